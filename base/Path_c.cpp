@@ -1,0 +1,156 @@
+#include "base/Path_c.h"
+
+namespace Tool::Disk {
+
+const Path_c Path_c::EmptyPath;
+
+Kel::String_c Path_c::clean(const std::string& text) {
+    Kel::String_c out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '*': case '|': case '"': case '?': out.push_back('_'); break;
+        case ':': break;
+        case '\\': out.push_back('/'); break;
+        default: out.push_back(c); break;
+        }
+    }
+    return out;
+}
+
+void Path_c::assignText(const std::string& text) {
+    std::string::operator=(clean(text));
+    absolute = !empty() && front() == '/';
+}
+
+Path_c::Path_c(const char* text) { assignText(text ? text : ""); }
+
+Path_c::Path_c(const Kel::String_c& text) { assignText(text); }
+
+Path_c& Path_c::operator=(const char* text) {
+    assignText(text ? text : "");
+    return *this;
+}
+
+Path_c& Path_c::convertToRelative() {
+    if (absolute) {
+        erase(0, 1);
+        absolute = false;
+    }
+    return *this;
+}
+
+Kel::String_c Path_c::getExt() const {
+    const size_t dot = rfind('.');
+    if (dot == npos || dot + 1 >= size())
+        return {};
+    return Kel::String_c(substr(dot + 1));
+}
+
+Path_c Path_c::getExtStripped() const {
+    const size_t dot = rfind('.');
+    const size_t slash = rfind('/');
+    if (dot != npos && (slash == npos || dot > slash))
+        return Path_c(Kel::String_c(substr(0, dot)));
+    return Path_c(static_cast<const Kel::String_c&>(*this));
+}
+
+void Path_c::changeExtension(const char* extension) {
+    *this = getExtStripped();
+    append(".");
+    append(extension ? extension : "");
+}
+
+Path_c Path_c::getParent() const {
+    if (isRoot() || empty())
+        return *this;
+    const size_t slash = rfind('/');
+    if (slash == npos)
+        return *this;
+    return Path_c(Kel::String_c(substr(0, slash)));
+}
+
+Path_c Path_c::getLeaf() const {
+    const size_t slash = rfind('/');
+    if (slash == npos)
+        return *this;
+    return Path_c(Kel::String_c(substr(slash + 1)));
+}
+
+Path_c Path_c::getTopLevelStripped() const {
+    const std::string rest = absolute ? substr(1) : std::string(*this);
+    const size_t slash = rest.find('/');
+    if (slash == npos || slash + 1 >= rest.size())
+        return {};
+    return Path_c(Kel::String_c(rest.substr(slash + 1)));
+}
+
+bool Path_c::isIdenticalPath(const Path_c& other) const { return compare(other, false) == 0; }
+
+bool Path_c::isAtOrBelowPath(const Path_c& other) const {
+    if (isIdenticalPath(other))
+        return true;
+    Path_c climb(*this);
+    for (;;) {
+        Path_c parent = climb.getParent();
+        if (parent.isIdenticalPath(other))
+            return true;
+        if (parent.isIdenticalPath(climb))
+            return false;
+        climb = parent;
+    }
+}
+
+Path_c& Path_c::operator/=(const Path_c& b) {
+    if (b.absolute) {
+        *this = b;
+    } else if (!b.empty()) {
+        push_back('/');
+        append(b);
+    }
+    return *this;
+}
+
+Kel::String_c Path_c::createCFURL() const {
+    if (!isUTF8Compliant())
+        return {};
+    static const char* hex = "0123456789ABCDEF";
+    Kel::String_c url("file://");
+    for (unsigned char c : *this) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain) {
+            url.push_back(static_cast<char>(c));
+        } else {
+            url.push_back('%');
+            url.push_back(hex[c >> 4]);
+            url.push_back(hex[c & 15]);
+        }
+    }
+    return url;
+}
+
+bool Path_c::LexLessFunctor_c::operator()(const Path_c& a, const Path_c& b) const {
+    return a.compare(b, false) < 0;
+}
+
+Path_c operator/(const Path_c& a, const Path_c& b) {
+    if (b.isAbsolute())
+        return b;
+    if (b.empty())
+        return a;
+    if (a.empty())
+        return b;
+    if (a.back() == '/')
+        return Path_c(Kel::String_c(a) + b);
+    return Path_c(Kel::String_c(a) + '/' + b);
+}
+
+void Extension_c::setExtensions(const char* text) { setExtensions(Kel::String_c(text ? text : "")); }
+
+void Extension_c::setExtensions(const Kel::String_c& text) {
+    source = text;
+    source.tokenize(list, ' ');
+}
+
+} // namespace Tool::Disk

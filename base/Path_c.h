@@ -1,0 +1,106 @@
+#pragma once
+// File paths: text with "/" as separator and an absolute flag. Text from
+// outside is cleaned whenever a path is built from it, so characters that
+// cannot stand in a file name never reach the file system.
+
+#include "base/String_c.h"
+
+#include <vector>
+
+namespace Tool::Disk {
+
+class Path_c : public Kel::String_c {
+public:
+    Path_c() = default;
+    Path_c(const char* text);
+    Path_c(const Kel::String_c& text);
+    Path_c(const std::string& text) : Path_c(Kel::String_c(text)) {}
+    Path_c(const Path_c&) = default;
+    Path_c& operator=(const Path_c&) = default;
+    Path_c& operator=(const char* text);
+
+    static const Path_c EmptyPath;
+    static constexpr char PathSeparator = '/';
+
+    bool isAbsolute() const { return absolute; }
+    bool isRoot() const { return absolute && *this == "/"; }
+    bool isPath() const { return find('/') != npos; }
+    Path_c& convertToRelative();
+
+    Kel::String_c getExt() const;
+    Path_c getExtStripped() const;
+    void changeExtension(const char* extension);
+    Path_c getParent() const;
+    Path_c getLeaf() const;
+    Path_c getTopLevelStripped() const;
+
+    bool isIdenticalPath(const Path_c& other) const;
+    bool isAtOrBelowPath(const Path_c& other) const;
+
+    // Grows the path by one component without cleaning (see operator/ for
+    // the cleaning join).
+    Path_c& operator/=(const Path_c& b);
+
+    // The file URL of the path: "file://" and the percent-escaped
+    // UTF-8 text; empty when the text is not valid UTF-8.
+    Kel::String_c createCFURL() const;
+
+    // Orders paths by their lower-cased texts; paths differing only in case
+    // are one.
+    struct LexLessFunctor_c {
+        bool operator()(const Path_c& a, const Path_c& b) const;
+    };
+
+    // Cleans text: "*", "|", '"' and "?" become "_", ":" is removed,
+    // backslashes become "/".
+    static Kel::String_c clean(const std::string& text);
+
+private:
+    void assignText(const std::string& text);
+    bool absolute = false;
+};
+
+Path_c operator/(const Path_c& a, const Path_c& b);
+
+// A list of file extensions (or dialog patterns such as "*.fxp") parsed from
+// one blank-separated text.
+class Extension_c {
+public:
+    Extension_c() = default;
+    Extension_c(const Kel::String_c& source) { setExtensions(source); }
+    Extension_c(const char* source) { setExtensions(source); }
+    Extension_c(const Extension_c&) = default;
+    Extension_c& operator=(const Extension_c&) = default;
+
+    void setExtensions(const char* source);
+    void setExtensions(const Kel::String_c& source);
+    void setExtensions(const Extension_c& other) { setExtensions(other.source); }
+
+    Kel::String_c operator[](unsigned i) const { return i < list.size() ? list[i] : Kel::String_c(); }
+    size_t size() const { return list.size(); }
+    bool empty() const { return list.empty(); }
+    const std::vector<Kel::String_c>& entries() const { return list; }
+    const Kel::String_c& getSource() const { return source; }
+
+private:
+    std::vector<Kel::String_c> list;
+    Kel::String_c source;
+};
+
+// A path with its lower-cased text, for sets kept in case-insensitive order.
+class Path4Scan_c : public Path_c {
+public:
+    Path4Scan_c(const Path_c& path) : Path_c(path), key(Kel::String_c(path).toLower()) {}
+    const Kel::String_c& getKey() const { return key; }
+
+    struct LessFunctor {
+        bool operator()(const Path4Scan_c& a, const Path4Scan_c& b) const {
+            return a.key.std::string::compare(b.key) < 0;
+        }
+    };
+
+private:
+    Kel::String_c key;
+};
+
+} // namespace Tool::Disk

@@ -1,0 +1,68 @@
+#pragma once
+// Small building blocks: flag words, a byte chunk read as 32-bit words and
+// divisions guarded against a zero divisor.
+
+#include <cstdint>
+
+// One 32-bit word of flag bits, named by their masks.
+class Flags_c {
+public:
+    void set(uint32_t mask) { bits |= mask; }
+    void clear(uint32_t mask) { bits &= ~mask; }
+    bool isSet(uint32_t mask) const { return (bits & mask) != 0; }
+    uint32_t get() const { return bits; }
+
+private:
+    uint32_t bits = 0;
+};
+
+// 128 flags numbered 0 to 127; numbers outside that range are ignored.
+class Flags128_c {
+public:
+    void set(int n) { if (valid(n)) words[n / 32] |= bit(n); }
+    void clear(int n) { if (valid(n)) words[n / 32] &= ~bit(n); }
+    bool isSet(int n) const { return valid(n) && (words[n / 32] & bit(n)) != 0; }
+    void clearAll() { words[0] = words[1] = words[2] = words[3] = 0; }
+
+private:
+    static bool valid(int n) { return n >= 0 && n < 128; }
+    static uint32_t bit(int n) { return uint32_t{1} << (n % 32); }
+    uint32_t words[4] = {0, 0, 0, 0};
+};
+
+// A byte chunk read as consecutive 32-bit words in machine byte order. It
+// wraps a caller's memory, or owns memory of its own.
+class MemC_c {
+public:
+    MemC_c(int size, void* pointer);
+    virtual ~MemC_c();
+    MemC_c(const MemC_c&) = delete;
+    MemC_c& operator=(const MemC_c&) = delete;
+
+    int getChunkSize() const { return size; }
+    uint8_t* getChunkPtr() const { return data; }
+
+    bool getPtr(int i, void** out) const;
+    bool getChId(int i, int* out) const;
+    bool getLong(int i, int* out) const;
+    bool set(const void* source, int n);
+
+private:
+    bool inRange(int i) const { return i >= 0 && i < size / 4; }
+    int readWord(int i) const;
+
+    uint8_t* data = nullptr;
+    int size = 0;
+    bool owned = false;
+};
+
+// Divisions that give a fixed large result for an exact zero divisor.
+inline float so_fdiv(float a, float b) { return b == 0.0f ? 1000000000.0f : a / b; }
+inline double so_ddiv(double a, double b) { return b == 0.0 ? 999999999.9 : a / b; }
+inline int so_idiv(int a, int b) {
+    if (b == 0)
+        return 999999999;
+    if (b == -1)  // the smallest int has no positive counterpart: wrap
+        return static_cast<int>(0u - static_cast<unsigned>(a));
+    return a / b;
+}

@@ -1,0 +1,23 @@
+# Project-wide compile options: warnings on, exact floating point (no
+# fast-math, no contraction of multiply-add), optional sanitizers.
+add_library(qdv_options INTERFACE)
+target_compile_options(qdv_options INTERFACE
+  -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual
+  -ffp-contract=off -fno-fast-math)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(qdv_options INTERFACE -Wshadow=local)
+endif()
+if(QDV_WERROR)
+  target_compile_options(qdv_options INTERFACE -Werror)
+endif()
+
+if(QDV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+endif()
+if(QDV_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+find_package(Threads REQUIRED)

@@ -1,0 +1,66 @@
+# qdv_test(<name> SOURCES ... LIBS ... [LABELS ...])
+# One GoogleTest executable; every test case becomes a CTest test. The test
+# main points the preferences, the data folder and the temporary folder at
+# a fresh folder per run, so tests never touch the user's own files.
+function(qdv_test name)
+  if(NOT QDV_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} qdv_testmain GTest::gtest GTest::gmock qdv_options)
+  set(labels unit ${T_LABELS})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+endfunction()
+
+# qdv_fuzzer(<name>_fuzz SOURCES ... LIBS ... [CORPUS <folder>])
+# A libFuzzer target, built only with QDV_FUZZ (clang) into <build>/fuzz,
+# where scripts/fuzz.sh finds it. Its kept corpus folder, if any, seeds the
+# fuzzer and is replayed as a regular test in every build.
+function(qdv_fuzzer name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(QDV_FUZZ)
+    add_executable(${name} ${F_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${F_LIBS} qdv_options)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz/${name}.corpus "${F_CORPUS}")
+  endif()
+  if(QDV_TESTS AND F_CORPUS)
+    add_executable(${name}_replay ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay.cpp)
+    target_link_libraries(${name}_replay PRIVATE ${F_LIBS} qdv_options)
+    add_test(NAME ${name}_corpus COMMAND ${name}_replay ${F_CORPUS})
+    set_tests_properties(${name}_corpus PROPERTIES LABELS "unit;corpus")
+  endif()
+endfunction()
+
+# qdv_bench(<name> SOURCES ... LIBS ...)
+function(qdv_bench name)
+  if(NOT QDV_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark qdv_options)
+endfunction()
+
+# qdv_test_folder(<prefix> LIBS ...)
+# Every *Test.cpp of the calling folder becomes one test binary
+# <prefix>_<file>; files named *ThreadTest.cpp are also labelled "threads"
+# and run again under ThreadSanitizer.
+function(qdv_test_folder prefix)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  foreach(src IN LISTS tests)
+    get_filename_component(stem ${src} NAME_WE)
+    set(labels "")
+    if(stem MATCHES "ThreadTest$")
+      set(labels threads)
+    endif()
+    qdv_test(${prefix}_${stem} SOURCES ${src} LIBS ${T_LIBS} LABELS ${labels})
+  endforeach()
+endfunction()

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The main job: installs what the build needs, builds everything (optimised,
+# g++) and runs the programs that exist: the benchmarks, and the host tool
+# rendering a groove through the plug-in once both are built.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/deps.sh
+./scripts/build.sh release
+
+shopt -s nullglob
+host=build/release/tools/qdv-host
+plugin=$(ls build/release/shells/vst/QDV-VST.so build/release/tools/testplug/*.so 2>/dev/null | head -n 1 || true)
+if [ -x "$host" ] && [ -n "$plugin" ] && [ -f tools/demo/groove.txt ]; then
+  echo "== rendering tools/demo/groove.txt through $plugin"
+  "$host" --plugin "$plugin" --script tools/demo/groove.txt --out build/release/groove.wav
+fi
+
+for b in build/release/bench/bench_*; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b")"
+  "$b" --benchmark_min_time=0.05
+done

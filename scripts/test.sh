@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds and runs every test twice: a normal optimised build (g++) and a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer (clang), then
+# runs the thread tests under ThreadSanitizer and each fuzz target for
+# FUZZ_SECONDS (default 60) under AddressSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/deps.sh
+
+jobs=$(nproc)
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+echo "== release build (g++)"
+./scripts/build.sh release
+ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+echo "== sanitizer build (clang, ASan + UBSan)"
+./scripts/build.sh asan
+ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+echo "== thread tests (clang, TSan)"
+./scripts/build.sh tsan
+ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L threads --no-tests=ignore
+
+echo "== fuzzing"
+./scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
