@@ -1,0 +1,419 @@
+#include "base/Disk.h"
+
+#include "base/FileList_c.h"
+#include "base/MD5.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+namespace Tool::Disk {
+
+namespace {
+
+constexpr mode_t FolderPermissions = 0775;
+
+// Writes all bytes, going on after short writes and interruptions.
+bool writeAll(int fd, const void* data, size_t count) {
+    const char* p = static_cast<const char*>(data);
+    while (count > 0) {
+        const ssize_t n = ::write(fd, p, count);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The MD5 digest of everything a stream holds, read in 1024-byte blocks.
+// Empty when reading fails before the end.
+Kel::String_c digestOf(std::istream& in) {
+    MD5 md5;
+    char block[1024];
+    for (;;) {
+        in.read(block, sizeof block);
+        const std::streamsize got = in.gcount();
+        if (got > 0)
+            md5.update(block, static_cast<size_t>(got));
+        if (!in)
+            break;
+    }
+    if (in.bad() || !in.eof())
+        return {};
+    return md5.getDigestString();
+}
+
+enum class EntryKind { Folder, RegularFile, Other };
+
+// The kind of one folder entry; links are not followed.
+EntryKind entryKind(DIR* dir, const dirent* entry) {
+    switch (entry->d_type) {
+    case DT_DIR: return EntryKind::Folder;
+    case DT_REG: return EntryKind::RegularFile;
+    case DT_UNKNOWN: break;
+    default: return EntryKind::Other;
+    }
+    struct stat st;
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return EntryKind::Other;
+    if (S_ISDIR(st.st_mode))
+        return EntryKind::Folder;
+    return S_ISREG(st.st_mode) ? EntryKind::RegularFile : EntryKind::Other;
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// Calls take(name, kind) for each entry of the folder in the order the
+// system returns them, until take returns false. A folder that cannot be
+// opened has no entries.
+template <class Take>
+void forEachEntry(const Path_c& folder, Take take) {
+    if (folder.empty())
+        return;
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (!take(entry->d_name, entryKind(dir.get(), entry)))
+            return;
+    }
+}
+
+// Lists full paths of the entries that `accept` admits, at most maximum of
+// them, then sorts them.
+template <class Accept>
+void listSorted(const Path_c& folder, std::vector<Path_c>& out, int maximum, Accept accept) {
+    out.clear();
+    if (maximum < 1)
+        return;
+    forEachEntry(folder, [&](const char* name, EntryKind kind) {
+        if (name[0] != '.' && accept(name, kind))
+            out.push_back(folder / Path_c(name));
+        return out.size() < static_cast<size_t>(maximum);
+    });
+    std::sort(out.begin(), out.end(), FLSortLessthan);
+}
+
+} // namespace
+
+std::ofstream* createOFStream(const Path_c& path, bool binary) {
+    std::ios::openmode mode = std::ios::out | std::ios::trunc;
+    if (binary)
+        mode |= std::ios::binary;
+    return new std::ofstream(path, mode);
+}
+
+std::ifstream* createIFStream(const Path_c& path, bool binary) {
+    std::ios::openmode mode = std::ios::in;
+    if (binary)
+        mode |= std::ios::binary;
+    return new std::ifstream(path, mode);
+}
+
+bool isDirectory(const Path_c& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool deleteFile(const Path_c& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+int exists(const Path_c& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0)
+        return Exists;
+    switch (errno) {
+    case ENOENT: return DoesNotExist;
+    case EACCES: return PermissionDenied;
+    default: return OtherError;
+    }
+}
+
+bool compare(const Path_c& a, const Path_c& b) {
+    struct stat sa, sb;
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
+        return false;
+    if (S_ISDIR(sa.st_mode) || S_ISDIR(sb.st_mode))
+        return false;
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    if (!fa.is_open() || !fb.is_open())
+        return false;
+    if (sa.st_size != sb.st_size)
+        return false;
+    const Kel::String_c da = digestOf(fa);
+    return !da.empty() && da == digestOf(fb);
+}
+
+void copy(const Path_c& from, const Path_c& to) {
+    if (exists(to) != DoesNotExist)
+        return;
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return;
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return;
+    }
+    // O_EXCL: never write into a file that appeared since the test above.
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) {
+        ::close(in);
+        return;
+    }
+    bool ok = true;
+    char block[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (!writeAll(out, block, static_cast<size_t>(n))) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(to.c_str());
+}
+
+bool createDirTree(const Path_c& path) {
+    if (path.isRoot())
+        return false;
+    std::vector<Kel::String_c> components;
+    path.tokenize(components, '/');
+    if (components.empty())
+        return false;
+
+    // A path on another volume is only created when that volume is mounted.
+    if (components[0] == "Volumes") {
+        if (components.size() < 2)
+            return false;
+        Path_c volume("/Volumes");
+        volume /= Path_c(components[1]);
+        if (!isDirectory(volume))
+            return false;
+    }
+
+    // A relative path grows from the current folder.
+    std::string grown = path.isAbsolute() ? "" : ".";
+    for (const Kel::String_c& component : components) {
+        grown += '/';
+        grown += component;
+        struct stat st;
+        if (::stat(grown.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return false;
+            continue;
+        }
+        if (::mkdir(grown.c_str(), FolderPermissions) != 0 && !(errno == EEXIST && isDirectory(Path_c(grown))))
+            return false;
+    }
+    return true;
+}
+
+bool listDirectories(const Path_c& folder, std::vector<Path_c>& out, int maximum) {
+    listSorted(folder, out, maximum, [](const char*, EntryKind kind) { return kind == EntryKind::Folder; });
+    return true;
+}
+
+bool listFilesWithExt(const Path_c& folder, const Extension_c& extensions, std::vector<Path_c>& out,
+                      int maximum) {
+    listSorted(folder, out, maximum, [&](const char* name, EntryKind kind) {
+        return kind == EntryKind::RegularFile && Disk_c::ExtensionMatches(extensions, Path_c(name));
+    });
+    return true;
+}
+
+Path_c getApplicationSupportDir() {
+    Path_c folder;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/') {
+        folder = Path_c(data);
+    } else {
+        // Unset, empty or relative: the XDG default below the home folder.
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/')
+            return {};
+        folder = Path_c(home) / Path_c(".local/share");
+    }
+    if (!isDirectory(folder) && !createDirTree(folder))
+        return {};
+    return folder;
+}
+
+} // namespace Tool::Disk
+
+using Tool::Disk::Extension_c;
+using Tool::Disk::Path_c;
+
+bool Disk_c::open(const Path_c& path, bool read, bool binary) {
+    close();
+    if (path.empty())
+        return false;
+    // Text and binary mode are the same here; "e" keeps the file from
+    // leaking into programs started from this process.
+    const char* mode = read ? (binary ? "rbe" : "re") : (binary ? "wbe" : "we");
+    file = std::fopen(path.c_str(), mode);
+    return file != nullptr;
+}
+
+int Disk_c::readLine(char* buffer, int size) {
+    if (!file)
+        return -1;
+    if (!buffer || size < 2) {
+        if (buffer && size == 1)
+            buffer[0] = '\0';
+        return -2;
+    }
+    if (!std::fgets(buffer, size, file))
+        return -2;
+    size_t length = std::strlen(buffer);
+    if (length > 0 && buffer[length - 1] == '\n')
+        buffer[--length] = '\0';
+    if (length > 0 && buffer[length - 1] == '\r')
+        buffer[--length] = '\0';
+    return static_cast<int>(length);
+}
+
+int Disk_c::close() {
+    if (!file)
+        return 0;
+    const int result = std::fclose(file);
+    file = nullptr;
+    return result;
+}
+
+int Disk_c::writeTemp(const void* data, int count, Path_c& path) {
+    if (count < 0 || (count > 0 && !data) || path.empty())
+        return -1;
+    const char* tmp = std::getenv("TMPDIR");
+    const Path_c folder = (tmp && tmp[0]) ? Path_c(tmp) : Path_c("/tmp/");
+    std::string name = folder / path;
+
+    // The extension and its dot stay fixed behind the six "X".
+    const size_t slash = name.rfind('/');
+    const size_t dot = name.rfind('.');
+    const int suffixLength = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+                                 ? static_cast<int>(name.size() - dot)
+                                 : 0;
+    const int fd = ::mkstemps(name.data(), suffixLength);
+    if (fd < 0)
+        return -1;
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    bool ok = Tool::Disk::writeAll(fd, data, static_cast<size_t>(count));
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(name.c_str());
+        return -1;
+    }
+    path = Path_c(name);
+    return count;
+}
+
+bool Disk_c::getFirstFile(const Path_c& folder, Path_c& out, const Extension_c& extensions, int maximum) {
+    out = Path_c();
+    if (folder.empty())
+        return false;
+    FileList_c list;
+    list.create(extensions, maximum, false);
+    list.refreshFromDir(folder, false);
+    if (list.size() == 0)
+        return false;
+    out = list.getFilename(0, true);
+    return true;
+}
+
+bool Disk_c::getFirstKit(const Path_c& folder, Path_c& out, int maximum) {
+    return getFirstFile(folder, out, Extension_c(KitExtensions), maximum);
+}
+
+bool Disk_c::getNextFile(bool forward, const Path_c& current, Path_c& out, const Extension_c& extensions,
+                         int maximum) {
+    if (current.empty())
+        return false;
+    out = Path_c();
+    FileList_c list;
+    list.create(extensions, maximum, false);
+    const int index = list.refresh(current, false);
+    const int count = static_cast<int>(list.size());
+    if (forward && index >= 0 && index < count - 1)
+        out = list.getFilename(static_cast<unsigned>(index + 1), true);
+    else if (!forward && index >= 1)
+        out = list.getFilename(static_cast<unsigned>(index - 1), true);
+    return count > 0;
+}
+
+void Disk_c::fillFileList(std::vector<Path_c>& list, const Path_c& folder, bool foldersOnly,
+                          const Extension_c& extensions, int maximum) {
+    if (maximum < 1)
+        return;
+    int taken = 0;
+    Tool::Disk::forEachEntry(folder, [&](const char* name, Tool::Disk::EntryKind kind) {
+        const Path_c entry(name);
+        const bool take = foldersOnly ? (kind == Tool::Disk::EntryKind::Folder && name[0] != '.')
+                                      : (kind == Tool::Disk::EntryKind::RegularFile &&
+                                         ExtensionMatches(extensions, entry));
+        if (take) {
+            list.push_back(entry);
+            ++taken;
+        }
+        return taken < maximum;
+    });
+}
+
+bool Disk_c::ExtensionMatches(const Extension_c& extensions, const Path_c& path) {
+    if (path.empty())
+        return false;
+    if (extensions.empty())
+        return true;
+    const Kel::String_c ext = path.getExt();
+    for (const Kel::String_c& entry : extensions.entries())
+        if (ext.compare(entry, false) == 0)
+            return true;
+    return false;
+}
+
+void Disk_c::MakeFullPath(const Path_c& folder, Path_c& path) {
+    if (!folder.empty() && !path.empty() && !path.isPath())
+        path = folder / path;
+}
+
+Path_c Disk_c::getPlugDir(const void*) {
+    const Path_c support = Tool::Disk::getApplicationSupportDir();
+    if (support.empty())
+        return {};
+    const Path_c folder = support / Path_c(MakerFolderName);
+    if (folder.size() > 319)
+        return {};
+    if (!Tool::Disk::isDirectory(folder) && ::mkdir(folder.c_str(), 0775) != 0) {
+        std::cerr << "Warning: could not create Kelvara folder in Application Support!\n";
+        return {};
+    }
+    return folder;
+}

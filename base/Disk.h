@@ -1,0 +1,132 @@
+#pragma once
+// Access to the file system: free functions for streams, existence tests,
+// deletion, copying, comparison and folder trees, and Disk_c, one open file
+// with line reading, temporary files and stepping through a folder's files.
+//
+// Streams returned by createOFStream and createIFStream belong to the caller,
+// who closes and deletes them. No function here tells the user about a
+// failure: each reports it in its result and the caller decides.
+
+#include "base/Path_c.h"
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace Tool::Disk {
+
+// A new output stream (truncating an existing file), binary or text. Never
+// null; the caller tests whether it opened.
+std::ofstream* createOFStream(const Path_c& path, bool binary);
+// A new input stream, binary or text. Never null; the caller tests whether
+// it opened.
+std::ifstream* createIFStream(const Path_c& path, bool binary);
+
+// The path exists and is a folder (links followed).
+bool isDirectory(const Path_c& path);
+// Removes the path when it is a regular file; true when it was removed.
+// Folders, links and other kinds are left alone.
+bool deleteFile(const Path_c& path);
+
+// Result codes of exists().
+enum ExistsResult : int { Exists = 1, DoesNotExist = 0, PermissionDenied = -1, OtherError = -2 };
+// 1 the path exists (any kind, links followed), 0 no such file or folder,
+// -1 permission denied, -2 any other error.
+int exists(const Path_c& path);
+
+// True when both are regular files of the same size whose MD5 digests,
+// read in 1024-byte blocks, agree.
+bool compare(const Path_c& a, const Path_c& b);
+
+// Copies every byte of the regular file `from` into a new file `to`. Does
+// nothing when `to` exists (or cannot be tested) or `from` cannot be read.
+// A copy that fails halfway is removed again, so an existing target always
+// holds the whole source.
+void copy(const Path_c& from, const Path_c& to);
+
+// Creates every missing folder of the path with the permissions 0775. False
+// for the root, the empty path, a path below "/Volumes" whose volume is not
+// mounted, a component that exists but is no folder, or a folder that cannot
+// be created (later components are then not tried).
+bool createDirTree(const Path_c& path);
+
+// The full paths of the folder's sub-folders whose names do not begin with
+// ".", at most `maximum` of them (the first the system returns), sorted.
+// Always true; a folder that cannot be read gives an empty list.
+bool listDirectories(const Path_c& folder, std::vector<Path_c>& out, int maximum);
+// The same for the regular files (not hidden) whose extension is in the list;
+// an empty list admits every file.
+bool listFilesWithExt(const Path_c& folder, const Extension_c& extensions, std::vector<Path_c>& out,
+                      int maximum);
+
+// The per-user data folder ($XDG_DATA_HOME, by default ~/.local/share),
+// created when missing. The empty path when it cannot be found or created.
+Path_c getApplicationSupportDir();
+
+} // namespace Tool::Disk
+
+class FileList_c;
+
+// One open file of the C library, and folder stepping helpers that need no
+// open file.
+class Disk_c {
+public:
+    Disk_c() = default;
+    ~Disk_c() { close(); }
+    Disk_c(const Disk_c&) = delete;
+    Disk_c& operator=(const Disk_c&) = delete;
+
+    // Opens the file for reading or writing (writing creates or truncates),
+    // binary or text. A file still open from before is closed first. False
+    // for an empty path or when the file cannot be opened.
+    bool open(const Tool::Disk::Path_c& path, bool read, bool binary);
+    // Reads one line of at most size - 1 bytes into buffer and strips a
+    // trailing line feed, then a trailing carriage return. Returns the length
+    // left, -1 when no file is open, -2 at the end of the file, on a read
+    // error or when the buffer cannot hold a byte and its terminating zero.
+    int readLine(char* buffer, int size);
+    // Closes the open file and returns fclose's result; 0 when none was open.
+    int close();
+    bool isOpen() const { return file != nullptr; }
+    FILE* getFile() const { return file; }
+
+    // Writes count bytes into a new temporary file in $TMPDIR (or "/tmp/").
+    // `path` holds a name pattern whose last six characters before its
+    // extension are "X" (such as "midiXXXXXX.mid"); on success it becomes the
+    // created file's full path. Returns the bytes written, or -1 (path left
+    // as it was, no file left behind).
+    static int writeTemp(const void* data, int count, Tool::Disk::Path_c& path);
+
+    // The full path of the first file of the folder's sorted listing; false
+    // (out empty) for an empty folder text or no matching file.
+    static bool getFirstFile(const Tool::Disk::Path_c& folder, Tool::Disk::Path_c& out,
+                             const Tool::Disk::Extension_c& extensions, int maximum);
+    // getFirstFile with the kit extensions.
+    static bool getFirstKit(const Tool::Disk::Path_c& folder, Tool::Disk::Path_c& out, int maximum);
+    // The full path of the file after (forward) or before `current` in its
+    // folder's sorted listing. True whenever the listing has entries, also
+    // when there is no neighbour (out is then empty).
+    static bool getNextFile(bool forward, const Tool::Disk::Path_c& current, Tool::Disk::Path_c& out,
+                            const Tool::Disk::Extension_c& extensions, int maximum);
+    // Appends the folder's entries to list in the order the system returns
+    // them: folders not beginning with "." when foldersOnly, otherwise regular
+    // files that ExtensionMatches accepts. At most `maximum` entries; links
+    // and other kinds are never taken.
+    static void fillFileList(std::vector<Tool::Disk::Path_c>& list, const Tool::Disk::Path_c& folder,
+                             bool foldersOnly, const Tool::Disk::Extension_c& extensions, int maximum);
+    // False for an empty path; true for an empty list; otherwise whether the
+    // path's extension equals one entry, ignoring case.
+    static bool ExtensionMatches(const Tool::Disk::Extension_c& extensions, const Tool::Disk::Path_c& path);
+    // Joins folder and path when both are non-empty and path holds no "/".
+    static void MakeFullPath(const Tool::Disk::Path_c& folder, Tool::Disk::Path_c& path);
+    // The maker's folder "Kelvara" in the data folder, created with 0775
+    // when missing; the empty path on failure. The engine is not used.
+    static Tool::Disk::Path_c getPlugDir(const void* engine = nullptr);
+    static char getMainDirDelimiter() { return '/'; }
+
+    static constexpr const char* KitExtensions = "DS3 ZE4 DSC QD_V_Kit";
+    static constexpr const char* MakerFolderName = "Kelvara";
+
+private:
+    FILE* file = nullptr;
+};
