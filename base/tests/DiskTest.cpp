@@ -7,10 +7,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -224,6 +226,45 @@ TEST_F(DiskTest, CopyLeavesAnExistingTargetAlone) {
     dir.write("target.wav", "old");
     Tool::Disk::copy(path("source.wav"), path("target.wav"));
     EXPECT_EQ(dir.read("target.wav"), "old");
+}
+
+// Runs `work` in a child process whose files may not grow beyond `limit`
+// bytes, so writes fail part way; returns the child's exit code.
+template <class Work>
+int runWithFileSizeLimit(rlim_t limit, Work work) {
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+        const rlimit small{limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &small) != 0)
+            _exit(3);
+        _exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(DiskTest, FailedWritesLeaveNoPartialFiles) {
+    dir.write("source.wav", std::string(100000, 's'));
+    EXPECT_EQ(runWithFileSizeLimit(4096, [&] {
+                  Tool::Disk::copy(path("source.wav"), path("target.wav"));
+                  return true;
+              }),
+              0);
+    EXPECT_EQ(Tool::Disk::exists(path("target.wav")), 0) << "a half copy would pass for a whole one";
+
+    EnvGuard guard("TMPDIR");
+    setenv("TMPDIR", dir.file("tmp").c_str(), 1);
+    fs::create_directory(dir.file("tmp"));
+    EXPECT_EQ(runWithFileSizeLimit(4096, [] {
+                  const std::string big(100000, 'm');
+                  Tool::Disk::Path_c p("midiXXXXXX.mid");
+                  return Disk_c::writeTemp(big.data(), static_cast<int>(big.size()), p) == -1 &&
+                         p == "midiXXXXXX.mid";
+              }),
+              0);
+    EXPECT_TRUE(fs::is_empty(dir.file("tmp")));
 }
 
 TEST_F(DiskTest, CopyWithoutReadableSourceCreatesNothing) {
