@@ -1,0 +1,61 @@
+#pragma once
+// The open, save and choose-folder panels. A dialog remembers the folder of
+// its last run in the preferences under its key, so every dialog with the
+// same key (across plug-in instances and host restarts) opens where the
+// last one left off. The owner fills in the public members, then calls run.
+//
+// The panels are shown through the process's responder (Responder_c.h).
+
+#include "base/Path_c.h"
+#include "base/Responder_c.h"
+
+#include <string>
+
+class Synth;
+
+class FileDialog_c {
+public:
+    static constexpr const char* DefaultKey = "FileDialog";
+    // The longest chosen path accepted, in bytes of UTF-8.
+    static constexpr size_t MaxPathBytes = 1023;
+
+    // Without an owner engine the dialog shows nothing.
+    explicit FileDialog_c(Synth* owner);
+    // Stores the folder once more under the key.
+    virtual ~FileDialog_c();
+    FileDialog_c(const FileDialog_c&) = delete;
+    FileDialog_c& operator=(const FileDialog_c&) = delete;
+
+    // Shows the panel of the mode and gives the chosen file or folder
+    // (cleaned), or the empty path when cancelled, when there is no owner,
+    // no pattern or an unknown mode.
+    virtual Tool::Disk::Path_c run();
+    // Remembers the folder under a copy of this key from now on; null is
+    // ignored.
+    virtual void setRegKey(const char* newKey);
+    // An explicit start folder for the runs to come; while one is set, runs
+    // do not change the remembered folder.
+    virtual void setPath(const Tool::Disk::Path_c& path);
+    // Replace the file patterns ("*.fxp *.fxb").
+    virtual void setExt(const char* patterns);
+    virtual void setExt(const Tool::Disk::Extension_c& patterns);
+
+    const char* title = "File Dialog";
+    const char* message = "Any File";  // describes the filter; the panels do not show it
+    int mode = 0;                      // 0 open a file, 1 save a file, 2 choose a folder
+    Tool::Disk::Extension_c extensions{"*.*"};
+    const char* defaultKey = DefaultKey;
+    const char* key = DefaultKey;
+    Tool::Disk::Path_c startPath;
+    Tool::Disk::Path_c folder;  // where the last run started or what it chose
+    Synth* owner;
+
+private:
+    std::string ownKey;
+};
+
+// Starts dragging one file out of a view at a point of the view; the file's
+// icon is placed 16 to the left of and 16 below the point. Nothing happens
+// without a view or for an empty path or one that is not valid UTF-8. True when the drag
+// started.
+bool performDrag(ViewPoint_t point, const Kel::String_c& path, void* view);

@@ -1,0 +1,238 @@
+#include "base/OsLib_c.h"
+
+#include "base/Preferences_c.h"
+#include "base/Responder_c.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+bool usableKey(const Kel::String_c& key) { return !key.empty() && key.isUTF8Compliant(); }
+
+Kel::String_c keyOf(const char* key) { return Kel::String_c(key ? key : ""); }
+
+int digitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return 0;
+}
+
+// The value of "gtk-double-click-time" in the [Settings] group of a GTK 3
+// settings file; -1 when absent or not a number.
+int readGtkDoubleClickTime(const std::string& file) {
+    std::ifstream in(file);
+    std::string line;
+    bool inSettings = false;
+    int found = -1;
+    int lines = 0;
+    while (std::getline(in, line) && ++lines < 10000) {
+        auto trim = [](std::string s) {
+            const size_t a = s.find_first_not_of(" \t\r");
+            const size_t b = s.find_last_not_of(" \t\r");
+            return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+        };
+        line = trim(line);
+        if (line.empty() || line[0] == '#' || line[0] == ';')
+            continue;
+        if (line[0] == '[') {
+            inSettings = line == "[Settings]";
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (!inSettings || eq == std::string::npos || trim(line.substr(0, eq)) != "gtk-double-click-time")
+            continue;
+        const std::string value = trim(line.substr(eq + 1));
+        char* end = nullptr;
+        errno = 0;
+        const long ms = std::strtol(value.c_str(), &end, 10);
+        found = (!value.empty() && *end == 0 && errno == 0 && ms > 0 && ms <= 60000) ? int(ms) : -1;
+    }
+    return found;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- clock, threads
+
+int64_t OsLib_c::getMilliseconds() {
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int OsLib_c::xSleep(int ms) {
+    if (ms <= 0)
+        return 0;
+    timespec wait { ms / 1000, long(ms % 1000) * 1000000 };
+    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+    return 0;
+}
+
+int64_t OsLib_c::getCurrentThreadID() {
+    thread_local const int64_t id = int64_t(::syscall(SYS_gettid));
+    return id;
+}
+
+int OsLib_c::getDoubleClickTreshold() {
+    std::string config;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') {
+        config = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home)
+            return 1000;
+        config = std::string(home) + "/.config";
+    }
+    const int ms = readGtkDoubleClickTime(config + "/gtk-3.0/settings.ini");
+    return ms > 0 ? ms : 1000;
+}
+
+// ---------------------------------------------------------------- preferences
+
+bool OsLib_c::remindLong(const char* key, int value) { return remindLong(keyOf(key), value); }
+
+bool OsLib_c::remindLong(const Kel::String_c& key, int value) {
+    if (!usableKey(key))
+        return false;
+    return Preferences_c::shared().setInteger(key, value);
+}
+
+bool OsLib_c::recallLong(const char* key, int* value) { return recallLong(keyOf(key), value); }
+
+bool OsLib_c::recallLong(const Kel::String_c& key, int* value) {
+    if (!usableKey(key) || !value)
+        return false;
+    int64_t stored = 0;
+    if (!Preferences_c::shared().getInteger(key, &stored))
+        return false;
+    *value = int(uint32_t(uint64_t(stored)));  // low 32 bits
+    return true;
+}
+
+bool OsLib_c::remindStringCore(const char* key, const Kel::String_c& text) {
+    return remindStringCore(keyOf(key), text);
+}
+
+bool OsLib_c::remindStringCore(const Kel::String_c& key, const Kel::String_c& text) {
+    if (!usableKey(key) || text.empty())
+        return false;
+    return Preferences_c::shared().setText(key, text);
+}
+
+bool OsLib_c::recallStringCore(const char* key, Kel::String_c* text) { return recallStringCore(keyOf(key), text); }
+
+bool OsLib_c::recallStringCore(const Kel::String_c& key, Kel::String_c* text) {
+    if (!usableKey(key) || !text)
+        return false;
+    text->clear();
+    std::string stored;
+    if (!Preferences_c::shared().getText(key, &stored))
+        return false;
+    if (stored.size() > size_t(MaxPrefTextBytes))
+        return false;
+    text->assign(stored);
+    return true;
+}
+
+bool OsLib_c::remindChunk(const char* key, const void* bytes, int count) { return remindChunk(keyOf(key), bytes, count); }
+
+bool OsLib_c::remindChunk(const Kel::String_c& key, const void* bytes, int count) {
+    if (count <= 0 || !bytes)
+        return false;
+    static const char* digits = "0123456789ABCDEF";
+    const auto* data = static_cast<const unsigned char*>(bytes);
+    Kel::String_c text;
+    text.reserve(size_t(count) * 2);
+    for (int i = 0; i < count; ++i) {
+        text.push_back(digits[data[i] >> 4]);
+        text.push_back(digits[data[i] & 15]);
+    }
+    return remindStringCore(key, text);
+}
+
+bool OsLib_c::recallChunk(const char* key, void** bytes, int* count) { return recallChunk(keyOf(key), bytes, count); }
+
+bool OsLib_c::recallChunk(const Kel::String_c& key, void** bytes, int* count) {
+    if (!bytes || !count)
+        return false;
+    Kel::String_c text;
+    if (!recallStringCore(key, &text))
+        return false;
+    const int n = int(text.size() / 2);
+    auto* block = static_cast<unsigned char*>(std::malloc(size_t(n) + 2));
+    *bytes = block;
+    if (!block)
+        return false;
+    for (int i = 0; i < n; ++i)
+        block[i] = static_cast<unsigned char>(16 * digitValue(text[2 * i]) + digitValue(text[2 * i + 1]));
+    block[n] = 0;
+    block[n + 1] = 0;
+    *count = n;
+    return true;
+}
+
+bool OsLib_c::recallPathCore(const char* key, Tool::Disk::Path_c* path) { return recallPathCore(keyOf(key), path); }
+
+bool OsLib_c::recallPathCore(const Kel::String_c& key, Tool::Disk::Path_c* path) {
+    if (!path)
+        return false;
+    Kel::String_c text;
+    const bool read = recallStringCore(key, &text);
+    *path = read ? Tool::Disk::Path_c(text) : Tool::Disk::Path_c();
+    return read;
+}
+
+// ---------------------------------------------------------------- boxes
+
+Kel::String_c OsLib_c::toDisplayText(const char* text) {
+    Kel::String_c source(text ? text : "");
+    if (source.isUTF8Compliant())
+        return source;
+    Kel::String_c converted;
+    converted.reserve(source.size() * 2);
+    for (unsigned char c : source) {
+        if (c < 0x80) {
+            converted.push_back(char(c));
+        } else {
+            converted.push_back(char(0xC0 | (c >> 6)));
+            converted.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return converted;
+}
+
+bool OsLib_c::ErrorAlert(const char* heading, const char* text, bool yesNo) {
+    MessageBox_t box;
+    box.heading = toDisplayText(heading);
+    box.text = toDisplayText(text);
+    box.informational = yesNo;
+    if (yesNo)
+        box.buttons = {"Yes", "No"};
+    else
+        box.buttons = {"OK"};
+    return Responder_c::current().showMessage(box) == 0;
+}
+
+bool OsLib_c::tellUser(const char* title, const char* message) {
+    ErrorAlert(title, message, false);
+    return true;
+}
+
+bool OsLib_c::tellUser(const Kel::String_c& title, const Kel::String_c& message) {
+    return tellUser(title.c_str(), message.c_str());
+}
+
+bool OsLib_c::askUser(const char* title, const char* question) { return ErrorAlert(question, title, true); }
+
+bool OsLib_c::askUser(const Kel::String_c& title, const Kel::String_c& question) {
+    return askUser(title.c_str(), question.c_str());
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Services taken from the operating system: a millisecond clock, sleeping,
+// the thread id, the user's double-click time, the user's preferences and
+// modal message and yes/no boxes.
+//
+// The clock, the sleep and the thread id may be called from any thread (the
+// clock and the thread id also from the audio thread); everything else
+// belongs to the user-interface thread.
+//
+// Preference forms: an integer is kept as a 32-bit number, a text as its
+// bytes (read back up to 16,383 bytes), a byte chunk as a text of two
+// upper-case hexadecimal digits per byte, high digit first, and a path as
+// its text.
+
+#include "base/Path_c.h"
+#include "base/String_c.h"
+
+#include <cstdint>
+
+class OsLib_c {
+public:
+    // The longest text the preference readers give back, without its zero.
+    static constexpr int MaxPrefTextBytes = 16383;
+
+    // Milliseconds of the monotonic clock since the system started.
+    static int64_t getMilliseconds();
+    // Suspends the calling thread; a negative time does not sleep. Gives 0.
+    static int xSleep(int ms);
+    // The calling thread's kernel id.
+    static int64_t getCurrentThreadID();
+    // The user's double-click time in milliseconds ("gtk-double-click-time"
+    // of the user's GTK 3 settings); 1000 when it is not set.
+    static int getDoubleClickTreshold();
+
+    // Preferences. A key that is empty or not valid UTF-8 stores and reads
+    // nothing (false). Writers give true when the change reached the file.
+    static bool remindLong(const char* key, int value);
+    static bool remindLong(const Kel::String_c& key, int value);
+    // False, the out value untouched, when nothing is stored under the key;
+    // a stored number beyond 32 bits gives its low 32 bits.
+    static bool recallLong(const char* key, int* value);
+    static bool recallLong(const Kel::String_c& key, int* value);
+
+    // An empty text is not stored (false), so it never replaces a stored one.
+    static bool remindStringCore(const char* key, const Kel::String_c& text);
+    static bool remindStringCore(const Kel::String_c& key, const Kel::String_c& text);
+    // Empties the out text, then reads; false for no value or one longer
+    // than 16,383 bytes (the out text stays empty).
+    static bool recallStringCore(const char* key, Kel::String_c* text);
+    static bool recallStringCore(const Kel::String_c& key, Kel::String_c* text);
+
+    // A count of 0 or less stores nothing (false).
+    static bool remindChunk(const char* key, const void* bytes, int count);
+    static bool remindChunk(const Kel::String_c& key, const void* bytes, int count);
+    // Hands out a block of count + 2 bytes from malloc, which the caller
+    // frees. Digits other than "0"-"9" and "A"-"F" read as 0; an odd last
+    // digit is ignored. False leaves the out values untouched.
+    static bool recallChunk(const char* key, void** bytes, int* count);
+    static bool recallChunk(const Kel::String_c& key, void** bytes, int* count);
+
+    // The text under the key as a cleaned path; the empty path when nothing
+    // was read.
+    static bool recallPathCore(const char* key, Tool::Disk::Path_c* path);
+    static bool recallPathCore(const Kel::String_c& key, Tool::Disk::Path_c* path);
+
+    // Message box with the title as heading, the message as text and the one
+    // button "OK". True.
+    static bool tellUser(const char* title, const char* message);
+    static bool tellUser(const Kel::String_c& title, const Kel::String_c& message);
+    // Yes/no box with the question as heading and the title as text, buttons
+    // "Yes" (default) and "No". True for "Yes".
+    static bool askUser(const char* title, const char* question);
+    static bool askUser(const Kel::String_c& title, const Kel::String_c& question);
+    // The box behind both: "Yes"/"No" or "OK"; true when the default button
+    // was pressed.
+    static bool ErrorAlert(const char* heading, const char* text, bool yesNo);
+
+    // Text as shown to the user: UTF-8 as it is, anything else read as
+    // ISO Latin-1 and converted.
+    static Kel::String_c toDisplayText(const char* text);
+};

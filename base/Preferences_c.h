@@ -1,0 +1,89 @@
+#pragma once
+// The user's preferences: one file of integers and texts for the whole
+// plug-in, shared by every instance in the process and by every process of
+// the same user.
+//
+// Every write takes the process lock and an advisory lock on a lock file
+// beside the preferences, reads the file afresh, applies its one change and
+// replaces the file atomically (temporary file in the same folder, fsync,
+// rename), so two processes writing at once keep each other's keys. Reads
+// load the file again whenever it changed on disk since it was last seen.
+//
+// File format: one entry a line, "<form> <key> <value>", where the form is
+// "i" (integer, decimal, 64 bits) or "s" (text), and key and text are
+// escaped so that any byte round-trips: bytes outside "!" to "~", and "%"
+// itself, are written as "%" and two upper-case hexadecimal digits. Lines
+// starting with "#" are comments. The file is read as hostile input: lines
+// that do not follow the format are skipped.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+
+class Preferences_c {
+public:
+    // The preference domain of the plug-in.
+    static constexpr const char* Domain = "com.kelvara.qdv";
+
+    // A store on an explicit file; its folder is created on the first write.
+    explicit Preferences_c(std::string filePath);
+    Preferences_c(const Preferences_c&) = delete;
+    Preferences_c& operator=(const Preferences_c&) = delete;
+
+    // The process-wide store on the domain's file (defaultFilePath, taken at
+    // the first call).
+    static Preferences_c& shared();
+    // $XDG_CONFIG_HOME/Kelvara/com.kelvara.qdv.prefs, where an unset or
+    // relative XDG_CONFIG_HOME stands for $HOME/.config.
+    static std::string defaultFilePath();
+
+    // Writers: true when the change reached the file. An empty key is refused.
+    bool setInteger(const std::string& key, int64_t value);
+    bool setText(const std::string& key, const std::string& value);
+    bool remove(const std::string& key);
+
+    // Readers: false, the out value untouched, when there is no value of that
+    // form under the key.
+    bool getInteger(const std::string& key, int64_t* out);
+    bool getText(const std::string& key, std::string* out);
+
+    const std::string& filePath() const { return path; }
+
+    // The encoding of one key or text in the file, exposed for tests.
+    static std::string escape(const std::string& bytes);
+    static bool unescape(const std::string& text, std::string* out);
+
+private:
+    struct Value_t {
+        bool isText = false;
+        int64_t number = 0;
+        std::string text;
+    };
+    using Map_t = std::map<std::string, Value_t>;
+
+    // Identity of the file version last read, to notice changes on disk.
+    struct Stamp_t {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        int64_t mtimeNs = 0;
+        int64_t ctimeNs = 0;
+        bool operator==(const Stamp_t&) const = default;
+    };
+
+    bool write(const std::string& key, const Value_t* value);
+    void refresh();
+    Stamp_t stampOf() const;
+    static Map_t parse(const std::string& text);
+    static std::string serialise(const Map_t& map);
+    bool readFile(std::string* out) const;
+    bool replaceFile(const std::string& text) const;
+
+    std::mutex mutex;
+    std::string path;
+    Map_t entries;
+    Stamp_t seen;
+};

@@ -1,0 +1,93 @@
+#pragma once
+// Everything that waits for the user goes through one replaceable
+// responder: message boxes, yes/no questions, the open, save and
+// choose-folder panels and dragging a file out of a window.
+//
+// Without a screen the default responder answers as the user would by
+// default: a message goes to standard error, a question is answered with
+// its default button, a panel is cancelled and a drag is refused. An editor
+// with a window, or a test, installs its own responder.
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+// A modal box: a heading, a text below it and its buttons, the default
+// button first. Texts are UTF-8.
+struct MessageBox_t {
+    std::string heading;
+    std::string text;
+    std::vector<std::string> buttons;
+    bool informational = false;  // the yes/no box; the message box is plain
+};
+
+// A modal file panel.
+struct FileDialogRequest_t {
+    enum Mode_t { Open = 0, Save = 1, ChooseFolder = 2 };
+    Mode_t mode = Open;
+    std::string title;
+    std::vector<std::string> allowedTypes;  // extensions without dot; empty: no filter
+    std::string startFolder;                // may be empty
+    std::string suggestedName;              // save panel only
+    bool canCreateFolders = false;          // save panel only
+    bool hidesExtension = false;            // save panel only
+};
+
+// A point in a view's coordinates.
+struct ViewPoint_t {
+    int x = 0;
+    int y = 0;
+    bool operator==(const ViewPoint_t&) const = default;
+};
+
+// Dragging one file out of a view.
+struct DragRequest_t {
+    void* view = nullptr;
+    ViewPoint_t point;       // where the drag starts
+    ViewPoint_t imagePoint;  // where the file's icon is placed
+    std::string path;        // UTF-8
+};
+
+class Responder_c {
+public:
+    virtual ~Responder_c() = default;
+
+    // Shows a box and returns the index of the button pressed (0 is the
+    // default button).
+    virtual int showMessage(const MessageBox_t& box) = 0;
+    // Shows a panel and returns the chosen path, or the empty text when the
+    // panel was cancelled.
+    virtual std::string runFileDialog(const FileDialogRequest_t& request) = 0;
+    // Starts a drag; false when it was refused.
+    virtual bool startDrag(const DragRequest_t& request) = 0;
+
+    // The responder in use: the installed one, or the default one.
+    static Responder_c& current();
+    // Installs a responder (null: the default one again) and returns the one
+    // it replaces. The caller keeps ownership and keeps it alive while it is
+    // installed.
+    static Responder_c* install(Responder_c* responder);
+
+private:
+    static std::atomic<Responder_c*> installed;
+};
+
+// The answers of a process without a screen.
+class DefaultResponder_c : public Responder_c {
+public:
+    int showMessage(const MessageBox_t& box) override;
+    std::string runFileDialog(const FileDialogRequest_t& request) override;
+    bool startDrag(const DragRequest_t& request) override;
+};
+
+// Installs a responder for a scope and puts the previous one back after.
+class ScopedResponder_c {
+public:
+    explicit ScopedResponder_c(Responder_c& responder) : previous(Responder_c::install(&responder)) {}
+    ~ScopedResponder_c() { Responder_c::install(previous); }
+    ScopedResponder_c(const ScopedResponder_c&) = delete;
+    ScopedResponder_c& operator=(const ScopedResponder_c&) = delete;
+
+private:
+    Responder_c* previous;
+};

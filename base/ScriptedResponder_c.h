@@ -1,0 +1,44 @@
+#pragma once
+// A responder for tests and demos: it records everything shown and answers
+// from queues of scripted answers. An empty queue answers as the default
+// responder does: the default button, a cancelled panel, a refused drag.
+//
+//     ScriptedResponder_c script;
+//     ScopedResponder_c use(script);
+//     script.pressButton("No");
+//     EXPECT_FALSE(OsLib_c::askUser("Clear Sample", "Unload?"));
+//     EXPECT_EQ(script.messages().back().heading, "Unload?");
+
+#include "base/Responder_c.h"
+
+#include <deque>
+#include <mutex>
+
+class ScriptedResponder_c : public Responder_c {
+public:
+    // The next box is answered with the button of this title; a title the
+    // box does not have presses the default button.
+    void pressButton(const std::string& title);
+    // The next panel answers this path; the empty text cancels it.
+    void chooseFile(const std::string& path);
+    // The next drag is accepted or refused.
+    void answerDrag(bool accept);
+
+    std::vector<MessageBox_t> messages() const;
+    std::vector<FileDialogRequest_t> dialogs() const;
+    std::vector<DragRequest_t> drags() const;
+    void clear();
+
+    int showMessage(const MessageBox_t& box) override;
+    std::string runFileDialog(const FileDialogRequest_t& request) override;
+    bool startDrag(const DragRequest_t& request) override;
+
+private:
+    mutable std::mutex mutex;
+    std::deque<std::string> buttonAnswers;
+    std::deque<std::string> fileAnswers;
+    std::deque<bool> dragAnswers;
+    std::vector<MessageBox_t> shownMessages;
+    std::vector<FileDialogRequest_t> shownDialogs;
+    std::vector<DragRequest_t> shownDrags;
+};

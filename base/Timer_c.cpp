@@ -1,0 +1,37 @@
+#include "base/Timer_c.h"
+
+#include "base/RunLoop_c.h"
+
+Timer_c::Timer_c() { RunLoop_c::add(this); }
+
+Timer_c::~Timer_c() {
+    stopTimer();
+    callback.store(nullptr, std::memory_order_relaxed);
+    RunLoop_c::remove(this);
+}
+
+bool Timer_c::startTimer(Callback_t newCallback, int milliseconds, void* newUser) {
+    const uint32_t v = version.load(std::memory_order_relaxed);
+    version.store(v + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    callback.store(newCallback, std::memory_order_relaxed);
+    user.store(newUser, std::memory_order_relaxed);
+    interval.store(milliseconds, std::memory_order_relaxed);
+    version.store(v + 2, std::memory_order_release);
+    running.store(true, std::memory_order_release);
+    return true;
+}
+
+void Timer_c::stopTimer() { running.store(false, std::memory_order_release); }
+
+bool Timer_c::readSettings(Settings_t* out) const {
+    const uint32_t before = version.load(std::memory_order_acquire);
+    if (before & 1)
+        return false;  // a start is writing; the next pump sees it
+    out->callback = callback.load(std::memory_order_relaxed);
+    out->user = user.load(std::memory_order_relaxed);
+    out->interval = interval.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    out->version = before;
+    return version.load(std::memory_order_relaxed) == before;
+}

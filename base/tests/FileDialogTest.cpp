@@ -1,0 +1,255 @@
+// File dialogs through a scripted responder: the panel of each mode, the
+// folder remembered per key, the save target and dragging a file out.
+#include "base/FileDialog_c.h"
+#include "base/OsLib_c.h"
+#include "base/ScriptedResponder_c.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+class FileDialogTest : public testing::Test {
+protected:
+    ScriptedResponder_c script;
+    ScopedResponder_c use{script};
+    qdvtest::TempDir dir;
+    // The engine does not exist here: any non-null pointer stands for it.
+    int engineStandIn = 0;
+    Synth* engine = reinterpret_cast<Synth*>(&engineStandIn);
+
+    static Kel::String_c remembered(const char* key) {
+        Kel::String_c text;
+        OsLib_c::recallStringCore(key, &text);
+        return text;
+    }
+};
+
+TEST_F(FileDialogTest, DefaultsOfANewDialog) {
+    FileDialog_c dialog(engine);
+    EXPECT_STREQ(dialog.title, "File Dialog");
+    EXPECT_STREQ(dialog.message, "Any File");
+    EXPECT_EQ(dialog.mode, 0);
+    ASSERT_EQ(dialog.extensions.size(), 1u);
+    EXPECT_EQ(dialog.extensions[0], "*.*");
+    EXPECT_STREQ(dialog.key, "FileDialog");
+    EXPECT_STREQ(dialog.defaultKey, "FileDialog");
+    EXPECT_TRUE(dialog.startPath.empty());
+    EXPECT_TRUE(dialog.folder.empty());
+    EXPECT_EQ(dialog.owner, engine);
+}
+
+TEST_F(FileDialogTest, NothingIsShownWithoutOwnerPatternsOrAKnownMode) {
+    script.chooseFile("/never/used");
+    FileDialog_c noOwner(nullptr);
+    EXPECT_TRUE(noOwner.run().empty());
+
+    FileDialog_c noPatterns(engine);
+    noPatterns.setExt("");
+    EXPECT_TRUE(noPatterns.run().empty());
+
+    FileDialog_c unknownMode(engine);
+    unknownMode.mode = 3;
+    EXPECT_TRUE(unknownMode.run().empty());
+
+    EXPECT_TRUE(script.dialogs().empty());
+}
+
+TEST_F(FileDialogTest, EachModeShowsItsPanel) {
+    struct Case {
+        int mode;
+        FileDialogRequest_t::Mode_t shown;
+        std::vector<std::string> types;
+        const char* suggested;
+        bool saveOptions;
+    };
+    const Case cases[] = {
+        {0, FileDialogRequest_t::Open, {"fxp", "fxb", "*"}, "", false},
+        {1, FileDialogRequest_t::Save, {"fxp", "fxb", "*"}, "Untitled", true},
+        {2, FileDialogRequest_t::ChooseFolder, {}, "", false},
+    };
+    for (const Case& c : cases) {
+        script.clear();
+        FileDialog_c dialog(engine);
+        dialog.mode = c.mode;
+        dialog.title = "Load Program";
+        dialog.setRegKey("ModeKey");
+        dialog.setExt("*.fxp *.fxb *.* ** x");  // patterns of two characters or fewer add nothing
+        EXPECT_TRUE(dialog.run().empty());     // cancelled
+        ASSERT_EQ(script.dialogs().size(), 1u);
+        const FileDialogRequest_t shown = script.dialogs()[0];
+        EXPECT_EQ(shown.mode, c.shown);
+        EXPECT_EQ(shown.title, "Load Program");
+        EXPECT_EQ(shown.allowedTypes, c.types);
+        EXPECT_EQ(shown.suggestedName, c.suggested);
+        EXPECT_EQ(shown.canCreateFolders, c.saveOptions);
+        EXPECT_EQ(shown.hidesExtension, c.saveOptions);
+    }
+}
+
+TEST_F(FileDialogTest, TheChosenFolderIsRememberedUnderTheKey) {
+    const std::string kits = dir.file("kits");
+    std::filesystem::create_directories(kits);
+    {
+        FileDialog_c dialog(engine);
+        dialog.setRegKey("RememberKey");
+        script.chooseFile(kits + "/Rock.fxp");
+        EXPECT_EQ(dialog.run(), kits + "/Rock.fxp");
+        EXPECT_EQ(dialog.folder, kits);
+        EXPECT_EQ(remembered("RememberKey"), kits);
+    }
+    {
+        FileDialog_c again(engine);
+        again.setRegKey("RememberKey");
+        EXPECT_TRUE(again.run().empty());
+        EXPECT_EQ(script.dialogs().back().startFolder, kits);
+        EXPECT_EQ(again.folder, kits);
+    }
+    {
+        FileDialog_c otherKey(engine);
+        otherKey.setRegKey("SomeOtherKey");
+        otherKey.run();
+        EXPECT_EQ(script.dialogs().back().startFolder, "");
+    }
+    {
+        // A chosen folder remembers the folder above it.
+        FileDialog_c folders(engine);
+        folders.mode = 2;
+        folders.setRegKey("FolderKey");
+        script.chooseFile(kits + "/Acoustic");
+        EXPECT_EQ(folders.run(), kits + "/Acoustic");
+        EXPECT_EQ(remembered("FolderKey"), kits);
+    }
+}
+
+TEST_F(FileDialogTest, ACancelledPanelChangesNothing) {
+    ASSERT_TRUE(OsLib_c::remindStringCore("CancelKey", "/before"));
+    FileDialog_c dialog(engine);
+    dialog.setRegKey("CancelKey");
+    script.chooseFile("");
+    EXPECT_TRUE(dialog.run().empty());
+    EXPECT_EQ(remembered("CancelKey"), "/before");
+}
+
+TEST_F(FileDialogTest, AStartPathLeavesTheRememberedFolderUntilDestruction) {
+    ASSERT_TRUE(OsLib_c::remindStringCore("StartKey", "/remembered"));
+    {
+        FileDialog_c dialog(engine);
+        dialog.setRegKey("StartKey");
+        dialog.setPath("/explicit/start");
+        script.chooseFile("/elsewhere/file.wav");
+        EXPECT_EQ(dialog.run(), "/elsewhere/file.wav");
+        EXPECT_EQ(script.dialogs().back().startFolder, "/explicit/start");
+        EXPECT_EQ(dialog.folder, "/explicit/start");
+        EXPECT_EQ(remembered("StartKey"), "/remembered");
+    }
+    EXPECT_EQ(remembered("StartKey"), "/explicit/start");
+}
+
+TEST_F(FileDialogTest, TheKeyIsTheDialogsOwnCopy) {
+    char buffer[16] = "CopiedKey";
+    {
+        FileDialog_c dialog(engine);
+        dialog.setRegKey(buffer);
+        dialog.setRegKey(nullptr);  // ignored
+        std::strcpy(buffer, "Changed");
+        script.chooseFile("/copied/file");
+        dialog.run();
+        EXPECT_STREQ(dialog.key, "CopiedKey");
+    }
+    EXPECT_EQ(remembered("CopiedKey"), "/copied");
+}
+
+TEST_F(FileDialogTest, DialogsWithoutKeyShareTheDefaultKey) {
+    {
+        FileDialog_c first(engine);
+        script.chooseFile("/shared/place/a.txt");
+        first.run();
+    }
+    FileDialog_c second(engine);
+    second.run();
+    EXPECT_EQ(script.dialogs().back().startFolder, "/shared/place");
+}
+
+TEST_F(FileDialogTest, SavingOnAnExistingFileKeepsItsContent) {
+    dir.write("existing.fxp", "precious bytes");
+    FileDialog_c dialog(engine);
+    dialog.mode = 1;
+    script.chooseFile(dir.file("existing.fxp"));
+    EXPECT_EQ(dialog.run(), dir.file("existing.fxp"));
+    EXPECT_EQ(dir.read("existing.fxp"), "precious bytes");
+}
+
+TEST_F(FileDialogTest, SavingUnderANewNameCreatesTheFileEmpty) {
+    FileDialog_c dialog(engine);
+    dialog.mode = 1;
+    script.chooseFile(dir.file("new.fxp"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dialog.run(), dir.file("new.fxp"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(std::filesystem::exists(dir.file("new.fxp")));
+    EXPECT_EQ(std::filesystem::file_size(dir.file("new.fxp")), 0u);
+}
+
+TEST_F(FileDialogTest, AnUnwritableSaveTargetIsReportedOnTheErrorOutput) {
+    FileDialog_c dialog(engine);
+    dialog.mode = 1;
+    const std::string target = dir.file("no/such/folder/file.fxp");
+    script.chooseFile(target);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dialog.run(), target);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Kelvara] Cannot create save filepath!\n");
+}
+
+TEST_F(FileDialogTest, ChosenPathsAreLimitedAndCleaned) {
+    FileDialog_c dialog(engine);
+    dialog.setRegKey("LengthKey");
+    script.chooseFile("/" + std::string(1022, 'a'));  // 1,023 bytes
+    EXPECT_EQ(dialog.run().size(), 1023u);
+    script.chooseFile("/" + std::string(1023, 'b'));  // 1,024 bytes
+    EXPECT_TRUE(dialog.run().empty());
+    EXPECT_EQ(remembered("LengthKey"), "");  // the root's parent text is empty
+
+    script.chooseFile("/tmp/what?*|\"name\":x");
+    EXPECT_EQ(dialog.run(), "/tmp/what____name_x");
+}
+
+TEST(FileDialogDefault, WithoutAScreenThePanelIsCancelled) {
+    int standIn = 0;
+    FileDialog_c dialog(reinterpret_cast<Synth*>(&standIn));
+    EXPECT_TRUE(dialog.run().empty());
+}
+
+// ---------------------------------------------------------------- dragging
+
+class PerformDragTest : public FileDialogTest {};
+
+TEST_F(PerformDragTest, TheDragCarriesThePathAndPlacesTheIcon) {
+    int view = 0;
+    script.answerDrag(true);
+    EXPECT_TRUE(performDrag({100, 40}, "/tmp/groove.mid", &view));
+    ASSERT_EQ(script.drags().size(), 1u);
+    const DragRequest_t drag = script.drags()[0];
+    EXPECT_EQ(drag.view, &view);
+    EXPECT_EQ(drag.point, (ViewPoint_t{100, 40}));
+    EXPECT_EQ(drag.imagePoint, (ViewPoint_t{84, 56}));
+    EXPECT_EQ(drag.path, "/tmp/groove.mid");
+
+    EXPECT_FALSE(performDrag({0, 0}, "/tmp/refused.mid", &view));  // nothing scripted: refused
+    EXPECT_EQ(script.drags().size(), 2u);
+}
+
+TEST_F(PerformDragTest, NothingHappensWithoutViewOrWithABadPath) {
+    int view = 0;
+    EXPECT_FALSE(performDrag({1, 1}, "/tmp/a.mid", nullptr));
+    EXPECT_FALSE(performDrag({1, 1}, "/tmp/caf\xE9.mid", &view));
+    EXPECT_FALSE(performDrag({1, 1}, "", &view));
+    EXPECT_TRUE(script.drags().empty());
+}
+
+} // namespace

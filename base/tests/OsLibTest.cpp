@@ -1,0 +1,365 @@
+// Operating-system services: the stored forms of integers, texts, chunks and
+// paths, the message and yes/no boxes, the clock and the double-click time.
+#include "base/OsLib_c.h"
+#include "base/Preferences_c.h"
+#include "base/ScriptedResponder_c.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string configHome() { return std::getenv("XDG_CONFIG_HOME"); }
+
+// Appends a line to the shared preferences file behind the store's back, as
+// another program (or a person with an editor) would.
+void appendToPrefsFile(const std::string& line) {
+    const std::string path = Preferences_c::defaultFilePath();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::app) << line << '\n';
+}
+
+std::string storedText(const char* key) {
+    std::string text;
+    Preferences_c(Preferences_c::defaultFilePath()).getText(key, &text);
+    return text;
+}
+
+// ---------------------------------------------------------------- integers
+
+TEST(OsLibPrefs, IntegersRoundTrip) {
+    for (int value : {0, 1, -1, 123456, 2147483647, -2147483647 - 1}) {
+        ASSERT_TRUE(OsLib_c::remindLong("int.roundtrip", value));
+        int back = 17;
+        ASSERT_TRUE(OsLib_c::recallLong("int.roundtrip", &back));
+        EXPECT_EQ(back, value);
+    }
+    ASSERT_TRUE(OsLib_c::remindLong(Kel::String_c("int.string.key"), 9));
+    int back = 0;
+    ASSERT_TRUE(OsLib_c::recallLong(Kel::String_c("int.string.key"), &back));
+    EXPECT_EQ(back, 9);
+}
+
+TEST(OsLibPrefs, AStoredNumberBeyondThirtyTwoBitsGivesItsLowBits) {
+    appendToPrefsFile("i int.wide 4886718345");   // 0x1'2345'6789
+    appendToPrefsFile("i int.wideneg -4294967297");  // -(2^32 + 1): low bits 0xFFFFFFFF
+    int value = 0;
+    ASSERT_TRUE(OsLib_c::recallLong("int.wide", &value));
+    EXPECT_EQ(value, 0x23456789);
+    ASSERT_TRUE(OsLib_c::recallLong("int.wideneg", &value));
+    EXPECT_EQ(value, -1);
+}
+
+TEST(OsLibPrefs, UnusableKeysStoreAndReadNothing) {
+    int value = 55;
+    for (const char* key : {"", "bad\xC3", "bad\xFF\xFE", static_cast<const char*>(nullptr)}) {
+        EXPECT_FALSE(OsLib_c::remindLong(key, 1));
+        EXPECT_FALSE(OsLib_c::recallLong(key, &value));
+        EXPECT_FALSE(OsLib_c::remindStringCore(key, "x"));
+    }
+    EXPECT_FALSE(OsLib_c::recallLong("int.never.written", &value));
+    EXPECT_FALSE(OsLib_c::recallLong("int.roundtrip", nullptr));
+    EXPECT_EQ(value, 55);
+}
+
+// ---------------------------------------------------------------- texts
+
+TEST(OsLibPrefs, TextsRoundTripAndAnEmptyTextKeepsTheOldOne) {
+    ASSERT_TRUE(OsLib_c::remindStringCore("text.keep", "first"));
+    EXPECT_FALSE(OsLib_c::remindStringCore("text.keep", ""));
+    Kel::String_c text = "junk";
+    ASSERT_TRUE(OsLib_c::recallStringCore("text.keep", &text));
+    EXPECT_EQ(text, "first");
+
+    const Kel::String_c unusual("caf\xC3\xA9 100% \"quoted\"\n\tline \xFF");
+    ASSERT_TRUE(OsLib_c::remindStringCore(Kel::String_c("text.unusual"), unusual));
+    ASSERT_TRUE(OsLib_c::recallStringCore(Kel::String_c("text.unusual"), &text));
+    EXPECT_EQ(text, unusual);
+}
+
+TEST(OsLibPrefs, ReadingEmptiesTheOutTextFirst) {
+    Kel::String_c text = "junk";
+    EXPECT_FALSE(OsLib_c::recallStringCore("text.never.written", &text));
+    EXPECT_TRUE(text.empty());
+    text = "junk";
+    EXPECT_FALSE(OsLib_c::recallStringCore("", &text));
+    EXPECT_EQ(text, "junk");  // an unusable key changes nothing
+    EXPECT_FALSE(OsLib_c::recallStringCore("text.keep", nullptr));
+}
+
+TEST(OsLibPrefs, TextsReadBackUpTo16383Bytes) {
+    struct Case {
+        size_t length;
+        bool readable;
+    };
+    for (const Case& c : {Case{16383, true}, Case{16384, false}, Case{40000, false}}) {
+        const Kel::String_c long_(c.length, 'q');
+        ASSERT_TRUE(OsLib_c::remindStringCore("text.long", long_));
+        Kel::String_c back = "junk";
+        EXPECT_EQ(OsLib_c::recallStringCore("text.long", &back), c.readable) << c.length;
+        EXPECT_EQ(back, c.readable ? long_ : Kel::String_c()) << c.length;
+    }
+}
+
+// ---------------------------------------------------------------- chunks
+
+TEST(OsLibPrefs, ChunksAreStoredAsUpperCaseHex) {
+    struct Case {
+        std::vector<unsigned char> bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{0x00, 0x7F, 0xA5}, "007FA5"},
+        {{0x00, 0xFF}, "00FF"},
+        {{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}, "0123456789ABCDEF"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(OsLib_c::remindChunk("chunk.encode", c.bytes.data(), int(c.bytes.size())));
+        EXPECT_EQ(storedText("chunk.encode"), c.text);
+
+        void* block = nullptr;
+        int count = -1;
+        ASSERT_TRUE(OsLib_c::recallChunk("chunk.encode", &block, &count));
+        ASSERT_EQ(count, int(c.bytes.size()));
+        const auto* data = static_cast<unsigned char*>(block);
+        EXPECT_EQ(std::vector<unsigned char>(data, data + count), c.bytes);
+        std::free(block);
+    }
+}
+
+TEST(OsLibPrefs, ChunkTextsDecodeDigitByDigit) {
+    struct Case {
+        const char* text;
+        std::vector<unsigned char> bytes;
+    };
+    const Case cases[] = {
+        {"00ff", {0x00, 0x00}},          // lower-case digits read as 0
+        {"0F1", {0x0F}},                 // an odd last digit is ignored
+        {"F", {}},
+        {"zZ1G", {0x00, 0x10}},          // other characters read as 0
+        {"A5 5A", {0xA5, 0x05}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(OsLib_c::remindStringCore("chunk.decode", c.text));
+        void* block = nullptr;
+        int count = -1;
+        ASSERT_TRUE(OsLib_c::recallChunk("chunk.decode", &block, &count)) << c.text;
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(count, int(c.bytes.size())) << c.text;
+        const auto* data = static_cast<unsigned char*>(block);
+        EXPECT_EQ(std::vector<unsigned char>(data, data + count), c.bytes) << c.text;
+        // The block has two bytes beyond the count.
+        EXPECT_EQ(static_cast<unsigned char*>(block)[count + 1], 0);
+        std::free(block);
+    }
+}
+
+TEST(OsLibPrefs, ChunksThatCannotBeReadOrWrittenLeaveEverythingAlone) {
+    int marker = 0;
+    void* block = &marker;
+    int count = 77;
+    EXPECT_FALSE(OsLib_c::recallChunk("chunk.never.written", &block, &count));
+    EXPECT_EQ(block, &marker);
+    EXPECT_EQ(count, 77);
+
+    const unsigned char bytes[] = {1, 2};
+    ASSERT_TRUE(OsLib_c::remindChunk("chunk.keep", bytes, 2));
+    EXPECT_FALSE(OsLib_c::remindChunk("chunk.keep", bytes, 0));
+    EXPECT_FALSE(OsLib_c::remindChunk("chunk.keep", bytes, -3));
+    EXPECT_EQ(storedText("chunk.keep"), "0102");
+
+    // 8,191 bytes fit the text limit, 8,192 do not.
+    std::vector<unsigned char> big(8192, 0x5A);
+    ASSERT_TRUE(OsLib_c::remindChunk("chunk.big", big.data(), 8191));
+    ASSERT_TRUE(OsLib_c::recallChunk("chunk.big", &block, &count));
+    EXPECT_EQ(count, 8191);
+    std::free(block);
+    block = &marker;
+    ASSERT_TRUE(OsLib_c::remindChunk("chunk.big", big.data(), 8192));
+    EXPECT_FALSE(OsLib_c::recallChunk("chunk.big", &block, &count));
+    EXPECT_EQ(block, &marker);
+}
+
+// ---------------------------------------------------------------- paths
+
+TEST(OsLibPrefs, PathsAreCleanedWhenRead) {
+    ASSERT_TRUE(OsLib_c::remindStringCore("path.win", "C:\\Kits"));
+    Tool::Disk::Path_c path("/stale");
+    ASSERT_TRUE(OsLib_c::recallPathCore("path.win", &path));
+    EXPECT_EQ(path, "C/Kits");
+    EXPECT_FALSE(path.isAbsolute());
+
+    ASSERT_TRUE(OsLib_c::remindStringCore(Kel::String_c("path.abs"), "/Users/me/Kits"));
+    ASSERT_TRUE(OsLib_c::recallPathCore(Kel::String_c("path.abs"), &path));
+    EXPECT_EQ(path, "/Users/me/Kits");
+    EXPECT_TRUE(path.isAbsolute());
+
+    EXPECT_FALSE(OsLib_c::recallPathCore("path.never.written", &path));
+    EXPECT_TRUE(path.empty());
+    EXPECT_FALSE(path.isAbsolute());
+}
+
+TEST(OsLibPrefs, ValuesSurviveASecondStoreAndAGarbledFile) {
+    ASSERT_TRUE(OsLib_c::remindLong("survive.int", 31));
+    ASSERT_TRUE(OsLib_c::remindStringCore("survive.text", "kept"));
+    Preferences_c other(Preferences_c::defaultFilePath());
+    int64_t number = 0;
+    ASSERT_TRUE(other.getInteger("survive.int", &number));
+    EXPECT_EQ(number, 31);
+    ASSERT_TRUE(other.setText("survive.other", "from elsewhere"));
+    Kel::String_c text;
+    ASSERT_TRUE(OsLib_c::recallStringCore("survive.other", &text));
+    EXPECT_EQ(text, "from elsewhere");
+
+    appendToPrefsFile(std::string("\x01\x02 garbage %% \xFF\n i survive.int\ns survive.text two words"));
+    int value = 0;
+    ASSERT_TRUE(OsLib_c::recallLong("survive.int", &value));
+    EXPECT_EQ(value, 31);
+    ASSERT_TRUE(OsLib_c::recallStringCore("survive.text", &text));
+    EXPECT_EQ(text, "kept");
+    ASSERT_TRUE(OsLib_c::remindLong("survive.after", 1));
+    ASSERT_TRUE(OsLib_c::recallStringCore("survive.text", &text));
+    EXPECT_EQ(text, "kept");
+}
+
+// ---------------------------------------------------------------- boxes
+
+class OsLibBoxes : public testing::Test {
+protected:
+    ScriptedResponder_c script;
+    ScopedResponder_c use{script};
+};
+
+TEST_F(OsLibBoxes, AskUserShowsTheQuestionAsHeadingAndTheTitleBelow) {
+    script.pressButton("No");
+    EXPECT_FALSE(OsLib_c::askUser("Clear Sample", "Do you want to unload the sample ?"));
+    ASSERT_EQ(script.messages().size(), 1u);
+    const MessageBox_t box = script.messages()[0];
+    EXPECT_EQ(box.heading, "Do you want to unload the sample ?");
+    EXPECT_EQ(box.text, "Clear Sample");
+    EXPECT_EQ(box.buttons, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_TRUE(box.informational);
+
+    script.pressButton("Yes");
+    EXPECT_TRUE(OsLib_c::askUser(Kel::String_c("Warning"), Kel::String_c("Overwrite?")));
+    EXPECT_TRUE(OsLib_c::askUser("Warning", "Nothing scripted: the default button"));
+    EXPECT_EQ(script.messages()[1].heading, "Overwrite?");
+    EXPECT_EQ(script.messages()[1].text, "Warning");
+}
+
+TEST_F(OsLibBoxes, TellUserShowsTitleAsHeadingWithOneOkButton) {
+    EXPECT_TRUE(OsLib_c::tellUser("Kelvara QDV Error!", "Cannot save"));
+    EXPECT_TRUE(OsLib_c::tellUser(Kel::String_c("T"), Kel::String_c("M")));
+    const auto boxes = script.messages();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].heading, "Kelvara QDV Error!");
+    EXPECT_EQ(boxes[0].text, "Cannot save");
+    EXPECT_EQ(boxes[0].buttons, std::vector<std::string>{"OK"});
+    EXPECT_FALSE(boxes[0].informational);
+    EXPECT_EQ(boxes[1].heading, "T");
+    EXPECT_EQ(boxes[1].text, "M");
+}
+
+TEST_F(OsLibBoxes, TextsAreShownLiterallyAndLatin1IsConverted) {
+    struct Case {
+        const char* given;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"100%", "100%"},
+        {"%s %d %@ %n", "%s %d %@ %n"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},               // UTF-8 stays
+        {"caf\xE9 \xC4rger", "caf\xC3\xA9 \xC3\x84rger"},  // ISO Latin-1 is converted
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        script.clear();
+        OsLib_c::tellUser(c.given, c.given);
+        ASSERT_EQ(script.messages().size(), 1u);
+        EXPECT_EQ(script.messages()[0].heading, c.shown);
+        EXPECT_EQ(script.messages()[0].text, c.shown);
+    }
+    script.clear();
+    OsLib_c::tellUser(nullptr, nullptr);
+    EXPECT_EQ(script.messages().at(0).heading, "");
+}
+
+TEST_F(OsLibBoxes, ErrorAlertIsTrueForTheDefaultButton) {
+    script.pressButton("OK");
+    EXPECT_TRUE(OsLib_c::ErrorAlert("h", "t", false));
+    script.pressButton("No");
+    EXPECT_FALSE(OsLib_c::ErrorAlert("h", "t", true));
+    script.pressButton("Yes");
+    EXPECT_TRUE(OsLib_c::ErrorAlert("h", "t", true));
+}
+
+TEST(OsLibDefaultResponder, WritesMessagesToStandardErrorAndAnswersYes) {
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(OsLib_c::tellUser("Heading", "100% done"));
+    EXPECT_TRUE(OsLib_c::askUser("Title", "Proceed?"));
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("Heading"), std::string::npos);
+    EXPECT_NE(out.find("100% done"), std::string::npos);
+    EXPECT_NE(out.find("Proceed?"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- clock, threads
+
+TEST(OsLibClock, MillisecondsMoveForwardWithSleep) {
+    const int64_t before = OsLib_c::getMilliseconds();
+    EXPECT_EQ(OsLib_c::xSleep(20), 0);
+    const int64_t after = OsLib_c::getMilliseconds();
+    EXPECT_GE(after - before, 20);
+    EXPECT_EQ(OsLib_c::xSleep(-5), 0);
+}
+
+TEST(OsLibClock, ThreadIdsDifferBetweenThreadsAndStayWithinOne) {
+    const int64_t mine = OsLib_c::getCurrentThreadID();
+    EXPECT_EQ(mine, OsLib_c::getCurrentThreadID());
+    int64_t other = mine;
+    std::thread([&] { other = OsLib_c::getCurrentThreadID(); }).join();
+    EXPECT_NE(other, mine);
+    EXPECT_EQ(mine, int64_t(getpid()));  // the test body runs on the main thread
+}
+
+// ---------------------------------------------------------------- double click
+
+class OsLibDoubleClick : public testing::Test {
+protected:
+    const std::string folder = configHome() + "/gtk-3.0";
+    void writeSettings(const std::string& text) {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/settings.ini") << text;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+};
+
+TEST_F(OsLibDoubleClick, ReadsTheGtkSettingOrGives1000) {
+    struct Case {
+        const char* file;
+        int expected;
+    };
+    const Case cases[] = {
+        {"[Settings]\ngtk-double-click-time=400\n", 400},
+        {"[Settings]\ngtk-theme-name = Adwaita\n  gtk-double-click-time = 250 \r\n", 250},
+        {"[Other]\ngtk-double-click-time=400\n", 1000},
+        {"[Settings]\ngtk-double-click-time=fast\n", 1000},
+        {"[Settings]\ngtk-double-click-time=-3\n", 1000},
+        {"[Settings]\ngtk-double-click-time=99999999999999999999\n", 1000},
+        {"[Settings]\n", 1000},
+        {"\xFF\xFE binary", 1000},
+    };
+    for (const Case& c : cases) {
+        writeSettings(c.file);
+        EXPECT_EQ(OsLib_c::getDoubleClickTreshold(), c.expected) << c.file;
+    }
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(OsLib_c::getDoubleClickTreshold(), 1000);
+}
+
+} // namespace

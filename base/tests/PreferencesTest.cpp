@@ -1,0 +1,217 @@
+// The preferences file: round trips of any byte, sharing one file between
+// stores (as between processes), and reading a damaged file.
+#include "base/Preferences_c.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class PreferencesTest : public testing::Test {
+protected:
+    qdvtest::TempDir dir;
+    std::string file = dir.file("sub/folder/test.prefs");
+};
+
+std::string allBytes() {
+    std::string bytes;
+    for (int c = 0; c < 256; ++c)
+        bytes.push_back(char(c));
+    return bytes;
+}
+
+TEST_F(PreferencesTest, DefaultFileLiesInTheDomainFolderOfTheConfigHome) {
+    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(Preferences_c::defaultFilePath(), config + "/Kelvara/com.kelvara.qdv.prefs");
+}
+
+TEST_F(PreferencesTest, AnyByteRoundTripsInKeysAndTexts) {
+    const std::string bytes = allBytes();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain", "value"},
+        {"with blank", "a b  c"},
+        {"percent%41", "%41%%"},
+        {"line\nbreak", "one\ntwo\r\n"},
+        {std::string("nul\0key", 7), std::string("nul\0value", 9)},
+        {bytes, bytes},
+        {"#hash", "#"},
+        {"empty text", ""},
+    };
+    {
+        Preferences_c store(file);
+        for (const auto& [key, value] : cases)
+            ASSERT_TRUE(store.setText(key, value)) << key;
+    }
+    Preferences_c reader(file);
+    for (const auto& [key, value] : cases) {
+        std::string back = "untouched";
+        ASSERT_TRUE(reader.getText(key, &back)) << key;
+        EXPECT_EQ(back, value) << key;
+    }
+}
+
+TEST_F(PreferencesTest, IntegersKeepSixtyFourBitsAndFormsStaySeparate) {
+    Preferences_c store(file);
+    const int64_t values[] = {0, -1, 2147483647, -2147483648LL, 0x123456789LL, INT64_MIN, INT64_MAX};
+    for (int64_t v : values) {
+        ASSERT_TRUE(store.setInteger("n", v));
+        int64_t back = 7;
+        ASSERT_TRUE(Preferences_c(file).getInteger("n", &back));
+        EXPECT_EQ(back, v);
+    }
+    ASSERT_TRUE(store.setText("t", "12"));
+    int64_t number = 99;
+    EXPECT_FALSE(store.getInteger("t", &number));
+    EXPECT_EQ(number, 99);
+    std::string text = "keep";
+    EXPECT_FALSE(store.getText("n", &text));
+    EXPECT_EQ(text, "keep");
+}
+
+TEST_F(PreferencesTest, MissingKeysAndEmptyKeysGiveFalse) {
+    Preferences_c store(file);
+    std::string text = "keep";
+    int64_t number = 5;
+    EXPECT_FALSE(store.getText("nothing", &text));
+    EXPECT_FALSE(store.getInteger("nothing", &number));
+    EXPECT_FALSE(store.setText("", "x"));
+    EXPECT_FALSE(store.setInteger("", 1));
+    EXPECT_EQ(text, "keep");
+    EXPECT_EQ(number, 5);
+}
+
+TEST_F(PreferencesTest, TwoStoresOnOneFileSeeAndKeepEachOthersKeys) {
+    Preferences_c first(file);
+    Preferences_c second(file);
+    ASSERT_TRUE(first.setText("a", "from first"));
+    ASSERT_TRUE(second.setText("b", "from second"));  // must not drop "a"
+    ASSERT_TRUE(first.setInteger("c", 3));            // must not drop "b"
+
+    std::string text;
+    ASSERT_TRUE(second.getText("a", &text));
+    EXPECT_EQ(text, "from first");
+    ASSERT_TRUE(first.getText("b", &text));
+    EXPECT_EQ(text, "from second");
+    int64_t number = 0;
+    ASSERT_TRUE(second.getInteger("c", &number));
+    EXPECT_EQ(number, 3);
+
+    ASSERT_TRUE(second.setText("a", "changed"));
+    ASSERT_TRUE(first.getText("a", &text));
+    EXPECT_EQ(text, "changed");
+    ASSERT_TRUE(first.remove("a"));
+    EXPECT_FALSE(second.getText("a", &text));
+}
+
+TEST_F(PreferencesTest, ProcessesWritingAtOnceLoseNoKey) {
+    constexpr int Keys = 40;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Preferences_c store(file);
+        bool ok = true;
+        for (int i = 0; i < Keys; ++i)
+            ok = store.setInteger("child" + std::to_string(i), i) && ok;
+        _exit(ok ? 0 : 1);
+    }
+    Preferences_c store(file);
+    for (int i = 0; i < Keys; ++i)
+        EXPECT_TRUE(store.setInteger("parent" + std::to_string(i), -i));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    Preferences_c reader(file);
+    for (int i = 0; i < Keys; ++i) {
+        int64_t value = 0;
+        EXPECT_TRUE(reader.getInteger("child" + std::to_string(i), &value));
+        EXPECT_EQ(value, i);
+        EXPECT_TRUE(reader.getInteger("parent" + std::to_string(i), &value));
+        EXPECT_EQ(value, -i);
+    }
+}
+
+TEST_F(PreferencesTest, DamagedLinesAreSkippedAndTheRestIsKept) {
+    const std::string text =
+        "# comment\n"
+        "s good hello%20world\n"
+        "i number -42\n"
+        "i big 99999999999999999999999\n"  // beyond 64 bits
+        "i notnumber 12x\n"
+        "i empty \n"
+        "s badescape %G1\n"
+        "s cut %4\n"
+        "s spaced two words\n"
+        "s raw \xC3\xA9\n"  // unescaped high bytes
+        "x other 1\n"
+        "ss wrongform 1\n"
+        "s  nokey\n"
+        "\n"
+        "s\n"
+        "garbage without structure\n" +
+        std::string("s nul a\0b\n", 10) +
+        "s last ok";  // no final line break
+    dir.write("damaged.prefs", text);
+    Preferences_c store(dir.file("damaged.prefs"));
+
+    std::string value;
+    ASSERT_TRUE(store.getText("good", &value));
+    EXPECT_EQ(value, "hello world");
+    ASSERT_TRUE(store.getText("last", &value));
+    EXPECT_EQ(value, "ok");
+    int64_t number = 0;
+    ASSERT_TRUE(store.getInteger("number", &number));
+    EXPECT_EQ(number, -42);
+    for (const char* skipped : {"big", "notnumber", "empty", "badescape", "cut", "spaced", "raw", "other",
+                                "wrongform", "nokey", "nul"}) {
+        EXPECT_FALSE(store.getText(skipped, &value)) << skipped;
+        EXPECT_FALSE(store.getInteger(skipped, &number)) << skipped;
+    }
+
+    // A write keeps the readable entries and leaves a clean file.
+    ASSERT_TRUE(store.setInteger("new", 1));
+    Preferences_c again(dir.file("damaged.prefs"));
+    ASSERT_TRUE(again.getText("good", &value));
+    EXPECT_EQ(value, "hello world");
+    ASSERT_TRUE(again.getInteger("new", &number));
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(dir.read("damaged.prefs").find("garbage"), std::string::npos);
+}
+
+TEST_F(PreferencesTest, RandomFilesNeverBreakTheReader) {
+    std::mt19937 random(1234);
+    const std::string alphabet = "is %0123456789ABCDEFabcdefgxyz-\n\r\t#";
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const int length = int(random() % 400);
+        for (int i = 0; i < length; ++i) {
+            // Mostly characters of the format, sometimes any byte.
+            text.push_back(random() % 8 ? alphabet[random() % alphabet.size()] : char(random() & 255));
+        }
+        dir.write("random.prefs", text);
+        Preferences_c store(dir.file("random.prefs"));
+        std::string value;
+        int64_t number = 0;
+        store.getText("a", &value);
+        store.getInteger("a", &number);
+        ASSERT_TRUE(store.setText("a", "b"));
+        ASSERT_TRUE(store.getText("a", &value));
+        EXPECT_EQ(value, "b");
+    }
+}
+
+TEST_F(PreferencesTest, AFolderInPlaceOfTheFileFailsQuietly) {
+    ASSERT_EQ(::mkdir(dir.file("isdir.prefs").c_str(), 0700), 0);
+    Preferences_c store(dir.file("isdir.prefs"));
+    std::string value;
+    EXPECT_FALSE(store.getText("a", &value));
+    EXPECT_FALSE(store.setText("a", "b"));
+}
+
+} // namespace
