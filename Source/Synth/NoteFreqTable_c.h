@@ -114,8 +114,9 @@ public:
     bool isReady() const { return ready; }
 
     // Frequency of a fractional note, interpolated between whole notes;
-    // notes below 0 are taken octaves down by the table's own octave ratio.
-    // 0 without a table.
+    // notes below 0 are taken octaves down by the table's own octave ratio
+    // (at most 20 octaves), notes above 128 give the frequency of note 128.
+    // Never above 1e7 Hz whatever the table holds; 0 without a table.
     float get(float note) const;
     // The note whose frequency lies at or below `frequency` (0 below note 0),
     // 127 above the frequency of note 126; 60 without a table.
