@@ -4,9 +4,11 @@
 #include "base/Responder_c.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
+#include <sstream>
+#include <thread>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -27,12 +29,17 @@ int digitValue(char c) {
 // The value of "gtk-double-click-time" in the [Settings] group of a GTK 3
 // settings file; -1 when absent or not a number.
 int readGtkDoubleClickTime(const std::string& file) {
-    std::ifstream in(file);
+    // A settings file is small; only its first 64 KiB are read.
+    std::ifstream in(file, std::ios::binary);
+    std::string text(64 * 1024, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(size_t(in.gcount()));
+    std::istringstream lines(text);
+
     std::string line;
     bool inSettings = false;
     int found = -1;
-    int lines = 0;
-    while (std::getline(in, line) && ++lines < 10000) {
+    while (std::getline(lines, line)) {
         auto trim = [](std::string s) {
             const size_t a = s.find_first_not_of(" \t\r");
             const size_t b = s.find_last_not_of(" \t\r");
@@ -62,17 +69,14 @@ int readGtkDoubleClickTime(const std::string& file) {
 // ---------------------------------------------------------------- clock, threads
 
 int64_t OsLib_c::getMilliseconds() {
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    // The steady clock is the monotonic clock since system start.
+    const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count();
 }
 
 int OsLib_c::xSleep(int ms) {
-    if (ms <= 0)
-        return 0;
-    timespec wait { ms / 1000, long(ms % 1000) * 1000000 };
-    while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
-    }
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return 0;
 }
 

@@ -16,7 +16,10 @@ namespace {
 // Files larger than this are not preferences of ours; they are read as empty.
 constexpr off_t MaxFileSize = 64 << 20;
 
-int64_t nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+template <typename Time>
+int64_t nanoseconds(const Time& t) {
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9')

@@ -10,9 +10,22 @@ Timer_c::~Timer_c() {
     RunLoop_c::remove(this);
 }
 
+static_assert(std::atomic<Timer_c::Callback_t>::is_always_lock_free && std::atomic<void*>::is_always_lock_free &&
+                  std::atomic<int>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free &&
+                  std::atomic<bool>::is_always_lock_free,
+              "the audio thread starts timers: their fields must be lock-free");
+
 bool Timer_c::startTimer(Callback_t newCallback, int milliseconds, void* newUser) {
-    const uint32_t v = version.load(std::memory_order_relaxed);
-    version.store(v + 1, std::memory_order_relaxed);
+    // Take the writer's side of the sequence lock. When another thread is
+    // starting this timer at this very moment, its start stands for ours:
+    // nothing here ever waits.
+    uint32_t v = version.load(std::memory_order_relaxed);
+    do {
+        if (v & 1) {
+            running.store(true, std::memory_order_release);
+            return true;
+        }
+    } while (!version.compare_exchange_weak(v, v + 1, std::memory_order_relaxed));
     std::atomic_thread_fence(std::memory_order_release);
     callback.store(newCallback, std::memory_order_relaxed);
     user.store(newUser, std::memory_order_relaxed);

@@ -5,8 +5,8 @@
 // startTimer and stopTimer may be called from any thread, the audio thread
 // included: they only set atomic fields, never allocate and never wait. The
 // run loop reads them at its next pump. A started timer fires at the next
-// pump and then once every interval. One thread at a time starts or stops a
-// given timer (its owner).
+// pump and then once every interval. When two threads start one timer at
+// the same moment, one of the two starts takes effect.
 
 #include <atomic>
 #include <cstdint>

@@ -282,7 +282,7 @@ TEST(TimerThread, AStartFromAnotherThreadFiresOnThePumpingThread) {
 }
 
 TEST(TimerThread, StartsRacingWithPumpsCallBackWithMatchingUserPointers) {
-    // The starting thread alternates between two callbacks, each with its own
+    // The starting threads alternate between two callbacks, each with its own
     // user pointer; a pump must never pair one start's callback with the
     // other start's pointer.
     struct Pair {
@@ -303,11 +303,12 @@ TEST(TimerThread, StartsRacingWithPumpsCallBackWithMatchingUserPointers) {
     fakeNow = 0;
     RunLoop_c::setClock(fakeClock);
     Timer_c timer;
-    std::atomic<bool> done{false};
+    std::atomic<int> done{0};
     std::atomic<int> pumps{0};
-    std::thread starter([&] {
-        // Keeps going until the pumps have overlapped with many starts.
-        for (int i = 0; i < 20000 || pumps < 5000; ++i) {
+    // Two starters (as the audio thread and the user-interface thread may
+    // be), each going on until the pumps have overlapped with many starts.
+    auto starting = [&](int phase) {
+        for (int i = phase; i < 20000 || pumps < 5000; ++i) {
             if (i % 7 == 6)
                 timer.stopTimer();
             else if (i % 2)
@@ -315,14 +316,16 @@ TEST(TimerThread, StartsRacingWithPumpsCallBackWithMatchingUserPointers) {
             else
                 timer.startTimer(callB, 1 + i % 5, &b);
         }
-        done = true;
-    });
-    while (!done) {
+        ++done;
+    };
+    std::thread first(starting, 0), second(starting, 1);
+    while (done < 2) {
         ++fakeNow;
         RunLoop_c::pump();
         ++pumps;
     }
-    starter.join();
+    first.join();
+    second.join();
     timer.startTimer(callA, 1, &a);
     RunLoop_c::pump();
     RunLoop_c::setClock(nullptr);
