@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,7 +20,9 @@ bool prepareSaveTarget(const std::string& chosen) {
         ::close(fd);
         return true;
     }
-    return errno == EEXIST && ::access(chosen.c_str(), W_OK) == 0;
+    struct stat info {};
+    return errno == EEXIST && ::stat(chosen.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
+           ::access(chosen.c_str(), W_OK) == 0;
 }
 
 } // namespace

@@ -199,11 +199,13 @@ TEST_F(FileDialogTest, SavingUnderANewNameCreatesTheFileEmpty) {
 TEST_F(FileDialogTest, AnUnwritableSaveTargetIsReportedOnTheErrorOutput) {
     FileDialog_c dialog(engine);
     dialog.mode = 1;
-    const std::string target = dir.file("no/such/folder/file.fxp");
-    script.chooseFile(target);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(dialog.run(), target);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Kelvara] Cannot create save filepath!\n");
+    std::filesystem::create_directories(dir.file("folder.fxp"));
+    for (const std::string& target : {dir.file("no/such/folder/file.fxp"), dir.file("folder.fxp")}) {
+        script.chooseFile(target);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(dialog.run(), target);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Kelvara] Cannot create save filepath!\n");
+    }
 }
 
 TEST_F(FileDialogTest, ChosenPathsAreLimitedAndCleaned) {
