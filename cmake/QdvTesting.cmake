@@ -1,4 +1,4 @@
-# qdv_test(<name> SOURCES ... LIBS ... [LABELS ...])
+# qdv_test(<name> SOURCES ... LIBS ... [LABELS <label>])
 # One GoogleTest executable; every test case becomes a CTest test. The test
 # main points the preferences, the data folder and the temporary folder at
 # a fresh folder per run, so tests never touch the user's own files.
@@ -9,10 +9,15 @@ function(qdv_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} qdv_testmain GTest::gtest GTest::gmock qdv_options)
-  set(labels unit ${T_LABELS})
+  # One label per test: a list would be split apart on its way through
+  # test discovery.
+  set(label unit)
+  if(T_LABELS)
+    list(GET T_LABELS 0 label)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    PROPERTIES LABELS ${label} TIMEOUT 300)
 endfunction()
 
 # qdv_fuzzer(<name>_fuzz SOURCES ... LIBS ... [CORPUS <folder>])
