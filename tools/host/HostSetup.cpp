@@ -1,0 +1,201 @@
+#include "tools/host/HostSetup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace qdvhost {
+
+namespace {
+
+bool fail(std::string* error, const std::string& text) {
+    if (error)
+        *error = text;
+    return false;
+}
+
+// Reads a whole number in [lo, hi] from the stream.
+bool readInt(std::istringstream& in, int64_t lo, int64_t hi, int64_t& out) {
+    std::string word;
+    if (!(in >> word))
+        return false;
+    size_t used = 0;
+    try {
+        out = std::stoll(word, &used);
+    } catch (...) {
+        return false;
+    }
+    return used == word.size() && out >= lo && out <= hi;
+}
+
+bool readReal(std::istringstream& in, double lo, double hi, double& out) {
+    std::string word;
+    if (!(in >> word))
+        return false;
+    size_t used = 0;
+    try {
+        out = std::stod(word, &used);
+    } catch (...) {
+        return false;
+    }
+    return used == word.size() && std::isfinite(out) && out >= lo && out <= hi;
+}
+
+std::string restOfLine(std::istringstream& in) {
+    std::string rest;
+    std::getline(in >> std::ws, rest);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
+        rest.pop_back();
+    return rest;
+}
+
+constexpr int64_t kMaxFrames = int64_t{1} << 40;
+
+} // namespace
+
+bool HostSetup::applyLine(const std::string& rawLine, std::string* error) {
+    std::string line = rawLine.substr(0, rawLine.find('#'));
+    std::istringstream in(line);
+    std::string command;
+    if (!(in >> command))
+        return true;  // blank or comment
+    int64_t a = 0, b = 0, c = 0, d = 0, e = 0;
+    double x = 0;
+    bool ok = true;
+
+    auto midiAt = [&](int64_t frame, int status, int64_t d1, int64_t d2) {
+        MidiAt m;
+        m.frame = frame;
+        m.bytes[0] = static_cast<uint8_t>(status);
+        m.bytes[1] = static_cast<uint8_t>(d1);
+        m.bytes[2] = static_cast<uint8_t>(d2);
+        midi.push_back(m);
+    };
+
+    if (command == "samplerate") {
+        ok = readReal(in, 1000.0, 1536000.0, x);
+        sampleRate = x;
+    } else if (command == "blocksize") {
+        ok = readInt(in, 1, 65536, a);
+        blockSize = static_cast<int>(a);
+    } else if (command == "length") {
+        ok = readInt(in, 0, kMaxFrames, a);
+        length = a;
+    } else if (command == "seconds") {
+        ok = readReal(in, 0.0, 86400.0, x);
+        length = static_cast<int64_t>(std::llround(x * sampleRate));
+    } else if (command == "tempo") {
+        ok = readReal(in, 1.0, 999.0, x);
+        tempo = x;
+    } else if (command == "timesig") {
+        ok = readInt(in, 1, 99, a) && readInt(in, 1, 128, b);
+        timeSigNumerator = static_cast<int>(a);
+        timeSigDenominator = static_cast<int>(b);
+    } else if (command == "ppq") {
+        ok = readReal(in, -1e9, 1e9, x);
+        startPpq = x;
+    } else if (command == "transport") {
+        const std::string w = restOfLine(in);
+        ok = w == "play" || w == "stop";
+        playing = w == "play";
+    } else if (command == "timeinfo") {
+        const std::string w = restOfLine(in);
+        ok = w == "on" || w == "off";
+        giveTimeInfo = w == "on";
+    } else if (command == "process") {
+        const std::string w = restOfLine(in);
+        ok = w == "replacing" || w == "accumulating";
+        accumulate = w == "accumulating";
+    } else if (command == "outputs-connected" || command == "inputs-connected") {
+        ok = readInt(in, -1, 100000, a);
+        (command[0] == 'o' ? connectedOutputs : connectedInputs) = static_cast<int>(a);
+    } else if (command == "host-product") {
+        hostProduct = restOfLine(in);
+    } else if (command == "host-vendor") {
+        hostVendor = restOfLine(in);
+    } else if (command == "host-version") {
+        ok = readInt(in, INT32_MIN, INT32_MAX, a);
+        hostVendorVersion = static_cast<int>(a);
+    } else if (command == "cando") {
+        std::string what;
+        ok = static_cast<bool>(in >> what) && readInt(in, -1, 1, a);
+        if (ok)
+            canDo[what] = static_cast<int>(a);
+    } else if (command == "format") {
+        const std::string w = restOfLine(in);
+        ok = w == "float" || w == "pcm24";
+        wavFormat = w == "pcm24" ? WavFormat::Pcm24 : WavFormat::Float32;
+    } else if (command == "idle-every") {
+        ok = readInt(in, 0, 1000000, a);
+        idleEvery = static_cast<int>(a);
+    } else if (command == "note") {
+        ok = readInt(in, 0, kMaxFrames, a) && readInt(in, 1, 16, b) && readInt(in, 0, 127, c) &&
+             readInt(in, 1, 127, d) && readInt(in, 0, kMaxFrames, e);
+        if (ok) {
+            midiAt(a, 0x90 + static_cast<int>(b - 1), c, d);
+            midiAt(a + e, 0x80 + static_cast<int>(b - 1), c, 64);
+        }
+    } else if (command == "on") {
+        ok = readInt(in, 0, kMaxFrames, a) && readInt(in, 1, 16, b) && readInt(in, 0, 127, c) &&
+             readInt(in, 0, 127, d);
+        if (ok)
+            midiAt(a, 0x90 + static_cast<int>(b - 1), c, d);
+    } else if (command == "off") {
+        ok = readInt(in, 0, kMaxFrames, a) && readInt(in, 1, 16, b) && readInt(in, 0, 127, c);
+        d = 64;
+        if (ok && (in >> std::ws, !in.eof()))
+            ok = readInt(in, 0, 127, d);
+        if (ok)
+            midiAt(a, 0x80 + static_cast<int>(b - 1), c, d);
+    } else if (command == "cc") {
+        ok = readInt(in, 0, kMaxFrames, a) && readInt(in, 1, 16, b) && readInt(in, 0, 127, c) &&
+             readInt(in, 0, 127, d);
+        if (ok)
+            midiAt(a, 0xB0 + static_cast<int>(b - 1), c, d);
+    } else if (command == "program") {
+        ok = readInt(in, 0, kMaxFrames, a) && readInt(in, 1, 16, b) && readInt(in, 0, 127, c);
+        if (ok)
+            midiAt(a, 0xC0 + static_cast<int>(b - 1), c, 0);
+    } else if (command == "tempo-at") {
+        ok = readInt(in, 0, kMaxFrames, a) && readReal(in, 1.0, 999.0, x);
+        if (ok)
+            tempoChanges.push_back({a, x});
+    } else if (command == "transport-at") {
+        ok = readInt(in, 0, kMaxFrames, a);
+        const std::string w = ok ? restOfLine(in) : "";
+        ok = ok && (w == "play" || w == "stop");
+        if (ok)
+            transportChanges.push_back({a, w == "play"});
+    } else {
+        return fail(error, "unknown command \"" + command + "\"");
+    }
+    if (!ok)
+        return fail(error, "bad or missing values for \"" + command + "\"");
+    std::string trailing;
+    if (in >> trailing)
+        return fail(error, "unexpected \"" + trailing + "\" after \"" + command + "\"");
+    return true;
+}
+
+bool HostSetup::applyScript(const std::string& text, std::string* error) {
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::string why;
+        if (!applyLine(line, &why))
+            return fail(error, "line " + std::to_string(number) + ": " + why);
+    }
+    sortTimed();
+    return true;
+}
+
+void HostSetup::sortTimed() {
+    auto byFrame = [](const auto& p, const auto& q) { return p.frame < q.frame; };
+    std::stable_sort(midi.begin(), midi.end(), byFrame);
+    std::stable_sort(tempoChanges.begin(), tempoChanges.end(), byFrame);
+    std::stable_sort(transportChanges.begin(), transportChanges.end(), byFrame);
+}
+
+} // namespace qdvhost

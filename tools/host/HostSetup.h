@@ -1,0 +1,86 @@
+#pragma once
+// What the test host plays to a plug-in: audio settings, the musical time
+// it reports, its own names and abilities, which pins count as connected,
+// and MIDI events at exact sample positions. Read from a small script, one
+// command a line ('#' starts a comment):
+//
+//   samplerate 48000          blocksize 256
+//   length 96000              (frames)      seconds 2.0
+//   tempo 140                 timesig 6 8             ppq 0
+//   transport play|stop       timeinfo on|off
+//   process replacing|accumulating
+//   outputs-connected 4       inputs-connected 0      (-1: all)
+//   host-product <text>       host-vendor <text>      host-version 1234
+//   cando <text> <answer>     (answers 1 yes, 0 don't know, -1 no)
+//   format float|pcm24        idle-every <blocks>     (0: never)
+//   note <frame> <channel 1-16> <key> <velocity> <length in frames>
+//   on <frame> <channel> <key> <velocity>
+//   off <frame> <channel> <key> [<velocity>]
+//   cc <frame> <channel> <controller> <value>
+//   program <frame> <channel> <program>
+//   tempo-at <frame> <bpm>    transport-at <frame> play|stop
+//
+// Changes of tempo and transport take effect at the first block that starts
+// at or after their frame; MIDI events go out in the block that holds their
+// frame with the exact offset, in script order among equal frames.
+
+#include "tools/host/WavFile.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qdvhost {
+
+struct MidiAt {
+    int64_t frame = 0;
+    uint8_t bytes[3] = {0, 0, 0};
+};
+
+struct TempoAt {
+    int64_t frame = 0;
+    double tempo = 120.0;
+};
+
+struct TransportAt {
+    int64_t frame = 0;
+    bool playing = true;
+};
+
+struct HostSetup {
+    double sampleRate = 44100.0;
+    int blockSize = 512;
+    int64_t length = 44100;
+    double tempo = 120.0;
+    int timeSigNumerator = 4;
+    int timeSigDenominator = 4;
+    double startPpq = 0.0;
+    bool playing = true;
+    bool giveTimeInfo = true;
+    bool accumulate = false;
+    int connectedOutputs = -1;
+    int connectedInputs = -1;
+    std::string hostProduct = "QDV Test Host";
+    std::string hostVendor = "QDV";
+    int hostVendorVersion = 1000;
+    std::map<std::string, int> canDo = {
+        {"sendVstEvents", 1},       {"sendVstMidiEvent", 1}, {"sendVstTimeInfo", 1},
+        {"receiveVstEvents", 1},    {"receiveVstMidiEvent", 1}, {"sizeWindow", 1},
+        {"acceptIOChanges", 1},
+    };
+    WavFormat wavFormat = WavFormat::Float32;
+    int idleEvery = 0;
+    std::vector<MidiAt> midi;
+    std::vector<TempoAt> tempoChanges;
+    std::vector<TransportAt> transportChanges;
+
+    // Applies one script line; false with an error text for a bad line.
+    bool applyLine(const std::string& line, std::string* error);
+    // Applies a whole script; the error names the line.
+    bool applyScript(const std::string& text, std::string* error);
+    // Sorts the timed lists by frame, keeping script order among equals.
+    void sortTimed();
+};
+
+} // namespace qdvhost

@@ -1,0 +1,167 @@
+#pragma once
+// A small VST 2 host for tests and demos. It loads a plug-in library with
+// dlopen, creates the instance through VSTPluginMain (or, for older
+// plug-ins, main) with its own host callback, drives it as a host does and
+// records every request the plug-in makes.
+//
+// The host callback answers: version 2400; time information from the setup
+// (tempo, quarter-note and bar position, time signature, transport, valid
+// flags); can-do answers, names and version from the setup; pins connected
+// as configured (the interface's answer is 0 for a connected pin); sample
+// rate and block size; process level realtime inside a render call, user
+// otherwise. Automation, edit gestures and events sent to the host are
+// recorded with everything else.
+//
+// One host drives one instance. Requests may come from any thread; they are
+// recorded under a lock.
+
+#include "platform/vst2/VstInterface.h"
+#include "tools/host/HostSetup.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qdvhost {
+
+struct HostRequest {
+    VstInt32 opcode = 0;
+    VstInt32 index = 0;
+    VstIntPtr value = 0;
+    float opt = 0.0f;
+    std::string text;          // the text a can-do request asked about
+    bool inRender = false;     // asked from inside a render call
+    int64_t blockStart = -1;   // the render block's first frame, or -1
+};
+
+struct Automation {
+    VstInt32 index = 0;
+    float value = 0.0f;
+};
+
+struct EditGesture {
+    VstInt32 index = 0;
+    bool begin = true;
+};
+
+struct EventToHost {
+    int64_t frame = 0;         // block start + the event's offset
+    VstInt32 type = 0;
+    uint8_t bytes[4] = {0, 0, 0, 0};
+};
+
+struct RenderResult {
+    std::vector<std::vector<float>> channels;  // one per plug-in output
+    int blocks = 0;
+    int eventsSent = 0;
+    int eventsNotSent = 0;     // events at or beyond the end
+};
+
+class PluginHost {
+public:
+    using EntryProc = AEffect* (*)(audioMasterCallback);
+
+    explicit PluginHost(HostSetup setup = HostSetup());
+    // Ends the instance (effClose) unless that was done, then unloads.
+    ~PluginHost();
+    PluginHost(const PluginHost&) = delete;
+    PluginHost& operator=(const PluginHost&) = delete;
+
+    // Loads the library and creates the instance. entryName: "VSTPluginMain"
+    // (tried first) or "main"; an empty name tries both.
+    bool load(const std::string& path, std::string* error = nullptr, const std::string& entryName = "");
+    // Creates the instance from an entry linked into this program.
+    bool attach(EntryProc entry, std::string* error = nullptr);
+    const std::string& usedEntry() const { return entryUsed; }
+    // The address of a symbol of the loaded library; null if absent.
+    void* findSymbol(const char* name) const;
+
+    AEffect* effect() const { return aeffect; }
+    HostSetup& setup() { return config; }
+    const HostSetup& setup() const { return config; }
+
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                       float opt = 0.0f);
+
+    // Queries.
+    std::string effectName();
+    std::string vendorString();
+    std::string productString();
+    VstInt32 vendorVersion();
+    VstInt32 category();
+    VstInt32 canDo(const std::string& text);
+    bool outputProperties(VstInt32 index, VstPinProperties& out);
+
+    // Life cycle, in a host's usual order: open, rate, block size, resume.
+    void open();
+    void applyAudioSettings();  // sample rate and block size from the setup
+    void resume();
+    void suspend();
+    // Ends the instance; the effect record is gone afterwards.
+    void close();
+
+    // State.
+    std::vector<uint8_t> getChunk(bool preset);
+    VstIntPtr setChunk(const std::vector<uint8_t>& data, bool preset);
+
+    // Editor (a null window is allowed).
+    bool editorRect(ERect& out);
+    bool editorOpen(void* window = nullptr);
+    void editorIdle();
+    void editorClose();
+
+    // Sends one list of MIDI events now (offsets as given).
+    VstIntPtr sendMidi(const std::vector<MidiAt>& events, int64_t blockStart = 0);
+
+    // Renders the setup's length in blocks: time information, the block's
+    // MIDI events, then the render call. prefill is written into the
+    // outputs before each replacing call (a plug-in must overwrite it);
+    // the accumulating call always gets zeroed outputs.
+    RenderResult render(float prefill = 0.0f);
+
+    // What the plug-in asked, in order.
+    std::vector<HostRequest> requests() const;
+    int countRequests(VstInt32 opcode) const;
+    std::vector<Automation> automation() const;
+    std::vector<EditGesture> edits() const;
+    std::vector<EventToHost> eventsToHost() const;
+    void clearRecords();
+
+    // A readable account of the instance and of everything it asked.
+    void writeReport(std::ostream& out, const RenderResult* render = nullptr) const;
+
+    static const char* requestName(VstInt32 opcode);
+
+private:
+    static VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                  float opt);
+    VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+    bool create(EntryProc entry, std::string* error);
+    void fillTime(int64_t blockStart);
+    void record(HostRequest request);
+
+    HostSetup config;
+    void* library = nullptr;
+    std::string libraryPath;
+    std::string entryUsed;
+    AEffect* aeffect = nullptr;
+
+    // Musical time as the render loop advances it.
+    VstTimeInfo timeInfo{};
+    double ppq = 0.0;
+    double transportSamples = 0.0;
+    double tempo = 120.0;
+    bool playing = true;
+    bool transportChanged = true;
+
+    mutable std::mutex recordLock;
+    std::vector<HostRequest> log;
+    std::vector<Automation> automated;
+    std::vector<EditGesture> gestures;
+    std::vector<EventToHost> hostEvents;
+    int64_t currentBlock = -1;
+};
+
+} // namespace qdvhost

@@ -1,0 +1,63 @@
+#include "tools/host/HostSetup.h"
+
+#include <gtest/gtest.h>
+
+using namespace qdvhost;
+
+namespace {
+
+TEST(HostSetupTest, ScriptSetsEverything) {
+    HostSetup s;
+    std::string error;
+    ASSERT_TRUE(s.applyScript("# settings\n"
+                              "samplerate 48000\nblocksize 64   # small blocks\nseconds 0.5\n"
+                              "tempo 140.5\ntimesig 7 8\nppq -1.5\ntransport stop\ntimeinfo off\n"
+                              "process accumulating\nformat pcm24\nidle-every 4\n"
+                              "note 300 10 36 90 50\ncc 10 1 7 100\nprogram 10 16 5\n"
+                              "on 0 1 60 1\noff 20 1 60 0\n",
+                              &error))
+        << error;
+    EXPECT_EQ(s.sampleRate, 48000.0);
+    EXPECT_EQ(s.blockSize, 64);
+    EXPECT_EQ(s.length, 24000);
+    EXPECT_EQ(s.tempo, 140.5);
+    EXPECT_EQ(s.timeSigNumerator, 7);
+    EXPECT_EQ(s.timeSigDenominator, 8);
+    EXPECT_EQ(s.startPpq, -1.5);
+    EXPECT_FALSE(s.playing);
+    EXPECT_FALSE(s.giveTimeInfo);
+    EXPECT_TRUE(s.accumulate);
+    EXPECT_EQ(s.wavFormat, WavFormat::Pcm24);
+    EXPECT_EQ(s.idleEvery, 4);
+    // Sorted by frame, script order kept among equal frames.
+    struct Expect {
+        int64_t frame;
+        uint8_t b0, b1, b2;
+    };
+    const Expect expected[] = {{0, 0x90, 60, 1},    {10, 0xB0, 7, 100}, {10, 0xCF, 5, 0},
+                               {20, 0x80, 60, 0},   {300, 0x99, 36, 90}, {350, 0x89, 36, 64}};
+    ASSERT_EQ(s.midi.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(s.midi[i].frame, expected[i].frame) << i;
+        EXPECT_EQ(s.midi[i].bytes[0], expected[i].b0) << i;
+        EXPECT_EQ(s.midi[i].bytes[1], expected[i].b1) << i;
+        EXPECT_EQ(s.midi[i].bytes[2], expected[i].b2) << i;
+    }
+}
+
+TEST(HostSetupTest, BadLinesAreRefusedWithTheirLineNumber) {
+    const char* bad[] = {
+        "tempo",            "tempo fast",        "tempo 0",          "blocksize 0",
+        "samplerate 10",    "timesig 4",         "note 0 17 60 100 10", "note 0 1 128 100 10",
+        "note 0 1 60 0 10", "on -1 1 60 100",     "off 0 1 60 200",   "transport maybe",
+        "frobnicate 3",     "tempo 120 extra",   "cando supplyIdle 2", "length 12x",
+    };
+    for (const char* line : bad) {
+        HostSetup s;
+        std::string error;
+        EXPECT_FALSE(s.applyScript(std::string("samplerate 44100\n") + line + "\n", &error)) << line;
+        EXPECT_EQ(error.rfind("line 2:", 0), 0u) << line << ": " << error;
+    }
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+#include "tools/host/WavFile.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace qdvhost;
+
+namespace {
+
+std::vector<std::vector<float>> testSignal(size_t channels, size_t frames) {
+    std::vector<std::vector<float>> ch(channels, std::vector<float>(frames));
+    for (size_t c = 0; c < channels; ++c)
+        for (size_t f = 0; f < frames; ++f)
+            ch[c][f] = static_cast<float>(std::sin(0.01 * (f + 1) * (c + 1))) * 0.9f;
+    return ch;
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    std::vector<uint8_t> b;
+    int c;
+    while (f && (c = std::fgetc(f)) != EOF)
+        b.push_back(static_cast<uint8_t>(c));
+    if (f)
+        std::fclose(f);
+    return b;
+}
+
+TEST(WavFileTest, RoundTripsInBothFormatsAndChannelCounts) {
+    qdvtest::TempDir dir;
+    for (size_t channels : {1u, 2u, 6u}) {
+        for (WavFormat format : {WavFormat::Float32, WavFormat::Pcm24}) {
+            const auto signal = testSignal(channels, 1001);
+            const std::string path = dir.file("t.wav");
+            ASSERT_TRUE(writeWav(path, signal, 96000.0, format));
+            WavData back;
+            std::string error;
+            ASSERT_TRUE(readWav(path, back, &error)) << error;
+            EXPECT_EQ(back.sampleRate, 96000.0);
+            ASSERT_EQ(back.channels.size(), channels);
+            const float tolerance = format == WavFormat::Float32 ? 0.0f : 1.0f / 8388608.0f;
+            for (size_t c = 0; c < channels; ++c)
+                for (size_t f = 0; f < 1001; ++f)
+                    ASSERT_NEAR(back.channels[c][f], signal[c][f], tolerance) << c << " " << f;
+        }
+    }
+}
+
+TEST(WavFileTest, DamagedFilesAreRefusedWhole) {
+    qdvtest::TempDir dir;
+    ASSERT_TRUE(writeWav(dir.file("good.wav"), testSignal(2, 100), 44100.0, WavFormat::Pcm24));
+    const std::vector<uint8_t> good = fileBytes(dir.file("good.wav"));
+    WavData out;
+    ASSERT_TRUE(parseWav(good, out));
+
+    // Cut anywhere inside the headers, or lengths that point past the end.
+    for (size_t cut : {0u, 4u, 11u, 12u, 20u, 35u, 43u}) {
+        WavData w;
+        EXPECT_FALSE(parseWav(std::vector<uint8_t>(good.begin(), good.begin() + cut), w)) << cut;
+        EXPECT_TRUE(w.channels.empty());
+    }
+    auto patched = [&](size_t at, uint32_t value) {
+        std::vector<uint8_t> b = good;
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        return b;
+    };
+    WavData w;
+    EXPECT_FALSE(parseWav(patched(16, 0xFFFFFFF0u), w));  // format chunk size
+    EXPECT_FALSE(parseWav(patched(40, 0x7FFFFFFFu), w));  // data chunk size
+    EXPECT_FALSE(parseWav(patched(20, 0x00000001u | (0u << 16)), w));  // no channels
+    std::vector<uint8_t> oddBits = good;
+    oddBits[34] = 20;  // 20-bit samples
+    EXPECT_FALSE(parseWav(oddBits, w));
+    std::vector<uint8_t> oddAlign = good;
+    oddAlign[32] = 5;
+    EXPECT_FALSE(parseWav(oddAlign, w));
+}
+
+TEST(WavFileTest, RefusesWhatItCannotWrite) {
+    qdvtest::TempDir dir;
+    EXPECT_FALSE(writeWav(dir.file("a.wav"), {}, 44100.0, WavFormat::Float32));
+    EXPECT_FALSE(writeWav(dir.file("b.wav"), {{0.0f, 0.0f}, {0.0f}}, 44100.0, WavFormat::Float32));
+    EXPECT_FALSE(writeWav(dir.path() + "/no/such/folder/c.wav", testSignal(1, 4), 44100.0, WavFormat::Float32));
+}
+
+} // namespace
