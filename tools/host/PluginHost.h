@@ -161,7 +161,6 @@ private:
     std::vector<Automation> automated;
     std::vector<EditGesture> gestures;
     std::vector<EventToHost> hostEvents;
-    int64_t currentBlock = -1;
 };
 
 } // namespace qdvhost
