@@ -1,0 +1,98 @@
+#pragma once
+// A note's key and velocity (Note_c), with its MIDI channel (NoteC_c), both
+// passed by value; and DepMod_c, the record with which the editor switches
+// a page section by a parameter's value.
+
+class Note_c {
+public:
+    Note_c() = default;
+    Note_c(int key_, int velocity_) : key(key_), velocity(velocity_) { Note_c::checkRangeOff(); }
+    virtual ~Note_c() = default;
+    Note_c(const Note_c&) = default;
+    Note_c& operator=(const Note_c&) = default;
+
+    // Sets key and velocity and clamps them (limitOff).
+    virtual void operator()(int key_, int velocity_) {
+        key = key_;
+        velocity = velocity_;
+        checkRangeOff();
+    }
+    // A plain note has no channel: nothing happens.
+    virtual void operator()(int, int, int) {}
+    virtual void init() { key = velocity = -1; }
+    // A note-on: key 0..127, velocity 1..127.
+    virtual bool validOn() const { return key >= 0 && key <= 127 && velocity >= 1 && velocity <= 127; }
+    // A note-off: key and velocity 0..127.
+    virtual bool validOff() const { return key >= 0 && key <= 127 && velocity >= 0 && velocity <= 127; }
+    virtual void limitOn() {
+        key = clamp(key, 0, 127);
+        velocity = clamp(velocity, 1, 127);
+    }
+    virtual void limitOff() {
+        key = clamp(key, 0, 127);
+        velocity = clamp(velocity, 0, 127);
+    }
+    virtual void checkRangeOn() { limitOn(); }
+    virtual void checkRangeOff() { limitOff(); }
+
+    int key = -1;
+    int velocity = -1;
+
+protected:
+    static int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+};
+
+class NoteC_c : public Note_c {
+public:
+    NoteC_c() = default;
+    NoteC_c(int key_, int velocity_, int channel_) { NoteC_c::operator()(key_, velocity_, channel_); }
+
+    using Note_c::operator();
+    void operator()(int key_, int velocity_, int channel_) override {
+        key = key_;
+        velocity = velocity_;
+        channel = channel_;
+        checkRangeOff();
+    }
+    void init() override {
+        Note_c::init();
+        channel = -1;
+    }
+    bool validOn() const override { return Note_c::validOn() && channel >= 0 && channel <= 15; }
+    bool validOff() const override { return Note_c::validOff() && channel >= 0 && channel <= 15; }
+    void limitOn() override {
+        Note_c::limitOn();
+        channel = clamp(channel, 0, 15);
+    }
+    void limitOff() override {
+        Note_c::limitOff();
+        channel = clamp(channel, 0, 15);
+    }
+
+    int channel = -1;
+};
+
+class DepMod_c {
+public:
+    static constexpr int Count = 24;
+
+    DepMod_c() { undefine(); }
+    void undefine() {
+        for (int& v : values)
+            v = -1;
+    }
+    // Stores the 24 values (choosing edit index, frame index, 22 sub-frame
+    // indices), but only while the record is undefined.
+    void define(const int (&v)[Count]) {
+        if (values[0] != -1)
+            return;
+        for (int i = 0; i < Count; ++i)
+            values[i] = v[i];
+    }
+    int getEditIdx() const { return values[0]; }
+    int getFrameIdx() const { return values[1]; }
+    const int* getSubFrames() const { return &values[2]; }
+
+private:
+    int values[Count];
+};

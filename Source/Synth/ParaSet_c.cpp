@@ -1,0 +1,506 @@
+#include "Source/Synth/ParaSet_c.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Grids beyond this many parameters are refused as a construction fault.
+constexpr int64_t MaxGridParameters = int64_t{1} << 24;
+
+// Blocks are read and written through memcpy: a block inside a host chunk
+// need not be aligned.
+int readWord(const uint8_t* bytes, int64_t index) {
+    int32_t w;
+    std::memcpy(&w, bytes + index * 4, 4);
+    return w;
+}
+
+void writeWord(uint8_t* bytes, int64_t index, int32_t w) { std::memcpy(bytes + index * 4, &w, 4); }
+
+// Length of a text record's body: the text and at least one zero byte,
+// rounded up to whole words.
+int64_t paddedLength(size_t textLength) { return (static_cast<int64_t>(textLength) + 1 + 3) & ~int64_t{3}; }
+
+} // namespace
+
+ParaSet_c::ParaSet_c(int id_, int sets_, int parameters_) : id(id_), parameters(parameters_), sets(sets_) {
+    if (sets_ < 1 || parameters_ < 1 || int64_t{sets_} * parameters_ > MaxGridParameters) {
+        parameters = std::max(0, parameters_);
+        sets = std::max(0, sets_);
+        return;
+    }
+    grid = new Parameter_c[static_cast<size_t>(sets_) * static_cast<size_t>(parameters_)];
+    specs = new ParaSpec_c[static_cast<size_t>(parameters_)];
+    rows = new Parameter_c*[static_cast<size_t>(sets_)];
+    setParaSetList();
+    for (int p = 0; p < parameters; ++p)
+        grid[p].setParaSpecPtr(&specs[p]);
+    valid = true;
+}
+
+ParaSet_c::~ParaSet_c() {
+    if (grid != nullptr) {
+        const int64_t total = int64_t{sets} * parameters;
+        for (int64_t i = 0; i < total; ++i)
+            grid[i].deleteParaSpecPtrDerived();
+    }
+    delete[] grid;
+    delete[] specs;
+    delete[] rows;
+}
+
+void ParaSet_c::setParaSetList() {
+    if (grid == nullptr || rows == nullptr)
+        return;
+    for (int s = 0; s < sets; ++s)
+        rows[s] = grid + int64_t{s} * parameters;
+}
+
+int ParaSet_c::clampSet(int set) const { return std::clamp(set, 0, std::max(0, sets - 1)); }
+
+// ---------------------------------------------------------------------------
+// Sets, order, definition
+
+void ParaSet_c::reset(int set) {
+    if (set == INT_MAX)
+        return;
+    resetSE(set, set + 1);
+}
+
+void ParaSet_c::resetAll() { resetSE(0, sets); }
+
+void ParaSet_c::resetSE(int first, int end) {
+    if (locked || !valid)
+        return;
+    const int64_t from = std::max<int64_t>(0, std::min<int64_t>(first, int64_t{end} - 1));
+    const int64_t to = std::min<int64_t>(std::max<int64_t>(end, from + 1), sets);
+    for (int64_t s = from; s < to; ++s)
+        for (int p = 0; p < parameters; ++p)
+            rows[s][p].reset();
+}
+
+void ParaSet_c::setOrder(int order_) { order = order_; }
+
+void ParaSet_c::spreadPara() {
+    if (!valid)
+        return;
+    for (int s = 1; s < sets; ++s)
+        for (int p = 0; p < parameters; ++p)
+            rows[s][p].copyFrom(rows[0][p]);
+    defined = true;
+}
+
+bool ParaSet_c::getParaDefined() { return defined; }
+
+bool ParaSet_c::isValidSet(short set) { return set >= 0 && set < sets; }
+
+void ParaSet_c::lockPara(bool lock) { locked = lock; }
+
+Parameter_c* ParaSet_c::getParaPtr(int set) {
+    if (!valid || set < 0 || set >= sets)
+        return nullptr;
+    return rows[set];
+}
+
+Parameter_c* ParaSet_c::getPara(int set, int parameter) {
+    if (parameters < 1)
+        return nullptr;
+    Parameter_c* row = getParaPtr(set);
+    if (row == nullptr)
+        return nullptr;
+    return row + std::clamp(parameter, 0, parameters - 1);
+}
+
+ParaSpec_c* ParaSet_c::getParaSpec(int parameter) {
+    if (specs == nullptr || parameter < 0 || parameter >= parameters)
+        return nullptr;
+    return &specs[parameter];
+}
+
+// ---------------------------------------------------------------------------
+// Per-parameter operations
+
+void ParaSet_c::setPara01(int set, int parameter, float x) {
+    if (Parameter_c* p = getPara(set, parameter))
+        p->setFl01(x);
+}
+
+float ParaSet_c::getPara01(int set, int parameter) {
+    Parameter_c* p = getPara(set, parameter);
+    return p ? p->getNormalised() : 0.0f;
+}
+
+void ParaSet_c::setParaVal(int set, int parameter, int v) {
+    if (Parameter_c* p = getPara(set, parameter))
+        p->setVal(v);
+}
+
+void ParaSet_c::setParaHiVal(int set, int parameter, int high) {
+    if (Parameter_c* p = getPara(set, parameter))
+        p->setHiVal(high);
+}
+
+void ParaSet_c::setParaLoVal(int set, int parameter, int low) {
+    if (Parameter_c* p = getPara(set, parameter))
+        p->setLoVal(low);
+}
+
+float ParaSet_c::getParaFl(int set, int parameter) {
+    Parameter_c* p = getPara(set, parameter);
+    return p ? p->getReal() : 0.0f;
+}
+
+int ParaSet_c::getParaVal(int set, int parameter) {
+    Parameter_c* p = getPara(set, parameter);
+    return p ? p->getVal() : 0;
+}
+
+void ParaSet_c::setParaOn(int set, int parameter, bool on) {
+    if (Parameter_c* p = getPara(set, parameter))
+        p->setSwOn(on);
+}
+
+bool ParaSet_c::getParaOn(int set, int parameter) {
+    Parameter_c* p = getPara(set, parameter);
+    return p ? p->getSwOn() : false;
+}
+
+float ParaSet_c::getParaDef(int set, int parameter) {
+    Parameter_c* p = getPara(set, parameter);
+    return p ? p->getDef() : 0.0f;
+}
+
+int ParaSet_c::getEnuIdx(int set, int parameter, const char* name) {
+    Parameter_c* p = getPara(set, parameter);
+    return p ? p->getEnuIdx(name) : 0;
+}
+
+float ParaSet_c::getParaVol(int set, int parameter) {
+    Parameter_c* p = getPara(set, parameter);
+    return p ? p->getGain() : 0.0f;
+}
+
+void ParaSet_c::setParaCharPtr(int set, int parameter, const char* text) {
+    if (Parameter_c* p = getPara(set, parameter))
+        p->setCharPtr(text);
+}
+
+void ParaSet_c::getParaCharPtr(int set, int parameter, char* buffer, int size) {
+    if (buffer != nullptr && size > 0)
+        buffer[0] = 0;
+    if (Parameter_c* p = getPara(set, parameter))
+        p->getCharPtr(buffer, size);
+}
+
+void ParaSet_c::setParaString(int set, int parameter, Kel::String_c text) {
+    if (Parameter_c* p = getPara(set, parameter))
+        p->setString(text);
+}
+
+void ParaSet_c::getParaString(int set, int parameter, Kel::String_c* out) {
+    if (out == nullptr)
+        return;
+    out->clear();
+    if (Parameter_c* p = getPara(set, parameter))
+        p->getString(*out);
+}
+
+void ParaSet_c::setParaPath(int set, int parameter, Tool::Disk::Path_c path) {
+    if (Parameter_c* p = getPara(set, parameter))
+        p->setPath(path);
+}
+
+void ParaSet_c::getParaPath(int set, int parameter, Tool::Disk::Path_c* out) {
+    if (out == nullptr)
+        return;
+    *out = Tool::Disk::Path_c();
+    if (Parameter_c* p = getPara(set, parameter))
+        p->getPath(*out);
+}
+
+float ParaSet_c::getParaStepChangeFl(int set, int parameter) {
+    Parameter_c* p = getPara(set, parameter);
+    return p ? p->getStepChangeFl(1) : 0.0f;
+}
+
+void ParaSet_c::getParaUnit(int set, int parameter, char* buffer) {
+    if (buffer == nullptr)
+        return;
+    buffer[0] = 0;
+    if (Parameter_c* p = getPara(set, parameter))
+        p->getUnit(buffer, NameBufferSize);
+}
+
+void ParaSet_c::getParaName(int set, int parameter, char* buffer) {
+    if (buffer == nullptr)
+        return;
+    buffer[0] = 0;
+    if (Parameter_c* p = getPara(set, parameter))
+        p->getName(buffer, NameBufferSize);
+}
+
+void ParaSet_c::getDisplay(int set, int parameter, Kel::String_c& out) {
+    out.clear();
+    if (Parameter_c* p = getPara(set, parameter))
+        p->getDisplay(out);
+}
+
+// ---------------------------------------------------------------------------
+// Blocks
+
+int64_t ParaSet_c::recordBytes(Parameter_c& parameter) {
+    switch (parameter.getType()) {
+    case ParaType_t::Enu: {
+        char name[Parameter_c::EnuBufferSize];
+        parameter.getEnuVal(name, sizeof name);
+        return 4 + paddedLength(std::strlen(name));
+    }
+    case ParaType_t::CharPtr:
+        return 4 + paddedLength(std::strlen(parameter.getCharPtr()));
+    case ParaType_t::String: {
+        Kel::String_c text;
+        parameter.getString(text);
+        return 4 + 4 * static_cast<int64_t>(text.size());
+    }
+    case ParaType_t::FloatArray:
+        return 4 + 4 * int64_t{std::max(0, parameter.getPrecision())};
+    default:
+        return 4;
+    }
+}
+
+int ParaSet_c::getChunkSize(int set) {
+    if (!valid)
+        return 0;
+    Parameter_c* row = rows[clampSet(set)];
+    int64_t total = BlockHeaderBytes;
+    for (int p = 0; p < parameters; ++p) {
+        total += recordBytes(row[p]);
+        if (total > INT_MAX / 2)
+            return 0;  // no block of this size can be stored
+    }
+    return static_cast<int>(total);
+}
+
+int ParaSet_c::copyFromString(int* words, Parameter_c& parameter) {
+    Kel::String_c text;
+    parameter.getString(text);
+    auto* bytes = reinterpret_cast<uint8_t*>(words);
+    writeWord(bytes, 0, StringRecordBase + static_cast<int>(text.size()));
+    for (size_t i = 0; i < text.size(); ++i)
+        writeWord(bytes, static_cast<int64_t>(i) + 1, static_cast<signed char>(text[i]));
+    return 1 + static_cast<int>(text.size());
+}
+
+int ParaSet_c::copyToString(const int* words, int available, Parameter_c& parameter) {
+    if (words == nullptr || available < 1)
+        return 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(words);
+    const int first = readWord(bytes, 0);
+    if (first >= StringRecordBase) {
+        const int64_t length = int64_t{first} - StringRecordBase;
+        if (length > available - 1)
+            return 0;
+        Kel::String_c text;
+        text.reserve(static_cast<size_t>(length));
+        for (int64_t i = 0; i < length; ++i)
+            text.push_back(static_cast<char>(readWord(bytes, i + 1) & 0xff));
+        parameter.setString(text);
+        return static_cast<int>(1 + length);
+    }
+    // The older form: a byte length, then a zero-terminated text.
+    const int length = first;
+    if (length < 0 || length / 4 > available - 1 || length > (available - 1) * 4)
+        return 0;
+    const auto* text = reinterpret_cast<const char*>(bytes + 4);
+    const void* end = length > 0 ? std::memchr(text, 0, static_cast<size_t>(length)) : nullptr;
+    if (length > 0 && end == nullptr)
+        return 0;  // the text does not end inside its record
+    parameter.setString(Kel::String_c(length > 0 ? text : ""));
+    return 1 + length / 4;
+}
+
+int ParaSet_c::writeChunk(void* buffer, int capacity, int set) {
+    if (buffer == nullptr || capacity < getChunkSize(set))
+        return 0;
+    return getChunk(static_cast<int*>(buffer), set);
+}
+
+int ParaSet_c::getChunk(int* block, int set) {
+    if (block == nullptr || !valid)
+        return 0;
+    const int room = getChunkSize(set);
+    if (room < BlockHeaderBytes)
+        return 0;
+    set = clampSet(set);
+    Parameter_c* row = rows[set];
+    auto* bytes = reinterpret_cast<uint8_t*>(block);
+    const int64_t roomWords = room / 4;
+    writeWord(bytes, 0, id);
+    writeWord(bytes, 2, order < 0 ? 0 : order);
+    int64_t w = 3;
+    for (int p = 0; p < parameters; ++p) {
+        Parameter_c& para = row[p];
+        // getChunkSize counted this record; a mismatch would be a fault of
+        // this file, so the writer stops rather than run past the room.
+        if (w + recordBytes(para) / 4 > roomWords)
+            return 0;
+        switch (para.getType()) {
+        case ParaType_t::Enu:
+        case ParaType_t::CharPtr: {
+            char name[Parameter_c::EnuBufferSize];
+            const char* text = name;
+            if (para.getType() == ParaType_t::Enu)
+                para.getEnuVal(name, sizeof name);
+            else
+                text = para.getCharPtr();
+            const size_t length = std::strlen(text);
+            const int64_t padded = paddedLength(length);
+            writeWord(bytes, w, static_cast<int32_t>(padded));
+            std::memset(bytes + (w + 1) * 4, 0, static_cast<size_t>(padded));
+            std::memcpy(bytes + (w + 1) * 4, text, length);
+            w += 1 + padded / 4;
+            break;
+        }
+        case ParaType_t::String:
+            w += copyFromString(reinterpret_cast<int*>(bytes + w * 4), para);
+            break;
+        case ParaType_t::FloatArray: {
+            const int count = para.getPrecision();
+            writeWord(bytes, w++, count);
+            for (int i = 0; i < count; ++i) {
+                const float x = para.getFloatArray(i);
+                std::memcpy(bytes + w * 4, &x, 4);
+                ++w;
+            }
+            break;
+        }
+        case ParaType_t::Sel:
+            break;
+        default:
+            writeWord(bytes, w++, para.getVal());
+            break;
+        }
+    }
+    const int size = static_cast<int>(w * 4);
+    writeWord(bytes, 1, size);
+    return size;
+}
+
+int ParaSet_c::setChunk(const void* block, int size, int set) {
+    if (locked)
+        return size;
+    if (!valid)
+        return 0;
+    if (block == nullptr || size < 0)
+        return 0;
+    if (size < BlockHeaderBytes)
+        return size;  // a header at most: nothing to read
+    set = clampSet(set);
+    Parameter_c* row = rows[set];
+    const auto* bytes = static_cast<const uint8_t*>(block);
+    const int64_t words = size / 4;
+    int64_t w = 3;
+    for (int p = 0; p < parameters && w < words; ++p) {
+        Parameter_c& para = row[p];
+        para.reset();
+        const int64_t remaining = words - w;  // words from the record's first word on
+        switch (para.getType()) {
+        case ParaType_t::Enu:
+        case ParaType_t::CharPtr: {
+            const int length = readWord(bytes, w);
+            if (length < 4)
+                return size;
+            // The text must lie inside the block and end inside its record.
+            if (length > (remaining - 1) * 4)
+                return size;
+            const auto* text = reinterpret_cast<const char*>(bytes + (w + 1) * 4);
+            if (std::memchr(text, 0, static_cast<size_t>(length)) == nullptr)
+                return size;
+            if (para.getType() == ParaType_t::Enu)
+                para.setEnuVal(text);
+            else
+                para.setCharPtr(text);
+            w += 1 + length / 4;
+            break;
+        }
+        case ParaType_t::String: {
+            const int64_t available = std::min<int64_t>(remaining, INT_MAX);
+            const int used =
+                copyToString(reinterpret_cast<const int*>(bytes + w * 4), static_cast<int>(available), para);
+            if (used < 1)
+                return size;
+            w += used;
+            break;
+        }
+        case ParaType_t::FloatArray: {
+            const int count = readWord(bytes, w);
+            if (count > remaining - 1)
+                return size;
+            for (int i = 0; i < count; ++i) {
+                float x;
+                std::memcpy(&x, bytes + (w + 1 + i) * 4, 4);
+                para.setFloatArray(i, x);
+            }
+            w += 1 + std::max(0, count);
+            break;
+        }
+        case ParaType_t::Sel:
+            break;
+        default:
+            para.setVal(readWord(bytes, w));
+            ++w;
+            break;
+        }
+    }
+    return size;
+}
+
+// ---------------------------------------------------------------------------
+// Scrambled blocks
+
+namespace {
+
+// Bit positions that the scrambling moves among themselves; bits 11..13 and
+// 19..31 keep their places.
+constexpr int MovedBits[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16, 17, 18};
+// Position i of MovedBits goes to position (7 i + 3) mod 16.
+constexpr int target(int i) { return (7 * i + 3) % 16; }
+constexpr uint32_t ScrambleMask = 0x5A3Cu;
+
+} // namespace
+
+int ParaSetMCFACT_c::encodeInt32(int plain) {
+    const auto in = static_cast<uint32_t>(plain);
+    uint32_t out = in;
+    for (int i = 0; i < 16; ++i)
+        out &= ~(uint32_t{1} << MovedBits[i]);
+    for (int i = 0; i < 16; ++i)
+        if (in & (uint32_t{1} << MovedBits[i]))
+            out |= uint32_t{1} << MovedBits[target(i)];
+    return static_cast<int>(out ^ ScrambleMask);
+}
+
+int ParaSetMCFACT_c::decodeInt32(int scrambled) {
+    const uint32_t in = static_cast<uint32_t>(scrambled) ^ ScrambleMask;
+    uint32_t out = in;
+    for (int i = 0; i < 16; ++i)
+        out &= ~(uint32_t{1} << MovedBits[i]);
+    for (int i = 0; i < 16; ++i)
+        if (in & (uint32_t{1} << MovedBits[target(i)]))
+            out |= uint32_t{1} << MovedBits[i];
+    return static_cast<int>(out);
+}
+
+int ParaSetMCFACT_c::getChunk(int* block, int set) {
+    const int size = ParaSet_c::getChunk(block, set);
+    if (size < BlockHeaderBytes)
+        return size;
+    auto* bytes = reinterpret_cast<uint8_t*>(block);
+    writeWord(bytes, 2, ~readWord(bytes, 2));
+    writeWord(bytes, 1, encodeInt32(size));
+    return size;
+}

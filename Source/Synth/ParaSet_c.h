@@ -1,0 +1,126 @@
+#pragma once
+// The parameters of one kind of module for every instance of it: a grid of
+// sets (one per instrument, per send unit, or one for engine-wide parts) by
+// parameters. A set is written as one block of 32-bit words and read back,
+// tolerating blocks with fewer or more parameters and renamed enumeration
+// entries. The blocks are the bodies of the state chunk, programs, module
+// files and machine-wide settings, so their layout is fixed:
+//
+//   word 0  id (four characters, the first in the most significant byte)
+//   word 1  size of the whole block in bytes, header included
+//   word 2  order (0 when the set's order is negative)
+//   then one record per parameter, in parameter order:
+//     enumeration, text   length P, then P bytes: text, zero bytes after it
+//                         (P = text length + 1 rounded up to 4)
+//     string              1,000,000 + L, then L words of one signed byte each
+//     float array         count, then count floats (only the count if <= 0)
+//     selector            nothing
+//     every other type    the value
+
+#include "Source/Synth/Parameter_c.h"
+
+#include <cstdint>
+
+class ParaSet_c {
+public:
+    static constexpr int BlockHeaderBytes = 12;
+    static constexpr int StringRecordBase = 1000000;
+
+    ParaSet_c(int id, int sets, int parameters);
+    virtual ~ParaSet_c();
+    ParaSet_c(const ParaSet_c&) = delete;
+    ParaSet_c& operator=(const ParaSet_c&) = delete;
+
+    virtual void reset(int set);
+    virtual void resetSE(int first, int end);
+    virtual void resetAll();
+    virtual void setOrder(int order);
+    virtual void spreadPara();
+    virtual bool getParaDefined();
+    virtual bool isValidSet(short set);
+    virtual void setPara01(int set, int parameter, float x);
+    virtual float getPara01(int set, int parameter);
+    virtual void setParaVal(int set, int parameter, int v);
+    virtual void setParaHiVal(int set, int parameter, int high);
+    virtual void setParaLoVal(int set, int parameter, int low);
+    virtual float getParaFl(int set, int parameter);
+    virtual int getParaVal(int set, int parameter);
+    virtual void setParaOn(int set, int parameter, bool on);
+    virtual bool getParaOn(int set, int parameter);
+    virtual float getParaDef(int set, int parameter);
+    virtual int getEnuIdx(int set, int parameter, const char* name);
+    virtual float getParaVol(int set, int parameter);
+    virtual void setParaCharPtr(int set, int parameter, const char* text);
+    // Copies the text, cut to size - 1 characters; the buffer is emptied first.
+    virtual void getParaCharPtr(int set, int parameter, char* buffer, int size);
+    virtual void setParaString(int set, int parameter, Kel::String_c text);
+    virtual void getParaString(int set, int parameter, Kel::String_c* out);
+    virtual void setParaPath(int set, int parameter, Tool::Disk::Path_c path);
+    virtual void getParaPath(int set, int parameter, Tool::Disk::Path_c* out);
+    // The normalised distance of one step up from where the parameter stands.
+    virtual float getParaStepChangeFl(int set, int parameter);
+    // Name and unit: at most 23 characters into a buffer of NameBufferSize.
+    static constexpr int NameBufferSize = 24;
+    virtual void getParaUnit(int set, int parameter, char* buffer);
+    virtual void getDisplay(int set, int parameter, Kel::String_c& out);
+    virtual void getParaName(int set, int parameter, char* buffer);
+    // The set's row (its first parameter); null for a set outside the grid.
+    virtual Parameter_c* getParaPtr(int set);
+    // The room a block of the set needs; getChunk never writes more.
+    virtual int getChunkSize(int set);
+    // Writes the block of the set into a buffer of at least getChunkSize(set)
+    // bytes; returns its size, 0 when nothing was written.
+    virtual int getChunk(int* block, int set);
+    // Reads a block of `size` bytes into the set; returns size (0 without a
+    // grid). Every length and count is checked against the bytes that remain:
+    // a bad record stops reading, leaving what was read so far.
+    virtual int setChunk(const void* block, int size, int set);
+    virtual void lockPara(bool lock);
+    virtual void setParaSetList();
+    // Writes the string record of a string parameter; words written.
+    virtual int copyFromString(int* words, Parameter_c& parameter);
+    // Reads a string record from at most `available` words; words read, or
+    // 0 when the record does not fit or is malformed.
+    virtual int copyToString(const int* words, int available, Parameter_c& parameter);
+
+    // Bounded writer: refuses (0) a buffer smaller than getChunkSize(set).
+    int writeChunk(void* buffer, int capacity, int set);
+
+    // One parameter, both indexes checked; null when outside the grid.
+    Parameter_c* getPara(int set, int parameter);
+    ParaSpec_c* getParaSpec(int parameter);
+    int getId() const { return id; }
+    int getOrder() const { return order; }
+    int getSetCount() const { return sets; }
+    int getParameterCount() const { return parameters; }
+    bool isLocked() const { return locked; }
+    bool isValid() const { return valid; }
+
+protected:
+    int clampSet(int set) const;
+    // Room of one parameter's record, in bytes (-1 when too large).
+    int64_t recordBytes(Parameter_c& parameter);
+
+    Parameter_c* grid = nullptr;
+    bool valid = false;
+    bool defined = false;
+    bool locked = false;
+    int id = 0;
+    int parameters = 0;
+    int order = -1;
+    int sets = 0;
+    ParaSpec_c* specs = nullptr;
+    Parameter_c** rows = nullptr;
+};
+
+// The variant whose blocks carry a scrambled size word and a complemented
+// order word, used by the engine's own settings parts.
+class ParaSetMCFACT_c : public ParaSet_c {
+public:
+    ParaSetMCFACT_c(int id, int sets, int parameters) : ParaSet_c(id, sets, parameters) {}
+
+    int getChunk(int* block, int set) override;
+
+    static int encodeInt32(int plain);
+    static int decodeInt32(int scrambled);
+};

@@ -1,0 +1,818 @@
+#include "Source/Synth/Parameter_c.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdarg>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Clamps v into lo..hi; lo wins when the limits are crossed.
+int clampInt(int v, int lo, int hi) {
+    if (v > hi)
+        v = hi;
+    if (v < lo)
+        v = lo;
+    return v;
+}
+
+bool usesLogMapping(float k) {
+    const double kd = k;
+    return kd > 0.01 || kd < -0.01;
+}
+
+// Copies text into new storage of its length + 2 bytes; null for an empty
+// text or a failed allocation.
+char* duplicateText(const char* text) {
+    if (text == nullptr || text[0] == 0)
+        return nullptr;
+    const size_t length = std::strlen(text);
+    char* copy = static_cast<char*>(std::malloc(length + 2));
+    if (copy == nullptr)
+        return nullptr;
+    std::memcpy(copy, text, length + 1);
+    copy[length + 1] = 0;
+    return copy;
+}
+
+void copyBounded(char* buffer, int size, const char* text, size_t length) {
+    if (buffer == nullptr || size <= 0)
+        return;
+    const size_t n = std::min(length, static_cast<size_t>(size - 1));
+    if (n > 0)
+        std::memcpy(buffer, text, n);
+    buffer[n] = 0;
+}
+
+Kel::String_c formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+Kel::String_c formatText(const char* format, ...) {
+    char buffer[96];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return Kel::String_c(buffer);
+}
+
+} // namespace
+
+Parameter_c::~Parameter_c() { Parameter_c::deleteParaSpecPtrDerived(); }
+
+void Parameter_c::releaseStorage() {
+    switch (storageKind) {
+    case Storage_t::Text:
+    case Storage_t::Floats:
+        std::free(storage);
+        break;
+    case Storage_t::String:
+        delete static_cast<Kel::String_c*>(storage);
+        break;
+    case Storage_t::None:
+        break;
+    }
+    storage = nullptr;
+    storageKind = Storage_t::None;
+}
+
+void Parameter_c::deleteParaSpecPtrDerived() {
+    releaseStorage();
+    if (paraSpec != nullptr && paraSpec->isPrivate()) {
+        delete paraSpec;
+        paraSpec = nullptr;
+    }
+}
+
+void Parameter_c::setParaSpecPtr(ParaSpec_c* desc) {
+    if (paraSpec != nullptr && paraSpec != desc && paraSpec->isPrivate())
+        delete paraSpec;
+    paraSpec = desc;
+}
+
+void Parameter_c::copyFrom(const Parameter_c& other) {
+    if (&other == this)
+        return;
+    deleteParaSpecPtrDerived();
+    real = other.real;
+    normalised = other.normalised;
+    gain = other.gain;
+    value = other.value;
+    paraSpec = other.paraSpec;
+    if (paraSpec != nullptr && paraSpec->isPrivate()) {
+        // A private description belongs to one parameter: the copy gets its
+        // own, still naming the shared original as parent.
+        ParaSpec_c* copy = new ParaSpec_c(*paraSpec);
+        paraSpec = copy;
+    }
+    switch (other.storageKind) {
+    case Storage_t::Text:
+        storage = duplicateText(static_cast<const char*>(other.storage));
+        break;
+    case Storage_t::String:
+        storage = new Kel::String_c(*static_cast<const Kel::String_c*>(other.storage));
+        break;
+    case Storage_t::Floats: {
+        const int count = std::max(0, other.getFloatCount());
+        const size_t bytes = (static_cast<size_t>(count) + 1) * sizeof(float);
+        void* copy = std::malloc(bytes);
+        if (copy != nullptr)
+            std::memcpy(copy, other.storage, bytes);
+        storage = copy;
+        break;
+    }
+    case Storage_t::None:
+        break;
+    }
+    storageKind = storage != nullptr ? other.storageKind : Storage_t::None;
+}
+
+// ---------------------------------------------------------------------------
+// Factories
+
+int Parameter_c::computeDivisor(int precision) {
+    const int p = clampInt(precision, 0, 8);
+    return static_cast<int>(static_cast<float>(std::pow(10.0, p)) + 0.5f);
+}
+
+void Parameter_c::prepareStorageFor(ParaType_t type) {
+    Storage_t wanted = Storage_t::None;
+    if (type == ParaType_t::CharPtr)
+        wanted = Storage_t::Text;
+    else if (type == ParaType_t::String)
+        wanted = Storage_t::String;
+    else if (type == ParaType_t::FloatArray)
+        wanted = Storage_t::Floats;
+    if (storageKind != wanted)
+        releaseStorage();
+}
+
+void Parameter_c::createNum(const char* name, const char* unit, float logFactor, int low, int high, int precision,
+                            int def, int displayLength) {
+    if (paraSpec == nullptr)
+        return;
+    prepareStorageFor(ParaType_t::Num);
+    def = clampInt(def, low, high);
+    paraSpec->def(name, unit, ParaType_t::Num, low, high, def, precision);
+    paraSpec->logFactor = logFactor;
+    paraSpec->displayLength = static_cast<int16_t>(displayLength);
+    paraSpec->divisor = computeDivisor(precision);
+    setValue(def);
+}
+
+bool Parameter_c::createEnu(const char* name, const char* unit, int low, int high, int width, int def,
+                            const char* names, const char* const* altNames) {
+    if (paraSpec == nullptr || names == nullptr || width < 1 || width > MaxEnuWidth)
+        return false;
+    prepareStorageFor(ParaType_t::Enu);
+    def = clampInt(def, low, high);
+    paraSpec->def(name, unit, ParaType_t::Enu, low, high, def, width);
+    paraSpec->names = names;
+    paraSpec->altNames = altNames;
+    setValue(def);
+    return true;
+}
+
+void Parameter_c::createOnOff(const char* name, int def) {
+    if (paraSpec == nullptr)
+        return;
+    prepareStorageFor(ParaType_t::OnOff);
+    def = clampInt(def, 0, 1);
+    paraSpec->def(name, "", ParaType_t::OnOff, 0, 1, def, 3);
+    paraSpec->names = "OffOn ";
+    setValue(def);
+}
+
+void Parameter_c::createVolume(const char* name, int lowDb, int highDb, int defSteps, bool infiniteLow) {
+    if (paraSpec == nullptr)
+        return;
+    prepareStorageFor(ParaType_t::Volume);
+    const int low = 5 * lowDb - (infiniteLow ? 1 : 0);
+    const int high = 5 * highDb;
+    const int def = clampInt(defSteps, low, high);
+    paraSpec->def(name, "dB", ParaType_t::Volume, low, high, def, 0);
+    paraSpec->logFactor = 0.0f;
+    paraSpec->names = nullptr;
+    if (infiniteLow)
+        paraSpec->flags.set(ParaSpec_c::InfiniteLow);
+    else
+        paraSpec->flags.clear(ParaSpec_c::InfiniteLow);
+    paraSpec->flags.clear(ParaSpec_c::InfiniteHigh);
+    paraSpec->divisor = computeDivisor(0);
+    setValue(def);
+}
+
+void Parameter_c::createNote(const char* name, int low, int high, int precision, int def) {
+    if (paraSpec == nullptr)
+        return;
+    prepareStorageFor(ParaType_t::Note);
+    def = clampInt(def, low, high);
+    paraSpec->def(name, "", ParaType_t::Note, low, high, def, precision);
+    paraSpec->flags.set(ParaSpec_c::ShowNoteName);
+    paraSpec->names = nullptr;
+    paraSpec->divisor = computeDivisor(precision);
+    setValue(def);
+}
+
+void Parameter_c::createChannel(const char* name, int low, int high, int def) {
+    if (paraSpec == nullptr)
+        return;
+    prepareStorageFor(ParaType_t::Channel);
+    def = clampInt(def, low, high);
+    paraSpec->def(name, "", ParaType_t::Channel, low, high, def, 0);
+    paraSpec->divisor = computeDivisor(0);
+    setValue(def);
+}
+
+void Parameter_c::createPan(const char* name) {
+    if (paraSpec == nullptr)
+        return;
+    prepareStorageFor(ParaType_t::Pan);
+    paraSpec->def(name, "", ParaType_t::Pan, -100, 100, 0, 2);
+    paraSpec->logFactor = 0.0f;
+    paraSpec->displayLength = 0;
+    paraSpec->divisor = computeDivisor(2);
+    setValue(0);
+}
+
+void Parameter_c::createSel(const char* name, int low, int high, int def) {
+    if (paraSpec == nullptr)
+        return;
+    prepareStorageFor(ParaType_t::Sel);
+    def = clampInt(def, low, high);
+    paraSpec->def(name, "", ParaType_t::Sel, low, high, def, 0);
+    paraSpec->logFactor = 0.0f;
+    paraSpec->displayLength = 0;
+    paraSpec->divisor = computeDivisor(0);
+    setValue(def);
+}
+
+void Parameter_c::createCharPtr(const char* name, bool fileNameOnly, bool withoutExtension, const char* initialText) {
+    if (paraSpec == nullptr)
+        return;
+    prepareStorageFor(ParaType_t::CharPtr);
+    paraSpec->def(name, "", ParaType_t::CharPtr, 0, 0, 0, 0);
+    paraSpec->names = initialText;
+    if (fileNameOnly)
+        paraSpec->flags.set(ParaSpec_c::FileNameOnly);
+    else
+        paraSpec->flags.clear(ParaSpec_c::FileNameOnly);
+    if (withoutExtension)
+        paraSpec->flags.set(ParaSpec_c::NoExtension);
+    else
+        paraSpec->flags.clear(ParaSpec_c::NoExtension);
+    setValue(0);
+    if (initialText != nullptr)
+        setCharPtr(initialText);
+}
+
+void Parameter_c::createString(const char* name, bool fileNameOnly, bool withoutExtension) {
+    if (paraSpec == nullptr)
+        return;
+    prepareStorageFor(ParaType_t::String);
+    paraSpec->def(name, "", ParaType_t::String, 0, 0, 0, 0);
+    if (fileNameOnly)
+        paraSpec->flags.set(ParaSpec_c::FileNameOnly);
+    else
+        paraSpec->flags.clear(ParaSpec_c::FileNameOnly);
+    if (withoutExtension)
+        paraSpec->flags.set(ParaSpec_c::NoExtension);
+    else
+        paraSpec->flags.clear(ParaSpec_c::NoExtension);
+    setValue(0);
+}
+
+void Parameter_c::createFloatArray(const char* name, int count) {
+    if (paraSpec == nullptr)
+        return;
+    count = clampInt(count, 0, INT16_MAX);
+    releaseStorage();
+    paraSpec->def(name, "", ParaType_t::FloatArray, 0, 0, 0, count);
+    paraSpec->flags.clear(ParaSpec_c::FileNameOnly);
+    // Zeroed, so that nothing but defined values ever reaches a stored block.
+    storage = std::calloc(static_cast<size_t>(count) + 1, sizeof(float));
+    storageKind = storage != nullptr ? Storage_t::Floats : Storage_t::None;
+    setValue(0);
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+ParaType_t Parameter_c::getType() const { return paraSpec ? paraSpec->type : ParaType_t::None; }
+int Parameter_c::getLowValue() const { return paraSpec ? paraSpec->low : 0; }
+int Parameter_c::getHighValue() const { return paraSpec ? paraSpec->high : 0; }
+int Parameter_c::getDefValue() const { return paraSpec ? paraSpec->defValue : 0; }
+float Parameter_c::getLogFactor() const { return paraSpec ? paraSpec->logFactor : 0.0f; }
+int Parameter_c::getPrecision() const { return paraSpec ? paraSpec->precision : 0; }
+const char* Parameter_c::getEnuValPtr() const { return paraSpec ? paraSpec->names : nullptr; }
+
+bool Parameter_c::getInfinite() const {
+    if (paraSpec == nullptr)
+        return false;
+    return (paraSpec->flags.isSet(ParaSpec_c::InfiniteHigh) && value == paraSpec->high) ||
+           (paraSpec->flags.isSet(ParaSpec_c::InfiniteLow) && value == paraSpec->low);
+}
+
+float Parameter_c::normalisedOf(int v) const {
+    const int64_t range = int64_t{paraSpec->high} - paraSpec->low;
+    float x = 0.0f;
+    if (range >= 1)
+        x = static_cast<float>(int64_t{v} - paraSpec->low) / static_cast<float>(range);
+    const float k = paraSpec->logFactor;
+    if (usesLogMapping(k)) {
+        const double xd = x;
+        x = static_cast<float>(std::log(std::exp(static_cast<double>(k)) * xd - xd + 1.0)) / k;
+    }
+    return x;
+}
+
+float Parameter_c::getDef() const {
+    if (paraSpec == nullptr)
+        return 0.5f;
+    if (paraSpec->low >= paraSpec->high)
+        return 0.5f;
+    float x = static_cast<float>(int64_t{paraSpec->defValue} - paraSpec->low) /
+              static_cast<float>(int64_t{paraSpec->high} - paraSpec->low);
+    const float k = paraSpec->logFactor;
+    if (usesLogMapping(k)) {
+        const double xd = x;
+        x = static_cast<float>(std::log(std::exp(static_cast<double>(k)) * xd - xd + 1.0)) / k;
+    }
+    return x;
+}
+
+float Parameter_c::getStepChangeFl(int direction) {
+    if (paraSpec == nullptr)
+        return 0.0f;
+    const int v = value;
+    float step;
+    if (v == paraSpec->low && v < INT_MAX) {
+        const float here = normalised;
+        setValue(v + 1);
+        step = normalised - here;
+        setValue(v);
+    } else if (v > INT_MIN) {
+        const float here = normalised;
+        setValue(v - 1);
+        step = here - normalised;
+        setValue(v);
+    } else {
+        step = 0.0f;
+    }
+    step *= 1.001f;
+    return direction <= 0 ? -step : step;
+}
+
+int Parameter_c::getFloatCount() const {
+    if (storageKind != Storage_t::Floats || paraSpec == nullptr)
+        return 0;
+    return std::max<int>(0, paraSpec->precision);
+}
+
+float Parameter_c::getFloatArray(int index) const {
+    const int count = getFloatCount();
+    if (storage == nullptr || storageKind != Storage_t::Floats)
+        return 0.0f;
+    index = clampInt(index, 0, count - 1);
+    return static_cast<const float*>(storage)[index];
+}
+
+void Parameter_c::getName(char* buffer, int size) const {
+    const char* text = (paraSpec && paraSpec->name) ? paraSpec->name : "";
+    copyBounded(buffer, size, text, std::strlen(text));
+}
+
+void Parameter_c::getUnit(char* buffer, int size) const {
+    const char* text = (paraSpec && paraSpec->unit) ? paraSpec->unit : "";
+    copyBounded(buffer, size, text, std::strlen(text));
+}
+
+const char* Parameter_c::getCharPtr() const {
+    if (storageKind == Storage_t::Text && storage != nullptr)
+        return static_cast<const char*>(storage);
+    return "";
+}
+
+void Parameter_c::getCharPtr(char* buffer, int size) const {
+    const char* text = getCharPtr();
+    copyBounded(buffer, size, text, std::strlen(text));
+}
+
+int Parameter_c::enuNameCount() const {
+    if (paraSpec == nullptr || paraSpec->names == nullptr || paraSpec->precision < 1)
+        return 0;
+    return static_cast<int>(std::min<size_t>(std::strlen(paraSpec->names) / static_cast<size_t>(paraSpec->precision),
+                                             INT_MAX));
+}
+
+// The name of value v, its index clamped to the limits and to the names
+// the list really holds; null when there is none.
+const char* Parameter_c::enuNameAt(int v, int* width) const {
+    const int count = enuNameCount();
+    if (count == 0)
+        return nullptr;
+    int64_t index = int64_t{v} - paraSpec->low;
+    index = std::clamp<int64_t>(index, 0, int64_t{paraSpec->high} - paraSpec->low);
+    index = std::clamp<int64_t>(index, 0, count - 1);
+    *width = paraSpec->precision;
+    return paraSpec->names + index * paraSpec->precision;
+}
+
+void Parameter_c::getEnuVal(char* buffer, int size) const {
+    int width = 0;
+    const char* name = enuNameAt(value, &width);
+    if (name == nullptr) {
+        copyBounded(buffer, size, "", 0);
+        return;
+    }
+    copyBounded(buffer, size, name, static_cast<size_t>(width));
+}
+
+int Parameter_c::getEnuIdx(const char* name) const {
+    if (paraSpec == nullptr || paraSpec->type == ParaType_t::None || name == nullptr || paraSpec->names == nullptr ||
+        paraSpec->precision < 1)
+        return 0;
+    const char* found = std::strstr(paraSpec->names, name);
+    if (found == nullptr)
+        return 0;
+    const ptrdiff_t offset = found - paraSpec->names;
+    if (offset % paraSpec->precision != 0)
+        return 0;
+    return static_cast<int>(offset / paraSpec->precision + paraSpec->low);
+}
+
+void Parameter_c::getString(Kel::String_c& out) const {
+    out.clear();
+    const ParaType_t type = getType();
+    if (type == ParaType_t::Enu) {
+        int width = 0;
+        const char* name = enuNameAt(value, &width);
+        if (name != nullptr)
+            out.assign(name, static_cast<size_t>(width));
+    } else if (type == ParaType_t::String) {
+        if (storageKind == Storage_t::String && storage != nullptr)
+            out = *static_cast<const Kel::String_c*>(storage);
+    } else if (type == ParaType_t::CharPtr) {
+        out = getCharPtr();
+    }
+}
+
+void Parameter_c::getPath(Tool::Disk::Path_c& out) const {
+    Kel::String_c text;
+    getString(text);
+    out = Tool::Disk::Path_c(text);
+}
+
+// ---------------------------------------------------------------------------
+// Display
+
+void Parameter_c::printNote(Kel::String_c& out) const {
+    static const char* const NoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    if (paraSpec == nullptr || paraSpec->divisor == 0)
+        return;
+    if (value == 128) {
+        out = "all";
+        return;
+    }
+    const int divisor = paraSpec->divisor;
+    const int note = value / divisor;
+    const int octave = note / 12 - 2;
+    const int nameIndex = clampInt(note - 12 * (note / 12), 0, 11);
+    const bool asName = paraSpec->flags.isSet(ParaSpec_c::ShowNoteName);
+    if (paraSpec->precision == 0) {
+        out = asName ? formatText("%s%d", NoteNames[nameIndex], octave) : formatText("%d", value);
+    } else if (paraSpec->precision == 2) {
+        out = formatText("%s%d %02dc", NoteNames[nameIndex], octave, value % divisor);
+    }
+}
+
+void Parameter_c::printString(Kel::String_c& out) const {
+    const char* text = getCharPtr();
+    out.clear();
+    if (text[0] == 0)
+        return;
+    const bool leafOnly = paraSpec->flags.isSet(ParaSpec_c::FileNameOnly);
+    const bool noExtension = paraSpec->flags.isSet(ParaSpec_c::NoExtension);
+    if (!leafOnly && !noExtension) {
+        out = text;
+        return;
+    }
+    Tool::Disk::Path_c path(text);
+    if (leafOnly)
+        path = path.getLeaf();
+    if (noExtension)
+        path = path.getExtStripped();
+    out = static_cast<const Kel::String_c&>(path);
+}
+
+void Parameter_c::getDisplay(Kel::String_c& out) {
+    out = "Error!";
+    if (paraSpec == nullptr || paraSpec->precision < 0)
+        return;
+    const ParaSpec_c& d = *paraSpec;
+    const bool infiniteHigh = d.flags.isSet(ParaSpec_c::InfiniteHigh);
+    switch (d.type) {
+    case ParaType_t::Enu:
+    case ParaType_t::OnOff: {
+        if (d.names == nullptr)
+            return;
+        value = clampInt(value, d.low, d.high);  // stored back without deriving
+        if (infiniteHigh && value == d.high) {
+            out = "oo";
+            return;
+        }
+        int width = 0;
+        const char* name = enuNameAt(value, &width);
+        if (name != nullptr)
+            out.assign(name, static_cast<size_t>(width));
+        return;
+    }
+    case ParaType_t::Channel:
+        out = value == 16 ? Kel::String_c("all") : formatText("%02d", value + 1);
+        return;
+    case ParaType_t::Note:
+        printNote(out);
+        return;
+    case ParaType_t::Volume: {
+        const int64_t v = value;
+        if (value == d.low)
+            out = "-oo";
+        else if (v >= -49 && v <= -1)
+            out = formatText("-%d.%d", static_cast<int>(-v / 5), static_cast<int>((-v % 5) * 2));
+        else if (v <= -50)
+            out = formatText("-%d", static_cast<int>(-v / 5));
+        else
+            out = formatText("%d.%d", static_cast<int>(v / 5), static_cast<int>((v % 5) * 2));
+        return;
+    }
+    case ParaType_t::CharPtr:
+        printString(out);
+        return;
+    case ParaType_t::Pan:
+        if (value < 0)
+            out = formatText("L %0.2f", static_cast<double>(static_cast<float>(value) * -0.01f));
+        else if (value > 0)
+            out = formatText("  %0.2f R", static_cast<double>(static_cast<float>(value) * 0.01f));
+        else
+            out = "  < C >  ";
+        return;
+    case ParaType_t::String:
+        getString(out);
+        return;
+    case ParaType_t::Num:
+    case ParaType_t::FloatArray:
+    case ParaType_t::Sel: {
+        if (infiniteHigh && value == d.high) {
+            out = "oo";
+            return;
+        }
+        if (d.precision == 0) {
+            out = value < 1001 ? formatText("%d", value) : formatText("%d.%03d", value / 1000, value % 1000);
+            return;
+        }
+        if (d.precision == 2 && d.unit != nullptr && d.unit[0] == '%') {
+            out = formatText("%d", value);
+            return;
+        }
+        const int precision = clampInt(d.precision, 0, 8);
+        int q = 0;
+        int r = 0;
+        if (d.divisor != 0 && !(d.divisor == -1 && value == INT_MIN)) {
+            q = value / d.divisor;
+            r = value % d.divisor;
+        }
+        const bool negative = r < 0;
+        char format[24];
+        std::snprintf(format, sizeof format, negative ? "-%%d.%%0%dd" : "%%d.%%0%dd", precision);
+        char text[64];
+        std::snprintf(text, sizeof text, format, negative ? -q : q, negative ? -r : r);
+        out = text;
+        if (d.displayLength > 0) {
+            const size_t keep = static_cast<size_t>(d.displayLength) + (negative ? 1 : 0);
+            if (out.size() > keep)
+                out.resize(keep);
+        }
+        return;
+    }
+    case ParaType_t::None:
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void Parameter_c::setValue(int v) {
+    value = v;
+    if (paraSpec == nullptr)
+        return;
+    normalised = normalisedOf(v);
+    real = so_fdiv(static_cast<float>(v), static_cast<float>(paraSpec->divisor));
+    if (paraSpec->type == ParaType_t::Volume) {
+        if (v == paraSpec->low && paraSpec->flags.isSet(ParaSpec_c::InfiniteLow))
+            gain = 0.0f;
+        else
+            gain = static_cast<float>(std::pow(static_cast<double>(static_cast<float>(1.0233738422393799)),
+                                               static_cast<double>(v)));
+    } else {
+        gain = 0.0f;
+    }
+}
+
+void Parameter_c::setVal(int v) {
+    if (paraSpec == nullptr)
+        return;
+    setValue(clampInt(v, paraSpec->low, paraSpec->high));
+}
+
+void Parameter_c::setFl01(float x) {
+    if (paraSpec == nullptr)
+        return;
+    if (!(x >= 0.0f))
+        x = 0.0f;
+    if (x > 1.0f)
+        x = 1.0f;
+    const float k = paraSpec->logFactor;
+    if (usesLogMapping(k)) {
+        const double kd = k;
+        x = static_cast<float>((std::exp(kd * static_cast<double>(x)) - 1.0) / (std::exp(kd) - 1.0));
+    }
+    const int low = paraSpec->low;
+    const int high = paraSpec->high;
+    int v = low;
+    if (low < high) {
+        float t = (static_cast<float>(high) - static_cast<float>(low)) * x + 0.1f + static_cast<float>(low);
+        if (t < 0.0f)
+            t = t - 0.2f;
+        // Rounding in float may step just past a limit of a very wide range.
+        const double td = std::trunc(static_cast<double>(t));
+        v = td >= high ? high : (td <= low ? low : static_cast<int>(td));
+    }
+    setValue(v);
+}
+
+bool Parameter_c::makePrivateSpec() {
+    if (paraSpec == nullptr)
+        return false;
+    if (!paraSpec->isPrivate())
+        paraSpec = new ParaSpec_c(paraSpec);
+    return true;
+}
+
+void Parameter_c::setLoVal(int low) {
+    if (paraSpec == nullptr || low == paraSpec->low || low > paraSpec->high)
+        return;
+    const bool enumeration = paraSpec->type == ParaType_t::Enu;
+    if (enumeration) {
+        if (low < paraSpec->low)
+            return;
+        // The names move on with the low limit; refuse a move past the list.
+        const int64_t skip = (int64_t{low} - paraSpec->low) * paraSpec->precision;
+        if (paraSpec->names == nullptr || static_cast<size_t>(skip) > std::strlen(paraSpec->names))
+            return;
+    }
+    const int oldLow = paraSpec->low;
+    makePrivateSpec();
+    if (enumeration)
+        paraSpec->names += (int64_t{low} - oldLow) * paraSpec->precision;
+    paraSpec->low = low;
+    paraSpec->defValue = std::max(paraSpec->defValue, low);
+    setValue(std::max(value, low));
+}
+
+void Parameter_c::setHiVal(int high) {
+    if (paraSpec == nullptr || high == paraSpec->high || high < paraSpec->low)
+        return;
+    makePrivateSpec();
+    paraSpec->high = high;
+    paraSpec->defValue = std::min(paraSpec->defValue, high);
+    setValue(std::min(value, high));
+}
+
+void Parameter_c::setDefVal(int def) {
+    if (paraSpec == nullptr || def < paraSpec->low || def > paraSpec->high)
+        return;
+    makePrivateSpec();
+    paraSpec->defValue = def;
+}
+
+void Parameter_c::setEnuVal(const char* name) {
+    if (paraSpec == nullptr || paraSpec->type == ParaType_t::None || name == nullptr)
+        return;
+    const int width = paraSpec->precision;
+    if (width < 1)
+        return;
+    // The first occurrence in one list, when it starts a name.
+    auto findIn = [&](const char* list, int* result) {
+        if (list == nullptr)
+            return false;
+        const char* found = std::strstr(list, name);
+        if (found == nullptr || (found - list) % width != 0)
+            return false;
+        const int64_t v = (found - list) / width + int64_t{paraSpec->low};
+        *result = static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
+        return true;
+    };
+    int v = 0;
+    if (findIn(paraSpec->names, &v)) {
+        setValue(clampInt(v, paraSpec->low, paraSpec->high));
+        return;
+    }
+    if (paraSpec->altNames == nullptr) {
+        setValue(clampInt(paraSpec->defValue, paraSpec->low, paraSpec->high));
+        return;
+    }
+    for (const char* const* list = paraSpec->altNames; *list != nullptr; ++list) {
+        if (findIn(*list, &v)) {
+            setValue(clampInt(v, paraSpec->low, paraSpec->high));
+            return;
+        }
+    }
+}
+
+void Parameter_c::setCharPtr(const char* text) {
+    const ParaType_t type = getType();
+    if (type == ParaType_t::CharPtr) {
+        char* copy = duplicateText(text);
+        releaseStorage();
+        storage = copy;
+        storageKind = copy != nullptr ? Storage_t::Text : Storage_t::None;
+    } else if (type == ParaType_t::Enu) {
+        setEnuVal(text);
+    }
+}
+
+void Parameter_c::setRealString(const Kel::String_c& text) {
+    if (getType() != ParaType_t::String)
+        return;
+    auto* copy = new Kel::String_c(text);
+    releaseStorage();
+    storage = copy;
+    storageKind = Storage_t::String;
+}
+
+void Parameter_c::setString(const Kel::String_c& text) {
+    if (getType() == ParaType_t::String)
+        setRealString(text);
+    else
+        setCharPtr(text.c_str());
+}
+
+void Parameter_c::setPath(const Tool::Disk::Path_c& path) { setString(path); }
+
+void Parameter_c::setFloatArray(int index, float x) {
+    const int count = getFloatCount();
+    if (storage == nullptr || storageKind != Storage_t::Floats)
+        return;
+    index = clampInt(index, 0, std::max(0, count - 1));
+    static_cast<float*>(storage)[index] = x;
+}
+
+void Parameter_c::reset() {
+    if (paraSpec == nullptr)
+        return;
+    setValue(paraSpec->defValue);
+    switch (paraSpec->type) {
+    case ParaType_t::CharPtr:
+        if (paraSpec->names != nullptr)
+            setCharPtr(paraSpec->names);
+        else if (storageKind == Storage_t::Text && storage != nullptr)
+            static_cast<char*>(storage)[0] = 0;
+        break;
+    case ParaType_t::String:
+        if (storageKind == Storage_t::String && storage != nullptr)
+            static_cast<Kel::String_c*>(storage)->clear();
+        break;
+    case ParaType_t::FloatArray:
+        if (storageKind == Storage_t::Floats && storage != nullptr)
+            std::fill_n(static_cast<float*>(storage), getFloatCount(), 0.0f);
+        break;
+    default:
+        break;
+    }
+}
+
+void Parameter_c::spreadString() {
+    // Each parameter owns its text from the moment it is copied (copyFrom),
+    // so there is never a shared text left to replace.
+}
+
+void Parameter_c::setFlagDisplayNote(bool on) {
+    if (paraSpec == nullptr)
+        return;
+    if (on)
+        paraSpec->flags.set(ParaSpec_c::ShowNoteName);
+    else
+        paraSpec->flags.clear(ParaSpec_c::ShowNoteName);
+}
+
+void Parameter_c::setInfiniteHi(bool on) {
+    if (paraSpec == nullptr)
+        return;
+    if (on)
+        paraSpec->flags.set(ParaSpec_c::InfiniteHigh);
+    else
+        paraSpec->flags.clear(ParaSpec_c::InfiniteHigh);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// A container of up to 96 sub-parts to which sample rate, suspend, resume,
+// parameter resets, note starts, note stops and fades are forwarded. Every
+// part is one, and so is a voice.
+
+#include "Source/Synth/Note_c.h"
+
+class Part_c;
+class Synth;
+
+class PartGroup_c {
+public:
+    static constexpr int MaxParts = 96;
+
+    PartGroup_c() = default;
+    virtual ~PartGroup_c() = default;
+    PartGroup_c(const PartGroup_c&) = delete;
+    PartGroup_c& operator=(const PartGroup_c&) = delete;
+
+    virtual void setSampleRate(float rate);
+    virtual void suspend();
+    virtual void resume();
+    virtual void resetPara();
+    virtual void postprocessParaChangeGroup(int set);
+    // Forwarded to the active sub-parts only.
+    virtual void prepProc(int set, Note_c note, bool first, bool second);
+    virtual void NoteOff(int set, Note_c note);
+    virtual void quickFadeOut();
+
+    // Stores a part at index (clamped to 0..95) and makes this its group.
+    void definePart(int index, Part_c* part);
+    Part_c* getPart(int index) const;
+    int getPartCount() const { return count; }
+
+    Synth* getSynthPtr() const { return synth; }
+    float getSampleRate() const { return sampleRate; }
+    float getSamplePeriod() const { return samplePeriod; }
+
+protected:
+    Synth* synth = nullptr;
+    float sampleRate = -1.0f;
+    float samplePeriod = -1.0f;
+    Part_c* parts[MaxParts] = {};
+    int count = 0;
+};
