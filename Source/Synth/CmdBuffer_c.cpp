@@ -77,6 +77,16 @@ bool CmdBuffer_c::holdEventRT(const HoldData_c* record, tHD_RemoveDouble mode) {
     return queued;
 }
 
+bool CmdBuffer_c::holdTextEvent(HoldData_c* record, tHD_RemoveDouble mode) {
+    if (!record)
+        return false;
+    if (holdEvent(record, mode))
+        return true;
+    HoldData_c::freeText(record->firstPtr());
+    record->first = 0;
+    return false;
+}
+
 // With the producer lock held: the write index is ours alone; the read index
 // only moves forward, so slots outside [read, write) stay free while we look.
 bool CmdBuffer_c::insertLocked(const HoldData_c& record, tHD_RemoveDouble mode) {

@@ -39,6 +39,12 @@ public:
     // queued, while another producer is inserting.
     bool holdEventRT(const HoldData_c* record, tHD_RemoveDouble mode);
 
+    // Queues a text record (first word made with HoldData_c::makeText).
+    // When it is not queued the text is freed here and the record's first
+    // word cleared, so a refused message never leaks. Not for the audio
+    // thread (freeing memory).
+    bool holdTextEvent(HoldData_c* record, tHD_RemoveDouble mode);
+
     // Consumer: takes the oldest queued record into out. False when the ring
     // is empty or missing, or out is null.
     bool unholdEvent(HoldData_c* out);

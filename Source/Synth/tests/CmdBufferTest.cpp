@@ -265,4 +265,22 @@ TEST(CmdBufferTextTest, ARefusedTextStaysWithTheSender) {
     HoldData_c::freeText(out.firstPtr());  // the executor's duty
 }
 
+TEST(CmdBufferTextTest, TextInsertFreesWhatItCannotQueue) {
+    CmdBuffer_c ring(2);
+    HoldData_c a(HoldData_c::kCodeText, 0, 0);
+    a.setFirstPtr(HoldData_c::makeText("kept"));
+    ASSERT_TRUE(ring.holdTextEvent(&a, HD_RemoveDouble));
+    EXPECT_NE(a.first, 0u);  // the ring owns it now
+    // The same record again is already queued: nothing to free.
+    EXPECT_TRUE(ring.holdTextEvent(&a, HD_KeepDouble));
+    HoldData_c b(HoldData_c::kCodeText, 0, 0);
+    b.setFirstPtr(HoldData_c::makeText("refused"));
+    EXPECT_FALSE(ring.holdTextEvent(&b, HD_Append));  // full: freed, not leaked
+    EXPECT_EQ(b.first, 0u);
+    HoldData_c out;
+    ASSERT_TRUE(ring.unholdEvent(&out));
+    EXPECT_STREQ(static_cast<char*>(out.firstPtr()), "kept");
+    HoldData_c::freeText(out.firstPtr());
+}
+
 } // namespace
