@@ -9,10 +9,15 @@ cd "$(dirname "$0")/.."
 
 shopt -s nullglob
 host=build/release/tools/qdv-host
-plugin=$(ls build/release/shells/vst/QDV-VST.so build/release/tools/testplug/*.so 2>/dev/null | head -n 1 || true)
-if [ -x "$host" ] && [ -n "$plugin" ] && [ -f tools/demo/groove.txt ]; then
-  echo "== rendering tools/demo/groove.txt through $plugin"
-  "$host" --plugin "$plugin" --script tools/demo/groove.txt --out build/release/groove.wav
+# The drum machine once its VST deliverable exists, the test tone plug-in
+# until then.
+plugin=""
+for candidate in build/release/shells/vst/QDV-VST.so build/release/tools/tests/QDVToneTest.so; do
+  if [ -f "$candidate" ]; then plugin=$candidate; break; fi
+done
+if [ -x "$host" ] && [ -n "$plugin" ]; then
+  echo "== rendering tools/demo/groove.txt through $plugin into build/release/groove.wav"
+  "$host" "$plugin" --script tools/demo/groove.txt --out build/release/groove.wav
 fi
 
 for b in build/release/bench/bench_*; do
