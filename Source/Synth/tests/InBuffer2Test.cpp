@@ -1,0 +1,389 @@
+// Named audio buffers: content promotion, folding of narrower writes, lazy
+// clearing, offsets, loading, mixing and host-feed mode.
+
+#include "Source/Synth/InBuffer2_c.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int Frames = 64;
+
+class InBuffer2Test : public ::testing::Test {
+protected:
+    InBuffer2Test() : zeros(InBuffer2_c::ClearPiece, 0.0f) {}
+
+    void make(InBuffer2_c& b, int channels, bool keepA = false, bool keepB = false) {
+        b.create("test", Frames, channels, zeros.data(), keepA, keepB);
+        ASSERT_TRUE(b.isReady());
+        b.prepCycle(Frames);
+    }
+    static void fill(float* p, float x, int n = Frames) {
+        for (int i = 0; i < n; ++i)
+            p[i] += x;
+    }
+    static void writeMono(InBuffer2_c& b, float x, int n = Frames) {
+        float* p = nullptr;
+        ASSERT_TRUE(b.wantWriteMono(&p, false));
+        fill(p, x, n);
+        b.doneWriteMono();
+    }
+    static void writeStereo(InBuffer2_c& b, float l, float r, int n = Frames) {
+        float* pl = nullptr;
+        float* pr = nullptr;
+        ASSERT_TRUE(b.wantWriteStereo(&pl, &pr, false));
+        fill(pl, l, n);
+        fill(pr, r, n);
+        b.doneWriteStereo(false);
+    }
+    static void write51(InBuffer2_c& b, const float (&x)[6]) {
+        float* p[6] = {};
+        ASSERT_TRUE(b.wantWrite51(p));
+        for (int c = 0; c < 6; ++c)
+            fill(p[c], x[c]);
+        b.doneWrite51();
+    }
+    // Reads both channels at frame i.
+    static std::pair<float, float> readStereo(InBuffer2_c& b, int i = 0) {
+        float* l = nullptr;
+        float* r = nullptr;
+        if (!b.wantReadStereo(&l, &r))
+            return {-999.0f, -999.0f};
+        return {l[i], r[i]};
+    }
+    static std::vector<float> read51(InBuffer2_c& b, int i = 0) {
+        float* p[6] = {};
+        if (!b.wantRead51(p))
+            return {};
+        std::vector<float> v;
+        for (float* c : p)
+            v.push_back(c[i]);
+        return v;
+    }
+
+    std::vector<float> zeros;
+};
+
+TEST_F(InBuffer2Test, MonoContentReadsAsStereoAndRendersToBothChannels) {
+    InBuffer2_c b;
+    make(b, 2);
+    writeMono(b, 0.5f);
+    EXPECT_TRUE(b.hasMono());
+    EXPECT_EQ(readStereo(b), std::make_pair(0.5f, 0.5f));
+    std::vector<float> left(Frames, 0.0f);
+    std::vector<float> right(Frames, 0.1f);
+    b.renderOut(left.data(), right.data(), Frames);
+    EXPECT_FLOAT_EQ(left[10], 0.5f);
+    EXPECT_FLOAT_EQ(right[10], 0.6f);
+}
+
+TEST_F(InBuffer2Test, MonoThenStereoWidensFirst) {
+    InBuffer2_c b;
+    make(b, 2);
+    writeMono(b, 0.25f);
+    float* l = nullptr;
+    float* r = nullptr;
+    ASSERT_TRUE(b.wantWriteStereo(&l, &r, false));
+    EXPECT_FLOAT_EQ(r[5], 0.25f) << "slot 2 holds a copy of the mono signal";
+    fill(l, 0.5f);
+    fill(r, -0.5f);
+    b.doneWriteStereo(false);
+    EXPECT_TRUE(b.hasStereo());
+    EXPECT_FALSE(b.hasMono());
+    EXPECT_EQ(readStereo(b, 7), std::make_pair(0.75f, -0.25f));
+}
+
+TEST_F(InBuffer2Test, StereoThenMonoFoldsOnceEvenWhenRepeated) {
+    InBuffer2_c b;
+    make(b, 2);
+    writeStereo(b, 0.5f, -0.5f);
+    writeMono(b, 0.125f);
+    EXPECT_EQ(readStereo(b), std::make_pair(0.625f, -0.375f));
+    writeMono(b, 0.125f);  // slot 1 is cleared first: the first write is not added again
+    EXPECT_EQ(readStereo(b), std::make_pair(0.75f, -0.25f));
+}
+
+TEST_F(InBuffer2Test, MonoReadOfStereoNeedsMixing) {
+    InBuffer2_c b;
+    make(b, 2);
+    writeStereo(b, 0.5f, 0.25f);
+    float* p = nullptr;
+    EXPECT_EQ(b.wantReadMono(&p, false), 0);
+    ASSERT_EQ(b.wantReadMono(&p, true), 1);
+    EXPECT_FLOAT_EQ(p[3], 0.375f);
+    // The mixed read leaves slot 1 holding the average; a mono write after
+    // it must not fold that average in as well.
+    writeMono(b, 0.125f);
+    EXPECT_EQ(readStereo(b), std::make_pair(0.625f, 0.375f));
+}
+
+TEST_F(InBuffer2Test, SixChannelPromotionAndFolding) {
+    InBuffer2_c b;
+    make(b, 6);
+    writeStereo(b, 0.5f, 0.25f);
+    write51(b, {0.0f, 0.0f, 0.1f, 0.2f, 0.0f, 0.0f});
+    EXPECT_TRUE(b.hasSix());
+    EXPECT_EQ(read51(b), (std::vector<float>{0.5f, 0.25f, 0.1f, 0.2f, 0.5f, 0.25f}));
+
+    // A stereo write into six channels goes to the front and rear pairs.
+    writeStereo(b, 1.0f, 2.0f);
+    EXPECT_EQ(read51(b), (std::vector<float>{1.5f, 2.25f, 0.1f, 0.2f, 1.5f, 2.25f}));
+    // A mono write goes into every channel; the earlier stereo write in
+    // the auxiliary slots is not folded in again.
+    writeMono(b, 1.0f);
+    EXPECT_EQ(read51(b), (std::vector<float>{2.5f, 3.25f, 1.1f, 1.2f, 2.5f, 3.25f}));
+    float* l = nullptr;
+    float* r = nullptr;
+    EXPECT_EQ(b.wantReadStereo(&l, &r), 0) << "six channels are not read as stereo";
+    EXPECT_TRUE(b.isSilent()) << "six-channel content counts as silent";
+}
+
+TEST_F(InBuffer2Test, MonoWidensToSixChannels) {
+    InBuffer2_c b;
+    make(b, 6);
+    writeMono(b, 0.5f);
+    EXPECT_EQ(read51(b), (std::vector<float>{0.5f, 0.5f, 0.0f, 0.0f, 0.5f, 0.5f}));
+    write51(b, {0.0f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(read51(b), (std::vector<float>{0.5f, 0.5f, 0.25f, 0.0f, 0.5f, 0.5f}));
+}
+
+TEST_F(InBuffer2Test, ClearingIsLazy) {
+    // A zero source whose content is changed after creation shows which
+    // slots a block start really clears.
+    std::vector<float> marker(InBuffer2_c::ClearPiece, 0.0f);
+    InBuffer2_c written;
+    InBuffer2_c untouched;
+    written.create("written", Frames, 2, marker.data(), false, false);
+    untouched.create("untouched", Frames, 2, marker.data(), false, false);
+    written.prepCycle(Frames);
+    untouched.prepCycle(Frames);
+    writeMono(written, 0.5f);
+    std::fill(marker.begin(), marker.end(), 7.0f);
+
+    written.prepCycle(Frames);
+    untouched.prepCycle(Frames);
+    EXPECT_FLOAT_EQ(written.getSlot(0)[3], 7.0f) << "written last block: cleared";
+    EXPECT_FLOAT_EQ(written.getSlot(2)[3], 0.0f) << "only the slot that was used";
+    EXPECT_FLOAT_EQ(untouched.getSlot(0)[3], 0.0f) << "never written: never cleared";
+
+    // Written in one block, not in the next: cleared once, then left alone.
+    std::fill(marker.begin(), marker.end(), 0.0f);
+    InBuffer2_c b;
+    make(b, 2);
+    writeStereo(b, 0.5f, 0.5f);
+    b.prepCycle(Frames);
+    EXPECT_TRUE(b.isSilent());
+    EXPECT_FLOAT_EQ(b.getSlot(0)[0], 0.0f);
+    EXPECT_FLOAT_EQ(b.getSlot(2)[Frames - 1], 0.0f);
+    EXPECT_EQ(b.getWriteState(), InBuffer2_c::WriteNone);
+}
+
+TEST_F(InBuffer2Test, OffsetsAndKeepStart) {
+    InBuffer2_c moving;
+    make(moving, 1);
+    moving.incOffs(16);
+    float* p = nullptr;
+    ASSERT_TRUE(moving.wantWriteMono(&p, false));
+    EXPECT_EQ(p, moving.getSlot(0) + 16);
+    EXPECT_EQ(moving.room(), Frames - 16);
+    moving.doneWriteMono();
+    moving.incOffs(1000);
+    EXPECT_EQ(moving.getOffset(), Frames) << "the offset never passes the capacity";
+
+    InBuffer2_c kept;
+    make(kept, 1, false, true);
+    kept.incOffs(64);
+    EXPECT_EQ(kept.getOffset(), 0);
+}
+
+TEST_F(InBuffer2Test, LoadingNeedsAnAudibleSample) {
+    struct Case {
+        float sample;
+        bool loads;
+    };
+    for (const Case c : {Case{0.00001f, false}, Case{0.00002f, true}, Case{-0.00002f, true}}) {
+        InBuffer2_c b;
+        make(b, 2);
+        std::vector<float> block(Frames, 0.0f);
+        block[40] = c.sample;
+        b.loadMono(block.data(), Frames);
+        EXPECT_EQ(b.getWriteState() != InBuffer2_c::WriteNone, c.loads) << c.sample;
+        if (c.loads) {
+            EXPECT_FLOAT_EQ(b.getSlot(0)[40], c.sample);
+        }
+    }
+    InBuffer2_c b;
+    make(b, 2);
+    std::vector<float> left(Frames, 0.25f);
+    std::vector<float> right(Frames, -0.25f);
+    b.loadStereo(left.data(), right.data(), Frames);
+    EXPECT_EQ(readStereo(b), std::make_pair(0.25f, -0.25f));
+    b.loadStereo(left.data(), right.data(), Frames + 1);  // past the capacity: refused
+    EXPECT_EQ(readStereo(b), std::make_pair(0.25f, -0.25f));
+}
+
+TEST_F(InBuffer2Test, SilenceThreshold) {
+    for (const auto& [level, silent] : {std::pair{0.0009f, true}, std::pair{0.0011f, false}}) {
+        InBuffer2_c mono;
+        make(mono, 2);
+        writeMono(mono, level);
+        EXPECT_EQ(mono.isSilent(), silent) << level;
+        InBuffer2_c stereo;
+        make(stereo, 2);
+        writeStereo(stereo, 0.0f, -level);
+        EXPECT_EQ(stereo.isSilent(), silent) << level;
+    }
+    InBuffer2_c empty;
+    make(empty, 2);
+    EXPECT_TRUE(empty.isSilent());
+}
+
+TEST_F(InBuffer2Test, AddAndReplaceFollowTheSourceContent) {
+    InBuffer2_c source;
+    InBuffer2_c dest;
+    make(source, 2);
+    make(dest, 2);
+    writeMono(source, 0.5f);
+    writeStereo(dest, 0.25f, -0.25f);
+    dest.add(&source, Frames, false, nullptr);
+    EXPECT_EQ(readStereo(dest), std::make_pair(0.75f, 0.25f));
+
+    InBuffer2_c forced;
+    make(forced, 2);
+    forced.add(&source, Frames, true, nullptr);
+    EXPECT_TRUE(forced.hasStereo());
+    EXPECT_EQ(readStereo(forced), std::make_pair(0.5f, 0.5f));
+
+    // Replace with a modulation stream of one value per 8 frames.
+    std::vector<float> modulation(Frames / 8, 1.0f);
+    modulation[2] = 0.5f;  // frames 16..23
+    InBuffer2_c replaced;
+    make(replaced, 2);
+    writeMono(replaced, 9.0f);
+    replaced.rpl(&source, Frames, false, modulation.data());
+    float* p = nullptr;
+    ASSERT_TRUE(replaced.wantReadMono(&p, false));
+    EXPECT_FLOAT_EQ(p[15], 0.5f);
+    EXPECT_FLOAT_EQ(p[16], 0.25f);
+    EXPECT_FLOAT_EQ(p[24], 0.5f);
+}
+
+TEST_F(InBuffer2Test, SixChannelSourcesNeedSixChannelDestinations) {
+    InBuffer2_c six;
+    make(six, 6);
+    write51(six, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f});
+    InBuffer2_c wide;
+    make(wide, 6);
+    wide.add(&six, Frames, false, nullptr);
+    EXPECT_EQ(read51(wide), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}));
+
+    InBuffer2_c narrow;
+    make(narrow, 2);
+    narrow.add(&six, Frames, false, nullptr);
+    EXPECT_FALSE(narrow.hasSix());
+    EXPECT_EQ(readStereo(narrow), std::make_pair(0.0f, 0.0f));
+}
+
+TEST_F(InBuffer2Test, RefusalsAreResults) {
+    InBuffer2_c notReady;
+    float* p = nullptr;
+    float* q = nullptr;
+    EXPECT_EQ(notReady.wantWriteMono(&p, false), 0);
+    EXPECT_EQ(notReady.wantReadStereo(&p, &q), 0);
+    notReady.create("bad", 0, 2, zeros.data(), false, false);
+    EXPECT_FALSE(notReady.isReady());
+    notReady.create("bad", 16, 7, zeros.data(), false, false);
+    EXPECT_FALSE(notReady.isReady());
+
+    InBuffer2_c mono;
+    make(mono, 1);
+    EXPECT_EQ(mono.wantWriteStereo(&p, &q, false), 0);
+    EXPECT_EQ(mono.wantWriteMono(&p, true), 0) << "direct writes only in host-feed mode";
+    float* six[6] = {};
+    EXPECT_EQ(mono.wantWrite51(six), 0);
+
+    // A block longer than the capacity is ignored: the previous state stays.
+    InBuffer2_c b;
+    make(b, 2);
+    writeMono(b, 0.5f);
+    b.prepCycle(Frames + 1);
+    EXPECT_TRUE(b.hasMono());
+
+    // Mixing that would run past either buffer is refused.
+    InBuffer2_c source;
+    make(source, 2);
+    writeMono(source, 0.5f);
+    InBuffer2_c dest;
+    make(dest, 2);
+    dest.incOffs(32);
+    dest.add(&source, 40, false, nullptr);
+    EXPECT_EQ(dest.getWriteState(), InBuffer2_c::WriteNone);
+    dest.add(&source, 32, false, nullptr);
+    EXPECT_FLOAT_EQ(dest.getSlot(0)[Frames - 1], 0.5f);
+    EXPECT_FLOAT_EQ(dest.getSlot(0)[0], 0.0f);
+
+    // addVol takes only stereo sources.
+    InBuffer2_c vol;
+    make(vol, 2);
+    vol.addVol(&source, Frames, 2.0f);
+    EXPECT_EQ(vol.getWriteState(), InBuffer2_c::WriteNone);
+    InBuffer2_c stereoSource;
+    make(stereoSource, 2);
+    writeStereo(stereoSource, 0.25f, 0.5f);
+    vol.addVol(&stereoSource, Frames, 2.0f);
+    EXPECT_EQ(readStereo(vol), std::make_pair(0.5f, 1.0f));
+}
+
+TEST_F(InBuffer2Test, ForceMonoAveragesAndClears) {
+    InBuffer2_c b;
+    make(b, 2);
+    writeStereo(b, 0.5f, 0.25f);
+    writeMono(b, 0.25f);
+    b.forceMono(true);
+    EXPECT_TRUE(b.hasMono());
+    EXPECT_FALSE(b.hasStereo());
+    EXPECT_FLOAT_EQ(b.getSlot(0)[0], 0.625f);
+    EXPECT_FLOAT_EQ(b.getSlot(1)[0], 0.0f);
+    EXPECT_FLOAT_EQ(b.getSlot(2)[0], 0.0f);
+}
+
+TEST_F(InBuffer2Test, HostFeedBorrowsTheMainChannels) {
+    InBuffer2_c b;
+    b.create("host", Frames, 2, zeros.data());
+    ASSERT_TRUE(b.isReady());
+    EXPECT_TRUE(b.isHostFeed());
+    b.prepCycle(Frames);
+    float* p = nullptr;
+    EXPECT_EQ(b.wantWriteMono(&p, true), 0) << "no host channels bound yet";
+
+    std::vector<float> left(Frames, 0.0f);
+    std::vector<float> right(Frames, 0.0f);
+    float* channels[2] = {left.data(), right.data()};
+    b.setBufPtr(channels);
+    b.incOffs(8);  // host-feed buffers advance despite the keep-start flag
+    ASSERT_EQ(b.wantWriteMono(&p, true), 1);
+    EXPECT_EQ(p, left.data() + 8);
+    p[0] = 0.5f;
+    b.doneWriteMono();
+    writeStereo(b, 0.25f, 0.25f, Frames - 8);
+    EXPECT_FLOAT_EQ(left[8], 0.75f);
+    EXPECT_FLOAT_EQ(right[8], 0.75f) << "the mono content was widened into the host's right channel";
+}
+
+TEST_F(InBuffer2Test, ResizeAndRecreateKeepTheBufferUsable) {
+    InBuffer2_c b;
+    make(b, 2);
+    writeStereo(b, 0.5f, 0.5f);
+    b.resize(128);
+    EXPECT_EQ(b.getCapacity(), 128);
+    b.prepCycle(128);
+    writeMono(b, 0.25f, 128);
+    EXPECT_FLOAT_EQ(b.getSlot(0)[127], 0.25f);
+    b.create("again", 32, 1, zeros.data(), false, false);  // frees the first memory
+    EXPECT_EQ(b.getChannelsMax(), 1);
+    EXPECT_EQ(b.getSlot(2), nullptr);
+}
+
+} // namespace
