@@ -33,11 +33,11 @@ ParaSet_c::ParaSet_c(int id_, int sets_, int parameters_) : id(id_), parameters(
         return;
     }
     grid = new Parameter_c[static_cast<size_t>(sets_) * static_cast<size_t>(parameters_)];
-    specs = new ParaSpec_c[static_cast<size_t>(parameters_)];
+    descriptions = new ParaSpec_c[static_cast<size_t>(parameters_)];
     rows = new Parameter_c*[static_cast<size_t>(sets_)];
     setParaSetList();
     for (int p = 0; p < parameters; ++p)
-        grid[p].setParaSpecPtr(&specs[p]);
+        grid[p].setParaSpecPtr(&descriptions[p]);
     valid = true;
 }
 
@@ -48,7 +48,7 @@ ParaSet_c::~ParaSet_c() {
             grid[i].deleteParaSpecPtrDerived();
     }
     delete[] grid;
-    delete[] specs;
+    delete[] descriptions;
     delete[] rows;
 }
 
@@ -115,9 +115,9 @@ Parameter_c* ParaSet_c::getPara(int set, int parameter) {
 }
 
 ParaSpec_c* ParaSet_c::getParaSpec(int parameter) {
-    if (specs == nullptr || parameter < 0 || parameter >= parameters)
+    if (descriptions == nullptr || parameter < 0 || parameter >= parameters)
         return nullptr;
-    return &specs[parameter];
+    return &descriptions[parameter];
 }
 
 // ---------------------------------------------------------------------------

@@ -109,7 +109,7 @@ protected:
     int parameters = 0;
     int order = -1;
     int sets = 0;
-    ParaSpec_c* specs = nullptr;
+    ParaSpec_c* descriptions = nullptr;
     Parameter_c** rows = nullptr;
 };
 

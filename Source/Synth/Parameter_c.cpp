@@ -530,7 +530,7 @@ void Parameter_c::getDisplay(Kel::String_c& out) {
         return;
     }
     case ParaType_t::Channel:
-        out = value == 16 ? Kel::String_c("all") : formatText("%02d", value + 1);
+        out = value == 16 ? Kel::String_c("all") : formatText("%02lld", static_cast<long long>(value) + 1);
         return;
     case ParaType_t::Note:
         printNote(out);
