@@ -1,5 +1,6 @@
 #include "Source/Synth/Part_c.h"
 
+#include "Source/Synth/NoteFreqTable_c.h"
 #include "Source/Synth/Synth.h"
 #include "base/OsLib_c.h"
 #include "base/Utilities.h"
@@ -388,6 +389,10 @@ float* Part_c::getModVectorAdr(int slot) {
         return nullptr;
     return &modVector[slot];
 }
+
+int Part_c::FrequencyNote(float frequency) { return tuning ? tuning->getNoteNr(frequency) : 60; }
+
+float Part_c::MidiFrequency(float noteNumber) { return tuning ? tuning->get(noteNumber) : 440.0f; }
 
 // ---------------------------------------------------------------------------
 // Sample memory

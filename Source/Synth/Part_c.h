@@ -122,6 +122,10 @@ public:
     // Non-virtual helpers.
     Parameter_c* getRenderParaPtr(int set);
     float* getModVectorAdr(int slot);
+    // Through the engine's tuning table: the note of a frequency (60 without
+    // a table) and the frequency of a note (440 Hz without a table).
+    int FrequencyNote(float frequency);
+    float MidiFrequency(float note);
 
     ParaSet_c* getParaSet() const { return paraSet; }
     Parameter_c* getRenderRow() const { return renderRow; }

@@ -1,5 +1,6 @@
 // Parts, part groups, notes, the page-switch record and sample memory.
 
+#include "Source/Synth/NoteFreqTable_c.h"
 #include "Source/Synth/Part_c.h"
 #include "Source/Synth/Synth.h"
 
@@ -159,6 +160,20 @@ TEST_F(PartTest, VelocityFactorFollowsTwoToTheX) {
         part.prepProc(0, Note_c(60, c.velocity), false);
         EXPECT_NEAR(part.getVelocityFactor(), c.factor, 1e-3f) << c.velocity;
     }
+}
+
+TEST_F(PartTest, WithoutTuningTableNotesAndFrequenciesAreNeutral) {
+    EXPECT_EQ(part.FrequencyNote(1000.0f), 60);
+    EXPECT_EQ(part.MidiFrequency(72.0f), 440.0f);
+
+    NoteFreqTable_c equal;  // equal temperament: note 69 is 440 Hz
+    TestPart tuned;
+    tuned.create(&engine, &equal);
+    EXPECT_NEAR(tuned.MidiFrequency(69.0f), 440.0f, 0.01f);
+    EXPECT_NEAR(tuned.MidiFrequency(81.0f), 880.0f, 0.02f);
+    const int note = tuned.FrequencyNote(440.0f);
+    EXPECT_GE(note, 68);
+    EXPECT_LE(note, 69);
 }
 
 TEST_F(PartTest, CenterKeyIsClamped) {
