@@ -1,28 +1,345 @@
 #pragma once
-// The engine base, as far as parts and routes call into it. The full engine
-// grows this class (host surface, rendering, MIDI, module registry, state);
-// what is declared here keeps its meaning there. Every operation has a
-// harmless default so that parts can be built and tested without an engine.
+// The engine base: the object the host talks to. A concrete instrument
+// derives from it, gives it its counts at construction, fills the voice,
+// instrument and send-unit arrays when it opens, and binds its output
+// buffers in updateOutBuf.
+//
+// Threads: host requests (open, close, resume, suspend, rate, block size,
+// names) come on a user-interface or host thread; processReplacing, process
+// and processEvents come on the audio thread, which never waits, never
+// allocates and never touches files. The two command rings carry work from
+// one side to the other; the in-process flag and the busy counters tell each
+// side where the other is.
+//
+// Operations marked "hook" do nothing here (or answer the value named) and
+// are overridden by the derived engine. Some operations have a minimal body
+// now and are completed by the MIDI intake, voice allocation, parameter
+// directory, program and controller work; their comments say so.
 
 #include "Source/Synth/CacheReason.h"
+#include "Source/Synth/CmdBuffer_c.h"
+#include "Source/Synth/Note_c.h"
+#include "Source/Synth/RegMod.h"
+#include "Source/Synth/SynGlo_c.h"
+#include "Source/Synth/SysGlo_c.h"
+#include "base/Lock_c.h"
+#include "base/Timer_c.h"
+#include "platform/vst2/AudioEffectX.h"
 
+#include <atomic>
+#include <cstdint>
+
+class Instrument_c;
 class Part_c;
+class PartGroup_c;
+class SynthEditor_i;
 
-class Synth {
+class Synth : public AudioEffectX {
 public:
-    Synth() = default;
-    virtual ~Synth() = default;
-    Synth(const Synth&) = delete;
-    Synth& operator=(const Synth&) = delete;
+    // Process-wide values shared by every engine in the process.
+    static constexpr int MaxBlockSize = 256;
+    static constexpr int MaxInstruments = 439;
+    static constexpr int RingCapacity = 640;
+    static constexpr int HostTextBytes = 320;
+    static double Bpm;
+    static double RecBpm;
+    // -1e-7 and +1e-7 alternately (the silence outputs are cleared with),
+    // and 1.0; filled by initAudioCopyBuffers.
+    static float NullBuffer[MaxBlockSize];
+    static float OneBuffer[MaxBlockSize];
 
-    // A parameter of `set` changed through `part`: every instance of the
-    // part's module that serves that set recomputes with `reason`
-    // (the module registry's iterator; nothing here).
+    // Host ids found by detectHost.
+    enum Host_t : int {
+        HostCubase = 0, HostProTools = 1, HostLogic = 2, HostOrion = 4, HostLive = 5, HostFruity = 6,
+        HostMakingWaves = 8, HostMultitrackStudio = 9, HostSingerSongWriter = 10, HostCakewalk = 11,
+        HostSamplitude = 12, HostTracktion = 13, HostGarageBand = 14, HostReaper = 15, HostReceptor = 16,
+        HostChainer = 17, HostFxTeleport = 18, HostKore = 19, HostOther = 20
+    };
+
+    // Time record flags the engine reads.
+    static constexpr VstInt32 TempoFilter = kVstTempoValid | kVstTimeSigValid | kVstTransportPlaying;
+    static constexpr VstInt32 PositionFilter = TempoFilter | kVstPpqPosValid;
+
+    Synth(audioMasterCallback audioMaster, int instrumentPrograms, int sendPrograms, int programs,
+          int directoryCapacity, int visibleEntries, int idStride, int instruments, int voices, int sendUnits,
+          int stereoOutputs, int monoOutputs, int audioInputs, const char* productName,
+          const char* acceptedIds, const char* version, const char* prefPrefix, bool publishParameters,
+          bool isSynth);
+    // An engine without host, instruments or outputs: what parts need of an
+    // engine when they are built and tried on their own.
+    Synth();
+    ~Synth() override;
+
+    // ---- Host requests (AudioEffectX) ----
+    void open() override;
+    void close() override;
+    void suspend() override;
+    void resume() override;
+    void setSampleRate(float rate) override;
+    void setBlockSize(VstInt32 size) override;
+    void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
+    void process(float** inputs, float** outputs, VstInt32 frames) override;
+    // Queues the MIDI events at the instruments that listen on their
+    // channel; completed with MIDI intake.
+    VstInt32 processEvents(VstEvents* events) override;
+    bool beginEdit(VstInt32 index) override;
+    bool endEdit(VstInt32 index) override;
+    bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+    VstInt32 getNumMidiInputChannels() override { return 16; }
+    VstInt32 getNumMidiOutputChannels() override { return 16; }
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    VstInt32 getVendorVersion() override;
+    VstIntPtr vendorSpecific(VstInt32 a, VstIntPtr b, void* pointer, float value) override;
+    VstInt32 canDo(char* text) override;
+    VstPlugCategory getPlugCategory() override { return kPlugCategSynth; }
+    VstInt32 fxIdle() override;
+    bool keysRequired() override { return true; }
+
+    // ---- Lifecycle ----
+    virtual void closeShutdown();
+    virtual bool getFlagInitialized();
+    virtual void checkSetFlagReady();
+    virtual void logLine(int, int) {}  // hook
+    virtual void reset();
+    virtual void resetPara();
+
+    // ---- Idle ----
+    // User-interface idle: drains the audio-to-editor ring.
+    virtual void SynthIdle();
+    static void idleProc(void* user);
+
+    // ---- Host and outputs ----
+    virtual void detectHost();
+    virtual void initAudioCopyBuffers();
+    virtual int setInsOutIdx(int instrument);
+    virtual void initOutputConfiguration(int stereo, int mono, int inputs);
+    virtual void validateOutputs();
+
+    // ---- Notes and MIDI (completed with MIDI intake and voice allocation) ----
+    virtual int noteOn(int, NoteC_c, NoteC_c) { return -1; }
+    virtual void noteOff(int, NoteC_c) {}
+    virtual int DrumNoteOn(int, NoteC_c, NoteC_c) { return -1; }
+    virtual bool InstrumentWants(int, int) { return true; }
+    // True when the instrument listens on the MIDI channel ("InsChIdx";
+    // 16 stands for any channel).
+    virtual bool InsOnCh(int instrument, int channel);
+    virtual void processMidiFx(const uint8_t*) {}
+    virtual void processMidiCC(const uint8_t*) {}
+    virtual void finishVoice(int) {}
+    virtual void hardNoteOff(int) {}
+    virtual void AllNotesOff(int instrument);
+    virtual void AllNotesOff();
+    virtual void MidiReset();
+    virtual void triggerNote(int, Note_c*) {}
+    virtual void mapGM() {}  // hook
+    virtual int getKeyboardIdx(NoteC_c note) { return note.channel; }  // hook
+
+    // ---- Controllers out (completed with controller output) ----
+    virtual void sendParameterCC() {}
+    virtual void sendParameterCC(int, int) {}
+    virtual void initECS() {}  // defined by the derived engine
+
+    // ---- Programs and edited instrument (completed with programs) ----
+    virtual void setProgramCore(int) {}
+    virtual void setInsPrg(int, int) {}
+    virtual void setInsBnk(int, int, bool) {}
+    virtual void setEditIns(int instrument);
+    int getEditIns() const { return editIns; }
+    virtual void nextPatchFile(int, bool) {}
+    virtual void loadStartupPatches() {}
+    virtual void setPrgFromPara(int) {}
+    virtual void setPrgFromParaFxs(int) {}
+
+    // ---- Parameter follow-up and editor refresh (completed with the
+    //      parameter directory) ----
     virtual void cachePara(CacheReason_t reason, int set, Part_c* part, int parameter) {
         (void)reason, (void)set, (void)part, (void)parameter;
     }
-
-    // Binds `part`'s output buffers to the route of instrument `set`
-    // (forwarded to the engine's AudioPatchBay_c; nothing here).
     virtual void setRoute(Part_c* part, int set) { (void)part, (void)set; }
+    virtual void postprocessParaChange(int, Part_c*, int) {}
+    virtual bool getPartParaIdx(int, Part_c**, int*, int*) { return false; }
+    virtual void updateEditor();
+    virtual void updateEditor(int id, bool flag);
+    virtual void updateEditor(Part_c* part, int parameter, int set, bool flag);
+    virtual bool updateHostDisplay() { return updateDisplay(); }
+    virtual void updateVersionInfo();
+    virtual void tweakParameter(int first, int end);
+    virtual void tweakParameterFxs(int first, int end);
+    virtual void makeSure(int first, int end);
+    virtual void makeSureFxs(int first, int end);
+    virtual void makeSure(int) {}     // hook
+    virtual void makeSureFxs(int) {}  // hook
+    virtual void initProcess() {}     // hook
+
+    // ---- Tempo and transport ----
+    virtual void notifyBPMChange();
+    virtual void setSyncStepUp() {}  // hook
+    virtual void PlaybackStarted();
+    virtual void PlaybackStopped();
+    // Position in the current bar in samples; true while the transport plays.
+    virtual bool getPosInBar(int* barLength, int* position, int* numerator, int* denominator);
+    virtual void getHostTempoInfo();
+
+    // ---- Block rendering ----
+    virtual void makeOptOut(float** outputs);
+    virtual void clearOut(float** outputs, int frames);
+    virtual void updateOutBuf() {}  // the derived engine binds its output buffers
+    virtual void processAll(float** outs, int frames);
+    virtual void prepareInput(float** inputs, int frames);
+    int getMaxHostBlockSize() const { return maxHostBlockSize; }
+
+    // ---- Command rings ----
+    virtual bool processGUICmd(int command, int instrument, int value, void* data);
+    virtual void processRTCmd(HoldData_c record);
+    virtual void processGuiHoldBufferCmd(HoldData_c record);
+    // Post a record to the audio thread / to the editor side; false when it
+    // was not queued (full ring, or a controller echo before the first block).
+    bool holdCmdtoRT(int code, int instrument, int value, uint64_t first = 0, uint64_t second = 0,
+                     tHD_RemoveDouble mode = HD_Append);
+    bool holdCmdtoGUI(int code, int instrument, int value, uint64_t first = 0, uint64_t second = 0,
+                      tHD_RemoveDouble mode = HD_Append);
+    // Posts a message box for the editor side (a 'P' record). The text is
+    // copied; when the record cannot be queued the copy is freed here. Not
+    // for the audio thread (it allocates).
+    bool postMessageToGUI(const char* title, const char* text);
+
+    // ---- Editor glue ----
+    virtual bool handleKey(int key);
+    virtual void tellUserSafe(const char* title, const char* text);
+    virtual void mouseUpAllControls();
+
+    // ---- Queries ----
+    int getHost() const { return hostId; }
+    Instrument_c* getInstPtr(int index) const;
+    Instrument_c* getFxsPtr(int index) const;
+    float getSynthSampleRate() const { return rate; }
+    float getRecSampleRate() const { return recRate; }
+    int getInstrumentCount() const { return instrumentCount; }
+    int getSendCount() const { return sendCount; }
+    int getVoiceCount() const { return voiceCount; }
+    int getStereoOutputs() const { return stereoOutputs; }
+    int getMonoOutputs() const { return monoOutputs; }
+    int getOutputChannels() const { return outputChannels; }
+    float* getHostOutput(int channel) const;
+    const VstTimeInfo& getTimeInfoCopy() const { return timeInfo; }
+    uint32_t getSampleCounter() const { return sampleCounter.load(std::memory_order_relaxed); }
+    bool isOpen() const { return openFlag; }
+    bool isReady() const { return ready.load(); }
+    bool isRateValid() const { return rateValid; }
+    bool areOutputsValidated() const { return outputsValidated; }
+    bool acceptsIOChanges() const { return acceptIOChanges; }
+    bool isIdleSourceArranged() const { return idleSource; }
+    bool isIdleTimerRunning() const { return idleTimer.running.load(); }
+    int getHostVendorVersionSeen() const { return hostVendorVersion; }
+    const char* getHostProduct() const { return hostProduct; }
+    SynGlo_c& getSynGlo() { return synGlo; }
+    SynGloIns_c& getSynGloIns() { return synGloIns; }
+    SysGlo_c& getSysGlo() { return sysGlo; }
+    CmdBuffer_c& getRingToRT() { return ringToRT; }
+    CmdBuffer_c& getRingToGUI() { return ringToGUI; }
+    int64_t getAudioThreadId() const { return audioThreadId.load(std::memory_order_relaxed); }
+
+    void setSynthEditor(SynthEditor_i* e) { synthEditor = e; }
+    SynthEditor_i* getSynthEditor() const { return synthEditor; }
+
+    // Module registry records: the framework's global parts are records 0
+    // and 1; completed with the module registry.
+    int getRegModCount() const { return regModCount; }
+    const RegMod_t* getRegMod(int index) const;
+
+    // Raises a busy counter for a scope.
+    class Busy_c {
+    public:
+        explicit Busy_c(std::atomic<int64_t>& c) : counter(c) { counter.fetch_add(1, std::memory_order_seq_cst); }
+        ~Busy_c() { counter.fetch_sub(1, std::memory_order_seq_cst); }
+        Busy_c(const Busy_c&) = delete;
+        Busy_c& operator=(const Busy_c&) = delete;
+
+    private:
+        std::atomic<int64_t>& counter;
+    };
+
+protected:
+    static int parameterCountFor(bool publish, int instruments, int visible, int stride);
+    int addRegMod(Part_c** parts, int count, int group);
+    void giveFirstChannel(int instrument, int selection);
+
+    // Owned members, in construction order.
+    SysGlo_c sysGlo;
+    SynGlo_c synGlo;
+    SynGloIns_c synGloIns;
+    ParaSet_c* sysGloSet = nullptr;
+    ParaSet_c* synGloSet = nullptr;
+    ParaSet_c* synGloInsSet = nullptr;
+    CmdBuffer_c ringToRT{RingCapacity};
+    CmdBuffer_c ringToGUI{RingCapacity};
+    RegMod_t regMod[RegModMax];
+    int regModCount = 0;
+    Part_c* globalPartList[1] = {nullptr};
+    Part_c* globalInsPartList[1] = {nullptr};
+    Lock_c idleLock;
+    Timer_c idleTimer;
+
+    // Engine state.
+    SynthEditor_i* synthEditor = nullptr;
+    PartGroup_c** voices = nullptr;  // voice count + 1, filled by the derived engine
+    int voiceCount = 0;
+    VstTimeInfo timeInfo{};
+    std::atomic<int64_t> audioBusy{0};
+    std::atomic<int64_t> guiBusy{0};
+    bool opening = true;
+    bool closing = false;
+    bool countsValid = false;
+    int idStride = 0;
+    std::atomic<uint32_t> sampleCounter{0};
+    int soloCount[2] = {0, 0};
+    int activityBase = -1;
+    int activityStride = -1;
+    float rate = -1.0f;
+    float recRate = -1.0f;
+    const char* productName = "";
+    int visibleEntries = 0;
+    int directoryCapacity = 0;
+    int instrumentPrograms = 0;
+    int programCount = 0;
+    int maxHostBlockSize = MaxBlockSize;
+    int* savedMuteStates = nullptr;
+    const char* acceptedIds = "";
+    const char* versionText = "";
+    std::atomic<int64_t> audioThreadId{0};
+    Instrument_c** instruments = nullptr;      // instrument count + 1
+    Instrument_c** sendInstruments = nullptr;  // send count + 1
+    int instrumentCount = 0;
+    int sendPrograms = 0;
+    int sendCount = 0;
+    int stereoOutputs = 0;
+    int monoOutputs = 0;
+    int outputChannels = 0;
+    int audioInputs = 0;
+    bool openFlag = false;
+    bool tempoKnown = false;
+    bool outputsValidated = false;
+    bool acceptIOChanges = false;
+    bool rateValid = false;
+    bool stateLoaded = false;
+    bool playing = false;
+    std::atomic<bool> ready{false};
+    std::atomic<bool> inProcess{false};
+    std::atomic<bool> loading{false};
+    std::atomic<bool> idleSource{false};
+    int editIns = 0;
+    std::atomic<int64_t> loadCounter{0};
+    float** hostOutputs = nullptr;
+    uint8_t* outputSame = nullptr;
+    int hostId = HostOther;
+    char hostProduct[HostTextBytes] = {};
+    char hostVendor[HostTextBytes] = {};
+    int hostVendorVersion = 0;
+    std::atomic<uint32_t> lastIdleTime{0};
+    // Audio inputs: the read pointers and the two copies for hosts that
+    // reuse their input memory.
+    float* inputRead[2] = {nullptr, nullptr};
+    float* inputCopy[2] = {nullptr, nullptr};
 };

@@ -1,0 +1,72 @@
+#pragma once
+// The engine's two stored settings parts: the engine-global part (block
+// "SYG0", one row) and the per-instrument global part (block "SYG1", one
+// row per instrument). Both travel with the host project.
+
+#include "Source/Synth/Part_c.h"
+
+class SynGlo_c : public Part_c {
+public:
+    static constexpr int ParameterCount = 35;
+    // Parameter indexes the framework reads.
+    enum : int {
+        pVersion = 0,
+        pEditIns = 1,
+        pGloTune = 3,
+        pStereoOuts = 11,
+        pMonoOuts = 12,
+        pVersionString = 19,
+        pMasterVol = 28,
+        pAllowHostProgram = 34,
+    };
+
+    // outputs: stereo plus mono outputs of the engine.
+    explicit SynGlo_c(int outputs);
+
+    int getChunkId() override;
+    // One row; the row count is ignored.
+    void getParaSetPtr(ParaSet_c** shared, int sets) override;
+    using Part_c::getParaSetPtr;
+
+private:
+    int outputCount;
+};
+
+class SynGloIns_c : public Part_c {
+public:
+    static constexpr int ParameterCount = 37;
+    enum : int {
+        pVersion = 0,
+        pProgram = 1,
+        pAcceptProgramChange = 2,
+        pMute = 4,
+        pSolo = 5,
+        pNotesOn = 6,
+        pInsChIdx = 8,
+        pEdited = 10,
+        pTrigger = 17,
+        pNoteFade = 23,
+        pMasterVol = 30,
+        pOutputSelection = 31,
+    };
+
+    SynGloIns_c(int programs, int stereoOutputs, int monoOutputs);
+    ~SynGloIns_c() override;
+
+    int getChunkId() override;
+    void getParaSetPtr(ParaSet_c** shared, int sets) override;
+    using Part_c::getParaSetPtr;
+
+    // The names of the outputs, three characters each: 'S01'.. then 'M01'..
+    // Built on first use and kept; never null.
+    const char* getOutSelStr();
+
+    int getOutputCount() const { return stereo + mono; }
+    int getPrograms() const { return programs; }
+
+private:
+    int programs;
+    int stereo;
+    int mono;
+    char* outNames = nullptr;
+};

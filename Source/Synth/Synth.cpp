@@ -1,0 +1,684 @@
+#include "Source/Synth/Synth.h"
+
+#include "Source/Synth/Instrument_c.h"
+#include "Source/Synth/SynthEditor_i.h"
+#include "base/OsLib_c.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+double Synth::Bpm = 120.0;
+double Synth::RecBpm = 1.0 / 120.0;
+float Synth::NullBuffer[Synth::MaxBlockSize];
+float Synth::OneBuffer[Synth::MaxBlockSize];
+
+namespace {
+
+constexpr const char* kVendor = "Kelvara";
+
+// Copies text into a host text field of `size` bytes.
+void copyText(char* out, const char* text, size_t size) {
+    std::strncpy(out, text ? text : "", size - 1);
+    out[size - 1] = 0;
+}
+
+bool startsWith(const char* text, const char* start) {
+    return std::strncmp(text, start, std::strlen(start)) == 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+int Synth::parameterCountFor(bool publish, int instruments, int visible, int stride) {
+    if (!publish)
+        return 0;
+    if (instruments < 2)
+        return std::max(visible, 0);
+    const int64_t n = (int64_t{instruments} + 1) * stride - 1;
+    return static_cast<int>(std::clamp<int64_t>(n, 0, INT32_MAX));
+}
+
+Synth::Synth()
+    : Synth(nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, "", "", "", "", false, false) {}
+
+Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramSlots, int sendProgramSlots, int programs,
+             int directoryCap, int visible, int stride, int instrumentCountIn, int voices_, int sendUnits,
+             int stereo, int mono, int inputs, const char* product, const char* ids, const char* version,
+             const char* prefPrefix, bool publishParameters, bool synth)
+    : AudioEffectX(audioMaster, std::max(programs, 0),
+                   parameterCountFor(publishParameters, instrumentCountIn, visible, stride)),
+      sysGlo(prefPrefix),
+      synGlo(std::max(stereo, 0) + std::max(mono, 0)),
+      synGloIns(programs, stereo, mono) {
+    // Flags as declared: opening, nothing open, ready or valid; host 20.
+    opening = true;
+    if (visible > directoryCap || instrumentCountIn > MaxInstruments || instrumentCountIn < 0 || voices_ < 0 ||
+        sendUnits < 0) {
+        opening = false;
+        return;  // never opens: the arrays are never made
+    }
+
+    instrumentPrograms = std::max(instrumentProgramSlots, 0);
+    sendPrograms = std::max(sendProgramSlots, 0);
+    programCount = std::max(programs, 0);
+    directoryCapacity = directoryCap;
+    visibleEntries = visible;
+    idStride = stride;
+    instrumentCount = instrumentCountIn;
+    voiceCount = voices_;
+    sendCount = sendUnits;
+    productName = product ? product : "";
+    acceptedIds = ids ? ids : "";
+    versionText = version ? version : "";
+    maxHostBlockSize = MaxBlockSize;
+    initOutputConfiguration(stereo, mono, inputs);
+
+    savedMuteStates = new (std::nothrow) int[static_cast<size_t>(instrumentCount) + 1]();
+    if (savedMuteStates == nullptr || hostOutputs == nullptr) {
+        opening = false;
+        return;
+    }
+
+    // The global parts and their sets live as long as the engine.
+    sysGlo.setSynthPtr(this);
+    sysGlo.getParaSetPtr(&sysGloSet, 1);
+    synGlo.setSynthPtr(this);
+    synGlo.getParaSetPtr(&synGloSet, 1);
+    synGloIns.setSynthPtr(this);
+    synGloIns.getParaSetPtr(&synGloInsSet, std::max(instrumentCount, 1));
+
+    Bpm = 120.0;
+    RecBpm = 1.0 / 120.0;
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    for (RegMod_t& r : regMod)
+        r = RegMod_t();
+    regModCount = 0;
+
+    if (audioMaster != nullptr) {
+        programsAreChunks(true);
+        canProcessReplacing(true);
+        isSynth(synth);
+        char ask[] = "acceptIOChanges";
+        acceptIOChanges = canHostDo(ask) > 0;
+    }
+    countsValid = true;
+    detectHost();
+    opening = false;
+}
+
+Synth::~Synth() {
+    // The timer's callback must never see a half-destroyed engine.
+    idleTimer.stopTimer();
+    if (openFlag)
+        closeShutdown();
+    delete[] savedMuteStates;
+    delete[] inputCopy[0];
+    delete[] inputCopy[1];
+    delete[] hostOutputs;
+    delete[] outputSame;
+}
+
+// ---------------------------------------------------------------------------
+// Host detection and outputs
+
+void Synth::detectHost() {
+    hostProduct[0] = hostVendor[0] = 0;
+    getHostProductString(hostProduct);
+    getHostVendorString(hostVendor);
+    hostProduct[HostTextBytes - 1] = hostVendor[HostTextBytes - 1] = 0;
+    hostVendorVersion = getHostVendorVersion();
+
+    struct Rule {
+        const char* start;
+        int id;
+        bool vendor;
+    };
+    // Tested in this order; a later match replaces an earlier one.
+    static const Rule kRules[] = {
+        {"Cubase", HostCubase, false},         {"Cubasis", HostCubase, false},
+        {"Nuendo", HostCubase, false},         {"ProTools", HostProTools, false},
+        {"Live", HostLive, false},             {"Fruity", HostFruity, false},
+        {"Orion", HostOrion, false},           {"Logic", HostLogic, false},
+        {"Making Waves", HostMakingWaves, false}, {"MultitrackStudio", HostMultitrackStudio, false},
+        {"SingerSongWriter", HostSingerSongWriter, false}, {"Cakewalk", HostCakewalk, false},
+        {"Samplitude", HostSamplitude, false}, {"Tracktion", HostTracktion, false},
+        {"GarageBand", HostGarageBand, false}, {"Receptor", HostReceptor, false},
+        {"Muse Research", HostReceptor, true}, {"REAPER", HostReaper, false},
+        {"Chainer", HostChainer, false},       {"FX Teleport Server", HostFxTeleport, false},
+        {"Kore", HostKore, false},
+    };
+    hostId = HostOther;
+    for (const Rule& r : kRules)
+        if (startsWith(r.vendor ? hostVendor : hostProduct, r.start))
+            hostId = r.id;
+    if (hostId == HostLogic)
+        acceptIOChanges = false;
+    if (hostId == HostSingerSongWriter) {
+        for (int v = 9; v <= 12; ++v) {
+            char name[32];
+            std::snprintf(name, sizeof name, "SingerSongWriter%d", v);
+            if (startsWith(hostProduct, name))
+                hostVendorVersion = v;
+        }
+    }
+}
+
+void Synth::initOutputConfiguration(int stereo, int mono, int inputs) {
+    stereoOutputs = std::max(stereo, 0);
+    monoOutputs = std::max(mono, 0);
+    audioInputs = std::max(inputs, 0);
+    outputChannels = monoOutputs + 2 * stereoOutputs;
+    // The arrays are made once for the largest layout; later calls (output
+    // validation runs on the audio thread) only narrow the layout and must
+    // not allocate.
+    if (hostOutputs == nullptr) {
+        hostOutputs = new (std::nothrow) float*[static_cast<size_t>(outputChannels) + 1]();
+        outputSame = new (std::nothrow) uint8_t[static_cast<size_t>(outputChannels) + 1]();
+        if (hostOutputs == nullptr || outputSame == nullptr) {
+            delete[] hostOutputs;
+            delete[] outputSame;
+            hostOutputs = nullptr;
+            outputSame = nullptr;
+        }
+    }
+    setNumOutputs(outputChannels);
+    setNumInputs(audioInputs);
+}
+
+void Synth::giveFirstChannel(int instrument, int selection) {
+    Instrument_c* ins = getInstPtr(instrument);
+    if (ins != nullptr && instrument >= 0 && instrument < instrumentCount)
+        ins->setOutIdx(selection < stereoOutputs ? 2 * selection : selection + stereoOutputs);
+}
+
+int Synth::setInsOutIdx(int instrument) {
+    if (synGloInsSet == nullptr)
+        return 0;
+    int selection = synGloInsSet->getParaVal(instrument, SynGloIns_c::pOutputSelection);
+    if (selection >= stereoOutputs + monoOutputs) {
+        selection = 0;
+        synGloInsSet->setParaVal(instrument, SynGloIns_c::pOutputSelection, 0);
+    }
+    giveFirstChannel(instrument, selection);
+    return selection;
+}
+
+void Synth::validateOutputs() {
+    if (hostId != HostCubase && hostId != HostLive) {
+        int stereo = stereoOutputs;
+        int mono = monoOutputs;
+        for (int p = 0; p < stereo; ++p) {
+            if (!isOutputConnected(2 * p) || !isOutputConnected(2 * p + 1)) {
+                stereo = p;
+                break;
+            }
+        }
+        for (int m = 0; m < mono; ++m) {
+            if (!isOutputConnected(2 * stereo + m)) {
+                mono = m;
+                break;
+            }
+        }
+        if (2 * stereo + mono < 2)
+            stereo = 1;
+        initOutputConfiguration(stereo, mono, audioInputs);
+        for (int i = 0; i < instrumentCount && synGloInsSet != nullptr; ++i) {
+            if (synGloInsSet->getParaVal(i, SynGloIns_c::pOutputSelection) >= stereoOutputs + monoOutputs) {
+                synGloInsSet->setParaVal(i, SynGloIns_c::pOutputSelection, 0);
+                giveFirstChannel(i, 0);
+            }
+        }
+        updateEditor();
+        updateHostDisplay();
+    }
+    outputsValidated = true;
+}
+
+float* Synth::getHostOutput(int channel) const {
+    if (hostOutputs == nullptr || channel < 0 || channel >= outputChannels)
+        return nullptr;
+    return hostOutputs[channel];
+}
+
+// ---------------------------------------------------------------------------
+// Open, close, rate, block size, resume, suspend
+
+void Synth::initAudioCopyBuffers() {
+    for (int i = 0; i < MaxBlockSize; ++i) {
+        NullBuffer[i] = (i & 1) ? 1e-7f : -1e-7f;
+        OneBuffer[i] = 1.0f;
+    }
+}
+
+int Synth::addRegMod(Part_c** parts, int count, int group) {
+    if (regModCount >= RegModMax || parts == nullptr || parts[0] == nullptr)
+        return -1;
+    RegMod_t& r = regMod[regModCount];
+    r.parts = parts;
+    r.count = count;
+    r.chunkId = parts[0]->getChunkId();
+    r.order = regModCount;
+    r.group = group;
+    r.set = parts[0]->getParaSet();
+    return regModCount++;
+}
+
+const RegMod_t* Synth::getRegMod(int index) const {
+    return index >= 0 && index < regModCount ? &regMod[index] : nullptr;
+}
+
+void Synth::open() {
+    if (openFlag || !countsValid)
+        return;
+    opening = true;
+    initAudioCopyBuffers();
+
+    if (instruments == nullptr)
+        instruments = new (std::nothrow) Instrument_c*[static_cast<size_t>(instrumentCount) + 1]();
+    if (sendInstruments == nullptr)
+        sendInstruments = new (std::nothrow) Instrument_c*[static_cast<size_t>(sendCount) + 1]();
+    if (voices == nullptr)
+        voices = new (std::nothrow) PartGroup_c*[static_cast<size_t>(voiceCount) + 1]();
+    if (instruments == nullptr || sendInstruments == nullptr || voices == nullptr) {
+        opening = false;
+        return;
+    }
+
+    lastIdleTime.store(static_cast<uint32_t>(OsLib_c::getMilliseconds()));
+
+    if (regModCount == 0) {
+        globalPartList[0] = &synGlo;
+        globalInsPartList[0] = &synGloIns;
+        addRegMod(globalPartList, 1, 2);
+        addRegMod(globalInsPartList, 1, 0);
+    }
+
+    detectHost();
+    if (!sysGlo.wasRecalled())
+        sysGlo.recall();
+    updateVersionInfo();
+
+    char ask[] = "supplyIdle";
+    if (canHostDo(ask) > 0) {
+        idleSource = true;
+    } else {
+        idleSource = idleTimer.startTimer(&Synth::idleProc, 25, this);
+    }
+    // A derived engine sets the flag again after its own set-up.
+    openFlag = getFlagInitialized();
+    opening = false;
+}
+
+bool Synth::getFlagInitialized() {
+    return countsValid && instruments != nullptr && voices != nullptr &&
+           (sendPrograms == 0 || sendInstruments != nullptr) && hostOutputs != nullptr && outputSame != nullptr;
+}
+
+void Synth::checkSetFlagReady() {
+    bool all = !loading.load() && rateValid && outputsValidated && instruments != nullptr &&
+               sendInstruments != nullptr;
+    for (int i = 0; all && i < instrumentCount; ++i)
+        all = instruments[i] != nullptr;
+    for (int i = 0; all && i < sendCount; ++i)
+        all = sendInstruments[i] != nullptr;
+    ready.store(all);
+}
+
+void Synth::setSampleRate(float newRate) {
+    if (!openFlag)
+        open();
+    if (!openFlag)
+        return;
+    Busy_c busy(guiBusy);
+    rate = newRate;
+    AudioEffectX::setSampleRate(newRate);
+    recRate = newRate != 0.0f ? 1.0f / newRate : 0.0f;
+    rateValid = newRate > 1000.0f;
+    checkSetFlagReady();
+    for (int v = 0; v < voiceCount; ++v)
+        if (voices[v] != nullptr)
+            voices[v]->setSampleRate(newRate);
+    for (int i = 0; i < instrumentCount; ++i)
+        if (instruments[i] != nullptr)
+            instruments[i]->setSampleRate(newRate);
+    for (int i = 0; i < sendCount; ++i)
+        if (sendInstruments[i] != nullptr)
+            sendInstruments[i]->setSampleRate(newRate);
+    for (int r = 0; r < regModCount; ++r)
+        for (int k = 0; k < regMod[r].count; ++k)
+            if (regMod[r].parts[k] != nullptr)
+                regMod[r].parts[k]->setSampleRate(newRate);
+    setSyncStepUp();
+}
+
+void Synth::setBlockSize(VstInt32 size) {
+    if (size <= 0)
+        return;
+    if (audioInputs > 0) {
+        for (float*& copy : inputCopy) {
+            delete[] copy;
+            copy = new (std::nothrow) float[static_cast<size_t>(size) + 17]();
+        }
+    }
+    AudioEffectX::setBlockSize(size);
+    maxHostBlockSize = size;
+}
+
+void Synth::resume() {
+    if (!openFlag)
+        open();
+    if (!openFlag)
+        return;
+    Busy_c busy(guiBusy);
+    // Only a rate that was never given falls back to 44,100 Hz; a rate the
+    // host gave, even an unusable one, is the host's and keeps the engine
+    // silent rather than rendering at a rate the host does not run.
+    if (!rateValid && rate < 0.0f)
+        setSampleRate(44100.0f);
+
+    if (!sysGlo.wasRecalled())
+        sysGlo.recall();
+    if (synthEditor != nullptr)
+        synthEditor->setFontColor(sysGlo.getFontColor());
+    for (int p = SysGlo_c::pKnobMovement; p <= SysGlo_c::pPanMode; ++p)
+        postprocessParaChange(0, &sysGlo, p);
+    initECS();
+
+    loading.store(true);
+    ready.store(false);
+    while (inProcess.load())
+        OsLib_c::xSleep(30);
+
+    MidiReset();
+    for (int v = 0; v < voiceCount; ++v)
+        if (voices[v] != nullptr)
+            voices[v]->resume();
+    for (int i = 0; i < instrumentCount; ++i) {
+        if (synGloInsSet != nullptr)
+            synGloInsSet->setParaVal(i, SynGloIns_c::pNotesOn, 0);
+        if (instruments[i] != nullptr)
+            instruments[i]->resume();
+    }
+    for (int i = 0; i < sendCount; ++i)
+        if (sendInstruments[i] != nullptr)
+            sendInstruments[i]->resume();
+
+    loading.store(false);
+    checkSetFlagReady();
+    if (!stateLoaded)
+        loadStartupPatches();
+    wantEvents(1);
+    AudioEffectX::resume();
+}
+
+void Synth::suspend() {
+    if (!openFlag)
+        return;
+    Busy_c busy(guiBusy);
+    for (int i = 0; i < sendCount; ++i)
+        if (sendInstruments[i] != nullptr)
+            sendInstruments[i]->suspend();
+    for (int i = 0; i < instrumentCount; ++i)
+        if (instruments[i] != nullptr)
+            instruments[i]->suspend();
+    for (int v = 0; v < voiceCount; ++v)
+        if (voices[v] != nullptr)
+            voices[v]->suspend();
+}
+
+void Synth::close() {
+    if (!openFlag)
+        return;
+    closing = true;
+    closeShutdown();
+    closing = false;
+}
+
+void Synth::closeShutdown() {
+    if (idleTimer.running.load()) {
+        idleTimer.stopTimer();
+        idleSource = false;
+    }
+    for (RegMod_t& r : regMod)
+        r = RegMod_t();
+    regModCount = 0;
+    ready.store(false);
+    delete[] voices;
+    delete[] instruments;
+    delete[] sendInstruments;
+    voices = nullptr;
+    instruments = nullptr;
+    sendInstruments = nullptr;
+    openFlag = false;
+}
+
+void Synth::reset() {
+    suspend();
+    resetPara();
+    for (int p = 0; p < instrumentPrograms; ++p)
+        setPrgFromPara(p);
+    for (int p = 0; p < sendPrograms; ++p)
+        setPrgFromParaFxs(p);
+    for (int i = 0; i < instrumentCount && synGloInsSet != nullptr; ++i)
+        synGloInsSet->setParaVal(i, SynGloIns_c::pProgram, i);
+    resume();
+}
+
+void Synth::resetPara() {
+    Busy_c busy(loadCounter);
+    for (int r = 0; r < regModCount; ++r)
+        if (regMod[r].set != nullptr && regMod[r].count > 0 && regMod[r].parts[0] != nullptr)
+            regMod[r].parts[0]->resetPara();
+    tweakParameter(0, instrumentCount);
+    tweakParameterFxs(0, sendPrograms);
+}
+
+void Synth::tweakParameter(int first, int end) {
+    first = std::max(first, 0);
+    end = std::min(end, instrumentCount);
+    for (int i = first; i < end && synGloInsSet != nullptr; ++i) {
+        synGloInsSet->setParaVal(i, SynGloIns_c::pProgram, i);
+        synGloInsSet->setParaVal(i, SynGloIns_c::pEdited, i == 0 ? 1 : 0);
+    }
+    makeSure(first, end);
+}
+
+void Synth::tweakParameterFxs(int first, int end) { makeSureFxs(first, end); }
+
+void Synth::makeSure(int first, int end) {
+    for (int i = first; i < end; ++i)
+        makeSure(i);
+}
+
+void Synth::makeSureFxs(int first, int end) {
+    for (int i = first; i < end; ++i)
+        makeSureFxs(i);
+}
+
+void Synth::updateVersionInfo() {
+    if (sysGloSet != nullptr)
+        sysGloSet->setParaCharPtr(0, SysGlo_c::pVersionString, versionText);
+}
+
+// ---------------------------------------------------------------------------
+// Host queries
+
+bool Synth::getEffectName(char* name) {
+    if (name == nullptr)
+        return false;
+    copyText(name, productName, kVstMaxEffectNameLen);
+    return true;
+}
+
+bool Synth::getProductString(char* text) {
+    if (text == nullptr)
+        return false;
+    copyText(text, productName, kVstMaxProductStrLen);
+    return true;
+}
+
+bool Synth::getVendorString(char* text) {
+    if (text == nullptr)
+        return false;
+    copyText(text, kVendor, kVstMaxVendorStrLen);
+    return true;
+}
+
+VstInt32 Synth::getVendorVersion() {
+    int v = 0;
+    for (const char* c = versionText; *c != 0 && v < 1000; ++c)
+        if (*c >= '0' && *c <= '9')
+            v = v * 10 + (*c - '0');
+    // A version without digits stays 0 (scaling 0 would never end).
+    while (v > 0 && v < 1000)
+        v *= 10;
+    return v;
+}
+
+VstInt32 Synth::canDo(char* text) {
+    if (text == nullptr)
+        return -1;
+    static const char* const kCan[] = {"receiveVstEvents", "receiveVstMidiEvent", "sendVstEvents",
+                                       "sendVstMidiEvent", "midiProgramNames"};
+    for (const char* c : kCan)
+        if (std::strcmp(text, c) == 0)
+            return 1;
+    return -1;
+}
+
+bool Synth::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
+    if (properties == nullptr || index < 0 || index >= outputChannels)
+        return false;
+    std::memset(properties, 0, sizeof *properties);
+    const char a = productName[0] != 0 ? productName[0] : ' ';
+    const char b = productName[0] != 0 && productName[1] != 0 ? productName[1] : ' ';
+    char shortLabel[kVstMaxShortLabelLen];
+    if (stereoOutputs == 1 && monoOutputs == 0) {
+        std::snprintf(properties->label, sizeof properties->label, "%.6s", productName);
+        std::snprintf(shortLabel, sizeof shortLabel, "S01");
+        properties->flags = kVstPinIsActive | kVstPinIsStereo;
+    } else if (index >= 2 * stereoOutputs) {
+        const int number = index + 1 - 2 * stereoOutputs;
+        std::snprintf(properties->label, sizeof properties->label, "%c%c M%02d", a, b, number);
+        std::snprintf(shortLabel, sizeof shortLabel, "M%02d", number % 100);
+        properties->flags = kVstPinIsActive;
+    } else {
+        const int number = index / 2 + 1;
+        std::snprintf(properties->label, sizeof properties->label, "%c%c S%02d", a, b, number);
+        std::snprintf(shortLabel, sizeof shortLabel, "S%02d", number % 100);
+        properties->flags = kVstPinIsActive | kVstPinIsStereo;
+    }
+    std::memcpy(properties->shortLabel, shortLabel, sizeof shortLabel);
+    return true;
+}
+
+bool Synth::beginEdit(VstInt32 index) {
+    if (index < 0 || idStride <= 0 || index % idStride >= visibleEntries)
+        return false;
+    return AudioEffectX::beginEdit(index);
+}
+
+bool Synth::endEdit(VstInt32 index) {
+    if (index < 0 || idStride <= 0 || index % idStride >= visibleEntries)
+        return false;
+    return AudioEffectX::endEdit(index);
+}
+
+VstIntPtr Synth::vendorSpecific(VstInt32 a, VstIntPtr b, void*, float value) {
+    Busy_c busy(guiBusy);
+    if (synthEditor != nullptr && a == CCONST('s', 't', 'C', 'A') && b == CCONST('W', 'h', 'e', 'e'))
+        return synthEditor->onWheel(value) ? 1 : 0;
+    return 0;
+}
+
+Instrument_c* Synth::getInstPtr(int index) const {
+    if (instruments == nullptr)
+        return nullptr;
+    if (index < 0)
+        index = 0;
+    if (index > instrumentCount)
+        index = instrumentCount;
+    return instruments[index];
+}
+
+Instrument_c* Synth::getFxsPtr(int index) const {
+    if (sendInstruments == nullptr)
+        return nullptr;
+    if (index < 0)
+        index = 0;
+    if (index > sendCount)
+        index = sendCount;
+    return sendInstruments[index];
+}
+
+// ---------------------------------------------------------------------------
+// Notes, editor glue
+
+bool Synth::InsOnCh(int instrument, int channel) {
+    if (synGloInsSet == nullptr)
+        return true;
+    const int listen = synGloInsSet->getParaVal(instrument, SynGloIns_c::pInsChIdx);
+    return listen >= 16 || listen == channel;
+}
+
+void Synth::AllNotesOff(int) {
+    // Completed with voice allocation: releases the instrument's voices.
+}
+
+void Synth::AllNotesOff() {
+    for (int i = 0; i < instrumentCount; ++i)
+        AllNotesOff(i);
+}
+
+void Synth::MidiReset() {
+    // Completed with MIDI intake (controller and solo state).
+    for (int i = 0; instruments != nullptr && i < instrumentCount; ++i)
+        if (instruments[i] != nullptr)
+            instruments[i]->MidiReset();
+}
+
+void Synth::setEditIns(int instrument) {
+    editIns = std::clamp(instrument, 0, std::max(instrumentCount - 1, 0));
+    if (synthEditor != nullptr)
+        synthEditor->setEditIns(editIns);
+}
+
+void Synth::updateEditor() {
+    if (synthEditor != nullptr)
+        synthEditor->setDirty();
+}
+
+void Synth::updateEditor(int id, bool flag) {
+    if (synthEditor != nullptr)
+        synthEditor->setDirty(id, flag);
+}
+
+void Synth::updateEditor(Part_c*, int, int, bool) {
+    // Completed with the parameter directory (which control shows it).
+    updateEditor();
+}
+
+bool Synth::handleKey(int key) {
+    if (key == 13) {
+        processGUICmd(15, 0, 0, nullptr);
+        return true;
+    }
+    if (key == 11) {
+        processGUICmd(16, 0, 0, nullptr);
+        return true;
+    }
+    return false;
+}
+
+void Synth::tellUserSafe(const char* title, const char* text) { OsLib_c::tellUser(title, text); }
+
+void Synth::mouseUpAllControls() {
+    if (synthEditor != nullptr)
+        synthEditor->mouseUpAllControls();
+}

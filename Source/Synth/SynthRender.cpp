@@ -1,0 +1,274 @@
+// The engine's block rendering, host time and idle work.
+#include "Source/Synth/Instrument_c.h"
+#include "Source/Synth/Synth.h"
+#include "base/OsLib_c.h"
+#include "base/RunLoop_c.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// SynthIdle runs at most once at a time in the whole process.
+std::atomic<bool> idleRunning{false};
+
+} // namespace
+
+void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
+    audioThreadId.store(OsLib_c::getCurrentThreadID(), std::memory_order_relaxed);
+    if (frames < 1 || outputs == nullptr || !countsValid)
+        return;
+    if (audioInputs > 0)
+        prepareInput(inputs, frames);
+    clearOut(outputs, frames);
+    makeOptOut(outputs);
+    processAll(hostOutputs, frames);
+}
+
+void Synth::process(float** inputs, float** outputs, VstInt32 frames) {
+    audioThreadId.store(OsLib_c::getCurrentThreadID(), std::memory_order_relaxed);
+    if (frames < 1 || outputs == nullptr || !countsValid)
+        return;
+    if (audioInputs > 0)
+        prepareInput(inputs, frames);
+    makeOptOut(outputs);
+    processAll(hostOutputs, frames);
+}
+
+void Synth::clearOut(float** outputs, int frames) {
+    if (!outputsValidated)
+        validateOutputs();
+    for (int c = 0; c < outputChannels && outputs[c] != nullptr; ++c) {
+        float* out = outputs[c];
+        int left = frames;
+        while (left > MaxBlockSize) {
+            std::memcpy(out, NullBuffer, sizeof NullBuffer);
+            out += MaxBlockSize;
+            left -= MaxBlockSize;
+        }
+        std::memcpy(out, NullBuffer, sizeof(float) * static_cast<size_t>(left));
+    }
+}
+
+void Synth::makeOptOut(float** outputs) {
+    if (!outputsValidated)
+        validateOutputs();
+    if (hostOutputs == nullptr || outputSame == nullptr)
+        return;
+    bool changed = false;
+    for (int c = 0; c < outputChannels; ++c) {
+        outputSame[c] = hostOutputs[c] == outputs[c];
+        if (!outputSame[c]) {
+            hostOutputs[c] = outputs[c];
+            changed = true;
+        }
+    }
+    if (changed)
+        updateOutBuf();
+}
+
+void Synth::prepareInput(float** inputs, int frames) {
+    if (inputs == nullptr || inputs[0] == nullptr || inputs[1] == nullptr)
+        return;
+    if (hostId == HostFxTeleport && inputCopy[0] != nullptr && inputCopy[1] != nullptr &&
+        frames <= maxHostBlockSize) {
+        std::memcpy(inputCopy[0], inputs[0], sizeof(float) * static_cast<size_t>(frames));
+        std::memcpy(inputCopy[1], inputs[1], sizeof(float) * static_cast<size_t>(frames));
+        inputRead[0] = inputCopy[0];
+        inputRead[1] = inputCopy[1];
+    } else {
+        inputRead[0] = inputs[0];
+        inputRead[1] = inputs[1];
+    }
+}
+
+void Synth::processAll(float**, int frames) {
+    if (!ready.load()) {
+        if (!outputsValidated)
+            validateOutputs();
+        checkSetFlagReady();
+        if (!ready.load())
+            return;
+    }
+    inProcess.store(true);
+    Busy_c busy(audioBusy);
+    // Resume may have raised the loading flag between the test above and
+    // the in-process mark: it is waiting for us to leave, so leave now.
+    if (loading.load()) {
+        inProcess.store(false);
+        return;
+    }
+
+    getHostTempoInfo();
+
+    HoldData_c record;
+    while (ringToRT.unholdEvent(&record))
+        processRTCmd(record);
+
+    // The groove players schedule their due notes here (completed with the
+    // groove player).
+
+    for (int i = 0; i < instrumentCount; ++i)
+        if (instruments[i] != nullptr)
+            instruments[i]->processAll(frames);
+    for (int i = 0; i < sendCount; ++i)
+        if (sendInstruments[i] != nullptr)
+            sendInstruments[i]->processAll(frames);
+
+    sampleCounter.fetch_add(static_cast<uint32_t>(frames), std::memory_order_relaxed);
+
+    const auto now = static_cast<uint32_t>(OsLib_c::getMilliseconds());
+    if (!idleTimer.running.load() &&
+        (!idleSource.load() || now - lastIdleTime.load(std::memory_order_relaxed) > 1000u)) {
+        idleTimer.startTimer(&Synth::idleProc, 25, this);
+        idleSource.store(true);
+    }
+    inProcess.store(false);
+}
+
+VstInt32 Synth::processEvents(VstEvents* list) {
+    // Completed with MIDI intake: solo, mute, notes from the editor and the
+    // activity display. Here every MIDI event goes to the instruments that
+    // listen on its channel.
+    if (list == nullptr || !ready.load() || loading.load())
+        return 0;
+    inProcess.store(true);
+    Busy_c busy(audioBusy);
+    if (!loading.load()) {
+        const int count = list->numEvents;
+        for (int e = 0; e < count; ++e) {
+            const VstEvent* event = list->events[e];
+            if (event == nullptr || event->type != kVstMidiType)
+                continue;
+            const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+            const uint8_t bytes[3] = {static_cast<uint8_t>(midi->midiData[0]),
+                                      static_cast<uint8_t>(midi->midiData[1]),
+                                      static_cast<uint8_t>(midi->midiData[2])};
+            const int channel = bytes[0] & 15;
+            for (int i = 0; i < instrumentCount; ++i)
+                if (instruments[i] != nullptr && InsOnCh(i, channel))
+                    instruments[i]->remindEvent(midi->deltaFrames, bytes);
+        }
+    }
+    inProcess.store(false);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Host time
+
+void Synth::getHostTempoInfo() {
+    if (const VstTimeInfo* info = getTimeInfo(TempoFilter))
+        timeInfo = *info;
+    if ((timeInfo.flags & kVstTempoValid) == 0)
+        return;
+    if (timeInfo.tempo > 1.0 && (!tempoKnown || timeInfo.tempo != Bpm)) {
+        tempoKnown = true;
+        Bpm = timeInfo.tempo;
+        RecBpm = 1.0 / timeInfo.tempo;
+        notifyBPMChange();
+    }
+    const bool nowPlaying = (timeInfo.flags & kVstTransportPlaying) != 0;
+    if (!playing && nowPlaying)
+        PlaybackStarted();
+    else if (playing && !nowPlaying)
+        PlaybackStopped();
+    playing = nowPlaying;
+}
+
+void Synth::notifyBPMChange() {
+    // The groove players hear of the tempo first (completed with the groove
+    // player).
+    for (int i = 0; i < instrumentCount; ++i)
+        if (instruments[i] != nullptr)
+            instruments[i]->notifyBPMChange();
+    for (int r = 0; r < regModCount; ++r) {
+        const RegMod_t& rec = regMod[r];
+        if (rec.count < 1 || rec.parts[0] == nullptr || !rec.parts[0]->needsBPM())
+            continue;
+        for (int k = 0; k < rec.count; ++k)
+            if (rec.parts[k] != nullptr)
+                rec.parts[k]->notifyBPMChange();
+    }
+    setSyncStepUp();
+}
+
+void Synth::PlaybackStarted() {
+    // Starts and syncs the groove players (completed with the groove player;
+    // nothing happens while no player is registered).
+}
+
+void Synth::PlaybackStopped() {
+    // Stops the groove players (completed with the groove player).
+}
+
+bool Synth::getPosInBar(int* barLength, int* position, int* numerator, int* denominator) {
+    int num = 4;
+    int den = 4;
+    int length = static_cast<int>(2.0 * static_cast<double>(rate) + 0.1);
+    int pos = 0;
+    bool result = false;
+
+    if (const VstTimeInfo* info = getTimeInfo(PositionFilter))
+        timeInfo = *info;
+    if ((timeInfo.flags & kVstTempoValid) != 0 && timeInfo.tempo > 0.0) {
+        if ((timeInfo.flags & kVstTimeSigValid) != 0 && timeInfo.timeSigNumerator > 0 &&
+            timeInfo.timeSigDenominator > 0) {
+            num = timeInfo.timeSigNumerator;
+            den = timeInfo.timeSigDenominator;
+        }
+        const double sr = static_cast<double>(rate);
+        const double recTempo = 1.0 / timeInfo.tempo;
+        length = static_cast<int>(sr * (static_cast<double>(num) / den * 240.0) * recTempo + 0.1);
+        double p = timeInfo.ppqPos;
+        if (p < 0.0)
+            p += std::ceil(-p / num) * num;  // raised by whole bars
+        p = std::fmod(p, static_cast<double>(num));
+        pos = static_cast<int>(sr * (recTempo * (p * 60.0)));
+        result = (timeInfo.flags & kVstTransportPlaying) != 0;
+    }
+    if (barLength)
+        *barLength = length;
+    if (position)
+        *position = pos;
+    if (numerator)
+        *numerator = num;
+    if (denominator)
+        *denominator = den;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Idle
+
+void Synth::SynthIdle() {
+    if (idleRunning.exchange(true))
+        return;
+    if (idleLock.getImmediateReadPermission()) {
+        const auto now = static_cast<uint32_t>(OsLib_c::getMilliseconds());
+        HoldData_c record;
+        while (ringToGUI.unholdEvent(&record))
+            processGuiHoldBufferCmd(record);
+        lastIdleTime.store(now, std::memory_order_relaxed);
+        idleLock.releaseReadPermission();
+    }
+    idleRunning.store(false);
+}
+
+void Synth::idleProc(void* user) {
+    if (user == nullptr)
+        return;
+    Synth* engine = static_cast<Synth*>(user);
+    Busy_c busy(engine->guiBusy);
+    engine->SynthIdle();
+}
+
+VstInt32 Synth::fxIdle() {
+    {
+        Busy_c busy(guiBusy);
+        SynthIdle();
+    }
+    // The host's idle call is one of the places our run loop is pumped.
+    RunLoop_c::pump();
+    return 1;
+}

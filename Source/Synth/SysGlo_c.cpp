@@ -1,0 +1,125 @@
+#include "Source/Synth/SysGlo_c.h"
+
+#include "base/OsLib_c.h"
+#include "base/Path_c.h"
+
+#include <cstdlib>
+#include <new>
+
+// ---------------------------------------------------------------------------
+// SysGloBase_c
+
+SysGloBase_c::SysGloBase_c(const char* prefix, const char* suffix)
+    : key(Kel::String_c(prefix ? prefix : "") + (suffix ? suffix : "")) {}
+
+bool SysGloBase_c::recall() {
+    if (paraSet == nullptr)
+        return false;
+    void* data = nullptr;
+    int size = 0;
+    if (OsLib_c::recallChunk(key, &data, &size)) {
+        if (data != nullptr && size > 0)
+            paraSet->setChunk(data, size, 0);
+        std::free(data);
+        recalled = true;
+    }
+    return recalled;
+}
+
+bool SysGloBase_c::store() {
+    if (paraSet == nullptr)
+        return false;
+    const int room = paraSet->getChunkSize(0);
+    if (room <= 0)
+        return false;
+    int* block = new (std::nothrow) int[static_cast<size_t>(room + 3) / 4];
+    if (block == nullptr)
+        return false;
+    const int size = paraSet->getChunk(block, 0);
+    const bool stored = size > 0 && OsLib_c::remindChunk(key, block, size);
+    delete[] block;
+    // The stored row is now this one: later changes need not read it back.
+    if (stored)
+        recalled = true;
+    return stored;
+}
+
+void SysGloBase_c::postprocessParaChange(int set, int parameter) {
+    if (!recalled)
+        recall();
+    Part_c::postprocessParaChange(set, parameter);
+    store();
+}
+
+// ---------------------------------------------------------------------------
+// SysGlo_c
+
+SysGlo_c::SysGlo_c(const char* prefix) : SysGloBase_c(prefix, "SysGlo") {}
+
+int SysGlo_c::getChunkId() { return ('S' << 24) | ('Y' << 16) | ('P' << 8) | 'S'; }
+
+void SysGlo_c::getParaSetPtr(ParaSet_c** shared, int) {
+    createParaSet(shared, 1, ParameterCount);
+    if (paraSet == nullptr || !paraSet->isValid() || paraSet->getParaDefined())
+        return;
+    Parameter_c* p = paraSet->getParaPtr(0);
+    p[0].createNum("Version", "", 0.0f, 200, 9900, 2, 200);
+    // Indexes 1, 9 and 13 are unused and keep their place in the block.
+    p[1].createNum("", "", 0.0f, 0, 0, 0, 0);
+    p[2].createEnu("Cir/Lin Knob Movement", "", 0, 1, 8, 1, "Circular Linear ");
+    p[3].createOnOff("NoteDisplayType", 0);
+    p[4].createOnOff("Pad Velocity", 1);
+    p[5].createEnu("PanMode", "", 0, 1, 5, 1, "EqVolEqPow");
+    p[6].createOnOff("Jump To Save Dir", 1);
+    p[7].createEnu("Font Color", "", 0, 2, 8, 0, "Red     LightRedWhite   ");
+    p[8].createCharPtr("Default Preset Path", true, true, "");
+    p[9].createNum("", "", 0.0f, 0, 0, 0, 0);
+    p[10].createNum("unused", "", 0.0f, 0, 9, 0, 0);
+    p[11].createCharPtr("Data Path", true, true, "");
+    p[12].createCharPtr("Version string to display", false, false, "");
+    p[13].createNum("", "", 0.0f, 0, 0, 0, 0);
+    p[14].createOnOff("EditIns follows Morp", 0);
+    p[15].createOnOff("ECS follows EditIns", 0);
+    p[16].createString("Default Library Path", true, true);
+    p[17].createOnOff("Advance on Bank Select", 1);
+    p[18].createOnOff("Close on Preset Select", 1);
+    p[19].createEnu("GUI Resolution", "", 0, 2, 2, 0, "S M L ");
+    paraSet->spreadPara();
+}
+
+bool SysGlo_c::recall() {
+    SysGloBase_c::recall();
+    setLibPath();
+    return recalled;
+}
+
+void SysGlo_c::setLibPath() {
+    if (!recalled || paraSet == nullptr)
+        return;
+    Tool::Disk::Path_c preset;
+    paraSet->getParaPath(0, pDefaultPresetPath, &preset);
+    if (preset.empty())
+        return;
+    paraSet->setParaPath(0, pDefaultLibraryPath, preset.getParent().getParent());
+}
+
+void SysGlo_c::postprocessParaChange(int set, int parameter) {
+    if (!recalled)
+        recall();
+    if (parameter == pDefaultPresetPath) {
+        // On a fresh machine the row is stored first, so that the library
+        // path follows from this very change.
+        if (!recalled)
+            store();
+        setLibPath();
+    }
+    SysGloBase_c::postprocessParaChange(set, parameter);
+}
+
+uint32_t SysGlo_c::getFontColor() {
+    switch (getParaVal(0, pFontColor)) {
+    case 1: return 0xFF8080FFu;   // light red
+    case 2: return 0xFFFFFFFFu;   // white
+    default: return 0xFF0000FFu;  // red
+    }
+}
