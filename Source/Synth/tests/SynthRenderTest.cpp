@@ -1,0 +1,200 @@
+// Block rendering, host time, transport and the idle watch.
+
+#include "Source/Synth/tests/SynthTestSupport.h"
+
+#include "base/OsLib_c.h"
+#include "base/RunLoop_c.h"
+
+#include <gtest/gtest.h>
+
+using namespace synthtest;
+
+namespace {
+
+float nullAt(int i) { return (i % 256) % 2 == 0 ? -1e-7f : 1e-7f; }
+
+struct Render : ::testing::Test {
+    FakeHost host;
+    void ready(TestEngine& e, float rate = 44100.0f) {
+        e.setSampleRate(rate);
+        e.resume();
+    }
+};
+
+TEST_F(Render, BlockBeforeReadyLeavesTheNullPatternAndNoCount) {
+    TestEngine engine;
+    engine.setSampleRate(44100.0f);
+    engine.dropInstrument(2);
+    Block block(24, 600);
+    engine.processReplacing(nullptr, block.outs(), 600);
+    EXPECT_FALSE(engine.isReady());
+    EXPECT_EQ(engine.getSampleCounter(), 0u);
+    for (int c = 0; c < 24; ++c)
+        for (int i = 0; i < 600; ++i)
+            ASSERT_EQ(block.data[c][i], nullAt(i)) << "channel " << c << " frame " << i;
+    EXPECT_EQ(engine.ins(0)->renderedFrames, 0);
+}
+
+TEST_F(Render, ZeroFramesDoNothing) {
+    host.canDo["supplyIdle"] = 1;
+    TestEngine engine;
+    ready(engine);
+    Block block(24, 8);
+    engine.processReplacing(nullptr, block.outs(), 0);
+    EXPECT_EQ(block.data[0][0], 0.5f);
+    EXPECT_EQ(engine.getSampleCounter(), 0u);
+    EXPECT_FALSE(engine.isIdleTimerRunning());
+}
+
+TEST_F(Render, ReplacingClearsAccumulatingAdds) {
+    TestEngine engine;
+    ready(engine);
+    Block replaced(24, 300);
+    engine.processReplacing(nullptr, replaced.outs(), 300);
+    EXPECT_EQ(replaced.data[23][299], nullAt(299));
+    EXPECT_EQ(engine.getSampleCounter(), 300u);
+    Block added(24, 300, 0.25f);
+    engine.process(nullptr, added.outs(), 300);
+    EXPECT_EQ(added.data[5][7], 0.25f) << "process leaves the caller's content";
+    EXPECT_EQ(engine.getSampleCounter(), 600u);
+    EXPECT_EQ(engine.ins(1)->renderedFrames, 600);
+    EXPECT_EQ(engine.getAudioThreadId(), OsLib_c::getCurrentThreadID());
+}
+
+TEST_F(Render, NullOutputPointerEndsTheClearing) {
+    TestEngine engine;
+    ready(engine);
+    Block block(24, 16);
+    block.pointers[3] = nullptr;
+    engine.processReplacing(nullptr, block.outs(), 16);
+    EXPECT_EQ(block.data[2][0], nullAt(0));
+    EXPECT_EQ(block.data[4][0], 0.5f);
+}
+
+TEST_F(Render, BarLengthAndPosition) {
+    struct Case {
+        double tempo;
+        int num, den;
+        float rate;
+        double ppq;
+        int wantLength, wantPosition;
+    };
+    // 140 BPM 4/4 at 48 kHz: a bar is 4 * 60/140 s = 82285.7 samples; 5.5
+    // quarters lie 1.5 quarters into the second bar = 30857.1 samples.
+    // 6/8 at 120 BPM and 44.1 kHz: 3 quarters = 1.5 s = 66150 samples; the
+    // position counts the numerator in quarters: 7.0 mod 6 = 1 quarter.
+    // -1.0 in 4/4 is raised to 3.0 quarters.
+    const Case cases[] = {
+        {140.0, 4, 4, 48000.0f, 5.5, 82285, 30857},
+        {120.0, 6, 8, 44100.0f, 7.0, 66150, 22050},
+        {120.0, 4, 4, 44100.0f, -1.0, 88200, 66150},
+    };
+    for (const Case& c : cases) {
+        TestEngine engine;
+        engine.setSampleRate(c.rate);
+        host.time.tempo = c.tempo;
+        host.time.timeSigNumerator = c.num;
+        host.time.timeSigDenominator = c.den;
+        host.time.ppqPos = c.ppq;
+        host.time.flags = kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid | kVstTransportPlaying;
+        int length = 0, position = 0, num = 0, den = 0;
+        EXPECT_TRUE(engine.getPosInBar(&length, &position, &num, &den));
+        EXPECT_EQ(length, c.wantLength) << c.tempo << " " << c.num << "/" << c.den;
+        EXPECT_EQ(position, c.wantPosition) << c.ppq;
+        EXPECT_EQ(num, c.num);
+        EXPECT_EQ(den, c.den);
+    }
+}
+
+TEST_F(Render, BarDefaultsWithoutTempo) {
+    TestEngine engine;
+    engine.setSampleRate(48000.0f);
+    host.time.flags = kVstTransportPlaying;
+    int length = 0, position = 7, num = 0, den = 0;
+    EXPECT_FALSE(engine.getPosInBar(&length, &position, &num, &den));
+    EXPECT_EQ(length, 96000);
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(num, 4);
+    EXPECT_EQ(den, 4);
+}
+
+TEST_F(Render, HostTempoIsTakenAndNotified) {
+    TestEngine engine;
+    ready(engine);
+    Synth::Bpm = 120.0;
+    host.time.tempo = 120.0;
+    Block block(24, 64);
+    const int before = engine.ins(0)->tempoNotes;
+    engine.processReplacing(nullptr, block.outs(), 64);
+    EXPECT_EQ(engine.ins(0)->tempoNotes, before + 1) << "the first host tempo notifies even at 120";
+    engine.processReplacing(nullptr, block.outs(), 64);
+    EXPECT_EQ(engine.ins(0)->tempoNotes, before + 1) << "an unchanged tempo does not";
+    host.time.tempo = 140.0;
+    engine.processReplacing(nullptr, block.outs(), 64);
+    EXPECT_EQ(Synth::Bpm, 140.0);
+    EXPECT_DOUBLE_EQ(Synth::RecBpm, 1.0 / 140.0);
+    EXPECT_NEAR(engine.ins(0)->getSamplesPer16th(), 44100.0 * 15.0 / 140.0, 1e-6);
+    for (double ignored : {1.0, 0.5, -3.0}) {
+        host.time.tempo = ignored;
+        engine.processReplacing(nullptr, block.outs(), 64);
+        EXPECT_EQ(Synth::Bpm, 140.0) << ignored;
+    }
+    host.time.tempo = 90.0;
+    host.time.flags &= ~kVstTempoValid;
+    engine.processReplacing(nullptr, block.outs(), 64);
+    EXPECT_EQ(Synth::Bpm, 140.0) << "without tempo valid nothing is followed";
+}
+
+TEST_F(Render, TransportEdges) {
+    TestEngine engine;
+    ready(engine);
+    Block block(24, 32);
+    host.time.flags = kVstTempoValid;
+    engine.processReplacing(nullptr, block.outs(), 32);
+    host.time.flags = kVstTempoValid | kVstTransportPlaying;
+    engine.processReplacing(nullptr, block.outs(), 32);
+    engine.processReplacing(nullptr, block.outs(), 32);
+    host.time.flags = kVstTempoValid;
+    engine.processReplacing(nullptr, block.outs(), 32);
+    host.time.flags = kVstTransportPlaying;  // tempo not valid: not followed
+    engine.processReplacing(nullptr, block.outs(), 32);
+    EXPECT_EQ(engine.transport, (std::vector<std::string>{"start", "stop"}));
+    host.giveTime = false;  // no record: the last copy stays in force
+    engine.processReplacing(nullptr, block.outs(), 32);
+    EXPECT_EQ(engine.transport.size(), 2u);
+}
+
+TEST_F(Render, SilentIdleForASecondStartsTheIdleTimer) {
+    host.canDo["supplyIdle"] = 1;
+    TestEngine engine;
+    ready(engine);
+    Block block(24, 32);
+    engine.processReplacing(nullptr, block.outs(), 32);
+    EXPECT_FALSE(engine.isIdleTimerRunning()) << "idle was heard from just now";
+    OsLib_c::xSleep(1050);
+    engine.processReplacing(nullptr, block.outs(), 32);
+    EXPECT_TRUE(engine.isIdleTimerRunning());
+
+    // The timer's callback runs on whoever pumps the run loop and drains
+    // the audio-to-editor ring.
+    engine.holdCmdtoGUI('O', 2, 0);
+    RunLoop_c::pump();
+    ASSERT_EQ(engine.guiRecords.size(), 1u);
+    EXPECT_EQ(engine.getEditIns(), 2);
+    engine.close();
+    EXPECT_FALSE(engine.isIdleTimerRunning());
+}
+
+TEST_F(Render, HostIdleDrainsTheEditorRing) {
+    host.canDo["supplyIdle"] = 1;
+    TestEngine engine;
+    ready(engine);
+    engine.holdCmdtoGUI('M', 1, 5);
+    engine.holdCmdtoGUI('K', 1, 3);
+    EXPECT_EQ(engine.fxIdle(), 1);
+    ASSERT_EQ(engine.insPrograms.size(), 1u);
+    EXPECT_EQ(engine.insPrograms[0], (std::vector<int>{1, 5}));
+    EXPECT_EQ(engine.insBanks[0], (std::vector<int>{1, 3, 0}));
+}
+
+} // namespace
