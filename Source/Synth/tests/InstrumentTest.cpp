@@ -1,0 +1,236 @@
+// Instruments: the time-ordered event queue, stretches cut at events and
+// sixteenth boundaries, and the MIDI dispatch down to the engine's notes.
+
+#include "Source/Synth/tests/SynthTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <future>
+#include <thread>
+
+using namespace synthtest;
+
+namespace {
+
+struct Instruments : ::testing::Test {
+    FakeHost host;
+    TestEngine engine;
+    RecordingInstrument* ins = nullptr;
+    void SetUp() override {
+        host.canDo["supplyIdle"] = 1;
+        engine.setSampleRate(44100.0f);
+        engine.setBlockSize(512);
+        engine.resume();
+        ins = engine.ins(0);
+        ins->clearRecords();
+    }
+    void queue(int time, uint8_t s, uint8_t d1, uint8_t d2) {
+        const uint8_t bytes[3] = {s, d1, d2};
+        ins->remindEvent(time, bytes);
+    }
+};
+
+TEST_F(Instruments, EventsRunInTimeOrderKeepingArrivalOrderAmongEquals) {
+    queue(10, 0x90, 60, 1);
+    queue(5, 0x90, 61, 2);
+    queue(5, 0x90, 62, 3);
+    ins->processAll(64);
+    ASSERT_EQ(ins->executed.size(), 3u);
+    EXPECT_EQ(ins->executed[0].position, 5);
+    EXPECT_EQ(ins->executed[0].bytes[1], 61);
+    EXPECT_EQ(ins->executed[1].position, 5);
+    EXPECT_EQ(ins->executed[1].bytes[1], 62);
+    EXPECT_EQ(ins->executed[2].position, 10);
+    EXPECT_EQ(ins->executed[2].bytes[1], 60);
+    EXPECT_EQ(ins->renderedFrames, 64);
+    EXPECT_EQ(ins->getEventCount(), 0) << "the queue is emptied by the block";
+}
+
+TEST_F(Instruments, AnEventAtZeroRunsBeforeAnySample) {
+    queue(0, 0x90, 60, 100);
+    ins->processAll(32);
+    ASSERT_EQ(ins->executed.size(), 1u);
+    EXPECT_EQ(ins->executed[0].position, 0);
+    EXPECT_EQ(ins->subBlocks.front(), 32);
+}
+
+TEST_F(Instruments, StretchesAreCutAtSixteenthsAndAtMostMaxBlockSize) {
+    // A short sixteenth makes a boundary fall inside a 600-sample block.
+    ins->setResolution16th(0.0833);
+    const double per16th = 44100.0 * 15.0 / Synth::Bpm * 0.0833;
+    ASSERT_NEAR(ins->getSamplesPer16th(), per16th, 1e-9);
+    // Expected cuts from the grid rule: a stretch ends on the first sample
+    // past the boundary; the counter starts at 2 samples.
+    std::vector<int> want;
+    double counter = 2.0;
+    int left = 600;
+    int boundaries = 0;
+    while (left > 0) {
+        if (counter >= per16th) {
+            counter -= per16th;
+            ++boundaries;
+        }
+        int n = left;
+        if (n + counter > per16th)
+            n = std::max(static_cast<int>(std::floor(per16th - counter)) + 1, 1);
+        counter += n;
+        left -= n;
+        for (int m = n; m > 0; m -= 256)
+            want.push_back(std::min(m, 256));
+    }
+    ins->processAll(600);
+    EXPECT_EQ(ins->subBlocks, want);
+    EXPECT_EQ(ins->sixteenths, boundaries);
+    for (int n : ins->subBlocks)
+        EXPECT_LE(n, Synth::MaxBlockSize);
+    EXPECT_EQ(ins->renderedFrames, 600);
+    EXPECT_EQ(boundaries, 1);
+    EXPECT_NE(want, (std::vector<int>{256, 256, 88})) << "the boundary cut the block, not only the 256 limit";
+}
+
+TEST_F(Instruments, EventsBeyondTheBlockAreClampedIntoIt) {
+    queue(5000, 0x90, 60, 100);  // the host's largest block is 512
+    queue(-7, 0x90, 61, 100);
+    EXPECT_EQ(ins->getEvent(0).time, 0);
+    EXPECT_EQ(ins->getEvent(1).time, 511);
+    ins->processAll(256);  // a shorter block: the late event runs on its last sample
+    ASSERT_EQ(ins->executed.size(), 2u);
+    EXPECT_EQ(ins->executed[1].position, 255);
+    EXPECT_EQ(ins->renderedFrames, 256) << "nothing is rendered past the block";
+}
+
+TEST_F(Instruments, AFullQueueDropsNewEvents) {
+    for (int i = 0; i < Instrument_c::MaxEvents + 10; ++i)
+        queue(i % 100, 0x90, static_cast<uint8_t>(i % 128), 1);
+    EXPECT_EQ(ins->getEventCount(), Instrument_c::MaxEvents);
+}
+
+TEST_F(Instruments, NoteOffsetsFoldIntoRange) {
+    struct Case {
+        int offset, key, want;
+    };
+    for (const Case c : {Case{24, 110, 110}, Case{-10, 5, 7}, Case{0, 60, 60}, Case{12, 120, 120},
+                         Case{-24, 3, 3}}) {
+        engine.notesOn.clear();
+        ins->setNoteOffs(c.offset);
+        const uint8_t on[3] = {0x90, static_cast<uint8_t>(c.key), 100};
+        ins->processMidi(on, true);
+        ASSERT_EQ(engine.notesOn.size(), 1u);
+        EXPECT_EQ(engine.notesOn[0].key, c.want) << c.offset << " + " << c.key;
+    }
+}
+
+TEST_F(Instruments, VelocityZeroIsANoteOffAndFilteringAsksTheEngine) {
+    const uint8_t off[3] = {0x93, 64, 0};
+    ins->processMidi(off, true);
+    ASSERT_EQ(engine.notesOff.size(), 1u);
+    EXPECT_EQ(engine.notesOff[0].key, 64);
+    EXPECT_EQ(engine.notesOff[0].channel, 3);
+    engine.wants = false;
+    const uint8_t on[3] = {0x90, 64, 90};
+    ins->processMidi(on, true);
+    EXPECT_TRUE(engine.notesOn.empty());
+    ins->processMidi(on, false);
+    EXPECT_EQ(engine.notesOn.size(), 1u);
+}
+
+TEST_F(Instruments, PitchWheel) {
+    struct Case {
+        int value;
+        float want;
+    };
+    for (const Case c : {Case{8192, 0.0f}, Case{0, -1.0f}, Case{16383, 1.0f}, Case{4096, -0.5f}}) {
+        const uint8_t bend[3] = {0xE0, static_cast<uint8_t>(c.value & 127), static_cast<uint8_t>(c.value >> 7)};
+        ins->processMidi(bend, true);
+        EXPECT_NEAR(ins->getPitchBend(), c.want, 1e-4f) << c.value;
+    }
+}
+
+TEST_F(Instruments, ReceiveMidiOffDropsTheQueueAndStopsVoices) {
+    queue(3, 0x90, 60, 100);
+    ins->ReceiveMIDI(false);
+    EXPECT_EQ(ins->getEventCount(), 0);
+    EXPECT_EQ(engine.hardOffs, (std::vector<int>{0}));
+    queue(3, 0x90, 60, 100);
+    EXPECT_EQ(ins->getEventCount(), 0);
+    const uint8_t on[3] = {0x90, 60, 100};
+    ins->processMidi(on, false);
+    EXPECT_TRUE(engine.notesOn.empty());
+    ins->ReceiveMIDI(true);
+    queue(3, 0x90, 60, 100);
+    EXPECT_EQ(ins->getEventCount(), 1);
+}
+
+TEST_F(Instruments, BusyLocksSkipWithoutWaiting) {
+    queue(3, 0x90, 60, 100);
+    std::promise<void> held, release;
+    std::thread ui([&] {
+        ins->getEventLock().getWritePermission();
+        held.set_value();
+        release.get_future().wait();
+        ins->getEventLock().releaseWritePermission();
+    });
+    held.get_future().wait();
+    ins->processAll(64);
+    EXPECT_EQ(ins->renderedFrames, 0) << "the queue is busy: the block is skipped";
+    EXPECT_EQ(ins->getEventCount(), 1) << "and its events stay";
+    release.set_value();
+    ui.join();
+
+    std::promise<void> held2, release2;
+    std::thread loader([&] {
+        ins->getRenderLock().getWritePermission();
+        held2.set_value();
+        release2.get_future().wait();
+        ins->getRenderLock().releaseWritePermission();
+    });
+    held2.get_future().wait();
+    ins->processAll(64);
+    EXPECT_EQ(ins->renderedFrames, 0) << "a program load holds the render lock: silent";
+    EXPECT_EQ(ins->executed.size(), 1u) << "events still run at their time";
+    EXPECT_EQ(ins->executed[0].position, 3);
+    release2.set_value();
+    loader.join();
+}
+
+TEST_F(Instruments, AllNotesOffControllersAndReset) {
+    engine.allNotesOff.clear();
+    const uint8_t allOff[3] = {0xB0, 123, 0};
+    ins->processMidi(allOff, true);
+    EXPECT_EQ(engine.allNotesOff, (std::vector<int>{0}));
+    ins->MidiReset();
+    EXPECT_EQ(engine.allNotesOff.size(), 2u);
+    EXPECT_EQ(ins->getEventCount(), 0);
+    EXPECT_FLOAT_EQ(ins->getKeyboardPos(), 60.0f / 127.0f);
+}
+
+TEST_F(Instruments, EngineRoutesHostEventsByChannel) {
+    engine.getSynGloIns().setParaVal(1, SynGloIns_c::pInsChIdx, 2);
+    VstMidiEvent ev{};
+    ev.type = kVstMidiType;
+    ev.byteSize = sizeof ev;
+    ev.deltaFrames = 17;
+    ev.midiData[0] = static_cast<char>(0x92);
+    ev.midiData[1] = 60;
+    ev.midiData[2] = 100;
+    struct {
+        VstInt32 numEvents;
+        VstIntPtr reserved;
+        VstEvent* events[2];
+    } list{1, 0, {reinterpret_cast<VstEvent*>(&ev), nullptr}};
+    Block block(24, 64);
+    engine.processReplacing(nullptr, block.outs(), 64);  // ready
+    EXPECT_EQ(engine.processEvents(reinterpret_cast<VstEvents*>(&list)), 1);
+    EXPECT_EQ(engine.ins(0)->getEventCount(), 1) << "channel 16 listens on every channel";
+    EXPECT_EQ(engine.ins(1)->getEventCount(), 1);
+    ev.midiData[0] = static_cast<char>(0x93);
+    engine.processEvents(reinterpret_cast<VstEvents*>(&list));
+    EXPECT_EQ(engine.ins(1)->getEventCount(), 1) << "instrument 1 listens on channel 3 only";
+    engine.ins(0)->clearRecords();
+    engine.processReplacing(nullptr, block.outs(), 64);
+    ASSERT_EQ(engine.ins(0)->executed.size(), 2u);
+    EXPECT_EQ(engine.ins(0)->executed[0].position, 17);
+}
+
+} // namespace
