@@ -15,6 +15,11 @@ if(QDV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
+if(QDV_FUZZ)
+  # Coverage instrumentation everywhere, so fuzzers see into the libraries
+  # they link, not only their own entry file.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 if(QDV_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
