@@ -1,0 +1,129 @@
+// The engine test plug-in loaded as a host loads it: through dlopen and its
+// exported entry, described before open, then played notes at exact sample
+// offsets, in process and through the command-line host tool.
+
+#include "tools/host/PluginHost.h"
+#include "tools/host/WavFile.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+using namespace qdvhost;
+
+namespace {
+
+const std::string kPlugin = QDV_SYNTH_PLUGIN;
+const std::string kTool = QDV_HOST_TOOL;
+
+int64_t firstSound(const std::vector<float>& ch, int64_t from, int64_t to) {
+    for (int64_t f = from; f < to && f < static_cast<int64_t>(ch.size()); ++f)
+        if (std::fabs(ch[f]) > 1e-5f)
+            return f;
+    return -1;
+}
+
+double frequencyOf(const std::vector<float>& ch, int64_t from, int64_t to, double rate) {
+    int crossings = 0;
+    for (int64_t f = from + 1; f < to; ++f)
+        if ((ch[f - 1] < 0.0f) != (ch[f] < 0.0f))
+            ++crossings;
+    return crossings / 2.0 / ((to - from) / rate);
+}
+
+float peakOf(const std::vector<float>& ch, int64_t from, int64_t to) {
+    float p = 0.0f;
+    for (int64_t f = from; f < to; ++f)
+        p = std::max(p, std::fabs(ch[f]));
+    return p;
+}
+
+TEST(SynthPlugin, DescribesItselfBeforeOpen) {
+    PluginHost host;
+    std::string error;
+    ASSERT_TRUE(host.load(kPlugin, &error)) << error;
+    EXPECT_EQ(host.usedEntry(), "VSTPluginMain");
+    AEffect* e = host.effect();
+    EXPECT_EQ(e->numOutputs, 4);
+    EXPECT_EQ(e->numInputs, 0);
+    EXPECT_EQ(e->numParams, 0);
+    EXPECT_TRUE(e->flags & effFlagsIsSynth);
+    EXPECT_TRUE(e->flags & effFlagsCanReplacing);
+    EXPECT_EQ(e->uniqueID, CCONST('Q', 'D', 's', 't'));
+    EXPECT_EQ(host.effectName(), "QDV Synth Test");
+    EXPECT_EQ(host.productString(), "QDV Synth Test");
+    EXPECT_EQ(host.vendorString(), "Kelvara");
+    EXPECT_EQ(host.vendorVersion(), 1230);
+    EXPECT_EQ(host.category(), kPlugCategSynth);
+    EXPECT_EQ(host.canDo("receiveVstMidiEvent"), 1);
+    EXPECT_EQ(host.canDo("receiveVstEvents"), 1);
+    EXPECT_EQ(host.canDo("midiProgramNames"), 1);
+    EXPECT_EQ(host.canDo("bypass"), -1);
+    EXPECT_EQ(host.dispatch(effGetNumMidiInputChannels), 16);
+    VstPinProperties pin{};
+    ASSERT_TRUE(host.outputProperties(2, pin));
+    EXPECT_STREQ(pin.label, "QD S02");
+    EXPECT_TRUE(pin.flags & kVstPinIsStereo);
+    EXPECT_FALSE(host.outputProperties(4, pin));
+}
+
+TEST(SynthPlugin, NotesSoundFromTheirExactSample) {
+    HostSetup setup;
+    setup.sampleRate = 48000.0;
+    setup.blockSize = 512;
+    setup.length = 12000;
+    std::string error;
+    for (const char* line : {"note 1000 1 69 127 2000", "note 5120 1 81 64 1000", "note 3333 2 57 100 500"})
+        ASSERT_TRUE(setup.applyLine(line, &error)) << error;
+    setup.sortTimed();
+    PluginHost host(setup);
+    ASSERT_TRUE(host.load(kPlugin, &error)) << error;
+    host.open();
+    host.applyAudioSettings();
+    host.resume();
+    const RenderResult result = host.render(0.75f);
+    ASSERT_EQ(result.channels.size(), 4u);
+    const auto& first = result.channels[0];
+    const auto& second = result.channels[2];
+
+    // Channel 1 into the first pair: silent up to 1000, A4 until 3000.
+    EXPECT_EQ(firstSound(first, 0, 1500), 1000);
+    EXPECT_NEAR(frequencyOf(first, 1000, 3000, 48000.0), 440.0, 15.0);
+    EXPECT_NEAR(peakOf(first, 1000, 3000), 0.5f, 0.01f) << "velocity 127 plays at half scale";
+    EXPECT_EQ(firstSound(first, 3000, 5120), -1) << "the note-off ends the tone";
+    EXPECT_EQ(firstSound(first, 5000, 6200), 5120) << "an onset on a block edge";
+    EXPECT_NEAR(frequencyOf(first, 5120, 6120, 48000.0), 880.0, 30.0);
+    EXPECT_NEAR(peakOf(first, 5120, 6120), 0.5f * 64.0f / 127.0f, 0.01f);
+    // Channel 2 into the second pair, mid-block.
+    EXPECT_EQ(firstSound(second, 0, 4000), 3333);
+    EXPECT_EQ(firstSound(second, 3833, 12000), -1);
+    EXPECT_EQ(firstSound(result.channels[1], 0, 1500), 1000) << "both sides of the pair";
+    // Silence is the engine's own: the host's prefill is overwritten.
+    EXPECT_LT(std::fabs(first[10]), 1e-6f);
+    host.close();
+}
+
+TEST(SynthPlugin, CommandLineToolWritesTheNotesIntoItsWav) {
+    qdvtest::TempDir dir;
+    dir.write("play.txt", "samplerate 44100\nblocksize 256\nlength 8000\n"
+                          "note 700 1 69 127 2000\nnote 4097 2 69 100 1000\n");
+    const std::string cmd = "'" + kTool + "' '" + kPlugin + "' --script '" + dir.file("play.txt") + "' --out '" +
+                            dir.file("out.wav") + "' --report '" + dir.file("report.txt") + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    WavData wav;
+    std::string error;
+    ASSERT_TRUE(readWav(dir.file("out.wav"), wav, &error)) << error;
+    ASSERT_EQ(wav.channels.size(), 4u);
+    EXPECT_EQ(firstSound(wav.channels[0], 0, 8000), 700);
+    EXPECT_EQ(firstSound(wav.channels[0], 2700, 8000), -1);
+    EXPECT_EQ(firstSound(wav.channels[2], 0, 8000), 4097);
+    const std::string report = dir.read("report.txt");
+    for (const char* expected : {"QDV Synth Test", "Kelvara", "QD S01"})
+        EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
+}
+
+} // namespace
