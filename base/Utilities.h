@@ -9,6 +9,7 @@ class Flags_c {
 public:
     void set(uint32_t mask) { bits |= mask; }
     void clear(uint32_t mask) { bits &= ~mask; }
+    void assign(uint32_t mask, bool on) { on ? set(mask) : clear(mask); }
     bool isSet(uint32_t mask) const { return (bits & mask) != 0; }
     uint32_t get() const { return bits; }
 

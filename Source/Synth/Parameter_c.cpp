@@ -255,14 +255,8 @@ void Parameter_c::createCharPtr(const char* name, bool fileNameOnly, bool withou
     prepareStorageFor(ParaType_t::CharPtr);
     paraSpec->def(name, "", ParaType_t::CharPtr, 0, 0, 0, 0);
     paraSpec->names = initialText;
-    if (fileNameOnly)
-        paraSpec->flags.set(ParaSpec_c::FileNameOnly);
-    else
-        paraSpec->flags.clear(ParaSpec_c::FileNameOnly);
-    if (withoutExtension)
-        paraSpec->flags.set(ParaSpec_c::NoExtension);
-    else
-        paraSpec->flags.clear(ParaSpec_c::NoExtension);
+    paraSpec->flags.assign(ParaSpec_c::FileNameOnly, fileNameOnly);
+    paraSpec->flags.assign(ParaSpec_c::NoExtension, withoutExtension);
     setValue(0);
     if (initialText != nullptr)
         setCharPtr(initialText);
@@ -273,14 +267,8 @@ void Parameter_c::createString(const char* name, bool fileNameOnly, bool without
         return;
     prepareStorageFor(ParaType_t::String);
     paraSpec->def(name, "", ParaType_t::String, 0, 0, 0, 0);
-    if (fileNameOnly)
-        paraSpec->flags.set(ParaSpec_c::FileNameOnly);
-    else
-        paraSpec->flags.clear(ParaSpec_c::FileNameOnly);
-    if (withoutExtension)
-        paraSpec->flags.set(ParaSpec_c::NoExtension);
-    else
-        paraSpec->flags.clear(ParaSpec_c::NoExtension);
+    paraSpec->flags.assign(ParaSpec_c::FileNameOnly, fileNameOnly);
+    paraSpec->flags.assign(ParaSpec_c::NoExtension, withoutExtension);
     setValue(0);
 }
 

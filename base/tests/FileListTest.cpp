@@ -1,4 +1,5 @@
 #include "base/FileList_c.h"
+#include "tests/support/PathPrinter.h"
 
 #include "base/Disk.h"
 #include "tests/support/TempDir.h"
@@ -14,11 +15,6 @@
 namespace fs = std::filesystem;
 using Tool::Disk::Extension_c;
 using Tool::Disk::Path_c;
-
-namespace Tool::Disk {
-// Paths print as text in test failures.
-void PrintTo(const Path_c& p, std::ostream* os) { *os << '\'' << static_cast<const std::string&>(p) << '\''; }
-} // namespace Tool::Disk
 
 namespace {
 
