@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build and the tests need. Does nothing
-# when they are all present already; needs root (or sudo) otherwise.
+# scripts/deps.sh [test]
+# Installs the Debian 12 packages the build needs, and with "test" also what
+# the tests use (a real VST 2 host's plug-in scanner). Does nothing when they
+# are all present already; needs root (or sudo) otherwise.
 set -euo pipefail
 
 PACKAGES=(
@@ -8,6 +10,9 @@ PACKAGES=(
   clang libclang-rt-14-dev llvm
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+if [ "${1:-}" = "test" ]; then
+  PACKAGES+=(ardour)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -5,7 +5,7 @@
 # FUZZ_SECONDS (default 60) under AddressSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/deps.sh
+./scripts/deps.sh test
 
 jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
