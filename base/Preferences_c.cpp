@@ -86,10 +86,10 @@ std::string homeFolder() {
 Preferences_c::Preferences_c(std::string filePath) : path(std::move(filePath)) {}
 
 Preferences_c& Preferences_c::shared() {
-    // Never destroyed: timers and dialogs may still write while the process
-    // tears its statics down.
-    static Preferences_c* store = new Preferences_c(defaultFilePath());
-    return *store;
+    // One store per process (per plug-in library), freed when the library is
+    // unloaded. Every write goes straight to the file, so nothing is lost.
+    static Preferences_c store(defaultFilePath());
+    return store;
 }
 
 std::string Preferences_c::defaultFilePath() {

@@ -26,10 +26,10 @@ struct State_t {
 };
 
 State_t& state() {
-    // Never destroyed, so timers that are statics themselves may still
-    // unregister at exit.
-    static State_t* s = new State_t;
-    return *s;
+    // Made by the first timer, so it is destroyed after every timer, static
+    // timers included; a plug-in library that is unloaded takes it along.
+    static State_t s;
+    return s;
 }
 
 // The repeat interval in milliseconds: the milliseconds times 0.001 in

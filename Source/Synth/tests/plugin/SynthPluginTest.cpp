@@ -15,13 +15,6 @@
 
 using namespace qdvhost;
 
-// The plug-in library carries its own copy of the process-wide run loop and
-// preferences store, made once and kept for the life of the library. Once
-// the host unloads the library, LeakSanitizer no longer sees who held them
-// and reports them; the engine's own memory is checked by the in-process
-// engine tests of the sanitizer build.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
-
 namespace {
 
 const std::string kPlugin = QDV_SYNTH_PLUGIN;
@@ -118,8 +111,7 @@ TEST(SynthPlugin, CommandLineToolWritesTheNotesIntoItsWav) {
     qdvtest::TempDir dir;
     dir.write("play.txt", "samplerate 44100\nblocksize 256\nlength 8000\n"
                           "note 700 1 69 127 2000\nnote 4097 2 69 100 1000\n");
-    // The same holds for the tool, which unloads the library before it ends.
-    const std::string cmd = "LSAN_OPTIONS=detect_leaks=0 '" + kTool + "' '" + kPlugin + "' --script '" + dir.file("play.txt") + "' --out '" +
+    const std::string cmd = "'" + kTool + "' '" + kPlugin + "' --script '" + dir.file("play.txt") + "' --out '" +
                             dir.file("out.wav") + "' --report '" + dir.file("report.txt") + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     WavData wav;
