@@ -1,0 +1,356 @@
+#include "Source/Synth/PolyNoteTable_c.h"
+
+#include "Source/Synth/Instrument_c.h"
+#include "base/OsLib_c.h"
+
+#include <new>
+
+PolyNoteTable_c::PolyNoteTable_c(int count) {
+    if (count < 1)
+        return;
+    entries = new (std::nothrow) PolyNoteEntry_t[static_cast<size_t>(count)];
+    if (entries != nullptr)
+        n = count;
+}
+
+PolyNoteTable_c::~PolyNoteTable_c() { delete[] entries; }
+
+uint32_t PolyNoteTable_c::systemClock(void*) {
+    // The low 32 bits: the reading wraps like a 32-bit millisecond counter.
+    return static_cast<uint32_t>(OsLib_c::getMilliseconds());
+}
+
+void PolyNoteTable_c::setClock(Clock_t clock, void* user) {
+    clockFn = clock != nullptr ? clock : &systemClock;
+    clockUser = clock != nullptr ? user : nullptr;
+}
+
+void PolyNoteTable_c::setVanishHandler(VanishHandler_t handler, void* user) {
+    vanish = handler;
+    vanishUser = user;
+}
+
+void PolyNoteTable_c::noteVanishes(Instrument_c* instrument, int voice, int note) {
+    if (vanish != nullptr)
+        vanish(vanishUser, instrument, voice, note);
+}
+
+int PolyNoteTable_c::clampVoice(int voice) const {
+    if (voice < 0)
+        return 0;
+    return voice >= n ? n - 1 : voice;
+}
+
+void PolyNoteTable_c::clampCount(Instrument_c* instrument) const {
+    if (instrument == nullptr)
+        return;
+    if (instrument->voiceCount < 0)
+        instrument->voiceCount = 0;
+    if (instrument->voiceCount > n)
+        instrument->voiceCount = n;
+}
+
+void PolyNoteTable_c::reset() {
+    for (int i = 0; i < n; ++i) {
+        PolyNoteEntry_t& e = entries[i];
+        if (e.instrument != nullptr)
+            e.instrument->voiceCount = 0;
+        e.state = NS_Free;
+        e.instrumentIndex = -1;
+        e.instrument = nullptr;
+        e.note = -1;
+        e.velocity = -1;
+        e.startTime = 0xFFFFFFFFu;
+        e.releaseTime = 0xFFFFFFFFu;
+    }
+    inUse = 0;
+    cursor = -2;
+}
+
+int PolyNoteTable_c::heldOnChannel(int channel, int except) const {
+    int held = 0;
+    for (int i = 0; i < n; ++i)
+        if (i != except && entries[i].state == NS_Held && (channel == AnyChannel || entries[i].channel == channel))
+            ++held;
+    return held;
+}
+
+void PolyNoteTable_c::switchState(int voice, NoteState_t state, Instrument_c* instrument) {
+    if (n == 0 || voice < 0 || voice >= n)
+        return;
+    PolyNoteEntry_t& e = entries[voice];
+    const NoteState_t from = e.state;
+    Instrument_c* counted = e.instrument;
+
+    if (state == NS_Held) {
+        if (instrument == nullptr)
+            return;
+        counted = instrument;
+        if (from == NS_Free) {
+            const bool first = heldOnChannel(e.channel, voice) == 0;
+            ++inUse;
+            ++instrument->voiceCount;
+            instrument->setFirstActive(e.channel, first);
+        } else if (from == NS_Held) {
+            if (e.instrument != nullptr)
+                --e.instrument->voiceCount;
+            ++instrument->voiceCount;
+            if (instrument != e.instrument)
+                instrument->setFirstActive(e.channel, heldOnChannel(e.channel, voice) == 0);
+        } else {  // released or fading, taken again
+            if (e.instrument != nullptr)
+                --e.instrument->voiceCount;
+            ++instrument->voiceCount;
+            instrument->setFirstActive(e.channel, heldOnChannel(e.channel, voice) == 0);
+        }
+    } else if (state == NS_Free) {
+        if (from != NS_Free) {
+            --inUse;
+            if (e.instrument != nullptr)
+                --e.instrument->voiceCount;
+        }
+    } else if (from == NS_Free) {
+        // Releasing or fading a free entry would leave it outside the in-use
+        // count while it is no longer free: it stays free.
+        return;
+    }
+    e.state = state;
+    if (inUse < 0)
+        inUse = 0;
+    clampCount(counted);
+}
+
+void PolyNoteTable_c::setStateNoteOn(int instrumentIndex, Instrument_c* instrument, int voice, NoteC_c note) {
+    if (n == 0 || instrument == nullptr || voice < 0 || voice >= n)
+        return;
+    instrument->setFirstActive(note.channel, false);
+    PolyNoteEntry_t& e = entries[voice];
+    e.instrumentIndex = instrumentIndex;
+    e.note = note.key;
+    e.velocity = note.velocity;
+    e.channel = note.channel;
+    e.startTime = now();
+    // switchState still sees the entry's former owner, whose count it lowers.
+    switchState(voice, NS_Held, instrument);
+    e.instrument = instrument;
+}
+
+int PolyNoteTable_c::oldest(NoteState_t state, bool anyInstrument, int instrumentIndex, int note, int channel,
+                            uint32_t at) const {
+    int best = -1;
+    uint32_t bestAge = 0;
+    for (int i = 0; i < n; ++i) {
+        const PolyNoteEntry_t& e = entries[i];
+        if (e.state != state)
+            continue;
+        if (!anyInstrument && e.instrumentIndex != instrumentIndex)
+            continue;
+        if (note != AnyNote && e.note != note)
+            continue;
+        if (channel != AnyChannel && e.channel != channel)
+            continue;
+        const uint32_t stamp = state == NS_Released ? e.releaseTime : e.startTime;
+        const uint32_t age = at - stamp;  // unsigned: right across a clock wrap
+        if (best < 0 || age > bestAge) {
+            best = i;
+            bestAge = age;
+        }
+    }
+    return best;
+}
+
+int PolyNoteTable_c::reusePolyNote(int instrumentIndex, int note, int channel) {
+    if (n == 0)
+        return -1;
+    const uint32_t at = now();
+    int found = oldest(NS_Released, false, instrumentIndex, note, channel, at);
+    if (found < 0)
+        found = oldest(NS_Released, false, instrumentIndex, AnyNote, channel, at);
+    if (found < 0)
+        found = oldest(NS_Held, false, instrumentIndex, note, channel, at);
+    if (found < 0)
+        found = oldest(NS_Held, false, instrumentIndex, AnyNote, channel, at);
+    if (found < 0)
+        found = oldest(NS_Released, true, -1, AnyNote, AnyChannel, at);
+    if (found < 0)
+        found = oldest(NS_Held, true, -1, AnyNote, AnyChannel, at);
+    return found;
+}
+
+int PolyNoteTable_c::shutdownPolyNote(int instrumentIndex, int count) {
+    if (n == 0 || count < 1)
+        return -1;
+    int last = -1;
+    for (int k = 0; k < count; ++k) {
+        const uint32_t at = now();
+        last = oldest(NS_Released, false, instrumentIndex, AnyNote, AnyChannel, at);
+        if (last < 0)
+            last = oldest(NS_Held, false, instrumentIndex, AnyNote, AnyChannel, at);
+        if (last < 0)
+            break;
+        switchState(last, NS_Free, entries[last].instrument);
+    }
+    return last;
+}
+
+int PolyNoteTable_c::noteOn(int instrumentIndex, Instrument_c* instrument, int voiceLimit, NoteC_c note,
+                            bool* reused, bool) {
+    if (n == 0 || instrument == nullptr)
+        return -1;
+    bool reusedHere = true;
+    const int limit = voiceLimit < 1 ? 1 : voiceLimit;
+
+    // A lowered limit: free the surplus, telling the instrument of each note
+    // that lost its voice.
+    for (int surplus = instrument->voiceCount - limit; surplus > 0; --surplus) {
+        const int freed = shutdownPolyNote(instrumentIndex, 1);
+        if (freed < 0)
+            break;
+        noteVanishes(instrument, freed, entries[freed].note);
+    }
+
+    int voice = -1;
+    if (instrument->voiceCount < limit && inUse < n) {
+        for (int i = 0; i < n && voice < 0; ++i)
+            if (entries[i].state == NS_Free)
+                voice = i;
+        reusedHere = false;
+    }
+    if (voice < 0) {
+        reusedHere = true;
+        voice = reusePolyNote(instrumentIndex, note.key, note.channel);
+        // The note that loses its voice belongs to the entry's owner, which
+        // is another instrument when the voice was stolen from one.
+        if (voice >= 0)
+            noteVanishes(entries[voice].instrument, voice, entries[voice].note);
+    }
+    if (reused != nullptr)
+        *reused = reusedHere;
+    if (voice < 0)
+        return -1;
+    setStateNoteOn(instrumentIndex, instrument, voice, note);
+    return voice;
+}
+
+int PolyNoteTable_c::noteOff(int instrumentIndex, NoteC_c note) {
+    for (int i = 0; i < n; ++i) {
+        PolyNoteEntry_t& e = entries[i];
+        if (e.state != NS_Held || e.instrumentIndex != instrumentIndex || e.note != note.key)
+            continue;
+        if (note.channel != AnyChannel && e.channel != note.channel)
+            continue;
+        e.releaseTime = now();
+        e.velocity = note.velocity;
+        switchState(i, NS_Released, e.instrument);
+        return i;
+    }
+    return -1;
+}
+
+PolyNoteEntry_t* PolyNoteTable_c::quickFadeOut(int voice) {
+    if (n == 0)
+        return nullptr;
+    voice = clampVoice(voice);
+    switchState(voice, NS_Fading, entries[voice].instrument);
+    return &entries[voice];
+}
+
+PolyNoteEntry_t* PolyNoteTable_c::unusedNote(int voice) {
+    if (n == 0)
+        return nullptr;
+    voice = clampVoice(voice);
+    switchState(voice, NS_Free, entries[voice].instrument);
+    return &entries[voice];
+}
+
+int PolyNoteTable_c::findPolyNoteEntry(int instrumentIndex, int note, int channel) {
+    for (int i = 0; i < n; ++i) {
+        const PolyNoteEntry_t& e = entries[i];
+        if (e.state != NS_Held && e.state != NS_Released)
+            continue;
+        if (e.instrumentIndex != instrumentIndex)
+            continue;
+        if (note != AnyNote && e.note != note)
+            continue;
+        if (channel != AnyChannel && e.channel != channel)
+            continue;
+        return i;
+    }
+    return -1;
+}
+
+bool PolyNoteTable_c::isActive(int voice, int instrumentIndex, int* note) {
+    if (n == 0)
+        return false;
+    const PolyNoteEntry_t& e = entries[clampVoice(voice)];
+    if (e.state == NS_Free || e.instrumentIndex != instrumentIndex)
+        return false;
+    if (note != nullptr)
+        *note = e.note;
+    return true;
+}
+
+bool PolyNoteTable_c::isOn(int voice, int* instrumentIndex, int* note) {
+    if (instrumentIndex != nullptr)
+        *instrumentIndex = -1;
+    if (note != nullptr)
+        *note = -1;
+    if (n == 0)
+        return false;
+    const PolyNoteEntry_t& e = entries[clampVoice(voice)];
+    if (e.state != NS_Held)
+        return false;
+    if (instrumentIndex != nullptr)
+        *instrumentIndex = e.instrumentIndex;
+    if (note != nullptr)
+        *note = e.note;
+    return true;
+}
+
+void PolyNoteTable_c::getNote(int voice, NoteC_c* note) {
+    if (note == nullptr || voice < 0 || voice >= n)
+        return;
+    const PolyNoteEntry_t& e = entries[voice];
+    note->key = e.note;
+    note->velocity = e.velocity;
+    note->channel = e.channel;
+}
+
+PolyNoteEntry_t* PolyNoteTable_c::get(int voice) {
+    if (n == 0)
+        return nullptr;
+    return &entries[clampVoice(voice)];
+}
+
+int PolyNoteTable_c::scanFrom(int first, int instrumentIndex, int* note) {
+    for (int i = first; i < n; ++i) {
+        const PolyNoteEntry_t& e = entries[i];
+        // Entries are handed out in index order after a reset, so a free
+        // entry that never held a note marks the end of the used ones.
+        if (e.state == NS_Free && e.note == -1)
+            break;
+        if (e.state != NS_Free && e.instrumentIndex == instrumentIndex) {
+            cursor = i;
+            if (note != nullptr)
+                *note = e.note;
+            return i;
+        }
+    }
+    cursor = -2;
+    return -2;
+}
+
+int PolyNoteTable_c::getFirstActiveNote(int instrumentIndex, int* note) {
+    if (n == 0 || inUse == 0)
+        return -3;
+    cursor = 0;
+    if (note != nullptr)
+        *note = -1;
+    return scanFrom(0, instrumentIndex, note);
+}
+
+int PolyNoteTable_c::getNextActiveNote(int instrumentIndex, int* note) {
+    if (cursor == -2)
+        return -1;
+    return scanFrom(cursor + 1, instrumentIndex, note);
+}

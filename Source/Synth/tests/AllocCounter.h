@@ -1,0 +1,53 @@
+#pragma once
+// Counts heap allocations made while a test watches (for checks that the
+// audio path allocates nothing). It replaces the global operator new, so
+// include it in exactly one source file of a test binary.
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace alloccount {
+inline std::atomic<bool> watching{false};
+inline std::atomic<long> count{0};
+
+// Counts the allocations made between construction and stop().
+class Watch {
+public:
+    Watch() {
+        count.store(0);
+        watching.store(true);
+    }
+    ~Watch() { watching.store(false); }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+    long stop() {
+        watching.store(false);
+        return count.load();
+    }
+};
+} // namespace alloccount
+
+namespace alloccount {
+// Out of line, so the compiler pairs the replaced operators with nothing it
+// knows of.
+[[gnu::noinline]] inline void* take(std::size_t size) {
+    if (watching.load(std::memory_order_relaxed))
+        count.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+[[gnu::noinline]] inline void give(void* p) { std::free(p); }
+} // namespace alloccount
+
+void* operator new(std::size_t size) {
+    if (void* p = alloccount::take(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return alloccount::take(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return alloccount::take(size); }
+void operator delete(void* p) noexcept { alloccount::give(p); }
+void operator delete[](void* p) noexcept { alloccount::give(p); }
+void operator delete(void* p, std::size_t) noexcept { alloccount::give(p); }
+void operator delete[](void* p, std::size_t) noexcept { alloccount::give(p); }
