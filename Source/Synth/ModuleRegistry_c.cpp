@@ -1,0 +1,248 @@
+#include "Source/Synth/ModuleRegistry_c.h"
+
+#include "Source/Synth/AudioPatchBay_c.h"
+#include "Source/Synth/ParaSet_c.h"
+#include "Source/Synth/Part_c.h"
+#include "Source/Synth/Synth.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <new>
+
+ModuleRegistry_c::ModuleRegistry_c(RegMod_t* recordArray, int* recordCount)
+    : records(recordArray), count(recordCount) {}
+
+ModuleRegistry_c::~ModuleRegistry_c() = default;
+
+void ModuleRegistry_c::setEngine(Synth* synth, int instrumentRowCount, int sendRowCount) {
+    engine = synth;
+    instrumentRows = std::max(instrumentRowCount, 1);
+    sendRows = std::max(sendRowCount, 1);
+}
+
+const RegMod_t* ModuleRegistry_c::getRecord(int index) const {
+    return validRecord(index) ? &records[index] : nullptr;
+}
+
+bool ModuleRegistry_c::isComplete(int index) const {
+    return validRecord(index) && complete[index];
+}
+
+int ModuleRegistry_c::rowsFor(int group) const {
+    switch (group) {
+    case PerInstrument:
+        return instrumentRows;
+    case PerSendUnit:
+        return sendRows;
+    default:
+        return 1;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Modules
+
+int ModuleRegistry_c::startRecord(Part_c* firstPart, int order, int instances, int group) {
+    if (firstPart == nullptr || instances < 1 || *count < 0 || *count >= RegModMax)
+        return -1;
+    const int index = *count;
+    std::unique_ptr<Part_c*[]> list(new (std::nothrow) Part_c*[static_cast<size_t>(instances)]());
+    if (!list)
+        return -1;
+    list[0] = firstPart;
+    RegMod_t& r = records[index];
+    r = RegMod_t();
+    r.parts = list.get();
+    r.chunkId = firstPart->getChunkId();
+    r.order = order;
+    r.count = instances;
+    r.group = group;
+    ownedLists[index] = std::move(list);  // frees a list left from an earlier opening
+    complete[index] = false;
+    *count = index + 1;
+    return index;
+}
+
+void ModuleRegistry_c::registerFirstModul(int* index, Part_c* part, int order, int instances, int group) {
+    const int made = startRecord(part, order, instances, group);
+    if (made < 0)
+        return;
+    if (index != nullptr)
+        *index = made;
+    if (instances == 1)
+        initRegModParts(made);
+}
+
+void ModuleRegistry_c::registerModulX(int& index, int k, Part_c* part, int order, int instances, int group) {
+    if (k == 0)
+        registerFirstModul(&index, part, order, instances, group);
+    else
+        registerNextModul(index, k, part);
+}
+
+int ModuleRegistry_c::registerNextModul(int index, int k, Part_c* part) {
+    if (!validRecord(index) || part == nullptr)
+        return 0;
+    RegMod_t& r = records[index];
+    if (r.parts == nullptr || k < 0 || k >= r.count)
+        return 0;
+    r.parts[k] = part;
+    if (complete[index])
+        initPart(r, part);  // a late instance joins the finished record on its own
+    else if (k == r.count - 1)
+        initRegModParts(index);
+    return 1;
+}
+
+void ModuleRegistry_c::registerModul(int* index, Part_c* first, int stride, int order, int instances, int group) {
+    if (first == nullptr || stride <= 0)
+        return;
+    const int made = startRecord(first, order, instances, group);
+    if (made < 0)
+        return;
+    RegMod_t& r = records[made];
+    auto* bytes = reinterpret_cast<std::byte*>(first);
+    for (int i = 1; i < instances; ++i)
+        r.parts[i] = reinterpret_cast<Part_c*>(bytes + static_cast<ptrdiff_t>(i) * stride);
+    if (index != nullptr)
+        *index = made;
+    initRegModParts(made);
+}
+
+void ModuleRegistry_c::initPart(RegMod_t& r, Part_c* part) {
+    part->setSynthPtr(engine);
+    part->getParaSetPtr(&r.set, rowsFor(r.group));
+    part->create(engine, tuning);
+    if (engine != nullptr && engine->isRateValid())
+        part->setSampleRate(engine->getSynthSampleRate());
+}
+
+void ModuleRegistry_c::initRegModParts(int index) {
+    RegMod_t& r = records[index];
+    for (int k = 0; k < r.count; ++k)
+        if (r.parts[k] != nullptr)
+            initPart(r, r.parts[k]);
+    if (r.set != nullptr)
+        r.set->setOrder(r.order);
+    complete[index] = true;
+}
+
+int ModuleRegistry_c::getRegModGroup(const ParaSet_c* set) const {
+    if (set == nullptr)
+        return 0;
+    for (int i = 0; i < *count; ++i)
+        if (records[i].set == set)
+            return records[i].group;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Instances serving an instrument
+
+int ModuleRegistry_c::getAssociatedPart(bool* first, int instrument, Part_c* part, Part_c** out, int* record,
+                                        int* cursor) {
+    if (first == nullptr || out == nullptr || record == nullptr || cursor == nullptr || part == nullptr)
+        return 0;
+    if (instrument < 0 || instrument >= instrumentRows)
+        return 0;
+    if (*first) {
+        *first = false;
+        *cursor = 0;
+        *record = -1;
+        for (int i = 0; i < *count && *record < 0; ++i)
+            if (records[i].parts != nullptr && records[i].count > 0 && records[i].parts[0] == part)
+                *record = i;
+        for (int i = 0; i < *count && *record < 0; ++i)
+            for (int k = 1; k < records[i].count && records[i].parts != nullptr; ++k)
+                if (records[i].parts[k] == part) {
+                    *record = i;
+                    break;
+                }
+    }
+    if (!validRecord(*record))
+        return 0;
+    const RegMod_t& r = records[*record];
+    while (r.parts != nullptr && *cursor >= 0 && *cursor < r.count) {
+        Part_c* candidate = r.parts[*cursor];
+        if (candidate == nullptr)
+            return 0;
+        ++*cursor;
+        if (candidate->getSetIndex() == instrument) {
+            *out = candidate;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int ModuleRegistry_c::getAssociatedPart(bool* first, int instrument, int id, Part_c** out, int* record,
+                                        int* cursor) {
+    if (engine == nullptr)
+        return 0;
+    Part_c* part = nullptr;
+    int parameter = -1;
+    int set = -1;
+    if (!engine->getPartParaIdx(id, &part, &parameter, &set) || part == nullptr)
+        return 0;
+    return getAssociatedPart(first, instrument, part, out, record, cursor);
+}
+
+void ModuleRegistry_c::cachePara(CacheReason_t reason, int instrument, Part_c* part, int parameter) {
+    bool first = true;
+    Part_c* found = nullptr;
+    int record = -1;
+    int cursor = 0;
+    while (getAssociatedPart(&first, instrument, part, &found, &record, &cursor) == 1)
+        found->cachePara(reason, instrument, parameter);
+}
+
+// ---------------------------------------------------------------------------
+// Buffers and routes
+
+void ModuleRegistry_c::registerBuffer(int record, InBuffer2_c* buffer, bool alternative, int k) {
+    if (record < -1 || buffer == nullptr || bufferCount >= MaxBuffers)
+        return;
+    if (std::find(buffers, buffers + bufferCount, buffer) == buffers + bufferCount)
+        buffers[bufferCount++] = buffer;
+    if (!validRecord(record))
+        return;
+    const RegMod_t& r = records[record];
+    if (r.parts == nullptr)
+        return;
+    auto bind = [&](Part_c* part) {
+        if (part == nullptr)
+            return;
+        if (alternative)
+            part->setInAlt(buffer);
+        else
+            part->setInBuf(buffer);
+    };
+    if (k < 0) {
+        for (int i = 0; i < r.count; ++i)
+            bind(r.parts[i]);
+    } else if (k < r.count) {
+        bind(r.parts[k]);
+    }
+}
+
+int ModuleRegistry_c::registerRoute(const char* name, int module, InBuffer2_c* first, InBuffer2_c* second,
+                                    Part_c* part, int parameter, int value) {
+    return patchBay != nullptr ? patchBay->registerRoute(name, module, first, second, part, parameter, value) : -1;
+}
+
+int ModuleRegistry_c::registerRouteInd(const char* name, int module, int lowest, int highest, InBuffer2_c* first,
+                                       InBuffer2_c* second, Part_c* part, int parameter, int value) {
+    return patchBay != nullptr
+               ? patchBay->registerRouteInd(name, module, lowest, highest, first, second, part, parameter, value)
+               : -1;
+}
+
+void ModuleRegistry_c::setRoute(Part_c* part, int set) {
+    if (patchBay != nullptr)
+        patchBay->setRoute(part, set);
+}
+
+void ModuleRegistry_c::doRoute(int instrument) {
+    if (patchBay != nullptr)
+        patchBay->doRoute(instrument);
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The engine's registry of modules, audio buffers and routes.
+//
+// A module (an envelope type, a filter type, a settings part) usually exists
+// many times: once per voice, per instrument channel or once for the whole
+// engine. Each module has one record in the engine's RegMod_t array listing
+// every instance; all instances share one parameter set whose rows are the
+// instruments, the send units or a single global row. The registry fills
+// those records, sets the instances up once the last one is known, finds the
+// instances that serve an instrument (for cachePara) and keeps the list of
+// named input buffers. Routes are handed on to the engine's patch bay.
+//
+// The records themselves belong to the engine (it stores them in its state
+// chunk); the registry works on the array it is given and owns only the
+// instance lists it allocates. Registration runs on the user-interface
+// thread while the engine opens.
+
+#include "Source/Synth/CacheReason.h"
+#include "Source/Synth/RegMod.h"
+
+#include <memory>
+
+class AudioPatchBay_c;
+class InBuffer2_c;
+class NoteFreqTable_c;
+class ParaSet_c;
+class Part_c;
+class Synth;
+
+class ModuleRegistry_c {
+public:
+    static constexpr int MaxBuffers = 128;
+
+    // Registration groups: which rows the module's shared set has.
+    enum Group_t : int { PerInstrument = 0, PerSendUnit = 1, Global = 2 };
+
+    // `records` holds RegModMax records, `recordCount` the number in use;
+    // both stay the engine's. The instance lists made here live as long as
+    // the registry, which the engine keeps as long as its records.
+    ModuleRegistry_c(RegMod_t* records, int* recordCount);
+    ~ModuleRegistry_c();
+    ModuleRegistry_c(const ModuleRegistry_c&) = delete;
+    ModuleRegistry_c& operator=(const ModuleRegistry_c&) = delete;
+
+    // What setting an instance up needs: the engine, the rows of the
+    // per-instrument and per-send-unit sets, and the tuning table.
+    void setEngine(Synth* engine, int instrumentRows, int sendRows);
+    void setTuningTable(NoteFreqTable_c* table) { tuning = table; }
+    void setPatchBay(AudioPatchBay_c* bay) { patchBay = bay; }
+
+    // ---- Modules ----
+    // Starts a record with `part` as its first of `count` instances. Ignored
+    // without a part, for count < 1 or when every record is taken; *index
+    // then stays as it was. A record of one instance is completed at once.
+    void registerFirstModul(int* index, Part_c* part, int order, int count, int group);
+    // k = 0 starts the record; any other k stores instance k of record `index`.
+    void registerModulX(int& index, int k, Part_c* part, int order, int count, int group);
+    // Stores instance k (0 < k < count) of a started record; 1 when stored.
+    // Storing the last position completes the record.
+    int registerNextModul(int index, int k, Part_c* part);
+    // Instances lying in one array, `stride` bytes apart: all registered and
+    // set up at once.
+    void registerModul(int* index, Part_c* first, int stride, int order, int count, int group);
+    // True once the record's instances have been set up and its set exists.
+    bool isComplete(int index) const;
+
+    // Group of the record whose shared set is `set`; 0 when none.
+    int getRegModGroup(const ParaSet_c* set) const;
+
+    // Steps through the instances of part's module that currently serve
+    // `instrument`. Start with *first = true; every call with a result 1
+    // gives the next such instance in *out. *record receives the module's
+    // record (-1 when the part is registered nowhere).
+    int getAssociatedPart(bool* first, int instrument, Part_c* part, Part_c** out, int* record, int* cursor);
+    // The same for the part of a parameter directory entry; 0 when the
+    // engine knows no such entry.
+    int getAssociatedPart(bool* first, int instrument, int id, Part_c** out, int* record, int* cursor);
+    // Every instance of part's module serving `instrument` recomputes.
+    void cachePara(CacheReason_t reason, int instrument, Part_c* part, int parameter);
+
+    // ---- Buffers ----
+    // Lists the buffer once; with record >= 0 binds it as input (or
+    // alternative input) of instance k of that record, or of all of its
+    // instances when k < 0.
+    void registerBuffer(int record, InBuffer2_c* buffer, bool alternative, int k);
+    int getBufferCount() const { return bufferCount; }
+    InBuffer2_c* getBuffer(int i) const { return i >= 0 && i < bufferCount ? buffers[i] : nullptr; }
+
+    // ---- Routes (handed to the patch bay; -1 or nothing without one) ----
+    int registerRoute(const char* name, int module, InBuffer2_c* first, InBuffer2_c* second, Part_c* part,
+                      int parameter, int value);
+    int registerRouteInd(const char* name, int module, int lowest, int highest, InBuffer2_c* first,
+                         InBuffer2_c* second, Part_c* part, int parameter, int value);
+    void setRoute(Part_c* part, int set);
+    void doRoute(int instrument);
+
+    int getRecordCount() const { return *count; }
+    const RegMod_t* getRecord(int index) const;
+
+private:
+    bool validRecord(int index) const { return index >= 0 && index < *count; }
+    // Makes record *count with an instance list of `instances` entries.
+    int startRecord(Part_c* firstPart, int order, int instances, int group);
+    // Sets every instance up and gives the shared set its order.
+    void initRegModParts(int index);
+    // Sets one instance up: engine, shared set, tuning, sample rate.
+    void initPart(RegMod_t& record, Part_c* part);
+    int rowsFor(int group) const;
+
+    RegMod_t* records;
+    int* count;
+    // The instance lists this registry allocated, by record index.
+    std::unique_ptr<Part_c*[]> ownedLists[RegModMax];
+    bool complete[RegModMax] = {};
+    InBuffer2_c* buffers[MaxBuffers] = {};
+    int bufferCount = 0;
+    Synth* engine = nullptr;
+    int instrumentRows = 1;
+    int sendRows = 1;
+    NoteFreqTable_c* tuning = nullptr;
+    AudioPatchBay_c* patchBay = nullptr;
+};
