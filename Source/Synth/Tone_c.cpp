@@ -1,0 +1,237 @@
+#include "Source/Synth/Tone_c.h"
+
+#include "Source/Synth/Instrument_c.h"
+#include "Source/Synth/NoteFreqTable_c.h"
+#include "Source/Synth/Parameter_c.h"
+#include "Source/Synth/Part_c.h"
+#include "Source/Synth/SynGlo_c.h"
+#include "Source/Synth/Synth.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+// Parameters read at note start.
+constexpr int kVelCurve = 8;          // engine-global part, 0..9
+constexpr int kBendUp = 12;           // per-instrument global part, semitones
+constexpr int kBendDown = 25;         // per-instrument global part, -1 = "link"
+constexpr float kPerSemitone = 0.02083333f;  // one semitone in units of 48
+constexpr int kAftertouchFrames = 64;
+
+float clampf(float x, float lo, float hi) {
+    if (!(x >= lo))  // also catches NaN
+        return lo;
+    return x > hi ? hi : x;
+}
+} // namespace
+
+const float Tone_c::One = 1.0f;
+
+Tone_c::Tone_c(bool) {
+    for (SourceSlot_t& s : sources)
+        s.value = &One;
+    for (int i = 0; i < ScratchDests; ++i)
+        dests[i].value = &scratch;
+    // Every list starts empty (its first entry is the end mark).
+}
+
+void Tone_c::setSampleRate(float rate) {
+    PartGroup_c::setSampleRate(rate);
+    smoothing = rate > 0.0f ? clampf(1400.0f / rate, 0.0025f, 0.25f) : 0.25f;
+}
+
+void Tone_c::create(Synth* engine, Part_c* part, int voice, float* base, float* working, int valueSize,
+                    int amountSize) {
+    if (engine == nullptr || part == nullptr)
+        return;
+    if (valueSize != 0 && (base == nullptr || working == nullptr))
+        return;
+    synth = engine;
+    matrixPart = part;
+    voiceIndex = voice;
+    baseBlock = base;
+    workingBlock = working;
+    valueBytes = valueSize < 0 ? 0 : valueSize;
+    const int amountLimit = static_cast<int>(sizeof(workingAmounts));
+    amountBytes = amountSize < 0 ? 0 : (amountSize > amountLimit ? amountLimit : amountSize);
+}
+
+bool Tone_c::render(int) { return true; }
+
+float* Tone_c::getModAmountPtr(int row) {
+    if (row < 0 || row >= MaxRows)
+        return nullptr;
+    return &workingAmounts[row];
+}
+
+float* Tone_c::getModDestOffer(int, int dest) {
+    if (dest < 0 || dest >= MaxDests)
+        return nullptr;
+    return dests[dest].value != nullptr ? dests[dest].value : &scratch;
+}
+
+void Tone_c::setPolyAftertouch(float value) {
+    polyAftertouch = value;
+    aftertouch = polyAftertouch + monoAftertouch;
+}
+
+void Tone_c::setMonoAftertouch(float value) {
+    monoAftertouch = value;
+    aftertouch = polyAftertouch + monoAftertouch;
+}
+
+void Tone_c::defineModDest(int slot, float* value, bool additive, bool noteStart) {
+    if (slot < 0 || slot >= MaxDests || value == nullptr)
+        return;
+    dests[slot] = {value, additive, noteStart};
+}
+
+void Tone_c::defineModSource(int slot, const float* value, bool blockRate, bool second) {
+    if (slot < 0 || slot >= MaxSources || value == nullptr)
+        return;
+    sources[slot] = {value, blockRate, second};
+}
+
+void Tone_c::prepProc(int instrumentIdx, NoteC_c note, bool reused, bool second) {
+    if (synth == nullptr)
+        return;
+    instrumentIndex = instrumentIdx;
+    instrument = synth->getInstPtr(instrumentIdx);
+    toneNote.key = note.key;
+    toneNote.velocity = note.velocity;
+    toneNote.channel = note.channel;
+    paraRow = matrixPart != nullptr ? matrixPart->getRenderParaPtr(instrumentIdx) : nullptr;
+    frameCounter = 0;
+    if (paraRow == nullptr)
+        return;  // nothing to play from
+
+    key = static_cast<float>(note.key * (1.0 / 127.0) * 2.0 - 1.0);
+    keySquared = clampf(2.0f * key * std::fabs(key), -1.0f, 1.0f);
+    keyFromMiddleC = static_cast<float>(note.key - 60) * 0.020833334f;
+
+    const double curve = synth->getSynGlo().getPara01(0, kVelCurve);
+    const double v = note.velocity;
+    velocity = static_cast<float>(v / 127.0 * (1.0 - curve) + std::exp((v - 127.0) * 0.05) * curve);
+    velocityBipolar = 2.0f * velocity - 1.0f;
+
+    setMonoAftertouch(getInstrumentAftertouch());
+    setPolyAftertouch(0.0f);
+    smoothedAftertouch = aftertouch;
+
+    if (instrument != nullptr)
+        alternate = instrument->getAlternateSign();
+
+    Note_c clamped;
+    clamped(note.key, note.velocity);
+    PartGroup_c::prepProc(instrumentIdx, clamped, reused, second);
+
+    stepRemainder = 0;
+
+    SynGloIns_c& ins = synth->getSynGloIns();
+    bendUp = static_cast<float>(ins.getParaVal(instrumentIdx, kBendUp)) * kPerSemitone;
+    bendDown = static_cast<float>(ins.getParaVal(instrumentIdx, kBendDown)) * kPerSemitone;
+    if (bendDown < -0.0000001f)
+        bendDown = bendUp;
+    const float scale = tuningTable != nullptr ? tuningTable->getSemiScale() : 1.0f;
+    bendUp *= scale;
+    bendDown *= scale;
+}
+
+bool Tone_c::isModSourcePre(Part_c* part, int row, int sourceColumn, int, int, int, int, int) {
+    if (paraRow == nullptr || part == nullptr)
+        return false;
+    const Parameter_c* p = part->getParaPtr(instrumentIndex, sourceColumn + row);
+    const int s = p != nullptr ? p->getVal() : -1;
+    if (s < 0 || s >= MaxSources)
+        return false;
+    return sources[s].blockRate;
+}
+
+void Tone_c::appendRoute(RouteList_t list, const Route_t& route) {
+    if (routeCount[list] >= MaxRoutes)
+        return;
+    routes[list][routeCount[list]++] = route;
+    routes[list][routeCount[list]] = Route_t{};
+}
+
+void Tone_c::precalcModulation(Part_c* part, int sourceColumn, int, int destColumn, int firstAmountDest,
+                               int rows, int amountDests) {
+    if (paraRow == nullptr || part == nullptr)
+        return;
+    for (int l = 0; l < RL_Count; ++l) {
+        routeCount[l] = 0;
+        routes[l][0] = Route_t{};
+    }
+    if (rows > MaxRows)
+        rows = MaxRows;
+    for (int r = 0; r < rows; ++r) {
+        const Parameter_c* sp = part->getParaPtr(instrumentIndex, sourceColumn + r);
+        const Parameter_c* dp = part->getParaPtr(instrumentIndex, destColumn + r);
+        if (sp == nullptr || dp == nullptr)
+            continue;
+        const int s = sp->getVal();
+        const int d = dp->getVal();
+        // A slot number outside the slot ranges is refused like "off".
+        if (s < 0 || d < 0 || s >= MaxSources || d >= MaxDests)
+            continue;
+        Route_t route{sources[s].value, getModAmountPtr(r), getModDestOffer(r, d)};
+        if (route.source == nullptr || route.amount == nullptr || route.dest == nullptr)
+            continue;
+        const bool add = dests[d].additive;
+        RouteList_t list;
+        if (dests[d].noteStart)
+            list = add ? RL_NoteAdd : RL_NoteMul;
+        else if (isModSourcePre(part, r, sourceColumn, destColumn, rows, firstAmountDest, 0, amountDests))
+            list = add ? RL_BlockAdd : RL_BlockMul;
+        else
+            list = add ? RL_StepAdd : RL_StepMul;
+        appendRoute(list, route);
+    }
+}
+
+void Tone_c::runAdd(const Route_t* list) {
+    for (const Route_t* r = list; r->dest != nullptr; ++r)
+        *r->dest += *r->source * *r->amount;
+}
+
+void Tone_c::runMul(const Route_t* list) {
+    for (const Route_t* r = list; r->dest != nullptr; ++r)
+        *r->dest *= *r->source * *r->amount + 1.0f;
+}
+
+void Tone_c::premodulate() {
+    runAdd(routes[RL_BlockAdd]);
+    runMul(routes[RL_BlockMul]);
+    if (valueBytes != 0)
+        std::memcpy(baseBlock, workingBlock, static_cast<size_t>(valueBytes));
+    if (amountBytes != 0)
+        std::memcpy(baseAmounts, workingAmounts, static_cast<size_t>(amountBytes));
+}
+
+void Tone_c::modulate() {
+    if (frameCounter % kAftertouchFrames == 0)
+        smoothedAftertouch = smoothing * aftertouch + (1.0f - smoothing) * smoothedAftertouch;
+    // The counter wraps at 2^31, a multiple of 64, so the 64-frame rhythm
+    // runs on without overflow.
+    frameCounter = static_cast<int>((static_cast<uint32_t>(frameCounter) + 8u) & 0x7FFFFFFFu);
+    if (frameCounter % kAftertouchFrames == 0)
+        updateMIDICCValues();
+    if (valueBytes != 0) {
+        std::memcpy(workingBlock, baseBlock, static_cast<size_t>(valueBytes));
+        if (amountBytes != 0)
+            std::memcpy(workingAmounts, baseAmounts, static_cast<size_t>(amountBytes));
+    }
+    runAdd(routes[RL_StepAdd]);
+    runMul(routes[RL_StepMul]);
+}
+
+void Tone_c::runNoteStartRoutes() {
+    runMul(routes[RL_NoteMul]);
+    runAdd(routes[RL_NoteAdd]);
+}
+
+const Tone_c::Route_t* Tone_c::getRouteList(RouteList_t list) const {
+    return routes[list < 0 || list >= RL_Count ? 0 : list];
+}
+
+int Tone_c::getRouteCount(RouteList_t list) const { return routeCount[list < 0 || list >= RL_Count ? 0 : list]; }
