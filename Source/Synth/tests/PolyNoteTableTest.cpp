@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -123,6 +124,8 @@ const StealCase kStealCases[] = {
      0, 36, 0, 1},
 };
 
+void PrintTo(const StealCase& c, std::ostream* os) { *os << c.name; }
+
 class StealingOrder : public PolyTable, public ::testing::WithParamInterface<StealCase> {};
 
 TEST_P(StealingOrder, NewNoteTakesTheExpectedVoice) {
@@ -227,6 +230,11 @@ struct WrapCase {
     uint32_t now;
     int expected;
 };
+
+void PrintTo(const WrapCase& c, std::ostream* os) {
+    *os << "starts " << c.starts[0] << ' ' << c.starts[1] << ' ' << c.starts[2] << ' ' << c.starts[3] << " now "
+        << c.now;
+}
 
 class ClockWrap : public PolyTable, public ::testing::WithParamInterface<WrapCase> {};
 
