@@ -1,11 +1,21 @@
 #include "Source/Synth/Instrument_c.h"
 
 #include "Source/Synth/InBuffer2_c.h"
+#include "Source/Synth/PolyNoteTable_c.h"
 #include "Source/Synth/Synth.h"
+#include "Source/Synth/Tone_c.h"
+#include "base/OsLib_c.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
+
+namespace {
+// Parameters of the per-instrument global part set by registered
+// parameter 0 (the pitch-bend range).
+constexpr int kBendUpParameter = 12;    // "Pitch Bend Up Amount"
+constexpr int kBendDownParameter = 25;  // "Pitch Bend Down Amount", -1 = "link"
+} // namespace
 
 Instrument_c::Instrument_c(int channels) : outputChannels(std::clamp(channels, 1, MaxChannels)) {
     outputEnd = outputChannels;
@@ -74,10 +84,29 @@ void Instrument_c::renderSyncPhase(int n) {
     }
 }
 
+void Instrument_c::setSyncStepUp(int k, double step) {
+    if (k >= 0 && k < SyncPhases)
+        syncStep[k] = step;
+}
+
 void Instrument_c::resume() {
+    for (double& p : syncPhase)
+        p = 0.0;
     Part_c::resume();
     MidiDataReset();
 }
+
+bool Instrument_c::getPosInBar(int* barLength, int* position, int* numerator, int* denominator) {
+    if (synth == nullptr)
+        return false;
+    int pos = 0;
+    const bool playing = synth->getPosInBar(barLength, &pos, numerator, denominator);
+    if (position != nullptr)
+        *position = pos + blockPosition;
+    return playing;
+}
+
+bool Instrument_c::Sync() { return getPosInBar(nullptr, nullptr, nullptr, nullptr); }
 
 // ---------------------------------------------------------------------------
 // Event queue and block rendering
@@ -176,8 +205,19 @@ void Instrument_c::renderAll(int n) {
         return;
     }
     prepareMIDICCValues(n);
-    // The voices of this instrument are rendered here once the voice table
-    // exists (completed with voice allocation).
+    PolyNoteTable_c* table = synth->getNoteTable();
+    if (table != nullptr) {
+        int note = -1;
+        for (int v = table->getFirstActiveNote(index, &note); v >= 0; v = table->getNextActiveNote(index, &note)) {
+            currentVoice = v;
+            startMIDICCValues();
+            Tone_c* tone = synth->getVoice(v);
+            // A voice slot the engine never filled cannot sound: it ends.
+            if (tone == nullptr || tone->render(n))
+                synth->finishVoice(v);
+        }
+        currentVoice = -2;
+    }
     render(n);
     syncMIDICCValues();
     renderSyncPhase(n);
@@ -201,13 +241,18 @@ void Instrument_c::processMidi(const uint8_t* bytes, bool filtered) {
     if (type == 0x80 || (type == 0x90 && d2 == 0)) {
         noteOff(NoteC_c(d1, d2, channel));
     } else if (type == 0x90) {
-        if (!filtered || synth->InstrumentWants(index, d1)) {
-            noteOn(NoteC_c(d1, d2, channel));
+        const NoteC_c note(d1, d2, channel);
+        if (!filtered || synth->InstrumentWants(index, note)) {
+            noteOn(note);
             keyboardPos = static_cast<float>(d1) / 127.0f;
         }
     } else if (type == 0xA0) {
-        // Polyphonic pressure reaches the voice holding the note once the
-        // voice table exists (completed with voice allocation).
+        if (receiveAftertouch) {
+            PolyNoteTable_c* table = synth->getNoteTable();
+            const int v = table != nullptr ? table->findPolyNoteEntry(index, d1, channel) : -1;
+            if (Tone_c* tone = v >= 0 ? synth->getVoice(v) : nullptr)
+                tone->setPolyAftertouch(static_cast<float>(d2) / 127.0f);
+        }
     } else if (type == 0xC0) {
         if (acceptPrograms)
             synth->holdCmdtoGUI('M', index, d1 & 127);
@@ -223,7 +268,6 @@ void Instrument_c::processMidi(const uint8_t* bytes, bool filtered) {
                 pitchBendTarget = 0.0f;
             else
                 pitchBendTarget = static_cast<float>((v - 8192) * 0.00012208521548);
-            pitchBend = pitchBendTarget;
         }
     } else if (type == 0xF0) {
         synth->processMidiFx(bytes);
@@ -241,24 +285,199 @@ void Instrument_c::processMidi(const uint8_t* bytes, bool filtered) {
             processMidiCC(channel, d1, d2);
         }
     }
+    // Any other message ends a half-given parameter number selection.
     if (type != 0xB0)
         paraSelectComplete = true;
 }
 
+// ---------------------------------------------------------------------------
+// Controllers
+
 void Instrument_c::processMidiCC(int channel, int controller, int value) {
-    // Completed with instrument controllers; the switches are kept here so
-    // the pedal state is right from the start.
-    if (controller == 1 && receiveModWheel)
-        modWheel = static_cast<float>(value) / 127.0f;
-    else if (controller == 64 && receiveSustain && channel >= 0 && channel < 16)
-        sustainPedal[channel] = value >= 64;
+    value = std::clamp(value, 0, 127);
+    const float x = static_cast<float>(value) / 127.0f;
+    const float b = 2.0f * x - 1.0f;
+    switch (controller) {
+    case 1:
+        if (receiveModWheel) {
+            modWheelTarget = x;
+            if (synth != nullptr)
+                synth->holdCmdtoGUI(91, channel, value, 0, 0, HD_RemoveDouble);
+        }
+        break;
+    case 2:
+        breathTarget = x;
+        break;
+    case 4:
+        footTarget = x;
+        break;
+    case 6:
+        // Data entry: registered parameter 0 is the pitch-bend range.
+        if (paraSelectComplete && paraNumber == 0 && synth != nullptr) {
+            synth->getSynGloIns().setParaVal(0, kBendUpParameter, value);
+            synth->getSynGloIns().setParaVal(0, kBendDownParameter, -1);  // "link"
+        }
+        break;
+    case 7:
+        volume = x - 1.0f;
+        break;
+    case 10:
+        pan = value == 64 ? 0.0f : b;
+        break;
+    case 11:
+        expressionTarget = x;
+        break;
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+        generalPurpose[controller - 16] = b;
+        break;
+    case 64:
+        if (receiveSustain)
+            handleSustainPedal(channel, value > 31);
+        break;
+    case 100:
+    case 101: {
+        const int part = controller == 101 ? value * 128 : value;
+        if (paraSelectComplete) {
+            paraNumber = part;
+            paraSelectComplete = false;
+        } else {
+            paraNumber += part;
+            paraSelectComplete = true;
+        }
+        break;
+    }
+    case 121:
+        MidiCCReset();
+        break;
+    default:
+        break;
+    }
 }
 
-void Instrument_c::noteOn(NoteC_c note) { noteOnCore(note, note); }
+void Instrument_c::MidiCCReset() {
+    modWheel = modWheelTarget = 0.0f;
+    pitchBend = pitchBendTarget = 0.0f;
+    aftertouch = aftertouchTarget = 0.0f;
+    expression = expressionTarget = 1.0f;
+}
+
+void Instrument_c::setMIDIGlobalAftertouch(float pressure) {
+    aftertouchTarget = pressure;
+    if (index < 0 || !receiveAftertouch || synth == nullptr)
+        return;
+    aftertouch = pressure;
+    PolyNoteTable_c* table = synth->getNoteTable();
+    if (table == nullptr)
+        return;
+    for (int v = 0; v < table->getEntryCount(); ++v) {
+        int note = -1;
+        if (table->isActive(v, index, &note))
+            if (Tone_c* tone = synth->getVoice(v))
+                tone->setMonoAftertouch(pressure);
+    }
+}
+
+void Instrument_c::prepareMIDICCValues(int n) {
+    const float a = std::clamp(static_cast<float>(samplePeriod) * 1400.0f, 0.0025f, 0.25f);
+    ccStepCount = std::clamp((n + 63) / 64, 1, CCSteps);
+    const float target[CCSmoothed] = {pitchBendTarget, modWheelTarget, breathTarget, footTarget, expressionTarget};
+    const float current[CCSmoothed] = {pitchBend, modWheel, breath, foot, expression};
+    for (int c = 0; c < CCSmoothed; ++c) {
+        float v = current[c];
+        for (int i = 0; i < ccStepCount; ++i) {
+            v = target[c] * a + v * (1.0f - a);
+            if (std::fabs(v) < 1e-5f)
+                v = 0.0f;
+            ccStep[c][i] = v;
+        }
+    }
+    ccStepIndex = 0;
+}
+
+void Instrument_c::startMIDICCValues() { ccStepIndex = 0; }
+
+void Instrument_c::updateMIDICCValues() {
+    const int i = std::min(ccStepIndex, std::max(ccStepCount - 1, 0));
+    pitchBend = ccStep[0][i];
+    modWheel = ccStep[1][i];
+    breath = ccStep[2][i];
+    foot = ccStep[3][i];
+    expression = ccStep[4][i];
+    ++ccStepIndex;
+}
+
+void Instrument_c::syncMIDICCValues() {
+    if (ccStepCount < 1)
+        return;
+    ccStepIndex = ccStepCount - 1;
+    updateMIDICCValues();
+}
+
+void Instrument_c::setFlagReceiveMW(bool on) {
+    receiveModWheel = on;
+    if (!on)
+        modWheelTarget = 0.0f;
+}
+
+void Instrument_c::setFlagReceiveAT(bool on) {
+    receiveAftertouch = on;
+    aftertouch = on ? aftertouchTarget : 0.0f;
+}
+
+void Instrument_c::setFlagReceiveSP(bool on) {
+    receiveSustain = on;
+    if (!on)
+        for (int c = 0; c < 16; ++c)
+            if (sustainPedal[c])
+                handleSustainPedal(c, false);
+}
+
+// ---------------------------------------------------------------------------
+// Sustain pedal
+
+void Instrument_c::handleSustainPedal(int channel, bool down) {
+    channel = std::clamp(channel, 0, 15);
+    if (!down && sustainPedal[channel]) {
+        sustainPedal[channel] = false;  // released notes now go straight through
+        unsustainNotes(channel);
+    }
+    sustainPedal[channel] = down;
+}
+
+bool Instrument_c::sustainNote(NoteC_c note) {
+    if (sustained == nullptr || sustainedCount >= 2 * maxVoices)
+        return false;
+    sustained[sustainedCount++] = note;
+    return true;
+}
+
+void Instrument_c::unsustainNotes(int channel) {
+    int kept = 0;
+    for (int i = 0; i < sustainedCount; ++i) {
+        const NoteC_c note = sustained[i];
+        if (note.channel == channel)
+            noteOffCore(note);
+        else
+            sustained[kept++] = note;
+    }
+    sustainedCount = kept;
+}
+
+// ---------------------------------------------------------------------------
+// Notes
+
+void Instrument_c::noteOn(NoteC_c note) {
+    Sync();
+    noteOnCore(note, note);
+}
 
 void Instrument_c::noteOff(NoteC_c note) {
-    // Held notes under the sustain pedal are completed with instrument
-    // controllers.
+    const int c = std::clamp(note.channel, 0, 15);
+    if (sustainPedal[c] && sustainNote(note))
+        return;
     noteOffCore(note);
 }
 
@@ -274,14 +493,25 @@ void Instrument_c::noteOnCore(NoteC_c note, NoteC_c received) {
     if (synth == nullptr)
         return;
     if (!insActive) {
+        // No glide from values that went stale while the instrument slept.
         pitchBend = pitchBendTarget;
+        modWheel = modWheelTarget;
+        breath = breathTarget;
+        foot = footTarget;
+        expression = expressionTarget;
         insActive = true;
     }
     const NoteC_c played(foldKey(note.key + noteOffset), note.velocity, note.channel);
-    if (drumMode)
+    if (drumMode) {
         synth->DrumNoteOn(index, played, received);
-    else
+    } else {
+        if (monoMode) {
+            monoTime[played.key] = static_cast<uint32_t>(OsLib_c::getMilliseconds());
+            monoNote[played.key] = played;
+            monoOrder[played.key] = ++monoCounter;
+        }
         synth->noteOn(index, played, received);
+    }
     alternateSign = -alternateSign;
     monoLegato = false;
 }
@@ -289,8 +519,60 @@ void Instrument_c::noteOnCore(NoteC_c note, NoteC_c received) {
 void Instrument_c::noteOffCore(NoteC_c note) {
     if (synth == nullptr)
         return;
-    synth->noteOff(index, NoteC_c(foldKey(note.key + noteOffset), note.velocity, note.channel));
+    const NoteC_c played(foldKey(note.key + noteOffset), note.velocity, note.channel);
+    if (monoMode)
+        handleMonoNoteOff(played);
+    else
+        synth->noteOff(index, played);
 }
+
+void Instrument_c::noteVanishes(int voice, int) {
+    PolyNoteTable_c* table = synth != nullptr ? synth->getNoteTable() : nullptr;
+    int owner = -1;
+    int note = -1;
+    monoLegato = table != nullptr && table->isOn(voice, &owner, &note);
+}
+
+// ---------------------------------------------------------------------------
+// Mono mode
+
+void Instrument_c::handleMonoNoteOff(NoteC_c note) {
+    if (synth == nullptr)
+        return;
+    const int released = std::clamp(note.key, 0, 127);
+    int newest = -1;
+    for (int k = 0; k < 128; ++k)
+        if (k != released && monoOrder[k] != 0 && (newest < 0 || monoOrder[k] > monoOrder[newest]))
+            newest = k;
+    if (newest >= 0 && monoOrder[released] >= monoOrder[newest]) {
+        const NoteC_c back = monoNote[newest];
+        synth->noteOn(index, back, NoteC_c(newest, back.velocity, back.channel));
+    }
+    synth->noteOff(index, note);
+    clearMonoNoteOff(note);
+}
+
+void Instrument_c::clearMonoNoteOff(NoteC_c note) {
+    const int k = std::clamp(note.key, 0, 127);
+    monoOrder[k] = 0;
+    monoTime[k] = 0;
+    monoNote[k] = NoteC_c();
+}
+
+void Instrument_c::clearMono() {
+    for (int k = 0; k < 128; ++k)
+        clearMonoNoteOff(NoteC_c(k, 0, 0));
+}
+
+int Instrument_c::getLegatoVelocity(NoteC_c note) {
+    for (int k = 0; k < 128; ++k)
+        if (monoOrder[k] != 0)
+            return monoNote[k].velocity;
+    return note.velocity;
+}
+
+// ---------------------------------------------------------------------------
+// Resets
 
 void Instrument_c::AllNotesOff(int channel) {
     if (synth != nullptr)
@@ -308,18 +590,12 @@ void Instrument_c::MidiReset() {
     MidiDataReset();
 }
 
-void Instrument_c::MidiCCReset() {
-    // Completed with instrument controllers.
-    aftertouch = 0.0f;
-    pitchBend = pitchBendTarget = 0.0f;
-    modWheel = 0.0f;
-    expression = 0.0f;
-}
-
 void Instrument_c::MidiDataReset() {
     eventCount.store(0, std::memory_order_relaxed);
     MidiCCReset();
-    breath = foot = volume = pan = 0.0f;
+    breath = breathTarget = 0.0f;
+    foot = footTarget = 0.0f;
+    volume = pan = 0.0f;
     for (float& g : generalPurpose)
         g = 0.0f;
     for (int c = 0; c < 16; ++c) {
@@ -329,6 +605,7 @@ void Instrument_c::MidiDataReset() {
     }
     keyboardPos = 60.0f / 127.0f;
     monoLegato = false;
+    clearMono();
     sustainedCount = 0;
 }
 
@@ -346,6 +623,7 @@ void Instrument_c::ReceiveMIDI(bool on) {
 
 void Instrument_c::setVoiceLimit(int n) {
     voiceLimit = std::clamp(n, 0, maxVoices);
+    clearMono();
     monoMode = voiceLimit == 1;
 }
 

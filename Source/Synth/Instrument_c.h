@@ -12,8 +12,15 @@
 // the parameter lock for single parameter writes, and the event-queue lock
 // only to empty the queue (ReceiveMIDI(false)).
 //
-// Controllers, sustain and mono mode are completed with the instrument
-// controller work; voices are rendered once the voice table exists.
+// Controllers: the continuous ones (pitch bend, modulation wheel, breath,
+// foot, expression) have a target set by MIDI and a current value that the
+// voices read; each sub-block the current value glides towards the target
+// in 64-sample steps (prepareMIDICCValues), one step per 64 samples of a
+// voice (updateMIDICCValues), and snaps to the last step after the voices
+// (syncMIDICCValues). Notes released while the sustain pedal of their
+// channel is down are kept and released when it goes up. With a voice
+// limit of 1 the instrument plays one note at a time: releasing the newest
+// note brings back the newest of the notes still held.
 
 #include "Source/Synth/Part_c.h"
 #include "base/Lock_c.h"
@@ -58,16 +65,41 @@ public:
     virtual void MidiReset();
     // Executes one MIDI message now.
     virtual void processMidi(const uint8_t* bytes, bool filtered);
-    // Completed with instrument controllers.
+    // One control change (controllers 0, 32 and 123..127 are handled by
+    // processMidi and never arrive here).
     virtual void processMidiCC(int channel, int controller, int value);
-    virtual void setMIDIGlobalAftertouch(float pressure) { aftertouch = pressure; }
-    virtual void prepareMIDICCValues(int) {}
-    virtual void startMIDICCValues() {}
-    virtual void syncMIDICCValues() {}
-    virtual void setFlagReceiveMW(bool on) { receiveModWheel = on; }
-    virtual void setFlagReceivePW(bool on) { receivePitchWheel = on; }
-    virtual void setFlagReceiveAT(bool on) { receiveAftertouch = on; }
-    virtual void setFlagReceiveSP(bool on) { receiveSustain = on; }
+    virtual void handleSustainPedal(int channel, bool down);
+    // Keeps a released note under the pedal; false when there is no room.
+    virtual bool sustainNote(NoteC_c note);
+    // Releases the kept notes of a channel in the order they were kept.
+    virtual void unsustainNotes(int channel);
+    virtual void clearMonoNoteOff(NoteC_c note);
+    virtual void handleMonoNoteOff(NoteC_c note);
+    // Velocity of the lowest held note in mono mode, else the note's own.
+    virtual int getLegatoVelocity(NoteC_c note);
+    virtual void setMIDIGlobalAftertouch(float pressure);
+    virtual void prepareMIDICCValues(int n);
+    virtual void startMIDICCValues();
+    virtual void updateMIDICCValues();
+    virtual void syncMIDICCValues();
+    virtual void setFlagReceiveMW(bool on);
+    // Pitch wheel messages are always taken: the switch changes nothing.
+    virtual void setFlagReceivePW(bool) {}
+    virtual void setFlagReceiveAT(bool on);
+    virtual void setFlagReceiveSP(bool on);
+    // A note of this instrument lost its voice (stolen or shut down).
+    virtual void noteVanishes(int voice, int note);
+    // The engine's bar position with this instrument's block position added.
+    virtual bool getPosInBar(int* barLength, int* position, int* numerator, int* denominator);
+    // Refreshes the engine's host time; true while the transport plays.
+    virtual bool Sync();
+    // A hook for step-sequencer instruments.
+    virtual double getStepSeqSync(bool previous, int k) {
+        (void)previous, (void)k;
+        return 0.0;
+    }
+    // Step k (0..4) of the free-running sync phases, in cycles per sample.
+    virtual void setSyncStepUp(int k, double step);
     virtual void setFlagReceiveMIDI(bool on) { receiveMIDI.store(on); }
     virtual void setNoteOffs(int offset) { noteOffset = offset; }
     virtual void setVoiceLimit(int n);
@@ -111,6 +143,24 @@ public:
     int getOutputChannels() const { return outputChannels; }
     bool isInsActive() const { return insActive; }
     float getPitchBend() const { return pitchBend; }
+    float getPitchBendTarget() const { return pitchBendTarget; }
+    float getModWheel() const { return modWheel; }
+    float getModWheelTarget() const { return modWheelTarget; }
+    float getBreath() const { return breath; }
+    float getFoot() const { return foot; }
+    float getExpression() const { return expression; }
+    float getExpressionTarget() const { return expressionTarget; }
+    float getAftertouch() const { return aftertouch; }
+    float getAftertouchTarget() const { return aftertouchTarget; }
+    float getVolume() const { return volume; }
+    float getPan() const { return pan; }
+    float getGeneralPurpose(int k) const { return generalPurpose[k < 0 ? 0 : (k > 3 ? 3 : k)]; }
+    double getSyncPhase(int k) const { return syncPhase[k < 0 ? 0 : (k >= SyncPhases ? SyncPhases - 1 : k)]; }
+    bool isPedalDown(int channel) const { return sustainPedal[channel < 0 ? 0 : (channel > 15 ? 15 : channel)]; }
+    int getSustainedCount() const { return sustainedCount; }
+    int getCurrentVoice() const { return currentVoice; }
+    // Marks the instrument active, so its next sub-blocks render.
+    void markInsActive() { insActive = true; }
     float getKeyboardPos() const { return keyboardPos; }
     float getAlternateSign() const { return alternateSign; }
     double getSamplesPer16th() const { return samplesPer16th; }
@@ -125,6 +175,7 @@ protected:
     void incBuf(int m);
     void resetBuf(int frames);
     void computeSamplesPer16th();
+    void clearMono();
 
     float keyboardPos = 60.0f / 127.0f;
     float aftertouch = 0.0f;
@@ -133,7 +184,7 @@ protected:
     float modWheel = 0.0f;
     float breath = 0.0f;
     float foot = 0.0f;
-    float expression = 0.0f;
+    float expression = 1.0f;
     float volume = 0.0f;
     float pan = 0.0f;
     float generalPurpose[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -169,6 +220,26 @@ protected:
     int currentVoice = -3;
     int voiceLimit = 0;
     bool monoMode = false;
+    // Mono bookkeeping by played note number: the millisecond time it
+    // started, the note played for it, and its start order (0 = not held).
+    // The order decides which note is newest; two notes can start in the
+    // same millisecond.
+    uint32_t monoTime[128] = {};
+    NoteC_c monoNote[128];
+    uint64_t monoOrder[128] = {};
+    uint64_t monoCounter = 0;
+    // Controller targets and the values of the sub-block's 64-sample steps:
+    // pitch bend, modulation wheel, breath, foot, expression.
+    static constexpr int CCSmoothed = 5;
+    static constexpr int CCSteps = 5;
+    float modWheelTarget = 0.0f;
+    float breathTarget = 0.0f;
+    float footTarget = 0.0f;
+    float expressionTarget = 1.0f;
+    float aftertouchTarget = 0.0f;
+    float ccStep[CCSmoothed][CCSteps] = {};
+    int ccStepCount = 0;
+    int ccStepIndex = 0;
     int firstOutput = 0;
     int outputEnd = 2;
     bool paraSelectComplete = true;

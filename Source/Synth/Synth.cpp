@@ -1,7 +1,9 @@
 #include "Source/Synth/Synth.h"
 
 #include "Source/Synth/Instrument_c.h"
+#include "Source/Synth/PolyNoteTable_c.h"
 #include "Source/Synth/SynthEditor_i.h"
+#include "Source/Synth/Tone_c.h"
 #include "base/OsLib_c.h"
 
 #include <algorithm>
@@ -80,7 +82,10 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramSlots, int se
     initOutputConfiguration(stereo, mono, inputs);
 
     savedMuteStates = new (std::nothrow) int[static_cast<size_t>(instrumentCount) + 1]();
-    if (savedMuteStates == nullptr || hostOutputs == nullptr) {
+    noteTable = new (std::nothrow) PolyNoteTable_c(voiceCount);
+    if (noteTable != nullptr)
+        noteTable->setVanishHandler(&Synth::voiceVanished, this);
+    if (savedMuteStates == nullptr || hostOutputs == nullptr || noteTable == nullptr) {
         opening = false;
         return;
     }
@@ -118,6 +123,7 @@ Synth::~Synth() {
     if (openFlag)
         closeShutdown();
     delete[] savedMuteStates;
+    delete noteTable;
     delete[] inputCopy[0];
     delete[] inputCopy[1];
     delete[] hostOutputs;
@@ -284,7 +290,7 @@ void Synth::open() {
     if (sendInstruments == nullptr)
         sendInstruments = new (std::nothrow) Instrument_c*[static_cast<size_t>(sendCount) + 1]();
     if (voices == nullptr)
-        voices = new (std::nothrow) PartGroup_c*[static_cast<size_t>(voiceCount) + 1]();
+        voices = new (std::nothrow) Tone_c*[static_cast<size_t>(voiceCount) + 1]();
     if (instruments == nullptr || sendInstruments == nullptr || voices == nullptr) {
         opening = false;
         return;
@@ -619,29 +625,6 @@ Instrument_c* Synth::getFxsPtr(int index) const {
 
 // ---------------------------------------------------------------------------
 // Notes, editor glue
-
-bool Synth::InsOnCh(int instrument, int channel) {
-    if (synGloInsSet == nullptr)
-        return true;
-    const int listen = synGloInsSet->getParaVal(instrument, SynGloIns_c::pInsChIdx);
-    return listen >= 16 || listen == channel;
-}
-
-void Synth::AllNotesOff(int) {
-    // Completed with voice allocation: releases the instrument's voices.
-}
-
-void Synth::AllNotesOff() {
-    for (int i = 0; i < instrumentCount; ++i)
-        AllNotesOff(i);
-}
-
-void Synth::MidiReset() {
-    // Completed with MIDI intake (controller and solo state).
-    for (int i = 0; instruments != nullptr && i < instrumentCount; ++i)
-        if (instruments[i] != nullptr)
-            instruments[i]->MidiReset();
-}
 
 void Synth::setEditIns(int instrument) {
     editIns = std::clamp(instrument, 0, std::max(instrumentCount - 1, 0));

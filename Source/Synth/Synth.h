@@ -32,7 +32,9 @@
 class Instrument_c;
 class Part_c;
 class PartGroup_c;
+class PolyNoteTable_c;
 class SynthEditor_i;
+class Tone_c;
 
 class Synth : public AudioEffectX {
 public:
@@ -117,24 +119,77 @@ public:
     virtual void initOutputConfiguration(int stereo, int mono, int inputs);
     virtual void validateOutputs();
 
-    // ---- Notes and MIDI (completed with MIDI intake and voice allocation) ----
-    virtual int noteOn(int, NoteC_c, NoteC_c) { return -1; }
-    virtual void noteOff(int, NoteC_c) {}
-    virtual int DrumNoteOn(int, NoteC_c, NoteC_c) { return -1; }
-    virtual bool InstrumentWants(int, int) { return true; }
+    // ---- MIDI intake, notes, mute and solo (SynthNotes.cpp) ----
+    // Instrument indexes are clamped into the instrument range; a missing
+    // instrument makes an operation do nothing. Notes run on the audio
+    // thread; mute and solo on the user-interface thread.
+    //
+    // Routes one MIDI message to the instruments listening on its channel
+    // (a system message to instrument 0 only), at its sample offset.
+    virtual void remindEvent(int deltaFrames, const uint8_t* bytes);
     // True when the instrument listens on the MIDI channel ("InsChIdx";
-    // 16 stands for any channel).
+    // 16 stands for any channel; a channel above 15 counts as 15).
     virtual bool InsOnCh(int instrument, int channel);
-    virtual void processMidiFx(const uint8_t*) {}
+    // The instrument's channel, key zone and velocity zone admit the note.
+    virtual bool InstrumentWants(int instrument, NoteC_c note);
+    // System messages arriving through instrument 0: 0xFF resets.
+    virtual void processMidiFx(const uint8_t* bytes);
     virtual void processMidiCC(const uint8_t*) {}
-    virtual void finishVoice(int) {}
-    virtual void hardNoteOff(int) {}
+    // A voice for the note (its index), or -1 when it does not sound.
+    virtual int noteOn(int instrument, NoteC_c note, NoteC_c received);
+    virtual void noteOff(int instrument, NoteC_c note);
+    // Note start with the instrument's "Choke" rule.
+    virtual int DrumNoteOn(int instrument, NoteC_c note, NoteC_c received);
+    // Starts the voice on the note the voice table holds for it.
+    virtual void prepProc(int instrument, int voice, bool reused, NoteC_c received);
+    // Zone cross-fade gain 0..1 of the instrument for a received note.
+    virtual float getFadeVolume(int instrument, NoteC_c note);
+    virtual float getFadeVolumeD(int instrument, NoteC_c note, int noteLo, int noteHi, int veloLo, int veloHi);
+    // How far the zones of the other unmuted instruments overlap one edge.
+    virtual int getOverlapNoteLo(int instrument, int lo);
+    virtual int getOverlapNoteHi(int instrument, int hi);
+    virtual int getOverlapVeloLo(int instrument, int lo);
+    virtual int getOverlapVeloHi(int instrument, int hi);
+    virtual void showActivity(int instrument);
+    // Ends of a voice: it fell silent; forced quick fades; a hard stop.
+    virtual void finishVoice(int voice);
+    virtual void quickFadeOutVoice(int voice);
+    virtual void quickFadeOutIns(int instrument);
+    virtual void hardNoteOff(int instrument);
     virtual void AllNotesOff(int instrument);
     virtual void AllNotesOff();
     virtual void MidiReset();
-    virtual void triggerNote(int, Note_c*) {}
+    // Queues a note played in the editor for the audio thread.
+    virtual void holdProcNoteOn(int instrument, NoteC_c note, bool filtered);
+    // Plays a note from the editor (null: nothing); the base plays it on
+    // instrument 0.
+    virtual void triggerNote(int instrument, Note_c* note);
     virtual void mapGM() {}  // hook
     virtual int getKeyboardIdx(NoteC_c note) { return note.channel; }  // hook
+    // The first clear sync value another instrument's step sequencer gives.
+    double getOtherSeqSync(int instrument, int k);
+
+    // Mute and solo of single instruments (group false) or of the derived
+    // engine's groups (group true).
+    virtual int getItemMute(int index, bool group);
+    virtual int getItemSolo(int index, bool group);
+    virtual void setItemMute(int index, bool group, int value);
+    virtual void setItemSolo(int index, bool group, int value);
+    virtual int getGrpMute(int) { return 0; }  // hook
+    virtual int getGrpSolo(int) { return 0; }  // hook
+    virtual void setGrpMute(int, int) {}       // hook
+    virtual void setGrpSolo(int, int) {}       // hook
+    virtual bool InsIsGrpMuted(int) { return false; }  // hook
+    // Re-derives the mutes of items first..last after item's mute or solo
+    // changed: soloed items sound, the others are muted, and the mutes from
+    // before the first solo come back when the last solo goes.
+    virtual void consistentMuteSolo(int item, bool soloChanged, int first, int last, bool group);
+    int getSoloCount(bool group) const { return soloCount[group ? 1 : 0]; }
+
+    // The voice table and the voices (voice count entries; a voice the
+    // derived engine has not filled is null).
+    PolyNoteTable_c* getNoteTable() const { return noteTable; }
+    Tone_c* getVoice(int voice) const;
 
     // ---- Controllers out (completed with controller output) ----
     virtual void sendParameterCC() {}
@@ -265,6 +320,9 @@ protected:
     static int parameterCountFor(bool publish, int instruments, int visible, int stride);
     int addRegMod(Part_c** parts, int count, int group);
     void giveFirstChannel(int instrument, int selection);
+    // The voice table's report that a note lost its voice.
+    static void voiceVanished(void* user, Instrument_c* instrument, int voice, int note);
+    void showNotesOn(int instrument);
 
     // Owned members, in construction order.
     SysGlo_c sysGlo;
@@ -284,7 +342,8 @@ protected:
 
     // Engine state.
     SynthEditor_i* synthEditor = nullptr;
-    PartGroup_c** voices = nullptr;  // voice count + 1, filled by the derived engine
+    Tone_c** voices = nullptr;  // voice count + 1, filled by the derived engine
+    PolyNoteTable_c* noteTable = nullptr;  // voice count entries, made by the constructor
     int voiceCount = 0;
     VstTimeInfo timeInfo{};
     std::atomic<int64_t> audioBusy{0};

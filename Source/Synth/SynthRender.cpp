@@ -126,34 +126,6 @@ void Synth::processAll(float**, int frames) {
     inProcess.store(false);
 }
 
-VstInt32 Synth::processEvents(VstEvents* list) {
-    // Completed with MIDI intake: solo, mute, notes from the editor and the
-    // activity display. Here every MIDI event goes to the instruments that
-    // listen on its channel.
-    if (list == nullptr || !ready.load() || loading.load())
-        return 0;
-    inProcess.store(true);
-    Busy_c busy(audioBusy);
-    if (!loading.load()) {
-        const int count = list->numEvents;
-        for (int e = 0; e < count; ++e) {
-            const VstEvent* event = list->events[e];
-            if (event == nullptr || event->type != kVstMidiType)
-                continue;
-            const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
-            const uint8_t bytes[3] = {static_cast<uint8_t>(midi->midiData[0]),
-                                      static_cast<uint8_t>(midi->midiData[1]),
-                                      static_cast<uint8_t>(midi->midiData[2])};
-            const int channel = bytes[0] & 15;
-            for (int i = 0; i < instrumentCount; ++i)
-                if (instruments[i] != nullptr && InsOnCh(i, channel))
-                    instruments[i]->remindEvent(midi->deltaFrames, bytes);
-        }
-    }
-    inProcess.store(false);
-    return 1;
-}
-
 // ---------------------------------------------------------------------------
 // Host time
 

@@ -135,7 +135,7 @@ TEST_F(Instruments, VelocityZeroIsANoteOffAndFilteringAsksTheEngine) {
     EXPECT_EQ(engine.notesOn.size(), 1u);
 }
 
-TEST_F(Instruments, PitchWheel) {
+TEST_F(Instruments, PitchWheelSetsTheTarget) {
     struct Case {
         int value;
         float want;
@@ -143,7 +143,7 @@ TEST_F(Instruments, PitchWheel) {
     for (const Case c : {Case{8192, 0.0f}, Case{0, -1.0f}, Case{16383, 1.0f}, Case{4096, -0.5f}}) {
         const uint8_t bend[3] = {0xE0, static_cast<uint8_t>(c.value & 127), static_cast<uint8_t>(c.value >> 7)};
         ins->processMidi(bend, true);
-        EXPECT_NEAR(ins->getPitchBend(), c.want, 1e-4f) << c.value;
+        EXPECT_NEAR(ins->getPitchBendTarget(), c.want, 1e-4f) << c.value;
     }
 }
 

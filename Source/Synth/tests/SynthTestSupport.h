@@ -170,6 +170,8 @@ public:
     void setInProcessForTest(bool on) { inProcess.store(on); }
     void validateNow() { validateOutputs(); }
     bool isLoading() const { return loading.load(); }
+    // As if a host state or the start-up programs had been loaded.
+    void markStateLoaded() { stateLoaded = true; }
 
     // Recorded hooks.
     int noteOn(int instrument, NoteC_c note, NoteC_c) override {
@@ -179,7 +181,7 @@ public:
     void noteOff(int instrument, NoteC_c note) override {
         notesOff.push_back({instrument, note.key, note.velocity, note.channel});
     }
-    bool InstrumentWants(int, int) override { return wants; }
+    bool InstrumentWants(int, NoteC_c) override { return wants; }
     using Synth::AllNotesOff;
     void AllNotesOff(int instrument) override { allNotesOff.push_back(instrument); }
     void hardNoteOff(int instrument) override { hardOffs.push_back(instrument); }

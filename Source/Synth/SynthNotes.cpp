@@ -1,0 +1,496 @@
+// The engine's MIDI intake and notes: host events to the instruments, a
+// note to a voice (mute, choke, voice table, zone cross-fade, voice start),
+// the ways a voice ends, resets, notes from the editor, and the mute and
+// solo rules.
+#include "Source/Synth/Instrument_c.h"
+#include "Source/Synth/PolyNoteTable_c.h"
+#include "Source/Synth/Synth.h"
+#include "Source/Synth/SynthEditor_i.h"
+#include "Source/Synth/Tone_c.h"
+
+#include <algorithm>
+
+namespace {
+
+// Parameters of the per-instrument global part read here besides those
+// SynGloIns_c names.
+constexpr int kChoke = 7;
+constexpr int kNoteLo = 19;
+constexpr int kNoteHi = 20;
+constexpr int kVeloLo = 21;
+constexpr int kVeloHi = 22;
+
+// "Choke" values.
+constexpr int kChokeMe = 1;
+constexpr int kChokePrevious = 2;
+constexpr int kChokeNext = 3;
+constexpr int kChokeFirstGroup = 4;
+constexpr int kChokeLastFadingGroup = 8;  // groups 6 to 9 choke nothing
+
+NoteC_c released(const NoteC_c& note) { return NoteC_c(note.key, 0, note.channel); }
+
+} // namespace
+
+Tone_c* Synth::getVoice(int voice) const {
+    if (voices == nullptr || voice < 0 || voice >= voiceCount)
+        return nullptr;
+    return voices[voice];
+}
+
+void Synth::voiceVanished(void*, Instrument_c* instrument, int voice, int note) {
+    if (instrument != nullptr)
+        instrument->noteVanishes(voice, note);
+}
+
+void Synth::showNotesOn(int instrument) {
+    const Instrument_c* ins = getInstPtr(instrument);
+    if (synGloInsSet != nullptr && ins != nullptr)
+        synGloInsSet->setParaVal(instrument, SynGloIns_c::pNotesOn, ins->voiceCount);
+    showActivity(instrument);
+}
+
+// ---------------------------------------------------------------------------
+// Intake
+
+VstInt32 Synth::processEvents(VstEvents* list) {
+    if (list == nullptr || list->numEvents <= 0 || loading.load())
+        return 1;
+    inProcess.store(true);
+    {
+        Busy_c busy(audioBusy);
+        for (int e = 0; e < list->numEvents; ++e) {
+            const VstEvent* event = list->events[e];
+            if (event == nullptr || event->type != kVstMidiType)
+                continue;
+            const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+            const uint8_t bytes[4] = {static_cast<uint8_t>(midi->midiData[0]),
+                                      static_cast<uint8_t>(midi->midiData[1]),
+                                      static_cast<uint8_t>(midi->midiData[2]),
+                                      static_cast<uint8_t>(midi->midiData[3])};
+            remindEvent(midi->deltaFrames, bytes);
+        }
+    }
+    inProcess.store(false);
+    return 1;
+}
+
+void Synth::remindEvent(int deltaFrames, const uint8_t* bytes) {
+    if (bytes == nullptr || instruments == nullptr || instrumentCount < 1)
+        return;
+    if (bytes[0] >= 0xF0) {
+        if (instruments[0] != nullptr)
+            instruments[0]->remindEvent(deltaFrames, bytes);
+        return;
+    }
+    const int channel = bytes[0] & 15;
+    for (int i = 0; i < instrumentCount; ++i)
+        if (instruments[i] != nullptr && InsOnCh(i, channel))
+            instruments[i]->remindEvent(deltaFrames, bytes);
+}
+
+bool Synth::InsOnCh(int instrument, int channel) {
+    if (synGloInsSet == nullptr)
+        return true;
+    instrument = std::clamp(instrument, 0, std::max(instrumentCount - 1, 0));
+    const int listen = synGloInsSet->getParaVal(instrument, SynGloIns_c::pInsChIdx);
+    return listen >= 16 || listen == std::clamp(channel, 0, 15);
+}
+
+bool Synth::InstrumentWants(int instrument, NoteC_c note) {
+    if (!InsOnCh(instrument, note.channel))
+        return false;
+    if (synGloInsSet == nullptr)
+        return true;
+    instrument = std::clamp(instrument, 0, std::max(instrumentCount - 1, 0));
+    const int noteLo = synGloInsSet->getParaVal(instrument, kNoteLo);
+    const int noteHi = synGloInsSet->getParaVal(instrument, kNoteHi);
+    const int veloLo = synGloInsSet->getParaVal(instrument, kVeloLo);
+    const int veloHi = synGloInsSet->getParaVal(instrument, kVeloHi);
+    return noteLo <= note.key && note.key <= noteHi && veloLo <= note.velocity && note.velocity <= veloHi;
+}
+
+void Synth::processMidiFx(const uint8_t* bytes) {
+    if (bytes != nullptr && bytes[0] == 0xFF)
+        MidiReset();
+}
+
+// ---------------------------------------------------------------------------
+// Notes
+
+int Synth::noteOn(int instrument, NoteC_c note, NoteC_c received) {
+    if (instruments == nullptr || instrumentCount < 1 || noteTable == nullptr)
+        return -1;
+    const int i = std::clamp(instrument, 0, instrumentCount - 1);
+    Instrument_c* ins = instruments[i];
+    if (ins == nullptr)
+        return -1;
+    if (getItemMute(i, false) != 0 || InsIsGrpMuted(i))
+        return -1;
+    bool reused = false;
+    const int voice = noteTable->noteOn(i, ins, ins->getVoiceLimit(), note, &reused, false);
+    if (voice < 0)
+        return voice;
+    showNotesOn(i);
+    if (synthEditor != nullptr)
+        synthEditor->noteOn(false, note);
+    if (ins->getLastTriggered(note.channel) == -1)
+        ins->setLastTriggered(note.channel, note.key);
+    prepProc(i, voice, reused, received);
+    ins->setLastTriggered(note.channel, note.key);
+    return voice;
+}
+
+void Synth::prepProc(int instrument, int voice, bool reused, NoteC_c received) {
+    if (instruments == nullptr || instrumentCount < 1 || noteTable == nullptr)
+        return;
+    const int i = std::clamp(instrument, 0, instrumentCount - 1);
+    Tone_c* tone = getVoice(voice);
+    if (instruments[i] == nullptr || tone == nullptr)
+        return;
+    NoteC_c note;
+    noteTable->getNote(voice, &note);
+    if (instrumentCount >= 2)
+        tone->setFadeVolume(getFadeVolume(i, received));
+    tone->prepProc(i, note, reused, false);
+}
+
+void Synth::noteOff(int instrument, NoteC_c note) {
+    if (instruments == nullptr || instrumentCount < 1 || noteTable == nullptr)
+        return;
+    const int i = std::clamp(instrument, 0, instrumentCount - 1);
+    if (instruments[i] == nullptr)
+        return;
+    if (synthEditor != nullptr)
+        synthEditor->noteOn(false, released(note));
+    const int voice = noteTable->noteOff(i, note);
+    if (voice < 0)
+        return;
+    showNotesOn(i);
+    if (Tone_c* tone = getVoice(voice))
+        tone->NoteOff(i, note);
+}
+
+int Synth::DrumNoteOn(int instrument, NoteC_c note, NoteC_c received) {
+    if (instrumentCount < 1)
+        return -1;
+    const int n = instrumentCount;
+    const int i = std::clamp(instrument, 0, n - 1);
+    const int c = synGloInsSet != nullptr ? synGloInsSet->getParaVal(i, kChoke) : 0;
+    if (c == kChokeMe) {
+        quickFadeOutIns(i);
+        return noteOn(i, note, received);
+    }
+    const int voice = noteOn(i, note, received);
+    if (c == kChokePrevious) {
+        quickFadeOutIns((i + n - 1) % n);
+    } else if (c == kChokeNext) {
+        quickFadeOutIns((i + 1) % n);
+    } else if (c >= kChokeFirstGroup && c <= kChokeLastFadingGroup) {
+        for (int j = 0; j < n; ++j)
+            if (j != i && synGloInsSet->getParaVal(j, kChoke) == c)
+                quickFadeOutIns(j);
+    }
+    return voice;
+}
+
+// ---------------------------------------------------------------------------
+// Zone cross-fades
+
+float Synth::getFadeVolume(int instrument, NoteC_c note) {
+    if (synGloInsSet == nullptr || instrumentCount < 1)
+        return 1.0f;
+    const int i = std::clamp(instrument, 0, instrumentCount - 1);
+    return getFadeVolumeD(i, note, synGloInsSet->getParaVal(i, kNoteLo), synGloInsSet->getParaVal(i, kNoteHi),
+                          synGloInsSet->getParaVal(i, kVeloLo), synGloInsSet->getParaVal(i, kVeloHi));
+}
+
+float Synth::getFadeVolumeD(int instrument, NoteC_c note, int noteLo, int noteHi, int veloLo, int veloHi) {
+    const int k = note.key;
+    const int v = note.velocity;
+    if (k < noteLo || k > noteHi || v < veloLo || v > veloHi)
+        return 0.0f;
+    float g = 1.0f;
+    const int lo = getOverlapNoteLo(instrument, noteLo);
+    if (k <= lo)
+        g = static_cast<float>(k - noteLo + 1) / static_cast<float>(lo - noteLo + 2);
+    const int hi = getOverlapNoteHi(instrument, noteHi);
+    if (k >= hi)
+        g *= static_cast<float>(noteHi + 1 - k) / static_cast<float>(noteHi + 2 - hi);
+    const int vlo = getOverlapVeloLo(instrument, veloLo);
+    if (v <= vlo)
+        g *= static_cast<float>(v - veloLo + 1) / static_cast<float>(vlo - veloLo + 2);
+    const int vhi = getOverlapVeloHi(instrument, veloHi);
+    if (v >= vhi)
+        g *= static_cast<float>(veloHi + 1 - v) / static_cast<float>(veloHi + 2 - vhi);
+    return g;
+}
+
+namespace {
+
+// Calls f(lo, hi) with the zone of every other instrument that takes part
+// in overlaps: unmuted, and not spanning the full range.
+template <typename F>
+void forEachOverlapZone(ParaSet_c* set, int count, int instrument, int loIdx, int hiIdx, int fullLo, int fullHi,
+                        F f) {
+    for (int j = 0; set != nullptr && j < count; ++j) {
+        if (j == instrument || set->getParaVal(j, SynGloIns_c::pMute) != 0)
+            continue;
+        const int lo = set->getParaVal(j, loIdx);
+        const int hi = set->getParaVal(j, hiIdx);
+        if (lo != fullLo || hi != fullHi)
+            f(lo, hi);
+    }
+}
+
+} // namespace
+
+int Synth::getOverlapNoteLo(int instrument, int lo) {
+    int result = lo - 1;
+    forEachOverlapZone(synGloInsSet, instrumentCount, instrument, kNoteLo, kNoteHi, 0, 127, [&](int zLo, int zHi) {
+        if (zLo < lo && lo <= zHi)
+            result = std::max(result, zHi);
+    });
+    return result;
+}
+
+int Synth::getOverlapNoteHi(int instrument, int hi) {
+    int result = hi + 1;
+    forEachOverlapZone(synGloInsSet, instrumentCount, instrument, kNoteLo, kNoteHi, 0, 127, [&](int zLo, int zHi) {
+        if (zLo <= hi && hi < zHi)
+            result = std::min(result, zLo);
+    });
+    return result;
+}
+
+int Synth::getOverlapVeloLo(int instrument, int lo) {
+    int result = lo - 1;
+    forEachOverlapZone(synGloInsSet, instrumentCount, instrument, kVeloLo, kVeloHi, 1, 127, [&](int zLo, int zHi) {
+        if (zLo < lo && lo <= zHi)
+            result = std::max(result, zHi);
+    });
+    return result;
+}
+
+int Synth::getOverlapVeloHi(int instrument, int hi) {
+    int result = hi + 1;
+    forEachOverlapZone(synGloInsSet, instrumentCount, instrument, kVeloLo, kVeloHi, 1, 127, [&](int zLo, int zHi) {
+        if (zLo <= hi && hi < zHi)
+            result = std::min(result, zLo);
+    });
+    return result;
+}
+
+void Synth::showActivity(int instrument) {
+    if (activityBase >= 0 && activityStride >= 0)
+        updateEditor(activityBase + instrument * activityStride, false);
+}
+
+// ---------------------------------------------------------------------------
+// Voice ends
+
+void Synth::finishVoice(int voice) {
+    if (noteTable == nullptr)
+        return;
+    PolyNoteEntry_t* e = noteTable->unusedNote(voice);
+    if (e == nullptr || e->instrument == nullptr)
+        return;
+    e->instrument->noteVanishes(voice, e->note);
+    showNotesOn(e->instrumentIndex);
+}
+
+void Synth::quickFadeOutVoice(int voice) {
+    if (noteTable == nullptr)
+        return;
+    const PolyNoteEntry_t* e = noteTable->quickFadeOut(voice);
+    if (e == nullptr)
+        return;
+    if (e->instrumentIndex >= 0)
+        showNotesOn(e->instrumentIndex);
+    if (Tone_c* tone = getVoice(voice))
+        tone->quickFadeOut();
+}
+
+void Synth::quickFadeOutIns(int instrument) {
+    if (noteTable == nullptr || instrumentCount < 1)
+        return;
+    const int i = std::clamp(instrument, 0, instrumentCount - 1);
+    // Each pass turns one entry fading, so this ends after at most every
+    // voice once.
+    for (int pass = 0; pass <= voiceCount; ++pass) {
+        const int voice = noteTable->findPolyNoteEntry(i, PolyNoteTable_c::AnyNote, PolyNoteTable_c::AnyChannel);
+        if (voice < 0)
+            return;
+        quickFadeOutVoice(voice);
+    }
+}
+
+void Synth::hardNoteOff(int instrument) {
+    if (noteTable == nullptr || instrumentCount < 1)
+        return;
+    const int i = std::clamp(instrument, 0, instrumentCount - 1);
+    for (int v = 0; v < noteTable->getEntryCount(); ++v) {
+        const PolyNoteEntry_t* e = noteTable->get(v);
+        if (e == nullptr || e->state == NS_Free || e->instrumentIndex != i)
+            continue;
+        if (synthEditor != nullptr)
+            synthEditor->noteOn(false, NoteC_c(e->note, 0, e->channel));
+        finishVoice(v);
+    }
+}
+
+void Synth::AllNotesOff() {
+    if (noteTable != nullptr) {
+        for (int v = 0; v < noteTable->getEntryCount(); ++v) {
+            const PolyNoteEntry_t* e = noteTable->get(v);
+            if (e == nullptr || e->state != NS_Held)
+                continue;
+            const int owner = e->instrumentIndex;
+            Instrument_c* ins = e->instrument;
+            const NoteC_c note(e->note, e->velocity, e->channel);
+            noteOff(owner, note);
+            if (ins != nullptr)
+                ins->clearMonoNoteOff(note);
+        }
+    }
+    if (synthEditor != nullptr)
+        synthEditor->allNotesOff();
+}
+
+void Synth::AllNotesOff(int instrument) {
+    if (noteTable == nullptr || noteTable->getInUse() == 0 || instrumentCount < 1)
+        return;
+    const int i = std::clamp(instrument, 0, instrumentCount - 1);
+    for (int v = 0; v < noteTable->getEntryCount(); ++v) {
+        const PolyNoteEntry_t* e = noteTable->get(v);
+        if (e == nullptr || e->state != NS_Held || e->instrumentIndex != i)
+            continue;
+        Instrument_c* ins = e->instrument;
+        const NoteC_c note(e->note, e->velocity, e->channel);
+        noteOff(i, note);
+        if (ins != nullptr)
+            ins->clearMonoNoteOff(note);
+    }
+}
+
+void Synth::MidiReset() {
+    for (int i = 0; instruments != nullptr && i < instrumentCount && instruments[i] != nullptr; ++i)
+        instruments[i]->MidiReset();
+    for (int i = 0; sendInstruments != nullptr && i < sendCount && sendInstruments[i] != nullptr; ++i)
+        sendInstruments[i]->MidiReset();
+    AllNotesOff();
+    if (noteTable != nullptr)
+        noteTable->reset();
+    ringToRT.resetMIDI();
+}
+
+// ---------------------------------------------------------------------------
+// Notes from the editor
+
+void Synth::holdProcNoteOn(int instrument, NoteC_c note, bool filtered) {
+    const int key = std::clamp(note.key, 0, 127);
+    const int channel = std::clamp(note.channel, 0, 15);
+    int velocity = std::clamp(note.velocity, 0, 127);
+    if (sysGlo.getParaVal(0, SysGlo_c::pPadVelocity) == 0)
+        velocity = velocity > 0 ? 127 : 0;
+    HoldData_c record(static_cast<uint8_t>(filtered ? 'Q' : 'X'), instrument, 0);
+    record.midi[0] = static_cast<uint8_t>((velocity > 0 ? 0x90 : 0x80) + channel);
+    record.midi[1] = static_cast<uint8_t>(key);
+    record.midi[2] = static_cast<uint8_t>(velocity);
+    record.midi[3] = 0;
+    ringToRT.holdEvent(&record, HD_Append);
+}
+
+void Synth::triggerNote(int, Note_c* note) {
+    Instrument_c* first = instruments != nullptr && instrumentCount > 0 ? instruments[0] : nullptr;
+    if (first == nullptr || note == nullptr)
+        return;
+    holdProcNoteOn(0, NoteC_c(std::clamp(note->key, 0, 127), std::clamp(note->velocity, 0, 127), 0), true);
+    first->markInsActive();
+}
+
+double Synth::getOtherSeqSync(int instrument, int k) {
+    double value = 0.0;
+    for (int j = 0; instruments != nullptr && j < instrumentCount; ++j) {
+        if (j == instrument || instruments[j] == nullptr)
+            continue;
+        value = instruments[j]->getStepSeqSync(j < instrument, k);
+        if (value > 0.001 || value < -0.001)
+            return value;
+    }
+    return value;
+}
+
+// ---------------------------------------------------------------------------
+// Mute and solo
+
+int Synth::getItemMute(int index, bool group) {
+    if (group)
+        return getGrpMute(index);
+    if (synGloInsSet == nullptr || instrumentCount < 1)
+        return 0;
+    return synGloInsSet->getParaVal(std::clamp(index, 0, instrumentCount - 1), SynGloIns_c::pMute);
+}
+
+int Synth::getItemSolo(int index, bool group) {
+    if (group)
+        return getGrpSolo(index);
+    if (synGloInsSet == nullptr || instrumentCount < 1)
+        return 0;
+    return synGloInsSet->getParaVal(std::clamp(index, 0, instrumentCount - 1), SynGloIns_c::pSolo);
+}
+
+void Synth::setItemMute(int index, bool group, int value) {
+    if (group) {
+        setGrpMute(index, value);
+    } else if (synGloInsSet != nullptr && instrumentCount > 0) {
+        synGloInsSet->setParaVal(std::clamp(index, 0, instrumentCount - 1), SynGloIns_c::pMute, value != 0);
+    }
+}
+
+void Synth::setItemSolo(int index, bool group, int value) {
+    if (group) {
+        setGrpSolo(index, value);
+    } else if (synGloInsSet != nullptr && instrumentCount > 0) {
+        synGloInsSet->setParaVal(std::clamp(index, 0, instrumentCount - 1), SynGloIns_c::pSolo, value != 0);
+    }
+}
+
+void Synth::consistentMuteSolo(int item, bool soloChanged, int first, int last, bool group) {
+    // The saved mutes have one place per instrument; ranges stay within it.
+    last = std::min(last, instrumentCount - 1);
+    first = std::max(first, 0);
+    if (!ready.load() || item < first || item > last || item >= instrumentCount || savedMuteStates == nullptr)
+        return;
+    int& count = soloCount[group ? 1 : 0];
+    const int before = count;
+    if (before < 1 && soloChanged)
+        for (int k = first; k <= last; ++k)
+            savedMuteStates[k] = getItemMute(k, group);
+
+    if (soloChanged) {
+        setItemMute(item, group, getItemSolo(item, group) != 0 ? 0 : 1);
+    } else if (getItemMute(item, group) != 0) {
+        setItemSolo(item, group, 0);
+    } else {
+        bool anySolo = false;
+        for (int k = first; k <= last && !anySolo; ++k)
+            anySolo = getItemSolo(k, group) != 0;
+        if (anySolo)
+            setItemSolo(item, group, 1);
+    }
+
+    int soloed = 0;
+    for (int k = first; k <= last; ++k)
+        soloed += getItemSolo(k, group) != 0 ? 1 : 0;
+    if (soloed > 0) {
+        for (int k = first; k <= last; ++k)
+            if (k != item)
+                setItemMute(k, group, getItemSolo(k, group) != 0 ? 0 : 1);
+    } else if (before >= 1) {
+        for (int k = first; k <= last; ++k)
+            if (soloChanged || k != item)
+                setItemMute(k, group, savedMuteStates[k]);
+    }
+    count = soloed;
+    updateEditor();
+}
