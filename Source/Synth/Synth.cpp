@@ -295,6 +295,10 @@ void Synth::open() {
         opening = false;
         return;
     }
+    if (!epasTable.exists() && !epasTable.make(directoryCapacity, instrumentCount)) {
+        opening = false;
+        return;
+    }
 
     lastIdleTime.store(static_cast<uint32_t>(OsLib_c::getMilliseconds()));
 
@@ -322,7 +326,7 @@ void Synth::open() {
 }
 
 bool Synth::getFlagInitialized() {
-    return countsValid && instruments != nullptr && voices != nullptr &&
+    return countsValid && epasTable.exists() && instruments != nullptr && voices != nullptr &&
            (sendPrograms == 0 || sendInstruments != nullptr) && hostOutputs != nullptr && outputSame != nullptr;
 }
 
@@ -461,6 +465,7 @@ void Synth::closeShutdown() {
     voices = nullptr;
     instruments = nullptr;
     sendInstruments = nullptr;
+    epasTable.release();
     openFlag = false;
 }
 
@@ -630,21 +635,6 @@ void Synth::setEditIns(int instrument) {
     editIns = std::clamp(instrument, 0, std::max(instrumentCount - 1, 0));
     if (synthEditor != nullptr)
         synthEditor->setEditIns(editIns);
-}
-
-void Synth::updateEditor() {
-    if (synthEditor != nullptr)
-        synthEditor->setDirty();
-}
-
-void Synth::updateEditor(int id, bool flag) {
-    if (synthEditor != nullptr)
-        synthEditor->setDirty(id, flag);
-}
-
-void Synth::updateEditor(Part_c*, int, int, bool) {
-    // Completed with the parameter directory (which control shows it).
-    updateEditor();
 }
 
 bool Synth::handleKey(int key) {

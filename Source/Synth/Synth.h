@@ -18,11 +18,15 @@
 
 #include "Source/Synth/CacheReason.h"
 #include "Source/Synth/CmdBuffer_c.h"
+#include "Source/Synth/EPAS_c.h"
 #include "Source/Synth/Note_c.h"
+#include "Source/Synth/ParaSpec_c.h"
 #include "Source/Synth/RegMod.h"
 #include "Source/Synth/SynGlo_c.h"
 #include "Source/Synth/SysGlo_c.h"
 #include "base/Lock_c.h"
+#include "base/Path_c.h"
+#include "base/String_c.h"
 #include "base/Timer_c.h"
 #include "platform/vst2/AudioEffectX.h"
 
@@ -30,6 +34,7 @@
 #include <cstdint>
 
 class Instrument_c;
+class Parameter_c;
 class Part_c;
 class PartGroup_c;
 class PolyNoteTable_c;
@@ -213,12 +218,22 @@ public:
         (void)reason, (void)set, (void)part, (void)parameter;
     }
     virtual void setRoute(Part_c* part, int set) { (void)part, (void)set; }
-    virtual void postprocessParaChange(int, Part_c*, int) {}
-    virtual bool getPartParaIdx(int, Part_c**, int*, int*) { return false; }
+    // Framework reactions to a parameter change (SynthDirectory.cpp);
+    // parameter -1 stands for all parameters (after loads).
+    virtual void postprocessParaChange(int set, Part_c* part, int parameter);
+    virtual void postprocessParaChangeFxs(int, Part_c*, int) {}  // hook
+    virtual void postprocessWaveDisplay(int, Part_c*, int) {}    // hook
+    // Editor refresh: the control of id and its associates; every entry
+    // naming part and parameter for set; the whole editor. Nothing while
+    // editor updates are off or without an editor.
     virtual void updateEditor();
     virtual void updateEditor(int id, bool flag);
     virtual void updateEditor(Part_c* part, int parameter, int set, bool flag);
-    virtual bool updateHostDisplay() { return updateDisplay(); }
+    virtual void updateActiveStep(int step);
+    void setEditorUpdates(bool on) { editorUpdates.store(on); }
+    // Asks the host to redraw its parameter display, once a state or the
+    // start-up programs have been loaded.
+    virtual bool updateHostDisplay();
     virtual void updateVersionInfo();
     virtual void tweakParameter(int first, int end);
     virtual void tweakParameterFxs(int first, int end);
@@ -227,6 +242,86 @@ public:
     virtual void makeSure(int) {}     // hook
     virtual void makeSureFxs(int) {}  // hook
     virtual void initProcess() {}     // hook
+
+    // ---- Parameter directory (SynthDirectory.cpp) ----
+    // Ids name directory entries; a host index is block x id stride + entry.
+    // Reads answer a neutral value, and writes do nothing, before open and
+    // for ids that do not resolve.
+    //
+    // The part, parameter index and set an id stands for (set -1 of an
+    // entry is the edited instrument; a layer selector shifts the parameter
+    // index). False, with part null, parameter and set -1, when unresolved.
+    bool getPartParaIdx(int id, Part_c** part, int* parameter, int* set);
+    // The same for controller assignments; a derived engine may differ.
+    virtual bool getECSPartParaIdx(int id, Part_c** part, int* parameter, int* set);
+    Parameter_c* getParaPtr(int id);
+    int getParaVal(int id);
+    ParaType_t getParaType(int id);
+    const char* getParaEnuValPtr(int id);
+    int getParaPrecision(int id);
+    float getParaDef(int id);
+    // The real value of the target of a host index.
+    float getParaFl(int index);
+    void setParaVal(int id, int value);
+    virtual void getParaString(int id, Kel::String_c* text);
+    virtual void setParaString(int id, const Kel::String_c& text);
+    virtual void getParaPath(int id, Tool::Disk::Path_c* path);
+    virtual void setParaPath(int id, const Tool::Disk::Path_c& path);
+    void setStringParaPost(int id, int id2, Part_c* part, int parameter, int set);
+
+    // Host surface. Names, labels and displays are at most 23 characters
+    // and a terminating zero.
+    void setParameter(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    void setParameterAutomated(VstInt32 id, float value) override;
+    void getParameterName(VstInt32 index, char* text) override;
+    void getParameterLabel(VstInt32 index, char* text) override;
+    void getParameterDisplay(VstInt32 index, char* text) override;
+    // The host read, with set -1 entries reading the edited instrument.
+    virtual float getParameterKx(int index);
+    virtual void getParaDispStr(int index, Kel::String_c& text);
+    virtual bool isParameterReadOnly(int id);
+    virtual int getGroupType(int id);
+
+    // Writes of a normalised value.
+    virtual void setParameterIntern(int index, float value);
+    virtual void stepParameterAutomated(int id, int steps);
+    void setParameterCore(int id, Part_c* part, int set, int parameter, float value, bool refresh);
+    virtual void CCsetParameterCore(int id, Part_c* part, int set, int parameter, float value, bool refresh);
+    virtual void touchedParameter(int id, bool touched);
+    // Hands a touched entry to controller learning, which decides whether
+    // learning is active; hook until the controller assignment exists.
+    virtual void learnControllerFor(int, int) {}
+
+    // Side tables, filled by the derived engine while it opens.
+    virtual void storeInEPASAdd(int id, int other);
+    virtual void storeInEPASAdd(Part_c* part, int set, int parameter, int id);
+    virtual void storeInEPASAddMut(int a, int b);
+    virtual void storeInEPASAddMut3(int a, int b, int c);
+    // A list ended by a negative value.
+    virtual void storeInEPASAddMutX(const int* list);
+    virtual void defineValCopy(int source, int target, bool bothWays);
+    // Value copies of id (a host index); a negative id re-establishes all.
+    void doValueCopy(int id, float value);
+    virtual void defineGlobalDisplay(int id, int low, int high, int mode, int format);
+    virtual void setGlobalDisplayTo(int id);
+    virtual void setGlobalDisplayTo(int k, int id);
+    virtual void gloDispSingle(int k, int id);
+    virtual void gloDispMulti(int k, int id);
+    EPASTable_c& getEPASTable() { return epasTable; }
+    const EPASTable_c& getEPASTable() const { return epasTable; }
+    int getIdStride() const { return idStride; }
+    int getVisibleEntries() const { return visibleEntries; }
+    int getDirectoryCapacity() const { return directoryCapacity; }
+    // Master tuning from "Glo Tune": t = ln(value / 4400) x 0.3607 and 2^(4 t).
+    float getMasterTune() const { return masterTune; }
+    float getMasterTuneRatio() const { return masterTuneRatio; }
+
+    // Program files (completed with program files): export writes the
+    // instrument's program to path; import answers the loaded size, 0 on
+    // failure.
+    virtual bool exportPatch(int, const Tool::Disk::Path_c&) { return false; }
+    virtual int importPatch(int, const Tool::Disk::Path_c&) { return 0; }
 
     // ---- Tempo and transport ----
     virtual void notifyBPMChange();
@@ -339,6 +434,7 @@ protected:
     Part_c* globalInsPartList[1] = {nullptr};
     Lock_c idleLock;
     Timer_c idleTimer;
+    EPASTable_c epasTable;
 
     // Engine state.
     SynthEditor_i* synthEditor = nullptr;
@@ -397,6 +493,11 @@ protected:
     char hostVendor[HostTextBytes] = {};
     int hostVendorVersion = 0;
     std::atomic<uint32_t> lastIdleTime{0};
+    // Parameter directory state.
+    std::atomic<bool> editorUpdates{true};
+    float masterTune = 0.0f;
+    float masterTuneRatio = 1.0f;
+    int previousCCMode = -1;
     // Audio inputs: the read pointers and the two copies for hosts that
     // reuse their input memory.
     float* inputRead[2] = {nullptr, nullptr};

@@ -296,6 +296,7 @@ TEST_F(Outputs, InstrumentsOnRemovedOutputsMoveToTheFirst) {
     engine.ins(1)->setOutIdx(14);
     RecordingEditor editor;
     engine.setSynthEditor(&editor);
+    engine.markStateLoaded();  // the host display is refreshed only after a load
     const int displays = host.updateDisplays;
     engine.validateNow();
     EXPECT_EQ(gi.getParaVal(0, SynGloIns_c::pOutputSelection), 2);

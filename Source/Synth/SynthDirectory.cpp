@@ -1,0 +1,824 @@
+// The engine's parameter directory: resolving an id to its part, parameter
+// and set, the host parameter surface built on it, the write paths (host,
+// automation, controller, string) with their consequences, the side tables
+// (associate lists, value copies, global displays) and the framework's own
+// reactions to changes of its global parts.
+#include "Source/Synth/Instrument_c.h"
+#include "Source/Synth/Part_c.h"
+#include "Source/Synth/Synth.h"
+#include "Source/Synth/SynthEditor_i.h"
+#include "base/OsLib_c.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Host texts (names, labels, displays): 23 characters and a zero.
+constexpr int kHostText = 24;
+// Layer selectors may name entries that use selectors themselves; a chain
+// this deep is a set-up error and resolves no further.
+constexpr int kMaxSelectorDepth = 8;
+
+// Record codes of the command rings.
+constexpr int kCodeEditIns = 79;        // 'O'
+constexpr int kCodeInsProgram = 74;     // 'J'
+constexpr int kCodeInsBank = 75;        // 'K'
+constexpr int kCodeAllNotesOff = 83;    // 'S'
+constexpr int kCodeControllerEcho = 89; // 'Y'
+
+// Parameters of the engine-global part the framework reacts to.
+constexpr int kGloEditIns = 1;
+constexpr int kGloTune = 3;
+constexpr int kGloKeyboard = 10;
+constexpr int kGloProgram = 26;
+constexpr int kGloCCMode = 33;
+// ... and of the per-instrument global part.
+constexpr int kInsProgram = 1;
+constexpr int kInsMute = 4;
+constexpr int kInsSolo = 5;
+constexpr int kInsPresetLoadPath = 14;
+constexpr int kInsPresetSavePath = 15;
+constexpr int kInsGlobalDisplay = 16;
+constexpr int kInsBank = 18;
+constexpr int kInsNoteFade = 23;
+constexpr int kInsReceiveModWheel = 26;
+constexpr int kInsReceiveAftertouch = 28;
+constexpr int kInsReceiveSustain = 29;
+constexpr int kInsOutputSelection = 31;
+
+void copyHostText(char* out, const char* text) {
+    if (out == nullptr)
+        return;
+    std::snprintf(out, kHostText, "%s", text != nullptr ? text : "");
+}
+
+// What an id resolves to.
+struct Target_t {
+    const EPAS_c* entry = nullptr;
+    Part_c* part = nullptr;
+    int parameter = -1;
+    int set = -1;
+};
+
+// The registration group of the module whose shared set is `set`: 0 per
+// instrument (also when the set is registered nowhere), 1 per send unit,
+// 2 global.
+int registrationGroup(const RegMod_t* records, int count, const ParaSet_c* set) {
+    for (int r = 0; r < count && set != nullptr; ++r)
+        if (records[r].set == set)
+            return records[r].group;
+    return 0;
+}
+
+// The engine of the value copies running on this thread: a copy that writes
+// a parameter whose own copies lead back is not copied again. Kept per
+// thread, so that two threads writing at once each get all their copies.
+thread_local const Synth* tValueCopyEngine = nullptr;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Resolution
+
+namespace {
+
+// Resolves entry id. An entry whose set is -1 takes `edited` as its set. A
+// layer selector adds its selector entry's current value times its stride
+// to the parameter index (0 when the selector does not resolve).
+bool resolveTarget(const Synth& engine, const EPASTable_c& table, int id, int edited, Target_t& out, int depth = 0) {
+    out = Target_t();
+    if (!engine.isOpen() || depth > kMaxSelectorDepth)
+        return false;
+    const EPAS_c* entry = table.getValidEntry(id);
+    if (entry == nullptr || entry->getPart() == nullptr || entry->getParameter() < 0)
+        return false;
+    int parameter = entry->getParameter();
+    const int set = entry->getSet() == -1 ? edited : entry->getSet();
+    const int slot = entry->getSelector();
+    if (slot != 0) {
+        Target_t selector;
+        if (resolveTarget(engine, table, table.getSelectorId(slot), edited, selector, depth + 1)) {
+            const int v = selector.part->getParaVal(selector.set, selector.parameter);
+            const int64_t shifted = int64_t{parameter} + int64_t{v} * table.getSelectorStride(slot);
+            if (shifted < 0 || shifted > INT32_MAX)
+                return false;
+            parameter = static_cast<int>(shifted);
+        }
+    }
+    out.entry = entry;
+    out.part = entry->getPart();
+    out.parameter = parameter;
+    out.set = set;
+    return true;
+}
+
+} // namespace
+
+bool Synth::getPartParaIdx(int id, Part_c** part, int* parameter, int* set) {
+    Target_t t;
+    const bool found = resolveTarget(*this, epasTable, id, std::clamp(editIns, 0, std::max(instrumentCount - 1, 0)), t);
+    if (part != nullptr)
+        *part = t.part;
+    if (parameter != nullptr)
+        *parameter = t.parameter;
+    if (set != nullptr)
+        *set = t.set;
+    return found;
+}
+
+bool Synth::getECSPartParaIdx(int id, Part_c** part, int* parameter, int* set) {
+    return getPartParaIdx(id, part, parameter, set);
+}
+
+Parameter_c* Synth::getParaPtr(int id) {
+    Part_c* part = nullptr;
+    int parameter = -1;
+    int set = -1;
+    if (!getPartParaIdx(id, &part, &parameter, &set))
+        return nullptr;
+    return part->getParaPtr(set, parameter);
+}
+
+int Synth::getParaVal(int id) {
+    const Parameter_c* p = getParaPtr(id);
+    return p != nullptr ? p->getVal() : 0;
+}
+
+ParaType_t Synth::getParaType(int id) {
+    const Parameter_c* p = getParaPtr(id);
+    return p != nullptr ? p->getType() : ParaType_t::None;
+}
+
+const char* Synth::getParaEnuValPtr(int id) {
+    const Parameter_c* p = getParaPtr(id);
+    return p != nullptr ? p->getEnuValPtr() : nullptr;
+}
+
+int Synth::getParaPrecision(int id) {
+    const Parameter_c* p = getParaPtr(id);
+    return p != nullptr ? p->getPrecision() : 0;
+}
+
+float Synth::getParaDef(int id) {
+    const Parameter_c* p = getParaPtr(id);
+    return p != nullptr ? p->getDef() : 0.0f;
+}
+
+void Synth::setParaVal(int id, int value) {
+    Part_c* part = nullptr;
+    int parameter = -1;
+    int set = -1;
+    if (getPartParaIdx(id, &part, &parameter, &set))
+        part->setParaVal(set, parameter, value);
+}
+
+// ---------------------------------------------------------------------------
+// Host indices
+
+namespace {
+
+// Splits a host index into its block (an instrument, clamped) and entry.
+void splitHostIndex(int index, int stride, int instruments, int* block, int* entry) {
+    if (stride <= 0) {
+        *block = 0;
+        *entry = index;
+        return;
+    }
+    *entry = index % stride;
+    *block = std::clamp(index / stride, 0, std::max(instruments - 1, 0));
+}
+
+} // namespace
+
+float Synth::getParaFl(int index) {
+    if (index < 0)
+        return 0.0f;
+    int block = 0;
+    int e = 0;
+    splitHostIndex(index, idStride, instrumentCount, &block, &e);
+    Target_t t;
+    if (!resolveTarget(*this, epasTable, e, block, t))
+        return 0.0f;
+    return t.part->getParaFl(t.set, t.parameter);
+}
+
+float Synth::getParameter(VstInt32 index) {
+    Target_t t;
+    // The index is not reduced: only the first block reads, and an entry
+    // standing for the edited instrument reads instrument 0.
+    if (!resolveTarget(*this, epasTable, index, 0, t))
+        return 0.0f;
+    return t.part->getPara01(t.set, t.parameter);
+}
+
+float Synth::getParameterKx(int index) {
+    Target_t t;
+    if (!resolveTarget(*this, epasTable, index, std::clamp(editIns, 0, std::max(instrumentCount - 1, 0)), t))
+        return 0.0f;
+    return t.part->getPara01(t.set, t.parameter);
+}
+
+void Synth::getParameterName(VstInt32 index, char* text) {
+    if (text == nullptr)
+        return;
+    if (!openFlag)
+        open();
+    if (!openFlag) {
+        copyHostText(text, "uninitialized");
+        return;
+    }
+    const int e = index < 0 ? -1 : (idStride > 0 ? index % idStride : index);
+    if (e >= 0 && e < visibleEntries) {
+        const EPAS_c* entry = epasTable.getEntry(e);
+        copyHostText(text, entry != nullptr ? entry->getName() : nullptr);
+    } else if (e >= 0 && e < directoryCapacity) {
+        copyHostText(text, "hidden");
+    } else {
+        copyHostText(text, "reserved");
+    }
+}
+
+void Synth::getParameterLabel(VstInt32 index, char* text) {
+    if (text == nullptr)
+        return;
+    if (!openFlag)
+        open();
+    if (!openFlag) {
+        copyHostText(text, "---");
+        return;
+    }
+    int block = 0;
+    int e = -1;
+    if (index >= 0)
+        splitHostIndex(index, idStride, instrumentCount, &block, &e);
+    Target_t t;
+    if (!resolveTarget(*this, epasTable, e, block, t)) {
+        copyHostText(text, "-");
+        return;
+    }
+    char unit[ParaSet_c::NameBufferSize] = {};
+    t.part->getParaUnit(t.set, t.parameter, unit);
+    copyHostText(text, unit);
+}
+
+void Synth::getParaDispStr(int index, Kel::String_c& text) {
+    text = "-";
+    if (!openFlag)
+        open();
+    if (!openFlag || index < 0)
+        return;
+    Busy_c busy(guiBusy);
+    int block = 0;
+    int e = 0;
+    splitHostIndex(index, idStride, instrumentCount, &block, &e);
+    Target_t t;
+    if (resolveTarget(*this, epasTable, e, block, t))
+        t.part->getDisplay(t.set, t.parameter, text);
+}
+
+void Synth::getParameterDisplay(VstInt32 index, char* text) {
+    if (text == nullptr)
+        return;
+    Kel::String_c display;
+    getParaDispStr(index, display);
+    copyHostText(text, display.c_str());
+}
+
+bool Synth::isParameterReadOnly(int id) {
+    const EPAS_c* entry = epasTable.getEntry(id);
+    return entry != nullptr && entry->isReadOnly();
+}
+
+int Synth::getGroupType(int id) {
+    if (!openFlag)
+        return -1;
+    const EPAS_c* entry = epasTable.getEntry(id);
+    return entry != nullptr ? entry->getGroup() : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Writes
+
+void Synth::setParameter(VstInt32 index, float value) {
+    if (index < 0 || (idStride > 0 && index % idStride >= visibleEntries) || (idStride <= 0 && index >= visibleEntries))
+        return;
+    // Samplitude writes stale values while it sets up: ignore them until
+    // audio has run.
+    if (hostId == HostSamplitude && getSampleCounter() == 0)
+        return;
+    setParameterIntern(index, value);
+}
+
+void Synth::setParameterIntern(int index, float value) {
+    if (!openFlag || index < 0 || !epasTable.exists())
+        return;
+    int block = 0;
+    int e = 0;
+    splitHostIndex(index, idStride, instrumentCount, &block, &e);
+    if (e >= directoryCapacity || e == epasTable.presetChangeId)
+        return;
+    const EPAS_c* entry = epasTable.getEntry(e);
+    if (entry == nullptr || entry->isReadOnly())
+        return;
+    Target_t t;
+    if (!resolveTarget(*this, epasTable, e, std::clamp(editIns, 0, std::max(instrumentCount - 1, 0)), t))
+        return;
+
+    Busy_c busy(guiBusy);
+    // For host writes the block of the index picks the instrument of an
+    // entry that stands for the edited one.
+    const int set = t.entry->getSet() == -1 ? block : t.set;
+    setParameterCore(e, t.part, set, t.parameter, value, true);
+    if (EPASCallback_t cb = t.entry->getCallback())
+        (this->*cb)(e, t.part, t.parameter);
+    if (getSampleCounter() != 0)
+        holdCmdtoRT(kCodeControllerEcho, set, e, 0, 0, HD_Append);
+    doValueCopy(index, value);
+}
+
+void Synth::setParameterCore(int id, Part_c* part, int set, int parameter, float value, bool refresh) {
+    if (part == nullptr || !openFlag || epasTable.inSkipRange(id))
+        return;
+
+    // The part's registration group decides which instrument lock guards
+    // the change: 0 an instrument, 1 a send unit, 2 (global) none.
+    const int group = registrationGroup(regMod, regModCount, part->getParaSet());
+    Lock_c* lock = nullptr;
+    if (group == 0 || group == 1) {
+        Instrument_c* ins = nullptr;
+        if (group == 0 && set >= 0 && set < instrumentCount)
+            ins = getInstPtr(set);
+        else if (group == 1 && set >= 0 && set < sendCount)
+            ins = getFxsPtr(set);
+        if (ins == nullptr)
+            return;  // no such instrument: the write is dropped
+        lock = &ins->getParaLock();
+    }
+    // Every write takes the lock; it is recursive, so nested writes on one
+    // thread pass, and writes from two threads never share a count. The
+    // audio thread (controller writes) only tries it and drops the write
+    // when the instrument is busy.
+    if (lock != nullptr) {
+        if (OsLib_c::getCurrentThreadID() == getAudioThreadId()) {
+            if (!lock->getImmediateReadPermission())
+                return;
+        } else {
+            lock->getWritePermission();
+        }
+    }
+
+    part->setPara01(set, parameter, value);
+    // Running instances of the module that serve this set follow at once.
+    cachePara(CacheParameter, set, part, parameter);
+    if (group == 1)
+        postprocessParaChangeFxs(set, part, parameter);
+    else
+        postprocessParaChange(set, part, parameter);
+
+    if (lock != nullptr)
+        lock->releaseWritePermission();
+    updateEditor(id, refresh);
+}
+
+void Synth::CCsetParameterCore(int id, Part_c* part, int set, int parameter, float value, bool) {
+    setParameterCore(id, part, set, parameter, value, false);
+    const EPAS_c* entry = epasTable.getValidEntry(id);
+    if (entry != nullptr && entry->getCallback() != nullptr)
+        (this->*entry->getCallback())(id, part, parameter);
+
+    for (int k = 0; k < epasTable.getValueCopyCount(); ++k) {
+        if (epasTable.getValueCopySource(k) != id)
+            continue;
+        const int target = epasTable.getValueCopyTarget(k);
+        Target_t t;
+        // A copy whose target does not resolve is skipped; the copies after
+        // it still run.
+        if (!getPartParaIdx(target, &t.part, &t.parameter, &t.set))
+            continue;
+        setParameterCore(target, t.part, set, t.parameter, value, false);
+        const EPAS_c* targetEntry = epasTable.getValidEntry(target);
+        if (targetEntry != nullptr && targetEntry->getCallback() != nullptr)
+            (this->*targetEntry->getCallback())(target, t.part, t.parameter);
+    }
+}
+
+void Synth::setParameterAutomated(VstInt32 id, float value) {
+    if (id < 0 || id >= directoryCapacity || !epasTable.exists())
+        return;
+    Target_t t;
+    if (!resolveTarget(*this, epasTable, id, std::clamp(editIns, 0, std::max(instrumentCount - 1, 0)), t))
+        return;
+    const bool muteOrSolo = t.part->getParaSet() != nullptr && t.part->getParaSet() == synGloInsSet &&
+                            (t.parameter == kInsMute || t.parameter == kInsSolo);
+    const int hostIndex = static_cast<int>(std::clamp<int64_t>(int64_t{t.set} * idStride + id, 0, INT32_MAX));
+    if (muteOrSolo || id >= visibleEntries) {
+        setParameterIntern(hostIndex, value);
+    } else if (getNumParams() > 0) {
+        AudioEffect::setParameterAutomated(hostIndex, value);
+    } else {
+        setParameter(hostIndex, value);
+    }
+
+    const ParaSet_c* ps = t.part->getParaSet();
+    const bool globalPart = t.part == &synGlo || t.part == &sysGlo ||
+                            (ps != nullptr && (ps == synGloSet || ps == sysGloSet));
+    if (!globalPart && t.entry->getSet() >= 0 && t.entry->getSet() != editIns && t.entry->selectsInstrument())
+        setEditIns(t.entry->getSet());
+    setGlobalDisplayTo(id);
+}
+
+void Synth::stepParameterAutomated(int id, int steps) {
+    Part_c* part = nullptr;
+    int parameter = -1;
+    int set = -1;
+    if (!getPartParaIdx(id, &part, &parameter, &set))
+        return;
+    const float step = part->getParaStepChangeFl(set, parameter);
+    const float value = std::clamp(getParameterKx(id) + static_cast<float>(steps) * step, 0.0f, 1.0f);
+    setParameterAutomated(id, value);
+}
+
+void Synth::touchedParameter(int id, bool) {
+    if (id == epasTable.noLearnId[0] || id == epasTable.noLearnId[1])
+        return;
+    const EPAS_c* entry = epasTable.getValidEntry(id);
+    if (!openFlag || entry == nullptr)
+        return;
+    learnControllerFor(entry->getSet() == -1 ? editIns : entry->getSet(), id);
+}
+
+// ---------------------------------------------------------------------------
+// String and path parameters
+
+void Synth::getParaString(int id, Kel::String_c* text) {
+    Part_c* part = nullptr;
+    int parameter = -1;
+    int set = -1;
+    if (text != nullptr && getPartParaIdx(id, &part, &parameter, &set))
+        part->getParaString(set, parameter, text);
+}
+
+void Synth::setParaString(int id, const Kel::String_c& text) {
+    Part_c* part = nullptr;
+    int parameter = -1;
+    int set = -1;
+    if (!getPartParaIdx(id, &part, &parameter, &set))
+        return;
+    part->setParaString(set, parameter, text);
+    setStringParaPost(id, id, part, parameter, set);
+}
+
+void Synth::getParaPath(int id, Tool::Disk::Path_c* path) {
+    Part_c* part = nullptr;
+    int parameter = -1;
+    int set = -1;
+    if (path != nullptr && getPartParaIdx(id, &part, &parameter, &set))
+        part->getParaPath(set, parameter, path);
+}
+
+void Synth::setParaPath(int id, const Tool::Disk::Path_c& path) {
+    Part_c* part = nullptr;
+    int parameter = -1;
+    int set = -1;
+    if (!getPartParaIdx(id, &part, &parameter, &set))
+        return;
+    part->setParaPath(set, parameter, path);
+    setStringParaPost(id, id, part, parameter, set);
+}
+
+void Synth::setStringParaPost(int id, int id2, Part_c* part, int parameter, int set) {
+    if (part == nullptr || parameter < 0)
+        return;
+    cachePara(CacheParameter, set, part, parameter);
+    if (registrationGroup(regMod, regModCount, part->getParaSet()) == 1)
+        postprocessParaChangeFxs(set, part, parameter);
+    else
+        postprocessParaChange(set, part, parameter);
+    updateEditor(id, true);
+    if (hostId == HostLive)
+        updateHostDisplay();
+    if (id2 != id)
+        updateEditor(id2, true);
+
+    const EPAS_c* entry = epasTable.getValidEntry(id);
+    const ParaSet_c* ps = part->getParaSet();
+    const bool globalPart = part == &synGlo || part == &sysGlo || (ps != nullptr && (ps == synGloSet || ps == sysGloSet));
+    if (entry != nullptr && !globalPart && entry->getSet() >= 0 && entry->getSet() != editIns &&
+        entry->selectsInstrument())
+        setEditIns(entry->getSet());
+}
+
+// ---------------------------------------------------------------------------
+// Associate lists and value copies
+
+void Synth::storeInEPASAdd(int id, int other) { epasTable.addAssoc(id, other); }
+
+void Synth::storeInEPASAdd(Part_c* part, int set, int parameter, int id) {
+    for (int e = 0; e < epasTable.getCapacity(); ++e) {
+        const EPAS_c* entry = epasTable.getEntry(e);
+        if (e == id || entry->getPart() != part || entry->getSet() != set || entry->getParameter() != parameter)
+            continue;
+        if (!epasTable.addAssoc(e, id))
+            return;  // a full list ends the scan
+    }
+}
+
+void Synth::storeInEPASAddMut(int a, int b) {
+    storeInEPASAdd(a, b);
+    storeInEPASAdd(b, a);
+}
+
+void Synth::storeInEPASAddMut3(int a, int b, int c) {
+    storeInEPASAdd(a, b);
+    storeInEPASAdd(a, c);
+    storeInEPASAdd(b, a);
+    storeInEPASAdd(b, c);
+    storeInEPASAdd(c, a);
+    storeInEPASAdd(c, b);
+}
+
+void Synth::storeInEPASAddMutX(const int* list) {
+    if (list == nullptr)
+        return;
+    for (int i = 0; list[i] >= 0; ++i)
+        for (int j = 0; list[j] >= 0; ++j)
+            if (i != j)
+                storeInEPASAdd(list[i], list[j]);
+}
+
+void Synth::defineValCopy(int source, int target, bool bothWays) {
+    epasTable.addValueCopy(source, target);
+    if (bothWays)
+        epasTable.addValueCopy(target, source);
+}
+
+void Synth::doValueCopy(int id, float value) {
+    if (tValueCopyEngine == this)
+        return;  // a copy's own write: its copies are not copied again
+    const Synth* outer = tValueCopyEngine;
+    tValueCopyEngine = this;
+    const int stride = idStride > 0 ? idStride : 0;
+    if (id >= 0) {
+        // Copies stay in the block (instrument) of the write.
+        const int e = stride > 0 ? id % stride : id;
+        const int64_t base = int64_t{stride > 0 ? id / stride : 0} * stride;
+        for (int k = 0; k < epasTable.getValueCopyCount(); ++k)
+            if (epasTable.getValueCopySource(k) == e)
+                setParameterIntern(static_cast<int>(std::min<int64_t>(base + epasTable.getValueCopyTarget(k), INT32_MAX)),
+                                   value);
+    } else {
+        // Re-establish every copy for the edited instrument, reading and
+        // writing the same instrument.
+        const int64_t base = int64_t{std::clamp(editIns, 0, std::max(instrumentCount - 1, 0))} * stride;
+        for (int k = 0; k < epasTable.getValueCopyCount(); ++k) {
+            const int target = epasTable.getValueCopyTarget(k);
+            if (target < 0)
+                continue;
+            setParameterIntern(static_cast<int>(std::min<int64_t>(base + target, INT32_MAX)),
+                               getParameterKx(epasTable.getValueCopySource(k)));
+        }
+    }
+    tValueCopyEngine = outer;
+}
+
+// ---------------------------------------------------------------------------
+// Global display
+
+void Synth::defineGlobalDisplay(int id, int low, int high, int mode, int format) {
+    epasTable.addGlobalDisplay(id, low, high, mode, format);
+}
+
+void Synth::setGlobalDisplayTo(int id) {
+    if (id < 0)
+        return;
+    const int e = idStride > 0 ? id % idStride : id;
+    Part_c* part = nullptr;
+    int parameter = -1;
+    int set = -1;
+    if (!getPartParaIdx(e, &part, &parameter, &set))
+        return;
+    for (int k = 0; k < epasTable.getGlobalDisplayCount(); ++k) {
+        const EPASTable_c::GlobalDisplay_t& d = epasTable.getGlobalDisplay(k);
+        if (set >= d.low && set < d.high)
+            setGlobalDisplayTo(k, e);
+    }
+}
+
+void Synth::setGlobalDisplayTo(int k, int id) {
+    if (k < 0 || k >= epasTable.getGlobalDisplayCount())
+        return;
+    const EPASTable_c::GlobalDisplay_t& d = epasTable.getGlobalDisplay(k);
+    if (d.id < 0 || d.id == id)
+        return;
+    if (d.mode == 0)
+        gloDispSingle(k, id);
+    else
+        gloDispMulti(k, id);
+}
+
+namespace {
+
+// The text a global display shows for one set of the entry.
+void globalDisplayText(Synth& engine, const EPASTable_c::GlobalDisplay_t& d, int id, Part_c* part, int set,
+                       int parameter, Kel::String_c& out) {
+    char name[kHostText] = {};
+    engine.getParameterName(id, name);
+    Kel::String_c value;
+    part->getDisplay(set, parameter, value);
+    char unit[ParaSet_c::NameBufferSize] = {};
+    part->getParaUnit(set, parameter, unit);
+    if (d.format == 2)
+        out = value + " " + unit;
+    else if (d.format == 3)
+        out = Kel::String_c(name) + " " + value + " " + unit;
+    else
+        out = value;
+}
+
+} // namespace
+
+void Synth::gloDispSingle(int k, int id) {
+    if (k < 0 || k >= epasTable.getGlobalDisplayCount() || synGloInsSet == nullptr)
+        return;
+    const EPAS_c* entry = epasTable.getValidEntry(id);
+    Part_c* part = nullptr;
+    int parameter = -1;
+    int set = -1;
+    if (entry == nullptr || !entry->isAutomatable() || !getPartParaIdx(id, &part, &parameter, &set))
+        return;
+    const EPASTable_c::GlobalDisplay_t& d = epasTable.getGlobalDisplay(k);
+    Kel::String_c text;
+    globalDisplayText(*this, d, id, part, set, parameter, text);
+    synGloInsSet->setParaCharPtr(set, kInsGlobalDisplay, text.c_str());
+    updateEditor(d.id, guiBusy.load() > 0);
+}
+
+void Synth::gloDispMulti(int k, int id) {
+    if (k < 0 || k >= epasTable.getGlobalDisplayCount() || synGloInsSet == nullptr)
+        return;
+    const EPAS_c* entry = epasTable.getValidEntry(id);
+    Part_c* part = nullptr;
+    int parameter = -1;
+    int set = -1;
+    if (entry == nullptr || !entry->isAutomatable() || !getPartParaIdx(id, &part, &parameter, &set))
+        return;
+    const EPASTable_c::GlobalDisplay_t& d = epasTable.getGlobalDisplay(k);
+    const int low = std::max(d.low, 0);
+    const int high = std::min(d.high, synGloInsSet->getSetCount());
+    for (int s = low; s < high; ++s) {
+        Kel::String_c text;
+        globalDisplayText(*this, d, id, part, s, parameter, text);
+        synGloInsSet->setParaCharPtr(s, kInsGlobalDisplay, text.c_str());
+        updateEditor();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Editor refresh
+
+void Synth::updateEditor() {
+    if (editorUpdates.load() && synthEditor != nullptr)
+        synthEditor->setDirty();
+}
+
+void Synth::updateEditor(int id, bool flag) {
+    if (!editorUpdates.load() || synthEditor == nullptr)
+        return;
+    synthEditor->setDirty(id, flag);
+    for (int k = 0; k < EPASTable_c::AssocSlots; ++k) {
+        const int other = epasTable.getAssoc(id, k);
+        if (other <= -2)
+            break;
+        if (other == -1)
+            updateEditor();
+        else
+            synthEditor->setDirty(other, flag);
+    }
+}
+
+void Synth::updateEditor(Part_c* part, int parameter, int set, bool flag) {
+    if (!editorUpdates.load() || synthEditor == nullptr || part == nullptr)
+        return;
+    for (int e = 0; e < epasTable.getCapacity(); ++e) {
+        const EPAS_c* entry = epasTable.getEntry(e);
+        if (entry->getId() != e || entry->getPart() != part || entry->getParameter() != parameter)
+            continue;
+        if (entry->getSet() == set || (entry->getSet() == -1 && set == editIns))
+            updateEditor(e, flag);
+    }
+}
+
+void Synth::updateActiveStep(int step) {
+    const int id = epasTable.activeStepId[std::clamp(step, 0, EPASTable_c::ActiveSteps - 1)];
+    if (id >= 0)
+        updateEditor(id, false);
+}
+
+bool Synth::updateHostDisplay() { return stateLoaded ? updateDisplay() : false; }
+
+// ---------------------------------------------------------------------------
+// The framework's reactions to its own parts
+
+void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
+    if (part == nullptr)
+        return;
+    const ParaSet_c* ps = part->getParaSet();
+    const bool glo = part == &synGlo || (ps != nullptr && ps == synGloSet);
+    const bool ins = part == &synGloIns || (ps != nullptr && ps == synGloInsSet);
+    const bool all = parameter == -1;
+
+    if (glo) {
+        if (parameter == kGloEditIns) {
+            const int v = part->getParaVal(0, kGloEditIns);
+            if (guiBusy.load() == 0 && !opening)
+                holdCmdtoGUI(kCodeEditIns, v, 0, 0, 0, HD_Append);
+            else
+                setEditIns(v);
+        }
+        if (parameter == kGloTune || all) {
+            const int v = part->getParaVal(0, kGloTune);
+            if (v > 0) {
+                masterTune = static_cast<float>(std::log(v / 4400.0) * 0.36067376022224085);
+                masterTuneRatio = std::exp2(4.0f * masterTune);
+            }
+        }
+        if (parameter == kGloCCMode || all) {
+            const int v = part->getParaVal(0, kGloCCMode);
+            if (v == previousCCMode + 1 && getSampleCounter() != 0)
+                holdCmdtoRT(kCodeControllerEcho, 0xFFFF, 0xFFFF, 0, 0, HD_RemoveDouble);
+            previousCCMode = v;
+        }
+        if (parameter == kGloKeyboard) {
+            const int v = part->getParaVal(0, kGloKeyboard);
+            if (v < 200000) {
+                const int key = v < -999 ? 0 : (v >= 128000 ? 127 : v / 1000);
+                const int velocity = v % 1000 < 0 ? 0 : std::min(v % 1000, 127);
+                holdProcNoteOn(set, NoteC_c(key, velocity, 0), true);
+            }
+        }
+        if (parameter == kGloProgram)
+            curProgram = part->getParaVal(0, kGloProgram);
+    }
+
+    if (ins) {
+        const bool insRow = set >= 0 && set < instrumentCount;
+        if (parameter == kInsProgram && insRow) {
+            curProgram = part->getParaVal(std::clamp(editIns, 0, std::max(instrumentCount - 1, 0)), kInsProgram);
+            holdCmdtoGUI(kCodeInsProgram, set, part->getParaVal(set, kInsProgram), 0, 0, HD_Append);
+        }
+        if (parameter == kInsBank && insRow)
+            holdCmdtoGUI(kCodeInsBank, set, part->getParaVal(set, kInsBank), 0, 0, HD_Append);
+        if ((parameter == kInsMute || parameter == kInsSolo) && insRow)
+            consistentMuteSolo(set, parameter == kInsSolo, 0, instrumentCount - 1, false);
+        if (parameter == kInsOutputSelection && insRow) {
+            int v = part->getParaVal(set, kInsOutputSelection);
+            if (v >= stereoOutputs + monoOutputs) {
+                v = 0;
+                part->setParaVal(set, kInsOutputSelection, 0);
+            }
+            giveFirstChannel(set, v);
+        }
+        if (parameter == kInsPresetSavePath && insRow) {
+            Tool::Disk::Path_c path;
+            part->getParaPath(set, kInsPresetSavePath, &path);
+            exportPatch(set, path);
+        }
+        if (parameter == kInsPresetLoadPath && insRow) {
+            Tool::Disk::Path_c path;
+            part->getParaPath(set, kInsPresetLoadPath, &path);
+            if (!path.empty() && importPatch(set, path) == 0) {
+                const std::string& p = path;
+                const std::string shown = p.size() >= 49 ? p.substr(0, 16) + "..." + p.substr(p.size() - 29) : p;
+                tellUserSafe("Kelvara Load Error", ("This preset could not be loaded!\n" + shown).c_str());
+            }
+        }
+        Instrument_c* instrument = insRow ? getInstPtr(set) : nullptr;
+        if (instrument != nullptr) {
+            if (parameter == kInsReceiveModWheel || all)
+                instrument->setFlagReceiveMW(part->getParaVal(set, kInsReceiveModWheel) != 0);
+            if (parameter == kInsReceiveAftertouch || all)
+                instrument->setFlagReceiveAT(part->getParaVal(set, kInsReceiveAftertouch) != 0);
+            if (parameter == kInsReceiveSustain || all)
+                instrument->setFlagReceiveSP(part->getParaVal(set, kInsReceiveSustain) != 0);
+            if (parameter == kInsNoteFade || all) {
+                holdCmdtoRT(kCodeAllNotesOff, set, 0, 0, 0, HD_KeepDouble);
+                instrument->setNoteOffs(part->getParaVal(set, kInsNoteFade));
+            }
+        }
+    }
+
+    if (all) {
+        for (int e = 0; e < epasTable.getCapacity(); ++e) {
+            const EPAS_c* entry = epasTable.getEntry(e);
+            EPASCallback_t cb = entry->getCallback();
+            if (cb == nullptr)
+                continue;
+            Target_t t;
+            if (getPartParaIdx(e, &t.part, &t.parameter, &t.set))
+                (this->*cb)(e, t.part, t.parameter);
+        }
+    }
+}
