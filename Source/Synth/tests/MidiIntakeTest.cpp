@@ -1,0 +1,463 @@
+// MIDI intake and notes on the engine: routing host events by channel, a
+// note to a voice and back, choke rules, zone cross-fades, the ways a voice
+// ends, resets, notes from the editor, and the mute and solo rules.
+
+#include "Source/Synth/tests/NoteTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace notetest;
+using synthtest::FakeHost;
+
+namespace {
+
+struct Notes : ::testing::Test {
+    FakeHost host;
+    NoteEngine engine;
+    KeyEditor editor;
+    void SetUp() override {
+        host.canDo["supplyIdle"] = 1;
+        engine.start();
+        engine.setSynthEditor(&editor);
+    }
+    void TearDown() override { engine.setSynthEditor(nullptr); }
+    // A note started on the engine directly; the instrument is woken as its
+    // own note start would.
+    int on(int i, int key, int velocity = 100, int channel = 0) {
+        engine.ins(i)->markInsActive();
+        return engine.noteOn(i, NoteC_c(key, velocity, channel), NoteC_c(key, velocity, channel));
+    }
+    // The instruments whose voices were told to fade, in order.
+    std::vector<int> faded() {
+        std::vector<int> out;
+        for (const ToneEvent& e : engine.take(ToneEvent::Fade))
+            out.push_back(e.instrument);
+        return out;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Routing
+
+TEST_F(Notes, HostEventsReachTheInstrumentsListeningOnTheirChannel) {
+    engine.setPara(1, SynGloIns_c::pInsChIdx, 3);
+    engine.setPara(2, SynGloIns_c::pInsChIdx, 15);
+    struct Case {
+        uint8_t status;
+        std::vector<int> counts;  // events queued at instruments 0..3
+        const char* why;
+    };
+    const Case cases[] = {
+        {0x93, {1, 1, 0, 1}, "channel 3: instruments on 3 and on all channels"},
+        {0x94, {1, 0, 0, 1}, "channel 4 does not reach the instrument on 3"},
+        {0xC3, {1, 1, 0, 1}, "a program change travels like any channel message"},
+        {0xBF, {1, 0, 1, 1}, "a bank select on channel 15"},
+        {0xF8, {1, 0, 0, 0}, "a system message goes to instrument 0 only"},
+    };
+    for (const Case& c : cases) {
+        EventList list;
+        list.add(midiEvent(5, c.status, 60, 100));
+        EXPECT_EQ(engine.processEvents(list.get()), 1);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(engine.ins(i)->getEventCount(), c.counts[static_cast<size_t>(i)]) << c.why << ", instrument " << i;
+            engine.ins(i)->ReceiveMIDI(false);  // empties the queue
+            engine.ins(i)->ReceiveMIDI(true);
+        }
+    }
+    EXPECT_TRUE(engine.InsOnCh(2, 20)) << "a channel above 15 is compared as 15";
+    EXPECT_FALSE(engine.InsOnCh(1, 20));
+    EXPECT_TRUE(engine.InsOnCh(99, 7)) << "the instrument index is clamped (instrument 3 listens on all)";
+}
+
+TEST_F(Notes, EventListsWithoutMidiOrWhileLoadingAreIgnored) {
+    EventList list;
+    EXPECT_EQ(engine.processEvents(list.get()), 1) << "no events";
+    VstMidiEvent sysex = midiEvent(0, 0x90, 60, 100);
+    sysex.type = kVstSysExType;
+    list.add(sysex);
+    EXPECT_EQ(engine.processEvents(list.get()), 1);
+    EXPECT_EQ(engine.ins(0)->getEventCount(), 0) << "only MIDI events are taken";
+    EXPECT_EQ(engine.processEvents(nullptr), 1);
+}
+
+TEST_F(Notes, ZonesAndVelocitiesDecideWhetherAnInstrumentWantsANote) {
+    engine.setPara(0, kNoteLo, 36);
+    engine.setPara(0, kNoteHi, 48);
+    engine.setPara(0, kVeloLo, 20);
+    engine.setPara(0, kVeloHi, 100);
+    EXPECT_TRUE(engine.InstrumentWants(0, NoteC_c(36, 20, 0)));
+    EXPECT_TRUE(engine.InstrumentWants(0, NoteC_c(48, 100, 0)));
+    EXPECT_FALSE(engine.InstrumentWants(0, NoteC_c(35, 50, 0)));
+    EXPECT_FALSE(engine.InstrumentWants(0, NoteC_c(49, 50, 0)));
+    EXPECT_FALSE(engine.InstrumentWants(0, NoteC_c(40, 19, 0)));
+    EXPECT_FALSE(engine.InstrumentWants(0, NoteC_c(40, 101, 0)));
+    engine.setPara(0, SynGloIns_c::pInsChIdx, 2);
+    EXPECT_FALSE(engine.InstrumentWants(0, NoteC_c(40, 50, 1))) << "and the channel";
+}
+
+// ---------------------------------------------------------------------------
+// A note to a voice
+
+TEST_F(Notes, AHostNoteStartsAVoiceAtItsSampleOffset) {
+    for (int i = 1; i < 4; ++i)
+        engine.setPara(i, SynGloIns_c::pInsChIdx, 5);
+    EventList list;
+    list.add(midiEvent(37, 0x92, 64, 90));
+    engine.processEvents(list.get());
+    engine.render(128);
+    const auto starts = engine.take(ToneEvent::Start);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].instrument, 0);
+    EXPECT_EQ(starts[0].position, 37);
+    EXPECT_EQ(starts[0].key, 64);
+    EXPECT_EQ(starts[0].velocity, 90);
+    EXPECT_EQ(starts[0].channel, 2);
+    EXPECT_FLOAT_EQ(starts[0].fade, 1.0f) << "full zones do not overlap";
+    EXPECT_EQ(engine.tone(0)->renderedFrames, 128 - 37) << "the voice renders from its onset";
+}
+
+TEST_F(Notes, NoteOnFillsTheVoiceShowsTheKeyAndCounts) {
+    const int voice = on(1, 64, 90, 2);
+    ASSERT_EQ(voice, 0);
+    const auto starts = engine.take(ToneEvent::Start);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].instrument, 1);
+    EXPECT_EQ(starts[0].key, 64);
+    EXPECT_EQ(starts[0].velocity, 90);
+    EXPECT_EQ(starts[0].channel, 2);
+    EXPECT_FALSE(starts[0].reused);
+    EXPECT_EQ(engine.tone(0)->getToneNote().key, 64);
+    EXPECT_EQ(engine.para(1, SynGloIns_c::pNotesOn), 1);
+    EXPECT_EQ(engine.ins(1)->voiceCount, 1);
+    EXPECT_EQ(editor.dirtyIds.back(), 1000 + 1 * 2) << "the activity display of instrument 1";
+    ASSERT_EQ(editor.keys.size(), 1u);
+    EXPECT_EQ(editor.keys[0].key, 64);
+    EXPECT_EQ(editor.keys[0].velocity, 90);
+    EXPECT_EQ(engine.ins(1)->getLastTriggered(2), 64);
+    on(1, 67, 90, 2);
+    EXPECT_EQ(engine.ins(1)->getLastTriggered(2), 67);
+}
+
+TEST_F(Notes, MutedNotesLeaveNoTrace) {
+    engine.setPara(2, SynGloIns_c::pMute, 1);
+    EXPECT_EQ(on(2, 60), -1);
+    engine.setPara(2, SynGloIns_c::pMute, 0);
+    engine.groupMuted = true;
+    EXPECT_EQ(on(2, 60), -1);
+    EXPECT_TRUE(engine.log.empty());
+    EXPECT_TRUE(editor.keys.empty());
+    EXPECT_EQ(engine.para(2, SynGloIns_c::pNotesOn), 0);
+    EXPECT_EQ(engine.ins(2)->voiceCount, 0);
+}
+
+TEST_F(Notes, NoteOffReleasesByChannel) {
+    on(0, 60, 100, 4);
+    engine.noteOff(0, NoteC_c(60, 0, 3));
+    EXPECT_TRUE(engine.take(ToneEvent::Release).empty()) << "channel 3 does not release a note held on 4";
+    EXPECT_EQ(editor.keys.back().velocity, 0) << "the key is released on screen anyway";
+    NoteC_c any(60, 33, 0);
+    any.channel = 16;
+    engine.noteOff(0, any);
+    const auto releases = engine.take(ToneEvent::Release);
+    ASSERT_EQ(releases.size(), 1u) << "channel 16 releases the note on any channel";
+    EXPECT_EQ(releases[0].voice, 0);
+    EXPECT_EQ(engine.getNoteTable()->get(0)->state, NS_Released);
+    EXPECT_EQ(engine.getNoteTable()->get(0)->velocity, 33) << "the release velocity";
+}
+
+TEST_F(Notes, ARenderedVoiceEndsByItselfAndIsFreed) {
+    engine.tone(0)->tail = 100;
+    on(0, 60);
+    engine.render(64);
+    engine.noteOff(0, NoteC_c(60, 0, 0));
+    EXPECT_EQ(engine.ins(0)->voiceCount, 1) << "a released voice sounds out";
+    engine.render(64);
+    EXPECT_EQ(engine.ins(0)->voiceCount, 1);
+    engine.render(64);
+    EXPECT_EQ(engine.ins(0)->voiceCount, 0) << "its tail is over: the engine frees it";
+    EXPECT_EQ(engine.getNoteTable()->get(0)->state, NS_Free);
+    EXPECT_EQ(engine.para(0, SynGloIns_c::pNotesOn), 0);
+}
+
+TEST_F(Notes, TwoNotesInTheSameMillisecondStealTheLowerVoiceFirst) {
+    uint32_t now = 5000;
+    engine.getNoteTable()->setClock([](void* user) { return *static_cast<uint32_t*>(user); }, &now);
+    for (int k = 0; k < 8; ++k)
+        on(k % 4, 60 + k);
+    const int stolen = on(0, 90);
+    EXPECT_EQ(stolen, 0) << "all started in one millisecond: voice 0 counts as oldest";
+    EXPECT_TRUE(engine.take(ToneEvent::Start).back().reused);
+    now = 0xFFFFFFF0u;  // the clock is about to wrap
+    EXPECT_EQ(on(1, 91), 1);
+    now = 20;  // and has wrapped
+    EXPECT_EQ(on(1, 93), 5) << "voice 5 started long before the wrap: it is the oldest";
+    EXPECT_EQ(on(1, 94), 1) << "a stamp from just before the wrap is older than one after it";
+}
+
+// ---------------------------------------------------------------------------
+// Choke rules
+
+TEST_F(Notes, ChokeValuesFadeTheRightInstruments) {
+    struct Case {
+        int choke;
+        int player;
+        std::vector<int> faded;
+    };
+    const Case cases[] = {
+        {0, 1, {}},         // none
+        {1, 1, {1}},        // me: its own voice first
+        {2, 0, {3}},        // previous of the first is the last
+        {3, 3, {0}},        // next of the last is the first
+        {2, 2, {1}},
+        {4, 0, {2}},        // group 1: instrument 2 shares it
+        {8, 0, {2}},        // group 5
+        {9, 0, {}},         // groups 6 to 9 choke nothing
+        {12, 0, {}},
+    };
+    for (const Case& c : cases) {
+        engine.MidiReset();
+        engine.log.clear();
+        for (int i = 0; i < 4; ++i) {
+            engine.setPara(i, kChoke, 0);
+            on(i, 40 + i);
+        }
+        engine.setPara(c.player, kChoke, c.choke);
+        if (c.choke >= 4)
+            engine.setPara(2, kChoke, c.choke);
+        engine.DrumNoteOn(c.player, NoteC_c(70, 100, 0), NoteC_c(70, 100, 0));
+        EXPECT_EQ(faded(), c.faded) << "choke " << c.choke << " on instrument " << c.player;
+        EXPECT_EQ(engine.take(ToneEvent::Start).back().key, 70);
+    }
+}
+
+TEST_F(Notes, DrumModeInstrumentsGoThroughTheChokeRule) {
+    FakeHost drumHost;
+    NoteCounts counts;
+    counts.drum = true;
+    NoteEngine drums(counts);
+    drums.start();
+    drums.setPara(0, kChoke, 1);
+    const uint8_t first[3] = {0x90, 36, 100};
+    drums.ins(0)->processMidi(first, true);
+    drums.ins(0)->processMidi(first, true);
+    ASSERT_EQ(drums.take(ToneEvent::Fade).size(), 1u) << "the second hit chokes the first";
+    EXPECT_EQ(drums.take(ToneEvent::Start).size(), 2u);
+}
+
+// ---------------------------------------------------------------------------
+// Zone cross-fades
+
+TEST_F(Notes, OverlappingZonesCrossFade) {
+    for (int i = 0; i < 4; ++i)
+        engine.setPara(i, SynGloIns_c::pMute, i >= 2);  // only 0 and 1 take part
+    engine.setPara(0, kNoteLo, 0);
+    engine.setPara(0, kNoteHi, 64);
+    engine.setPara(1, kNoteLo, 60);
+    engine.setPara(1, kNoteHi, 127);
+    const NoteC_c note(62, 100, 0);
+    EXPECT_FLOAT_EQ(engine.getFadeVolume(0, note), 0.5f) << "(64 + 1 - 62) / (64 + 2 - 60)";
+    EXPECT_FLOAT_EQ(engine.getFadeVolume(1, note), 0.5f) << "(62 - 60 + 1) / (64 - 60 + 2)";
+    EXPECT_FLOAT_EQ(engine.getFadeVolume(0, NoteC_c(40, 100, 0)), 1.0f) << "outside the overlap";
+    EXPECT_FLOAT_EQ(engine.getFadeVolume(1, NoteC_c(40, 100, 0)), 0.0f) << "outside the zone";
+    EXPECT_FLOAT_EQ(engine.getFadeVolume(0, NoteC_c(64, 100, 0)), 1.0f / 6.0f);
+
+    engine.setPara(1, SynGloIns_c::pMute, 1);
+    EXPECT_FLOAT_EQ(engine.getFadeVolume(0, note), 1.0f) << "a muted neighbour does not overlap";
+
+    // The voice gets the gain of the received note.
+    engine.setPara(1, SynGloIns_c::pMute, 0);
+    engine.noteOn(1, NoteC_c(62, 100, 0), note);
+    EXPECT_FLOAT_EQ(engine.take(ToneEvent::Start).back().fade, 0.5f);
+}
+
+TEST_F(Notes, VelocityZonesCrossFadeToo) {
+    for (int i = 2; i < 4; ++i)
+        engine.setPara(i, SynGloIns_c::pMute, 1);
+    engine.setPara(0, kVeloLo, 1);
+    engine.setPara(0, kVeloHi, 80);
+    engine.setPara(1, kVeloLo, 61);
+    engine.setPara(1, kVeloHi, 127);
+    // Overlap 61..80: instrument 0 fades out across it, 1 fades in.
+    EXPECT_FLOAT_EQ(engine.getFadeVolume(0, NoteC_c(70, 70, 0)), (80.0f + 1 - 70) / (80 + 2 - 61));
+    EXPECT_FLOAT_EQ(engine.getFadeVolume(1, NoteC_c(70, 70, 0)), (70.0f - 61 + 1) / (80 - 61 + 2));
+}
+
+TEST_F(Notes, WithOneInstrumentTheFadeVolumeIsLeftAlone) {
+    FakeHost soloHost;
+    NoteCounts counts;
+    counts.instruments = 1;
+    NoteEngine one(counts);
+    one.start();
+    one.tone(0)->setFadeVolume(0.25f);
+    one.setPara(0, kNoteHi, 64);
+    one.noteOn(0, NoteC_c(62, 100, 0), NoteC_c(100, 100, 0));
+    EXPECT_FLOAT_EQ(one.tone(0)->getFadeVolume(), 0.25f);
+}
+
+// ---------------------------------------------------------------------------
+// Forced ends and resets
+
+TEST_F(Notes, QuickFadeAndHardStop) {
+    on(1, 60);
+    on(1, 61);
+    on(2, 62);
+    engine.quickFadeOutIns(1);
+    EXPECT_EQ(faded(), (std::vector<int>{1, 1}));
+    EXPECT_EQ(engine.getNoteTable()->get(0)->state, NS_Fading);
+    EXPECT_EQ(engine.ins(1)->voiceCount, 2) << "fading voices still sound";
+    engine.quickFadeOutIns(1);
+    EXPECT_EQ(faded().size(), 2u) << "nothing held or released is left to fade";
+
+    editor.keys.clear();
+    engine.hardNoteOff(1);
+    EXPECT_EQ(engine.ins(1)->voiceCount, 0);
+    EXPECT_EQ(engine.getNoteTable()->get(0)->state, NS_Free);
+    EXPECT_EQ(engine.getNoteTable()->get(2)->state, NS_Held) << "other instruments keep theirs";
+    ASSERT_EQ(editor.keys.size(), 2u);
+    EXPECT_EQ(editor.keys[0].velocity, 0);
+}
+
+TEST_F(Notes, AllNotesOffReleasesHeldNotes) {
+    on(0, 60);
+    on(3, 61);
+    engine.noteOff(3, NoteC_c(61, 0, 0));
+    engine.log.clear();
+    engine.AllNotesOff(3);
+    EXPECT_TRUE(engine.take(ToneEvent::Release).empty()) << "instrument 3 has nothing held";
+    engine.AllNotesOff();
+    const auto releases = engine.take(ToneEvent::Release);
+    ASSERT_EQ(releases.size(), 1u);
+    EXPECT_EQ(releases[0].key, 60);
+    EXPECT_EQ(editor.allOff, 1);
+}
+
+TEST_F(Notes, ASystemResetReturnsEverythingToRest) {
+    on(0, 60);
+    on(1, 61);
+    engine.holdProcNoteOn(2, NoteC_c(50, 100, 0), true);
+    const uint8_t reset[3] = {0xFF, 0, 0};
+    engine.ins(0)->processMidi(reset, true);
+    EXPECT_EQ(engine.getNoteTable()->getInUse(), 0);
+    EXPECT_EQ(engine.ins(0)->voiceCount, 0);
+    EXPECT_EQ(engine.ins(1)->voiceCount, 0);
+    engine.log.clear();
+    engine.render(64);
+    EXPECT_TRUE(engine.take(ToneEvent::Start).empty()) << "the queued editor note was neutralised";
+}
+
+// ---------------------------------------------------------------------------
+// Notes from the editor
+
+TEST_F(Notes, EditorNotesTravelThroughTheRing) {
+    struct Case {
+        bool padVelocity;
+        bool filtered;
+        int velocity;
+        uint8_t code, status, sent;
+    };
+    const Case cases[] = {
+        {false, true, 90, 'Q', 0x93, 127},
+        {true, false, 90, 'X', 0x93, 90},
+        {false, false, 0, 'X', 0x83, 0},
+    };
+    for (const Case& c : cases) {
+        engine.getSysGlo().getParaSet()->setParaVal(0, SysGlo_c::pPadVelocity, c.padVelocity);
+        engine.holdProcNoteOn(1, NoteC_c(200, c.velocity, 3), c.filtered);
+        HoldData_c record;
+        ASSERT_TRUE(engine.getRingToRT().unholdEvent(&record));
+        EXPECT_EQ(record.code, c.code);
+        EXPECT_EQ(record.instrument, 1);
+        EXPECT_EQ(record.midi[0], c.status);
+        EXPECT_EQ(record.midi[1], 127) << "the note is clamped";
+        EXPECT_EQ(record.midi[2], c.sent);
+    }
+    engine.getSysGlo().getParaSet()->setParaVal(0, SysGlo_c::pPadVelocity, 0);
+    engine.holdProcNoteOn(1, NoteC_c(62, 90, 0), true);
+    engine.render(64);
+    const auto starts = engine.take(ToneEvent::Start);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].instrument, 1);
+    EXPECT_EQ(starts[0].velocity, 127) << "an editor note sounds with 127 when \"Pad Velocity\" is off";
+}
+
+TEST_F(Notes, TriggeredNotesPlayOnTheFirstInstrument) {
+    Note_c note(61, 80);
+    engine.processGUICmd(61, 3, 0, &note);
+    HoldData_c record;
+    ASSERT_TRUE(engine.getRingToRT().unholdEvent(&record));
+    EXPECT_EQ(record.code, 'Q');
+    EXPECT_EQ(record.instrument, 0);
+    EXPECT_EQ(record.midi[0], 0x90);
+    EXPECT_EQ(record.midi[1], 61);
+    engine.processGUICmd(61, 3, 0, nullptr);
+    EXPECT_FALSE(engine.getRingToRT().unholdEvent(&record)) << "no note, nothing queued";
+}
+
+// ---------------------------------------------------------------------------
+// Mute and solo
+
+struct MuteSolo : ::testing::Test {
+    FakeHost host;
+    NoteEngine engine{[] {
+        NoteCounts c;
+        c.instruments = 10;
+        return c;
+    }()};
+    void SetUp() override { engine.start(); }
+    void solo(int i, int v) {
+        engine.setItemSolo(i, false, v);
+        engine.consistentMuteSolo(i, true, 0, 9, false);
+    }
+    void mute(int i, int v) {
+        engine.setItemMute(i, false, v);
+        engine.consistentMuteSolo(i, false, 0, 9, false);
+    }
+    std::set<int> muted() {
+        std::set<int> out;
+        for (int i = 0; i < 10; ++i)
+            if (engine.getItemMute(i, false))
+                out.insert(i);
+        return out;
+    }
+};
+
+TEST_F(MuteSolo, SoloSoloUnsoloRestoresTheSavedMutes) {
+    mute(7, 1);
+    solo(3, 1);
+    EXPECT_EQ(muted(), (std::set<int>{0, 1, 2, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(engine.getSoloCount(false), 1);
+    solo(5, 1);
+    EXPECT_EQ(muted(), (std::set<int>{0, 1, 2, 4, 6, 7, 8, 9}));
+    solo(3, 0);
+    EXPECT_EQ(muted(), (std::set<int>{0, 1, 2, 3, 4, 6, 7, 8, 9}));
+    solo(5, 0);
+    EXPECT_EQ(muted(), (std::set<int>{7})) << "the mutes from before the first solo";
+    EXPECT_EQ(engine.getSoloCount(false), 0);
+}
+
+TEST_F(MuteSolo, MutingASoloedItemAndUnmutingWhileAnotherIsSoloed) {
+    solo(3, 1);
+    solo(5, 1);
+    mute(3, 1);
+    EXPECT_EQ(engine.getItemSolo(3, false), 0) << "muting a soloed item removes its solo";
+    EXPECT_EQ(engine.getSoloCount(false), 1);
+    mute(8, 0);
+    EXPECT_EQ(engine.getItemSolo(8, false), 1) << "unmuting while another is soloed solos it";
+    EXPECT_EQ(muted(), (std::set<int>{0, 1, 2, 3, 4, 6, 7, 9}));
+}
+
+TEST_F(MuteSolo, ItemsOutsideTheRangeOrANotReadyEngineChangeNothing) {
+    engine.setItemSolo(3, false, 1);
+    engine.consistentMuteSolo(3, true, 4, 9, false);
+    EXPECT_TRUE(muted().empty());
+    FakeHost quiet;
+    NoteEngine idle;
+    idle.open();
+    idle.setItemSolo(1, false, 1);
+    idle.consistentMuteSolo(1, true, 0, 3, false);
+    EXPECT_EQ(idle.getItemMute(0, false), 0) << "not ready: nothing happens";
+}
+
+} // namespace
