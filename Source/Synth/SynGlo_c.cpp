@@ -23,7 +23,8 @@ constexpr const char* kBendDownNames =
 // ---------------------------------------------------------------------------
 // SynGlo_c
 
-SynGlo_c::SynGlo_c(int outputs) : outputCount(std::max(outputs, 0)) {}
+SynGlo_c::SynGlo_c(int outputs, int instruments)
+    : outputCount(std::max(outputs, 0)), instrumentCount(std::max(instruments, 0)) {}
 
 int SynGlo_c::getChunkId() { return fourCC('S', 'Y', 'G', '0'); }
 
@@ -33,7 +34,7 @@ void SynGlo_c::getParaSetPtr(ParaSet_c** shared, int) {
         return;
     Parameter_c* p = paraSet->getParaPtr(0);
     p[0].createNum("Version", "", 0.0f, 200, 9900, 2, 200);
-    p[1].createNum("Edit Ins", "", 0.0f, 0, 64, 0, 0);
+    p[1].createNum("Edit Ins", "", 0.0f, 0, std::max(instrumentCount - 1, 64), 0, 0);
     p[2].createOnOff("Undo/Redo", 0);
     p[3].createNum("Glo Tune", "", 0.0f, 4153, 4662, 1, 4400);
     p[4].createOnOff("CCAssignActive", 0);
@@ -58,7 +59,7 @@ void SynGlo_c::getParaSetPtr(ParaSet_c** shared, int) {
     p[23].createEnu("Sample Display", "", 0, 1, 4, 0, "Off Norm");
     p[24].createCharPtr("Kit Name Display", true, true, "");
     p[25].createNum("Edit Page", "", 0.0f, 0, 99, 0, 0);
-    p[26].createNum("Program", "", 0.0f, 0, 207, 0, 0);
+    p[26].createNum("Program", "", 0.0f, 0, 207, 0, 0);  // the host's program of the whole engine
     p[27].createNum("Bank", "", 0.0f, 0, 207, 0, 0);
     p[28].createVolume("Master Vol", -24, 6, 0, true);
     p[29].createCharPtr("Multi Save", false, false, "");
@@ -73,8 +74,8 @@ void SynGlo_c::getParaSetPtr(ParaSet_c** shared, int) {
 // ---------------------------------------------------------------------------
 // SynGloIns_c
 
-SynGloIns_c::SynGloIns_c(int programCount, int stereoOutputs, int monoOutputs)
-    : programs(programCount), stereo(std::max(stereoOutputs, 0)), mono(std::max(monoOutputs, 0)) {}
+SynGloIns_c::SynGloIns_c(int programCount, int stereoOutputs, int monoOutputs, int slots)
+    : programs(programCount), programSlots(std::max(slots, 0)), stereo(std::max(stereoOutputs, 0)), mono(std::max(monoOutputs, 0)) {}
 
 SynGloIns_c::~SynGloIns_c() { delete[] outNames; }
 
@@ -105,7 +106,7 @@ void SynGloIns_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     const int lastOutput = std::max(stereo + mono - 1, 0);
     Parameter_c* p = paraSet->getParaPtr(0);
     p[0].createNum("Version", "", 0.0f, 200, 9900, 2, 200);
-    p[1].createNum("Program", "", 0.0f, 0, 207, 0, 0);
+    p[1].createNum("Program", "", 0.0f, 0, std::max(programSlots - 1, 207), 0, 0);
     p[2].createOnOff("Accept Program Change", 1);
     p[3].createNum("unused ", "", 0.0f, 0, lastOutput, 0, 0);
     p[4].createOnOff("Mute", 0);

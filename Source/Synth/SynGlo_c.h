@@ -16,12 +16,14 @@ public:
         pStereoOuts = 11,
         pMonoOuts = 12,
         pVersionString = 19,
+        pProgram = 26,
         pMasterVol = 28,
         pAllowHostProgram = 34,
     };
 
-    // outputs: stereo plus mono outputs of the engine.
-    explicit SynGlo_c(int outputs);
+    // outputs: stereo plus mono outputs of the engine; "Edit Ins" reaches
+    // the last instrument (at least 64, the range of older engines).
+    explicit SynGlo_c(int outputs, int instruments = 0);
 
     int getChunkId() override;
     // One row; the row count is ignored.
@@ -30,6 +32,7 @@ public:
 
 private:
     int outputCount;
+    int instrumentCount;
 };
 
 class SynGloIns_c : public Part_c {
@@ -44,13 +47,18 @@ public:
         pNotesOn = 6,
         pInsChIdx = 8,
         pEdited = 10,
+        pPresetLoadPath = 14,
+        pPresetSavePath = 15,
         pTrigger = 17,
+        pBank = 18,
         pNoteFade = 23,
         pMasterVol = 30,
         pOutputSelection = 31,
     };
 
-    SynGloIns_c(int programs, int stereoOutputs, int monoOutputs);
+    // "Program" reaches the last program slot (at least 207, the range of
+    // older engines), so an instrument's program can be its own number.
+    SynGloIns_c(int programs, int stereoOutputs, int monoOutputs, int programSlots = 0);
     ~SynGloIns_c() override;
 
     int getChunkId() override;
@@ -66,6 +74,7 @@ public:
 
 private:
     int programs;
+    int programSlots;
     int stereo;
     int mono;
     char* outNames = nullptr;

@@ -1,10 +1,13 @@
 #include "Source/Synth/Synth.h"
 
 #include "Source/Synth/Instrument_c.h"
+#include "Source/Synth/ModuleManager_c.h"
+#include "Source/Synth/ProgramList_c.h"
 #include "Source/Synth/PolyNoteTable_c.h"
 #include "Source/Synth/SynthEditor_i.h"
 #include "Source/Synth/Tone_c.h"
 #include "base/OsLib_c.h"
+#include "base/Utilities.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -56,8 +59,8 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramSlots, int se
     : AudioEffectX(audioMaster, std::max(programs, 0),
                    parameterCountFor(publishParameters, instrumentCountIn, visible, stride)),
       sysGlo(prefPrefix),
-      synGlo(std::max(stereo, 0) + std::max(mono, 0)),
-      synGloIns(programs, stereo, mono) {
+      synGlo(std::max(stereo, 0) + std::max(mono, 0), instrumentCountIn),
+      synGloIns(programs, stereo, mono, instrumentProgramSlots) {
     // Flags as declared: opening, nothing open, ready or valid; host 20.
     opening = true;
     if (visible > directoryCap || instrumentCountIn > MaxInstruments || instrumentCountIn < 0 || voices_ < 0 ||
@@ -111,6 +114,10 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramSlots, int se
         isSynth(synth);
         char ask[] = "acceptIOChanges";
         acceptIOChanges = canHostDo(ask) > 0;
+    }
+    if (!makeChunkStore()) {
+        opening = false;
+        return;
     }
     countsValid = true;
     detectHost();
@@ -301,6 +308,7 @@ void Synth::open() {
     }
 
     lastIdleTime.store(static_cast<uint32_t>(OsLib_c::getMilliseconds()));
+    openTime = OsLib_c::getMilliseconds();
 
     if (regModCount == 0) {
         globalPartList[0] = &synGlo;
@@ -466,6 +474,7 @@ void Synth::closeShutdown() {
     instruments = nullptr;
     sendInstruments = nullptr;
     epasTable.release();
+    freeProgramMemories();
     openFlag = false;
 }
 
@@ -630,12 +639,6 @@ Instrument_c* Synth::getFxsPtr(int index) const {
 
 // ---------------------------------------------------------------------------
 // Notes, editor glue
-
-void Synth::setEditIns(int instrument) {
-    editIns = std::clamp(instrument, 0, std::max(instrumentCount - 1, 0));
-    if (synthEditor != nullptr)
-        synthEditor->setEditIns(editIns);
-}
 
 bool Synth::handleKey(int key) {
     if (key == 13) {

@@ -19,8 +19,11 @@
 #include "Source/Synth/CacheReason.h"
 #include "Source/Synth/CmdBuffer_c.h"
 #include "Source/Synth/EPAS_c.h"
-#include "Source/Synth/Note_c.h"
 #include "Source/Synth/ParaSpec_c.h"
+#include "Source/Synth/Note_c.h"
+#include "Source/Synth/AudioPatchBay_c.h"
+#include "Source/Synth/ModuleRegistry_c.h"
+#include "Source/Synth/NoteFreqTable_c.h"
 #include "Source/Synth/RegMod.h"
 #include "Source/Synth/SynGlo_c.h"
 #include "Source/Synth/SysGlo_c.h"
@@ -32,8 +35,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class Instrument_c;
+class MemC_c;
+class ModuleManager_c;
+struct ProgramListPair_c;
 class Parameter_c;
 class Part_c;
 class PartGroup_c;
@@ -201,23 +208,102 @@ public:
     virtual void sendParameterCC(int, int) {}
     virtual void initECS() {}  // defined by the derived engine
 
-    // ---- Programs and edited instrument (completed with programs) ----
-    virtual void setProgramCore(int) {}
-    virtual void setInsPrg(int, int) {}
-    virtual void setInsBnk(int, int, bool) {}
+    // ---- Programs and edited instrument (SynthProgram.cpp) ----
+    // Host program interface: setProgram queues the change for the editor
+    // side, which carries it out through setProgramCore.
+    void setProgram(VstInt32 program) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+    // Ignored within 1000 ms after a state restore (and, in FL Studio,
+    // within 1500 ms after open); otherwise selects the edited instrument's
+    // program.
+    virtual void setProgramCore(int program);
+    virtual void setInsPrg(int instrument, int program);
+    virtual void setInsBnk(int instrument, int bank, bool load);
+    virtual void setInsPrgName(int instrument, const char* name);
     virtual void setEditIns(int instrument);
     int getEditIns() const { return editIns; }
-    virtual void nextPatchFile(int, bool) {}
-    virtual void loadStartupPatches() {}
-    virtual void setPrgFromPara(int) {}
-    virtual void setPrgFromParaFxs(int) {}
+    int getCurPrgIdx(int instrument);
+    int getCurProgramIdx(bool multi);
+    virtual void nextPatchFile(int instrument, bool up);
+    virtual void startPresetSelection(int instrument);
+    virtual void cancelPresetSelection(int instrument);
+    virtual void initPresetSelection(int instrument);
+    // Program handling after a change of the instrument's (send unit's)
+    // program: value copies, controller echo, every module re-reads.
+    virtual void handlePrgChanged(int instrument);
+    virtual void handlePrgChangedFxs(int unit);
+    virtual void handlePrgChangedUni(int index, int group);
+    // Per-instrument program lists: a list of bank folders and a list of the
+    // program files of the selected bank. A derived engine may switch them
+    // off (restores and loads then leave them alone).
+    virtual void refreshPrgList(int instrument, const Tool::Disk::Path_c& path);
+    void setProgramListsOff(bool off) { programListsOff = off; }
+    bool areProgramListsOff() const { return programListsOff; }
+    // Start-up programs and remembered default paths.
+    virtual void loadStartupPatches();
+    virtual void loadStartupPatchesFrom(const Tool::Disk::Path_c& path, bool keep);
+    virtual void loadStartupPatchesPerInst(const Tool::Disk::Path_c& path, bool keep);
+    virtual void loadStartupKitFrom(const Tool::Disk::Path_c& path);
+    virtual int importKit(const Tool::Disk::Path_c&) { return 0; }  // hook
+    const Tool::Disk::Path_c& getLastLoadedPreset(int instrument);
+    void ForceLibPath(Tool::Disk::Path_c& path);
+    void getLibPath(Tool::Disk::Path_c* path);
+    void setDefPreset(const Tool::Disk::Path_c& path);
+    const Tool::Disk::Path_c& getDefPreset(const Tool::Disk::Path_c& path, bool keep);
+    const Tool::Disk::Path_c& getMyPath();
+    bool isStateLoaded() const { return stateLoaded; }
+
+    // ---- State chunk and program memories (SynthChunk.cpp) ----
+    // The chunk is a chain of blocks (id, size, order, body); see
+    // ChunkChain.h. Every reader checks the whole chain before it changes
+    // anything: a chain that does not hold together is refused (0) and the
+    // engine stays as it was.
+    static constexpr int ChunkBufferBytes = 4000000;
+    static constexpr int MaxChainBytes = ChunkBufferBytes - 1;
+    VstInt32 getChunk(void** data, bool isPreset) override;
+    VstInt32 setChunk(void* data, VstInt32 size, bool isPreset) override;
+    // Writes the blocks of instruments first..last and send units
+    // firstSend..lastSend (with or without the global blocks) into the chunk
+    // buffer; its length, 0 on failure.
+    virtual int getBlockChunk(void** out, int first, int last, int firstSend, int lastSend, bool system,
+                              bool modules, bool tuning);
+    virtual int getChunkPreset(int instrument, void** out);
+    virtual int getChunkPresetFxs(int unit, void** out);
+    virtual int setChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals);
+    virtual int setChunkPreset(int instrument, const void* data, int size, const Tool::Disk::Path_c* path);
+    virtual int setChunkPresetFxs(int unit, const void* data, int size);
+    // group 0: instrument program memories, 1: send-unit program memories.
+    virtual int setChunkPresetUni(int index, int group, const void* data, int size, const Tool::Disk::Path_c* path);
+    virtual void setPrgFromPara(int instrument);
+    virtual void setPrgFromParaFxs(int unit);
+    virtual void setPrgFromParaUni(int index, int group);
+    virtual void setParaFromPrg(int instrument);
+    virtual void setParaFromPrgFxs(int unit);
+    virtual void setParaFromPrgUni(int index, int group);
+    virtual void initPresetUni(int index, int group);
+    // The program memory of an instrument (group 0) or send unit (group 1);
+    // null when it has none.
+    const MemC_c* getProgramMemory(int index, int group) const;
+    virtual bool needToSave(int) { return true; }                       // hook
+    virtual int getCompatibleChunkId(int id) { return id; }             // hook
+    virtual bool shouldWeIgnore(int, int) { return false; }             // hook
+    // Sets the state chunk stores besides the registered modules; null when
+    // the engine has none (their blocks are then neither written nor read).
+    virtual ParaSet_c* getTuningParaSet() { return nullptr; }           // hook
+    virtual ParaSet_c* getECSParaSet() { return nullptr; }              // hook
+    // The derived engine's product-global part, told of every program change.
+    virtual Part_c* getProductGlobalPart() { return nullptr; }          // hook
+    // Milliseconds of the last state restore (0: none yet).
+    int64_t getRestoreTime() const { return restoreTime; }
 
     // ---- Parameter follow-up and editor refresh (completed with the
     //      parameter directory) ----
-    virtual void cachePara(CacheReason_t reason, int set, Part_c* part, int parameter) {
-        (void)reason, (void)set, (void)part, (void)parameter;
-    }
-    virtual void setRoute(Part_c* part, int set) { (void)part, (void)set; }
+    // Forwarded to the module registry: every instance of part's module
+    // that serves `set` recomputes; the part's route follows its parameter.
+    virtual void cachePara(CacheReason_t reason, int set, Part_c* part, int parameter);
+    virtual void setRoute(Part_c* part, int set);
     // Framework reactions to a parameter change (SynthDirectory.cpp);
     // parameter -1 stands for all parameters (after loads).
     virtual void postprocessParaChange(int set, Part_c* part, int parameter);
@@ -320,8 +406,15 @@ public:
     // Program files (completed with program files): export writes the
     // instrument's program to path; import answers the loaded size, 0 on
     // failure.
-    virtual bool exportPatch(int, const Tool::Disk::Path_c&) { return false; }
-    virtual int importPatch(int, const Tool::Disk::Path_c&) { return 0; }
+    virtual bool exportPatch(int instrument, const Tool::Disk::Path_c& path);
+    virtual int importPatch(int instrument, const Tool::Disk::Path_c& path);
+    // The id is one of the accepted plug-in identifiers, read either way round.
+    bool ChunkIdValid(int id) const;
+    // Program file dialogs and program copy and paste of an instrument:
+    // mode 0 load, 1 save, 2 copy, 3 paste, 4 editor refresh.
+    virtual void handleInstFileIO(int instrument, int mode, const char* name);
+    virtual void checkRegForModPath(const char* name);
+    static void checkRegDefPath(const Kel::String_c& key, const Tool::Disk::Path_c& path);
 
     // ---- Tempo and transport ----
     virtual void notifyBPMChange();
@@ -398,6 +491,11 @@ public:
     // and 1; completed with the module registry.
     int getRegModCount() const { return regModCount; }
     const RegMod_t* getRegMod(int index) const;
+    ModuleRegistry_c& getRegistry() { return registry; }
+    ModuleManager_c* getModuleManager() const { return moduleManager.get(); }
+    int getRegModGroup(const ParaSet_c* set) const { return registry.getRegModGroup(set); }
+    AudioPatchBay_c& getPatchBay() { return patchBay; }
+    NoteFreqTable_c& getTuningTable() { return tuningTable; }
 
     // Raises a busy counter for a scope.
     class Busy_c {
@@ -414,6 +512,10 @@ public:
 protected:
     static int parameterCountFor(bool publish, int instruments, int visible, int stride);
     int addRegMod(Part_c** parts, int count, int group);
+    // Makes the chunk buffer, the program memory tables, the program lists
+    // and the module manager, and binds the registry (SynthChunk.cpp).
+    bool makeChunkStore();
+    void freeProgramMemories();
     void giveFirstChannel(int instrument, int selection);
     // The voice table's report that a note lost its voice.
     static void voiceVanished(void* user, Instrument_c* instrument, int voice, int note);
@@ -435,6 +537,24 @@ protected:
     Lock_c idleLock;
     Timer_c idleTimer;
     EPASTable_c epasTable;
+    // Modules, routes and tuning (the registry works on regMod and
+    // regModCount), module files, the state chunk buffer and the program
+    // memories (instrument program slots and send program slots entries).
+    ModuleRegistry_c registry{regMod, &regModCount};
+    AudioPatchBay_c patchBay{AudioPatchBay_c::DefaultCapacity, AudioPatchBay_c::DefaultCapacity, regMod};
+    NoteFreqTable_c tuningTable;
+    std::unique_ptr<ModuleManager_c> moduleManager;
+    std::unique_ptr<uint8_t[]> chunkBuffer;
+    std::unique_ptr<std::unique_ptr<MemC_c>[]> instrumentMemories;
+    std::unique_ptr<std::unique_ptr<MemC_c>[]> sendMemories;
+    std::unique_ptr<ProgramListPair_c[]> programLists;  // instrument count entries
+    bool programListsOff = false;
+    bool restoreRunning = false;
+    int64_t restoreTime = 0;
+    int64_t openTime = 0;
+    Tool::Disk::Path_c myPath;
+    bool myPathKnown = false;
+    Tool::Disk::Path_c defaultPreset;
 
     // Engine state.
     SynthEditor_i* synthEditor = nullptr;
@@ -497,7 +617,7 @@ protected:
     std::atomic<bool> editorUpdates{true};
     float masterTune = 0.0f;
     float masterTuneRatio = 1.0f;
-    int previousCCMode = -1;
+    int previousCCMode = 1;  // "receive+send", the default
     // Audio inputs: the read pointers and the two copies for hosts that
     // reuse their input memory.
     float* inputRead[2] = {nullptr, nullptr};

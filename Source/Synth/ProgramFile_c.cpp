@@ -1,0 +1,130 @@
+#include "Source/Synth/ProgramFile_c.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kChunkSizeOffset = 56;
+constexpr int kIdentifierOffset = 16;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f != nullptr)
+            std::fclose(f);
+    }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+} // namespace
+
+int ProgramFile_c::readBigEndian(const uint8_t* p) {
+    return static_cast<int>((uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]});
+}
+
+void ProgramFile_c::writeBigEndian(uint8_t* p, int value) {
+    const auto v = static_cast<uint32_t>(value);
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+
+int ProgramFile_c::parse(const void* data, size_t size, const Accept_t& accept, std::vector<uint8_t>& chunk) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (bytes == nullptr || size < HeaderBytes)
+        return ShortHeader;
+    if (!accept || !accept(readBigEndian(bytes + kIdentifierOffset)))
+        return RefusedIdentifier;
+    const int n = readBigEndian(bytes + kChunkSizeOffset);
+    if (n < 1 || n > MaxChunkBytes)
+        return BadChunkSize;
+    if (static_cast<size_t>(n) > size - HeaderBytes)
+        return ShortChunk;
+    chunk.assign(bytes + HeaderBytes, bytes + HeaderBytes + n);
+    return Ok;
+}
+
+int ProgramFile_c::read(const Tool::Disk::Path_c& path, const Accept_t& accept, std::vector<uint8_t>& chunk) {
+    if (path.empty())
+        return EmptyPath;
+    File f(std::fopen(path.c_str(), "rb"));
+    if (!f)
+        return CannotOpen;
+    uint8_t header[HeaderBytes];
+    if (std::fread(header, 1, HeaderBytes, f.get()) != HeaderBytes)
+        return ShortHeader;
+    if (!accept || !accept(readBigEndian(header + kIdentifierOffset)))
+        return RefusedIdentifier;
+    const int n = readBigEndian(header + kChunkSizeOffset);
+    if (n < 1 || n > MaxChunkBytes)
+        return BadChunkSize;
+    // The size must fit in the file before anything is allocated for it.
+    if (std::fseek(f.get(), 0, SEEK_END) != 0)
+        return ShortChunk;
+    const long end = std::ftell(f.get());
+    if (end < 0 || end - HeaderBytes < n || std::fseek(f.get(), HeaderBytes, SEEK_SET) != 0)
+        return ShortChunk;
+    std::vector<uint8_t> bytes(static_cast<size_t>(n));
+    if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
+        return ShortChunk;
+    chunk.swap(bytes);
+    return Ok;
+}
+
+std::vector<uint8_t> ProgramFile_c::build(int identifier, const char* name, const void* chunk, int size) {
+    std::vector<uint8_t> file(HeaderBytes + static_cast<size_t>(size > 0 ? size : 0), 0);
+    uint8_t* h = file.data();
+    std::memcpy(h, "CcnK", 4);
+    writeBigEndian(h + 4, 0);  // the byte size is written as zero
+    std::memcpy(h + 8, "FPCh", 4);
+    writeBigEndian(h + 12, 1);
+    writeBigEndian(h + kIdentifierOffset, identifier);
+    writeBigEndian(h + 20, 1);
+    writeBigEndian(h + 24, 1);
+    if (name != nullptr)
+        std::memcpy(h + 28, name, std::min<size_t>(std::strlen(name), NameBytes - 1));
+    writeBigEndian(h + kChunkSizeOffset, size);
+    if (size > 0 && chunk != nullptr)
+        std::memcpy(h + HeaderBytes, chunk, static_cast<size_t>(size));
+    return file;
+}
+
+int ProgramFile_c::write(const Tool::Disk::Path_c& path, int identifier, const char* name, const void* chunk,
+                         int size) {
+    if (path.empty())
+        return EmptyPath;
+    if (chunk == nullptr || size < 1)
+        return EmptyChunk;
+    const std::vector<uint8_t> file = build(identifier, name, chunk, size);
+
+    std::string temp = std::string(path.c_str()) + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return CannotOpen;
+    ::fchmod(fd, 0644);  // what a file made the ordinary way gets, not mkstemp's 0600
+    File f(::fdopen(fd, "wb"));
+    if (!f) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return CannotOpen;
+    }
+    const bool written = std::fwrite(file.data(), 1, file.size(), f.get()) == file.size() &&
+                         std::fflush(f.get()) == 0 && ::fsync(fd) == 0;
+    const bool closed = std::fclose(f.release()) == 0;
+    if (!written || !closed) {
+        ::unlink(temp.c_str());
+        return CannotWrite;
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return CannotRename;
+    }
+    return Ok;
+}

@@ -1,0 +1,584 @@
+// The state chunk the host stores in its project, and the program memories
+// of the instruments and send units.
+//
+// Bank form: "SYG0" (engine-global settings), one "SYG1" per instrument, the
+// blocks of the global modules, "TUN0", then one "PROG" per instrument and
+// one "FXPG" per send unit, each holding that program memory. Program form:
+// the program memory of the edited instrument alone.
+//
+// A program memory is the chain of the parameter-set blocks of every module
+// of the instrument's (or send unit's) registration group, written for its
+// row.
+
+#include "Source/Synth/ChunkChain.h"
+#include "Source/Synth/Instrument_c.h"
+#include "Source/Synth/ModuleManager_c.h"
+#include "Source/Synth/ParaSet_c.h"
+#include "Source/Synth/Part_c.h"
+#include "Source/Synth/ProgramList_c.h"
+#include "Source/Synth/Synth.h"
+#include "Source/Synth/Tone_c.h"
+#include "base/OsLib_c.h"
+#include "base/Utilities.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int kSYG1 = chunkFourCC('S', 'Y', 'G', '1');
+constexpr int kTUN0 = chunkFourCC('T', 'U', 'N', '0');
+constexpr int kPROG = chunkFourCC('P', 'R', 'O', 'G');
+constexpr int kFXPG = chunkFourCC('F', 'X', 'P', 'G');
+constexpr int kECS1 = chunkFourCC('E', 'C', 'S', '1');
+constexpr int kMID1 = chunkFourCC('M', 'I', 'D', '1');
+// The record the editor side answers with all controller values.
+constexpr int kCodeSendAllControllers = 89;
+// The first registry record of an ordinary module: records 0 and 1 are the
+// engine's two global settings parts.
+constexpr int kFirstModuleRecord = 2;
+
+// Overwrites the order word of a block just written, keeping the scrambled
+// form when the block has one.
+void setBlockOrder(uint8_t* block, int order) {
+    const bool scrambled = ChunkChain_c::readWord(block + 8) < 0;
+    ChunkChain_c::writeWord(block + 8, scrambled ? ~order : order);
+}
+
+// The bytes of a program memory that a program block carries: whole words
+// only, since readers step from block to block by words (a memory loaded
+// from a host may end in a partial word, which holds no block anyway).
+int wholeWords(const MemC_c* m) { return m->getChunkSize() & ~3; }
+
+} // namespace
+
+ProgramListPair_c::ProgramListPair_c() {
+    banks.create(Tool::Disk::Extension_c(""), FileList_c::DefaultMaximum, false);
+    programs.create(Tool::Disk::Extension_c("fxp"), FileList_c::DefaultMaximum, false);
+}
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+bool Synth::makeChunkStore() {
+    chunkBuffer.reset(new (std::nothrow) uint8_t[ChunkBufferBytes]);
+    instrumentMemories.reset(new (std::nothrow) std::unique_ptr<MemC_c>[static_cast<size_t>(instrumentPrograms) + 1]);
+    sendMemories.reset(new (std::nothrow) std::unique_ptr<MemC_c>[static_cast<size_t>(sendPrograms) + 1]);
+    programLists.reset(new (std::nothrow) ProgramListPair_c[static_cast<size_t>(std::max(instrumentCount, 1))]);
+    moduleManager.reset(new (std::nothrow) ModuleManager_c(this));
+    if (!chunkBuffer || !instrumentMemories || !sendMemories || !programLists || !moduleManager)
+        return false;
+    moduleManager->setScratch(chunkBuffer.get(), ChunkBufferBytes);
+    moduleManager->setValueCopyHook([this] { doValueCopy(-1, 0.0f); });
+    registry.setEngine(this, instrumentPrograms, sendPrograms);
+    registry.setTuningTable(&tuningTable);
+    registry.setPatchBay(&patchBay);
+    return true;
+}
+
+void Synth::freeProgramMemories() {
+    for (int i = 0; instrumentMemories && i < instrumentPrograms; ++i)
+        instrumentMemories[i].reset();
+    for (int i = 0; sendMemories && i < sendPrograms; ++i)
+        sendMemories[i].reset();
+}
+
+void Synth::cachePara(CacheReason_t reason, int set, Part_c* part, int parameter) {
+    registry.cachePara(reason, set, part, parameter);
+}
+
+void Synth::setRoute(Part_c* part, int set) { registry.setRoute(part, set); }
+
+const MemC_c* Synth::getProgramMemory(int index, int group) const {
+    if (group == 0)
+        return instrumentMemories && index >= 0 && index < instrumentPrograms ? instrumentMemories[index].get()
+                                                                               : nullptr;
+    return sendMemories && index >= 0 && index < sendPrograms ? sendMemories[index].get() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Host surface
+
+VstInt32 Synth::getChunk(void** data, bool isPreset) {
+    if (!openFlag || data == nullptr)
+        return 0;
+    Busy_c busy(guiBusy);
+    if (hostId == HostKore)
+        SynthIdle();
+    if (isPreset)
+        return std::max(getChunkPreset(editIns, data), 0);
+    const int last = std::max(instrumentPrograms, instrumentCount) - 1;
+    return getBlockChunk(data, 0, last, 0, sendPrograms - 1, true, true, true);
+}
+
+VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
+    if (data == nullptr || size <= 0)
+        return 0;
+    Busy_c busy(guiBusy);
+    SynthIdle();
+    int result = 0;
+    if (isPreset) {
+        result = setChunkPreset(editIns, data, size, nullptr);
+        if (synGloInsSet != nullptr)
+            synGloInsSet->setParaVal(editIns, SynGloIns_c::pNotesOn, 0);
+        makeSure(editIns);
+    } else {
+        // A chain that does not hold together is refused before anything
+        // (the reset included) is changed.
+        if (!ChunkChain_c::isWellFormed(data, size, true))
+            return 0;
+        restoreRunning = true;
+        {
+            Busy_c load(loadCounter);
+            resetPara();
+            result = setChunkBank(data, size, 0, 0, false);
+        }
+        for (int i = 0; i < instrumentCount && synGloInsSet != nullptr; ++i) {
+            synGloInsSet->setParaVal(i, SynGloIns_c::pNotesOn, 0);
+            if (!programListsOff) {
+                Tool::Disk::Path_c path;
+                synGloInsSet->getParaPath(i, SynGloIns_c::pPresetLoadPath, &path);
+                ForceLibPath(path);
+                refreshPrgList(i, path);
+            }
+        }
+        stateLoaded = true;
+        makeSure(0, instrumentPrograms);
+        makeSureFxs(0, sendPrograms);
+        tuningTable.fixSongLoad();
+        restoreRunning = false;
+    }
+    restoreTime = OsLib_c::getMilliseconds();
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+int Synth::getBlockChunk(void** out, int first, int last, int firstSend, int lastSend, bool system, bool modules,
+                         bool tuning) {
+    if (out == nullptr || !chunkBuffer)
+        return 0;
+    *out = chunkBuffer.get();
+    first = std::max(first, 0);
+    last = std::min(last, std::max(instrumentPrograms, instrumentCount) - 1);
+    firstSend = std::max(firstSend, 0);
+    lastSend = std::min(lastSend, sendPrograms - 1);
+
+    for (int i = first; i <= last && i < instrumentPrograms; ++i)
+        setPrgFromPara(i);
+    for (int u = firstSend; u <= lastSend; ++u)
+        setPrgFromParaFxs(u);
+
+    ParaSet_c* tuningSet = tuning ? getTuningParaSet() : nullptr;
+    const bool withModules = modules && regModCount > kFirstModuleRecord;
+
+    // The length first, so that a chain too long is never cut.
+    int64_t total = 0;
+    if (system) {
+        if (synGloSet == nullptr)
+            return 0;
+        total += synGloSet->getChunkSize(0);
+    }
+    for (int i = first; i <= last && i < instrumentCount; ++i) {
+        if (synGloInsSet == nullptr)
+            return 0;
+        total += synGloInsSet->getChunkSize(i);
+    }
+    for (int r = kFirstModuleRecord; withModules && r < regModCount; ++r)
+        if (regMod[r].group == ModuleRegistry_c::Global && regMod[r].set != nullptr)
+            total += regMod[r].set->getChunkSize(0);
+    if (tuningSet != nullptr)
+        total += tuningSet->getChunkSize(0);
+    for (int i = first; i <= last; ++i)
+        if (const MemC_c* m = getProgramMemory(i, 0))
+            total += ChunkBlock_t::HeaderBytes + int64_t{wholeWords(m)};
+    for (int u = firstSend; u <= lastSend; ++u)
+        if (const MemC_c* m = getProgramMemory(u, 1))
+            total += ChunkBlock_t::HeaderBytes + int64_t{wholeWords(m)};
+    if (total > MaxChainBytes)
+        return 0;
+
+    uint8_t* const start = chunkBuffer.get();
+    uint8_t* p = start;
+    // Each writer gets the room that is really left; getChunkSize is an
+    // upper bound of what it writes.
+    auto room = [&]() { return static_cast<int>(ChunkBufferBytes - (p - start)); };
+    auto writeSet = [&](ParaSet_c* set, int row) {
+        const int n = set->writeChunk(p, room(), row);
+        p += n & ~3;
+        return n;
+    };
+    if (system && writeSet(synGloSet, 0) <= 0)
+        return 0;
+    for (int i = first; i <= last && i < instrumentCount; ++i) {
+        uint8_t* block = p;
+        if (writeSet(synGloInsSet, i) <= 0)
+            return 0;
+        setBlockOrder(block, i - first);
+    }
+    for (int r = kFirstModuleRecord; withModules && r < regModCount; ++r)
+        if (regMod[r].group == ModuleRegistry_c::Global && regMod[r].set != nullptr)
+            writeSet(regMod[r].set, 0);
+    if (tuningSet != nullptr) {
+        uint8_t* block = p;
+        if (writeSet(tuningSet, 0) > 0)
+            setBlockOrder(block, 0);
+    }
+    auto writeMemory = [&](int id, int order, const MemC_c* m) {
+        const int bytes = wholeWords(m);
+        if (m->getChunkPtr() == nullptr || bytes < 1)
+            return false;
+        ChunkChain_c::writeWord(p, id);
+        ChunkChain_c::writeWord(p + 4, bytes + ChunkBlock_t::HeaderBytes);
+        ChunkChain_c::writeWord(p + 8, order);
+        std::memcpy(p + ChunkBlock_t::HeaderBytes, m->getChunkPtr(), static_cast<size_t>(bytes));
+        p += bytes + ChunkBlock_t::HeaderBytes;
+        return true;
+    };
+    for (int i = first; i <= last; ++i)
+        if (const MemC_c* m = getProgramMemory(i, 0))
+            if (!writeMemory(kPROG, i - first, m))
+                return 0;
+    for (int u = firstSend; u <= lastSend; ++u)
+        if (const MemC_c* m = getProgramMemory(u, 1))
+            if (!writeMemory(kFXPG, u - firstSend, m))
+                return 0;
+    return static_cast<int>(p - start);
+}
+
+int Synth::getChunkPreset(int instrument, void** out) {
+    if (instrument < 0 || instrument >= instrumentPrograms)
+        return -1;
+    if (out == nullptr)
+        return -2;
+    setPrgFromPara(instrument);
+    const MemC_c* m = getProgramMemory(instrument, 0);
+    if (m == nullptr || m->getChunkSize() < 1)
+        return 0;
+    *out = m->getChunkPtr();
+    return m->getChunkSize();
+}
+
+int Synth::getChunkPresetFxs(int unit, void** out) {
+    if (unit < 0 || unit >= sendPrograms)
+        return -1;
+    if (out == nullptr)
+        return -2;
+    setPrgFromParaFxs(unit);
+    const MemC_c* m = getProgramMemory(unit, 1);
+    if (m == nullptr || m->getChunkSize() < 1)
+        return 0;
+    *out = m->getChunkPtr();
+    return m->getChunkSize();
+}
+
+void Synth::setPrgFromPara(int instrument) {
+    if (instrumentPrograms > 0)
+        setPrgFromParaUni(std::clamp(instrument, 0, instrumentPrograms - 1), 0);
+}
+
+void Synth::setPrgFromParaFxs(int unit) {
+    if (sendPrograms > 0)
+        setPrgFromParaUni(std::clamp(unit, 0, sendPrograms - 1), 1);
+}
+
+void Synth::setPrgFromParaUni(int index, int group) {
+    std::unique_ptr<MemC_c>* slot = nullptr;
+    if (group == 0 && instrumentMemories && index >= 0 && index < instrumentPrograms)
+        slot = &instrumentMemories[index];
+    else if (group == 1 && sendMemories && index >= 0 && index < sendPrograms)
+        slot = &sendMemories[index];
+    if (slot == nullptr)
+        return;
+    slot->reset();
+    if (group == 0 && !needToSave(index))
+        return;
+
+    int64_t room = 0;
+    for (int r = kFirstModuleRecord; r < regModCount; ++r) {
+        if (regMod[r].group != group)
+            continue;
+        if (regMod[r].set == nullptr)
+            return;
+        room += regMod[r].set->getChunkSize(index);
+    }
+    // No module of the group: no memory, and no empty program block.
+    if (room <= 0 || room > MaxChainBytes)
+        return;
+    std::vector<uint8_t> scratch(static_cast<size_t>(room));
+    int written = 0;
+    for (int r = kFirstModuleRecord; r < regModCount && room - written >= 4; ++r) {
+        if (regMod[r].group != group)
+            continue;
+        const int n = regMod[r].set->writeChunk(scratch.data() + written, static_cast<int>(room - written), index);
+        written += std::max(n, 0) & ~3;
+    }
+    if (written < 1)
+        return;
+    // Made at the exact length written, so the memory holds whole blocks only.
+    auto memory = std::make_unique<MemC_c>(written, nullptr);
+    if (memory->getChunkPtr() == nullptr)
+        return;
+    std::memcpy(memory->getChunkPtr(), scratch.data(), static_cast<size_t>(written));
+    *slot = std::move(memory);
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals) {
+    if (data == nullptr || size <= 0)
+        return 0;
+    if (!ChunkChain_c::isWellFormed(data, size, true))
+        return 0;
+
+    ChunkChain_c chain(data, size);
+    ChunkBlock_t b;
+    bool unknown = false;
+    while (!unknown && chain.next(b)) {
+        if (b.id == kSYG1) {
+            if (synGloInsSet == nullptr)
+                return 0;
+            const int64_t row = int64_t{b.order} + instrumentOffset;
+            if (row >= 0 && row < instrumentCount)
+                synGloInsSet->setChunk(b.start, b.size, static_cast<int>(row));
+        } else if (b.id == kTUN0 || b.id == kECS1) {
+            if (skipGlobals)
+                continue;
+            // An engine without the part has nothing to restore it into.
+            if (ParaSet_c* set = b.id == kTUN0 ? getTuningParaSet() : getECSParaSet())
+                set->setChunk(b.start, b.size, 0);
+        } else if (b.id == kMID1) {
+            continue;
+        } else if (b.id == kPROG) {
+            const int64_t index = int64_t{b.order} + instrumentOffset;
+            if (index >= 0 && index < instrumentPrograms)
+                setChunkPreset(static_cast<int>(index), b.body(), b.bodySize(), nullptr);
+        } else if (b.id == kFXPG) {
+            const int64_t index = int64_t{b.order} + sendOffset;
+            if (index >= 0 && index < sendPrograms)
+                setChunkPresetFxs(static_cast<int>(index), b.body(), b.bodySize());
+        } else {
+            bool matched = false;
+            for (int r = 0; r < regModCount; ++r) {
+                if (regMod[r].chunkId == b.id && regMod[r].order == b.order && regMod[r].set != nullptr) {
+                    regMod[r].set->setChunk(b.start, b.size, 0);
+                    matched = true;
+                }
+            }
+            if (!matched) {
+                unknown = true;
+                char id[5];
+                ChunkChain_c::idText(b.id, id);
+                char text[96];
+                std::snprintf(text, sizeof text, "format mismatch %s Order %d Size %d", id, b.order, b.size);
+                tellUserSafe("Bank Load Error", text);
+            }
+        }
+    }
+
+    if (!unknown) {
+        const bool markedHere = !loading.load();
+        if (markedHere) {
+            loading.store(true);
+            ready.store(false);
+            while (inProcess.load())
+                OsLib_c::xSleep(30);
+        }
+        if (synGloSet != nullptr)
+            editIns = std::clamp(synGloSet->getParaVal(0, SynGlo_c::pEditIns), 0, std::max(instrumentCount - 1, 0));
+        setEditIns(editIns);
+        if (synGloInsSet != nullptr) {
+            curProgram = synGloInsSet->getParaVal(editIns, SynGloIns_c::pProgram);
+            int solos = 0;
+            for (int i = 0; i < instrumentCount; ++i)
+                solos += synGloInsSet->getParaVal(i, SynGloIns_c::pSolo) != 0 ? 1 : 0;
+            soloCount[0] = solos;
+        }
+        if (markedHere)
+            loading.store(false);
+    }
+    checkSetFlagReady();
+    return size;
+}
+
+int Synth::setChunkPreset(int instrument, const void* data, int size, const Tool::Disk::Path_c* path) {
+    if (data == nullptr || size <= 0)
+        return -1;
+    if (instrument < 0 || instrument >= instrumentPrograms || instrument >= instrumentCount)
+        return 0;
+    Instrument_c* ins = getInstPtr(instrument);
+    if (ins == nullptr)
+        return 0;
+    ins->ReceiveMIDI(false);
+    hardNoteOff(instrument);
+    const int result = setChunkPresetUni(instrument, 0, data, size, path);
+    ins->ReceiveMIDI(true);
+    return result;
+}
+
+int Synth::setChunkPresetFxs(int unit, const void* data, int size) {
+    if (data == nullptr || size <= 0)
+        return -1;
+    if (unit < 0 || unit >= sendPrograms)
+        return 0;
+    Instrument_c* send = getFxsPtr(unit);
+    if (send != nullptr)
+        send->ReceiveMIDI(false);
+    MidiReset();
+    const int result = setChunkPresetUni(unit, 1, data, size, nullptr);
+    if (send != nullptr)
+        send->ReceiveMIDI(true);
+    return result;
+}
+
+int Synth::setChunkPresetUni(int index, int group, const void* data, int size, const Tool::Disk::Path_c*) {
+    if (data == nullptr || size <= 0)
+        return -1;
+    const int slots = group == 0 ? instrumentPrograms : sendPrograms;
+    auto& memories = group == 0 ? instrumentMemories : sendMemories;
+    if (!memories || index < 0 || index >= slots)
+        return 0;
+    // A program whose blocks do not hold together is refused whole.
+    if (!ChunkChain_c::isWellFormed(data, size, false))
+        return 0;
+    auto memory = std::make_unique<MemC_c>(size, nullptr);
+    if (memory->getChunkPtr() == nullptr)
+        return 0;
+    std::memcpy(memory->getChunkPtr(), data, static_cast<size_t>(size));
+    memories[index] = std::move(memory);
+    if (group == 1) {
+        setParaFromPrgFxs(index);
+        handlePrgChangedFxs(index);
+        makeSureFxs(index);
+    } else {
+        setParaFromPrg(index);
+        handlePrgChanged(index);
+        makeSure(index);
+    }
+    if (editorUpdates.load()) {
+        updateEditor();
+        if (hostId != HostCubase)
+            updateHostDisplay();
+    }
+    checkSetFlagReady();
+    return size;
+}
+
+void Synth::setParaFromPrg(int instrument) {
+    if (instrument < 0 || instrument >= instrumentCount)
+        return;
+    if (Instrument_c* ins = getInstPtr(instrument)) {
+        LockGuard_c hold(ins->getRenderLock());
+        setParaFromPrgUni(instrument, 0);
+    }
+}
+
+void Synth::setParaFromPrgFxs(int unit) {
+    if (unit < 0 || unit >= sendCount)
+        return;
+    if (Instrument_c* send = getFxsPtr(unit)) {
+        LockGuard_c hold(send->getRenderLock());
+        setParaFromPrgUni(unit, 1);
+    }
+}
+
+void Synth::setParaFromPrgUni(int index, int group) {
+    const MemC_c* memory = getProgramMemory(index, group);
+    if (memory == nullptr)
+        return;
+    for (int r = kFirstModuleRecord; r < regModCount; ++r)
+        if (regMod[r].group == group && regMod[r].set != nullptr && regMod[r].set->getParaPtr(index) != nullptr)
+            regMod[r].set->reset(index);
+
+    ChunkChain_c chain(memory->getChunkPtr(), memory->getChunkSize());
+    ChunkBlock_t b;
+    while (chain.next(b)) {
+        const int compatible = getCompatibleChunkId(b.id);
+        bool matched = false;
+        for (int r = kFirstModuleRecord; r < regModCount && !matched; ++r) {
+            const RegMod_t& rec = regMod[r];
+            if (rec.group == group && (rec.chunkId == b.id || rec.chunkId == compatible) && rec.order == b.order &&
+                rec.set != nullptr) {
+                rec.set->setChunk(b.start, b.size, index);
+                matched = true;
+            }
+        }
+        if (matched || shouldWeIgnore(b.id, b.order))
+            continue;
+        char id[5];
+        char other[5];
+        ChunkChain_c::idText(b.id, id);
+        ChunkChain_c::idText(compatible, other);
+        char text[321];
+        std::snprintf(text, sizeof text, "format mismatch %s (%s) Order %d", id, other, b.order);
+        postMessageToGUI("Kelvara Load Error", text);
+        break;
+    }
+}
+
+void Synth::initPresetUni(int index, int group) {
+    auto& memories = group == 0 ? instrumentMemories : sendMemories;
+    const int slots = group == 0 ? instrumentPrograms : sendPrograms;
+    if (memories && index >= 0 && index < slots)
+        memories[index].reset();
+    for (int r = kFirstModuleRecord; r < regModCount; ++r)
+        if (regMod[r].group == group && regMod[r].set != nullptr && regMod[r].set->getParaPtr(index) != nullptr)
+            regMod[r].set->reset(index);
+    handlePrgChangedUni(index, group);
+    if (group == 0)
+        makeSure(index);
+    else
+        makeSureFxs(index);
+}
+
+// ---------------------------------------------------------------------------
+// After a program change
+
+void Synth::handlePrgChangedUni(int index, int group) {
+    doValueCopy(-1, 0.0f);
+    if (getSampleCounter() != 0)
+        holdCmdtoRT(kCodeSendAllControllers, 0xFFFF, 0xFFFF, 0, 0, HD_RemoveDouble);
+    for (int r = 0; r < regModCount; ++r) {
+        const RegMod_t& rec = regMod[r];
+        if (rec.group != group || rec.parts == nullptr || rec.count < 1)
+            continue;
+        if (Part_c* first = rec.parts[0]) {
+            first->handlePrgChanged();
+            first->postprocessParaChange(index, -1);
+        }
+        for (int k = 0; k < rec.count; ++k) {
+            Part_c* part = rec.parts[k];
+            if (part != nullptr && part->getSetIndex() == index && part->getFlagReady())
+                part->cachePara(CacheProgram, index, -1);
+        }
+    }
+}
+
+void Synth::handlePrgChanged(int instrument) {
+    instrument = std::clamp(instrument, 0, std::max(instrumentCount - 1, 0));
+    postprocessParaChange(instrument, nullptr, -1);
+    synGlo.postprocessParaChange(instrument, -1);
+    synGloIns.postprocessParaChange(instrument, -1);
+    // The product-global part hears of the change when there is one; the
+    // modules re-read their values either way.
+    if (Part_c* product = getProductGlobalPart())
+        product->postprocessParaChange(instrument, -1);
+    handlePrgChangedUni(instrument, 0);
+    if (voices != nullptr && voiceCount > 0 && voices[0] != nullptr)
+        voices[0]->postprocessParaChangeGroup(instrument);
+    postprocessWaveDisplay(instrument, nullptr, -1);
+    registry.doRoute(instrument);
+    updateEditor();
+}
+
+void Synth::handlePrgChangedFxs(int unit) {
+    unit = std::clamp(unit, 0, std::max(sendCount - 1, 0));
+    postprocessParaChangeFxs(unit, nullptr, -1);
+    handlePrgChangedUni(unit, 1);
+    updateEditor();
+}

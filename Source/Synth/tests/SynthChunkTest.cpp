@@ -1,0 +1,379 @@
+// The state chunk: bank and program forms, instrument offsets, unknown
+// blocks, oversize chains, and chains that do not hold together (which must
+// leave the engine exactly as it was).
+
+#include "Source/Synth/ChunkChain.h"
+#include "Source/Synth/tests/ChunkTestSupport.h"
+#include "base/Utilities.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+using namespace chunktest;
+
+namespace {
+
+constexpr int kPROG = fourCC("PROG");
+
+struct Blocks {
+    struct Entry {
+        int id, size, order, offset;
+    };
+    std::vector<Entry> list;
+};
+
+// The blocks of a chain, as a reader sees them.
+Blocks blocksOf(const std::vector<uint8_t>& chain) {
+    Blocks b;
+    ChunkChain_c c(chain.data(), static_cast<int>(chain.size()));
+    ChunkBlock_t block;
+    while (c.next(block))
+        b.list.push_back({block.id, block.size, block.order, static_cast<int>(block.start - chain.data())});
+    return b;
+}
+
+std::vector<uint8_t> hostChunk(ChunkEngine& e, bool preset) {
+    void* data = nullptr;
+    const int n = e.getChunk(&data, preset);
+    if (n <= 0 || data == nullptr)
+        return {};
+    return std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+}
+
+int restore(ChunkEngine& e, std::vector<uint8_t> bytes, bool preset) {
+    return e.setChunk(bytes.empty() ? nullptr : bytes.data(), static_cast<int>(bytes.size()), preset);
+}
+
+class Chunk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        source.setSampleRate(44100.0f);
+        target.setSampleRate(44100.0f);
+    }
+    ChunkEngine source;
+    ChunkEngine target;
+};
+
+TEST_F(Chunk, BankRoundTripsEveryModuleTheEditedInstrumentProgramAndSolo) {
+    scramble(source, 7);
+    source.setEditIns(2);
+    source.synGloInsParaSet()->setParaVal(2, SynGloIns_c::pProgram, 9);
+    source.synGloInsParaSet()->setParaVal(1, SynGloIns_c::pSolo, 1);
+    source.synGloInsParaSet()->setParaVal(3, SynGloIns_c::pSolo, 1);
+    const std::vector<uint8_t> bank = hostChunk(source, false);
+    ASSERT_FALSE(bank.empty());
+
+    EXPECT_EQ(restore(target, bank, false), static_cast<int>(bank.size()));
+    EXPECT_TRUE(target.messages.empty());
+    EXPECT_EQ(target.getEditIns(), 2);
+    EXPECT_EQ(target.hostProgram(), 9);
+    EXPECT_EQ(target.getSoloCount(false), 2);
+    EXPECT_EQ(target.setA()->getParaVal(3, StoreModule::pLevel), source.setA()->getParaVal(3, StoreModule::pLevel));
+    char a[64], b[64];
+    source.setSend()->getParaCharPtr(1, StoreModule::pName, a, sizeof a);
+    target.setSend()->getParaCharPtr(1, StoreModule::pName, b, sizeof b);
+    EXPECT_STREQ(a, b);
+    EXPECT_EQ(target.setGlobal()->getParaFl(0, StoreModule::pCurve), source.setGlobal()->getParaFl(0, StoreModule::pCurve));
+    // Everything stored comes back: the restored engine writes the same bank.
+    EXPECT_EQ(bankOf(target), bankOf(source));
+    EXPECT_FALSE(target.isRestoreRunning());
+}
+
+TEST_F(Chunk, BankLayoutOrdersAndIds) {
+    const std::vector<uint8_t> bank = bankOf(source);
+    const Blocks b = blocksOf(bank);
+    std::vector<int> ids;
+    for (const auto& e : b.list)
+        ids.push_back(e.id);
+    // SYG0, four SYG1, the global module, four PROG, two FXPG; no tuning part.
+    const std::vector<int> expected = {fourCC("SYG0"), fourCC("SYG1"), fourCC("SYG1"), fourCC("SYG1"),
+                                       fourCC("SYG1"), fourCC("TGLB"), kPROG,          kPROG,
+                                       kPROG,          kPROG,          fourCC("FXPG"), fourCC("FXPG")};
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(b.list[3].order, 2) << "SYG1 order = instrument";
+    EXPECT_EQ(b.list[5].order, ChunkEngine::GlobalOrder);
+    EXPECT_EQ(b.list[8].order, 2) << "PROG order = instrument";
+    EXPECT_EQ(b.list[11].order, 1) << "FXPG order = send unit";
+    // "PROG" is stored in host byte order: "GORP" on this machine.
+    EXPECT_EQ(std::memcmp(bank.data() + b.list[6].offset, "GORP", 4), 0);
+    // Every block is whole words long and the chain has no gap.
+    int end = 0;
+    for (const auto& e : b.list) {
+        EXPECT_EQ(e.offset, end);
+        EXPECT_EQ(e.size % 4, 0);
+        end = e.offset + e.size;
+    }
+    EXPECT_EQ(end, static_cast<int>(bank.size()));
+}
+
+TEST_F(Chunk, ProgramFormCarriesTheEditedInstrumentOnly) {
+    scramble(source, 3);
+    source.setEditIns(1);
+    const std::vector<uint8_t> program = hostChunk(source, true);
+    ASSERT_FALSE(program.empty());
+    for (const auto& e : blocksOf(program).list)
+        EXPECT_TRUE(e.id == fourCC("TMDA") || e.id == fourCC("TMDB"));
+
+    scramble(target, 50);
+    target.setEditIns(3);
+    const int before0 = target.setA()->getParaVal(0, StoreModule::pLevel);
+    EXPECT_EQ(restore(target, program, true), static_cast<int>(program.size()));
+    EXPECT_EQ(target.setA()->getParaVal(3, StoreModule::pLevel), source.setA()->getParaVal(1, StoreModule::pLevel));
+    EXPECT_EQ(target.setB()->getParaVal(3, StoreModule::pMode), source.setB()->getParaVal(1, StoreModule::pMode));
+    EXPECT_EQ(target.setA()->getParaVal(0, StoreModule::pLevel), before0);
+    // The module serving instrument 3 recomputed for the program change.
+    EXPECT_EQ(target.moduleA(3).programCaches, std::vector<int>{3});
+    EXPECT_TRUE(target.moduleA(0).programCaches.empty());
+}
+
+TEST_F(Chunk, InstrumentOffsetPlacesOrdersOnLaterInstruments) {
+    scramble(source, 11);
+    void* data = nullptr;
+    const int n = source.getBlockChunk(&data, 0, 1, 0, -1, false, false, false);
+    ASSERT_GT(n, 0);
+    const std::vector<uint8_t> chain(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+    for (const auto& e : blocksOf(chain).list)
+        EXPECT_TRUE(e.id == fourCC("SYG1") || e.id == kPROG);
+
+    const int untouched = target.setA()->getParaVal(0, StoreModule::pLevel);
+    EXPECT_EQ(target.setChunkBank(chain.data(), n, 2, 0, true), n);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(target.setA()->getParaVal(i + 2, StoreModule::pLevel), source.setA()->getParaVal(i, StoreModule::pLevel));
+        EXPECT_EQ(target.synGloInsParaSet()->getParaVal(i + 2, SynGloIns_c::pInsChIdx),
+                  source.synGloInsParaSet()->getParaVal(i, SynGloIns_c::pInsChIdx));
+    }
+    EXPECT_EQ(target.setA()->getParaVal(0, StoreModule::pLevel), untouched);
+}
+
+// Replaces the block at `index` by a block with the given id and order.
+std::vector<uint8_t> withBlock(const std::vector<uint8_t>& chain, size_t index, int id, int order) {
+    const Blocks b = blocksOf(chain);
+    std::vector<uint8_t> out(chain.begin(), chain.begin() + b.list[index].offset);
+    uint8_t header[12];
+    ChunkChain_c::writeWord(header, id);
+    ChunkChain_c::writeWord(header + 4, 12);
+    ChunkChain_c::writeWord(header + 8, order);
+    out.insert(out.end(), header, header + 12);
+    out.insert(out.end(), chain.begin() + b.list[index].offset + b.list[index].size, chain.end());
+    return out;
+}
+
+TEST_F(Chunk, UnknownSecondBlockAppliesTheFirstAndTellsOnce) {
+    scramble(source, 21);
+    source.synGloParaSet()->setParaVal(0, SynGlo_c::pGloTune, 4500);
+    source.setEditIns(3);
+    const std::vector<uint8_t> chain = withBlock(bankOf(source), 1, fourCC("ZQ9!"), 4);
+
+    EXPECT_EQ(restore(target, chain, false), static_cast<int>(chain.size()));
+    ASSERT_EQ(target.messages.size(), 1u);
+    EXPECT_EQ(target.messages[0].title, "Bank Load Error");
+    EXPECT_EQ(target.messages[0].text, "format mismatch ZQ9! Order 4 Size 12");
+    EXPECT_EQ(target.synGloParaSet()->getParaVal(0, SynGlo_c::pGloTune), 4500) << "the first block applied";
+    EXPECT_EQ(target.setA()->getParaVal(0, StoreModule::pLevel), 0) << "nothing after it read";
+    EXPECT_EQ(target.getEditIns(), 0) << "the edited instrument is not taken from a broken bank";
+}
+
+TEST_F(Chunk, ModuleBlockWithAnUnregisteredOrderStopsLikeAnUnknownId) {
+    const Blocks b = blocksOf(bankOf(source));
+    std::vector<uint8_t> chain = bankOf(source);
+    const int global = b.list[5].offset;
+    // The global module's block, its (scrambled) order word set to order 6.
+    const bool scrambled = ChunkChain_c::readWord(chain.data() + global + 8) < 0;
+    ChunkChain_c::writeWord(chain.data() + global + 8, scrambled ? ~6 : 6);
+    EXPECT_EQ(restore(target, chain, false), static_cast<int>(chain.size()));
+    ASSERT_EQ(target.messages.size(), 1u);
+    EXPECT_NE(target.messages[0].text.find("TGLB Order 6"), std::string::npos);
+}
+
+TEST_F(Chunk, GrooveAndUnownedSettingsBlocksAreSkippedSilently) {
+    scramble(source, 5);
+    const std::vector<uint8_t> bank = bankOf(source);
+    const Blocks b = blocksOf(bank);
+    // "MID1" and "ECS1" (this engine has no controller assignment part)
+    // in front of the instrument programs.
+    std::vector<uint8_t> chain(bank.begin(), bank.begin() + b.list[6].offset);
+    for (const char* id : {"MID1", "ECS1"}) {
+        uint8_t block[16] = {};
+        ChunkChain_c::writeWord(block, fourCC(*reinterpret_cast<const char(*)[5]>(id)));
+        ChunkChain_c::writeWord(block + 4, 16);
+        chain.insert(chain.end(), block, block + 16);
+    }
+    chain.insert(chain.end(), bank.begin() + b.list[6].offset, bank.end());
+    EXPECT_EQ(restore(target, chain, false), static_cast<int>(chain.size()));
+    EXPECT_TRUE(target.messages.empty());
+    EXPECT_EQ(bankOf(target), bank);
+}
+
+TEST(ChunkLimits, ChainOverTheLimitGivesNoChunk) {
+    // 435 instruments of two modules with 5,000 floats each: about 17 MB;
+    // with 1,000 floats about 3.6 MB.
+    ChunkEngine big(435, 1, 5000);
+    big.open();
+    void* data = nullptr;
+    EXPECT_EQ(big.getChunk(&data, false), 0);
+    EXPECT_GT(big.getChunk(&data, true), 0) << "one instrument's program still fits";
+
+    ChunkEngine fits(435, 1, 1000);
+    fits.open();
+    EXPECT_GT(fits.getChunk(&data, false), 3000000);
+}
+
+TEST(ChunkLimits, EditedInstrumentAndProgramReachEveryInstrument) {
+    ChunkEngine source(435, 1, 1);
+    ChunkEngine target(435, 1, 1);
+    source.open();
+    target.open();
+    source.setEditIns(434);
+    source.synGloInsParaSet()->setParaVal(434, SynGloIns_c::pProgram, 434);
+    void* data = nullptr;
+    const int n = source.getChunk(&data, false);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(target.setChunk(data, n, false), n);
+    EXPECT_EQ(target.getEditIns(), 434);
+    EXPECT_EQ(target.hostProgram(), 434);
+}
+
+TEST_F(Chunk, HostProgramChangeRightAfterARestoreIsIgnored) {
+    ASSERT_GT(restore(target, bankOf(source), false), 0);
+    const int program = target.getCurPrgIdx(0);
+    // No program list: a change that gets through selects nothing either,
+    // so the guard is seen through the restore stamp.
+    target.setProgramCore(program + 1);
+    EXPECT_EQ(target.getCurPrgIdx(0), program);
+    EXPECT_GT(target.getRestoreTime(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Chains that do not hold together
+
+struct Damage {
+    const char* name;
+    // Changes a valid bank chunk; blocks are the chunk's blocks.
+    void (*apply)(std::vector<uint8_t>& chunk, const Blocks& blocks);
+};
+
+void setSizeWord(std::vector<uint8_t>& c, int offset, int plain) {
+    const bool scrambled = ChunkChain_c::readWord(c.data() + offset + 8) < 0;
+    ChunkChain_c::writeWord(c.data() + offset + 4, scrambled ? ParaSetMCFACT_c::encodeInt32(plain) : plain);
+}
+
+const Damage kDamages[] = {
+    {"last block cut short", [](std::vector<uint8_t>& c, const Blocks&) { c.resize(c.size() - 4); }},
+    {"size below a header", [](std::vector<uint8_t>& c, const Blocks& b) { setSizeWord(c, b.list[3].offset, 8); }},
+    {"size zero mid-chain", [](std::vector<uint8_t>& c, const Blocks& b) { setSizeWord(c, b.list[2].offset, 0); }},
+    {"size beyond the end", [](std::vector<uint8_t>& c, const Blocks& b) {
+         setSizeWord(c, b.list[4].offset, static_cast<int>(c.size()));
+     }},
+    {"negative size", [](std::vector<uint8_t>& c, const Blocks& b) { setSizeWord(c, b.list[1].offset, -400); }},
+    {"scrambled size that decodes huge", [](std::vector<uint8_t>& c, const Blocks& b) {
+         ChunkChain_c::writeWord(c.data() + b.list[0].offset + 4, 0x7fffffff);
+     }},
+    {"program block whose inner chain is cut", [](std::vector<uint8_t>& c, const Blocks& b) {
+         // The first block inside the third "PROG" claims more than its program.
+         setSizeWord(c, b.list[8].offset + 12, b.list[8].size);
+     }},
+    {"garbage after the last block", [](std::vector<uint8_t>& c, const Blocks&) {
+         const uint8_t tail[16] = {'X', 'X', 'X', 'X', 99, 0, 0, 0, 1, 0, 0, 0, 7, 7, 7, 7};
+         c.insert(c.end(), tail, tail + 16);
+     }},
+};
+
+class DamagedChunk : public Chunk, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedChunk, IsRefusedAndTheEngineStaysAsItWas) {
+    scramble(source, 13);
+    std::vector<uint8_t> chunk = bankOf(source);
+    GetParam().apply(chunk, blocksOf(chunk));
+
+    scramble(target, 77);
+    target.setEditIns(1);
+    const std::vector<uint8_t> before = bankOf(target);
+    EXPECT_EQ(restore(target, chunk, false), 0);
+    EXPECT_EQ(bankOf(target), before);
+    EXPECT_EQ(target.getEditIns(), 1);
+    EXPECT_TRUE(target.messages.empty());
+    EXPECT_EQ(target.getRestoreTime(), 0) << "a refused chunk is no restore";
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunk, DamagedChunk, ::testing::ValuesIn(kDamages),
+                         [](const auto& param) {
+                             std::string n = param.param.name;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+TEST_F(Chunk, EveryCutOfABankIsRefusedOrAWholeShorterBank) {
+    scramble(source, 4);
+    const std::vector<uint8_t> bank = bankOf(source);
+    std::vector<int> boundaries;
+    for (const auto& e : blocksOf(bank).list)
+        boundaries.push_back(e.offset + e.size);
+    scramble(target, 90);
+    const std::vector<uint8_t> before = bankOf(target);
+    for (size_t cut = 1; cut < bank.size(); cut += 2) {
+        std::vector<uint8_t> part(bank.begin(), bank.begin() + static_cast<long>(cut));
+        const int result = restore(target, part, false);
+        const bool atBoundary = std::find(boundaries.begin(), boundaries.end(), static_cast<int>(cut)) != boundaries.end();
+        // A cut at a block boundary is a whole shorter bank; every other cut
+        // is refused whole.
+        if (result == 0) {
+            ASSERT_EQ(bankOf(target), before) << "cut at " << cut;
+        } else {
+            ASSERT_TRUE(atBoundary) << "cut at " << cut << " was read";
+            ASSERT_EQ(restore(target, before, false), static_cast<int>(before.size()));
+        }
+    }
+}
+
+TEST_F(Chunk, DamagedProgramFormIsRefusedWithoutTouchingTheInstrument) {
+    scramble(source, 8);
+    std::vector<uint8_t> program = hostChunk(source, true);
+    ASSERT_GT(program.size(), 24u);
+    setSizeWord(program, 0, static_cast<int>(program.size()) + 4);
+    scramble(target, 31);
+    const std::vector<uint8_t> before = bankOf(target);
+    EXPECT_EQ(restore(target, program, true), 0);
+    EXPECT_EQ(bankOf(target), before);
+}
+
+TEST_F(Chunk, UnknownModuleInsideAProgramTellsTheEditorUnlessIgnored) {
+    scramble(source, 2);
+    std::vector<uint8_t> program = hostChunk(source, true);
+    const Blocks b = blocksOf(program);
+    ASSERT_EQ(b.list.size(), 2u);
+    // The second module block ("TMDB") gets an id no module has.
+    ChunkChain_c::writeWord(program.data() + b.list[1].offset, fourCC("ZZZZ"));
+
+    EXPECT_GT(target.setChunkPreset(0, program.data(), static_cast<int>(program.size()), nullptr), 0);
+    EXPECT_EQ(target.setA()->getParaVal(0, StoreModule::pLevel), source.setA()->getParaVal(0, StoreModule::pLevel));
+    HoldData_c record;
+    ASSERT_TRUE(target.getRingToGUI().unholdEvent(&record));
+    EXPECT_EQ(record.code, HoldData_c::kCodeText);
+    EXPECT_STREQ(static_cast<const char*>(record.secondPtr()), "Kelvara Load Error");
+    EXPECT_STREQ(static_cast<const char*>(record.firstPtr()), "format mismatch ZZZZ (ZZZZ) Order 0");
+    HoldData_c::freeText(record.firstPtr());
+
+    target.ignoredId = fourCC("ZZZZ");
+    EXPECT_GT(target.setChunkPreset(1, program.data(), static_cast<int>(program.size()), nullptr), 0);
+    EXPECT_FALSE(target.getRingToGUI().unholdEvent(&record));
+}
+
+TEST_F(Chunk, ProgramLoadsRefuseEmptyDataAndUnknownInstruments) {
+    const std::vector<uint8_t> program = hostChunk(source, true);
+    EXPECT_EQ(target.setChunkPreset(0, nullptr, 10, nullptr), -1);
+    EXPECT_EQ(target.setChunkPreset(0, program.data(), 0, nullptr), -1);
+    EXPECT_EQ(target.setChunkPreset(-1, program.data(), static_cast<int>(program.size()), nullptr), 0);
+    EXPECT_EQ(target.setChunkPreset(4, program.data(), static_cast<int>(program.size()), nullptr), 0);
+    void* data = nullptr;
+    EXPECT_EQ(target.getChunkPreset(4, &data), -1);
+    EXPECT_EQ(target.getChunkPreset(0, nullptr), -2);
+    EXPECT_EQ(target.getChunkPresetFxs(2, &data), -1);
+}
+
+} // namespace
