@@ -119,6 +119,8 @@ public:
         registry.registerFirstModul(&record, global.get(), GlobalOrder, 1, ModuleRegistry_c::Global);
         for (int k = 0; k < n; ++k)
             insA[k]->serve(k);
+        // Each instrument's "Program" is its own number, as in the drum engine.
+        tweakParameter(0, instrumentCount);
         openFlag = getFlagInitialized();
     }
 
