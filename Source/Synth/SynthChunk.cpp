@@ -122,6 +122,8 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
     int result = 0;
     if (isPreset) {
         result = setChunkPreset(editIns, data, size, nullptr);
+        if (result <= 0)
+            return result;  // refused: nothing changed, and no restore
         if (synGloInsSet != nullptr)
             synGloInsSet->setParaVal(editIns, SynGloIns_c::pNotesOn, 0);
         makeSure(editIns);
@@ -381,7 +383,12 @@ int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int se
         }
     }
 
-    if (!unknown) {
+    if (unknown) {
+        // The edited instrument stays; its stored number follows it, so the
+        // engine's state stays one it can write and read back.
+        if (synGloSet != nullptr)
+            synGloSet->setParaVal(0, SynGlo_c::pEditIns, editIns);
+    } else {
         const bool markedHere = !loading.load();
         if (markedHere) {
             loading.store(true);
