@@ -1,13 +1,42 @@
 #include "Source/Synth/tests/plugin/ToneEngine.h"
 
+#include "Source/Synth/ParaSet_c.h"
+
+#include <algorithm>
 #include <cmath>
 
+int ToneSettings_c::getChunkId() {
+    return master ? CCONST('T', 'M', 'S', 'T') : CCONST('T', 'T', 'O', 'N');
+}
+
+void ToneSettings_c::getParaSetPtr(ParaSet_c** shared, int sets) {
+    createParaSet(shared, master ? 1 : sets, master ? 2 : 3);
+    if (paraSet == nullptr || !paraSet->isValid() || paraSet->getParaDefined())
+        return;
+    Parameter_c* p = paraSet->getParaPtr(0);
+    p[pVersion].createNum("Version", "", 0.0f, 200, 9900, 2, 200);
+    if (master) {
+        p[pMaster].createNum("Master", "%", 0.0f, 0, 127, 0, 100);
+    } else {
+        p[pGain].createNum("Gain", "%", 0.0f, 0, 127, 0, 100);
+        p[pTranspose].createNum("Transpose", "semitones", 0.0f, -24, 24, 0, 0);
+    }
+    paraSet->spreadPara();
+}
+
 void ToneInstrument::startTone(int note, int velocity) {
+    auto* engine = static_cast<ToneEngine*>(getSynthPtr());
     key = note;
     phase = 0.25;  // starts at the crest, so the onset sample sounds
-    step = 440.0 * std::pow(2.0, (note - 69) / 12.0) / static_cast<double>(getSampleRate());
-    gain = 0.5f * static_cast<float>(velocity) / 127.0f;
+    const int pitch = note + engine->transposeOf(index);
+    step = 440.0 * std::pow(2.0, (pitch - 69) / 12.0) / static_cast<double>(getSampleRate());
+    gain = 0.5f * static_cast<float>(velocity) / 127.0f * engine->levelOf(index);
     insActive = true;
+}
+
+void ToneInstrument::processMidiCC(int channel, int controller, int value) {
+    static_cast<ToneEngine*>(getSynthPtr())->controllerToSetting(index, controller, value);
+    Instrument_c::processMidiCC(channel, controller, value);
 }
 
 void ToneInstrument::stopTone(int note) {
@@ -60,6 +89,13 @@ void ToneEngine::open() {
         instruments[i] = &tones[i];
         setInsOutIdx(i);
     }
+    // The stored settings: one instance per instrument, and the master.
+    int record = -1;
+    for (int i = 0; i < Channels; ++i)
+        registry.registerModulX(record, i, &settings[i], 0, Channels, ModuleRegistry_c::PerInstrument);
+    registry.registerFirstModul(&record, &masterSettings, 0, 1, ModuleRegistry_c::Global);
+    // One program per instrument: "Program" is the instrument's number.
+    tweakParameter(0, Channels);
     openFlag = getFlagInitialized();
 }
 
@@ -77,4 +113,32 @@ void ToneEngine::noteOff(int instrument, NoteC_c note) {
 void ToneEngine::AllNotesOff(int instrument) {
     if (instrument >= 0 && instrument < Channels)
         tones[instrument].stopTone(-1);
+}
+
+float ToneEngine::levelOf(int instrument) {
+    const float gainPercent = static_cast<float>(settings[0].getParaVal(instrument, ToneSettings_c::pGain));
+    const float masterPercent = static_cast<float>(masterSettings.getParaVal(0, ToneSettings_c::pMaster));
+    return gainPercent * 0.01f * masterPercent * 0.01f;
+}
+
+int ToneEngine::transposeOf(int instrument) {
+    return settings[0].getParaVal(instrument, ToneSettings_c::pTranspose);
+}
+
+void ToneEngine::controllerToSetting(int instrument, int controller, int value) {
+    if (instrument < 0 || instrument >= Channels)
+        return;
+    switch (controller) {
+    case 20:
+        settings[0].getParaSet()->setParaVal(instrument, ToneSettings_c::pGain, value);
+        break;
+    case 21:
+        settings[0].getParaSet()->setParaVal(instrument, ToneSettings_c::pTranspose, std::clamp(value - 64, -24, 24));
+        break;
+    case 22:
+        masterSettings.getParaSet()->setParaVal(0, ToneSettings_c::pMaster, value);
+        break;
+    default:
+        break;
+    }
 }

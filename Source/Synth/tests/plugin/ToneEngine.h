@@ -5,9 +5,26 @@
 // through the VST 2 surface.
 
 #include "Source/Synth/Instrument_c.h"
+#include "Source/Synth/Part_c.h"
 #include "Source/Synth/Synth.h"
 
 class ToneEngine;
+
+// Settings stored in the engine's state chunk: per instrument "Gain"
+// (percent of the velocity's level) and "Transpose" (semitones), block
+// "TTON"; for the whole engine "Master" (percent), block "TMST". Controllers
+// set them: 20 the gain, 21 the transpose (64 = none), 22 the master level.
+class ToneSettings_c : public Part_c {
+public:
+    enum : int { pVersion = 0, pGain = 1, pTranspose = 2, pMaster = 1 };
+    explicit ToneSettings_c(bool master = false) : master(master) {}
+    int getChunkId() override;
+    void getParaSetPtr(ParaSet_c** shared, int sets) override;
+    using Part_c::getParaSetPtr;
+
+private:
+    bool master;
+};
 
 class ToneInstrument : public Instrument_c {
 public:
@@ -15,6 +32,7 @@ public:
     void startTone(int key, int velocity);
     void stopTone(int key);
     void render(int n) override;
+    void processMidiCC(int channel, int controller, int value) override;
 
 private:
     double phase = 0.0;
@@ -37,6 +55,14 @@ public:
     void AllNotesOff(int instrument) override;
     using Synth::AllNotesOff;
 
+    // The stored settings of an instrument, and the controllers that set
+    // them (called on the audio thread; a setting is one integer store).
+    float levelOf(int instrument);
+    int transposeOf(int instrument);
+    void controllerToSetting(int instrument, int controller, int value);
+
 private:
     ToneInstrument tones[Channels];
+    ToneSettings_c settings[Channels];
+    ToneSettings_c masterSettings{true};
 };
