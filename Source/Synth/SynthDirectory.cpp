@@ -63,16 +63,6 @@ struct Target_t {
     int set = -1;
 };
 
-// The registration group of the module whose shared set is `set`: 0 per
-// instrument (also when the set is registered nowhere), 1 per send unit,
-// 2 global.
-int registrationGroup(const RegMod_t* records, int count, const ParaSet_c* set) {
-    for (int r = 0; r < count && set != nullptr; ++r)
-        if (records[r].set == set)
-            return records[r].group;
-    return 0;
-}
-
 // The engine of the value copies running on this thread: a copy that writes
 // a parameter whose own copies lead back is not copied again. Kept per
 // thread, so that two threads writing at once each get all their copies.
@@ -345,7 +335,7 @@ void Synth::setParameterCore(int id, Part_c* part, int set, int parameter, float
 
     // The part's registration group decides which instrument lock guards
     // the change: 0 an instrument, 1 a send unit, 2 (global) none.
-    const int group = registrationGroup(regMod, regModCount, part->getParaSet());
+    const int group = getRegModGroup(part->getParaSet());
     Lock_c* lock = nullptr;
     if (group == 0 || group == 1) {
         Instrument_c* ins = nullptr;
@@ -493,7 +483,7 @@ void Synth::setStringParaPost(int id, int id2, Part_c* part, int parameter, int 
     if (part == nullptr || parameter < 0)
         return;
     cachePara(CacheParameter, set, part, parameter);
-    if (registrationGroup(regMod, regModCount, part->getParaSet()) == 1)
+    if (getRegModGroup(part->getParaSet()) == 1)
         postprocessParaChangeFxs(set, part, parameter);
     else
         postprocessParaChange(set, part, parameter);
