@@ -59,7 +59,7 @@ VstInt32 Synth::processEvents(VstEvents* list) {
     {
         Busy_c busy(audioBusy);
         for (int e = 0; e < list->numEvents; ++e) {
-            const VstEvent* event = list->events[e];
+            const VstEvent* event = vstEventEntries(list)[e];
             if (event == nullptr || event->type != kVstMidiType)
                 continue;
             const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);

@@ -6,6 +6,7 @@
 // offsets for x86-64 are checked in the tests). On Linux the calling
 // convention is the platform's default one.
 
+#include <cstddef>
 #include <cstdint>
 
 using VstInt16 = int16_t;
@@ -336,6 +337,18 @@ struct VstEvents {
     VstIntPtr reserved;
     VstEvent* events[2];
 };
+
+// The entries of an event list, as many as numEvents says. Reach them
+// through these rather than by indexing the declared two-entry array, which
+// bounds checkers would hold to two.
+inline VstEvent** vstEventEntries(VstEvents* list) { return list->events; }
+inline VstEvent* const* vstEventEntries(const VstEvents* list) { return list->events; }
+
+// Bytes to allocate for an event list of n entries.
+constexpr size_t vstEventsSize(size_t n) {
+    const size_t needed = offsetof(VstEvents, events) + n * sizeof(VstEvent*);
+    return needed > sizeof(VstEvents) ? needed : sizeof(VstEvents);
+}
 
 // An audio pin (channel) as the plug-in describes it.
 struct VstPinProperties {

@@ -237,7 +237,7 @@ VstIntPtr PluginHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
             break;
         std::lock_guard<std::mutex> hold(recordLock);
         for (VstInt32 i = 0; i < list->numEvents; ++i) {
-            const VstEvent* e = list->events[i];
+            const VstEvent* e = vstEventEntries(list)[i];
             if (!e)
                 continue;
             EventToHost out;
@@ -407,7 +407,7 @@ VstIntPtr PluginHost::sendMidi(const std::vector<MidiAt>& events, int64_t blockS
     if (events.empty())
         return 0;
     std::vector<VstMidiEvent> records(events.size());
-    std::vector<uint8_t> listBytes(offsetof(VstEvents, events) + events.size() * sizeof(VstEvent*));
+    std::vector<uint8_t> listBytes(vstEventsSize(events.size()));
     auto* list = reinterpret_cast<VstEvents*>(listBytes.data());
     list->numEvents = static_cast<VstInt32>(events.size());
     for (size_t i = 0; i < events.size(); ++i) {
@@ -419,7 +419,7 @@ VstIntPtr PluginHost::sendMidi(const std::vector<MidiAt>& events, int64_t blockS
         m.flags = kVstMidiEventIsRealtime;
         for (int b = 0; b < 3; ++b)
             m.midiData[b] = static_cast<char>(events[i].bytes[b]);
-        list->events[i] = reinterpret_cast<VstEvent*>(&m);
+        vstEventEntries(list)[i] = reinterpret_cast<VstEvent*>(&m);
     }
     return dispatch(effProcessEvents, 0, 0, list);
 }

@@ -183,6 +183,27 @@ TEST(TonePluginTest, NotesSoundFromTheirExactSampleOffsets) {
     EXPECT_GE(host.countRequests(audioMasterWantMidi), 1);
 }
 
+TEST(TonePluginTest, ManyEventsInOneBlockAllArrive) {
+    // Event lists are longer than the two entries the record declares.
+    HostSetup s;
+    s.sampleRate = 48000.0;
+    s.blockSize = 512;
+    s.length = 1024;
+    const int64_t frames[] = {3, 90, 200, 201, 333, 480, 511};
+    for (int64_t f : frames)
+        ASSERT_TRUE(s.applyLine("on " + std::to_string(f) + " 1 60 100", nullptr));
+    s.sortTimed();
+    PluginHost host(s);
+    ASSERT_TRUE(host.load(kPlugin));
+    startUp(host);
+    const RenderResult r = host.render(0.0f);
+    EXPECT_EQ(r.eventsSent, 7);
+    std::vector<int64_t> echoed;
+    for (const EventToHost& e : host.eventsToHost())
+        echoed.push_back(e.frame);
+    EXPECT_EQ(echoed, std::vector<int64_t>(std::begin(frames), std::end(frames)));
+}
+
 TEST(TonePluginTest, TwentyFourBitFilesAndTheAccumulatingEntryAgree) {
     HostSetup setup = noteSetup();
     setup.accumulate = true;

@@ -118,7 +118,7 @@ public:
 
     VstInt32 processEvents(VstEvents* events) override {
         for (VstInt32 i = 0; i < events->numEvents && pendingCount < kPending; ++i) {
-            const VstEvent* e = events->events[i];
+            const VstEvent* e = vstEventEntries(events)[i];
             if (!e || e->type != kVstMidiType)
                 continue;
             const auto* m = reinterpret_cast<const VstMidiEvent*>(e);
