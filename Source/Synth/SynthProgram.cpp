@@ -164,10 +164,18 @@ void Synth::refreshPrgList(int instrument, const Tool::Disk::Path_c& given) {
         return;
     instrument = std::clamp(instrument, 0, instrumentCount - 1);
     ProgramListPair_c& lists = programLists[instrument];
-    // The bank list holds the folders beside the program's bank folder.
-    int bank = lists.banks.refresh(given.getParent(), true);
-    if (bank < 0)
-        bank = 0;
+    // The bank list holds the folders of the library folder (the folder
+    // above the program's bank folder); the program's bank is found by name.
+    const Tool::Disk::Path_c ownBank = given.getParent();
+    lists.banks.refreshFromDir(ownBank.getParent(), true);
+    int bank = 0;
+    const Tool::Disk::Path_c bankName = ownBank.getLeaf();
+    const auto& banks = lists.banks.getEntries();
+    for (size_t i = 0; i < banks.size(); ++i)
+        if (banks[i].compare(bankName, false) == 0) {
+            bank = static_cast<int>(i);
+            break;
+        }
     const Tool::Disk::Path_c bankFolder = lists.banks.getFilename(static_cast<unsigned>(bank), true);
     Tool::Disk::Path_c path = given;
     if (!path.isAtOrBelowPath(bankFolder))

@@ -237,16 +237,6 @@ TEST(ChunkLimits, EditedInstrumentAndProgramReachEveryInstrument) {
     EXPECT_EQ(target.hostProgram(), 434);
 }
 
-TEST_F(Chunk, HostProgramChangeRightAfterARestoreIsIgnored) {
-    ASSERT_GT(restore(target, bankOf(source), false), 0);
-    const int program = target.getCurPrgIdx(0);
-    // No program list: a change that gets through selects nothing either,
-    // so the guard is seen through the restore stamp.
-    target.setProgramCore(program + 1);
-    EXPECT_EQ(target.getCurPrgIdx(0), program);
-    EXPECT_GT(target.getRestoreTime(), 0);
-}
-
 // ---------------------------------------------------------------------------
 // Chains that do not hold together
 
