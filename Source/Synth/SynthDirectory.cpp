@@ -722,8 +722,12 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
 
     if (glo) {
         if (parameter == kGloEditIns) {
+            // Outside user-interface work the editor side takes the change
+            // over; the audio thread always hands it over, whatever another
+            // thread is doing at the time.
             const int v = part->getParaVal(0, kGloEditIns);
-            if (guiBusy.load() == 0 && !opening)
+            const bool onAudioThread = OsLib_c::getCurrentThreadID() == getAudioThreadId();
+            if ((guiBusy.load() == 0 && !opening) || onAudioThread)
                 holdCmdtoGUI(kCodeEditIns, v, 0, 0, 0, HD_Append);
             else
                 setEditIns(v);

@@ -76,6 +76,27 @@ TEST_F(DirectoryThreads, ControllerWriteOnTheAudioThreadDoesNotWaitForABusyInstr
     EXPECT_EQ(engine.value(3, 1), 900);
 }
 
+TEST_F(DirectoryThreads, EditInsChangedOnTheAudioThreadIsHandedToTheEditorSide) {
+    synthtest::RecordingEditor editor;
+    engine.setSynthEditor(&editor);
+    HoldData_c r;
+    while (engine.getRingToGUI().unholdEvent(&r)) {
+    }
+    engine.guiBusyCounter().fetch_add(1);  // the editor side is busy in the engine meanwhile
+    std::thread audio([&] {
+        engine.becomeAudioThread();
+        engine.CCsetParameterCore(kEditInsGlo, &engine.getSynGlo(), 0, SynGlo_c::pEditIns, 3.0f / 64.0f, false);
+    });
+    audio.join();
+    engine.guiBusyCounter().fetch_sub(1);
+    EXPECT_EQ(engine.getEditIns(), 0);
+    EXPECT_TRUE(editor.editIns.empty());
+    ASSERT_TRUE(engine.getRingToGUI().unholdEvent(&r));
+    EXPECT_EQ(r.code, 79);
+    EXPECT_EQ(r.instrument, 3);
+    engine.setSynthEditor(nullptr);
+}
+
 TEST_F(DirectoryThreads, EachThreadGetsItsOwnValueCopies) {
     engine.defineValCopy(kCopyA, kCopyB, true);
     constexpr int kWrites = 1500;
