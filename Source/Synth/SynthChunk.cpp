@@ -133,11 +133,22 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
         if (!ChunkChain_c::isWellFormed(data, size, true))
             return 0;
         restoreRunning = true;
+        // The audio thread renders silence until the whole bank is in: it
+        // never sees the reset values or a bank read half-way.
+        const bool markedHere = !loading.load();
+        if (markedHere) {
+            loading.store(true);
+            ready.store(false);
+            while (inProcess.load())
+                OsLib_c::xSleep(30);
+        }
         {
             Busy_c load(loadCounter);
             resetPara();
             result = setChunkBank(data, size, 0, 0, false);
         }
+        if (markedHere)
+            loading.store(false);
         for (int i = 0; i < instrumentCount && synGloInsSet != nullptr; ++i) {
             synGloInsSet->setParaVal(i, SynGloIns_c::pNotesOn, 0);
             if (!programListsOff) {
@@ -152,6 +163,7 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
         makeSureFxs(0, sendPrograms);
         tuningTable.fixSongLoad();
         restoreRunning = false;
+        checkSetFlagReady();
     }
     restoreTime = OsLib_c::getMilliseconds();
     return result;

@@ -95,7 +95,7 @@ public:
         ownIns.resize(static_cast<size_t>(instrumentCount));
         for (int i = 0; i < instrumentCount; ++i) {
             if (!ownIns[i]) {
-                ownIns[i] = std::make_unique<Instrument_c>(2);
+                ownIns[i] = makeInstrument();
                 ownIns[i]->create(this, i, 4, false);
             }
             instruments[i] = ownIns[i].get();
@@ -123,6 +123,9 @@ public:
         tweakParameter(0, instrumentCount);
         openFlag = getFlagInitialized();
     }
+
+    // The instruments the engine opens with.
+    virtual std::unique_ptr<Instrument_c> makeInstrument() { return std::make_unique<Instrument_c>(2); }
 
     void tellUserSafe(const char* title, const char* text) override { messages.push_back({title, text}); }
     bool shouldWeIgnore(int id, int order) override { return id == ignoredId || Synth::shouldWeIgnore(id, order); }
