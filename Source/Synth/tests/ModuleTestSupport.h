@@ -79,11 +79,11 @@ public:
     EnvelopeModule() : NumberModule(fourCC("AENV")) {}
 };
 
-// The test engine with a module registry: parameter changes reach the
+// The test engine with its module registry: parameter changes reach the
 // module's instances through the registry, and makeSure is recorded.
 class ModEngine : public synthtest::TestEngine {
 public:
-    ModEngine() : registry(regMod, &regModCount), manager(this) {
+    ModEngine() : manager(this) {
         registry.setEngine(this, getInstrumentCount(), getSendCount());
     }
     void cachePara(CacheReason_t reason, int set, Part_c* part, int parameter) override {
@@ -100,7 +100,7 @@ public:
         return index;
     }
 
-    ModuleRegistry_c registry;
+    using Synth::registry;
     ModuleManager_c manager;
     std::vector<int> madeSure;
 };
