@@ -477,10 +477,13 @@ void Synth::handleInstFileIO(int instrument, int mode, const char* name) {
         const Tool::Disk::Path_c chosen = dialog.run();
         if (chosen.empty())
             return;
-        if (mode == 0)
+        if (mode == 0) {
             importPatch(instrument, chosen);
-        else
-            exportPatch(instrument, chosen);
+        } else if (!exportPatch(instrument, chosen)) {
+            // The file that was there (if any) is still there.
+            const Kel::String_c text = Kel::String_c("This preset could not be saved!\n") + chosen.c_str();
+            tellUserSafe("Kelvara Save Error", text.c_str());
+        }
         return;
     }
     case 2: {

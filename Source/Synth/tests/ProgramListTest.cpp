@@ -144,6 +144,14 @@ TEST_F(ProgramLists, DialogsSaveAndLoadPrograms) {
     EXPECT_EQ(dialogs[0].mode, FileDialogRequest_t::Save);
     EXPECT_EQ(dialogs[1].mode, FileDialogRequest_t::Open);
 
+    // A save that fails is told, and what was there stays.
+    std::filesystem::create_directories(dir.path() + "/lib/BankB/Folder.fxp/inside");
+    script.chooseFile(path("BankB/Folder.fxp"));
+    engine.handleInstFileIO(2, 1, "DrumPad");
+    ASSERT_EQ(engine.messages.size(), 1u);
+    EXPECT_EQ(engine.messages[0].title, "Kelvara Save Error");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/lib/BankB/Folder.fxp/inside"));
+
     // A cancelled dialog changes nothing.
     script.chooseFile("");
     engine.handleInstFileIO(1, 0, "DrumPad");
