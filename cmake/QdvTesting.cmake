@@ -7,13 +7,23 @@ function(qdv_test name)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} qdv_testmain GTest::gtest GTest::gmock qdv_options)
   # One label per test: a list would be split apart on its way through
   # test discovery.
   set(label unit)
   if(T_LABELS)
     list(GET T_LABELS 0 label)
+  endif()
+  # The ThreadSanitizer build runs only the thread tests; the others stay
+  # defined (callers may set their properties) but are not built, since some
+  # replace operator new, which that runtime defines itself.
+  set(exclude "")
+  if(QDV_TSAN AND NOT label STREQUAL "threads")
+    set(exclude EXCLUDE_FROM_ALL)
+  endif()
+  add_executable(${name} ${exclude} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} qdv_testmain GTest::gtest GTest::gmock qdv_options)
+  if(exclude)
+    return()
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
