@@ -53,11 +53,9 @@ bool start(PluginHost& host) {
 }
 
 TEST(PluginChunk, BankRestoresTheSettingsIntoASecondInstance) {
-    // Channel 3: gain 50 %, an octave up; the master at 64 %. One event a
-    // block: the VST 2 event list declares an array of two, and the host
-    // tool and the engine's event intake index longer lists past it, which
-    // the bounds sanitizer reports.
-    PluginHost first(setupWith({"cc 0 3 20 50", "cc 300 3 21 76", "cc 600 1 22 64"}));
+    // Channel 3: gain 50 %, an octave up; the master at 64 % (three events
+    // in one list).
+    PluginHost first(setupWith({"cc 0 3 20 50", "cc 0 3 21 76", "cc 0 1 22 64"}));
     ASSERT_TRUE(start(first));
     first.render();
     const std::vector<uint8_t> bank = first.getChunk(false);
