@@ -110,6 +110,8 @@ public:
     VstPlugCategory getPlugCategory() override { return kPlugCategSynth; }
     VstInt32 fxIdle() override;
     bool keysRequired() override { return true; }
+    // Every host call from the user-interface thread also pumps our run loop.
+    VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
 
     // ---- Lifecycle ----
     virtual void closeShutdown();
@@ -407,6 +409,8 @@ public:
     // instrument's program to path; import answers the loaded size, 0 on
     // failure.
     virtual bool exportPatch(int instrument, const Tool::Disk::Path_c& path);
+    // Tells the user a preset file could not be written.
+    void tellPresetSaveFailed(const Tool::Disk::Path_c& path);
     virtual int importPatch(int instrument, const Tool::Disk::Path_c& path);
     // The id is one of the accepted plug-in identifiers, read either way round.
     bool ChunkIdValid(int id) const;

@@ -778,7 +778,8 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
         if (parameter == kInsPresetSavePath && insRow) {
             Tool::Disk::Path_c path;
             part->getParaPath(set, kInsPresetSavePath, &path);
-            exportPatch(set, path);
+            if (!path.empty() && !exportPatch(set, path))
+                tellPresetSaveFailed(path);
         }
         if (parameter == kInsPresetLoadPath && insRow) {
             Tool::Disk::Path_c path;

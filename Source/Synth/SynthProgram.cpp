@@ -403,6 +403,12 @@ bool Synth::ChunkIdValid(int id) const {
     }
 }
 
+void Synth::tellPresetSaveFailed(const Tool::Disk::Path_c& path) {
+    // The file that was there (if any) is still there.
+    const Kel::String_c text = Kel::String_c("This preset could not be saved!\n") + path.c_str();
+    tellUserSafe("Kelvara Save Error", text.c_str());
+}
+
 bool Synth::exportPatch(int instrument, const Tool::Disk::Path_c& path) {
     void* data = nullptr;
     const int size = getChunkPreset(instrument, &data);
@@ -480,9 +486,7 @@ void Synth::handleInstFileIO(int instrument, int mode, const char* name) {
         if (mode == 0) {
             importPatch(instrument, chosen);
         } else if (!exportPatch(instrument, chosen)) {
-            // The file that was there (if any) is still there.
-            const Kel::String_c text = Kel::String_c("This preset could not be saved!\n") + chosen.c_str();
-            tellUserSafe("Kelvara Save Error", text.c_str());
+            tellPresetSaveFailed(chosen);
         }
         return;
     }

@@ -751,6 +751,14 @@ TEST_F(Directory, PresetPathsLoadAndSaveAndAFailedLoadIsTold) {
     ASSERT_EQ(engine.exports.size(), 1u);
     EXPECT_EQ(engine.exports[0].instrument, 2);
     EXPECT_EQ(engine.exports[0].path, "/tmp/b.fxp");
+    EXPECT_TRUE(engine.told.empty());
+
+    // A save that fails is told; the file that was there stays.
+    engine.exportResult = false;
+    engine.postprocessParaChange(2, &gi, 15);
+    ASSERT_EQ(engine.told.size(), 1u);
+    EXPECT_EQ(engine.told[0].title, "Kelvara Save Error");
+    EXPECT_EQ(engine.told[0].text, "This preset could not be saved!\n/tmp/b.fxp");
 }
 
 TEST_F(Directory, AllParametersRunEveryCallbackInIdOrder) {

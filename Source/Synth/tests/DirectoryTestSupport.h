@@ -100,7 +100,7 @@ public:
     }
     bool exportPatch(int instrument, const Tool::Disk::Path_c& path) override {
         exports.push_back({instrument, path});
-        return true;
+        return exportResult;
     }
 
     // The callback the entries above carry: records (id, parameter).
@@ -125,6 +125,7 @@ public:
     std::vector<Call> calls;
     std::vector<Told> told;
     std::vector<PathCall> imports, exports;
+    bool exportResult = true;
     int importResult = 0;
     bool recordCalls = true;  // off for tests that write from several threads
 };

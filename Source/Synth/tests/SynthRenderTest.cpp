@@ -4,6 +4,7 @@
 
 #include "base/OsLib_c.h"
 #include "base/RunLoop_c.h"
+#include "base/Timer_c.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,32 @@ TEST_F(Render, HostIdleDrainsTheEditorRing) {
     ASSERT_EQ(engine.insPrograms.size(), 1u);
     EXPECT_EQ(engine.insPrograms[0], (std::vector<int>{1, 5}));
     EXPECT_EQ(engine.insBanks[0], (std::vector<int>{1, 3, 0}));
+}
+
+TEST_F(Render, UserInterfaceCallsPumpTheRunLoopAudioThreadCallsNever) {
+    host.canDo["supplyIdle"] = 1;
+    TestEngine engine;
+    ready(engine);
+    int fired = 0;
+    Timer_c timer;
+    const Timer_c::Callback_t count = [](void* n) { ++*static_cast<int*>(n); };
+    char text[256];
+
+    timer.startTimer(count, 25, &fired);  // due at the next pump
+    engine.dispatcher(effGetVendorString, 0, 0, text, 0.0f);
+    EXPECT_EQ(fired, 1);
+
+    // Once this thread has rendered it is the audio thread: neither its
+    // event delivery nor any other call of it may fire timers.
+    Block block(24, 32);
+    engine.processReplacing(nullptr, block.outs(), 32);
+    timer.startTimer(count, 25, &fired);
+    VstEvents none{};
+    engine.dispatcher(effProcessEvents, 0, 0, &none, 0.0f);
+    engine.dispatcher(effGetVendorString, 0, 0, text, 0.0f);
+    EXPECT_EQ(fired, 1);
+    RunLoop_c::pump();
+    EXPECT_EQ(fired, 2);
 }
 
 } // namespace
