@@ -9,10 +9,10 @@ cd "$(dirname "$0")/.."
 
 shopt -s nullglob
 host=build/release/tools/qdv-host
-# The drum machine once its VST deliverable exists, the test tone plug-in
-# until then.
+# The drum machine once its VST deliverable exists; until then the
+# framework's voice test instrument (a sine voice per note, 64 voices).
 plugin=""
-for candidate in build/release/shells/vst/QDV-VST.so build/release/tools/tests/QDVToneTest.so; do
+for candidate in build/release/shells/vst/QDV-VST.so build/release/Source/Synth/tests/plugin/QDVVoiceTest.so; do
   if [ -f "$candidate" ]; then plugin=$candidate; break; fi
 done
 if [ -x "$host" ] && [ -n "$plugin" ]; then
