@@ -119,7 +119,11 @@ void Instrument_c::remindEvent(int time, const uint8_t* bytes) {
     const int lastFrame = synth != nullptr ? std::max(synth->getMaxHostBlockSize(), 1) - 1 : 0;
     time = std::clamp(time, 0, lastFrame);
 
-    eventLock.getWritePermission();
+    // Queued on the audio thread, which never waits: while the user-interface
+    // side holds the queue it is emptying it (MIDI switched off), and the
+    // event is dropped as it would be a moment later.
+    if (!eventLock.getImmediateReadPermission())
+        return;
     const int count = eventCount.load(std::memory_order_relaxed);
     if (count < MaxEvents) {
         int at = 0;
@@ -133,7 +137,7 @@ void Instrument_c::remindEvent(int time, const uint8_t* bytes) {
         events[at].bytes[2] = bytes[2];
         eventCount.store(count + 1, std::memory_order_relaxed);
     }
-    eventLock.releaseWritePermission();
+    eventLock.releaseReadPermission();
 }
 
 void Instrument_c::processAll(int frames) { processCore(frames); }

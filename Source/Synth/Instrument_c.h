@@ -7,7 +7,8 @@
 // and then the instrument's own channel stage (render).
 //
 // Threads: events are queued and rendered on the audio thread, which only
-// tries the render and parameter locks and skips work when they are held.
+// tries the event-queue, render and parameter locks and skips work when
+// they are held.
 // The user-interface side holds the render lock while it loads a program,
 // the parameter lock for single parameter writes, and the event-queue lock
 // only to empty the queue (ReceiveMIDI(false)).
@@ -55,7 +56,8 @@ public:
     virtual void create(Synth* engine, int index, int maxVoices, bool drumMode);
     virtual void renderSyncPhase(int n);
     // Queues one MIDI message for the coming block. The time is clamped into
-    // the block (0 .. the host's largest block - 1); a full queue drops it.
+    // the block (0 .. the host's largest block - 1); a full queue, or one the
+    // user-interface side is emptying, drops it.
     virtual void remindEvent(int time, const uint8_t* bytes);
     // The channel stage; the base only notes whether voices sound.
     virtual void render(int n);

@@ -447,6 +447,9 @@ public:
                      tHD_RemoveDouble mode = HD_Append);
     bool holdCmdtoGUI(int code, int instrument, int value, uint64_t first = 0, uint64_t second = 0,
                       tHD_RemoveDouble mode = HD_Append);
+    // Queues a record on either ring; on the audio thread only when no other
+    // producer is inserting at that moment (false then, nothing queued).
+    bool holdRecord(CmdBuffer_c& ring, const HoldData_c& record, tHD_RemoveDouble mode);
     // Posts a message box for the editor side (a 'P' record). The text is
     // copied; when the record cannot be queued the copy is freed here. Not
     // for the audio thread (it allocates).

@@ -13,23 +13,26 @@ constexpr int kCodeControllerEcho = 89;  // 'Y'
 
 } // namespace
 
+bool Synth::holdRecord(CmdBuffer_c& ring, const HoldData_c& record, tHD_RemoveDouble mode) {
+    // The audio thread never waits for another producer of a ring: it
+    // gives the record up instead.
+    if (OsLib_c::getCurrentThreadID() == getAudioThreadId())
+        return ring.holdEventRT(&record, mode);
+    return ring.holdEvent(&record, mode);
+}
+
 bool Synth::holdCmdtoRT(int code, int instrument, int value, uint64_t first, uint64_t second,
                         tHD_RemoveDouble mode) {
     if (code == kCodeControllerEcho && getSampleCounter() == 0)
         return false;
-    const HoldData_c record(static_cast<uint8_t>(code), instrument, value, first, second);
-    return ringToRT.holdEvent(&record, mode);
+    return holdRecord(ringToRT, HoldData_c(static_cast<uint8_t>(code), instrument, value, first, second), mode);
 }
 
 bool Synth::holdCmdtoGUI(int code, int instrument, int value, uint64_t first, uint64_t second,
                          tHD_RemoveDouble mode) {
     if (code == kCodeControllerEcho && getSampleCounter() == 0)
         return false;
-    const HoldData_c record(static_cast<uint8_t>(code), instrument, value, first, second);
-    // The audio thread never waits for another producer of this ring.
-    if (OsLib_c::getCurrentThreadID() == getAudioThreadId())
-        return ringToGUI.holdEventRT(&record, mode);
-    return ringToGUI.holdEvent(&record, mode);
+    return holdRecord(ringToGUI, HoldData_c(static_cast<uint8_t>(code), instrument, value, first, second), mode);
 }
 
 bool Synth::postMessageToGUI(const char* title, const char* text) {
@@ -69,8 +72,6 @@ void Synth::processRTCmd(HoldData_c record) {
             sendParameterCC(record.instrument, record.value);
         return;
     default: {
-        if (record.code == kCodeControllerEcho && getSampleCounter() == 0)
-            return;
         const HoldData_c passed(record.code, record.instrument, record.value, record.first, 0);
         ringToGUI.holdEventRT(&passed, HD_Append);
         return;

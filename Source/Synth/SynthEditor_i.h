@@ -3,7 +3,13 @@
 // editor base implements this interface; the engine holds a pointer to it
 // (null when no editor is attached) and calls nothing else of the editor.
 // Every operation does nothing while the editor window is closed unless the
-// implementation says otherwise. Called on the user-interface thread only.
+// implementation says otherwise.
+//
+// Threads: the user-interface thread, except for the two setDirty forms,
+// noteOn and allNotesOff, which the engine also calls on the audio thread
+// (note starts and ends, controller writes, activity displays). Those four
+// must only mark what is to be redrawn: no allocation, no lock that can
+// wait, no drawing.
 
 #include "Source/Synth/Note_c.h"
 

@@ -56,6 +56,13 @@ VstInt32 Synth::processEvents(VstEvents* list) {
     if (list == nullptr || list->numEvents <= 0 || loading.load())
         return 1;
     inProcess.store(true);
+    // Resume may have raised the loading flag between the test above and
+    // the in-process mark; it may then have found us out and be resetting
+    // the instruments' queues: leave them alone.
+    if (loading.load()) {
+        inProcess.store(false);
+        return 1;
+    }
     {
         Busy_c busy(audioBusy);
         for (int e = 0; e < list->numEvents; ++e) {
@@ -397,7 +404,7 @@ void Synth::holdProcNoteOn(int instrument, NoteC_c note, bool filtered) {
     record.midi[1] = static_cast<uint8_t>(key);
     record.midi[2] = static_cast<uint8_t>(velocity);
     record.midi[3] = 0;
-    ringToRT.holdEvent(&record, HD_Append);
+    holdRecord(ringToRT, record, HD_Append);
 }
 
 void Synth::triggerNote(int, Note_c* note) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <future>
 #include <thread>
@@ -192,6 +193,28 @@ TEST_F(Instruments, BusyLocksSkipWithoutWaiting) {
     EXPECT_EQ(ins->executed[0].position, 3);
     release2.set_value();
     loader.join();
+}
+
+TEST_F(Instruments, QueueingWhileTheQueueIsBeingEmptiedDropsWithoutWaiting) {
+    queue(3, 0x90, 60, 100);
+    std::promise<void> held, release;
+    std::thread ui([&] {
+        ins->getEventLock().getWritePermission();
+        held.set_value();
+        release.get_future().wait();
+        ins->getEventLock().releaseWritePermission();
+    });
+    held.get_future().wait();
+    // Queued from another thread, so that a queue that waited for the lock
+    // shows as a call that has not come back, not as a hung test.
+    auto queued = std::async(std::launch::async, [&] { queue(7, 0x90, 62, 100); });
+    const bool returned = queued.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    release.set_value();
+    ui.join();
+    queued.wait();
+    EXPECT_TRUE(returned) << "the audio thread waited for the event-queue lock";
+    EXPECT_EQ(ins->getEventCount(), 1) << "the event arriving while the queue was held is dropped";
+    EXPECT_EQ(ins->getEvent(0).bytes[1], 60);
 }
 
 TEST_F(Instruments, AllNotesOffControllersAndReset) {
