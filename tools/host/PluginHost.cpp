@@ -363,6 +363,12 @@ void PluginHost::applyAudioSettings() {
 
 void PluginHost::resume() { dispatch(effMainsChanged, 0, 1); }
 
+void PluginHost::start() {
+    open();
+    applyAudioSettings();
+    resume();
+}
+
 void PluginHost::suspend() { dispatch(effMainsChanged, 0, 0); }
 
 void PluginHost::close() {

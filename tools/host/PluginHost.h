@@ -98,6 +98,8 @@ public:
     void open();
     void applyAudioSettings();  // sample rate and block size from the setup
     void resume();
+    // All three in that order: the usual start before a render.
+    void start();
     void suspend();
     // Ends the instance; the effect record is gone afterwards.
     void close();

@@ -5,6 +5,7 @@
 #include "tools/host/PluginHost.h"
 #include "tools/host/WavFile.h"
 
+#include "tests/support/SoundCheck.h"
 #include "tests/support/TempDir.h"
 
 #include <dlfcn.h>
@@ -18,27 +19,14 @@
 #include <string>
 
 using namespace qdvhost;
+using namespace qdvtest;
 
 namespace {
 
 const std::string kPlugin = QDV_TONE_PLUGIN;
 const std::string kTool = QDV_HOST_TOOL;
-
-// First frame in [from, to) whose sample is not silent; -1 if none.
-int64_t firstSound(const std::vector<float>& ch, int64_t from, int64_t to) {
-    for (int64_t f = from; f < to && f < static_cast<int64_t>(ch.size()); ++f)
-        if (std::fabs(ch[f]) > 1e-6f)
-            return f;
-    return -1;
-}
-
-double frequencyOf(const std::vector<float>& ch, int64_t from, int64_t to, double rate) {
-    int crossings = 0;
-    for (int64_t f = from + 1; f < to; ++f)
-        if ((ch[f - 1] < 0.0f) != (ch[f] < 0.0f))
-            ++crossings;
-    return crossings / 2.0 / ((to - from) / rate);
-}
+// The tone plug-in writes exact zeros between its notes.
+constexpr float kSilence = 1e-6f;
 
 struct NoteCase {
     int64_t frame;
@@ -70,30 +58,24 @@ HostSetup noteSetup() {
     return s;
 }
 
-void startUp(PluginHost& host) {
-    host.open();
-    host.applyAudioSettings();
-    host.resume();
-}
-
 // The onsets, levels, silences and pitches the four notes must give.
 void expectTheNotes(const std::vector<std::vector<float>>& ch, float tolerance) {
     ASSERT_EQ(ch.size(), 4u);
     const auto& first = ch[0];
-    EXPECT_EQ(firstSound(first, 0, 12000), 1000);
+    EXPECT_EQ(firstSound(first, 0, 12000, kSilence), 1000);
     EXPECT_NEAR(first[1000], 1.0f, tolerance);
-    EXPECT_EQ(firstSound(first, 3000, 12000), 5120);
+    EXPECT_EQ(firstSound(first, 3000, 12000, kSilence), 5120);
     EXPECT_NEAR(first[5120], 64.0f / 127.0f, tolerance);
-    EXPECT_EQ(firstSound(first, 6120, 12000), 7679);
+    EXPECT_EQ(firstSound(first, 6120, 12000, kSilence), 7679);
     EXPECT_NEAR(first[7679], 100.0f / 127.0f, tolerance);
-    EXPECT_EQ(firstSound(first, 8679, 12000), -1);
+    EXPECT_EQ(firstSound(first, 8679, 12000, kSilence), -1);
     EXPECT_NEAR(frequencyOf(first, 1000, 3000, 48000.0), 440.0, 6.0);
     EXPECT_NEAR(frequencyOf(first, 5120, 6120, 48000.0), 880.0, 12.0);
     EXPECT_EQ(ch[1], ch[0]);
     // The note on MIDI channel 2 sounds on the second pair only.
-    EXPECT_EQ(firstSound(ch[2], 0, 12000), 3333);
+    EXPECT_EQ(firstSound(ch[2], 0, 12000, kSilence), 3333);
     EXPECT_NEAR(ch[2][3333], 1.0f, tolerance);
-    EXPECT_EQ(firstSound(ch[2], 3833, 12000), -1);
+    EXPECT_EQ(firstSound(ch[2], 3833, 12000, kSilence), -1);
     EXPECT_EQ(ch[3], ch[2]);
 }
 
@@ -156,7 +138,7 @@ TEST(TonePluginTest, ExportsOnlyTheTwoEntries) {
 TEST(TonePluginTest, NotesSoundFromTheirExactSampleOffsets) {
     PluginHost host(noteSetup());
     ASSERT_TRUE(host.load(kPlugin));
-    startUp(host);
+    host.start();
     // The plug-in must overwrite what the host left in its outputs.
     const RenderResult r = host.render(123.0f);
     EXPECT_EQ(r.blocks, 24);  // 12000 / 512 rounded up
@@ -195,7 +177,7 @@ TEST(TonePluginTest, ManyEventsInOneBlockAllArrive) {
     s.sortTimed();
     PluginHost host(s);
     ASSERT_TRUE(host.load(kPlugin));
-    startUp(host);
+    host.start();
     const RenderResult r = host.render(0.0f);
     EXPECT_EQ(r.eventsSent, 7);
     std::vector<int64_t> echoed;
@@ -209,7 +191,7 @@ TEST(TonePluginTest, TwentyFourBitFilesAndTheAccumulatingEntryAgree) {
     setup.accumulate = true;
     PluginHost host(setup);
     ASSERT_TRUE(host.load(kPlugin));
-    startUp(host);
+    host.start();
     const RenderResult r = host.render();
     qdvtest::TempDir dir;
     const std::string path = dir.file("notes24.wav");
@@ -226,7 +208,7 @@ TEST(TonePluginTest, ChunksRoundTripAndBadOnesChangeNothing) {
     ASSERT_TRUE(setup.applyLine("note 100 1 69 127 400", nullptr));
     PluginHost host(setup);
     ASSERT_TRUE(host.load(kPlugin));
-    startUp(host);
+    host.start();
     std::vector<uint8_t> chunk = host.getChunk(false);
     ASSERT_EQ(chunk.size(), 8u);
     EXPECT_EQ(std::string(chunk.begin(), chunk.begin() + 4), "QTT1");
@@ -246,7 +228,7 @@ TEST(TonePluginTest, ChunksRoundTripAndBadOnesChangeNothing) {
 TEST(TonePluginTest, EditorOpensWithoutAWindowAndItsTouchIsRecorded) {
     PluginHost host;
     ASSERT_TRUE(host.load(kPlugin));
-    startUp(host);
+    host.start();
     ERect rect{};
     ASSERT_TRUE(host.editorRect(rect));
     EXPECT_EQ(rect.right - rect.left, 240);
@@ -303,12 +285,12 @@ TEST(TonePluginTest, TwoInstancesInOneProcessStayApart) {
     PluginHost first(a), second(b);
     ASSERT_TRUE(first.load(kPlugin));
     ASSERT_TRUE(second.load(kPlugin));
-    startUp(first);
-    startUp(second);
+    first.start();
+    second.start();
     const RenderResult one = first.render();
     const RenderResult two = second.render();
-    EXPECT_EQ(firstSound(one.channels[0], 0, 12000), 1000);
-    EXPECT_EQ(firstSound(two.channels[0], 0, 12000), -1);
+    EXPECT_EQ(firstSound(one.channels[0], 0, 12000, kSilence), 1000);
+    EXPECT_EQ(firstSound(two.channels[0], 0, 12000, kSilence), -1);
     EXPECT_TRUE(second.eventsToHost().empty());
 }
 
@@ -330,9 +312,9 @@ TEST(TonePluginTest, CommandLineToolRendersAScript) {
     EXPECT_EQ(wav.sampleRate, 44100.0);
     EXPECT_EQ(wav.bitsPerSample, 24);
     ASSERT_EQ(wav.channels.size(), 4u);
-    EXPECT_EQ(firstSound(wav.channels[0], 0, 6000), 1000);
-    EXPECT_EQ(firstSound(wav.channels[2], 0, 6000), 2500);
-    EXPECT_EQ(firstSound(wav.channels[2], 3000, 6000), -1);
+    EXPECT_EQ(firstSound(wav.channels[0], 0, 6000, kSilence), 1000);
+    EXPECT_EQ(firstSound(wav.channels[2], 0, 6000, kSilence), 2500);
+    EXPECT_EQ(firstSound(wav.channels[2], 3000, 6000, kSilence), -1);
 
     const std::string report = dir.read("report.txt");
     for (const char* expected : {"name: QDV Test Tone", "category: synth", "can do receiveVstEvents: 1",

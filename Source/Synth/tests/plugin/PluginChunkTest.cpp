@@ -4,31 +4,19 @@
 
 #include "tools/host/PluginHost.h"
 
+#include "tests/support/SoundCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
 using namespace qdvhost;
+using namespace qdvtest;
 
 namespace {
 
 const std::string kPlugin = QDV_SYNTH_PLUGIN;
-
-double frequencyOf(const std::vector<float>& ch, int64_t from, int64_t to, double rate) {
-    int crossings = 0;
-    for (int64_t f = from + 1; f < to; ++f)
-        if ((ch[f - 1] < 0.0f) != (ch[f] < 0.0f))
-            ++crossings;
-    return crossings / 2.0 / ((to - from) / rate);
-}
-
-float peakOf(const std::vector<float>& ch, int64_t from, int64_t to) {
-    float p = 0.0f;
-    for (int64_t f = from; f < to; ++f)
-        p = std::max(p, std::fabs(ch[f]));
-    return p;
-}
 
 HostSetup setupWith(std::initializer_list<const char*> lines) {
     HostSetup setup;
@@ -46,9 +34,7 @@ bool start(PluginHost& host) {
     std::string error;
     if (!host.load(kPlugin, &error))
         return false;
-    host.open();
-    host.applyAudioSettings();
-    host.resume();
+    host.start();
     return true;
 }
 

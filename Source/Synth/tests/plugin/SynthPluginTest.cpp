@@ -5,6 +5,7 @@
 #include "tools/host/PluginHost.h"
 #include "tools/host/WavFile.h"
 
+#include "tests/support/SoundCheck.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,33 +15,12 @@
 #include <string>
 
 using namespace qdvhost;
+using namespace qdvtest;
 
 namespace {
 
 const std::string kPlugin = QDV_SYNTH_PLUGIN;
 const std::string kTool = QDV_HOST_TOOL;
-
-int64_t firstSound(const std::vector<float>& ch, int64_t from, int64_t to) {
-    for (int64_t f = from; f < to && f < static_cast<int64_t>(ch.size()); ++f)
-        if (std::fabs(ch[f]) > 1e-5f)
-            return f;
-    return -1;
-}
-
-double frequencyOf(const std::vector<float>& ch, int64_t from, int64_t to, double rate) {
-    int crossings = 0;
-    for (int64_t f = from + 1; f < to; ++f)
-        if ((ch[f - 1] < 0.0f) != (ch[f] < 0.0f))
-            ++crossings;
-    return crossings / 2.0 / ((to - from) / rate);
-}
-
-float peakOf(const std::vector<float>& ch, int64_t from, int64_t to) {
-    float p = 0.0f;
-    for (int64_t f = from; f < to; ++f)
-        p = std::max(p, std::fabs(ch[f]));
-    return p;
-}
 
 TEST(SynthPlugin, DescribesItselfBeforeOpen) {
     PluginHost host;
@@ -82,9 +62,7 @@ TEST(SynthPlugin, NotesSoundFromTheirExactSample) {
     setup.sortTimed();
     PluginHost host(setup);
     ASSERT_TRUE(host.load(kPlugin, &error)) << error;
-    host.open();
-    host.applyAudioSettings();
-    host.resume();
+    host.start();
     const RenderResult result = host.render(0.75f);
     ASSERT_EQ(result.channels.size(), 4u);
     const auto& first = result.channels[0];

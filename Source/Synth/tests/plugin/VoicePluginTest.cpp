@@ -5,59 +5,41 @@
 
 #include "tools/host/PluginHost.h"
 
+#include "tests/support/SoundCheck.h"
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 
 using namespace qdvhost;
+using namespace qdvtest;
 
 namespace {
 
 const std::string kPlugin = QDV_VOICE_PLUGIN;
 
-int64_t firstSound(const std::vector<float>& ch, int64_t from, int64_t to) {
-    for (int64_t f = from; f < to && f < static_cast<int64_t>(ch.size()); ++f)
-        if (std::fabs(ch[f]) > 1e-5f)
-            return f;
-    return -1;
-}
+// One instance at 44.1 kHz in blocks of 512, playing a script.
+struct VoicePlugin : ::testing::Test {
+    PluginHost host;
 
-float peakOf(const std::vector<float>& ch, int64_t from, int64_t to) {
-    float p = 0.0f;
-    for (int64_t f = from; f < to; ++f)
-        p = std::max(p, std::fabs(ch[f]));
-    return p;
-}
+    RenderResult play(int64_t length, const std::vector<std::string>& lines) {
+        HostSetup& setup = host.setup();
+        setup.sampleRate = 44100.0;
+        setup.blockSize = 512;
+        setup.length = length;
+        std::string error;
+        for (const std::string& line : lines)
+            EXPECT_TRUE(setup.applyLine(line, &error)) << error;
+        setup.sortTimed();
+        EXPECT_TRUE(host.load(kPlugin, &error)) << error;
+        host.start();
+        return host.render(0.75f);
+    }
+};
 
-double frequencyOf(const std::vector<float>& ch, int64_t from, int64_t to, double rate) {
-    int crossings = 0;
-    for (int64_t f = from + 1; f < to; ++f)
-        if ((ch[f - 1] < 0.0f) != (ch[f] < 0.0f))
-            ++crossings;
-    return crossings / 2.0 / ((to - from) / rate);
-}
-
-RenderResult play(const std::vector<std::string>& lines, PluginHost& host) {
-    std::string error;
-    for (const std::string& line : lines)
-        EXPECT_TRUE(host.setup().applyLine(line, &error)) << error;
-    host.setup().sortTimed();
-    EXPECT_TRUE(host.load(kPlugin, &error)) << error;
-    host.open();
-    host.applyAudioSettings();
-    host.resume();
-    return host.render(0.75f);
-}
-
-TEST(VoicePlugin, ANoteInOneZoneSoundsFromItsSampleAndEndsAfterItsRelease) {
-    HostSetup setup;
-    setup.sampleRate = 44100.0;
-    setup.blockSize = 512;
-    setup.length = 4000;
-    PluginHost host(setup);
-    const RenderResult r = play({"note 1000 1 57 127 2000"}, host);
+TEST_F(VoicePlugin, ANoteInOneZoneSoundsFromItsSampleAndEndsAfterItsRelease) {
+    const RenderResult r = play(4000, {"note 1000 1 57 127 2000"});
     ASSERT_EQ(r.channels.size(), 4u);
     const auto& low = r.channels[0];
     const auto& high = r.channels[2];
@@ -72,13 +54,8 @@ TEST(VoicePlugin, ANoteInOneZoneSoundsFromItsSampleAndEndsAfterItsRelease) {
     host.close();
 }
 
-TEST(VoicePlugin, ANoteInTheOverlapSoundsInBothZonesAtHalfGain) {
-    HostSetup setup;
-    setup.sampleRate = 44100.0;
-    setup.blockSize = 512;
-    setup.length = 2000;
-    PluginHost host(setup);
-    const RenderResult r = play({"note 333 5 62 100 700"}, host);
+TEST_F(VoicePlugin, ANoteInTheOverlapSoundsInBothZonesAtHalfGain) {
+    const RenderResult r = play(2000, {"note 333 5 62 100 700"});
     ASSERT_EQ(r.channels.size(), 4u);
     // Zones 0..64 and 60..127 overlap on 60..64: note 62 gets 0.5 in both.
     const float want = 0.5f * 100.0f / 127.0f * 0.5f;

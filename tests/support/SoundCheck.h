@@ -1,0 +1,38 @@
+#pragma once
+// Measurements of rendered channels for tests that check sound as sound:
+// where it starts, its pitch and its level, over a range of frames.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace qdvtest {
+
+// The first frame in [from, to) whose sample is louder than silence; -1 if
+// none.
+inline int64_t firstSound(const std::vector<float>& ch, int64_t from, int64_t to, float silence = 1e-5f) {
+    for (int64_t f = from; f < to && f < static_cast<int64_t>(ch.size()); ++f)
+        if (std::fabs(ch[f]) > silence)
+            return f;
+    return -1;
+}
+
+// The frequency of a plain tone in [from, to), from its zero crossings.
+inline double frequencyOf(const std::vector<float>& ch, int64_t from, int64_t to, double rate) {
+    int crossings = 0;
+    for (int64_t f = from + 1; f < to; ++f)
+        if ((ch[f - 1] < 0.0f) != (ch[f] < 0.0f))
+            ++crossings;
+    return crossings / 2.0 / ((to - from) / rate);
+}
+
+// The largest magnitude in [from, to).
+inline float peakOf(const std::vector<float>& ch, int64_t from, int64_t to) {
+    float p = 0.0f;
+    for (int64_t f = from; f < to; ++f)
+        p = std::max(p, std::fabs(ch[f]));
+    return p;
+}
+
+} // namespace qdvtest
