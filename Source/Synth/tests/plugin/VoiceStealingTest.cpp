@@ -6,26 +6,17 @@
 
 #include "Source/Synth/PolyNoteTable_c.h"
 #include "Source/Synth/tests/AllocCounter.h"
+#include "Source/Synth/tests/NoteTestSupport.h"
+#include "Source/Synth/tests/plugin/QuietHost.h"
 #include "Source/Synth/tests/plugin/VoiceEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+using namespace plugintest;
+
 namespace {
-
-VstTimeInfo timeInfo{};
-
-VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    switch (opcode) {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetTime:
-        return reinterpret_cast<VstIntPtr>(&timeInfo);
-    default:
-        return 0;
-    }
-}
 
 struct Stealing : ::testing::Test {
     VoiceEngine engine{&quietHost};
@@ -34,9 +25,10 @@ struct Stealing : ::testing::Test {
     uint32_t now = 1000;
 
     void SetUp() override {
-        timeInfo.tempo = 120.0;
-        timeInfo.sampleRate = 44100.0;
-        timeInfo.flags = kVstTempoValid;
+        quietTime = VstTimeInfo{};
+        quietTime.tempo = 120.0;
+        quietTime.sampleRate = 44100.0;
+        quietTime.flags = kVstTempoValid;
         engine.open();
         engine.setSampleRate(44100.0f);
         engine.setBlockSize(256);
@@ -52,19 +44,9 @@ struct Stealing : ::testing::Test {
     // One host event in its own block, one millisecond after the last.
     void send(uint8_t status, int key, int velocity = 100) {
         ++now;
-        VstMidiEvent ev{};
-        ev.type = kVstMidiType;
-        ev.byteSize = sizeof ev;
-        ev.deltaFrames = 17;
-        ev.midiData[0] = static_cast<char>(status);
-        ev.midiData[1] = static_cast<char>(key);
-        ev.midiData[2] = static_cast<char>(velocity);
-        struct {
-            VstInt32 numEvents;
-            VstIntPtr reserved;
-            VstEvent* events[2];
-        } list{1, 0, {reinterpret_cast<VstEvent*>(&ev), nullptr}};
-        engine.processEvents(reinterpret_cast<VstEvents*>(&list));
+        notetest::EventList list;
+        list.add(notetest::midiEvent(17, status, static_cast<uint8_t>(key), static_cast<uint8_t>(velocity)));
+        engine.processEvents(list.get());
         engine.processReplacing(nullptr, outs, 256);
     }
     // The voice that holds the note of the instrument now, or -1.
