@@ -220,10 +220,11 @@ Preferences_c::Stamp_t Preferences_c::stampOf() const {
 }
 
 // Reads the whole file. A missing file reads as empty; false when the file
-// exists but cannot be read.
+// exists but cannot be read or is no plain file. Opened without waiting, so
+// a pipe in the file's place cannot hold the caller up.
 bool Preferences_c::readFile(std::string* out) const {
     out->clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno == ENOENT;
     struct stat info {};

@@ -214,4 +214,16 @@ TEST_F(PreferencesTest, AFolderInPlaceOfTheFileFailsQuietly) {
     EXPECT_FALSE(store.setText("a", "b"));
 }
 
+TEST_F(PreferencesTest, APipeInPlaceOfTheFileFailsWithoutWaiting) {
+    ASSERT_EQ(::mkfifo(dir.file("pipe.prefs").c_str(), 0600), 0);
+    Preferences_c store(dir.file("pipe.prefs"));
+    std::string value = "keep";
+    EXPECT_FALSE(store.getText("a", &value));
+    EXPECT_EQ(value, "keep");
+    EXPECT_FALSE(store.setText("a", "b"));
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.file("pipe.prefs").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe stays";
+}
+
 } // namespace
