@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 namespace qdvhost {
@@ -59,11 +60,15 @@ bool HostSetup::applyLine(const std::string& rawLine, std::string* error) {
     std::string command;
     if (!(in >> command))
         return true;  // blank or comment
+    // Every command reads its values first; the setup changes only once the
+    // whole line has been read without fault.
     int64_t a = 0, b = 0, c = 0, d = 0, e = 0;
     double x = 0;
+    std::string w;
     bool ok = true;
+    std::function<void()> apply;
 
-    auto midiAt = [&](int64_t frame, int status, int64_t d1, int64_t d2) {
+    auto midiAt = [this](int64_t frame, int status, int64_t d1, int64_t d2) {
         MidiAt m;
         m.frame = frame;
         m.bytes[0] = static_cast<uint8_t>(status);
@@ -71,101 +76,95 @@ bool HostSetup::applyLine(const std::string& rawLine, std::string* error) {
         m.bytes[2] = static_cast<uint8_t>(d2);
         midi.push_back(m);
     };
+    auto word = [&](std::initializer_list<const char*> allowed) {
+        w = restOfLine(in);
+        return std::find(allowed.begin(), allowed.end(), w) != allowed.end();
+    };
 
     if (command == "samplerate") {
         ok = readReal(in, 1000.0, 1536000.0, x);
-        sampleRate = x;
+        apply = [&] { sampleRate = x; };
     } else if (command == "blocksize") {
         ok = readInt(in, 1, 65536, a);
-        blockSize = static_cast<int>(a);
+        apply = [&] { blockSize = static_cast<int>(a); };
     } else if (command == "length") {
         ok = readInt(in, 0, kMaxFrames, a);
-        length = a;
+        apply = [&] { length = a; };
     } else if (command == "seconds") {
         ok = readReal(in, 0.0, 86400.0, x);
-        length = static_cast<int64_t>(std::llround(x * sampleRate));
+        apply = [&] { length = static_cast<int64_t>(std::llround(x * sampleRate)); };
     } else if (command == "tempo") {
         ok = readReal(in, 1.0, 999.0, x);
-        tempo = x;
+        apply = [&] { tempo = x; };
     } else if (command == "timesig") {
         ok = readInt(in, 1, 99, a) && readInt(in, 1, 128, b);
-        timeSigNumerator = static_cast<int>(a);
-        timeSigDenominator = static_cast<int>(b);
+        apply = [&] {
+            timeSigNumerator = static_cast<int>(a);
+            timeSigDenominator = static_cast<int>(b);
+        };
     } else if (command == "ppq") {
         ok = readReal(in, -1e9, 1e9, x);
-        startPpq = x;
+        apply = [&] { startPpq = x; };
     } else if (command == "transport") {
-        const std::string w = restOfLine(in);
-        ok = w == "play" || w == "stop";
-        playing = w == "play";
+        ok = word({"play", "stop"});
+        apply = [&] { playing = w == "play"; };
     } else if (command == "timeinfo") {
-        const std::string w = restOfLine(in);
-        ok = w == "on" || w == "off";
-        giveTimeInfo = w == "on";
+        ok = word({"on", "off"});
+        apply = [&] { giveTimeInfo = w == "on"; };
     } else if (command == "process") {
-        const std::string w = restOfLine(in);
-        ok = w == "replacing" || w == "accumulating";
-        accumulate = w == "accumulating";
+        ok = word({"replacing", "accumulating"});
+        apply = [&] { accumulate = w == "accumulating"; };
     } else if (command == "outputs-connected" || command == "inputs-connected") {
         ok = readInt(in, -1, 100000, a);
-        (command[0] == 'o' ? connectedOutputs : connectedInputs) = static_cast<int>(a);
+        apply = [&] { (command[0] == 'o' ? connectedOutputs : connectedInputs) = static_cast<int>(a); };
     } else if (command == "host-product") {
-        hostProduct = restOfLine(in);
+        w = restOfLine(in);
+        apply = [&] { hostProduct = w; };
     } else if (command == "host-vendor") {
-        hostVendor = restOfLine(in);
+        w = restOfLine(in);
+        apply = [&] { hostVendor = w; };
     } else if (command == "host-version") {
         ok = readInt(in, INT32_MIN, INT32_MAX, a);
-        hostVendorVersion = static_cast<int>(a);
+        apply = [&] { hostVendorVersion = static_cast<int>(a); };
     } else if (command == "cando") {
-        std::string what;
-        ok = static_cast<bool>(in >> what) && readInt(in, -1, 1, a);
-        if (ok)
-            canDo[what] = static_cast<int>(a);
+        ok = static_cast<bool>(in >> w) && readInt(in, -1, 1, a);
+        apply = [&] { canDo[w] = static_cast<int>(a); };
     } else if (command == "format") {
-        const std::string w = restOfLine(in);
-        ok = w == "float" || w == "pcm24";
-        wavFormat = w == "pcm24" ? WavFormat::Pcm24 : WavFormat::Float32;
+        ok = word({"float", "pcm24"});
+        apply = [&] { wavFormat = w == "pcm24" ? WavFormat::Pcm24 : WavFormat::Float32; };
     } else if (command == "idle-every") {
         ok = readInt(in, 0, 1000000, a);
-        idleEvery = static_cast<int>(a);
+        apply = [&] { idleEvery = static_cast<int>(a); };
     } else if (command == "note") {
         ok = readInt(in, 0, kMaxFrames, a) && readInt(in, 1, 16, b) && readInt(in, 0, 127, c) &&
              readInt(in, 1, 127, d) && readInt(in, 0, kMaxFrames, e);
-        if (ok) {
+        apply = [&] {
             midiAt(a, 0x90 + static_cast<int>(b - 1), c, d);
             midiAt(a + e, 0x80 + static_cast<int>(b - 1), c, 64);
-        }
+        };
     } else if (command == "on") {
         ok = readInt(in, 0, kMaxFrames, a) && readInt(in, 1, 16, b) && readInt(in, 0, 127, c) &&
              readInt(in, 0, 127, d);
-        if (ok)
-            midiAt(a, 0x90 + static_cast<int>(b - 1), c, d);
+        apply = [&] { midiAt(a, 0x90 + static_cast<int>(b - 1), c, d); };
     } else if (command == "off") {
         ok = readInt(in, 0, kMaxFrames, a) && readInt(in, 1, 16, b) && readInt(in, 0, 127, c);
         d = 64;
         if (ok && (in >> std::ws, !in.eof()))
             ok = readInt(in, 0, 127, d);
-        if (ok)
-            midiAt(a, 0x80 + static_cast<int>(b - 1), c, d);
+        apply = [&] { midiAt(a, 0x80 + static_cast<int>(b - 1), c, d); };
     } else if (command == "cc") {
         ok = readInt(in, 0, kMaxFrames, a) && readInt(in, 1, 16, b) && readInt(in, 0, 127, c) &&
              readInt(in, 0, 127, d);
-        if (ok)
-            midiAt(a, 0xB0 + static_cast<int>(b - 1), c, d);
+        apply = [&] { midiAt(a, 0xB0 + static_cast<int>(b - 1), c, d); };
     } else if (command == "program") {
         ok = readInt(in, 0, kMaxFrames, a) && readInt(in, 1, 16, b) && readInt(in, 0, 127, c);
-        if (ok)
-            midiAt(a, 0xC0 + static_cast<int>(b - 1), c, 0);
+        apply = [&] { midiAt(a, 0xC0 + static_cast<int>(b - 1), c, 0); };
     } else if (command == "tempo-at") {
         ok = readInt(in, 0, kMaxFrames, a) && readReal(in, 1.0, 999.0, x);
-        if (ok)
-            tempoChanges.push_back({a, x});
+        apply = [&] { tempoChanges.push_back({a, x}); };
     } else if (command == "transport-at") {
-        ok = readInt(in, 0, kMaxFrames, a);
-        const std::string w = ok ? restOfLine(in) : "";
-        ok = ok && (w == "play" || w == "stop");
-        if (ok)
-            transportChanges.push_back({a, w == "play"});
+        ok = readInt(in, 0, kMaxFrames, a) && word({"play", "stop"});
+        apply = [&] { transportChanges.push_back({a, w == "play"}); };
     } else {
         return fail(error, "unknown command \"" + command + "\"");
     }
@@ -174,6 +173,7 @@ bool HostSetup::applyLine(const std::string& rawLine, std::string* error) {
     std::string trailing;
     if (in >> trailing)
         return fail(error, "unexpected \"" + trailing + "\" after \"" + command + "\"");
+    apply();
     return true;
 }
 

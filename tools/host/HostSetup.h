@@ -36,16 +36,19 @@ namespace qdvhost {
 struct MidiAt {
     int64_t frame = 0;
     uint8_t bytes[3] = {0, 0, 0};
+    bool operator==(const MidiAt&) const = default;
 };
 
 struct TempoAt {
     int64_t frame = 0;
     double tempo = 120.0;
+    bool operator==(const TempoAt&) const = default;
 };
 
 struct TransportAt {
     int64_t frame = 0;
     bool playing = true;
+    bool operator==(const TransportAt&) const = default;
 };
 
 struct HostSetup {
@@ -75,7 +78,10 @@ struct HostSetup {
     std::vector<TempoAt> tempoChanges;
     std::vector<TransportAt> transportChanges;
 
-    // Applies one script line; false with an error text for a bad line.
+    bool operator==(const HostSetup&) const = default;
+
+    // Applies one script line; false with an error text for a bad line,
+    // which changes nothing.
     bool applyLine(const std::string& line, std::string* error);
     // Applies a whole script; the error names the line.
     bool applyScript(const std::string& text, std::string* error);

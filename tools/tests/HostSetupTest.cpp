@@ -51,12 +51,20 @@ TEST(HostSetupTest, BadLinesAreRefusedWithTheirLineNumber) {
         "samplerate 10",    "timesig 4",         "note 0 17 60 100 10", "note 0 1 128 100 10",
         "note 0 1 60 0 10", "on -1 1 60 100",     "off 0 1 60 200",   "transport maybe",
         "frobnicate 3",     "tempo 120 extra",   "cando supplyIdle 2", "length 12x",
+        "timesig 3 0",      "note 0 1 60 100 10 x", "transport-at 5 play x", "blocksize 100000",
     };
     for (const char* line : bad) {
         HostSetup s;
         std::string error;
         EXPECT_FALSE(s.applyScript(std::string("samplerate 44100\n") + line + "\n", &error)) << line;
         EXPECT_EQ(error.rfind("line 2:", 0), 0u) << line << ": " << error;
+        // Nothing of the refused line arrived: not a value read before the
+        // fault, nor an event of a line with rubbish after it.
+        HostSetup good;
+        good.sampleRate = 48000.0;
+        const HostSetup before = good;
+        EXPECT_FALSE(good.applyLine(line, &error)) << line;
+        EXPECT_TRUE(good == before) << line;
     }
 }
 
