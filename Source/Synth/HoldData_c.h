@@ -18,6 +18,9 @@ public:
     // Records of this code carry a message text in their first word, made
     // with makeText; whoever ends the record's life frees it with freeText.
     static constexpr uint8_t kCodeText = 'P';
+    // Controller echo to the audio thread; never posted before the first
+    // block has run.
+    static constexpr uint8_t kCodeControllerEcho = 'Y';
 
     HoldData_c() = default;
     HoldData_c(uint8_t code, int instrument, int value, uint64_t first = 0, uint64_t second = 0)

@@ -10,13 +10,6 @@
 #include <cmath>
 #include <new>
 
-namespace {
-// Parameters of the per-instrument global part set by registered
-// parameter 0 (the pitch-bend range).
-constexpr int kBendUpParameter = 12;    // "Pitch Bend Up Amount"
-constexpr int kBendDownParameter = 25;  // "Pitch Bend Down Amount", -1 = "link"
-} // namespace
-
 Instrument_c::Instrument_c(int channels) : outputChannels(std::clamp(channels, 1, MaxChannels)) {
     outputEnd = outputChannels;
     Instrument_c::MidiDataReset();
@@ -318,8 +311,8 @@ void Instrument_c::processMidiCC(int channel, int controller, int value) {
     case 6:
         // Data entry: registered parameter 0 is the pitch-bend range.
         if (paraSelectComplete && paraNumber == 0 && synth != nullptr) {
-            synth->getSynGloIns().setParaVal(0, kBendUpParameter, value);
-            synth->getSynGloIns().setParaVal(0, kBendDownParameter, -1);  // "link"
+            synth->getSynGloIns().setParaVal(0, SynGloIns_c::pBendUp, value);
+            synth->getSynGloIns().setParaVal(0, SynGloIns_c::pBendDown, -1);  // "link"
         }
         break;
     case 7:

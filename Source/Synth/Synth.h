@@ -527,6 +527,13 @@ protected:
     // The voice table's report that a note lost its voice.
     static void voiceVanished(void* user, Instrument_c* instrument, int voice, int note);
     void showNotesOn(int instrument);
+    // Parameter directory helpers (SynthDirectory.cpp): the edited
+    // instrument clamped into the instrument range; the edited instrument
+    // following a write to an entry that selects its instrument; the target
+    // of an entry shown in a global display.
+    int editedInstrument() const;
+    void followEditedInstrument(const EPAS_c* entry, const Part_c* part);
+    bool globalDisplayTarget(int k, int id, Part_c** part, int* parameter, int* set);
 
     // Owned members, in construction order.
     SysGlo_c sysGlo;

@@ -9,7 +9,6 @@ namespace {
 
 constexpr int kCodeMeter = 28;
 constexpr int kCodeDirectoryWrite = 29;
-constexpr int kCodeControllerEcho = 89;  // 'Y'
 
 } // namespace
 
@@ -23,14 +22,14 @@ bool Synth::holdRecord(CmdBuffer_c& ring, const HoldData_c& record, tHD_RemoveDo
 
 bool Synth::holdCmdtoRT(int code, int instrument, int value, uint64_t first, uint64_t second,
                         tHD_RemoveDouble mode) {
-    if (code == kCodeControllerEcho && getSampleCounter() == 0)
+    if (code == HoldData_c::kCodeControllerEcho && getSampleCounter() == 0)
         return false;
     return holdRecord(ringToRT, HoldData_c(static_cast<uint8_t>(code), instrument, value, first, second), mode);
 }
 
 bool Synth::holdCmdtoGUI(int code, int instrument, int value, uint64_t first, uint64_t second,
                          tHD_RemoveDouble mode) {
-    if (code == kCodeControllerEcho && getSampleCounter() == 0)
+    if (code == HoldData_c::kCodeControllerEcho && getSampleCounter() == 0)
         return false;
     return holdRecord(ringToGUI, HoldData_c(static_cast<uint8_t>(code), instrument, value, first, second), mode);
 }
@@ -65,7 +64,7 @@ void Synth::processRTCmd(HoldData_c record) {
         else
             AllNotesOff(record.instrument);
         return;
-    case kCodeControllerEcho:
+    case HoldData_c::kCodeControllerEcho:
         if (record.value == -1)
             sendParameterCC();
         else

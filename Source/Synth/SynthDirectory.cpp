@@ -27,27 +27,6 @@ constexpr int kCodeEditIns = 79;        // 'O'
 constexpr int kCodeInsProgram = 74;     // 'J'
 constexpr int kCodeInsBank = 75;        // 'K'
 constexpr int kCodeAllNotesOff = 83;    // 'S'
-constexpr int kCodeControllerEcho = 89; // 'Y'
-
-// Parameters of the engine-global part the framework reacts to.
-constexpr int kGloEditIns = 1;
-constexpr int kGloTune = 3;
-constexpr int kGloKeyboard = 10;
-constexpr int kGloProgram = 26;
-constexpr int kGloCCMode = 33;
-// ... and of the per-instrument global part.
-constexpr int kInsProgram = 1;
-constexpr int kInsMute = 4;
-constexpr int kInsSolo = 5;
-constexpr int kInsPresetLoadPath = 14;
-constexpr int kInsPresetSavePath = 15;
-constexpr int kInsGlobalDisplay = 16;
-constexpr int kInsBank = 18;
-constexpr int kInsNoteFade = 23;
-constexpr int kInsReceiveModWheel = 26;
-constexpr int kInsReceiveAftertouch = 28;
-constexpr int kInsReceiveSustain = 29;
-constexpr int kInsOutputSelection = 31;
 
 void copyHostText(char* out, const char* text) {
     if (out == nullptr)
@@ -107,9 +86,11 @@ bool resolveTarget(const Synth& engine, const EPASTable_c& table, int id, int ed
 
 } // namespace
 
+int Synth::editedInstrument() const { return std::clamp(editIns, 0, std::max(instrumentCount - 1, 0)); }
+
 bool Synth::getPartParaIdx(int id, Part_c** part, int* parameter, int* set) {
     Target_t t;
-    const bool found = resolveTarget(*this, epasTable, id, std::clamp(editIns, 0, std::max(instrumentCount - 1, 0)), t);
+    const bool found = resolveTarget(*this, epasTable, id, editedInstrument(), t);
     if (part != nullptr)
         *part = t.part;
     if (parameter != nullptr)
@@ -206,7 +187,7 @@ float Synth::getParameter(VstInt32 index) {
 
 float Synth::getParameterKx(int index) {
     Target_t t;
-    if (!resolveTarget(*this, epasTable, index, std::clamp(editIns, 0, std::max(instrumentCount - 1, 0)), t))
+    if (!resolveTarget(*this, epasTable, index, editedInstrument(), t))
         return 0.0f;
     return t.part->getPara01(t.set, t.parameter);
 }
@@ -314,7 +295,7 @@ void Synth::setParameterIntern(int index, float value) {
     if (entry == nullptr || entry->isReadOnly())
         return;
     Target_t t;
-    if (!resolveTarget(*this, epasTable, e, std::clamp(editIns, 0, std::max(instrumentCount - 1, 0)), t))
+    if (!resolveTarget(*this, epasTable, e, editedInstrument(), t))
         return;
 
     Busy_c busy(guiBusy);
@@ -325,7 +306,7 @@ void Synth::setParameterIntern(int index, float value) {
     if (EPASCallback_t cb = t.entry->getCallback())
         (this->*cb)(e, t.part, t.parameter);
     if (getSampleCounter() != 0)
-        holdCmdtoRT(kCodeControllerEcho, set, e, 0, 0, HD_Append);
+        holdCmdtoRT(HoldData_c::kCodeControllerEcho, set, e, 0, 0, HD_Append);
     doValueCopy(index, value);
 }
 
@@ -399,10 +380,10 @@ void Synth::setParameterAutomated(VstInt32 id, float value) {
     if (id < 0 || id >= directoryCapacity || !epasTable.exists())
         return;
     Target_t t;
-    if (!resolveTarget(*this, epasTable, id, std::clamp(editIns, 0, std::max(instrumentCount - 1, 0)), t))
+    if (!resolveTarget(*this, epasTable, id, editedInstrument(), t))
         return;
     const bool muteOrSolo = t.part->getParaSet() != nullptr && t.part->getParaSet() == synGloInsSet &&
-                            (t.parameter == kInsMute || t.parameter == kInsSolo);
+                            (t.parameter == SynGloIns_c::pMute || t.parameter == SynGloIns_c::pSolo);
     const int hostIndex = static_cast<int>(std::clamp<int64_t>(int64_t{t.set} * idStride + id, 0, INT32_MAX));
     if (muteOrSolo || id >= visibleEntries) {
         setParameterIntern(hostIndex, value);
@@ -412,11 +393,7 @@ void Synth::setParameterAutomated(VstInt32 id, float value) {
         setParameter(hostIndex, value);
     }
 
-    const ParaSet_c* ps = t.part->getParaSet();
-    const bool globalPart = t.part == &synGlo || t.part == &sysGlo ||
-                            (ps != nullptr && (ps == synGloSet || ps == sysGloSet));
-    if (!globalPart && t.entry->getSet() >= 0 && t.entry->getSet() != editIns && t.entry->selectsInstrument())
-        setEditIns(t.entry->getSet());
+    followEditedInstrument(t.entry, t.part);
     setGlobalDisplayTo(id);
 }
 
@@ -493,11 +470,16 @@ void Synth::setStringParaPost(int id, int id2, Part_c* part, int parameter, int 
     if (id2 != id)
         updateEditor(id2, true);
 
-    const EPAS_c* entry = epasTable.getValidEntry(id);
+    followEditedInstrument(epasTable.getValidEntry(id), part);
+}
+
+void Synth::followEditedInstrument(const EPAS_c* entry, const Part_c* part) {
+    if (entry == nullptr || part == nullptr)
+        return;
     const ParaSet_c* ps = part->getParaSet();
-    const bool globalPart = part == &synGlo || part == &sysGlo || (ps != nullptr && (ps == synGloSet || ps == sysGloSet));
-    if (entry != nullptr && !globalPart && entry->getSet() >= 0 && entry->getSet() != editIns &&
-        entry->selectsInstrument())
+    const bool globalPart =
+        part == &synGlo || part == &sysGlo || (ps != nullptr && (ps == synGloSet || ps == sysGloSet));
+    if (!globalPart && entry->getSet() >= 0 && entry->getSet() != editIns && entry->selectsInstrument())
         setEditIns(entry->getSet());
 }
 
@@ -562,7 +544,7 @@ void Synth::doValueCopy(int id, float value) {
     } else {
         // Re-establish every copy for the edited instrument, reading and
         // writing the same instrument.
-        const int64_t base = int64_t{std::clamp(editIns, 0, std::max(instrumentCount - 1, 0))} * stride;
+        const int64_t base = int64_t{editedInstrument()} * stride;
         for (int k = 0; k < epasTable.getValueCopyCount(); ++k) {
             const int target = epasTable.getValueCopyTarget(k);
             if (target < 0)
@@ -630,30 +612,31 @@ void globalDisplayText(Synth& engine, const EPASTable_c::GlobalDisplay_t& d, int
 
 } // namespace
 
-void Synth::gloDispSingle(int k, int id) {
+bool Synth::globalDisplayTarget(int k, int id, Part_c** part, int* parameter, int* set) {
     if (k < 0 || k >= epasTable.getGlobalDisplayCount() || synGloInsSet == nullptr)
-        return;
+        return false;
     const EPAS_c* entry = epasTable.getValidEntry(id);
+    return entry != nullptr && entry->isAutomatable() && getPartParaIdx(id, part, parameter, set);
+}
+
+void Synth::gloDispSingle(int k, int id) {
     Part_c* part = nullptr;
     int parameter = -1;
     int set = -1;
-    if (entry == nullptr || !entry->isAutomatable() || !getPartParaIdx(id, &part, &parameter, &set))
+    if (!globalDisplayTarget(k, id, &part, &parameter, &set))
         return;
     const EPASTable_c::GlobalDisplay_t& d = epasTable.getGlobalDisplay(k);
     Kel::String_c text;
     globalDisplayText(*this, d, id, part, set, parameter, text);
-    synGloInsSet->setParaCharPtr(set, kInsGlobalDisplay, text.c_str());
+    synGloInsSet->setParaCharPtr(set, SynGloIns_c::pGlobalDisplay, text.c_str());
     updateEditor(d.id, guiBusy.load() > 0);
 }
 
 void Synth::gloDispMulti(int k, int id) {
-    if (k < 0 || k >= epasTable.getGlobalDisplayCount() || synGloInsSet == nullptr)
-        return;
-    const EPAS_c* entry = epasTable.getValidEntry(id);
     Part_c* part = nullptr;
     int parameter = -1;
     int set = -1;
-    if (entry == nullptr || !entry->isAutomatable() || !getPartParaIdx(id, &part, &parameter, &set))
+    if (!globalDisplayTarget(k, id, &part, &parameter, &set))
         return;
     const EPASTable_c::GlobalDisplay_t& d = epasTable.getGlobalDisplay(k);
     const int low = std::max(d.low, 0);
@@ -661,7 +644,7 @@ void Synth::gloDispMulti(int k, int id) {
     for (int s = low; s < high; ++s) {
         Kel::String_c text;
         globalDisplayText(*this, d, id, part, s, parameter, text);
-        synGloInsSet->setParaCharPtr(s, kInsGlobalDisplay, text.c_str());
+        synGloInsSet->setParaCharPtr(s, SynGloIns_c::pGlobalDisplay, text.c_str());
         updateEditor();
     }
 }
@@ -721,69 +704,69 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
     const bool all = parameter == -1;
 
     if (glo) {
-        if (parameter == kGloEditIns) {
+        if (parameter == SynGlo_c::pEditIns) {
             // Outside user-interface work the editor side takes the change
             // over; the audio thread always hands it over, whatever another
             // thread is doing at the time.
-            const int v = part->getParaVal(0, kGloEditIns);
+            const int v = part->getParaVal(0, SynGlo_c::pEditIns);
             const bool onAudioThread = OsLib_c::getCurrentThreadID() == getAudioThreadId();
             if ((guiBusy.load() == 0 && !opening) || onAudioThread)
                 holdCmdtoGUI(kCodeEditIns, v, 0, 0, 0, HD_Append);
             else
                 setEditIns(v);
         }
-        if (parameter == kGloTune || all) {
-            const int v = part->getParaVal(0, kGloTune);
+        if (parameter == SynGlo_c::pGloTune || all) {
+            const int v = part->getParaVal(0, SynGlo_c::pGloTune);
             if (v > 0) {
                 masterTune = static_cast<float>(std::log(v / 4400.0) * 0.36067376022224085);
                 masterTuneRatio = std::exp2(4.0f * masterTune);
             }
         }
-        if (parameter == kGloCCMode || all) {
-            const int v = part->getParaVal(0, kGloCCMode);
+        if (parameter == SynGlo_c::pCCMode || all) {
+            const int v = part->getParaVal(0, SynGlo_c::pCCMode);
             if (v == previousCCMode + 1 && getSampleCounter() != 0)
-                holdCmdtoRT(kCodeControllerEcho, 0xFFFF, 0xFFFF, 0, 0, HD_RemoveDouble);
+                holdCmdtoRT(HoldData_c::kCodeControllerEcho, 0xFFFF, 0xFFFF, 0, 0, HD_RemoveDouble);
             previousCCMode = v;
         }
-        if (parameter == kGloKeyboard) {
-            const int v = part->getParaVal(0, kGloKeyboard);
+        if (parameter == SynGlo_c::pKeyboard) {
+            const int v = part->getParaVal(0, SynGlo_c::pKeyboard);
             if (v < 200000) {
                 const int key = v < -999 ? 0 : (v >= 128000 ? 127 : v / 1000);
                 const int velocity = v % 1000 < 0 ? 0 : std::min(v % 1000, 127);
                 holdProcNoteOn(set, NoteC_c(key, velocity, 0), true);
             }
         }
-        if (parameter == kGloProgram)
-            curProgram = part->getParaVal(0, kGloProgram);
+        if (parameter == SynGlo_c::pProgram)
+            curProgram = part->getParaVal(0, SynGlo_c::pProgram);
     }
 
     if (ins) {
         const bool insRow = set >= 0 && set < instrumentCount;
-        if (parameter == kInsProgram && insRow) {
-            curProgram = part->getParaVal(std::clamp(editIns, 0, std::max(instrumentCount - 1, 0)), kInsProgram);
-            holdCmdtoGUI(kCodeInsProgram, set, part->getParaVal(set, kInsProgram), 0, 0, HD_Append);
+        if (parameter == SynGloIns_c::pProgram && insRow) {
+            curProgram = part->getParaVal(editedInstrument(), SynGloIns_c::pProgram);
+            holdCmdtoGUI(kCodeInsProgram, set, part->getParaVal(set, SynGloIns_c::pProgram), 0, 0, HD_Append);
         }
-        if (parameter == kInsBank && insRow)
-            holdCmdtoGUI(kCodeInsBank, set, part->getParaVal(set, kInsBank), 0, 0, HD_Append);
-        if ((parameter == kInsMute || parameter == kInsSolo) && insRow)
-            consistentMuteSolo(set, parameter == kInsSolo, 0, instrumentCount - 1, false);
-        if (parameter == kInsOutputSelection && insRow) {
-            int v = part->getParaVal(set, kInsOutputSelection);
+        if (parameter == SynGloIns_c::pBank && insRow)
+            holdCmdtoGUI(kCodeInsBank, set, part->getParaVal(set, SynGloIns_c::pBank), 0, 0, HD_Append);
+        if ((parameter == SynGloIns_c::pMute || parameter == SynGloIns_c::pSolo) && insRow)
+            consistentMuteSolo(set, parameter == SynGloIns_c::pSolo, 0, instrumentCount - 1, false);
+        if (parameter == SynGloIns_c::pOutputSelection && insRow) {
+            int v = part->getParaVal(set, SynGloIns_c::pOutputSelection);
             if (v >= stereoOutputs + monoOutputs) {
                 v = 0;
-                part->setParaVal(set, kInsOutputSelection, 0);
+                part->setParaVal(set, SynGloIns_c::pOutputSelection, 0);
             }
             giveFirstChannel(set, v);
         }
-        if (parameter == kInsPresetSavePath && insRow) {
+        if (parameter == SynGloIns_c::pPresetSavePath && insRow) {
             Tool::Disk::Path_c path;
-            part->getParaPath(set, kInsPresetSavePath, &path);
+            part->getParaPath(set, SynGloIns_c::pPresetSavePath, &path);
             if (!path.empty() && !exportPatch(set, path))
                 tellPresetSaveFailed(path);
         }
-        if (parameter == kInsPresetLoadPath && insRow) {
+        if (parameter == SynGloIns_c::pPresetLoadPath && insRow) {
             Tool::Disk::Path_c path;
-            part->getParaPath(set, kInsPresetLoadPath, &path);
+            part->getParaPath(set, SynGloIns_c::pPresetLoadPath, &path);
             if (!path.empty() && importPatch(set, path) == 0) {
                 const std::string& p = path;
                 const std::string shown = p.size() >= 49 ? p.substr(0, 16) + "..." + p.substr(p.size() - 29) : p;
@@ -792,15 +775,15 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
         }
         Instrument_c* instrument = insRow ? getInstPtr(set) : nullptr;
         if (instrument != nullptr) {
-            if (parameter == kInsReceiveModWheel || all)
-                instrument->setFlagReceiveMW(part->getParaVal(set, kInsReceiveModWheel) != 0);
-            if (parameter == kInsReceiveAftertouch || all)
-                instrument->setFlagReceiveAT(part->getParaVal(set, kInsReceiveAftertouch) != 0);
-            if (parameter == kInsReceiveSustain || all)
-                instrument->setFlagReceiveSP(part->getParaVal(set, kInsReceiveSustain) != 0);
-            if (parameter == kInsNoteFade || all) {
+            if (parameter == SynGloIns_c::pReceiveModWheel || all)
+                instrument->setFlagReceiveMW(part->getParaVal(set, SynGloIns_c::pReceiveModWheel) != 0);
+            if (parameter == SynGloIns_c::pReceiveAftertouch || all)
+                instrument->setFlagReceiveAT(part->getParaVal(set, SynGloIns_c::pReceiveAftertouch) != 0);
+            if (parameter == SynGloIns_c::pReceiveSustain || all)
+                instrument->setFlagReceiveSP(part->getParaVal(set, SynGloIns_c::pReceiveSustain) != 0);
+            if (parameter == SynGloIns_c::pNoteFade || all) {
                 holdCmdtoRT(kCodeAllNotesOff, set, 0, 0, 0, HD_KeepDouble);
-                instrument->setNoteOffs(part->getParaVal(set, kInsNoteFade));
+                instrument->setNoteOffs(part->getParaVal(set, SynGloIns_c::pNoteFade));
             }
         }
     }

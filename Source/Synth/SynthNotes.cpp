@@ -12,14 +12,6 @@
 
 namespace {
 
-// Parameters of the per-instrument global part read here besides those
-// SynGloIns_c names.
-constexpr int kChoke = 7;
-constexpr int kNoteLo = 19;
-constexpr int kNoteHi = 20;
-constexpr int kVeloLo = 21;
-constexpr int kVeloHi = 22;
-
 // "Choke" values.
 constexpr int kChokeMe = 1;
 constexpr int kChokePrevious = 2;
@@ -109,10 +101,10 @@ bool Synth::InstrumentWants(int instrument, NoteC_c note) {
     if (synGloInsSet == nullptr)
         return true;
     instrument = std::clamp(instrument, 0, std::max(instrumentCount - 1, 0));
-    const int noteLo = synGloInsSet->getParaVal(instrument, kNoteLo);
-    const int noteHi = synGloInsSet->getParaVal(instrument, kNoteHi);
-    const int veloLo = synGloInsSet->getParaVal(instrument, kVeloLo);
-    const int veloHi = synGloInsSet->getParaVal(instrument, kVeloHi);
+    const int noteLo = synGloInsSet->getParaVal(instrument, SynGloIns_c::pNoteLo);
+    const int noteHi = synGloInsSet->getParaVal(instrument, SynGloIns_c::pNoteHi);
+    const int veloLo = synGloInsSet->getParaVal(instrument, SynGloIns_c::pVeloLo);
+    const int veloHi = synGloInsSet->getParaVal(instrument, SynGloIns_c::pVeloHi);
     return noteLo <= note.key && note.key <= noteHi && veloLo <= note.velocity && note.velocity <= veloHi;
 }
 
@@ -182,7 +174,7 @@ int Synth::DrumNoteOn(int instrument, NoteC_c note, NoteC_c received) {
         return -1;
     const int n = instrumentCount;
     const int i = std::clamp(instrument, 0, n - 1);
-    const int c = synGloInsSet != nullptr ? synGloInsSet->getParaVal(i, kChoke) : 0;
+    const int c = synGloInsSet != nullptr ? synGloInsSet->getParaVal(i, SynGloIns_c::pChoke) : 0;
     if (c == kChokeMe) {
         quickFadeOutIns(i);
         return noteOn(i, note, received);
@@ -194,7 +186,7 @@ int Synth::DrumNoteOn(int instrument, NoteC_c note, NoteC_c received) {
         quickFadeOutIns((i + 1) % n);
     } else if (c >= kChokeFirstGroup && c <= kChokeLastFadingGroup) {
         for (int j = 0; j < n; ++j)
-            if (j != i && synGloInsSet->getParaVal(j, kChoke) == c)
+            if (j != i && synGloInsSet->getParaVal(j, SynGloIns_c::pChoke) == c)
                 quickFadeOutIns(j);
     }
     return voice;
@@ -207,8 +199,9 @@ float Synth::getFadeVolume(int instrument, NoteC_c note) {
     if (synGloInsSet == nullptr || instrumentCount < 1)
         return 1.0f;
     const int i = std::clamp(instrument, 0, instrumentCount - 1);
-    return getFadeVolumeD(i, note, synGloInsSet->getParaVal(i, kNoteLo), synGloInsSet->getParaVal(i, kNoteHi),
-                          synGloInsSet->getParaVal(i, kVeloLo), synGloInsSet->getParaVal(i, kVeloHi));
+    ParaSet_c& ps = *synGloInsSet;
+    return getFadeVolumeD(i, note, ps.getParaVal(i, SynGloIns_c::pNoteLo), ps.getParaVal(i, SynGloIns_c::pNoteHi),
+                          ps.getParaVal(i, SynGloIns_c::pVeloLo), ps.getParaVal(i, SynGloIns_c::pVeloHi));
 }
 
 float Synth::getFadeVolumeD(int instrument, NoteC_c note, int noteLo, int noteHi, int veloLo, int veloHi) {
@@ -253,7 +246,8 @@ void forEachOverlapZone(ParaSet_c* set, int count, int instrument, int loIdx, in
 
 int Synth::getOverlapNoteLo(int instrument, int lo) {
     int result = lo - 1;
-    forEachOverlapZone(synGloInsSet, instrumentCount, instrument, kNoteLo, kNoteHi, 0, 127, [&](int zLo, int zHi) {
+    forEachOverlapZone(synGloInsSet, instrumentCount, instrument, SynGloIns_c::pNoteLo, SynGloIns_c::pNoteHi, 0, 127,
+                       [&](int zLo, int zHi) {
         if (zLo < lo && lo <= zHi)
             result = std::max(result, zHi);
     });
@@ -262,7 +256,8 @@ int Synth::getOverlapNoteLo(int instrument, int lo) {
 
 int Synth::getOverlapNoteHi(int instrument, int hi) {
     int result = hi + 1;
-    forEachOverlapZone(synGloInsSet, instrumentCount, instrument, kNoteLo, kNoteHi, 0, 127, [&](int zLo, int zHi) {
+    forEachOverlapZone(synGloInsSet, instrumentCount, instrument, SynGloIns_c::pNoteLo, SynGloIns_c::pNoteHi, 0, 127,
+                       [&](int zLo, int zHi) {
         if (zLo <= hi && hi < zHi)
             result = std::min(result, zLo);
     });
@@ -271,7 +266,8 @@ int Synth::getOverlapNoteHi(int instrument, int hi) {
 
 int Synth::getOverlapVeloLo(int instrument, int lo) {
     int result = lo - 1;
-    forEachOverlapZone(synGloInsSet, instrumentCount, instrument, kVeloLo, kVeloHi, 1, 127, [&](int zLo, int zHi) {
+    forEachOverlapZone(synGloInsSet, instrumentCount, instrument, SynGloIns_c::pVeloLo, SynGloIns_c::pVeloHi, 1, 127,
+                       [&](int zLo, int zHi) {
         if (zLo < lo && lo <= zHi)
             result = std::max(result, zHi);
     });
@@ -280,7 +276,8 @@ int Synth::getOverlapVeloLo(int instrument, int lo) {
 
 int Synth::getOverlapVeloHi(int instrument, int hi) {
     int result = hi + 1;
-    forEachOverlapZone(synGloInsSet, instrumentCount, instrument, kVeloLo, kVeloHi, 1, 127, [&](int zLo, int zHi) {
+    forEachOverlapZone(synGloInsSet, instrumentCount, instrument, SynGloIns_c::pVeloLo, SynGloIns_c::pVeloHi, 1, 127,
+                       [&](int zLo, int zHi) {
         if (zLo <= hi && hi < zHi)
             result = std::min(result, zLo);
     });

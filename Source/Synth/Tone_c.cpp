@@ -11,10 +11,6 @@
 #include <cstring>
 
 namespace {
-// Parameters read at note start.
-constexpr int kVelCurve = 8;          // engine-global part, 0..9
-constexpr int kBendUp = 12;           // per-instrument global part, semitones
-constexpr int kBendDown = 25;         // per-instrument global part, -1 = "link"
 constexpr float kPerSemitone = 0.02083333f;  // one semitone in units of 48
 constexpr int kAftertouchFrames = 64;
 
@@ -109,7 +105,7 @@ void Tone_c::prepProc(int instrumentIdx, NoteC_c note, bool reused, bool second)
     keySquared = clampf(2.0f * key * std::fabs(key), -1.0f, 1.0f);
     keyFromMiddleC = static_cast<float>(note.key - 60) * 0.020833334f;
 
-    const double curve = synth->getSynGlo().getPara01(0, kVelCurve);
+    const double curve = synth->getSynGlo().getPara01(0, SynGlo_c::pVelCurve);
     const double v = note.velocity;
     velocity = static_cast<float>(v / 127.0 * (1.0 - curve) + std::exp((v - 127.0) * 0.05) * curve);
     velocityBipolar = 2.0f * velocity - 1.0f;
@@ -128,8 +124,8 @@ void Tone_c::prepProc(int instrumentIdx, NoteC_c note, bool reused, bool second)
     stepRemainder = 0;
 
     SynGloIns_c& ins = synth->getSynGloIns();
-    bendUp = static_cast<float>(ins.getParaVal(instrumentIdx, kBendUp)) * kPerSemitone;
-    bendDown = static_cast<float>(ins.getParaVal(instrumentIdx, kBendDown)) * kPerSemitone;
+    bendUp = static_cast<float>(ins.getParaVal(instrumentIdx, SynGloIns_c::pBendUp)) * kPerSemitone;
+    bendDown = static_cast<float>(ins.getParaVal(instrumentIdx, SynGloIns_c::pBendDown)) * kPerSemitone;
     if (bendDown < -0.0000001f)
         bendDown = bendUp;
     const float scale = tuningTable != nullptr ? tuningTable->getSemiScale() : 1.0f;
