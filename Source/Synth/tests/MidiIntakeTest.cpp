@@ -29,6 +29,14 @@ struct Notes : ::testing::Test {
         engine.ins(i)->markInsActive();
         return engine.noteOn(i, NoteC_c(key, velocity, channel), NoteC_c(key, velocity, channel));
     }
+    // The one voice start recorded so far is the given note of the instrument.
+    void expectOneStart(const std::vector<ToneEvent>& starts, int instrument, int key, int velocity, int channel) {
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0].instrument, instrument);
+        EXPECT_EQ(starts[0].key, key);
+        EXPECT_EQ(starts[0].velocity, velocity);
+        EXPECT_EQ(starts[0].channel, channel);
+    }
     // The instruments whose voices were told to fade, in order.
     std::vector<int> faded() {
         std::vector<int> out;
@@ -108,12 +116,10 @@ TEST_F(Notes, AHostNoteStartsAVoiceAtItsSampleOffset) {
     engine.processEvents(list.get());
     engine.render(128);
     const auto starts = engine.take(ToneEvent::Start);
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].instrument, 0);
+    expectOneStart(starts, 0, 64, 90, 2);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(starts[0].position, 37);
-    EXPECT_EQ(starts[0].key, 64);
-    EXPECT_EQ(starts[0].velocity, 90);
-    EXPECT_EQ(starts[0].channel, 2);
     EXPECT_FLOAT_EQ(starts[0].fade, 1.0f) << "full zones do not overlap";
     EXPECT_EQ(engine.tone(0)->renderedFrames, 128 - 37) << "the voice renders from its onset";
 }
@@ -122,11 +128,9 @@ TEST_F(Notes, NoteOnFillsTheVoiceShowsTheKeyAndCounts) {
     const int voice = on(1, 64, 90, 2);
     ASSERT_EQ(voice, 0);
     const auto starts = engine.take(ToneEvent::Start);
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].instrument, 1);
-    EXPECT_EQ(starts[0].key, 64);
-    EXPECT_EQ(starts[0].velocity, 90);
-    EXPECT_EQ(starts[0].channel, 2);
+    expectOneStart(starts, 1, 64, 90, 2);
+    if (HasFatalFailure())
+        return;
     EXPECT_FALSE(starts[0].reused);
     EXPECT_EQ(engine.tone(0)->getToneNote().key, 64);
     EXPECT_EQ(engine.para(1, SynGloIns_c::pNotesOn), 1);
