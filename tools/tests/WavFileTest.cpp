@@ -18,17 +18,6 @@ std::vector<std::vector<float>> testSignal(size_t channels, size_t frames) {
     return ch;
 }
 
-std::vector<uint8_t> fileBytes(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    std::vector<uint8_t> b;
-    int c;
-    while (f && (c = std::fgetc(f)) != EOF)
-        b.push_back(static_cast<uint8_t>(c));
-    if (f)
-        std::fclose(f);
-    return b;
-}
-
 TEST(WavFileTest, RoundTripsInBothFormatsAndChannelCounts) {
     qdvtest::TempDir dir;
     for (size_t channels : {1u, 2u, 6u}) {
@@ -52,9 +41,11 @@ TEST(WavFileTest, RoundTripsInBothFormatsAndChannelCounts) {
 TEST(WavFileTest, DamagedFilesAreRefusedWhole) {
     qdvtest::TempDir dir;
     ASSERT_TRUE(writeWav(dir.file("good.wav"), testSignal(2, 100), 44100.0, WavFormat::Pcm24));
-    const std::vector<uint8_t> good = fileBytes(dir.file("good.wav"));
+    const std::string goodText = dir.read("good.wav");
+    const std::vector<uint8_t> good(goodText.begin(), goodText.end());
     WavData out;
     ASSERT_TRUE(parseWav(good, out));
+    ASSERT_EQ(out.channels.size(), 2u);
 
     // Cut anywhere inside the headers, or lengths that point past the end.
     for (size_t cut : {0u, 4u, 11u, 12u, 20u, 35u, 43u}) {
@@ -78,6 +69,12 @@ TEST(WavFileTest, DamagedFilesAreRefusedWhole) {
     std::vector<uint8_t> oddAlign = good;
     oddAlign[32] = 5;
     EXPECT_FALSE(parseWav(oddAlign, w));
+
+    // A refused file leaves what the target held before.
+    const WavData before = out;
+    EXPECT_FALSE(parseWav(patched(40, 0x7FFFFFFFu), out));
+    EXPECT_EQ(out.channels, before.channels);
+    EXPECT_EQ(out.bitsPerSample, 24);
 }
 
 TEST(WavFileTest, RefusesWhatItCannotWrite) {
