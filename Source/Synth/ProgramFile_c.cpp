@@ -22,6 +22,18 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// The identifier must be accepted and the chunk size plausible; whether the
+// chunk is really there is for the caller to check (read and parse share
+// these checks).
+int checkHeader(const uint8_t* header, const ProgramFile_c::Accept_t& accept, int& chunkBytes) {
+    if (!accept || !accept(ProgramFile_c::readBigEndian(header + kIdentifierOffset)))
+        return ProgramFile_c::RefusedIdentifier;
+    chunkBytes = ProgramFile_c::readBigEndian(header + kChunkSizeOffset);
+    if (chunkBytes < 1 || chunkBytes > ProgramFile_c::MaxChunkBytes)
+        return ProgramFile_c::BadChunkSize;
+    return ProgramFile_c::Ok;
+}
+
 } // namespace
 
 int ProgramFile_c::readBigEndian(const uint8_t* p) {
@@ -40,11 +52,9 @@ int ProgramFile_c::parse(const void* data, size_t size, const Accept_t& accept, 
     const auto* bytes = static_cast<const uint8_t*>(data);
     if (bytes == nullptr || size < HeaderBytes)
         return ShortHeader;
-    if (!accept || !accept(readBigEndian(bytes + kIdentifierOffset)))
-        return RefusedIdentifier;
-    const int n = readBigEndian(bytes + kChunkSizeOffset);
-    if (n < 1 || n > MaxChunkBytes)
-        return BadChunkSize;
+    int n = 0;
+    if (const int result = checkHeader(bytes, accept, n); result != Ok)
+        return result;
     if (static_cast<size_t>(n) > size - HeaderBytes)
         return ShortChunk;
     chunk.assign(bytes + HeaderBytes, bytes + HeaderBytes + n);
@@ -60,11 +70,9 @@ int ProgramFile_c::read(const Tool::Disk::Path_c& path, const Accept_t& accept, 
     uint8_t header[HeaderBytes];
     if (std::fread(header, 1, HeaderBytes, f.get()) != HeaderBytes)
         return ShortHeader;
-    if (!accept || !accept(readBigEndian(header + kIdentifierOffset)))
-        return RefusedIdentifier;
-    const int n = readBigEndian(header + kChunkSizeOffset);
-    if (n < 1 || n > MaxChunkBytes)
-        return BadChunkSize;
+    int n = 0;
+    if (const int result = checkHeader(header, accept, n); result != Ok)
+        return result;
     // The size must fit in the file before anything is allocated for it.
     if (std::fseek(f.get(), 0, SEEK_END) != 0)
         return ShortChunk;
