@@ -70,41 +70,36 @@ void InBuffer2_c::checkSetFlagReady() {
     ready = ok;
 }
 
-void InBuffer2_c::create(const char* name_, int frames, int channels_, const float* zeroSource, bool keepA,
-                         bool keepB) {
-    if (frames <= 0 || channels_ < 1 || channels_ > MaxChannels || zeroSource == nullptr)
-        return;
-    freeBuffers();  // a second create must not leak the first memory
-    hostFeed = false;
+// What both forms of create share: the memory of an earlier create goes (a
+// second create must not leak it), the new slots are made and cleared.
+void InBuffer2_c::setUp(const char* name_, int frames, int channels_, const float* zeroSource, bool feed, bool keepA,
+                        bool keepB) {
+    freeBuffers();  // by the old mode: what that mode owned
     std::fill(std::begin(slots), std::end(slots), nullptr);
+    hostFeed = feed;
     name = name_ ? name_ : "unnamed";
     capacity = frames;
     channels = channels_;
     slotCount = slotCountFor(channels_);
     zero = zeroSource;
-    allocateBuffers();
     keepStartA = keepA;
     keepStartB = keepB;
+    allocateBuffers();
     checkSetFlagReady();
     clearBufFull();
+}
+
+void InBuffer2_c::create(const char* name_, int frames, int channels_, const float* zeroSource, bool keepA,
+                         bool keepB) {
+    if (frames <= 0 || channels_ < 1 || channels_ > MaxChannels || zeroSource == nullptr)
+        return;
+    setUp(name_, frames, channels_, zeroSource, false, keepA, keepB);
 }
 
 void InBuffer2_c::create(const char* name_, int frames, int channels_, const float* zeroSource) {
     if (channels_ < 1 || channels_ > MaxChannels || zeroSource == nullptr)
         return;
-    freeBuffers();
-    std::fill(std::begin(slots), std::end(slots), nullptr);
-    hostFeed = true;
-    name = name_ ? name_ : "unnamed";
-    capacity = std::max(0, frames);
-    channels = channels_;
-    slotCount = slotCountFor(channels_);
-    zero = zeroSource;
-    allocateBuffers();
-    keepStartA = false;
-    keepStartB = true;
-    checkSetFlagReady();
-    clearBufFull();
+    setUp(name_, std::max(0, frames), channels_, zeroSource, true, false, true);
 }
 
 void InBuffer2_c::resize(int frames) {

@@ -88,6 +88,8 @@ protected:
     virtual void clearBufNormal();
     virtual void checkSetFlagReady();
 
+    void setUp(const char* name, int frames, int channels, const float* zeroSource, bool feed, bool keepA,
+               bool keepB);
     bool ownsSlot(int slot) const;
     void clearSlot(int slot, int frames);
     bool fits(int n) const { return n >= 0 && n <= capacity - offset; }

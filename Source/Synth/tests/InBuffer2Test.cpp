@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -384,6 +385,34 @@ TEST_F(InBuffer2Test, ResizeAndRecreateKeepTheBufferUsable) {
     b.create("again", 32, 1, zeros.data(), false, false);  // frees the first memory
     EXPECT_EQ(b.getChannelsMax(), 1);
     EXPECT_EQ(b.getSlot(2), nullptr);
+}
+
+TEST_F(InBuffer2Test, RecreatingSwitchesBetweenHostChannelsAndOwnMemory) {
+    std::vector<float> left(Frames, 0.0f);
+    std::vector<float> right(Frames, 0.0f);
+    float* channels[2] = {left.data(), right.data()};
+    InBuffer2_c b;
+    b.create("host", Frames, 2, zeros.data());
+    b.setBufPtr(channels);
+    // The host's channels are borrowed: recreating must neither free them
+    // nor go on writing into them.
+    b.create("own", Frames, 2, zeros.data(), false, false);
+    ASSERT_TRUE(b.isReady());
+    EXPECT_FALSE(b.isHostFeed());
+    ASSERT_NE(b.getSlot(0), nullptr);
+    EXPECT_NE(b.getSlot(0), left.data());
+    EXPECT_NE(b.getSlot(2), right.data());
+    b.prepCycle(Frames);
+    writeStereo(b, 0.5f, 0.25f);
+    EXPECT_EQ(readStereo(b, 3), std::make_pair(0.5f, 0.25f));
+    EXPECT_EQ(left[3], 0.0f);
+    EXPECT_EQ(right[3], 0.0f);
+
+    b.create("host again", Frames, 2, zeros.data());
+    EXPECT_TRUE(b.isHostFeed());
+    EXPECT_EQ(b.getSlot(0), nullptr) << "the main channels wait for the host's again";
+    EXPECT_EQ(b.getSlot(2), nullptr);
+    ASSERT_NE(b.getSlot(1), nullptr) << "the auxiliary slot stays the buffer's own";
 }
 
 } // namespace
