@@ -22,6 +22,7 @@
 #include "base/Utilities.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -52,6 +53,39 @@ void setBlockOrder(uint8_t* block, int order) {
 // only, since readers step from block to block by words (a memory loaded
 // from a host may end in a partial word, which holds no block anyway).
 int wholeWords(const MemC_c* m) { return m->getChunkSize() & ~3; }
+
+// Hands out a program memory just written: its bytes, or 0 for none.
+int handOutMemory(const MemC_c* m, void** out) {
+    if (m == nullptr || m->getChunkSize() < 1)
+        return 0;
+    *out = m->getChunkPtr();
+    return m->getChunkSize();
+}
+
+// While a restore runs, the audio thread renders silence: the engine is
+// marked loading and not ready, and a block already in progress is waited
+// for. A mark that a caller further out already holds stays the caller's.
+class LoadingMark_c {
+public:
+    LoadingMark_c(std::atomic<bool>& loading_, std::atomic<bool>& ready, const std::atomic<bool>& inProcess)
+        : loading(loading_), markedHere(!loading_.exchange(true)) {
+        if (!markedHere)
+            return;
+        ready.store(false);
+        while (inProcess.load())
+            OsLib_c::xSleep(30);
+    }
+    ~LoadingMark_c() {
+        if (markedHere)
+            loading.store(false);
+    }
+    LoadingMark_c(const LoadingMark_c&) = delete;
+    LoadingMark_c& operator=(const LoadingMark_c&) = delete;
+
+private:
+    std::atomic<bool>& loading;
+    const bool markedHere;
+};
 
 } // namespace
 
@@ -135,20 +169,12 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
         restoreRunning = true;
         // The audio thread renders silence until the whole bank is in: it
         // never sees the reset values or a bank read half-way.
-        const bool markedHere = !loading.load();
-        if (markedHere) {
-            loading.store(true);
-            ready.store(false);
-            while (inProcess.load())
-                OsLib_c::xSleep(30);
-        }
         {
+            LoadingMark_c mark(loading, ready, inProcess);
             Busy_c load(loadCounter);
             resetPara();
             result = setChunkBank(data, size, 0, 0, false);
         }
-        if (markedHere)
-            loading.store(false);
         for (int i = 0; i < instrumentCount && synGloInsSet != nullptr; ++i) {
             synGloInsSet->setParaVal(i, SynGloIns_c::pNotesOn, 0);
             if (!programListsOff) {
@@ -270,11 +296,7 @@ int Synth::getChunkPreset(int instrument, void** out) {
     if (out == nullptr)
         return -2;
     setPrgFromPara(instrument);
-    const MemC_c* m = getProgramMemory(instrument, 0);
-    if (m == nullptr || m->getChunkSize() < 1)
-        return 0;
-    *out = m->getChunkPtr();
-    return m->getChunkSize();
+    return handOutMemory(getProgramMemory(instrument, 0), out);
 }
 
 int Synth::getChunkPresetFxs(int unit, void** out) {
@@ -283,11 +305,7 @@ int Synth::getChunkPresetFxs(int unit, void** out) {
     if (out == nullptr)
         return -2;
     setPrgFromParaFxs(unit);
-    const MemC_c* m = getProgramMemory(unit, 1);
-    if (m == nullptr || m->getChunkSize() < 1)
-        return 0;
-    *out = m->getChunkPtr();
-    return m->getChunkSize();
+    return handOutMemory(getProgramMemory(unit, 1), out);
 }
 
 void Synth::setPrgFromPara(int instrument) {
@@ -401,13 +419,7 @@ int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int se
         if (synGloSet != nullptr)
             synGloSet->setParaVal(0, SynGlo_c::pEditIns, editIns);
     } else {
-        const bool markedHere = !loading.load();
-        if (markedHere) {
-            loading.store(true);
-            ready.store(false);
-            while (inProcess.load())
-                OsLib_c::xSleep(30);
-        }
+        LoadingMark_c mark(loading, ready, inProcess);
         if (synGloSet != nullptr)
             editIns = std::clamp(synGloSet->getParaVal(0, SynGlo_c::pEditIns), 0, std::max(instrumentCount - 1, 0));
         setEditIns(editIns);
@@ -418,8 +430,6 @@ int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int se
                 solos += synGloInsSet->getParaVal(i, SynGloIns_c::pSolo) != 0 ? 1 : 0;
             soloCount[0] = solos;
         }
-        if (markedHere)
-            loading.store(false);
     }
     checkSetFlagReady();
     return size;
