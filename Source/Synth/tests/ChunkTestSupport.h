@@ -7,6 +7,7 @@
 #include "Source/Synth/ParaSet_c.h"
 #include "Source/Synth/Part_c.h"
 #include "Source/Synth/Synth.h"
+#include "Source/Synth/tests/SynthTestSupport.h"
 
 #include <cstdint>
 #include <cstring>
@@ -93,21 +94,17 @@ public:
         if (!openFlag)
             return;
         ownIns.resize(static_cast<size_t>(instrumentCount));
-        for (int i = 0; i < instrumentCount; ++i) {
-            if (!ownIns[i]) {
-                ownIns[i] = makeInstrument();
-                ownIns[i]->create(this, i, 4, false);
-            }
-            instruments[i] = ownIns[i].get();
-        }
+        synthtest::fillSlots(ownIns, instruments, instrumentCount, [this](int i) {
+            std::unique_ptr<Instrument_c> ins = makeInstrument();
+            ins->create(this, i, 4, false);
+            return ins;
+        });
         ownSends.resize(static_cast<size_t>(sendCount));
-        for (int i = 0; i < sendCount; ++i) {
-            if (!ownSends[i]) {
-                ownSends[i] = std::make_unique<Instrument_c>(2);
-                ownSends[i]->create(this, i, 0, false);
-            }
-            sendInstruments[i] = ownSends[i].get();
-        }
+        synthtest::fillSlots(ownSends, sendInstruments, sendCount, [this](int i) {
+            auto send = std::make_unique<Instrument_c>(2);
+            send->create(this, i, 0, false);
+            return send;
+        });
         int record = -1;
         const int n = static_cast<int>(insA.size());
         for (int k = 0; k < n; ++k)

@@ -109,21 +109,17 @@ public:
         Synth::open();
         if (!openFlag)
             return;
-        for (int i = 0; i < instrumentCount; ++i) {
-            if (!own[i]) {
-                own[i] = std::make_unique<Instrument_c>(2);
-                own[i]->create(this, i, counts.maxVoices, counts.drum);
-            }
-            instruments[i] = own[i].get();
-        }
-        for (int v = 0; v < voiceCount; ++v) {
-            if (!tones[v]) {
-                tones[v] = std::make_unique<RecordingTone>();
-                tones[v]->create(this, &getSynGloIns(), v, nullptr, nullptr, 0, 0);
-                tones[v]->log = &log;
-            }
-            voices[v] = tones[v].get();
-        }
+        synthtest::fillSlots(own, instruments, instrumentCount, [this](int i) {
+            auto ins = std::make_unique<Instrument_c>(2);
+            ins->create(this, i, counts.maxVoices, counts.drum);
+            return ins;
+        });
+        synthtest::fillSlots(tones, voices, voiceCount, [this](int v) {
+            auto tone = std::make_unique<RecordingTone>();
+            tone->create(this, &getSynGloIns(), v, nullptr, nullptr, 0, 0);
+            tone->log = &log;
+            return tone;
+        });
         openFlag = getFlagInitialized();
     }
 

@@ -35,12 +35,16 @@ Words header(int order = 0) { return {TestId, 0, order}; }
 
 int bytesOf(const Words& w) { return static_cast<int>(w.size() * 4); }
 
-// A set of three parameters: a number 0..1000, a switch and an effect type.
-void defineThree(ParaSet_c& set) {
-    Parameter_c* row = set.getParaPtr(0);
+// Three parameters: a number 0..1000, a switch and an effect type.
+void describeThree(Parameter_c* row) {
     row[0].createNum("Version", "", 0.0f, 0, 1000, 0, 200);
     row[1].createOnOff("Power", 0);
     row[2].createEnu("Type", "", 0, 8, 10, 1, EffectTypes);
+}
+
+// A set of just those three.
+void defineThree(ParaSet_c& set) {
+    describeThree(set.getParaPtr(0));
     set.spreadPara();
 }
 
@@ -74,9 +78,7 @@ TEST(ParaSetBlock, ShorterBlockLeavesNewerParametersAlone) {
 
     ParaSet_c newer(TestId, 1, 4);
     Parameter_c* row = newer.getParaPtr(0);
-    row[0].createNum("Version", "", 0.0f, 0, 1000, 0, 200);
-    row[1].createOnOff("Power", 0);
-    row[2].createEnu("Type", "", 0, 8, 10, 1, EffectTypes);
+    describeThree(row);
     row[3].createNum("Extra", "", 0.0f, 0, 100, 0, 5);
     newer.spreadPara();
     newer.setParaVal(0, 3, 77);

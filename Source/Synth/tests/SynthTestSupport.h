@@ -16,6 +16,18 @@
 
 namespace synthtest {
 
+// Points an engine's slots (instruments, send units, voices) at objects the
+// test engine owns; make(i) builds the object of slot i the first time the
+// engine opens, and a reopened engine keeps the objects it had.
+template <typename Owned, typename Slot, typename Make>
+void fillSlots(Owned& owned, Slot** slots, int count, Make make) {
+    for (int i = 0; i < count; ++i) {
+        if (!owned[i])
+            owned[i] = make(i);
+        slots[i] = owned[i].get();
+    }
+}
+
 // What the fake host answers. One host per test at a time.
 struct FakeHost {
     std::string product = "Test Host";
@@ -146,20 +158,15 @@ public:
         Synth::open();
         if (!openFlag)
             return;
-        for (int i = 0; i < instrumentCount; ++i) {
-            if (!ownIns[i]) {
-                ownIns[i] = std::make_unique<RecordingInstrument>();
-                ownIns[i]->create(this, i, 4, false);
-            }
-            instruments[i] = ownIns[i].get();
-        }
-        for (int i = 0; i < sendCount; ++i) {
-            if (!ownFx[i]) {
-                ownFx[i] = std::make_unique<RecordingInstrument>();
-                ownFx[i]->create(this, i, 0, false);
-            }
-            sendInstruments[i] = ownFx[i].get();
-        }
+        auto recording = [this](int voicesEach) {
+            return [this, voicesEach](int i) {
+                auto ins = std::make_unique<RecordingInstrument>();
+                ins->create(this, i, voicesEach, false);
+                return ins;
+            };
+        };
+        fillSlots(ownIns, instruments, instrumentCount, recording(4));
+        fillSlots(ownFx, sendInstruments, sendCount, recording(0));
         openFlag = getFlagInitialized();
     }
 
