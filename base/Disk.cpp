@@ -151,12 +151,11 @@ bool compare(const Path_c& a, const Path_c& b) {
     struct stat sa, sb;
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
         return false;
-    if (S_ISDIR(sa.st_mode) || S_ISDIR(sb.st_mode))
+    // Only plain files: a pipe would hold the open up, a device never end.
+    if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size)
         return false;
     std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
     if (!fa.is_open() || !fb.is_open())
-        return false;
-    if (sa.st_size != sb.st_size)
         return false;
     const Kel::String_c da = digestOf(fa);
     return !da.empty() && da == digestOf(fb);

@@ -292,6 +292,8 @@ TEST_F(DiskTest, CompareByContent) {
     dir.write("empty2", "");
     makeFolder("folder1");
     makeFolder("folder2");
+    ASSERT_EQ(::mkfifo(dir.file("pipe1").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(dir.file("pipe2").c_str(), 0600), 0);
 
     const struct {
         const char* a;
@@ -301,10 +303,13 @@ TEST_F(DiskTest, CompareByContent) {
         {"big", "bigCopy", true},   {"big", "bigLast", false}, {"big", "bigFirst", false},
         {"abc", "abd", false},      {"abc", "abcd", false},    {"abc", "abc", true},
         {"empty1", "empty2", true}, {"abc", "missing", false}, {"missing", "abc", false},
-        {"missing", "missing", false}, {"folder1", "folder2", false},
+        {"missing", "missing", false}, {"folder1", "folder2", false}, {"pipe1", "pipe2", false},
+        {"pipe1", "empty1", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Tool::Disk::compare(path(c.a), path(c.b)), c.same) << c.a << " vs " << c.b;
+    // A device is no regular file, even when it reads as empty.
+    EXPECT_FALSE(Tool::Disk::compare(Path_c("/dev/null"), path("empty1")));
 }
 
 // ---------------------------------------------------------- createDirTree
