@@ -307,9 +307,14 @@ TEST_F(Tone, SlotDefinitionsOutsideTheirRangesAreIgnored) {
     EXPECT_EQ(voice.getModAmountPtr(24), nullptr);
     EXPECT_EQ(voice.getModAmountPtr(-1), nullptr);
     EXPECT_NE(voice.getModAmountPtr(23), nullptr);
+    EXPECT_EQ(voice.getModAmountPtr(23), voice.getModAmountPtr(0) + 23) << "the rows' amounts lie in order";
     EXPECT_EQ(voice.getModDestOffer(0, 160), nullptr);
     EXPECT_EQ(voice.getModDestOffer(0, -1), nullptr);
     EXPECT_NE(voice.getModDestOffer(0, 100), nullptr);  // unbound: the scratch value
+    EXPECT_EQ(voice.getModDestOffer(0, 1), &voice.working[1]) << "a bound slot offers its own value";
+    EXPECT_EQ(voice.getModDestOffer(0, 100), voice.getModDestOffer(0, 101)) << "unbound slots share one scratch";
+    EXPECT_EQ(voice.getModDestOffer(0, 100), voice.getModDestOffer(0, 2)) << "the scratch of the first 24 slots";
+    EXPECT_NE(voice.getModDestOffer(0, 100), &voice.working[1]);
 }
 
 TEST_F(Tone, ModulateRestoresBlocksOnlyWithAValueBlock) {
