@@ -306,19 +306,25 @@ TEST_F(Chunk, EveryCutOfABankIsRefusedOrAWholeShorterBank) {
         boundaries.push_back(e.offset + e.size);
     scramble(target, 90);
     const std::vector<uint8_t> before = bankOf(target);
-    for (size_t cut = 1; cut < bank.size(); cut += 2) {
+    // Every length, so that the cuts at block boundaries (whole words) are
+    // among them.
+    int shorterBanks = 0;
+    for (size_t cut = 1; cut < bank.size(); ++cut) {
         std::vector<uint8_t> part(bank.begin(), bank.begin() + static_cast<long>(cut));
         const int result = restore(target, part, false);
         const bool atBoundary = std::find(boundaries.begin(), boundaries.end(), static_cast<int>(cut)) != boundaries.end();
         // A cut at a block boundary is a whole shorter bank; every other cut
         // is refused whole.
-        if (result == 0) {
-            ASSERT_EQ(bankOf(target), before) << "cut at " << cut;
-        } else {
-            ASSERT_TRUE(atBoundary) << "cut at " << cut << " was read";
+        if (atBoundary) {
+            ASSERT_EQ(result, static_cast<int>(cut)) << "a whole shorter bank ending at " << cut << " was refused";
+            ++shorterBanks;
             ASSERT_EQ(restore(target, before, false), static_cast<int>(before.size()));
+        } else {
+            ASSERT_EQ(result, 0) << "cut at " << cut << " was read";
+            ASSERT_EQ(bankOf(target), before) << "cut at " << cut;
         }
     }
+    EXPECT_EQ(shorterBanks, static_cast<int>(boundaries.size()) - 1) << "every boundary but the end was tried";
 }
 
 TEST_F(Chunk, DamagedProgramFormIsRefusedWithoutTouchingTheInstrument) {
