@@ -2,11 +2,6 @@
 
 #include <cmath>
 
-namespace {
-constexpr int kNoteLo = 19;
-constexpr int kNoteHi = 20;
-} // namespace
-
 void SineTone::prepProc(int ins, NoteC_c note, bool reused, bool second) {
     SynthTone_c::prepProc(ins, note, reused, second);
     phase = 0.25;  // starts at the crest, so the onset sample sounds
@@ -71,8 +66,8 @@ void VoiceEngine::open() {
     for (int i = 0; i < Instruments; ++i) {
         ins[i].create(this, i, Voices, false);
         getSynGloIns().setParaVal(i, SynGloIns_c::pOutputSelection, i);
-        getSynGloIns().setParaVal(i, kNoteLo, i == 0 ? 0 : 60);
-        getSynGloIns().setParaVal(i, kNoteHi, i == 0 ? 64 : 127);
+        getSynGloIns().setParaVal(i, SynGloIns_c::pNoteLo, i == 0 ? 0 : 60);
+        getSynGloIns().setParaVal(i, SynGloIns_c::pNoteHi, i == 0 ? 64 : 127);
         instruments[i] = &ins[i];
         setInsOutIdx(i);
     }

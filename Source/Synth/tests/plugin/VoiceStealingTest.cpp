@@ -36,7 +36,7 @@ struct Stealing : ::testing::Test {
         // Instrument 0 takes every note on channel 1, instrument 1 its own
         // zone on channel 2.
         engine.getSynGloIns().setParaVal(0, SynGloIns_c::pInsChIdx, 0);
-        engine.getSynGloIns().setParaVal(0, 20, 127);
+        engine.getSynGloIns().setParaVal(0, SynGloIns_c::pNoteHi, 127);
         engine.getSynGloIns().setParaVal(1, SynGloIns_c::pInsChIdx, 1);
         engine.getNoteTable()->setClock([](void* user) { return *static_cast<uint32_t*>(user); }, &now);
         engine.processReplacing(nullptr, outs, 256);
