@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -29,7 +30,11 @@ int digitValue(char c) {
 // The value of "gtk-double-click-time" in the [Settings] group of a GTK 3
 // settings file; -1 when absent or not a number.
 int readGtkDoubleClickTime(const std::string& file) {
-    // A settings file is small; only its first 64 KiB are read.
+    // A settings file is small; only its first 64 KiB are read. Anything
+    // but a plain file (a pipe would hold the open up) counts as absent.
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return -1;
     std::ifstream in(file, std::ios::binary);
     std::string text(64 * 1024, '\0');
     in.read(text.data(), std::streamsize(text.size()));

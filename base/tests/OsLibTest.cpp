@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -359,6 +360,10 @@ TEST_F(OsLibDoubleClick, ReadsTheGtkSettingOrGives1000) {
         EXPECT_EQ(OsLib_c::getDoubleClickTreshold(), c.expected) << c.file;
     }
     std::filesystem::remove_all(folder);
+    EXPECT_EQ(OsLib_c::getDoubleClickTreshold(), 1000);
+    // A pipe in the file's place is not waited on.
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::mkfifo((folder + "/settings.ini").c_str(), 0600), 0);
     EXPECT_EQ(OsLib_c::getDoubleClickTreshold(), 1000);
 }
 
