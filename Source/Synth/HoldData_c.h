@@ -21,6 +21,8 @@ public:
     // Controller echo to the audio thread; never posted before the first
     // block has run.
     static constexpr uint8_t kCodeControllerEcho = 'Y';
+    // Hard stop of every voice of one instrument, on the audio thread.
+    static constexpr uint8_t kCodeHardNoteOff = 'H';
 
     HoldData_c() = default;
     HoldData_c(uint8_t code, int instrument, int value, uint64_t first = 0, uint64_t second = 0)

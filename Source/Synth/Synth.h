@@ -166,6 +166,8 @@ public:
     virtual int getOverlapVeloHi(int instrument, int hi);
     virtual void showActivity(int instrument);
     // Ends of a voice: it fell silent; forced quick fades; a hard stop.
+    // Called off the audio thread while audio runs, the hard stop and the
+    // MIDI reset are handed to the audio thread's next block.
     virtual void finishVoice(int voice);
     virtual void quickFadeOutVoice(int voice);
     virtual void quickFadeOutIns(int instrument);
@@ -527,6 +529,9 @@ protected:
     // The voice table's report that a note lost its voice.
     static void voiceVanished(void* user, Instrument_c* instrument, int voice, int note);
     void showNotesOn(int instrument);
+    // True when note work asked for on this thread must be done by the
+    // audio thread instead (it may be rendering at this moment).
+    bool handNoteWorkToAudio() const;
     // Parameter directory helpers (SynthDirectory.cpp): the edited
     // instrument clamped into the instrument range; the edited instrument
     // following a write to an entry that selects its instrument; the target

@@ -58,6 +58,9 @@ void Synth::processRTCmd(HoldData_c record) {
     case 'R':
         MidiReset();
         return;
+    case HoldData_c::kCodeHardNoteOff:
+        hardNoteOff(record.instrument);
+        return;
     case 'S':
         if (record.instrument == 255)
             AllNotesOff();

@@ -7,6 +7,7 @@
 #include "Source/Synth/Synth.h"
 #include "Source/Synth/SynthEditor_i.h"
 #include "Source/Synth/Tone_c.h"
+#include "base/OsLib_c.h"
 
 #include <algorithm>
 
@@ -328,10 +329,23 @@ void Synth::quickFadeOutIns(int instrument) {
     }
 }
 
+bool Synth::handNoteWorkToAudio() const {
+    // Resume keeps the audio thread out while it works (loading), and
+    // before the first block there is no audio thread to race with.
+    const int64_t audio = getAudioThreadId();
+    return audio != 0 && OsLib_c::getCurrentThreadID() != audio && !loading.load();
+}
+
 void Synth::hardNoteOff(int instrument) {
     if (noteTable == nullptr || instrumentCount < 1)
         return;
     const int i = std::clamp(instrument, 0, instrumentCount - 1);
+    // The voice table belongs to the audio thread: from elsewhere the stop
+    // is done there, at the start of its next block, before any event.
+    if (handNoteWorkToAudio()) {
+        holdCmdtoRT(HoldData_c::kCodeHardNoteOff, i, 0, 0, 0, HD_KeepDouble);
+        return;
+    }
     for (int v = 0; v < noteTable->getEntryCount(); ++v) {
         const PolyNoteEntry_t* e = noteTable->get(v);
         if (e == nullptr || e->state == NS_Free || e->instrumentIndex != i)
@@ -377,6 +391,10 @@ void Synth::AllNotesOff(int instrument) {
 }
 
 void Synth::MidiReset() {
+    if (handNoteWorkToAudio()) {
+        holdCmdtoRT('R', 0, 0, 0, 0, HD_KeepDouble);
+        return;
+    }
     for (int i = 0; instruments != nullptr && i < instrumentCount && instruments[i] != nullptr; ++i)
         instruments[i]->MidiReset();
     for (int i = 0; sendInstruments != nullptr && i < sendCount && sendInstruments[i] != nullptr; ++i)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 using namespace notetest;
 using synthtest::FakeHost;
@@ -321,6 +322,28 @@ TEST_F(Notes, QuickFadeAndHardStop) {
     EXPECT_EQ(engine.getNoteTable()->get(2)->state, NS_Held) << "other instruments keep theirs";
     ASSERT_EQ(editor.keys.size(), 2u);
     EXPECT_EQ(editor.keys[0].velocity, 0);
+}
+
+TEST_F(Notes, HardStopAndResetFromAnotherThreadAreDoneByTheAudioThread) {
+    on(1, 60);
+    on(2, 62);
+    // From here the blocks come from another thread; this one stands for
+    // the user interface, which must leave the voice table alone.
+    std::thread([&] { engine.render(64); }).join();
+    const PolyNoteTable_c& table = *engine.getNoteTable();
+    engine.hardNoteOff(1);
+    EXPECT_EQ(table.getInUse(), 2) << "not stopped on the user-interface thread";
+    EXPECT_EQ(engine.getNoteTable()->get(0)->state, NS_Held);
+    std::thread([&] { engine.render(64); }).join();
+    EXPECT_EQ(engine.getNoteTable()->get(0)->state, NS_Free) << "stopped at the start of the next block";
+    EXPECT_EQ(engine.getNoteTable()->get(1)->state, NS_Held) << "other instruments keep theirs";
+    EXPECT_EQ(engine.ins(1)->voiceCount, 0);
+
+    engine.MidiReset();
+    EXPECT_EQ(table.getInUse(), 1) << "the reset, too, waits for the audio thread";
+    std::thread([&] { engine.render(64); }).join();
+    EXPECT_EQ(table.getInUse(), 0);
+    EXPECT_EQ(engine.ins(2)->voiceCount, 0);
 }
 
 TEST_F(Notes, AllNotesOffReleasesHeldNotes) {
