@@ -36,6 +36,15 @@ namespace alloccount {
         count.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size == 0 ? 1 : size);
 }
+// Over-aligned types (alignas beyond the default) come here: they count too.
+[[gnu::noinline]] inline void* takeAligned(std::size_t size, std::align_val_t alignment) {
+    if (watching.load(std::memory_order_relaxed))
+        count.fetch_add(1, std::memory_order_relaxed);
+    const auto a = static_cast<std::size_t>(alignment);
+    // aligned_alloc wants a whole number of alignments.
+    const std::size_t rounded = ((size == 0 ? 1 : size) + a - 1) / a * a;
+    return std::aligned_alloc(a, rounded);
+}
 [[gnu::noinline]] inline void give(void* p) { std::free(p); }
 } // namespace alloccount
 
@@ -51,3 +60,20 @@ void operator delete(void* p) noexcept { alloccount::give(p); }
 void operator delete[](void* p) noexcept { alloccount::give(p); }
 void operator delete(void* p, std::size_t) noexcept { alloccount::give(p); }
 void operator delete[](void* p, std::size_t) noexcept { alloccount::give(p); }
+
+void* operator new(std::size_t size, std::align_val_t a) {
+    if (void* p = alloccount::takeAligned(size, a))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t a) { return operator new(size, a); }
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return alloccount::takeAligned(size, a);
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return alloccount::takeAligned(size, a);
+}
+void operator delete(void* p, std::align_val_t) noexcept { alloccount::give(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { alloccount::give(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { alloccount::give(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { alloccount::give(p); }
