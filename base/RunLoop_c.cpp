@@ -58,6 +58,11 @@ void RunLoop_c::add(Timer_c* timer) {
     s.head = timer;
 }
 
+void RunLoop_c::waitForCallbacks() {
+    // A pump holds the lock while it calls back.
+    std::lock_guard<std::recursive_mutex> guard(state().mutex);
+}
+
 void RunLoop_c::remove(Timer_c* timer) {
     State_t& s = state();
     std::lock_guard<std::recursive_mutex> guard(s.mutex);

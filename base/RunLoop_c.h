@@ -28,4 +28,6 @@ private:
     friend class Timer_c;
     static void add(Timer_c* timer);
     static void remove(Timer_c* timer);
+    // Returns once no other thread is inside a pump's callbacks.
+    static void waitForCallbacks();
 };

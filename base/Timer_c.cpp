@@ -37,6 +37,11 @@ bool Timer_c::startTimer(Callback_t newCallback, int milliseconds, void* newUser
 
 void Timer_c::stopTimer() { running.store(false, std::memory_order_release); }
 
+void Timer_c::stopTimerAndWait() {
+    stopTimer();
+    RunLoop_c::waitForCallbacks();
+}
+
 bool Timer_c::readSettings(Settings_t* out) const {
     const uint32_t before = version.load(std::memory_order_acquire);
     if (before & 1)

@@ -32,6 +32,10 @@ public:
     // Ends the calls; the callback and user pointer stay stored. Harmless
     // when the timer is not running.
     void stopTimer();
+    // stopTimer, then waits while the run loop is calling back on another
+    // thread, so the owner may free what the callback uses. Not for the
+    // audio thread.
+    void stopTimerAndWait();
 
     int getInterval() const { return interval.load(std::memory_order_relaxed); }
 

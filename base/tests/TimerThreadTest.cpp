@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -279,6 +280,28 @@ TEST(TimerThread, AStartFromAnotherThreadFiresOnThePumpingThread) {
     timer.stopTimer();
     EXPECT_EQ(seen.thread.load(), pumper.load());
     EXPECT_NE(seen.thread.load(), OsLib_c::getCurrentThreadID());
+}
+
+TEST(TimerThread, StopAndWaitReturnsOnlyAfterACallbackInProgressEnds) {
+    struct Work {
+        std::atomic<bool> inside{false};
+        std::atomic<bool> finished{false};
+    } work;
+    Timer_c timer;
+    timer.startTimer([](void* u) {
+        auto* w = static_cast<Work*>(u);
+        w->inside = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        w->finished = true;
+    }, 25, &work);
+    std::thread pumping([] { RunLoop_c::pump(); });
+    while (!work.inside)
+        std::this_thread::yield();
+    timer.stopTimerAndWait();
+    // The owner may now free what the callback uses.
+    EXPECT_TRUE(work.finished.load());
+    EXPECT_FALSE(timer.running.load());
+    pumping.join();
 }
 
 TEST(TimerThread, StartsRacingWithPumpsCallBackWithMatchingUserPointers) {
