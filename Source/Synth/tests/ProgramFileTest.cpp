@@ -78,7 +78,7 @@ TEST_F(ProgramFile, LoadsIntoAnyInstrument) {
 struct BadFile {
     const char* name;
     void (*damage)(std::vector<uint8_t>& bytes);
-    int result;  // of ProgramFile_c::parse
+    int result;  // of ProgramFile_c::parse and ProgramFile_c::read
 };
 
 const BadFile kBadFiles[] = {
@@ -113,6 +113,8 @@ TEST_P(BadProgramFile, IsRefusedWithoutTouchingTheInstrument) {
     std::vector<uint8_t> chunk;
     auto accept = [&](int id) { return engine.ChunkIdValid(id); };
     EXPECT_EQ(ProgramFile_c::parse(bytes.data(), bytes.size(), accept, chunk), GetParam().result);
+    // The file on disk gives the same answer as its bytes in memory.
+    EXPECT_EQ(ProgramFile_c::read(Tool::Disk::Path_c(path), accept, chunk), GetParam().result);
     const std::vector<uint8_t> before = bankOf(engine);
     EXPECT_EQ(engine.importPatch(2, Tool::Disk::Path_c(path)), 0);
     EXPECT_EQ(bankOf(engine), before);
