@@ -5,7 +5,6 @@
 #include "Source/Synth/Part_c.h"
 #include "base/Disk.h"
 #include "base/Lock_c.h"
-#include "base/OsLib_c.h"
 
 #include <cstdio>
 #include <cstring>
@@ -50,24 +49,15 @@ bool ModuleManager_c::prepareDialog(const char* name) {
     return true;
 }
 
-void ModuleManager_c::checkRegForModPath(const char* name) {
-    if (name == nullptr || name[0] == 0)
-        return;
-    const Tool::Disk::Path_c folder = Disk_c::getPlugDir(engine);
-    if (folder.empty())
-        return;
-    Tool::Disk::Path_c remembered;
-    if (!OsLib_c::recallPathCore(key, &remembered) || remembered.empty())
-        OsLib_c::remindStringCore(key, folder);
-}
-
 void ModuleManager_c::handlePartFileIO(Part_c* part, int set, int mode, const char* name) {
     if (engine == nullptr || part == nullptr || name == nullptr)
         return;
     switch (mode) {
     case ModeLoad: {
         prepareDialog(name);
-        checkRegForModPath(name);
+        // The engine seeds the module folder, the same one whichever dialog
+        // asks first.
+        engine->checkRegForModPath(name);
         dialog.mode = 0;
         Tool::Disk::Path_c chosen = dialog.run();
         importModule(part, chosen, set);

@@ -76,9 +76,6 @@ public:
     FileDialog_c& getFileDialog() { return dialog; }
 
 protected:
-    // Makes sure a folder is remembered for the module's dialog: the
-    // maker's folder when nothing is remembered yet.
-    virtual void checkRegForModPath(const char* name);
     void copyToBuffer(Part_c* part, int set, int32_t* buffer);
     void pasteFromBuffer(Part_c* part, int set, const int32_t* buffer);
 

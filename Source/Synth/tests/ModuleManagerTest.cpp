@@ -1,6 +1,7 @@
 // Module files, module copy and paste between engines, and the dialogs.
 
 #include "Source/Synth/tests/ModuleTestSupport.h"
+#include "base/OsLib_c.h"
 #include "base/ScriptedResponder_c.h"
 #include "tests/support/TempDir.h"
 
@@ -267,6 +268,21 @@ TEST_F(ModuleManagerTest, DialogsSaveAndLoadThroughTheChosenFile) {
     b.engine.manager.handlePartFileIO(&b.filters[0], 1, ModuleManager_c::ModeLoad, "Filter");
     EXPECT_EQ(b.editor.dirtyAll, refreshes + 1);
     EXPECT_EQ(valuesOf(b.filters[0], 1), (std::vector<int>{10, 20, 30}));
+}
+
+TEST_F(ModuleManagerTest, LoadDialogStartsInTheEnginesModuleFolder) {
+    // A name no other test uses, so nothing is remembered under its key yet.
+    const char* const key = "QDV_MOD_Seeded";
+    Tool::Disk::Path_c remembered;
+    ASSERT_FALSE(OsLib_c::recallPathCore(key, &remembered));
+    b.engine.manager.handlePartFileIO(&b.filters[0], 1, ModuleManager_c::ModeLoad, "Seeded");  // cancelled
+    // The folder is the engine's, the one its program dialogs seed under the
+    // same key: whichever dialog comes first, the module folder is the same.
+    ASSERT_TRUE(OsLib_c::recallPathCore(key, &remembered));
+    ASSERT_FALSE(b.engine.getMyPath().empty());
+    const Tool::Disk::Path_c modules =
+        b.engine.getMyPath() / Tool::Disk::Path_c("QDV Banks") / Tool::Disk::Path_c("Modules");
+    EXPECT_EQ(std::string(remembered.c_str()), std::string((modules / Tool::Disk::Path_c("Seeded")).c_str()));
 }
 
 TEST_F(ModuleManagerTest, UnknownModesAndMissingArgumentsDoNothing) {
