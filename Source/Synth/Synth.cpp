@@ -125,8 +125,9 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramSlots, int se
 }
 
 Synth::~Synth() {
-    // The timer's callback must never see a half-destroyed engine.
-    idleTimer.stopTimer();
+    // The timer's callback must never see a half-destroyed engine, even when
+    // another thread is pumping the run loop at this moment.
+    idleTimer.stopTimerAndWait();
     if (openFlag)
         closeShutdown();
     delete[] savedMuteStates;
@@ -460,7 +461,7 @@ void Synth::close() {
 
 void Synth::closeShutdown() {
     if (idleTimer.running.load()) {
-        idleTimer.stopTimer();
+        idleTimer.stopTimerAndWait();
         idleSource = false;
     }
     for (RegMod_t& r : regMod)
