@@ -23,6 +23,9 @@ public:
     static constexpr uint8_t kCodeControllerEcho = 'Y';
     // Hard stop of every voice of one instrument, on the audio thread.
     static constexpr uint8_t kCodeHardNoteOff = 'H';
+    // Follow-up of a parameter change (the part in the first word, the
+    // parameter in the value), run on the editor side.
+    static constexpr uint8_t kCodeFollowUp = 'L';
 
     HoldData_c() = default;
     HoldData_c(uint8_t code, int instrument, int value, uint64_t first = 0, uint64_t second = 0)

@@ -492,6 +492,8 @@ public:
     CmdBuffer_c& getRingToRT() { return ringToRT; }
     CmdBuffer_c& getRingToGUI() { return ringToGUI; }
     int64_t getAudioThreadId() const { return audioThreadId.load(std::memory_order_relaxed); }
+    // The calling thread is the one that last rendered a block.
+    bool onAudioThread() const;
 
     void setSynthEditor(SynthEditor_i* e) { synthEditor = e; }
     SynthEditor_i* getSynthEditor() const { return synthEditor; }

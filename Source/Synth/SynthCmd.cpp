@@ -15,7 +15,7 @@ constexpr int kCodeDirectoryWrite = 29;
 bool Synth::holdRecord(CmdBuffer_c& ring, const HoldData_c& record, tHD_RemoveDouble mode) {
     // The audio thread never waits for another producer of a ring: it
     // gives the record up instead.
-    if (OsLib_c::getCurrentThreadID() == getAudioThreadId())
+    if (onAudioThread())
         return ring.holdEventRT(&record, mode);
     return ring.holdEvent(&record, mode);
 }
@@ -120,7 +120,7 @@ void Synth::processGuiHoldBufferCmd(HoldData_c record) {
     case 'N':
         setInsBnk(record.instrument, record.value, true);
         return;
-    case 'L':
+    case HoldData_c::kCodeFollowUp:
         postprocessParaChange(record.instrument, static_cast<Part_c*>(record.firstPtr()), record.value);
         return;
     case 'O':

@@ -333,7 +333,7 @@ void Synth::setParameterCore(int id, Part_c* part, int set, int parameter, float
     // audio thread (controller writes) only tries it and drops the write
     // when the instrument is busy.
     if (lock != nullptr) {
-        if (OsLib_c::getCurrentThreadID() == getAudioThreadId()) {
+        if (onAudioThread()) {
             if (!lock->getImmediateReadPermission())
                 return;
         } else {
@@ -709,8 +709,7 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
             // over; the audio thread always hands it over, whatever another
             // thread is doing at the time.
             const int v = part->getParaVal(0, SynGlo_c::pEditIns);
-            const bool onAudioThread = OsLib_c::getCurrentThreadID() == getAudioThreadId();
-            if ((guiBusy.load() == 0 && !opening) || onAudioThread)
+            if ((guiBusy.load() == 0 && !opening) || onAudioThread())
                 holdCmdtoGUI(kCodeEditIns, v, 0, 0, 0, HD_Append);
             else
                 setEditIns(v);
@@ -748,6 +747,16 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
         }
         if (parameter == SynGloIns_c::pBank && insRow)
             holdCmdtoGUI(kCodeInsBank, set, part->getParaVal(set, SynGloIns_c::pBank), 0, 0, HD_Append);
+        // Mute and solo share their saved states with the editor side, and
+        // preset paths read and write files: a controller write on the audio
+        // thread hands these follow-ups over to the editor side.
+        const bool editorSideWork = parameter == SynGloIns_c::pMute || parameter == SynGloIns_c::pSolo ||
+                                    parameter == SynGloIns_c::pPresetSavePath ||
+                                    parameter == SynGloIns_c::pPresetLoadPath;
+        if (editorSideWork && insRow && onAudioThread()) {
+            holdCmdtoGUI(HoldData_c::kCodeFollowUp, set, parameter, reinterpret_cast<uint64_t>(part), 0, HD_Append);
+            return;
+        }
         if ((parameter == SynGloIns_c::pMute || parameter == SynGloIns_c::pSolo) && insRow)
             consistentMuteSolo(set, parameter == SynGloIns_c::pSolo, 0, instrumentCount - 1, false);
         if (parameter == SynGloIns_c::pOutputSelection && insRow) {

@@ -235,11 +235,13 @@ void Synth::idleProc(void* user) {
     engine->SynthIdle();
 }
 
+bool Synth::onAudioThread() const { return OsLib_c::getCurrentThreadID() == getAudioThreadId(); }
+
 VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     // Decided before the call: closing deletes the engine. Event delivery
     // runs on the audio thread, where timers must never fire.
     const bool userInterfaceCall =
-        opcode != effProcessEvents && OsLib_c::getCurrentThreadID() != getAudioThreadId();
+        opcode != effProcessEvents && !onAudioThread();
     const VstIntPtr result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
     if (userInterfaceCall)
         RunLoop_c::pump();

@@ -97,6 +97,30 @@ TEST_F(DirectoryThreads, EditInsChangedOnTheAudioThreadIsHandedToTheEditorSide) 
     engine.setSynthEditor(nullptr);
 }
 
+TEST_F(DirectoryThreads, FileAndMuteFollowUpsOnTheAudioThreadRunOnTheEditorSide) {
+    HoldData_c r;
+    while (engine.getRingToGUI().unholdEvent(&r)) {
+    }
+    SynGloIns_c& gi = engine.getSynGloIns();
+    gi.setParaPath(2, SynGloIns_c::pPresetSavePath, Tool::Disk::Path_c("/tmp/b.fxp"));
+    std::thread audio([&] {
+        engine.becomeAudioThread();
+        engine.postprocessParaChange(2, &gi, SynGloIns_c::pPresetSavePath);
+    });
+    audio.join();
+    EXPECT_TRUE(engine.exports.empty()) << "no file work on the audio thread";
+
+    ASSERT_TRUE(engine.getRingToGUI().unholdEvent(&r));
+    EXPECT_EQ(r.code, HoldData_c::kCodeFollowUp);
+    EXPECT_FALSE(engine.getRingToGUI().unholdEvent(&r)) << "exactly one record";
+    // The editor side carries the follow-up out.
+    HoldData_c again(HoldData_c::kCodeFollowUp, 2, SynGloIns_c::pPresetSavePath, reinterpret_cast<uint64_t>(&gi));
+    engine.processGuiHoldBufferCmd(again);
+    ASSERT_EQ(engine.exports.size(), 1u);
+    EXPECT_EQ(engine.exports[0].instrument, 2);
+    EXPECT_EQ(engine.exports[0].path, "/tmp/b.fxp");
+}
+
 TEST_F(DirectoryThreads, EachThreadGetsItsOwnValueCopies) {
     engine.defineValCopy(kCopyA, kCopyB, true);
     constexpr int kWrites = 1500;
