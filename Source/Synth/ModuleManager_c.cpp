@@ -102,6 +102,19 @@ void ModuleManager_c::copyToBuffer(Part_c* part, int set, int32_t* buffer) {
     std::memcpy(buffer, pasteWords, static_cast<size_t>(length));
 }
 
+Instrument_c* ModuleManager_c::renderOwner(const ParaSet_c* paraSet, int set) const {
+    if (engine == nullptr || set < 0)
+        return nullptr;
+    switch (engine->getRegModGroup(paraSet)) {
+    case 0:
+        return set < engine->getInstrumentCount() ? engine->getInstPtr(set) : nullptr;
+    case 1:
+        return set < engine->getSendCount() ? engine->getFxsPtr(set) : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
 void ModuleManager_c::pasteFromBuffer(Part_c* part, int set, const int32_t* buffer) {
     ParaSet_c* paraSet = part->getParaSet();
     if (paraSet == nullptr || buffer == nullptr)
@@ -117,7 +130,13 @@ void ModuleManager_c::pasteFromBuffer(Part_c* part, int set, const int32_t* buff
             return;
         std::memcpy(pasteWords, buffer, static_cast<size_t>(size));
     }
-    paraSet->setChunk(pasteWords, size, set);
+    // The audio thread skips the channel while its row is rewritten.
+    if (Instrument_c* owner = renderOwner(paraSet, set)) {
+        LockGuard_c hold(owner->getRenderLock());
+        paraSet->setChunk(pasteWords, size, set);
+    } else {
+        paraSet->setChunk(pasteWords, size, set);
+    }
     part->postprocessParaChange(set, -1);
     engine->makeSure(set);
 }

@@ -80,6 +80,11 @@ protected:
     void pasteFromBuffer(Part_c* part, int set, const int32_t* buffer);
 
 private:
+    // The channel whose render reads row `set` of the module: the instrument
+    // for per-instrument modules, the send unit for send modules; none for
+    // engine-wide ones.
+    Instrument_c* renderOwner(const ParaSet_c* paraSet, int set) const;
+
     bool prepareDialog(const char* name);
 
     Synth* engine;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -44,6 +45,32 @@ TEST(ModuleCopyThreadTest, PasteSeesWholeBlocksWhileAnotherEngineCopies) {
     }
     copier.join();
     EXPECT_EQ(torn, 0);
+}
+
+TEST(ModuleCopyThreadTest, PasteWaitsWhileTheInstrumentRenders) {
+    synthtest::FakeHost host;
+    ModEngine engine;
+    engine.open();
+    std::vector<NumberModule> parts(4);
+    engine.registerModule(parts, 2);
+    modtest::setValues(parts[0], 0, {7, 8, 9});
+    engine.manager.handlePartFileIO(&parts[0], 0, ModuleManager_c::ModeCopyFirst, "Filter");
+    modtest::setValues(parts[0], 2, {1, 1, 1});
+
+    // The audio thread holds instrument 2 for its render.
+    Lock_c& render = engine.getInstPtr(2)->getRenderLock();
+    render.getWritePermission();
+    std::atomic<bool> pasted{false};
+    std::thread editor([&] {
+        engine.manager.handlePartFileIO(&parts[0], 2, ModuleManager_c::ModePasteFirst, "Filter");
+        pasted.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(pasted.load()) << "the row changed under a render";
+    EXPECT_EQ(modtest::valuesOf(parts[0], 2), (std::vector<int>{1, 1, 1}));
+    render.releaseWritePermission();
+    editor.join();
+    EXPECT_EQ(modtest::valuesOf(parts[0], 2), (std::vector<int>{7, 8, 9}));
 }
 
 } // namespace
