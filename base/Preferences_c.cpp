@@ -220,7 +220,7 @@ Preferences_c::Stamp_t Preferences_c::stampOf() const {
 }
 
 // Reads the whole file. A missing file reads as empty; false when the file
-// exists but cannot be read or is no plain file. Opened without waiting, so
+// exists but cannot be read, is no plain file or is over MaxFileSize. Opened without waiting, so
 // a pipe in the file's place cannot hold the caller up.
 bool Preferences_c::readFile(std::string* out) const {
     out->clear();
@@ -228,8 +228,10 @@ bool Preferences_c::readFile(std::string* out) const {
     if (fd < 0)
         return errno == ENOENT;
     struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (ok && info.st_size <= MaxFileSize) {
+    // A file larger than any store we write is no file of ours: it reads as
+    // empty, and writers leave it alone rather than replace it.
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= MaxFileSize;
+    if (ok) {
         char buffer[16384];
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -242,6 +244,7 @@ bool Preferences_c::readFile(std::string* out) const {
             out->append(buffer, size_t(n));
             if (out->size() > size_t(MaxFileSize)) {
                 out->clear();
+                ok = false;
                 break;
             }
         }

@@ -226,4 +226,21 @@ TEST_F(PreferencesTest, APipeInPlaceOfTheFileFailsWithoutWaiting) {
     EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the pipe stays";
 }
 
+TEST_F(PreferencesTest, AnOversizedFileIsNeitherReadNorReplaced) {
+    const std::string path = dir.file("huge.prefs");
+    {
+        Preferences_c store(path);
+        ASSERT_TRUE(store.setText("kept", "yes"));
+    }
+    // Grown past what any store writes (sparse, so it costs no disk).
+    ASSERT_EQ(::truncate(path.c_str(), (64 << 20) + 1), 0);
+    Preferences_c store(path);
+    std::string value;
+    EXPECT_FALSE(store.getText("kept", &value));
+    EXPECT_FALSE(store.setText("new", "value")) << "writing would lose what the file holds";
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, (64 << 20) + 1);
+}
+
 } // namespace
