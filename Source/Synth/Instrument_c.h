@@ -190,7 +190,7 @@ protected:
     float volume = 0.0f;
     float pan = 0.0f;
     float generalPurpose[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    bool insActive = true;
+    std::atomic<bool> insActive{true};  // also set by editor notes on the user-interface thread
     Lock_c renderLock;
     Lock_c paraLock;
     std::atomic<int> eventCount{0};

@@ -600,7 +600,7 @@ protected:
     int directoryCapacity = 0;
     int instrumentPrograms = 0;
     int programCount = 0;
-    int maxHostBlockSize = MaxBlockSize;
+    std::atomic<int> maxHostBlockSize{MaxBlockSize};  // read by the audio thread
     int* savedMuteStates = nullptr;
     const char* acceptedIds = "";
     const char* versionText = "";
