@@ -32,6 +32,28 @@ struct Instruments : ::testing::Test {
     }
 };
 
+// Holds a lock on a thread of its own, as the user-interface thread or a
+// loader would, until the object goes.
+class HeldElsewhere {
+public:
+    explicit HeldElsewhere(Lock_c& lock) : holder([this, &lock] {
+        lock.getWritePermission();
+        held.set_value();
+        release.get_future().wait();
+        lock.releaseWritePermission();
+    }) {
+        held.get_future().wait();
+    }
+    ~HeldElsewhere() {
+        release.set_value();
+        holder.join();
+    }
+
+private:
+    std::promise<void> held, release;
+    std::thread holder;
+};
+
 TEST_F(Instruments, EventsRunInTimeOrderKeepingArrivalOrderAmongEquals) {
     queue(10, 0x90, 60, 1);
     queue(5, 0x90, 61, 2);
@@ -165,52 +187,32 @@ TEST_F(Instruments, ReceiveMidiOffDropsTheQueueAndStopsVoices) {
 
 TEST_F(Instruments, BusyLocksSkipWithoutWaiting) {
     queue(3, 0x90, 60, 100);
-    std::promise<void> held, release;
-    std::thread ui([&] {
-        ins->getEventLock().getWritePermission();
-        held.set_value();
-        release.get_future().wait();
-        ins->getEventLock().releaseWritePermission();
-    });
-    held.get_future().wait();
-    ins->processAll(64);
-    EXPECT_EQ(ins->renderedFrames, 0) << "the queue is busy: the block is skipped";
-    EXPECT_EQ(ins->getEventCount(), 1) << "and its events stay";
-    release.set_value();
-    ui.join();
-
-    std::promise<void> held2, release2;
-    std::thread loader([&] {
-        ins->getRenderLock().getWritePermission();
-        held2.set_value();
-        release2.get_future().wait();
-        ins->getRenderLock().releaseWritePermission();
-    });
-    held2.get_future().wait();
-    ins->processAll(64);
-    EXPECT_EQ(ins->renderedFrames, 0) << "a program load holds the render lock: silent";
-    EXPECT_EQ(ins->executed.size(), 1u) << "events still run at their time";
-    EXPECT_EQ(ins->executed[0].position, 3);
-    release2.set_value();
-    loader.join();
+    {
+        HeldElsewhere ui(ins->getEventLock());
+        ins->processAll(64);
+        EXPECT_EQ(ins->renderedFrames, 0) << "the queue is busy: the block is skipped";
+        EXPECT_EQ(ins->getEventCount(), 1) << "and its events stay";
+    }
+    {
+        HeldElsewhere loader(ins->getRenderLock());
+        ins->processAll(64);
+        EXPECT_EQ(ins->renderedFrames, 0) << "a program load holds the render lock: silent";
+        EXPECT_EQ(ins->executed.size(), 1u) << "events still run at their time";
+        EXPECT_EQ(ins->executed[0].position, 3);
+    }
 }
 
 TEST_F(Instruments, QueueingWhileTheQueueIsBeingEmptiedDropsWithoutWaiting) {
     queue(3, 0x90, 60, 100);
-    std::promise<void> held, release;
-    std::thread ui([&] {
-        ins->getEventLock().getWritePermission();
-        held.set_value();
-        release.get_future().wait();
-        ins->getEventLock().releaseWritePermission();
-    });
-    held.get_future().wait();
-    // Queued from another thread, so that a queue that waited for the lock
-    // shows as a call that has not come back, not as a hung test.
-    auto queued = std::async(std::launch::async, [&] { queue(7, 0x90, 62, 100); });
-    const bool returned = queued.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-    release.set_value();
-    ui.join();
+    std::future<void> queued;
+    bool returned = false;
+    {
+        HeldElsewhere ui(ins->getEventLock());
+        // Queued from another thread, so that a queue that waited for the
+        // lock shows as a call that has not come back, not as a hung test.
+        queued = std::async(std::launch::async, [&] { queue(7, 0x90, 62, 100); });
+        returned = queued.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    }
     queued.wait();
     EXPECT_TRUE(returned) << "the audio thread waited for the event-queue lock";
     EXPECT_EQ(ins->getEventCount(), 1) << "the event arriving while the queue was held is dropped";
