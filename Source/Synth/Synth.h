@@ -494,6 +494,9 @@ public:
     int64_t getAudioThreadId() const { return audioThreadId.load(std::memory_order_relaxed); }
     // The calling thread is the one that last rendered a block.
     bool onAudioThread() const;
+    // Opens the engine for a host's text query; false (with the fallback
+    // text written, when there is a buffer) when it cannot answer.
+    bool openForHostText(char* text, const char* fallback);
 
     void setSynthEditor(SynthEditor_i* e) { synthEditor = e; }
     SynthEditor_i* getSynthEditor() const { return synthEditor; }

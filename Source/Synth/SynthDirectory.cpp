@@ -192,15 +192,20 @@ float Synth::getParameterKx(int index) {
     return t.part->getPara01(t.set, t.parameter);
 }
 
-void Synth::getParameterName(VstInt32 index, char* text) {
+bool Synth::openForHostText(char* text, const char* fallback) {
+    // Hosts and scanners ask for texts before they open the engine.
     if (text == nullptr)
-        return;
+        return false;
     if (!openFlag)
         open();
-    if (!openFlag) {
-        copyHostText(text, "uninitialized");
+    if (!openFlag)
+        copyHostText(text, fallback);
+    return openFlag;
+}
+
+void Synth::getParameterName(VstInt32 index, char* text) {
+    if (!openForHostText(text, "uninitialized"))
         return;
-    }
     const int e = index < 0 ? -1 : (idStride > 0 ? index % idStride : index);
     if (e >= 0 && e < visibleEntries) {
         const EPAS_c* entry = epasTable.getEntry(e);
@@ -213,14 +218,8 @@ void Synth::getParameterName(VstInt32 index, char* text) {
 }
 
 void Synth::getParameterLabel(VstInt32 index, char* text) {
-    if (text == nullptr)
+    if (!openForHostText(text, "---"))
         return;
-    if (!openFlag)
-        open();
-    if (!openFlag) {
-        copyHostText(text, "---");
-        return;
-    }
     int block = 0;
     int e = -1;
     if (index >= 0)
