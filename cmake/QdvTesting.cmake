@@ -79,3 +79,36 @@ function(qdv_test_folder prefix)
     qdv_test(${prefix}_${stem} SOURCES ${src} LIBS ${T_LIBS} LABELS ${labels})
   endforeach()
 endfunction()
+
+# qdv_subsystem_library(<target> LIBS ...)
+# The library of one subsystem folder: every *.cpp directly in the calling
+# folder, linked to the libraries it builds on. Its tests/ folder (one binary
+# per *Test.cpp) and every fuzz*/ folder with a CMakeLists.txt are added too.
+# A folder without sources yet defines nothing; libraries named in LIBS
+# must be defined before (the top folder adds the subsystems in order).
+function(qdv_subsystem_library target)
+  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  # Subsystem libraries that have no sources yet are left out.
+  set(libs "")
+  foreach(lib IN LISTS L_LIBS)
+    if(TARGET ${lib})
+      list(APPEND libs ${lib})
+    endif()
+  endforeach()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${libs} PRIVATE qdv_options)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  endif()
+  file(GLOB fuzzdirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/fuzz*)
+  foreach(dir IN LISTS fuzzdirs)
+    if(EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
