@@ -9,6 +9,13 @@
 
 namespace drum {
 
+// A four-character block id, the first character in the most significant
+// byte.
+constexpr int chunkId(const char (&id)[5]) {
+    return static_cast<int>((uint32_t(uint8_t(id[0])) << 24) | (uint32_t(uint8_t(id[1])) << 16) |
+                            (uint32_t(uint8_t(id[2])) << 8) | uint32_t(uint8_t(id[3])));
+}
+
 // Linear congruential noise: x = x * 196314165 + 907633515 (mod 2^32),
 // read as x * 2^-31 - 1, a value in [-1, 1].
 class Noise_c {
@@ -120,6 +127,31 @@ struct PitchSweep_c {
             progress += step;
         }
     }
+};
+
+// A linear amplitude envelope of an attack stage (0 up to 1) and a decay
+// stage (down to 0); the models shape its level into their own gain curves.
+struct AttackDecay_c {
+    enum Stage_t { Attack, Decay, Finished };
+
+    Stage_t stage = Finished;
+    float level = 0.0f;
+    float attackStep = 0.0f;
+    float decayStep = 0.0f;
+
+    // Times in milliseconds; no attack starts in the decay stage at level 1.
+    void start(float attackMs, float decayMs, float sampleRate) {
+        stage = Attack;
+        level = 0.0f;
+        if (attackMs > 0.0f)
+            attackStep = 1000.0f / (attackMs * sampleRate);
+        else {
+            level = 1.0f;
+            stage = Decay;
+        }
+        decayStep = -1000.0f / (sampleRate * decayMs);
+    }
+    bool finished() const { return stage == Finished; }
 };
 
 // The starting phase of a body delay of `ms` milliseconds: the oscillator

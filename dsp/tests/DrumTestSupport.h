@@ -5,8 +5,13 @@
 
 #include "Source/Synth/InBuffer2_c.h"
 #include "Source/Synth/Part_c.h"
+#include "Source/Synth/ParaSet_c.h"
 #include "dsp/Generator_c.h"
+#include "dsp/HatOpen1_c.h"
+#include "dsp/TqCymbal_c.h"
+#include "tests/support/SoundCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -86,6 +91,67 @@ inline double spectralCentroid(const std::vector<float>& out, size_t from, size_
         total += mag;
     }
     return total > 0.0 ? weighted / total : 0.0;
+}
+
+// Binds a model's pitch modulation input the way the voice does.
+template <class Model>
+void bindPitch(Model& m, float* input, bool) {
+    m.create(input);
+}
+inline void bindPitch(HatOpen1_c& m, float* input, bool closed) { m.create(closed, input); }
+
+// One model with its own parameter set (4 instruments), sample rate, output
+// buffer and pitch modulation value, played on instrument 0.
+template <class Model>
+class Rig {
+public:
+    explicit Rig(float rate, bool closedHat = false) {
+        bindPitch(model, &pitchMod, closedHat);
+        model.getParaSetPtr(&set, 4);
+        model.setSampleRate(rate);
+        model.setOutBufFixed(out.get(), nullptr);
+    }
+    void setPara(int parameter, int value) { model.setParaVal(0, parameter, value); }
+    int getPara(int parameter) { return model.getParaVal(0, parameter); }
+    // Note start as the voice runs it: prepProc, then modulateOTO with the
+    // pitch modulation value.
+    void start(float modulation = 0.0f, int velocity = 100, int instrument = 0) {
+        pitchMod = modulation;
+        model.prepProc(instrument, Note_c(60, velocity), false);
+        model.modulateOTO();
+    }
+    Rendered run(int64_t maxFrames, int block = 64, bool stopAtFinish = true) {
+        return renderGenerator(model, out, maxFrames, block, stopAtFinish);
+    }
+    Rendered play(int64_t maxFrames, float modulation = 0.0f, int velocity = 100) {
+        start(modulation, velocity);
+        return run(maxFrames);
+    }
+
+    ParaSet_c* set = nullptr;
+    Model model;
+    MonoOut out;
+    float pitchMod = 0.0f;
+};
+
+// Zero-crossing frequency of out[from, to).
+inline double crossingRate(const std::vector<float>& out, size_t from, size_t to, double rate) {
+    int crossings = 0;
+    for (size_t f = from + 1; f < to; ++f)
+        if ((out[f - 1] < 0.0f) != (out[f] < 0.0f))
+            ++crossings;
+    return crossings / 2.0 / (static_cast<double>(to - from) / rate);
+}
+
+// The largest magnitude of the whole output.
+inline float peakOf(const std::vector<float>& out) { return qdvtest::peakOf(out, 0, static_cast<int64_t>(out.size())); }
+
+// RMS of out[from, to).
+inline double rmsOf(const std::vector<float>& out, size_t from, size_t to) {
+    double sum = 0.0;
+    for (size_t f = from; f < to; ++f)
+        sum += static_cast<double>(out[f]) * out[f];
+    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
 }
 
 } // namespace drumtest
