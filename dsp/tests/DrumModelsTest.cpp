@@ -37,8 +37,7 @@ public:
     virtual Rendered run(int64_t frames) = 0;
 };
 
-template <class Model>
-class RigOf : public AnyRig {
+template <class Model> class RigOf : public AnyRig {
 public:
     RigOf(float rate, bool closed) : rig(rate, closed) {}
     Generator_c& generator() override { return rig.model; }
@@ -53,13 +52,12 @@ struct ModelKind {
     std::function<std::unique_ptr<AnyRig>(float rate)> make;
     // When the model ends with its defaults, in frames at a sample rate.
     std::function<double(double rate)> end;
-    bool quickFade;  // the model takes a quick fade
+    bool quickFade; // the model takes a quick fade
 };
 
 template <class Model>
 ModelKind kind(const char* name, std::function<double(double)> end, bool closed = false, bool fade = true) {
-    return {name, [closed](float rate) { return std::make_unique<RigOf<Model>>(rate, closed); }, std::move(end),
-            fade};
+    return {name, [closed](float rate) { return std::make_unique<RigOf<Model>>(rate, closed); }, std::move(end), fade};
 }
 
 std::function<double(double)> after(double seconds) {
@@ -124,7 +122,7 @@ TEST(DrumModelsTest, DefaultsEndWhenTheirEnvelopesEndAtEveryRate) {
 }
 
 TEST(DrumModelsTest, QuickFadeSilencesWithinFiveMilliseconds) {
-    constexpr int Block = 16;  // the rig's block
+    constexpr int Block = 16; // the rig's block
     for (const ModelKind& m : allModels()) {
         if (!m.quickFade)
             continue;
