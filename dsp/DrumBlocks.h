@@ -68,6 +68,12 @@ struct HalfWave_c {
     }
 };
 
+// Values this small are inaudible; held at 0 they keep exponential
+// envelopes and high powers of small levels out of the subnormal range,
+// where arithmetic is slow.
+constexpr float Negligible = 1e-30f;
+inline float flushTiny(float x) { return std::fabs(x) < Negligible ? 0.0f : x; }
+
 inline float limitIncrement(float inc) { return std::min(HalfWave_c::MaxIncrement, inc); }
 
 // 1 - (2p - 1)^2: 0 at the ends of a half period, 1 in the middle.

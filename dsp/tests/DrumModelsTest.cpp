@@ -14,6 +14,7 @@
 #include "dsp/TqSnare_c.h"
 #include "dsp/TqToms_c.h"
 #include "dsp/tests/DrumTestSupport.h"
+#include "Source/Synth/tests/AllocCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,8 @@ public:
     virtual void setPara(int parameter, int value) = 0;
     virtual void start(float modulation) = 0;
     virtual Rendered run(int64_t frames) = 0;
+    // Renders blocks of 256 frames the way a voice does, keeping nothing.
+    virtual void renderBlocks(int blocks) = 0;
 };
 
 template <class Model> class RigOf : public AnyRig {
@@ -44,6 +47,12 @@ public:
     void setPara(int parameter, int value) override { rig.setPara(parameter, value); }
     void start(float modulation) override { rig.start(modulation, 127); }
     Rendered run(int64_t frames) override { return rig.run(frames, 16); }
+    void renderBlocks(int blocks) override {
+        for (int b = 0; b < blocks; ++b) {
+            rig.out.get()->prepCycle(drumtest::BlockFrames);
+            rig.model.render(drumtest::BlockFrames);
+        }
+    }
     Rig<Model> rig;
 };
 
@@ -119,6 +128,20 @@ TEST(DrumModelsTest, DefaultsEndWhenTheirEnvelopesEndAtEveryRate) {
             EXPECT_TRUE(drumtest::wellFormed(r.out, 16.0f)) << m.name << " at " << rate;
             EXPECT_GT(drumtest::peakOf(r.out), 0.01f) << m.name << " sounds";
         }
+}
+
+TEST(DrumModelsTest, NoteStartAndRenderingAllocateNothing) {
+    for (const ModelKind& m : allModels()) {
+        auto rig = m.make(44100.0f);
+        rig->start(0.0f);  // first use
+        rig->renderBlocks(2);
+        alloccount::Watch watch;
+        rig->start(0.3f);
+        rig->renderBlocks(40);
+        rig->generator().quickFadeOut();
+        rig->renderBlocks(2);
+        EXPECT_EQ(watch.stop(), 0) << m.name;
+    }
 }
 
 TEST(DrumModelsTest, QuickFadeSilencesWithinFiveMilliseconds) {
