@@ -276,6 +276,13 @@ void MIDIPlayer_c::notifyBPMChange() {
         adjustDeltaFramesOf(*live);
         adjustModVal(-1);
     }
+    syncPending.store(true);
+    syncToHost();
+}
+
+void MIDIPlayer_c::syncToHost() {
+    if (!syncPending.exchange(false))
+        return;
     int barLength = 0;
     int inBar = 0;
     if (synth != nullptr && synth->getPosInBar(&barLength, &inBar, nullptr, nullptr))
@@ -347,10 +354,12 @@ void MIDIPlayer_c::postprocessStart() {
         return;
     }
     if (hostPlaying.load()) {
-        int barLength = 0;
-        int inBar = 0;
-        if (synth != nullptr && synth->getPosInBar(&barLength, &inBar, nullptr, nullptr))
-            sync(barLength, inBar);
+        // The host's bar position is asked on the audio thread, which owns
+        // the engine's copy of the host time: at once there, else at the
+        // start of the next block.
+        syncPending.store(true);
+        if (synth != nullptr && synth->onAudioThread())
+            syncToHost();
     } else {
         LockGuard_c hold(lock);
         position = 0;
@@ -390,6 +399,8 @@ void MIDIPlayer_c::scheduleEvents(int frames) {
         return;
     if (allOffPending.load())
         sendAllNotesOff();
+    if (syncPending.load())
+        syncToHost();
     LockGuard_c hold(lock);
     const int64_t n = frames;
     const int64_t end = position + n;

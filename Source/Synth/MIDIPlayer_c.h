@@ -11,8 +11,10 @@
 // swapped in under the player's lock, which guards the table being played,
 // the active notes and the loop position; every holder of that lock keeps
 // it only for a short, bounded step, so the audio thread never waits on a
-// file being read. Note messages leave the player only on the audio thread:
-// all-notes-off asked for anywhere else is carried out at the next block.
+// file being read. Note messages leave the player only on the audio thread,
+// which also owns the engine's copy of the host time: all-notes-off and the
+// alignment with the host's bar asked for anywhere else are carried out at
+// the start of the next block.
 
 #include "Source/Synth/MIDIEvent_c.h"
 #include "Source/Synth/Part_c.h"
@@ -215,6 +217,8 @@ public:
 
 private:
     void sendAllNotesOff();
+    // Aligns with the host's bar when a sync is pending (audio thread).
+    void syncToHost();
     void adjustDeltaFramesOf(MIDIEventTable_c& table);
     void tellEditorOnOff();
     void loadGroove();
@@ -238,6 +242,7 @@ private:
     std::atomic<int> lockChannel{-1};
     std::atomic<bool> hostPlaying{false};
     std::atomic<bool> allOffPending{false};
+    std::atomic<bool> syncPending{false};
 
     bool clampNoteOffs = false;
     bool strictMi4 = false;
