@@ -35,7 +35,7 @@ std::ostream& operator<<(std::ostream& out, const Sent& s) {
                << s.velocity << "}";
 }
 
-struct Player : ::testing::Test {
+struct GroovePlayer : ::testing::Test {
     FakeHost host;
     MIDIPlayer_c player;  // outlives the engine that plays it
     TestEngine engine;
@@ -89,7 +89,7 @@ Bytes quarterNotes() {
     return midiFile(0, 960, {t});
 }
 
-TEST_F(Player, LoopCoversWholeBarsOfTheGroove) {
+TEST_F(GroovePlayer, LoopCoversWholeBarsOfTheGroove) {
     struct Case {
         bool clamp;
         uint32_t lastOnTick;  // a note-on here, a sixteenth long
@@ -123,7 +123,7 @@ TEST_F(Player, LoopCoversWholeBarsOfTheGroove) {
     }
 }
 
-TEST_F(Player, BlockWrapsTheLoopAtItsNewPosition) {
+TEST_F(GroovePlayer, BlockWrapsTheLoopAtItsNewPosition) {
     Track t;
     t.on(0, 0, 40, 90).off(2, 0, 40).on(2, 0, 36, 100).off(96, 0, 36).on(7565, 0, 38, 110).off(35, 0, 38).end();
     load(midiFile(0, 960, {t}));
@@ -143,7 +143,7 @@ TEST_F(Player, BlockWrapsTheLoopAtItsNewPosition) {
     EXPECT_EQ(player.getPosition(), 112);
 }
 
-TEST_F(Player, LockChannelAndTheChannelOfNoteOffs) {
+TEST_F(GroovePlayer, LockChannelAndTheChannelOfNoteOffs) {
     Track t;
     t.on(0, 0, 60, 100).off(960, 0, 60).on(960, 5, 62, 80).off(960, 5, 62).end();
     load(midiFile(0, 960, {t}));
@@ -161,7 +161,7 @@ TEST_F(Player, LockChannelAndTheChannelOfNoteOffs) {
     EXPECT_EQ(render(33076), (std::vector<Sent>{{44100, 0x95, 62, 80}, {66150, 0x85, 62, 0}}));
 }
 
-TEST_F(Player, NoteOffAndNoteOnOfOneTickRetriggerTheNote) {
+TEST_F(GroovePlayer, NoteOffAndNoteOnOfOneTickRetriggerTheNote) {
     Track t;
     t.on(0, 0, 60, 100).off(960, 0, 60).on(0, 0, 60, 80).off(960, 0, 60).end();
     load(midiFile(0, 960, {t}));
@@ -173,7 +173,7 @@ TEST_F(Player, NoteOffAndNoteOnOfOneTickRetriggerTheNote) {
     EXPECT_EQ(player.getActiveNoteCount(), 1) << "the second note sounds on";
 }
 
-TEST_F(Player, AllNotesOffAskedElsewhereIsCarriedOutAtTheNextBlock) {
+TEST_F(GroovePlayer, AllNotesOffAskedElsewhereIsCarriedOutAtTheNextBlock) {
     Track t;
     t.on(0, 0, 60, 100).on(0, 0, 64, 100).off(3000, 0, 60).off(0, 0, 64).end();
     load(midiFile(0, 960, {t}));
@@ -200,7 +200,7 @@ TEST_F(Player, AllNotesOffAskedElsewhereIsCarriedOutAtTheNextBlock) {
     EXPECT_TRUE(render(Bar).empty());
 }
 
-TEST_F(Player, HostTransportStartsAlignsAndStopsThePlayer) {
+TEST_F(GroovePlayer, HostTransportStartsAlignsAndStopsThePlayer) {
     load(quarterNotes());
     player.setParaVal(0, MIDIPlayer_c::pChannelToLock, 9);
     render(256);
@@ -231,7 +231,7 @@ TEST_F(Player, HostTransportStartsAlignsAndStopsThePlayer) {
     EXPECT_FALSE(player.isPlaying());
 }
 
-TEST_F(Player, TempoChangeSilencesRecomputesAndRealigns) {
+TEST_F(GroovePlayer, TempoChangeSilencesRecomputesAndRealigns) {
     load(quarterNotes());
     host.time.flags |= kVstTransportPlaying;
     render(Bar / 4 + 1000);
@@ -253,14 +253,14 @@ TEST_F(Player, TempoChangeSilencesRecomputesAndRealigns) {
     EXPECT_EQ(player.getPosition(), h + 256);
 }
 
-TEST_F(Player, SampleRateChangeRecomputesFramesAndLoop) {
+TEST_F(GroovePlayer, SampleRateChangeRecomputesFramesAndLoop) {
     load(quarterNotes());
     engine.setSampleRate(48000.0f);
     EXPECT_EQ(player.getLoopLength(), static_cast<int64_t>(2.0 * 48000.0 * 120.0 * (1.0 / 120.0)));
     EXPECT_EQ(player.getEvents().events[2].frame, 24000);
 }
 
-TEST_F(Player, SyncFollowsTheHostsBar) {
+TEST_F(GroovePlayer, SyncFollowsTheHostsBar) {
     struct Case {
         int bars;
         int64_t position;
@@ -289,7 +289,7 @@ TEST_F(Player, SyncFollowsTheHostsBar) {
     }
 }
 
-TEST_F(Player, SwitchingOnePlayerSwitchesTheOthersWithoutBouncing) {
+TEST_F(GroovePlayer, SwitchingOnePlayerSwitchesTheOthersWithoutBouncing) {
     MIDIPlayer_c second;
     MIDIPlayer_c third;
     second.create(&engine, true, false);
@@ -313,7 +313,7 @@ TEST_F(Player, SwitchingOnePlayerSwitchesTheOthersWithoutBouncing) {
     engine.setMIDIPlayerPtr(6, nullptr);
 }
 
-TEST_F(Player, StylesAndNoteMapping) {
+TEST_F(GroovePlayer, StylesAndNoteMapping) {
     player.defineStyles({Kel::String_c("Funk"), Kel::String_c("Hip Hop Classic")});
     EXPECT_EQ(player.getStyleText(), "Funk           Hip Hop Classic");
     EXPECT_EQ(player.getSStyleText(), "Not Set        Funk           Hip Hop Classic");
@@ -343,7 +343,7 @@ TEST_F(Player, StylesAndNoteMapping) {
 
 // Over many loops, block sizes, a tempo change, stops and restarts, every
 // note-off answers a note-on and nothing sounds on at the end.
-TEST_F(Player, LeavesNoHangingNote) {
+TEST_F(GroovePlayer, LeavesNoHangingNote) {
     Track t;
     t.on(0, 2, 36, 100).on(100, 2, 42, 80).off(500, 2, 42).on(700, 3, 38, 90).off(2000, 2, 36);
     t.on(1500, 2, 36, 70).off(3000, 3, 38).on(0, 3, 38, 60);  // the last note-on is left open
@@ -383,7 +383,7 @@ TEST_F(Player, LeavesNoHangingNote) {
 
 // The player's own work on the audio thread: blocks, a tempo change and a
 // transport stop, straight into the instruments' queues.
-TEST_F(Player, PlayingAllocatesNothing) {
+TEST_F(GroovePlayer, PlayingAllocatesNothing) {
     load(quarterNotes());
     host.time.flags |= kVstTransportPlaying;
     render(Bar);
