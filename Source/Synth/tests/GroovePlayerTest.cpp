@@ -123,6 +123,20 @@ TEST_F(GroovePlayer, LoopCoversWholeBarsOfTheGroove) {
     }
 }
 
+TEST_F(GroovePlayer, LoopWaitsForAUsableSampleRate) {
+    MIDIPlayer_c p;
+    p.create(&engine, true, false);
+    p.setSampleRate(8000.0f);
+    Track t;
+    t.on(0, 0, 40, 100).off(240, 0, 40).on(5000, 0, 41, 100).off(240, 0, 41).end();  // into the second bar
+    load(p, midiFile(0, 960, {t}));
+    EXPECT_EQ(p.getLoopLength(), MIDIPlayer_c::DefaultLoopLength) << "not ready: the loop stays as it was";
+    EXPECT_EQ(p.getBars(), 1);
+    p.setSampleRate(44100.0f);
+    EXPECT_EQ(p.getLoopLength(), 2 * Bar);
+    EXPECT_EQ(p.getBars(), 2);
+}
+
 TEST_F(GroovePlayer, BlockWrapsTheLoopAtItsNewPosition) {
     Track t;
     t.on(0, 0, 40, 90).off(2, 0, 40).on(2, 0, 36, 100).off(96, 0, 36).on(7565, 0, 38, 110).off(35, 0, 38).end();
