@@ -15,6 +15,9 @@
 #include "samples/WaveBase_c.h"
 
 #include <cstdint>
+#include <cstdio>
+
+class ChunkReader_c;
 
 // One cue point of a WAV file, kept while the file is read.
 struct WavCuePoint_c {
@@ -72,6 +75,40 @@ public:
     void prepareDestructiveOperation() override;
     using WaveBase_c::prepareDestructiveOperation;
 
+    // Reads a sample file into the record, the reader chosen by the
+    // extension ("wav", "d4t", "d4u"; anything else is read as AIFF). On
+    // success the record names the file and is not reversed; a failed read
+    // leaves it empty.
+    bool setSample(const Tool::Disk::Path_c& file);
+
+    // The readers: frames on success (0 for a file without frames), a
+    // negative code of SampleFileCodes.h otherwise, in which case the record
+    // is freed. The FILE* forms read an open file from its start and leave
+    // it open; every length and count in the file is checked against the
+    // bytes really there.
+    int loadWAVSample(const Tool::Disk::Path_c& file);
+    int loadAIFSample(const Tool::Disk::Path_c& file);
+    int loadD4TSample(const Tool::Disk::Path_c& file);
+    int loadWAVSample(FILE* file);
+    int loadAIFSample(FILE* file);
+    int loadD4TSample(FILE* file);
+
+    // Read frames x channels x bytesPerSample bytes of interleaved data at
+    // the file's position and convert them into the record's buffers, by
+    // the format flags already set.
+    bool loadMonoWAVSample(FILE* file, int frameCount, int bytesPerSample);
+    bool loadStereoILWAVSample(FILE* file, int frameCount, int bytesPerSample);
+
+    // The writers: frames on success, a negative code of SampleFileCodes.h
+    // otherwise. They write the samples the record stands for, forwards
+    // (a reversed record is written backwards, a running-sum record as its
+    // differences), into a temporary file beside the target that replaces
+    // the target only when every write succeeded; the record is unchanged.
+    // 24-bit AIFF, clipped to -1..1:
+    int saveAIFSample(const Tool::Disk::Path_c& file);
+    // The own float format "d4t":
+    int saveD4TSample(const Tool::Disk::Path_c& file);
+
     // Record fields.
     Lock_c lock;
     SampleInfo_c info;
@@ -108,6 +145,28 @@ public:
     WaveBase_c* backRef = nullptr;
 
 private:
+    int loadWAVFormatChunk(ChunkReader_c& chunk);
+    int loadWAVDataChunk(ChunkReader_c& chunk);
+    int loadWAVCuePointData(ChunkReader_c& chunk);
+    int loadWAVSamplerChunk(ChunkReader_c& chunk);
+    int loadWAVLoopData(ChunkReader_c& chunk);
+    int loadWAVSegmentData(ChunkReader_c& chunk, bool samplerSeen);
+    int loadWAVChunks(FILE* file);
+    int loadAIFChunks(FILE* file);
+    int loadAIFFormatChunk(ChunkReader_c& chunk, int64_t* framesDeclared);
+    int loadAIFDataChunk(ChunkReader_c& chunk, int64_t framesDeclared);
+    int loadAIFLoopData(ChunkReader_c& inst, ChunkReader_c& mark);
+    int loadD4TCore(FILE* file);
+    bool loadInterleaved(FILE* file, int frameCount, int channelCount, int bytesPerSample);
+    int saveAIFFormatChunk(FILE* file);
+    int saveAIFDataChunk(FILE* file);
+    int saveD4TSampleCore(const Tool::Disk::Path_c& file);
+    // Frame k of a channel as a plain forward sample.
+    float forwardSample(const float* channel, int k) const;
+
+    // 8-bit data of the file being read is unsigned (WAV).
+    bool unsignedBytes = false;
+
     // Reverses the first n values of each present channel in place.
     void reverseChannels(int n);
     // Forgets the buffers, releasing them when they are the record's own.
