@@ -521,8 +521,9 @@ int WaveSample_c::loadAIFFormatChunk(ChunkReader_c& chunk, int64_t* framesDeclar
         }
     }
     // The integer rate from the 80-bit extended value: the low exponent
-    // byte (limited to 1..30) and the top 32 mantissa bits.
-    const int e = std::clamp<int>(exponent & 0xFF, 1, AifRateShiftBase);
+    // byte (limited to 0..30, so exponent words from 0x4000 on give rates
+    // from 2 up) and the top 32 mantissa bits.
+    const int e = std::clamp<int>(exponent & 0xFF, 0, AifRateShiftBase);
     const uint32_t rate = mantissa >> (AifRateShiftBase - e);
     if (rate < 1 || rate > uint32_t(INT32_MAX))
         return AifCode::RateOutOfRange;
