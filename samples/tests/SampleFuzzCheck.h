@@ -1,8 +1,8 @@
 #pragma once
 // Shared body of the sample reader fuzz targets: reads the input as an open
 // file into a record that already holds a sample, then checks what the
-// readers promise beyond the sanitizers: a failed read leaves the record
-// empty; a successful one holds 1 or 2 channels of exactly the frames it
+// readers promise beyond the sanitizers: a failed read, or a file without
+// frames, leaves the record empty; a successful one holds 1 or 2 channels of exactly the frames it
 // reports, with a positive rate, finite samples and integer data within
 // full scale.
 
@@ -34,7 +34,7 @@ template <typename Read> void run(const uint8_t* data, size_t size, bool floatDa
     const int result = read(sample, file);
     std::fclose(file);
 
-    if (result < 0) {
+    if (result <= 0) {
         check(sample.frames == 0 && !sample.left && !sample.right);
         return;
     }
