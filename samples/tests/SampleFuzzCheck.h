@@ -48,8 +48,9 @@ template <typename Read> void run(const uint8_t* data, size_t size, bool floatDa
             continue;
         for (int i = 0; i < sample.frames; ++i) {
             check(std::isfinite(channel[i]));
+            // 32-bit integers just below full scale round to 1.0 in float.
             if (!floatData && !sample.floatSource)
-                check(channel[i] >= -1.0f && channel[i] < 1.0f);
+                check(channel[i] >= -1.0f && channel[i] <= 1.0f);
         }
         // The spare room behind the last frame is there and zero.
         for (int i = 0; i < 16; ++i)
