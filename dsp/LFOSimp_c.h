@@ -78,8 +78,6 @@ public:
     // MinSyncBpm up unless anyTempo is set.
     static float rateOf(const Parameter_c* row, bool anyTempo);
 
-    const Segment& getSegment(int waveform, int i) const { return segments[waveform][i]; }
-    int getSegmentCount(int waveform) const { return segmentCount[waveform]; }
     uint8_t getRandomByte(int i) const { return randomTable[i & (RandomTableSize - 1)]; }
     float getStepCarry() const { return stepCarry; }
 
