@@ -163,7 +163,7 @@ void FilterSV3_c::render(int frames) {
             if (outBuf1 != nullptr)
                 outBuf1->doneWriteMono();
         }
-    } else if (xModModeIn != 0) {
+    } else if (xModModeIn != XModNone) {
         if (const Kernel k = FMKernels[t])
             (this->*k)(frames);
         if (outBuf1 != nullptr)

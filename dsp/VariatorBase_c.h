@@ -7,7 +7,7 @@
 
 #include "Source/Synth/InBuffer2_c.h"
 #include "Source/Synth/Part_c.h"
-#include "dsp/XModMode.h"
+#include "dsp/Generator_c.h"  // the cross-modulation modes
 
 class VariatorBase_c : public Part_c {
 public:
@@ -37,7 +37,7 @@ protected:
     bool started = false;
     bool inputSounding = false;
     int tail = 0;
-    XModMode_t xModModeIn = 0;
+    XModMode_t xModModeIn = XModNone;
 };
 
 // Whether a buffer was written in the current block.

@@ -350,7 +350,7 @@ TEST(Paths, FmModulatorAtZeroActsLikeTheMonoKernelAndAtOneRaisesTheCutoffSixfold
     const auto x = sine(4.0 * Fc, SweepRate, 32768, 0.1f);
     auto level = [&](float modulation, bool fm) {
         Rig rig;
-        rig.filter.setXModModeIn(fm ? 1 : 0);
+        rig.filter.setXModModeIn(fm ? XModFrequency : XModNone);
         rig.start(FilterSV3_c::TypeLP12);
         const std::vector<float> m(x.size(), modulation);
         return dB(rms(rig.run(x, &m), 16384) / rms(x, 16384));
@@ -361,7 +361,7 @@ TEST(Paths, FmModulatorAtZeroActsLikeTheMonoKernelAndAtOneRaisesTheCutoffSixfold
     EXPECT_GT(level(1.0f, true), plain + 20.0);
 
     Rig rig;
-    rig.filter.setXModModeIn(1);
+    rig.filter.setXModModeIn(XModFrequency);
     rig.start(FilterSV3_c::TypeLP12);
     EXPECT_FLOAT_EQ(rig.filter.getSmoothedModulator(), 1.0f);
 }
@@ -373,7 +373,7 @@ TEST(Paths, FmKernelsOfEveryTypeFilterAndFollowTheModulator) {
     for (int type = FilterSV3_c::TypeLP12; type <= FilterSV3_c::TypeLP2Plus; ++type) {
         auto level = [&](float modulation) {
             Rig rig;
-            rig.filter.setXModModeIn(1);
+            rig.filter.setXModModeIn(XModFrequency);
             rig.start(type);
             const std::vector<float> m(x.size(), modulation);
             return rms(rig.run(x, &m), 8192);
@@ -462,7 +462,7 @@ TEST(Paths, RefusedBuffersSkipTheBlock) {
     }
     // The FM path without its modulator input renders nothing.
     Rig fm;
-    fm.filter.setXModModeIn(1);
+    fm.filter.setXModModeIn(XModFrequency);
     fm.filter.setInAlt(nullptr);
     fm.start(FilterSV3_c::TypeLP12);
     EXPECT_EQ(fm.run(sine(100.0, SweepRate, Block, 0.5f)), std::vector<float>(Block, 0.0f));
@@ -506,7 +506,7 @@ TEST(Stability, TenSecondsOfNoiseAtFullResonanceStayFiniteAndNormalOnEveryPath) 
         for (int type = FilterSV3_c::TypeLP12; type <= FilterSV3_c::TypeLP2Plus; ++type) {
             Rig rig;
             rig.resonance.fill(1.0f);
-            rig.filter.setXModModeIn(path == 2 ? 1 : 0);
+            rig.filter.setXModModeIn(path == 2 ? XModFrequency : XModNone);
             rig.start(type);
             int bad = 0;
             double energy = 0.0;
