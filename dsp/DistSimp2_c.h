@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-class DistSimp2_c : public VariatorInst_c {
+class DistSimp2_c final : public VariatorInst_c {
 public:
     static constexpr int ParaVersion = 0;
     static constexpr int ParaOnOff = 1;

@@ -6,7 +6,7 @@
 
 #include "dsp/VariatorTone_c.h"
 
-class PanVol_c : public VariatorTone_c {
+class PanVol_c final : public VariatorTone_c {
 public:
     static constexpr int ParaVersion = 0;
     static constexpr int ParaOnOff = 1;

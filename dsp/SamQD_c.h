@@ -11,7 +11,7 @@
 class SampleLayerSource_i;
 class WaveSample_c;
 
-class SamQD_c : public Generator_c {
+class SamQD_c final : public Generator_c {
 public:
     static constexpr int MaxLayers = 4;
     static constexpr int ParaVersion = 0;
