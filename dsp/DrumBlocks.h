@@ -68,6 +68,12 @@ struct HalfWave_c {
     }
 };
 
+// Values this small are inaudible; held at 0 they keep exponential
+// envelopes and high powers of small levels out of the subnormal range,
+// where arithmetic is slow.
+constexpr float Negligible = 1e-30f;
+inline float flushTiny(float x) { return std::fabs(x) < Negligible ? 0.0f : x; }
+
 inline float limitIncrement(float inc) { return std::min(HalfWave_c::MaxIncrement, inc); }
 
 // 1 - (2p - 1)^2: 0 at the ends of a half period, 1 in the middle.
@@ -156,7 +162,11 @@ struct AttackDecay_c {
 
 // The starting phase of a body delay of `ms` milliseconds: the oscillator
 // stays silent while the phase, counting up by 1 per frame, is negative.
-inline float bodyDelayPhase(float ms, float sampleRate) { return -(ms * 0.001f * sampleRate); }
+// Worked out in double precision, so that whole frames stay whole (10 ms at
+// 44.1 kHz is 441 frames, not 441.00003).
+inline float bodyDelayPhase(float ms, float sampleRate) {
+    return static_cast<float>(-(static_cast<double>(ms) * 0.001 * static_cast<double>(sampleRate)));
+}
 
 // A random value 0 .. 2^31 - 1 for per-note seeds, safe on the audio thread:
 // one atomic step and a bit mix, never a lock.

@@ -45,11 +45,16 @@ bool Generator_c::renderUnisono(int frames, float spread) {
 
 float Generator_c::getPSUUnisonFactor(int voice, float spread) {
     switch (voice) {
-    case 1: return 1.0f + 0.0011f * spread;
-    case 2: return 1.0f - 0.00117f * spread;
-    case 3: return 1.0f - 0.00056f * spread;
-    case 4: return 1.0f + 0.0006f * spread;
-    default: return 1.0f;
+    case 1:
+        return 1.0f + 0.0011f * spread;
+    case 2:
+        return 1.0f - 0.00117f * spread;
+    case 3:
+        return 1.0f - 0.00056f * spread;
+    case 4:
+        return 1.0f + 0.0006f * spread;
+    default:
+        return 1.0f;
     }
 }
 
@@ -60,10 +65,14 @@ bool Generator_c::renderOne(int frames, int voice) {
         std::memset(bitTable[voice], 0, bytes);
     }
     switch (xModIn) {
-    case XModNone: return renderNX(frames, voice);
-    case XModFrequency: return renderXF(frames, voice);
-    case XModAmplitude: return renderXA(frames, voice);
-    default: return false;
+    case XModNone:
+        return renderNX(frames, voice);
+    case XModFrequency:
+        return renderXF(frames, voice);
+    case XModAmplitude:
+        return renderXA(frames, voice);
+    default:
+        return false;
     }
 }
 

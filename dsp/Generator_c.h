@@ -12,9 +12,9 @@ class Synth;
 
 // Which kernel renderOne runs.
 enum XModMode_t : int {
-    XModNone = 0,       // renderNX
-    XModFrequency = 1,  // renderXF
-    XModAmplitude = 2,  // renderXA
+    XModNone = 0,      // renderNX
+    XModFrequency = 1, // renderXF
+    XModAmplitude = 2, // renderXA
 };
 
 class Generator_c : public Part_c {
@@ -64,8 +64,7 @@ protected:
     // Runs `frame` (a callable giving one sample) `frames` times and adds its
     // samples into the output buffer; frames the buffer has no room for are
     // still run, so a model's envelopes keep time without a buffer.
-    template <class Frame>
-    void renderFrames(int frames, Frame&& frame) {
+    template <class Frame> void renderFrames(int frames, Frame&& frame) {
         float* out = nullptr;
         const int n = openOutput(frames, &out);
         int i = 0;

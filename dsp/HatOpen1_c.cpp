@@ -83,6 +83,7 @@ float HatOpen1_c::getNoiseSample() {
     float e = 1.0f;
     for (int i = 0; i < shapeExponent; ++i)
         e *= noiseLevel;
+    e = drum::flushTiny(e);
     const float g = c0 + dc * (depthNegative ? 1.0f - e : e);
     lp1 += (x - lp1) * g;
     lp2 += (lp1 - lp2) * g;

@@ -90,7 +90,7 @@ float Plop_c::nextFrame() {
         bassSign = -bassSign;
     }
     const float out = bassAmp * sign * static_cast<float>(2.0 * t);
-    timbreEnv *= timbreFactor;
+    timbreEnv = drum::flushTiny(timbreEnv * timbreFactor);
     bassAmp *= bassFactor;
     return out;
 }

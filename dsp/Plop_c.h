@@ -45,17 +45,17 @@ public:
 private:
     float nextFrame();
 
-    double timbrePhase = 0.0;      // p1
-    double bassPhase = 0.0;        // p2
-    float timbreSign = 1.0f;       // s1
-    float bassSign = 1.0f;         // s2
-    double timbreIncrement = 0.0;  // i1
-    double bassIncrement = 0.0;    // i2
-    float timbreEnv = 0.0f;        // T
-    float timbreFactor = 1.0f;     // kT
-    float bassAmp = 0.0f;          // A
-    float bassFactor = 1.0f;       // kA
-    float modDepth = 0.0f;         // Ed
-    float driveOffset = 0.0f;      // Dv
-    float bassScale = 1.0f;        // k2
+    double timbrePhase = 0.0;     // p1
+    double bassPhase = 0.0;       // p2
+    float timbreSign = 1.0f;      // s1
+    float bassSign = 1.0f;        // s2
+    double timbreIncrement = 0.0; // i1
+    double bassIncrement = 0.0;   // i2
+    float timbreEnv = 0.0f;       // T
+    float timbreFactor = 1.0f;    // kT
+    float bassAmp = 0.0f;         // A
+    float bassFactor = 1.0f;      // kA
+    float modDepth = 0.0f;        // Ed
+    float driveOffset = 0.0f;     // Dv
+    float bassScale = 1.0f;       // k2
 };

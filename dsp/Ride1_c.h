@@ -43,14 +43,14 @@ private:
 
     bool toneOn = false;
     bool noiseOn = false;
-    float toneGain = 0.0f;   // gT
-    float noiseGain = 0.0f;  // gN
+    float toneGain = 0.0f;  // gT
+    float noiseGain = 0.0f; // gN
     drum::HalfWave_c mainOsc;
     drum::HalfWave_c ringOsc;
     drum::HalfWave_c lfo;
-    float mainBase = 0.0f;  // B
-    float ringBase = 0.0f;  // B2
-    float lfoDepth = 0.0f;  // D
+    float mainBase = 0.0f;      // B
+    float ringBase = 0.0f;      // B2
+    float lfoDepth = 0.0f;      // D
     float toneLevel = 0.0f;     // E
     float toneStep = 0.0f;      // the full decrement
     float toneHalfStep = 0.0f;  // stepped twice per frame
@@ -59,11 +59,11 @@ private:
     float sweepStep = 0.0f;
     float baseFreq = 0.0f;
     float toneState = 0.0f;
-    float toneScale = 0.0f;  // kT
+    float toneScale = 0.0f; // kT
     drum::Noise_c noise;
     uint32_t noiseSeed = 0;
     float noiseLevel = 0.0f;
     float noiseStep = 0.0f;
-    float noiseCoef = 0.0f;  // cN
+    float noiseCoef = 0.0f; // cN
     float noiseState = 0.0f;
 };

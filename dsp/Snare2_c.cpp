@@ -38,8 +38,7 @@ void Snare2_c::prepProc(int instrument, Note_c n, bool flag) {
     envRange = 40.0f * p[FEnvDepth].getReal();
     damping = 1.0f - p[Resonance].getReal() / 100.0f;
     compensation = std::pow((envRange + noiseFreq) * 0.0001f, -0.5f * damping);
-    osc.start(drum::bodyDelayPhase(p[BodyDelay].getReal(), sr),
-              drum::limitIncrement(2.0f * p[OscFreq].getReal() / sr));
+    osc.start(drum::bodyDelayPhase(p[BodyDelay].getReal(), sr), drum::limitIncrement(2.0f * p[OscFreq].getReal() / sr));
     ring = p[KnarksEffect].getReal() / 100.0f;
     noiseSeed = static_cast<uint32_t>(drum::noteRandom() % NoiseSeedRange);
     noise.seed(noiseSeed);

@@ -44,13 +44,13 @@ private:
     drum::HalfWave_c osc;
     drum::Noise_c noise;
     uint32_t noiseSeed = 0;
-    float oscGainMix = 0.0f;    // gO
-    float noiseGainMix = 0.0f;  // gN
-    float noiseFreq = 0.0f;     // fN
-    float envRange = 0.0f;      // dF
+    float oscGainMix = 0.0f;   // gO
+    float noiseGainMix = 0.0f; // gN
+    float noiseFreq = 0.0f;    // fN
+    float envRange = 0.0f;     // dF
     float damping = 1.0f;
     float compensation = 1.0f;
-    float ring = 0.0f;          // K
+    float ring = 0.0f; // K
     bool oscOn = false;
     bool noiseOn = false;
     float oscLevel = 0.0f;

@@ -106,7 +106,7 @@ bool TqClaps_c::render(int frames) {
         return true;
     renderFrames(frames, [this] {
         if (controlTick())
-            curve = std::pow(envLevel, envShape);
+            curve = drum::flushTiny(std::pow(envLevel, envShape));
         return sounding ? getClapsSample() : 0.0f;
     });
     return !sounding;

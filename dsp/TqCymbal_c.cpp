@@ -113,7 +113,7 @@ bool TqCymbal_c::render(int frames) {
         return true;
     renderFrames(frames, [this] {
         if ((frameCounter++ & 7u) == 0)
-            curve = std::pow(envLevel, envShape);
+            curve = drum::flushTiny(std::pow(envLevel, envShape));
         return sounding ? getCymbalSample() : 0.0f;
     });
     return !sounding;

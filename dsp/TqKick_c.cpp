@@ -62,8 +62,8 @@ void TqKick_c::modulateOTO() {
         return;
     const float sr = sampleRate;
     sweep.base *= pitchFactor;
-    noiseCoef = std::sin(std::min(0.49f * sr, pitchFactor * renderRow[NFltCutoff].getReal()) *
-                         std::numbers::pi_v<float> / sr);
+    noiseCoef =
+        std::sin(std::min(0.49f * sr, pitchFactor * renderRow[NFltCutoff].getReal()) * std::numbers::pi_v<float> / sr);
 }
 
 float TqKick_c::nextFrame() {

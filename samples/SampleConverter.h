@@ -2,7 +2,8 @@
 // Conversion of interleaved sample data as files store it (integers of 8 to
 // 32 bits in either byte order, 32- and 64-bit floats) into planar 32-bit
 // floats. Signed integers of b bits are divided by 2^(b - 1), so full scale
-// maps to -1.0 .. just below 1.0; unsigned 8-bit data is first shifted by
+// maps to -1.0 .. just below 1.0 (32-bit values within 64 of the top round
+// to 1.0 in float); unsigned 8-bit data is first shifted by
 // -128; floats are taken as they are (64-bit narrowed to 32), except that a
 // value that is not finite becomes 0, so no NaN or infinity ever reaches a
 // voice. Nothing is resampled.

@@ -153,8 +153,8 @@ int WaveSample_c::loadWAVSample(FILE* file) {
     cueTable = nullptr;
     cueCount = 0;
     unsignedBytes = false;
-    if (result < 0)
-        freeSample();
+    if (result <= 0)
+        freeSample(); // no half-loaded sample, and no empty buffers
     return result;
 }
 
@@ -394,8 +394,8 @@ int WaveSample_c::loadAIFSample(FILE* file) {
     floatSource = false;
     unsignedBytes = false;
     const int result = file ? loadAIFChunks(file) : AifCode::CannotOpen;
-    if (result < 0)
-        freeSample();
+    if (result <= 0)
+        freeSample(); // no half-loaded sample, and no empty buffers
     return result;
 }
 
@@ -643,8 +643,8 @@ int WaveSample_c::loadD4TSample(FILE* file) {
     bigEndian = false;
     unsignedBytes = false;
     const int result = file ? loadD4TCore(file) : D4tCode::CannotOpen;
-    if (result < 0)
-        freeSample();
+    if (result <= 0)
+        freeSample(); // no half-loaded sample, and no empty buffers
     return result;
 }
 

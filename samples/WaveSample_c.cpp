@@ -209,12 +209,13 @@ void WaveSample_c::unVirtual() {
 }
 
 void WaveSample_c::prepareDestructiveOperation() {
-    if (!backRef || info.isNormal())
+    if (info.isNormal())
         return;
-    backRef->prepareDestructiveOperation(info);
-    // A virtual sample must own its data before it counts as normal; when
-    // the owner could not give it a copy, it drops the borrowed pointers
-    // instead of ever releasing its master's buffers.
+    if (backRef)
+        backRef->prepareDestructiveOperation(info);
+    // A virtual sample must own its data before it counts as normal, so an
+    // edit never reaches its master's buffers; when no copy can be made it
+    // drops the borrowed pointers instead of ever releasing them.
     if (info.isVirtual())
         unVirtual();
     if (info.isVirtual()) {

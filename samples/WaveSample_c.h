@@ -81,11 +81,11 @@ public:
     // leaves it empty.
     bool setSample(const Tool::Disk::Path_c& file);
 
-    // The readers: frames on success (0 for a file without frames), a
-    // negative code of SampleFileCodes.h otherwise, in which case the record
-    // is freed. The FILE* forms read an open file from its start and leave
-    // it open; every length and count in the file is checked against the
-    // bytes really there.
+    // The readers: frames on success, a negative code of SampleFileCodes.h
+    // otherwise; after a failure, or a file without frames (result 0), the
+    // record is empty. The FILE* forms read an open file from its start
+    // and leave it open. Every length and count in a file is checked
+    // against the bytes really there.
     int loadWAVSample(const Tool::Disk::Path_c& file);
     int loadAIFSample(const Tool::Disk::Path_c& file);
     int loadD4TSample(const Tool::Disk::Path_c& file);

@@ -67,12 +67,11 @@ TEST(GeneratorTest, ModeChoosesTheKernelAndTheRenderFlagMasksTheResult) {
     struct Case {
         int mode;
         bool flag;
-        char kernel;  // 0: none runs
+        char kernel; // 0: none runs
         bool result;
     };
     const Case cases[] = {
-        {0, true, 'N', true}, {1, true, 'F', true}, {2, true, 'A', true},
-        {3, true, 0, false},  {0, false, 'N', false},
+        {0, true, 'N', true}, {1, true, 'F', true}, {2, true, 'A', true}, {3, true, 0, false}, {0, false, 'N', false},
     };
     for (const Case& c : cases) {
         KernelGenerator g(c.flag);
@@ -125,7 +124,7 @@ public:
     void prepProc(int instrument, Note_c n, bool flag) override {
         ADrumBase_c::prepProc(instrument, n, flag);
         level = 1.0f;
-        step = -1.0f / sampleRate;  // one second
+        step = -1.0f / sampleRate; // one second
     }
     bool render(int frames) override {
         RenderScope_c scope(*this);
@@ -191,7 +190,7 @@ TEST_F(DrumBaseTest, NoteStartResetsCounterAndSoundingOnlyWithARow) {
     drum.prepProc(1, Note_c(60, 100), false);
     EXPECT_EQ(drum.getFrameCounter(), 0u);
 
-    LinearDrum rowless;  // no parameter set: no row, no note start
+    LinearDrum rowless; // no parameter set: no row, no note start
     rowless.setSampleRate(44100.0f);
     rowless.prepProc(0, Note_c(60, 100), false);
     EXPECT_FALSE(rowless.isSounding());
@@ -199,7 +198,7 @@ TEST_F(DrumBaseTest, NoteStartResetsCounterAndSoundingOnlyWithARow) {
 
 TEST_F(DrumBaseTest, QuickFadeReachesSilenceInFiveMilliseconds) {
     drum.prepProc(0, Note_c(60, 100), false);
-    drumtest::renderGenerator(drum, out, 22050, 64, false);  // level 0.5
+    drumtest::renderGenerator(drum, out, 22050, 64, false); // level 0.5
     const float level = drum.level;
     ASSERT_NEAR(level, 0.5f, 1e-3f);
     drum.quickFadeOut();

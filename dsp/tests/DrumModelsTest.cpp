@@ -14,6 +14,7 @@
 #include "dsp/TqSnare_c.h"
 #include "dsp/TqToms_c.h"
 #include "dsp/tests/DrumTestSupport.h"
+#include "Source/Synth/tests/AllocCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -35,16 +36,23 @@ public:
     virtual void setPara(int parameter, int value) = 0;
     virtual void start(float modulation) = 0;
     virtual Rendered run(int64_t frames) = 0;
+    // Renders blocks of 256 frames the way a voice does, keeping nothing.
+    virtual void renderBlocks(int blocks) = 0;
 };
 
-template <class Model>
-class RigOf : public AnyRig {
+template <class Model> class RigOf : public AnyRig {
 public:
     RigOf(float rate, bool closed) : rig(rate, closed) {}
     Generator_c& generator() override { return rig.model; }
     void setPara(int parameter, int value) override { rig.setPara(parameter, value); }
     void start(float modulation) override { rig.start(modulation, 127); }
     Rendered run(int64_t frames) override { return rig.run(frames, 16); }
+    void renderBlocks(int blocks) override {
+        for (int b = 0; b < blocks; ++b) {
+            rig.out.get()->prepCycle(drumtest::BlockFrames);
+            rig.model.render(drumtest::BlockFrames);
+        }
+    }
     Rig<Model> rig;
 };
 
@@ -53,13 +61,12 @@ struct ModelKind {
     std::function<std::unique_ptr<AnyRig>(float rate)> make;
     // When the model ends with its defaults, in frames at a sample rate.
     std::function<double(double rate)> end;
-    bool quickFade;  // the model takes a quick fade
+    bool quickFade; // the model takes a quick fade
 };
 
 template <class Model>
 ModelKind kind(const char* name, std::function<double(double)> end, bool closed = false, bool fade = true) {
-    return {name, [closed](float rate) { return std::make_unique<RigOf<Model>>(rate, closed); }, std::move(end),
-            fade};
+    return {name, [closed](float rate) { return std::make_unique<RigOf<Model>>(rate, closed); }, std::move(end), fade};
 }
 
 std::function<double(double)> after(double seconds) {
@@ -123,8 +130,22 @@ TEST(DrumModelsTest, DefaultsEndWhenTheirEnvelopesEndAtEveryRate) {
         }
 }
 
+TEST(DrumModelsTest, NoteStartAndRenderingAllocateNothing) {
+    for (const ModelKind& m : allModels()) {
+        auto rig = m.make(44100.0f);
+        rig->start(0.0f);  // first use
+        rig->renderBlocks(2);
+        alloccount::Watch watch;
+        rig->start(0.3f);
+        rig->renderBlocks(40);
+        rig->generator().quickFadeOut();
+        rig->renderBlocks(2);
+        EXPECT_EQ(watch.stop(), 0) << m.name;
+    }
+}
+
 TEST(DrumModelsTest, QuickFadeSilencesWithinFiveMilliseconds) {
-    constexpr int Block = 16;  // the rig's block
+    constexpr int Block = 16; // the rig's block
     for (const ModelKind& m : allModels()) {
         if (!m.quickFade)
             continue;

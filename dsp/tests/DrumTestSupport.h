@@ -4,8 +4,8 @@
 // reported finished.
 
 #include "Source/Synth/InBuffer2_c.h"
-#include "Source/Synth/Part_c.h"
 #include "Source/Synth/ParaSet_c.h"
+#include "Source/Synth/Part_c.h"
 #include "dsp/Generator_c.h"
 #include "dsp/HatOpen1_c.h"
 #include "dsp/TqCymbal_c.h"
@@ -94,16 +94,12 @@ inline double spectralCentroid(const std::vector<float>& out, size_t from, size_
 }
 
 // Binds a model's pitch modulation input the way the voice does.
-template <class Model>
-void bindPitch(Model& m, float* input, bool) {
-    m.create(input);
-}
+template <class Model> void bindPitch(Model& m, float* input, bool) { m.create(input); }
 inline void bindPitch(HatOpen1_c& m, float* input, bool closed) { m.create(closed, input); }
 
 // One model with its own parameter set (4 instruments), sample rate, output
 // buffer and pitch modulation value, played on instrument 0.
-template <class Model>
-class Rig {
+template <class Model> class Rig {
 public:
     explicit Rig(float rate, bool closedHat = false) {
         bindPitch(model, &pitchMod, closedHat);

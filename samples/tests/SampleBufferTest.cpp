@@ -361,24 +361,27 @@ TEST(SampleSharing, WhoCanBorrow) {
     EXPECT_FALSE(loading.isVirtuallySame(&empty));
 }
 
-TEST(SampleSharing, AVirtualSampleNeverReleasesItsMastersBuffers) {
-    // An owner that does nothing: the borrowed pointers are dropped, not
-    // released, and the master keeps its data.
+TEST(SampleSharing, AVirtualSampleNeverChangesOrReleasesItsMastersBuffers) {
+    // An owner that does nothing, or none at all: the user still takes its
+    // own copy before an edit, and the master keeps its data.
     WaveBase_c idleOwner;
-    WaveSample_c master;
-    fill(master, {1.0f, 2.0f});
-    master.info.setFilename("/a.wav");
-    WaveSample_c user;
-    SampleInfo_c id;
-    id.set(0, 1, SampleInfo_c::Normal);
-    user.setBackRef(id, &idleOwner);
-    user.beVirtual(&master);
-    user.doReverse(true);
-    EXPECT_TRUE(user.info.isNormal());
-    EXPECT_NE(user.left, master.left);
-    EXPECT_EQ(channel(user.left, 2), (std::vector<float>{2.0f, 1.0f}));
-    user.freeSample();
-    EXPECT_EQ(channel(master.left, 2), (std::vector<float>{1.0f, 2.0f}));
+    for (WaveBase_c* owner : {&idleOwner, static_cast<WaveBase_c*>(nullptr)}) {
+        SCOPED_TRACE(owner ? "idle owner" : "no owner");
+        WaveSample_c master;
+        fill(master, {1.0f, 2.0f});
+        master.info.setFilename("/a.wav");
+        WaveSample_c user;
+        SampleInfo_c id;
+        id.set(0, 1, SampleInfo_c::Normal);
+        user.setBackRef(id, owner);
+        user.beVirtual(&master);
+        user.doReverse(true);
+        EXPECT_TRUE(user.info.isNormal());
+        EXPECT_NE(user.left, master.left);
+        EXPECT_EQ(channel(user.left, 2), (std::vector<float>{2.0f, 1.0f}));
+        user.freeSample();
+        EXPECT_EQ(channel(master.left, 2), (std::vector<float>{1.0f, 2.0f}));
+    }
 }
 
 } // namespace
