@@ -495,7 +495,8 @@ TEST(Paths, PanSpreadsAMonoFilterOutputWithTheGainStream) {
 
 TEST(Stability, TenSecondsOfNoiseAtFullResonanceStayFiniteAndNormalOnEveryPath) {
     constexpr int Seconds = 10;
-    constexpr int N = Seconds * 44100;
+    // Ten seconds, in whole blocks.
+    constexpr int N = (Seconds * 44100 + Block - 1) / Block * Block;
     Noise noise;
     std::vector<float> x(N), m(N);
     for (int i = 0; i < N; ++i) {
