@@ -166,6 +166,11 @@ bool SamQD_c::render(bool, int frames) {
             continue;
         }
         const double base = static_cast<double>(v.sampleRate) * (1.0 / static_cast<double>(sampleRate));
+        // A layer without a rate would never move on (or move backwards).
+        if (!(base > 0.0)) {
+            layer.lock.releaseReadPermission();
+            continue;
+        }
         const int n = frames - offset;
         bool left;
         if (layer.right != nullptr)

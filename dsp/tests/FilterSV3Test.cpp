@@ -220,6 +220,31 @@ TEST(Response, ResonanceRaisesALowPassPeakAtTheCutoff) {
     EXPECT_NEAR(peakAt(0.5f), dB(1.0 / 0.3025), 0.5);
 }
 
+// A constant input settles every low-pass state on the input, held by the
+// type's clamps: stage 1 at 1 (LP12, BR12, LP2+) or 0.75 after the input
+// scale of 0.7 (the others), stage 2 at 1 where it is clamped at all; the
+// output then carries the output scale. High-pass and band-pass pass none of
+// a constant that stays below the clamp; above it the held low-pass leaves
+// the band-pass state to take up the rest: (0.7 x input - 0.75) / q.
+TEST(Response, AConstantInputSettlesWithinTheTypesClamps) {
+    struct Case {
+        int type;
+        float input;
+        float settled;
+    };
+    for (const Case& c : {Case{FilterSV3_c::TypeLP12, 0.5f, 0.5f}, Case{FilterSV3_c::TypeLP12, 2.0f, 1.0f},
+                          Case{FilterSV3_c::TypeLP24, 1.0f, 0.7f * 1.42f}, Case{FilterSV3_c::TypeLP24, 2.0f, 0.75f * 1.42f},
+                          Case{FilterSV3_c::TypeBR12, 2.0f, 1.0f}, Case{FilterSV3_c::TypeBR24, 2.0f, 0.75f * 1.42f},
+                          Case{FilterSV3_c::TypeHP24, 2.0f, 0.0f}, Case{FilterSV3_c::TypeBP12, 1.0f, 0.0f},
+                          Case{FilterSV3_c::TypeBP12, 2.0f, (1.4f - 0.75f) * 1.42f},
+                          Case{FilterSV3_c::TypeLP2Plus, 2.0f, 1.0f}}) {
+        Rig rig;
+        rig.start(c.type);
+        const auto y = rig.run(std::vector<float>(8 * Block, c.input));
+        EXPECT_NEAR(y.back(), c.settled, 1e-4) << "type " << c.type << " input " << c.input;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Control step
 

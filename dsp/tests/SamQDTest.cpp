@@ -196,6 +196,14 @@ TEST(SamplePlayer, NothingPlaysWithoutLayersDataOrMemory) {
     layer.sample->freeSample();
     EXPECT_FALSE(p.block(256));
 
+    // A layer without a sample rate does not play (it would never move on).
+    auto& rateless = memory.constant(1000, 1.0f);
+    rateless.sample->sampleRate = 0;
+    layer.sample->zoneHi = 0;
+    p.start();
+    EXPECT_EQ(p.player.getLayerCount(), 1);
+    EXPECT_FALSE(p.block(256));
+
     // A player without a memory ignores notes.
     SamQD_c bare;
     ParaSet_c* shared = nullptr;

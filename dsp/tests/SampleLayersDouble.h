@@ -10,6 +10,7 @@
 #include "samples/SampleLayerSource_i.h"
 #include "samples/WaveSample_c.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -59,7 +60,8 @@ public:
         ++notes;
     }
 
-    std::vector<Layer> layers;
+    // A deque: references to layers stay valid as more are added.
+    std::deque<Layer> layers;
     int notes = 0;
 };
 
