@@ -29,6 +29,11 @@ public:
     // A program change clears the stage's memory.
     void handlePrgChanged() override { initBuffer(); }
 
+    // Whether a buffer was written in the current block.
+    static bool hasContent(const InBuffer2_c* buffer) {
+        return buffer != nullptr && buffer->getWriteState() != InBuffer2_c::WriteNone;
+    }
+
     bool hasStarted() const { return started; }
     int getTail() const { return tail; }
     XModMode_t getXModModeIn() const { return xModModeIn; }
@@ -40,7 +45,3 @@ protected:
     XModMode_t xModModeIn = XModNone;
 };
 
-// Whether a buffer was written in the current block.
-inline bool hasContent(const InBuffer2_c* buffer) {
-    return buffer != nullptr && buffer->getWriteState() != InBuffer2_c::WriteNone;
-}
