@@ -26,14 +26,10 @@ namespace {
 constexpr int kBlock = 256;
 constexpr float kRate = 44100.0f;
 
-template <class Model>
-void bind(Model& m, float* pitch, bool) {
-    m.create(pitch);
-}
+template <class Model> void bind(Model& m, float* pitch, bool) { m.create(pitch); }
 void bind(HatOpen1_c& m, float* pitch, bool closed) { m.create(closed, pitch); }
 
-template <class Model, bool Closed = false>
-void BM_Drum(benchmark::State& state) {
+template <class Model, bool Closed = false> void BM_Drum(benchmark::State& state) {
     static Synth engine;
     static NoteFreqTable_c tuning;
     std::vector<float> zeros(kBlock, 0.0f);

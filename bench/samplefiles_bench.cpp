@@ -1,6 +1,11 @@
 // Sample file reading speed: one minute of stereo WAV at 44100 Hz, 16 and
 // 24 bits, read from a file (in the page cache after the first round) into
 // a sample record. Bytes per second count the file's bytes.
+//
+// Every load allocates the record's buffers anew. The second argument picks
+// what that memory costs: 0 fresh pages from the system each time (as for a
+// first load; the page faults dominate on a busy machine), 1 memory the
+// allocator keeps and hands out again (reading and conversion alone).
 #include "samples/WaveSample_c.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -57,6 +63,11 @@ std::string minuteOfWav(int bits) {
 
 void BM_ReadMinuteOfStereoWav(benchmark::State& state) {
     const int bits = int(state.range(0));
+    constexpr int FreshPagesThreshold = 128 * 1024;
+    constexpr int KeptMemoryThreshold = 256 * 1024 * 1024;
+    const bool keepMemory = state.range(1) != 0;
+    ::mallopt(M_MMAP_THRESHOLD, keepMemory ? KeptMemoryThreshold : FreshPagesThreshold);
+    ::mallopt(M_TRIM_THRESHOLD, keepMemory ? KeptMemoryThreshold : FreshPagesThreshold);
     const char* tmp = std::getenv("TMPDIR");
     std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/qdv-bench-XXXXXX.wav";
     const int fd = ::mkstemps(path.data(), 4);
@@ -83,7 +94,13 @@ void BM_ReadMinuteOfStereoWav(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
     ::unlink(path.c_str());
 }
-BENCHMARK(BM_ReadMinuteOfStereoWav)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadMinuteOfStereoWav)
+    ->ArgNames({"bits", "keptMemory"})
+    ->Args({16, 0})
+    ->Args({24, 0})
+    ->Args({16, 1})
+    ->Args({24, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -34,6 +34,15 @@ public:
     uint32_t getFrameCounter() const { return frameCounter; }
 
 protected:
+    // Binds fade pair 0 or 1 after construction, for envelope members the
+    // constructor's initialiser list cannot reach yet.
+    void setFadePair(int pair, float* rate, float* level) {
+        if (pair == 0 || pair == 1) {
+            fadeRate[pair] = rate;
+            fadeLevel[pair] = level;
+        }
+    }
+
     // Counts one frame; true when the frame is a control tick (every 8th
     // frame from note start).
     bool controlTick() { return (frameCounter++ & 7u) == 0; }

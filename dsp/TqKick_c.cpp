@@ -6,7 +6,9 @@
 #include <cmath>
 #include <numbers>
 
-TqKick_c::TqKick_c() : ADrumBase_c(&noiseStep, &noiseLevel, &amp.decayStep, &amp.level) {}
+TqKick_c::TqKick_c() : ADrumBase_c(&noiseStep, &noiseLevel, nullptr, nullptr) {
+    setFadePair(1, &amp.decayStep, &amp.level);
+}
 
 void TqKick_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     createParaSet(shared, sets, ParameterCount);

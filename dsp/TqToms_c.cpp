@@ -6,7 +6,9 @@
 #include <cmath>
 #include <numbers>
 
-TqToms_c::TqToms_c() : ADrumBase_c(&noiseStep, &noiseLevel, &amp.decayStep, &amp.level) {}
+TqToms_c::TqToms_c() : ADrumBase_c(&noiseStep, &noiseLevel, nullptr, nullptr) {
+    setFadePair(1, &amp.decayStep, &amp.level);
+}
 
 void TqToms_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     createParaSet(shared, sets, ParameterCount);

@@ -72,18 +72,31 @@ constexpr int D4tRateAt = 13;
 
 int16_t be16(const uint8_t* b) { return static_cast<int16_t>((b[0] << 8) | b[1]); }
 
-// Reads frames x channels samples at the file's position in one block and
-// converts them in one call.
+// Frames read and converted per piece: the raw bytes of a piece (at most
+// 64 KiB) stay in the cache between the read and the conversion.
+constexpr int ReadPieceFrames = 4096;
+
+// Reads frames x channels samples at the file's position and converts them
+// piece by piece into the planar buffers.
 bool readConverted(FILE* file, int frameCount, int channelCount, const SampleFormat_c& format, float* left,
                    float* right) {
     if (!file || frameCount < 0 || !SampleConverter::supports(format) || !left || (channelCount == 2 && !right))
         return false;
-    const size_t bytes = static_cast<size_t>(frameCount) * size_t(channelCount) * size_t(format.bytesPerSample);
-    std::unique_ptr<uint8_t, decltype(&std::free)> block(static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1)),
-                                                        &std::free);
-    if (!block || std::fread(block.get(), 1, bytes, file) != bytes)
+    const size_t frameBytes = size_t(channelCount) * size_t(format.bytesPerSample);
+    std::unique_ptr<uint8_t, decltype(&std::free)> piece(
+        static_cast<uint8_t*>(std::malloc(frameBytes * ReadPieceFrames)), &std::free);
+    if (!piece)
         return false;
-    return SampleConverter::toPlanarFloat(block.get(), frameCount, channelCount, format, left, right);
+    for (int done = 0; done < frameCount;) {
+        const int count = std::min(ReadPieceFrames, frameCount - done);
+        const size_t bytes = size_t(count) * frameBytes;
+        if (std::fread(piece.get(), 1, bytes, file) != bytes ||
+            !SampleConverter::toPlanarFloat(piece.get(), count, channelCount, format, left + done,
+                                            channelCount == 2 ? right + done : nullptr))
+            return false;
+        done += count;
+    }
+    return true;
 }
 
 } // namespace

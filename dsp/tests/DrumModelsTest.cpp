@@ -3,6 +3,7 @@
 // over sample rates, pitch factors from 1/16 to 16 and the extremes of its
 // parameters its output stays finite, free of subnormals and bounded.
 
+#include "Source/Synth/tests/AllocCounter.h"
 #include "dsp/HatOpen1_c.h"
 #include "dsp/Kick1_c.h"
 #include "dsp/Plop_c.h"
@@ -14,12 +15,12 @@
 #include "dsp/TqSnare_c.h"
 #include "dsp/TqToms_c.h"
 #include "dsp/tests/DrumTestSupport.h"
-#include "Source/Synth/tests/AllocCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,10 +131,27 @@ TEST(DrumModelsTest, DefaultsEndWhenTheirEnvelopesEndAtEveryRate) {
         }
 }
 
+TEST(DrumModelsTest, FixedSeedModelsRepeatEveryNoteAndTheOthersVary) {
+    const std::set<std::string> varying = {"Kick 2", "Snare 2", "Open Hat", "Ride Cymb."};
+    for (const ModelKind& m : allModels()) {
+        auto rig = m.make(44100.0f);
+        if (std::string(m.name) == "Kick 1")
+            rig->setPara(TqKick_c::NVolume, 0); // its noise is off by default
+        rig->start(0.0f);
+        const Rendered first = rig->run(3000);
+        rig->start(0.0f);
+        const Rendered second = rig->run(3000);
+        if (varying.count(m.name))
+            EXPECT_NE(first.out, second.out) << m.name;
+        else
+            EXPECT_EQ(first.out, second.out) << m.name;
+    }
+}
+
 TEST(DrumModelsTest, NoteStartAndRenderingAllocateNothing) {
     for (const ModelKind& m : allModels()) {
         auto rig = m.make(44100.0f);
-        rig->start(0.0f);  // first use
+        rig->start(0.0f); // first use
         rig->renderBlocks(2);
         alloccount::Watch watch;
         rig->start(0.3f);
