@@ -1,0 +1,102 @@
+// Cost per stereo frame of the equaliser, compressor, crusher, filter
+// effect, gate and wah, each in its adding and its replacing form, on noise
+// in blocks of 256 frames with settings that run every stage.
+
+#include "Source/Synth/Synth.h"
+#include "dsp/Compressor_c.h"
+#include "dsp/CrushX_c.h"
+#include "dsp/EQ3_c.h"
+#include "dsp/Gator_c.h"
+#include "dsp/GloFil_c.h"
+#include "dsp/WahWah_c.h"
+#include "dsp/tests/EffectRig.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using dsptest::EffectRig;
+
+template <class Fx>
+void runEffect(benchmark::State& state, void (*setup)(EffectRig<Fx>&)) {
+    EffectRig<Fx> rig;
+    setup(rig);
+    constexpr int Block = EffectRig<Fx>::Block;
+    dsptest::Noise noise;
+    std::vector<float> left(Block);
+    std::vector<float> right(Block);
+    for (int i = 0; i < Block; ++i) {
+        left[i] = 0.5f * noise.next();
+        right[i] = 0.5f * noise.next();
+    }
+    for (auto _ : state) {
+        rig.in.prepCycle(Block);
+        rig.out.prepCycle(Block);
+        rig.in.writeStereo(left.data(), right.data(), Block);
+        rig.fx.render(Block);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * Block);
+}
+
+template <class Fx>
+void eqAllBands(EffectRig<Fx>& rig) {
+    rig.set(EQ3_c::ParaGain1, 60);
+    rig.set(EQ3_c::ParaGain2, -60);
+    rig.set(EQ3_c::ParaGainLo, 20);
+    rig.set(EQ3_c::ParaGainHi, -20);
+}
+template <class Fx>
+void compressing(EffectRig<Fx>& rig) {
+    rig.set(Compressor_c::ParaRatio, 400);
+    rig.set(Compressor_c::ParaThreshold, -240);
+}
+template <class Fx>
+void crushEverything(EffectRig<Fx>& rig) {
+    rig.set(CrushX_c::ParaDither, 1);
+    rig.set(CrushX_c::ParaDivider, 4);
+    rig.set(CrushX_c::ParaCutoff, 3000);
+    rig.set(CrushX_c::ParaWet, 70);
+}
+template <class Fx>
+void resonantSweep(EffectRig<Fx>& rig) {
+    rig.set(GloFil_c::ParaResonance, 80);
+    rig.set(GloFil_c::ParaWet, 70);
+}
+template <class Fx>
+void gating(EffectRig<Fx>& rig) {
+    rig.set(Gator_c::ParaDivision, 17);
+}
+template <class Fx>
+void wah(EffectRig<Fx>& rig) {
+    rig.set(WahWah_c::ParaResonance, 80);
+    rig.set(WahWah_c::ParaWet, 70);
+}
+
+void equaliser(benchmark::State& s) { runEffect<EQ3_c>(s, eqAllBands<EQ3_c>); }
+void equaliserR(benchmark::State& s) { runEffect<EQ3R_c>(s, eqAllBands<EQ3R_c>); }
+void compressor(benchmark::State& s) { runEffect<Compressor_c>(s, compressing<Compressor_c>); }
+void crusher(benchmark::State& s) { runEffect<CrushX_c>(s, crushEverything<CrushX_c>); }
+void crusherR(benchmark::State& s) { runEffect<CrushXR_c>(s, crushEverything<CrushXR_c>); }
+void filter(benchmark::State& s) { runEffect<GloFil_c>(s, resonantSweep<GloFil_c>); }
+void filterR(benchmark::State& s) { runEffect<GloFilR_c>(s, resonantSweep<GloFilR_c>); }
+void gate(benchmark::State& s) { runEffect<Gator_c>(s, gating<Gator_c>); }
+void gateR(benchmark::State& s) { runEffect<GatorR_c>(s, gating<GatorR_c>); }
+void wahWah(benchmark::State& s) { runEffect<WahWah_c>(s, wah<WahWah_c>); }
+void wahWahR(benchmark::State& s) { runEffect<WahWahR_c>(s, wah<WahWahR_c>); }
+
+BENCHMARK(equaliser);
+BENCHMARK(equaliserR);
+BENCHMARK(compressor);
+BENCHMARK(crusher);
+BENCHMARK(crusherR);
+BENCHMARK(filter);
+BENCHMARK(filterR);
+BENCHMARK(gate);
+BENCHMARK(gateR);
+BENCHMARK(wahWah);
+BENCHMARK(wahWahR);
+
+} // namespace
+
+BENCHMARK_MAIN();

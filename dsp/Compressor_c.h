@@ -1,0 +1,56 @@
+#pragma once
+// The channel compressor: a feed-forward peak compressor with one envelope
+// for all channels, a hard knee and a make-up gain that brings a full-scale
+// peak out at full scale, followed by an output volume. It stores its
+// result over the output buffer in its insert and its send use alike.
+
+#include "dsp/VariatorInst_c.h"
+
+class Compressor_c final : public VariatorInst_c {
+public:
+    enum Para : int {
+        ParaVersion = 0,
+        ParaOnOff = 1,
+        ParaRatio = 2,
+        ParaThreshold = 3,
+        ParaRelease = 4,
+        ParaAttack = 5,
+        ParaOutVol = 6,
+        ParameterCount = 7,
+    };
+    // The envelope of a compressor started afresh (about -6 dB).
+    static constexpr float StartEnvelope = 0.5f;
+
+    int getChunkId() override;
+    using Part_c::getParaSetPtr;
+    void getParaSetPtr(ParaSet_c** shared, int sets) override;
+    void cachePara(CacheReason_t reason, int set, int parameter) override;
+    using Part_c::prepProc;
+    void prepProc(int set, Note_c note, bool flag) override;
+    using VariatorBase_c::render;
+    void render(int frames) override;
+
+    // The gain for an envelope value e (in the compressing branch when e is
+    // at or above the threshold).
+    float gainFor(float e) const;
+
+    float getEnvelope() const { return envelope; }
+    float getAttackCoefficient() const { return attack; }
+    float getReleaseCoefficient() const { return release; }
+    double getMakeUpDb() const { return makeUpDb; }
+
+private:
+    double gainAbove(float e) const;
+    void timeCoefficients(const Parameter_c* row);
+    void renderMono(int frames);
+    void renderStereo(int frames);
+
+    float envelope = 0.001f;
+    double ratio = 1.0, thresholdDb = -15.0, makeUpDb = 0.0, thresholdLin = 1.0;
+    float belowGain = 1.0f;
+    // Coefficients of a one-sample attack and release until a sample rate
+    // sets them.
+    float attack = 0.5f;
+    float release = 0.999f;
+    float outGain = 1.0f;
+};
