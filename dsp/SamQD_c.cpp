@@ -106,12 +106,12 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
             step = stream != nullptr ? pitchStep(*stream++, base) : base;
         const int k = static_cast<int>(position);
         const double t = position - k;
-        // At the last frame this reads the zeroed frame behind the data.
         float gain = v.gain;
         if constexpr (Fade) {
             level *= factor;
             gain *= level;
         }
+        // At the last frame this reads the zeroed frame behind the data.
         const double sl = dataL[k] * (1.0 - t) + dataL[k + 1] * t;
         writeOut(outL, static_cast<float>(sl) * gain);
         if constexpr (Stereo) {
