@@ -28,22 +28,26 @@ float GloFil_c::getFadeTime() {
 void GloFil_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     createParaSet(shared, sets, ParameterCount);
     lfo.getParaSetPtr(&lfoShared, sets);
-    if (paraSet == nullptr || !paraSet->isValid() || paraSet->getParaDefined())
+    if (paraSet == nullptr || !paraSet->isValid())
         return;
-    Parameter_c* p = paraSet->getParaPtr(0);
-    p[ParaVersion].createNum("Version", "", 0.0f, 200, 9900, 2, 200);
-    p[ParaOnOff].createOnOff("S0 On/Off", 1);
-    p[ParaWet].createNum("Filter Wet", "%", 0.0f, 0, 100, 2, 100);
-    p[ParaType].createEnu("Type ", "", 0, 3, 4, 0, "LP12HP12BP12BR12");
-    p[ParaSaturation].createNum("Filter Sat", "%", 0.0f, 0, 100, 2, 20);
-    p[ParaCutoff].createNum("Cutoff", "Hz", 4.0f, 40, 20000, 0, 10000);
-    p[ParaResonance].createNum("Resonance", "%", 0.0f, 0, 100, 2, 0);
-    p[ParaModSpeed].createNum("Filter Mod Speed", "Hz", 2.0f, 4, 400, 2, 100);
-    p[ParaModDepth].createNum("Filter Mod Depth", "%", 0.0f, 0, 100, 2, 50);
-    p[ParaLevel].createVolume("Level (D+W)", -18, 0, 0, true);
-    p[ParaDivision].createEnu("Frequency", "Notes", TempoSync::Off, TempoSync::Highest, TempoSync::NameWidth,
-                              TempoSync::Off, TempoSync::NamesFx);
-    paraSet->spreadPara();
+    if (!paraSet->getParaDefined()) {
+        Parameter_c* p = paraSet->getParaPtr(0);
+        p[ParaVersion].createNum("Version", "", 0.0f, 200, 9900, 2, 200);
+        p[ParaOnOff].createOnOff("S0 On/Off", 1);
+        p[ParaWet].createNum("Filter Wet", "%", 0.0f, 0, 100, 2, 100);
+        p[ParaType].createEnu("Type ", "", 0, 3, 4, 0, "LP12HP12BP12BR12");
+        p[ParaSaturation].createNum("Filter Sat", "%", 0.0f, 0, 100, 2, 20);
+        p[ParaCutoff].createNum("Cutoff", "Hz", 4.0f, 40, 20000, 0, 10000);
+        p[ParaResonance].createNum("Resonance", "%", 0.0f, 0, 100, 2, 0);
+        p[ParaModSpeed].createNum("Filter Mod Speed", "Hz", 2.0f, 4, 400, 2, 100);
+        p[ParaModDepth].createNum("Filter Mod Depth", "%", 0.0f, 0, 100, 2, 50);
+        p[ParaLevel].createVolume("Level (D+W)", -18, 0, 0, true);
+        p[ParaDivision].createEnu("Frequency", "Notes", TempoSync::Off, TempoSync::Highest, TempoSync::NameWidth,
+                                  TempoSync::Off, TempoSync::NamesFx);
+        paraSet->spreadPara();
+    }
+    // Every filter has an LFO set of its own: give it the rates of the
+    // filter's rows.
     for (int s = 0; s < sets; ++s)
         postprocessParaChange(s, -1);
 }

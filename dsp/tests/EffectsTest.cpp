@@ -13,6 +13,7 @@
 #include "dsp/Gator_c.h"
 #include "dsp/GloFil_c.h"
 #include "dsp/ResonantBand.h"
+#include "dsp/TempoSync.h"
 #include "dsp/WahWah_c.h"
 #include "dsp/tests/EffectRig.h"
 
@@ -411,6 +412,27 @@ TEST(Crusher, WetZeroInPlaceGivesBackTheInputAndBothFormsAgree) {
     EXPECT_EQ(replacing.fx.getChunkId(), chunkFourCC('V', 'C', 'X', '1'));
 }
 
+TEST(Crusher, ABlockLongerThanTheScratchIsCrushedPieceByPiece) {
+    CrusherRig rig;
+    rig.set(CrushX_c::ParaDivider, 4);
+    rig.set(CrushX_c::ParaDividerMode, CrushX_c::DivStep);
+    rig.fx.prepProc(0, Note_c(60, 100), false);  // counters start at the length
+    constexpr int N = 1000;
+    Buffer in(1, N);
+    Buffer out(1, N);
+    rig.fx.setInBuf(&in);
+    rig.fx.setOutBufFixed(&out, nullptr);
+    const auto x = noise(N, 0.5f);
+    in.prepCycle(N);
+    out.prepCycle(N);
+    in.writeMono(x.data(), N);
+    rig.fx.render(N);
+    const auto y = out.channel(0, N);
+    // Held steps of four run on across the pieces (256 is a multiple of 4).
+    for (int i = 3; i < N; ++i)
+        ASSERT_NEAR(y[i], x[3 + 4 * ((i - 3) / 4)], 2e-3) << i;
+}
+
 TEST(Crusher, AutoVolumeCrushesQuietMaterialAsCoarselyAsLoud) {
     for (float amplitude : {1.0f, 0.01f}) {
         EffectRig<CrushX_c> rig;
@@ -488,27 +510,36 @@ TEST(FilterEffect, TheSweepMovesTheCutoffByThreeTimesValueTimesDepthOctaves) {
     EXPECT_EQ(rig.fx.cutoffCoefficient(-1.0f), 0.001);
 }
 
-TEST(FilterEffect, TheTriangleLfoRunsAtTheModSpeed) {
-    FilterRig rig;
-    rig.set(GloFil_c::ParaModDepth, 50);
-    rig.set(GloFil_c::ParaModSpeed, 200);  // 2 Hz
-    rig.fx.resume();
-    const auto x = constant(0.0f, EffectRig<GloFil_c>::Block);
-    float lo = 1.0f;
-    float hi = -1.0f;
-    int crossings = 0;
-    float last = rig.fx.getLfoValue();
-    for (int block = 0; block < 2 * 44100 / EffectRig<GloFil_c>::Block; ++block) {
-        rig.run(x, x);
-        const float v = rig.fx.getLfoValue();
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-        crossings += (v > 0.0f) != (last > 0.0f) ? 1 : 0;
-        last = v;
+TEST(FilterEffect, TheTriangleLfoRunsAtTheModSpeedOrTheTempo) {
+    Synth::Bpm = 120.0;
+    Synth::RecBpm = 1.0 / 120.0;
+    const struct {
+        int speed;     // stored, 2 decimals
+        int division;  // tempo-sync value, -13 off
+    } cases[] = {{200, TempoSync::Off}, {100, 7}};  // 2 Hz free; 1/4 at 120 BPM
+    for (const auto& c : cases) {
+        FilterRig rig;
+        rig.set(GloFil_c::ParaModDepth, 50);
+        rig.set(GloFil_c::ParaModSpeed, c.speed);
+        rig.set(GloFil_c::ParaDivision, c.division);
+        rig.fx.resume();
+        const auto x = constant(0.0f, EffectRig<GloFil_c>::Block);
+        float lo = 1.0f;
+        float hi = -1.0f;
+        int crossings = 0;
+        float last = rig.fx.getLfoValue();
+        for (int block = 0; block < 2 * 44100 / EffectRig<GloFil_c>::Block; ++block) {
+            rig.run(x, x);
+            const float v = rig.fx.getLfoValue();
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            crossings += (v > 0.0f) != (last > 0.0f) ? 1 : 0;
+            last = v;
+        }
+        EXPECT_NEAR(hi, 1.0f, 0.05f) << c.division;
+        EXPECT_NEAR(lo, -1.0f, 0.05f) << c.division;
+        EXPECT_NEAR(crossings, 8, 1) << c.division;  // 2 Hz for 2 s
     }
-    EXPECT_NEAR(hi, 1.0f, 0.05f);
-    EXPECT_NEAR(lo, -1.0f, 0.05f);
-    EXPECT_NEAR(crossings, 8, 1);  // 2 Hz for 2 s
 }
 
 TEST(FilterEffect, AShortBlockTakesOneLfoStepAndKeepsTheRemainder) {
