@@ -43,10 +43,27 @@ public:
     // The wet gain the send form balances its dry part against.
     virtual float getWetGain() const { return 1.0f; }
 
+    // An effect's memory exists only while it is switched into a slot: it is
+    // made before the effect becomes active, and freed once a render in
+    // progress has left it.
+    void setActive() override {
+        allocateMemory();
+        VariatorInst_c::setActive();
+    }
+    void setInactive() override {
+        VariatorInst_c::setInactive();
+        freeMemory();
+    }
+
     FxForm getForm() const { return form; }
     float getDryFactor() const { return dryFactor; }
 
 protected:
+    // Makes and frees the effect's own memory (delay lines and the like);
+    // nothing for effects without.
+    virtual void allocateMemory() {}
+    virtual void freeMemory() {}
+
     // Calls f with the writer of this effect's form.
     template <class F>
     void withWriter(F&& f) {

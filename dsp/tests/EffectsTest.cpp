@@ -118,6 +118,27 @@ TEST(OutputForms, TheVirtualWritersFollowTheForm) {
     EXPECT_FLOAT_EQ(memory[2], 2.25f);
 }
 
+// An effect with memory of its own, which it holds only while active.
+class WithMemory_c : public HalfWet_c {
+public:
+    std::vector<float> memory;
+
+protected:
+    void allocateMemory() override { memory.assign(4096, 0.0f); }
+    void freeMemory() override { std::vector<float>().swap(memory); }
+};
+
+TEST(OutputForms, MemoryIsMadeOnActivationAndFreedOnDeactivation) {
+    ReplacingForm<WithMemory_c> fx;
+    EXPECT_TRUE(fx.memory.empty());
+    fx.setActive();
+    EXPECT_EQ(fx.memory.size(), 4096u);
+    EXPECT_TRUE(fx.isActive());
+    fx.setInactive();
+    EXPECT_FALSE(fx.isActive());
+    EXPECT_EQ(fx.memory.capacity(), 0u);
+}
+
 // A real effect's replacing form gives the plain form's output less what the
 // buffer held; both report one chunk id.
 template <class Plain, class Replacing>
