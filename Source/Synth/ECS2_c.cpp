@@ -231,7 +231,9 @@ void ECS2_c::setFactory(int slot, const CCAss_c& record) {
         factory[slot] = record;
 }
 
-bool ECS2_c::slotUsed(int slot) { return paraSet != nullptr && paraSet->getParaVal(0, slotParameter(slot, fMode)) != 0; }
+bool ECS2_c::slotUsed(int slot) {
+    return paraSet != nullptr && paraSet->getParaVal(0, slotParameter(slot, fMode)) != 0;
+}
 
 int ECS2_c::findSlot(int instrument, int editId) {
     if (paraSet == nullptr)
