@@ -185,6 +185,24 @@ TEST(DiroRaver, TheNoteEndsWhenBothEnvelopesHaveEnded) {
     }
 }
 
+TEST(DiroRaver, AQuickFadeEndsTheNoteWithinMilliseconds) {
+    // A voice taken for another note fades both envelopes out in about 5 ms
+    // (27 control ticks at 44.1 kHz), whatever phase they were in.
+    for (const int noiseDelay : {0, 1000}) {
+        Rig r(44100.0f);
+        r.set(G::MixNoise, 50);
+        r.set(G::OscDecayTime, 5000);
+        r.set(G::NoiseDecayTime, 5000);
+        r.set(G::NoiseDelayTime, noiseDelay);
+        r.start();
+        r.run(2048);
+        r.gen.quickFadeOut();
+        const drumtest::Rendered out = r.run(4410, 64, true);
+        ASSERT_GT(out.finishedAfter, 0) << noiseDelay;
+        EXPECT_LE(out.finishedAfter, 8 * 28 + 64) << noiseDelay;
+    }
+}
+
 TEST(DiroRaver, TheOscillatorWaitsForItsDelay) {
     Rig r(44100.0f);
     plainOscillator(r, 1000, 0);
