@@ -47,8 +47,9 @@ public:
     // present.
     bool freeSample();
     // Frees the record and allocates zeroed buffers of frames floats for a
-    // decoder (left, and right for two or more channels). False, with the
-    // record empty, when an argument is missing or memory runs out.
+    // decoder (left, and right for two or more channels). False when an
+    // argument is missing (the record unchanged) or memory runs out (the
+    // record empty).
     bool getBufferFor(int frameCount, int channelCount, float** leftOut, float** rightOut);
 
     // Stores the data backwards (on) or forwards; the J form works on data
