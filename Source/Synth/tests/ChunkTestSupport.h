@@ -160,7 +160,10 @@ inline void scramble(ChunkEngine& e, int seed) {
         const int v = (seed * 31 + row * 7 + salt) % 1000;
         set->setParaVal(row, StoreModule::pLevel, v - 500);
         set->setParaVal(row, StoreModule::pMode, (v / 3) % 3);
-        const std::string name = "n" + std::to_string(v) + "-" + std::to_string(row);
+        std::string name = "n";
+        name += std::to_string(v);
+        name += '-';
+        name += std::to_string(row);
         set->setParaCharPtr(row, StoreModule::pName, name.c_str());
         Parameter_c* curve = set->getPara(row, StoreModule::pCurve);
         for (int i = 0; curve != nullptr && i < curve->getFloatCount(); ++i)
