@@ -1,5 +1,6 @@
 #include "Source/Synth/Synth.h"
 
+#include "Source/Synth/CmdCodes.h"
 #include "Source/Synth/Instrument_c.h"
 #include "Source/Synth/ModuleManager_c.h"
 #include "Source/Synth/ProgramList_c.h"
@@ -642,12 +643,15 @@ Instrument_c* Synth::getFxsPtr(int index) const {
 // Notes, editor glue
 
 bool Synth::handleKey(int key) {
-    if (key == 13) {
-        processGUICmd(15, 0, 0, nullptr);
+    // The keys the editor passes on for stepping through program files.
+    constexpr int kKeyNextProgram = 13;
+    constexpr int kKeyPreviousProgram = 11;
+    if (key == kKeyNextProgram) {
+        processGUICmd(EditorCmd::NextProgramFile, 0, 0, nullptr);
         return true;
     }
-    if (key == 11) {
-        processGUICmd(16, 0, 0, nullptr);
+    if (key == kKeyPreviousProgram) {
+        processGUICmd(EditorCmd::PreviousProgramFile, 0, 0, nullptr);
         return true;
     }
     return false;

@@ -452,7 +452,7 @@ public:
     // Queues a record on either ring; on the audio thread only when no other
     // producer is inserting at that moment (false then, nothing queued).
     bool holdRecord(CmdBuffer_c& ring, const HoldData_c& record, tHD_RemoveDouble mode);
-    // Posts a message box for the editor side (a 'P' record). The text is
+    // Posts a message box for the editor side (a ToEditor::Text record). The text is
     // copied; when the record cannot be queued the copy is freed here. Not
     // for the audio thread (it allocates).
     bool postMessageToGUI(const char* title, const char* text);

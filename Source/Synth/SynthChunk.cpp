@@ -36,8 +36,6 @@ constexpr int kPROG = chunkFourCC('P', 'R', 'O', 'G');
 constexpr int kFXPG = chunkFourCC('F', 'X', 'P', 'G');
 constexpr int kECS1 = chunkFourCC('E', 'C', 'S', '1');
 constexpr int kMID1 = chunkFourCC('M', 'I', 'D', '1');
-// The record the editor side answers with all controller values.
-constexpr int kCodeSendAllControllers = 89;
 // The first registry record of an ordinary module: records 0 and 1 are the
 // engine's two global settings parts.
 constexpr int kFirstModuleRecord = 2;
@@ -571,7 +569,7 @@ void Synth::initPresetUni(int index, int group) {
 void Synth::handlePrgChangedUni(int index, int group) {
     doValueCopy(-1, 0.0f);
     if (getSampleCounter() != 0)
-        holdCmdtoRT(kCodeSendAllControllers, 0xFFFF, 0xFFFF, 0, 0, HD_RemoveDouble);
+        holdCmdtoRT(ToAudio::ControllerEcho, 0xFFFF, 0xFFFF, 0, 0, HD_RemoveDouble);
     for (int r = 0; r < regModCount; ++r) {
         const RegMod_t& rec = regMod[r];
         if (rec.group != group || rec.parts == nullptr || rec.count < 1)

@@ -22,12 +22,6 @@ constexpr int kHostText = 24;
 // this deep is a set-up error and resolves no further.
 constexpr int kMaxSelectorDepth = 8;
 
-// Record codes of the command rings.
-constexpr int kCodeEditIns = 79;        // 'O'
-constexpr int kCodeInsProgram = 74;     // 'J'
-constexpr int kCodeInsBank = 75;        // 'K'
-constexpr int kCodeAllNotesOff = 83;    // 'S'
-
 void copyHostText(char* out, const char* text) {
     if (out == nullptr)
         return;
@@ -305,7 +299,7 @@ void Synth::setParameterIntern(int index, float value) {
     if (EPASCallback_t cb = t.entry->getCallback())
         (this->*cb)(e, t.part, t.parameter);
     if (getSampleCounter() != 0)
-        holdCmdtoRT(HoldData_c::kCodeControllerEcho, set, e, 0, 0, HD_Append);
+        holdCmdtoRT(ToAudio::ControllerEcho, set, e, 0, 0, HD_Append);
     doValueCopy(index, value);
 }
 
@@ -709,7 +703,7 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
             // thread is doing at the time.
             const int v = part->getParaVal(0, SynGlo_c::pEditIns);
             if ((guiBusy.load() == 0 && !opening) || onAudioThread())
-                holdCmdtoGUI(kCodeEditIns, v, 0, 0, 0, HD_Append);
+                holdCmdtoGUI(ToEditor::EditIns, v, 0, 0, 0, HD_Append);
             else
                 setEditIns(v);
         }
@@ -723,7 +717,7 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
         if (parameter == SynGlo_c::pCCMode || all) {
             const int v = part->getParaVal(0, SynGlo_c::pCCMode);
             if (v == previousCCMode + 1 && getSampleCounter() != 0)
-                holdCmdtoRT(HoldData_c::kCodeControllerEcho, 0xFFFF, 0xFFFF, 0, 0, HD_RemoveDouble);
+                holdCmdtoRT(ToAudio::ControllerEcho, 0xFFFF, 0xFFFF, 0, 0, HD_RemoveDouble);
             previousCCMode = v;
         }
         if (parameter == SynGlo_c::pKeyboard) {
@@ -742,10 +736,10 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
         const bool insRow = set >= 0 && set < instrumentCount;
         if (parameter == SynGloIns_c::pProgram && insRow) {
             curProgram = part->getParaVal(editedInstrument(), SynGloIns_c::pProgram);
-            holdCmdtoGUI(kCodeInsProgram, set, part->getParaVal(set, SynGloIns_c::pProgram), 0, 0, HD_Append);
+            holdCmdtoGUI(ToEditor::InsProgram, set, part->getParaVal(set, SynGloIns_c::pProgram), 0, 0, HD_Append);
         }
         if (parameter == SynGloIns_c::pBank && insRow)
-            holdCmdtoGUI(kCodeInsBank, set, part->getParaVal(set, SynGloIns_c::pBank), 0, 0, HD_Append);
+            holdCmdtoGUI(ToEditor::InsBank, set, part->getParaVal(set, SynGloIns_c::pBank), 0, 0, HD_Append);
         // Mute and solo share their saved states with the editor side, and
         // preset paths read and write files: a controller write on the audio
         // thread hands these follow-ups over to the editor side.
@@ -753,7 +747,7 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
                                     parameter == SynGloIns_c::pPresetSavePath ||
                                     parameter == SynGloIns_c::pPresetLoadPath;
         if (editorSideWork && insRow && onAudioThread()) {
-            holdCmdtoGUI(HoldData_c::kCodeFollowUp, set, parameter, reinterpret_cast<uint64_t>(part), 0, HD_Append);
+            holdCmdtoGUI(ToEditor::FollowUp, set, parameter, reinterpret_cast<uint64_t>(part), 0, HD_Append);
             return;
         }
         if ((parameter == SynGloIns_c::pMute || parameter == SynGloIns_c::pSolo) && insRow)
@@ -790,7 +784,7 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
             if (parameter == SynGloIns_c::pReceiveSustain || all)
                 instrument->setFlagReceiveSP(part->getParaVal(set, SynGloIns_c::pReceiveSustain) != 0);
             if (parameter == SynGloIns_c::pNoteFade || all) {
-                holdCmdtoRT(kCodeAllNotesOff, set, 0, 0, 0, HD_KeepDouble);
+                holdCmdtoRT(ToAudio::AllNotesOff, set, 0, 0, 0, HD_KeepDouble);
                 instrument->setNoteOffs(part->getParaVal(set, SynGloIns_c::pNoteFade));
             }
         }

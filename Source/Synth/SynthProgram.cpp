@@ -63,7 +63,7 @@ private:
 // Host program interface
 
 void Synth::setProgram(VstInt32 program) {
-    holdCmdtoGUI(HoldData_c::kCodeAnyEqual, 0, program, 0, 0, HD_RemoveDouble);
+    holdCmdtoGUI(ToEditor::HostProgram, 0, program, 0, 0, HD_RemoveDouble);
 }
 
 void Synth::setProgramCore(int program) {
