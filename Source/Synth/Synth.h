@@ -26,6 +26,7 @@
 #include "Source/Synth/NoteFreqTable_c.h"
 #include "Source/Synth/RegMod.h"
 #include "Source/Synth/SynGlo_c.h"
+#include "Source/Synth/SynthConfig.h"
 #include "Source/Synth/SysGlo_c.h"
 #include "base/Lock_c.h"
 #include "base/Path_c.h"
@@ -74,11 +75,11 @@ public:
     static constexpr VstInt32 TempoFilter = kVstTempoValid | kVstTimeSigValid | kVstTransportPlaying;
     static constexpr VstInt32 PositionFilter = TempoFilter | kVstPpqPosValid;
 
-    Synth(audioMasterCallback audioMaster, int instrumentPrograms, int sendPrograms, int programs,
-          int directoryCapacity, int visibleEntries, int idStride, int instruments, int voices, int sendUnits,
-          int stereoOutputs, int monoOutputs, int audioInputs, const char* productName,
-          const char* acceptedIds, const char* version, const char* prefPrefix, bool publishParameters,
-          bool isSynth);
+    // An engine of the given counts, layout and names. Counts out of range
+    // (more visible entries than the directory holds, instruments outside
+    // 0..MaxInstruments, negative voices or send units) leave an engine that
+    // never opens.
+    Synth(audioMasterCallback audioMaster, const SynthConfig_t& config);
     // An engine without host, instruments or outputs: what parts need of an
     // engine when they are built and tried on their own.
     Synth();
