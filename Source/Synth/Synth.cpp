@@ -268,7 +268,7 @@ void Synth::initAudioCopyBuffers() {
     }
 }
 
-int Synth::addRegMod(Part_c** parts, int count, int group) {
+int Synth::addRegMod(Part_c** parts, int count, ModuleRegistry_c::Group_t group) {
     if (regModCount >= RegModMax || parts == nullptr || parts[0] == nullptr)
         return -1;
     RegMod_t& r = regMod[regModCount];
@@ -312,8 +312,8 @@ void Synth::open() {
     if (regModCount == 0) {
         globalPartList[0] = &synGlo;
         globalInsPartList[0] = &synGloIns;
-        addRegMod(globalPartList, 1, 2);
-        addRegMod(globalInsPartList, 1, 0);
+        addRegMod(globalPartList, 1, ModuleRegistry_c::Global);
+        addRegMod(globalInsPartList, 1, ModuleRegistry_c::PerInstrument);
     }
 
     detectHost();

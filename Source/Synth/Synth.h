@@ -239,7 +239,7 @@ public:
     // program: value copies, controller echo, every module re-reads.
     virtual void handlePrgChanged(int instrument);
     virtual void handlePrgChangedFxs(int unit);
-    virtual void handlePrgChangedUni(int index, int group);
+    virtual void handlePrgChangedUni(int index, ModuleRegistry_c::Group_t group);
     // Per-instrument program lists: a list of bank folders and a list of the
     // program files of the selected bank. A derived engine may switch them
     // off (restores and loads then leave them alone).
@@ -279,18 +279,20 @@ public:
     virtual int setChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals);
     virtual int setChunkPreset(int instrument, const void* data, int size, const Tool::Disk::Path_c* path);
     virtual int setChunkPresetFxs(int unit, const void* data, int size);
-    // group 0: instrument program memories, 1: send-unit program memories.
-    virtual int setChunkPresetUni(int index, int group, const void* data, int size, const Tool::Disk::Path_c* path);
+    // The "Uni" operations work on the instrument program memories (group
+    // PerInstrument) or on the send-unit program memories (PerSendUnit).
+    virtual int setChunkPresetUni(int index, ModuleRegistry_c::Group_t group, const void* data, int size,
+                                  const Tool::Disk::Path_c* path);
     virtual void setPrgFromPara(int instrument);
     virtual void setPrgFromParaFxs(int unit);
-    virtual void setPrgFromParaUni(int index, int group);
+    virtual void setPrgFromParaUni(int index, ModuleRegistry_c::Group_t group);
     virtual void setParaFromPrg(int instrument);
     virtual void setParaFromPrgFxs(int unit);
-    virtual void setParaFromPrgUni(int index, int group);
-    virtual void initPresetUni(int index, int group);
-    // The program memory of an instrument (group 0) or send unit (group 1);
-    // null when it has none.
-    const MemC_c* getProgramMemory(int index, int group) const;
+    virtual void setParaFromPrgUni(int index, ModuleRegistry_c::Group_t group);
+    virtual void initPresetUni(int index, ModuleRegistry_c::Group_t group);
+    // The program memory of an instrument or send unit; null when it has
+    // none.
+    const MemC_c* getProgramMemory(int index, ModuleRegistry_c::Group_t group) const;
     virtual bool needToSave(int) { return true; }                       // hook
     virtual int getCompatibleChunkId(int id) { return id; }             // hook
     virtual bool shouldWeIgnore(int, int) { return false; }             // hook
@@ -417,9 +419,10 @@ public:
     virtual int importPatch(int instrument, const Tool::Disk::Path_c& path);
     // The id is one of the accepted plug-in identifiers, read either way round.
     bool ChunkIdValid(int id) const;
-    // Program file dialogs and program copy and paste of an instrument:
-    // mode 0 load, 1 save, 2 copy, 3 paste, 4 editor refresh.
-    virtual void handleInstFileIO(int instrument, int mode, const char* name);
+    // Program file dialogs and program copy and paste of an instrument. The
+    // values are those of the engine's file parameter.
+    enum class FileIO_t : int { Load = 0, Save = 1, Copy = 2, Paste = 3, Refresh = 4 };
+    virtual void handleInstFileIO(int instrument, FileIO_t mode, const char* name);
     virtual void checkRegForModPath(const char* name);
     static void checkRegDefPath(const Kel::String_c& key, const Tool::Disk::Path_c& path);
 
@@ -526,7 +529,7 @@ public:
 
 protected:
     static int parameterCountFor(bool publish, int instruments, int visible, int stride);
-    int addRegMod(Part_c** parts, int count, int group);
+    int addRegMod(Part_c** parts, int count, ModuleRegistry_c::Group_t group);
     // Makes the chunk buffer, the program memory tables, the program lists
     // and the module manager, and binds the registry (SynthChunk.cpp).
     bool makeChunkStore();

@@ -308,14 +308,14 @@ void Synth::setParameterCore(int id, Part_c* part, int set, int parameter, float
         return;
 
     // The part's registration group decides which instrument lock guards
-    // the change: 0 an instrument, 1 a send unit, 2 (global) none.
+    // the change: an instrument's, a send unit's, or none for a global part.
     const int group = getRegModGroup(part->getParaSet());
     Lock_c* lock = nullptr;
-    if (group == 0 || group == 1) {
+    if (group == ModuleRegistry_c::PerInstrument || group == ModuleRegistry_c::PerSendUnit) {
         Instrument_c* ins = nullptr;
-        if (group == 0 && set >= 0 && set < instrumentCount)
+        if (group == ModuleRegistry_c::PerInstrument && set >= 0 && set < instrumentCount)
             ins = getInstPtr(set);
-        else if (group == 1 && set >= 0 && set < sendCount)
+        else if (group == ModuleRegistry_c::PerSendUnit && set >= 0 && set < sendCount)
             ins = getFxsPtr(set);
         if (ins == nullptr)
             return;  // no such instrument: the write is dropped
@@ -453,7 +453,7 @@ void Synth::setStringParaPost(int id, int id2, Part_c* part, int parameter, int 
     if (part == nullptr || parameter < 0)
         return;
     cachePara(CacheParameter, set, part, parameter);
-    if (getRegModGroup(part->getParaSet()) == 1)
+    if (getRegModGroup(part->getParaSet()) == ModuleRegistry_c::PerSendUnit)
         postprocessParaChangeFxs(set, part, parameter);
     else
         postprocessParaChange(set, part, parameter);
