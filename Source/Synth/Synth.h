@@ -12,9 +12,24 @@
 // side where the other is.
 //
 // Operations marked "hook" do nothing here (or answer the value named) and
-// are overridden by the derived engine. Some operations have a minimal body
-// now and are completed by the MIDI intake, voice allocation, parameter
-// directory, program and controller work; their comments say so.
+// are overridden by the derived engine.
+//
+// Words that recur in the framework's names:
+//   Prg, Bnk   program, bank (of an instrument or send unit)
+//   Ins        instrument: one of the engine's sound channels, with its own
+//              MIDI channel, zones, program and outputs
+//   Fxs        send-effect unit; its operations mirror the instrument ones
+//   Uni        either kind: the operation takes a module group
+//              (ModuleRegistry_c::PerInstrument or PerSendUnit)
+//   EPAS       an entry of the parameter directory (EPAS_c, EPASTable_c):
+//              the part, parameter and set a host index stands for
+//   ECS        the controller assignment: MIDI controllers bound to entries
+//   Kx         our own form of a host operation; entries of set -1 read the
+//              edited instrument
+//   Fl01, 01   a parameter value normalised to 0..1, as the host sees it
+//   Enu        an enumerated parameter: one of a list of names
+//   Glo        global settings (SynGlo_c, SysGlo_c, SynGloIns_c)
+//   RT, GUI    the audio thread, the user-interface (editor) side
 
 #include "Source/Synth/CacheReason.h"
 #include "Source/Synth/CmdBuffer_c.h"
@@ -95,7 +110,7 @@ public:
     void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
     void process(float** inputs, float** outputs, VstInt32 frames) override;
     // Queues the MIDI events at the instruments that listen on their
-    // channel; completed with MIDI intake.
+    // channel.
     VstInt32 processEvents(VstEvents* events) override;
     bool beginEdit(VstInt32 index) override;
     bool endEdit(VstInt32 index) override;
@@ -208,10 +223,13 @@ public:
     PolyNoteTable_c* getNoteTable() const { return noteTable; }
     Tone_c* getVoice(int voice) const;
 
-    // ---- Controllers out (completed with controller output) ----
+    // ---- Controllers out ----
+    // Send every assigned controller, or those bound to one entry, to the
+    // MIDI outputs. Hooks: the base keeps no controller assignment and
+    // sends nothing.
     virtual void sendParameterCC() {}
     virtual void sendParameterCC(int, int) {}
-    virtual void initECS() {}  // defined by the derived engine
+    virtual void initECS() {}  // hook
 
     // ---- Programs and edited instrument (SynthProgram.cpp) ----
     // Host program interface: setProgram queues the change for the editor
@@ -305,8 +323,7 @@ public:
     // Milliseconds of the last state restore (0: none yet).
     int64_t getRestoreTime() const { return restoreTime; }
 
-    // ---- Parameter follow-up and editor refresh (completed with the
-    //      parameter directory) ----
+    // ---- Parameter follow-up and editor refresh ----
     // Forwarded to the module registry: every instance of part's module
     // that serves `set` recomputes; the part's route follows its parameter.
     virtual void cachePara(CacheReason_t reason, int set, Part_c* part, int parameter);
@@ -383,7 +400,7 @@ public:
     virtual void CCsetParameterCore(int id, Part_c* part, int set, int parameter, float value, bool refresh);
     virtual void touchedParameter(int id, bool touched);
     // Hands a touched entry to controller learning, which decides whether
-    // learning is active; hook until the controller assignment exists.
+    // learning is active; hook (the base keeps no controller assignment).
     virtual void learnControllerFor(int, int) {}
 
     // Side tables, filled by the derived engine while it opens.
@@ -410,9 +427,8 @@ public:
     float getMasterTune() const { return masterTune; }
     float getMasterTuneRatio() const { return masterTuneRatio; }
 
-    // Program files (completed with program files): export writes the
-    // instrument's program to path; import answers the loaded size, 0 on
-    // failure.
+    // Program files: export writes the instrument's program to path; import
+    // answers the loaded size, 0 on failure.
     virtual bool exportPatch(int instrument, const Tool::Disk::Path_c& path);
     // Tells the user a preset file could not be written.
     void tellPresetSaveFailed(const Tool::Disk::Path_c& path);
@@ -506,7 +522,7 @@ public:
     SynthEditor_i* getSynthEditor() const { return synthEditor; }
 
     // Module registry records: the framework's global parts are records 0
-    // and 1; completed with the module registry.
+    // and 1.
     int getRegModCount() const { return regModCount; }
     const RegMod_t* getRegMod(int index) const;
     ModuleRegistry_c& getRegistry() { return registry; }
