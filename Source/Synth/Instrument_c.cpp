@@ -265,7 +265,7 @@ void Instrument_c::processMidi(const uint8_t* bytes, bool filtered) {
             else if (v == 8192)
                 pitchBendTarget = 0.0f;
             else
-                pitchBendTarget = static_cast<float>((v - 8192) * 0.00012208521548);
+                pitchBendTarget = static_cast<float>((v - 8192) / 8191.0);  // +1 at 16383
         }
     } else if (type == 0xF0) {
         synth->processMidiFx(bytes);

@@ -423,7 +423,9 @@ public:
     int getIdStride() const { return idStride; }
     int getVisibleEntries() const { return visibleEntries; }
     int getDirectoryCapacity() const { return directoryCapacity; }
-    // Master tuning from "Glo Tune": t = ln(value / 4400) x 0.3607 and 2^(4 t).
+    // Master tuning from "Glo Tune" (tenths of a hertz for the A at 440 Hz):
+    // the frequency ratio value / 4400, and the same as a pitch offset in
+    // the voices' unit of four octaves.
     float getMasterTune() const { return masterTune; }
     float getMasterTuneRatio() const { return masterTuneRatio; }
 

@@ -21,6 +21,10 @@ constexpr int kHostText = 24;
 // Layer selectors may name entries that use selectors themselves; a chain
 // this deep is a set-up error and resolves no further.
 constexpr int kMaxSelectorDepth = 8;
+// "Glo Tune" is the reference pitch in tenths of a hertz: 4400 is 440 Hz.
+constexpr double kGloTuneUnity = 4400.0;
+// The pitch unit of the voices: 1.0 stands for four octaves (48 semitones).
+constexpr double kOctavesPerPitchUnit = 4.0;
 
 void copyHostText(char* out, const char* text) {
     if (out == nullptr)
@@ -710,8 +714,9 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
         if (parameter == SynGlo_c::pGloTune || all) {
             const int v = part->getParaVal(0, SynGlo_c::pGloTune);
             if (v > 0) {
-                masterTune = static_cast<float>(std::log(v / 4400.0) * 0.36067376022224085);
-                masterTuneRatio = std::exp2(4.0f * masterTune);
+                const double ratio = v / kGloTuneUnity;
+                masterTuneRatio = static_cast<float>(ratio);
+                masterTune = static_cast<float>(std::log2(ratio) / kOctavesPerPitchUnit);
             }
         }
         if (parameter == SynGlo_c::pCCMode || all) {

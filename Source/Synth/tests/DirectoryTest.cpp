@@ -656,9 +656,9 @@ TEST_F(Directory, GlobalTuneGivesTheFrequencyRatio) {
         SCOPED_TRACE(v);
         engine.getSynGlo().setParaVal(0, SynGlo_c::pGloTune, v);
         engine.postprocessParaChange(0, &engine.getSynGlo(), -1);
-        // ln(v / 4400) x 0.3607 x 4 octaves = log2(v / 4400): the ratio is v / 4400.
-        EXPECT_NEAR(engine.getMasterTuneRatio(), v / 4400.0, 1e-5);
-        EXPECT_NEAR(engine.getMasterTune(), std::log(v / 4400.0) * 0.36067376022224085, 1e-6);
+        // The ratio to 440 Hz, and the same in pitch units of four octaves.
+        EXPECT_EQ(engine.getMasterTuneRatio(), static_cast<float>(v / 4400.0));
+        EXPECT_NEAR(engine.getMasterTune(), std::log2(v / 4400.0) / 4.0, 1e-7);
     }
 }
 
