@@ -20,9 +20,11 @@ inline constexpr uint8_t HardNoteOff = 'H';
 // All notes off of one instrument; instrument AllInstruments: of every one.
 inline constexpr uint8_t AllNotesOff = 'S';
 inline constexpr int AllInstruments = 255;
-// Send a parameter as a MIDI controller (value -1: every assigned
-// controller). Never posted before the first block has run.
+// Send a parameter as a MIDI controller (instrument = set, value = entry),
+// or with value AllControllers every assigned controller. Never posted
+// before the first block has run.
 inline constexpr uint8_t ControllerEcho = 'Y';
+inline constexpr int AllControllers = -1;
 } // namespace ToAudio
 
 // Records on the audio-to-editor ring, run by Synth::processGuiHoldBufferCmd

@@ -569,7 +569,8 @@ void Synth::initPresetUni(int index, ModuleRegistry_c::Group_t group) {
 void Synth::handlePrgChangedUni(int index, ModuleRegistry_c::Group_t group) {
     doValueCopy(-1, 0.0f);
     if (getSampleCounter() != 0)
-        holdCmdtoRT(ToAudio::ControllerEcho, 0xFFFF, 0xFFFF, 0, 0, HD_RemoveDouble);
+        holdCmdtoRT(ToAudio::ControllerEcho, ToAudio::AllControllers, ToAudio::AllControllers, 0, 0,
+                    HD_RemoveDouble);
     for (int r = 0; r < regModCount; ++r) {
         const RegMod_t& rec = regMod[r];
         if (rec.group != group || rec.parts == nullptr || rec.count < 1)

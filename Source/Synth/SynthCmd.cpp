@@ -62,7 +62,7 @@ void Synth::processRTCmd(HoldData_c record) {
             AllNotesOff(record.instrument);
         return;
     case ToAudio::ControllerEcho:
-        if (record.value == -1)
+        if (record.value == ToAudio::AllControllers)
             sendParameterCC();
         else
             sendParameterCC(record.instrument, record.value);

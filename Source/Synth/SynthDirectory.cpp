@@ -722,7 +722,8 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
         if (parameter == SynGlo_c::pCCMode || all) {
             const int v = part->getParaVal(0, SynGlo_c::pCCMode);
             if (v == previousCCMode + 1 && getSampleCounter() != 0)
-                holdCmdtoRT(ToAudio::ControllerEcho, 0xFFFF, 0xFFFF, 0, 0, HD_RemoveDouble);
+                holdCmdtoRT(ToAudio::ControllerEcho, ToAudio::AllControllers, ToAudio::AllControllers, 0, 0,
+                            HD_RemoveDouble);
             previousCCMode = v;
         }
         if (parameter == SynGlo_c::pKeyboard) {

@@ -674,7 +674,7 @@ TEST_F(Directory, SwitchingControllerModeToSendAsksForAllControllersOnce) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].code, ToAudio::ControllerEcho);
     EXPECT_EQ(records[0].instrument, -1);
-    EXPECT_EQ(records[0].value, -1);
+    EXPECT_EQ(records[0].value, ToAudio::AllControllers);
 }
 
 TEST_F(Directory, InstrumentProgramAndBankGoToTheEditorSide) {

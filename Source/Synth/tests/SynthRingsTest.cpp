@@ -50,7 +50,7 @@ TEST_F(Rings, ControllerEchoesWaitForTheFirstBlock) {
     EXPECT_FALSE(engine.holdCmdtoGUI(ToAudio::ControllerEcho, 0, 3));
     renderBlock();
     EXPECT_TRUE(engine.holdCmdtoRT(ToAudio::ControllerEcho, 1, 3));
-    EXPECT_TRUE(engine.holdCmdtoRT(ToAudio::ControllerEcho, 0, -1));
+    EXPECT_TRUE(engine.holdCmdtoRT(ToAudio::ControllerEcho, 0, ToAudio::AllControllers));
     renderBlock();
     EXPECT_EQ(engine.ccOne, (std::vector<std::vector<int>>{{1, 3}}));
     EXPECT_EQ(engine.ccAll, 1);
