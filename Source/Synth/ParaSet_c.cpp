@@ -406,7 +406,10 @@ int ParaSet_c::setChunk(const void* block, int size, int set) {
     int64_t w = 3;
     for (int p = 0; p < parameters && w < words; ++p) {
         Parameter_c& para = row[p];
-        para.reset();
+        // A selector is never stored, so a block says nothing about it: it
+        // keeps the value it has (an editor view stays where it is).
+        if (para.getType() != ParaType_t::Sel)
+            para.reset();
         const int64_t remaining = words - w;  // words from the record's first word on
         switch (para.getType()) {
         case ParaType_t::Enu:
