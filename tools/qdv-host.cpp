@@ -179,12 +179,19 @@ int main(int argc, char** argv) {
     setup.sortTimed();
 
     // Outputs that cannot be written are told before anything is rendered.
-    for (const std::string* path : {&outPath, &chunkOutPath}) {
+    for (const std::string* path : {&outPath, &chunkOutPath, &reportPath}) {
         if (!path->empty() && !checkWritable(*path, &error)) {
             std::cerr << "cannot write " << *path << ": " << error << "\n";
             return kExitFile;
         }
     }
+
+    PluginHost host(setup);
+    if (!host.load(pluginPath, &error, entry)) {
+        std::cerr << pluginPath << ": " << error << "\n";
+        return kExitLoad;
+    }
+
     std::ofstream reportFile;
     if (!reportPath.empty()) {
         reportFile.open(reportPath);
@@ -195,12 +202,6 @@ int main(int argc, char** argv) {
     }
     std::ostream& report = reportPath.empty() ? std::cout : reportFile;
     const std::string reportName = reportPath.empty() ? "the report to standard output" : reportPath;
-
-    PluginHost host(setup);
-    if (!host.load(pluginPath, &error, entry)) {
-        std::cerr << pluginPath << ": " << error << "\n";
-        return kExitLoad;
-    }
 
     // What a scanner asks first.
     report << "name: " << host.effectName() << "\n"

@@ -70,6 +70,8 @@ const ToolCase kCases[] = {
     {"missing chunk to restore", "{plugin} --chunk-in {dir}/none.bin", 3, "", "cannot read {dir}/none.bin", "name:",
      nullptr},
     {"missing plug-in", "{dir}/none.so --out {dir}/out.wav", 2, "", "{dir}/none.so", "name:", "{dir}/out.wav"},
+    {"missing plug-in with a report", "{dir}/none.so --report {dir}/r.txt", 2, "", "{dir}/none.so", "name:",
+     "{dir}/r.txt"},
     // Outputs are checked before the plug-in is even loaded.
     {"chunk into a missing folder", "{plugin} --chunk-out {dir}/no/c.bin", 3, "", "cannot write {dir}/no/c.bin",
      "name:", nullptr},
