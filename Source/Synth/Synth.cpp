@@ -2,6 +2,7 @@
 
 #include "Source/Synth/CmdCodes.h"
 #include "Source/Synth/Instrument_c.h"
+#include "Source/Synth/MIDIPlayer_c.h"
 #include "Source/Synth/ModuleManager_c.h"
 #include "Source/Synth/ProgramList_c.h"
 #include "Source/Synth/PolyNoteTable_c.h"
@@ -315,6 +316,10 @@ void Synth::open() {
         addRegMod(globalPartList, 1, ModuleRegistry_c::Global);
         addRegMod(globalInsPartList, 1, ModuleRegistry_c::PerInstrument);
     }
+    // Players registered before open are bound to this engine.
+    for (MIDIPlayer_c* player : midiPlayers)
+        if (player != nullptr && (player->getSynthPtr() != this || player->getParaSet() == nullptr))
+            player->create(this, player->clampsNoteOffs(), player->isStrictMi4());
 
     detectHost();
     if (!sysGlo.wasRecalled())
@@ -358,6 +363,9 @@ void Synth::setSampleRate(float newRate) {
     recRate = newRate != 0.0f ? 1.0f / newRate : 0.0f;
     rateValid = newRate > 1000.0f;
     checkSetFlagReady();
+    for (MIDIPlayer_c* player : midiPlayers)
+        if (player != nullptr)
+            player->setSampleRate(newRate);
     for (int v = 0; v < voiceCount; ++v)
         if (voices[v] != nullptr)
             voices[v]->setSampleRate(newRate);
