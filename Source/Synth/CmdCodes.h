@@ -49,6 +49,9 @@ inline constexpr uint8_t FollowUp = 'L';
 inline constexpr uint8_t MidiProgram = 'M';
 inline constexpr uint8_t MidiBank = 'N';
 inline constexpr uint8_t EditIns = 'O';
+// Work of the controller assignment for the editor side: the kind in the
+// value field (ECS2_c::executeRecord).
+inline constexpr uint8_t ControllerAssignment = 'E';
 // A message box: the text in the first word, made with
 // HoldData_c::makeText and freed by whoever ends the record's life; the
 // title, a constant, in the second.

@@ -59,7 +59,8 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig_t& config)
                                      config.idStride)),
       sysGlo(config.prefPrefix),
       synGlo(std::max(config.stereoOutputs, 0) + std::max(config.monoOutputs, 0), config.instruments),
-      synGloIns(config.programs, config.stereoOutputs, config.monoOutputs, config.instrumentPrograms) {
+      synGloIns(config.programs, config.stereoOutputs, config.monoOutputs, config.instrumentPrograms),
+      ecs(config.prefPrefix) {
     // Flags as declared: opening, nothing open, ready or valid; host 20.
     opening = true;
     if (config.visibleEntries > config.directoryCapacity || config.instruments > MaxInstruments ||
@@ -99,6 +100,8 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig_t& config)
     synGlo.getParaSetPtr(&synGloSet, 1);
     synGloIns.setSynthPtr(this);
     synGloIns.getParaSetPtr(&synGloInsSet, std::max(instrumentCount, 1));
+    ecs.setSynthPtr(this);
+    ecs.getParaSetPtr(&ecsSet, 1);
 
     Bpm = 120.0;
     RecBpm = 1.0 / 120.0;
@@ -414,6 +417,7 @@ void Synth::resume() {
     for (int p = SysGlo_c::pKnobMovement; p <= SysGlo_c::pPanMode; ++p)
         postprocessParaChange(0, &sysGlo, p);
     initECS();
+    ecs.recall();
 
     loading.store(true);
     ready.store(false);

@@ -111,6 +111,9 @@ void Synth::processGuiHoldBufferCmd(HoldData_c record) {
     case ToEditor::InsBank:
         setInsBnk(record.instrument, record.value, false);
         return;
+    case ToEditor::ControllerAssignment:
+        ecs.executeRecord(record);
+        return;
     case ToEditor::MidiBank:
         setInsBnk(record.instrument, record.value, true);
         return;
