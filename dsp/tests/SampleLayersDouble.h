@@ -82,7 +82,7 @@ struct Player {
     std::vector<float> pitch = std::vector<float>(64, 0.0f);
     Buffer out{2, 1024};
 
-    explicit Player(LayerMemory& memory, float rate = 44100.0f) {
+    explicit Player(SampleLayerSource_i& memory, float rate = 44100.0f) {
         player.getParaSetPtr(&shared, Instruments);
         player.create(&memory, pitch.data());
         player.setSampleRate(rate);
