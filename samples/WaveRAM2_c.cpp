@@ -241,6 +241,8 @@ void WaveRAM2_c::layerFollowUp(int slot, int layer, int para, Parameter_c* r) {
         s.loopModRange = v;
     }
     if (on(Reverse)) {
+        if (s.reversed != (val(r, layer, Reverse) != 0))
+            releaseUsers(s);
         LockGuard_c hold(s.lock);
         reverseToParameter(s, val(r, layer, Reverse) != 0);
         publishLayer(slot, layer);
@@ -357,6 +359,7 @@ bool WaveRAM2_c::setSampleCore(int slot, int layer, const Tool::Disk::Path_c& fi
     if (isRexPath(file))
         return false;
     WaveSample_c& s = layerAt(slot, layer);
+    releaseUsers(s);
     s.lock.getWritePermission();
     s.freeSample();
     s.info.setFilename(file);
@@ -529,8 +532,14 @@ void WaveRAM2_c::prepareDestructiveMaster(SampleInfo_c& info) {
 // ---------------------------------------------------------------------------
 // Freeing and limits
 
+void WaveRAM2_c::releaseUsers(WaveSample_c& s) {
+    if (s.info.isMaster())
+        prepareDestructiveMaster(s.info);
+}
+
 void WaveRAM2_c::freeLayer(int slot, int layer) {
     WaveSample_c& s = layerAt(slot, layer);
+    releaseUsers(s);
     LockGuard_c hold(s.lock);
     s.freeSample();
     publishLayer(slot, layer);

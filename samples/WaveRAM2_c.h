@@ -204,6 +204,10 @@ private:
     void setFrameLimits(Parameter_c* r, int layer, int high);
     void reverseToParameter(WaveSample_c& s, bool on);
     void sendSamplesInfo(int slot);
+    // Re-homes the users of a master before its own lock is taken, so that
+    // no two layer locks are ever held at once on the editor side (each
+    // user's pointers change under that user's lock only).
+    void releaseUsers(WaveSample_c& s);
     // Frees one layer's data under its write permission.
     void freeLayer(int slot, int layer);
     // A user of a master that is being re-homed becomes empty when its own
