@@ -165,15 +165,22 @@ void FilterSV3_c::kernelMono(int n) {
         !outBuf1->wantWriteMono(&out, false) || n <= 0)
         return;
     Coefficients k;
+    // The gain lives in a register through the loop: the output stores could
+    // otherwise alias it.
+    float g = gain;
+    float step = 0.0f;
     for (int i = 0; i < n; ++i) {
         if ((i & 7) == 0) {
+            gain = g;
             controlStep();
+            step = gainStep;
             prepareCoefficients<T>(k);
         }
-        gain += gainStep;
+        g += step;
         const float y = sampleStep<T>(&state[0], in[i], k);
-        out[i] += gain * y;
+        out[i] += g * y;
     }
+    gain = g;
 }
 
 template <int T>
@@ -186,18 +193,24 @@ void FilterSV3_c::kernelStereo(int n) {
         !outBuf1->wantWriteStereo(&outL, &outR, true) || n <= 0)
         return;
     Coefficients k;
+    const float p = pan;
+    const double leftPan = 2.0 - static_cast<double>(p);
+    float g = gain;
+    float step = 0.0f;
     for (int i = 0; i < n; ++i) {
         if ((i & 7) == 0) {
+            gain = g;
             controlStep();
+            step = gainStep;
             prepareCoefficients<T>(k);
         }
-        gain += gainStep;
+        g += step;
         const float yL = sampleStep<T>(&state[0], inL[i], k);
         const float yR = sampleStep<T>(&state[2], inR[i], k);
-        outL[i] = static_cast<float>(static_cast<double>(outL[i]) +
-                                     static_cast<double>(gain * yL) * (2.0 - static_cast<double>(pan)));
-        outR[i] = yR * gain * pan + outR[i];
+        outL[i] = static_cast<float>(static_cast<double>(outL[i]) + static_cast<double>(g * yL) * leftPan);
+        outR[i] = yR * g * p + outR[i];
     }
+    gain = g;
 }
 
 template <int T>
@@ -209,24 +222,33 @@ void FilterSV3_c::kernelFM(int n) {
         !inAlt->wantReadMono(&mod, false) || !outBuf1->wantWriteMono(&out, false) || n <= 0)
         return;
     Coefficients k;
+    float g = gain;
+    float step = 0.0f;
+    float sm = smoothedMod;
+    float fc = f;
+    double damping = q;
     for (int i = 0; i < n; ++i) {
         if ((i & 7) == 0) {
+            gain = g;
             controlStep();
             if constexpr (T == TypeLP2Plus)
                 q = static_cast<float>(1.0 - 1.03 * (1.0 - static_cast<double>(q)));
+            step = gainStep;
+            fc = f;
+            damping = q;
         }
-        gain += gainStep;
+        g += step;
         const float m = mod[i];
         float y;
         if constexpr (T == TypeLP2Plus) {
             const double u = in[i];
             float lp2[2];
-            for (int step = 0; step < 3; ++step) {
-                smoothedMod = m * 0.18f + smoothedMod * 0.82f;
-                const double c = fmCoefficient(smoothedMod, f);
-                lp2PlusStep(&state[0], u, q, lp2PlusF1(c), lp2PlusF2(c));
-                if (step < 2)
-                    lp2[step] = static_cast<float>(state[1].lp);
+            for (int j = 0; j < 3; ++j) {
+                sm = m * 0.18f + sm * 0.82f;
+                const double c = fmCoefficient(sm, fc);
+                lp2PlusStep(&state[0], u, damping, lp2PlusF1(c), lp2PlusF2(c));
+                if (j < 2)
+                    lp2[j] = static_cast<float>(state[1].lp);
             }
             y = lp2PlusMean(lp2[0], lp2[1], state[1].lp, LP2PlusFMScale);
         } else {
@@ -234,26 +256,28 @@ void FilterSV3_c::kernelFM(int n) {
             if constexpr (Svf<T>::scaled)
                 x *= InputScale;
             // First filter step; the high-pass scaling it forms serves both.
-            smoothedMod = m * 0.25f + smoothedMod * 0.75f;
-            double c = fmCoefficient(smoothedMod, f);
+            sm = m * 0.25f + sm * 0.75f;
+            double c = fmCoefficient(sm, fc);
             double F = (2.0 - c) * c * 0.5;
             if constexpr (Svf<T>::highPass)
                 k.s = static_cast<float>(1.0 - 0.5 * F);
-            filterStep<T>(&state[0], x, F, q, k.s);
+            filterStep<T>(&state[0], x, F, damping, k.s);
             const Stage& last = Svf<T>::twoStage ? state[1] : state[0];
             const float yA = static_cast<float>(outValue<T>(&state[0]));
             // Second filter step.
-            smoothedMod = m * 0.25f + smoothedMod * 0.75f;
-            c = fmCoefficient(smoothedMod, f);
+            sm = m * 0.25f + sm * 0.75f;
+            c = fmCoefficient(sm, fc);
             F = (2.0 - c) * c * 0.5;
-            filterStep<T>(&state[0], x, F, q, k.s);
+            filterStep<T>(&state[0], x, F, damping, k.s);
             if constexpr (Svf<T>::bandReject)
                 y = static_cast<float>(((static_cast<double>(yA) + last.hp) + last.lp) * Svf<T>::fmScale);
             else
                 y = static_cast<float>((static_cast<double>(yA) + outValue<T>(&state[0])) * Svf<T>::fmScale);
         }
-        out[i] += gain * y;
+        out[i] += g * y;
     }
+    gain = g;
+    smoothedMod = sm;
 }
 
 template <int T>
@@ -267,8 +291,9 @@ void FilterSV3_c::kernelUnmodulated(int n) {
     k.F = cutoffNorm;
     k.q = q;
     k.s = static_cast<float>(1.0 - 0.5 * static_cast<double>(cutoffNorm));
+    const float g = gain;
     for (int i = 0; i < n; ++i)
-        out[i] += gain * sampleStep<T>(&state[0], in[i], k);
+        out[i] += g * sampleStep<T>(&state[0], in[i], k);
 }
 
 // ---------------------------------------------------------------------------

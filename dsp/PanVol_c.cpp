@@ -73,23 +73,33 @@ void PanVol_c::renderKernel(int frames) {
     // A stereo voice summed into a mono output plays at half level.
     constexpr float targetScale = StereoIn && !StereoOut ? 0.5f : 1.0f;
     const float* stream = ampStream;
+    // The glide lives in registers through the loop: the output stores could
+    // otherwise alias it.
+    float amp = currentAmp;
+    float increment = ampIncrement;
+    int counter = frameCounter;
+    const float gl = leftGain;
+    const float gr = rightGain;
     for (int i = 0; i < frames; ++i) {
-        if ((frameCounter & 7) == 0)
-            ampIncrement = (*stream++ * targetScale - currentAmp) * 0.125f;
-        ++frameCounter;
-        currentAmp += ampIncrement;
+        if ((counter & 7) == 0)
+            increment = (*stream++ * targetScale - amp) * 0.125f;
+        ++counter;
+        amp += increment;
         if constexpr (StereoIn && StereoOut) {
-            writeOut(outL, inL[i] * currentAmp * leftGain);
-            writeOut(outR, inR[i] * currentAmp * rightGain);
+            writeOut(outL, inL[i] * amp * gl);
+            writeOut(outR, inR[i] * amp * gr);
         } else if constexpr (StereoIn) {
-            writeOut(outL, (inL[i] + inR[i]) * currentAmp);
+            writeOut(outL, (inL[i] + inR[i]) * amp);
         } else if constexpr (StereoOut) {
-            writeOut(outL, inL[i] * currentAmp * leftGain);
-            writeOut(outR, inL[i] * currentAmp * rightGain);
+            writeOut(outL, inL[i] * amp * gl);
+            writeOut(outR, inL[i] * amp * gr);
         } else {
-            writeOut(outL, inL[i] * currentAmp);
+            writeOut(outL, inL[i] * amp);
         }
     }
+    currentAmp = amp;
+    ampIncrement = increment;
+    frameCounter = counter;
     if constexpr (StereoOut)
         outBuf1->doneWriteStereo(true);
     else

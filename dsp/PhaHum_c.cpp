@@ -19,7 +19,7 @@ void PhaHum_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     paraSet->spreadPara();
 }
 
-void PhaHum_c::initBuffer() { s1 = s2 = s3 = 0.0f; }
+void PhaHum_c::initBuffer() { state[0] = state[1] = state[2] = 0.0f; }
 
 void PhaHum_c::prepProc(int instrument, Note_c n, bool flag) {
     Part_c::prepProc(instrument, n, flag);
@@ -46,7 +46,13 @@ void PhaHum_c::renderKernel(int frames) {
         if (!outBuf1->wantWriteStereo(&left, &right, true))
             return;
     }
+    // The stage memories live in registers through the loop: the sample
+    // stores could otherwise alias them.
     const float c = coefficient;
+    const float f = mix;
+    float s1 = state[0];
+    float s2 = state[1];
+    float s3 = state[2];
     for (int i = 0; i < frames; ++i) {
         float u;
         if constexpr (Channels == 1)
@@ -58,11 +64,14 @@ void PhaHum_c::renderKernel(int frames) {
         s2 += c * v;
         const float w = s2 - v - s3;
         s3 += c * w;
-        const float d = mix * (s3 - w);
+        const float d = f * (s3 - w);
         left[i] += d;
         if constexpr (Channels == 2)
             right[i] += d;
     }
+    state[0] = s1;
+    state[1] = s2;
+    state[2] = s3;
     if constexpr (Channels == 1)
         outBuf1->doneWriteMono();
     else

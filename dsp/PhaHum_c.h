@@ -35,9 +35,8 @@ private:
     template <int Channels>
     void renderKernel(int frames);
 
-    float s1 = 0.0f;
-    float s2 = 0.0f;
-    float s3 = 0.0f;
+    // The three stage memories.
+    float state[3] = {0.0f, 0.0f, 0.0f};
     float mix = 0.0f;
     float coefficient = 0.0f;
 };

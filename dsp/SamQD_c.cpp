@@ -90,17 +90,21 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
     const double fadeStart = static_cast<double>(end) - FadeFrames;
     double position = v.position;
     double step = base;
+    // The fade lives in registers through the loop: the output stores could
+    // otherwise alias it.
+    float level = fadeLevel;
+    float factor = fadeFactor;
     for (int i = 0; i < frames && position < end; ++i) {
         if ((i & 7) == 0)
             step = stream != nullptr ? pitchStep(*stream++, base) : base;
         const int k = static_cast<int>(position);
         const double t = position - k;
-        // At the last frame this reads the zeroed frame behind the data.
         float gain = v.gain;
         if constexpr (Fade) {
-            fadeLevel *= fadeFactor;
-            gain *= fadeLevel;
+            level *= factor;
+            gain *= level;
         }
+        // At the last frame this reads the zeroed frame behind the data.
         const double sl = dataL[k] * (1.0 - t) + dataL[k + 1] * t;
         writeOut(outL, static_cast<float>(sl) * gain);
         if constexpr (Stereo) {
@@ -110,9 +114,11 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
         position += step;
         if constexpr (Fade)
             if (position > fadeStart)
-                fadeFactor *= FadeFactorStep;
+                factor *= FadeFactorStep;
     }
     v.position = position;
+    fadeLevel = level;
+    fadeFactor = factor;
     if constexpr (Stereo)
         outBuf1->doneWriteStereo(true);
     else
