@@ -1,6 +1,7 @@
 // The sample memory: the follow-up of layer parameters, loading and shared
 // files, the layers of a note with alternation and velocity cross-fade, end
 // and frame limits, and the range checks of every operation.
+#include "Source/Synth/tests/AllocCounter.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -216,6 +217,21 @@ TEST_F(SampleMemoryGroups, TheLeaderDecidesWhetherAGroupSoundsAnEmptyMemberIsSti
     // members' own zones were.
     m.set(0, 0, W::ZoneHi, 50);
     EXPECT_TRUE(m.pick(0, Note_c(60, 100)).empty());
+}
+
+TEST_F(SampleMemoryGroups, PickingTheLayersOfANoteAllocatesNothing) {
+    for (int layer = 0; layer < W::Layers; ++layer)
+        m.load(0, layer, sineFile);
+    for (int layer = 1; layer < W::Layers; layer += 3)
+        m.set(0, layer, W::Alterne, 1);
+    m.set(0, 10, W::VeloLo, 60);
+    m.ram->setParaVal(0, W::ParaAltMode, W::AltRandomPlus);
+    WaveSample_c* out[5];
+    LayerNote_c values[4];
+    alloccount::Watch watch;
+    for (int velocity = 1; velocity <= 127; ++velocity)
+        m.ram->prepProcWR(0, Note_c(60, velocity), out, values, 4);
+    EXPECT_EQ(watch.stop(), 0);
 }
 
 struct FadeCase {
