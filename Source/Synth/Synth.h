@@ -287,6 +287,11 @@ public:
     virtual void setParaFromPrgFxs(int unit);
     virtual void setParaFromPrgUni(int index, int group);
     virtual void initPresetUni(int index, int group);
+    // Dry runs of setChunkBank and of taking a program memory: true when
+    // every block they would read holds whole records. They change nothing,
+    // so a restore can refuse damaged data before the first value moves.
+    bool checkChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals);
+    bool checkProgram(int index, int group, const void* data, int size);
     // The program memory of an instrument (group 0) or send unit (group 1);
     // null when it has none.
     const MemC_c* getProgramMemory(int index, int group) const;
@@ -295,7 +300,7 @@ public:
     virtual bool shouldWeIgnore(int, int) { return false; }             // hook
     // Sets the state chunk stores besides the registered modules; null when
     // the engine has none (their blocks are then neither written nor read).
-    virtual ParaSet_c* getTuningParaSet() { return nullptr; }           // hook
+    virtual ParaSet_c* getTuningParaSet() { return tuningTable.getParaSet(); }
     virtual ParaSet_c* getECSParaSet() { return nullptr; }              // hook
     // The derived engine's product-global part, told of every program change.
     virtual Part_c* getProductGlobalPart() { return nullptr; }          // hook
@@ -311,6 +316,10 @@ public:
     // Framework reactions to a parameter change (SynthDirectory.cpp);
     // parameter -1 stands for all parameters (after loads).
     virtual void postprocessParaChange(int set, Part_c* part, int parameter);
+    // The engine's own reactions to a change of its global settings parts
+    // (part and parameter as above); false when the follow-up was handed to
+    // the editor side instead.
+    bool followUpGlobalRows(int set, Part_c* part, int parameter);
     virtual void postprocessParaChangeFxs(int, Part_c*, int) {}  // hook
     virtual void postprocessWaveDisplay(int, Part_c*, int) {}    // hook
     // Editor refresh: the control of id and its associates; every entry

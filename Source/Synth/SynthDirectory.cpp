@@ -695,8 +695,23 @@ bool Synth::updateHostDisplay() { return stateLoaded ? updateDisplay() : false; 
 // The framework's reactions to its own parts
 
 void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
-    if (part == nullptr)
+    // Without a part only the directory's callbacks follow (after loads).
+    if (part != nullptr && !followUpGlobalRows(set, part, parameter))
         return;
+    if (parameter == -1) {
+        for (int e = 0; e < epasTable.getCapacity(); ++e) {
+            const EPAS_c* entry = epasTable.getEntry(e);
+            EPASCallback_t cb = entry->getCallback();
+            if (cb == nullptr)
+                continue;
+            Target_t t;
+            if (getPartParaIdx(e, &t.part, &t.parameter, &t.set))
+                (this->*cb)(e, t.part, t.parameter);
+        }
+    }
+}
+
+bool Synth::followUpGlobalRows(int set, Part_c* part, int parameter) {
     const ParaSet_c* ps = part->getParaSet();
     const bool glo = part == &synGlo || (ps != nullptr && ps == synGloSet);
     const bool ins = part == &synGloIns || (ps != nullptr && ps == synGloInsSet);
@@ -754,7 +769,7 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
                                     parameter == SynGloIns_c::pPresetLoadPath;
         if (editorSideWork && insRow && onAudioThread()) {
             holdCmdtoGUI(HoldData_c::kCodeFollowUp, set, parameter, reinterpret_cast<uint64_t>(part), 0, HD_Append);
-            return;
+            return false;
         }
         if ((parameter == SynGloIns_c::pMute || parameter == SynGloIns_c::pSolo) && insRow)
             consistentMuteSolo(set, parameter == SynGloIns_c::pSolo, 0, instrumentCount - 1, false);
@@ -795,16 +810,5 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
             }
         }
     }
-
-    if (all) {
-        for (int e = 0; e < epasTable.getCapacity(); ++e) {
-            const EPAS_c* entry = epasTable.getEntry(e);
-            EPASCallback_t cb = entry->getCallback();
-            if (cb == nullptr)
-                continue;
-            Target_t t;
-            if (getPartParaIdx(e, &t.part, &t.parameter, &t.set))
-                (this->*cb)(e, t.part, t.parameter);
-        }
-    }
+    return true;
 }
