@@ -23,6 +23,9 @@ public:
     static constexpr uint8_t kCodeControllerEcho = 'Y';
     // Hard stop of every voice of one instrument, on the audio thread.
     static constexpr uint8_t kCodeHardNoteOff = 'H';
+    // A setting of one instrument's note handling (the setting in the value,
+    // its new value in the first word), applied on the audio thread.
+    static constexpr uint8_t kCodeInstrumentSetting = 'G';
     // Follow-up of a parameter change (the part in the first word, the
     // parameter in the value), run on the editor side.
     static constexpr uint8_t kCodeFollowUp = 'L';

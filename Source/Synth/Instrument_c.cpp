@@ -574,11 +574,19 @@ int Instrument_c::getLegatoVelocity(NoteC_c note) {
 void Instrument_c::AllNotesOff(int channel) {
     if (synth != nullptr)
         synth->AllNotesOff(index);
+    // The notes the pedal held are off now: forgetting them keeps a later
+    // pedal release from ending notes played after this point.
     if (channel > 15) {
         for (bool& p : sustainPedal)
             p = false;
+        sustainedCount = 0;
     } else if (channel >= 0) {
         sustainPedal[channel] = false;
+        int kept = 0;
+        for (int i = 0; i < sustainedCount; ++i)
+            if (sustained[i].channel != channel)
+                sustained[kept++] = sustained[i];
+        sustainedCount = kept;
     }
 }
 

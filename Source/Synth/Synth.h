@@ -172,6 +172,16 @@ public:
     virtual void quickFadeOutVoice(int voice);
     virtual void quickFadeOutIns(int instrument);
     virtual void hardNoteOff(int instrument);
+    // The settings of an instrument that its note handling reads while the
+    // audio thread renders. From another thread they are handed to the
+    // audio thread, which applies them at the start of its next block.
+    enum InstrumentSetting_t : int {
+        SettingReceiveModWheel,
+        SettingReceiveAftertouch,
+        SettingReceiveSustain,
+        SettingNoteOffset,
+    };
+    void applyInstrumentSetting(int instrument, InstrumentSetting_t setting, int value);
     virtual void AllNotesOff(int instrument);
     virtual void AllNotesOff();
     virtual void MidiReset();
@@ -546,6 +556,21 @@ protected:
     // True when note work asked for on this thread must be done by the
     // audio thread instead (it may be rendering at this moment).
     bool handNoteWorkToAudio() const;
+    // Controller writes the audio thread could not make because the
+    // instrument was busy; retried at the start of the next block, the
+    // newest value of each parameter kept.
+    struct DeferredWrite_t {
+        int id;
+        Part_c* part;
+        int set;
+        int parameter;
+        float value;
+    };
+    static constexpr int MaxDeferredWrites = 64;
+    DeferredWrite_t deferredWrites[MaxDeferredWrites] = {};
+    int deferredWriteCount = 0;
+    void deferWrite(const DeferredWrite_t& write);
+    void retryDeferredWrites();
     // Parameter directory helpers (SynthDirectory.cpp): the edited
     // instrument clamped into the instrument range; the edited instrument
     // following a write to an entry that selects its instrument; the target

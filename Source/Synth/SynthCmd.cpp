@@ -61,6 +61,10 @@ void Synth::processRTCmd(HoldData_c record) {
     case HoldData_c::kCodeHardNoteOff:
         hardNoteOff(record.instrument);
         return;
+    case HoldData_c::kCodeInstrumentSetting:
+        applyInstrumentSetting(record.instrument, static_cast<InstrumentSetting_t>(record.value),
+                               static_cast<int>(record.first));
+        return;
     case 'S':
         if (record.instrument == 255)
             AllNotesOff();

@@ -333,8 +333,12 @@ void Synth::setParameterCore(int id, Part_c* part, int set, int parameter, float
     // when the instrument is busy.
     if (lock != nullptr) {
         if (onAudioThread()) {
-            if (!lock->getImmediateReadPermission())
+            if (!lock->getImmediateReadPermission()) {
+                // Busy: the write is made at the start of the next block,
+                // so the last value of a sweep is never lost.
+                deferWrite({id, part, set, parameter, value});
                 return;
+            }
         } else {
             lock->getWritePermission();
         }
@@ -351,6 +355,30 @@ void Synth::setParameterCore(int id, Part_c* part, int set, int parameter, float
     if (lock != nullptr)
         lock->releaseWritePermission();
     updateEditor(id, refresh);
+}
+
+void Synth::deferWrite(const DeferredWrite_t& write) {
+    for (int k = 0; k < deferredWriteCount; ++k) {
+        DeferredWrite_t& d = deferredWrites[k];
+        if (d.part == write.part && d.set == write.set && d.parameter == write.parameter) {
+            d = write;  // the newest value wins
+            return;
+        }
+    }
+    if (deferredWriteCount < MaxDeferredWrites)
+        deferredWrites[deferredWriteCount++] = write;
+}
+
+void Synth::retryDeferredWrites() {
+    // Writes still blocked go back into the list for the block after.
+    DeferredWrite_t pending[MaxDeferredWrites];
+    const int n = deferredWriteCount;
+    for (int k = 0; k < n; ++k)
+        pending[k] = deferredWrites[k];
+    deferredWriteCount = 0;
+    for (int k = 0; k < n; ++k)
+        setParameterCore(pending[k].id, pending[k].part, pending[k].set, pending[k].parameter, pending[k].value,
+                         false);
 }
 
 void Synth::CCsetParameterCore(int id, Part_c* part, int set, int parameter, float value, bool) {
@@ -796,17 +824,21 @@ bool Synth::followUpGlobalRows(int set, Part_c* part, int parameter) {
                 tellUserSafe("Kelvara Load Error", ("This preset could not be loaded!\n" + shown).c_str());
             }
         }
-        Instrument_c* instrument = insRow ? getInstPtr(set) : nullptr;
-        if (instrument != nullptr) {
+        // The instrument's note handling reads these while it renders: they
+        // reach it through the audio thread.
+        if (insRow && getInstPtr(set) != nullptr) {
             if (parameter == SynGloIns_c::pReceiveModWheel || all)
-                instrument->setFlagReceiveMW(part->getParaVal(set, SynGloIns_c::pReceiveModWheel) != 0);
+                applyInstrumentSetting(set, SettingReceiveModWheel,
+                                       part->getParaVal(set, SynGloIns_c::pReceiveModWheel));
             if (parameter == SynGloIns_c::pReceiveAftertouch || all)
-                instrument->setFlagReceiveAT(part->getParaVal(set, SynGloIns_c::pReceiveAftertouch) != 0);
+                applyInstrumentSetting(set, SettingReceiveAftertouch,
+                                       part->getParaVal(set, SynGloIns_c::pReceiveAftertouch));
             if (parameter == SynGloIns_c::pReceiveSustain || all)
-                instrument->setFlagReceiveSP(part->getParaVal(set, SynGloIns_c::pReceiveSustain) != 0);
+                applyInstrumentSetting(set, SettingReceiveSustain,
+                                       part->getParaVal(set, SynGloIns_c::pReceiveSustain));
             if (parameter == SynGloIns_c::pNoteFade || all) {
                 holdCmdtoRT(kCodeAllNotesOff, set, 0, 0, 0, HD_KeepDouble);
-                instrument->setNoteOffs(part->getParaVal(set, SynGloIns_c::pNoteFade));
+                applyInstrumentSetting(set, SettingNoteOffset, part->getParaVal(set, SynGloIns_c::pNoteFade));
             }
         }
     }

@@ -104,6 +104,7 @@ void Synth::processAll(float**, int frames) {
     HoldData_c record;
     while (ringToRT.unholdEvent(&record))
         processRTCmd(record);
+    retryDeferredWrites();
 
     // The groove players schedule their due notes here (completed with the
     // groove player).

@@ -346,6 +346,55 @@ TEST_F(Notes, HardStopAndResetFromAnotherThreadAreDoneByTheAudioThread) {
     EXPECT_EQ(engine.ins(2)->voiceCount, 0);
 }
 
+TEST_F(Notes, AllNotesOffForgetsTheNotesThePedalHeld) {
+    Instrument_c* ins = engine.ins(0);
+    ins->markInsActive();
+    auto midi = [&](uint8_t status, uint8_t d1, uint8_t d2) {
+        const uint8_t bytes[3] = {status, d1, d2};
+        ins->processMidi(bytes, true);
+    };
+    midi(0xB0, 64, 127);  // pedal down
+    midi(0x90, 60, 100);
+    midi(0x80, 60, 0);    // held by the pedal
+    midi(0xB0, 123, 0);   // all notes off
+    midi(0xB0, 64, 127);  // pedal down again
+    midi(0x90, 60, 100);  // played and still held by its key
+    engine.log.clear();
+    midi(0xB0, 64, 0);    // pedal up
+    EXPECT_TRUE(engine.take(ToneEvent::Release).empty()) << "the held 60 was released by a note from before";
+    midi(0x80, 60, 0);
+    EXPECT_EQ(engine.take(ToneEvent::Release).size(), 1u);
+}
+
+// Settings of an instrument's note handling changed on the user-interface
+// thread while another thread renders: nothing changes on this thread, the
+// next block applies them.
+TEST_F(Notes, InstrumentSettingsFromAnotherThreadAreAppliedByTheAudioThread) {
+    Instrument_c* ins = engine.ins(1);
+    ins->markInsActive();
+    const uint8_t pedal[3] = {0xB0, 64, 127}, on[3] = {0x90, 60, 100}, off[3] = {0x80, 60, 0};
+    ins->processMidi(pedal, true);
+    ins->processMidi(on, true);
+    ins->processMidi(off, true);
+    std::thread([&] { engine.render(64); }).join();
+    engine.log.clear();
+
+    auto change = [&](int parameter, int value) {
+        engine.setPara(1, parameter, value);
+        engine.postprocessParaChange(1, &engine.getSynGloIns(), parameter);
+    };
+    change(SynGloIns_c::pReceiveSustain, 0);
+    change(SynGloIns_c::pNoteFade, 5);
+    EXPECT_TRUE(engine.take(ToneEvent::Release).empty()) << "the pedal's notes were released on this thread";
+    EXPECT_EQ(ins->getNoteOffset(), 0) << "the note offset changed under the audio thread";
+
+    std::thread([&] { engine.render(64); }).join();
+    const auto releases = engine.take(ToneEvent::Release);
+    ASSERT_EQ(releases.size(), 1u);
+    EXPECT_EQ(releases[0].key, 60);
+    EXPECT_EQ(ins->getNoteOffset(), 5);
+}
+
 TEST_F(Notes, AllNotesOffReleasesHeldNotes) {
     on(0, 60);
     on(3, 61);
