@@ -202,11 +202,23 @@ void Instrument_c::renderAll(int n) {
         return;
     }
     prepareMIDICCValues(n);
+    // Buffers that keep their start are prepared here rather than by the
+    // engine's block: once per sub-block (B) and once per voice (A).
+    const ModuleRegistry_c& registry = synth->getRegistry();
+    auto prepareKept = [&](bool perVoice) {
+        for (int b = 0; b < registry.getBufferCount(); ++b) {
+            InBuffer2_c* buffer = registry.getBuffer(b);
+            if (buffer != nullptr && (perVoice ? buffer->keepsStartA() : buffer->keepsStartB()))
+                buffer->prepCycle(n);
+        }
+    };
+    prepareKept(false);
     PolyNoteTable_c* table = synth->getNoteTable();
     if (table != nullptr) {
         int note = -1;
         for (int v = table->getFirstActiveNote(index, &note); v >= 0; v = table->getNextActiveNote(index, &note)) {
             currentVoice = v;
+            prepareKept(true);
             startMIDICCValues();
             Tone_c* tone = synth->getVoice(v);
             // A voice slot the engine never filled cannot sound: it ends.

@@ -149,10 +149,18 @@ bool Synth::processGUICmd(int command, int instrument, int value, void* data) {
     switch (command) {
     case 5:
         return handleKey(value % 256);
-    case 13:
-        // The last loaded program path goes into the directory entry's path
-        // parameter (completed with program files).
+    case 13: {
+        // The edited instrument's last loaded program path goes into the
+        // path parameter of the directory entry named by `instrument`.
+        Part_c* part = nullptr;
+        int parameter = -1;
+        int set = -1;
+        const Tool::Disk::Path_c last = getLastLoadedPreset(editIns);
+        if (last.empty() || !getPartParaIdx(instrument, &part, &parameter, &set) || part == nullptr)
+            return false;
+        setParaPath(instrument, last);
         return true;
+    }
     case 15:
     case 16:
         nextPatchFile(instrument, command == 15);

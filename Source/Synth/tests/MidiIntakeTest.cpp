@@ -2,12 +2,14 @@
 // note to a voice and back, choke rules, zone cross-fades, the ways a voice
 // ends, resets, notes from the editor, and the mute and solo rules.
 
+#include "Source/Synth/InBuffer2_c.h"
 #include "Source/Synth/tests/NoteTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <thread>
+#include <vector>
 
 using namespace notetest;
 using synthtest::FakeHost;
@@ -393,6 +395,39 @@ TEST_F(Notes, InstrumentSettingsFromAnotherThreadAreAppliedByTheAudioThread) {
     ASSERT_EQ(releases.size(), 1u);
     EXPECT_EQ(releases[0].key, 60);
     EXPECT_EQ(ins->getNoteOffset(), 5);
+}
+
+// Buffers that keep their start are prepared by the instrument: once per
+// sub-block (B) and before each of its voices (A); others are left alone.
+TEST_F(Notes, KeptBuffersArePreparedPerSubBlockAndPerVoice) {
+    struct CountingBuffer : InBuffer2_c {
+        void prepCycle(int n) override {
+            ++calls;
+            frames += n;
+            InBuffer2_c::prepCycle(n);
+        }
+        int calls = 0;
+        int frames = 0;
+    };
+    const std::vector<float> zeros(InBuffer2_c::ClearPiece, 0.0f);
+    CountingBuffer perVoice, perBlock, plain;
+    perVoice.create("A", 256, 2, zeros.data(), true, false);
+    perBlock.create("B", 256, 2, zeros.data(), false, true);
+    plain.create("plain", 256, 2, zeros.data(), false, false);
+    for (InBuffer2_c* b : {static_cast<InBuffer2_c*>(&perVoice), static_cast<InBuffer2_c*>(&perBlock),
+                           static_cast<InBuffer2_c*>(&plain)})
+        engine.getRegistry().registerBuffer(-1, b, false, -1);
+    engine.render(64);  // instruments without notes fall asleep
+    perVoice.calls = perBlock.calls = plain.calls = 0;
+    perBlock.frames = 0;
+
+    on(1, 60);
+    on(1, 64);
+    engine.render(64);
+    EXPECT_GE(perBlock.calls, 1);
+    EXPECT_EQ(perBlock.frames, 64) << "every sub-block of the one sounding instrument";
+    EXPECT_EQ(perVoice.calls, 2 * perBlock.calls) << "once per voice in each sub-block";
+    EXPECT_EQ(plain.calls, 0);
 }
 
 TEST_F(Notes, AllNotesOffReleasesHeldNotes) {
