@@ -459,8 +459,8 @@ ParaSet_c::ReadEnd_t ParaSet_c::readRecords(const uint8_t* bytes, int64_t words,
             break;
         }
         case ParaType_t::Sel:
-            if (apply)
-                para.reset();
+            // A selector is never stored, so a block says nothing about it:
+            // it keeps the value it has (an editor view stays where it is).
             break;
         default:
             if (apply) {

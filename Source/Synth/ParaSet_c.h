@@ -14,7 +14,7 @@
 //                         (P = text length + 1 rounded up to 4)
 //     string              1,000,000 + L, then L words of one signed byte each
 //     float array         count, then count floats (only the count if <= 0)
-//     selector            nothing
+//     selector            nothing (a read leaves its value as it is)
 //     every other type    the value
 
 #include "Source/Synth/Parameter_c.h"

@@ -1,6 +1,7 @@
 #include "Source/Synth/Synth.h"
 
 #include "Source/Synth/Instrument_c.h"
+#include "Source/Synth/MIDIPlayer_c.h"
 #include "Source/Synth/ModuleManager_c.h"
 #include "Source/Synth/ProgramList_c.h"
 #include "Source/Synth/PolyNoteTable_c.h"
@@ -320,6 +321,10 @@ void Synth::open() {
         addRegMod(globalPartList, 1, 2);
         addRegMod(globalInsPartList, 1, 0);
     }
+    // Players registered before open are bound to this engine.
+    for (MIDIPlayer_c* player : midiPlayers)
+        if (player != nullptr && (player->getSynthPtr() != this || player->getParaSet() == nullptr))
+            player->create(this, player->clampsNoteOffs(), player->isStrictMi4());
 
     detectHost();
     if (!sysGlo.wasRecalled())
@@ -363,6 +368,9 @@ void Synth::setSampleRate(float newRate) {
     recRate = newRate != 0.0f ? 1.0f / newRate : 0.0f;
     rateValid = newRate > 1000.0f;
     checkSetFlagReady();
+    for (MIDIPlayer_c* player : midiPlayers)
+        if (player != nullptr)
+            player->setSampleRate(newRate);
     for (int v = 0; v < voiceCount; ++v)
         if (voices[v] != nullptr)
             voices[v]->setSampleRate(newRate);

@@ -38,6 +38,7 @@
 #include <memory>
 
 class Instrument_c;
+class MIDIPlayer_c;
 class MemC_c;
 class ModuleManager_c;
 struct ProgramListPair_c;
@@ -450,6 +451,15 @@ public:
     virtual bool getPosInBar(int* barLength, int* position, int* numerator, int* denominator);
     virtual void getHostTempoInfo();
 
+    // ---- Groove players ----
+    // Slots 0 .. MaxMIDIPlayers - 1; other indexes are ignored (null).
+    static constexpr int MaxMIDIPlayers = 8;
+    virtual void setMIDIPlayerPtr(int index, MIDIPlayer_c* player);
+    virtual MIDIPlayer_c* getMIDIPlayerPtr(int index);
+    // Switches every registered player but the caller to flag; a switch
+    // made while this runs (anywhere in the process) does not spread again.
+    virtual bool syncMIDIPlayers(MIDIPlayer_c* caller, bool flag);
+
     // ---- Block rendering ----
     virtual void makeOptOut(float** outputs);
     virtual void clearOut(float** outputs, int frames);
@@ -680,4 +690,5 @@ protected:
     // reuse their input memory.
     float* inputRead[2] = {nullptr, nullptr};
     float* inputCopy[2] = {nullptr, nullptr};
+    MIDIPlayer_c* midiPlayers[MaxMIDIPlayers] = {};
 };

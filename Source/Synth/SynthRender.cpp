@@ -1,5 +1,6 @@
 // The engine's block rendering, host time and idle work.
 #include "Source/Synth/Instrument_c.h"
+#include "Source/Synth/MIDIPlayer_c.h"
 #include "Source/Synth/Synth.h"
 #include "base/OsLib_c.h"
 #include "base/RunLoop_c.h"
@@ -11,6 +12,8 @@ namespace {
 
 // SynthIdle runs at most once at a time in the whole process.
 std::atomic<bool> idleRunning{false};
+// Keeps syncMIDIPlayers from spreading a switch it caused itself.
+std::atomic<bool> playersSyncing{false};
 
 } // namespace
 
@@ -106,8 +109,9 @@ void Synth::processAll(float**, int frames) {
         processRTCmd(record);
     retryDeferredWrites();
 
-    // The groove players schedule their due notes here (completed with the
-    // groove player).
+    for (MIDIPlayer_c* player : midiPlayers)
+        if (player != nullptr)
+            player->scheduleEvents(frames);
 
     for (int i = 0; i < instrumentCount; ++i)
         if (instruments[i] != nullptr)
@@ -150,8 +154,9 @@ void Synth::getHostTempoInfo() {
 }
 
 void Synth::notifyBPMChange() {
-    // The groove players hear of the tempo first (completed with the groove
-    // player).
+    for (MIDIPlayer_c* player : midiPlayers)
+        if (player != nullptr && player->needsBPM())
+            player->notifyBPMChange();
     for (int i = 0; i < instrumentCount; ++i)
         if (instruments[i] != nullptr)
             instruments[i]->notifyBPMChange();
@@ -167,12 +172,44 @@ void Synth::notifyBPMChange() {
 }
 
 void Synth::PlaybackStarted() {
-    // Starts and syncs the groove players (completed with the groove player;
-    // nothing happens while no player is registered).
+    if (midiPlayers[0] == nullptr)
+        return;
+    int barLength = 0;
+    int position = 0;
+    const bool hostPlays = getPosInBar(&barLength, &position, nullptr, nullptr);
+    for (MIDIPlayer_c* player : midiPlayers) {
+        if (player == nullptr)
+            continue;
+        player->PlaybackStarted();
+        if (hostPlays)
+            player->sync(barLength, position);
+    }
 }
 
 void Synth::PlaybackStopped() {
-    // Stops the groove players (completed with the groove player).
+    for (MIDIPlayer_c* player : midiPlayers)
+        if (player != nullptr)
+            player->PlaybackStopped();
+}
+
+void Synth::setMIDIPlayerPtr(int index, MIDIPlayer_c* player) {
+    if (index >= 0 && index < MaxMIDIPlayers)
+        midiPlayers[index] = player;
+}
+
+MIDIPlayer_c* Synth::getMIDIPlayerPtr(int index) {
+    return index >= 0 && index < MaxMIDIPlayers ? midiPlayers[index] : nullptr;
+}
+
+bool Synth::syncMIDIPlayers(MIDIPlayer_c* caller, bool flag) {
+    if (playersSyncing.exchange(true))
+        return true;
+    bool result = false;
+    for (MIDIPlayer_c* player : midiPlayers)
+        if (player != nullptr && player != caller)
+            result = player->syncMIDIPlayers(flag);
+    playersSyncing.store(false);
+    return result;
 }
 
 bool Synth::getPosInBar(int* barLength, int* position, int* numerator, int* denominator) {

@@ -212,11 +212,12 @@ TEST(ParaSetBlock, TextsFloatArraysAndSelectorsRoundTrip) {
 
     ParaSet_c b(TestId, 1, 5);
     define(b);
+    b.setParaVal(0, 1, 8);
     b.setChunk(block.data(), size, 0);
     char name[1100];
     b.getParaCharPtr(0, 0, name, sizeof name);
     EXPECT_EQ(std::string(name), longName);
-    EXPECT_EQ(b.getParaVal(0, 1), 3) << "selectors are not stored";
+    EXPECT_EQ(b.getParaVal(0, 1), 8) << "selectors are not stored: a read keeps the reader's value";
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(b.getParaPtr(0)[2].getFloatArray(i), 0.5f * i);
     EXPECT_EQ(b.getParaVal(0, 3), -301);

@@ -196,8 +196,14 @@ public:
     void setInsPrg(int i, int p) override { insPrograms.push_back({i, p}); }
     void setInsBnk(int i, int b, bool viaMidi) override { insBanks.push_back({i, b, viaMidi ? 1 : 0}); }
     void nextPatchFile(int i, bool next) override { patchSteps.push_back({i, next ? 1 : 0}); }
-    void PlaybackStarted() override { transport.push_back("start"); }
-    void PlaybackStopped() override { transport.push_back("stop"); }
+    void PlaybackStarted() override {
+        transport.push_back("start");
+        Synth::PlaybackStarted();
+    }
+    void PlaybackStopped() override {
+        transport.push_back("stop");
+        Synth::PlaybackStopped();
+    }
     void loadStartupPatches() override { ++startupLoads; }
     void sendParameterCC() override { ccAll++; }
     void sendParameterCC(int i, int v) override { ccOne.push_back({i, v}); }

@@ -1,0 +1,58 @@
+#pragma once
+// One note event of a groove: its time in ticks of 960 per quarter note,
+// its place in audio frames at the current tempo, and the note message
+// without its channel in the status byte. A table of them is what the
+// groove player reads from a MIDI file and plays.
+
+#include <cstdint>
+
+class MIDIEvent_c {
+public:
+    // Status types kept in the table (the channel is held apart).
+    static constexpr uint8_t NoteOffType = 0x80;
+    static constexpr uint8_t NoteOnType = 0x90;
+
+    MIDIEvent_c() = default;
+    virtual ~MIDIEvent_c() = default;
+    MIDIEvent_c(const MIDIEvent_c&) = default;
+    MIDIEvent_c& operator=(const MIDIEvent_c&) = default;
+
+    // Unset: time and frame -1, the four bytes 0.
+    virtual void init() {
+        time = -1;
+        frame = -1;
+        status = channel = data1 = data2 = 0;
+    }
+    virtual void store(int time_, uint8_t status_, uint8_t channel_, uint8_t data1_, uint8_t data2_) {
+        time = time_;
+        status = status_;
+        channel = channel_;
+        data1 = data1_;
+        data2 = data2_;
+    }
+    // Time and bytes of another event; the frame stays.
+    virtual void store(const MIDIEvent_c& other) {
+        store(other.time, other.status, other.channel, other.data1, other.data2);
+    }
+
+    bool isNoteOff() const { return status == NoteOffType; }
+    bool isNoteOn() const { return status == NoteOnType; }
+
+    int time = -1;
+    int frame = -1;
+    uint8_t status = 0;
+    uint8_t channel = 0;
+    uint8_t data1 = 0;
+    uint8_t data2 = 0;
+};
+
+// A full table of note events, ordered by time.
+struct MIDIEventTable_c {
+    static constexpr int MaxEvents = 4096;
+
+    MIDIEvent_c events[MaxEvents];
+    int count = 0;
+    // The frames never fall from one event to the next, so a block's events
+    // can be found by search (false when clamped note-offs break the order).
+    bool framesSorted = true;
+};

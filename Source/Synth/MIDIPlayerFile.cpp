@@ -1,0 +1,431 @@
+// The groove player's files: reading standard MIDI files and the "mi4" form
+// into the table being built (every length checked against the bytes that
+// are really there), closing hanging notes, and writing the groove back as
+// a one-track MIDI file.
+#include "Source/Synth/MIDIPlayer_c.h"
+
+#include "base/Disk.h"
+#include "base/Path_c.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+constexpr uint8_t HeaderId[4] = {'M', 'T', 'h', 'd'};
+constexpr uint8_t TrackId[4] = {'M', 'T', 'r', 'k'};
+constexpr uint8_t Mi4Id[4] = {0x55, 0x55, 0x55, 0x55};
+constexpr uint8_t Mi4StrictId[4] = {0x55, 0x55, 0x55, 0x51};
+constexpr uint32_t StandardHeaderBytes = 6;
+
+// Status bytes and meta event types.
+constexpr uint8_t ChannelStatusLast = 0xEF;
+constexpr uint8_t SysExStart = 0xF0;
+constexpr uint8_t SysExContinue = 0xF7;
+constexpr uint8_t MetaStatus = 0xFF;
+constexpr uint8_t MetaNotice = 0x02;
+constexpr uint8_t MetaTrackName = 0x03;
+constexpr uint8_t MetaEndOfTrack = 0x2F;
+constexpr uint8_t MetaTimeSignature = 0x58;
+
+// A quantity of 32 bits takes at most five bytes.
+constexpr int MaxVarLengthBytes = 5;
+
+uint32_t bigEndian(const uint8_t* b, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | b[i];
+    return v;
+}
+
+void putBigEndian32(uint8_t* at, uint32_t v) {
+    at[0] = static_cast<uint8_t>(v >> 24);
+    at[1] = static_cast<uint8_t>(v >> 16);
+    at[2] = static_cast<uint8_t>(v >> 8);
+    at[3] = static_cast<uint8_t>(v);
+}
+
+} // namespace
+
+bool MidiBytes_c::read(uint8_t* out, size_t n) {
+    if (ended || n > size - pos) {
+        ended = true;
+        return false;
+    }
+    if (out != nullptr && n > 0)
+        std::memcpy(out, data + pos, n);
+    pos += n;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The table being built
+
+void MIDIPlayer_c::initEvents() {
+    for (int i = 0; i < spare->count; ++i)
+        spare->events[i].init();
+    spare->count = 0;
+    spare->framesSorted = true;
+    runningStatus = 0;
+}
+
+void MIDIPlayer_c::storeNote(int time, uint8_t type, uint8_t channel, uint8_t data1, uint8_t data2) {
+    MIDIEventTable_c& t = *spare;
+    if (t.count >= MaxEvents)
+        return;
+    if (type == MIDIEvent_c::NoteOnType && data2 == 0)
+        type = MIDIEvent_c::NoteOffType;
+    // After every event of the same time: events of one time keep the order
+    // of the file (a note-off before a note-on of the same note must not
+    // swap with it, or the new note would be cut at once).
+    int at = t.count;
+    while (at > 0 && t.events[at - 1].time > time)
+        --at;
+    for (int i = t.count; i > at; --i)
+        t.events[i] = t.events[i - 1];
+    t.events[at].init();
+    t.events[at].store(time, type, channel, data1, data2);
+    ++t.count;
+}
+
+void MIDIPlayer_c::trimEvents() {
+    MIDIEventTable_c& t = *spare;
+    if (t.count == 0)
+        return;
+    const int first = t.events[0].time;
+    for (int i = 0; i < t.count; ++i)
+        t.events[i].time -= first;
+    adjustDeltaFramesOf(t);
+}
+
+void MIDIPlayer_c::checkNoteOff() {
+    MIDIEventTable_c& t = *spare;
+    for (Flags128_c& f : noteFlags)
+        f.clearAll();
+    for (int i = 0; i < t.count; ++i) {
+        const MIDIEvent_c& e = t.events[i];
+        const int note = std::min<int>(e.data1, 127);
+        if (e.isNoteOn() && e.data2 > 0)
+            noteFlags[e.channel & 15].set(note);
+        else if (e.isNoteOn() || e.isNoteOff())
+            noteFlags[e.channel & 15].clear(note);
+    }
+    if (t.count == 0)
+        return;
+    const int lastTime = t.events[t.count - 1].time;
+    for (int c = 0; c < 16; ++c)
+        for (int n = 0; n < 128; ++n)
+            if (noteFlags[c].isSet(n) && t.count < MaxEvents) {
+                MIDIEvent_c& e = t.events[t.count++];
+                e.init();
+                e.store(lastTime, MIDIEvent_c::NoteOffType, static_cast<uint8_t>(c), static_cast<uint8_t>(n), 0);
+            }
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+bool MIDIPlayer_c::importMIDI() {
+    if (paraSet == nullptr)
+        return false;
+    Kel::String_c text;
+    getParaString(0, pFilename, &text);
+    if (text.empty())
+        return true;
+    const Tool::Disk::Path_c path(text);
+    Kel::String_c ext = path.getExt();
+    const Form_t form = ext.toLower() == "mi4" ? Form_t::Mi4 : Form_t::MIDI;
+
+    std::unique_ptr<std::ifstream> in(Tool::Disk::createIFStream(path, true));
+    if (!in || !in->is_open())
+        return false;
+    in->seekg(0, std::ios::end);
+    const std::streamoff end = in->tellg();
+    if (end < 0 || static_cast<uint64_t>(end) > MaxFileBytes)
+        return false;
+    in->seekg(0, std::ios::beg);
+    std::vector<uint8_t> bytes(static_cast<size_t>(end));
+    if (!bytes.empty() && !in->read(reinterpret_cast<char*>(bytes.data()), end))
+        return false;
+    return importMIDIData(bytes.data(), bytes.size(), form);
+}
+
+bool MIDIPlayer_c::importMIDIData(const uint8_t* bytes, size_t size, Form_t form) {
+    MidiBytes_c file(bytes, bytes != nullptr ? size : 0);
+    uint8_t id[4];
+    if (!file.read(id, 4))
+        return false;
+    uint32_t headerBytes = StandardHeaderBytes;
+    if (form == Form_t::MIDI) {
+        if (std::memcmp(id, HeaderId, 4) != 0)
+            return false;
+        uint8_t length[4];
+        if (file.read(length, 4))
+            headerBytes = std::max(bigEndian(length, 4), StandardHeaderBytes);
+    } else {
+        // The strict identifier is the one written; the loose one is read
+        // unless the owner asked for the strict one only.
+        const bool strictMatch = std::memcmp(id, Mi4StrictId, 4) == 0;
+        const bool looseMatch = std::memcmp(id, Mi4Id, 4) == 0;
+        if (!strictMatch && (strictMi4 || !looseMatch))
+            return false;
+    }
+    lastForm = form;
+    // Format and track count (not used), then the division; header bytes
+    // beyond the standard six are passed over.
+    uint8_t fields[StandardHeaderBytes];
+    if (!file.read(fields, StandardHeaderBytes))
+        return true;
+    if (headerBytes - StandardHeaderBytes <= file.left())
+        file.skip(headerBytes - StandardHeaderBytes);
+    MidiBytes_c header(fields, StandardHeaderBytes);
+    header.skip(4);
+    importTimeDivision(header);
+
+    uint8_t chunk[4];
+    while (file.read(chunk, 4))
+        if (std::memcmp(chunk, TrackId, 4) == 0)
+            importTrack(file);
+    return true;
+}
+
+void MIDIPlayer_c::importTimeDivision(MidiBytes_c& file) {
+    uint8_t b[2];
+    if (!file.read(b, 2))
+        return;
+    const uint32_t d = bigEndian(b, 2);
+    const uint32_t ticks = (d & 0x8000u) != 0 ? (d & 0xFFu) : (d & 0x7FFFu);
+    // 960 / d, divided at once: the reciprocal of d x (1/960) in single
+    // precision falls just short of it and truncation then loses a tick
+    // (tick 96 of division 96 would land on 959).
+    tickFactor = so_fdiv(static_cast<float>(TicksPerQuarter), static_cast<float>(ticks));
+}
+
+bool MIDIPlayer_c::readVarLength(MidiBytes_c& file, uint32_t* value) {
+    uint32_t v = 0;
+    uint8_t b = 0;
+    do {
+        if (!file.readByte(b))
+            return false;
+        v = (v << 7) | (b & 0x7Fu);
+    } while ((b & 0x80u) != 0);
+    if (value != nullptr)
+        *value = v;
+    return true;
+}
+
+void MIDIPlayer_c::importTrack(MidiBytes_c& file) {
+    // The track length is not trusted: the events run to their end-of-track
+    // event or to the end of the file.
+    if (!file.skip(4))
+        return;
+    int64_t counter = 0;
+    bool endOfTrack = false;
+    while (!endOfTrack && !file.atEnd()) {
+        uint32_t delta = 0;
+        uint8_t b = 0;
+        if (!readVarLength(file, &delta) || !file.readByte(b))
+            return;
+        const int64_t time = counter + delta;
+        uint8_t status = 0;
+        uint8_t data1 = 0;
+        bool channelEvent = false;
+        if (b < 0x80) {
+            status = runningStatus;
+            data1 = b;
+            channelEvent = true;
+        } else if (b <= ChannelStatusLast) {
+            status = b;
+            if (!file.readByte(data1))
+                return;
+            runningStatus = b;
+            channelEvent = true;
+        } else if (b == MetaStatus) {
+            importMetaEvent(file, &endOfTrack);
+        } else if (b == SysExStart || b == SysExContinue) {
+            skipSysEx(file);
+        }
+        if (channelEvent)
+            importChannelEvent(file, time, status, data1);
+        counter = time;
+    }
+}
+
+void MIDIPlayer_c::importMetaEvent(MidiBytes_c& file, bool* endOfTrack) {
+    uint8_t type = 0;
+    uint32_t length = 0;
+    // Every meta event is passed over by its declared length; a length
+    // beyond the bytes left ends the file.
+    if (!file.readByte(type) || !readVarLength(file, &length) || length > file.left()) {
+        file.stop();
+        return;
+    }
+    switch (type) {
+    case MetaNotice: {
+        std::string text(length, '\0');
+        file.read(reinterpret_cast<uint8_t*>(text.data()), length);
+        notice = Kel::String_c(text);
+        break;
+    }
+    case MetaEndOfTrack:
+        file.skip(length);
+        if (endOfTrack != nullptr)
+            *endOfTrack = true;
+        break;
+    case MetaTimeSignature:
+        if (length >= 4) {
+            file.read(timeSignature, 4);
+            file.skip(length - 4);
+        } else {
+            file.skip(length);
+        }
+        break;
+    default:
+        file.skip(length);
+        break;
+    }
+}
+
+void MIDIPlayer_c::skipSysEx(MidiBytes_c& file) {
+    uint32_t length = 0;
+    if (!readVarLength(file, &length) || length > file.left()) {
+        file.stop();
+        return;
+    }
+    file.skip(length);
+}
+
+void MIDIPlayer_c::importChannelEvent(MidiBytes_c& file, int64_t ticks, uint8_t status, uint8_t data1) {
+    uint8_t data2 = 0;
+    switch (status & 0xF0) {
+    case 0x80:
+    case 0x90: {
+        if (!file.readByte(data2))
+            return;
+        if (spare->count >= MaxEvents)
+            return;
+        const double x = static_cast<double>(ticks) * static_cast<double>(tickFactor);
+        const int time = x > 0.0 ? (x < double{MaxTick} ? static_cast<int>(x) : MaxTick) : 0;
+        storeNote(time, static_cast<uint8_t>(status & 0xF0), static_cast<uint8_t>(status & 0x0F), data1, data2);
+        break;
+    }
+    case 0xA0:
+    case 0xB0:
+    case 0xE0:
+        file.readByte(data2);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void MIDIPlayer_c::codeVarLength(uint8_t* buffer, int* position, int value) {
+    if (value < 0 || buffer == nullptr || position == nullptr)
+        return;
+    uint8_t scratch[MaxVarLengthBytes];
+    int count = 0;
+    codeVarLengthRev(scratch, value, false, &count);
+    for (int i = count - 1; i >= 0; --i)
+        buffer[(*position)++] = scratch[i];
+}
+
+int MIDIPlayer_c::codeVarLengthRev(uint8_t* buffer, int value, bool continuation, int* count) {
+    // Seven bits a group, least significant first; every group but the
+    // first produced carries the continuation bit.
+    auto v = static_cast<uint32_t>(value);
+    int n = 0;
+    do {
+        const bool more = continuation || n > 0;
+        buffer[n++] = static_cast<uint8_t>((v & 0x7Fu) | (more ? 0x80u : 0u));
+        v >>= 7;
+    } while (v != 0 && n < MaxVarLengthBytes);
+    if (count != nullptr)
+        *count = n;
+    return n;
+}
+
+bool MIDIPlayer_c::getMIDIDataPtr(uint8_t** out, int* length, bool mi4) {
+    if (out != nullptr)
+        *out = nullptr;
+    if (length != nullptr)
+        *length = 0;
+    const MIDIEventTable_c& t = *live;
+    if (paraSet == nullptr || t.count == 0 || out == nullptr || length == nullptr)
+        return false;
+
+    const Kel::String_c text = noNotice ? Kel::String_c() : notice;
+    Kel::String_c fileName;
+    getParaString(0, pFilename, &fileName);
+    Kel::String_c name;
+    if (!fileName.empty())
+        name = Tool::Disk::Path_c(fileName).getLeaf().getExtStripped();
+    // Texts longer than a quantity can say are cut.
+    const size_t maxText = 0x0FFFFFFF;
+    const size_t noticeBytes = std::min(text.size(), maxText);
+    const size_t nameBytes = std::min(name.size(), maxText);
+
+    // Everything the file can hold: header, time signature, two texts with
+    // their meta headers, events of at most 5 + 3 bytes, end of track.
+    const size_t capacity = 22 + 8 + (4 + MaxVarLengthBytes + noticeBytes) + (4 + MaxVarLengthBytes + nameBytes) +
+                            static_cast<size_t>(t.count) * (MaxVarLengthBytes + 3) + 4;
+    auto* buffer = static_cast<uint8_t*>(std::malloc(capacity));
+    if (buffer == nullptr)
+        return false;
+
+    int at = 0;
+    auto put = [&](std::initializer_list<uint8_t> bytes) {
+        for (uint8_t b : bytes)
+            buffer[at++] = b;
+    };
+    if (mi4) {
+        std::memcpy(buffer, strictMi4 ? Mi4StrictId : Mi4Id, 4);
+        at = 4;
+    } else {
+        std::memcpy(buffer, HeaderId, 4);
+        at = 4;
+        put({0, 0, 0, 6});
+    }
+    put({0, 0, 0, 1});
+    put({static_cast<uint8_t>(TicksPerQuarter >> 8), static_cast<uint8_t>(TicksPerQuarter & 0xFF)});
+    std::memcpy(buffer + at, TrackId, 4);
+    at += 4;
+    const int lengthAt = at;
+    at += 4;
+    const int trackStart = at;
+
+    put({0, MetaStatus, MetaTimeSignature, 4});
+    put({timeSignature[0], timeSignature[1], timeSignature[2], timeSignature[3]});
+    auto putText = [&](uint8_t type, const Kel::String_c& s, size_t n) {
+        put({0, MetaStatus, type});
+        codeVarLength(buffer, &at, static_cast<int>(n));
+        std::memcpy(buffer + at, s.data(), n);
+        at += static_cast<int>(n);
+    };
+    if (noticeBytes > 0)
+        putText(MetaNotice, text, noticeBytes);
+    if (nameBytes > 0)
+        putText(MetaTrackName, name, nameBytes);
+
+    const int locked = lockChannel.load();
+    int previous = 0;
+    for (int i = 0; i < t.count; ++i) {
+        const MIDIEvent_c& e = t.events[i];
+        codeVarLength(buffer, &at, e.time - previous);
+        previous = e.time;
+        uint8_t status = e.status;
+        if (!channelLess)
+            status = static_cast<uint8_t>(status + (locked >= 0 ? locked : (e.channel & 15)));
+        put({status, e.data1, e.data2});
+    }
+    put({0, MetaStatus, MetaEndOfTrack, 0});
+    putBigEndian32(buffer + lengthAt, static_cast<uint32_t>(at - trackStart));
+    *out = buffer;
+    *length = at;
+    return true;
+}

@@ -1,0 +1,262 @@
+#pragma once
+// The groove player: the note events of one MIDI file, looped over whole
+// bars in time with the host's tempo and transport, handed to the engine's
+// MIDI intake block by block as ordinary note-on and note-off messages.
+// It also reads the groove from standard MIDI files (formats 0 and 1) and
+// from the own "mi4" form, and writes it back as a one-track MIDI file.
+//
+// Threads: loading, parameter changes, clear, map and writing run on the
+// user-interface thread; scheduleEvents, the transport edges and tempo
+// changes on the audio thread. A groove is read into a spare table and
+// swapped in under the player's lock, which guards the table being played,
+// the active notes and the loop position; every holder of that lock keeps
+// it only for a short, bounded step, so the audio thread never waits on a
+// file being read. Note messages leave the player only on the audio thread,
+// which also owns the engine's copy of the host time: all-notes-off and the
+// alignment with the host's bar asked for anywhere else are carried out at
+// the start of the next block.
+
+#include "Source/Synth/MIDIEvent_c.h"
+#include "Source/Synth/Part_c.h"
+#include "base/Lock_c.h"
+#include "base/String_c.h"
+#include "base/Utilities.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// A bounded reader over the bytes of a MIDI file. Every read checks what is
+// left; a read past the end fails and marks the reader as ended.
+class MidiBytes_c {
+public:
+    MidiBytes_c(const uint8_t* data, size_t size) : data(data), size(size) {}
+
+    bool readByte(uint8_t& out) {
+        if (ended || pos >= size) {
+            ended = true;
+            return false;
+        }
+        out = data[pos++];
+        return true;
+    }
+    // n bytes into out (null: passed over). When fewer than n remain the
+    // reader ends: this and every later read fail.
+    bool read(uint8_t* out, size_t n);
+    bool skip(size_t n) { return read(nullptr, n); }
+    // Ends the reader: the rest of the bytes cannot be trusted.
+    void stop() { ended = true; }
+    size_t left() const { return size - pos; }
+    bool atEnd() const { return ended || pos >= size; }
+
+private:
+    const uint8_t* data;
+    size_t size;
+    size_t pos = 0;
+    bool ended = false;
+};
+
+class MIDIPlayer_c : public Part_c {
+public:
+    static constexpr int MaxEvents = MIDIEventTable_c::MaxEvents;
+    static constexpr int MaxActiveNotes = 32;
+    static constexpr int TicksPerQuarter = 960;
+    static constexpr int ParameterCount = 15;
+    // Ticks and frames are held below this bound, so no scaling of a
+    // hostile division or tempo can overflow them.
+    static constexpr int MaxTick = 1 << 30;
+    static constexpr int MaxFrame = 1 << 30;
+    // The largest file read; a larger one is refused as unreadable.
+    static constexpr size_t MaxFileBytes = size_t{16} << 20;
+    // Loop length before one is computed: one bar at 44,100 Hz and 120 BPM.
+    static constexpr int64_t DefaultLoopLength = 88200;
+
+    enum : int {
+        pVersion = 0,
+        pOnOff = 1,
+        pFilename = 2,
+        pFlagChannelLock = 3,
+        pChannelToLock = 4,
+        pName = 5,
+        pTempo = 6,
+        pStyle = 7,
+        pSName = 8,
+        pSTempo = 9,
+        pSStyle = 10,
+        pNameCriteria = 11,
+        pTempoCriteria = 12,
+        pCriteriaMode = 13,
+        pFlagStartStop = 14,
+    };
+
+    // The form of a groove file.
+    enum class Form_t { MIDI, Mi4 };
+
+    // One note sent on and not yet off.
+    struct ActiveNote {
+        uint8_t note = 0;
+        uint8_t velocity = 0;
+        uint8_t channel = 0;  // the event's own channel
+        uint8_t sentOn = 0;   // the channel the note-on went out on
+    };
+
+    MIDIPlayer_c();
+    ~MIDIPlayer_c() override;
+
+    // ---- Part_c ----
+    void setSampleRate(float rate) override;
+    void suspend() override;
+    void getParaSetPtr(ParaSet_c** shared, int sets) override;
+    using Part_c::getParaSetPtr;
+    int getChunkId() override;
+    bool needsBPM() override { return true; }
+    void postprocessParaChange(int set, int parameter) override;
+    void cachePara(CacheReason_t reason, int set, int parameter) override;
+    // The note-off of an active note, on the channel its note-on used.
+    void NoteOff(int frame, int channel, Note_c note) override;
+    using Part_c::NoteOff;
+    void notifyBPMChange() override;
+    // Ready with a sample rate above 10,000 Hz and a host tempo above 10.
+    void checkSetFlagReady() override;
+
+    // ---- Player ----
+    // Binds the player to its engine (with its own parameter set) and sets
+    // the two creation options.
+    virtual void create(Synth* engine, bool clampNoteOffs, bool strictMi4);
+    using Part_c::create;
+    // Empties "Filename" and the table and sends all notes off.
+    virtual void clear();
+    // Aligns the loop position with the host's bar (h: the host's place in
+    // its bar, in frames).
+    virtual void sync(int barLength, int h);
+    // Sets "On/Off" through the parameter path; the engine calls it on the
+    // other players when one is switched.
+    virtual bool syncMIDIPlayers(bool on);
+    virtual void PlaybackStarted();
+    virtual void PlaybackStopped();
+    virtual bool isPlaying();
+    // Sends a note-off for every active note: at once on the audio thread
+    // when the lock is free, otherwise at the start of the next block.
+    virtual void AllNotesOff();
+    // Sets the table being built back to empty and clears the running status.
+    virtual void initEvents();
+    // Moves the table being built to start at 0.
+    virtual void trimEvents();
+    // Stores a note in the table being built, after the events of the same
+    // time or earlier, so events of one time keep their file order.
+    virtual void storeNote(int time, uint8_t type, uint8_t channel, uint8_t data1, uint8_t data2);
+    // Loop length from the table being played (bars <= 0: as many bars as
+    // its events need).
+    virtual void adjustModVal(int bars);
+    // One block of frames: the events due in it go to the engine.
+    virtual void scheduleEvents(int frames);
+    // The groove as a one-track MIDI (or "mi4") file in a buffer from
+    // malloc, which the caller frees; false without events or memory.
+    virtual bool getMIDIDataPtr(uint8_t** out, int* length, bool mi4);
+    virtual bool isRequired(int note);
+    virtual void map(int from, int to);
+    virtual void scheduleEventsRange(int64_t from, int64_t to, int64_t offset);
+    // Frame positions of the table being played at the current tempo.
+    virtual void adjustDeltaFrames();
+    // Appends note-offs for notes the table being built leaves on.
+    virtual void checkNoteOff();
+    virtual void postprocessStart();
+    virtual void NoteOn(int frame, int channel, Note_c note);
+
+    // ---- File reading (into the table being built) ----
+    // Reads the file of "Filename": true for an empty path or a file whose
+    // identifier matched.
+    virtual bool importMIDI();
+    virtual void importTimeDivision(MidiBytes_c& file);
+    virtual void importTrack(MidiBytes_c& file);
+    virtual void importMetaEvent(MidiBytes_c& file, bool* endOfTrack);
+    virtual void skipSysEx(MidiBytes_c& file);
+    virtual void importChannelEvent(MidiBytes_c& file, int64_t ticks, uint8_t status, uint8_t data1);
+    // A variable-length quantity (the low 32 bits); false at the end of
+    // the file.
+    virtual bool readVarLength(MidiBytes_c& file, uint32_t* value);
+    virtual void codeVarLength(uint8_t* buffer, int* position, int value);
+    virtual int codeVarLengthRev(uint8_t* buffer, int value, bool continuation, int* count);
+
+    // Reads a whole file image into the table being built (the steps of
+    // importMIDI after the file is open); false for a wrong identifier.
+    bool importMIDIData(const uint8_t* bytes, size_t size, Form_t form);
+    // Makes the table being built the one being played: frames and loop at
+    // the current tempo; the old table becomes the spare.
+    void publishEvents();
+    // Rebuilds the "Style" and "SStyle" enumerations from style names.
+    void defineStyles(const std::vector<Kel::String_c>& names);
+
+    // Owner options for writing.
+    void setChannelLessWriting(bool on) { channelLess = on; }
+    void setNoNoticeWriting(bool on) { noNotice = on; }
+
+    // ---- Queries (for the owner, the library and tests) ----
+    // The table being played; read it on the user-interface thread only.
+    const MIDIEventTable_c& getEvents() const { return *live; }
+    // The table being built.
+    const MIDIEventTable_c& getBuildEvents() const { return *spare; }
+    int getEventCount() const { return live->count; }
+    int64_t getLoopLength();
+    int64_t getPosition();
+    void setPosition(int64_t frames);
+    int getBars();
+    int getActiveNoteCount();
+    int getLockChannel() const { return lockChannel.load(); }
+    bool isHostPlaying() const { return hostPlaying.load(); }
+    float getTickFactor() const { return tickFactor; }
+    Form_t getLastForm() const { return lastForm; }
+    const uint8_t* getTimeSignature() const { return timeSignature; }
+    const Kel::String_c& getNotice() const { return notice; }
+    const Kel::String_c& getStyleText() const { return styleText; }
+    const Kel::String_c& getSStyleText() const { return sStyleText; }
+    bool clampsNoteOffs() const { return clampNoteOffs; }
+    bool isStrictMi4() const { return strictMi4; }
+
+private:
+    void sendAllNotesOff();
+    // Aligns with the host's bar when a sync is pending (audio thread).
+    void syncToHost();
+    void adjustDeltaFramesOf(MIDIEventTable_c& table);
+    void tellEditorOnOff();
+    void loadGroove();
+
+    // The two event tables: the one being played (read by the audio thread
+    // under the lock) and the spare, in which the user-interface side builds
+    // the next groove.
+    std::unique_ptr<MIDIEventTable_c> tables[2];
+    MIDIEventTable_c* live = nullptr;
+    MIDIEventTable_c* spare = nullptr;
+
+    Lock_c lock;
+    // Under the lock.
+    int64_t position = 0;
+    int64_t loopLength = DefaultLoopLength;
+    int bars = 1;
+    ActiveNote active[MaxActiveNotes];
+    int activeCount = 0;
+
+    std::atomic<bool> playingFlag{false};
+    std::atomic<int> lockChannel{-1};
+    std::atomic<bool> hostPlaying{false};
+    std::atomic<bool> allOffPending{false};
+    std::atomic<bool> syncPending{false};
+
+    bool clampNoteOffs = false;
+    bool strictMi4 = false;
+    bool channelLess = false;
+    bool noNotice = false;
+
+    // Reader state (user-interface thread).
+    float tickFactor = 1.0f;
+    uint8_t runningStatus = 0;
+    uint8_t timeSignature[4] = {4, 2, 24, 8};
+    Kel::String_c notice;
+    Form_t lastForm = Form_t::MIDI;
+    Flags128_c noteFlags[16];
+
+    Kel::String_c styleText;
+    Kel::String_c sStyleText;
+};

@@ -1,0 +1,350 @@
+// Groove files: standard MIDI files of formats 0 and 1 and the "mi4" form
+// read into the groove table (divisions, running status, meta and system
+// events, hostile lengths, hanging notes, a full table) and the groove
+// written back as a one-track MIDI file, byte for byte.
+
+#include "Source/Synth/MIDIPlayer_c.h"
+#include "Source/Synth/tests/MidiFileBuilder.h"
+
+#include "base/ScriptedResponder_c.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <tuple>
+
+using namespace miditest;
+
+namespace {
+
+// time, status type, channel, note, velocity
+using Ev = std::tuple<int, int, int, int, int>;
+
+struct GrooveFile : ::testing::Test {
+    qdvtest::TempDir dir;
+    ScriptedResponder_c script;
+    ScopedResponder_c use{script};
+    MIDIPlayer_c player;
+
+    void SetUp() override { player.getParaSetPtr(nullptr, 1); }
+
+    // Loads the bytes as a file of that name through the "Filename" path.
+    void load(const Bytes& bytes, const std::string& name = "groove.mid") {
+        dir.write(name, asText(bytes));
+        player.setParaCharPtr(0, MIDIPlayer_c::pFilename, dir.file(name).c_str());
+    }
+    std::vector<Ev> table() const {
+        std::vector<Ev> out;
+        const MIDIEventTable_c& t = player.getEvents();
+        for (int i = 0; i < t.count; ++i) {
+            const MIDIEvent_c& e = t.events[i];
+            out.emplace_back(e.time, e.status, e.channel, e.data1, e.data2);
+        }
+        return out;
+    }
+    Bytes written(bool mi4 = false) {
+        uint8_t* data = nullptr;
+        int length = 0;
+        EXPECT_TRUE(player.getMIDIDataPtr(&data, &length, mi4));
+        Bytes out(data, data + length);
+        std::free(data);
+        return out;
+    }
+};
+
+TEST_F(GrooveFile, FormatOneTracksMergeByTimeAndTempoChangesNothing) {
+    Track tempo;
+    tempo.tempo(0, 500000).meta(0, 0x58, {3, 2, 24, 8}).tempo(960, 300000).end();
+    Track kick;
+    kick.on(0, 9, 36, 100).off(480, 9, 36).on(1440, 9, 36, 90).off(480, 9, 36).end();
+    Track hat;
+    hat.on(480, 9, 42, 70).off(240, 9, 42).on(720, 9, 42, 60).off(240, 9, 42).end();
+    load(midiFile(1, 960, {tempo, kick, hat}));
+
+    const std::vector<Ev> expected = {
+        {0, 0x90, 9, 36, 100},   {480, 0x80, 9, 36, 0x40}, {480, 0x90, 9, 42, 70}, {720, 0x80, 9, 42, 0x40},
+        {1440, 0x90, 9, 42, 60}, {1680, 0x80, 9, 42, 0x40}, {1920, 0x90, 9, 36, 90}, {2400, 0x80, 9, 36, 0x40},
+    };
+    EXPECT_EQ(table(), expected);
+    EXPECT_EQ(player.getTimeSignature()[0], 3) << "the time signature is kept for writing";
+    EXPECT_TRUE(script.messages().empty());
+}
+
+TEST_F(GrooveFile, TicksOfAnyDivisionBecome960PerQuarter) {
+    struct Case {
+        int division;
+        uint32_t tick;
+        int expected;
+    };
+    const Case cases[] = {
+        {96, 96, 960},      {480, 480, 960},   {960, 1920, 1920}, {192, 48, 240},
+        {0xE728, 40, 960},  // SMPTE: 40 ticks a frame, read as 40 a quarter
+        {0, 5, MIDIPlayer_c::MaxTick},  // no division: far out, clamped
+        {1, 0xFFFFFFF, MIDIPlayer_c::MaxTick},
+    };
+    for (const Case& c : cases) {
+        Track t;
+        t.on(0, 0, 60, 100).off(c.tick, 0, 60).end();
+        load(midiFile(0, c.division, {t}));
+        ASSERT_EQ(player.getEventCount(), 2) << "division " << c.division;
+        EXPECT_EQ(player.getEvents().events[1].time, c.expected) << "division " << c.division;
+    }
+}
+
+TEST_F(GrooveFile, SilenceBeforeTheFirstNoteIsTrimmed) {
+    Track t;
+    t.on(1920, 0, 60, 100).off(960, 0, 60).end();
+    load(midiFile(0, 960, {t}));
+    EXPECT_EQ(table(), (std::vector<Ev>{{0, 0x90, 0, 60, 100}, {960, 0x80, 0, 60, 0x40}}));
+}
+
+TEST_F(GrooveFile, RunningStatusVelocityZeroAndHangingNotes) {
+    Track t;
+    // 90 24 64, then 26 64 under running status, then 24 00 (a note-on of
+    // velocity 0 is a note-off); note 26 is never closed.
+    t.raw(0, {0x90, 0x24, 0x64}).raw(240, {0x26, 0x64}).raw(240, {0x24, 0x00}).on(480, 1, 50, 30).end();
+    load(midiFile(0, 960, {t}));
+    const std::vector<Ev> expected = {
+        {0, 0x90, 0, 0x24, 0x64}, {240, 0x90, 0, 0x26, 0x64}, {480, 0x80, 0, 0x24, 0},
+        {960, 0x90, 1, 50, 30},   {960, 0x80, 0, 0x26, 0},   {960, 0x80, 1, 50, 0},
+    };
+    EXPECT_EQ(table(), expected) << "closing note-offs at the last event's time, channel by channel";
+}
+
+TEST_F(GrooveFile, EventsOfOneTickKeepTheirFileOrder) {
+    Track t;
+    t.on(0, 0, 60, 100).off(960, 0, 60).on(0, 0, 60, 80).off(960, 0, 60).end();
+    load(midiFile(0, 960, {t}));
+    const std::vector<Ev> expected = {
+        {0, 0x90, 0, 60, 100}, {960, 0x80, 0, 60, 0x40}, {960, 0x90, 0, 60, 80}, {1920, 0x80, 0, 60, 0x40}};
+    EXPECT_EQ(table(), expected) << "the retriggered note must follow the note-off";
+}
+
+TEST_F(GrooveFile, MetaAndSystemEventsArePassedByTheirLength) {
+    Track t;
+    t.on(0, 0, 60, 100)
+        .meta(0, 0x21, {0})                        // port
+        .meta(0, 0x09, {'D', 'e', 'v', 'i', 'c', 'e'})
+        .meta(0, 0x00, {})                         // sequence number of length 0
+        .meta(0, 0x58, {6, 3, 24, 8, 0x99})        // time signature, one byte more
+        .meta(0, 0x02, {'(', 'c', ')', ' ', 'u', 's'})
+        .raw(0, {0xF0, 3, 0x7E, 0x7F, 0xF7})       // system exclusive
+        .raw(0, {0xB0, 7, 100})                    // controller
+        .raw(0, {0xC0, 5})                         // program change
+        .raw(0, {0xE0, 0, 64})                     // pitch bend
+        .off(480, 0, 60)
+        .on(0, 0, 62, 90)
+        .off(480, 0, 62)
+        .end();
+    load(midiFile(0, 960, {t}));
+    const std::vector<Ev> expected = {
+        {0, 0x90, 0, 60, 100}, {480, 0x80, 0, 60, 0x40}, {480, 0x90, 0, 62, 90}, {960, 0x80, 0, 62, 0x40}};
+    EXPECT_EQ(table(), expected);
+    EXPECT_EQ(player.getTimeSignature()[0], 6);
+    EXPECT_EQ(player.getTimeSignature()[1], 3);
+    EXPECT_EQ(player.getNotice(), "(c) us");
+}
+
+// Damaged files: what was read before the damage stays, nothing is read
+// from beyond the bytes that are there, and the load is not a failure.
+TEST_F(GrooveFile, HostileLengthsEndTheTrackWhereTheBytesEnd) {
+    Track good;
+    good.on(0, 0, 60, 100).off(480, 0, 60);
+    const Bytes head = midiFile(0, 960, {good});
+    struct Case {
+        const char* what;
+        Bytes tail;
+    };
+    // Each damaged tail hides a note inside what its length claims.
+    const Case cases[] = {
+        {"meta length beyond the file", {0x00, 0xFF, 0x01, 0x8F, 0xFF, 0x7F, 'a', 0x00, 0x90, 0x50, 0x50}},
+        {"notice length beyond the file", {0x00, 0xFF, 0x02, 0x7F, 'a', 0x00, 0x90, 0x50, 0x50}},
+        {"system exclusive beyond the file", {0x00, 0xF0, 0x85, 0x00, 1, 0x00, 0x90, 0x50, 0x50}},
+        {"delta time cut off", {0x81, 0x80}},
+        {"endless delta time", Bytes(64, 0xFF)},
+        {"note cut after its key", {0x00, 0x90, 0x40}},
+        {"meta type cut off", {0x00, 0xFF}},
+        {"no end of track", {}},
+    };
+    for (const Case& c : cases) {
+        Bytes file = head;
+        file.insert(file.end(), c.tail.begin(), c.tail.end());
+        load(file);
+        EXPECT_TRUE(script.messages().empty()) << c.what;
+        EXPECT_EQ(table(), (std::vector<Ev>{{0, 0x90, 0, 60, 100}, {480, 0x80, 0, 60, 0x40}})) << c.what;
+    }
+    // A header cut inside its fields reads nothing more, and a file of
+    // nothing but "MThd" is read as empty.
+    for (const Bytes& cut : {Bytes(head.begin(), head.begin() + 11), Bytes{'M', 'T', 'h', 'd'}}) {
+        load(cut);
+        EXPECT_EQ(player.getEventCount(), 0);
+        EXPECT_TRUE(script.messages().empty());
+    }
+}
+
+TEST_F(GrooveFile, LongHeaderIsPassedOver) {
+    Track t;
+    t.on(0, 0, 60, 100).off(480, 0, 60).end();
+    Bytes file = midiFile(0, 480, {t});
+    file[7] = 8;  // two bytes more than the standard header
+    file.insert(file.begin() + 14, {0xAB, 0xCD});
+    load(file);
+    EXPECT_EQ(table(), (std::vector<Ev>{{0, 0x90, 0, 60, 100}, {960, 0x80, 0, 60, 0x40}}));
+}
+
+TEST_F(GrooveFile, Mi4FormAndWrongIdentifiers) {
+    Track t;
+    t.on(0, 9, 36, 100).off(960, 9, 36).end();
+    const Bytes midi = midiFile(0, 960, {t});
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"Groove.MI4", mi4File(midi, 0x55), true},
+        {"other.mi4", mi4File(midi, 0x51), true},
+        {"Groove.MI4", midi, false},  // "MThd" under the mi4 name
+        {"Groove.mid", mi4File(midi), false},
+        {"Groove.mid", {'R', 'I', 'F', 'F', 0, 0, 0, 4}, false},
+        {"tiny.mid", {'M', 'T'}, false},
+    };
+    for (const Case& c : cases) {
+        script.clear();
+        load(c.bytes, c.name);
+        EXPECT_EQ(player.getEventCount(), c.loads ? 2 : 0) << c.name;
+        if (c.loads) {
+            EXPECT_TRUE(script.messages().empty()) << c.name;
+        } else {
+            ASSERT_EQ(script.messages().size(), 1u) << c.name;
+            EXPECT_EQ(script.messages()[0].heading, "MIDI Import failed");
+            EXPECT_EQ(script.messages()[0].text, dir.file(c.name));
+        }
+    }
+    EXPECT_EQ(player.getLastForm(), MIDIPlayer_c::Form_t::Mi4);
+
+    // A file that is not there fails the same way; an empty name reads nothing.
+    script.clear();
+    player.setParaCharPtr(0, MIDIPlayer_c::pFilename, dir.file("missing.mid").c_str());
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0].heading, "MIDI Import failed");
+    player.setParaCharPtr(0, MIDIPlayer_c::pFilename, "");
+    EXPECT_EQ(script.messages().size(), 1u);
+    EXPECT_TRUE(player.importMIDI());
+}
+
+TEST(GrooveFileStrict, StrictPlayerReadsOnlyTheWrittenIdentifier) {
+    MIDIPlayer_c player;
+    player.create(nullptr, true, true);
+    player.getParaSetPtr(nullptr, 1);
+    Track t;
+    t.on(0, 0, 36, 100).off(960, 0, 36).end();
+    const Bytes midi = midiFile(0, 960, {t});
+    const Bytes strict = mi4File(midi, 0x51);
+    const Bytes loose = mi4File(midi, 0x55);
+    EXPECT_TRUE(player.importMIDIData(strict.data(), strict.size(), MIDIPlayer_c::Form_t::Mi4));
+    EXPECT_FALSE(player.importMIDIData(loose.data(), loose.size(), MIDIPlayer_c::Form_t::Mi4));
+}
+
+TEST_F(GrooveFile, FullTableTakesNoFurtherNoteNorClosingNoteOff) {
+    Track t;
+    t.on(0, 0, 1, 100);  // never closed
+    for (int i = 0; i < MIDIPlayer_c::MaxEvents + 10; ++i)
+        t.on(1, 1, 60, 100);
+    t.end();
+    load(midiFile(0, 960, {t}));
+    ASSERT_EQ(player.getEventCount(), MIDIPlayer_c::MaxEvents);
+    const MIDIEvent_c& last = player.getEvents().events[MIDIPlayer_c::MaxEvents - 1];
+    EXPECT_TRUE(last.isNoteOn()) << "no note-off is appended to a full table";
+    EXPECT_EQ(last.time, MIDIPlayer_c::MaxEvents - 1);
+}
+
+TEST_F(GrooveFile, QuantitiesAreCodedMostSignificantGroupFirst) {
+    struct Case {
+        int value;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {0, {0x00}}, {127, {0x7F}}, {128, {0x81, 0x00}}, {960, {0x87, 0x40}},
+        {0x3FFF, {0xFF, 0x7F}}, {0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}}, {0x7FFFFFFF, {0x87, 0xFF, 0xFF, 0xFF, 0x7F}},
+        {-1, {}},
+    };
+    for (const Case& c : cases) {
+        uint8_t buffer[8] = {};
+        int at = 1;
+        player.codeVarLength(buffer, &at, c.value);
+        EXPECT_EQ(Bytes(buffer + 1, buffer + at), c.bytes) << c.value;
+        MidiBytes_c in(buffer + 1, static_cast<size_t>(at - 1));
+        uint32_t back = 0;
+        if (!c.bytes.empty()) {
+            ASSERT_TRUE(player.readVarLength(in, &back));
+            EXPECT_EQ(back, static_cast<uint32_t>(c.value));
+        }
+    }
+}
+
+// One note-on at 0 and its note-off at 960 on channel 9.
+struct WrittenGroove : GrooveFile {
+    void SetUp() override {
+        GrooveFile::SetUp();
+        Track t;
+        t.on(0, 9, 38, 101).raw(960, {0x89, 38, 0}).end();
+        load(midiFile(0, 960, {t}), "Funky Drummer.mid");
+        player.setParaOn(0, MIDIPlayer_c::pFlagChannelLock, false);
+    }
+    static Bytes expected(bool mi4, uint8_t onStatus, uint8_t offStatus) {
+        Bytes out;
+        if (mi4) {
+            out = {0x55, 0x55, 0x55, 0x55};
+        } else {
+            out = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
+        }
+        const Bytes track = {0x00, 0xFF, 0x58, 0x04, 4, 2, 24, 8,
+                             0x00, 0xFF, 0x03, 13, 'F', 'u', 'n', 'k', 'y', ' ', 'D', 'r', 'u', 'm', 'm', 'e', 'r',
+                             0x00, onStatus, 38, 101, 0x87, 0x40, offStatus, 38, 0x00,
+                             0x00, 0xFF, 0x2F, 0x00};
+        out.insert(out.end(), {0, 0, 0, 1, 0x03, 0xC0, 'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(track.size())});
+        out.insert(out.end(), track.begin(), track.end());
+        return out;
+    }
+};
+
+TEST_F(WrittenGroove, IsByteExactInBothForms) {
+    EXPECT_EQ(written(false), expected(false, 0x99, 0x89));
+    EXPECT_EQ(written(true), expected(true, 0x99, 0x89));
+}
+
+TEST_F(WrittenGroove, StatusBytesFollowTheLockAndTheChannelLessOption) {
+    player.setParaOn(0, MIDIPlayer_c::pFlagChannelLock, true);
+    player.setParaVal(0, MIDIPlayer_c::pChannelToLock, 2);
+    EXPECT_EQ(written(), expected(false, 0x92, 0x82));
+    player.setChannelLessWriting(true);
+    EXPECT_EQ(written(), expected(false, 0x90, 0x80));
+}
+
+TEST_F(WrittenGroove, NoticeIsWrittenUnlessSwitchedOffAndReadsBack) {
+    Track t;
+    t.meta(0, 0x02, {'m', 'i', 'n', 'e'}).on(0, 9, 38, 101).raw(960, {0x89, 38, 0}).end();
+    load(midiFile(0, 960, {t}), "Funky Drummer.mid");
+    const Bytes withNotice = written();
+    const Bytes notice = {0x00, 0xFF, 0x02, 4, 'm', 'i', 'n', 'e'};
+    EXPECT_EQ(Bytes(withNotice.begin() + 30, withNotice.begin() + 38), notice);
+    player.setNoNoticeWriting(true);
+    EXPECT_EQ(written(), expected(false, 0x99, 0x89));
+
+    // What is written reads back to the same table.
+    const auto before = table();
+    load(withNotice, "again.mid");
+    EXPECT_EQ(table(), before);
+}
+
+TEST_F(GrooveFile, NothingIsWrittenForAnEmptyTable) {
+    uint8_t* data = reinterpret_cast<uint8_t*>(&player);
+    int length = 5;
+    EXPECT_FALSE(player.getMIDIDataPtr(&data, &length, false));
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(length, 0);
+}
+
+} // namespace

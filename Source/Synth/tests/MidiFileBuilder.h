@@ -1,0 +1,85 @@
+#pragma once
+// Builds standard MIDI files byte by byte for the groove tests: tracks of
+// delta-timed events and a header of any format and division.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace miditest {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void appendVarLength(Bytes& out, uint32_t v) {
+    uint8_t groups[5];
+    int n = 0;
+    do {
+        groups[n++] = static_cast<uint8_t>(v & 0x7F);
+        v >>= 7;
+    } while (v != 0);
+    for (int i = n - 1; i >= 0; --i)
+        out.push_back(static_cast<uint8_t>(groups[i] | (i > 0 ? 0x80 : 0)));
+}
+
+inline void appendBigEndian(Bytes& out, uint32_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// One track's events; each call appends one event after a delta time.
+struct Track {
+    Bytes body;
+
+    Track& raw(uint32_t delta, std::initializer_list<uint8_t> bytes) {
+        appendVarLength(body, delta);
+        body.insert(body.end(), bytes);
+        return *this;
+    }
+    Track& on(uint32_t delta, int channel, int note, int velocity) {
+        return raw(delta, {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(note),
+                           static_cast<uint8_t>(velocity)});
+    }
+    Track& off(uint32_t delta, int channel, int note) {
+        return raw(delta, {static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(note), 0x40});
+    }
+    Track& meta(uint32_t delta, uint8_t type, const Bytes& data) {
+        appendVarLength(body, delta);
+        body.push_back(0xFF);
+        body.push_back(type);
+        appendVarLength(body, static_cast<uint32_t>(data.size()));
+        body.insert(body.end(), data.begin(), data.end());
+        return *this;
+    }
+    Track& tempo(uint32_t delta, uint32_t microsPerQuarter) {
+        return meta(delta, 0x51, {static_cast<uint8_t>(microsPerQuarter >> 16),
+                                  static_cast<uint8_t>(microsPerQuarter >> 8), static_cast<uint8_t>(microsPerQuarter)});
+    }
+    Track& end(uint32_t delta = 0) { return meta(delta, 0x2F, {}); }
+};
+
+// "MThd" with length 6, then the tracks as "MTrk" chunks.
+inline Bytes midiFile(int format, int division, const std::vector<Track>& tracks) {
+    Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
+    appendBigEndian(out, static_cast<uint32_t>(format), 2);
+    appendBigEndian(out, static_cast<uint32_t>(tracks.size()), 2);
+    appendBigEndian(out, static_cast<uint32_t>(division), 2);
+    for (const Track& t : tracks) {
+        out.insert(out.end(), {'M', 'T', 'r', 'k'});
+        appendBigEndian(out, static_cast<uint32_t>(t.body.size()), 4);
+        out.insert(out.end(), t.body.begin(), t.body.end());
+    }
+    return out;
+}
+
+// The same groove in the "mi4" form: the identifier in place of "MThd" and
+// its length.
+inline Bytes mi4File(const Bytes& midi, uint8_t last = 0x55) {
+    Bytes out = {0x55, 0x55, 0x55, last};
+    out.insert(out.end(), midi.begin() + 8, midi.end());
+    return out;
+}
+
+inline std::string asText(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+} // namespace miditest

@@ -1,0 +1,62 @@
+#pragma once
+// The base of the drum models: the pitch modulation input and its factor,
+// the frame counter that drives the control tick, the sounding flag, and the
+// quick fade-out through up to two (rate, level) pairs of the model.
+
+#include "dsp/Generator_c.h"
+
+#include <cstdint>
+
+class ADrumBase_c : public Generator_c {
+public:
+    // A quick fade reaches silence in 1 / QuickFadeRate seconds (5 ms).
+    static constexpr float QuickFadeRate = 200.0f;
+    // Pitch factors run from 2^-4 to 2^4.
+    static constexpr float MaxPitchFactor = 16.0f;
+
+    // The fade pairs: the model's envelope step (added to the level every
+    // frame) and its level; either pair may be null.
+    ADrumBase_c(float* rate1, float* level1, float* rate2, float* level2);
+
+    using Generator_c::create;
+    using Generator_c::prepProc;
+
+    // Binds the pitch modulation input; null keeps the earlier binding.
+    void create(float* pitchMod);
+
+    void quickFadeOut() override;
+    void prepProc(int instrument, Note_c note, bool flag) override;
+    // Pitch factor = 2^(4 v) of the input value v, v limited to -1..1.
+    void modulateOTO() override;
+
+    float getPitchFactor() const { return pitchFactor; }
+    bool isSounding() const { return sounding; }
+    uint32_t getFrameCounter() const { return frameCounter; }
+
+protected:
+    // Binds fade pair 0 or 1 after construction, for envelope members the
+    // constructor's initialiser list cannot reach yet.
+    void setFadePair(int pair, float* rate, float* level) {
+        if (pair == 0 || pair == 1) {
+            fadeRate[pair] = rate;
+            fadeLevel[pair] = level;
+        }
+    }
+
+    // Counts one frame; true when the frame is a control tick (every 8th
+    // frame from note start).
+    bool controlTick() { return (frameCounter++ & 7u) == 0; }
+
+    float* pitchModIn = nullptr;
+    float pitchFactor = 1.0f;
+    uint32_t frameCounter = 0;
+    bool sounding = false;
+
+private:
+    float* fadeRate[2];
+    float* fadeLevel[2];
+};
+
+// The pitch factor of a pitch modulation value v: 2^(4 v) with v raised to
+// at least -1; 16 above 1.
+float drumPitchFactor(float v);

@@ -1,0 +1,177 @@
+#pragma once
+// Building blocks shared by the drum models: the noise generator, the
+// half-wave oscillator with its wave shapes, the shaper, the pitch sweep,
+// the body delay and a lock-free random source for per-note seeds.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace drum {
+
+// A four-character block id, the first character in the most significant
+// byte.
+constexpr int chunkId(const char (&id)[5]) {
+    return static_cast<int>((uint32_t(uint8_t(id[0])) << 24) | (uint32_t(uint8_t(id[1])) << 16) |
+                            (uint32_t(uint8_t(id[2])) << 8) | uint32_t(uint8_t(id[3])));
+}
+
+// Linear congruential noise: x = x * 196314165 + 907633515 (mod 2^32),
+// read as x * 2^-31 - 1, a value in [-1, 1].
+class Noise_c {
+public:
+    static constexpr uint32_t Multiplier = 196314165u;
+    static constexpr uint32_t Increment = 907633515u;
+
+    void seed(uint32_t s) { x = s; }
+    uint32_t state() const { return x; }
+    float next() {
+        x = x * Multiplier + Increment;
+        return static_cast<float>(x) * 0x1p-31f - 1.0f;
+    }
+
+private:
+    uint32_t x = 0;
+};
+
+// A phase running from 0 to 1 once per half period with the sign of the
+// current half; an increment of 2 f / rate gives frequency f. The sign starts
+// at -1. The wrap subtracts 1 once per frame, so every owner keeps the
+// increment at or below 1 (limitIncrement), which bounds the phase.
+struct HalfWave_c {
+    static constexpr float MaxIncrement = 1.0f;
+
+    float phase = 0.0f;
+    float increment = 0.0f;
+    float sign = -1.0f;
+
+    void start(float startPhase, float inc) {
+        phase = startPhase;
+        increment = inc;
+        sign = -1.0f;
+    }
+    // Steps the phase; a phase above 1 wraps and flips the sign.
+    void step() {
+        phase += increment;
+        if (phase > 1.0f) {
+            phase -= 1.0f;
+            sign = -sign;
+        }
+    }
+    // The same, wrapping already when the phase reaches 1.
+    void stepAtOne() {
+        phase += increment;
+        if (phase >= 1.0f) {
+            phase -= 1.0f;
+            sign = -sign;
+        }
+    }
+};
+
+// Values this small are inaudible; held at 0 they keep exponential
+// envelopes and high powers of small levels out of the subnormal range,
+// where arithmetic is slow.
+constexpr float Negligible = 1e-30f;
+inline float flushTiny(float x) { return std::fabs(x) < Negligible ? 0.0f : x; }
+
+inline float limitIncrement(float inc) { return std::min(HalfWave_c::MaxIncrement, inc); }
+
+// 1 - (2p - 1)^2: 0 at the ends of a half period, 1 in the middle.
+inline float parabola(float p) {
+    const float u = 2.0f * p - 1.0f;
+    return 1.0f - u * u;
+}
+
+// 2p up to the middle of the half period, then 2 - 2p.
+inline float triangle(float p) { return p < 0.5f ? 2.0f * p : 2.0f - 2.0f * p; }
+
+// The gain a "Wave shape" value s (0..999) applies before the wave is
+// limited to 1: 1 + 99 (s / 999)^2, so 1 at 0 and 100 at 999.
+inline float shaperFactor(float s) {
+    const float u = s / 999.0f;
+    return 1.0f + 99.0f * u * u;
+}
+
+// Highest frequency, as a share of the sample rate, a pitch sweep may start
+// from.
+constexpr float SweepCeiling = 0.45f;
+
+// A depth factor limited so that baseFrequency * depth stays at or below
+// 0.45 times the sample rate.
+inline float limitSweepDepth(float depth, float baseFrequency, float sampleRate) {
+    if (depth * baseFrequency > SweepCeiling * sampleRate)
+        return SweepCeiling * sampleRate / baseFrequency;
+    return depth;
+}
+
+// A falling pitch: progress q grows from 0 by 1/N per frame for N frames;
+// the oscillator increment is base D (1 - q^e) + base q^e, falling from D
+// times the base to the base.
+struct PitchSweep_c {
+    int framesLeft = 0;
+    float progress = 0.0f;
+    float step = 0.0f;
+    float exponent = 1.0f;
+    float base = 0.0f;
+    float depth = 1.0f;
+
+    void start(float baseIncrement, float depthFactor, int frames, float exp) {
+        base = baseIncrement;
+        depth = depthFactor;
+        exponent = exp;
+        framesLeft = std::max(frames, 0);
+        step = frames > 0 ? 1.0f / static_cast<float>(frames) : 0.0f;
+        progress = 0.0f;
+    }
+    float increment() const {
+        const float qe = std::pow(progress, exponent);
+        return base * depth * (1.0f - qe) + base * qe;
+    }
+    void advance() {
+        if (framesLeft > 0) {
+            --framesLeft;
+            progress += step;
+        }
+    }
+};
+
+// A linear amplitude envelope of an attack stage (0 up to 1) and a decay
+// stage (down to 0); the models shape its level into their own gain curves.
+struct AttackDecay_c {
+    enum Stage_t { Attack, Decay, Finished };
+
+    Stage_t stage = Finished;
+    float level = 0.0f;
+    float attackStep = 0.0f;
+    float decayStep = 0.0f;
+
+    // Times in milliseconds; no attack starts in the decay stage at level 1.
+    void start(float attackMs, float decayMs, float sampleRate) {
+        stage = Attack;
+        level = 0.0f;
+        if (attackMs > 0.0f)
+            attackStep = 1000.0f / (attackMs * sampleRate);
+        else {
+            level = 1.0f;
+            stage = Decay;
+        }
+        decayStep = -1000.0f / (sampleRate * decayMs);
+    }
+    bool finished() const { return stage == Finished; }
+};
+
+// The starting phase of a body delay of `ms` milliseconds: the oscillator
+// stays silent while the phase, counting up by 1 per frame, is negative.
+// Worked out in double precision, so that whole frames stay whole (10 ms at
+// 44.1 kHz is 441 frames, not 441.00003).
+inline float bodyDelayPhase(float ms, float sampleRate) {
+    return static_cast<float>(-(static_cast<double>(ms) * 0.001 * static_cast<double>(sampleRate)));
+}
+
+// A random value 0 .. 2^31 - 1 for per-note seeds, safe on the audio thread:
+// one atomic step and a bit mix, never a lock.
+int noteRandom();
+// Restarts the sequence of noteRandom (an engine seeds it with the time).
+void seedNoteRandom(uint32_t seed);
+
+} // namespace drum

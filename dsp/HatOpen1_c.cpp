@@ -1,0 +1,114 @@
+// The hi-hats: parameters, note start and rendering.
+
+#include "dsp/HatOpen1_c.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+HatOpen1_c::HatOpen1_c() : ADrumBase_c(&noiseStep, &noiseLevel, nullptr, nullptr) {}
+
+void HatOpen1_c::create(bool closedHat, float* pitchMod) {
+    ADrumBase_c::create(pitchMod);
+    closed = closedHat;
+}
+
+void HatOpen1_c::getParaSetPtr(ParaSet_c** shared, int sets) {
+    createParaSet(shared, sets, ParameterCount);
+    if (paraSet == nullptr || !paraSet->isValid() || paraSet->getParaDefined())
+        return;
+    Parameter_c* p = paraSet->getParaPtr(0);
+    if (closed) {
+        p[NFltCutoff].createNum("N-Flt.Cutoff", "Hz", 0.0f, 5500, 22000, 0, 20000);
+        p[NEnvDecay].createNum("N-Env decay", "ms", 0.0f, 10, 110, 0, 40);
+        p[NFltRes].createNum("N-Flt.Res.", "%", 0.0f, 30, 90, 0, 60);
+        p[NFltDepth].createNum("N-Flt.Depth.", "%", 0.0f, -20, 60, 0, 25);
+        p[RelHPCutoff].createNum("rel HP Cutoff", "%", 0.0f, 125, 990, 3, 350);
+        p[NEnvShape].createNum("N-Env shape", "", 0.0f, 1, 5, 0, 1);
+    } else {
+        p[NFltCutoff].createNum("N-Flt.Cutoff", "Hz", 0.0f, 5500, 22000, 0, 14000);
+        p[NEnvDecay].createNum("N-Env decay", "ms", 0.0f, 150, 1200, 0, 400);
+        p[NFltRes].createNum("N-Flt.Res.", "%", 0.0f, 20, 80, 0, 50);
+        p[NFltDepth].createNum("N-Flt.Depth.", "%", 0.0f, -20, 20, 0, 0);
+        p[RelHPCutoff].createNum("rel HP Cutoff", "%", 0.0f, 125, 990, 3, 300);
+        p[NEnvShape].createNum("N-Env shape", "", 0.0f, 1, 5, 0, 3);
+    }
+    paraSet->spreadPara();
+}
+
+void HatOpen1_c::setUpFilter(float cutoff) {
+    const float sr = sampleRate;
+    if (!(sr > 1000.0f))
+        return;
+    float fc = cutoff;
+    float ratio = 1.0f;
+    if (fc > 0.49f * sr) {
+        ratio = fc / (0.49f * sr);
+        fc = 0.49f * sr;
+    }
+    lp1 = lp2 = feedback = integrator = 0.0f;
+    const float s = std::sin(fc * std::numbers::pi_v<float> / sr);
+    const float depth = renderRow[NFltDepth].getReal();
+    depthNegative = depth < 0.0f;
+    const float d = std::fabs(depth) / 100.0f;
+    c0 = (1.0f - d) * s;
+    dc = s * d;
+    hpRatio = ratio * renderRow[RelHPCutoff].getReal();
+    hpState = 0.0f;
+}
+
+void HatOpen1_c::prepProc(int instrument, Note_c n, bool flag) {
+    ADrumBase_c::prepProc(instrument, n, flag);
+    if (renderRow == nullptr)
+        return;
+    const Parameter_c* p = renderRow;
+    noiseSeed = closed ? ClosedNoiseSeed : static_cast<uint32_t>(drum::noteRandom() % OpenNoiseSeedRange);
+    noise.seed(noiseSeed);
+    noiseLevel = 1.0f;
+    noiseStep = -1.0f / (p[NEnvDecay].getReal() * 0.001f * sampleRate);
+    resonance = 0.95f * std::sqrt(p[NFltRes].getReal() / 100.0f);
+    setUpFilter(p[NFltCutoff].getReal());
+    shapeExponent = p[NEnvShape].getVal();
+}
+
+void HatOpen1_c::modulateOTO() {
+    ADrumBase_c::modulateOTO();
+    if (renderRow != nullptr)
+        setUpFilter(pitchFactor * renderRow[NFltCutoff].getReal());
+}
+
+float HatOpen1_c::getNoiseSample() {
+    const float x = noise.next();
+    noiseLevel += noiseStep;
+    float e = 1.0f;
+    for (int i = 0; i < shapeExponent; ++i)
+        e *= noiseLevel;
+    e = drum::flushTiny(e);
+    const float g = c0 + dc * (depthNegative ? 1.0f - e : e);
+    lp1 += (x - lp1) * g;
+    lp2 += (lp1 - lp2) * g;
+    const float u = (lp2 - integrator) * g + feedback;
+    integrator += u;
+    feedback = u * resonance;
+    const float open = 1.0f - g;
+    const float z = integrator * (1.0f + 4.0f * open * open);
+    const float y = z - hpState;
+    // The highpass cutoff follows the lowpass coefficient; the ratio can be
+    // large after a raised cutoff, so the coefficient is held below 1.
+    hpState += std::min(MaxHighpassCoef, g * hpRatio) * y;
+    const float out = y * e;
+    if (noiseLevel < 0.0f) {
+        sounding = false;
+        noiseLevel = 0.0f;
+        noiseStep = 0.0f;
+    }
+    return out;
+}
+
+bool HatOpen1_c::render(int frames) {
+    RenderScope_c scope(*this);
+    if (!scope.entered() || !sounding)
+        return true;
+    renderFrames(frames, [this] { return getNoiseSample(); });
+    return !sounding;
+}

@@ -1,0 +1,105 @@
+// "Kick 2": parameters, note start and rendering.
+
+#include "dsp/Kick1_c.h"
+
+#include <algorithm>
+#include <cmath>
+
+Kick1_c::Kick1_c() : ADrumBase_c(&decayStep, &level, nullptr, nullptr) {}
+
+void Kick1_c::getParaSetPtr(ParaSet_c** shared, int sets) {
+    createParaSet(shared, sets, ParameterCount);
+    if (paraSet == nullptr || !paraSet->isValid() || paraSet->getParaDefined())
+        return;
+    Parameter_c* p = paraSet->getParaPtr(0);
+    p[WaveShape].createNum("Wave shape", "", 0.0f, 80, 160, 0, 100);
+    p[BaseFreq].createNum("Base freq.", "Hz", 2.0f, 20, 120, 0, 55);
+    p[PEnvDepth].createNum("P-Env depth", "", 0.0f, 28, 76, 0, 52);
+    p[PEnvDecay].createNum("P-Env decay", "ms", 1.0f, 50, 250, 0, 75);
+    p[PEnvShape].createNum("P-Env shape", "", 0.0f, 8, 28, 0, 16);
+    p[AEnvDecay].createNum("A-Env decay", "ms", 1.0f, 85, 300, 0, 180);
+    p[AEnvShape].createNum("A-Env shape", "", 0.0f, 0, 1, 0, 0);
+    p[NVolume].createVolume("N-Volume", -21, 3, -45, true);
+    p[BodyDelay].createNum("Body delay", "ms", 2.0f, 0, 100, 1, 0);
+    p[OscPhase].createNum("Osc Phase", "%", 2.0f, 0, 100, 2, 0);
+    paraSet->spreadPara();
+}
+
+void Kick1_c::prepProc(int instrument, Note_c n, bool flag) {
+    ADrumBase_c::prepProc(instrument, n, flag);
+    if (renderRow == nullptr)
+        return;
+    const Parameter_c* p = renderRow;
+    const float sr = sampleRate;
+    velocityGain = 0.007874016f * static_cast<float>(note.velocity);
+    baseFreq = p[BaseFreq].getReal();
+    startPhase = p[OscPhase].getReal();
+    float phase = drum::bodyDelayPhase(p[BodyDelay].getReal(), sr);
+    if (phase >= 0.0f)
+        phase = startPhase;
+    shaper = drum::shaperFactor(p[WaveShape].getReal());
+    const float base = 2.0f * baseFreq / sr;
+    osc.start(phase, drum::limitIncrement(base));
+    const float depth = std::pow(1.0594631433486938f, p[PEnvDepth].getReal());
+    const auto sweepFrames = static_cast<int>(p[PEnvDecay].getReal() * 0.001f * sr);
+    sweep.start(base, drum::limitSweepDepth(depth, baseFreq, sr), sweepFrames, 1.0f / p[PEnvShape].getReal());
+    level = 1.0f;
+    finished = false;
+    decayStep = -1.0f / (0.001f * p[AEnvDecay].getReal() * sr);
+    noiseOn = p[NVolume].getGain() != 0.0f;
+    noiseGain = p[NVolume].getGain();
+    noiseSeed = static_cast<uint32_t>(drum::noteRandom() % NoiseSeedRange);
+    noise.seed(noiseSeed);
+    noiseCoef = std::sin(NoiseCorner / sr);
+    noiseState = 0.0f;
+}
+
+void Kick1_c::modulateOTO() {
+    ADrumBase_c::modulateOTO();
+    if (renderRow == nullptr)
+        return;
+    const float sr = sampleRate;
+    const float f = pitchFactor;
+    osc.increment = drum::limitIncrement(osc.increment * f);
+    sweep.base *= f;
+    if (sweep.depth * baseFreq * f > drum::SweepCeiling * sr)
+        sweep.depth = drum::SweepCeiling * sr / (baseFreq * f);
+    noiseCoef = std::sin(f * NoiseCorner / sr);
+    noiseGain *= std::pow(f, -0.5f);
+}
+
+float Kick1_c::nextFrame() {
+    if (finished)
+        return 0.0f;
+    float tone = 0.0f;
+    if (osc.phase < 0.0f) {
+        osc.phase += 1.0f;
+        if (osc.phase >= 0.0f)
+            osc.phase = startPhase;
+    } else {
+        if (controlTick())
+            osc.increment = drum::limitIncrement(sweep.increment());
+        const float w = drum::triangle(osc.phase) * shaper;
+        level += decayStep;
+        if (level <= 0.0f)
+            finished = true;
+        sweep.advance();
+        tone = level * std::min(1.0f, w) * osc.sign;
+        osc.step();
+    }
+    if (noiseOn) {
+        noiseState += (noise.next() - noiseState) * noiseCoef;
+        tone += level * level * noiseState * noiseGain;
+    }
+    return tone * velocityGain;
+}
+
+bool Kick1_c::render(int frames) {
+    RenderScope_c scope(*this);
+    if (!scope.entered())
+        return true;
+    if (sounding)
+        renderFrames(frames, [this] { return nextFrame(); });
+    sounding = !finished;
+    return finished;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// "Claps": a train of 2 to 8 short bursts of band-limited noise (three
+// highpasses and two lowpasses) with fixed gaps, the last burst with its own
+// release. Fixed noise seed, so every note sounds the same.
+
+#include "dsp/ADrumBase_c.h"
+#include "dsp/DrumBlocks.h"
+
+class TqClaps_c : public ADrumBase_c {
+public:
+    static constexpr int ChunkId = drum::chunkId("GP02");
+    static constexpr uint32_t NoiseSeed = 22222;
+    static constexpr int MaxBursts = 8;
+    // Gaps after bursts 0 to 6 in milliseconds at a gap scaling of 100 %.
+    static constexpr float GapMs[MaxBursts - 1] = {10, 12, 7, 9, 11, 8, 10};
+    static constexpr float MaxCutoff = 8000.0f;
+
+    enum Param_t { Version, OffOn, Claps, Decays, GapScaling, Release, EnvShape, Cutoff, ParameterCount };
+
+    TqClaps_c();
+
+    using ADrumBase_c::prepProc;
+
+    void getParaSetPtr(ParaSet_c** shared, int sets) override;
+    int getChunkId() override { return ChunkId; }
+    void prepProc(int instrument, Note_c note, bool flag) override;
+    void modulateOTO() override;
+    bool render(int frames) override;
+    // Jumps to the last burst and fades it out in 5 ms.
+    void quickFadeOut() override;
+
+private:
+    float getClapsSample();
+    void setCutoff(float fc);
+
+    drum::Noise_c noise;
+    float envLevel = 0.0f;
+    float curve = 1.0f;
+    float envShape = 1.0f;
+    float coef = 0.0f;
+    float state[5] = {};
+    int burst = 0;
+    int burstCount = 0;
+    int framesLeft = 0;
+    float burstStep[MaxBursts] = {};
+    int burstLength[MaxBursts] = {};
+};

@@ -1,0 +1,121 @@
+// "Kick 1": parameters, note start and rendering.
+
+#include "dsp/TqKick_c.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+TqKick_c::TqKick_c() : ADrumBase_c(&noiseStep, &noiseLevel, nullptr, nullptr) {
+    setFadePair(1, &amp.decayStep, &amp.level);
+}
+
+void TqKick_c::getParaSetPtr(ParaSet_c** shared, int sets) {
+    createParaSet(shared, sets, ParameterCount);
+    if (paraSet == nullptr || !paraSet->isValid() || paraSet->getParaDefined())
+        return;
+    Parameter_c* p = paraSet->getParaPtr(0);
+    p[Version].createNum("Version", "", 0.0f, 200, 9900, 2, 200);
+    p[OffOn].createOnOff("OffOn", 1);
+    p[Waveform].createEnu("Waveform", "", 0, 1, 4, 0, "SineTri ");
+    p[WaveShape].createNum("Wave shape", "", 2.0f, 0, 999, 0, 0);
+    p[BaseFreq].createNum("Base freq.", "Hz", 2.0f, 20, 120, 0, 20);
+    p[PEnvDepth].createNum("P-Env depth", "", 0.0f, 0, 96, 0, 64);
+    p[PEnvDecay].createNum("P-Env decay", "ms", 1.0f, 1, 999, 0, 300);
+    p[PEnvShape].createNum("P-Env shape", "", 0.0f, 1, 32, 0, 16);
+    p[AEnvAttack].createNum("A-Env attack", "ms", 0.0f, 0, 99, 1, 0);
+    p[AEnvDecay].createNum("A-Env decay", "ms", 1.0f, 15, 999, 0, 300);
+    p[NVolume].createVolume("N-Volume", -60, 12, -301, true);
+    p[NFltCutoff].createNum("N-Flt.Cutoff", "Hz", 4.0f, 40, 20000, 0, 20000);
+    p[NEnvDecay].createNum("N-Env decay", "ms", 1.0f, 15, 999, 0, 400);
+    p[BodyDelay].createNum("Body delay", "ms", 2.0f, 0, 100, 1, 0);
+    paraSet->spreadPara();
+}
+
+void TqKick_c::prepProc(int instrument, Note_c n, bool flag) {
+    ADrumBase_c::prepProc(instrument, n, flag);
+    if (renderRow == nullptr)
+        return;
+    const Parameter_c* p = renderRow;
+    const float sr = sampleRate;
+    const float baseFreq = p[BaseFreq].getReal();
+    sine = p[Waveform].getVal() == 0;
+    shaper = drum::shaperFactor(p[WaveShape].getReal());
+    const float base = 2.0f * baseFreq / sr;
+    osc.start(drum::bodyDelayPhase(p[BodyDelay].getReal(), sr), drum::limitIncrement(base));
+    const auto depth = static_cast<float>(std::pow(1.0594630943592953, static_cast<double>(p[PEnvDepth].getReal())));
+    const auto sweepFrames = static_cast<int>(p[PEnvDecay].getReal() * 0.001f * sr);
+    sweep.start(base, drum::limitSweepDepth(depth, baseFreq, sr), sweepFrames, 1.0f / p[PEnvShape].getReal());
+    amp.start(p[AEnvAttack].getReal(), p[AEnvDecay].getReal(), sr);
+    noiseOn = p[NVolume].getGain() != 0.0f;
+    if (noiseOn) {
+        noiseGain = p[NVolume].getGain();
+        noise.seed(NoiseSeed);
+        noiseLevel = 1.0f;
+        noiseStep = -1000.0f / (sr * p[NEnvDecay].getReal());
+        noiseCoef = std::sin(std::numbers::pi_v<float> * std::min(0.49f * sr, p[NFltCutoff].getReal()) / sr);
+        noiseState = 0.0f;
+    }
+}
+
+void TqKick_c::modulateOTO() {
+    ADrumBase_c::modulateOTO();
+    if (renderRow == nullptr)
+        return;
+    const float sr = sampleRate;
+    sweep.base *= pitchFactor;
+    noiseCoef =
+        std::sin(std::min(0.49f * sr, pitchFactor * renderRow[NFltCutoff].getReal()) * std::numbers::pi_v<float> / sr);
+}
+
+float TqKick_c::nextFrame() {
+    float tone = 0.0f;
+    if (osc.phase < 0.0f) {
+        // Body delay: the oscillator and the control tick wait.
+        osc.phase = std::min(0.0f, osc.phase + 1.0f);
+    } else {
+        if (controlTick())
+            osc.increment = drum::limitIncrement(sweep.increment());
+        if (!amp.finished()) {
+            const float w = sine ? drum::parabola(osc.phase) : drum::triangle(osc.phase);
+            tone = std::min(1.0f, w * shaper) * osc.sign;
+            if (amp.stage == drum::AttackDecay_c::Attack) {
+                amp.level += amp.attackStep;
+                tone *= amp.level * amp.level;
+                if (amp.level >= 1.0f)
+                    amp.stage = drum::AttackDecay_c::Decay;
+            } else {
+                amp.level += amp.decayStep;
+                const float fall = 1.0f - amp.level;
+                tone *= 1.0f - fall * fall * fall;
+                if (amp.level <= 0.0f)
+                    amp.stage = drum::AttackDecay_c::Finished;
+            }
+            sweep.advance();
+            osc.step();
+        }
+    }
+    if (noiseOn) {
+        noiseState += (noise.next() - noiseState) * noiseCoef;
+        noiseLevel += noiseStep;
+        noiseOn = noiseLevel > 0.0f;
+        tone += noiseLevel * noiseLevel * noiseLevel * noiseState * noiseGain;
+    }
+    return tone;
+}
+
+bool TqKick_c::render(int frames) {
+    RenderScope_c scope(*this);
+    if (!scope.entered())
+        return true;
+    if (!sounding) {
+        if (!amp.finished() || noiseOn) {
+            sounding = true;
+            return false;
+        }
+        return true;
+    }
+    renderFrames(frames, [this] { return nextFrame(); });
+    sounding = !amp.finished() || noiseOn;
+    return !sounding;
+}

@@ -1,0 +1,108 @@
+// "Tom": parameters, note start and rendering.
+
+#include "dsp/TqToms_c.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+TqToms_c::TqToms_c() : ADrumBase_c(&noiseStep, &noiseLevel, nullptr, nullptr) {
+    setFadePair(1, &amp.decayStep, &amp.level);
+}
+
+void TqToms_c::getParaSetPtr(ParaSet_c** shared, int sets) {
+    createParaSet(shared, sets, ParameterCount);
+    if (paraSet == nullptr || !paraSet->isValid() || paraSet->getParaDefined())
+        return;
+    Parameter_c* p = paraSet->getParaPtr(0);
+    p[Version].createNum("Version", "", 0.0f, 200, 9900, 2, 200);
+    p[OffOn].createOnOff("OffOn", 1);
+    p[WaveShape].createNum("Wave shape", "", 2.0f, 0, 999, 0, 0);
+    p[BaseFreq].createNum("Base freq.", "Hz", 2.0f, 50, 3000, 0, 86);
+    p[PEnvDepth].createNum("P-Env depth", "", 0.0f, 0, 64, 0, 32);
+    p[PEnvShape].createNum("P-Env shape", "", 0.0f, 1, 32, 0, 20);
+    p[AEnvAttack].createNum("A-Env attack", "ms", 0.0f, 0, 99, 1, 3);
+    p[AEnvDecay].createNum("A-Env decay", "ms", 1.0f, 15, 999, 0, 500);
+    p[NVolume].createVolume("N-Volume", -24, 12, 0, true);
+    paraSet->spreadPara();
+}
+
+void TqToms_c::prepProc(int instrument, Note_c n, bool flag) {
+    ADrumBase_c::prepProc(instrument, n, flag);
+    if (renderRow == nullptr)
+        return;
+    const Parameter_c* p = renderRow;
+    const float sr = sampleRate;
+    const float baseFreq = p[BaseFreq].getReal();
+    shaper = drum::shaperFactor(p[WaveShape].getReal());
+    const float base = 2.0f * baseFreq / sr;
+    osc.start(0.0f, drum::limitIncrement(base));
+    const float d = std::pow(1.0594631433486938f, p[PEnvDepth].getReal());
+    const auto sweepFrames = static_cast<int>((p[AEnvDecay].getReal() - 10.0f) * 0.001f * sr);
+    sweep.start(base, drum::limitSweepDepth(d, baseFreq, sr), sweepFrames, 1.0f / p[PEnvShape].getReal());
+    amp.start(p[AEnvAttack].getReal(), p[AEnvDecay].getReal(), sr);
+    noiseOn = p[NVolume].getGain() != 0.0f;
+    if (noiseOn) {
+        noiseGain = p[NVolume].getGain();
+        noise.seed(NoiseSeed);
+        noiseLevel = 1.0f;
+        noiseStep = -1000.0f / (NoiseDecayMs * sr);
+        noiseCoef = std::sin(std::numbers::pi_v<float> * std::min(NoiseCutoff, 0.49f * sr) / sr);
+        lp1 = lp2 = lp3 = 0.0f;
+    }
+}
+
+void TqToms_c::modulateOTO() {
+    ADrumBase_c::modulateOTO();
+    if (renderRow != nullptr)
+        sweep.base *= pitchFactor;
+}
+
+float TqToms_c::nextFrame() {
+    if (controlTick())
+        osc.increment = drum::limitIncrement(sweep.increment());
+    float tone = 0.0f;
+    if (!amp.finished()) {
+        tone = std::min(1.0f, drum::parabola(osc.phase) * shaper) * osc.sign;
+        if (amp.stage == drum::AttackDecay_c::Attack) {
+            amp.level += amp.attackStep;
+            tone *= amp.level * amp.level;
+            if (amp.level >= 1.0f)
+                amp.stage = drum::AttackDecay_c::Decay;
+        } else {
+            amp.level += amp.decayStep;
+            tone *= amp.level * amp.level * amp.level;
+            if (amp.level <= 0.0f)
+                amp.stage = drum::AttackDecay_c::Finished;
+        }
+        sweep.advance();
+        osc.step();
+    }
+    if (noiseOn) {
+        const float x = noise.next();
+        const float g = noiseCoef * noiseLevel;
+        lp1 += (x - lp1) * g;
+        lp2 += (lp1 - lp2) * g;
+        lp3 += (lp2 - lp3) * g;
+        noiseLevel += noiseStep;
+        noiseOn = noiseLevel > 0.0f;
+        tone += noiseLevel * lp3 * noiseGain;
+    }
+    return tone;
+}
+
+bool TqToms_c::render(int frames) {
+    RenderScope_c scope(*this);
+    if (!scope.entered())
+        return true;
+    if (!sounding) {
+        if (!amp.finished() || noiseOn) {
+            sounding = true;
+            return false;
+        }
+        return true;
+    }
+    renderFrames(frames, [this] { return nextFrame(); });
+    sounding = !amp.finished() || noiseOn;
+    return !sounding;
+}

@@ -1,0 +1,216 @@
+// "Cymbal 2", "Claps" and "Plop": the cymbal's prime-period partials and
+// brightness, the clap's burst train, and the plop's pitch, end and
+// retrigger.
+
+#include "Source/Synth/NoteFreqTable_c.h"
+#include "Source/Synth/Synth.h"
+#include "dsp/Plop_c.h"
+#include "dsp/TqClaps_c.h"
+#include "dsp/TqCymbal_c.h"
+#include "dsp/tests/DrumTestSupport.h"
+#include "tests/support/SoundCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using drumtest::Rendered;
+using drumtest::Rig;
+
+// DFT magnitude of out[from, from + n) at bin k.
+double binMagnitude(const std::vector<float>& out, size_t from, size_t n, size_t k) {
+    double re = 0.0, im = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double a = 2.0 * M_PI * static_cast<double>(k * i % n) / static_cast<double>(n);
+        re += out[from + i] * std::cos(a);
+        im -= out[from + i] * std::sin(a);
+    }
+    return std::sqrt(re * re + im * im);
+}
+
+TEST(CymbalModelTest, PartialsLieAtPrimeHalfPeriodsWhateverTheRateAndPitch) {
+    // Three oscillators with half periods of 2, 3 and 5 frames: square waves
+    // at rate / 4, rate / 6 and rate / 10. Over 1200 frames (a multiple of
+    // every period) those are bins 300, 200 and 120, at any sample rate and
+    // under any pitch modulation.
+    for (float rate : {44100.0f, 96000.0f})
+        for (float modulation : {-0.2f, 0.0f, 0.1f}) {
+            Rig<TqCymbal_c> rig(rate);
+            rig.setPara(TqCymbal_c::NumOsc, 3);
+            rig.setPara(TqCymbal_c::HarmDecay, 99); // none dies away
+            const Rendered r = rig.play(4000, modulation);
+            constexpr size_t N = 1200;
+            std::vector<double> bins;
+            for (size_t k = 1; k < N / 2; ++k)
+                bins.push_back(binMagnitude(r.out, 2000, N, k));
+            std::vector<double> sorted = bins;
+            std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+            const double median = sorted[sorted.size() / 2];
+            for (size_t k : {120u, 200u, 300u})
+                EXPECT_GT(bins[k - 1], 100.0 * median) << "bin " << k << " at " << rate << ", " << modulation;
+        }
+}
+
+TEST(CymbalModelTest, EveryNoteIsTheSameAndPitchModulationOnlyBrightens) {
+    Rig<TqCymbal_c> rig(44100.0f);
+    const Rendered a = rig.play(6000);
+    const Rendered b = rig.play(6000);
+    EXPECT_EQ(a.out, b.out);
+    // A pitch factor of 1.5 raises the highpass corner from 3500 to 5250 Hz.
+    const Rendered bright = rig.play(6000, std::log2(1.5f) / 4.0f);
+    EXPECT_GT(drumtest::spectralCentroid(bright.out, 1024, 1024, 44100.0),
+              drumtest::spectralCentroid(a.out, 1024, 1024, 44100.0) * 1.05);
+}
+
+TEST(CymbalModelTest, ReleaseAndShapeSetTheEnvelope) {
+    struct Case {
+        int release; // tenths of a millisecond
+        int shape;
+    };
+    const Case cases[] = {{5000, 1}, {5000, 5}, {20000, 3}};
+    for (const Case& c : cases) {
+        Rig<TqCymbal_c> rig(44100.0f);
+        rig.setPara(TqCymbal_c::Release, c.release);
+        rig.setPara(TqCymbal_c::EnvShape, c.shape);
+        rig.setPara(TqCymbal_c::HarmDecay, 99);
+        const double seconds = c.release / 10000.0;
+        const Rendered r = rig.play(static_cast<int64_t>(seconds * 44100 * 1.1));
+        EXPECT_NEAR(static_cast<double>(r.finishedAfter), seconds * 44100, seconds * 44100 * 0.002 + 64);
+        // Half way through the curve is 0.5^shape of its start.
+        const auto at = [&](double share) {
+            const auto f = static_cast<size_t>(share * seconds * 44100);
+            return drumtest::rmsOf(r.out, f - 600, f + 600);
+        };
+        EXPECT_NEAR(at(0.5) / at(0.1), std::pow(0.5 / 0.9, c.shape), std::pow(0.5 / 0.9, c.shape) * 0.1)
+            << c.release << " / " << c.shape;
+    }
+}
+
+// Where a burst starts: the output in the 24 frames from `start` is far
+// louder than in the 24 frames before.
+bool burstStartsAt(const std::vector<float>& out, int64_t start) {
+    return qdvtest::peakOf(out, start, start + 24) > 4.0f * qdvtest::peakOf(out, start - 24, start);
+}
+
+TEST(ClapModelTest, BurstsFollowTheGapTable) {
+    struct Case {
+        float rate;
+        int claps;
+        int gapScaling; // tenths of a per cent
+        std::vector<int64_t> starts;
+        int64_t end;
+    };
+    const Case cases[] = {
+        {44100.0f, 4, 1000, {441, 441 + 529, 441 + 529 + 308}, 441 + 529 + 308 + 3528},
+        {48000.0f, 4, 1000, {480, 480 + 576, 480 + 576 + 336}, 480 + 576 + 336 + 3840},
+        {44100.0f, 2, 1000, {441}, 441 + 3528},
+        {44100.0f, 3, 4000, {1764, 1764 + 2116}, 1764 + 2116 + 3528},
+    };
+    for (const Case& c : cases) {
+        Rig<TqClaps_c> rig(c.rate);
+        rig.setPara(TqClaps_c::Claps, c.claps);
+        rig.setPara(TqClaps_c::GapScaling, c.gapScaling);
+        rig.start();
+        const Rendered played = rig.run(20000, 8);
+        for (int64_t s : c.starts)
+            EXPECT_TRUE(burstStartsAt(played.out, s)) << c.claps << " claps, burst at " << s;
+        EXPECT_NEAR(static_cast<double>(played.finishedAfter), static_cast<double>(c.end), 8.0);
+        EXPECT_LE(played.lastSound(0.0f), c.end);
+    }
+}
+
+TEST(ClapModelTest, ShortDecaysLeaveSilenceUntilTheNextBurst) {
+    Rig<TqClaps_c> rig(44100.0f);
+    rig.setPara(TqClaps_c::Decays, 30);       // 3 ms
+    rig.setPara(TqClaps_c::GapScaling, 2000); // first gap 20 ms
+    const Rendered r = rig.play(3000);
+    EXPECT_GT(qdvtest::peakOf(r.out, 0, 100), 0.05f);
+    // Past 3 ms and one control tick the first burst is silent.
+    EXPECT_LT(qdvtest::peakOf(r.out, 200, 882), 1e-6f);
+    EXPECT_TRUE(burstStartsAt(r.out, 882));
+}
+
+TEST(ClapModelTest, EveryNoteIsTheSame) {
+    Rig<TqClaps_c> rig(44100.0f);
+    const Rendered a = rig.play(5000);
+    const Rendered b = rig.play(5000);
+    EXPECT_EQ(a.out, b.out);
+}
+
+// A plop played through the engine's equal-tempered tuning table.
+class PlopTest : public ::testing::Test {
+protected:
+    Rig<Plop_c>& rig(float rate) {
+        rigs.push_back(std::make_unique<Rig<Plop_c>>(rate));
+        rigs.back()->model.create(&engine, &tuning);
+        return *rigs.back();
+    }
+    Synth engine;
+    NoteFreqTable_c tuning;
+    std::vector<std::unique_ptr<Rig<Plop_c>>> rigs;
+};
+
+TEST_F(PlopTest, SettlesIntoATriangleAnOctaveBelowItsNote) {
+    // With the drive off the modulation dies with the timbre envelope; the
+    // bass then sounds at half the frequency of note 60 + "Bas Rng", less
+    // the spread.
+    struct Case {
+        int range;
+        float modulation;
+        double factor;
+    };
+    const Case cases[] = {{12, 0.0f, 1.0}, {0, 0.0f, 1.0}, {24, 0.0f, 1.0}, {12, 0.25f, 2.0}};
+    for (float rate : {44100.0f, 96000.0f})
+        for (const Case& c : cases) {
+            Rig<Plop_c>& p = rig(rate);
+            p.setPara(Plop_c::Drive, -121);
+            p.setPara(Plop_c::BasRng, c.range);
+            p.setPara(Plop_c::BasDec, 300);
+            const Rendered r = p.play(static_cast<int64_t>(0.4 * rate), c.modulation);
+            const double note = 440.0 * std::pow(2.0, (60 + c.range - 69) / 12.0);
+            const double expected = note / 2.0 * (1.0 - 0.0011 * 25.0) * c.factor;
+            const double measured =
+                drumtest::crossingRate(r.out, static_cast<size_t>(0.05 * rate), static_cast<size_t>(0.35 * rate), rate);
+            EXPECT_NEAR(measured, expected, expected * 0.01 + 1.0) << c.range << " at " << rate;
+        }
+}
+
+TEST_F(PlopTest, EndsAfterTwiceItsBassDecay) {
+    for (float rate : {44100.0f, 48000.0f, 96000.0f})
+        for (int decay : {50, 120, 300}) {
+            Rig<Plop_c>& p = rig(rate);
+            p.setPara(Plop_c::BasDec, decay);
+            const double expected = 2.0 * decay * 0.001 * rate;
+            const Rendered r = p.play(static_cast<int64_t>(expected * 1.2));
+            EXPECT_NEAR(static_cast<double>(r.finishedAfter), expected, expected * 0.002 + 64) << decay;
+        }
+}
+
+TEST_F(PlopTest, RetriggerRestartsBothOscillators) {
+    Rig<Plop_c>& p = rig(44100.0f);
+    const Rendered first = p.play(3000);
+    p.start(); // the first note still sounds
+    const Rendered again = p.run(3000);
+    EXPECT_EQ(first.out, again.out);
+}
+
+TEST_F(PlopTest, DriveFollowsVelocityOnlyWithVelToDrive) {
+    // The drive keeps modulating after the timbre envelope: with it the
+    // settled bass is no plain triangle any more, and how much depends on
+    // the velocity only when "Vel->Drive" is above 0.
+    auto settledCrossings = [this](int velToDrive, int velocity) {
+        Rig<Plop_c>& p = rig(44100.0f);
+        p.setPara(Plop_c::Drive, -30);
+        p.setPara(Plop_c::VelDrive, velToDrive);
+        p.setPara(Plop_c::BasDec, 300);
+        const Rendered r = p.play(20000, 0.0f, velocity);
+        return drumtest::crossingRate(r.out, 4410, 17640, 44100.0);
+    };
+    EXPECT_DOUBLE_EQ(settledCrossings(0, 30), settledCrossings(0, 127));
+    EXPECT_NE(settledCrossings(40, 30), settledCrossings(40, 127));
+}
+
+} // namespace

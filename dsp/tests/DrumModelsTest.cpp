@@ -1,0 +1,225 @@
+// Properties every drum model shares: with its defaults it ends when its
+// envelopes say at every sample rate, a quick fade silences it in 5 ms, and
+// over sample rates, pitch factors from 1/16 to 16 and the extremes of its
+// parameters its output stays finite, free of subnormals and bounded.
+
+#include "Source/Synth/tests/AllocCounter.h"
+#include "dsp/HatOpen1_c.h"
+#include "dsp/Kick1_c.h"
+#include "dsp/Plop_c.h"
+#include "dsp/Ride1_c.h"
+#include "dsp/Snare2_c.h"
+#include "dsp/TqClaps_c.h"
+#include "dsp/TqCymbal_c.h"
+#include "dsp/TqKick_c.h"
+#include "dsp/TqSnare_c.h"
+#include "dsp/TqToms_c.h"
+#include "dsp/tests/DrumTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using drumtest::Rendered;
+using drumtest::Rig;
+
+// A rig of any model, for tables over all models.
+class AnyRig {
+public:
+    virtual ~AnyRig() = default;
+    virtual Generator_c& generator() = 0;
+    virtual void setPara(int parameter, int value) = 0;
+    virtual void start(float modulation) = 0;
+    virtual Rendered run(int64_t frames) = 0;
+    // Renders blocks of 256 frames the way a voice does, keeping nothing.
+    virtual void renderBlocks(int blocks) = 0;
+};
+
+template <class Model> class RigOf : public AnyRig {
+public:
+    RigOf(float rate, bool closed) : rig(rate, closed) {}
+    Generator_c& generator() override { return rig.model; }
+    void setPara(int parameter, int value) override { rig.setPara(parameter, value); }
+    void start(float modulation) override { rig.start(modulation, 127); }
+    Rendered run(int64_t frames) override { return rig.run(frames, 16); }
+    void renderBlocks(int blocks) override {
+        for (int b = 0; b < blocks; ++b) {
+            rig.out.get()->prepCycle(drumtest::BlockFrames);
+            rig.model.render(drumtest::BlockFrames);
+        }
+    }
+    Rig<Model> rig;
+};
+
+struct ModelKind {
+    const char* name;
+    std::function<std::unique_ptr<AnyRig>(float rate)> make;
+    // When the model ends with its defaults, in frames at a sample rate.
+    std::function<double(double rate)> end;
+    bool quickFade; // the model takes a quick fade
+};
+
+template <class Model>
+ModelKind kind(const char* name, std::function<double(double)> end, bool closed = false, bool fade = true) {
+    return {name, [closed](float rate) { return std::make_unique<RigOf<Model>>(rate, closed); }, std::move(end), fade};
+}
+
+std::function<double(double)> after(double seconds) {
+    return [seconds](double rate) { return seconds * rate; };
+}
+
+// The claps' bursts: 10, 12 and 7 ms gaps, each truncated to whole frames,
+// then the 80 ms release.
+double clapsEnd(double rate) {
+    double frames = 0.0;
+    for (double ms : {10.0, 12.0, 7.0, 80.0})
+        frames += std::floor(ms * 0.001 * rate + 1e-6);
+    return frames;
+}
+
+// The tom's 0.3 ms attack steps its level past 1 before the 500 ms decay
+// starts from there.
+double tomEnd(double rate) {
+    const double attackStep = 1000.0 / (0.3 * rate);
+    const double attackFrames = std::ceil(1.0 / attackStep);
+    return attackFrames + attackFrames * attackStep * 0.5 * rate;
+}
+
+const std::vector<ModelKind>& allModels() {
+    static const std::vector<ModelKind> models = {
+        // The decay alone; the noise is off.
+        kind<TqKick_c>("Kick 1", after(0.300)),
+        kind<Kick1_c>("Kick 2", after(0.180)),
+        // The noise outlasts the oscillator.
+        kind<TqSnare_c>("Snare 1", after(0.150)),
+        kind<Snare2_c>("Snare 2", after(0.250)),
+        kind<TqToms_c>("Tom", tomEnd),
+        kind<HatOpen1_c>("Open Hat", after(0.400)),
+        kind<HatOpen1_c>("Closed Hat", after(0.040), true),
+        // The noise ends first, at 0.9 times the decay.
+        kind<Ride1_c>("Ride Cymb.", after(2.160)),
+        kind<TqCymbal_c>("Cymbal 2", after(2.500), false, false),
+        kind<TqClaps_c>("Claps", clapsEnd),
+        // The bass amplitude reaches -80 dB after twice its decay.
+        kind<Plop_c>("Plop", after(0.240)),
+    };
+    return models;
+}
+
+const float Rates[] = {44100.0f, 48000.0f, 96000.0f};
+
+TEST(DrumModelsTest, DefaultsEndWhenTheirEnvelopesEndAtEveryRate) {
+    constexpr int Block = 16;
+    for (const ModelKind& m : allModels())
+        for (float rate : Rates) {
+            auto rig = m.make(rate);
+            rig->start(0.0f);
+            const double expected = m.end(rate);
+            const Rendered r = rig->run(static_cast<int64_t>(expected * 1.1) + 1000);
+            // Linear envelopes summed in single precision drift by up to a
+            // few tenths of a per cent over 100,000 frames.
+            const double tolerance = std::max<double>(Block, expected * 0.003);
+            EXPECT_NEAR(static_cast<double>(r.finishedAfter), expected, tolerance) << m.name << " at " << rate;
+            EXPECT_TRUE(drumtest::wellFormed(r.out, 16.0f)) << m.name << " at " << rate;
+            EXPECT_GT(drumtest::peakOf(r.out), 0.01f) << m.name << " sounds";
+        }
+}
+
+TEST(DrumModelsTest, FixedSeedModelsRepeatEveryNoteAndTheOthersVary) {
+    const std::set<std::string> varying = {"Kick 2", "Snare 2", "Open Hat", "Ride Cymb."};
+    for (const ModelKind& m : allModels()) {
+        auto rig = m.make(44100.0f);
+        if (std::string(m.name) == "Kick 1")
+            rig->setPara(TqKick_c::NVolume, 0); // its noise is off by default
+        rig->start(0.0f);
+        const Rendered first = rig->run(3000);
+        rig->start(0.0f);
+        const Rendered second = rig->run(3000);
+        if (varying.count(m.name))
+            EXPECT_NE(first.out, second.out) << m.name;
+        else
+            EXPECT_EQ(first.out, second.out) << m.name;
+    }
+}
+
+TEST(DrumModelsTest, NoteStartAndRenderingAllocateNothing) {
+    for (const ModelKind& m : allModels()) {
+        auto rig = m.make(44100.0f);
+        rig->start(0.0f); // first use
+        rig->renderBlocks(2);
+        alloccount::Watch watch;
+        rig->start(0.3f);
+        rig->renderBlocks(40);
+        rig->generator().quickFadeOut();
+        rig->renderBlocks(2);
+        EXPECT_EQ(watch.stop(), 0) << m.name;
+    }
+}
+
+TEST(DrumModelsTest, QuickFadeSilencesWithinFiveMilliseconds) {
+    constexpr int Block = 16; // the rig's block
+    for (const ModelKind& m : allModels()) {
+        if (!m.quickFade)
+            continue;
+        for (float rate : Rates) {
+            auto rig = m.make(rate);
+            rig->start(0.0f);
+            const auto before = static_cast<int64_t>(0.030 * rate);
+            rig->run(before);
+            rig->generator().quickFadeOut();
+            const Rendered r = rig->run(static_cast<int64_t>(3.0 * rate));
+            const double fade = 0.005 * rate;
+            EXPECT_LE(static_cast<double>(r.lastSound(1e-4f)), fade + 2.0) << m.name << " at " << rate;
+            if (std::string(m.name) == "Claps") {
+                // The clap still ends with the frames of its current burst.
+                EXPECT_NEAR(static_cast<double>(before + r.finishedAfter), m.end(rate), Block) << rate;
+            } else {
+                EXPECT_LE(static_cast<double>(r.finishedAfter), fade + Block) << m.name << " at " << rate;
+            }
+        }
+    }
+}
+
+// Which end of its range each parameter takes: bit p of the pattern set
+// means the highest value of parameter p. Defaults are kept when the
+// pattern is negative.
+constexpr int64_t Defaults = -1;
+const int64_t Patterns[] = {Defaults, 0, 0x7FFF, 0x5555, 0x2AAA, 0x1C71, 0x0E38, 0x3333, 0x4CCC};
+
+void applyPattern(AnyRig& rig, int64_t pattern) {
+    if (pattern < 0)
+        return;
+    Generator_c& g = rig.generator();
+    const int count = g.getParaSet()->getParameterCount();
+    for (int p = 0; p < count; ++p) {
+        const Parameter_c* para = g.getParaPtr(0, p);
+        rig.setPara(p, (pattern >> p) & 1 ? para->getHighValue() : para->getLowValue());
+    }
+}
+
+TEST(DrumModelSweepTest, OutputStaysFiniteAndBoundedOverRatesPitchAndParameterExtremes) {
+    // Pitch modulation values for factors 1/16, 1/4, 1, 4 and 16.
+    const float modulations[] = {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f};
+    constexpr int64_t Frames = 12000;
+    constexpr float Bound = 64.0f;
+    for (const ModelKind& m : allModels()) {
+        for (float rate : Rates)
+            for (int64_t pattern : Patterns)
+                for (float mod : modulations) {
+                    auto rig = m.make(rate);
+                    applyPattern(*rig, pattern);
+                    rig->start(mod);
+                    const Rendered r = rig->run(Frames);
+                    EXPECT_TRUE(drumtest::wellFormed(r.out, Bound))
+                        << m.name << " at " << rate << " Hz, pattern " << pattern << ", modulation " << mod;
+                }
+    }
+}
+
+} // namespace
