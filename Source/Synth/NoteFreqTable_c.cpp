@@ -222,7 +222,7 @@ void NoteFreqTable_c::getParaSetPtr(ParaSet_c** shared, int) {
 
 void NoteFreqTable_c::postprocessParaChange(int set, int parameter) {
     Part_c::postprocessParaChange(set, parameter);
-    if (paraSet == nullptr || set != 0)
+    if (paraSet == nullptr || !paraSet->isValid() || set != 0)
         return;
     if (parameter == pTunFilePath || parameter == -1) {
         source = paraSet->getPara(0, pTunFilePath)->getCharPtr();
@@ -256,7 +256,7 @@ void NoteFreqTable_c::init(bool tonewheel) {
         determineSemiScale();
     else
         semiScale = 1.0f;
-    ready = true;
+    ready.store(true);
 }
 
 float NoteFreqTable_c::get(float note) const {

@@ -128,7 +128,7 @@ public:
     // Fills the table with the tonewheel or the equal-tempered tuning, names
     // it as the tuning source and marks the table ready.
     void init(bool tonewheel);
-    bool isReady() const { return ready; }
+    bool isReady() const { return ready.load(); }
 
     // Frequency of a fractional note, interpolated between whole notes;
     // notes below 0 are taken octaves down by the table's own octave ratio
@@ -181,6 +181,5 @@ private:
     float ownValues[NumNotes];
     float* freqs = ownValues;
     float semiScale = 1.0f;
-    bool ready = false;
     Kel::String_c source;
 };
