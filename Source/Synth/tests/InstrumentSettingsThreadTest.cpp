@@ -24,6 +24,7 @@ TEST(InstrumentSettingsThread, SettingsFlipWhileNotesRender) {
     engine.log.reserve(1 << 16);
 
     std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
     std::thread audio([&] {
         int step = 0;
         while (!stop.load()) {
@@ -36,12 +37,16 @@ TEST(InstrumentSettingsThread, SettingsFlipWhileNotesRender) {
             list.add(midiEvent(40, 0x80, key, 0));
             engine.processEvents(list.get());
             engine.render(64);
+            blocks.fetch_add(1);
             if (engine.log.size() > 60000)
                 engine.log.clear();
             ++step;
         }
     });
 
+    // From the first block on that thread, it is the engine's audio thread.
+    while (blocks.load() == 0)
+        std::this_thread::yield();
     for (int k = 0; k < 3000; ++k) {
         const int i = k % 4;
         auto change = [&](int parameter, int value) {
