@@ -1,0 +1,94 @@
+// Curved envelope segments made of straight pieces, and the modulation of
+// segment times and levels.
+
+#include "dsp/Envelope_c.h"
+
+#include "base/Utilities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+void Envelope_c::prepProc(int set, Note_c n, bool reused, bool keep) {
+    Part_c::prepProc(set, n, reused, keep);
+    if (!keep) {
+        pieceIndex = 0;
+        pieceCount = 0;
+    }
+}
+
+float Envelope_c::modValue(int slot) {
+    const float* m = getModVectorAdr(slot);
+    return m ? *m : 0.0f;
+}
+
+namespace {
+
+// The factor that modulation m (-1..1) gives a time: close to 16^-m, from a
+// cubic whose fourth power follows the exponential.
+double timeFactor(double m) {
+    const double u = -m;
+    const double f = 1.0 + 0.695218770961068 * u + 0.2480732860777168 * u * u + 0.05362607007876781 * u * u * u;
+    const double f2 = f * f;
+    return f2 * f2;
+}
+
+void scaleTime(float& time, float m) {
+    const double scaled = static_cast<double>(time) * timeFactor(std::clamp(m, -1.0f, 1.0f));
+    time = static_cast<float>(std::max(0.0, scaled));
+}
+
+} // namespace
+
+void Envelope_c::MVvarRate(float& time, int slot) { scaleTime(time, 0.5f * modValue(slot)); }
+
+void Envelope_c::MVvarTime(float& time, int slot) { scaleTime(time, -0.5f * modValue(slot)); }
+
+float Envelope_c::MVvarSustain(float& level, int slot) { return std::clamp(level + modValue(slot), 0.0f, 1.0f); }
+
+void Envelope_c::prepSubPhase(float to, int steps, float curve, float* incrementOut, int* countOut) {
+    if (value == nullptr || incrementOut == nullptr || countOut == nullptr)
+        return;
+    const float c = curve > 1.0f ? 2.0f - curve : curve;
+    const double e = 1.0 / static_cast<double>(c);
+    const int pieceLength = static_cast<int>(static_cast<double>(getStepRate()) * PieceSeconds);
+    if (pieceLength <= 0)
+        return;
+    const float start = *value;
+    int n = 1;
+    if (std::fabs(start - to) > FlatSpan) {
+        const double q = static_cast<double>(static_cast<float>(steps) / static_cast<float>(pieceLength));
+        n = static_cast<int>(std::clamp(q + 0.5, 1.0, static_cast<double>(MaxPieces)));
+    }
+    const double span = static_cast<double>(to - start);
+    const double part = ReachedPart / n;
+    int64_t used = 0;
+    float previous = start;
+    for (int i = 0; i < n; ++i) {
+        const double x = (i + 1) * part;
+        const double y = curve > 1.0f ? 1.0 - std::pow(x, e) : std::pow(1.0 - x, e);
+        const float level = static_cast<float>((1.0 - y) * span + static_cast<double>(start));
+        const float share = so_fdiv(static_cast<float>(steps - used), static_cast<float>(n - i));
+        const int count = std::max(1, static_cast<int>(std::clamp(share, 0.0f, static_cast<float>(NeverSteps))));
+        pieces[i] = {level, (level - previous) / static_cast<float>(count), count};
+        previous = level;
+        used += count;
+    }
+    pieceIndex = 0;
+    pieceCount = n;
+    *incrementOut = pieces[0].increment;
+    *countOut = pieces[0].count;
+}
+
+bool Envelope_c::nextSubPhase(float* incrementOut, int* countOut) {
+    if (pieceIndex + 1 < pieceCount) {
+        ++pieceIndex;
+        *incrementOut = pieces[pieceIndex].increment;
+        *countOut = pieces[pieceIndex].count;
+        return true;
+    }
+    pieceIndex = pieceCount;
+    *incrementOut = 0.0f;
+    *countOut = 0;
+    return false;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The base of the envelopes: a modulator whose segments run from the
+// current value to a target along a curve. A segment is cut into at most 32
+// straight pieces of about 12.5 ms that share its steps evenly; the owner
+// walks them one goNextPhase at a time, so a curve costs one addition per
+// step. Curve 1 is a straight line, a curve below 1 rises quickly and
+// flattens towards the target, a curve above 1 starts slowly and steepens.
+// Modulation values change segment times (MVvarRate, MVvarTime) and levels
+// (MVvarSustain).
+
+#include "dsp/Modulator_c.h"
+
+class Envelope_c : public Modulator_c {
+public:
+    static constexpr int MaxPieces = 32;
+    // The length of one piece; a segment has about steps / piece length
+    // pieces.
+    static constexpr double PieceSeconds = 0.0125;
+    // A segment that moves less than this is one straight piece.
+    static constexpr float FlatSpan = 0.02f;
+    // The pieces end this part of the way to the target.
+    static constexpr double ReachedPart = 0.999999;
+
+    struct Piece {
+        float level = 0.0f;      // the value at the end of the piece
+        float increment = 0.0f;  // per step
+        int count = 0;           // steps
+    };
+
+    Envelope_c() = default;
+
+    using Part_c::prepProc;
+    // A fresh note (keep false) drops the pieces of the previous segment.
+    void prepProc(int set, Note_c note, bool reused, bool keep) override;
+
+    // Scales a time by the modulation value of the slot: +1 shortens it about
+    // fourfold, -1 lengthens it about fourfold (at most 16 times either way).
+    virtual void MVvarRate(float& time, int slot);
+    // The same with the opposite sign: +1 lengthens the time.
+    virtual void MVvarTime(float& time, int slot);
+    // level + the modulation value of the slot, held within 0..1.
+    virtual float MVvarSustain(float& level, int slot);
+
+    // Builds the pieces of one segment from the current value to target over
+    // `steps` steps and gives the first piece's increment and count. Without
+    // a binding, or at a step rate too low for one piece, nothing changes.
+    void prepSubPhase(float target, int steps, float curve, float* increment, int* count);
+    // Moves to the next piece and gives its increment and count (true), or 0
+    // and 0 when the segment has no more pieces (false).
+    bool nextSubPhase(float* increment, int* count);
+
+    int getPieceCount() const { return pieceCount; }
+    int getPieceIndex() const { return pieceIndex; }
+    const Piece& getPiece(int i) const { return pieces[i < 0 ? 0 : (i >= MaxPieces ? MaxPieces - 1 : i)]; }
+
+protected:
+    // The modulation value of a slot; 0 for a slot that does not exist.
+    float modValue(int slot);
+
+    Piece pieces[MaxPieces];
+    int pieceIndex = 0;
+    int pieceCount = 0;
+};

@@ -1,0 +1,187 @@
+// The voice multimode filter: parameters, cached values, note start and the
+// choice of kernel. The kernels are in FilterSV3Kernels.cpp.
+
+#include "dsp/FilterSV3_c.h"
+
+#include "Source/Synth/ChunkChain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+enum Stream { CutoffStream = 0, ResonanceStream = 1, GainStream = 2, PanStream = 3 };
+
+// The five types of both widths and "LP2+", four characters a name.
+constexpr const char* TypeNames = "LP12LP24HP12HP24BP12BP24BR12BR24LP2+";
+constexpr int TypeNameWidth = 4;
+
+// 1 / 20000 and -1 / ln 256, rounded to single.
+constexpr float InverseTopCutoff = 5e-05f;
+constexpr float InverseLn256 = -0.18033688f;
+
+} // namespace
+
+void FilterSV3_c::create(Synth* engine, float* cutoff, float* resonance, float* gainStream, float* panStream) {
+    Part_c::create(engine, nullptr);
+    streams[CutoffStream] = cutoff;
+    streams[ResonanceStream] = resonance;
+    streams[GainStream] = gainStream;
+    streams[PanStream] = panStream;
+    hasCutoffStream = cutoff != nullptr;
+    ReadyThenCache(CacheActivation);
+}
+
+void FilterSV3_c::checkSetFlagReady() {
+    bool ok = sampleRate > MinSampleRate;
+    if (hasCutoffStream)
+        ok = ok && streams[ResonanceStream] != nullptr && streams[GainStream] != nullptr;
+    ready.store(ok);
+}
+
+void FilterSV3_c::setSampleRate(float rate) {
+    if (!(rate > 0.0f))
+        return;
+    // Above 44.1 kHz the coefficient settles lower, so that the cutoff in Hz
+    // stays where it was.
+    srFactor = std::clamp(44100.0f / rate * 0.2f, 0.02f, 0.2f);
+    Part_c::setSampleRate(rate);
+}
+
+int FilterSV3_c::getChunkId() { return chunkFourCC('V', 'F', 'S', '0'); }
+
+void FilterSV3_c::getParaSetPtr(ParaSet_c** shared, int sets) {
+    createParaSet(shared, sets, ParameterCount);
+    if (paraSet == nullptr || !paraSet->isValid() || paraSet->getParaDefined())
+        return;
+    Parameter_c* p = paraSet->getParaPtr(0);
+    p[ParaVersion].createNum("Version", "", 0.0f, 200, 9900, 2, 200);
+    p[ParaOffOn].createOnOff("OffOn", 1);
+    p[ParaType].createEnu("Type ", "", TypeLP12, TypeLP2Plus, TypeNameWidth, TypeLP12, TypeNames);
+    p[ParaCutoff].createNum("Cutoff", "", 4.0f, 40, 20000, 0, 20000);
+    p[ParaResonance].createNum("Resonance", "", 0.0f, 0, 100, 0, 0);
+    p[ParaRoutBal].createNum("RoutBal", "", 0.0f, -100, 100, 2, 0);
+    p[ParaCutKeyF].createNum("Cut KeyF", "", 0.0f, 0, 100, 2, 0);
+    paraSet->spreadPara();
+}
+
+float FilterSV3_c::getModSampleDefault(int slot) {
+    if (slot == 0)
+        return cutoffModDefault;
+    if (slot == 1)
+        return resonanceNorm;
+    return 0.0f;
+}
+
+void FilterSV3_c::cachePara(CacheReason_t reason, int, int) {
+    if (reason == CacheTempo || renderRow == nullptr)
+        return;
+    float c = renderRow[ParaCutoff].getReal() * InverseTopCutoff;
+    applyKeyboardScaling(&c, renderRow[ParaCutKeyF].getReal());
+    cutoffNorm = c;
+    // The cutoff stream value at which the coefficient map gives this
+    // cutoff: 1 at 20 kHz, 0.5 at 1250 Hz, one eighth per octave.
+    const float logInverse = static_cast<float>(std::log(1.0 / static_cast<double>(c)));
+    cutoffModDefault = 1.0f + logInverse * InverseLn256;
+    resonanceNorm = renderRow[ParaResonance].getReal() * 0.01f;
+    type = renderRow[ParaType].getVal();
+}
+
+void FilterSV3_c::prepProc(int instrument, Note_c n, bool reused) {
+    VariatorTone_c::prepProc(instrument, n, reused);
+    if (renderRow == nullptr)
+        return;
+    restart = false;
+    if (!reused) {
+        gain = 0.0f;
+        std::fill(std::begin(state), std::end(state), Stage{});
+        pan = 1.0f;
+        smoothedMod = 1.0f;
+        restart = true;
+    }
+    if (!hasCutoffStream) {
+        gain = 1.0f;
+        pan = 1.0f;
+        const float r = std::clamp(resonanceNorm * 0.9f, 0.0f, 0.9f);
+        q = 1.0f - (2.0f - r) * r;
+    }
+}
+
+float FilterSV3_c::cutoffCoefficient(float m) {
+    float p;
+    if (m < 0.0f)
+        p = -5.0f;
+    else if (m > 1.0f)
+        p = 5.0f;
+    else
+        p = m * 10.0f - 5.0f;
+    // A cubic raised to the fourth power stands in for 2^(m * 10) / 32.
+    const double pd = p;
+    const double t = pd * 0.174502948013078 + (pd * pd * 0.0157739370387826 + pd * pd * pd * 0.00082312050791077) + 1.0;
+    return static_cast<float>(t * t * t * t * 0.03125);
+}
+
+double FilterSV3_c::sinA(double w) {
+    constexpr double Pi = 3.141592653589793;
+    constexpr double HalfPi = 1.5707963267948966;
+    constexpr double ThreeHalvesPi = 4.71238898038469;
+    constexpr double TwoPi = 6.283185307179586;
+    if (w > ThreeHalvesPi) {
+        const double u = TwoPi - w;
+        return -0.964693 * u + 0.133 * u * u * u;
+    }
+    if (w > Pi) {
+        const double u = w - Pi;
+        return -0.964693 * u + 0.133 * u * u * u;
+    }
+    if (w > HalfPi) {
+        const double u = Pi - w;
+        return 0.964693 * u - 0.133 * u * u * u;
+    }
+    return 0.964693 * w - 0.133 * w * w * w;
+}
+
+void FilterSV3_c::render(int frames) {
+    if (!getFlagReady())
+        return;
+    if (restart) {
+        // A voice from rest starts with the coefficient on its first cutoff
+        // value instead of gliding up from the last note's.
+        if (hasCutoffStream)
+            f = cutoffCoefficient(streams[CutoffStream][0]);
+        restart = false;
+    }
+    for (int s = 0; s < 4; ++s)
+        cursors[s] = streams[s];
+    if (!enterRender())
+        return;
+    const int t = (type >= 0 && type < TypeCount) ? type : TypeNone;
+    if (!hasCutoffStream) {
+        if (inBuf != nullptr && inBuf->hasMono()) {
+            if (const Kernel k = UnmodulatedKernels[t])
+                (this->*k)(frames);
+            if (outBuf1 != nullptr)
+                outBuf1->doneWriteMono();
+        }
+    } else if (xModModeIn != XModNone) {
+        if (const Kernel k = FMKernels[t])
+            (this->*k)(frames);
+        if (outBuf1 != nullptr)
+            outBuf1->doneWriteMono();
+    } else if (inBuf != nullptr && inBuf->hasStereo()) {
+        if (const Kernel k = StereoKernels[t])
+            (this->*k)(frames);
+        if (outBuf1 != nullptr)
+            outBuf1->doneWriteStereo(true);
+    } else {
+        if (const Kernel k = MonoKernels[t])
+            (this->*k)(frames);
+        if (outBuf1 != nullptr)
+            outBuf1->doneWriteMono();
+    }
+    leaveRender();
+}
+
+void FilterSV3_c::renderAmpPan(int frames) {
+    renderAmpPanCore(frames, streams[GainStream], streams[PanStream], gain, pan);
+}

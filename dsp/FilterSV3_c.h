@@ -1,0 +1,175 @@
+#pragma once
+// The voice's multimode filter: a state-variable filter of nine types (12 dB
+// and 24 dB low-pass, high-pass, band-pass and band-reject, and the
+// two-stage low-pass "LP2+" whose damping can fall below zero). Cutoff,
+// resonance and gain follow control streams of one value per 8 samples; at
+// every eighth sample a control step turns them into coefficients. Each
+// type and path (mono, stereo, audio-rate FM, unmodulated) has its own
+// sample loop, so no loop tests type or path.
+
+#include "dsp/VariatorTone_c.h"
+
+class FilterSV3_c : public VariatorTone_c {
+public:
+    static constexpr int ParaVersion = 0;
+    static constexpr int ParaOffOn = 1;
+    static constexpr int ParaType = 2;
+    static constexpr int ParaCutoff = 3;
+    static constexpr int ParaResonance = 4;
+    static constexpr int ParaRoutBal = 5;
+    static constexpr int ParaCutKeyF = 6;
+    static constexpr int ParameterCount = 7;
+
+    // Values of "Type ".
+    static constexpr int TypeNone = 0;
+    static constexpr int TypeLP12 = 1;
+    static constexpr int TypeLP24 = 2;
+    static constexpr int TypeHP12 = 3;
+    static constexpr int TypeHP24 = 4;
+    static constexpr int TypeBP12 = 5;
+    static constexpr int TypeBP24 = 6;
+    static constexpr int TypeBR12 = 7;
+    static constexpr int TypeBR24 = 8;
+    static constexpr int TypeLP2Plus = 9;
+    static constexpr int TypeCount = 10;
+
+    // The filter does not render at this rate or below.
+    static constexpr float MinSampleRate = 22000.0f;
+
+    FilterSV3_c() = default;
+    ~FilterSV3_c() override = default;
+
+    // Binds the engine and the cutoff, resonance, gain and pan streams (any
+    // may be null); without a cutoff stream the filter runs unmodulated.
+    void create(Synth* engine, float* cutoff, float* resonance, float* gain, float* pan);
+    using Part_c::create;
+
+    void setSampleRate(float rate) override;
+    using Part_c::getParaSetPtr;
+    void getParaSetPtr(ParaSet_c** shared, int sets) override;
+    int getChunkId() override;
+    // 0: the resting value of the cutoff stream; 1: the normalised
+    // resonance; others 0.
+    float getModSampleDefault(int slot) override;
+    void cachePara(CacheReason_t reason, int set, int parameter) override;
+    using VariatorTone_c::prepProc;
+    // A voice that starts from rest (reused false) clears the filter and
+    // settles the coefficient on the first cutoff value; a reused voice
+    // glides on from where it stood.
+    void prepProc(int instrument, Note_c note, bool reused) override;
+    // Ready with a sample rate above 22000 Hz and, when a cutoff stream is
+    // bound, the resonance and gain streams bound too.
+    void checkSetFlagReady() override;
+    using VariatorBase_c::render;
+    void render(int frames) override;
+    void renderAmpPan(int frames) override;
+
+    // The coefficient of a cutoff stream value m (nominally 0..1, clamped):
+    // about ten octaves, roughly doubling for every 0.1 of m.
+    static float cutoffCoefficient(float m);
+    // The sine approximation of "LP2+", for 0..2 pi.
+    static double sinA(double w);
+
+    // State, for the voice and for tests.
+    int getType() const { return type; }
+    float getCoefficient() const { return f; }
+    float getDamping() const { return q; }
+    float getGain() const { return gain; }
+    float getPan() const { return pan; }
+    float getSmoothedModulator() const { return smoothedMod; }
+    float getNormalisedCutoff() const { return cutoffNorm; }
+    float getSampleRateFactor() const { return srFactor; }
+
+    // One state-variable stage: low-pass, high-pass and band-pass values.
+    struct Stage {
+        double lp = 0.0;
+        double hp = 0.0;
+        double bp = 0.0;
+    };
+
+    // The kernels, by type and path.
+    void renderLP12(int n);
+    void renderLP12S(int n);
+    void renderLP12FM(int n);
+    void renderLP12NXM(int n);
+    void renderLP24(int n);
+    void renderLP24S(int n);
+    void renderLP24FM(int n);
+    void renderLP24NXM(int n);
+    void renderHP12(int n);
+    void renderHP12S(int n);
+    void renderHP12FM(int n);
+    void renderHP12NXM(int n);
+    void renderHP24(int n);
+    void renderHP24S(int n);
+    void renderHP24FM(int n);
+    void renderHP24NXM(int n);
+    void renderBP12(int n);
+    void renderBP12S(int n);
+    void renderBP12FM(int n);
+    void renderBP12NXM(int n);
+    void renderBP24(int n);
+    void renderBP24S(int n);
+    void renderBP24FM(int n);
+    void renderBP24NXM(int n);
+    void renderN12(int n);
+    void renderN12S(int n);
+    void renderN12FM(int n);
+    void renderN12NXM(int n);
+    void renderN24(int n);
+    void renderN24S(int n);
+    void renderN24FM(int n);
+    void renderN24NXM(int n);
+    void renderLP24v(int n);
+    void renderLP24vS(int n);
+    void renderLP24vFM(int n);
+
+private:
+    using Kernel = void (FilterSV3_c::*)(int);
+    static const Kernel MonoKernels[TypeCount];
+    static const Kernel StereoKernels[TypeCount];
+    static const Kernel FMKernels[TypeCount];
+    static const Kernel UnmodulatedKernels[TypeCount];
+
+    // Coefficients held between control steps.
+    struct Coefficients {
+        double F = 0.0;   // stage coefficient
+        double q = 0.0;   // stage-1 damping
+        double s = 0.0;   // high-pass scaling
+        double F1 = 0.0;  // "LP2+" stage 1
+        double F2 = 0.0;  // "LP2+" stage 2
+    };
+
+    void controlStep();
+    template <int T>
+    void prepareCoefficients(Coefficients& k);
+    template <int T>
+    static float sampleStep(Stage* groups, float x, const Coefficients& k);
+    template <int T>
+    void kernelMono(int n);
+    template <int T>
+    void kernelStereo(int n);
+    template <int T>
+    void kernelFM(int n);
+    template <int T>
+    void kernelUnmodulated(int n);
+
+    float cutoffNorm = 1.0f;
+    float cutoffModDefault = 1.0f;
+    float resonanceNorm = 0.0f;
+    // Cutoff, resonance, gain and pan streams, and their cursors.
+    float* streams[4] = {};
+    const float* cursors[4] = {};
+    bool hasCutoffStream = false;
+    bool restart = false;
+    float smoothedMod = 1.0f;
+    float f = 0.5f;
+    float q = 0.5f;
+    float srFactor = 0.2f;
+    float gainStep = 0.0f;
+    float gain = 0.0f;
+    float pan = 1.0f;
+    // Stage 1 left, stage 2 left, stage 1 right, stage 2 right.
+    Stage state[4];
+    int type = TypeNone;
+};

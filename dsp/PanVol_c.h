@@ -1,0 +1,57 @@
+#pragma once
+// The last stage of a voice: places the voice in its instrument's output
+// with the voice's pan (equal volume or equal power) and a level that
+// follows the voice's amplitude stream, one value per 8 frames, gliding
+// linearly between the values.
+
+#include "dsp/VariatorTone_c.h"
+
+class PanVol_c final : public VariatorTone_c {
+public:
+    static constexpr int ParaVersion = 0;
+    static constexpr int ParaOnOff = 1;
+    static constexpr int ParaPan = 2;  // shown only; the pan comes from the voice
+    static constexpr int ParaPanMode = 3;
+    static constexpr int ParameterCount = 4;
+    static constexpr int PanModeEqualVolume = 0;
+    static constexpr int PanModeEqualPower = 1;
+    static constexpr float MinGain = 0.00001f;
+    static constexpr float MaxGain = 1.99999f;
+
+    int getChunkId() override;
+    using Part_c::getParaSetPtr;
+    void getParaSetPtr(ParaSet_c** shared, int sets) override;
+
+    // Binds the voice's amplitude stream.
+    void create(float* amplitudeStream);
+    using Part_c::create;
+    void setAmp(float amplitude) { currentAmp = amplitude; }
+    // The pan law for pan -1 (left) .. 1 (right).
+    void setPan(float pan);
+    // Ready once the amplitude stream is bound.
+    void checkSetFlagReady() override;
+
+    using VariatorTone_c::prepProc;
+    // Restarts the frame counter; a voice starting from rest also starts
+    // from level 0.
+    void prepProc(int instrument, Note_c note, bool flag) override;
+
+    // Adds the input into the output, by the input's content (stereo first,
+    // else mono) and whether the output is mono.
+    void renderSD(bool monoOut, int frames);
+
+    float getLeftGain() const { return leftGain; }
+    float getRightGain() const { return rightGain; }
+    float getAmp() const { return currentAmp; }
+
+private:
+    template <bool StereoIn, bool StereoOut>
+    void renderKernel(int frames);
+
+    float* ampStream = nullptr;
+    float currentAmp = 0.0f;
+    float ampIncrement = 0.0f;
+    float rightGain = 1.0f;
+    float leftGain = 1.0f;
+    int frameCounter = 0;
+};

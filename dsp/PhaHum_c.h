@@ -1,0 +1,42 @@
+#pragma once
+// The voice's humaniser: three first-order all-pass stages whose centre
+// frequency is scattered at every note start, mixed back into the voice so
+// that no two hits of a pad sound quite alike.
+
+#include "dsp/VariatorInst_c.h"
+
+class PhaHum_c : public VariatorInst_c {
+public:
+    static constexpr int ParaVersion = 0;
+    static constexpr int ParaOffOn = 1;
+    static constexpr int ParaStrength = 2;
+    static constexpr int ParameterCount = 3;
+    // Mix factors above this leave the sound alone.
+    static constexpr float MixThreshold = -0.001f;
+
+    int getChunkId() override;
+    using Part_c::getParaSetPtr;
+    void getParaSetPtr(ParaSet_c** shared, int sets) override;
+    void initBuffer() override;
+
+    using Part_c::prepProc;
+    // Draws the note's own colour; a voice starting from rest also clears
+    // the stage memories.
+    void prepProc(int instrument, Note_c note, bool flag) override;
+
+    using VariatorBase_c::render;
+    // Works in place on the output buffer, stereo or mono as it holds.
+    void render(int frames) override;
+
+    float getMixFactor() const { return mix; }
+    float getCoefficient() const { return coefficient; }
+
+private:
+    template <int Channels>
+    void renderKernel(int frames);
+
+    // The three stage memories.
+    float state[3] = {0.0f, 0.0f, 0.0f};
+    float mix = 0.0f;
+    float coefficient = 0.0f;
+};

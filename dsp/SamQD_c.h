@@ -1,0 +1,89 @@
+#pragma once
+// The sample player: plays up to four sample layers of a pad or a loop slice
+// once from start to end, after each layer's delay, with linear
+// interpolation at a rate that follows the voice's pitch stream (one value
+// per 8 frames, four octaves up or down). Slices of loops fade out over
+// their last 200 frames. A layer the editor is changing is skipped for the
+// block instead of waited for.
+
+#include "dsp/Generator_c.h"
+
+class SampleLayerSource_i;
+class WaveSample_c;
+
+class SamQD_c final : public Generator_c {
+public:
+    static constexpr int MaxLayers = 4;
+    static constexpr int ParaVersion = 0;
+    static constexpr int ParaOnOff = 1;
+    static constexpr int ParaVolume = 2;
+    static constexpr int ParaPanorama = 3;
+    static constexpr int ParaBaseNote = 4;
+    static constexpr int ParameterCount = 5;
+    // Instruments from this number on are loop slices, which fade at their
+    // end.
+    static constexpr int FirstSliceInstrument = 51;
+    static constexpr int FadeFrames = 200;
+    static constexpr float FadeFactorStep = 0.9996f;
+
+    SamQD_c() : Generator_c(false) {}
+
+    // Binds the sample memory and the voice's pitch stream.
+    void create(SampleLayerSource_i* memory, float* pitchStream);
+    using Generator_c::create;
+
+    int getChunkId() override;
+    using Part_c::getParaSetPtr;
+    void getParaSetPtr(ParaSet_c** shared, int sets) override;
+
+    using Generator_c::prepProc;
+    // Takes the note's layers from the sample memory and keeps their values
+    // for this note.
+    void prepProc(int instrument, Note_c note, bool flag) override;
+
+    using Generator_c::render;
+    // Plays one block into the output buffer. True while any layer waited or
+    // played in this block and has material left; false once the sample has
+    // ended (or its only layer was busy).
+    bool render(bool unused, int frames);
+
+    // The step per output frame for a pitch stream value (clamped to -1..1)
+    // and a base step: f^4 x base, f a cubic close to 2^m, so +1 is four
+    // octaves up and -1 four down.
+    static double pitchStep(float m, double base);
+
+    int getLayerCount() const;
+    double getPosition(int layer) const { return layer >= 0 && layer < MaxLayers ? note[layer].position : 0.0; }
+    int getDelay(int layer) const { return layer >= 0 && layer < MaxLayers ? note[layer].delay : 0; }
+    bool hasStereoLayers() const { return stereoLayers; }
+    bool hasMonoLayers() const { return monoLayers; }
+    bool isFading() const { return fade; }
+
+private:
+    // A layer's values for the note, copied at note start so that a later
+    // note on the same layer never changes this one.
+    struct LayerNote {
+        double position = 0.0;
+        int delay = 0;
+        int start = 0;
+        int end = 0;
+        float gain = 1.0f;
+        int sampleRate = 0;
+        float ratePerRoot = 0.0f;
+        float rootFreq = -1.0f;
+        float rootRecip = -1.0f;
+    };
+
+    template <bool Stereo, bool Fade>
+    bool playLayer(const WaveSample_c& layer, LayerNote& values, int offset, int frames, int end, double base);
+
+    SampleLayerSource_i* memory = nullptr;
+    float* pitch = nullptr;
+    WaveSample_c* layers[MaxLayers + 1] = {};
+    LayerNote note[MaxLayers];
+    bool stereoLayers = false;
+    bool monoLayers = false;
+    float fadeLevel = 1.0f;
+    float fadeFactor = 1.0f;
+    bool fade = false;
+};

@@ -1,0 +1,237 @@
+// The modulator and envelope bases: curved segments built from straight
+// pieces, their timing at the step rate, the quick fade-out and the
+// modulation of times and levels.
+
+#include "dsp/Envelope_c.h"
+#include "dsp/tests/ModulatorStepper.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using qdvtest::ModulatorStepper;
+using qdvtest::RigSampleRate;
+
+// An envelope that runs one segment at a time: it walks the pieces and
+// notes when the segment has none left.
+class SegmentEnvelope : public Envelope_c {
+public:
+    void goNextPhase() override {
+        if (nextSubPhase(increment, counter))
+            return;
+        segmentDone = true;
+        *counter = NeverSteps;
+    }
+    bool segmentDone = false;
+};
+
+class EnvelopeSegment : public ::testing::Test {
+protected:
+    void SetUp() override { env.setSampleRate(RigSampleRate); }
+
+    void begin(float start, float to, int steps, float curve) {
+        stepper.value = start;
+        env.segmentDone = false;
+        env.prepSubPhase(to, steps, curve, &stepper.increment, &stepper.counter);
+    }
+
+    SegmentEnvelope env;
+    ModulatorStepper stepper{env};
+};
+
+TEST_F(EnvelopeSegment, StepRateIsAnEighthOfTheSampleRate) { EXPECT_FLOAT_EQ(env.getStepRate(), 5512.5f); }
+
+// At 5512.5 steps per second a piece is 68 steps (12.5 ms); a segment gets
+// steps / 68 pieces rounded, 1 to 32, and one piece when it hardly moves.
+TEST_F(EnvelopeSegment, PieceCountFollowsTheLengthAndTheDistance) {
+    struct Case {
+        int steps;
+        float start, to, curve;
+        int pieces;
+    };
+    const Case cases[] = {
+        {1000, 0.0f, 1.0f, 1.0f, 15},    // 14.7 rounds up (69-step pieces would give 14)
+        {1000, 1.0f, 0.0f, 0.3f, 15},    // the curve does not change the count
+        {20000, 0.0f, 1.0f, 1.0f, 32},   // 294 pieces capped
+        {102, 0.0f, 1.0f, 1.0f, 2},      // 1.5 rounds half up
+        {30, 0.0f, 1.0f, 1.7f, 1},       // shorter than one piece
+        {1000, 0.5f, 0.51f, 1.7f, 1},    // hardly moves: one straight piece
+        {1000, 0.0f, -0.02f, 0.2f, 1},   // just within the flat span
+        {1000, 0.0f, -0.03f, 0.2f, 15},  // just outside it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.steps << " steps " << c.start << " -> " << c.to << " curve " << c.curve);
+        begin(c.start, c.to, c.steps, c.curve);
+        ASSERT_EQ(env.getPieceCount(), c.pieces);
+        long total = 0;
+        for (int i = 0; i < c.pieces; ++i) {
+            EXPECT_GE(env.getPiece(i).count, 1);
+            total += env.getPiece(i).count;
+        }
+        EXPECT_EQ(total, c.steps);
+        EXPECT_EQ(stepper.counter, env.getPiece(0).count);
+        EXPECT_EQ(stepper.increment, env.getPiece(0).increment);
+        // Stepped as a voice steps it, the segment lasts exactly its steps.
+        EXPECT_EQ(stepper.runUntil([&] { return env.segmentDone; }, 100000), c.steps);
+    }
+}
+
+// Curve 1: the pieces end on the straight line from the start to 0.999999
+// of the way to the target, and stepping arrives there.
+TEST_F(EnvelopeSegment, CurveOneIsAStraightLine) {
+    const float start = -0.3f;
+    const float to = 0.9f;
+    begin(start, to, 1000, 1.0f);
+    const int n = env.getPieceCount();
+    ASSERT_EQ(n, 15);
+    for (int i = 0; i < n; ++i)
+        EXPECT_NEAR(env.getPiece(i).level, start + (to - start) * 0.999999 * (i + 1) / n, 1e-6) << "piece " << i;
+    stepper.run(1000);
+    EXPECT_TRUE(env.segmentDone);
+    EXPECT_NEAR(stepper.value, start + (to - start) * 0.999999, 2e-5);
+}
+
+// Curves below 1 rise quickly and flatten, curves above 1 start slowly:
+// halfway through the steps the value stands where the curve's power law
+// puts it (pieces of 1/15 follow it to well within 0.01).
+TEST_F(EnvelopeSegment, CurvesBendTheSegment) {
+    struct Case {
+        float curve;
+        double halfway;  // part of the way at half the steps
+    };
+    const Case cases[] = {
+        {0.5f, 1.0 - std::pow(0.5, 2.0)},          // 0.75
+        {0.15f, 1.0 - std::pow(0.5, 1.0 / 0.15)},  // nearly there
+        {1.5f, std::pow(0.5, 2.0)},                // 0.25
+        {1.85f, std::pow(0.5, 1.0 / 0.15)},        // hardly moved
+        {1.0f, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "curve " << c.curve);
+        begin(0.0f, 1.0f, 1020, c.curve);  // 15 pieces of 68 steps
+        stepper.run(510);
+        EXPECT_NEAR(stepper.value, c.halfway, 0.01);
+        stepper.run(510);
+        EXPECT_TRUE(env.segmentDone);
+        EXPECT_NEAR(stepper.value, 0.999999, 2e-5);
+    }
+}
+
+TEST_F(EnvelopeSegment, AfterTheLastPieceThereIsNoNext) {
+    begin(0.0f, 1.0f, 200, 1.0f);
+    ASSERT_EQ(env.getPieceCount(), 3);
+    float increment = 5.0f;
+    int count = 5;
+    EXPECT_TRUE(env.nextSubPhase(&increment, &count));
+    EXPECT_TRUE(env.nextSubPhase(&increment, &count));
+    EXPECT_FALSE(env.nextSubPhase(&increment, &count));
+    EXPECT_EQ(increment, 0.0f);
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(env.nextSubPhase(&increment, &count));
+}
+
+// Below 80 steps per second a piece would have no length: the segment
+// leaves the increment and counter as they were.
+TEST_F(EnvelopeSegment, TooLowAStepRateBuildsNothing) {
+    env.setSampleRate(600.0f);  // 75 steps per second
+    stepper.increment = 0.25f;
+    stepper.counter = 17;
+    env.prepSubPhase(1.0f, 1000, 1.0f, &stepper.increment, &stepper.counter);
+    EXPECT_EQ(stepper.increment, 0.25f);
+    EXPECT_EQ(stepper.counter, 17);
+}
+
+// A quick fade-out takes the value to 0 in 5 ms of steps.
+TEST(ModulatorQuickFade, ReachesZeroInFiveMilliseconds) {
+    struct Case {
+        float sampleRate;
+        int steps;
+    };
+    const Case cases[] = {{44100.0f, 28}, {48000.0f, 30}, {96000.0f, 60}, {22050.0f, 14}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz");
+        SegmentEnvelope env;
+        ModulatorStepper stepper(env);
+        env.setSampleRate(c.sampleRate);
+        stepper.value = 0.8f;
+        env.quickFadeOut();
+        EXPECT_EQ(env.getPhase(), Modulator_c::PhaseQuickFade);
+        EXPECT_EQ(stepper.counter, c.steps);
+        stepper.run(c.steps - 1);
+        EXPECT_GT(stepper.value, 0.0f);
+        stepper.run(1);
+        EXPECT_NEAR(stepper.value, 0.0f, 1e-6);
+    }
+}
+
+TEST(ModulatorBinding, OnlyACompleteBindingIsTaken) {
+    SegmentEnvelope env;
+    float value = 3.0f;
+    float increment = 3.0f;
+    int counter = 3;
+    env.setPtr(&value, &increment, nullptr);
+    EXPECT_FALSE(env.isBound());
+    env.setSampleRate(RigSampleRate);
+    env.quickFadeOut();  // unbound: nothing to fade
+    EXPECT_EQ(env.getPhase(), 0);
+    EXPECT_EQ(value, 3.0f);
+
+    env.setPtr(&value, &increment, &counter);
+    EXPECT_TRUE(env.isBound());
+    EXPECT_EQ(value, 0.0f);
+    EXPECT_EQ(increment, 0.0f);
+    EXPECT_EQ(counter, Modulator_c::NeverSteps);
+}
+
+// Modulation of times: a rate-modulated time shortens with a positive
+// value, a time-modulated one lengthens, close to 16^(-m/2) and 16^(m/2),
+// clamped at |m| = 2.
+TEST(EnvelopeModulation, TimesScaleByAboutSixteenToTheHalfValue) {
+    struct Case {
+        float mod;
+        double rateFactor;  // MVvarRate
+        double timeFactor;  // MVvarTime
+        double tolerance;
+    };
+    const Case cases[] = {
+        {0.0f, 1.0, 1.0, 1e-7},
+        {1.0f, 0.25, 4.0, 0.01},
+        {-1.0f, 4.0, 0.25, 0.01},
+        {2.0f, 0.0621, 15.90, 0.01},
+        {5.0f, 0.0621, 15.90, 0.01},   // clamped
+        {-9.0f, 15.90, 0.0621, 0.01},  // clamped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "modulation " << c.mod);
+        SegmentEnvelope env;
+        *env.getModVectorAdr(2) = c.mod;
+        float rate = 1.0f;
+        float time = 1.0f;
+        env.MVvarRate(rate, 2);
+        env.MVvarTime(time, 2);
+        EXPECT_NEAR(rate, c.rateFactor, c.tolerance * c.rateFactor);
+        EXPECT_NEAR(time, c.timeFactor, c.tolerance * c.timeFactor);
+    }
+    SegmentEnvelope env;
+    float t = 2.0f;
+    env.MVvarRate(t, 99);  // no such slot: unchanged
+    EXPECT_FLOAT_EQ(t, 2.0f);
+}
+
+TEST(EnvelopeModulation, SustainLevelIsHeldWithinZeroToOne) {
+    struct Case {
+        float level, mod, result;
+    };
+    const Case cases[] = {{0.8f, 0.5f, 1.0f}, {0.8f, -0.3f, 0.5f}, {0.2f, -0.5f, 0.0f}};
+    for (const Case& c : cases) {
+        SegmentEnvelope env;
+        *env.getModVectorAdr(3) = c.mod;
+        float level = c.level;
+        EXPECT_NEAR(env.MVvarSustain(level, 3), c.result, 1e-6);
+        EXPECT_EQ(level, c.level);
+    }
+}
+
+} // namespace

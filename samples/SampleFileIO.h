@@ -1,0 +1,65 @@
+#pragma once
+// File helpers of the sample readers and writers: a reader bounded to one
+// chunk of an open file (64-bit offsets, nothing read beyond the chunk or
+// the file), and a file that replaces its target only when every write
+// succeeded.
+
+#include "base/Path_c.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// The size of an open file; -1 when it cannot be had. The position is left
+// at the start.
+int64_t sampleFileSize(FILE* file);
+
+// Reads inside [start, start + size) of a file. Every read that would pass
+// the end of the span fails without reading.
+class ChunkReader_c {
+public:
+    ChunkReader_c(FILE* file, int64_t start, int64_t size) : file(file), start(start), size(size) {}
+
+    // Places the file at the start of the span.
+    bool begin();
+    bool read(void* out, int64_t bytes);
+    bool skip(int64_t bytes);
+    bool u16le(uint16_t& v);
+    bool u32le(uint32_t& v);
+    bool u16be(uint16_t& v);
+    bool u32be(uint32_t& v);
+    int64_t remaining() const { return size - offset; }
+    int64_t position() const { return offset; }
+    FILE* getFile() const { return file; }
+
+private:
+    FILE* file;
+    int64_t start;
+    int64_t size;
+    int64_t offset = 0;
+};
+
+// A file written beside its target under a temporary name; finish() makes
+// it the target by rename, and a writer that is dropped without finishing
+// removes it, so an existing target is never left half-written.
+class ReplacingFile_c {
+public:
+    explicit ReplacingFile_c(const Tool::Disk::Path_c& target);
+    ~ReplacingFile_c();
+    ReplacingFile_c(const ReplacingFile_c&) = delete;
+    ReplacingFile_c& operator=(const ReplacingFile_c&) = delete;
+
+    // Null when the temporary file could not be created.
+    FILE* get() const { return file; }
+    bool write(const void* data, size_t bytes);
+    // Flushes, syncs and closes the file and renames it over the target.
+    // False (and the temporary file removed) when any step fails.
+    bool finish();
+
+private:
+    void discard();
+
+    std::string target;
+    std::string temp;
+    FILE* file = nullptr;
+};

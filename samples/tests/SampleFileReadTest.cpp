@@ -1,0 +1,470 @@
+// Reading WAV, AIFF/AIFC and own-format files built byte by byte: formats,
+// scaling, loop points, and the refusal of malformed files, which always
+// leaves the record empty.
+#include "samples/SampleFileCodes.h"
+#include "samples/WaveSample_c.h"
+#include "samples/tests/SampleFileBuilder.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace {
+
+using namespace sampletest;
+
+// 16-bit test values: a ramp over the whole range, different per channel.
+int16_t value16(int frame, int ch) { return int16_t((frame * 65 + ch * 20000) % 65536 - 32768); }
+
+std::string stereo16Data(int frames) {
+    Bytes b;
+    for (int i = 0; i < frames; ++i)
+        b.le16(uint16_t(value16(i, 0))).le16(uint16_t(value16(i, 1)));
+    return b;
+}
+
+std::string mono16Data(int frames, bool bigEndian) {
+    Bytes b;
+    for (int i = 0; i < frames; ++i)
+        bigEndian ? b.be16(uint16_t(value16(i, 0))) : b.le16(uint16_t(value16(i, 0)));
+    return b;
+}
+
+class SampleFileRead : public ::testing::Test {
+protected:
+    // Writes the bytes under the name and reads them through setSample's
+    // choice of reader by extension; returns the reader's result.
+    int read(const std::string& name, const std::string& bytes) {
+        dir.write(name, bytes);
+        const Tool::Disk::Path_c path(dir.file(name));
+        const Kel::String_c ext = path.getExt();
+        if (ext.compare(Kel::String_c("wav"), false) == 0)
+            return sample.loadWAVSample(path);
+        if (ext.compare(Kel::String_c("d4t"), false) == 0 || ext.compare(Kel::String_c("d4u"), false) == 0)
+            return sample.loadD4TSample(path);
+        return sample.loadAIFSample(path);
+    }
+    void expectEmpty() {
+        EXPECT_EQ(sample.frames, 0);
+        EXPECT_EQ(sample.left, nullptr);
+        EXPECT_EQ(sample.right, nullptr);
+    }
+
+    qdvtest::TempDir dir;
+    WaveSample_c sample;
+};
+
+TEST_F(SampleFileRead, Wav16BitStereoScaledBy1Over32768) {
+    ASSERT_EQ(read("a.wav", wavFile({fmtChunk(1, 2, 44100, 16), wavChunk("data", stereo16Data(1000))})), 1000);
+    EXPECT_EQ(sample.frames, 1000);
+    EXPECT_EQ(sample.channels, 2);
+    EXPECT_EQ(sample.bits, 16);
+    EXPECT_EQ(sample.sampleRate, 44100);
+    EXPECT_EQ(sample.blockAlign, 4);
+    EXPECT_EQ(sample.dataSize, 4000);
+    EXPECT_FALSE(sample.floatSource);
+    EXPECT_FALSE(sample.bigEndian);
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(sample.left[i], value16(i, 0) / 32768.0f) << i;
+        ASSERT_EQ(sample.right[i], value16(i, 1) / 32768.0f) << i;
+    }
+    // Full scale maps to -1 .. just below 1.
+    ASSERT_EQ(read("b.wav", wavFile({fmtChunk(1, 1, 8000, 16), wavChunk("data", Bytes().le16(0x8000).le16(0x7FFF))})), 2);
+    EXPECT_EQ(sample.left[0], -1.0f);
+    EXPECT_EQ(sample.left[1], 32767.0f / 32768.0f);
+    EXPECT_EQ(sample.right, nullptr);
+}
+
+TEST_F(SampleFileRead, WavSampleFormats) {
+    struct Case {
+        const char* name;
+        unsigned tag, bits;
+        std::string data;         // two mono samples
+        float first, second;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Case> cases{
+        {"8-bit 128 is silence", 1, 8, Bytes().u8(128).u8(128), 0.0f, 0.0f},
+        {"8-bit is unsigned", 1, 8, Bytes().u8(0).u8(255), -1.0f, 127.0f / 128.0f},
+        {"24-bit", 1, 24, Bytes().le24(-8388608).le24(4194304), -1.0f, 0.5f},
+        {"32-bit integers", 1, 32, Bytes().le32(0x80000000u).le32(0x40000000u), -1.0f, 0.5f},
+        {"32-bit floats", 3, 32, Bytes().f32le(0.25f).f32le(-1.5f), 0.25f, -1.5f},
+        {"64-bit floats", 3, 64, Bytes().f64le(0.125).f64le(-0.75), 0.125f, -0.75f},
+        {"non-finite floats become silence", 3, 32, Bytes().f32le(nan).f32le(INFINITY), 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(read("f.wav", wavFile({fmtChunk(c.tag, 1, 22050, c.bits), wavChunk("data", c.data)})), 2);
+        EXPECT_EQ(sample.bits, c.bits);
+        EXPECT_EQ(sample.floatSource, c.tag == 3);
+        EXPECT_EQ(sample.left[0], c.first);
+        EXPECT_EQ(sample.left[1], c.second);
+    }
+}
+
+TEST_F(SampleFileRead, WavChunkWalk) {
+    const std::string fmt = fmtChunk(1, 2, 44100, 16);
+    struct Case {
+        const char* name;
+        std::string file;
+        int frames;
+    };
+    const std::vector<Case> cases{
+        {"partial last frame dropped", wavFile({fmt, wavChunk("data", stereo16Data(1000) + "\1\2\3")}), 1000},
+        {"odd chunk padded", wavFile({fmt, wavChunk("text", "hello"), wavChunk("data", stereo16Data(10))}), 10},
+        {"fmt longer than 16 bytes", wavFile({wavChunk("fmt ", fmtPayload(1, 2, 44100, 16) + "\0\0"),
+                                              wavChunk("data", stereo16Data(10))}), 10},
+        {"only the first data chunk counts",
+         wavFile({fmt, wavChunk("data", stereo16Data(10)), wavChunk("data", stereo16Data(20))}), 10},
+        {"data running past the end keeps the frames there",
+         wavFile({fmt, wavChunkSized("data", 400000, stereo16Data(25))}), 25},
+        {"data size near 4 GiB", wavFile({fmt, wavChunkSized("data", 0xFFFFFFFFu, stereo16Data(7))}), 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read("w.wav", c.file), c.frames);
+        EXPECT_EQ(sample.frames, c.frames);
+        EXPECT_EQ(sample.left[c.frames - 1], value16(c.frames - 1, 0) / 32768.0f);
+    }
+}
+
+TEST_F(SampleFileRead, WavRefusals) {
+    const std::string data = wavChunk("data", stereo16Data(10));
+    const std::string fmt = fmtChunk(1, 2, 44100, 16);
+    struct Case {
+        const char* name;
+        std::string file;
+        int code;
+    };
+    const std::vector<Case> cases{
+        {"empty", "", WavCode::RiffUnreadable},
+        {"not RIFF", Bytes().tag("RIFX").le32(4).tag("WAVE"), WavCode::NotRiff},
+        {"size cut", Bytes().tag("RIFF").u8(1), WavCode::RiffSizeUnreadable},
+        {"form type cut", Bytes().tag("RIFF").le32(4).u8('W'), WavCode::FormTypeUnreadable},
+        {"not WAVE", Bytes().tag("RIFF").le32(4).tag("AVI "), WavCode::NotWave},
+        {"no chunks", wavFile({}), WavCode::FormatOrDataMissing},
+        {"no data", wavFile({fmt}), WavCode::FormatOrDataMissing},
+        {"chunk size cut", wavFile({fmt, data}) + "LIST\1", WavCode::ChunkSizeUnreadable},
+        {"data before fmt", wavFile({data, fmt}), WavCode::DataBeforeFormat},
+        {"fmt under 16 bytes", wavFile({wavChunk("fmt ", fmtPayload(1, 2, 44100, 16).substr(0, 14)), data}),
+         WavCode::FormatTooShort},
+        {"extensible tag", wavFile({fmtChunk(0xFFFE, 2, 44100, 16), data}), WavCode::UnsupportedTag},
+        {"5 channels", wavFile({fmtChunk(1, 5, 44100, 16), data}), WavCode::UnsupportedChannels},
+        {"0 channels", wavFile({fmtChunk(1, 0, 44100, 16), data}), WavCode::UnsupportedChannels},
+        {"rate 0", wavFile({fmtChunk(1, 2, 0, 16), data}), WavCode::RateOutOfRange},
+        {"rate beyond int", wavFile({fmtChunk(1, 2, 0x80000000u, 16), data}), WavCode::RateOutOfRange},
+        {"float tag with 16 bits", wavFile({fmtChunk(3, 2, 44100, 16), data}), WavCode::FloatBitsUnsupported},
+        {"12 bits", wavFile({fmtChunk(1, 2, 44100, 12), data}), WavCode::UnsupportedBits},
+        {"64-bit integers", wavFile({fmtChunk(1, 2, 44100, 64), data}), WavCode::Integer64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A loaded sample goes whenever a read fails.
+        float* l = nullptr;
+        float* r = nullptr;
+        ASSERT_TRUE(sample.getBufferFor(10, 2, &l, &r));
+        EXPECT_EQ(read("bad.wav", c.file), c.code);
+        expectEmpty();
+    }
+    EXPECT_EQ(sample.loadWAVSample(Tool::Disk::Path_c(dir.file("missing.wav"))), WavCode::CannotOpen);
+}
+
+TEST_F(SampleFileRead, WavLoopPoints) {
+    const std::string fmt = fmtChunk(1, 1, 44100, 16);
+    const std::string data = wavChunk("data", mono16Data(3000, false));
+    struct Case {
+        const char* name;
+        std::vector<std::string> chunks;
+        bool hasLoop;
+        int start, end;
+    };
+    const std::vector<Case> cases{
+        {"smpl loop", {fmt, data, smplChunk(100, 2000)}, true, 100, 2000},
+        {"smpl kept over a later slnt", {fmt, data, smplChunk(100, 2000), cueChunk({{7, 500}}), slntChunk(7, 10)},
+         true, 100, 2000},
+        {"slnt from its cue point", {fmt, cueChunk({{3, 40}, {7, 500}}), data, slntChunk(7, 10)}, true, 500, 510},
+        {"slnt without its cue starts at 0", {fmt, data, slntChunk(9, 64)}, true, 0, 64},
+        {"smpl too short is skipped", {fmt, data, wavChunk("smpl", Bytes().zeros(20))}, false, 0, 0},
+        {"smpl cut inside its loop record",
+         {fmt, data, wavChunk("smpl", Bytes().zeros(28).le32(1).le32(0).zeros(10))}, false, 0, 0},
+        {"smpl with no loops", {fmt, data, wavChunk("smpl", Bytes().zeros(28).le32(0).le32(0))}, true, 0, 0},
+        {"slnt too short is skipped", {fmt, data, wavChunk("slnt", Bytes().le32(1).le32(0))}, false, 0, 0},
+        {"only the first 8 cue points are kept",
+         {fmt, cueChunk({{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}, {6, 60}, {7, 70}, {8, 80}, {9, 90}}), data,
+          slntChunk(9, 5)},
+         true, 0, 5},
+        {"the eighth cue point is kept",
+         {fmt, cueChunk({{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}, {6, 60}, {7, 70}, {8, 80}, {9, 90}}), data,
+          slntChunk(8, 5)},
+         true, 80, 85},
+        {"cue count beyond its chunk",
+         {fmt, wavChunk("cue ", Bytes().le32(1000000).le32(7).le32(0).tag("data").le32(0).le32(0).le32(33)), data,
+          slntChunk(7, 10)},
+         true, 33, 43},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaveSample_c fresh;
+        qdvtest::TempDir d;
+        d.write("l.wav", wavFile(c.chunks));
+        ASSERT_EQ(fresh.loadWAVSample(Tool::Disk::Path_c(d.file("l.wav"))), 3000);
+        EXPECT_EQ(fresh.hasFileLoop, c.hasLoop);
+        EXPECT_EQ(fresh.loopStart, c.start);
+        EXPECT_EQ(fresh.loopEnd, c.end);
+        EXPECT_EQ(fresh.cueTable, nullptr) << "the cue table lives only while the file is read";
+    }
+}
+
+TEST_F(SampleFileRead, AiffRatesAndFormats) {
+    struct Case {
+        const char* name;
+        std::string file;
+        int rate, bits;
+        bool aifc, bigEndian, isFloat;
+        float first, second;
+    };
+    const std::vector<Case> cases{
+        {"48000 Hz", aifFile("AIFF", {aifChunk("COMM", Bytes().be16(1).be32(2).be16(16).be16(0x400E).be32(0xBB800000).be32(0)),
+                                      aifChunk("SSND", ssndPayload(Bytes().be16(0x8000).be16(0x4000)))}),
+         48000, 16, false, true, false, -1.0f, 0.5f},
+        {"44100 Hz", aifFile("AIFF", {aifChunk("COMM", Bytes().be16(1).be32(2).be16(16).raw(std::string("\x40\x0E\xAC\x44\0\0\0\0\0\0", 10))),
+                                      aifChunk("SSND", ssndPayload(Bytes().be16(0).be16(0x2000)))}),
+         44100, 16, false, true, false, 0.0f, 0.25f},
+        {"8-bit is signed", aifFile("AIFF", {aifChunk("COMM", commPayload(1, 2, 8, 22050)),
+                                             aifChunk("SSND", ssndPayload(Bytes().u8(0x80).u8(0x40)))}),
+         22050, 8, false, true, false, -1.0f, 0.5f},
+        {"24-bit", aifFile("AIFF", {aifChunk("COMM", commPayload(1, 2, 24, 96000)),
+                                    aifChunk("SSND", ssndPayload(Bytes().be24(-4194304).be24(8388607)))}),
+         96000, 24, false, true, false, -0.5f, 8388607.0f / 8388608.0f},
+        {"SSND offset skipped", aifFile("AIFF", {aifChunk("COMM", commPayload(1, 2, 16, 8000)),
+                                                 aifChunk("SSND", ssndPayload(Bytes().be16(0x4000).be16(0xC000), 6))}),
+         8000, 16, false, true, false, 0.5f, -0.5f},
+        {"18-byte COMM in an AIFC form reads as AIFF",
+         aifFile("AIFC", {aifChunk("COMM", commPayload(1, 2, 16, 44100)), aifChunk("SSND", ssndPayload(Bytes().be16(0x4000).be16(0)))}),
+         44100, 16, false, true, false, 0.5f, 0.0f},
+        {"fl32 sets its bits", aifFile("AIFC", {aifChunk("COMM", commPayloadC(1, 2, 0, 44100, "fl32")),
+                                                aifChunk("SSND", ssndPayload(Bytes().f32be(0.75f).f32be(-0.125f)))}),
+         44100, 32, true, true, true, 0.75f, -0.125f},
+        {"fl64 sets its bits", aifFile("AIFC", {aifChunk("COMM", commPayloadC(1, 2, 0, 44100, "fl64")),
+                                                aifChunk("SSND", ssndPayload(Bytes().f64be(0.5).f64be(-0.25)))}),
+         44100, 64, true, true, true, 0.5f, -0.25f},
+        {"in24", aifFile("AIFC", {aifChunk("COMM", commPayloadC(1, 2, 0, 44100, "in24")),
+                                  aifChunk("SSND", ssndPayload(Bytes().be24(4194304).be24(0)))}),
+         44100, 24, true, true, false, 0.5f, 0.0f},
+        {"in32", aifFile("AIFC", {aifChunk("COMM", commPayloadC(1, 2, 0, 44100, "in32")),
+                                  aifChunk("SSND", ssndPayload(Bytes().be32(0x80000000u).be32(0x20000000u)))}),
+         44100, 32, true, true, false, -1.0f, 0.25f},
+        {"23ni", aifFile("AIFC", {aifChunk("COMM", commPayloadC(1, 2, 0, 44100, "23ni")),
+                                  aifChunk("SSND", ssndPayload(Bytes().le32(0xC0000000u).le32(0x40000000u)))}),
+         44100, 32, true, false, false, -0.5f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(read("a.aif", c.file), 2);
+        EXPECT_EQ(sample.sampleRate, c.rate);
+        EXPECT_EQ(sample.bits, c.bits);
+        EXPECT_EQ(sample.aifc, c.aifc);
+        EXPECT_EQ(sample.bigEndian, c.bigEndian);
+        EXPECT_EQ(sample.floatSource, c.isFloat);
+        EXPECT_EQ(sample.channels, 1);
+        EXPECT_EQ(sample.left[0], c.first);
+        EXPECT_EQ(sample.left[1], c.second);
+    }
+}
+
+TEST_F(SampleFileRead, AifcSowtEqualsTheSwappedAiff) {
+    const int frames = 300;
+    Bytes big, little;
+    for (int i = 0; i < frames; ++i)
+        for (int ch = 0; ch < 2; ++ch) {
+            big.be16(uint16_t(value16(i, ch)));
+            little.le16(uint16_t(value16(i, ch)));
+        }
+    ASSERT_EQ(read("plain.aiff", aifFile("AIFF", {aifChunk("COMM", commPayload(2, frames, 16, 44100)),
+                                                  aifChunk("SSND", ssndPayload(big))})),
+              frames);
+    const std::vector<float> l(sample.left, sample.left + frames), r(sample.right, sample.right + frames);
+    ASSERT_EQ(read("sowt.aifc", aifFile("AIFC", {aifChunk("COMM", commPayloadC(2, frames, 16, 44100, "sowt")),
+                                                 aifChunk("SSND", ssndPayload(little))})),
+              frames);
+    EXPECT_TRUE(sample.aifc);
+    EXPECT_FALSE(sample.bigEndian);
+    EXPECT_EQ(std::vector<float>(sample.left, sample.left + frames), l);
+    EXPECT_EQ(std::vector<float>(sample.right, sample.right + frames), r);
+    EXPECT_EQ(l[5], value16(5, 0) / 32768.0f);
+    EXPECT_EQ(sample.dataSize, frames * 4);
+}
+
+TEST_F(SampleFileRead, AiffFramesBoundedBySsnd) {
+    // "COMM" claims 1000 frames, "SSND" holds 3.
+    ASSERT_EQ(read("short.aif", aifFile("AIFF", {aifChunk("COMM", commPayload(2, 1000, 16, 44100)),
+                                                 aifChunk("SSND", ssndPayload(std::string(13, '\x10')))})),
+              3);
+    EXPECT_EQ(sample.frames, 3);
+    // An SSND that claims more than the file holds.
+    ASSERT_EQ(read("cut.aif", aifFile("AIFF", {aifChunk("COMM", commPayload(1, 1000, 16, 44100))}) +
+                                  Bytes().tag("SSND").be32(2008).be32(0).be32(0).be16(0x4000).be16(0x4000).str()),
+              2);
+    EXPECT_EQ(sample.left[1], 0.5f);
+}
+
+TEST_F(SampleFileRead, AiffRefusals) {
+    const std::string comm = aifChunk("COMM", commPayload(1, 2, 16, 44100));
+    const std::string ssnd = aifChunk("SSND", ssndPayload(Bytes().be16(1).be16(2)));
+    struct Case {
+        const char* name;
+        std::string file;
+        int code;
+    };
+    const std::vector<Case> cases{
+        {"empty", "", AifCode::ChunkMissing},
+        {"id cut", Bytes().tag("FORM").be32(4).tag("AIFF").u8('C'), AifCode::ChunkIdUnreadable},
+        {"size cut", Bytes().tag("FORM").be32(4).tag("AIFF").tag("COMM").u8(0), AifCode::ChunkSizeUnreadable},
+        {"form type cut", Bytes().tag("FORM").be32(4).u8('A'), AifCode::FormTypeUnreadable},
+        {"not AIFF", aifFile("WAVE", {comm, ssnd}), AifCode::NotAiff},
+        {"no SSND", aifFile("AIFF", {comm}), AifCode::ChunkMissing},
+        {"no COMM", aifFile("AIFF", {ssnd}), AifCode::ChunkMissing},
+        {"COMM under 18 bytes", aifFile("AIFF", {aifChunk("COMM", commPayload(1, 2, 16, 44100).substr(0, 16)), ssnd}),
+         AifCode::CommTooShort},
+        {"3 channels", aifFile("AIFF", {aifChunk("COMM", commPayload(3, 2, 16, 44100)), ssnd}),
+         AifCode::UnsupportedChannels},
+        {"0 channels", aifFile("AIFF", {aifChunk("COMM", commPayload(0, 2, 16, 44100)), ssnd}),
+         AifCode::UnsupportedChannels},
+        {"12 bits", aifFile("AIFF", {aifChunk("COMM", commPayload(1, 2, 12, 44100)), ssnd}), AifCode::UnsupportedBits},
+        {"64-bit integers", aifFile("AIFF", {aifChunk("COMM", commPayload(1, 2, 64, 44100)), ssnd}),
+         AifCode::Integer64},
+        {"rate below 1", aifFile("AIFF", {aifChunk("COMM", Bytes().be16(1).be32(2).be16(16).be16(0x3FFF).be32(0x80000000u).be32(0)), ssnd}),
+         AifCode::RateOutOfRange},
+        {"mu-law", aifFile("AIFC", {aifChunk("COMM", commPayloadC(1, 2, 16, 44100, "ulaw")), ssnd}),
+         AifCode::UnsupportedCompression},
+        {"AIFC COMM too short for its compression type",
+         aifFile("AIFC", {aifChunk("COMM", commPayload(1, 2, 16, 44100) + std::string(2, '\0')), ssnd}),
+         AifCode::CompressionUnreadable},
+        {"SSND offset outside its chunk",
+         aifFile("AIFF", {comm, aifChunk("SSND", Bytes().be32(100).be32(0).be16(1).be16(2))}),
+         AifCode::OffsetOutsideChunk},
+        {"SSND without its header", aifFile("AIFF", {comm, aifChunk("SSND", Bytes().be16(0))}),
+         AifCode::OffsetUnreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float* l = nullptr;
+        float* r = nullptr;
+        ASSERT_TRUE(sample.getBufferFor(10, 2, &l, &r));
+        EXPECT_EQ(read("bad.aif", c.file), c.code);
+        expectEmpty();
+    }
+}
+
+TEST_F(SampleFileRead, AiffSustainLoop) {
+    const std::string comm = aifChunk("COMM", commPayload(1, 5000, 16, 44100));
+    const std::string ssnd = aifChunk("SSND", ssndPayload(mono16Data(5000, true)));
+    const std::string marks = markChunk({{1, 1200, "beg"}, {2, 3400, "end loop"}});
+    struct Case {
+        const char* name;
+        std::vector<std::string> chunks;
+        bool hasLoop;
+        int start, end;
+    };
+    const std::vector<Case> cases{
+        {"mode 0: no loop", {comm, ssnd, instChunk(0, 1, 2), marks}, false, 0, 0},
+        {"mode 1", {comm, ssnd, instChunk(1, 1, 2), marks}, true, 1200, 3400},
+        {"mode 2", {comm, marks, instChunk(2, 1, 2), ssnd}, true, 1200, 3400},
+        {"ids swapped", {comm, ssnd, instChunk(1, 2, 1), marks}, true, 3400, 1200},
+        {"one marker only", {comm, ssnd, instChunk(1, 1, 2), markChunk({{1, 1200, ""}})}, false, 0, 0},
+        {"end marker missing", {comm, ssnd, instChunk(1, 1, 3), marks}, false, 0, 0},
+        {"marker count beyond MARK",
+         {comm, ssnd, instChunk(1, 1, 2), aifChunk("MARK", Bytes().be16(500).be16(1).be32(7).u8(0))}, false, 0, 0},
+        {"marker name beyond MARK",
+         {comm, ssnd, instChunk(1, 1, 2), aifChunk("MARK", Bytes().be16(2).be16(1).be32(7).u8(200).raw("ab"))},
+         false, 0, 0},
+        {"position at or above 2^31 ignored",
+         {comm, ssnd, instChunk(1, 1, 2), markChunk({{1, 0x80000000u, ""}, {2, 30, ""}})}, false, 0, 0},
+        {"INST not 20 bytes", {comm, ssnd, aifChunk("INST", Bytes().zeros(8).be16(1).be16(1).be16(2).zeros(8)), marks},
+         false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaveSample_c fresh;
+        qdvtest::TempDir d;
+        d.write("l.aif", aifFile("AIFF", c.chunks));
+        ASSERT_EQ(fresh.loadAIFSample(Tool::Disk::Path_c(d.file("l.aif"))), 5000);
+        EXPECT_EQ(fresh.hasFileLoop, c.hasLoop);
+        EXPECT_EQ(fresh.loopStart, c.start);
+        EXPECT_EQ(fresh.loopEnd, c.end);
+    }
+}
+
+TEST_F(SampleFileRead, OwnFormat) {
+    Bytes stereo;
+    stereo.raw(d4tHeader(16, 2, 44100)).f32le(0.5f).f32le(-0.25f).f32le(0.125f).f32le(1.5f);
+    ASSERT_EQ(read("s.d4t", stereo), 2);
+    EXPECT_EQ(sample.channels, 2);
+    EXPECT_EQ(sample.bits, 24);
+    EXPECT_EQ(sample.sampleRate, 44100);
+    EXPECT_EQ(sample.left[0], 0.5f);
+    EXPECT_EQ(sample.left[1], -0.25f);
+    EXPECT_EQ(sample.right[0], 0.125f);
+    EXPECT_EQ(sample.right[1], 1.5f);
+
+    struct Case {
+        const char* name;
+        std::string file;
+        int code;
+    };
+    const std::vector<Case> cases{
+        {"header cut", d4tHeader(8, 1, 44100).substr(0, 30), D4tCode::HeaderShort},
+        {"3 channels", d4tHeader(12, 3, 44100) + std::string(12, '\0'), D4tCode::UnsupportedChannels},
+        {"0 channels", d4tHeader(12, 0, 44100) + std::string(12, '\0'), D4tCode::UnsupportedChannels},
+        {"rate 0", d4tHeader(8, 1, 0) + std::string(8, '\0'), D4tCode::RateZero},
+        {"byte count beyond the file", d4tHeader(800, 1, 44100) + std::string(8, '\0'), D4tCode::ByteCountBeyondFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read("bad.d4t", c.file), c.code);
+        expectEmpty();
+    }
+}
+
+TEST_F(SampleFileRead, SetSampleChoosesTheReaderByExtension) {
+    const std::string wav = wavFile({fmtChunk(1, 1, 44100, 16), wavChunk("data", mono16Data(4, false))});
+    const std::string aif = aifFile("AIFF", {aifChunk("COMM", commPayload(1, 4, 16, 44100)),
+                                             aifChunk("SSND", ssndPayload(mono16Data(4, true)))});
+    const std::string d4 = d4tHeader(8, 1, 32000) + Bytes().f32le(1.0f).f32le(3.0f).str();
+    struct Case {
+        const char* name;
+        const char* file;
+        const std::string* bytes;
+        bool ok;
+        bool runningSum;
+    };
+    for (const Case& c : {Case{"wav", "x.WAV", &wav, true, false}, Case{"aiff", "x.aiff", &aif, true, false},
+                          Case{"aif", "x.Aif", &aif, true, false}, Case{"any other as AIFF", "x.snd", &aif, true, false},
+                          Case{"d4t", "x.d4t", &d4, true, false}, Case{"d4u", "x.D4U", &d4, true, true},
+                          Case{"wav named aif", "y.aif", &wav, false, false},
+                          Case{"aif named wav", "y.wav", &aif, false, false}}) {
+        SCOPED_TRACE(c.name);
+        dir.write(c.file, *c.bytes);
+        const Tool::Disk::Path_c path(dir.file(c.file));
+        sample.reversed = true;
+        EXPECT_EQ(sample.setSample(path), c.ok);
+        EXPECT_FALSE(sample.reversed);
+        EXPECT_EQ(sample.runningSum, c.runningSum);
+        if (c.ok) {
+            EXPECT_EQ(sample.info.getFilename(), path);
+            EXPECT_GT(sample.frames, 0);
+        } else {
+            EXPECT_TRUE(sample.info.getFilename().empty());
+            expectEmpty();
+        }
+    }
+    // A file without frames is no sample.
+    dir.write("empty.wav", wavFile({fmtChunk(1, 1, 44100, 16), wavChunk("data", "")}));
+    EXPECT_FALSE(sample.setSample(Tool::Disk::Path_c(dir.file("empty.wav"))));
+    expectEmpty();
+}
+
+} // namespace
