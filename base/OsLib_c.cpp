@@ -10,7 +10,6 @@
 #include <sstream>
 #include <thread>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -86,8 +85,11 @@ int OsLib_c::xSleep(int ms) {
 }
 
 int64_t OsLib_c::getCurrentThreadID() {
-    thread_local const int64_t id = int64_t(::syscall(SYS_gettid));
-    return id;
+    // Asked of the kernel each time rather than kept in a thread-local
+    // variable: the first use of such a variable on a new thread inside a
+    // library opened with dlopen allocates memory, which the audio thread
+    // must never do.
+    return static_cast<int64_t>(::gettid());
 }
 
 int OsLib_c::getDoubleClickTreshold() {

@@ -26,7 +26,8 @@ public:
     static int64_t getMilliseconds();
     // Suspends the calling thread; a negative time does not sleep. Gives 0.
     static int xSleep(int ms);
-    // The calling thread's kernel id.
+    // The calling thread's kernel id. Safe on the audio thread: it never
+    // allocates.
     static int64_t getCurrentThreadID();
     // The user's double-click time in milliseconds ("gtk-double-click-time"
     // of the user's GTK 3 settings); 1000 when it is not set.

@@ -23,14 +23,30 @@ CmdBuffer_c::CmdBuffer_c(int capacity) : capacity(capacity > 1 ? capacity : 0) {
         slots = new (std::nothrow) Slot[static_cast<size_t>(this->capacity)];
 }
 
+void CmdBuffer_c::Slot::store(const HoldData_c& record) {
+    uint64_t w[RecordWords];
+    std::memcpy(w, &record, sizeof w);
+    for (int i = 0; i < RecordWords; ++i)
+        words[i].store(w[i], std::memory_order_relaxed);
+}
+
+HoldData_c CmdBuffer_c::Slot::load() const {
+    uint64_t w[RecordWords];
+    for (int i = 0; i < RecordWords; ++i)
+        w[i] = words[i].load(std::memory_order_relaxed);
+    HoldData_c record;
+    std::memcpy(&record, w, sizeof w);
+    return record;
+}
+
 CmdBuffer_c::~CmdBuffer_c() {
     if (!slots)
         return;
     // Text records still queued own their text; nobody else will free it.
     for (int i = readIndex.load(std::memory_order_acquire), w = writeIndex.load(std::memory_order_acquire);
          i != w; i = next(i)) {
-        if (slots[i].code.load(std::memory_order_relaxed) == ToEditor::Text)
-            HoldData_c::freeText(slots[i].record.firstPtr());
+        if (codeOf(slots[i].state.load(std::memory_order_relaxed)) == ToEditor::Text)
+            HoldData_c::freeText(slots[i].load().firstPtr());
     }
     delete[] slots;
 }
@@ -93,53 +109,86 @@ bool CmdBuffer_c::insertLocked(const HoldData_c& record, tHD_RemoveDouble mode) 
     if (mode != HD_RemoveDouble && mode != HD_KeepDouble && mode != HD_Append)
         return false;
     const int w = writeIndex.load(std::memory_order_relaxed);
-    const int r = readIndex.load(std::memory_order_acquire);
-    const bool full = next(w) == r;
+    int r = readIndex.load(std::memory_order_acquire);
 
     if (mode == HD_KeepDouble && anyEqualQueued(record, r, w))
         return true;
     if (mode == HD_RemoveDouble) {
-        // A cancelled slot is only free once the consumer has passed it, so
-        // on a full ring the old equal record stays where it is rather than
-        // both being lost.
-        if (full)
-            return anyEqualQueued(record, r, w);
+        // The newest equal record takes the new values in place when it is
+        // the end of the queue already (nothing live after it), or when the
+        // ring has no free slot to append to; the older equal ones go.
+        bool last = false;
+        const int newest = newestEqual(record, r, w, last);
+        if (newest >= 0 && (last || next(w) == r) && rewrite(slots[newest], record)) {
+            cancelEqual(record, r, newest);
+            return true;
+        }
+        // The consumer may have taken the record meanwhile, freeing slots.
+        r = readIndex.load(std::memory_order_acquire);
+        if (next(w) == r)
+            return false;
         cancelEqual(record, r, w);
     }
-    if (full)
+    if (next(w) == r)
         return false;
 
     Slot& slot = slots[w];
-    slot.record = record;
-    slot.code.store(record.code, std::memory_order_relaxed);
+    slot.store(record);
+    slot.state.store(nextState(slot.state.load(std::memory_order_relaxed), record.code), std::memory_order_release);
     writeIndex.store(next(w), std::memory_order_release);
     return true;
 }
 
 bool CmdBuffer_c::anyEqualQueued(const HoldData_c& record, int readIdx, int writeIdx) const {
+    bool last = false;
+    return newestEqual(record, readIdx, writeIdx, last) >= 0;
+}
+
+int CmdBuffer_c::newestEqual(const HoldData_c& record, int readIdx, int writeIdx, bool& last) const {
+    int found = -1;
+    last = false;
     for (int i = readIdx; i != writeIdx; i = next(i)) {
         const Slot& slot = slots[i];
-        const uint8_t code = slot.code.load(std::memory_order_acquire);
+        const uint8_t code = codeOf(slot.state.load(std::memory_order_acquire));
         if (code == 0)
             continue;
-        HoldData_c queued = slot.record;
+        HoldData_c queued = slot.load();
         queued.code = code;
-        if (queued == record)
-            return true;
+        last = queued == record;
+        if (last)
+            found = i;
     }
-    return false;
+    return found;
+}
+
+bool CmdBuffer_c::rewrite(Slot& slot, const HoldData_c& record) {
+    uint32_t state = slot.state.load(std::memory_order_acquire);
+    do {
+        if (codeOf(state) == 0)
+            return false;  // taken (or cancelled) meanwhile
+    } while (!slot.state.compare_exchange_weak(state, state | BusyBit, std::memory_order_acq_rel));
+    slot.store(record);
+    slot.state.store(nextState(state, record.code), std::memory_order_release);
+    return true;
+}
+
+void CmdBuffer_c::cancel(Slot& slot) {
+    uint32_t state = slot.state.load(std::memory_order_acquire);
+    while (codeOf(state) != 0 &&
+           !slot.state.compare_exchange_weak(state, nextState(state, 0), std::memory_order_acq_rel)) {
+    }
 }
 
 void CmdBuffer_c::cancelEqual(const HoldData_c& record, int readIdx, int writeIdx) {
     for (int i = readIdx; i != writeIdx; i = next(i)) {
         Slot& slot = slots[i];
-        uint8_t code = slot.code.load(std::memory_order_acquire);
+        const uint8_t code = codeOf(slot.state.load(std::memory_order_acquire));
         if (code == 0)
             continue;
-        HoldData_c queued = slot.record;
+        HoldData_c queued = slot.load();
         queued.code = code;
         if (queued == record)
-            slot.code.compare_exchange_strong(code, 0, std::memory_order_acq_rel);
+            cancel(slot);
     }
 }
 
@@ -151,17 +200,25 @@ bool CmdBuffer_c::unholdEvent(HoldData_c* out) {
         const int w = writeIndex.load(std::memory_order_acquire);
         if (r == w)
             return false;
-        const Slot& slot = slots[r];
-        HoldData_c taken = slot.record;
-        const uint8_t code = slot.code.load(std::memory_order_acquire);
-        r = next(r);
-        readIndex.store(r, std::memory_order_release);
+        Slot& slot = slots[r];
+        uint32_t state = slot.state.load(std::memory_order_acquire);
+        if (state & BusyBit)
+            return false;  // being rewritten: taken on the next call
+        const uint8_t code = codeOf(state);
         if (code != 0) {
+            HoldData_c taken = slot.load();
+            std::atomic_thread_fence(std::memory_order_acquire);
+            // The copy holds only when the slot did not change meanwhile.
+            if (!slot.state.compare_exchange_strong(state, nextState(state, 0), std::memory_order_acq_rel))
+                continue;
+            readIndex.store(next(r), std::memory_order_release);
             taken.code = code;
             *out = taken;
             return true;
         }
         // A cancelled record: step over it.
+        r = next(r);
+        readIndex.store(r, std::memory_order_release);
     }
 }
 
@@ -187,12 +244,15 @@ void CmdBuffer_c::remove(const HoldData_c* record) {
 void CmdBuffer_c::resetMIDI() {
     if (!slots)
         return;
-    // Only the slot codes are touched, each with one atomic exchange, so this
+    // Only the slot states are touched, each with compare-and-swap, so this
     // needs no lock: a slot refilled meanwhile holds a record queued while
     // the reset ran, and cancelling a note of that moment is as right as not.
     const int w = writeIndex.load(std::memory_order_acquire);
     for (int i = readIndex.load(std::memory_order_acquire); i != w; i = next(i)) {
-        uint8_t code = ToAudio::EditorNote;
-        slots[i].code.compare_exchange_strong(code, 0, std::memory_order_acq_rel);
+        Slot& slot = slots[i];
+        uint32_t state = slot.state.load(std::memory_order_acquire);
+        while (codeOf(state) == ToAudio::EditorNote && !(state & BusyBit) &&
+               !slot.state.compare_exchange_weak(state, nextState(state, 0), std::memory_order_acq_rel)) {
+        }
     }
 }

@@ -11,9 +11,21 @@
 // The indexes are atomics: the producer that holds the lock alone moves the
 // write index (release, after the slot is written), the consumer alone moves
 // the read index (release, after the slot is read). Queued records are never
-// moved: removing a queued record cancels it in place (its slot code becomes
-// 0) and the consumer steps over cancelled slots, so the consumer always sees
-// the queued records in queue order, and never a half-written one.
+// moved: removing a queued record cancels it in place and the consumer steps
+// over cancelled slots, so the consumer sees the queued records in queue
+// order.
+//
+// Each slot carries a state word (sequence, busy mark, code; code 0 for a
+// cancelled or taken slot). Every change of a queued slot is a
+// compare-and-swap of that word: the consumer takes a record by swapping its
+// code to 0, a producer cancels one the same way, and a producer rewrites a
+// queued record in place by first marking it busy. The consumer copies the
+// record before its swap, and a swap that fails (the slot changed
+// meanwhile) makes it copy again; a slot marked busy makes it report an
+// empty ring for now rather than wait. Mode 0 rewrites the newest equal
+// record in place when nothing live follows it, so repeated equal posts hold
+// one slot; on a full ring it rewrites the equal record wherever it is, so
+// the newest values always run.
 //
 // Nothing here allocates after construction.
 
@@ -29,8 +41,9 @@ public:
     CmdBuffer_c(const CmdBuffer_c&) = delete;
     CmdBuffer_c& operator=(const CmdBuffer_c&) = delete;
 
-    // Queues a copy of record. True when it was queued or, in mode 1 (and in
-    // mode 0 on a full ring), an equal record already is queued. False for a
+    // Queues a copy of record. True when it was queued (in mode 0 possibly
+    // by rewriting an equal queued record with its values) or, in mode 1,
+    // an equal record already is queued. False for a
     // missing ring, a null record, code 0, a full ring or an unknown mode;
     // then nothing is queued and the caller still owns whatever the record
     // points to. Waits only for other producers.
@@ -63,16 +76,37 @@ public:
     int getQueuedSlots() const;
 
 private:
+    static constexpr int RecordWords = sizeof(HoldData_c) / sizeof(uint64_t);
+    static_assert(RecordWords * sizeof(uint64_t) == sizeof(HoldData_c), "a record is whole words");
+    // State word: code in bits 0-7 (0: cancelled or taken), busy mark in
+    // bit 8, a sequence number above that, raised by every change.
+    static constexpr uint32_t CodeMask = 0xFF;
+    static constexpr uint32_t BusyBit = 0x100;
+    static constexpr uint32_t SequenceStep = 0x200;
+
     struct Slot {
-        HoldData_c record;
-        // The record's code, or 0 once cancelled. The only part of a queued
-        // slot that changes before the consumer takes it.
-        std::atomic<uint8_t> code{0};
+        std::atomic<uint64_t> words[RecordWords] = {};
+        std::atomic<uint32_t> state{0};
+
+        void store(const HoldData_c& record);
+        HoldData_c load() const;
     };
+    static uint8_t codeOf(uint32_t state) { return static_cast<uint8_t>(state & CodeMask); }
+    static uint32_t nextState(uint32_t state, uint8_t code) {
+        return ((state & ~(CodeMask | BusyBit)) + SequenceStep) | code;
+    }
 
     bool insertLocked(const HoldData_c& record, tHD_RemoveDouble mode);
     bool anyEqualQueued(const HoldData_c& record, int readIdx, int writeIdx) const;
     void cancelEqual(const HoldData_c& record, int readIdx, int writeIdx);
+    // The position of the newest queued record equal to record, -1 for
+    // none; `last` tells whether only cancelled slots follow it.
+    int newestEqual(const HoldData_c& record, int readIdx, int writeIdx, bool& last) const;
+    // Rewrites a queued slot with record; false when the consumer took it
+    // first.
+    bool rewrite(Slot& slot, const HoldData_c& record);
+    // Cancels a queued slot unless it is gone already.
+    static void cancel(Slot& slot);
     int next(int i) const { return i + 1 == capacity ? 0 : i + 1; }
 
     void lockProducers();

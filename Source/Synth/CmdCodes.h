@@ -17,6 +17,9 @@ inline constexpr uint8_t EditorNoteUnfiltered = 'X';
 inline constexpr uint8_t MidiReset = 'R';
 // Hard stop of every voice of one instrument.
 inline constexpr uint8_t HardNoteOff = 'H';
+// A setting of one instrument's note handling (Synth::InstrumentSetting_t
+// in the value, its new value in the first word).
+inline constexpr uint8_t InstrumentSetting = 'G';
 // All notes off of one instrument; instrument AllInstruments: of every one.
 inline constexpr uint8_t AllNotesOff = 'S';
 inline constexpr int AllInstruments = 255;

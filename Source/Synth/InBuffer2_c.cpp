@@ -431,6 +431,9 @@ void InBuffer2_c::mix(InBuffer2_c* source, int n, bool forceStereo, const float*
         float* d = nullptr;
         float* s = nullptr;
         if (wantWriteMono(&d, false)) {
+            // A mono write is folded into the wider channels up to the block
+            // length only, so it must not reach past the block either.
+            n = inBlock(n);
             if (source->wantReadMono(&s, false))
                 apply(d, s);
             doneWriteMono();
@@ -490,6 +493,7 @@ void InBuffer2_c::addVol(InBuffer2_c* source, int n, float volume) {
 void InBuffer2_c::copyMono2Stereo(int n) {
     if (slots[0] == nullptr || slots[2] == nullptr || !fits(n))
         return;
+    n = inBlock(n);
     copyInto(slots[2] + offset, slots[0] + offset, n);
 }
 
@@ -516,6 +520,7 @@ void InBuffer2_c::forceMono(bool average) {
 void InBuffer2_c::loadMono(const float* p, int n) {
     if (p == nullptr || n <= 0 || !ready || channels < 1 || !fits(n))
         return;
+    n = inBlock(n);
     if (writeState != WriteNone && writeState != WriteDone)
         return;
     bool audible = false;

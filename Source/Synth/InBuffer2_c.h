@@ -14,6 +14,8 @@
 // Every write is a want operation (which may refuse with 0), the writer's own
 // loop over at most room() frames, and the matching done operation.
 
+#include <algorithm>
+
 class InBuffer2_c {
 public:
     static constexpr int MaxChannels = 6;
@@ -75,6 +77,10 @@ public:
     bool hasMono() const { return mono; }
     bool hasStereo() const { return stereo; }
     bool hasSix() const { return six; }
+    // The keep-start flags: the buffer's offset stays at the block start, and
+    // the instrument prepares it for every voice (A) or once per sub-block (B).
+    bool keepsStartA() const { return keepStartA; }
+    bool keepsStartB() const { return keepStartB; }
     const float* getSlot(int slot) const { return slot >= 0 && slot < SlotCount ? slots[slot] : nullptr; }
 
     // Slot of channel c (0..5).
@@ -93,6 +99,9 @@ protected:
     bool ownsSlot(int slot) const;
     void clearSlot(int slot, int frames);
     bool fits(int n) const { return n >= 0 && n <= capacity - offset; }
+    // n cut to what is left of the current block: data written past it would
+    // never be cleared and would sound in a later, longer block.
+    int inBlock(int n) const { return std::max(0, std::min(n, blockLength - offset)); }
     void mix(InBuffer2_c* source, int n, bool forceStereo, const float* modulation, bool replace);
 
     const char* name = "unnamed";

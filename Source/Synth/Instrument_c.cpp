@@ -203,11 +203,23 @@ void Instrument_c::renderAll(int n) {
         return;
     }
     prepareMIDICCValues(n);
+    // Buffers that keep their start are prepared here rather than by the
+    // engine's block: once per sub-block (B) and once per voice (A).
+    const ModuleRegistry_c& registry = synth->getRegistry();
+    auto prepareKept = [&](bool perVoice) {
+        for (int b = 0; b < registry.getBufferCount(); ++b) {
+            InBuffer2_c* buffer = registry.getBuffer(b);
+            if (buffer != nullptr && (perVoice ? buffer->keepsStartA() : buffer->keepsStartB()))
+                buffer->prepCycle(n);
+        }
+    };
+    prepareKept(false);
     PolyNoteTable_c* table = synth->getNoteTable();
     if (table != nullptr) {
         int note = -1;
         for (int v = table->getFirstActiveNote(index, &note); v >= 0; v = table->getNextActiveNote(index, &note)) {
             currentVoice = v;
+            prepareKept(true);
             startMIDICCValues();
             Tone_c* tone = synth->getVoice(v);
             // A voice slot the engine never filled cannot sound: it ends.
@@ -575,11 +587,19 @@ int Instrument_c::getLegatoVelocity(NoteC_c note) {
 void Instrument_c::AllNotesOff(int channel) {
     if (synth != nullptr)
         synth->AllNotesOff(index);
+    // The notes the pedal held are off now: forgetting them keeps a later
+    // pedal release from ending notes played after this point.
     if (channel > 15) {
         for (bool& p : sustainPedal)
             p = false;
+        sustainedCount = 0;
     } else if (channel >= 0) {
         sustainPedal[channel] = false;
+        int kept = 0;
+        for (int i = 0; i < sustainedCount; ++i)
+            if (sustained[i].channel != channel)
+                sustained[kept++] = sustained[i];
+        sustainedCount = kept;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Source/Synth/Instrument_c.h"
 #include "Source/Synth/ParaSet_c.h"
 #include "Source/Synth/Part_c.h"
+#include "Source/Synth/SafeFile.h"
 #include "base/Disk.h"
 #include "base/Lock_c.h"
 
@@ -150,13 +151,17 @@ bool ModuleManager_c::importModule(Part_c* part, Tool::Disk::Path_c& path, int s
     if (set < 0 || set >= engine->getInstrumentCount())
         return false;
     Instrument_c* instrument = engine->getInstPtr(set);
-    if (instrument == nullptr || !engine->getProductString(productName))
+    ParaSet_c* paraSet = part->getParaSet();
+    if (instrument == nullptr || paraSet == nullptr || !engine->getProductString(productName))
         return false;
+    // The instrument or send unit whose render reads the row: a send-unit
+    // module's row is read by that send unit, not by the instrument.
+    Instrument_c* owner = renderOwner(paraSet, set);
 
-    Disk_c file;
-    if (!file.open(path, true, true))
+    SafeFile::File_t file = SafeFile::openRegular(path.c_str());
+    if (!file)
         return false;
-    FILE* f = file.getFile();
+    FILE* f = file.get();
     if (std::fseek(f, 0, SEEK_END) != 0)
         return false;
     const long fileBytes = std::ftell(f);
@@ -177,16 +182,17 @@ bool ModuleManager_c::importModule(Part_c* part, Tool::Disk::Path_c& path, int s
         return false;
     if (std::fread(block.get(), 1, static_cast<size_t>(size), f) != static_cast<size_t>(size))
         return false;  // a short read
-    file.close();
-
-    ParaSet_c* paraSet = part->getParaSet();
-    if (paraSet == nullptr)
+    file.reset();
+    // A damaged record refuses the file before anything is touched.
+    if (!paraSet->checkChunk(block.get(), size, set))
         return false;
 
     instrument->ReceiveMIDI(false);
     engine->hardNoteOff(set);
-    {
-        LockGuard_c hold(instrument->getRenderLock());
+    if (owner != nullptr) {
+        LockGuard_c hold(owner->getRenderLock());
+        paraSet->setChunk(block.get(), size, set);
+    } else {
         paraSet->setChunk(block.get(), size, set);
     }
     part->postprocessParaChange(set, -1);
@@ -222,13 +228,6 @@ bool ModuleManager_c::exportModule(Part_c* part, Tool::Disk::Path_c& path, int s
     if (length < 1)
         return false;
 
-    Disk_c file;
-    if (!file.open(path, false, true))
-        return false;
-    bool written = std::fwrite(buffer, 1, static_cast<size_t>(length), file.getFile()) ==
-                   static_cast<size_t>(length);
-    written = file.close() == 0 && written;
-    if (!written)
-        Tool::Disk::deleteFile(path);  // no half-written module file is left behind
-    return written;
+    // A failed write keeps the file that was there.
+    return SafeFile::replace(path.c_str(), buffer, static_cast<size_t>(length));
 }

@@ -1,5 +1,7 @@
 #include "Source/Synth/NoteFreqTable_c.h"
 
+#include "Source/Synth/SafeFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -202,6 +204,46 @@ void NoteFreqTable_c::bindFrequencies(float* values) {
         init(false);
 }
 
+void NoteFreqTable_c::getParaSetPtr(ParaSet_c** shared, int) {
+    createParaSet(shared, 1, ParameterCount);
+    if (paraSet == nullptr || !paraSet->isValid())
+        return;
+    Parameter_c* row = paraSet->getParaPtr(0);
+    if (!paraSet->getParaDefined()) {
+        row[pVersion].createNum("Version", "", 0.0f, 200, 9900, 2, 200);
+        row[pOnOff].createOnOff("On/Off", 0);
+        row[pFrequencies].createFloatArray("Frequencies", NumNotes);
+        row[pTunFilePath].createCharPtr("TUN-File Path", true, false, "");
+        row[pLoadCommand].createCharPtr("Load Command ", false, false, "");
+        paraSet->spreadPara();
+    }
+    if (float* values = row[pFrequencies].getFloatArrayPtr(); values != nullptr && row[pFrequencies].getFloatCount() >= NumNotes)
+        bindFrequencies(values);
+}
+
+void NoteFreqTable_c::postprocessParaChange(int set, int parameter) {
+    Part_c::postprocessParaChange(set, parameter);
+    if (paraSet == nullptr || !paraSet->isValid() || set != 0)
+        return;
+    if (parameter == pTunFilePath || parameter == -1) {
+        source = paraSet->getPara(0, pTunFilePath)->getCharPtr();
+        reloadTuningSource();
+    } else if (parameter == pLoadCommand) {
+        paraSet->setParaCharPtr(0, pTunFilePath, paraSet->getPara(0, pLoadCommand)->getCharPtr());
+        postprocessParaChange(set, pTunFilePath);
+    }
+}
+
+void NoteFreqTable_c::setTuningSource(const Kel::String_c& text) {
+    source = text;
+    publishSource();
+}
+
+void NoteFreqTable_c::publishSource() {
+    if (paraSet != nullptr && paraSet->isValid())
+        paraSet->setParaCharPtr(0, pTunFilePath, source.c_str());
+}
+
 void NoteFreqTable_c::init(bool tonewheel) {
     if (freqs) {
         for (int n = 0; n < NumNotes; ++n) {
@@ -210,11 +252,12 @@ void NoteFreqTable_c::init(bool tonewheel) {
         }
     }
     source = tonewheel ? TonewheelName : EqualName;
+    publishSource();
     if (tonewheel)
         determineSemiScale();
     else
         semiScale = 1.0f;
-    ready = true;
+    ready.store(true);
 }
 
 float NoteFreqTable_c::get(float note) const {
@@ -278,12 +321,11 @@ bool NoteFreqTable_c::loadTunFile(const Tool::Disk::Path_c& path) {
         return false;
     // Only a regular file of plausible size: a folder, a device or a pipe
     // is no tuning and could block the reader forever.
+    SafeFile::File_t handle = SafeFile::openRegular(path.c_str());
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > MaxTunFileSize)
+    if (!handle || ::fstat(::fileno(handle.get()), &info) != 0 || info.st_size > MaxTunFileSize)
         return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
+    std::FILE* file = handle.get();
 
     TunReader_c reader(freqs);
     char block[4096];
@@ -301,7 +343,7 @@ bool NoteFreqTable_c::loadTunFile(const Tool::Disk::Path_c& path) {
         reader.feed(block, got);
     }
     failed = failed || std::ferror(file) != 0;
-    std::fclose(file);
+    handle.reset();
     if (failed)
         return false; // a file not read to its end changes nothing
     reader.finish();
@@ -343,6 +385,6 @@ bool NoteFreqTable_c::reloadTuningSource() {
 }
 
 bool NoteFreqTable_c::runLoadCommand(const Kel::String_c& path) {
-    source = path;
+    setTuningSource(path);
     return reloadTuningSource();
 }

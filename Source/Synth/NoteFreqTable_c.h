@@ -9,11 +9,17 @@
 // with bounded line storage, and the table takes the result in one copy at
 // the end.
 //
+// The table is a part with one row of five parameters (block "TUN0"): the
+// "Frequencies" parameter holds the table itself, so the tuning travels with
+// the project; "TUN-File Path" names the file loaded last (or the built-in
+// tuning) and "Load Command " loads the file written into it.
+//
 // Threads: get(), getNoteNr() and getSemiScale() may be called from the
 // audio thread; they neither lock nor allocate. Loading and init() run on
 // the user-interface thread while the engine keeps the audio thread out
 // (its loading flag), as for every other load.
 
+#include "Source/Synth/Part_c.h"
 #include "base/Path_c.h"
 #include "base/String_c.h"
 
@@ -77,8 +83,10 @@ private:
     int refused = 0;
 };
 
-class NoteFreqTable_c {
+class NoteFreqTable_c : public Part_c {
 public:
+    enum : int { pVersion, pOnOff, pFrequencies, pTunFilePath, pLoadCommand, ParameterCount };
+
     static constexpr int NumNotes = TunReader_c::NumNotes;
     // Frequency of note 0 in every built-in tuning and of 0 cents in a
     // tuning text: 440 Hz x 2^(-69/12), 69 semitones below the A.
@@ -96,7 +104,16 @@ public:
     NoteFreqTable_c(const NoteFreqTable_c&) = delete;
     NoteFreqTable_c& operator=(const NoteFreqTable_c&) = delete;
 
-    uint32_t getChunkId() const { return ChunkId; }
+    int getChunkId() override { return static_cast<int>(ChunkId); }
+    // Declares the five parameters in one row and makes the "Frequencies"
+    // values the table, equal-tempered.
+    using Part_c::getParaSetPtr;
+    void getParaSetPtr(ParaSet_c** shared, int sets) override;
+    // The Part_c follow-up; then for row 0: "TUN-File Path" (or all
+    // parameters, -1) reloads the named file and recomputes the semitone
+    // scale; "Load Command " copies its text into "TUN-File Path" and
+    // follows that up.
+    void postprocessParaChange(int set, int parameter) override;
 
     // Makes `values` (NumNotes floats, such as the values of the
     // "Frequencies" parameter) the table and fills it equal-tempered. A null
@@ -113,7 +130,7 @@ public:
     // Fills the table with the tonewheel or the equal-tempered tuning, names
     // it as the tuning source and marks the table ready.
     void init(bool tonewheel);
-    bool isReady() const { return ready; }
+    bool isReady() const { return ready.load(); }
 
     // Frequency of a fractional note, interpolated between whole notes;
     // notes below 0 are taken octaves down by the table's own octave ratio
@@ -150,7 +167,7 @@ public:
     // mirrors it, and calls the two operations below when the parameter
     // ("TUN-File Path") or the load command ("Load Command ") changes.
     const Kel::String_c& getTuningSource() const { return source; }
-    void setTuningSource(const Kel::String_c& text) { source = text; }
+    void setTuningSource(const Kel::String_c& text);
     // Loads the file named by the tuning source (nothing to load for an empty
     // source or a built-in name), then recomputes the semitone scale. The
     // result is that of loadTunFile, true when nothing was loaded.
@@ -160,10 +177,11 @@ public:
 
 private:
     bool commit(const TunReader_c& reader);
+    // Writes the tuning source into "TUN-File Path" when the row exists.
+    void publishSource();
 
     float ownValues[NumNotes];
     float* freqs = ownValues;
     float semiScale = 1.0f;
-    bool ready = false;
     Kel::String_c source;
 };

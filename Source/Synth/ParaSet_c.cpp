@@ -295,32 +295,42 @@ int ParaSet_c::copyFromString(int* words, Parameter_c& parameter) {
     return 1 + static_cast<int>(text.size());
 }
 
-int ParaSet_c::copyToString(const int* words, int available, Parameter_c& parameter) {
+int ParaSet_c::stringRecordWords(const int* words, int available) {
     if (words == nullptr || available < 1)
         return 0;
     const auto* bytes = reinterpret_cast<const uint8_t*>(words);
     const int first = readWord(bytes, 0);
     if (first >= StringRecordBase) {
         const int64_t length = int64_t{first} - StringRecordBase;
-        if (length > available - 1)
-            return 0;
-        Kel::String_c text;
-        text.reserve(static_cast<size_t>(length));
-        for (int64_t i = 0; i < length; ++i)
-            text.push_back(static_cast<char>(readWord(bytes, i + 1) & 0xff));
-        parameter.setString(text);
-        return static_cast<int>(1 + length);
+        return length > available - 1 ? 0 : static_cast<int>(1 + length);
     }
     // The older form: a byte length, then a zero-terminated text.
     const int length = first;
     if (length < 0 || length / 4 > available - 1 || length > (available - 1) * 4)
         return 0;
     const auto* text = reinterpret_cast<const char*>(bytes + 4);
-    const void* end = length > 0 ? std::memchr(text, 0, static_cast<size_t>(length)) : nullptr;
-    if (length > 0 && end == nullptr)
+    if (length > 0 && std::memchr(text, 0, static_cast<size_t>(length)) == nullptr)
         return 0;  // the text does not end inside its record
-    parameter.setString(Kel::String_c(length > 0 ? text : ""));
     return 1 + length / 4;
+}
+
+int ParaSet_c::copyToString(const int* words, int available, Parameter_c& parameter) {
+    const int used = stringRecordWords(words, available);
+    if (used < 1)
+        return 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(words);
+    const int first = readWord(bytes, 0);
+    if (first >= StringRecordBase) {
+        Kel::String_c text;
+        text.reserve(static_cast<size_t>(used - 1));
+        for (int64_t i = 1; i < used; ++i)
+            text.push_back(static_cast<char>(readWord(bytes, i) & 0xff));
+        parameter.setString(text);
+    } else {
+        const auto* text = reinterpret_cast<const char*>(bytes + 4);
+        parameter.setString(Kel::String_c(first > 0 ? text : ""));
+    }
+    return used;
 }
 
 int ParaSet_c::writeChunk(void* buffer, int capacity, int set) {
@@ -390,6 +400,88 @@ int ParaSet_c::getChunk(int* block, int set) {
     return size;
 }
 
+ParaSet_c::ReadEnd_t ParaSet_c::readRecords(const uint8_t* bytes, int64_t words, Parameter_c* row, bool apply) {
+    int64_t w = 3;
+    for (int p = 0; p < parameters && w < words; ++p) {
+        Parameter_c& para = row[p];
+        const int64_t remaining = words - w;  // words from the record's first word on
+        switch (para.getType()) {
+        case ParaType_t::Enu:
+        case ParaType_t::CharPtr: {
+            const int length = readWord(bytes, w);
+            // A length below one word is how older writers ended a block:
+            // reading stops, this parameter at its default.
+            if (length < 4) {
+                if (apply)
+                    para.reset();
+                return Stopped;
+            }
+            // The text must lie inside the block and end inside its record.
+            if (length > (remaining - 1) * 4)
+                return Damaged;
+            const auto* text = reinterpret_cast<const char*>(bytes + (w + 1) * 4);
+            if (std::memchr(text, 0, static_cast<size_t>(length)) == nullptr)
+                return Damaged;
+            if (apply) {
+                para.reset();
+                if (para.getType() == ParaType_t::Enu)
+                    para.setEnuVal(text);
+                else
+                    para.setCharPtr(text);
+            }
+            w += 1 + length / 4;
+            break;
+        }
+        case ParaType_t::String: {
+            const auto* record = reinterpret_cast<const int*>(bytes + w * 4);
+            const int available = static_cast<int>(std::min<int64_t>(remaining, INT_MAX));
+            if (apply)
+                para.reset();
+            const int used = apply ? copyToString(record, available, para) : stringRecordWords(record, available);
+            if (used < 1)
+                return Damaged;
+            w += used;
+            break;
+        }
+        case ParaType_t::FloatArray: {
+            const int count = readWord(bytes, w);
+            if (count > remaining - 1)
+                return Damaged;
+            if (apply) {
+                para.reset();
+                for (int i = 0; i < count; ++i) {
+                    float x;
+                    std::memcpy(&x, bytes + (w + 1 + i) * 4, 4);
+                    para.setFloatArray(i, x);
+                }
+            }
+            w += 1 + std::max(0, count);
+            break;
+        }
+        case ParaType_t::Sel:
+            // A selector is never stored, so a block says nothing about it:
+            // it keeps the value it has (an editor view stays where it is).
+            break;
+        default:
+            if (apply) {
+                para.reset();
+                para.setVal(readWord(bytes, w));
+            }
+            ++w;
+            break;
+        }
+    }
+    return Complete;
+}
+
+bool ParaSet_c::checkChunk(const void* block, int size, int set) {
+    if (!valid || block == nullptr || size < 0)
+        return false;
+    if (locked || size < BlockHeaderBytes)
+        return true;
+    return readRecords(static_cast<const uint8_t*>(block), size / 4, rows[clampSet(set)], false) != Damaged;
+}
+
 int ParaSet_c::setChunk(const void* block, int size, int set) {
     if (locked)
         return size;
@@ -400,65 +492,12 @@ int ParaSet_c::setChunk(const void* block, int size, int set) {
     if (size < BlockHeaderBytes)
         return size;  // a header at most: nothing to read
     set = clampSet(set);
-    Parameter_c* row = rows[set];
     const auto* bytes = static_cast<const uint8_t*>(block);
-    const int64_t words = size / 4;
-    int64_t w = 3;
-    for (int p = 0; p < parameters && w < words; ++p) {
-        Parameter_c& para = row[p];
-        // A selector is never stored, so a block says nothing about it: it
-        // keeps the value it has (an editor view stays where it is).
-        if (para.getType() != ParaType_t::Sel)
-            para.reset();
-        const int64_t remaining = words - w;  // words from the record's first word on
-        switch (para.getType()) {
-        case ParaType_t::Enu:
-        case ParaType_t::CharPtr: {
-            const int length = readWord(bytes, w);
-            if (length < 4)
-                return size;
-            // The text must lie inside the block and end inside its record.
-            if (length > (remaining - 1) * 4)
-                return size;
-            const auto* text = reinterpret_cast<const char*>(bytes + (w + 1) * 4);
-            if (std::memchr(text, 0, static_cast<size_t>(length)) == nullptr)
-                return size;
-            if (para.getType() == ParaType_t::Enu)
-                para.setEnuVal(text);
-            else
-                para.setCharPtr(text);
-            w += 1 + length / 4;
-            break;
-        }
-        case ParaType_t::String: {
-            const int64_t available = std::min<int64_t>(remaining, INT_MAX);
-            const int used =
-                copyToString(reinterpret_cast<const int*>(bytes + w * 4), static_cast<int>(available), para);
-            if (used < 1)
-                return size;
-            w += used;
-            break;
-        }
-        case ParaType_t::FloatArray: {
-            const int count = readWord(bytes, w);
-            if (count > remaining - 1)
-                return size;
-            for (int i = 0; i < count; ++i) {
-                float x;
-                std::memcpy(&x, bytes + (w + 1 + i) * 4, 4);
-                para.setFloatArray(i, x);
-            }
-            w += 1 + std::max(0, count);
-            break;
-        }
-        case ParaType_t::Sel:
-            break;
-        default:
-            para.setVal(readWord(bytes, w));
-            ++w;
-            break;
-        }
-    }
+    // Checked whole before the first parameter changes: a damaged record
+    // anywhere refuses the block.
+    if (readRecords(bytes, size / 4, rows[set], false) == Damaged)
+        return 0;
+    readRecords(bytes, size / 4, rows[set], true);
     return size;
 }
 

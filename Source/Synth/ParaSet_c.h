@@ -71,10 +71,15 @@ public:
     // Writes the block of the set into a buffer of at least getChunkSize(set)
     // bytes; returns its size, 0 when nothing was written.
     virtual int getChunk(int* block, int set);
-    // Reads a block of `size` bytes into the set; returns size (0 without a
-    // grid). Every length and count is checked against the bytes that remain:
-    // a bad record stops reading, leaving what was read so far.
+    // Reads a block of `size` bytes into the set; returns size. Every length
+    // and count is checked against the bytes that remain before anything
+    // changes: a damaged record (one that does not fit its block) refuses the
+    // whole block with 0, as does a missing grid. A text length below one
+    // word ends the reading there, the parameters after it kept.
     virtual int setChunk(const void* block, int size, int set);
+    // The dry run of setChunk: true when setChunk would take the block,
+    // changing nothing.
+    bool checkChunk(const void* block, int size, int set);
     virtual void lockPara(bool lock);
     virtual void setParaSetList();
     // Writes the string record of a string parameter; words written.
@@ -82,6 +87,8 @@ public:
     // Reads a string record from at most `available` words; words read, or
     // 0 when the record does not fit or is malformed.
     virtual int copyToString(const int* words, int available, Parameter_c& parameter);
+    // The words a string record takes, 0 when it does not fit or is malformed.
+    static int stringRecordWords(const int* words, int available);
 
     // Bounded writer: refuses (0) a buffer smaller than getChunkSize(set).
     int writeChunk(void* buffer, int capacity, int set);
@@ -100,6 +107,11 @@ protected:
     int clampSet(int set) const;
     // Room of one parameter's record, in bytes (-1 when too large).
     int64_t recordBytes(Parameter_c& parameter);
+    // How reading a block's records ended.
+    enum ReadEnd_t { Complete, Stopped, Damaged };
+    // Walks the records of a block of `words` words for `row`; applies them
+    // only with `apply` set.
+    ReadEnd_t readRecords(const uint8_t* bytes, int64_t words, Parameter_c* row, bool apply);
 
     Parameter_c* grid = nullptr;
     bool valid = false;

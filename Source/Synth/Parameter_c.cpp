@@ -339,21 +339,16 @@ float Parameter_c::getDef() const {
 float Parameter_c::getStepChangeFl(int direction) {
     if (paraSpec == nullptr)
         return 0.0f;
+    // Computed from the neighbour's position alone: the parameter itself is
+    // never moved, since the audio thread may be reading it.
     const int v = value;
     float step;
-    if (v == paraSpec->low && v < INT_MAX) {
-        const float here = normalised;
-        setValue(v + 1);
-        step = normalised - here;
-        setValue(v);
-    } else if (v > INT_MIN) {
-        const float here = normalised;
-        setValue(v - 1);
-        step = here - normalised;
-        setValue(v);
-    } else {
+    if (v == paraSpec->low && v < INT_MAX)
+        step = normalisedOf(v + 1) - normalised;
+    else if (v > INT_MIN)
+        step = normalised - normalisedOf(v - 1);
+    else
         step = 0.0f;
-    }
     step *= 1.001f;
     return direction <= 0 ? -step : step;
 }

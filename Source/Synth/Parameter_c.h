@@ -67,6 +67,9 @@ public:
     float getStepChangeFl(int direction);
     float getFloatArray(int index) const;
     int getFloatCount() const;
+    // The float array's own storage (getFloatCount() values), which lives as
+    // long as the parameter stays a float array; null for other types.
+    float* getFloatArrayPtr() { return storageKind == Storage_t::Floats ? static_cast<float*>(storage) : nullptr; }
     // At most size - 1 characters and a terminating zero.
     void getName(char* buffer, int size) const;
     void getUnit(char* buffer, int size) const;

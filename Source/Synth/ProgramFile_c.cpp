@@ -1,5 +1,7 @@
 #include "Source/Synth/ProgramFile_c.h"
 
+#include "Source/Synth/SafeFile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -64,7 +66,8 @@ int ProgramFile_c::parse(const void* data, size_t size, const Accept_t& accept, 
 int ProgramFile_c::read(const Tool::Disk::Path_c& path, const Accept_t& accept, std::vector<uint8_t>& chunk) {
     if (path.empty())
         return EmptyPath;
-    File f(std::fopen(path.c_str(), "rb"));
+    // Regular files only: a FIFO named here would hold the reader.
+    SafeFile::File_t f = SafeFile::openRegular(path.c_str());
     if (!f)
         return CannotOpen;
     uint8_t header[HeaderBytes];

@@ -100,6 +100,9 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig_t& config)
     synGlo.getParaSetPtr(&synGloSet, 1);
     synGloIns.setSynthPtr(this);
     synGloIns.getParaSetPtr(&synGloInsSet, std::max(instrumentCount, 1));
+    // The tuning table owns its one-row set; its "Frequencies" are the table.
+    tuningTable.setSynthPtr(this);
+    tuningTable.getParaSetPtr(nullptr, 1);
     ecs.setSynthPtr(this);
     ecs.getParaSetPtr(&ecsSet, 1);
 

@@ -194,6 +194,16 @@ public:
     virtual void quickFadeOutVoice(int voice);
     virtual void quickFadeOutIns(int instrument);
     virtual void hardNoteOff(int instrument);
+    // The settings of an instrument that its note handling reads while the
+    // audio thread renders. From another thread they are handed to the
+    // audio thread, which applies them at the start of its next block.
+    enum InstrumentSetting_t : int {
+        SettingReceiveModWheel,
+        SettingReceiveAftertouch,
+        SettingReceiveSustain,
+        SettingNoteOffset,
+    };
+    void applyInstrumentSetting(int instrument, InstrumentSetting_t setting, int value);
     virtual void AllNotesOff(int instrument);
     virtual void AllNotesOff();
     virtual void MidiReset();
@@ -328,6 +338,11 @@ public:
     virtual void setParaFromPrgFxs(int unit);
     virtual void setParaFromPrgUni(int index, ModuleRegistry_c::Group_t group);
     virtual void initPresetUni(int index, ModuleRegistry_c::Group_t group);
+    // Dry runs of setChunkBank and of taking a program memory: true when
+    // every block they would read holds whole records. They change nothing,
+    // so a restore can refuse damaged data before the first value moves.
+    bool checkChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals);
+    bool checkProgram(int index, ModuleRegistry_c::Group_t group, const void* data, int size);
     // The program memory of an instrument or send unit; null when it has
     // none.
     const MemC_c* getProgramMemory(int index, ModuleRegistry_c::Group_t group) const;
@@ -336,7 +351,7 @@ public:
     virtual bool shouldWeIgnore(int, int) { return false; }             // hook
     // Sets the state chunk stores besides the registered modules; null when
     // the engine has none (their blocks are then neither written nor read).
-    virtual ParaSet_c* getTuningParaSet() { return nullptr; }           // hook
+    virtual ParaSet_c* getTuningParaSet() { return tuningTable.getParaSet(); }
     virtual ParaSet_c* getECSParaSet() { return ecsSet; }
     // The derived engine's product-global part, told of every program change.
     virtual Part_c* getProductGlobalPart() { return nullptr; }          // hook
@@ -351,6 +366,10 @@ public:
     // Framework reactions to a parameter change (SynthDirectory.cpp);
     // parameter -1 stands for all parameters (after loads).
     virtual void postprocessParaChange(int set, Part_c* part, int parameter);
+    // The engine's own reactions to a change of its global settings parts
+    // (part and parameter as above); false when the follow-up was handed to
+    // the editor side instead.
+    bool followUpGlobalRows(int set, Part_c* part, int parameter);
     virtual void postprocessParaChangeFxs(int, Part_c*, int) {}  // hook
     virtual void postprocessWaveDisplay(int, Part_c*, int) {}    // hook
     // Editor refresh: the control of id and its associates; every entry
@@ -588,6 +607,21 @@ protected:
     // True when note work asked for on this thread must be done by the
     // audio thread instead (it may be rendering at this moment).
     bool handNoteWorkToAudio() const;
+    // Controller writes the audio thread could not make because the
+    // instrument was busy; retried at the start of the next block, the
+    // newest value of each parameter kept.
+    struct DeferredWrite_t {
+        int id;
+        Part_c* part;
+        int set;
+        int parameter;
+        float value;
+    };
+    static constexpr int MaxDeferredWrites = 64;
+    DeferredWrite_t deferredWrites[MaxDeferredWrites] = {};
+    int deferredWriteCount = 0;
+    void deferWrite(const DeferredWrite_t& write);
+    void retryDeferredWrites();
     // Parameter directory helpers (SynthDirectory.cpp): the edited
     // instrument clamped into the instrument range; the edited instrument
     // following a write to an entry that selects its instrument; the target

@@ -162,7 +162,7 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
     } else {
         // A chain that does not hold together is refused before anything
         // (the reset included) is changed.
-        if (!ChunkChain_c::isWellFormed(data, size, true))
+        if (!ChunkChain_c::isWellFormed(data, size, true) || !checkChunkBank(data, size, 0, 0, false))
             return 0;
         restoreRunning = true;
         // The audio thread renders silence until the whole bank is in: it
@@ -185,7 +185,13 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
         stateLoaded = true;
         makeSure(0, instrumentPrograms);
         makeSureFxs(0, sendPrograms);
+        // Values the engine derives from its settings follow the restored
+        // ones, also for instruments the chunk held no program for.
+        followUpGlobalRows(0, &synGlo, -1);
+        for (int i = 0; i < instrumentCount; ++i)
+            followUpGlobalRows(i, &synGloIns, -1);
         tuningTable.fixSongLoad();
+        tuningTable.postprocessParaChange(0, -1);
         restoreRunning = false;
         checkSetFlagReady();
     }
@@ -363,7 +369,8 @@ void Synth::setPrgFromParaUni(int index, ModuleRegistry_c::Group_t group) {
 int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals) {
     if (data == nullptr || size <= 0)
         return 0;
-    if (!ChunkChain_c::isWellFormed(data, size, true))
+    if (!ChunkChain_c::isWellFormed(data, size, true) ||
+        !checkChunkBank(data, size, instrumentOffset, sendOffset, skipGlobals))
         return 0;
 
     ChunkChain_c chain(data, size);
@@ -435,6 +442,72 @@ int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int se
     return size;
 }
 
+bool Synth::checkChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals) {
+    // Walks the chain as setChunkBank reads it, up to the first block it
+    // would not know.
+    ChunkChain_c chain(data, size);
+    ChunkBlock_t b;
+    while (chain.next(b)) {
+        if (b.id == kSYG1) {
+            if (synGloInsSet == nullptr)
+                return false;
+            const int64_t row = int64_t{b.order} + instrumentOffset;
+            if (row >= 0 && row < instrumentCount && !synGloInsSet->checkChunk(b.start, b.size, static_cast<int>(row)))
+                return false;
+        } else if (b.id == kTUN0 || b.id == kECS1) {
+            if (skipGlobals)
+                continue;
+            ParaSet_c* set = b.id == kTUN0 ? getTuningParaSet() : getECSParaSet();
+            if (set != nullptr && !set->checkChunk(b.start, b.size, 0))
+                return false;
+        } else if (b.id == kMID1) {
+            continue;
+        } else if (b.id == kPROG || b.id == kFXPG) {
+            const auto group = b.id == kPROG ? ModuleRegistry_c::PerInstrument : ModuleRegistry_c::PerSendUnit;
+            const int64_t index =
+                int64_t{b.order} + (group == ModuleRegistry_c::PerInstrument ? instrumentOffset : sendOffset);
+            const int slots = group == ModuleRegistry_c::PerInstrument ? instrumentPrograms : sendPrograms;
+            if (index >= 0 && index < slots && !checkProgram(static_cast<int>(index), group, b.body(), b.bodySize()))
+                return false;
+        } else {
+            bool matched = false;
+            for (int r = 0; r < regModCount; ++r) {
+                if (regMod[r].chunkId == b.id && regMod[r].order == b.order && regMod[r].set != nullptr) {
+                    if (!regMod[r].set->checkChunk(b.start, b.size, 0))
+                        return false;
+                    matched = true;
+                }
+            }
+            if (!matched)
+                return true;
+        }
+    }
+    return !chain.isBroken();
+}
+
+bool Synth::checkProgram(int index, ModuleRegistry_c::Group_t group, const void* data, int size) {
+    // Walks the memory as setParaFromPrgUni reads it, up to the first block
+    // that matches no module.
+    ChunkChain_c chain(data, size);
+    ChunkBlock_t b;
+    while (chain.next(b)) {
+        const int compatible = getCompatibleChunkId(b.id);
+        bool matched = false;
+        for (int r = kFirstModuleRecord; r < regModCount && !matched; ++r) {
+            const RegMod_t& rec = regMod[r];
+            if (rec.group == group && (rec.chunkId == b.id || rec.chunkId == compatible) && rec.order == b.order &&
+                rec.set != nullptr) {
+                if (!rec.set->checkChunk(b.start, b.size, index))
+                    return false;
+                matched = true;
+            }
+        }
+        if (!matched && !shouldWeIgnore(b.id, b.order))
+            return true;
+    }
+    return !chain.isBroken();
+}
+
 int Synth::setChunkPreset(int instrument, const void* data, int size, const Tool::Disk::Path_c* path) {
     if (data == nullptr || size <= 0)
         return -1;
@@ -473,7 +546,7 @@ int Synth::setChunkPresetUni(int index, ModuleRegistry_c::Group_t group, const v
     if (!memories || index < 0 || index >= slots)
         return 0;
     // A program whose blocks do not hold together is refused whole.
-    if (!ChunkChain_c::isWellFormed(data, size, false))
+    if (!ChunkChain_c::isWellFormed(data, size, false) || !checkProgram(index, group, data, size))
         return 0;
     auto memory = std::make_unique<MemC_c>(size, nullptr);
     if (memory->getChunkPtr() == nullptr)
@@ -591,6 +664,10 @@ void Synth::handlePrgChangedUni(int index, ModuleRegistry_c::Group_t group) {
 
 void Synth::handlePrgChanged(int instrument) {
     instrument = std::clamp(instrument, 0, std::max(instrumentCount - 1, 0));
+    // The engine's values derived from its settings parts, then the
+    // directory's callbacks.
+    followUpGlobalRows(instrument, &synGlo, -1);
+    followUpGlobalRows(instrument, &synGloIns, -1);
     postprocessParaChange(instrument, nullptr, -1);
     synGlo.postprocessParaChange(instrument, -1);
     synGloIns.postprocessParaChange(instrument, -1);
@@ -601,6 +678,8 @@ void Synth::handlePrgChanged(int instrument) {
     handlePrgChangedUni(instrument, ModuleRegistry_c::PerInstrument);
     if (voices != nullptr && voiceCount > 0 && voices[0] != nullptr)
         voices[0]->postprocessParaChangeGroup(instrument);
+    if (Instrument_c* ins = getInstPtr(instrument))
+        ins->postprocessParaChangeGroup(instrument);
     postprocessWaveDisplay(instrument, nullptr, -1);
     registry.doRoute(instrument);
     updateEditor();
@@ -610,5 +689,7 @@ void Synth::handlePrgChangedFxs(int unit) {
     unit = std::clamp(unit, 0, std::max(sendCount - 1, 0));
     postprocessParaChangeFxs(unit, nullptr, -1);
     handlePrgChangedUni(unit, ModuleRegistry_c::PerSendUnit);
+    if (Instrument_c* send = getFxsPtr(unit))
+        send->postprocessParaChangeGroup(unit);
     updateEditor();
 }

@@ -55,6 +55,10 @@ void Synth::processRTCmd(HoldData_c record) {
     case ToAudio::HardNoteOff:
         hardNoteOff(record.instrument);
         return;
+    case ToAudio::InstrumentSetting:
+        applyInstrumentSetting(record.instrument, static_cast<InstrumentSetting_t>(record.value),
+                               static_cast<int>(record.first));
+        return;
     case ToAudio::AllNotesOff:
         if (record.instrument == ToAudio::AllInstruments)
             AllNotesOff();
@@ -142,11 +146,18 @@ bool Synth::processGUICmd(int command, int instrument, int value, void* data) {
     switch (command) {
     case EditorCmd::Key:
         return handleKey(value % 256);
-    case EditorCmd::ProgramPathToEntry:
-        // The edited instrument's last loaded program file, as the path of
-        // the directory entry named by the instrument field.
-        setParaPath(instrument, getLastLoadedPreset(editIns));
+    case EditorCmd::ProgramPathToEntry: {
+        // The edited instrument's last loaded program path goes into the
+        // path parameter of the directory entry named by `instrument`.
+        Part_c* part = nullptr;
+        int parameter = -1;
+        int set = -1;
+        const Tool::Disk::Path_c last = getLastLoadedPreset(editIns);
+        if (last.empty() || !getPartParaIdx(instrument, &part, &parameter, &set) || part == nullptr)
+            return false;
+        setParaPath(instrument, last);
         return true;
+    }
     case EditorCmd::NextProgramFile:
     case EditorCmd::PreviousProgramFile:
         nextPatchFile(instrument, command == EditorCmd::NextProgramFile);

@@ -331,8 +331,12 @@ void Synth::setParameterCore(int id, Part_c* part, int set, int parameter, float
     // when the instrument is busy.
     if (lock != nullptr) {
         if (onAudioThread()) {
-            if (!lock->getImmediateReadPermission())
+            if (!lock->getImmediateReadPermission()) {
+                // Busy: the write is made at the start of the next block,
+                // so the last value of a sweep is never lost.
+                deferWrite({id, part, set, parameter, value});
                 return;
+            }
         } else {
             lock->getWritePermission();
         }
@@ -349,6 +353,30 @@ void Synth::setParameterCore(int id, Part_c* part, int set, int parameter, float
     if (lock != nullptr)
         lock->releaseWritePermission();
     updateEditor(id, refresh);
+}
+
+void Synth::deferWrite(const DeferredWrite_t& write) {
+    for (int k = 0; k < deferredWriteCount; ++k) {
+        DeferredWrite_t& d = deferredWrites[k];
+        if (d.part == write.part && d.set == write.set && d.parameter == write.parameter) {
+            d = write;  // the newest value wins
+            return;
+        }
+    }
+    if (deferredWriteCount < MaxDeferredWrites)
+        deferredWrites[deferredWriteCount++] = write;
+}
+
+void Synth::retryDeferredWrites() {
+    // Writes still blocked go back into the list for the block after.
+    DeferredWrite_t pending[MaxDeferredWrites];
+    const int n = deferredWriteCount;
+    for (int k = 0; k < n; ++k)
+        pending[k] = deferredWrites[k];
+    deferredWriteCount = 0;
+    for (int k = 0; k < n; ++k)
+        setParameterCore(pending[k].id, pending[k].part, pending[k].set, pending[k].parameter, pending[k].value,
+                         false);
 }
 
 void Synth::CCsetParameterCore(int id, Part_c* part, int set, int parameter, float value, bool) {
@@ -693,8 +721,23 @@ bool Synth::updateHostDisplay() { return stateLoaded ? updateDisplay() : false; 
 // The framework's reactions to its own parts
 
 void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
-    if (part == nullptr)
+    // Without a part only the directory's callbacks follow (after loads).
+    if (part != nullptr && !followUpGlobalRows(set, part, parameter))
         return;
+    if (parameter == -1) {
+        for (int e = 0; e < epasTable.getCapacity(); ++e) {
+            const EPAS_c* entry = epasTable.getEntry(e);
+            EPASCallback_t cb = entry->getCallback();
+            if (cb == nullptr)
+                continue;
+            Target_t t;
+            if (getPartParaIdx(e, &t.part, &t.parameter, &t.set))
+                (this->*cb)(e, t.part, t.parameter);
+        }
+    }
+}
+
+bool Synth::followUpGlobalRows(int set, Part_c* part, int parameter) {
     const ParaSet_c* ps = part->getParaSet();
     const bool glo = part == &synGlo || (ps != nullptr && ps == synGloSet);
     const bool ins = part == &synGloIns || (ps != nullptr && ps == synGloInsSet);
@@ -754,7 +797,7 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
                                     parameter == SynGloIns_c::pPresetLoadPath;
         if (editorSideWork && insRow && onAudioThread()) {
             holdCmdtoGUI(ToEditor::FollowUp, set, parameter, reinterpret_cast<uint64_t>(part), 0, HD_Append);
-            return;
+            return false;
         }
         if ((parameter == SynGloIns_c::pMute || parameter == SynGloIns_c::pSolo) && insRow)
             consistentMuteSolo(set, parameter == SynGloIns_c::pSolo, 0, instrumentCount - 1, false);
@@ -781,30 +824,23 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
                 tellUserSafe("Kelvara Load Error", ("This preset could not be loaded!\n" + shown).c_str());
             }
         }
-        Instrument_c* instrument = insRow ? getInstPtr(set) : nullptr;
-        if (instrument != nullptr) {
+        // The instrument's note handling reads these while it renders: they
+        // reach it through the audio thread.
+        if (insRow && getInstPtr(set) != nullptr) {
             if (parameter == SynGloIns_c::pReceiveModWheel || all)
-                instrument->setFlagReceiveMW(part->getParaVal(set, SynGloIns_c::pReceiveModWheel) != 0);
+                applyInstrumentSetting(set, SettingReceiveModWheel,
+                                       part->getParaVal(set, SynGloIns_c::pReceiveModWheel));
             if (parameter == SynGloIns_c::pReceiveAftertouch || all)
-                instrument->setFlagReceiveAT(part->getParaVal(set, SynGloIns_c::pReceiveAftertouch) != 0);
+                applyInstrumentSetting(set, SettingReceiveAftertouch,
+                                       part->getParaVal(set, SynGloIns_c::pReceiveAftertouch));
             if (parameter == SynGloIns_c::pReceiveSustain || all)
-                instrument->setFlagReceiveSP(part->getParaVal(set, SynGloIns_c::pReceiveSustain) != 0);
+                applyInstrumentSetting(set, SettingReceiveSustain,
+                                       part->getParaVal(set, SynGloIns_c::pReceiveSustain));
             if (parameter == SynGloIns_c::pNoteFade || all) {
                 holdCmdtoRT(ToAudio::AllNotesOff, set, 0, 0, 0, HD_KeepDouble);
-                instrument->setNoteOffs(part->getParaVal(set, SynGloIns_c::pNoteFade));
+                applyInstrumentSetting(set, SettingNoteOffset, part->getParaVal(set, SynGloIns_c::pNoteFade));
             }
         }
     }
-
-    if (all) {
-        for (int e = 0; e < epasTable.getCapacity(); ++e) {
-            const EPAS_c* entry = epasTable.getEntry(e);
-            EPASCallback_t cb = entry->getCallback();
-            if (cb == nullptr)
-                continue;
-            Target_t t;
-            if (getPartParaIdx(e, &t.part, &t.parameter, &t.set))
-                (this->*cb)(e, t.part, t.parameter);
-        }
-    }
+    return true;
 }

@@ -357,6 +357,34 @@ void Synth::hardNoteOff(int instrument) {
     }
 }
 
+void Synth::applyInstrumentSetting(int instrument, InstrumentSetting_t setting, int value) {
+    if (instrument < 0 || instrument >= instrumentCount)
+        return;
+    // An instrument's note state belongs to the audio thread.
+    if (handNoteWorkToAudio()) {
+        holdCmdtoRT(ToAudio::InstrumentSetting, instrument, setting, static_cast<uint64_t>(value), 0,
+                    HD_Append);
+        return;
+    }
+    Instrument_c* ins = getInstPtr(instrument);
+    if (ins == nullptr)
+        return;
+    switch (setting) {
+    case SettingReceiveModWheel:
+        ins->setFlagReceiveMW(value != 0);
+        break;
+    case SettingReceiveAftertouch:
+        ins->setFlagReceiveAT(value != 0);
+        break;
+    case SettingReceiveSustain:
+        ins->setFlagReceiveSP(value != 0);
+        break;
+    case SettingNoteOffset:
+        ins->setNoteOffs(value);
+        break;
+    }
+}
+
 void Synth::AllNotesOff() {
     if (noteTable != nullptr) {
         for (int v = 0; v < noteTable->getEntryCount(); ++v) {

@@ -107,6 +107,7 @@ void Synth::processAll(float**, int frames) {
     HoldData_c record;
     while (ringToRT.unholdEvent(&record))
         processRTCmd(record);
+    retryDeferredWrites();
 
     for (MIDIPlayer_c* player : midiPlayers)
         if (player != nullptr)
@@ -229,10 +230,12 @@ bool Synth::getPosInBar(int* barLength, int* position, int* numerator, int* deno
         const double sr = static_cast<double>(rate);
         const double recTempo = 1.0 / timeInfo.tempo;
         length = static_cast<int>(sr * (static_cast<double>(num) / den * 240.0) * recTempo + 0.1);
+        // The bar in quarter notes: numerator x 4 / denominator.
+        const double barQuarters = static_cast<double>(num) * 4.0 / den;
         double p = timeInfo.ppqPos;
         if (p < 0.0)
-            p += std::ceil(-p / num) * num;  // raised by whole bars
-        p = std::fmod(p, static_cast<double>(num));
+            p += std::ceil(-p / barQuarters) * barQuarters;  // raised by whole bars
+        p = std::fmod(p, barQuarters);
         pos = static_cast<int>(sr * (recTempo * (p * 60.0)));
         result = (timeInfo.flags & kVstTransportPlaying) != 0;
     }

@@ -5,7 +5,8 @@
 //      when its high bit is set)        3  program file into an instrument
 // The engine starts every input from the same state. Whatever the input,
 // the engine must end either exactly as it was (refused input) or in a
-// state whose own bank chunk restores to itself; never in between.
+// state whose own bank chunk restores to itself; never in between. An
+// accepted input read a second time changes nothing more.
 
 #include "Source/Synth/ProgramFile_c.h"
 #include "Source/Synth/tests/ChunkTestSupport.h"
@@ -84,29 +85,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     chunktest::ChunkEngine& e = world.engine;
     const int mode = data[0] % 4;
     const int parameter = data[1];
-    // The readers get their own copy, as from a host or a file.
-    std::vector<uint8_t> bytes(data + 2, data + size);
-    uint8_t* p = bytes.empty() ? nullptr : bytes.data();
+    const std::vector<uint8_t> bytes(data + 2, data + size);
     const int n = static_cast<int>(bytes.size());
 
-    int result = 0;
-    switch (mode) {
-    case 0:
-        result = e.setChunk(p, n, false);
-        break;
-    case 1:
-        result = e.setChunk(p, n, true);
-        break;
-    case 2:
-        result = e.setChunkBank(p, n, parameter % 5 - 1, parameter / 16 % 3 - 1, (parameter & 0x80) != 0);
-        break;
-    default: {
-        std::vector<uint8_t> chunk;
-        auto accept = [&](int id) { return e.ChunkIdValid(id); };
-        if (ProgramFile_c::parse(p, bytes.size(), accept, chunk) == ProgramFile_c::Ok)
-            result = e.setChunkPreset(parameter % 4, chunk.data(), static_cast<int>(chunk.size()), nullptr);
-        break;
-    }
+    // The readers get their own copy each time, as from a host or a file.
+    auto read = [&]() {
+        std::vector<uint8_t> copy = bytes;
+        uint8_t* c = copy.empty() ? nullptr : copy.data();
+        switch (mode) {
+        case 0:
+            return e.setChunk(c, n, false);
+        case 1:
+            return e.setChunk(c, n, true);
+        case 2:
+            return e.setChunkBank(c, n, parameter % 5 - 1, parameter / 16 % 3 - 1, (parameter & 0x80) != 0);
+        default: {
+            std::vector<uint8_t> chunk;
+            auto accept = [&](int id) { return e.ChunkIdValid(id); };
+            if (ProgramFile_c::parse(c, copy.size(), accept, chunk) == ProgramFile_c::Ok)
+                return e.setChunkPreset(parameter % 4, chunk.data(), static_cast<int>(chunk.size()), nullptr);
+            return 0;
+        }
+        }
+    };
+    const int result = read();
+    if (result > 0) {
+        world.drain();
+        const std::vector<uint8_t> once = chunktest::bankOf(e);
+        const int edited = e.getEditIns();
+        if (read() != result || chunktest::bankOf(e) != once || e.getEditIns() != edited)
+            std::abort();
     }
     world.drain();
     if (result <= 0)

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the module file reader and to paste. The first
 // byte picks the path (file or copy buffer), the set variant of the module
-// and the instrument; the rest is the module file. A file that loads must
-// also save and load again.
+// and the instrument; the rest is the module file. A file that is refused
+// leaves every stored value as it was; a file that loads must change
+// nothing when loaded a second time, and must save and load again.
 
 #include "Source/Synth/Instrument_c.h"
 #include "Source/Synth/ModuleManager_c.h"
@@ -17,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -131,6 +134,19 @@ bool writeFile(const std::string& path, const uint8_t* data, size_t size) {
     return std::fclose(f) == 0 && ok;
 }
 
+// Every stored value of both modules, as their blocks.
+std::vector<uint8_t> stateOf(World& w) {
+    std::vector<uint8_t> bytes;
+    for (ParaSet_c* set : w.sets) {
+        for (int row = 0; set != nullptr && row < Instruments; ++row) {
+            std::vector<uint8_t> block(static_cast<size_t>(set->getChunkSize(row)) + 4);
+            const int n = set->writeChunk(block.data(), static_cast<int>(block.size()), row);
+            bytes.insert(bytes.end(), block.begin(), block.begin() + std::max(n, 0));
+        }
+    }
+    return bytes;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -153,8 +169,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!writeFile(w.input, file, length))
         return 0;
     Tool::Disk::Path_c in(w.input);
-    if (!w.manager.importModule(&module, in, set))
+    const std::vector<uint8_t> before = stateOf(w);
+    if (!w.manager.importModule(&module, in, set)) {
+        if (stateOf(w) != before)
+            __builtin_trap();  // a refused file changed something
         return 0;
+    }
+    const std::vector<uint8_t> loaded = stateOf(w);
+    if (!w.manager.importModule(&module, in, set) || stateOf(w) != loaded)
+        __builtin_trap();  // the same file read twice gave another state
     // What loaded saves, and the saved file loads again.
     Tool::Disk::Path_c out(w.output);
     if (!w.manager.exportModule(&module, out, set) || !w.manager.importModule(&module, out, set))

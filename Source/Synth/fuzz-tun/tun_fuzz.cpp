@@ -3,7 +3,8 @@
 // fall across piece boundaries as they do when a file is read in blocks.
 // Checks, beyond the sanitizers: the piecewise read agrees with the read of
 // the whole text, and every frequency stays a positive finite number that
-// the lookups can use.
+// the lookups can use; the same text read a second time changes nothing
+// more; and the table read back from its stored block ("TUN0") is the same.
 #include "Source/Synth/NoteFreqTable_c.h"
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -31,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const bool tonewheel = (data[0] & 0x80) != 0;
     NoteFreqTable_c table;
+    table.getParaSetPtr(nullptr, 1);  // the table is its "Frequencies" parameter
     table.init(tonewheel);
     TunReader_c reader(table.getFrequencies());
     const bool whole = table.loadTunText(std::string_view(text, length));
@@ -43,6 +46,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(std::memcmp(reader.getValues(), table.getFrequencies(), sizeof(float) * NoteFreqTable_c::NumNotes) == 0);
     for (int n = 0; n < NoteFreqTable_c::NumNotes; ++n)
         check(std::isfinite(table.at(n)) && table.at(n) > 0.0f);
+
+    std::vector<float> once(table.getFrequencies(), table.getFrequencies() + NoteFreqTable_c::NumNotes);
+    check(table.loadTunText(std::string_view(text, length)) == whole);
+    check(std::memcmp(once.data(), table.getFrequencies(), sizeof(float) * NoteFreqTable_c::NumNotes) == 0);
+
+    ParaSet_c* set = table.getParaSet();
+    check(set != nullptr);
+    std::vector<uint8_t> block(static_cast<size_t>(set->getChunkSize(0)));
+    const int written = set->writeChunk(block.data(), static_cast<int>(block.size()), 0);
+    check(written > 0);
+    NoteFreqTable_c restored;
+    restored.getParaSetPtr(nullptr, 1);
+    check(restored.getParaSet()->setChunk(block.data(), written, 0) == written);
+    check(std::memcmp(restored.getFrequencies(), table.getFrequencies(), sizeof(float) * NoteFreqTable_c::NumNotes) ==
+          0);
 
     table.determineSemiScale();
     check(std::isfinite(table.getSemiScale()));

@@ -2,7 +2,8 @@
 // the set variant and the set to read into; the rest is the block. After a
 // read, the set's block is written, read into a fresh set and written again:
 // both writes must agree byte for byte, and neither may exceed the room
-// getChunkSize reported.
+// getChunkSize reported. A refused block leaves the set byte-identical; an
+// accepted one read a second time changes nothing more.
 
 #include "Source/Synth/ParaSet_c.h"
 
@@ -82,7 +83,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (claimed >= 0 && claimed < length)
             length = claimed;
     }
-    set->setChunk(block, length, index);
+    const std::vector<uint8_t> before = writeBlock(*set, index);
+    const bool wouldTake = set->checkChunk(block, length, index);
+    const int result = set->setChunk(block, length, index);
+    if (!wouldTake) {
+        if (result != 0)
+            __builtin_trap();  // the dry run and the read disagree
+        if (writeBlock(*set, index) != before)
+            __builtin_trap();  // a refused block changed the set
+    } else {
+        const std::vector<uint8_t> once = writeBlock(*set, index);
+        if (set->setChunk(block, length, index) != result || writeBlock(*set, index) != once)
+            __builtin_trap();  // the same block read twice gave another state
+    }
 
     Kel::String_c text;
     for (int p = 0; p < Parameters; ++p)

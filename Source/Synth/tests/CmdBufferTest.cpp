@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -188,6 +189,65 @@ TEST_F(CmdBufferTest, ModeZeroOnAFullRingKeepsTheQueuedCopy) {
     const auto taken = drain(ring);
     ASSERT_EQ(taken.size(), 639u);
     EXPECT_TRUE(taken.back() == meter);
+}
+
+// Mode 0 posts of equal records while nothing drains: however many there
+// are, they hold one slot, the newest values are the ones taken out, and
+// the ring keeps room for everything else.
+struct RepeatCase {
+    const char* what;
+    HoldData_c repeated;  // posted with values 0, 1, ... where values differ
+    bool valuesDiffer;    // 'I' records are all equal whatever their value
+};
+
+class ModeZeroRepeats : public CmdBufferTest, public testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(ModeZeroRepeats, HoldOneSlotAndLeaveRoomForOthers) {
+    const RepeatCase& c = GetParam();
+    hold(ring, rec(84, 0, 1), HD_Append);
+    for (int i = 0; i < 700; ++i) {
+        HoldData_c r = c.repeated;
+        if (c.valuesDiffer)
+            r.value = static_cast<int16_t>(i);
+        ASSERT_TRUE(ring.holdEvent(&r, HD_RemoveDouble)) << c.what << " post " << i;
+    }
+    EXPECT_EQ(ring.getQueuedSlots(), 2) << c.what;
+    // A program change after them still goes in.
+    EXPECT_TRUE(hold(ring, rec('M', 3, 5), HD_Append)) << c.what;
+    const auto taken = drain(ring);
+    ASSERT_EQ(taken.size(), 3u) << c.what;
+    EXPECT_EQ(taken[0].code, 84);
+    EXPECT_EQ(taken[1].code, c.repeated.code);
+    EXPECT_EQ(taken[1].value, c.valuesDiffer ? 699 : c.repeated.value) << c.what << ": the newest values run";
+    EXPECT_EQ(taken[2].code, 'M');
+}
+
+INSTANTIATE_TEST_SUITE_P(Rings, ModeZeroRepeats,
+                         testing::Values(RepeatCase{"meter", rec(28, 4, 9), false},
+                                         RepeatCase{"program change", rec('I', 2, 0), true}),
+                         [](const auto& param) { return param.index == 0 ? std::string("Meter") : "ProgramChange"; });
+
+TEST_F(CmdBufferTest, ModeZeroOnAFullRingRunsTheNewestProgramChange) {
+    hold(ring, rec('I', 1, 3), HD_Append);
+    for (int i = 0; i < 638; ++i)
+        ASSERT_TRUE(hold(ring, rec(84, 0, i), HD_Append));
+    // Full: the new program change replaces the queued one's values.
+    EXPECT_TRUE(hold(ring, rec('I', 1, 4), HD_RemoveDouble));
+    const auto taken = drain(ring);
+    ASSERT_EQ(taken.size(), 639u);
+    EXPECT_EQ(taken[0].code, 'I');
+    EXPECT_EQ(taken[0].value, 4) << "the stale program must not run";
+}
+
+TEST_F(CmdBufferTest, ModeZeroNeverReportsARecordThatIsNotQueued) {
+    for (int i = 0; i < 639; ++i)
+        ASSERT_TRUE(hold(ring, rec(84, 0, i), HD_Append));
+    EXPECT_FALSE(hold(ring, rec('I', 1, 4), HD_RemoveDouble)) << "no equal record and no room";
+    EXPECT_FALSE(hold(ring, rec(28, 2, 2), HD_RemoveDouble));
+    const auto taken = drain(ring);
+    ASSERT_EQ(taken.size(), 639u);
+    for (const HoldData_c& r : taken)
+        EXPECT_EQ(r.code, 84);
 }
 
 TEST_F(CmdBufferTest, RemoveAndIsThere) {

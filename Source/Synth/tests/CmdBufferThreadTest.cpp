@@ -162,4 +162,44 @@ TEST(CmdBufferThreadTest, ResetMidiWhileDraining) {
     EXPECT_LE(taken, kSteps);
 }
 
+// A producer rewrites its queued program change again and again while the
+// consumer drains: every record taken out is whole, values only grow, and the
+// last value posted is the last one taken.
+TEST(CmdBufferThreadTest, ModeZeroRewritesAgainstADrainingConsumer) {
+    CmdBuffer_c ring(640);
+    constexpr int kPosts = 50000;
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        for (int i = 1; i <= kPosts; ++i) {
+            HoldData_c r('I', i & 0x7fff, i & 0x7fff);
+            r.first = static_cast<uint64_t>(i);
+            r.second = ~r.first;
+            while (!ring.holdEvent(&r, HD_RemoveDouble))
+                std::this_thread::yield();
+        }
+        done.store(true);
+    });
+    int last = 0;
+    bool whole = true;
+    bool growing = true;
+    HoldData_c r;
+    for (;;) {
+        const bool finished = done.load();
+        while (ring.unholdEvent(&r)) {
+            const int v = static_cast<int>(r.first);
+            whole = whole && r.second == ~r.first && r.value == (v & 0x7fff) && r.instrument == (v & 0x7fff);
+            growing = growing && v > last;
+            last = v;
+        }
+        if (finished)
+            break;
+    }
+    producer.join();
+    while (ring.unholdEvent(&r))
+        last = static_cast<int>(r.first);
+    EXPECT_TRUE(whole);
+    EXPECT_TRUE(growing);
+    EXPECT_EQ(last, kPosts);
+}
+
 } // namespace

@@ -62,18 +62,28 @@ TEST_F(DirectoryThreads, WritersOfOneInstrumentNeverOverlapEachOtherOrTheRendere
 }
 
 TEST_F(DirectoryThreads, ControllerWriteOnTheAudioThreadDoesNotWaitForABusyInstrument) {
+    engine.setSampleRate(44100.0f);
+    engine.resume();
     engine.setValue(2, 1, 10);
     Lock_c& lock = engine.ins(2)->getParaLock();
     lock.getWritePermission();  // the editor is changing instrument 2
     std::thread audio([&] {
         engine.becomeAudioThread();
+        // A sweep of a controller: its last value is the one that counts.
+        engine.CCsetParameterCore(kPadValue, &engine.pads[0], 2, 1, 0.5f, false);
         engine.CCsetParameterCore(kPadValue, &engine.pads[0], 2, 1, 0.9f, false);
         engine.CCsetParameterCore(kPadValue, &engine.pads[0], 3, 1, 0.9f, false);  // a free instrument
     });
     audio.join();  // would never return if the audio thread waited
-    lock.releaseWritePermission();
-    EXPECT_EQ(engine.value(2, 1), 10);  // dropped, not waited for
+    EXPECT_EQ(engine.value(2, 1), 10) << "not written while the instrument is busy";
     EXPECT_EQ(engine.value(3, 1), 900);
+    lock.releaseWritePermission();
+    // The next block makes the write it could not make before.
+    std::thread([&] {
+        synthtest::Block block(24, 64);
+        engine.processReplacing(nullptr, block.outs(), 64);
+    }).join();
+    EXPECT_EQ(engine.value(2, 1), 900) << "the last value of the sweep was lost";
 }
 
 TEST_F(DirectoryThreads, EditInsChangedOnTheAudioThreadIsHandedToTheEditorSide) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -414,5 +415,61 @@ TEST_F(InBuffer2Test, RecreatingSwitchesBetweenHostChannelsAndOwnMemory) {
     EXPECT_EQ(b.getSlot(2), nullptr);
     ASSERT_NE(b.getSlot(1), nullptr) << "the auxiliary slot stays the buffer's own";
 }
+
+} // namespace
+
+namespace {
+
+// A mono write of more frames than the block (the buffer has room for them)
+// leaves nothing past the block for a later, longer block to pick up.
+struct PastTheBlock {
+    const char* what;
+    void (*write)(InBuffer2_c& b, InBuffer2_c& source, const float* ones);
+    int slot;  // the slot to look at past the first block
+};
+
+const PastTheBlock kPastTheBlock[] = {
+    {"mix of a mono source", [](InBuffer2_c& b, InBuffer2_c& source, const float*) { b.add(&source, 128, false, nullptr); },
+     0},
+    {"mix into stereo content", [](InBuffer2_c& b, InBuffer2_c& source, const float* ones) {
+         b.loadStereo(ones, ones, 64);
+         b.add(&source, 128, false, nullptr);
+     },
+     0},
+    {"loadMono", [](InBuffer2_c& b, InBuffer2_c&, const float* ones) { b.loadMono(ones, 128); }, 0},
+    {"copyMono2Stereo", [](InBuffer2_c& b, InBuffer2_c&, const float*) {
+         // The writer's own loop may run to the room it was given.
+         float* p = nullptr;
+         ASSERT_TRUE(b.wantWriteMono(&p, false));
+         for (int i = 0; i < 128; ++i)
+             p[i] = 1.0f;
+         b.doneWriteMono();
+         b.copyMono2Stereo(128);
+     },
+     2},
+};
+
+class MonoPastTheBlock : public ::testing::TestWithParam<PastTheBlock> {};
+
+TEST_P(MonoPastTheBlock, LeavesNothingForALongerBlock) {
+    const PastTheBlock& c = GetParam();
+    const std::vector<float> zeros(InBuffer2_c::ClearPiece, 0.0f);
+    const std::vector<float> ones(256, 1.0f);
+    InBuffer2_c source;
+    source.create("source", 256, 1, zeros.data(), false, false);
+    source.prepCycle(256);
+    source.loadMono(ones.data(), 256);
+    InBuffer2_c b;
+    b.create("target", 256, 2, zeros.data(), false, false);
+    b.prepCycle(64);
+    c.write(b, source, ones.data());
+    b.prepCycle(128);
+    ASSERT_NE(b.getSlot(c.slot), nullptr);
+    EXPECT_EQ(b.getSlot(c.slot)[100], 0.0f) << c.what;
+    EXPECT_EQ(b.getSlot(c.slot)[127], 0.0f) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, MonoPastTheBlock, ::testing::ValuesIn(kPastTheBlock),
+                         [](const auto& param) { return "Case" + std::to_string(param.index); });
 
 } // namespace

@@ -2,12 +2,14 @@
 // note to a voice and back, choke rules, zone cross-fades, the ways a voice
 // ends, resets, notes from the editor, and the mute and solo rules.
 
+#include "Source/Synth/InBuffer2_c.h"
 #include "Source/Synth/tests/NoteTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <thread>
+#include <vector>
 
 using namespace notetest;
 using synthtest::FakeHost;
@@ -344,6 +346,88 @@ TEST_F(Notes, HardStopAndResetFromAnotherThreadAreDoneByTheAudioThread) {
     std::thread([&] { engine.render(64); }).join();
     EXPECT_EQ(table.getInUse(), 0);
     EXPECT_EQ(engine.ins(2)->voiceCount, 0);
+}
+
+TEST_F(Notes, AllNotesOffForgetsTheNotesThePedalHeld) {
+    Instrument_c* ins = engine.ins(0);
+    ins->markInsActive();
+    auto midi = [&](uint8_t status, uint8_t d1, uint8_t d2) {
+        const uint8_t bytes[3] = {status, d1, d2};
+        ins->processMidi(bytes, true);
+    };
+    midi(0xB0, 64, 127);  // pedal down
+    midi(0x90, 60, 100);
+    midi(0x80, 60, 0);    // held by the pedal
+    midi(0xB0, 123, 0);   // all notes off
+    midi(0xB0, 64, 127);  // pedal down again
+    midi(0x90, 60, 100);  // played and still held by its key
+    engine.log.clear();
+    midi(0xB0, 64, 0);    // pedal up
+    EXPECT_TRUE(engine.take(ToneEvent::Release).empty()) << "the held 60 was released by a note from before";
+    midi(0x80, 60, 0);
+    EXPECT_EQ(engine.take(ToneEvent::Release).size(), 1u);
+}
+
+// Settings of an instrument's note handling changed on the user-interface
+// thread while another thread renders: nothing changes on this thread, the
+// next block applies them.
+TEST_F(Notes, InstrumentSettingsFromAnotherThreadAreAppliedByTheAudioThread) {
+    Instrument_c* ins = engine.ins(1);
+    ins->markInsActive();
+    const uint8_t pedal[3] = {0xB0, 64, 127}, on[3] = {0x90, 60, 100}, off[3] = {0x80, 60, 0};
+    ins->processMidi(pedal, true);
+    ins->processMidi(on, true);
+    ins->processMidi(off, true);
+    std::thread([&] { engine.render(64); }).join();
+    engine.log.clear();
+
+    auto change = [&](int parameter, int value) {
+        engine.setPara(1, parameter, value);
+        engine.postprocessParaChange(1, &engine.getSynGloIns(), parameter);
+    };
+    change(SynGloIns_c::pReceiveSustain, 0);
+    change(SynGloIns_c::pNoteFade, 5);
+    EXPECT_TRUE(engine.take(ToneEvent::Release).empty()) << "the pedal's notes were released on this thread";
+    EXPECT_EQ(ins->getNoteOffset(), 0) << "the note offset changed under the audio thread";
+
+    std::thread([&] { engine.render(64); }).join();
+    const auto releases = engine.take(ToneEvent::Release);
+    ASSERT_EQ(releases.size(), 1u);
+    EXPECT_EQ(releases[0].key, 60);
+    EXPECT_EQ(ins->getNoteOffset(), 5);
+}
+
+// Buffers that keep their start are prepared by the instrument: once per
+// sub-block (B) and before each of its voices (A); others are left alone.
+TEST_F(Notes, KeptBuffersArePreparedPerSubBlockAndPerVoice) {
+    struct CountingBuffer : InBuffer2_c {
+        void prepCycle(int n) override {
+            ++calls;
+            frames += n;
+            InBuffer2_c::prepCycle(n);
+        }
+        int calls = 0;
+        int frames = 0;
+    };
+    const std::vector<float> zeros(InBuffer2_c::ClearPiece, 0.0f);
+    CountingBuffer perVoice, perBlock, plain;
+    perVoice.create("A", 256, 2, zeros.data(), true, false);
+    perBlock.create("B", 256, 2, zeros.data(), false, true);
+    plain.create("plain", 256, 2, zeros.data(), false, false);
+    for (InBuffer2_c* b : {static_cast<InBuffer2_c*>(&perVoice), static_cast<InBuffer2_c*>(&perBlock),
+                           static_cast<InBuffer2_c*>(&plain)})
+        engine.getRegistry().registerBuffer(-1, b, false, -1);
+    engine.render(64);  // instruments without notes fall asleep
+    perVoice.calls = perBlock.calls = plain.calls = 0;
+    perBlock.frames = 0;
+
+    on(1, 60);
+    on(1, 64);
+    engine.render(64);
+    EXPECT_GE(perBlock.calls, 1);
+    EXPECT_EQ(perBlock.frames, 64) << "every sub-block of the one sounding instrument";
+    EXPECT_EQ(perVoice.calls, 2 * perBlock.calls) << "once per voice in each sub-block";
+    EXPECT_EQ(plain.calls, 0);
 }
 
 TEST_F(Notes, AllNotesOffReleasesHeldNotes) {

@@ -509,3 +509,39 @@ TEST(NoteFreqTableRestore, ImplausibleTablesFallBackToEqual) {
 }
 
 } // namespace
+
+namespace {
+
+// The table as a part: its five parameters in one row, "Frequencies" being
+// the table itself, and the load command followed up through the file path.
+TEST(NoteFreqTablePart, ParametersAndTheLoadCommand) {
+    NoteFreqTable_c table;
+    table.getParaSetPtr(nullptr, 1);
+    ParaSet_c* set = table.getParaSet();
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(table.getChunkId(), static_cast<int>(('T' << 24) | ('U' << 16) | ('N' << 8) | '0'));
+    const char* names[] = {"Version", "On/Off", "Frequencies", "TUN-File Path", "Load Command "};
+    ASSERT_EQ(set->getParameterCount(), 5);
+    for (int p = 0; p < 5; ++p) {
+        char name[ParaSet_c::NameBufferSize];
+        set->getParaName(0, p, name);
+        EXPECT_STREQ(name, names[p]);
+    }
+    EXPECT_EQ(set->getParaVal(0, NoteFreqTable_c::pVersion), 200);
+    char text[256];
+    set->getParaCharPtr(0, NoteFreqTable_c::pTunFilePath, text, sizeof text);
+    EXPECT_STREQ(text, "12 Tone Equal");
+    Parameter_c* frequencies = set->getPara(0, NoteFreqTable_c::pFrequencies);
+    ASSERT_EQ(frequencies->getFloatCount(), NoteFreqTable_c::NumNotes);
+    EXPECT_FLOAT_EQ(frequencies->getFloatArray(69), 440.0f) << "the parameter holds the table";
+
+    qdvtest::TempDir dir;
+    dir.write("up.tun", "note 69 = 7000\n");
+    table.setParaCharPtr(0, NoteFreqTable_c::pLoadCommand, dir.file("up.tun").c_str());
+    set->getParaCharPtr(0, NoteFreqTable_c::pTunFilePath, text, sizeof text);
+    EXPECT_EQ(std::string(text), dir.file("up.tun"));
+    EXPECT_FLOAT_EQ(table.at(69), centsHz(7000.0));
+    EXPECT_FLOAT_EQ(frequencies->getFloatArray(69), centsHz(7000.0));
+}
+
+} // namespace

@@ -289,8 +289,8 @@ TEST(ParaSetBlock, WriterRefusesTooSmallBuffers) {
 
 // Damaged blocks: every record that does not fit stops reading cleanly. The
 // set holds a number, a text, a float array, a string and a number; each case
-// damages one record. The number before the damage is read, the damaged
-// record is at its default and the records after it keep their values.
+// damages one record so that it no longer fits its block. The block is
+// refused whole: nothing is read, not even the records before the damage.
 struct DamageCase {
     const char* what;
     int damagedRecord;  // 1 text, 2 float array, 3 string
@@ -299,7 +299,7 @@ struct DamageCase {
 
 class ParaSetDamage : public ::testing::TestWithParam<DamageCase> {};
 
-TEST_P(ParaSetDamage, StopsCleanlyAndKeepsWhatWasRead) {
+TEST_P(ParaSetDamage, IsRefusedWholeAndChangesNothing) {
     const DamageCase& c = GetParam();
     ParaSet_c set(TestId, 2, 5);
     Parameter_c* row = set.getParaPtr(0);
@@ -309,6 +309,7 @@ TEST_P(ParaSetDamage, StopsCleanlyAndKeepsWhatWasRead) {
     row[3].createString("Path", false, false);
     row[4].createNum("B", "", 0.0f, 0, 1000, 0, 0);
     set.spreadPara();
+    set.setParaVal(0, 0, 17);
     set.setParaCharPtr(0, 1, "Before");
     row[2].setFloatArray(0, 9.0f);
     set.setParaString(0, 3, Kel::String_c("old"));
@@ -321,28 +322,17 @@ TEST_P(ParaSetDamage, StopsCleanlyAndKeepsWhatWasRead) {
     if (c.damagedRecord > 2)
         block.insert(block.end(), {3, 0, 0, 0});
     block.insert(block.end(), c.tail.begin(), c.tail.end());
-    set.setChunk(block.data(), bytesOf(block), 0);
+    EXPECT_FALSE(set.checkChunk(block.data(), bytesOf(block), 0)) << c.what;
+    EXPECT_EQ(set.setChunk(block.data(), bytesOf(block), 0), 0) << c.what;
 
-    EXPECT_EQ(set.getParaVal(0, 0), 321) << c.what;
+    EXPECT_EQ(set.getParaVal(0, 0), 17) << c.what;
     char text[64];
     set.getParaCharPtr(0, 1, text, sizeof text);
+    EXPECT_STREQ(text, "Before") << c.what;
+    EXPECT_EQ(row[2].getFloatArray(0), 9.0f) << c.what;
     Kel::String_c path;
     set.getParaString(0, 3, &path);
-    switch (c.damagedRecord) {
-    case 1:
-        EXPECT_STREQ(text, "Init") << c.what;
-        EXPECT_EQ(row[2].getFloatArray(0), 9.0f) << c.what;
-        EXPECT_EQ(path, "old") << c.what;
-        break;
-    case 2:
-        EXPECT_STREQ(text, "Good") << c.what;
-        EXPECT_EQ(row[2].getFloatArray(0), 0.0f) << c.what;
-        EXPECT_EQ(path, "old") << c.what;
-        break;
-    case 3:
-        EXPECT_EQ(path, "") << c.what;
-        break;
-    }
+    EXPECT_EQ(path, "old") << c.what;
     EXPECT_EQ(set.getParaVal(0, 4), 44) << c.what;
 }
 
@@ -354,7 +344,6 @@ INSTANTIATE_TEST_SUITE_P(
     Blocks, ParaSetDamage,
     ::testing::Values(DamageCase{"text length past the block", 1, {400, 0x41414141}},
                       DamageCase{"huge text length", 1, {0x7ffffff0, 0x41414141}},
-                      DamageCase{"negative text length", 1, {-8, 0}},
                       DamageCase{"text without a terminating zero", 1, {8, 0x41414141, 0x41414141}},
                       DamageCase{"float count past the block", 2, {1000, 0, 0}},
                       DamageCase{"huge float count", 2, {0x7fffffff, 0}},
@@ -363,6 +352,26 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"old string form past the block", 3, {400, 0x41414141}},
                       DamageCase{"old string form unterminated", 3, {4, 0x41414141}}),
     caseName);
+
+// A text length below one word is no damage: it is how a block ends early.
+TEST(ParaSetBlock, NegativeTextLengthStopsReadingLikeAZeroOne) {
+    ParaSet_c set(TestId, 1, 3);
+    Parameter_c* row = set.getParaPtr(0);
+    row[0].createNum("A", "", 0.0f, 0, 1000, 0, 0);
+    row[1].createCharPtr("Name", false, false, "Init");
+    row[2].createNum("B", "", 0.0f, 0, 1000, 0, 0);
+    set.spreadPara();
+    set.setParaCharPtr(0, 1, "Before");
+    set.setParaVal(0, 2, 44);
+    Words block = header();
+    block.insert(block.end(), {321, -8, 0});
+    EXPECT_EQ(set.setChunk(block.data(), bytesOf(block), 0), bytesOf(block));
+    char text[64];
+    set.getParaCharPtr(0, 1, text, sizeof text);
+    EXPECT_EQ(set.getParaVal(0, 0), 321);
+    EXPECT_STREQ(text, "Init");
+    EXPECT_EQ(set.getParaVal(0, 2), 44);
+}
 
 TEST(ParaSetBlock, OddSizesAndTinyBlocks) {
     ParaSet_c set(TestId, 1, 2);

@@ -89,17 +89,19 @@ TEST_F(Chunk, BankLayoutOrdersAndIds) {
     std::vector<int> ids;
     for (const auto& e : b.list)
         ids.push_back(e.id);
-    // SYG0, four SYG1, the global module, four PROG, two FXPG; no tuning part.
+    // SYG0, four SYG1, the global module, the tuning table, four PROG, two FXPG.
     const std::vector<int> expected = {fourCC("SYG0"), fourCC("SYG1"), fourCC("SYG1"), fourCC("SYG1"),
-                                       fourCC("SYG1"), fourCC("TGLB"), kPROG,          kPROG,
-                                       kPROG,          kPROG,          fourCC("FXPG"), fourCC("FXPG")};
+                                       fourCC("SYG1"), fourCC("TGLB"), fourCC("TUN0"), kPROG,
+                                       kPROG,          kPROG,          kPROG,          fourCC("FXPG"),
+                                       fourCC("FXPG")};
     EXPECT_EQ(ids, expected);
     EXPECT_EQ(b.list[3].order, 2) << "SYG1 order = instrument";
     EXPECT_EQ(b.list[5].order, ChunkEngine::GlobalOrder);
-    EXPECT_EQ(b.list[8].order, 2) << "PROG order = instrument";
-    EXPECT_EQ(b.list[11].order, 1) << "FXPG order = send unit";
+    EXPECT_EQ(b.list[6].order, 0) << "TUN0 order is always 0";
+    EXPECT_EQ(b.list[9].order, 2) << "PROG order = instrument";
+    EXPECT_EQ(b.list[12].order, 1) << "FXPG order = send unit";
     // "PROG" is stored in host byte order: "GORP" on this machine.
-    EXPECT_EQ(std::memcmp(bank.data() + b.list[6].offset, "GORP", 4), 0);
+    EXPECT_EQ(std::memcmp(bank.data() + b.list[7].offset, "GORP", 4), 0);
     // Every block is whole words long and the chain has no gap.
     int end = 0;
     for (const auto& e : b.list) {
@@ -265,7 +267,7 @@ const Damage kDamages[] = {
      }},
     {"program block whose inner chain is cut", [](std::vector<uint8_t>& c, const Blocks& b) {
          // The first block inside the third "PROG" claims more than its program.
-         setSizeWord(c, b.list[8].offset + 12, b.list[8].size);
+         setSizeWord(c, b.list[9].offset + 12, b.list[9].size);
      }},
     {"garbage after the last block", [](std::vector<uint8_t>& c, const Blocks&) {
          const uint8_t tail[16] = {'X', 'X', 'X', 'X', 99, 0, 0, 0, 1, 0, 0, 0, 7, 7, 7, 7};

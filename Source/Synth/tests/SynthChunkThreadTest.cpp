@@ -70,15 +70,22 @@ TEST(ChunkThreads, AudioNeverSeesAHalfRestoredBank) {
     ASSERT_GT(engine.setChunk(first.data(), static_cast<int>(first.size()), false), 0);
 
     std::atomic<bool> stop{false};
+    std::atomic<bool> started{false};
     std::thread audio([&] {
         std::vector<std::vector<float>> channels(static_cast<size_t>(engine.getOutputChannels()),
                                                  std::vector<float>(64));
         std::vector<float*> outs;
         for (auto& c : channels)
             outs.push_back(c.data());
+        // The first block checks the host's output connections once, before
+        // the restores below begin.
+        engine.processReplacing(nullptr, outs.data(), 64);
+        started.store(true);
         while (!stop.load())
             engine.processReplacing(nullptr, outs.data(), 64);
     });
+    while (!started.load())
+        std::this_thread::yield();
     for (int round = 0; round < 100; ++round) {
         std::vector<uint8_t> bank = banks[round % 2];
         EXPECT_GT(engine.setChunk(bank.data(), static_cast<int>(bank.size()), false), 0);

@@ -80,14 +80,22 @@ TEST_F(Render, BarLengthAndPosition) {
         double ppq;
         int wantLength, wantPosition;
     };
+    // A bar is numerator x 4 / denominator quarters; the position is the
+    // host position in quarters modulo that.
     // 140 BPM 4/4 at 48 kHz: a bar is 4 * 60/140 s = 82285.7 samples; 5.5
     // quarters lie 1.5 quarters into the second bar = 30857.1 samples.
-    // 6/8 at 120 BPM and 44.1 kHz: 3 quarters = 1.5 s = 66150 samples; the
-    // position counts the numerator in quarters: 7.0 mod 6 = 1 quarter.
+    // At 120 BPM and 44.1 kHz a quarter is 22050 samples: 3/4 is 66150
+    // samples long, 6/8 (3 quarters) too, 7/8 (3.5 quarters) 77175.
     // -1.0 in 4/4 is raised to 3.0 quarters.
     const Case cases[] = {
         {140.0, 4, 4, 48000.0f, 5.5, 82285, 30857},
+        {120.0, 4, 4, 44100.0f, 6.0, 88200, 44100},
+        {120.0, 3, 4, 44100.0f, 4.0, 66150, 22050},
         {120.0, 6, 8, 44100.0f, 7.0, 66150, 22050},
+        {120.0, 6, 8, 44100.0f, 4.0, 66150, 22050},
+        {120.0, 6, 8, 44100.0f, 2.5, 66150, 55125},
+        {120.0, 7, 8, 44100.0f, 5.0, 77175, 33075},
+        {120.0, 7, 8, 44100.0f, -1.0, 77175, 55125},
         {120.0, 4, 4, 44100.0f, -1.0, 88200, 66150},
     };
     for (const Case& c : cases) {

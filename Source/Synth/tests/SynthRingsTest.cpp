@@ -177,6 +177,23 @@ TEST_F(Rings, EditorCommandsOfTheBase) {
     EXPECT_EQ(editor.setups, 2);
 }
 
+TEST_F(Rings, CommandThirteenWritesTheLastLoadedProgramIntoAnEntry) {
+    constexpr int kEntry = 3;
+    constexpr int kKitName = 24;  // a text parameter of the engine-global part
+    engine.getEPASTable().getEntry(kEntry)->set(kEntry, "Kit Name", false, 1000, 0, &engine.getSynGlo(), kKitName,
+                                                false);
+    engine.setEditIns(2);
+    EXPECT_FALSE(engine.processGUICmd(13, kEntry, 0, nullptr)) << "nothing loaded yet";
+
+    const Tool::Disk::Path_c loaded("/presets/Kick.fxp");
+    engine.getSynGloIns().getParaSet()->setParaPath(2, SynGloIns_c::pPresetLoadPath, loaded);
+    EXPECT_TRUE(engine.processGUICmd(13, kEntry, 0, nullptr));
+    char text[64];
+    engine.getSynGlo().getParaSet()->getParaCharPtr(0, kKitName, text, sizeof text);
+    EXPECT_STREQ(text, "/presets/Kick.fxp");
+    EXPECT_FALSE(engine.processGUICmd(13, 9999, 0, nullptr)) << "an entry that does not resolve";
+}
+
 TEST_F(Rings, ProgramChangeFromMidiGoesToTheEditorSide) {
     Instrument_c* ins = engine.getInstPtr(2);
     const uint8_t program[3] = {0xC0, 9, 0};

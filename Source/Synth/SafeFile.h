@@ -1,0 +1,30 @@
+#pragma once
+// File access for files a user or a stored project names. Reading takes
+// regular files only: a FIFO or a device chosen in a dialog would otherwise
+// hold the user-interface thread forever. Writing goes to a temporary file
+// beside the target that is renamed over it, so a failed write leaves the
+// file that was there.
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+
+namespace SafeFile {
+
+struct Closer {
+    void operator()(std::FILE* f) const {
+        if (f != nullptr)
+            std::fclose(f);
+    }
+};
+using File_t = std::unique_ptr<std::FILE, Closer>;
+
+// The file opened for binary reading, or null when it cannot be opened or
+// is no regular file. Never waits for a writer of a FIFO.
+File_t openRegular(const char* path);
+
+// Replaces the file at `path` with `size` bytes; false when anything fails,
+// the old file (if any) then still in place and no temporary file left.
+bool replace(const char* path, const void* data, size_t size);
+
+} // namespace SafeFile

@@ -1,0 +1,108 @@
+// The test plug-in opened with dlopen, as a host opens it, renders blocks
+// on a thread that has never called into it before without a single heap
+// allocation: both malloc (which the C library and the dynamic loader use,
+// for thread-local storage among others) and operator new are counted.
+
+#include "Source/Synth/tests/AllocCounter.h"
+#include "Source/Synth/tests/NoteTestSupport.h"
+#include "Source/Synth/tests/plugin/QuietHost.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <thread>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QDV_COUNT_MALLOC 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QDV_COUNT_MALLOC 0
+#endif
+#endif
+#ifndef QDV_COUNT_MALLOC
+#define QDV_COUNT_MALLOC 1
+#endif
+
+#if QDV_COUNT_MALLOC
+// The C library's allocator behind the counted entry points; the program's
+// own definitions of these names serve every library of the process,
+// the plug-in and the dynamic loader included.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void __libc_free(void* p);
+
+void* malloc(size_t size) {
+    if (alloccount::watching.load(std::memory_order_relaxed))
+        alloccount::count.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+    if (alloccount::watching.load(std::memory_order_relaxed))
+        alloccount::count.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size) {
+    if (alloccount::watching.load(std::memory_order_relaxed))
+        alloccount::count.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, size);
+}
+void free(void* p) { __libc_free(p); }
+}
+#endif
+
+namespace {
+
+using Entry_t = AEffect* (*)(audioMasterCallback);
+
+TEST(PluginAllocation, FirstBlocksOnAFreshAudioThreadAllocateNothing) {
+    if (!QDV_COUNT_MALLOC)
+        GTEST_SKIP() << "the sanitizers bring their own allocator";
+    plugintest::quietTime.tempo = 120.0;
+    plugintest::quietTime.sampleRate = 44100.0;
+    plugintest::quietTime.timeSigNumerator = 4;
+    plugintest::quietTime.timeSigDenominator = 4;
+    plugintest::quietTime.flags = kVstTempoValid | kVstTimeSigValid | kVstTransportPlaying | kVstPpqPosValid;
+
+    void* library = dlopen(QDV_SYNTH_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto entry = reinterpret_cast<Entry_t>(dlsym(library, "VSTPluginMain"));
+    ASSERT_NE(entry, nullptr);
+    AEffect* effect = entry(&plugintest::quietHost);
+    ASSERT_NE(effect, nullptr);
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    effect->dispatcher(effect, effSetBlockSize, 0, 512, nullptr, 0.0f);
+    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+
+    std::vector<std::vector<float>> out(static_cast<size_t>(effect->numOutputs), std::vector<float>(512));
+    std::vector<float*> outs;
+    for (auto& channel : out)
+        outs.push_back(channel.data());
+    std::vector<notetest::EventList> lists(8);
+    for (int b = 0; b < 8; ++b)
+        lists[static_cast<size_t>(b)].add(notetest::midiEvent(b * 10, 0x90, static_cast<uint8_t>(48 + b), 100));
+
+    // Each thread is new to the plug-in, as a host's audio threads are.
+    long allocations = 0;
+    for (int thread = 0; thread < 3; ++thread) {
+        std::thread audio([&] {
+            for (int b = 0; b < 8; ++b) {
+                alloccount::Watch watch;
+                effect->dispatcher(effect, effProcessEvents, 0, 0, lists[static_cast<size_t>(b)].get(), 0.0f);
+                effect->processReplacing(effect, nullptr, outs.data(), 512);
+                allocations += watch.stop();
+            }
+        });
+        audio.join();
+    }
+    EXPECT_EQ(allocations, 0);
+
+    effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    dlclose(library);
+}
+
+} // namespace
