@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # scripts/fuzz.sh [seconds]: runs every libFuzzer target of the sanitizer
-# build for the given time, starting from its kept corpus. Any finding fails.
+# build, starting from its kept corpus, sharing one time budget (default 360
+# seconds) evenly between the targets, at least 20 seconds each. Any finding
+# fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
+budget=${1:-360}
 shopt -s nullglob
+fuzzers=(build/asan/fuzz/*_fuzz)
+count=${#fuzzers[@]}
+seconds=$(( count > 0 ? budget / count : budget ))
+[ "$seconds" -ge 20 ] || seconds=20
 found=0
-for fuzzer in build/asan/fuzz/*_fuzz; do
+for fuzzer in "${fuzzers[@]}"; do
   [ -x "$fuzzer" ] || continue
   name=$(basename "$fuzzer")
   seed=$(cat "build/asan/fuzz/$name.corpus" 2>/dev/null || true)

@@ -26,4 +26,4 @@ echo "== thread tests (clang, TSan)"
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L threads --no-tests=ignore
 
 echo "== fuzzing"
-./scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
+./scripts/fuzz.sh "${FUZZ_SECONDS:-360}"
