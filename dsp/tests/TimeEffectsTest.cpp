@@ -1,0 +1,329 @@
+// The time-based effects measured as sound: echo times and decay of the
+// delay, the ping-pong timeline, the flanger's comb, the reverb's combs,
+// decay and predelay, tempo-synced times, tails that end in silence, and
+// memory that exists only while an effect is active and is never allocated
+// in render.
+
+#include "Source/Synth/Synth.h"
+#include "Source/Synth/tests/AllocCounter.h"
+#include "dsp/Delay2_c.h"
+#include "dsp/tests/EffectRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace dsptest;
+
+namespace {
+
+constexpr float Rate = 44100.0f;
+
+// A rig whose effect has been switched into a slot (memory made).
+template <class Fx>
+struct ActiveRig : EffectRig<Fx> {
+    explicit ActiveRig(float rate = Rate, int channels = 2, bool place = false)
+        : EffectRig<Fx>(rate, channels, place) {
+        // As after loading: stored switches take their effect.
+        this->fx.postprocessParaChange(0, -1);
+        this->fx.setActive();
+        this->refresh();
+    }
+};
+
+// Host tempo for a test; restored afterwards.
+struct Tempo {
+    explicit Tempo(double bpm) {
+        Synth::Bpm = bpm;
+        Synth::RecBpm = 1.0 / bpm;
+    }
+    ~Tempo() {
+        Synth::Bpm = 120.0;
+        Synth::RecBpm = 1.0 / 120.0;
+    }
+};
+
+std::vector<float> impulse(int n, float height = 1.0f) {
+    std::vector<float> x(n, 0.0f);
+    x[0] = height;
+    return x;
+}
+
+std::vector<float> noise(int n, float amplitude, uint32_t seed = 777) {
+    Noise g;
+    g.state = seed;
+    std::vector<float> x(n);
+    for (float& v : x)
+        v = amplitude * g.next();
+    return x;
+}
+
+// Frames whose magnitude exceeds `floor`.
+std::vector<int> peaksAbove(const std::vector<float>& y, float floor) {
+    std::vector<int> at;
+    for (int i = 0; i < static_cast<int>(y.size()); ++i)
+        if (std::fabs(y[i]) > floor)
+            at.push_back(i);
+    return at;
+}
+
+double peak(const std::vector<float>& y, size_t from, size_t to) {
+    double m = 0.0;
+    for (size_t i = from; i < std::min(to, y.size()); ++i)
+        m = std::max(m, static_cast<double>(std::fabs(y[i])));
+    return m;
+}
+
+// Feeds `signal` through the tail rule (renderII) and keeps rendering
+// `after` frames of an input nobody writes. Returns both output channels.
+template <class Fx>
+std::vector<std::vector<float>> throughTail(EffectRig<Fx>& rig, const std::vector<float>& signal, int after) {
+    std::vector<std::vector<float>> y(2);
+    const int total = static_cast<int>(signal.size()) + after;
+    for (int at = 0; at < total; at += EffectRig<Fx>::Block) {
+        const int n = std::min(EffectRig<Fx>::Block, total - at);
+        rig.in.prepCycle(n);
+        rig.out.prepCycle(n);
+        if (at < static_cast<int>(signal.size()))
+            rig.in.writeMono(signal.data() + at, std::min(n, static_cast<int>(signal.size()) - at));
+        rig.fx.renderII(n);
+        for (int c = 0; c < 2; ++c) {
+            const auto block = rig.out.channel(rig.out.hasStereo() ? c : 0, n);
+            y[c].insert(y[c].end(), block.begin(), block.end());
+        }
+    }
+    return y;
+}
+
+bool allClean(const std::vector<std::vector<float>>& y) {
+    for (const auto& c : y)
+        for (float v : c)
+            if (!isClean(v) && v != 0.0f)
+                return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Delay
+
+TEST(Delay, AnImpulseEchoesEveryDelayTimeAndDecaysByFeedPerPass) {
+    ActiveRig<Delay2R_c> rig;
+    rig.set(Delay2_c::ParaTime, 2500);   // 250.0 ms
+    rig.set(Delay2_c::ParaFeed, 50);     // 0.50
+    rig.set(Delay2_c::ParaWet, 100);     // 1.00
+    const int d = 11025;
+    ASSERT_DOUBLE_EQ(rig.fx.getDelaySamples(), d);
+    const auto y = rig.run(impulse(4 * d + 100));
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_FLOAT_EQ(y[c][0], 1.0f) << "the dry impulse";
+        EXPECT_EQ(peaksAbove(y[c], 1e-3f), (std::vector<int>{0, d, 2 * d, 3 * d, 4 * d})) << c;
+        for (int pass = 1; pass <= 4; ++pass)
+            EXPECT_NEAR(y[c][pass * d], std::pow(0.5, pass - 1), 1e-4) << "pass " << pass;
+    }
+}
+
+TEST(Delay, TheSendFormCrossfadesDryAndEcho) {
+    ActiveRig<Delay2S_c> rig;
+    rig.set(Delay2_c::ParaTime, 100);  // 10 ms: 441 samples
+    rig.set(Delay2_c::ParaWet, 40);
+    rig.set(Delay2_c::ParaFeed, 0);
+    const auto y = rig.run(impulse(1000), {}, 0.7f);
+    EXPECT_NEAR(y[0][0], 0.6, 1e-6) << "the dry part scaled by 1 - wet, the prior output replaced";
+    EXPECT_NEAR(y[0][441], 0.4, 1e-4);
+    EXPECT_NEAR(y[0][1], 0.0, 1e-6);
+}
+
+struct SyncCase {
+    float rate;
+    int division;       // value of the echo sync
+    int depth;          // stored "ModDept"
+    double bpm;
+    double seconds;     // expected echo time
+};
+
+class DelaySync : public ::testing::TestWithParam<SyncCase> {};
+
+TEST_P(DelaySync, ASyncedEchoIsHalvedUntilItsDeepestTapFitsTheMemory) {
+    const SyncCase c = GetParam();
+    Tempo tempo(c.bpm);
+    ActiveRig<Delay2R_c> rig(c.rate);
+    rig.set(Delay2_c::ParaSync, 1);
+    rig.set(Delay2_c::ParaTimeSync, c.division);
+    rig.set(Delay2_c::ParaModDepth, c.depth);
+    EXPECT_NEAR(rig.fx.echoSeconds(), c.seconds, 1e-9);
+    EXPECT_NEAR(rig.fx.getDelaySamples(), c.seconds * c.rate, 1e-6);
+    EXPECT_LT(rig.fx.getDelaySamples() * (1.0 + c.depth * 0.001), rig.fx.getMemoryLength());
+}
+
+INSTANTIATE_TEST_SUITE_P(Delay, DelaySync,
+                         ::testing::Values(SyncCase{44100.0f, 4, 0, 60.0, 0.5},      // 2 s halved twice
+                                           SyncCase{48000.0f, 4, 0, 60.0, 0.5},
+                                           SyncCase{96000.0f, 4, 0, 60.0, 0.5},      // 65536 samples
+                                           SyncCase{44100.0f, 7, 0, 120.0, 0.5},     // a quarter at 120
+                                           SyncCase{44100.0f, 13, 0, 120.0, 0.125},  // a sixteenth
+                                           SyncCase{44100.0f, 4, 990, 60.0, 0.25}));  // deep modulation
+
+TEST(Delay, TheMemoryIsAPowerOfTwoOfTwoThirdsOfASecondAndMadeOnlyOnActivation) {
+    for (const auto& [rate, length] : {std::pair{44100.0f, 32768}, {48000.0f, 32768}, {88200.0f, 65536}}) {
+        EffectRig<Delay2R_c> rig(rate);
+        EXPECT_EQ(rig.fx.getMemoryLength(), 0);
+        EXPECT_FALSE(rig.fx.getFlagReady());
+        rig.fx.setActive();
+        EXPECT_EQ(rig.fx.getMemoryLength(), length) << rate;
+        EXPECT_TRUE(rig.fx.getFlagReady());
+        rig.fx.setInactive();
+        EXPECT_EQ(rig.fx.getMemoryLength(), 0);
+        EXPECT_FALSE(rig.fx.getFlagReady());
+    }
+    ActiveRig<Delay2R_c> slow(11000.0f);
+    EXPECT_EQ(slow.fx.getMemoryLength(), 0);
+    EXPECT_FALSE(slow.fx.getFlagReady());
+    const auto y = slow.run(impulse(300));
+    EXPECT_EQ(peak(y[0], 0, 300), 0.0) << "not ready: nothing written";
+}
+
+TEST(Delay, ASampleRateChangeWhileActiveRebuildsTheMemory) {
+    ActiveRig<Delay2R_c> rig;
+    rig.fx.setSampleRate(96000.0f);
+    EXPECT_EQ(rig.fx.getMemoryLength(), 65536);
+    EXPECT_TRUE(rig.fx.getFlagReady());
+    EXPECT_NEAR(rig.fx.getDelaySamples(), 0.1 * 96000.0, 1e-6);
+}
+
+TEST(Delay, DeepestModulationNeverReadsBeyondTheMemory) {
+    // 680 ms with the deepest modulation: without the halving the left tap
+    // would reach 1.99 x 29988 samples back, past the 32768 held, and hear
+    // recent samples instead of old ones.
+    ActiveRig<Delay2R_c> rig;
+    rig.set(Delay2_c::ParaTime, 6800);
+    rig.set(Delay2_c::ParaModDepth, 990);
+    rig.set(Delay2_c::ParaModRate, 200);
+    rig.set(Delay2_c::ParaFeed, 0);
+    rig.set(Delay2_c::ParaWet, 100);
+    const double d = rig.fx.getDelaySamples();
+    EXPECT_NEAR(d, 0.34 * Rate, 1e-3);
+    // On a ramp the interpolated tap tells exactly how far back it reads.
+    const int length = rig.fx.getMemoryLength();
+    constexpr double Slope = 1e-5;
+    std::vector<float> x(4 * length);
+    for (size_t t = 0; t < x.size(); ++t)
+        x[t] = static_cast<float>(1.0 + Slope * static_cast<double>(t));
+    const auto y = rig.run(x);
+    for (int c = 0; c < 2; ++c) {
+        double deepest = 0.0, previous = -1.0;
+        for (size_t t = length; t < x.size(); ++t) {
+            const double wet = y[c][t] - x[t];
+            const double back = static_cast<double>(t) - (wet - 1.0) / Slope;
+            ASSERT_GE(back, 0.0) << c << " at " << t;
+            ASSERT_LT(back, length) << c << " at " << t;
+            if (previous >= 0.0) {
+                ASSERT_LT(std::fabs(back - previous), 4.0) << "the tap glides, never jumps: " << c << " at " << t;
+            }
+            previous = back;
+            deepest = std::max(deepest, back);
+        }
+        EXPECT_LE(deepest, 1.99 * d + Delay2_c::TapMargin) << c;
+    }
+}
+
+TEST(Delay, WithoutModulationBothSidesHearTheSameEchoOfAMonoInput) {
+    ActiveRig<Delay2R_c> rig;
+    const auto x = noise(20000, 0.5f);
+    const auto y = rig.run(x);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ(y[0][i], y[1][i]) << i;
+}
+
+TEST(Delay, TheSignedFilterChoosesLowPassOrHighPassWithTheirCoefficients) {
+    ActiveRig<Delay2R_c> rig;
+    rig.set(Delay2_c::ParaFilter, 0);
+    EXPECT_TRUE(rig.fx.isUnfiltered());
+    rig.set(Delay2_c::ParaFilter, -100);
+    EXPECT_FALSE(rig.fx.isUnfiltered());
+    EXPECT_TRUE(rig.fx.isLowPass());
+    EXPECT_NEAR(rig.fx.getFilterCoefficient(), 0.04, 1e-6);
+    rig.set(Delay2_c::ParaFilter, 100);
+    EXPECT_FALSE(rig.fx.isLowPass());
+    EXPECT_NEAR(rig.fx.getFilterCoefficient(), 0.125, 1e-6);
+    ActiveRig<Delay2R_c> fast(88200.0f);
+    fast.set(Delay2_c::ParaFilter, -100);
+    EXPECT_NEAR(fast.fx.getFilterCoefficient(), 0.02, 1e-6);
+
+    // The low-passed echo of a loud 10 kHz tone is far weaker than the
+    // high-passed one, and the high-passed feedback stays within -1 .. 1.
+    auto echoLevel = [](int filter) {
+        ActiveRig<Delay2R_c> r;
+        r.set(Delay2_c::ParaTime, 100);
+        r.set(Delay2_c::ParaFeed, 99);
+        r.set(Delay2_c::ParaWet, 100);
+        r.set(Delay2_c::ParaFilter, filter);
+        std::vector<float> x(8000, 0.0f);
+        for (int i = 0; i < 400; ++i)
+            x[i] = 3.0f * static_cast<float>(std::sin(2.0 * M_PI * 10000.0 * i / Rate));
+        const auto y = r.run(x);
+        return peak(y[0], 441 * 3, 441 * 3 + 400);
+    };
+    const double low = echoLevel(-100);
+    const double high = echoLevel(100);
+    EXPECT_LT(low, 0.05 * high);
+    EXPECT_LE(high, 1.0 + 1e-6) << "the fed-back sample is clamped";
+}
+
+TEST(Delay, AShortBlockStepsOnceAndKeepsTheRemainder) {
+    ActiveRig<Delay2R_c> rig;
+    const auto x = impulse(5);
+    rig.run(x);
+    EXPECT_EQ(rig.fx.getFrameRemainder(), 3);
+    rig.run(x);
+    EXPECT_EQ(rig.fx.getFrameRemainder(), 6);
+    rig.run(x);
+    EXPECT_EQ(rig.fx.getFrameRemainder(), 1) << "9 exceeds a step: one phase step undone";
+}
+
+TEST(Delay, StoredSwitchesAreNormalisedWhenSetOrLoaded) {
+    EffectRig<Delay2R_c> rig;
+    rig.fx.setParaVal(0, Delay2_c::ParaTimeSync, 9);
+    rig.fx.setParaVal(0, Delay2_c::ParaSync, 0);
+    rig.fx.setParaVal(0, Delay2_c::ParaFilterOld, 35);
+    rig.fx.postprocessParaChange(0, -1);
+    EXPECT_EQ(rig.fx.getParaVal(0, Delay2_c::ParaTimeSync), Delay2_c::TimeSyncOff);
+    EXPECT_EQ(rig.fx.getParaVal(0, Delay2_c::ParaSync), 1);
+    EXPECT_EQ(rig.fx.getParaVal(0, Delay2_c::ParaFilter), -35);
+    EXPECT_EQ(rig.fx.getParaVal(0, Delay2_c::ParaFilterOld), 0);
+}
+
+TEST(Delay, TheTailOfAFortyPercentQuarterSecondEchoLastsAndEndsInSilence) {
+    ActiveRig<Delay2R_c> rig;
+    rig.set(Delay2_c::ParaTime, 2500);
+    rig.set(Delay2_c::ParaFeed, 40);
+    rig.set(Delay2_c::ParaWet, 100);
+    EXPECT_NEAR(rig.fx.getFadeTime(), 0.25 * 4.0 / -std::log10(0.4001) + 0.1, 1e-4);
+    EXPECT_NEAR(rig.fx.getFadeTime(), 2.614, 1e-3);
+    const auto x = noise(4096, 0.8f);
+    const int tail = static_cast<int>(rig.fx.getFadeTime() * Rate);
+    const auto y = throughTail(rig, x, tail + 4 * 256);
+    EXPECT_TRUE(allClean(y));
+    const size_t end = x.size() + tail;
+    EXPECT_GT(peak(y[0], x.size(), x.size() + 11025), 0.1) << "the echo rings on";
+    EXPECT_LT(peak(y[0], end - 2048, end), 1e-4 * 0.8 * 2) << "about 80 dB down at the tail's end";
+    EXPECT_EQ(peak(y[0], end + 256, y[0].size()), 0.0) << "silent after its tail";
+}
+
+TEST(Delay, RenderAllocatesNothing) {
+    ActiveRig<Delay2R_c> rig;
+    rig.set(Delay2_c::ParaModDepth, 500);
+    rig.set(Delay2_c::ParaFilter, -50);
+    const auto x = noise(4096, 0.5f);
+    rig.in.prepCycle(256);
+    rig.out.prepCycle(256);
+    alloccount::Watch watch;
+    for (int block = 0; block < 16; ++block) {
+        rig.in.prepCycle(256);
+        rig.out.prepCycle(256);
+        rig.in.writeStereo(x.data() + block * 256, x.data() + block * 256, 256);
+        rig.fx.render(256);
+    }
+    EXPECT_EQ(watch.stop(), 0);
+}
+
+} // namespace
