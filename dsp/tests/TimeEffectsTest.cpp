@@ -7,6 +7,7 @@
 #include "Source/Synth/Synth.h"
 #include "Source/Synth/tests/AllocCounter.h"
 #include "dsp/Delay2_c.h"
+#include "dsp/DelayPingPong_c.h"
 #include "dsp/tests/EffectRig.h"
 
 #include <gtest/gtest.h>
@@ -321,6 +322,142 @@ TEST(Delay, RenderAllocatesNothing) {
         rig.in.prepCycle(256);
         rig.out.prepCycle(256);
         rig.in.writeStereo(x.data() + block * 256, x.data() + block * 256, 256);
+        rig.fx.render(256);
+    }
+    EXPECT_EQ(watch.stop(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Ping-pong delay
+
+TEST(PingPong, DefaultSyncsAt120BpmGiveASixteenthAQuarterAndAnEighth) {
+    Tempo tempo(120.0);
+    ActiveRig<DelayPingPongR_c> rig;
+    EXPECT_EQ(rig.fx.getMemoryLength(), 57330);
+    EXPECT_EQ(rig.fx.getLimit(DelayPingPong_c::Center), 5513);
+    EXPECT_EQ(rig.fx.getLimit(DelayPingPong_c::Left), 22050);
+    EXPECT_EQ(rig.fx.getLimit(DelayPingPong_c::Right), 11025);
+    const auto& g = rig.fx.getGains();
+    EXPECT_FLOAT_EQ(g.center, 0.5f);
+    EXPECT_FLOAT_EQ(g.leftToL, 0.5f);
+    EXPECT_FLOAT_EQ(g.leftToR, 0.0f);
+    EXPECT_FLOAT_EQ(g.rightToR, 0.5f);
+    EXPECT_FLOAT_EQ(g.rightToL, 0.0f);
+}
+
+TEST(PingPong, AnImpulseReturnsThroughTheCentreThenAlternatesBetweenTheSides) {
+    ActiveRig<DelayPingPongR_c> rig;
+    const int syncs[] = {DelayPingPong_c::ParaSyncCenter, DelayPingPong_c::ParaSyncLeft,
+                         DelayPingPong_c::ParaSyncRight};
+    for (int s : syncs)
+        rig.set(s, DelayPingPong_c::SyncOff);
+    rig.set(DelayPingPong_c::ParaTimeCenter, 10);  // limit 441: 442 samples
+    rig.set(DelayPingPong_c::ParaTimeLeft, 20);    // 883
+    rig.set(DelayPingPong_c::ParaTimeRight, 30);   // 1324
+    rig.set(DelayPingPong_c::ParaFeedback, 50);
+    rig.set(DelayPingPong_c::ParaWet, 100);
+    const int a = 442, b = 883, c = 1324;
+    std::vector<float> left(6000, 0.0f), right(6000, 0.0f);
+    left[0] = 1.0f;
+    const auto y = rig.run(left, right);
+    // (time, left, right) of every echo: the centre line at half the
+    // balance, then each side at half the balance, the returning echo
+    // scaled by the feedback on each pass into the left line.
+    struct Echo {
+        int at;
+        double l, r;
+    };
+    const Echo echoes[] = {{0, 1.0, 0.0},
+                           {a, 0.5, 0.0},
+                           {a + b, 0.25, 0.0},
+                           {a + b + c, 0.0, 0.25},
+                           {a + 2 * b + c, 0.125, 0.0},
+                           {a + 2 * b + 2 * c, 0.0, 0.125},
+                           {a + 3 * b + 2 * c, 0.0625, 0.0}};
+    std::vector<int> expectedL, expectedR;
+    for (const Echo& e : echoes) {
+        EXPECT_NEAR(y[0][e.at], e.l, 1e-5) << e.at;
+        EXPECT_NEAR(y[1][e.at], e.r, 1e-5) << e.at;
+        if (e.l != 0.0)
+            expectedL.push_back(e.at);
+        if (e.r != 0.0)
+            expectedR.push_back(e.at);
+    }
+    EXPECT_EQ(peaksAbove(y[0], 1e-4f), expectedL);
+    EXPECT_EQ(peaksAbove(y[1], 1e-4f), expectedR);
+}
+
+TEST(PingPong, TheBalanceWeighsTheCentreLineAgainstTheSides) {
+    for (const int balance : {0, 100}) {
+        ActiveRig<DelayPingPongR_c> rig;
+        rig.set(DelayPingPong_c::ParaSyncCenter, DelayPingPong_c::SyncOff);
+        rig.set(DelayPingPong_c::ParaTimeCenter, 10);
+        rig.set(DelayPingPong_c::ParaBalance, balance);
+        rig.set(DelayPingPong_c::ParaWet, 100);
+        std::vector<float> left(30000, 0.0f), right(30000, 0.0f);
+        left[0] = right[0] = 1.0f;
+        const auto y = rig.run(left, right);
+        const double centre = peak(y[0], 400, 500);
+        const double sides = std::max(peak(y[0], 500, y[0].size()), peak(y[1], 500, y[1].size()));
+        if (balance == 0) {
+            EXPECT_NEAR(centre, 1.0, 1e-5);
+            EXPECT_LT(sides, 1e-5);
+        } else {
+            EXPECT_LT(centre, 1e-5);
+            EXPECT_GT(sides, 0.4);
+        }
+    }
+}
+
+TEST(PingPong, LinkedPansMirrorTheRightPanOnTheLeft) {
+    ActiveRig<DelayPingPongS_c> rig;
+    rig.fx.setLinkedPans(true);
+    rig.set(DelayPingPong_c::ParaPanRight, 40);
+    EXPECT_EQ(rig.fx.getParaVal(0, DelayPingPong_c::ParaPanLeft), -40);
+    EXPECT_FLOAT_EQ(rig.fx.getGains().leftToL, 0.5f * 0.7f);
+    EXPECT_FLOAT_EQ(rig.fx.getGains().rightToR, 0.5f * 0.7f);
+    EXPECT_FLOAT_EQ(rig.fx.getDryFactor(), 1.0f - 0.15f);
+}
+
+TEST(PingPong, ASyncedTimeLongerThanTheMemoryIsHalvedUntilItFits) {
+    Tempo tempo(40.0);
+    ActiveRig<DelayPingPongR_c> rig;
+    rig.set(DelayPingPong_c::ParaSyncLeft, 4);  // a half note: 3 s
+    EXPECT_DOUBLE_EQ(rig.fx.lineSeconds(DelayPingPong_c::Left), 0.75);
+    EXPECT_EQ(rig.fx.getLimit(DelayPingPong_c::Left), 33075);
+    EXPECT_LT(rig.fx.getLimit(DelayPingPong_c::Left), rig.fx.getMemoryLength() - DelayPingPong_c::LineMargin);
+}
+
+TEST(PingPong, BetweenElevenAndTwentyTwoKilohertzTheMemoryExistsButTheEffectIsNeverReady) {
+    ActiveRig<DelayPingPongR_c> rig(16000.0f);
+    EXPECT_EQ(rig.fx.getMemoryLength(), 20800);
+    EXPECT_FALSE(rig.fx.getFlagReady());
+    ActiveRig<DelayPingPongR_c> low(11000.0f);
+    EXPECT_EQ(low.fx.getMemoryLength(), 0);
+}
+
+TEST(PingPong, TheTailEndsInSilence) {
+    ActiveRig<DelayPingPongR_c> rig;
+    rig.set(DelayPingPong_c::ParaWet, 100);
+    const int tail = static_cast<int>(rig.fx.getFadeTime() * Rate);
+    EXPECT_NEAR(rig.fx.getFadeTime(), (0.5 + 0.25) * 4.0 / -std::log10(0.4001) + 0.125 + 0.2, 1e-5);
+    const auto x = noise(4096, 0.8f);
+    const auto y = throughTail(rig, x, tail + 1024);
+    EXPECT_TRUE(allClean(y));
+    const size_t end = x.size() + tail;
+    EXPECT_GT(peak(y[1], x.size(), end), 0.05);
+    EXPECT_LT(std::max(peak(y[0], end - 2048, end), peak(y[1], end - 2048, end)), 1e-3);
+    EXPECT_EQ(peak(y[0], end + 256, y[0].size()) + peak(y[1], end + 256, y[1].size()), 0.0);
+}
+
+TEST(PingPong, RenderAllocatesNothing) {
+    ActiveRig<DelayPingPongR_c> rig;
+    std::vector<float> x = noise(256, 0.5f);
+    alloccount::Watch watch;
+    for (int block = 0; block < 8; ++block) {
+        rig.in.prepCycle(256);
+        rig.out.prepCycle(256);
+        rig.in.writeStereo(x.data(), x.data(), 256);
         rig.fx.render(256);
     }
     EXPECT_EQ(watch.stop(), 0);
