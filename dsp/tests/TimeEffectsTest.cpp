@@ -8,6 +8,7 @@
 #include "Source/Synth/tests/AllocCounter.h"
 #include "dsp/Delay2_c.h"
 #include "dsp/DelayPingPong_c.h"
+#include "dsp/Reverb2_c.h"
 #include "dsp/tests/EffectRig.h"
 
 #include <gtest/gtest.h>
@@ -458,6 +459,211 @@ TEST(PingPong, RenderAllocatesNothing) {
         rig.in.prepCycle(256);
         rig.out.prepCycle(256);
         rig.in.writeStereo(x.data(), x.data(), 256);
+        rig.fx.render(256);
+    }
+    EXPECT_EQ(watch.stop(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Reverb
+
+// A reverb with plain settings: free predelay, no damping.
+template <class Fx = Reverb2R_c>
+struct ReverbRig : ActiveRig<Fx> {
+    explicit ReverbRig(float rate = Rate, int predelayMs = 0, bool place = false)
+        : ActiveRig<Fx>(rate, 2, place) {
+        this->set(Reverb2_c::ParaPredelay, predelayMs);
+        this->set(Reverb2_c::ParaDamping, 0);
+        this->set(Reverb2_c::ParaWet, 500);  // w = 1
+    }
+};
+
+int firstAbove(const std::vector<float>& y, float floor, int from = 0) {
+    for (int i = from; i < static_cast<int>(y.size()); ++i)
+        if (std::fabs(y[i]) > floor)
+            return i;
+    return -1;
+}
+
+TEST(Reverb, LinesAreScaledFromTheirLengthsAt44100) {
+    ReverbRig rig(48000.0f);
+    EXPECT_EQ(rig.fx.getComb(0, 0).length, 1215);
+    EXPECT_EQ(rig.fx.getComb(1, 7).length, static_cast<int>(48000.0 / 44100.0 * 1617 + 0.5));
+    EXPECT_EQ(rig.fx.getAllPass(0, 0).length, static_cast<int>(48000.0 / 44100.0 * 556 + 0.5));
+    EXPECT_EQ(rig.fx.getPreDelay().capacity, 6003);
+}
+
+TEST(Reverb, TheFirstEchoArrivesAfterThePredelayAndTheShortestComb) {
+    struct Case {
+        float rate;
+        int predelayMs;
+        int firstLeft, firstRight;  // shortest comb of each side at the rate
+    };
+    for (const Case c : {Case{44100.0f, 25, 1116, 1139}, Case{48000.0f, 25, 1215, 1240}, Case{48000.0f, 0, 1215, 1240},
+                         Case{44100.0f, 100, 1116, 1139}}) {
+        ReverbRig rig(c.rate, c.predelayMs);
+        const int predelay = static_cast<int>(c.rate * c.predelayMs * 0.001 + 0.5);
+        auto x = impulse(8000);
+        const auto y = rig.run(x);
+        // The dry impulse, then nothing until the first comb echo.
+        EXPECT_FLOAT_EQ(y[0][0], 1.0f);
+        // An empty predelay line of length 0 cannot exist: 0 ms is one sample.
+        const int pre = std::max(predelay, 1);
+        EXPECT_EQ(firstAbove(y[0], 1e-9f, 1), pre + c.firstLeft) << c.rate << " " << c.predelayMs;
+        EXPECT_EQ(firstAbove(y[1], 1e-9f, 1), pre + c.firstRight) << c.rate << " " << c.predelayMs;
+        // Four diffusors pass the direct part with the sign four times
+        // inverted; the comb has damping 0 and the input gain 0.03.
+        EXPECT_NEAR(y[0][pre + c.firstLeft], 0.03, 1e-6);
+    }
+}
+
+// Reverberation time from the backward-integrated energy: the slope between
+// -5 and -35 dB extrapolated to 60 dB.
+double decaySeconds(const std::vector<float>& y, float rate) {
+    std::vector<double> energy(y.size() + 1, 0.0);
+    for (size_t i = y.size(); i-- > 0;)
+        energy[i] = energy[i + 1] + static_cast<double>(y[i]) * y[i];
+    auto crossing = [&](double db) {
+        const double level = energy[0] * std::pow(10.0, db / 10.0);
+        for (size_t i = 0; i < y.size(); ++i)
+            if (energy[i] < level)
+                return static_cast<double>(i);
+        return static_cast<double>(y.size());
+    };
+    return 2.0 * (crossing(-35.0) - crossing(-5.0)) / rate;
+}
+
+TEST(Reverb, SixtyDecibelDecayFollowsRevTimeThroughTheCombLengths) {
+    // Comb feedback 0.001 ^ (0.029 / RevTime) is 60 dB per RevTime at a loop
+    // of 29 ms; the combs loop in 25.3 to 37.2 ms, so the decay lies between
+    // 0.87 and 1.29 RevTime.
+    double measured[2];
+    const int revTimes[2] = {10, 20};  // 1.0 s and 2.0 s
+    for (int k = 0; k < 2; ++k) {
+        ReverbRig rig(Rate, 0);
+        rig.set(Reverb2_c::ParaRevTime, revTimes[k]);
+        const double t = revTimes[k] * 0.1;
+        const auto y = rig.run(impulse(static_cast<int>(2.0 * t * Rate)));
+        std::vector<float> wet(y[0].begin() + 1, y[0].end());
+        measured[k] = decaySeconds(wet, Rate);
+        EXPECT_GT(measured[k], 0.87 * t) << t;
+        EXPECT_LT(measured[k], 1.29 * t) << t;
+    }
+    EXPECT_NEAR(measured[1] / measured[0], 2.0, 0.1);
+    ReverbRig rig;
+    rig.set(Reverb2_c::ParaRevTime, 20);
+    EXPECT_NEAR(rig.fx.getComb(0, 0).feedback, 0.9047, 1e-4);
+}
+
+TEST(Reverb, DiffusorsSetTheInputGainAndTheWetGainIsTwiceWet) {
+    ReverbRig<Reverb2S_c> rig;
+    rig.set(Reverb2_c::ParaDiffusors, 2);
+    EXPECT_FLOAT_EQ(rig.fx.getInputGain(), 0.05f);
+    rig.set(Reverb2_c::ParaDiffusors, 6);
+    EXPECT_FLOAT_EQ(rig.fx.getInputGain(), 0.01f);
+    rig.set(Reverb2_c::ParaWet, 80);
+    EXPECT_FLOAT_EQ(rig.fx.getWetGain(), 0.16f);
+    EXPECT_FLOAT_EQ(rig.fx.getDryFactor(), 0.84f);
+    rig.set(Reverb2_c::ParaWet, 600);
+    EXPECT_FLOAT_EQ(rig.fx.getDryFactor(), -0.2f);
+}
+
+TEST(Reverb, AMonoInputInItsOwnBufferIsCrossfadedInPlaceItStaysAtUnity) {
+    for (const bool place : {false, true}) {
+        ReverbRig<Reverb2S_c> rig(Rate, 25, place);
+        rig.set(Reverb2_c::ParaWet, 80);
+        const auto y = rig.run(std::vector<float>(1000, 0.5f));
+        const double dry = place ? 0.5 : 0.5 * 0.84;
+        EXPECT_NEAR(y[0][10], dry, 1e-6) << place;
+        EXPECT_NEAR(y[1][10], dry, 1e-6) << place;
+    }
+}
+
+TEST(Reverb, ASyncedPredelayIsHalvedIntoItsLine) {
+    Tempo tempo(120.0);
+    ReverbRig rig;
+    rig.set(Reverb2_c::ParaPredelaySync, 26);  // 15/16: 1.875 s
+    EXPECT_DOUBLE_EQ(rig.fx.predelaySeconds(), 0.1171875);
+    rig.run(impulse(16));
+    EXPECT_EQ(rig.fx.getPreDelay().length, static_cast<int>(0.1171875 * Rate + 0.5));
+}
+
+TEST(Reverb, ANewPredelayIsTakenUpByTheAudioThreadAtTheNextBlock) {
+    ReverbRig rig(Rate, 100);
+    // An impulse still inside the long line: the change clears the line.
+    rig.run(impulse(3000));
+    ASSERT_EQ(rig.fx.getPreDelay().length, 4410);
+    // A shorter line while the position stands beyond its end: the change
+    // waits for the render, which restarts the line inside its new length.
+    rig.set(Reverb2_c::ParaPredelay, 20);
+    EXPECT_EQ(rig.fx.getPreDelay().length, 4410) << "a parameter change leaves the line alone";
+    std::vector<float> quiet(3000, 0.0f);
+    quiet[0] = 1.0f;
+    const auto y = rig.run(quiet);
+    EXPECT_EQ(rig.fx.getPreDelay().length, 882);
+    EXPECT_LT(rig.fx.getPreDelay().position, 882);
+    EXPECT_EQ(firstAbove(y[0], 1e-9f, 1), 882 + 1116);
+}
+
+TEST(Reverb, TheCombSweepsReachModFreqPlusSevenLessThePair) {
+    ReverbRig rig;
+    rig.set(Reverb2_c::ParaModulation, 1);
+    rig.set(Reverb2_c::ParaModFreq, 3);
+    EXPECT_EQ(rig.fx.getComb(0, 0).maxOffset, 10);
+    EXPECT_EQ(rig.fx.getComb(1, 7).maxOffset, 3);
+    int lowest = 100, highest = -1;
+    const auto y = rig.run(noise(Rate, 0.3f));
+    for (int i = 0; i < 4000; ++i) {
+        rig.run(impulse(8, 0.0f));
+        lowest = std::min(lowest, rig.fx.getComb(0, 0).whole);
+        highest = std::max(highest, rig.fx.getComb(0, 0).whole);
+    }
+    EXPECT_EQ(lowest, 0);
+    EXPECT_EQ(highest, 10);
+    EXPECT_TRUE(allClean(y));
+}
+
+TEST(Reverb, StoredOldWetMovesIntoWet) {
+    EffectRig<Reverb2R_c> rig;
+    rig.fx.setParaVal(0, Reverb2_c::ParaWetOld, 35);
+    rig.fx.postprocessParaChange(0, Reverb2_c::ParaWetOld);
+    EXPECT_EQ(rig.fx.getParaVal(0, Reverb2_c::ParaWet), 350);
+    EXPECT_EQ(rig.fx.getParaVal(0, Reverb2_c::ParaWetOld), Reverb2_c::WetOldNone);
+}
+
+TEST(Reverb, MemoryOnlyWhileActiveAndNeverReadyAtLowRates) {
+    EffectRig<Reverb2R_c> rig;
+    EXPECT_FALSE(rig.fx.getFlagReady());
+    rig.fx.setActive();
+    EXPECT_TRUE(rig.fx.getFlagReady());
+    rig.fx.setInactive();
+    EXPECT_FALSE(rig.fx.getFlagReady());
+    EXPECT_EQ(rig.fx.getComb(0, 0).memory, nullptr);
+    ActiveRig<Reverb2R_c> slow(20000.0f);
+    EXPECT_NE(slow.fx.getComb(0, 0).memory, nullptr);
+    EXPECT_FALSE(slow.fx.getFlagReady());
+}
+
+TEST(Reverb, TheTailEndsInSilenceWithoutSubnormalsAndRenderAllocatesNothing) {
+    ActiveRig<Reverb2R_c> rig;
+    rig.set(Reverb2_c::ParaRevTime, 10);
+    rig.set(Reverb2_c::ParaModulation, 1);
+    EXPECT_NEAR(rig.fx.getFadeTime(), (1.0 + 0.025) * 1.4, 1e-5);
+    const int tail = static_cast<int>(rig.fx.getFadeTime() * Rate);
+    const auto x = noise(4096, 0.8f);
+    const auto y = throughTail(rig, x, tail + 1024);
+    EXPECT_TRUE(allClean(y));
+    const size_t end = x.size() + tail;
+    EXPECT_GT(peak(y[0], x.size(), x.size() + 4410), 0.01);
+    EXPECT_LT(peak(y[0], end - 2048, end), 1e-4);
+    EXPECT_EQ(peak(y[0], end + 256, y[0].size()) + peak(y[1], end + 256, y[1].size()), 0.0);
+
+    std::vector<float> block = noise(256, 0.5f);
+    alloccount::Watch watch;
+    for (int k = 0; k < 8; ++k) {
+        rig.in.prepCycle(256);
+        rig.out.prepCycle(256);
+        rig.in.writeMono(block.data(), 256);
         rig.fx.render(256);
     }
     EXPECT_EQ(watch.stop(), 0);
