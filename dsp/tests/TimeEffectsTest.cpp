@@ -8,7 +8,9 @@
 #include "Source/Synth/tests/AllocCounter.h"
 #include "dsp/Delay2_c.h"
 #include "dsp/DelayPingPong_c.h"
+#include "dsp/Flanger2_c.h"
 #include "dsp/Reverb2_c.h"
+#include "dsp/TempoSync.h"
 #include "dsp/tests/EffectRig.h"
 
 #include <gtest/gtest.h>
@@ -667,6 +669,114 @@ TEST(Reverb, TheTailEndsInSilenceWithoutSubnormalsAndRenderAllocatesNothing) {
         rig.fx.render(256);
     }
     EXPECT_EQ(watch.stop(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Flanger
+
+std::vector<float> sine(double hz, int n, float amplitude = 0.5f) {
+    std::vector<float> x(n);
+    for (int i = 0; i < n; ++i)
+        x[i] = amplitude * static_cast<float>(std::sin(2.0 * M_PI * hz * i / Rate));
+    return x;
+}
+
+// Gain of a steady tone through the effect's left channel.
+template <class Fx>
+double toneGain(EffectRig<Fx>& rig, double hz) {
+    const int n = 16384;
+    const auto x = sine(hz, n);
+    const auto y = rig.run(x, x);
+    return rms(y[0], n / 2, n) / rms(x, n / 2, n);
+}
+
+TEST(Flanger, AFixedDelayCombsTheSpectrumWithNotchesAtOddHalfMultiplesOfItsInverse) {
+    // With no sweep the read heads settle a control step (8 samples) behind
+    // their target, so the comb's delay is D + 8 samples.
+    const double delay = 0.001 * Rate + 8.0;
+    struct Case {
+        double hz;
+        double gain;
+    };
+    for (const Case c : {Case{0.5 * Rate / delay, 0.0}, Case{Rate / delay, 2.0}, Case{1.5 * Rate / delay, 0.0},
+                         Case{2.0 * Rate / delay, 2.0}}) {
+        ActiveRig<Flanger2R_c> rig;
+        rig.set(Flanger2_c::ParaTime, 100);  // 1.00 ms
+        rig.set(Flanger2_c::ParaTimeDepth, 0);
+        rig.set(Flanger2_c::ParaFeed, 0);
+        rig.set(Flanger2_c::ParaWet, 100);
+        EXPECT_NEAR(toneGain(rig, c.hz), c.gain, 0.03) << c.hz;
+        EXPECT_NEAR(rig.fx.getReadDistance(0), delay, 1e-3);  // targets are single precision
+    }
+}
+
+TEST(Flanger, DefaultsPassTheInputDryAndSweepOnceAQuarterNote) {
+    Tempo tempo(120.0);
+    ActiveRig<Flanger2R_c> rig;
+    EXPECT_FLOAT_EQ(rig.fx.getPhaseStep(), static_cast<float>(2.0 / Rate * 8.0));
+    const auto x = noise(5000, 0.5f);
+    const auto y = rig.run(x, x);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ(y[0][i], x[i]) << i;
+}
+
+TEST(Flanger, FeedbackAndWetInvertAndTheSendFormBalancesAgainstTheSignedWet) {
+    ActiveRig<Flanger2S_c> rig;
+    rig.set(Flanger2_c::ParaFeed, 999);
+    EXPECT_NEAR(rig.fx.getFeedbackGain(), 0.974025, 1e-6);
+    rig.set(Flanger2_c::ParaInvertFeedback, 1);
+    EXPECT_NEAR(rig.fx.getFeedbackGain(), -0.999, 1e-6);
+    rig.set(Flanger2_c::ParaWet, 50);
+    rig.set(Flanger2_c::ParaInvertWet, 1);
+    EXPECT_FLOAT_EQ(rig.fx.getDryFactor(), 1.5f);
+}
+
+TEST(Flanger, ThePhaseSetsTheRightSweepAgainstTheLeft) {
+    for (const auto& [degrees, sign] : {std::pair{180, -1.0f}, {0, 1.0f}}) {
+        ActiveRig<Flanger2R_c> rig;
+        rig.set(Flanger2_c::ParaPhase, degrees);
+        rig.set(Flanger2_c::ParaModSync, TempoSync::Off);
+        rig.set(Flanger2_c::ParaModRate, 3000);
+        for (int k = 0; k < 100; ++k) {
+            rig.run(noise(64, 0.1f));
+            ASSERT_NEAR(rig.fx.getRightTriangle(), sign * rig.fx.getLeftTriangle(), 1e-5) << degrees;
+        }
+    }
+}
+
+TEST(Flanger, TheTailEndsInSilenceAndRenderAllocatesNothing) {
+    ActiveRig<Flanger2R_c> rig;
+    rig.set(Flanger2_c::ParaWet, 100);
+    rig.set(Flanger2_c::ParaFeed, 900);
+    rig.set(Flanger2_c::ParaTime, 500);
+    EXPECT_NEAR(rig.fx.getFadeTime(), 0.005 * 5.0 / -std::log10(0.9001) + 0.1, 1e-5);
+    const int tail = static_cast<int>(rig.fx.getFadeTime() * Rate);
+    const auto x = noise(4096, 0.8f);
+    const auto y = throughTail(rig, x, tail + 1024);
+    EXPECT_TRUE(allClean(y));
+    const size_t end = x.size() + tail;
+    EXPECT_LT(peak(y[0], end - 1024, end), 1e-4);
+    EXPECT_EQ(peak(y[0], end + 256, y[0].size()) + peak(y[1], end + 256, y[1].size()), 0.0);
+
+    std::vector<float> block = noise(256, 0.5f);
+    alloccount::Watch watch;
+    for (int k = 0; k < 8; ++k) {
+        rig.in.prepCycle(256);
+        rig.out.prepCycle(256);
+        rig.in.writeStereo(block.data(), block.data(), 256);
+        rig.fx.render(256);
+    }
+    EXPECT_EQ(watch.stop(), 0);
+}
+
+TEST(Flanger, TheMemoryHoldsTwiceTheLongestDelay) {
+    for (const auto& [rate, length] : {std::pair{44100.0f, 8192}, {48000.0f, 8192}, {96000.0f, 16384}}) {
+        EffectRig<Flanger2R_c> rig(rate);
+        EXPECT_EQ(rig.fx.getMemoryLength(), 0);
+        rig.fx.setActive();
+        EXPECT_EQ(rig.fx.getMemoryLength(), length);
+        EXPECT_TRUE(rig.fx.getFlagReady());
+    }
 }
 
 } // namespace
