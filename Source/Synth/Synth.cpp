@@ -61,7 +61,8 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramSlots, int se
                    parameterCountFor(publishParameters, instrumentCountIn, visible, stride)),
       sysGlo(prefPrefix),
       synGlo(std::max(stereo, 0) + std::max(mono, 0), instrumentCountIn),
-      synGloIns(programs, stereo, mono, instrumentProgramSlots) {
+      synGloIns(programs, stereo, mono, instrumentProgramSlots),
+      ecs(prefPrefix) {
     // Flags as declared: opening, nothing open, ready or valid; host 20.
     opening = true;
     if (visible > directoryCap || instrumentCountIn > MaxInstruments || instrumentCountIn < 0 || voices_ < 0 ||
@@ -101,6 +102,8 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramSlots, int se
     synGlo.getParaSetPtr(&synGloSet, 1);
     synGloIns.setSynthPtr(this);
     synGloIns.getParaSetPtr(&synGloInsSet, std::max(instrumentCount, 1));
+    ecs.setSynthPtr(this);
+    ecs.getParaSetPtr(&ecsSet, 1);
 
     Bpm = 120.0;
     RecBpm = 1.0 / 120.0;
@@ -416,6 +419,7 @@ void Synth::resume() {
     for (int p = SysGlo_c::pKnobMovement; p <= SysGlo_c::pPanMode; ++p)
         postprocessParaChange(0, &sysGlo, p);
     initECS();
+    ecs.recall();
 
     loading.store(true);
     ready.store(false);

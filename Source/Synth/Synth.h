@@ -18,11 +18,13 @@
 
 #include "Source/Synth/CacheReason.h"
 #include "Source/Synth/CmdBuffer_c.h"
+#include "Source/Synth/ECS2_c.h"
 #include "Source/Synth/EPAS_c.h"
 #include "Source/Synth/ParaSpec_c.h"
 #include "Source/Synth/Note_c.h"
 #include "Source/Synth/AudioPatchBay_c.h"
 #include "Source/Synth/ModuleRegistry_c.h"
+#include "Source/Synth/NRPN_c.h"
 #include "Source/Synth/NoteFreqTable_c.h"
 #include "Source/Synth/RegMod.h"
 #include "Source/Synth/SynGlo_c.h"
@@ -149,7 +151,10 @@ public:
     virtual bool InstrumentWants(int instrument, NoteC_c note);
     // System messages arriving through instrument 0: 0xFF resets.
     virtual void processMidiFx(const uint8_t* bytes);
-    virtual void processMidiCC(const uint8_t*) {}
+    // One control change received by instrument 0: NRPN program and bank
+    // steps, controller learning, then the controller assignments (audio
+    // thread).
+    virtual void processMidiCC(const uint8_t* bytes);
     // A voice for the note (its index), or -1 when it does not sound.
     virtual int noteOn(int instrument, NoteC_c note, NoteC_c received);
     virtual void noteOff(int instrument, NoteC_c note);
@@ -208,10 +213,27 @@ public:
     PolyNoteTable_c* getNoteTable() const { return noteTable; }
     Tone_c* getVoice(int voice) const;
 
-    // ---- Controllers out (completed with controller output) ----
-    virtual void sendParameterCC() {}
-    virtual void sendParameterCC(int, int) {}
-    virtual void initECS() {}  // defined by the derived engine
+    // ---- Controller assignments, in and out (SynthControllers.cpp) ----
+    // Applies every assignment the controller triggers, in slot order; an
+    // assignment whose entry does not resolve is skipped (audio thread).
+    virtual void CCsetParameter(int channel, int controller, int value);
+    // Sends the current value of every assignment, or of the assignments
+    // of one entry written for one set, to the host as control changes;
+    // only while open and "MIDI CC Mode" is "receive+send" (audio thread).
+    virtual void sendParameterCC();
+    virtual void sendParameterCC(int set, int entry);
+    // One control change to the host, at the start of the block.
+    virtual void sendParameterCCCore(int channel, int controller, int value);
+    // True makes the output of the entry send 1 - value.
+    virtual bool isInvMIDICC(int) { return false; }  // hook
+    // The limits of the parameter behind an entry; 0 when it does not resolve.
+    int getParaHighValue(int entry);
+    int getParaLowValue(int entry);
+    // Fills the factory assignments (ECS2_c::setFactory); run before the
+    // assignments are recalled at every resume.
+    virtual void initECS() {}  // hook
+    ECS2_c& getECS() { return ecs; }
+    NRPN_c& getNRPN() { return nrpn; }
 
     // ---- Programs and edited instrument (SynthProgram.cpp) ----
     // Host program interface: setProgram queues the change for the editor
@@ -297,7 +319,7 @@ public:
     // Sets the state chunk stores besides the registered modules; null when
     // the engine has none (their blocks are then neither written nor read).
     virtual ParaSet_c* getTuningParaSet() { return nullptr; }           // hook
-    virtual ParaSet_c* getECSParaSet() { return nullptr; }              // hook
+    virtual ParaSet_c* getECSParaSet() { return ecsSet; }
     // The derived engine's product-global part, told of every program change.
     virtual Part_c* getProductGlobalPart() { return nullptr; }          // hook
     // Milliseconds of the last state restore (0: none yet).
@@ -381,8 +403,8 @@ public:
     virtual void CCsetParameterCore(int id, Part_c* part, int set, int parameter, float value, bool refresh);
     virtual void touchedParameter(int id, bool touched);
     // Hands a touched entry to controller learning, which decides whether
-    // learning is active; hook until the controller assignment exists.
-    virtual void learnControllerFor(int, int) {}
+    // learning is active.
+    virtual void learnControllerFor(int set, int id);
 
     // Side tables, filled by the derived engine while it opens.
     virtual void storeInEPASAdd(int id, int other);
@@ -559,6 +581,8 @@ protected:
     SysGlo_c sysGlo;
     SynGlo_c synGlo;
     SynGloIns_c synGloIns;
+    ECS2_c ecs;
+    ParaSet_c* ecsSet = nullptr;
     ParaSet_c* sysGloSet = nullptr;
     ParaSet_c* synGloSet = nullptr;
     ParaSet_c* synGloInsSet = nullptr;
@@ -657,4 +681,5 @@ protected:
     float* inputRead[2] = {nullptr, nullptr};
     float* inputCopy[2] = {nullptr, nullptr};
     MIDIPlayer_c* midiPlayers[MaxMIDIPlayers] = {};
+    NRPN_c nrpn;
 };

@@ -384,6 +384,8 @@ int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int se
             // An engine without the part has nothing to restore it into.
             if (ParaSet_c* set = b.id == kTUN0 ? getTuningParaSet() : getECSParaSet())
                 set->setChunk(b.start, b.size, 0);
+            if (b.id == kECS1)
+                ecs.postprocessParaChange(0, -1);  // the audio thread gets the read slots
         } else if (b.id == kMID1) {
             continue;
         } else if (b.id == kPROG) {

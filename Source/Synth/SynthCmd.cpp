@@ -117,6 +117,9 @@ void Synth::processGuiHoldBufferCmd(HoldData_c record) {
     case 'K':
         setInsBnk(record.instrument, record.value, false);
         return;
+    case ECS2_c::RecordCode:
+        ecs.executeRecord(record);
+        return;
     case 'N':
         setInsBnk(record.instrument, record.value, true);
         return;

@@ -193,7 +193,8 @@ TEST_F(Chunk, GrooveAndUnownedSettingsBlocksAreSkippedSilently) {
     scramble(source, 5);
     const std::vector<uint8_t> bank = bankOf(source);
     const Blocks b = blocksOf(bank);
-    // "MID1" and "ECS1" (this engine has no controller assignment part)
+    // "MID1" and "ECS1" (read into the controller assignment part, which
+    // the bank never holds)
     // in front of the instrument programs.
     std::vector<uint8_t> chain(bank.begin(), bank.begin() + b.list[6].offset);
     for (const char* id : {"MID1", "ECS1"}) {

@@ -96,7 +96,34 @@ void ToneEngine::open() {
     registry.registerFirstModul(&record, &masterSettings, 0, 1, ModuleRegistry_c::Global);
     // One program per instrument: "Program" is the instrument's number.
     tweakParameter(0, Channels);
+    EPASTable_c& t = getEPASTable();
+    t.getEntry(EntryGain)->set(EntryGain, "Gain", true, -1, 0, &settings[0], ToneSettings_c::pGain, false);
+    t.getEntry(EntryTranspose)->set(EntryTranspose, "Transpose", true, -1, 0, &settings[0],
+                                    ToneSettings_c::pTranspose, false);
+    t.getEntry(EntryMaster)->set(EntryMaster, "Master", true, 1000, 0, &masterSettings, ToneSettings_c::pMaster,
+                                 false);
+    t.getEntry(EntryCCMode)->set(EntryCCMode, "MIDI CC Mode", false, 1000, 0, &getSynGlo(), SynGlo_c::pCCMode,
+                                 false);
+    t.getEntry(EntryECSMode)->set(EntryECSMode, "ECS Mode", false, 1000, 0, &getECS(), ECS2_c::pMode, false);
     openFlag = getFlagInitialized();
+}
+
+VstIntPtr ToneEngine::vendorSpecific(VstInt32 a, VstIntPtr b, void* pointer, float value) {
+    if (a != EditorWriteTag)
+        return Synth::vendorSpecific(a, b, pointer, value);
+    if (b < 0 || b >= EntryCount)
+        return 0;
+    setParameterIntern(static_cast<int>(b), value);
+    return 1;
+}
+
+void ToneEngine::initECS() {
+    CCAss_c gain;
+    gain.number = FactoryController;
+    gain.editId = EntryGain;
+    gain.instrument = 0;
+    gain.mode = ECS2_c::SlotModeNormal;
+    getECS().setFactory(0, gain);
 }
 
 int ToneEngine::noteOn(int instrument, NoteC_c note, NoteC_c) {

@@ -14,6 +14,11 @@ class ToneEngine;
 // (percent of the velocity's level) and "Transpose" (semitones), block
 // "TTON"; for the whole engine "Master" (percent), block "TMST". Controllers
 // set them: 20 the gain, 21 the transpose (64 = none), 22 the master level.
+// The directory (ToneEngine::Entry_t) names them, the controller output
+// mode and the controller assignment mode; the factory assignment binds
+// controller 30 on channel 1 to the first instrument's gain. The engine
+// announces no parameters to the host, so a test writes entries as the
+// editor does through vendorSpecific (ToneEngine::EditorWriteTag).
 class ToneSettings_c : public Part_c {
 public:
     enum : int { pVersion = 0, pGain = 1, pTranspose = 2, pMaster = 1 };
@@ -46,10 +51,19 @@ public:
     static constexpr int Channels = 16;
     static constexpr int StereoOutputs = 2;
 
+    // Directory entries, all visible to the host.
+    enum Entry_t : int { EntryGain = 0, EntryTranspose, EntryMaster, EntryCCMode, EntryECSMode, EntryCount };
+    static constexpr int FactoryController = 30;
+    // effVendorSpecific with index EditorWriteTag, value an entry and opt
+    // a normalised value writes the entry as an editor control does.
+    static constexpr VstInt32 EditorWriteTag = CCONST('E', 'd', 'i', 't');
+
     explicit ToneEngine(audioMasterCallback audioMaster);
     ~ToneEngine() override;
 
     void open() override;
+    void initECS() override;
+    VstIntPtr vendorSpecific(VstInt32 a, VstIntPtr b, void* pointer, float value) override;
     int noteOn(int instrument, NoteC_c note, NoteC_c received) override;
     void noteOff(int instrument, NoteC_c note) override;
     void AllNotesOff(int instrument) override;

@@ -1,0 +1,42 @@
+#pragma once
+// NRPN decoding: per MIDI channel, the parameter number sent with
+// controllers 99 (high part) and 98 (low part) and the value sent with data
+// entry 6 (coarse) and 38 (fine). An address older than one second is
+// stale, so a stray data entry long after its address is not taken for a
+// parameter value. Lives on the audio thread; nothing here allocates.
+
+#include <cstdint>
+
+// A millisecond clock; the controller parts take one so that timing can be
+// tried with a clock of the caller's own.
+using MsClock_t = int64_t (*)();
+
+class NRPN_c {
+public:
+    static constexpr int Channels = 16;
+    static constexpr int ControllerNumberHigh = 99;
+    static constexpr int ControllerNumberLow = 98;
+    static constexpr int ControllerDataEntry = 6;
+    static constexpr int ControllerDataEntryFine = 38;
+    // An address older than this is not decoded any more.
+    static constexpr int64_t AddressLifeMs = 1000;
+    static constexpr int MaxNumber = 16383;
+
+    NRPN_c();
+
+    // Takes one controller message of channel 0..15. True when it completes
+    // an NRPN value: controller then holds the NRPN number and value the
+    // value (0..127 for a data entry, 0..16383 with the fine part). False
+    // for every other message, which leaves both as they were.
+    bool decode(int channel, int& controller, int& value);
+    // Forgets every address.
+    void reset();
+    void setClock(MsClock_t c);
+
+private:
+    int high[Channels];
+    int low[Channels];
+    int64_t addressTime[Channels];  // -1: none
+    int dataHigh[Channels];
+    MsClock_t clock;
+};
