@@ -97,7 +97,6 @@ private:
     GloVolPan_c output;
     char* outSelNames = nullptr;
     Part_c* current[SlotCount] = {};
-    int types = TypeCount;
     int stereoOuts = 1;
     int monoOuts = 0;
 };
