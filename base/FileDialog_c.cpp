@@ -60,16 +60,16 @@ Tool::Disk::Path_c FileDialog_c::run() {
     request.title = OsLib_c::toDisplayText(title);
     request.startFolder = folder;
     switch (mode) {
-    case 0:
+    case OpenFile:
         request.mode = FileDialogRequest_t::Open;
         break;
-    case 1:
+    case SaveFile:
         request.mode = FileDialogRequest_t::Save;
         request.canCreateFolders = true;
         request.hidesExtension = true;
         request.suggestedName = "Untitled";
         break;
-    case 2:
+    case ChooseFolder:
         request.mode = FileDialogRequest_t::ChooseFolder;
         break;
     default:

@@ -42,7 +42,11 @@ public:
 
     const char* title = "File Dialog";
     const char* message = "Any File";  // describes the filter; the panels do not show it
-    int mode = 0;                      // 0 open a file, 1 save a file, 2 choose a folder
+    // What the panel asks for.
+    static constexpr int OpenFile = 0;
+    static constexpr int SaveFile = 1;
+    static constexpr int ChooseFolder = 2;
+    int mode = OpenFile;
     Tool::Disk::Extension_c extensions{"*.*"};
     const char* defaultKey = DefaultKey;
     const char* key = DefaultKey;

@@ -17,7 +17,7 @@ namespace {
 // A ring of the engine's own size with `depth` distinct records waiting.
 void fill(CmdBuffer_c& ring, int depth) {
     for (int i = 0; i < depth; ++i) {
-        const HoldData_c record('L', i % 16, i, static_cast<uint64_t>(i), 0);
+        const HoldData_c record(ToEditor::FollowUp, i % 16, i, static_cast<uint64_t>(i), 0);
         ring.holdEvent(&record, HD_Append);
     }
 }
@@ -26,7 +26,7 @@ void insertAndTake(benchmark::State& state, tHD_RemoveDouble mode) {
     const int depth = static_cast<int>(state.range(0));
     CmdBuffer_c ring(Synth::RingCapacity);
     fill(ring, depth);
-    HoldData_c record('L', 3, 0, 0, 0);
+    HoldData_c record(ToEditor::FollowUp, 3, 0, 0, 0);
     HoldData_c taken;
     uint64_t serial = static_cast<uint64_t>(depth);
     for (auto _ : state) {

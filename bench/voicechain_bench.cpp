@@ -235,11 +235,15 @@ public:
             s->gain = 0.7f;
         }
     }
-    void prepProcWR(int, Note_c, WaveSample_c** out, int max) override {
+    void prepProcWR(int, Note_c, WaveSample_c** out, LayerNote_c* values, int max) override {
         int n = 0;
         for (auto& s : layers)
-            if (n < max)
+            if (n < max) {
+                values[n].gain = s->gain;
+                values[n].sampleRate = s->sampleRate;
+                values[n].channels = s->channels;
                 out[n++] = s.get();
+            }
         out[n] = nullptr;
     }
 

@@ -38,22 +38,15 @@ void SamQD_c::prepProc(int instrument, Note_c n, bool flag) {
         return;
     std::fill(std::begin(layers), std::end(layers), nullptr);
     std::fill(std::begin(note), std::end(note), LayerNote{});
-    memory->prepProcWR(instrument, n, layers, MaxLayers);
+    LayerNote_c values[MaxLayers];
+    memory->prepProcWR(instrument, n, layers, values, MaxLayers);
     layers[MaxLayers] = nullptr;
     stereoLayers = monoLayers = false;
     for (int i = 0; i < MaxLayers && layers[i] != nullptr; ++i) {
-        const WaveSample_c& layer = *layers[i];
         LayerNote& v = note[i];
-        v.delay = layer.delay;
-        v.start = layer.start;
-        v.end = layer.end;
-        v.gain = layer.gain;
-        v.sampleRate = layer.sampleRate;
-        v.ratePerRoot = layer.ratePerRoot;
-        v.rootFreq = layer.rootFreq;
-        v.rootRecip = layer.rootRecip;
-        v.position = std::max(0, layer.start);
-        if (layer.right != nullptr)
+        static_cast<LayerNote_c&>(v) = values[i];
+        v.position = std::max(0, values[i].start);
+        if (values[i].channels >= 2)
             stereoLayers = true;
         else
             monoLayers = true;

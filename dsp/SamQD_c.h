@@ -7,8 +7,8 @@
 // block instead of waited for.
 
 #include "dsp/Generator_c.h"
+#include "samples/SampleLayerSource_i.h"
 
-class SampleLayerSource_i;
 class WaveSample_c;
 
 class SamQD_c final : public Generator_c {
@@ -60,18 +60,11 @@ public:
     bool isFading() const { return fade; }
 
 private:
-    // A layer's values for the note, copied at note start so that a later
-    // note on the same layer never changes this one.
-    struct LayerNote {
+    // A layer's values for the note, handed over by the sample memory at
+    // note start, so that a later note on the same layer never changes this
+    // one; and the play position.
+    struct LayerNote : LayerNote_c {
         double position = 0.0;
-        int delay = 0;
-        int start = 0;
-        int end = 0;
-        float gain = 1.0f;
-        int sampleRate = 0;
-        float ratePerRoot = 0.0f;
-        float rootFreq = -1.0f;
-        float rootRecip = -1.0f;
     };
 
     template <bool Stereo, bool Fade>

@@ -1,25 +1,27 @@
 #!/usr/bin/env bash
 # scripts/build.sh <kind> [targets...]
-#   release  g++, optimised, with debug information      -> build/release
-#   asan     clang, AddressSanitizer + UBSan, fuzzers    -> build/asan
-#   tsan     clang, ThreadSanitizer                      -> build/tsan
+#   release  g++, optimised as a packager builds it (Release) -> build/release
+#   asan     clang, AddressSanitizer + UBSan, fuzzers         -> build/asan
+#   tsan     clang, ThreadSanitizer                           -> build/tsan
+# Every kind treats warnings as errors, so both compilers stay warning-clean.
+# The build folder is configured again on every run, so a folder made with
+# older settings follows these.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}; shift || true
 
 case "$kind" in
-  release) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++) ;;
+  release) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++) ;;
   asan)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
                  -DQDV_SANITIZE=ON -DQDV_FUZZ=ON -DQDV_BENCH=OFF -DCMAKE_CXX_FLAGS=-O1) ;;
   tsan)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
                  -DQDV_TSAN=ON -DQDV_BENCH=OFF -DCMAKE_CXX_FLAGS=-O1) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
+args+=(-DQDV_WERROR=ON)
 
 dir=build/$kind
-if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S . -B "$dir" -G Ninja "${args[@]}"
-fi
+cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null
 if [ $# -gt 0 ]; then
   cmake --build "$dir" --target "$@"
 else

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 shopt -s nullglob
 host=build/release/tools/qdv-host
-# The drum machine once its VST deliverable exists; until then the
+# The drum machine's VST deliverable when the build has it, otherwise the
 # framework's voice test instrument (a sine voice per note, 64 voices).
 plugin=""
 for candidate in build/release/shells/vst/QDV-VST.so build/release/Source/Synth/tests/plugin/QDVVoiceTest.so; do

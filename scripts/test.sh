@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: a normal optimised build (g++) and a
-# build with AddressSanitizer and UndefinedBehaviorSanitizer (clang), then
+# Builds and runs every test twice: the optimised Release build a packager
+# makes (g++) and a build with AddressSanitizer and UndefinedBehaviorSanitizer
+# (clang), both with warnings as errors, then
 # runs the thread tests under ThreadSanitizer and each fuzz target for
 # FUZZ_SECONDS (default 60) under AddressSanitizer.
 set -euo pipefail

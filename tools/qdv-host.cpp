@@ -1,38 +1,101 @@
 // qdv-host: loads a VST 2 plug-in, plays a script of host settings and MIDI
 // notes to it, writes what it rendered to a WAV file and reports every
-// request the plug-in made of its host.
+// request the plug-in made of its host. Every failure is told on standard
+// error and ends the program with a non-zero exit code.
 #include "tools/host/PluginHost.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 
 using namespace qdvhost;
 
 namespace {
 
-void usage() {
-    std::cerr <<
-        "usage: qdv-host <plugin.so> [options]\n"
-        "  --script FILE      host script (see tools/host/HostSetup.h)\n"
-        "  --out FILE.wav     write the rendered outputs (32-bit float, or --format pcm24)\n"
-        "  --report FILE      write the report to FILE instead of standard output\n"
-        "  --chunk-in FILE    restore this bank chunk before rendering\n"
-        "  --chunk-out FILE   save the bank chunk after rendering\n"
-        "  --editor           open the editor without a window, idle it and close it\n"
-        "  --scan             only ask names and abilities, as a plug-in scanner does\n"
-        "  --entry NAME       use this entry (VSTPluginMain or main)\n"
-        "  --COMMAND VALUE    any script command, e.g. --tempo 140 --note \"0 1 60 100 4410\"\n";
+// Exit codes.
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 1;     // bad command line or script
+constexpr int kExitLoad = 2;      // the plug-in could not be loaded
+constexpr int kExitFile = 3;      // a file could not be read or written
+
+void usage(std::ostream& out) {
+    out << "usage: qdv-host <plugin.so> [options]\n"
+           "       qdv-host -h | --help\n"
+           "\n"
+           "options:\n"
+           "  --script FILE      read host settings and MIDI events from FILE (below)\n"
+           "  --out FILE.wav     write the rendered outputs (32-bit float, or \"format pcm24\")\n"
+           "  --report FILE      write the report to FILE instead of standard output\n"
+           "  --chunk-in FILE    restore this bank chunk before rendering\n"
+           "  --chunk-out FILE   save the bank chunk after rendering\n"
+           "  --editor           open the editor without a window, idle it and close it\n"
+           "  --scan             only ask names and abilities, as a plug-in scanner does\n"
+           "  --entry NAME       use this entry (VSTPluginMain or main)\n"
+           "  --COMMAND VALUE    any script command, e.g. --tempo 140 --note \"0 1 60 100 4410\"\n"
+           "\n"
+           "Output files are checked for writing before the plug-in is loaded.\n"
+           "\n"
+           "script: one command a line, '#' starts a comment; frames count from 0 at\n"
+           "the render's start, MIDI channels are 1-16:\n"
+        << kScriptCommands
+        << "\n"
+           "example:\n"
+        << kScriptExample
+        << "\n"
+           "exit codes: 0 done, 1 bad command line or script, 2 the plug-in could not be\n"
+           "loaded, 3 a file could not be read or written.\n";
 }
 
-bool readFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+// The whole file, or false with the reason.
+bool readFile(const std::string& path, std::string& out, std::string* why) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        *why = std::strerror(errno);
         return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    out.clear();
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        out.append(buffer, got);
+    const bool failed = std::ferror(f) != 0;
+    const int error = errno;
+    std::fclose(f);
+    if (failed) {
+        *why = std::strerror(error);
+        return false;
+    }
     return true;
+}
+
+// Whether path can be opened for writing, found out before any work is
+// done. The file is not truncated, and a file made only to find out is
+// removed again.
+bool checkWritable(const std::string& path, std::string* why) {
+    struct stat info {};
+    const bool existed = ::stat(path.c_str(), &info) == 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    if (!existed)
+        ::unlink(path.c_str());
+    return true;
+}
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
 }
 
 const char* categoryName(VstInt32 c) {
@@ -42,81 +105,103 @@ const char* categoryName(VstInt32 c) {
     return c >= 0 && c < 12 ? names[c] : "?";
 }
 
+bool isHelp(const char* arg) { return std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0; }
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-        usage();
-        return 1;
+    for (int i = 1; i < argc; ++i) {
+        if (isHelp(argv[i])) {
+            usage(std::cout);
+            std::cout.flush();
+            return std::cout ? kExitOk : kExitFile;
+        }
+    }
+    if (argc < 2 || argv[1][0] == '-') {
+        std::cerr << "qdv-host: the first argument names the plug-in\n";
+        usage(std::cerr);
+        return kExitUsage;
     }
     const std::string pluginPath = argv[1];
-    std::string outPath, reportPath, chunkIn, chunkOut, entry;
+    std::string outPath, reportPath, chunkInPath, chunkOutPath, entry, chunkIn;
     bool withEditor = false, scanOnly = false;
     HostSetup setup;
     std::string error;
     for (int i = 2; i < argc; ++i) {
         const std::string opt = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc)
-                return false;
-            into = argv[++i];
-            return true;
-        };
-        bool ok = true;
+        if (opt == "--editor") {
+            withEditor = true;
+            continue;
+        }
+        if (opt == "--scan") {
+            scanOnly = true;
+            continue;
+        }
+        if (opt.rfind("--", 0) != 0 || opt.size() == 2) {
+            std::cerr << "bad option " << opt << "\n";
+            usage(std::cerr);
+            return kExitUsage;
+        }
+        if (i + 1 >= argc) {
+            std::cerr << opt << " needs a value\n";
+            return kExitUsage;
+        }
+        const std::string value = argv[++i];
         if (opt == "--script") {
-            std::string path, text;
-            ok = value(path) && readFile(path, text);
-            if (ok && !setup.applyScript(text, &error)) {
-                std::cerr << path << ": " << error << "\n";
-                return 1;
+            std::string text;
+            if (!readFile(value, text, &error)) {
+                std::cerr << "cannot read " << value << ": " << error << "\n";
+                return kExitFile;
+            }
+            if (!setup.applyScript(text, &error)) {
+                std::cerr << value << ": " << error << "\n";
+                return kExitUsage;
             }
         } else if (opt == "--out") {
-            ok = value(outPath);
+            outPath = value;
         } else if (opt == "--report") {
-            ok = value(reportPath);
+            reportPath = value;
         } else if (opt == "--chunk-in") {
-            ok = value(chunkIn);
-        } else if (opt == "--chunk-out") {
-            ok = value(chunkOut);
-        } else if (opt == "--entry") {
-            ok = value(entry);
-        } else if (opt == "--editor") {
-            withEditor = true;
-        } else if (opt == "--scan") {
-            scanOnly = true;
-        } else if (opt.rfind("--", 0) == 0) {
-            std::string v;
-            ok = value(v) && setup.applyLine(opt.substr(2) + " " + v, &error);
-            if (!ok && !error.empty()) {
-                std::cerr << opt << ": " << error << "\n";
-                return 1;
+            if (!readFile(value, chunkIn, &error)) {
+                std::cerr << "cannot read " << value << ": " << error << "\n";
+                return kExitFile;
             }
-        } else {
-            ok = false;
-        }
-        if (!ok) {
-            std::cerr << "bad option " << opt << "\n";
-            usage();
-            return 1;
+            chunkInPath = value;
+        } else if (opt == "--chunk-out") {
+            chunkOutPath = value;
+        } else if (opt == "--entry") {
+            entry = value;
+        } else if (!setup.applyLine(opt.substr(2) + " " + value, &error)) {
+            std::cerr << opt << ": " << error << "\n";
+            return kExitUsage;
         }
     }
     setup.sortTimed();
 
+    // Outputs that cannot be written are told before anything is rendered.
+    for (const std::string* path : {&outPath, &chunkOutPath, &reportPath}) {
+        if (!path->empty() && !checkWritable(*path, &error)) {
+            std::cerr << "cannot write " << *path << ": " << error << "\n";
+            return kExitFile;
+        }
+    }
+
     PluginHost host(setup);
     if (!host.load(pluginPath, &error, entry)) {
         std::cerr << pluginPath << ": " << error << "\n";
-        return 2;
+        return kExitLoad;
     }
 
     std::ofstream reportFile;
     if (!reportPath.empty()) {
         reportFile.open(reportPath);
         if (!reportFile) {
-            std::cerr << "cannot write " << reportPath << "\n";
-            return 3;
+            std::cerr << "cannot write " << reportPath << ": " << std::strerror(errno) << "\n";
+            return kExitFile;
         }
     }
     std::ostream& report = reportPath.empty() ? std::cout : reportFile;
+    const std::string reportName = reportPath.empty() ? "the report to standard output" : reportPath;
 
     // What a scanner asks first.
     report << "name: " << host.effectName() << "\n"
@@ -135,20 +220,15 @@ int main(int argc, char** argv) {
                    << "\"" << ((pin.flags & kVstPinIsStereo) ? " stereo" : "") << "\n";
     }
 
+    int exitCode = kExitOk;
     RenderResult rendered;
     bool rendering = false;
     if (!scanOnly) {
         host.open();
         host.applyAudioSettings();
-        if (!chunkIn.empty()) {
-            std::string bytes;
-            if (!readFile(chunkIn, bytes)) {
-                std::cerr << "cannot read " << chunkIn << "\n";
-                return 3;
-            }
-            report << "chunk restored: " << host.setChunk(std::vector<uint8_t>(bytes.begin(), bytes.end()), false)
-                   << "\n";
-        }
+        if (!chunkInPath.empty())
+            report << "chunk restored: "
+                   << host.setChunk(std::vector<uint8_t>(chunkIn.begin(), chunkIn.end()), false) << "\n";
         host.resume();
         if (withEditor) {
             ERect rect{};
@@ -159,11 +239,14 @@ int main(int argc, char** argv) {
         }
         rendered = host.render();
         rendering = true;
-        if (!chunkOut.empty()) {
+        if (!chunkOutPath.empty()) {
             const std::vector<uint8_t> chunk = host.getChunk(false);
-            std::ofstream out(chunkOut, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
-            report << "chunk saved: " << chunk.size() << " bytes\n";
+            if (writeFile(chunkOutPath, chunk)) {
+                report << "chunk saved: " << chunk.size() << " bytes\n";
+            } else {
+                std::cerr << "cannot write " << chunkOutPath << "\n";
+                exitCode = kExitFile;
+            }
         }
         if (withEditor) {
             host.editorIdle();
@@ -173,16 +256,24 @@ int main(int argc, char** argv) {
     }
     host.writeReport(report, rendering ? &rendered : nullptr);
     host.close();
+    if (!reportPath.empty())
+        reportFile.close();
+    else
+        std::cout.flush();
+    if (!report) {
+        std::cerr << "cannot write " << reportName << "\n";
+        exitCode = kExitFile;
+    }
 
     if (!outPath.empty() && rendering) {
         if (rendered.channels.empty()) {
             std::cerr << "the plug-in has no outputs to write\n";
-            return 3;
+            return kExitFile;
         }
         if (!writeWav(outPath, rendered.channels, setup.sampleRate, setup.wavFormat, &error)) {
-            std::cerr << outPath << ": " << error << "\n";
-            return 3;
+            std::cerr << "cannot write " << outPath << ": " << error << "\n";
+            return kExitFile;
         }
     }
-    return 0;
+    return exitCode;
 }

@@ -29,7 +29,7 @@ CmdBuffer_c::~CmdBuffer_c() {
     // Text records still queued own their text; nobody else will free it.
     for (int i = readIndex.load(std::memory_order_acquire), w = writeIndex.load(std::memory_order_acquire);
          i != w; i = next(i)) {
-        if (slots[i].code.load(std::memory_order_relaxed) == HoldData_c::kCodeText)
+        if (slots[i].code.load(std::memory_order_relaxed) == ToEditor::Text)
             HoldData_c::freeText(slots[i].record.firstPtr());
     }
     delete[] slots;
@@ -192,7 +192,7 @@ void CmdBuffer_c::resetMIDI() {
     // the reset ran, and cancelling a note of that moment is as right as not.
     const int w = writeIndex.load(std::memory_order_acquire);
     for (int i = readIndex.load(std::memory_order_acquire); i != w; i = next(i)) {
-        uint8_t code = kCodeEditorNote;
+        uint8_t code = ToAudio::EditorNote;
         slots[i].code.compare_exchange_strong(code, 0, std::memory_order_acq_rel);
     }
 }

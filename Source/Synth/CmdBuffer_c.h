@@ -53,7 +53,7 @@ public:
     bool isThere(const HoldData_c* record);
     // Cancels every queued record equal to record; the others keep their order.
     void remove(const HoldData_c* record);
-    // Cancels every queued MIDI note record from the editor (code 'Q'). Safe
+    // Cancels every queued MIDI note record from the editor (code ToAudio::EditorNote). Safe
     // from any thread; never waits.
     void resetMIDI();
 
@@ -61,8 +61,6 @@ public:
     bool isValid() const { return slots != nullptr; }
     // Slots between the read and the write index, cancelled ones included.
     int getQueuedSlots() const;
-
-    static constexpr uint8_t kCodeEditorNote = 'Q';
 
 private:
     struct Slot {

@@ -18,6 +18,7 @@
 // one of these parameters made by a controller) goes to the user-interface
 // side as a ring record of code RecordCode.
 
+#include "Source/Synth/CmdCodes.h"
 #include "Source/Synth/NRPN_c.h"
 #include "Source/Synth/Part_c.h"
 #include "base/String_c.h"
@@ -120,7 +121,7 @@ public:
 
     // Records from the audio thread to the user-interface side
     // (HoldData_c code RecordCode, kind in the value field).
-    static constexpr uint8_t RecordCode = 'E';
+    static constexpr uint8_t RecordCode = ToEditor::ControllerAssignment;
     enum RecordKind_t : int {
         RecordLearned = 0,    // instrument; first: number | channel << 32; second: edit id
         RecordFollowUp = 1,   // instrument: set; first: parameter

@@ -2,6 +2,8 @@
 // One command record of the rings between the editor and the audio thread:
 // 32 bytes, copied whole by value. What the fields mean depends on the code.
 
+#include "Source/Synth/CmdCodes.h"
+
 #include <cstdint>
 
 // How holdEvent treats records equal to the new one that are still queued.
@@ -13,27 +15,14 @@ enum tHD_RemoveDouble : int {
 
 class HoldData_c {
 public:
-    // Records of this code all count as equal, whatever their other fields.
-    static constexpr uint8_t kCodeAnyEqual = 'I';
-    // Records of this code carry a message text in their first word, made
-    // with makeText; whoever ends the record's life frees it with freeText.
-    static constexpr uint8_t kCodeText = 'P';
-    // Controller echo to the audio thread; never posted before the first
-    // block has run.
-    static constexpr uint8_t kCodeControllerEcho = 'Y';
-    // Hard stop of every voice of one instrument, on the audio thread.
-    static constexpr uint8_t kCodeHardNoteOff = 'H';
-    // Follow-up of a parameter change (the part in the first word, the
-    // parameter in the value), run on the editor side.
-    static constexpr uint8_t kCodeFollowUp = 'L';
-
     HoldData_c() = default;
     HoldData_c(uint8_t code, int instrument, int value, uint64_t first = 0, uint64_t second = 0)
         : code(code), instrument(static_cast<int16_t>(instrument)), value(static_cast<int16_t>(value)),
           first(first), second(second) {}
 
     bool operator==(const HoldData_c& other) const {
-        if (code == kCodeAnyEqual && other.code == kCodeAnyEqual)
+        // Host program changes all count as equal, whatever their other fields.
+        if (code == ToEditor::HostProgram && other.code == ToEditor::HostProgram)
             return true;
         return code == other.code && instrument == other.instrument && value == other.value &&
                spare == other.spare && first == other.first && second == other.second &&

@@ -1,5 +1,6 @@
 #include "Source/Synth/Instrument_c.h"
 
+#include "Source/Synth/CmdCodes.h"
 #include "Source/Synth/InBuffer2_c.h"
 #include "Source/Synth/PolyNoteTable_c.h"
 #include "Source/Synth/Synth.h"
@@ -252,7 +253,7 @@ void Instrument_c::processMidi(const uint8_t* bytes, bool filtered) {
         }
     } else if (type == 0xC0) {
         if (acceptPrograms)
-            synth->holdCmdtoGUI('M', index, d1 & 127);
+            synth->holdCmdtoGUI(ToEditor::MidiProgram, index, d1 & 127);
     } else if (type == 0xD0) {
         if (receiveAftertouch)
             setMIDIGlobalAftertouch(static_cast<float>(d1) / 127.0f);
@@ -264,7 +265,7 @@ void Instrument_c::processMidi(const uint8_t* bytes, bool filtered) {
             else if (v == 8192)
                 pitchBendTarget = 0.0f;
             else
-                pitchBendTarget = static_cast<float>((v - 8192) * 0.00012208521548);
+                pitchBendTarget = static_cast<float>((v - 8192) / 8191.0);  // +1 at 16383
         }
     } else if (type == 0xF0) {
         synth->processMidiFx(bytes);
@@ -273,7 +274,7 @@ void Instrument_c::processMidi(const uint8_t* bytes, bool filtered) {
             // bank select MSB: ignored
         } else if (d1 == 32) {
             if (acceptPrograms)
-                synth->holdCmdtoGUI('N', index, d2 & 127);
+                synth->holdCmdtoGUI(ToEditor::MidiBank, index, d2 & 127);
         } else if (d1 >= 123) {
             AllNotesOff(channel);
         } else {
@@ -299,7 +300,7 @@ void Instrument_c::processMidiCC(int channel, int controller, int value) {
         if (receiveModWheel) {
             modWheelTarget = x;
             if (synth != nullptr)
-                synth->holdCmdtoGUI(91, channel, value, 0, 0, HD_RemoveDouble);
+                synth->holdCmdtoGUI(EditorCmd::ModWheel, channel, value, 0, 0, HD_RemoveDouble);
         }
         break;
     case 2:

@@ -106,9 +106,9 @@ Instrument_c* ModuleManager_c::renderOwner(const ParaSet_c* paraSet, int set) co
     if (engine == nullptr || set < 0)
         return nullptr;
     switch (engine->getRegModGroup(paraSet)) {
-    case 0:
+    case ModuleRegistry_c::PerInstrument:
         return set < engine->getInstrumentCount() ? engine->getInstPtr(set) : nullptr;
-    case 1:
+    case ModuleRegistry_c::PerSendUnit:
         return set < engine->getSendCount() ? engine->getFxsPtr(set) : nullptr;
     default:
         return nullptr;

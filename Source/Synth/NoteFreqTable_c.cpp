@@ -33,7 +33,8 @@ bool beginsWithNote(std::string_view line, size_t& pos) {
 constexpr double TonewheelCents[12] = {0.0, 0.883, 0.595, 0.288, 0.003, 0.71,
                                        0.704, -0.023, 0.684, 0.399, 0.091, 0.107};
 
-// 1/1200: cents to octaves.
+// Cents to octaves: 1/1200 to fourteen digits, as the tuning tables have
+// always been computed.
 constexpr double OctavesPerCent = 0.00083333333333333;
 
 // Below this note get() stops going down octaves (20 of them).

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <string_view>
 
 // Reads ".tun" text into a scratch table. Text is fed in pieces of any size;
@@ -80,10 +81,11 @@ class NoteFreqTable_c {
 public:
     static constexpr int NumNotes = TunReader_c::NumNotes;
     // Frequency of note 0 in every built-in tuning and of 0 cents in a
-    // tuning text.
+    // tuning text: 440 Hz x 2^(-69/12), 69 semitones below the A.
     static constexpr double ReferenceFrequency = 8.175798915643707;
-    // 12 / ln 2 as the float the semitone scale is computed with.
-    static constexpr float SemiScaleFactor = 17.312339782714844f;
+    // Semitones per natural-log unit of a frequency ratio, as the float the
+    // semitone scale is computed with.
+    static constexpr float SemiScaleFactor = static_cast<float>(12.0 / std::numbers::ln2);
     static constexpr const char* EqualName = "12 Tone Equal";
     static constexpr const char* TonewheelName = "Tonewheel";
     // The block id "TUN0", first character in the most significant byte.

@@ -11,6 +11,11 @@
 
 namespace {
 
+// One step of a volume parameter: 1/30 octave of gain (20 log10 of it is
+// 0.2007 dB), held at single precision as the gains have always been
+// derived from it.
+const float kVolumeStep = static_cast<float>(std::exp2(1.0 / 30.0));
+
 // Clamps v into lo..hi; lo wins when the limits are crossed.
 int clampInt(int v, int lo, int hi) {
     if (v > hi)
@@ -602,8 +607,7 @@ void Parameter_c::setValue(int v) {
         if (v == paraSpec->low && paraSpec->flags.isSet(ParaSpec_c::InfiniteLow))
             gain = 0.0f;
         else
-            gain = static_cast<float>(std::pow(static_cast<double>(static_cast<float>(1.0233738422393799)),
-                                               static_cast<double>(v)));
+            gain = static_cast<float>(std::pow(static_cast<double>(kVolumeStep), static_cast<double>(v)));
     } else {
         gain = 0.0f;
     }

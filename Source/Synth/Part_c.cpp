@@ -298,7 +298,11 @@ void Part_c::prepProc(int set, Note_c n, bool) {
     setIndex = std::clamp(set, 0, MaxSetIndex);
     note.key = n.key;
     note.velocity = n.velocity;
-    keyboardPosition = static_cast<float>(n.key - centerKey) * 0.010416667f;
+    // 96 keys span one unit of keyboard position.
+    keyboardPosition = static_cast<float>(n.key - centerKey) * (1.0f / 96.0f);
+    // The velocity factor runs about as 2^x for x from -2 to 2 over the
+    // velocity range (0.25 at velocity 0, 4 at 127): a fitted cubic for
+    // 2^(x/4), raised to the fourth power. The step is 4/127 to five digits.
     const float x = static_cast<float>(n.velocity) * 0.031496f - 2.0f;
     const double xd = x;
     const double base = 1.0 + 0.173804692740267 * xd + 0.0155045803798573 * xd * xd +

@@ -1,5 +1,6 @@
 #include "Source/Synth/Synth.h"
 
+#include "Source/Synth/CmdCodes.h"
 #include "Source/Synth/Instrument_c.h"
 #include "Source/Synth/MIDIPlayer_c.h"
 #include "Source/Synth/ModuleManager_c.h"
@@ -50,41 +51,38 @@ int Synth::parameterCountFor(bool publish, int instruments, int visible, int str
     return static_cast<int>(std::clamp<int64_t>(n, 0, INT32_MAX));
 }
 
-Synth::Synth()
-    : Synth(nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, "", "", "", "", false, false) {}
+Synth::Synth() : Synth(nullptr, {.stereoOutputs = 1, .isSynth = false}) {}
 
-Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramSlots, int sendProgramSlots, int programs,
-             int directoryCap, int visible, int stride, int instrumentCountIn, int voices_, int sendUnits,
-             int stereo, int mono, int inputs, const char* product, const char* ids, const char* version,
-             const char* prefPrefix, bool publishParameters, bool synth)
-    : AudioEffectX(audioMaster, std::max(programs, 0),
-                   parameterCountFor(publishParameters, instrumentCountIn, visible, stride)),
-      sysGlo(prefPrefix),
-      synGlo(std::max(stereo, 0) + std::max(mono, 0), instrumentCountIn),
-      synGloIns(programs, stereo, mono, instrumentProgramSlots),
-      ecs(prefPrefix) {
+Synth::Synth(audioMasterCallback audioMaster, const SynthConfig_t& config)
+    : AudioEffectX(audioMaster, std::max(config.programs, 0),
+                   parameterCountFor(config.publishParameters, config.instruments, config.visibleEntries,
+                                     config.idStride)),
+      sysGlo(config.prefPrefix),
+      synGlo(std::max(config.stereoOutputs, 0) + std::max(config.monoOutputs, 0), config.instruments),
+      synGloIns(config.programs, config.stereoOutputs, config.monoOutputs, config.instrumentPrograms),
+      ecs(config.prefPrefix) {
     // Flags as declared: opening, nothing open, ready or valid; host 20.
     opening = true;
-    if (visible > directoryCap || instrumentCountIn > MaxInstruments || instrumentCountIn < 0 || voices_ < 0 ||
-        sendUnits < 0) {
+    if (config.visibleEntries > config.directoryCapacity || config.instruments > MaxInstruments ||
+        config.instruments < 0 || config.voices < 0 || config.sendUnits < 0) {
         opening = false;
         return;  // never opens: the arrays are never made
     }
 
-    instrumentPrograms = std::max(instrumentProgramSlots, 0);
-    sendPrograms = std::max(sendProgramSlots, 0);
-    programCount = std::max(programs, 0);
-    directoryCapacity = directoryCap;
-    visibleEntries = visible;
-    idStride = stride;
-    instrumentCount = instrumentCountIn;
-    voiceCount = voices_;
-    sendCount = sendUnits;
-    productName = product ? product : "";
-    acceptedIds = ids ? ids : "";
-    versionText = version ? version : "";
+    instrumentPrograms = std::max(config.instrumentPrograms, 0);
+    sendPrograms = std::max(config.sendPrograms, 0);
+    programCount = std::max(config.programs, 0);
+    directoryCapacity = config.directoryCapacity;
+    visibleEntries = config.visibleEntries;
+    idStride = config.idStride;
+    instrumentCount = config.instruments;
+    voiceCount = config.voices;
+    sendCount = config.sendUnits;
+    productName = config.productName ? config.productName : "";
+    acceptedIds = config.acceptedIds ? config.acceptedIds : "";
+    versionText = config.version ? config.version : "";
     maxHostBlockSize = MaxBlockSize;
-    initOutputConfiguration(stereo, mono, inputs);
+    initOutputConfiguration(config.stereoOutputs, config.monoOutputs, config.audioInputs);
 
     savedMuteStates = new (std::nothrow) int[static_cast<size_t>(instrumentCount) + 1]();
     noteTable = new (std::nothrow) PolyNoteTable_c(voiceCount);
@@ -115,7 +113,7 @@ Synth::Synth(audioMasterCallback audioMaster, int instrumentProgramSlots, int se
     if (audioMaster != nullptr) {
         programsAreChunks(true);
         canProcessReplacing(true);
-        isSynth(synth);
+        isSynth(config.isSynth);
         char ask[] = "acceptIOChanges";
         acceptIOChanges = canHostDo(ask) > 0;
     }
@@ -274,7 +272,7 @@ void Synth::initAudioCopyBuffers() {
     }
 }
 
-int Synth::addRegMod(Part_c** parts, int count, int group) {
+int Synth::addRegMod(Part_c** parts, int count, ModuleRegistry_c::Group_t group) {
     if (regModCount >= RegModMax || parts == nullptr || parts[0] == nullptr)
         return -1;
     RegMod_t& r = regMod[regModCount];
@@ -318,8 +316,8 @@ void Synth::open() {
     if (regModCount == 0) {
         globalPartList[0] = &synGlo;
         globalInsPartList[0] = &synGloIns;
-        addRegMod(globalPartList, 1, 2);
-        addRegMod(globalInsPartList, 1, 0);
+        addRegMod(globalPartList, 1, ModuleRegistry_c::Global);
+        addRegMod(globalInsPartList, 1, ModuleRegistry_c::PerInstrument);
     }
     // Players registered before open are bound to this engine.
     for (MIDIPlayer_c* player : midiPlayers)
@@ -654,12 +652,15 @@ Instrument_c* Synth::getFxsPtr(int index) const {
 // Notes, editor glue
 
 bool Synth::handleKey(int key) {
-    if (key == 13) {
-        processGUICmd(15, 0, 0, nullptr);
+    // The keys the editor passes on for stepping through program files.
+    constexpr int kKeyNextProgram = 13;
+    constexpr int kKeyPreviousProgram = 11;
+    if (key == kKeyNextProgram) {
+        processGUICmd(EditorCmd::NextProgramFile, 0, 0, nullptr);
         return true;
     }
-    if (key == 11) {
-        processGUICmd(16, 0, 0, nullptr);
+    if (key == kKeyPreviousProgram) {
+        processGUICmd(EditorCmd::PreviousProgramFile, 0, 0, nullptr);
         return true;
     }
     return false;

@@ -12,9 +12,24 @@
 // side where the other is.
 //
 // Operations marked "hook" do nothing here (or answer the value named) and
-// are overridden by the derived engine. Some operations have a minimal body
-// now and are completed by the MIDI intake, voice allocation, parameter
-// directory, program and controller work; their comments say so.
+// are overridden by the derived engine.
+//
+// Words that recur in the framework's names:
+//   Prg, Bnk   program, bank (of an instrument or send unit)
+//   Ins        instrument: one of the engine's sound channels, with its own
+//              MIDI channel, zones, program and outputs
+//   Fxs        send-effect unit; its operations mirror the instrument ones
+//   Uni        either kind: the operation takes a module group
+//              (ModuleRegistry_c::PerInstrument or PerSendUnit)
+//   EPAS       an entry of the parameter directory (EPAS_c, EPASTable_c):
+//              the part, parameter and set a host index stands for
+//   ECS        the controller assignment: MIDI controllers bound to entries
+//   Kx         our own form of a host operation; entries of set -1 read the
+//              edited instrument
+//   Fl01, 01   a parameter value normalised to 0..1, as the host sees it
+//   Enu        an enumerated parameter: one of a list of names
+//   Glo        global settings (SynGlo_c, SysGlo_c, SynGloIns_c)
+//   RT, GUI    the audio thread, the user-interface (editor) side
 
 #include "Source/Synth/CacheReason.h"
 #include "Source/Synth/CmdBuffer_c.h"
@@ -28,6 +43,7 @@
 #include "Source/Synth/NoteFreqTable_c.h"
 #include "Source/Synth/RegMod.h"
 #include "Source/Synth/SynGlo_c.h"
+#include "Source/Synth/SynthConfig.h"
 #include "Source/Synth/SysGlo_c.h"
 #include "base/Lock_c.h"
 #include "base/Path_c.h"
@@ -77,11 +93,11 @@ public:
     static constexpr VstInt32 TempoFilter = kVstTempoValid | kVstTimeSigValid | kVstTransportPlaying;
     static constexpr VstInt32 PositionFilter = TempoFilter | kVstPpqPosValid;
 
-    Synth(audioMasterCallback audioMaster, int instrumentPrograms, int sendPrograms, int programs,
-          int directoryCapacity, int visibleEntries, int idStride, int instruments, int voices, int sendUnits,
-          int stereoOutputs, int monoOutputs, int audioInputs, const char* productName,
-          const char* acceptedIds, const char* version, const char* prefPrefix, bool publishParameters,
-          bool isSynth);
+    // An engine of the given counts, layout and names. Counts out of range
+    // (more visible entries than the directory holds, instruments outside
+    // 0..MaxInstruments, negative voices or send units) leave an engine that
+    // never opens.
+    Synth(audioMasterCallback audioMaster, const SynthConfig_t& config);
     // An engine without host, instruments or outputs: what parts need of an
     // engine when they are built and tried on their own.
     Synth();
@@ -97,7 +113,7 @@ public:
     void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
     void process(float** inputs, float** outputs, VstInt32 frames) override;
     // Queues the MIDI events at the instruments that listen on their
-    // channel; completed with MIDI intake.
+    // channel.
     VstInt32 processEvents(VstEvents* events) override;
     bool beginEdit(VstInt32 index) override;
     bool endEdit(VstInt32 index) override;
@@ -261,7 +277,7 @@ public:
     // program: value copies, controller echo, every module re-reads.
     virtual void handlePrgChanged(int instrument);
     virtual void handlePrgChangedFxs(int unit);
-    virtual void handlePrgChangedUni(int index, int group);
+    virtual void handlePrgChangedUni(int index, ModuleRegistry_c::Group_t group);
     // Per-instrument program lists: a list of bank folders and a list of the
     // program files of the selected bank. A derived engine may switch them
     // off (restores and loads then leave them alone).
@@ -301,18 +317,20 @@ public:
     virtual int setChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals);
     virtual int setChunkPreset(int instrument, const void* data, int size, const Tool::Disk::Path_c* path);
     virtual int setChunkPresetFxs(int unit, const void* data, int size);
-    // group 0: instrument program memories, 1: send-unit program memories.
-    virtual int setChunkPresetUni(int index, int group, const void* data, int size, const Tool::Disk::Path_c* path);
+    // The "Uni" operations work on the instrument program memories (group
+    // PerInstrument) or on the send-unit program memories (PerSendUnit).
+    virtual int setChunkPresetUni(int index, ModuleRegistry_c::Group_t group, const void* data, int size,
+                                  const Tool::Disk::Path_c* path);
     virtual void setPrgFromPara(int instrument);
     virtual void setPrgFromParaFxs(int unit);
-    virtual void setPrgFromParaUni(int index, int group);
+    virtual void setPrgFromParaUni(int index, ModuleRegistry_c::Group_t group);
     virtual void setParaFromPrg(int instrument);
     virtual void setParaFromPrgFxs(int unit);
-    virtual void setParaFromPrgUni(int index, int group);
-    virtual void initPresetUni(int index, int group);
-    // The program memory of an instrument (group 0) or send unit (group 1);
-    // null when it has none.
-    const MemC_c* getProgramMemory(int index, int group) const;
+    virtual void setParaFromPrgUni(int index, ModuleRegistry_c::Group_t group);
+    virtual void initPresetUni(int index, ModuleRegistry_c::Group_t group);
+    // The program memory of an instrument or send unit; null when it has
+    // none.
+    const MemC_c* getProgramMemory(int index, ModuleRegistry_c::Group_t group) const;
     virtual bool needToSave(int) { return true; }                       // hook
     virtual int getCompatibleChunkId(int id) { return id; }             // hook
     virtual bool shouldWeIgnore(int, int) { return false; }             // hook
@@ -325,8 +343,7 @@ public:
     // Milliseconds of the last state restore (0: none yet).
     int64_t getRestoreTime() const { return restoreTime; }
 
-    // ---- Parameter follow-up and editor refresh (completed with the
-    //      parameter directory) ----
+    // ---- Parameter follow-up and editor refresh ----
     // Forwarded to the module registry: every instance of part's module
     // that serves `set` recomputes; the part's route follows its parameter.
     virtual void cachePara(CacheReason_t reason, int set, Part_c* part, int parameter);
@@ -426,22 +443,24 @@ public:
     int getIdStride() const { return idStride; }
     int getVisibleEntries() const { return visibleEntries; }
     int getDirectoryCapacity() const { return directoryCapacity; }
-    // Master tuning from "Glo Tune": t = ln(value / 4400) x 0.3607 and 2^(4 t).
+    // Master tuning from "Glo Tune" (tenths of a hertz for the A at 440 Hz):
+    // the frequency ratio value / 4400, and the same as a pitch offset in
+    // the voices' unit of four octaves.
     float getMasterTune() const { return masterTune; }
     float getMasterTuneRatio() const { return masterTuneRatio; }
 
-    // Program files (completed with program files): export writes the
-    // instrument's program to path; import answers the loaded size, 0 on
-    // failure.
+    // Program files: export writes the instrument's program to path; import
+    // answers the loaded size, 0 on failure.
     virtual bool exportPatch(int instrument, const Tool::Disk::Path_c& path);
     // Tells the user a preset file could not be written.
     void tellPresetSaveFailed(const Tool::Disk::Path_c& path);
     virtual int importPatch(int instrument, const Tool::Disk::Path_c& path);
     // The id is one of the accepted plug-in identifiers, read either way round.
     bool ChunkIdValid(int id) const;
-    // Program file dialogs and program copy and paste of an instrument:
-    // mode 0 load, 1 save, 2 copy, 3 paste, 4 editor refresh.
-    virtual void handleInstFileIO(int instrument, int mode, const char* name);
+    // Program file dialogs and program copy and paste of an instrument. The
+    // values are those of the engine's file parameter.
+    enum class FileIO_t : int { Load = 0, Save = 1, Copy = 2, Paste = 3, Refresh = 4 };
+    virtual void handleInstFileIO(int instrument, FileIO_t mode, const char* name);
     virtual void checkRegForModPath(const char* name);
     static void checkRegDefPath(const Kel::String_c& key, const Tool::Disk::Path_c& path);
 
@@ -484,7 +503,7 @@ public:
     // Queues a record on either ring; on the audio thread only when no other
     // producer is inserting at that moment (false then, nothing queued).
     bool holdRecord(CmdBuffer_c& ring, const HoldData_c& record, tHD_RemoveDouble mode);
-    // Posts a message box for the editor side (a 'P' record). The text is
+    // Posts a message box for the editor side (a ToEditor::Text record). The text is
     // copied; when the record cannot be queued the copy is freed here. Not
     // for the audio thread (it allocates).
     bool postMessageToGUI(const char* title, const char* text);
@@ -534,7 +553,7 @@ public:
     SynthEditor_i* getSynthEditor() const { return synthEditor; }
 
     // Module registry records: the framework's global parts are records 0
-    // and 1; completed with the module registry.
+    // and 1.
     int getRegModCount() const { return regModCount; }
     const RegMod_t* getRegMod(int index) const;
     ModuleRegistry_c& getRegistry() { return registry; }
@@ -557,7 +576,7 @@ public:
 
 protected:
     static int parameterCountFor(bool publish, int instruments, int visible, int stride);
-    int addRegMod(Part_c** parts, int count, int group);
+    int addRegMod(Part_c** parts, int count, ModuleRegistry_c::Group_t group);
     // Makes the chunk buffer, the program memory tables, the program lists
     // and the module manager, and binds the registry (SynthChunk.cpp).
     bool makeChunkStore();

@@ -36,8 +36,6 @@ constexpr int kPROG = chunkFourCC('P', 'R', 'O', 'G');
 constexpr int kFXPG = chunkFourCC('F', 'X', 'P', 'G');
 constexpr int kECS1 = chunkFourCC('E', 'C', 'S', '1');
 constexpr int kMID1 = chunkFourCC('M', 'I', 'D', '1');
-// The record the editor side answers with all controller values.
-constexpr int kCodeSendAllControllers = 89;
 // The first registry record of an ordinary module: records 0 and 1 are the
 // engine's two global settings parts.
 constexpr int kFirstModuleRecord = 2;
@@ -126,8 +124,8 @@ void Synth::cachePara(CacheReason_t reason, int set, Part_c* part, int parameter
 
 void Synth::setRoute(Part_c* part, int set) { registry.setRoute(part, set); }
 
-const MemC_c* Synth::getProgramMemory(int index, int group) const {
-    if (group == 0)
+const MemC_c* Synth::getProgramMemory(int index, ModuleRegistry_c::Group_t group) const {
+    if (group == ModuleRegistry_c::PerInstrument)
         return instrumentMemories && index >= 0 && index < instrumentPrograms ? instrumentMemories[index].get()
                                                                                : nullptr;
     return sendMemories && index >= 0 && index < sendPrograms ? sendMemories[index].get() : nullptr;
@@ -234,10 +232,10 @@ int Synth::getBlockChunk(void** out, int first, int last, int firstSend, int las
     if (tuningSet != nullptr)
         total += tuningSet->getChunkSize(0);
     for (int i = first; i <= last; ++i)
-        if (const MemC_c* m = getProgramMemory(i, 0))
+        if (const MemC_c* m = getProgramMemory(i, ModuleRegistry_c::PerInstrument))
             total += ChunkBlock_t::HeaderBytes + int64_t{wholeWords(m)};
     for (int u = firstSend; u <= lastSend; ++u)
-        if (const MemC_c* m = getProgramMemory(u, 1))
+        if (const MemC_c* m = getProgramMemory(u, ModuleRegistry_c::PerSendUnit))
             total += ChunkBlock_t::HeaderBytes + int64_t{wholeWords(m)};
     if (total > MaxChainBytes)
         return 0;
@@ -280,11 +278,11 @@ int Synth::getBlockChunk(void** out, int first, int last, int firstSend, int las
         return true;
     };
     for (int i = first; i <= last; ++i)
-        if (const MemC_c* m = getProgramMemory(i, 0))
+        if (const MemC_c* m = getProgramMemory(i, ModuleRegistry_c::PerInstrument))
             if (!writeMemory(kPROG, i - first, m))
                 return 0;
     for (int u = firstSend; u <= lastSend; ++u)
-        if (const MemC_c* m = getProgramMemory(u, 1))
+        if (const MemC_c* m = getProgramMemory(u, ModuleRegistry_c::PerSendUnit))
             if (!writeMemory(kFXPG, u - firstSend, m))
                 return 0;
     return static_cast<int>(p - start);
@@ -296,7 +294,7 @@ int Synth::getChunkPreset(int instrument, void** out) {
     if (out == nullptr)
         return -2;
     setPrgFromPara(instrument);
-    return handOutMemory(getProgramMemory(instrument, 0), out);
+    return handOutMemory(getProgramMemory(instrument, ModuleRegistry_c::PerInstrument), out);
 }
 
 int Synth::getChunkPresetFxs(int unit, void** out) {
@@ -305,29 +303,29 @@ int Synth::getChunkPresetFxs(int unit, void** out) {
     if (out == nullptr)
         return -2;
     setPrgFromParaFxs(unit);
-    return handOutMemory(getProgramMemory(unit, 1), out);
+    return handOutMemory(getProgramMemory(unit, ModuleRegistry_c::PerSendUnit), out);
 }
 
 void Synth::setPrgFromPara(int instrument) {
     if (instrumentPrograms > 0)
-        setPrgFromParaUni(std::clamp(instrument, 0, instrumentPrograms - 1), 0);
+        setPrgFromParaUni(std::clamp(instrument, 0, instrumentPrograms - 1), ModuleRegistry_c::PerInstrument);
 }
 
 void Synth::setPrgFromParaFxs(int unit) {
     if (sendPrograms > 0)
-        setPrgFromParaUni(std::clamp(unit, 0, sendPrograms - 1), 1);
+        setPrgFromParaUni(std::clamp(unit, 0, sendPrograms - 1), ModuleRegistry_c::PerSendUnit);
 }
 
-void Synth::setPrgFromParaUni(int index, int group) {
+void Synth::setPrgFromParaUni(int index, ModuleRegistry_c::Group_t group) {
     std::unique_ptr<MemC_c>* slot = nullptr;
-    if (group == 0 && instrumentMemories && index >= 0 && index < instrumentPrograms)
+    if (group == ModuleRegistry_c::PerInstrument && instrumentMemories && index >= 0 && index < instrumentPrograms)
         slot = &instrumentMemories[index];
-    else if (group == 1 && sendMemories && index >= 0 && index < sendPrograms)
+    else if (group == ModuleRegistry_c::PerSendUnit && sendMemories && index >= 0 && index < sendPrograms)
         slot = &sendMemories[index];
     if (slot == nullptr)
         return;
     slot->reset();
-    if (group == 0 && !needToSave(index))
+    if (group == ModuleRegistry_c::PerInstrument && !needToSave(index))
         return;
 
     int64_t room = 0;
@@ -447,7 +445,7 @@ int Synth::setChunkPreset(int instrument, const void* data, int size, const Tool
         return 0;
     ins->ReceiveMIDI(false);
     hardNoteOff(instrument);
-    const int result = setChunkPresetUni(instrument, 0, data, size, path);
+    const int result = setChunkPresetUni(instrument, ModuleRegistry_c::PerInstrument, data, size, path);
     ins->ReceiveMIDI(true);
     return result;
 }
@@ -461,17 +459,17 @@ int Synth::setChunkPresetFxs(int unit, const void* data, int size) {
     if (send != nullptr)
         send->ReceiveMIDI(false);
     MidiReset();
-    const int result = setChunkPresetUni(unit, 1, data, size, nullptr);
+    const int result = setChunkPresetUni(unit, ModuleRegistry_c::PerSendUnit, data, size, nullptr);
     if (send != nullptr)
         send->ReceiveMIDI(true);
     return result;
 }
 
-int Synth::setChunkPresetUni(int index, int group, const void* data, int size, const Tool::Disk::Path_c*) {
+int Synth::setChunkPresetUni(int index, ModuleRegistry_c::Group_t group, const void* data, int size, const Tool::Disk::Path_c*) {
     if (data == nullptr || size <= 0)
         return -1;
-    const int slots = group == 0 ? instrumentPrograms : sendPrograms;
-    auto& memories = group == 0 ? instrumentMemories : sendMemories;
+    const int slots = group == ModuleRegistry_c::PerInstrument ? instrumentPrograms : sendPrograms;
+    auto& memories = group == ModuleRegistry_c::PerInstrument ? instrumentMemories : sendMemories;
     if (!memories || index < 0 || index >= slots)
         return 0;
     // A program whose blocks do not hold together is refused whole.
@@ -482,7 +480,7 @@ int Synth::setChunkPresetUni(int index, int group, const void* data, int size, c
         return 0;
     std::memcpy(memory->getChunkPtr(), data, static_cast<size_t>(size));
     memories[index] = std::move(memory);
-    if (group == 1) {
+    if (group == ModuleRegistry_c::PerSendUnit) {
         setParaFromPrgFxs(index);
         handlePrgChangedFxs(index);
         makeSureFxs(index);
@@ -505,7 +503,7 @@ void Synth::setParaFromPrg(int instrument) {
         return;
     if (Instrument_c* ins = getInstPtr(instrument)) {
         LockGuard_c hold(ins->getRenderLock());
-        setParaFromPrgUni(instrument, 0);
+        setParaFromPrgUni(instrument, ModuleRegistry_c::PerInstrument);
     }
 }
 
@@ -514,11 +512,11 @@ void Synth::setParaFromPrgFxs(int unit) {
         return;
     if (Instrument_c* send = getFxsPtr(unit)) {
         LockGuard_c hold(send->getRenderLock());
-        setParaFromPrgUni(unit, 1);
+        setParaFromPrgUni(unit, ModuleRegistry_c::PerSendUnit);
     }
 }
 
-void Synth::setParaFromPrgUni(int index, int group) {
+void Synth::setParaFromPrgUni(int index, ModuleRegistry_c::Group_t group) {
     const MemC_c* memory = getProgramMemory(index, group);
     if (memory == nullptr)
         return;
@@ -552,16 +550,16 @@ void Synth::setParaFromPrgUni(int index, int group) {
     }
 }
 
-void Synth::initPresetUni(int index, int group) {
-    auto& memories = group == 0 ? instrumentMemories : sendMemories;
-    const int slots = group == 0 ? instrumentPrograms : sendPrograms;
+void Synth::initPresetUni(int index, ModuleRegistry_c::Group_t group) {
+    auto& memories = group == ModuleRegistry_c::PerInstrument ? instrumentMemories : sendMemories;
+    const int slots = group == ModuleRegistry_c::PerInstrument ? instrumentPrograms : sendPrograms;
     if (memories && index >= 0 && index < slots)
         memories[index].reset();
     for (int r = kFirstModuleRecord; r < regModCount; ++r)
         if (regMod[r].group == group && regMod[r].set != nullptr && regMod[r].set->getParaPtr(index) != nullptr)
             regMod[r].set->reset(index);
     handlePrgChangedUni(index, group);
-    if (group == 0)
+    if (group == ModuleRegistry_c::PerInstrument)
         makeSure(index);
     else
         makeSureFxs(index);
@@ -570,10 +568,11 @@ void Synth::initPresetUni(int index, int group) {
 // ---------------------------------------------------------------------------
 // After a program change
 
-void Synth::handlePrgChangedUni(int index, int group) {
+void Synth::handlePrgChangedUni(int index, ModuleRegistry_c::Group_t group) {
     doValueCopy(-1, 0.0f);
     if (getSampleCounter() != 0)
-        holdCmdtoRT(kCodeSendAllControllers, 0xFFFF, 0xFFFF, 0, 0, HD_RemoveDouble);
+        holdCmdtoRT(ToAudio::ControllerEcho, ToAudio::AllControllers, ToAudio::AllControllers, 0, 0,
+                    HD_RemoveDouble);
     for (int r = 0; r < regModCount; ++r) {
         const RegMod_t& rec = regMod[r];
         if (rec.group != group || rec.parts == nullptr || rec.count < 1)
@@ -599,7 +598,7 @@ void Synth::handlePrgChanged(int instrument) {
     // modules re-read their values either way.
     if (Part_c* product = getProductGlobalPart())
         product->postprocessParaChange(instrument, -1);
-    handlePrgChangedUni(instrument, 0);
+    handlePrgChangedUni(instrument, ModuleRegistry_c::PerInstrument);
     if (voices != nullptr && voiceCount > 0 && voices[0] != nullptr)
         voices[0]->postprocessParaChangeGroup(instrument);
     postprocessWaveDisplay(instrument, nullptr, -1);
@@ -610,6 +609,6 @@ void Synth::handlePrgChanged(int instrument) {
 void Synth::handlePrgChangedFxs(int unit) {
     unit = std::clamp(unit, 0, std::max(sendCount - 1, 0));
     postprocessParaChangeFxs(unit, nullptr, -1);
-    handlePrgChangedUni(unit, 1);
+    handlePrgChangedUni(unit, ModuleRegistry_c::PerSendUnit);
     updateEditor();
 }

@@ -1,16 +1,10 @@
 // The engine's side of the command rings: posting records and executing
 // them on the audio thread and on the user-interface thread.
+#include "Source/Synth/CmdCodes.h"
 #include "Source/Synth/Instrument_c.h"
 #include "Source/Synth/Synth.h"
 #include "Source/Synth/SynthEditor_i.h"
 #include "base/OsLib_c.h"
-
-namespace {
-
-constexpr int kCodeMeter = 28;
-constexpr int kCodeDirectoryWrite = 29;
-
-} // namespace
 
 bool Synth::holdRecord(CmdBuffer_c& ring, const HoldData_c& record, tHD_RemoveDouble mode) {
     // The audio thread never waits for another producer of a ring: it
@@ -22,14 +16,14 @@ bool Synth::holdRecord(CmdBuffer_c& ring, const HoldData_c& record, tHD_RemoveDo
 
 bool Synth::holdCmdtoRT(int code, int instrument, int value, uint64_t first, uint64_t second,
                         tHD_RemoveDouble mode) {
-    if (code == HoldData_c::kCodeControllerEcho && getSampleCounter() == 0)
+    if (code == ToAudio::ControllerEcho && getSampleCounter() == 0)
         return false;
     return holdRecord(ringToRT, HoldData_c(static_cast<uint8_t>(code), instrument, value, first, second), mode);
 }
 
 bool Synth::holdCmdtoGUI(int code, int instrument, int value, uint64_t first, uint64_t second,
                          tHD_RemoveDouble mode) {
-    if (code == HoldData_c::kCodeControllerEcho && getSampleCounter() == 0)
+    if (code == ToAudio::ControllerEcho && getSampleCounter() == 0)
         return false;
     return holdRecord(ringToGUI, HoldData_c(static_cast<uint8_t>(code), instrument, value, first, second), mode);
 }
@@ -38,7 +32,7 @@ bool Synth::postMessageToGUI(const char* title, const char* text) {
     char* copy = HoldData_c::makeText(text);
     if (copy == nullptr)
         return false;
-    HoldData_c record(HoldData_c::kCodeText, 0, 0);
+    HoldData_c record(ToEditor::Text, 0, 0);
     record.setFirstPtr(copy);
     record.setSecondPtr(title);
     // A record that is not queued has its text freed by the ring.
@@ -49,26 +43,26 @@ void Synth::processRTCmd(HoldData_c record) {
     switch (record.code) {
     case 0:
         return;
-    case 'Q':
-    case 'X':
+    case ToAudio::EditorNote:
+    case ToAudio::EditorNoteUnfiltered:
         if (record.instrument >= 0 && record.instrument < instrumentCount)
             if (Instrument_c* ins = getInstPtr(record.instrument))
-                ins->processMidi(record.midi, record.code == 'Q');
+                ins->processMidi(record.midi, record.code == ToAudio::EditorNote);
         return;
-    case 'R':
+    case ToAudio::MidiReset:
         MidiReset();
         return;
-    case HoldData_c::kCodeHardNoteOff:
+    case ToAudio::HardNoteOff:
         hardNoteOff(record.instrument);
         return;
-    case 'S':
-        if (record.instrument == 255)
+    case ToAudio::AllNotesOff:
+        if (record.instrument == ToAudio::AllInstruments)
             AllNotesOff();
         else
             AllNotesOff(record.instrument);
         return;
-    case HoldData_c::kCodeControllerEcho:
-        if (record.value == -1)
+    case ToAudio::ControllerEcho:
+        if (record.value == ToAudio::AllControllers)
             sendParameterCC();
         else
             sendParameterCC(record.instrument, record.value);
@@ -85,7 +79,7 @@ void Synth::processGuiHoldBufferCmd(HoldData_c record) {
     switch (record.code) {
     case 0:
         return;
-    case kCodeMeter: {
+    case ToEditor::Meter: {
         auto* part = static_cast<Part_c*>(record.firstPtr());
         const auto* level = static_cast<const double*>(record.secondPtr());
         if (part != nullptr && level != nullptr) {
@@ -94,7 +88,7 @@ void Synth::processGuiHoldBufferCmd(HoldData_c record) {
         }
         return;
     }
-    case kCodeDirectoryWrite: {
+    case ToEditor::DirectoryWrite: {
         Part_c* part = nullptr;
         int parameter = 0;
         int set = 0;
@@ -106,30 +100,30 @@ void Synth::processGuiHoldBufferCmd(HoldData_c record) {
         }
         return;
     }
-    case 'I':
+    case ToEditor::HostProgram:
         if (synGlo.getParaVal(0, SynGlo_c::pAllowHostProgram) != 0)
             setProgramCore(record.value);
         return;
-    case 'J':
-    case 'M':
+    case ToEditor::InsProgram:
+    case ToEditor::MidiProgram:
         setInsPrg(record.instrument, record.value);
         return;
-    case 'K':
+    case ToEditor::InsBank:
         setInsBnk(record.instrument, record.value, false);
         return;
-    case ECS2_c::RecordCode:
+    case ToEditor::ControllerAssignment:
         ecs.executeRecord(record);
         return;
-    case 'N':
+    case ToEditor::MidiBank:
         setInsBnk(record.instrument, record.value, true);
         return;
-    case HoldData_c::kCodeFollowUp:
+    case ToEditor::FollowUp:
         postprocessParaChange(record.instrument, static_cast<Part_c*>(record.firstPtr()), record.value);
         return;
-    case 'O':
+    case ToEditor::EditIns:
         setEditIns(record.instrument);
         return;
-    case HoldData_c::kCodeText: {
+    case ToEditor::Text: {
         const auto* title = static_cast<const char*>(record.secondPtr());
         OsLib_c::tellUser(title ? title : "", static_cast<const char*>(record.firstPtr()));
         HoldData_c::freeText(record.firstPtr());
@@ -143,33 +137,34 @@ void Synth::processGuiHoldBufferCmd(HoldData_c record) {
 
 bool Synth::processGUICmd(int command, int instrument, int value, void* data) {
     Busy_c busy(guiBusy);
-    if (instrument == -1 && command != 61)
+    if (instrument == -1 && command != EditorCmd::TriggerNote)
         instrument = editIns;
     switch (command) {
-    case 5:
+    case EditorCmd::Key:
         return handleKey(value % 256);
-    case 13:
-        // The last loaded program path goes into the directory entry's path
-        // parameter (completed with program files).
+    case EditorCmd::ProgramPathToEntry:
+        // The edited instrument's last loaded program file, as the path of
+        // the directory entry named by the instrument field.
+        setParaPath(instrument, getLastLoadedPreset(editIns));
         return true;
-    case 15:
-    case 16:
-        nextPatchFile(instrument, command == 15);
+    case EditorCmd::NextProgramFile:
+    case EditorCmd::PreviousProgramFile:
+        nextPatchFile(instrument, command == EditorCmd::NextProgramFile);
         return true;
-    case 51:
+    case EditorCmd::SwitchSetup:
         if (synthEditor != nullptr)
             synthEditor->switchSetup();
         return true;
-    case 61:
+    case EditorCmd::TriggerNote:
         triggerNote(instrument, static_cast<Note_c*>(data));
         return true;
-    case 62:
-    case 91:
+    case EditorCmd::NoAction:
+    case EditorCmd::ModWheel:
         return true;
-    case 63:
-    case 64:
+    case EditorCmd::ShowMore:
+    case EditorCmd::ShowLess:
         if (synthEditor != nullptr)
-            synthEditor->showMore(command == 63);
+            synthEditor->showMore(command == EditorCmd::ShowMore);
         return true;
     default:
         return false;

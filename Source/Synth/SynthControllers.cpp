@@ -3,6 +3,7 @@
 // assigned to (absolutely or in steps), and parameter values sent back to
 // the host as control changes. All of it runs on the audio thread except
 // learnControllerFor.
+#include "Source/Synth/CmdCodes.h"
 #include "Source/Synth/Part_c.h"
 #include "Source/Synth/Synth.h"
 
@@ -19,10 +20,6 @@ constexpr int kNRPNProgramUp = 1025;
 constexpr int kNRPNBankDown = 1026;
 constexpr int kNRPNBankUp = 1027;
 constexpr int kStepThreshold = 64;
-
-// Audio-to-editor records: select an instrument's program / bank.
-constexpr uint8_t kCodeMidiProgram = 'M';
-constexpr uint8_t kCodeMidiBank = 'N';
 
 // "MIDI CC Mode" value that sends controllers.
 constexpr int kCCModeReceiveSend = 1;
@@ -58,7 +55,7 @@ void Synth::processMidiCC(const uint8_t* bytes) {
         case kNRPNProgramDown:
         case kNRPNProgramUp: {
             const int program = synGloInsSet->getParaVal(ins, SynGloIns_c::pProgram);
-            holdCmdtoGUI(kCodeMidiProgram, ins, program + (number == kNRPNProgramUp ? 1 : -1), 0, 0, HD_RemoveDouble);
+            holdCmdtoGUI(ToEditor::MidiProgram, ins, program + (number == kNRPNProgramUp ? 1 : -1), 0, 0, HD_RemoveDouble);
             break;
         }
         case kNRPNBankDown:
@@ -66,7 +63,7 @@ void Synth::processMidiCC(const uint8_t* bytes) {
             // The current bank is the edited instrument's: banks are only
             // ever selected for it.
             const int bank = synGloInsSet->getParaVal(ins, SynGloIns_c::pBank);
-            holdCmdtoGUI(kCodeMidiBank, ins, bank + (number == kNRPNBankUp ? 1 : -1), 0, 0, HD_RemoveDouble);
+            holdCmdtoGUI(ToEditor::MidiBank, ins, bank + (number == kNRPNBankUp ? 1 : -1), 0, 0, HD_RemoveDouble);
             break;
         }
         default:

@@ -21,12 +21,10 @@ constexpr int kHostText = 24;
 // Layer selectors may name entries that use selectors themselves; a chain
 // this deep is a set-up error and resolves no further.
 constexpr int kMaxSelectorDepth = 8;
-
-// Record codes of the command rings.
-constexpr int kCodeEditIns = 79;        // 'O'
-constexpr int kCodeInsProgram = 74;     // 'J'
-constexpr int kCodeInsBank = 75;        // 'K'
-constexpr int kCodeAllNotesOff = 83;    // 'S'
+// "Glo Tune" is the reference pitch in tenths of a hertz: 4400 is 440 Hz.
+constexpr double kGloTuneUnity = 4400.0;
+// The pitch unit of the voices: 1.0 stands for four octaves (48 semitones).
+constexpr double kOctavesPerPitchUnit = 4.0;
 
 void copyHostText(char* out, const char* text) {
     if (out == nullptr)
@@ -305,7 +303,7 @@ void Synth::setParameterIntern(int index, float value) {
     if (EPASCallback_t cb = t.entry->getCallback())
         (this->*cb)(e, t.part, t.parameter);
     if (getSampleCounter() != 0)
-        holdCmdtoRT(HoldData_c::kCodeControllerEcho, set, e, 0, 0, HD_Append);
+        holdCmdtoRT(ToAudio::ControllerEcho, set, e, 0, 0, HD_Append);
     doValueCopy(index, value);
 }
 
@@ -314,14 +312,14 @@ void Synth::setParameterCore(int id, Part_c* part, int set, int parameter, float
         return;
 
     // The part's registration group decides which instrument lock guards
-    // the change: 0 an instrument, 1 a send unit, 2 (global) none.
+    // the change: an instrument's, a send unit's, or none for a global part.
     const int group = getRegModGroup(part->getParaSet());
     Lock_c* lock = nullptr;
-    if (group == 0 || group == 1) {
+    if (group == ModuleRegistry_c::PerInstrument || group == ModuleRegistry_c::PerSendUnit) {
         Instrument_c* ins = nullptr;
-        if (group == 0 && set >= 0 && set < instrumentCount)
+        if (group == ModuleRegistry_c::PerInstrument && set >= 0 && set < instrumentCount)
             ins = getInstPtr(set);
-        else if (group == 1 && set >= 0 && set < sendCount)
+        else if (group == ModuleRegistry_c::PerSendUnit && set >= 0 && set < sendCount)
             ins = getFxsPtr(set);
         if (ins == nullptr)
             return;  // no such instrument: the write is dropped
@@ -459,7 +457,7 @@ void Synth::setStringParaPost(int id, int id2, Part_c* part, int parameter, int 
     if (part == nullptr || parameter < 0)
         return;
     cachePara(CacheParameter, set, part, parameter);
-    if (getRegModGroup(part->getParaSet()) == 1)
+    if (getRegModGroup(part->getParaSet()) == ModuleRegistry_c::PerSendUnit)
         postprocessParaChangeFxs(set, part, parameter);
     else
         postprocessParaChange(set, part, parameter);
@@ -709,21 +707,23 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
             // thread is doing at the time.
             const int v = part->getParaVal(0, SynGlo_c::pEditIns);
             if ((guiBusy.load() == 0 && !opening) || onAudioThread())
-                holdCmdtoGUI(kCodeEditIns, v, 0, 0, 0, HD_Append);
+                holdCmdtoGUI(ToEditor::EditIns, v, 0, 0, 0, HD_Append);
             else
                 setEditIns(v);
         }
         if (parameter == SynGlo_c::pGloTune || all) {
             const int v = part->getParaVal(0, SynGlo_c::pGloTune);
             if (v > 0) {
-                masterTune = static_cast<float>(std::log(v / 4400.0) * 0.36067376022224085);
-                masterTuneRatio = std::exp2(4.0f * masterTune);
+                const double ratio = v / kGloTuneUnity;
+                masterTuneRatio = static_cast<float>(ratio);
+                masterTune = static_cast<float>(std::log2(ratio) / kOctavesPerPitchUnit);
             }
         }
         if (parameter == SynGlo_c::pCCMode || all) {
             const int v = part->getParaVal(0, SynGlo_c::pCCMode);
             if (v == previousCCMode + 1 && getSampleCounter() != 0)
-                holdCmdtoRT(HoldData_c::kCodeControllerEcho, 0xFFFF, 0xFFFF, 0, 0, HD_RemoveDouble);
+                holdCmdtoRT(ToAudio::ControllerEcho, ToAudio::AllControllers, ToAudio::AllControllers, 0, 0,
+                            HD_RemoveDouble);
             previousCCMode = v;
         }
         if (parameter == SynGlo_c::pKeyboard) {
@@ -742,10 +742,10 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
         const bool insRow = set >= 0 && set < instrumentCount;
         if (parameter == SynGloIns_c::pProgram && insRow) {
             curProgram = part->getParaVal(editedInstrument(), SynGloIns_c::pProgram);
-            holdCmdtoGUI(kCodeInsProgram, set, part->getParaVal(set, SynGloIns_c::pProgram), 0, 0, HD_Append);
+            holdCmdtoGUI(ToEditor::InsProgram, set, part->getParaVal(set, SynGloIns_c::pProgram), 0, 0, HD_Append);
         }
         if (parameter == SynGloIns_c::pBank && insRow)
-            holdCmdtoGUI(kCodeInsBank, set, part->getParaVal(set, SynGloIns_c::pBank), 0, 0, HD_Append);
+            holdCmdtoGUI(ToEditor::InsBank, set, part->getParaVal(set, SynGloIns_c::pBank), 0, 0, HD_Append);
         // Mute and solo share their saved states with the editor side, and
         // preset paths read and write files: a controller write on the audio
         // thread hands these follow-ups over to the editor side.
@@ -753,7 +753,7 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
                                     parameter == SynGloIns_c::pPresetSavePath ||
                                     parameter == SynGloIns_c::pPresetLoadPath;
         if (editorSideWork && insRow && onAudioThread()) {
-            holdCmdtoGUI(HoldData_c::kCodeFollowUp, set, parameter, reinterpret_cast<uint64_t>(part), 0, HD_Append);
+            holdCmdtoGUI(ToEditor::FollowUp, set, parameter, reinterpret_cast<uint64_t>(part), 0, HD_Append);
             return;
         }
         if ((parameter == SynGloIns_c::pMute || parameter == SynGloIns_c::pSolo) && insRow)
@@ -790,7 +790,7 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
             if (parameter == SynGloIns_c::pReceiveSustain || all)
                 instrument->setFlagReceiveSP(part->getParaVal(set, SynGloIns_c::pReceiveSustain) != 0);
             if (parameter == SynGloIns_c::pNoteFade || all) {
-                holdCmdtoRT(kCodeAllNotesOff, set, 0, 0, 0, HD_KeepDouble);
+                holdCmdtoRT(ToAudio::AllNotesOff, set, 0, 0, 0, HD_KeepDouble);
                 instrument->setNoteOffs(part->getParaVal(set, SynGloIns_c::pNoteFade));
             }
         }

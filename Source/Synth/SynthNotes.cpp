@@ -2,6 +2,7 @@
 // note to a voice (mute, choke, voice table, zone cross-fade, voice start),
 // the ways a voice ends, resets, notes from the editor, and the mute and
 // solo rules.
+#include "Source/Synth/CmdCodes.h"
 #include "Source/Synth/Instrument_c.h"
 #include "Source/Synth/PolyNoteTable_c.h"
 #include "Source/Synth/Synth.h"
@@ -343,7 +344,7 @@ void Synth::hardNoteOff(int instrument) {
     // The voice table belongs to the audio thread: from elsewhere the stop
     // is done there, at the start of its next block, before any event.
     if (handNoteWorkToAudio()) {
-        holdCmdtoRT(HoldData_c::kCodeHardNoteOff, i, 0, 0, 0, HD_KeepDouble);
+        holdCmdtoRT(ToAudio::HardNoteOff, i, 0, 0, 0, HD_KeepDouble);
         return;
     }
     for (int v = 0; v < noteTable->getEntryCount(); ++v) {
@@ -392,7 +393,7 @@ void Synth::AllNotesOff(int instrument) {
 
 void Synth::MidiReset() {
     if (handNoteWorkToAudio()) {
-        holdCmdtoRT('R', 0, 0, 0, 0, HD_KeepDouble);
+        holdCmdtoRT(ToAudio::MidiReset, 0, 0, 0, 0, HD_KeepDouble);
         return;
     }
     for (int i = 0; instruments != nullptr && i < instrumentCount && instruments[i] != nullptr; ++i)
@@ -414,7 +415,7 @@ void Synth::holdProcNoteOn(int instrument, NoteC_c note, bool filtered) {
     int velocity = std::clamp(note.velocity, 0, 127);
     if (sysGlo.getParaVal(0, SysGlo_c::pPadVelocity) == 0)
         velocity = velocity > 0 ? 127 : 0;
-    HoldData_c record(static_cast<uint8_t>(filtered ? 'Q' : 'X'), instrument, 0);
+    HoldData_c record(filtered ? ToAudio::EditorNote : ToAudio::EditorNoteUnfiltered, instrument, 0);
     record.midi[0] = static_cast<uint8_t>((velocity > 0 ? 0x90 : 0x80) + channel);
     record.midi[1] = static_cast<uint8_t>(key);
     record.midi[2] = static_cast<uint8_t>(velocity);

@@ -63,7 +63,7 @@ private:
 // Host program interface
 
 void Synth::setProgram(VstInt32 program) {
-    holdCmdtoGUI(HoldData_c::kCodeAnyEqual, 0, program, 0, 0, HD_RemoveDouble);
+    holdCmdtoGUI(ToEditor::HostProgram, 0, program, 0, 0, HD_RemoveDouble);
 }
 
 void Synth::setProgramCore(int program) {
@@ -464,12 +464,12 @@ void Synth::checkRegForModPath(const char* name) {
                              Tool::Disk::Path_c(name));
 }
 
-void Synth::handleInstFileIO(int instrument, int mode, const char* name) {
+void Synth::handleInstFileIO(int instrument, FileIO_t mode, const char* name) {
     if (name == nullptr || name[0] == 0)
         return;
     switch (mode) {
-    case 0:
-    case 1: {
+    case FileIO_t::Load:
+    case FileIO_t::Save: {
         const Kel::String_c title = Kel::String_c(name) + " Parameters";
         const Kel::String_c key = Kel::String_c(productName) + "_FXP_" + name;
         FileDialog_c dialog(this);
@@ -477,20 +477,20 @@ void Synth::handleInstFileIO(int instrument, int mode, const char* name) {
         dialog.message = "Program Files";
         dialog.setExt("*.fxp");
         dialog.setRegKey(key.c_str());
-        dialog.mode = mode;
+        dialog.mode = mode == FileIO_t::Load ? FileDialog_c::OpenFile : FileDialog_c::SaveFile;
         checkRegForModPath(name);
         setEditIns(instrument);
         const Tool::Disk::Path_c chosen = dialog.run();
         if (chosen.empty())
             return;
-        if (mode == 0) {
+        if (mode == FileIO_t::Load) {
             importPatch(instrument, chosen);
         } else if (!exportPatch(instrument, chosen)) {
             tellPresetSaveFailed(chosen);
         }
         return;
     }
-    case 2: {
+    case FileIO_t::Copy: {
         setEditIns(instrument);
         void* data = nullptr;
         const int size = getChunkPreset(getCurPrgIdx(editIns), &data);
@@ -501,7 +501,7 @@ void Synth::handleInstFileIO(int instrument, int mode, const char* name) {
             copy.bytes.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
         return;
     }
-    case 3: {
+    case FileIO_t::Paste: {
         setEditIns(instrument);
         std::vector<uint8_t> pasted;
         {
@@ -514,10 +514,8 @@ void Synth::handleInstFileIO(int instrument, int mode, const char* name) {
         updateEditor();
         return;
     }
-    case 4:
+    case FileIO_t::Refresh:
         updateEditor();
-        return;
-    default:
         return;
     }
 }

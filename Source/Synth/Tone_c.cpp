@@ -11,7 +11,11 @@
 #include <cstring>
 
 namespace {
-constexpr float kPerSemitone = 0.02083333f;  // one semitone in units of 48
+// One semitone in the voices' pitch unit of four octaves (48 semitones).
+constexpr float kSemitone = 1.0f / 48.0f;
+// The same to seven digits, a hair under 1/48: the bend ranges have always
+// been scaled with it.
+constexpr float kBendSemitone = 0.02083333f;
 constexpr int kAftertouchFrames = 64;
 
 float clampf(float x, float lo, float hi) {
@@ -103,7 +107,7 @@ void Tone_c::prepProc(int instrumentIdx, NoteC_c note, bool reused, bool second)
 
     key = static_cast<float>(note.key * (1.0 / 127.0) * 2.0 - 1.0);
     keySquared = clampf(2.0f * key * std::fabs(key), -1.0f, 1.0f);
-    keyFromMiddleC = static_cast<float>(note.key - 60) * 0.020833334f;
+    keyFromMiddleC = static_cast<float>(note.key - 60) * kSemitone;
 
     const double curve = synth->getSynGlo().getPara01(0, SynGlo_c::pVelCurve);
     const double v = note.velocity;
@@ -124,8 +128,8 @@ void Tone_c::prepProc(int instrumentIdx, NoteC_c note, bool reused, bool second)
     stepRemainder = 0;
 
     SynGloIns_c& ins = synth->getSynGloIns();
-    bendUp = static_cast<float>(ins.getParaVal(instrumentIdx, SynGloIns_c::pBendUp)) * kPerSemitone;
-    bendDown = static_cast<float>(ins.getParaVal(instrumentIdx, SynGloIns_c::pBendDown)) * kPerSemitone;
+    bendUp = static_cast<float>(ins.getParaVal(instrumentIdx, SynGloIns_c::pBendUp)) * kBendSemitone;
+    bendDown = static_cast<float>(ins.getParaVal(instrumentIdx, SynGloIns_c::pBendDown)) * kBendSemitone;
     if (bendDown < -0.0000001f)
         bendDown = bendUp;
     const float scale = tuningTable != nullptr ? tuningTable->getSemiScale() : 1.0f;

@@ -2,8 +2,8 @@
 // A stand-in for the sample memory in the sample player's tests: layers of
 // our own making, handed out for a note as the memory does it (key and
 // velocity zones, at most max layers in order, only layers that hold data,
-// the note's delay and gain written into each layer, a null entry after the
-// last), and a player rendering into a stereo block buffer.
+// the note's delay and gain handed out with each layer, a null entry after
+// the last), and a player rendering into a stereo block buffer.
 
 #include "dsp/SamQD_c.h"
 #include "dsp/tests/StageTestSupport.h"
@@ -45,15 +45,23 @@ public:
         return add(frames, rate, 1, [level](int, int) { return level; });
     }
 
-    void prepProcWR(int, Note_c note, WaveSample_c** out, int max) override {
+    void prepProcWR(int, Note_c note, WaveSample_c** out, LayerNote_c* values, int max) override {
         int count = 0;
         for (Layer& l : layers) {
             WaveSample_c& s = *l.sample;
             if (note.key < s.zoneLo || note.key > s.zoneHi || note.velocity < s.veloLo || note.velocity > s.veloHi ||
                 count >= max || s.left == nullptr)
                 continue;
-            s.delay = l.delay;
-            s.gain = l.gain;
+            LayerNote_c& v = values[count];
+            v.delay = l.delay;
+            v.gain = l.gain;
+            v.start = s.start;
+            v.end = s.end;
+            v.sampleRate = s.sampleRate;
+            v.channels = s.channels;
+            v.rootFreq = s.rootFreq;
+            v.rootRecip = s.rootRecip;
+            v.ratePerRoot = s.ratePerRoot;
             out[count++] = &s;
         }
         out[count] = nullptr;
@@ -74,7 +82,7 @@ struct Player {
     std::vector<float> pitch = std::vector<float>(64, 0.0f);
     Buffer out{2, 1024};
 
-    explicit Player(LayerMemory& memory, float rate = 44100.0f) {
+    explicit Player(SampleLayerSource_i& memory, float rate = 44100.0f) {
         player.getParaSetPtr(&shared, Instruments);
         player.create(&memory, pitch.data());
         player.setSampleRate(rate);

@@ -7,6 +7,35 @@
 
 namespace qdvhost {
 
+const char* const kScriptCommands =
+    "  samplerate 48000          blocksize 256\n"
+    "  length <frames>           seconds 2.0\n"
+    "  tempo 140                 timesig 6 8             ppq 0\n"
+    "  transport play|stop       timeinfo on|off\n"
+    "  process replacing|accumulating\n"
+    "  outputs-connected 4       inputs-connected 0      (-1: all)\n"
+    "  host-product <text>       host-vendor <text>      host-version 1234\n"
+    "  cando <text> <answer>     (answers 1 yes, 0 don't know, -1 no)\n"
+    "  format float|pcm24        idle-every <blocks>     (0: never)\n"
+    "  note <frame> <channel 1-16> <key> <velocity> <length in frames>\n"
+    "  on <frame> <channel> <key> <velocity>\n"
+    "  off <frame> <channel> <key> [<velocity>]\n"
+    "  cc <frame> <channel> <controller> <value>\n"
+    "  program <frame> <channel> <program>\n"
+    "  tempo-at <frame> <bpm>    transport-at <frame> play|stop\n";
+
+const char* const kScriptExample =
+    "  # one bar at 120 BPM: a kick on each beat, a hat on the last off-beat\n"
+    "  samplerate 44100\n"
+    "  tempo 120\n"
+    "  seconds 2.0\n"
+    "  note 0 10 36 120 4000\n"
+    "  note 22050 10 36 110 4000\n"
+    "  note 44100 10 36 120 4000\n"
+    "  note 66150 10 36 110 4000\n"
+    "  note 77175 10 42 90 2000     # channel 10, key 42, velocity 90\n"
+    "  cc 0 10 7 100                # controller 7 (volume) = 100\n";
+
 namespace {
 
 bool fail(std::string* error, const std::string& text) {

@@ -2,23 +2,8 @@
 // What the test host plays to a plug-in: audio settings, the musical time
 // it reports, its own names and abilities, which pins count as connected,
 // and MIDI events at exact sample positions. Read from a small script, one
-// command a line ('#' starts a comment):
-//
-//   samplerate 48000          blocksize 256
-//   length 96000              (frames)      seconds 2.0
-//   tempo 140                 timesig 6 8             ppq 0
-//   transport play|stop       timeinfo on|off
-//   process replacing|accumulating
-//   outputs-connected 4       inputs-connected 0      (-1: all)
-//   host-product <text>       host-vendor <text>      host-version 1234
-//   cando <text> <answer>     (answers 1 yes, 0 don't know, -1 no)
-//   format float|pcm24        idle-every <blocks>     (0: never)
-//   note <frame> <channel 1-16> <key> <velocity> <length in frames>
-//   on <frame> <channel> <key> <velocity>
-//   off <frame> <channel> <key> [<velocity>]
-//   cc <frame> <channel> <controller> <value>
-//   program <frame> <channel> <program>
-//   tempo-at <frame> <bpm>    transport-at <frame> play|stop
+// command a line ('#' starts a comment); kScriptCommands lists the commands
+// and kScriptExample shows a short script (qdv-host --help prints both).
 //
 // Changes of tempo and transport take effect at the first block that starts
 // at or after their frame; MIDI events go out in the block that holds their
@@ -32,6 +17,11 @@
 #include <vector>
 
 namespace qdvhost {
+
+// The script commands, one or two a line, with their values.
+extern const char* const kScriptCommands;
+// A short script using the common commands; it applies without error.
+extern const char* const kScriptExample;
 
 struct MidiAt {
     int64_t frame = 0;

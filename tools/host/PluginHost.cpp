@@ -34,9 +34,13 @@ std::string flagNames(VstInt32 flags) {
         {effFlagsNoSoundInStop, "NoSoundInStop"}, {effFlagsCanDoubleReplacing, "CanDoubleReplacing"},
     };
     std::string s;
-    for (const auto& [bit, name] : names)
-        if (flags & bit)
-            s += (s.empty() ? "" : " ") + std::string(name);
+    for (const auto& [bit, name] : names) {
+        if (flags & bit) {
+            if (!s.empty())
+                s += ' ';
+            s += name;
+        }
+    }
     return s;
 }
 

@@ -68,4 +68,17 @@ TEST(HostSetupTest, BadLinesAreRefusedWithTheirLineNumber) {
     }
 }
 
+// The example the host tool's help shows is a script that works.
+TEST(HostSetupTest, TheHelpExampleApplies) {
+    HostSetup s;
+    std::string error;
+    ASSERT_TRUE(s.applyScript(kScriptExample, &error)) << error;
+    EXPECT_EQ(s.sampleRate, 44100.0);
+    EXPECT_EQ(s.tempo, 120.0);
+    EXPECT_EQ(s.length, 88200);
+    ASSERT_EQ(s.midi.size(), 11u);  // five notes on and off, one controller
+    EXPECT_EQ(s.midi[0].bytes[0], 0x99);
+    EXPECT_EQ(s.midi.back().frame, 79175);
+}
+
 } // namespace

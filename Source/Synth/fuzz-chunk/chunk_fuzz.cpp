@@ -44,7 +44,7 @@ struct World {
     void drain() {
         HoldData_c record;
         while (engine.getRingToGUI().unholdEvent(&record))
-            if (record.code == HoldData_c::kCodeText)
+            if (record.code == ToEditor::Text)
                 HoldData_c::freeText(record.firstPtr());
         while (engine.getRingToRT().unholdEvent(&record)) {
         }

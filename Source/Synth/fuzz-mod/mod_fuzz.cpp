@@ -67,8 +67,19 @@ private:
 class FuzzEngine : public Synth {
 public:
     FuzzEngine()
-        : Synth(nullptr, Instruments, 1, Instruments, 10, 5, 100, Instruments, 2, 1, 1, 0, 0, "QDV", "", "1.0",
-                "QDVFuzz", false, true) {}
+        : Synth(nullptr, {.instrumentPrograms = Instruments,
+                          .sendPrograms = 1,
+                          .programs = Instruments,
+                          .directoryCapacity = 10,
+                          .visibleEntries = 5,
+                          .idStride = 100,
+                          .instruments = Instruments,
+                          .voices = 2,
+                          .sendUnits = 1,
+                          .stereoOutputs = 1,
+                          .productName = "QDV",
+                          .version = "1.0",
+                          .prefPrefix = "QDVFuzz"}) {}
     ~FuzzEngine() override { closeShutdown(); }
     void open() override {
         Synth::open();

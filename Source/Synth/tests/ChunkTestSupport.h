@@ -73,8 +73,20 @@ public:
 
     explicit ChunkEngine(int instrumentCount = 4, int sendCount = 2, int floats = 4,
                          audioMasterCallback host = nullptr)
-        : Synth(host, instrumentCount, sendCount, 128, 20, 10, 100, instrumentCount, 0, sendCount, 8, 8, 0,
-                "QDV Chunk Test", "QDct,QDcu,", "1.0.0", "QDVChunkTest", false, true),
+        : Synth(host, {.instrumentPrograms = instrumentCount,
+                       .sendPrograms = sendCount,
+                       .programs = 128,
+                       .directoryCapacity = 20,
+                       .visibleEntries = 10,
+                       .idStride = 100,
+                       .instruments = instrumentCount,
+                       .sendUnits = sendCount,
+                       .stereoOutputs = 8,
+                       .monoOutputs = 8,
+                       .productName = "QDV Chunk Test",
+                       .acceptedIds = "QDct,QDcu,",
+                       .version = "1.0.0",
+                       .prefPrefix = "QDVChunkTest"}),
           insA(static_cast<size_t>(instrumentCount)),
           sends(static_cast<size_t>(sendCount)) {
         for (auto& m : insA)
@@ -160,7 +172,10 @@ inline void scramble(ChunkEngine& e, int seed) {
         const int v = (seed * 31 + row * 7 + salt) % 1000;
         set->setParaVal(row, StoreModule::pLevel, v - 500);
         set->setParaVal(row, StoreModule::pMode, (v / 3) % 3);
-        const std::string name = "n" + std::to_string(v) + "-" + std::to_string(row);
+        std::string name = "n";
+        name += std::to_string(v);
+        name += '-';
+        name += std::to_string(row);
         set->setParaCharPtr(row, StoreModule::pName, name.c_str());
         Parameter_c* curve = set->getPara(row, StoreModule::pCurve);
         for (int i = 0; curve != nullptr && i < curve->getFloatCount(); ++i)

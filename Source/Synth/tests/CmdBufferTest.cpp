@@ -6,6 +6,9 @@
 
 namespace {
 
+// A code with no special treatment in the ring.
+constexpr uint8_t kPlainCode = 84;
+
 HoldData_c rec(uint8_t code, int instrument = 0, int value = 0) {
     return HoldData_c(code, instrument, value);
 }
@@ -46,7 +49,7 @@ TEST(HoldDataTest, NewRecordIsZeroAndThirtyTwoBytes) {
 }
 
 TEST(HoldDataTest, Equality) {
-    HoldData_c a = rec(84, 3, 7);
+    HoldData_c a = rec(kPlainCode, 3, 7);
     a.midi[0] = 0x90;
     HoldData_c b = a;
     EXPECT_TRUE(a == b);
@@ -59,14 +62,14 @@ TEST(HoldDataTest, Equality) {
     b.spare = 1;
     EXPECT_FALSE(a == b);
     // Host program changes are all one command, whatever their value.
-    EXPECT_TRUE(rec('I', 0, 3) == rec('I', 9, 4));
-    EXPECT_FALSE(rec('I') == rec('J'));
+    EXPECT_TRUE(rec(ToEditor::HostProgram, 0, 3) == rec(ToEditor::HostProgram, 9, 4));
+    EXPECT_FALSE(rec(ToEditor::HostProgram) == rec(ToEditor::InsProgram));
 }
 
 TEST_F(CmdBufferTest, HoldsCapacityLessOneAndRefusesTheNext) {
     for (int i = 0; i < 639; ++i)
-        ASSERT_TRUE(hold(ring, rec(84, 0, i), HD_Append)) << i;
-    HoldData_c last = rec(84, 0, 639);
+        ASSERT_TRUE(hold(ring, rec(kPlainCode, 0, i), HD_Append)) << i;
+    HoldData_c last = rec(kPlainCode, 0, 639);
     EXPECT_FALSE(ring.holdEvent(&last, HD_Append));
     const auto taken = drain(ring);
     ASSERT_EQ(taken.size(), 639u);
@@ -78,7 +81,7 @@ TEST_F(CmdBufferTest, HoldsCapacityLessOneAndRefusesTheNext) {
 
 TEST_F(CmdBufferTest, RefusesBadInput) {
     HoldData_c empty;
-    HoldData_c good = rec(84);
+    HoldData_c good = rec(kPlainCode);
     EXPECT_FALSE(ring.holdEvent(nullptr, HD_Append));
     EXPECT_FALSE(ring.holdEvent(&empty, HD_Append));
     EXPECT_FALSE(ring.holdEvent(&good, static_cast<tHD_RemoveDouble>(3)));
@@ -91,7 +94,7 @@ TEST_F(CmdBufferTest, EmptyRingYieldsNothing) {
     HoldData_c out = rec(1, 2, 3);
     EXPECT_FALSE(ring.unholdEvent(&out));
     EXPECT_EQ(out.code, 1);  // untouched
-    ASSERT_TRUE(hold(ring, rec(84), HD_Append));
+    ASSERT_TRUE(hold(ring, rec(kPlainCode), HD_Append));
     EXPECT_TRUE(ring.unholdEvent(&out));
     EXPECT_FALSE(ring.unholdEvent(&out));
 }
@@ -99,7 +102,7 @@ TEST_F(CmdBufferTest, EmptyRingYieldsNothing) {
 TEST(CmdBufferMissingTest, AMissingRingAcceptsAndYieldsNothing) {
     for (int capacity : {0, 1, -5}) {
         CmdBuffer_c ring(capacity);
-        HoldData_c r = rec(84);
+        HoldData_c r = rec(kPlainCode);
         EXPECT_FALSE(ring.isValid());
         EXPECT_FALSE(ring.holdEvent(&r, HD_Append));
         EXPECT_FALSE(ring.unholdEvent(&r));
@@ -114,7 +117,7 @@ TEST_F(CmdBufferTest, RecordsComeOutWholeAndInOrderAcrossTheWrap) {
     int expect = 0;
     for (int round = 0; round < 5; ++round) {
         for (int i = 0; i < 300; ++i) {
-            HoldData_c r = rec(84, i % 435, (round * 300 + i) % 30000);
+            HoldData_c r = rec(kPlainCode, i % 435, (round * 300 + i) % 30000);
             r.first = 0x1122334455667788ull + static_cast<uint64_t>(i);
             r.second = ~r.first;
             r.midi[0] = 0x90;
@@ -151,11 +154,11 @@ TEST_F(CmdBufferTest, ModeOneKeepsTheQueuedCopy) {
 
 TEST_F(CmdBufferTest, ModeZeroLeavesOneCopyAtTheEnd) {
     const HoldData_c meter = rec(28, 4, 9);
-    for (int v : {1, 2}) hold(ring, rec(84, 0, v), HD_Append);
+    for (int v : {1, 2}) hold(ring, rec(kPlainCode, 0, v), HD_Append);
     ring.holdEvent(&meter, HD_Append);
-    hold(ring, rec(84, 0, 3), HD_Append);
+    hold(ring, rec(kPlainCode, 0, 3), HD_Append);
     ring.holdEvent(&meter, HD_Append);
-    hold(ring, rec(84, 0, 4), HD_Append);
+    hold(ring, rec(kPlainCode, 0, 4), HD_Append);
     EXPECT_TRUE(ring.holdEvent(&meter, HD_RemoveDouble));
 
     const auto taken = drain(ring);
@@ -165,19 +168,19 @@ TEST_F(CmdBufferTest, ModeZeroLeavesOneCopyAtTheEnd) {
 }
 
 TEST_F(CmdBufferTest, ModeZeroKeepsOnlyTheNewestProgramChange) {
-    hold(ring, rec('I', 0, 3), HD_RemoveDouble);
-    hold(ring, rec('J', 0, 1), HD_Append);
-    hold(ring, rec('I', 0, 4), HD_RemoveDouble);
+    hold(ring, rec(ToEditor::HostProgram, 0, 3), HD_RemoveDouble);
+    hold(ring, rec(ToEditor::InsProgram, 0, 1), HD_Append);
+    hold(ring, rec(ToEditor::HostProgram, 0, 4), HD_RemoveDouble);
     const auto taken = drain(ring);
     ASSERT_EQ(taken.size(), 2u);
-    EXPECT_EQ(taken[0].code, 'J');
-    EXPECT_EQ(taken[1].code, 'I');
+    EXPECT_EQ(taken[0].code, ToEditor::InsProgram);
+    EXPECT_EQ(taken[1].code, ToEditor::HostProgram);
     EXPECT_EQ(taken[1].value, 4);
 }
 
 TEST_F(CmdBufferTest, ModeZeroOnAFullRingKeepsTheQueuedCopy) {
     for (int i = 0; i < 638; ++i)
-        hold(ring, rec(84, 0, i), HD_Append);
+        hold(ring, rec(kPlainCode, 0, i), HD_Append);
     const HoldData_c meter = rec(28, 1, 1);
     ASSERT_TRUE(ring.holdEvent(&meter, HD_Append));  // the ring is full now
     EXPECT_TRUE(ring.holdEvent(&meter, HD_RemoveDouble));
@@ -189,8 +192,8 @@ TEST_F(CmdBufferTest, ModeZeroOnAFullRingKeepsTheQueuedCopy) {
 
 TEST_F(CmdBufferTest, RemoveAndIsThere) {
     for (int v : {1, 2, 1, 3, 1})
-        hold(ring, rec(84, 0, v), HD_Append);
-    const HoldData_c one = rec(84, 0, 1);
+        hold(ring, rec(kPlainCode, 0, v), HD_Append);
+    const HoldData_c one = rec(kPlainCode, 0, 1);
     EXPECT_TRUE(ring.isThere(&one));
     ring.remove(&one);
     EXPECT_FALSE(ring.isThere(&one));
@@ -205,31 +208,31 @@ TEST_F(CmdBufferTest, ResetMidiNeutralisesOnlyEditorNotes) {
         r.midi[2] = 100;
         return r;
     };
-    hold(ring, note('Q', 36), HD_Append);
-    hold(ring, note('X', 37), HD_Append);
-    hold(ring, rec(83, 255), HD_Append);
-    hold(ring, note('Q', 38), HD_Append);
+    hold(ring, note(ToAudio::EditorNote, 36), HD_Append);
+    hold(ring, note(ToAudio::EditorNoteUnfiltered, 37), HD_Append);
+    hold(ring, rec(ToAudio::AllNotesOff, ToAudio::AllInstruments), HD_Append);
+    hold(ring, note(ToAudio::EditorNote, 38), HD_Append);
     ring.resetMIDI();
     const auto taken = drain(ring);
     ASSERT_EQ(taken.size(), 2u);
-    EXPECT_EQ(taken[0].code, 'X');
+    EXPECT_EQ(taken[0].code, ToAudio::EditorNoteUnfiltered);
     EXPECT_EQ(taken[0].midi[1], 37);
-    EXPECT_EQ(taken[1].code, 83);
+    EXPECT_EQ(taken[1].code, ToAudio::AllNotesOff);
     // Later notes are not affected.
-    hold(ring, note('Q', 40), HD_Append);
+    hold(ring, note(ToAudio::EditorNote, 40), HD_Append);
     EXPECT_EQ(drain(ring).size(), 1u);
 }
 
 TEST_F(CmdBufferTest, CancelledSlotsFreeUpOnceTaken) {
     // Fill, cancel everything, take nothing out: the slots come back.
     for (int i = 0; i < 639; ++i)
-        hold(ring, rec('Q', 0, i), HD_Append);
+        hold(ring, rec(ToAudio::EditorNote, 0, i), HD_Append);
     ring.resetMIDI();
     HoldData_c out;
     EXPECT_FALSE(ring.unholdEvent(&out));
     EXPECT_EQ(ring.getQueuedSlots(), 0);
     for (int i = 0; i < 639; ++i)
-        ASSERT_TRUE(hold(ring, rec(84, 0, i), HD_Append));
+        ASSERT_TRUE(hold(ring, rec(kPlainCode, 0, i), HD_Append));
 }
 
 TEST_F(CmdBufferTest, RealtimeInsertBehavesLikeTheOrdinaryOneWhenUncontended) {
@@ -244,7 +247,7 @@ TEST_F(CmdBufferTest, RealtimeInsertBehavesLikeTheOrdinaryOneWhenUncontended) {
 // leak checker of the sanitizer build watches this).
 TEST(CmdBufferTextTest, QueuedTextsAreFreedWithTheRing) {
     CmdBuffer_c ring(8);
-    HoldData_c r(HoldData_c::kCodeText, 0, 0);
+    HoldData_c r(ToEditor::Text, 0, 0);
     r.setFirstPtr(HoldData_c::makeText("Unknown block"));
     ASSERT_NE(r.firstPtr(), nullptr);
     ASSERT_TRUE(ring.holdEvent(&r, HD_RemoveDouble));
@@ -252,10 +255,10 @@ TEST(CmdBufferTextTest, QueuedTextsAreFreedWithTheRing) {
 
 TEST(CmdBufferTextTest, ARefusedTextStaysWithTheSender) {
     CmdBuffer_c ring(2);  // room for one record
-    HoldData_c a(HoldData_c::kCodeText, 0, 0);
+    HoldData_c a(ToEditor::Text, 0, 0);
     a.setFirstPtr(HoldData_c::makeText("first"));
     ASSERT_TRUE(ring.holdEvent(&a, HD_Append));
-    HoldData_c b(HoldData_c::kCodeText, 0, 0);
+    HoldData_c b(ToEditor::Text, 0, 0);
     b.setFirstPtr(HoldData_c::makeText("second"));
     ASSERT_FALSE(ring.holdEvent(&b, HD_Append));
     HoldData_c::freeText(b.firstPtr());  // the sender's duty on refusal
@@ -267,13 +270,13 @@ TEST(CmdBufferTextTest, ARefusedTextStaysWithTheSender) {
 
 TEST(CmdBufferTextTest, TextInsertFreesWhatItCannotQueue) {
     CmdBuffer_c ring(2);
-    HoldData_c a(HoldData_c::kCodeText, 0, 0);
+    HoldData_c a(ToEditor::Text, 0, 0);
     a.setFirstPtr(HoldData_c::makeText("kept"));
     ASSERT_TRUE(ring.holdTextEvent(&a, HD_RemoveDouble));
     EXPECT_NE(a.first, 0u);  // the ring owns it now
     // The same record again is already queued: nothing to free.
     EXPECT_TRUE(ring.holdTextEvent(&a, HD_KeepDouble));
-    HoldData_c b(HoldData_c::kCodeText, 0, 0);
+    HoldData_c b(ToEditor::Text, 0, 0);
     b.setFirstPtr(HoldData_c::makeText("refused"));
     EXPECT_FALSE(ring.holdTextEvent(&b, HD_Append));  // full: freed, not leaked
     EXPECT_EQ(b.first, 0u);

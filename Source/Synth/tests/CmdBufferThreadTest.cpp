@@ -14,7 +14,6 @@ namespace {
 constexpr int kProducers = 3;  // producer 2 uses the never-waiting insert
 constexpr int kSteps = 20000;
 constexpr uint8_t kSeqCode = 84;
-constexpr uint8_t kMeterCode = 28;
 
 // A sequence record of producer p: every field is derived from the step, so
 // a record read half-written shows.
@@ -29,7 +28,7 @@ HoldData_c seqRecord(int producer, int step) {
 }
 
 bool wellFormed(const HoldData_c& r) {
-    if (r.code == kMeterCode)
+    if (r.code == ToEditor::Meter)
         return r.value == 1 && r.first == 0 && r.midi[0] == 0;
     if (r.code != kSeqCode)
         return false;
@@ -55,7 +54,7 @@ TEST(CmdBufferThreadTest, ConsumerSeesEveryRecordWholeAndInEachProducersOrder) {
     for (int p = 0; p < kProducers; ++p) {
         producers.emplace_back([&ring, &running, p] {
             const bool realtime = p == 2;
-            const HoldData_c meter(kMeterCode, p, 1);
+            const HoldData_c meter(ToEditor::Meter, p, 1);
             for (int step = 0; step < kSteps; ++step) {
                 // The sequence record is retried until it is in; the meter
                 // update after it is sent once and may be lost.
@@ -123,7 +122,7 @@ TEST(CmdBufferThreadTest, ResetMidiWhileDraining) {
     std::atomic<bool> stop{false};
     std::thread producer([&] {
         for (int step = 0; step < kSteps && !stop.load(); ++step) {
-            HoldData_c note('Q', 0, step & 0x7fff);
+            HoldData_c note(ToAudio::EditorNote, 0, step & 0x7fff);
             note.first = static_cast<uint64_t>(step);
             note.second = ~note.first;
             while (!ring.holdEvent(&note, HD_Append) && !stop.load())
@@ -146,7 +145,7 @@ TEST(CmdBufferThreadTest, ResetMidiWhileDraining) {
         bool any = false;
         while (ring.unholdEvent(&r)) {
             any = true;
-            if (r.code != 'Q' || r.second != ~r.first || static_cast<int>(r.first) <= last) {
+            if (r.code != ToAudio::EditorNote || r.second != ~r.first || static_cast<int>(r.first) <= last) {
                 ADD_FAILURE() << "bad record after step " << last;
                 bad = true;
                 break;

@@ -346,7 +346,7 @@ TEST_F(Directory, HostWriteRecomputesServingInstancesCallsBackRefreshesAndEchoes
     EXPECT_EQ(editor.dirtyIds, std::vector<int>{kPadValue});
     const auto echo = drain(engine.getRingToRT());
     ASSERT_EQ(echo.size(), 1u);
-    EXPECT_EQ(echo[0].code, 89);
+    EXPECT_EQ(echo[0].code, ToAudio::ControllerEcho);
     EXPECT_EQ(echo[0].instrument, 2);
     EXPECT_EQ(echo[0].value, kPadValue);
 }
@@ -642,7 +642,7 @@ TEST_F(Directory, EditInsIsDeferredOutsideUserInterfaceWork) {
     EXPECT_EQ(engine.getEditIns(), 0);
     const auto records = drain(engine.getRingToGUI());
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].code, 79);
+    EXPECT_EQ(records[0].code, ToEditor::EditIns);
     EXPECT_EQ(records[0].instrument, 3);
 
     // Through the directory the write is user-interface work: at once.
@@ -656,9 +656,9 @@ TEST_F(Directory, GlobalTuneGivesTheFrequencyRatio) {
         SCOPED_TRACE(v);
         engine.getSynGlo().setParaVal(0, SynGlo_c::pGloTune, v);
         engine.postprocessParaChange(0, &engine.getSynGlo(), -1);
-        // ln(v / 4400) x 0.3607 x 4 octaves = log2(v / 4400): the ratio is v / 4400.
-        EXPECT_NEAR(engine.getMasterTuneRatio(), v / 4400.0, 1e-5);
-        EXPECT_NEAR(engine.getMasterTune(), std::log(v / 4400.0) * 0.36067376022224085, 1e-6);
+        // The ratio to 440 Hz, and the same in pitch units of four octaves.
+        EXPECT_EQ(engine.getMasterTuneRatio(), static_cast<float>(v / 4400.0));
+        EXPECT_NEAR(engine.getMasterTune(), std::log2(v / 4400.0) / 4.0, 1e-7);
     }
 }
 
@@ -672,9 +672,9 @@ TEST_F(Directory, SwitchingControllerModeToSendAsksForAllControllersOnce) {
     engine.postprocessParaChange(0, &engine.getSynGlo(), 33);  // no change: nothing
     const auto records = drain(engine.getRingToRT());
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].code, 89);
+    EXPECT_EQ(records[0].code, ToAudio::ControllerEcho);
     EXPECT_EQ(records[0].instrument, -1);
-    EXPECT_EQ(records[0].value, -1);
+    EXPECT_EQ(records[0].value, ToAudio::AllControllers);
 }
 
 TEST_F(Directory, InstrumentProgramAndBankGoToTheEditorSide) {
@@ -686,10 +686,10 @@ TEST_F(Directory, InstrumentProgramAndBankGoToTheEditorSide) {
     engine.postprocessParaChange(2, &gi, 18);
     const auto records = drain(engine.getRingToGUI());
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].code, 74);
+    EXPECT_EQ(records[0].code, ToEditor::InsProgram);
     EXPECT_EQ(records[0].instrument, 2);
     EXPECT_EQ(records[0].value, 17);
-    EXPECT_EQ(records[1].code, 75);
+    EXPECT_EQ(records[1].code, ToEditor::InsBank);
     EXPECT_EQ(records[1].value, 4);
 }
 
@@ -710,7 +710,7 @@ TEST_F(Directory, NoteFadeStopsTheInstrumentsNotesOnce) {
     engine.postprocessParaChange(3, &gi, SynGloIns_c::pNoteFade);
     engine.postprocessParaChange(3, &gi, SynGloIns_c::pNoteFade);
     const auto records = drain(engine.getRingToRT());
-    EXPECT_EQ(countCode(records, 83), 1);
+    EXPECT_EQ(countCode(records, ToAudio::AllNotesOff), 1);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].instrument, 3);
 }
@@ -776,6 +776,23 @@ TEST_F(Directory, StringWriteFollowsUpAndSelectsTheInstrument) {
     Tool::Disk::Path_c back;
     engine.getParaPath(kFixed2, &back);
     EXPECT_EQ(back, "/tmp/c.fxp");
+}
+
+// The editor's command that fills an entry's path with the edited
+// instrument's last loaded program file.
+TEST_F(Directory, TheLastLoadedProgramPathGoesIntoAnEntry) {
+    SynGloIns_c& gi = engine.getSynGloIns();
+    engine.getEPASTable().getEntry(kFixed2)->set(kFixed2, "Save Path", true, 2, 0, &gi,
+                                                 SynGloIns_c::pPresetSavePath, false);
+    engine.setEditIns(1);
+    gi.setParaPath(1, SynGloIns_c::pPresetLoadPath, Tool::Disk::Path_c("/tmp/loaded-1.fxp"));
+    gi.setParaPath(2, SynGloIns_c::pPresetLoadPath, Tool::Disk::Path_c("/tmp/loaded-2.fxp"));
+    EXPECT_TRUE(engine.processGUICmd(EditorCmd::ProgramPathToEntry, kFixed2, 0, nullptr));
+    Tool::Disk::Path_c back;
+    engine.getParaPath(kFixed2, &back);
+    EXPECT_EQ(back, "/tmp/loaded-1.fxp") << "the edited instrument's file, not the entry's instrument's";
+    ASSERT_EQ(engine.exports.size(), 1u) << "the write follows up like any path write";
+    EXPECT_EQ(engine.exports[0].instrument, 2);
 }
 
 } // namespace

@@ -92,7 +92,7 @@ TEST_F(DirectoryThreads, EditInsChangedOnTheAudioThreadIsHandedToTheEditorSide) 
     EXPECT_EQ(engine.getEditIns(), 0);
     EXPECT_TRUE(editor.editIns.empty());
     ASSERT_TRUE(engine.getRingToGUI().unholdEvent(&r));
-    EXPECT_EQ(r.code, 79);
+    EXPECT_EQ(r.code, ToEditor::EditIns);
     EXPECT_EQ(r.instrument, 3);
     engine.setSynthEditor(nullptr);
 }
@@ -111,10 +111,10 @@ TEST_F(DirectoryThreads, FileAndMuteFollowUpsOnTheAudioThreadRunOnTheEditorSide)
     EXPECT_TRUE(engine.exports.empty()) << "no file work on the audio thread";
 
     ASSERT_TRUE(engine.getRingToGUI().unholdEvent(&r));
-    EXPECT_EQ(r.code, HoldData_c::kCodeFollowUp);
+    EXPECT_EQ(r.code, ToEditor::FollowUp);
     EXPECT_FALSE(engine.getRingToGUI().unholdEvent(&r)) << "exactly one record";
     // The editor side carries the follow-up out.
-    HoldData_c again(HoldData_c::kCodeFollowUp, 2, SynGloIns_c::pPresetSavePath, reinterpret_cast<uint64_t>(&gi));
+    HoldData_c again(ToEditor::FollowUp, 2, SynGloIns_c::pPresetSavePath, reinterpret_cast<uint64_t>(&gi));
     engine.processGuiHoldBufferCmd(again);
     ASSERT_EQ(engine.exports.size(), 1u);
     EXPECT_EQ(engine.exports[0].instrument, 2);

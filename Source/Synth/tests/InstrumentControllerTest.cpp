@@ -87,9 +87,9 @@ TEST_F(Controllers, TheModulationWheelIsEchoedToTheEditorSide) {
     HoldData_c record;
     bool found = false;
     while (engine.getRingToGUI().unholdEvent(&record))
-        if (record.code == 91)
+        if (record.code == EditorCmd::ModWheel)
             found = record.instrument == 5 && record.value == 100;
-    EXPECT_TRUE(found) << "code 91 with the channel and the value";
+    EXPECT_TRUE(found) << "the modulation wheel with the channel and the value";
 
     ins->setFlagReceiveMW(false);
     EXPECT_EQ(ins->getModWheelTarget(), 0.0f);

@@ -385,9 +385,9 @@ TEST_F(Notes, EditorNotesTravelThroughTheRing) {
         uint8_t code, status, sent;
     };
     const Case cases[] = {
-        {false, true, 90, 'Q', 0x93, 127},
-        {true, false, 90, 'X', 0x93, 90},
-        {false, false, 0, 'X', 0x83, 0},
+        {false, true, 90, ToAudio::EditorNote, 0x93, 127},
+        {true, false, 90, ToAudio::EditorNoteUnfiltered, 0x93, 90},
+        {false, false, 0, ToAudio::EditorNoteUnfiltered, 0x83, 0},
     };
     for (const Case& c : cases) {
         engine.getSysGlo().getParaSet()->setParaVal(0, SysGlo_c::pPadVelocity, c.padVelocity);
@@ -411,14 +411,14 @@ TEST_F(Notes, EditorNotesTravelThroughTheRing) {
 
 TEST_F(Notes, TriggeredNotesPlayOnTheFirstInstrument) {
     Note_c note(61, 80);
-    engine.processGUICmd(61, 3, 0, &note);
+    engine.processGUICmd(EditorCmd::TriggerNote, 3, 0, &note);
     HoldData_c record;
     ASSERT_TRUE(engine.getRingToRT().unholdEvent(&record));
-    EXPECT_EQ(record.code, 'Q');
+    EXPECT_EQ(record.code, ToAudio::EditorNote);
     EXPECT_EQ(record.instrument, 0);
     EXPECT_EQ(record.midi[0], 0x90);
     EXPECT_EQ(record.midi[1], 61);
-    engine.processGUICmd(61, 3, 0, nullptr);
+    engine.processGUICmd(EditorCmd::TriggerNote, 3, 0, nullptr);
     EXPECT_FALSE(engine.getRingToRT().unholdEvent(&record)) << "no note, nothing queued";
 }
 

@@ -95,8 +95,17 @@ struct NoteCounts {
 class NoteEngine : public Synth {
 public:
     explicit NoteEngine(const NoteCounts& c = NoteCounts())
-        : Synth(&synthtest::FakeHost::callback, c.instruments, 0, 128, 20, 10, 100, c.instruments, c.voices, 0, 8,
-                0, 0, "QDV", "", "1.0", "QDVTest", false, true),
+        : Synth(&synthtest::FakeHost::callback, {.instrumentPrograms = c.instruments,
+                                                 .programs = 128,
+                                                 .directoryCapacity = 20,
+                                                 .visibleEntries = 10,
+                                                 .idStride = 100,
+                                                 .instruments = c.instruments,
+                                                 .voices = c.voices,
+                                                 .stereoOutputs = 8,
+                                                 .productName = "QDV",
+                                                 .version = "1.0",
+                                                 .prefPrefix = "QDVTest"}),
           counts(c) {
         activityBase = 1000;
         activityStride = 2;

@@ -180,8 +180,8 @@ TEST_F(ProgramFile, CopyAndPasteMoveTheProgramNamedByProgram) {
     ChunkEngine other;
     other.setSampleRate(44100.0f);
     // Each instrument's "Program" is its own number after a reset.
-    engine.handleInstFileIO(2, 2, "DrumPad");
-    other.handleInstFileIO(1, 3, "DrumPad");
+    engine.handleInstFileIO(2, Synth::FileIO_t::Copy, "DrumPad");
+    other.handleInstFileIO(1, Synth::FileIO_t::Paste, "DrumPad");
     EXPECT_EQ(other.setA()->getParaVal(1, StoreModule::pLevel), engine.setA()->getParaVal(2, StoreModule::pLevel));
     EXPECT_EQ(other.getEditIns(), 1);
     EXPECT_EQ(other.setA()->getParaVal(0, StoreModule::pLevel), 0);

@@ -132,10 +132,10 @@ TEST_F(ProgramLists, DialogsSaveAndLoadPrograms) {
     ScopedResponder_c use(script);
     engine.setA()->setParaVal(2, StoreModule::pLevel, 444);
     script.chooseFile(path("BankB/d.fxp"));
-    engine.handleInstFileIO(2, 1, "DrumPad");
+    engine.handleInstFileIO(2, Synth::FileIO_t::Save, "DrumPad");
     ASSERT_TRUE(std::filesystem::exists(std::string(path("BankB/d.fxp").c_str())));
     script.chooseFile(path("BankB/d.fxp"));
-    engine.handleInstFileIO(3, 0, "DrumPad");
+    engine.handleInstFileIO(3, Synth::FileIO_t::Load, "DrumPad");
     EXPECT_EQ(level(3), 444);
     EXPECT_EQ(engine.getEditIns(), 3);
     const auto dialogs = script.dialogs();
@@ -147,14 +147,14 @@ TEST_F(ProgramLists, DialogsSaveAndLoadPrograms) {
     // A save that fails is told, and what was there stays.
     std::filesystem::create_directories(dir.path() + "/lib/BankB/Folder.fxp/inside");
     script.chooseFile(path("BankB/Folder.fxp"));
-    engine.handleInstFileIO(2, 1, "DrumPad");
+    engine.handleInstFileIO(2, Synth::FileIO_t::Save, "DrumPad");
     ASSERT_EQ(engine.messages.size(), 1u);
     EXPECT_EQ(engine.messages[0].title, "Kelvara Save Error");
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/lib/BankB/Folder.fxp/inside"));
 
     // A cancelled dialog changes nothing.
     script.chooseFile("");
-    engine.handleInstFileIO(1, 0, "DrumPad");
+    engine.handleInstFileIO(1, Synth::FileIO_t::Load, "DrumPad");
     EXPECT_EQ(level(1), 0);
 }
 

@@ -351,7 +351,7 @@ TEST_F(Chunk, UnknownModuleInsideAProgramTellsTheEditorUnlessIgnored) {
     EXPECT_EQ(target.setA()->getParaVal(0, StoreModule::pLevel), source.setA()->getParaVal(0, StoreModule::pLevel));
     HoldData_c record;
     ASSERT_TRUE(target.getRingToGUI().unholdEvent(&record));
-    EXPECT_EQ(record.code, HoldData_c::kCodeText);
+    EXPECT_EQ(record.code, ToEditor::Text);
     EXPECT_STREQ(static_cast<const char*>(record.secondPtr()), "Kelvara Load Error");
     EXPECT_STREQ(static_cast<const char*>(record.firstPtr()), "format mismatch ZZZZ (ZZZZ) Order 0");
     HoldData_c::freeText(record.firstPtr());

@@ -178,7 +178,7 @@ TEST_F(Render, SilentIdleForASecondStartsTheIdleTimer) {
 
     // The timer's callback runs on whoever pumps the run loop and drains
     // the audio-to-editor ring.
-    engine.holdCmdtoGUI('O', 2, 0);
+    engine.holdCmdtoGUI(ToEditor::EditIns, 2, 0);
     RunLoop_c::pump();
     ASSERT_EQ(engine.guiRecords.size(), 1u);
     EXPECT_EQ(engine.getEditIns(), 2);
@@ -190,8 +190,8 @@ TEST_F(Render, HostIdleDrainsTheEditorRing) {
     host.canDo["supplyIdle"] = 1;
     TestEngine engine;
     ready(engine);
-    engine.holdCmdtoGUI('M', 1, 5);
-    engine.holdCmdtoGUI('K', 1, 3);
+    engine.holdCmdtoGUI(ToEditor::MidiProgram, 1, 5);
+    engine.holdCmdtoGUI(ToEditor::InsBank, 1, 3);
     EXPECT_EQ(engine.fxIdle(), 1);
     ASSERT_EQ(engine.insPrograms.size(), 1u);
     EXPECT_EQ(engine.insPrograms[0], (std::vector<int>{1, 5}));

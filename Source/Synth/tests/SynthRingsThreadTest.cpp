@@ -14,11 +14,14 @@ using namespace synthtest;
 
 namespace {
 
+// A code the framework passes on to the editor side untouched.
+constexpr uint8_t kEngineCode = 84;
+
 // Counts what comes back on the editor side.
 class CountingEngine : public TestEngine {
 public:
     void processGuiHoldBufferCmd(HoldData_c record) override {
-        if (record.code == 84) {
+        if (record.code == kEngineCode) {
             // A record the full editor ring refused is lost by design; one
             // that arrives twice or too early is a fault.
             if (record.value < expectedNext)
@@ -50,7 +53,7 @@ TEST(SynthRingsThread, CommandsCrossBothWaysUnderLoad) {
 
     int sent = 0;
     while (sent < Records) {
-        if (engine.holdCmdtoRT(84, 0, sent))
+        if (engine.holdCmdtoRT(kEngineCode, 0, sent))
             ++sent;
         else
             std::this_thread::yield();

@@ -148,8 +148,21 @@ struct EngineCounts {
 class TestEngine : public Synth {
 public:
     explicit TestEngine(const EngineCounts& c = EngineCounts(), audioMasterCallback host = &FakeHost::callback)
-        : Synth(host, c.instruments, c.sends, 128, c.capacity, c.visible, 100, c.instruments, 4, c.sends,
-                c.stereo, c.mono, 0, "QDV", "QDVt QDVu ", c.version, "QDVTest", false, true) {}
+        : Synth(host, {.instrumentPrograms = c.instruments,
+                       .sendPrograms = c.sends,
+                       .programs = 128,
+                       .directoryCapacity = c.capacity,
+                       .visibleEntries = c.visible,
+                       .idStride = 100,
+                       .instruments = c.instruments,
+                       .voices = 4,
+                       .sendUnits = c.sends,
+                       .stereoOutputs = c.stereo,
+                       .monoOutputs = c.mono,
+                       .productName = "QDV",
+                       .acceptedIds = "QDVt QDVu ",
+                       .version = c.version,
+                       .prefPrefix = "QDVTest"}) {}
     ~TestEngine() override { closeShutdown(); }
 
     void open() override {

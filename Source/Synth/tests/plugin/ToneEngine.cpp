@@ -67,8 +67,16 @@ void ToneInstrument::render(int n) {
 }
 
 ToneEngine::ToneEngine(audioMasterCallback audioMaster)
-    : Synth(audioMaster, Channels, 0, 128, 16, 0, 100, Channels, 0, 0, StereoOutputs, 0, 0, "QDV Synth Test",
-            "QDst QDsu ", "1.2.3", "QDVSynthTest", false, true) {
+    : Synth(audioMaster, {.instrumentPrograms = Channels,
+                          .programs = 128,
+                          .directoryCapacity = 16,
+                          .idStride = 100,
+                          .instruments = Channels,
+                          .stereoOutputs = StereoOutputs,
+                          .productName = "QDV Synth Test",
+                          .acceptedIds = "QDst QDsu ",
+                          .version = "1.2.3",
+                          .prefPrefix = "QDVSynthTest"}) {
     setUniqueID(CCONST('Q', 'D', 's', 't'));
     setVersion(1230);
 }

@@ -49,8 +49,17 @@ bool SineTone::render(int frames) {
 }
 
 VoiceEngine::VoiceEngine(audioMasterCallback audioMaster)
-    : Synth(audioMaster, Instruments, 0, 128, 16, 0, 100, Instruments, Voices, 0, 2, 0, 0, "QDV Voice Test",
-            "QDvt ", "1.0.0", "QDVVoiceTest", false, true) {
+    : Synth(audioMaster, {.instrumentPrograms = Instruments,
+                          .programs = 128,
+                          .directoryCapacity = 16,
+                          .idStride = 100,
+                          .instruments = Instruments,
+                          .voices = Voices,
+                          .stereoOutputs = 2,
+                          .productName = "QDV Voice Test",
+                          .acceptedIds = "QDvt ",
+                          .version = "1.0.0",
+                          .prefPrefix = "QDVVoiceTest"}) {
     setUniqueID(CCONST('Q', 'D', 'v', 't'));
     setVersion(1000);
 }

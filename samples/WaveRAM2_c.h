@@ -1,0 +1,241 @@
+#pragma once
+// The sample memory: 435 instrument slots of 30 sample layers each, with the
+// layer parameters of every slot in one parameter set ("TM04"). It loads a
+// layer's file when its Filename changes (sharing the data of layers that
+// hold the same file), keeps zones, volumes, play and loop points and
+// alternation groups in step with the parameters, picks the layers of each
+// note for the sample player, and finds samples that moved.
+//
+// Threads: everything runs on the user-interface thread except prepProcWR,
+// which the audio thread calls at note start. prepProcWR reads only the
+// note view: atomics that every follow-up on the user-interface thread
+// publishes from the parameters and layer records. Layer data changes only
+// under the layer's write permission; the player reads it under the
+// immediate read permission and skips a busy layer.
+
+#include "Source/Synth/PSUData_i.h"
+#include "base/Disk.h"
+#include "base/Path_c.h"
+#include "samples/SampleLayerSource_i.h"
+#include "samples/WaveBase_c.h"
+#include "samples/WaveSample_c.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class WaveRAM2_c : public WaveBase_c, public SampleLayerSource_i {
+public:
+    static constexpr int Slots = 435;
+    static constexpr int Layers = 30;
+    // Parameters of the slot, then 20 per layer, then Alt Mode.
+    static constexpr int SlotParameters = 9;
+    static constexpr int LayerParameters = 20;
+    static constexpr int ParameterCount = SlotParameters + Layers * LayerParameters + 1;
+
+    // Slot parameters.
+    static constexpr int ParaVersion = 0;
+    static constexpr int ParaReserve00 = 1;
+    static constexpr int ParaDistortion = 2;
+    static constexpr int ParaCompression = 3;
+    static constexpr int ParaBitCrushing = 4;
+    static constexpr int ParaKeySync = 5;
+    static constexpr int ParaReserve05 = 6;
+    static constexpr int ParaReserve06 = 7;
+    static constexpr int ParaReserve07 = 8;
+    static constexpr int ParaAltMode = ParameterCount - 1;
+
+    // Offsets of a layer's parameters (layerPara).
+    enum LayerPara : int {
+        Filename = 0,
+        Root,
+        ZoneLo,
+        ZoneHi,
+        VeloLo,
+        VeloHi,
+        StartFrame,
+        EndFrame,
+        Volume,
+        Panorama,
+        Reverse,
+        LoopStartFrame,
+        LoopEndFrame,
+        LoopCounter,
+        LoopMode,
+        CmdLoadFilename,
+        LoopModRange,
+        SuppressAutoXCross,
+        Alterne,
+        Delay,
+    };
+
+    // Alt Mode values.
+    static constexpr int AltCycling = 1;
+    static constexpr int AltRandom = 2;
+    static constexpr int AltRandomPlus = 3;
+
+    // Frame limits: the stored range, and the limit that lets stored values
+    // survive a restore before the samples are there.
+    static constexpr int MaxFrameValue = 9999999;
+    static constexpr int OpenFrameLimit = 999999999;
+    // Volume gain limits of a layer's gain field and of a cross-faded gain.
+    static constexpr float MaxGain = 4.0f;
+    static constexpr float MinLayerGain = -0.0001f;
+    static constexpr float MinFadedGain = -0.00001f;
+    // optimizeEnd searches at most this far below the End Frame.
+    static constexpr int EndSearchFrames = 500;
+    // Random+ draws at most this often before it takes the next layer.
+    static constexpr int MaxRedraws = 64;
+
+    // The parameter of a layer; -1 outside layers 0..29.
+    static constexpr int layerPara(int layer, int offset) {
+        return layer >= 0 && layer < Layers ? SlotParameters + LayerParameters * layer + offset : -1;
+    }
+    static constexpr bool validSlot(int slot) { return slot >= 0 && slot < Slots; }
+    static constexpr bool validLayer(int layer) { return layer >= 0 && layer < Layers; }
+
+    WaveRAM2_c();
+    ~WaveRAM2_c() override;
+    WaveRAM2_c(const WaveRAM2_c&) = delete;
+    WaveRAM2_c& operator=(const WaveRAM2_c&) = delete;
+
+    // Part_c
+    void setSampleRate(float rate) override;
+    using Part_c::getParaSetPtr;
+    void getParaSetPtr(ParaSet_c** shared, int sets) override;
+    int getChunkId() override;
+    void postprocessParaChange(int slot, int para) override;
+
+    // Sharing hooks of the records.
+    using WaveBase_c::prepareDestructiveOperation;
+    void prepareDestructiveOperation(SampleInfo_c& info) override;
+    void prepareDestructiveMaster(SampleInfo_c& info) override;
+    void prepareDestructiveVirtual(SampleInfo_c& info) override;
+    // The first layer (slots, then layers, in order) that holds the file the
+    // loading layer names, made master when it was normal.
+    bool findSetMaster(int slot, int layer, WaveSample_c** master);
+
+    // Flags.
+    void setFlagLoadEnabled(bool on) { loadEnabled = on; }
+    void setFlagAskForMissing(bool on) { askForMissing = on; }
+    void setFlagSingleKeyZone(bool on) { singleKeyZone = on; }
+    void setFlagRexAvailable(bool on) { rexAvailable = on; }
+    void setFlagRunningSum(bool on) { runningSumProcessing = on; }
+    void setFlagReportRexSlices(bool on) { reportRexSlices = on; }
+    bool getFlagLoadEnabled() const { return loadEnabled; }
+    bool getFlagAskForMissing() const { return askForMissing; }
+    bool getFlagSingleKeyZone() const { return singleKeyZone; }
+    bool getFlagRexAvailable() const { return rexAvailable; }
+    bool getFlagRunningSum() const { return runningSumProcessing; }
+    bool getFlagReportRexSlices() const { return reportRexSlices; }
+
+    // Where load reports and located folders go.
+    void setUpdateReceiver(PSUReceiver_i* receiver) { updates = receiver; }
+
+    // Layers.
+    WaveSample_c* getSample(int slot, int layer);
+    Tool::Disk::Path_c getSampleFilename(int slot, int layer);
+    bool InsHasSamples(int slot);
+    bool InsHasSamples(int slot, Note_c note);
+    int InsSamples(int slot, bool leadingOnly);
+    int getMaxChannels(int slot);
+    int getMaxResolution(int slot);
+    int getMaxSampleRate(int slot);
+    float getMaxLength(int slot);
+
+    // Loading.
+    bool setSample(int slot, int layer, const Tool::Disk::Path_c& file);
+    bool setSampleCore(int slot, int layer, const Tool::Disk::Path_c& file);
+    // The end of every load; releases the layer's write permission, which
+    // the caller holds.
+    void finishLoad(int slot, int layer, bool process);
+    void loadSamples(int first, int last);
+
+    // The note's layers (SampleLayerSource_i).
+    void prepProcWR(int slot, Note_c note, WaveSample_c** out, LayerNote_c* values, int max) override;
+    // The alternation pick of a group of size layers from first.
+    int getThisTurnsSampleIdx(int slot, int first, int size);
+
+    void optimizeEnd(int slot, int layer);
+    void freeSample(int slot, int layer);
+    void freeAllSamples(int slot);
+    void clearAllSampleLimits(int slot);
+
+    // Search folders and missing samples.
+    void setSearchPath(const Tool::Disk::Path_c& folder);
+    void addSearchPath(const Tool::Disk::Path_c& folder);
+    const std::vector<Tool::Disk::Path_c>& getSearchPaths() const { return searchRoots; }
+    bool autoLocateSample(const Tool::Disk::Path_c& missing, Tool::Disk::Path_c& found);
+    bool handleMissingSample(int slot, int layer, int paraOffset, const Tool::Disk::Path_c& missing);
+    Tool::Disk::Extension_c getSupportedFileTypes();
+    bool isExtSupported(const Kel::String_c& ext);
+
+private:
+    // What prepProcWR reads of one layer, published on the user-interface
+    // thread from the layer's parameters and record.
+    struct LayerView {
+        std::atomic<int32_t> zoneLo{0}, zoneHi{127}, veloLo{1}, veloHi{127};  // parameters
+        std::atomic<int32_t> veloLoField{1}, veloHiField{127};               // record
+        std::atomic<int32_t> root{60}, delay{0};
+        std::atomic<float> gain{1.0f};
+        std::atomic<bool> alterne{false}, hasData{false};
+        std::atomic<int32_t> start{0}, end{0}, sampleRate{0}, channels{0};
+    };
+
+    WaveSample_c& layerAt(int slot, int layer) { return layers[static_cast<size_t>(slot) * Layers + layer]; }
+    LayerView& viewAt(int slot, int layer) { return views[static_cast<size_t>(slot) * Layers + layer]; }
+    std::atomic<uint8_t>& lastPick(int slot, int layer) { return alternation[static_cast<size_t>(slot) * Layers + layer]; }
+    // The slot's parameter row; null without a set or outside the slots.
+    Parameter_c* row(int slot);
+    int val(Parameter_c* r, int layer, int offset) { return r[layerPara(layer, offset)].getVal(); }
+    void setQuiet(Parameter_c* r, int layer, int offset, int v) { r[layerPara(layer, offset)].setVal(v); }
+    Tool::Disk::Path_c pathOf(Parameter_c* r, int layer, int offset);
+
+    void publishLayer(int slot, int layer);
+    void publishSlot(int slot);
+    void layerFollowUp(int slot, int layer, int para, Parameter_c* r);
+    void postprocessParaChangeAlt(int slot, int para, int layer, Parameter_c* r);
+    void copyZonesRanges(Parameter_c* r, int layer);
+    void startPoint(int slot, int layer, bool adjust, Parameter_c* r);
+    void endPoint(int slot, int layer, bool adjust, Parameter_c* r);
+    void loopPoints(int slot, int layer, bool adjust, bool startChanged, Parameter_c* r);
+    int adjustPoint(WaveSample_c& s, int v, bool suppress);
+    void setFrameLimits(Parameter_c* r, int layer, int high);
+    void reverseToParameter(WaveSample_c& s, bool on);
+    void sendSamplesInfo(int slot);
+    // Re-homes the users of a master before its own lock is taken, so that
+    // no two layer locks are ever held at once on the editor side (each
+    // user's pointers change under that user's lock only).
+    void releaseUsers(WaveSample_c& s);
+    // Frees one layer's data under its write permission.
+    void freeLayer(int slot, int layer);
+    // A user of a master that is being re-homed becomes empty when its own
+    // copy cannot be made.
+    static void dropBorrowed(WaveSample_c& s);
+    uint32_t nextRandom();
+    // Latin-1 reading of a path that is not UTF-8 (empty when it is).
+    static Tool::Disk::Path_c latin1Variant(const Tool::Disk::Path_c& path);
+    Kel::String_c supportedTypesText() const;
+
+    std::unique_ptr<WaveSample_c[]> layers;
+    std::unique_ptr<LayerView[]> views;
+    std::unique_ptr<std::atomic<uint8_t>[]> alternation;
+    std::unique_ptr<std::atomic<int32_t>[]> altMode;
+    std::atomic<float> memoryRate{-1.0f};
+    std::atomic<uint64_t> randomState{0x9E3779B97F4A7C15ULL};
+    // Root key frequencies and their reciprocals.
+    double rootHz[128] = {};
+    double rootHzRecip[128] = {};
+
+    bool loadEnabled = true;
+    bool askForMissing = true;
+    bool adoptFileLoops = true;
+    bool singleKeyZone = false;
+    bool rexAvailable = false;
+    bool runningSumProcessing = true;
+    bool reportRexSlices = true;
+
+    PSUReceiver_i* updates = nullptr;
+    std::vector<Tool::Disk::Path_c> searchRoots;
+};

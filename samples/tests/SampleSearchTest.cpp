@@ -1,0 +1,205 @@
+// The sample memory's search for moved samples: the search folders and the
+// order of the path tails, the Latin-1 retry, relative names, the questions
+// and the file dialog of a missing sample, and the supported file types.
+#include "Source/Synth/Synth.h"
+#include "base/ScriptedResponder_c.h"
+#include "samples/tests/SampleMemoryTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <unistd.h>
+
+using namespace sampletest;
+using W = WaveRAM2_c;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SampleSearch : public ::testing::Test {
+protected:
+    qdvtest::TempDir dir;
+    Memory m;
+    ScriptedResponder_c script;
+    ScopedResponder_c use{script};
+    Synth engine;
+
+    void SetUp() override { m.ram->setSynthPtr(&engine); }
+    std::string sample(const std::string& relative) {
+        const std::string path = dir.file(relative);
+        writeWav(path, 300, 1, 44100, sine100);
+        return path;
+    }
+    // Whether a shown box has this text as heading or body.
+    bool shown(const std::string& text) {
+        const auto messages = script.messages();
+        return std::any_of(messages.begin(), messages.end(),
+                           [&](const MessageBox_t& b) { return b.heading.find(text) != std::string::npos ||
+                                                               b.text.find(text) != std::string::npos; });
+    }
+};
+
+TEST_F(SampleSearch, TailsAreTriedFromTheFileNameUpBelowEachFolderInTurn) {
+    const Tool::Disk::Path_c missing("/Volumes/Old/Kits/Rock/Samples/kick.wav");
+    const std::string root = "Users/me/Kits";
+    const char* tails[] = {"kick.wav",           "Samples/kick.wav",           "Rock/Samples/kick.wav",
+                           "Kits/Rock/Samples/kick.wav", "Old/Kits/Rock/Samples/kick.wav",
+                           "Volumes/Old/Kits/Rock/Samples/kick.wav"};
+    m.ram->setSearchPath(Tool::Disk::Path_c(dir.file("empty")));
+    m.ram->addSearchPath(Tool::Disk::Path_c(dir.file(root)));
+    Tool::Disk::Path_c found;
+    EXPECT_FALSE(m.ram->autoLocateSample(missing, found));
+    // Placed from the longest tail down, each new copy is the one found.
+    for (int k = 5; k >= 0; --k) {
+        const std::string expected = sample(root + "/" + tails[k]);
+        ASSERT_TRUE(m.ram->autoLocateSample(missing, found)) << tails[k];
+        EXPECT_EQ(found, Tool::Disk::Path_c(expected)) << tails[k];
+    }
+    // An earlier folder wins over a shorter tail below a later one.
+    const std::string first = sample("empty/Kits/Rock/Samples/kick.wav");
+    ASSERT_TRUE(m.ram->autoLocateSample(missing, found));
+    EXPECT_EQ(found, Tool::Disk::Path_c(first));
+}
+
+TEST_F(SampleSearch, APathThatIsNotUtf8IsTriedAgainAsLatin1) {
+    const std::string utf8 = sample("Kits/caf\xC3\xA9.wav");
+    m.ram->setSearchPath(Tool::Disk::Path_c(dir.file("Kits")));
+    Tool::Disk::Path_c found;
+    ASSERT_TRUE(m.ram->autoLocateSample(Tool::Disk::Path_c("/Old/caf\xE9.wav"), found));
+    EXPECT_EQ(found, Tool::Disk::Path_c(utf8));
+}
+
+TEST_F(SampleSearch, AMissingSampleIsLoadedFromTheSearchFolders) {
+    const std::string moved = sample("New/Pads/snare.wav");
+    m.ram->setSearchPath(Tool::Disk::Path_c(dir.file("New")));
+    m.load(3, 1, "/Gone/Pads/snare.wav");
+    EXPECT_EQ(m.sample(3, 1).frames, 300);
+    EXPECT_EQ(m.ram->getSampleFilename(3, 1), Tool::Disk::Path_c(moved));
+    EXPECT_TRUE(script.messages().empty());
+    ASSERT_EQ(m.receiver.infos.size(), 1u);
+    EXPECT_EQ(m.receiver.infos[0].maxSampleRate, 44100);
+}
+
+TEST_F(SampleSearch, ARelativeNameIsFoundOnlyBelowTheSearchFolders) {
+    sample("cwd/Pads/1/kick.wav");
+    const std::string library = sample("library/Pads/1/kick.wav");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.file("cwd"));
+    m.ram->setFlagAskForMissing(false);
+    m.load(0, 0, "Pads/1/kick.wav");
+    EXPECT_EQ(m.sample(0, 0).frames, 0);
+    EXPECT_TRUE(script.messages().empty());  // not reported as unreadable either
+    m.ram->setSearchPath(Tool::Disk::Path_c(dir.file("library")));
+    m.load(0, 0, "Pads/1/kick.wav");
+    fs::current_path(previous);
+    EXPECT_EQ(m.sample(0, 0).frames, 300);
+    EXPECT_EQ(m.sample(0, 0).info.getFilename(), Tool::Disk::Path_c(library));
+}
+
+TEST_F(SampleSearch, NoThenNoSilencesLaterMissingSamplesButNotUnreadableOnes) {
+    script.pressButton("No");
+    script.pressButton("No");
+    m.load(0, 0, dir.file("gone1.wav"));
+    EXPECT_TRUE(shown(" not found! Do you want to manually locate this sample?"));
+    EXPECT_TRUE(shown("Do you want to display this message for other missing samples?"));
+    EXPECT_FALSE(m.ram->getFlagAskForMissing());
+    EXPECT_EQ(script.messages().size(), 2u);
+    EXPECT_TRUE(script.dialogs().empty());
+
+    m.load(0, 1, dir.file("gone2.wav"));
+    EXPECT_EQ(script.messages().size(), 2u);
+
+    dir.write("broken.wav", "RIFF....WAVEjunk");
+    m.load(0, 2, dir.file("broken.wav"));
+    ASSERT_EQ(script.messages().size(), 3u);
+    const MessageBox_t box = script.messages().back();
+    EXPECT_EQ(box.heading, "File Error - Load failed");
+    EXPECT_EQ(box.text, dir.file("broken.wav") + " could not be loaded! Corrupted file or unknown format!");
+    // Every attempt was reported.
+    EXPECT_EQ(m.receiver.infos.size(), 3u);
+}
+
+TEST_F(SampleSearch, NoThenYesKeepsAsking) {
+    script.pressButton("No");
+    script.pressButton("Yes");
+    m.load(0, 0, dir.file("gone1.wav"));
+    EXPECT_TRUE(m.ram->getFlagAskForMissing());
+    script.pressButton("No");
+    script.pressButton("No");
+    m.load(0, 1, dir.file("gone2.wav"));
+    EXPECT_EQ(script.messages().size(), 4u);
+}
+
+TEST_F(SampleSearch, YesOpensTheDialogUntilAFileLoadsOrNoneIsChosen) {
+    dir.write("junk.wav", "not a sample");
+    const std::string chosen = sample("Elsewhere/found.wav");
+    script.pressButton("Yes");
+    script.chooseFile(dir.file("junk.wav"));
+    script.chooseFile(chosen);
+    m.load(5, 2, dir.file("Kit/missing.wav"));
+    ASSERT_EQ(script.dialogs().size(), 2u);
+    const FileDialogRequest_t request = script.dialogs()[0];
+    EXPECT_EQ(request.mode, FileDialogRequest_t::Open);
+    EXPECT_EQ(request.title, "Sample load");
+    for (const char* type : {"wav", "aif", "aiff", "d4t"})
+        EXPECT_NE(std::find(request.allowedTypes.begin(), request.allowedTypes.end(), type),
+                  request.allowedTypes.end())
+            << type;
+    EXPECT_EQ(std::find(request.allowedTypes.begin(), request.allowedTypes.end(), "rex"), request.allowedTypes.end());
+
+    EXPECT_EQ(m.sample(5, 2).frames, 300);
+    EXPECT_EQ(m.ram->getSampleFilename(5, 2), Tool::Disk::Path_c(chosen));
+    ASSERT_EQ(m.receiver.folders.size(), 1u);
+    EXPECT_EQ(m.receiver.folders[0], Tool::Disk::Path_c(dir.file("Elsewhere")));
+    ASSERT_FALSE(m.ram->getSearchPaths().empty());
+    EXPECT_EQ(m.ram->getSearchPaths().back(), Tool::Disk::Path_c(dir.file("Elsewhere")));
+
+    // The next sample of that folder is found without asking.
+    sample("Elsewhere/other.wav");
+    const size_t boxes = script.messages().size();
+    m.load(5, 3, "/Away/other.wav");
+    EXPECT_EQ(m.sample(5, 3).frames, 300);
+    EXPECT_EQ(script.messages().size(), boxes);
+
+    // Choosing nothing ends it, with the question whether to go on asking.
+    script.pressButton("Yes");
+    script.chooseFile("");
+    script.pressButton("No");
+    m.load(5, 4, dir.file("Kit/also-missing.wav"));
+    EXPECT_EQ(m.sample(5, 4).frames, 0);
+    EXPECT_FALSE(m.ram->getFlagAskForMissing());
+}
+
+TEST_F(SampleSearch, RexFilesAreRefusedUntilRexIsAvailable) {
+    dir.write("loop.rx2", "REX2 data");
+    m.ram->setFlagAskForMissing(false);
+    m.load(0, 0, dir.file("loop.rx2"));
+    EXPECT_EQ(m.sample(0, 0).frames, 0);
+    EXPECT_EQ(m.ram->getSampleFilename(0, 0), Tool::Disk::Path_c(dir.file("loop.rx2")));
+}
+
+TEST(SampleTypes, SupportedExtensions) {
+    WaveRAM2_c ram;
+    struct Case {
+        const char* ext;
+        bool withoutRex, withRex;
+    } const cases[] = {
+        {"WAV", true, true}, {"wav", true, true}, {"Aiff", true, true}, {"aif", true, true},
+        {"d4t", true, true}, {"d4u", false, false}, {"rex", false, true}, {"RX2", false, true},
+        {"rcy", false, true}, {"", false, false},  {"mp3", false, false},
+    };
+    for (const Case& c : cases) {
+        ram.setFlagRexAvailable(false);
+        EXPECT_EQ(ram.isExtSupported(c.ext), c.withoutRex) << c.ext;
+        ram.setFlagRexAvailable(true);
+        EXPECT_EQ(ram.isExtSupported(c.ext), c.withRex) << c.ext;
+    }
+    ram.setFlagRexAvailable(false);
+    EXPECT_EQ(ram.getSupportedFileTypes().getSource(), "wav aif aiff wav d4t");
+    ram.setFlagRexAvailable(true);
+    EXPECT_EQ(ram.getSupportedFileTypes().getSource(), "wav aif aiff wav d4t rex rx2 rcy");
+}
+
+} // namespace
