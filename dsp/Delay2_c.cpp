@@ -1,0 +1,305 @@
+// The modulated echo.
+
+#include "dsp/Delay2_c.h"
+
+#include "Source/Synth/ChunkChain.h"
+#include "Source/Synth/Synth.h"
+#include "dsp/TempoSync.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+namespace {
+// The anti-denormal pattern a cleared memory holds.
+constexpr float Tiny = 1e-7f;
+// The low-pass path's DC tracker speed.
+constexpr float DcSpeed = 0.0001f;
+// Glide of a read position towards its target: the rate's sensitivity and
+// limits.
+constexpr double GlideGain = 0.0015;
+constexpr double MinGlide = 0.25;
+constexpr double MaxGlide = 4.0;
+// Counter rebase: once the counter reaches RebaseAt lengths it drops by
+// RebaseBy lengths, keeping the double read positions exact.
+constexpr int RebaseAt = 32;
+constexpr int RebaseBy = 30;
+
+void fillTiny(float* m, int n) {
+    for (int i = 0; i < n; ++i)
+        m[i] = (i & 1) ? -Tiny : Tiny;
+}
+} // namespace
+
+Delay2_c::Delay2_c() { active.store(false); }
+
+Delay2_c::~Delay2_c() { freeMemory(); }
+
+int Delay2_c::getChunkId() { return chunkFourCC('V', 'D', '0', '2'); }
+
+double Delay2_c::echoSeconds() const {
+    if (renderRow == nullptr)
+        return 0.0;
+    const Parameter_c* p = renderRow;
+    double t = p[ParaTimeSync].getVal() > TimeSyncOff
+                   ? FractToQuarterMultiple(p[ParaTimeSync].getVal()) * 60.0 * Synth::RecBpm
+                   : p[ParaTime].getReal() * 0.001;
+    // The deepest tap reads (1 + depth) echoes back; it must stay inside
+    // the memory, so the echo is halved until it does.
+    const double reach = 1.0 + p[ParaModDepth].getReal();
+    while (length > 0 && t > 0.0 && reach * t * sampleRate + TapMargin >= length)
+        t *= 0.5;
+    return t;
+}
+
+float Delay2_c::getFadeTime() {
+    if (renderRow == nullptr)
+        return 0.0f;
+    const double r = -4.0 / std::log10(renderRow[ParaFeed].getReal() + 0.0001);
+    return static_cast<float>(echoSeconds() * r + 0.1);
+}
+
+void Delay2_c::getParaSetPtr(ParaSet_c** shared, int sets) {
+    createParaSet(shared, sets, ParameterCount);
+    if (paraSet == nullptr || !paraSet->isValid() || paraSet->getParaDefined())
+        return;
+    Parameter_c* p = paraSet->getParaPtr(0);
+    p[ParaVersion].createNum("Version", "", 0.0f, 200, 9900, 2, 200);
+    p[ParaOnOff].createOnOff("OffOn", 1);
+    p[ParaTime].createNum("Time", "msec", 4.0f, 10, 6800, 1, 1000);
+    p[ParaFeed].createNum("Feed", "%", 0.0f, 0, 99, 2, 40);
+    p[ParaFilterOld].createNum("Fil ", "", 0.0f, -100, 100, 2, 0);
+    p[ParaWet].createNum("Wet", "%", 0.0f, 0, 100, 2, 40);
+    p[ParaModRate].createNum("ModRate", "Hz", 4.0f, 1, 200, 2, 100);
+    p[ParaModDepth].createNum("ModDept", "", 4.0f, 0, 990, 3, 0);
+    p[ParaSync].createOnOff("Sync", 0);
+    p[ParaTimeSync].createEnu("Frequency", "Notes", TimeSyncOff, TimeSyncHigh, TempoSync::NameWidth, 13,
+                              TempoSync::NamesDelayTime);
+    p[ParaFilter].createNum("Fil ", "", 0.0f, -100, 100, 2, 0);
+    p[ParaModSync].createEnu("Frequency", "Notes", TempoSync::Off, TempoSync::Highest, TempoSync::NameWidth,
+                             TempoSync::Off, TempoSync::NamesFx);
+    paraSet->spreadPara();
+}
+
+void Delay2_c::allocateMemory() {
+    freeMemory();
+    if (sampleRate <= MinRate)
+        return;
+    const int want = static_cast<int>(sampleRate * MemorySeconds);
+    int n = 1;
+    while (n < want)
+        n <<= 1;
+    memory = allocSampleMem(n);
+    if (memory == nullptr)
+        return;
+    length = n;
+    mask = n - 1;
+    initBuffer();
+    sine = allocSampleMem(SineSize);
+    if (sine == nullptr)
+        return;
+    for (int i = 0; i < SineSize; ++i)
+        sine[i] = static_cast<float>(std::sin(i * 2.0 * std::numbers::pi / SineSize));
+    checkSetFlagReady();
+}
+
+void Delay2_c::freeMemory() {
+    ready.store(false);
+    std::free(memory);
+    std::free(sine);
+    memory = nullptr;
+    sine = nullptr;
+    length = 0;
+    mask = 0;
+}
+
+void Delay2_c::setSampleRate(float rate) {
+    EffectBase_c::setSampleRate(rate);
+    if (isActive()) {
+        // A rate change comes while the host has stopped rendering.
+        allocateMemory();
+        ReadyThenCache(CacheSampleRate);
+    }
+}
+
+void Delay2_c::checkSetFlagReady() {
+    EffectBase_c::checkSetFlagReady();
+    if (memory == nullptr || sine == nullptr || sampleRate <= MinRate || renderRow == nullptr || length < 1)
+        ready.store(false);
+}
+
+void Delay2_c::prepProc(int set, Note_c n, bool flag) {
+    EffectBase_c::prepProc(set, n, flag);
+    ReadyThenCache(CacheNoteStart);
+}
+
+void Delay2_c::initBuffer() {
+    readL = readR = 0.0;
+    rateL = rateR = 0.0;
+    writeCounter = length + length / 2;
+    if (memory != nullptr)
+        fillTiny(memory, length);
+}
+
+void Delay2_c::resume() {
+    EffectBase_c::resume();
+    lp = dcOrHigh = 0.0f;
+    phase = 0.0f;
+    restart = true;
+}
+
+void Delay2_c::startRender() {
+    EffectBase_c::startRender();
+    restart = true;
+}
+
+void Delay2_c::postprocessParaChange(int set, int parameter) {
+    EffectBase_c::postprocessParaChange(set, parameter);
+    Parameter_c* p = getParaPtr(set, 0);
+    if (p == nullptr)
+        return;
+    if ((parameter == -1 || parameter == ParaSync) && p[ParaSync].getVal() == 0) {
+        p[ParaTimeSync].setVal(TimeSyncOff);
+        p[ParaSync].setVal(1);
+    }
+    if ((parameter == -1 || parameter == ParaFilterOld) && p[ParaFilterOld].getVal() != 0) {
+        p[ParaFilter].setVal(-p[ParaFilterOld].getVal());
+        p[ParaFilterOld].setVal(0);
+    }
+}
+
+void Delay2_c::cachePara(CacheReason_t reason, int, int) {
+    if (reason != CacheTempo && (!ready.load() || renderRow == nullptr))
+        return;
+    if (renderRow == nullptr)
+        return;
+    const Parameter_c* p = renderRow;
+    delay = echoSeconds() * sampleRate;
+    if (reason == CacheTempo)
+        return;
+    const double inverseRate = 1.0 / sampleRate;
+
+    noFilter = p[ParaFilter].getVal() == 0;
+    const double f = p[ParaFilter].getReal();
+    lowPass = f < 0.0;
+    const double v = lowPass ? (f + 1.0) * 0.996 + 0.04 : (0.996 * f * f + 0.004) * 0.125;
+    coefficient = static_cast<float>(std::min(1.0, inverseRate * 44100.0 * v));
+
+    double modRate = p[ParaModRate].getReal();
+    if (p[ParaModSync].getVal() > TempoSync::Off)
+        modRate = Synth::Bpm / (60.0 * FractToQuarterMultiple(p[ParaModSync].getVal()));
+    phaseStep = static_cast<float>(modRate * SineSize * inverseRate * ControlFrames);
+
+    depth = p[ParaModDepth].getReal();
+    feedGain = p[ParaFeed].getReal() * 0.5f;
+    wetGain = p[ParaWet].getReal();
+}
+
+void Delay2_c::modulationStep(int remaining) {
+    const int i = static_cast<int>(phase);
+    const float f = phase - static_cast<float>(i);
+    const float s = depth * ((1.0f - f) * sine[i & (SineSize - 1)] + f * sine[(i + 1) & (SineSize - 1)]);
+    const float w = static_cast<float>(writeCounter + ControlFrames);
+    const float d = static_cast<float>(delay);
+    const double targetL = w - (1.0f + s) * d;
+    const double targetR = w - (1.0f - s) * d;
+    if (restart) {
+        readL = targetL - ControlFrames;
+        readR = targetR - ControlFrames;
+        restart = false;
+    }
+    rateL = std::clamp(((targetL - readL) * 0.125 - 1.0) * GlideGain + 1.0, MinGlide, MaxGlide);
+    rateR = std::clamp(((targetR - readR) * 0.125 - 1.0) * GlideGain + 1.0, MinGlide, MaxGlide);
+    phase += phaseStep;
+    if (remaining < ControlFrames - 1) {
+        frameRemainder += ControlFrames - 1 - remaining;
+        if (frameRemainder > ControlFrames) {
+            phase -= phaseStep;
+            frameRemainder -= ControlFrames;
+        }
+    }
+    if (phase >= SineSize)
+        phase -= SineSize;
+}
+
+template <Delay2_c::FeedFilter Filter, bool StereoIn, class W>
+void Delay2_c::kernel(int frames, const float* inL, const float* inR, float* outL, float* outR, W writer) {
+    const float c = coefficient;
+    for (int i = 0; i < frames; ++i) {
+        if (i % ControlFrames == 0)
+            modulationStep(frames - i - 1);
+        auto tap = [&](double position) {
+            const double k = std::floor(position);
+            const float f = static_cast<float>(position - k);
+            const int32_t at = static_cast<int32_t>(k);
+            return (1.0f - f) * memory[at & mask] + f * memory[(at + 1) & mask];
+        };
+        const float left = tap(readL);
+        const float right = tap(readR);
+        const float l = inL[i];
+        const float r = StereoIn ? inR[i] : l;
+        writer.putDW(outL, l, wetGain * left);
+        writer.putDW(outR, r, wetGain * right);
+        float x = (left + right) * feedGain + (StereoIn ? (l + r) * 0.5f : l);
+        if constexpr (Filter == FeedFilter::LowPass) {
+            x -= dcOrHigh;
+            dcOrHigh += DcSpeed * x;
+            lp += c * (x - lp);
+            x = lp;
+        } else if constexpr (Filter == FeedFilter::HighPass) {
+            x -= dcOrHigh;
+            dcOrHigh += c * x;
+            x = std::clamp(x, -1.0f, 1.0f);
+        }
+        memory[writeCounter & mask] = x;
+        ++writeCounter;
+        readL += rateL;
+        readR += rateR;
+    }
+}
+
+void Delay2_c::render(int frames) {
+    if (!enterRender())
+        return;
+    if (!ready.load() || frames <= 0 || inBuf == nullptr || outBuf1 == nullptr) {
+        leaveRender();
+        return;
+    }
+    if (writeCounter >= RebaseAt * length) {
+        const int32_t by = RebaseBy * length;
+        writeCounter -= by;
+        readL -= by;
+        readR -= by;
+    }
+    float* outL = nullptr;
+    float* outR = nullptr;
+    float* inL = nullptr;
+    float* inR = nullptr;
+    const bool stereoIn = inBuf->hasStereo();
+    const bool haveIn = stereoIn ? inBuf->wantReadStereo(&inL, &inR) : inBuf->wantReadMono(&inL, false);
+    if (haveIn && outBuf1->wantWriteStereo(&outL, &outR, true)) {
+        const FeedFilter filter = noFilter ? FeedFilter::None : lowPass ? FeedFilter::LowPass : FeedFilter::HighPass;
+        withWriter([&](auto w) {
+            auto run = [&]<FeedFilter F>() {
+                if (stereoIn)
+                    kernel<F, true>(frames, inL, inR, outL, outR, w);
+                else
+                    kernel<F, false>(frames, inL, inR, outL, outR, w);
+            };
+            switch (filter) {
+            case FeedFilter::None:
+                run.template operator()<FeedFilter::None>();
+                break;
+            case FeedFilter::LowPass:
+                run.template operator()<FeedFilter::LowPass>();
+                break;
+            case FeedFilter::HighPass:
+                run.template operator()<FeedFilter::HighPass>();
+                break;
+            }
+        });
+        outBuf1->doneWriteStereo(true);
+    }
+    leaveRender();
+}

@@ -1,0 +1,207 @@
+// The ping-pong delay.
+
+#include "dsp/DelayPingPong_c.h"
+
+#include "Source/Synth/ChunkChain.h"
+#include "Source/Synth/Synth.h"
+#include "dsp/TempoSync.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+constexpr float Tiny = 1e-7f;
+constexpr int TimeIndex[3] = {DelayPingPong_c::ParaTimeCenter, DelayPingPong_c::ParaTimeLeft,
+                              DelayPingPong_c::ParaTimeRight};
+constexpr int SyncIndex[3] = {DelayPingPong_c::ParaSyncCenter, DelayPingPong_c::ParaSyncLeft,
+                              DelayPingPong_c::ParaSyncRight};
+} // namespace
+
+DelayPingPong_c::DelayPingPong_c() { active.store(false); }
+
+DelayPingPong_c::~DelayPingPong_c() { freeMemory(); }
+
+int DelayPingPong_c::getChunkId() { return chunkFourCC('V', 'D', 'P', '1'); }
+
+double DelayPingPong_c::lineSeconds(Line line) const {
+    if (renderRow == nullptr || length <= LineMargin)
+        return 0.0;
+    const Parameter_c* p = renderRow;
+    const int sync = p[SyncIndex[line]].getVal();
+    double t = sync > SyncOff ? FractToQuarterMultiple(sync) * 60.0 * Synth::RecBpm
+                              : p[TimeIndex[line]].getReal() * 0.001;
+    while (t > 0.0 && sampleRate * t >= length - LineMargin)
+        t *= 0.5;
+    return t;
+}
+
+float DelayPingPong_c::getFadeTime() {
+    if (renderRow == nullptr)
+        return 0.0f;
+    const double r = -4.0 / std::log10(renderRow[ParaFeedback].getReal() + 0.0001);
+    return static_cast<float>((lineSeconds(Left) + lineSeconds(Right)) * r + 0.1 + lineSeconds(Center) + 0.1);
+}
+
+void DelayPingPong_c::getParaSetPtr(ParaSet_c** shared, int sets) {
+    createParaSet(shared, sets, ParameterCount);
+    if (paraSet == nullptr || !paraSet->isValid() || paraSet->getParaDefined())
+        return;
+    Parameter_c* p = paraSet->getParaPtr(0);
+    p[ParaVersion].createNum("Version", "", 0.0f, 200, 9900, 2, 200);
+    p[ParaTimeCenter].createNum("Time Center", "msec", 4.0f, 1, 1300, 0, 125);
+    p[ParaSyncCenter].createEnu("Sync Center", "Notes", SyncOff, SyncHigh, TempoSync::NameWidth, 13,
+                                TempoSync::NamesPingPong);
+    p[ParaTimeLeft].createNum("Time Left", "msec", 4.0f, 1, 1300, 0, 125);
+    p[ParaSyncLeft].createEnu("Sync Left", "Notes", SyncOff, SyncHigh, TempoSync::NameWidth, 7,
+                              TempoSync::NamesPingPong);
+    p[ParaPanLeft].createNum("Pan Left", "", 0.0f, -100, 100, 2, -100);
+    p[ParaTimeRight].createNum("Time Right", "msec", 4.0f, 1, 1300, 0, 125);
+    p[ParaSyncRight].createEnu("Sync Right", "Notes", SyncOff, SyncHigh, TempoSync::NameWidth, 10,
+                               TempoSync::NamesPingPong);
+    p[ParaPanRight].createNum("Pan Right", "", 0.0f, -100, 100, 2, 100);
+    p[ParaFeedback].createNum("Feedback L+R", "%", 0.0f, 0, 99, 2, 40);
+    p[ParaBalance].createNum("Balance Pre/LR", "%", 0.0f, 0, 100, 2, 50);
+    p[ParaWet].createNum("Wet", "%", 0.0f, 0, 100, 2, 15);
+    paraSet->spreadPara();
+}
+
+void DelayPingPong_c::allocateMemory() {
+    freeMemory();
+    if (sampleRate <= MinRate)
+        return;
+    const int n = static_cast<int>(sampleRate * MemorySeconds);
+    for (float*& m : memory) {
+        m = allocSampleMem(n);
+        if (m == nullptr)
+            return;
+    }
+    length = n;
+    initBuffer();
+    for (int line = 0; line < LineCount; ++line)
+        positions[line] = limits[line] = 0;
+    checkSetFlagReady();
+}
+
+void DelayPingPong_c::freeMemory() {
+    ready.store(false);
+    for (float*& m : memory) {
+        std::free(m);
+        m = nullptr;
+    }
+    length = 0;
+}
+
+void DelayPingPong_c::setSampleRate(float rate) {
+    EffectBase_c::setSampleRate(rate);
+    if (isActive()) {
+        allocateMemory();
+        ReadyThenCache(CacheSampleRate);
+    }
+}
+
+void DelayPingPong_c::checkSetFlagReady() {
+    EffectBase_c::checkSetFlagReady();
+    bool all = true;
+    for (const float* m : memory)
+        all = all && m != nullptr;
+    if (!all || sampleRate <= MinReadyRate || renderRow == nullptr || length < 1)
+        ready.store(false);
+}
+
+void DelayPingPong_c::prepProc(int set, Note_c n, bool flag) {
+    EffectBase_c::prepProc(set, n, flag);
+    ReadyThenCache(CacheNoteStart);
+}
+
+void DelayPingPong_c::initBuffer() {
+    if (length < 1)
+        return;
+    for (float* m : memory) {
+        if (m == nullptr)
+            return;
+    }
+    for (float* m : memory)
+        for (int i = 0; i < length; ++i)
+            m[i] = (i & 1) ? -Tiny : Tiny;
+}
+
+void DelayPingPong_c::resume() {
+    EffectBase_c::resume();
+    ReadyThenCache(CacheActivation);
+}
+
+void DelayPingPong_c::cachePara(CacheReason_t reason, int, int) {
+    if (!ready.load() || renderRow == nullptr)
+        return;
+    for (int line = 0; line < LineCount; ++line) {
+        const double t = lineSeconds(static_cast<Line>(line));
+        const int limit = static_cast<int>(t * sampleRate + 0.5);
+        limits[line] = std::clamp(limit, 1, length - 1);
+    }
+    if (reason == CacheTempo)
+        return;
+    Parameter_c* p = renderRow;
+    if (linkedPans)
+        p[ParaPanLeft].setVal(-p[ParaPanRight].getVal());
+    const double pl = (p[ParaPanLeft].getReal() + 1.0) * 0.5;
+    const double pr = (p[ParaPanRight].getReal() + 1.0) * 0.5;
+    const double balance = p[ParaBalance].getReal();
+    gains.center = static_cast<float>(1.0 - balance);
+    gains.leftToL = static_cast<float>(balance * (1.0 - pl));
+    gains.leftToR = static_cast<float>(balance * pl);
+    gains.rightToR = static_cast<float>(balance * pr);
+    gains.rightToL = static_cast<float>(balance * (1.0 - pr));
+    feedGain = p[ParaFeedback].getReal();
+    wetGain = p[ParaWet].getReal();
+}
+
+template <class W>
+void DelayPingPong_c::kernel(int frames, const float* inL, const float* inR, float* outL, float* outR, W writer) {
+    float* centreL = memory[0];
+    float* centreR = memory[1];
+    float* lineL = memory[2];
+    float* lineR = memory[3];
+    int a = positions[Center], b = positions[Left], c = positions[Right];
+    const int limitA = limits[Center], limitB = limits[Left], limitC = limits[Right];
+    const Gains g = gains;
+    for (int i = 0; i < frames; ++i) {
+        const float l = inL[i];
+        const float r = inR[i];
+        const float aR = centreR[a];
+        const float aL = centreL[a];
+        centreL[a] = l;
+        centreR[a] = r;
+        const float cv = lineR[c];
+        const float x = static_cast<float>(feedGain * cv + (static_cast<double>(aR) + aL) * 0.5);
+        const float bv = lineL[b];
+        lineL[b] = x;
+        lineR[c] = bv;
+        writer.putDW(outL, l, wetGain * (g.center * aL + g.leftToL * bv + g.rightToL * cv));
+        writer.putDW(outR, r, wetGain * (g.center * aR + g.leftToR * bv + g.rightToR * cv));
+        if (++a > limitA)
+            a = 0;
+        if (++b > limitB)
+            b = 0;
+        if (++c > limitC)
+            c = 0;
+    }
+    positions[Center] = a;
+    positions[Left] = b;
+    positions[Right] = c;
+}
+
+void DelayPingPong_c::render(int frames) {
+    if (!enterRender())
+        return;
+    float* outL = nullptr;
+    float* outR = nullptr;
+    float* inL = nullptr;
+    float* inR = nullptr;
+    if (ready.load() && frames > 0 && inBuf != nullptr && outBuf1 != nullptr &&
+        outBuf1->wantWriteStereo(&outL, &outR, true) && inBuf->wantReadStereo(&inL, &inR)) {
+        withWriter([&](auto w) { kernel(frames, inL, inR, outL, outR, w); });
+        outBuf1->doneWriteStereo(true);
+    }
+    leaveRender();
+}

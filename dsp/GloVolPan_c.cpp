@@ -1,0 +1,87 @@
+// The level and pan output stage.
+
+#include "dsp/GloVolPan_c.h"
+
+#include "Source/Synth/ChunkChain.h"
+#include "Source/Synth/InBuffer2_c.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// The pan law: 1.4 sqrt of the side's share, kept inside these limits.
+constexpr double PanScale = 1.4;
+constexpr double MinPanGain = 0.00001;
+constexpr double MaxPanGain = 1.99999;
+} // namespace
+
+int GloVolPan_c::getChunkId() { return chunkFourCC('V', 'G', 'V', '1'); }
+
+void GloVolPan_c::getParaSetPtr(ParaSet_c** shared, int sets) {
+    createParaSet(shared, sets, ParameterCount);
+    if (paraSet == nullptr || !paraSet->isValid() || paraSet->getParaDefined())
+        return;
+    Parameter_c* p = paraSet->getParaPtr(0);
+    p[ParaVersion].createNum("Version", "", 0.0f, 200, 9900, 2, 200);
+    p[ParaLevel].createVolume("Level", -60, 6, 0, true);
+    p[ParaPan].createPan("Pan");
+    paraSet->spreadPara();
+}
+
+void GloVolPan_c::checkSetFlagReady() {
+    VariatorInst_c::checkSetFlagReady();
+    if (renderRow == nullptr)
+        ready.store(false);
+}
+
+void GloVolPan_c::prepProc(int set, Note_c n, bool flag) {
+    VariatorInst_c::prepProc(set, n, flag);
+    ReadyThenCache(CacheNoteStart);
+}
+
+void GloVolPan_c::cachePara(CacheReason_t reason, int, int) {
+    if (reason == CacheTempo || renderRow == nullptr)
+        return;
+    const double level = static_cast<double>(renderRow[ParaLevel].getGain()) * masterFactor;
+    const double pan = renderRow[ParaPan].getReal();
+    gainL = static_cast<float>(level * std::clamp(PanScale * std::sqrt(0.5 - 0.5 * pan), MinPanGain, MaxPanGain));
+    gainR = static_cast<float>(level * std::clamp(PanScale * std::sqrt(0.5 + 0.5 * pan), MinPanGain, MaxPanGain));
+    silent = level < SilentGain;
+}
+
+void GloVolPan_c::render(int frames) {
+    if (!enterRender())
+        return;
+    if (ready.load() && !silent && frames > 0 && hasContent(inBuf) && outBuf1 != nullptr) {
+        float* inL = nullptr;
+        float* inR = nullptr;
+        const float l = gainL, r = gainR;
+        if (outBuf1->getChannelsMax() >= 2) {
+            float* outL = nullptr;
+            float* outR = nullptr;
+            if (inBuf->wantReadStereo(&inL, &inR) && outBuf1->wantWriteStereo(&outL, &outR, true)) {
+                for (int i = 0; i < frames; ++i) {
+                    writeOut(outL, inL[i] * l);
+                    writeOut(outR, inR[i] * r);
+                }
+                outBuf1->doneWriteStereo(true);
+            }
+        } else {
+            float* out = nullptr;
+            const bool stereoIn = inBuf->hasStereo();
+            const bool haveIn = stereoIn ? inBuf->wantReadStereo(&inL, &inR) : inBuf->wantReadMono(&inL, false);
+            if (haveIn && outBuf1->wantWriteMono(&out, false)) {
+                if (stereoIn) {
+                    for (int i = 0; i < frames; ++i)
+                        writeOut(out, (inL[i] * l + inR[i] * r) * 0.5f);
+                } else {
+                    const float g = (l + r) * 0.5f;
+                    for (int i = 0; i < frames; ++i)
+                        writeOut(out, inL[i] * g);
+                }
+                outBuf1->doneWriteMono();
+            }
+        }
+    }
+    leaveRender();
+}

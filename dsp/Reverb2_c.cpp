@@ -1,0 +1,377 @@
+// The stereo reverb.
+
+#include "dsp/Reverb2_c.h"
+
+#include "Source/Synth/ChunkChain.h"
+#include "Source/Synth/Synth.h"
+#include "dsp/TempoSync.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+// Lengths at 44100 Hz, left and right.
+constexpr int CombLengths[2][Reverb2_c::CombCount] = {{1116, 1211, 1277, 1379, 1422, 1514, 1557, 1641},
+                                                      {1139, 1188, 1300, 1356, 1445, 1491, 1580, 1617}};
+constexpr int AllPassLengths[2][Reverb2_c::AllPassCount] = {{556, 467, 341, 246, 193, 316},
+                                                            {579, 441, 364, 225, 216, 293}};
+// Each comb's sweep rate is its factor times this many hertz.
+constexpr float CombRateUnit = 1.79f * 0.4f;
+constexpr float CombRateFactors[2][Reverb2_c::CombCount] = {{2.62f, 2.55f, 2.49f, 2.37f, 2.29f, 2.12f, 2.07f, 1.98f},
+                                                            {2.61f, 2.52f, 2.46f, 2.38f, 2.25f, 2.14f, 2.01f, 1.99f}};
+// Spare samples past each memory's length.
+constexpr int Spare = 10;
+constexpr int DefaultDepth = 16;
+// A comb's damping state below this is silence: flushed clear of subnormals.
+constexpr float StateFloor = 1e-18f;
+// Lengths scaled from 44100 Hz.
+int scaled(float rate, int reference) { return static_cast<int>(rate / Reverb2_c::ReferenceRate * reference + 0.5f); }
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Comb
+
+void Reverb2_c::Comb::setDepth(int offset) {
+    maxOffset = offset;
+    step = 2.0f * modRate * static_cast<float>(maxOffset) / rate;
+}
+
+float Reverb2_c::Comb::processMod(float input, bool modulated) {
+    float out;
+    if (!modulated) {
+        out = memory[position];
+    } else {
+        int r = position + whole;
+        if (r >= length)
+            r -= length;
+        const int r1 = r + 1 >= length ? 0 : r + 1;
+        out = (1.0f - fraction) * memory[r] + fraction * memory[r1];
+        auto advance = [this] {
+            fraction += step;
+            if (fraction >= 1.0f) {
+                fraction -= 1.0f;
+                ++whole;
+            } else if (fraction < 0.0f) {
+                fraction += 1.0f;
+                --whole;
+            }
+        };
+        const int keepWhole = whole;
+        const float keepFraction = fraction;
+        advance();
+        if (whole > maxOffset || whole < 0) {
+            whole = keepWhole;
+            fraction = keepFraction;
+            step = -step;
+            advance();
+        }
+    }
+    state = damping * state + (1.0f - damping) * out;
+    memory[position] = state * feedback + input;
+    if (++position >= length)
+        position = 0;
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// PreDelay
+
+void Reverb2_c::PreDelay::setMaxIdx(int newLength) {
+    if (capacity <= newLength || memory == nullptr || newLength < 0)
+        return;
+    const int current = length;
+    if (current >= 1 && current < capacity && std::min(current, newLength) >= Fade) {
+        for (int j = 0; j < Fade; ++j) {
+            head[j] = static_cast<float>(Fade - j) / Fade * memory[(position + j) % current];
+            tail[j] = static_cast<float>(j) / Fade * memory[(position + current - j) % current];
+        }
+        length = newLength;
+        std::memset(memory, 0, sizeof(float) * capacity);
+        std::memcpy(memory, head, sizeof head);
+        std::memcpy(memory + newLength - Fade, tail, sizeof tail);
+        position = 0;
+    } else if (current >= 1 && current < capacity) {
+        length = newLength;
+        std::memset(memory, 0, sizeof(float) * capacity);
+        position = 0;
+    } else {
+        length = newLength;
+        std::memset(memory, 0, sizeof(float) * capacity);
+        position = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reverb
+
+Reverb2_c::Reverb2_c() {
+    active.store(false);
+    for (int c = 0; c < 2; ++c) {
+        for (int i = 0; i < CombCount; ++i) {
+            Comb& comb = combs[c][i];
+            comb.reference = comb.length = CombLengths[c][i];
+            comb.modRate = CombRateFactors[c][i] * CombRateUnit;
+            comb.setDepth(DefaultDepth);
+        }
+        for (int i = 0; i < AllPassCount; ++i)
+            allPasses[c][i].reference = allPasses[c][i].length = AllPassLengths[c][i];
+    }
+    preDelay.capacity = preDelay.reference;
+}
+
+Reverb2_c::~Reverb2_c() { freeMemory(); }
+
+int Reverb2_c::getChunkId() { return chunkFourCC('V', 'R', '0', '1'); }
+
+double Reverb2_c::predelaySeconds() const {
+    if (renderRow == nullptr)
+        return 0.0;
+    const Parameter_c* p = renderRow;
+    double t = p[ParaPredelaySync].getVal() > SyncOff
+                   ? FractToQuarterMultiple(p[ParaPredelaySync].getVal()) * 60.0 * Synth::RecBpm
+                   : p[ParaPredelay].getReal() * 0.001;
+    while (t > MaxPredelaySeconds)
+        t *= 0.5;
+    return t;
+}
+
+float Reverb2_c::getFadeTime() {
+    if (renderRow == nullptr)
+        return 0.0f;
+    return static_cast<float>((renderRow[ParaRevTime].getReal() + predelaySeconds()) * 1.4);
+}
+
+void Reverb2_c::getParaSetPtr(ParaSet_c** shared, int sets) {
+    createParaSet(shared, sets, ParameterCount);
+    if (paraSet == nullptr || !paraSet->isValid() || paraSet->getParaDefined())
+        return;
+    Parameter_c* p = paraSet->getParaPtr(0);
+    p[ParaVersion].createNum("Version", "", 0.0f, 200, 9900, 2, 200);
+    p[ParaOnOff].createOnOff("OffOn", 1);
+    p[ParaWetOld].createNum("WetOld", "%", 0.0f, -1, 100, 2, WetOldNone);
+    p[ParaRevTime].createNum("RevTime", "s", 2.0f, 1, 100, 1, 20);
+    p[ParaDamping].createNum("Damping ", "%", 0.0f, 0, 90, 2, 20);
+    p[ParaPredelay].createNum("Predelay", "ms", 0.0f, 0, 125, 0, 25);
+    p[ParaWet].createNum("Wet", "%", 4.0f, 0, 1000, 3, 80);
+    p[ParaPredelaySync].createEnu("Frequency", "Notes", SyncOff, TempoSync::Highest, TempoSync::NameWidth, SyncOff,
+                                  TempoSync::NamesReverb);
+    p[ParaModulation].createOnOff("Modulation On/Off", 0);
+    p[ParaDiffusors].createNum("Diffusors", "", 0.0f, 2, 6, 0, 4);
+    p[ParaModFreq].createNum("Mod Freq", "Hz", 0.0f, 3, 20, 0, 10);
+    paraSet->spreadPara();
+}
+
+bool Reverb2_c::allMemory() const {
+    if (preDelay.memory == nullptr)
+        return false;
+    for (int c = 0; c < 2; ++c) {
+        for (const Comb& comb : combs[c])
+            if (comb.memory == nullptr)
+                return false;
+        for (const AllPass& a : allPasses[c])
+            if (a.memory == nullptr)
+                return false;
+    }
+    return true;
+}
+
+void Reverb2_c::allocateMemory() {
+    freeMemory();
+    if (sampleRate <= MinRate)
+        return;
+    auto make = [this](auto& line) {
+        line.rate = sampleRate;
+        const int n = scaled(sampleRate, line.reference);
+        line.memory = allocSampleMem(n + Spare);
+        return n;
+    };
+    for (int c = 0; c < 2; ++c) {
+        for (Comb& comb : combs[c]) {
+            comb.length = make(comb);
+            if (comb.position >= comb.length)
+                comb.position = 0;
+            comb.setDepth(comb.maxOffset);
+        }
+        for (AllPass& a : allPasses[c]) {
+            a.length = make(a);
+            if (a.position >= a.length)
+                a.position = 0;
+        }
+    }
+    preDelay.capacity = make(preDelay);
+    // A length kept from another rate must fit the new line.
+    if (preDelay.length >= preDelay.capacity)
+        preDelay.length = preDelay.capacity - 1;
+    if (preDelay.position >= preDelay.length)
+        preDelay.position = 0;
+    checkSetFlagReady();
+}
+
+void Reverb2_c::freeMemory() {
+    ready.store(false);
+    for (int c = 0; c < 2; ++c) {
+        for (Comb& comb : combs[c]) {
+            std::free(comb.memory);
+            comb.memory = nullptr;
+        }
+        for (AllPass& a : allPasses[c]) {
+            std::free(a.memory);
+            a.memory = nullptr;
+        }
+    }
+    std::free(preDelay.memory);
+    preDelay.memory = nullptr;
+}
+
+void Reverb2_c::setSampleRate(float rate) {
+    EffectBase_c::setSampleRate(rate);
+    if (isActive()) {
+        allocateMemory();
+        ReadyThenCache(CacheSampleRate);
+    }
+}
+
+void Reverb2_c::checkSetFlagReady() {
+    EffectBase_c::checkSetFlagReady();
+    if (sampleRate <= MinReadyRate || renderRow == nullptr || !allMemory())
+        ready.store(false);
+}
+
+void Reverb2_c::prepProc(int set, Note_c n, bool flag) {
+    EffectBase_c::prepProc(set, n, flag);
+    ReadyThenCache(CacheNoteStart);
+}
+
+void Reverb2_c::mute() {
+    for (int c = 0; c < 2; ++c) {
+        for (Comb& comb : combs[c]) {
+            if (comb.memory != nullptr)
+                std::memset(comb.memory, 0, sizeof(float) * comb.length);
+            comb.state = 0.0f;
+        }
+        for (AllPass& a : allPasses[c])
+            if (a.memory != nullptr)
+                std::memset(a.memory, 0, sizeof(float) * a.length);
+    }
+    if (preDelay.memory != nullptr)
+        std::memset(preDelay.memory, 0, sizeof(float) * preDelay.capacity);
+}
+
+void Reverb2_c::resume() {
+    EffectBase_c::resume();
+    if (allMemory())
+        mute();
+}
+
+void Reverb2_c::postprocessParaChange(int set, int parameter) {
+    EffectBase_c::postprocessParaChange(set, parameter);
+    Parameter_c* p = getParaPtr(set, 0);
+    if (p == nullptr || (parameter != -1 && parameter != ParaWetOld))
+        return;
+    if (p[ParaWetOld].getVal() != WetOldNone)
+        p[ParaWet].setVal(10 * p[ParaWetOld].getVal());
+    p[ParaWetOld].setVal(WetOldNone);
+}
+
+void Reverb2_c::cachePara(CacheReason_t reason, int, int parameter) {
+    if (!ready.load() || renderRow == nullptr)
+        return;
+    const Parameter_c* p = renderRow;
+    const bool all = parameter < 0;
+    if (reason != CacheTempo && (all || parameter == ParaWet))
+        wetGain = 2.0f * p[ParaWet].getReal();
+    if (all || parameter == ParaRevTime) {
+        const float fb = static_cast<float>(std::pow(0.001, 0.029 / p[ParaRevTime].getReal()));
+        for (auto& side : combs)
+            for (Comb& comb : side)
+                comb.feedback = fb;
+    }
+    if (all || parameter == ParaDamping)
+        for (auto& side : combs)
+            for (Comb& comb : side)
+                comb.damping = p[ParaDamping].getReal();
+    if (reason != CacheTempo) {
+        modulate = p[ParaModulation].getVal() != 0;
+        diffusors = std::clamp(static_cast<int>(p[ParaDiffusors].getReal()), 2, AllPassCount);
+        inputGain = static_cast<float>(0.07 - 0.01 * diffusors);
+        if (all || parameter == ParaModFreq) {
+            const int v = static_cast<int>(p[ParaModFreq].getReal());
+            for (int i = 0; i < CombCount; ++i)
+                for (auto& side : combs)
+                    side[i].setDepth(v + 7 - i);
+        }
+    }
+    if (reason == CacheTempo || all || parameter == ParaPredelay || parameter == ParaPredelaySync)
+        pendingPredelay.store(static_cast<int>(sampleRate * predelaySeconds() + 0.5));
+}
+
+template <bool Mono, class W>
+void Reverb2_c::kernel(int frames, const float* inL, const float* inR, float* outL, float* outR, W writer) {
+    PreDelay& pre = preDelay;
+    const int d = diffusors;
+    const bool mod = modulate;
+    for (int i = 0; i < frames; ++i) {
+        const float l = inL[i];
+        const float r = Mono ? l : inR[i];
+        const float delayed = pre.memory[pre.position];
+        pre.memory[pre.position] = Mono ? l : (l + r) * 0.5f;
+        if (++pre.position >= pre.length)
+            pre.position = 0;
+        const float x = delayed * inputGain;
+        float sumL = 0.0f, sumR = 0.0f;
+        for (int k = 0; k < CombCount; ++k) {
+            sumL += combs[0][k].processMod(x, mod);
+            sumR += combs[1][k].processMod(x, mod);
+        }
+        for (int k = 0; k < d; ++k) {
+            for (int c = 0; c < 2; ++c) {
+                AllPass& a = allPasses[c][k];
+                float& v = c == 0 ? sumL : sumR;
+                const float b = a.memory[a.position];
+                a.memory[a.position] = a.feedback * b + v;
+                v = b - v;
+                if (++a.position >= a.length)
+                    a.position = 0;
+            }
+        }
+        if constexpr (Mono) {
+            writer.putDW(outL, l, wetGain * sumL);
+            writer.putDW(outR, l, wetGain * sumR);
+        } else {
+            writer.put(outL, wetGain * sumL + l);
+            writer.put(outR, wetGain * sumR + r);
+        }
+    }
+    for (auto& side : combs)
+        for (Comb& comb : side)
+            if (std::fabs(comb.state) < StateFloor)
+                comb.state = 0.0f;
+}
+
+void Reverb2_c::render(int frames) {
+    if (!enterRender())
+        return;
+    if (ready.load() && frames > 0 && inBuf != nullptr && outBuf1 != nullptr) {
+        // A new predelay length is taken up here, where the line is used.
+        const int pending = pendingPredelay.exchange(-1);
+        if (pending >= 0)
+            preDelay.setMaxIdx(pending);
+        float* outL = nullptr;
+        float* outR = nullptr;
+        float* inL = nullptr;
+        float* inR = nullptr;
+        const bool mono = inBuf != outBuf1 && !inBuf->hasStereo();
+        if (mono) {
+            if (outBuf1->wantWriteStereo(&outL, &outR, true) && inBuf->wantReadMono(&inL, false)) {
+                withWriter([&](auto w) { kernel<true>(frames, inL, inL, outL, outR, w); });
+                outBuf1->doneWriteStereo(true);
+            }
+        } else if (outBuf1->wantWriteStereo(&outL, &outR, true) && inBuf->wantReadStereo(&inL, &inR)) {
+            withWriter([&](auto w) { kernel<false>(frames, inL, inR, outL, outR, w); });
+            outBuf1->doneWriteStereo(true);
+        }
+    }
+    leaveRender();
+}
