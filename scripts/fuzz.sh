@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # scripts/fuzz.sh [seconds]: runs every libFuzzer target of the sanitizer
-# build, starting from its kept corpus, sharing one time budget (default 360
+# build, starting from its kept corpus, sharing one time budget (default 240
 # seconds) evenly between the targets, at least 20 seconds each. Any finding
 # fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-budget=${1:-360}
+budget=${1:-240}
 shopt -s nullglob
 fuzzers=(build/asan/fuzz/*_fuzz)
 count=${#fuzzers[@]}

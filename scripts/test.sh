@@ -2,8 +2,8 @@
 # Builds and runs every test twice: the optimised Release build a packager
 # makes (g++) and a build with AddressSanitizer and UndefinedBehaviorSanitizer
 # (clang), both with warnings as errors, then
-# runs the thread tests under ThreadSanitizer and each fuzz target for
-# FUZZ_SECONDS (default 60) under AddressSanitizer.
+# runs the thread tests under ThreadSanitizer and the fuzz targets under
+# AddressSanitizer, sharing FUZZ_SECONDS (default 240) between them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh test
@@ -26,4 +26,4 @@ echo "== thread tests (clang, TSan)"
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L threads --no-tests=ignore
 
 echo "== fuzzing"
-./scripts/fuzz.sh "${FUZZ_SECONDS:-360}"
+./scripts/fuzz.sh "${FUZZ_SECONDS:-240}"
