@@ -96,18 +96,18 @@ TEST(InstrumentSet, EveryParameterHasTheTablesNameTypeLimitsAndDefault) {
     ASSERT_EQ(instrumentSetLayout().size(), size_t{I::ParameterCount});
     for (const ParaLayout_t& e : instrumentSetLayout()) {
         SCOPED_TRACE(e.index);
-        const ParaSpec_c* spec = s.set().getParaSpec(e.index);
-        ASSERT_NE(spec, nullptr);
-        EXPECT_STREQ(spec->name ? spec->name : "", e.name);
-        EXPECT_EQ(spec->type, e.type);
-        EXPECT_EQ(spec->low, e.low);
-        EXPECT_EQ(spec->high, e.high);
-        EXPECT_EQ(spec->precision, e.precision);
-        EXPECT_EQ(spec->defValue, e.def);
-        EXPECT_EQ(spec->logFactor, 0.0f);
-        if (spec->type == ParaType_t::Enu) {
-            ASSERT_NE(spec->names, nullptr);
-            EXPECT_EQ(std::strlen(spec->names), static_cast<size_t>(e.precision * (e.high - e.low + 1)))
+        const ParaSpec_c* declared = s.set().getParaSpec(e.index);
+        ASSERT_NE(declared, nullptr);
+        EXPECT_STREQ(declared->name ? declared->name : "", e.name);
+        EXPECT_EQ(declared->type, e.type);
+        EXPECT_EQ(declared->low, e.low);
+        EXPECT_EQ(declared->high, e.high);
+        EXPECT_EQ(declared->precision, e.precision);
+        EXPECT_EQ(declared->defValue, e.def);
+        EXPECT_EQ(declared->logFactor, 0.0f);
+        if (declared->type == ParaType_t::Enu) {
+            ASSERT_NE(declared->names, nullptr);
+            EXPECT_EQ(std::strlen(declared->names), static_cast<size_t>(e.precision * (e.high - e.low + 1)))
                 << "one label of the given width per value";
         }
     }
