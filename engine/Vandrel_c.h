@@ -122,6 +122,9 @@ public:
     // each instrument's last seen "Noise Filter Q" and its noise gain.
     DrumSynthLevels_s& getDrumSynthLevels() { return noiseLevels; }
     VandrelLoadFlags_t& loadFlags() { return flags; }
+    // The framework's start-up counter: up while construction or open runs
+    // (editor updates are held back meanwhile).
+    bool isStarting() const { return opening; }
 
     // Folders: the data root, the library's main folder and its parts.
     const Tool::Disk::Path_c& getDataRoot() const { return dataRoot; }
