@@ -156,6 +156,15 @@ public:
         return v >= 0 && v < count ? &tones[v] : nullptr;
     }
 
+    // The number of voices sounding for pad i.
+    int activeVoices(int i) {
+        int note = -1;
+        int n = 0;
+        for (int v = getNoteTable()->getFirstActiveNote(i, &note); v >= 0; v = getNoteTable()->getNextActiveNote(i, &note))
+            ++n;
+        return n;
+    }
+
     // Renders every pad for `frames` frames in blocks of at most `block`.
     void run(int frames, int block = Block) {
         for (int done = 0; done < frames;) {
