@@ -369,6 +369,36 @@ TEST_F(VoiceTest, RoutesTakeTheirListsByDestinationAndSourceRate) {
     EXPECT_NEAR(v->getControlArray(VandrelTone_c::CtlCutoff)[Block / 8 - 1], expectedCutoff, 1e-5);
 }
 
+TEST_F(VoiceTest, PermanentLfoGoesOnAtTheInstrumentsRunningPhase) {
+    rig.exact(0);
+    rig.setIns(0, G::pGen0Type, G::GenKick2);
+    rig.pad(0).setSyncStepUp(0, 1.0 / 44100.0);  // one cycle a second
+    for (bool perm : {false, true}) {
+        SCOPED_TRACE(perm);
+        rig.setIns(0, G::lfoPerm(0), perm ? 1 : 0);
+        float starts[2];
+        for (float& start : starts) {
+            rig.run(5 * Block);  // the running phase moves on
+            rig.play(0, 60, 100);
+            start = rig.voiceOf(0)->getModulatorValue(VandrelTone_c::ModLFO1);
+            rig.hardNoteOff(0);
+        }
+        if (perm)
+            EXPECT_NE(starts[0], starts[1]) << "each note starts where the running phase stands";
+        else
+            EXPECT_EQ(starts[0], starts[1]) << "each note starts the cycle again";
+    }
+}
+
+TEST_F(VoiceTest, NoteWithoutInstrumentEndsAtItsFirstBlock) {
+    VandrelTone_c& v = rig.voice(0);
+    v.prepProc(0, NoteC_c(60, 100, 0), false, false);
+    EXPECT_EQ(v.getInstrumentIndex(), 0);
+    v.prepProc(Pads + 3, NoteC_c(60, 100, 0), false, false);
+    EXPECT_EQ(v.getInstrument(), nullptr);
+    EXPECT_TRUE(v.render(Block));
+}
+
 // ---------------------------------------------------------------------------
 // Control clock
 
