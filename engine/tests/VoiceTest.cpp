@@ -563,6 +563,17 @@ TEST_F(VoiceTest, OneKilohertzLayerSoundsAtOneKilohertzAtTheLevelOfMainVolAndVel
         rig.hardNoteOff(1);
         rig.run(Block);
     }
+    // "Coar.Tune" +12.0 semitones: an octave up (+0.25 in the pitch unit).
+    rig.setIns(1, G::pMainVol, -15);
+    rig.setIns(1, G::pCoarseTune, 120);
+    rig.clearCapture();
+    rig.play(1, 36, 127);
+    rig.run(22050);
+    // The one-second layer lasts half a second now. The sampler's pitch law
+    // is a cubic close to 2^(4 p): within half a percent of an octave.
+    EXPECT_NEAR(qdvtest::frequencyOf(rig.pad(1).left, 4410, 17640, Rate), 2000.0, 10.0);
+    rig.hardNoteOff(1);
+    rig.run(Block);
     // Every other pad stays silent.
     EXPECT_LT(qdvtest::peakOf(rig.pad(0).left, 0, static_cast<int64_t>(rig.pad(0).left.size())), 1e-6f);
 }
