@@ -117,6 +117,14 @@ public:
     // Sends one list of MIDI events now (offsets as given).
     VstIntPtr sendMidi(const std::vector<MidiAt>& events, int64_t blockStart = 0);
 
+    // One block driven by the caller: the time information at the given
+    // tempo and the host's musical position, the block's MIDI events
+    // (frames counted like start), then the replacing render of frames
+    // into outputs (one pointer per plug-in output). The position then
+    // moves on by the block while the transport plays.
+    void processBlock(int64_t start, int frames, double blockTempo, const std::vector<MidiAt>& events,
+                      float** outputs);
+
     // Renders the setup's length in blocks: time information, the block's
     // MIDI events, then the render call. prefill is written into the
     // outputs before each replacing call (a plug-in must overwrite it);
@@ -157,6 +165,10 @@ private:
     double tempo = 120.0;
     bool playing = true;
     bool transportChanged = true;
+
+    // Silent inputs of processBlock, sized at first use.
+    std::vector<std::vector<float>> silentInputs;
+    std::vector<float*> silentInputPtrs;
 
     mutable std::mutex recordLock;
     std::vector<HostRequest> log;
