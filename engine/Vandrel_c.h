@@ -1,0 +1,239 @@
+#pragma once
+// The drum engine of one plug-in instance: 48 pads, three auxiliary
+// instruments and six loops of 64 slices (435 instrument channels), 64
+// shared voices, 21 send units, the groove and loop players, the sample
+// memory and the wavetables, all in fixed arrays inside this one object.
+// Construct it on the heap: it is large.
+//
+// Start-up runs in two stages on the host's user-interface thread: the
+// constructor hands the framework its counts and sets up the folders; open
+// builds the players, recalls the machine-wide options, registers the
+// module graph (VandrelGraph.cpp) and writes the defaults of a fresh
+// instance. The audio thread renders through processAll.
+
+#include "Source/Synth/MIDIPlayer_c.h"
+#include "Source/Synth/Synth.h"
+#include "base/Path_c.h"
+#include "dsp/GenDrumSynth_c.h"
+#include "dsp/VandrelFxSend_c.h"
+#include "dsp/WaveROM3M_c.h"
+#include "engine/GMMap_c.h"
+#include "engine/KitGlo_c.h"
+#include "engine/PadMapper_c.h"
+#include "engine/SysGloVandrel_c.h"
+#include "engine/VandrelGloIns_c.h"
+#include "engine/VandrelGlo_c.h"
+#include "engine/VandrelInst_c.h"
+#include "samples/WaveRAM2_c.h"
+
+#include <cstdint>
+#include <memory>
+
+class VandrelEditor_i;
+class VandrelTone_c;
+
+// The output layout of a deliverable: stereo pairs, then mono outputs.
+struct VandrelLayout_t {
+    int stereo;
+    int mono;
+};
+inline constexpr VandrelLayout_t VandrelLayoutVST{8, 20};    // QDV-VST
+inline constexpr VandrelLayout_t VandrelLayoutVST32{32, 0};  // QDV-VST32
+inline constexpr VandrelLayout_t VandrelLayoutAU{8, 8};      // QDV-AU
+
+// Raised while their operation runs; the follow-up and the update events
+// hold work back while they are up.
+struct VandrelLoadFlags_t {
+    bool kitLoading = false;
+    bool loopLoading = false;
+    bool chunkLoading = false;
+    bool oldKit = false;
+    bool stateRestore = false;
+    bool libraryScan = false;
+};
+
+// Values of one instance that the editor-side operations keep between
+// calls; open gives them their start values.
+struct VandrelSessionState_t {
+    int rememberedPage = -1;
+    int refocusValue = -1;
+    int shownSample = 0;
+    int64_t sampleDisplayValue = 0;
+    int sampleListOffset = 0;
+    int followUpValue = 0;
+    bool previewGroovePlaying = false;
+    bool loopPreviewCapture = false;
+    bool midiPreviewCapture = false;
+    bool oldKitConversion[2] = {false, false};
+    bool loadInProgress = false;
+};
+
+// Registry records of the module graph. Per-slot arrays are indexed by
+// slot, per-type arrays by effect type; -1 for a record not made.
+struct VandrelGraphEntries_t {
+    static constexpr int Slots = 3, Types = 9;
+    int insSet = -1, engineSet = -1, wavetables = -1, kitSet = -1, sampleMemory = -1, sendUnits = -1;
+    int insEq = -1, insFx[Types][Slots], insOut[3], insLfo[Slots];
+    int sendEq = -1, sendFx[Slots][Types], sendOut = -1, sendLfo[Slots];
+    VandrelGraphEntries_t();
+};
+
+class Vandrel_c : public Synth {
+public:
+    static constexpr int Instruments = 435, Voices = 64, SendUnits = 21, Pads = 48, Loops = 6, SlicesPerLoop = 64,
+                         FirstSlice = 51;
+    // Auxiliary instruments between the pads and the slices.
+    static constexpr int LibraryPad = 48, PreviewInstrument = 50;
+    // Send buffers of a group: the kit has 0..2, loop l has 3 + 3 l .. 5 + 3 l.
+    static constexpr int SendsPerGroup = 3;
+    static constexpr int ProgramsAnnounced = 128;
+    static constexpr int DirectoryCapacity = 5576, HostPathEntries = 4490, DirectoryStride = 5600;
+    static constexpr int MaxOutputObjects = 32 + 20;
+    // Voice work buffers.
+    enum WorkBuffer_t : int { DsFilBuf = 0, DsOutBuf, FilBuf, PanBuf, InsBuf, WorkBuffers };
+
+    explicit Vandrel_c(audioMasterCallback callback, VandrelLayout_t layout = VandrelLayoutVST);
+    ~Vandrel_c() override;
+    Vandrel_c(const Vandrel_c&) = delete;
+    Vandrel_c& operator=(const Vandrel_c&) = delete;
+
+    // ---- Accessors ----
+    WaveRAM2_c& getSampleMemory() { return sampleMemory; }
+    WaveROM3M_c& getWavetables() { return wavetables; }
+    VandrelGloIns_c& getInsSet() { return insSet; }
+    VandrelGlo_c& getEngineSet() { return engineSet; }
+    KitGlo_c& getKitSet() { return kitSet; }
+    SysGloVandrel_c& getMachineOptions() { return machineOptions; }
+    PadMapper_c& getPadMapper() { return padMapper; }
+    GMMap_c& getGMMap() { return gmMap; }
+    VandrelInst_c& getChannel(int instrument) { return channels[clampIndex(instrument, Instruments)]; }
+    VandrelTone_c& getVandrelVoice(int voice);
+    VandrelFxSend_c& getSendUnit(int unit) { return sendUnits[clampIndex(unit, SendUnits)]; }
+    MIDIPlayer_c& getGroovePlayer() { return groovePlayer; }
+    MIDIPlayer_c& getLoopPlayer(int loop) { return loopPlayers[clampIndex(loop, Loops)]; }
+    InBuffer2_c& getSendBuffer(int unit) { return sendBuffers[clampIndex(unit, SendUnits)]; }
+    InBuffer2_c& getWorkBuffer(WorkBuffer_t which) { return workBuffers[clampIndex(which, WorkBuffers)]; }
+    // Output buffer object k: stereo objects 0..S-1, then mono S..S+M-1.
+    InBuffer2_c& getOutputObject(int k) { return outputObjects[clampIndex(k, getOutputObjectCount())]; }
+    int getOutputObjectCount() const { return layout.stereo + layout.mono; }
+    VandrelLayout_t getLayout() const { return layout; }
+    // The Diro Raver's noise tables shared by the generators of all voices:
+    // each instrument's last seen "Noise Filter Q" and its noise gain.
+    DrumSynthLevels_s& getDrumSynthLevels() { return noiseLevels; }
+    VandrelLoadFlags_t& loadFlags() { return flags; }
+
+    // Folders: the data root, the library's main folder and its parts.
+    const Tool::Disk::Path_c& getDataRoot() const { return dataRoot; }
+    const Tool::Disk::Path_c& getTempFolder() const { return tempFolder; }
+    const Tool::Disk::Path_c& getPadFolder() const { return padFolder; }
+    const Tool::Disk::Path_c& getLoopFolder() const { return loopFolder; }
+    const Tool::Disk::Path_c& getKitFolder() const { return kitFolder; }
+    const Tool::Disk::Path_c& getMidiFolder() const { return midiFolder; }
+    const Tool::Disk::Path_c& getSamplesConfigPath() const { return samplesConfigPath; }
+    Tool::Disk::Path_c& quickSampleFolder() { return quickFolder; }
+    Tool::Disk::Path_c& lastPreviewPadFile() { return previewPadFile; }
+    Tool::Disk::Path_c& tempLoopFile() { return tempLoop; }
+    Tool::Disk::Path_c& tempPadFile() { return tempPad; }
+
+    // The editor, with the content scan; null detaches it. The engine does
+    // not own it.
+    void setVandrelEditor(VandrelEditor_i* editor);
+    VandrelEditor_i* getVandrelEditor() const { return vandrelEditor; }
+
+    // The send buffer group of an instrument: 0 the kit (0..50), 1 + l loop l;
+    // -1 outside the instruments.
+    static int sendGroupOf(int instrument);
+    // The first send buffer of an instrument's group (-1 outside).
+    static int firstSendOf(int instrument);
+
+    // Per-instance values the editor-side operations keep in the engine.
+    VandrelSessionState_t& sessionState() { return session; }
+
+    // ---- Start-up and host requests (Vandrel_c.cpp) ----
+    // The second start-up stage; its work is done once, a further call
+    // changes nothing.
+    void open() override;
+    // Also sizes the send buffers and the output objects to the host's
+    // largest block.
+    void setBlockSize(VstInt32 frames) override;
+    // The defaults of a fresh instance for instruments first..end-1 and
+    // send units first..end-1.
+    void tweakParameter(int first, int end) override;
+    void tweakParameterFxs(int first, int end) override;
+
+    // ---- Module graph and block render (VandrelGraph.cpp) ----
+    // Registers every module, buffer and route; run once by open.
+    void initProcess() override;
+    // A host block; one longer than the send buffers hold is rendered in
+    // consecutive pieces that fit.
+    void processAll(float** outs, int frames) override;
+    // Binds the output objects to the host's channel table.
+    void updateOutBuf() override;
+    // How often updateOutBuf has bound the output objects.
+    uint64_t getOutputBindCount() const { return outputBinds; }
+    // The registry records of the graph, for the follow-up and tests.
+    const VandrelGraphEntries_t& getGraphEntries() const { return graph; }
+
+    // ---- Consistency rules, MIDI channels, send units, note display (VandrelFollowUp.cpp) ----
+    void makeSure(int first, int end) override;
+    void makeSure(int instrument) override;
+    // The follow-up of a send-unit parameter (-1: all of unit `unit`).
+    void postprocessParaChangeFxs(int unit, Part_c* part, int parameter) override;
+    // Carries a MIDI channel setting to its instruments and player: -1 the
+    // kit, 0..5 a loop.
+    void updateMIDICh(int which);
+    // Note numbers shown as names, or as numbers, by "NoteDisplayType".
+    void postprocessNoteDisplay();
+
+private:
+    static int clampIndex(int i, int count) { return i < 0 ? 0 : (i >= count ? count - 1 : i); }
+
+    VandrelLayout_t layout;
+
+    // Members in construction order.
+    WaveRAM2_c sampleMemory;
+    WaveROM3M_c wavetables{Instruments};
+    KitGlo_c kitSet;
+    VandrelGlo_c engineSet;
+    VandrelGloIns_c insSet;
+    InBuffer2_c workBuffers[WorkBuffers];
+    InBuffer2_c sendBuffers[SendUnits];
+    SysGloVandrel_c machineOptions;
+    PadMapper_c padMapper;
+    VandrelInst_c channels[Instruments];
+    VandrelFxSend_c sendUnits[SendUnits];
+    MIDIPlayer_c groovePlayer;
+    MIDIPlayer_c loopPlayers[Loops];
+    GMMap_c gmMap;
+    Tool::Disk::Path_c dataRoot;
+    Tool::Disk::Path_c tempFolder;
+    Tool::Disk::Path_c padFolder;
+    Tool::Disk::Path_c loopFolder;
+    Tool::Disk::Path_c kitFolder;
+    Tool::Disk::Path_c midiFolder;
+    Tool::Disk::Path_c samplesConfigPath;
+    Tool::Disk::Path_c quickFolder;
+    Tool::Disk::Path_c previewPadFile;
+    Tool::Disk::Path_c tempLoop;
+    Tool::Disk::Path_c tempPad;
+    std::unique_ptr<InBuffer2_c[]> outputObjects;
+    DrumSynthLevels_s noiseLevels;
+    VandrelEditor_i* vandrelEditor = nullptr;
+
+    VandrelLoadFlags_t flags;
+    VandrelSessionState_t session;
+    VandrelGraphEntries_t graph;
+    ParaSet_c* machineOptionsSet = nullptr;
+    ParaSet_c* padMapperSet = nullptr;
+    uint64_t outputBinds = 0;
+
+    // Output objects on the host's channels, `at` frames into them.
+    void bindOutputObjects(int at);
+    // One piece of a host block that the send buffers hold.
+    void renderPiece(float** outs, int frames);
+    void registerChannelModules();
+    void registerSendUnitModules();
+    void createBuffers();
+    void registerReaders();
+    void registerRoutes();
+};
