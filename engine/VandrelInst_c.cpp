@@ -1,0 +1,116 @@
+// The instrument channel: equaliser, three insert slots and three output
+// stages working on the engine's "InsBuf".
+
+#include "engine/VandrelInst_c.h"
+
+#include "Source/Synth/InBuffer2_c.h"
+#include "engine/VandrelGloIns_c.h"
+
+#include <algorithm>
+
+namespace {
+// Voices an instrument may hold: the whole shared pool.
+constexpr int MaxVoicesPerInstrument = 64;
+} // namespace
+
+VandrelInst_c::VandrelInst_c() : Instrument_c(Channels) {
+    for (int s = 0; s < Slots; ++s) {
+        for (int t = 0; t < EffectTypes; ++t) {
+            VariatorInst_c* fx = effectPart(s, t);
+            definePart(EffectTypes * s + t, fx);
+            fx->setInactive();
+        }
+        gates[s].create(this, nullptr);
+        pingPongs[s].setLinkedPans(true);
+    }
+    definePart(EqPart, &eq);
+    for (int o = 0; o < Outputs; ++o)
+        definePart(FirstOutputPart + o, &outputs[o]);
+}
+
+VandrelInst_c::~VandrelInst_c() = default;
+
+VariatorInst_c* VandrelInst_c::effectPart(int slot, int type) {
+    switch (type) {
+    case VandrelGloIns_c::EffDelay:
+        return &delays[slot];
+    case VandrelGloIns_c::EffPingPong:
+        return &pingPongs[slot];
+    case VandrelGloIns_c::EffFlanger:
+        return &flangers[slot];
+    case VandrelGloIns_c::EffFilter:
+        return &filters[slot];
+    case VandrelGloIns_c::EffReverb:
+        return &reverbs[slot];
+    case VandrelGloIns_c::EffGator:
+        return &gates[slot];
+    case VandrelGloIns_c::EffWahWah:
+        return &wahs[slot];
+    case VandrelGloIns_c::EffCompressor:
+        return &compressors[slot];
+    default:
+        return &crushers[slot];
+    }
+}
+
+VariatorInst_c* VandrelInst_c::getEffect(int slot, int type) {
+    if (slot < 0 || slot >= Slots || type < 0 || type >= EffectTypes)
+        return nullptr;
+    return effectPart(slot, type);
+}
+
+void VandrelInst_c::create(Synth* engine, int instrument, VandrelGloIns_c* set) {
+    Instrument_c::create(engine, instrument, MaxVoicesPerInstrument, true);
+    insRow = set != nullptr && set->getParaSet() != nullptr ? set->getRenderParaPtr(instrument) : nullptr;
+    if (insRow == nullptr)
+        return;
+    const Note_c start(StartKey, StartVelocity);
+    for (int s = 0; s < Slots; ++s)
+        for (int t = 0; t < EffectTypes; ++t)
+            effectPart(s, t)->prepProc(instrument, start, false);
+    // The framework's note start binds the row; readiness follows it.
+    eq.Part_c::prepProc(instrument, start, false);
+    eq.ReadyThenCache(CacheNoteStart);
+    for (GloVolPan_c& stage : outputs)
+        stage.prepProc(instrument, start, false);
+}
+
+void VandrelInst_c::render(int frames) {
+    const Parameter_c* row = insRow;
+    InBuffer2_c* channel = eq.getInBuf();
+    if (row == nullptr || channel == nullptr) {
+        Instrument_c::render(frames);
+        return;
+    }
+    if (row[VandrelGloIns_c::pEQOn].getVal() != 0)
+        eq.EQ3_c::render(frames);
+    for (int s = 0; s < Slots; ++s) {
+        Part_c* fx = current[s];
+        if (fx != nullptr && row[VandrelGloIns_c::effOn(s)].getVal() != 0 && fx->getFlagReady())
+            static_cast<VariatorInst_c*>(fx)->renderII(frames);
+    }
+    for (GloVolPan_c& stage : outputs)
+        stage.render(frames);
+    // Voices or an effect's tail wrote the channel this block: it stays
+    // active; otherwise it sleeps until its next event.
+    insActive = channel->getWriteState() != InBuffer2_c::WriteNone;
+}
+
+void VandrelInst_c::renderAll(int frames) { Instrument_c::renderAll(frames); }
+
+InBuffer2_c* VandrelInst_c::getOutBuf(int output) {
+    if (output < 0 || output >= Outputs)
+        return nullptr;
+    return outputs[output].getOutBuf(true);
+}
+
+void VandrelInst_c::doRouteFx(int type, int slot) {
+    if (slot < 0 || slot >= Slots)
+        return;
+    type = std::clamp(type, 0, EffectTypes - 1);
+    if (current[slot] != nullptr)
+        current[slot]->setInactive();
+    current[slot] = effectPart(slot, type);
+    if (insRow != nullptr && insRow[VandrelGloIns_c::effOn(slot)].getVal() != 0)
+        current[slot]->setActive();
+}
