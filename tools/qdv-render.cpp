@@ -12,12 +12,10 @@
 // Every failure is told on standard error with a non-zero exit code, and no
 // WAV file is written then.
 #include "tools/host/PluginHost.h"
+#include "tools/kit/KitChunk.h"
 #include "tools/kit/KitFolder.h"
 #include "tools/render/MidiSong.h"
 #include "tools/render/SongRender.h"
-#if QDV_KIT_CHUNKS
-#include "tools/kit/KitChunk.h"
-#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -155,7 +153,6 @@ int main(int argc, char** argv) {
         std::cerr << "qdv-render: " << error << "\n";
         return kExitFile;
     }
-#if QDV_KIT_CHUNKS
     std::vector<uint8_t> chunk;
     qdvkit::KitChunkOptions options;
     options.sampleRate = kSampleRate;
@@ -165,12 +162,6 @@ int main(int argc, char** argv) {
         std::cerr << "qdv-render: " << error << "\n";
         return kExitFile;
     }
-#else
-    if (fullChain) {
-        std::cerr << "qdv-render: --full-chain needs the drum engine, which this build lacks\n";
-        return kExitUsage;
-    }
-#endif
 
     qdvhost::HostSetup setup;
     setup.sampleRate = kSampleRate;
@@ -187,12 +178,10 @@ int main(int argc, char** argv) {
     }
     host.open();
     host.applyAudioSettings();
-#if QDV_KIT_CHUNKS
     if (host.setChunk(chunk, false) == 0) {
         std::cerr << "qdv-render: " << pluginPath << " refused the kit\n";
         return kExitLoad;
     }
-#endif
     host.resume();
     RenderSettings settings;
     settings.sampleRate = kSampleRate;
