@@ -81,7 +81,25 @@ VandrelGraphEntries_t::VandrelGraphEntries_t() {
 // ---------------------------------------------------------------------------
 // Graph
 
+void Vandrel_c::createVoices() {
+    VandrelVoiceWiring_t wiring;
+    wiring.engine = this;
+    wiring.set = &insSet;
+    wiring.sampleMemory = &sampleMemory;
+    wiring.wavetables = &wavetables;
+    wiring.dsFilBuf = &workBuffers[DsFilBuf];
+    wiring.dsOutBuf = &workBuffers[DsOutBuf];
+    wiring.drumSynthLevels = &noiseLevels;
+    for (int k = 0; k < VandrelTone_c::ControlArrayCount; ++k)
+        wiring.controlArrays[k] = controlArrays[k];
+    for (int v = 0; v < Voices; ++v) {
+        tones[v].create(wiring, v);
+        voices[v] = &tones[v];
+    }
+}
+
 void Vandrel_c::initProcess() {
+    createVoices();
     // Samples stay as the files give them: the single-key zones of a drum
     // pad, no symmetry or running-sum preparation.
     sampleMemory.setFlagSingleKeyZone(true);
@@ -97,6 +115,7 @@ void Vandrel_c::initProcess() {
     registry.registerModul(&graph.sendUnits, &sendUnits[0], strideOf<VandrelFxSend_c>(), 0, SendUnits,
                            ModuleRegistry_c::PerSendUnit);
 
+    graph.voice = registerVoiceModules(registry, tones, Voices);
     registerChannelModules();
     registerSendUnitModules();
     createBuffers();
@@ -117,6 +136,10 @@ void Vandrel_c::initProcess() {
 void Vandrel_c::registerChannelModules() {
     constexpr int stride = strideOf<VandrelInst_c>();
     VandrelInst_c& first = channels[0];
+    // The filter slots' LFOs of all instruments share one set per slot.
+    for (VandrelInst_c& channel : channels)
+        for (int s = 0; s < VandrelInst_c::Slots; ++s)
+            static_cast<GloFilR_c*>(channel.getEffect(s, VandrelGloIns_c::EffFilter))->shareLfoSet(&lfoShare[0][s]);
     registry.registerModul(&graph.insEq, &first.getEqualiser(), stride, 0, Instruments,
                            ModuleRegistry_c::PerInstrument);
     for (int t = 0; t < VandrelInst_c::EffectTypes; ++t)
@@ -130,12 +153,25 @@ void Vandrel_c::registerChannelModules() {
         auto* filter = static_cast<GloFilR_c*>(first.getEffect(s, VandrelGloIns_c::EffFilter));
         registry.registerModul(&graph.insLfo[s], &filter->getLfo(), stride, FirstInsLfoOrder + s, Instruments,
                                ModuleRegistry_c::PerInstrument);
+        adoptLfoSet(*filter, graph.insLfo[s], &lfoShare[0][s], Instruments);
     }
+}
+
+void Vandrel_c::adoptLfoSet(GloFilR_c& filter, int record, ParaSet_c** share, int rows) {
+    // The record's set replaced the one the filters made: they share it
+    // from now on, and the filter's rates reach its rows.
+    const RegMod_t* r = registry.getRecord(record);
+    *share = r != nullptr ? r->set : nullptr;
+    for (int row = 0; row < rows; ++row)
+        filter.postprocessParaChange(row, -1);
 }
 
 void Vandrel_c::registerSendUnitModules() {
     constexpr int stride = strideOf<VandrelFxSend_c>();
     VandrelFxSend_c& first = sendUnits[0];
+    for (VandrelFxSend_c& unit : sendUnits)
+        for (int s = 0; s < VandrelFxSend_c::SlotCount; ++s)
+            static_cast<GloFilR_c*>(unit.getEffect(s, VandrelFxSend_c::TypeFilter))->shareLfoSet(&lfoShare[1][s]);
     registry.registerModul(&graph.sendEq, &first.getEqualiser(), stride, SendEqOrder, SendUnits,
                            ModuleRegistry_c::PerSendUnit);
     for (int s = 0; s < VandrelFxSend_c::SlotCount; ++s)
@@ -148,6 +184,7 @@ void Vandrel_c::registerSendUnitModules() {
         auto* filter = static_cast<GloFilR_c*>(first.getEffect(s, VandrelFxSend_c::TypeFilter));
         registry.registerModul(&graph.sendLfo[s], &filter->getLfo(), stride, FirstSendLfoOrder + s, SendUnits,
                                ModuleRegistry_c::PerSendUnit);
+        adoptLfoSet(*filter, graph.sendLfo[s], &lfoShare[1][s], SendUnits);
     }
 }
 
@@ -170,6 +207,15 @@ void Vandrel_c::createBuffers() {
 }
 
 void Vandrel_c::registerReaders() {
+    const VandrelVoiceEntries_t& v = graph.voice;
+    registry.registerBuffer(v.panner, &workBuffers[PanBuf], false, -1);
+    registry.registerBuffer(v.filter, &workBuffers[FilBuf], false, -1);
+    registry.registerBuffer(v.drive, &workBuffers[FilBuf], false, -1);
+    registry.registerBuffer(v.crusher, &workBuffers[FilBuf], false, -1);
+    registry.registerBuffer(v.diroFilter, &workBuffers[DsFilBuf], false, -1);
+    registry.registerBuffer(v.diroRaver, &workBuffers[DsOutBuf], false, -1);
+    registry.registerBuffer(v.hum, &workBuffers[PanBuf], false, -1);
+
     InBuffer2_c* ins = &workBuffers[InsBuf];
     registry.registerBuffer(graph.insEq, ins, false, -1);
     for (const auto& type : graph.insFx)
@@ -191,6 +237,8 @@ void Vandrel_c::registerReaders() {
 void Vandrel_c::registerRoutes() {
     const RouteNames_t& names = routeNames();
     InBuffer2_c* ins = &workBuffers[InsBuf];
+
+    registerVoiceRoutes();
 
     int route = 0;
     registry.registerRoute(names.insFx[route++], graph.insEq, ins, nullptr, nullptr, -1, -1);
@@ -225,6 +273,30 @@ void Vandrel_c::registerRoutes() {
             for (int entry : slot)
                 registry.registerRouteInd(names.sendFx[k], entry, k, k, send, nullptr, nullptr, -1, -1);
     }
+
+    // The Diro Raver's filter feeds its generator: the last route.
+    registry.registerRoute("DS Fil", graph.voice.diroFilter, &workBuffers[DsOutBuf], nullptr, nullptr, -1, -1);
+}
+
+void Vandrel_c::registerVoiceRoutes() {
+    const VandrelVoiceEntries_t& v = graph.voice;
+    InBuffer2_c* fil = &workBuffers[FilBuf];
+    InBuffer2_c* pan = &workBuffers[PanBuf];
+    struct VoiceRoute_t {
+        const char* name;
+        int entry;
+        InBuffer2_c* out;
+    };
+    const VoiceRoute_t routes[] = {
+        {"GenSam", v.sampler, fil},     {"Filter S", v.filter, pan},    {"PhaHum S", v.hum, pan},
+        {"Dist S", v.drive, fil},       {"Crush S", v.crusher, fil},    {"GenKick0", v.kick1, fil},
+        {"GenKick1", v.kick2, fil},     {"GenSnare0", v.snare1, fil},   {"GenSnare1", v.snare2, fil},
+        {"GenTom", v.tom, fil},         {"GenOHH", v.openHat, fil},     {"GenCHH", v.closedHat, fil},
+        {"GenRide1", v.ride, fil},      {"GenClapw1", v.claps, fil},    {"GenPlop1", v.plop, fil},
+        {"GenCym2", v.cymbal2, fil},    {"DrumSynth", v.diroRaver, fil}, {"Panner", v.panner, &workBuffers[InsBuf]},
+    };
+    for (const VoiceRoute_t& r : routes)
+        registry.registerRoute(r.name, r.entry, r.out, nullptr, nullptr, -1, -1);
 }
 
 // ---------------------------------------------------------------------------

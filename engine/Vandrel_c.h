@@ -24,13 +24,13 @@
 #include "engine/VandrelGloIns_c.h"
 #include "engine/VandrelGlo_c.h"
 #include "engine/VandrelInst_c.h"
+#include "engine/VandrelTone_c.h"
 #include "samples/WaveRAM2_c.h"
 
 #include <cstdint>
 #include <memory>
 
 class VandrelEditor_i;
-class VandrelTone_c;
 
 // The output layout of a deliverable: stereo pairs, then mono outputs.
 struct VandrelLayout_t {
@@ -75,6 +75,7 @@ struct VandrelGraphEntries_t {
     int insSet = -1, engineSet = -1, wavetables = -1, kitSet = -1, sampleMemory = -1, sendUnits = -1;
     int insEq = -1, insFx[Types][Slots], insOut[3], insLfo[Slots];
     int sendEq = -1, sendFx[Slots][Types], sendOut = -1, sendLfo[Slots];
+    VandrelVoiceEntries_t voice;
     VandrelGraphEntries_t();
 };
 
@@ -107,7 +108,7 @@ public:
     PadMapper_c& getPadMapper() { return padMapper; }
     GMMap_c& getGMMap() { return gmMap; }
     VandrelInst_c& getChannel(int instrument) { return channels[clampIndex(instrument, Instruments)]; }
-    VandrelTone_c& getVandrelVoice(int voice);
+    VandrelTone_c& getVandrelVoice(int voice) { return tones[clampIndex(voice, Voices)]; }
     VandrelFxSend_c& getSendUnit(int unit) { return sendUnits[clampIndex(unit, SendUnits)]; }
     MIDIPlayer_c& getGroovePlayer() { return groovePlayer; }
     MIDIPlayer_c& getLoopPlayer(int loop) { return loopPlayers[clampIndex(loop, Loops)]; }
@@ -121,6 +122,9 @@ public:
     // each instrument's last seen "Noise Filter Q" and its noise gain.
     DrumSynthLevels_s& getDrumSynthLevels() { return noiseLevels; }
     VandrelLoadFlags_t& loadFlags() { return flags; }
+    // The framework's start-up counter: up while construction or open runs
+    // (editor updates are held back meanwhile).
+    bool isStarting() const { return opening; }
 
     // Folders: the data root, the library's main folder and its parts.
     const Tool::Disk::Path_c& getDataRoot() const { return dataRoot; }
@@ -230,6 +234,7 @@ private:
     InBuffer2_c sendBuffers[SendUnits];
     SysGloVandrel_c machineOptions;
     PadMapper_c padMapper;
+    VandrelTone_c tones[Voices];
     VandrelInst_c channels[Instruments];
     VandrelFxSend_c sendUnits[SendUnits];
     MIDIPlayer_c groovePlayer;
@@ -256,11 +261,22 @@ private:
     ParaSet_c* machineOptionsSet = nullptr;
     ParaSet_c* padMapperSet = nullptr;
     uint64_t outputBinds = 0;
+    // The shared LFO sets of the filter slots: instrument channels, send units.
+    ParaSet_c* lfoShare[2][VandrelInst_c::Slots] = {};
+    // The voices' shared control arrays (they render one after another).
+    float controlArrays[VandrelTone_c::ControlArrayCount][VandrelTone_c::MaxControlSteps] = {};
 
     // Output objects on the host's channels, `at` frames into them.
     void bindOutputObjects(int at);
     // One piece of a host block that the send buffers hold.
     void renderPiece(float** outs, int frames);
+    // The first part of a registry record; null for a record not made.
+    Part_c* firstPartOf(int record) const;
+    GenDrumSynth_c* diroRaverOfVoice0() const;
+    void createVoices();
+    // The voice routes, generators to the instrument buffer.
+    void registerVoiceRoutes();
+    void adoptLfoSet(GloFilR_c& filter, int record, ParaSet_c** share, int rows);
     void registerChannelModules();
     void registerSendUnitModules();
     void createBuffers();
