@@ -46,7 +46,8 @@ bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSetting
     result.lastNoteFrame = song.events.empty() ? 0 : song.events.back().frame;
     const auto quietFrames = static_cast<int64_t>(settings.quietSeconds * settings.sampleRate);
     const int64_t hardEnd = result.lastNoteFrame + static_cast<int64_t>(settings.maxTailSeconds * settings.sampleRate);
-    const size_t expected = static_cast<size_t>(result.lastNoteFrame + quietFrames + block);
+    // Room for the longest render, so the kept channels never move.
+    const size_t expected = static_cast<size_t>(hardEnd + block);
     result.channels.assign(static_cast<size_t>(kept), {});
     for (auto& c : result.channels)
         c.reserve(expected);
