@@ -1,0 +1,475 @@
+// The drum engine's voice: module set-up, matrix slots, note start, the
+// control clock and the audio chain.
+
+#include "engine/VandrelTone_c.h"
+
+#include "Source/Synth/InBuffer2_c.h"
+#include "Source/Synth/Instrument_c.h"
+#include "Source/Synth/Synth.h"
+#include "dsp/Random_c.h"
+#include "engine/VandrelGloIns_c.h"
+#include "samples/WaveRAM2_c.h"
+
+#include <algorithm>
+
+namespace {
+
+// Arguments of the matrix build: the rows of "Mod.Source", "Mod.Amount" and
+// "Mod.Dest. " of the instrument set. No destination addresses another
+// row's amount, so the first amount destination lies past every slot.
+constexpr int NoAmountDestinations = 99;
+constexpr int AmountDepth = 0;
+
+// The matrix source slots the voice binds (the values of "Mod.Source").
+constexpr int FirstControllerSource = VandrelGloIns_c::SrcPitchWheel;
+constexpr int ControllerSources = VandrelGloIns_c::SrcCC19 - VandrelGloIns_c::SrcPitchWheel + 1;
+
+// Humanising scales: "Human1" moves level, pitch, cutoff, resonance and
+// both attacks together by one draw; "Human2" moves each by its own draw.
+constexpr float HumanScale = 0.1f;
+constexpr float H1Amplitude = 3.5f;
+constexpr float H1Pitch = 0.05f;
+constexpr float H1Cutoff = 0.2f;
+constexpr float H1Resonance = -0.25f;
+constexpr float H1Attack = 7.5f;
+constexpr float H2Amplitude = 3.0f;
+constexpr float H2Pitch = 0.1f;
+constexpr float H2Cutoff = 0.25f;
+constexpr float H2Resonance = 0.5f;
+constexpr float H2EnvTime = 2.5f;
+constexpr float H2EnvSustain = 1.0f;
+constexpr float H2PitchLevel = 0.1f;
+constexpr float H2PitchTime = 1.0f;
+
+// Pitch of "Coar.Tune" (semitones) in the voice's unit of 48 semitones.
+constexpr float SemitonesPerUnit = 48.0f;
+// The note-start level is "Main Vol." times this, so that the velocity
+// factor 1 + (2v - 1) of a full velocity gives "Main Vol." itself.
+constexpr float LevelHalf = 0.5f;
+
+// The smoothed filter cutoff glides towards the filter's own cutoff by this
+// share per control step.
+constexpr float CutoffGlide = 0.002f;
+
+// The voice's modules by part number, except the Diro Raver's envelopes and
+// filter, which the generator holds as its own parts.
+constexpr int LFOPart(int k) { return VandrelTone_c::PartLFO1 + k; }
+
+template <class M>
+void bindModulator(M& m, float* value, float* increment, int* steps) {
+    m.setPtr(value, increment, steps);
+}
+
+// A parameter's stored value from a module's row for the current note; 0
+// before the module has a row.
+int rowVal(const Part_c& part, int parameter) {
+    const Parameter_c* row = part.getRenderRow();
+    return row != nullptr ? row[parameter].getVal() : 0;
+}
+
+} // namespace
+
+float VandrelTone_c::Random_t::draw() {
+    state += 0x9e3779b97f4a7c15ull;
+    uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    z ^= z >> 31;
+    // 24 bits: every draw is exact in a float and stays below 1.
+    constexpr float Unit = 1.0f / 16777216.0f;
+    return static_cast<float>(z >> 40) * Unit;
+}
+
+VandrelTone_c::VandrelTone_c() : SynthTone_c(false) {}
+
+void VandrelTone_c::create(const VandrelVoiceWiring_t& wiring, int index) {
+    if (wiring.engine == nullptr || wiring.set == nullptr)
+        return;
+    // Every control step restores the five continuous values from their
+    // base; the amounts stay fixed for the note.
+    Tone_c::create(wiring.engine, wiring.set, index, &continuousBase.pitch, &continuous.pitch,
+                   static_cast<int>(sizeof(NoteValues_t)), 0);
+    engine = wiring.engine;
+    insSet = wiring.set;
+    sampleMemory = wiring.sampleMemory;
+    for (int k = 0; k < ControlArrayCount; ++k)
+        controlArrays[k] = wiring.controlArrays[k];
+    random.seed(static_cast<uint64_t>(Random_c::next()) << 32 | static_cast<uint32_t>(index));
+
+    bindModulator(pitchEnv, &modValue[ModPitchEnv], &modIncrement[ModPitchEnv], &modSteps[ModPitchEnv]);
+    bindModulator(filterEnv, &modValue[ModFilterEnv], &modIncrement[ModFilterEnv], &modSteps[ModFilterEnv]);
+    bindModulator(ampEnv, &modValue[ModAmpEnv], &modIncrement[ModAmpEnv], &modSteps[ModAmpEnv]);
+    for (int k = 0; k < LFOCount; ++k)
+        bindModulator(lfo[k], &modValue[ModLFO1 + k], &modIncrement[ModLFO1 + k], &modSteps[ModLFO1 + k]);
+
+    float* pitchArray = controlArrays[CtlPitch];
+    sampler.create(sampleMemory, pitchArray);
+    // The drum models take the continuous pitch once, at their note start.
+    kick1.create(&continuous.pitch);
+    kick2.create(&continuous.pitch);
+    snare1.create(&continuous.pitch);
+    snare2.create(&continuous.pitch);
+    tom.create(&continuous.pitch);
+    openHat.create(false, &continuous.pitch);
+    closedHat.create(true, &continuous.pitch);
+    ride.create(&continuous.pitch);
+    cymbal2.create(&continuous.pitch);
+    claps.create(&continuous.pitch);
+    plop.create(&continuous.pitch);
+    diroRaver.create(engine, wiring.wavetables, &dadEnv1, &dadEnv2, &diroFilter, wiring.dsFilBuf, wiring.dsOutBuf,
+                     pitchArray);
+    diroRaver.bindLevels(wiring.drumSynthLevels);
+    filter.create(engine, controlArrays[CtlCutoff], controlArrays[CtlResonance], Synth::OneBuffer, nullptr);
+    panner.create(controlArrays[CtlAmplitude]);
+
+    definePart(PartPitchEnv, &pitchEnv);
+    definePart(PartFilterEnv, &filterEnv);
+    definePart(PartAmpEnv, &ampEnv);
+    definePart(PartSampler, &sampler);
+    definePart(PartPanner, &panner);
+    definePart(PartFilter, &filter);
+    definePart(PartHum, &hum);
+    definePart(PartDrive, &drive);
+    definePart(PartCrusher, &crusher);
+    for (int k = 0; k < LFOCount; ++k)
+        definePart(LFOPart(k), &lfo[k]);
+
+    // The generators in the order of "Gen 0 Type"; the drum models are parts
+    // 12 to 23 in the same order.
+    Generator_c* const list[GeneratorCount] = {&sampler, &kick1,   &kick2,   &snare1, &snare2, &tom,      &openHat,
+                                               &closedHat, &ride,  &cymbal2, &claps,  &plop,   &diroRaver};
+    for (int g = 0; g < GeneratorCount; ++g) {
+        generators[g] = list[g];
+        if (g > 0)
+            definePart(PartKick1 + g - 1, list[g]);
+    }
+    defineSources();
+    defineDestinations();
+}
+
+void VandrelTone_c::defineSources() {
+    using G = VandrelGloIns_c;
+    constexpr bool Block = true;
+    constexpr bool Step = false;
+    defineModSource(G::SrcNoteExp, &keySquared, Block, false);
+    defineModSource(G::SrcNoteLin, &key, Block, false);
+    defineModSource(G::SrcVelocity, &velocityBipolar, Block, false);
+    defineModSource(G::SrcAftertouch, &smoothedAftertouch, Block, false);
+    for (int k = 0; k < LFOCount; ++k)
+        defineModSource(G::SrcLFO1 + k, &modValue[ModLFO1 + k], Step, false);
+    defineModSource(G::SrcPitchEnvelope, &modValue[ModPitchEnv], Step, false);
+    defineModSource(G::SrcAmpEnvelope, &modValue[ModAmpEnv], Step, false);
+    defineModSource(G::SrcFilterEnvelope, &modValue[ModFilterEnv], Step, false);
+    for (int k = 0; k < ControllerSources; ++k)
+        defineModSource(FirstControllerSource + k, &controllers[k], Block, false);
+    defineModSource(G::SrcRandomUnipolar, &randomUnipolar, Block, false);
+    defineModSource(G::SrcRandomBipolar, &randomBipolar, Block, false);
+    defineModSource(G::SrcAlternate, &alternate, Block, false);
+    defineModSource(G::SrcConst, &constOne, Block, false);
+}
+
+void VandrelTone_c::defineDestinations() {
+    using G = VandrelGloIns_c;
+    constexpr bool Add = true;
+    constexpr bool Multiply = false;
+    constexpr bool NoteStart = true;
+    constexpr bool Continuous = false;
+    defineModDest(G::DstPitch, &noteValues.pitch, Add, NoteStart);
+    defineModDest(G::DstPitchC, &continuous.pitch, Add, Continuous);
+    defineModDest(G::DstCutoff, &noteValues.cutoff, Add, NoteStart);
+    defineModDest(G::DstCutoffC, &continuous.cutoff, Add, Continuous);
+    defineModDest(G::DstResonance, &noteValues.resonance, Add, NoteStart);
+    defineModDest(G::DstResonanceC, &continuous.resonance, Add, Continuous);
+    defineModDest(G::DstAmplitude, &noteValues.amplitude, Multiply, NoteStart);
+    defineModDest(G::DstAmplitudeC, &continuous.amplitude, Multiply, Continuous);
+    defineModDest(G::DstPan, &noteValues.pan, Add, NoteStart);
+    defineModDest(G::DstPanC, &continuous.pan, Add, Continuous);
+    for (int k = 0; k < 4; ++k)
+        defineModDest(G::DstPitchLevel1 + k, pitchEnv.getModVectorAdr(k), Add, NoteStart);
+    for (int k = 0; k < 5; ++k) {
+        defineModDest(G::DstAmpAttack + k, ampEnv.getModVectorAdr(k), Add, NoteStart);
+        defineModDest(G::DstFilterAttack + k, filterEnv.getModVectorAdr(k), Add, NoteStart);
+    }
+    defineModDest(G::DstDistortion, drive.getModVectorAdr(0), Add, NoteStart);
+    defineModDest(G::DstCrusher, crusher.getModVectorAdr(0), Add, NoteStart);
+}
+
+float VandrelTone_c::getSourceValue(int source) const {
+    if (source < 0 || source >= MaxSources)
+        return 0.0f;
+    const float* v = getSourceSlot(source).value;
+    return v != nullptr ? *v : 0.0f;
+}
+
+void VandrelTone_c::takeControllers() {
+    const Instrument_c* ins = instrument;
+    if (ins == nullptr)
+        return;
+    controllers[0] = ins->getPitchBend();
+    controllers[1] = ins->getModWheel();
+    controllers[2] = ins->getBreath();
+    controllers[3] = ins->getFoot();
+    controllers[4] = ins->getExpression();
+    for (int k = 0; k < 4; ++k)
+        controllers[5 + k] = ins->getGeneralPurpose(k);
+}
+
+// ---------------------------------------------------------------------------
+// Note start
+
+void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {
+    if (engine == nullptr || insSet == nullptr)
+        return;
+    if (instrumentIdx < 0 || instrumentIdx >= engine->getInstrumentCount())
+        return;
+    Instrument_c* ins = engine->getInstPtr(instrumentIdx);
+    if (ins == nullptr)
+        return;
+    instrument = ins;
+    takeControllers();
+
+    for (Generator_c* g : generators)
+        g->setInactive();
+    const Parameter_c* row = insSet->getRenderParaPtr(instrumentIdx);
+    if (row == nullptr)
+        return;
+
+    // Every choice but the sampler is a drum model; a value the list does
+    // not hold keeps the sampler with the drum-model mark.
+    drumModel = true;
+    const int choice = row[VandrelGloIns_c::pGen0Type].getVal();
+    generator = VandrelGloIns_c::GenSampler;
+    if (choice == VandrelGloIns_c::GenSampler)
+        drumModel = false;
+    else if (choice > 0 && choice < GeneratorCount)
+        generator = choice;
+    generators[generator]->setActive();
+
+    // The module starts, without reuse: every note starts from rest.
+    Tone_c::prepProc(instrumentIdx, note, false, flag);
+    overshoot = 0;
+    controlStep = 0;
+
+    if (instrument != nullptr) {
+        // A permanent LFO goes on at the instrument's running phase.
+        for (int k = 0; k < LFOCount; ++k)
+            if (row[VandrelGloIns_c::lfoPerm(k)].getVal() != 0)
+                lfo[k].setSyncPhase(instrument->getSyncPhase(k));
+    }
+
+    precalcModulation(insSet, VandrelGloIns_c::pModSource0, VandrelGloIns_c::pModAmount0,
+                      VandrelGloIns_c::pModDest0, NoAmountDestinations, MatrixRows, AmountDepth);
+
+    smoothedCutoff = filter.getModSampleDefault(0);
+    envInv = row[VandrelGloIns_c::pEnvInv].getVal() != 0;
+    envDepth = row[VandrelGloIns_c::pEnvDepth].getReal();
+
+    modulateOTO();
+
+    pitchEnv.gotoPhase(EnvPTPT_c::PhaseGlide1);
+    filterEnv.gotoPhase(EnvAHDSR_c::PhaseAttack);
+    ampEnv.gotoPhase(EnvAHDSR_c::PhaseAttack);
+
+    panner.setPan(noteValues.pan);
+    if (drumModel)
+        panner.setAmp(noteValues.amplitude);
+    generators[generator]->modulateOTO();
+}
+
+void VandrelTone_c::modulateOTO() {
+    const Parameter_c* row = paraRow;
+    if (row == nullptr || instrument == nullptr)
+        return;
+    using G = VandrelGloIns_c;
+    const bool humanOn = row[G::pHumanOnOff].getVal() != 0;
+    float* ampIn[5];
+    float* filIn[5];
+    float* pitchIn[4];
+    for (int k = 0; k < 5; ++k) {
+        ampIn[k] = ampEnv.getModVectorAdr(k);
+        filIn[k] = filterEnv.getModVectorAdr(k);
+    }
+    for (int k = 0; k < 4; ++k)
+        pitchIn[k] = pitchEnv.getModVectorAdr(k);
+
+    // Correlated humanising: one draw moves everything together.
+    const float h1 = humanOn ? HumanScale * row[G::pHuman1].getReal() : 0.0f;
+    float r = random.draw();
+    human.amplitudeFactor = H1Amplitude * h1 * r + 1.0f;
+    human.pitchOffset = H1Pitch * h1 * r;
+    human.cutoffOffset = H1Cutoff * h1 * r;
+    human.resonanceOffset = H1Resonance * h1 * r;
+    const float attack = (r - 0.5f) * h1 * H1Attack;
+    *ampIn[0] += attack;
+    *filIn[0] += attack;
+
+    // Independent humanising: a draw of its own for every value.
+    const float h2 = humanOn ? HumanScale * row[G::pHuman2].getReal() : 0.0f;
+    auto centred = [this, h2](float scale) { return (random.draw() - 0.5f) * h2 * scale; };
+    human.amplitudeFactor *= 1.0f - H2Amplitude * h2 * random.draw();
+    human.pitchOffset += random.draw() * H2Pitch * h2;
+    human.cutoffOffset += H2Cutoff * h2 * random.draw();
+    human.resonanceOffset += H2Resonance * h2 * random.draw();
+    for (float** in : {ampIn, filIn}) {
+        for (int k = 0; k < 3; ++k)
+            *in[k] += centred(H2EnvTime);
+        *in[3] += centred(H2EnvSustain);
+        *in[4] += centred(H2EnvTime);
+    }
+    *pitchIn[0] += centred(H2PitchLevel);
+    *pitchIn[2] += centred(H2PitchLevel);
+    *pitchIn[1] += centred(H2PitchTime);
+    *pitchIn[3] += centred(H2PitchTime);
+
+    randomUnipolar = random.draw();
+    randomBipolar = 2.0f * random.draw() - 1.0f;
+
+    for (int k = 0; k < MatrixRows; ++k)
+        *getModAmountPtr(k) = row[G::modAmount(k)].getReal();
+
+    noteValues.pitch = engine->getMasterTune() + human.pitchOffset + row[G::pCoarseTune].getReal() / SemitonesPerUnit;
+    float level = row[G::pMainVol].getGain() * LevelHalf * human.amplitudeFactor;
+    if (row[G::pDMVol].getVal() != 0)
+        level *= instrument->getVolume() + 1.0f;  // controller 7 / 127, 1 before any
+    if (row[G::pDMVel].getVal() != 0)
+        level *= 1.0f + velocityBipolar;
+    noteValues.amplitude = level;
+    noteValues.pan = row[G::pPanorama].getReal();
+    noteValues.cutoff = human.cutoffOffset;
+    noteValues.resonance = filter.getModSampleDefault(1) + human.resonanceOffset;
+
+    runNoteStartRoutes();
+    continuous = noteValues;
+}
+
+// ---------------------------------------------------------------------------
+// Control clock
+
+void VandrelTone_c::stepBack() {
+    for (int m = 0; m < ModulatorCount; ++m) {
+        modValue[m] -= modIncrement[m];
+        modSteps[m] += 1;
+    }
+}
+
+void VandrelTone_c::renderMod(int frames) {
+    if (instrument == nullptr || paraRow == nullptr || frames <= 0)
+        return;
+    int steps = (frames + FramesPerStep - 1) / FramesPerStep;
+    // A block that is not a whole number of steps runs a little ahead; once
+    // that lead exceeds a step, the modulators go back one.
+    overshoot += steps * FramesPerStep - frames;
+    if (overshoot >= OvershootLimit) {
+        stepBack();
+        overshoot -= FramesPerStep;
+    }
+    takeControllers();
+    continuous = noteValues;
+    premodulate();
+
+    controlStep = 0;
+    Modulator_c* const order[ModulatorCount] = {&pitchEnv, &filterEnv, &ampEnv, &lfo[0], &lfo[1], &lfo[2]};
+    while (steps > 0) {
+        int k = steps;
+        for (int m = 0; m < ModulatorCount; ++m)
+            k = std::min(k, modSteps[m]);
+        k = std::max(k, 1);
+        rampMod(k);
+        for (int m = 0; m < ModulatorCount; ++m) {
+            modSteps[m] -= k;
+            if (modSteps[m] <= 0)
+                order[m]->goNextPhase();
+        }
+        steps -= k;
+    }
+}
+
+void VandrelTone_c::rampMod(int steps) {
+    const float sweepTop = envInv ? 0.0f : 1.0f;
+    for (int s = 0; s < steps; ++s) {
+        if (drumModel) {
+            // A drum model shapes its own sound: full level, no pitch sweep.
+            modValue[ModAmpEnv] = 1.0f;
+            modValue[ModPitchEnv] = 0.0f;
+        } else {
+            modValue[ModAmpEnv] += modIncrement[ModAmpEnv];
+            modValue[ModPitchEnv] += modIncrement[ModPitchEnv];
+        }
+        modValue[ModFilterEnv] += modIncrement[ModFilterEnv];
+        for (int k = 0; k < LFOCount; ++k)
+            modValue[ModLFO1 + k] += modIncrement[ModLFO1 + k];
+
+        smoothedCutoff = (1.0f - CutoffGlide) * smoothedCutoff + CutoffGlide * filter.getModSampleDefault(0);
+        filterEnvAmount = (sweepTop - smoothedCutoff) * envDepth;
+
+        modulate();
+
+        if (controlStep < MaxControlSteps) {
+            const int i = controlStep;
+            if (float* a = controlArrays[CtlPitch])
+                a[i] = continuous.pitch + modValue[ModPitchEnv];
+            if (float* a = controlArrays[CtlCutoff])
+                a[i] = continuous.cutoff + smoothedCutoff + modValue[ModFilterEnv] * filterEnvAmount;
+            if (float* a = controlArrays[CtlResonance])
+                a[i] = continuous.resonance;
+            if (float* a = controlArrays[CtlAmplitude])
+                a[i] = continuous.amplitude * modValue[ModAmpEnv];
+        }
+        ++controlStep;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Audio
+
+bool VandrelTone_c::render(int frames) {
+    if (instrument == nullptr)
+        return false;
+    renderMod(frames);
+    bool finished = renderGen(frames);
+    // A sample voice also ends with its amplitude envelope.
+    if (!drumModel && ampEnv.isFinished())
+        finished = true;
+    return finished;
+}
+
+bool VandrelTone_c::renderGen(int frames) {
+    if (paraRow == nullptr || engine == nullptr)
+        return true;
+    using G = VandrelGloIns_c;
+    const Parameter_c* row = paraRow;
+    const int intense = rowVal(drive, DistSimp2_c::ParaIntense);
+    const int resolution = rowVal(crusher, Crush_c::ParaResolution);
+    const bool pitchSwept = rowVal(pitchEnv, EnvPTPT_c::ParaPitch1) != 0 || rowVal(pitchEnv, EnvPTPT_c::ParaPitch2) != 0;
+    const bool filterOn = row[G::pFilOn].getVal() != 0;
+    humRunning = row[G::pHumanOnOff].getVal() != 0 && rowVal(hum, PhaHum_c::ParaStrength) > 0;
+
+    bool finished;
+    if (generator == G::GenSampler)
+        finished = !sampler.render(pitchSwept || continuous.pitch != 0.0f, frames);
+    else
+        finished = generators[generator]->render(frames);
+
+    if (resolution < Crush_c::ResolutionOff)
+        crusher.render(frames);
+    if (intense > 0)
+        drive.renderSimp(frames);
+
+    InBuffer2_c* filBuf = filter.getInBuf();
+    InBuffer2_c* panBuf = filter.getOutBuf(true);
+    if (filterOn) {
+        filter.render(frames);
+        // The generator is done once the filter's ring has died away too.
+        if (finished && panBuf != nullptr)
+            finished = panBuf->isSilent();
+    } else if (panBuf != nullptr) {
+        if (drumModel)
+            panBuf->rpl(filBuf, frames, false, nullptr);
+        else
+            panBuf->add(filBuf, frames, false, nullptr);
+    }
+    if (humRunning)
+        hum.render(frames);
+    panner.renderSD(false, frames);
+    return finished;
+}
