@@ -27,7 +27,10 @@ float GloFil_c::getFadeTime() {
 
 void GloFil_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     createParaSet(shared, sets, ParameterCount);
-    lfo.getParaSetPtr(&lfoShared, sets);
+    // An LFO that has its set (the shared one of its own registry record)
+    // keeps it.
+    if (lfo.getParaSet() == nullptr)
+        lfo.getParaSetPtr(lfoShare, sets);
     if (paraSet == nullptr || !paraSet->isValid())
         return;
     if (!paraSet->getParaDefined()) {

@@ -52,6 +52,10 @@ public:
     double cutoffCoefficient(float lfo) const;
 
     LFOSimp_c& getLfo() { return lfo; }
+    // Where the LFO's parameter set is shared: by default each filter has
+    // its own; filters of one registry record (one per instrument or send
+    // unit) share one slot, so their LFOs share one set with a row each.
+    void shareLfoSet(ParaSet_c** slot) { lfoShare = slot != nullptr ? slot : &lfoShared; }
     float getLfoValue() const { return lfoValue; }
     int getFrameRemainder() const { return frameRemainder; }
 
@@ -65,6 +69,7 @@ private:
 
     LFOSimp_c lfo;
     ParaSet_c* lfoShared = nullptr;
+    ParaSet_c** lfoShare = &lfoShared;
     float lfoValue = 0.0f;
     float lfoIncrement = 0.0f;
     int lfoCounter = 0;

@@ -49,6 +49,12 @@ void GloVolPan_c::cachePara(CacheReason_t reason, int, int) {
     silent = level < SilentGain;
 }
 
+void GloVolPan_c::setMasterVol(float master) {
+    masterFactor = master;
+    if (ready.load())
+        cachePara(CacheParameter, setIndex, -1);
+}
+
 void GloVolPan_c::render(int frames) {
     if (!enterRender())
         return;

@@ -22,6 +22,12 @@ public:
     void cachePara(CacheReason_t reason, int set, int parameter) override;
     using VariatorBase_c::render;
     void render(int frames) override;
+    // The tail rendered after the input falls silent.
+    float getFadeTime() override { return 0.001f; }
+    // A factor on the level (the engine's master and group volumes); the
+    // gains follow at once when the stage is ready.
+    void setMasterVol(float master);
+    float getMasterVol() const { return masterFactor; }
 
     float getLeftGain() const { return gainL; }
     float getRightGain() const { return gainR; }

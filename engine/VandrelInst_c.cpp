@@ -101,7 +101,19 @@ void VandrelInst_c::renderAll(int frames) { Instrument_c::renderAll(frames); }
 InBuffer2_c* VandrelInst_c::getOutBuf(int output) {
     if (output < 0 || output >= Outputs)
         return nullptr;
-    return outputs[output].getOutBuf(true);
+    return distinctTarget(output);
+}
+
+InBuffer2_c* VandrelInst_c::distinctTarget(int k) {
+    InBuffer2_c* seen[Outputs] = {};
+    int count = 0;
+    for (GloVolPan_c& stage : outputs) {
+        InBuffer2_c* target = stage.getOutBuf(true);
+        if (target == nullptr || std::find(seen, seen + count, target) != seen + count)
+            continue;
+        seen[count++] = target;
+    }
+    return k < count ? seen[k] : nullptr;
 }
 
 void VandrelInst_c::doRouteFx(int type, int slot) {

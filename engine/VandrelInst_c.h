@@ -51,7 +51,10 @@ public:
     void render(int frames) override;
     void renderAll(int frames) override;
     using Instrument_c::getOutBuf;
-    // The target buffer of output stage 0, 1 or 2; null for other numbers.
+    // The target buffers of the output stages, 0 to 2, in stage order; null
+    // for other numbers. The instrument advances each answer once per
+    // stretch, so a target two stages share (both sends into one send
+    // buffer) is answered once: the answers are the distinct targets.
     InBuffer2_c* getOutBuf(int output) override;
     // Switches slot `slot` (0..2) to effect type `type` (0..8): the slot's
     // effect is taken out, the new one becomes the slot's effect and is
@@ -67,6 +70,8 @@ public:
 
 private:
     VariatorInst_c* effectPart(int slot, int type);
+    // The k-th distinct target of the three stages, in stage order.
+    InBuffer2_c* distinctTarget(int k);
 
     Delay2R_c delays[Slots];
     Flanger2R_c flangers[Slots];

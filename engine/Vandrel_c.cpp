@@ -7,6 +7,8 @@
 #include "base/OsLib_c.h"
 #include "engine/VandrelEditor_i.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <new>
 
 namespace {
@@ -21,6 +23,28 @@ constexpr const char* DataSubMidi = "QD V MIDI";
 constexpr const char* DataSubTemp = "Temp";
 constexpr const char* SamplesConfigName = "Samples.cfg";
 constexpr const char* DataRootKey = "QDVData";
+constexpr const char* PadChannelKey = "QDVMidiPad";
+constexpr const char* LoopChannelKeyStem = "QDVMidiLoop";
+constexpr const char* EmptyProgramName = "Empty";
+// The loop channels run on from this value when none is stored: loop l
+// listens on 10 + l, one past the loop before it.
+constexpr int ChannelBeforeLoop0 = 9;
+// Channel values "InsChIdx" takes: 0..15 and 16 for any channel.
+constexpr int ChannelValues = 17;
+// The players lock their output channel: the groove to 0, loop l to 9 + l.
+constexpr int GrooveLockChannel = 0;
+constexpr int FirstLoopLockChannel = 9;
+// The noise tables start so that the first refresh of each instrument
+// computes its gain: a Q no parameter holds, and the gain of no Q.
+constexpr float UnseenNoiseQ = -9999.9f;
+constexpr float StartNoiseGain = 0.1f;
+
+// The effect types every send unit starts with, by unit number modulo 3.
+constexpr int SendStartTypes[3][VandrelFxSend_c::SlotCount] = {
+    {VandrelFxSend_c::TypeCrusher, VandrelFxSend_c::TypeFilter, VandrelFxSend_c::TypeDelay},
+    {VandrelFxSend_c::TypeFlanger, VandrelFxSend_c::TypeGate, VandrelFxSend_c::TypePingPong},
+    {VandrelFxSend_c::TypeWah, VandrelFxSend_c::TypeReverb, VandrelFxSend_c::TypeCompressor},
+};
 
 SynthConfig_t engineConfig(VandrelLayout_t layout) {
     return {.instrumentPrograms = Vandrel_c::Instruments,
@@ -50,6 +74,12 @@ Vandrel_c::Vandrel_c(audioMasterCallback callback, VandrelLayout_t layoutIn)
       machineOptions("QDV"),
       padMapper(&synGloIns, SynGloIns_c::pTrigger, "QDV") {
     opening = true;
+    // The machine-wide parts keep one row each, read from the preferences
+    // when the engine opens.
+    machineOptions.setSynthPtr(this);
+    machineOptions.getParaSetPtr(&machineOptionsSet, 1);
+    padMapper.setSynthPtr(this);
+    padMapper.getParaSetPtr(&padMapperSet, 1);
     setUniqueID(ProductChunkId);
     setVersion(VendorVersion);
     outputObjects = std::make_unique<InBuffer2_c[]>(static_cast<size_t>(getOutputObjectCount()));
@@ -96,10 +126,167 @@ void Vandrel_c::setVandrelEditor(VandrelEditor_i* editor) {
     setSynthEditor(editor);
 }
 
+int Vandrel_c::firstSendOf(int instrument) {
+    const int group = sendGroupOf(instrument);
+    return group < 0 ? -1 : SendsPerGroup * group;
+}
+
 int Vandrel_c::sendGroupOf(int instrument) {
     if (instrument < 0 || instrument >= Instruments)
         return -1;
     if (instrument < FirstSlice)
         return 0;
     return 1 + (instrument - FirstSlice) / SlicesPerLoop;
+}
+
+// ---------------------------------------------------------------------------
+// Second start-up stage
+
+void Vandrel_c::open() {
+    // Tested before anything moves: a second open leaves the engine, its
+    // start-up counter included, as it was.
+    if (openFlag || !countsValid)
+        return;
+    opening = true;
+
+    const bool cakewalk = getHost() == HostCakewalk;
+    groovePlayer.create(this, true, false);
+    groovePlayer.setChannelLessWriting(cakewalk);
+    setMIDIPlayerPtr(0, &groovePlayer);
+    for (int k = 0; k < Loops; ++k) {
+        loopPlayers[k].create(this, true, false);
+        loopPlayers[k].setChannelLessWriting(cakewalk);
+        setMIDIPlayerPtr(1 + k, &loopPlayers[k]);
+    }
+
+    Synth::open();
+    opening = true;
+    if (instruments == nullptr || sendInstruments == nullptr || voices == nullptr) {
+        opening = false;
+        return;
+    }
+
+    machineOptions.recall();
+    padMapper.recall();
+
+    const bool logic = getHost() == HostLogic || getHost() == HostGarageBand;
+    groovePlayer.setParaVal(0, MIDIPlayer_c::pFlagChannelLock, 1);
+    groovePlayer.setParaVal(0, MIDIPlayer_c::pChannelToLock, GrooveLockChannel);
+    groovePlayer.setNoNoticeWriting(logic);
+    for (int k = 0; k < Loops; ++k) {
+        loopPlayers[k].setParaVal(0, MIDIPlayer_c::pFlagChannelLock, 1);
+        loopPlayers[k].setParaVal(0, MIDIPlayer_c::pChannelToLock, FirstLoopLockChannel + k);
+        loopPlayers[k].setNoNoticeWriting(logic);
+    }
+
+    wavetables.create(true);
+
+    for (int i = 0; i < Instruments; ++i)
+        instruments[i] = &channels[i];
+    for (int k = 0; k < SendUnits; ++k)
+        sendInstruments[k] = &sendUnits[k];
+
+    session.rememberedPage = -1;
+    session.refocusValue = -1;
+    session.shownSample = 0;
+    session.sampleDisplayValue = 0;
+
+    initProcess();
+    MidiReset();
+    tweakParameter(0, Instruments);
+    tweakParameterFxs(0, SendUnits);
+    openFlag = getFlagInitialized();
+
+    for (int i = 0; i < Instruments; ++i) {
+        noiseLevels.storedQ[i].store(UnseenNoiseQ, std::memory_order_relaxed);
+        noiseLevels.level[i].store(StartNoiseGain, std::memory_order_relaxed);
+    }
+    for (int k = 0; k < SendUnits; ++k)
+        handlePrgChangedFxs(k);
+    suspend();
+
+    // The content scan reads the library; loading samples meanwhile would
+    // only slow it down.
+    sampleMemory.setFlagLoadEnabled(false);
+    flags.libraryScan = true;
+    if (vandrelEditor != nullptr)
+        vandrelEditor->contentScan();
+    sampleMemory.setFlagLoadEnabled(true);
+    flags.libraryScan = false;
+
+    session.previewGroovePlaying = false;
+    session.loopPreviewCapture = true;
+    session.midiPreviewCapture = true;
+    postprocessNoteDisplay();
+    opening = false;
+}
+
+void Vandrel_c::setBlockSize(VstInt32 frames) {
+    Synth::setBlockSize(frames);
+    const int size = getMaxHostBlockSize();
+    for (InBuffer2_c& buffer : sendBuffers)
+        buffer.resize(size);
+    for (int k = 0; k < getOutputObjectCount(); ++k)
+        outputObjects[k].resize(size);
+}
+
+// ---------------------------------------------------------------------------
+// Defaults of a fresh instance
+
+void Vandrel_c::tweakParameter(int first, int end) {
+    first = std::max(first, 0);
+    end = std::min(end, Instruments);
+    Synth::tweakParameter(first, end);
+
+    for (int i = first; i < end; ++i) {
+        synGloIns.setParaVal(i, SynGloIns_c::pProgram, i);
+        insSet.setParaVal(i, VandrelGloIns_c::pHumanOnOff, i < FirstSlice ? 1 : 0);
+        if (i < Pads) {
+            const int trigger = PadMapper_c::LowestTrigger + i;
+            for (int layer = 0; layer < WaveRAM2_c::Layers; ++layer) {
+                sampleMemory.setParaVal(i, WaveRAM2_c::layerPara(layer, WaveRAM2_c::ZoneLo), trigger);
+                sampleMemory.setParaVal(i, WaveRAM2_c::layerPara(layer, WaveRAM2_c::ZoneHi), trigger);
+            }
+            synGloIns.setParaVal(i, SynGloIns_c::pTrigger, trigger);
+        }
+        setInsPrgName(i, EmptyProgramName);
+    }
+
+    // The two sends start silent, and their default is silence too.
+    for (int i = first; i < end; ++i) {
+        for (int o = 1; o < VandrelInst_c::Outputs; ++o) {
+            GloVolPan_c& stage = channels[i].getOutputStage(o);
+            if (Parameter_c* level = stage.getParaPtr(i, GloVolPan_c::ParaLevel)) {
+                level->setDefVal(level->getLowValue());
+                level->setVal(level->getLowValue());
+                if (stage.getSetIndex() == i && stage.getFlagReady())
+                    stage.cachePara(CacheParameter, i, GloVolPan_c::ParaLevel);
+            }
+        }
+    }
+
+    int channel = 0;
+    if (!OsLib_c::recallLong(PadChannelKey, &channel))
+        channel = 0;
+    engineSet.setParaVal(0, VandrelGlo_c::pMidiChannelKit, channel);
+    updateMIDICh(-1);
+    channel = ChannelBeforeLoop0;
+    for (int k = 0; k < Loops; ++k) {
+        char key[32];
+        std::snprintf(key, sizeof key, "%s%d", LoopChannelKeyStem, k);
+        int stored = 0;
+        channel = OsLib_c::recallLong(key, &stored) ? stored : (channel + 1) % ChannelValues;
+        engineSet.setParaVal(0, VandrelGlo_c::midiChannelLoop(k), channel);
+        updateMIDICh(k);
+        channel = engineSet.getParaVal(0, VandrelGlo_c::midiChannelLoop(k));
+    }
+}
+
+void Vandrel_c::tweakParameterFxs(int first, int end) {
+    first = std::max(first, 0);
+    end = std::min(end, SendUnits);
+    Synth::tweakParameterFxs(first, end);
+    for (int k = first; k < end; ++k)
+        for (int s = 0; s < VandrelFxSend_c::SlotCount; ++s)
+            sendUnits[k].setParaVal(k, VandrelFxSend_c::ParaType0 + 2 * s, SendStartTypes[k % 3][s]);
 }

@@ -14,6 +14,7 @@
 #include "Source/Synth/MIDIPlayer_c.h"
 #include "Source/Synth/Synth.h"
 #include "base/Path_c.h"
+#include "dsp/GenDrumSynth_c.h"
 #include "dsp/VandrelFxSend_c.h"
 #include "dsp/WaveROM3M_c.h"
 #include "engine/GMMap_c.h"
@@ -23,12 +24,13 @@
 #include "engine/VandrelGloIns_c.h"
 #include "engine/VandrelGlo_c.h"
 #include "engine/VandrelInst_c.h"
+#include "engine/VandrelTone_c.h"
 #include "samples/WaveRAM2_c.h"
 
+#include <cstdint>
 #include <memory>
 
 class VandrelEditor_i;
-class VandrelTone_c;
 
 // The output layout of a deliverable: stereo pairs, then mono outputs.
 struct VandrelLayout_t {
@@ -48,6 +50,33 @@ struct VandrelLoadFlags_t {
     bool oldKit = false;
     bool stateRestore = false;
     bool libraryScan = false;
+};
+
+// Values of one instance that the editor-side operations keep between
+// calls; open gives them their start values.
+struct VandrelSessionState_t {
+    int rememberedPage = -1;
+    int refocusValue = -1;
+    int shownSample = 0;
+    int64_t sampleDisplayValue = 0;
+    int sampleListOffset = 0;
+    int followUpValue = 0;
+    bool previewGroovePlaying = false;
+    bool loopPreviewCapture = false;
+    bool midiPreviewCapture = false;
+    bool oldKitConversion[2] = {false, false};
+    bool loadInProgress = false;
+};
+
+// Registry records of the module graph. Per-slot arrays are indexed by
+// slot, per-type arrays by effect type; -1 for a record not made.
+struct VandrelGraphEntries_t {
+    static constexpr int Slots = 3, Types = 9;
+    int insSet = -1, engineSet = -1, wavetables = -1, kitSet = -1, sampleMemory = -1, sendUnits = -1;
+    int insEq = -1, insFx[Types][Slots], insOut[3], insLfo[Slots];
+    int sendEq = -1, sendFx[Slots][Types], sendOut = -1, sendLfo[Slots];
+    VandrelVoiceEntries_t voice;
+    VandrelGraphEntries_t();
 };
 
 class Vandrel_c : public Synth {
@@ -79,7 +108,7 @@ public:
     PadMapper_c& getPadMapper() { return padMapper; }
     GMMap_c& getGMMap() { return gmMap; }
     VandrelInst_c& getChannel(int instrument) { return channels[clampIndex(instrument, Instruments)]; }
-    VandrelTone_c& getVandrelVoice(int voice);
+    VandrelTone_c& getVandrelVoice(int voice) { return tones[clampIndex(voice, Voices)]; }
     VandrelFxSend_c& getSendUnit(int unit) { return sendUnits[clampIndex(unit, SendUnits)]; }
     MIDIPlayer_c& getGroovePlayer() { return groovePlayer; }
     MIDIPlayer_c& getLoopPlayer(int loop) { return loopPlayers[clampIndex(loop, Loops)]; }
@@ -89,9 +118,13 @@ public:
     InBuffer2_c& getOutputObject(int k) { return outputObjects[clampIndex(k, getOutputObjectCount())]; }
     int getOutputObjectCount() const { return layout.stereo + layout.mono; }
     VandrelLayout_t getLayout() const { return layout; }
-    float* getNoiseQCache() { return noiseQCache; }
-    float* getNoiseGainTable() { return noiseGainTable; }
+    // The Diro Raver's noise tables shared by the generators of all voices:
+    // each instrument's last seen "Noise Filter Q" and its noise gain.
+    DrumSynthLevels_s& getDrumSynthLevels() { return noiseLevels; }
     VandrelLoadFlags_t& loadFlags() { return flags; }
+    // The framework's start-up counter: up while construction or open runs
+    // (editor updates are held back meanwhile).
+    bool isStarting() const { return opening; }
 
     // Folders: the data root, the library's main folder and its parts.
     const Tool::Disk::Path_c& getDataRoot() const { return dataRoot; }
@@ -114,6 +147,47 @@ public:
     // The send buffer group of an instrument: 0 the kit (0..50), 1 + l loop l;
     // -1 outside the instruments.
     static int sendGroupOf(int instrument);
+    // The first send buffer of an instrument's group (-1 outside).
+    static int firstSendOf(int instrument);
+
+    // Per-instance values the editor-side operations keep in the engine.
+    VandrelSessionState_t& sessionState() { return session; }
+
+    // ---- Start-up and host requests (Vandrel_c.cpp) ----
+    // The second start-up stage; its work is done once, a further call
+    // changes nothing.
+    void open() override;
+    // Also sizes the send buffers and the output objects to the host's
+    // largest block.
+    void setBlockSize(VstInt32 frames) override;
+    // The defaults of a fresh instance for instruments first..end-1 and
+    // send units first..end-1.
+    void tweakParameter(int first, int end) override;
+    void tweakParameterFxs(int first, int end) override;
+
+    // ---- Module graph and block render (VandrelGraph.cpp) ----
+    // Registers every module, buffer and route; run once by open.
+    void initProcess() override;
+    // A host block; one longer than the send buffers hold is rendered in
+    // consecutive pieces that fit.
+    void processAll(float** outs, int frames) override;
+    // Binds the output objects to the host's channel table.
+    void updateOutBuf() override;
+    // How often updateOutBuf has bound the output objects.
+    uint64_t getOutputBindCount() const { return outputBinds; }
+    // The registry records of the graph, for the follow-up and tests.
+    const VandrelGraphEntries_t& getGraphEntries() const { return graph; }
+
+    // ---- Consistency rules, MIDI channels, send units, note display (VandrelFollowUp.cpp) ----
+    void makeSure(int first, int end) override;
+    void makeSure(int instrument) override;
+    // The follow-up of a send-unit parameter (-1: all of unit `unit`).
+    void postprocessParaChangeFxs(int unit, Part_c* part, int parameter) override;
+    // Carries a MIDI channel setting to its instruments and player: -1 the
+    // kit, 0..5 a loop.
+    void updateMIDICh(int which);
+    // Note numbers shown as names, or as numbers, by "NoteDisplayType".
+    void postprocessNoteDisplay();
 
     // ---- Note intake and play-time logic ----
     // Mute groups: 0 the kit (instruments 0..50), 1 + l loop l.
@@ -160,6 +234,7 @@ private:
     InBuffer2_c sendBuffers[SendUnits];
     SysGloVandrel_c machineOptions;
     PadMapper_c padMapper;
+    VandrelTone_c tones[Voices];
     VandrelInst_c channels[Instruments];
     VandrelFxSend_c sendUnits[SendUnits];
     MIDIPlayer_c groovePlayer;
@@ -177,9 +252,34 @@ private:
     Tool::Disk::Path_c tempLoop;
     Tool::Disk::Path_c tempPad;
     std::unique_ptr<InBuffer2_c[]> outputObjects;
-    float noiseQCache[Instruments] = {};
-    float noiseGainTable[Instruments] = {};
+    DrumSynthLevels_s noiseLevels;
     VandrelEditor_i* vandrelEditor = nullptr;
 
     VandrelLoadFlags_t flags;
+    VandrelSessionState_t session;
+    VandrelGraphEntries_t graph;
+    ParaSet_c* machineOptionsSet = nullptr;
+    ParaSet_c* padMapperSet = nullptr;
+    uint64_t outputBinds = 0;
+    // The shared LFO sets of the filter slots: instrument channels, send units.
+    ParaSet_c* lfoShare[2][VandrelInst_c::Slots] = {};
+    // The voices' shared control arrays (they render one after another).
+    float controlArrays[VandrelTone_c::ControlArrayCount][VandrelTone_c::MaxControlSteps] = {};
+
+    // Output objects on the host's channels, `at` frames into them.
+    void bindOutputObjects(int at);
+    // One piece of a host block that the send buffers hold.
+    void renderPiece(float** outs, int frames);
+    // The first part of a registry record; null for a record not made.
+    Part_c* firstPartOf(int record) const;
+    GenDrumSynth_c* diroRaverOfVoice0() const;
+    void createVoices();
+    // The voice routes, generators to the instrument buffer.
+    void registerVoiceRoutes();
+    void adoptLfoSet(GloFilR_c& filter, int record, ParaSet_c** share, int rows);
+    void registerChannelModules();
+    void registerSendUnitModules();
+    void createBuffers();
+    void registerReaders();
+    void registerRoutes();
 };

@@ -1,0 +1,141 @@
+#pragma once
+// A drum engine as a host sets it up, for tests: made on the heap with a
+// quiet host callback (it allocates nothing, so allocation checks of the
+// audio path count only the engine's own), opened, at 44.1 kHz in blocks of
+// 256 frames, resumed; a scripted responder answers every message box and
+// records it. Blocks render into the rig's own host channels.
+//
+//     EngineRig rig;                       // QDV-VST layout
+//     rig.noteOn(0, 35, 100);              // pad 0 on channel 1
+//     rig.render();
+//     float peak = rig.peak(0);
+
+#include "Source/Synth/tests/plugin/QuietHost.h"
+#include "base/ScriptedResponder_c.h"
+#include "engine/VandrelEditor_i.h"
+#include "engine/Vandrel_c.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace enginetest {
+
+// An editor that only records what the engine asks of it.
+class RecordingEditor : public VandrelEditor_i {
+public:
+    int contentScans = 0;
+    int dirtyMarks = 0;
+    int editInsChanges = 0;
+    bool sampleLoadingDuringScan = true;
+    bool libraryScanFlagDuringScan = false;
+    Vandrel_c* engine = nullptr;
+
+    void contentScan() override {
+        ++contentScans;
+        if (engine != nullptr) {
+            sampleLoadingDuringScan = engine->getSampleMemory().getFlagLoadEnabled();
+            libraryScanFlagDuringScan = engine->loadFlags().libraryScan;
+        }
+    }
+    void setDirty(int, bool) override { ++dirtyMarks; }
+    void setDirty() override { ++dirtyMarks; }
+    void setEditIns(int) override { ++editInsChanges; }
+    void noteOn(bool, NoteC_c) override {}
+    void allNotesOff() override {}
+    void setFontColor(uint32_t) override {}
+    void mouseUpAllControls() override {}
+    void switchSetup() override {}
+    void showMore(bool) override {}
+    bool onWheel(float) override { return false; }
+};
+
+struct EngineRig {
+    static constexpr float Rate = 44100.0f;
+    static constexpr int Block = 256;
+
+    ScriptedResponder_c responder;
+    ScopedResponder_c useResponder{responder};
+    std::unique_ptr<Vandrel_c> engine;
+    int channelCount = 0;
+    int blockCapacity = 0;
+    std::vector<std::vector<float>> channels;
+    std::vector<float*> pointers;
+
+    // editor: attached before open (null: none). opened false leaves the
+    // engine constructed only.
+    explicit EngineRig(VandrelLayout_t layout = VandrelLayoutVST, RecordingEditor* editor = nullptr,
+                       bool opened = true, int hostBlock = Block) {
+        engine = std::make_unique<Vandrel_c>(&plugintest::quietHost, layout);
+        if (editor != nullptr) {
+            editor->engine = engine.get();
+            engine->setVandrelEditor(editor);
+        }
+        channelCount = 2 * layout.stereo + layout.mono;
+        makeChannels(hostBlock);
+        if (!opened)
+            return;
+        engine->open();
+        engine->setSampleRate(Rate);
+        engine->setBlockSize(hostBlock);
+        engine->resume();
+    }
+    ~EngineRig() {
+        if (engine) {
+            engine->close();
+            engine.reset();
+        }
+    }
+    EngineRig(const EngineRig&) = delete;
+    EngineRig& operator=(const EngineRig&) = delete;
+
+    // Host channels of `frames` frames each (new memory: the engine sees
+    // moved channel pointers).
+    void makeChannels(int frames) {
+        blockCapacity = frames;
+        channels.assign(static_cast<size_t>(channelCount), std::vector<float>(static_cast<size_t>(frames), 0.0f));
+        pointers.resize(static_cast<size_t>(channelCount));
+        for (int c = 0; c < channelCount; ++c)
+            pointers[static_cast<size_t>(c)] = channels[static_cast<size_t>(c)].data();
+    }
+
+    // One host block.
+    void render(int frames = Block) { engine->processReplacing(nullptr, pointers.data(), frames); }
+
+    // A MIDI note-on or note-off queued for the next block (channel 0..15).
+    void noteOn(int channel, int key, int velocity, int delta = 0) { midi(0x90 | channel, key, velocity, delta); }
+    void noteOff(int channel, int key, int delta = 0) { midi(0x80 | channel, key, 0, delta); }
+    void midi(int status, int data1, int data2, int delta = 0) {
+        VstMidiEvent event{};
+        event.type = kVstMidiType;
+        event.byteSize = sizeof event;
+        event.deltaFrames = delta;
+        event.midiData[0] = static_cast<char>(status);
+        event.midiData[1] = static_cast<char>(data1);
+        event.midiData[2] = static_cast<char>(data2);
+        struct {
+            VstInt32 numEvents;
+            VstIntPtr reserved;
+            VstEvent* events[1];
+        } list{1, 0, {reinterpret_cast<VstEvent*>(&event)}};
+        engine->processEvents(reinterpret_cast<VstEvents*>(&list));
+    }
+
+    // The largest magnitude of a host channel over the first `frames`
+    // frames of the last block (the quiet floor of cleared channels is
+    // 1e-7).
+    float peak(int channel, int frames = Block) const {
+        float p = 0.0f;
+        const auto& c = channels[static_cast<size_t>(channel)];
+        for (int i = 0; i < std::min(frames, static_cast<int>(c.size())); ++i)
+            p = std::max(p, std::fabs(c[static_cast<size_t>(i)]));
+        return p;
+    }
+    float sample(int channel, int frame) const {
+        return channels[static_cast<size_t>(channel)][static_cast<size_t>(frame)];
+    }
+};
+
+} // namespace enginetest
