@@ -22,7 +22,7 @@ inline constexpr uint8_t HardNoteOff = 'H';
 inline constexpr uint8_t InstrumentSetting = 'G';
 // A running sync phase of one instrument: phase k in the value, its step
 // (the bits of a double) in the first word, 1 in the second restarts it.
-inline constexpr uint8_t InstrumentSync = 'T';
+inline constexpr uint8_t InstrumentSync = 'F';
 // All notes off of one instrument; instrument AllInstruments: of every one.
 inline constexpr uint8_t AllNotesOff = 'S';
 inline constexpr int AllInstruments = 255;
