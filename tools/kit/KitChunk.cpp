@@ -5,6 +5,7 @@
 #include "Source/Synth/SynGlo_c.h"
 #include "dsp/GloVolPan_c.h"
 #include "dsp/VandrelFxSend_c.h"
+#include "engine/VandrelGlo_c.h"
 #include "engine/VandrelGloIns_c.h"
 #include "engine/Vandrel_c.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 // The pads' own start-up trigger notes: pad p answers note 35 + p.
 constexpr int kFirstPadNote = 35;
-// "InsChIdx" value of an instrument that listens on every MIDI channel.
+// "InsChIdx" and "MIDI channel Kit" value: every MIDI channel.
 constexpr int kEveryChannel = 16;
 // "Panorama" runs from -100 (left) to 100 (right).
 constexpr double kPanSteps = 100.0;
@@ -124,7 +125,14 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
     engine->setBlockSize(options.blockSize);
     engine->open();
 
+    // The kit listens on every channel: the kit's MIDI channel, which the
+    // engine hands to every pad when it restores the chunk, and the pads'
+    // own. Set as stored values, not as a user's edit, so the machine-wide
+    // channel preference of the user stays as it is.
+    engine->getEngineSet().setParaVal(0, VandrelGlo_c::pMidiChannelKit, kEveryChannel);
     SynGloIns_c& channelSet = engine->getSynGloIns();
+    for (int pad = 0; pad < Vandrel_c::Pads; ++pad)
+        channelSet.setParaVal(pad, SynGloIns_c::pInsChIdx, kEveryChannel);
     VandrelGloIns_c& padSet = engine->getInsSet();
     WaveRAM2_c& memory = engine->getSampleMemory();
     const std::vector<int> pads = padsOfKit(kit);
@@ -132,7 +140,6 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
         const KitInstrument& instrument = kit.instruments[i];
         const int pad = pads[i];
         edit(*engine, channelSet, pad, SynGloIns_c::pTrigger, instrument.note);
-        edit(*engine, channelSet, pad, SynGloIns_c::pInsChIdx, kEveryChannel);
         edit(*engine, padSet, pad, VandrelGloIns_c::pPanorama,
              static_cast<int>(std::lround(instrument.pan * kPanSteps)));
         edit(*engine, padSet, pad, VandrelGloIns_c::pGen0Type, instrument.generator);
