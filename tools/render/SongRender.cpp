@@ -46,11 +46,11 @@ bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSetting
     result.lastNoteFrame = song.events.empty() ? 0 : song.events.back().frame;
     const auto quietFrames = static_cast<int64_t>(settings.quietSeconds * settings.sampleRate);
     const int64_t hardEnd = result.lastNoteFrame + static_cast<int64_t>(settings.maxTailSeconds * settings.sampleRate);
-    // Room for the longest render, so the kept channels never move.
-    const size_t expected = static_cast<size_t>(hardEnd + block);
-    result.channels.assign(static_cast<size_t>(kept), {});
-    for (auto& c : result.channels)
-        c.reserve(expected);
+    // Room for the longest render, written once before the clock starts:
+    // the kept channels never move, and their pages are in memory before the
+    // plug-in's time is measured.
+    const size_t capacity = static_cast<size_t>(hardEnd + block);
+    result.channels.assign(static_cast<size_t>(kept), std::vector<float>(capacity, 0.0f));
 
     std::vector<qdvhost::MidiAt> due;
     due.reserve(256);
@@ -85,10 +85,10 @@ bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSetting
         }
         if (sounded)
             lastSound = start + block;
-        for (int c = 0; c < kept; ++c)
-            result.channels[static_cast<size_t>(c)].insert(result.channels[static_cast<size_t>(c)].end(),
-                                                           buffers[static_cast<size_t>(c)].begin(),
-                                                           buffers[static_cast<size_t>(c)].end());
+        if (start + block <= static_cast<int64_t>(capacity))
+            for (int c = 0; c < kept; ++c)
+                std::copy(buffers[static_cast<size_t>(c)].begin(), buffers[static_cast<size_t>(c)].end(),
+                          result.channels[static_cast<size_t>(c)].begin() + start);
         result.framesRendered = start + block;
     }
     result.cpuSeconds = processorSeconds() - cpuBefore;
