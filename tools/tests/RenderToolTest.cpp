@@ -141,6 +141,23 @@ TEST(RenderTool, BenchmarkGrooveRendersAndReportsItsFigures) {
     ASSERT_EQ(data.channels.size(), 2u);
     EXPECT_NEAR(static_cast<double>(data.channels[0].size()) / kRate, values.at("audio_seconds"), 0.001);
     EXPECT_GT(qdvtest::peakOf(data.channels[0], 0, static_cast<int64_t>(data.channels[0].size())), 0.01f);
+
+#if QDV_RENDER_FULL_CHAIN
+    // The full chain: the send units' reverb and delays ring on past the
+    // dry kit's last sound.
+    const ToolRun full = run("'" + kRender + "' --full-chain --plugin '" + kPlugin + "' --out '" +
+                                 dir.file("full.wav") + "' '" + dir.file("bench/kit") + "' '" +
+                                 dir.file("bench/groove.mid") + "'",
+                             dir);
+    ASSERT_EQ(full.exitCode, 0) << full.err;
+    const auto fullValues = figures(full.out);
+    ASSERT_EQ(fullValues.size(), 3u) << full.out;
+    EXPECT_GT(fullValues.at("audio_seconds"), values.at("audio_seconds") + 0.5);
+    qdvhost::WavData wet;
+    ASSERT_TRUE(qdvhost::readWav(dir.file("full.wav"), wet, &error)) << error;
+    const auto dryEnd = static_cast<int64_t>(data.channels[0].size());
+    EXPECT_GT(qdvtest::peakOf(wet.channels[0], dryEnd, dryEnd + 22050), 1e-3f);
+#endif
 }
 
 TEST(BenchGroove, KitOfEightDrumsWithTenLayersSoftestFirst) {
