@@ -55,6 +55,7 @@ bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSetting
     std::vector<qdvhost::MidiAt> due;
     due.reserve(256);
     size_t next = 0;
+    size_t tempo = 0;        // the tempo in force: the last one at or before the block
     int64_t lastSound = -1;  // the end of the last block that sounded
     const double cpuBefore = processorSeconds();
     for (int64_t start = 0;; start += block) {
@@ -71,7 +72,10 @@ bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSetting
             due.push_back(m);
             ++next;
         }
-        host.processBlock(start, block, song.tempoAt(start), due, pointers.data());
+        while (tempo + 1 < song.tempi.size() && song.tempi[tempo + 1].frame <= start)
+            ++tempo;
+        const double bpm = song.tempi.empty() ? kDefaultBpm : song.tempi[tempo].bpm;
+        host.processBlock(start, block, bpm, due, pointers.data());
         bool sounded = false;
         for (const auto& b : buffers) {
             for (const float v : b) {
