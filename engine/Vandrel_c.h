@@ -24,6 +24,7 @@
 #include "engine/VandrelGloIns_c.h"
 #include "engine/VandrelGlo_c.h"
 #include "engine/VandrelInst_c.h"
+#include "engine/VandrelRex.h"
 #include "engine/VandrelTone_c.h"
 #include "samples/WaveRAM2_c.h"
 
@@ -65,15 +66,14 @@ struct VandrelSessionState_t {
     bool loopPreviewCapture = false;
     bool midiPreviewCapture = false;
     bool oldKitConversion[2] = {false, false};
-    bool loadInProgress = false;
 };
 
 // Registry records of the module graph. Per-slot arrays are indexed by
 // slot, per-type arrays by effect type; -1 for a record not made.
 struct VandrelGraphEntries_t {
-    static constexpr int Slots = 3, Types = 9;
+    static constexpr int Slots = 3, Types = 9, Outputs = 3;
     int insSet = -1, engineSet = -1, wavetables = -1, kitSet = -1, sampleMemory = -1, sendUnits = -1;
-    int insEq = -1, insFx[Types][Slots], insOut[3], insLfo[Slots];
+    int insEq = -1, insFx[Types][Slots], insOut[Outputs], insLfo[Slots];
     int sendEq = -1, sendFx[Slots][Types], sendOut = -1, sendLfo[Slots];
     VandrelVoiceEntries_t voice;
     VandrelGraphEntries_t();
@@ -83,13 +83,10 @@ class Vandrel_c : public Synth {
 public:
     static constexpr int Instruments = 435, Voices = 64, SendUnits = 21, Pads = 48, Loops = 6, SlicesPerLoop = 64,
                          FirstSlice = 51;
-    // Auxiliary instruments between the pads and the slices.
-    static constexpr int LibraryPad = 48, PreviewInstrument = 50;
     // Send buffers of a group: the kit has 0..2, loop l has 3 + 3 l .. 5 + 3 l.
     static constexpr int SendsPerGroup = 3;
     static constexpr int ProgramsAnnounced = 128;
     static constexpr int DirectoryCapacity = 5576, HostPathEntries = 4490, DirectoryStride = 5600;
-    static constexpr int MaxOutputObjects = 32 + 20;
     // Voice work buffers.
     enum WorkBuffer_t : int { DsFilBuf = 0, DsOutBuf, FilBuf, PanBuf, InsBuf, WorkBuffers };
 
@@ -122,6 +119,8 @@ public:
     // each instrument's last seen "Noise Filter Q" and its noise gain.
     DrumSynthLevels_s& getDrumSynthLevels() { return noiseLevels; }
     VandrelLoadFlags_t& loadFlags() { return flags; }
+    // The REX reference flag: this instance holds the REX library.
+    bool holdsRex() const { return rex.holdsReference(); }
     // The framework's start-up counter: up while construction or open runs
     // (editor updates are held back meanwhile).
     bool isStarting() const { return opening; }
@@ -143,12 +142,6 @@ public:
     // not own it.
     void setVandrelEditor(VandrelEditor_i* editor);
     VandrelEditor_i* getVandrelEditor() const { return vandrelEditor; }
-
-    // The send buffer group of an instrument: 0 the kit (0..50), 1 + l loop l;
-    // -1 outside the instruments.
-    static int sendGroupOf(int instrument);
-    // The first send buffer of an instrument's group (-1 outside).
-    static int firstSendOf(int instrument);
 
     // Per-instance values the editor-side operations keep in the engine.
     VandrelSessionState_t& sessionState() { return session; }
@@ -254,6 +247,8 @@ private:
     std::unique_ptr<InBuffer2_c[]> outputObjects;
     DrumSynthLevels_s noiseLevels;
     VandrelEditor_i* vandrelEditor = nullptr;
+    // This instance's hold on the process's REX library.
+    VandrelRex_c rex;
 
     VandrelLoadFlags_t flags;
     VandrelSessionState_t session;
