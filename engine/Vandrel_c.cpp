@@ -105,11 +105,14 @@ Vandrel_c::Vandrel_c(audioMasterCallback callback, VandrelLayout_t layoutIn)
         if (!folder->empty() && Tool::Disk::exists(*folder) == 0)
             Tool::Disk::createDirTree(*folder);
 
+    rex.acquire(sampleMemory);
+
     flags.libraryScan = false;
     opening = false;
 }
 
 Vandrel_c::~Vandrel_c() {
+    rex.release();
     if (!tempPad.empty()) {
         Tool::Disk::deleteFile(tempPad);
         tempPad = Tool::Disk::Path_c();

@@ -24,6 +24,7 @@
 #include "engine/VandrelGloIns_c.h"
 #include "engine/VandrelGlo_c.h"
 #include "engine/VandrelInst_c.h"
+#include "engine/VandrelRex.h"
 #include "engine/VandrelTone_c.h"
 #include "samples/WaveRAM2_c.h"
 
@@ -122,6 +123,8 @@ public:
     // each instrument's last seen "Noise Filter Q" and its noise gain.
     DrumSynthLevels_s& getDrumSynthLevels() { return noiseLevels; }
     VandrelLoadFlags_t& loadFlags() { return flags; }
+    // The REX reference flag: this instance holds the REX library.
+    bool holdsRex() const { return rex.holdsReference(); }
     // The framework's start-up counter: up while construction or open runs
     // (editor updates are held back meanwhile).
     bool isStarting() const { return opening; }
@@ -254,6 +257,8 @@ private:
     std::unique_ptr<InBuffer2_c[]> outputObjects;
     DrumSynthLevels_s noiseLevels;
     VandrelEditor_i* vandrelEditor = nullptr;
+    // This instance's hold on the process's REX library.
+    VandrelRex_c rex;
 
     VandrelLoadFlags_t flags;
     VandrelSessionState_t session;

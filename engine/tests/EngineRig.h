@@ -6,7 +6,7 @@
 // records it. Blocks render into the rig's own host channels.
 //
 //     EngineRig rig;                       // QDV-VST layout
-//     rig.noteOn(0, 35, 100);              // pad 0 on channel 1
+//     rig.noteOn(0, 35, 100);              // MIDI channel 1, key 35
 //     rig.render();
 //     float peak = rig.peak(0);
 
