@@ -51,14 +51,8 @@ constexpr float LevelHalf = 0.5f;
 // share per control step.
 constexpr float CutoffGlide = 0.002f;
 
-// The voice's modules by part number, except the Diro Raver's envelopes and
-// filter, which the generator holds as its own parts.
-constexpr int LFOPart(int k) { return VandrelTone_c::PartLFO1 + k; }
-
-template <class M>
-void bindModulator(M& m, float* value, float* increment, int* steps) {
-    m.setPtr(value, increment, steps);
-}
+// The splitmix64 step: 2^64 divided by the golden ratio, odd.
+constexpr uint64_t RandomStep = 0x9e3779b97f4a7c15ull;
 
 // A parameter's stored value from a module's row for the current note; 0
 // before the module has a row.
@@ -70,7 +64,7 @@ int rowVal(const Part_c& part, int parameter) {
 } // namespace
 
 float VandrelTone_c::Random_t::draw() {
-    state += 0x9e3779b97f4a7c15ull;
+    state += RandomStep;
     uint64_t z = state;
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
@@ -96,11 +90,13 @@ void VandrelTone_c::create(const VandrelVoiceWiring_t& wiring, int index) {
         controlArrays[k] = wiring.controlArrays[k];
     random.seed(static_cast<uint64_t>(Random_c::next()) << 32 | static_cast<uint32_t>(index));
 
-    bindModulator(pitchEnv, &modValue[ModPitchEnv], &modIncrement[ModPitchEnv], &modSteps[ModPitchEnv]);
-    bindModulator(filterEnv, &modValue[ModFilterEnv], &modIncrement[ModFilterEnv], &modSteps[ModFilterEnv]);
-    bindModulator(ampEnv, &modValue[ModAmpEnv], &modIncrement[ModAmpEnv], &modSteps[ModAmpEnv]);
+    // The voice steps its modulators: it keeps their outputs, increments and
+    // step counts.
+    pitchEnv.setPtr(&modValue[ModPitchEnv], &modIncrement[ModPitchEnv], &modSteps[ModPitchEnv]);
+    filterEnv.setPtr(&modValue[ModFilterEnv], &modIncrement[ModFilterEnv], &modSteps[ModFilterEnv]);
+    ampEnv.setPtr(&modValue[ModAmpEnv], &modIncrement[ModAmpEnv], &modSteps[ModAmpEnv]);
     for (int k = 0; k < LFOCount; ++k)
-        bindModulator(lfo[k], &modValue[ModLFO1 + k], &modIncrement[ModLFO1 + k], &modSteps[ModLFO1 + k]);
+        lfo[k].setPtr(&modValue[ModLFO1 + k], &modIncrement[ModLFO1 + k], &modSteps[ModLFO1 + k]);
 
     float* pitchArray = controlArrays[CtlPitch];
     sampler.create(sampleMemory, pitchArray);
@@ -132,7 +128,7 @@ void VandrelTone_c::create(const VandrelVoiceWiring_t& wiring, int index) {
     definePart(PartDrive, &drive);
     definePart(PartCrusher, &crusher);
     for (int k = 0; k < LFOCount; ++k)
-        definePart(LFOPart(k), &lfo[k]);
+        definePart(PartLFO1 + k, &lfo[k]);
 
     // The generators in the order of "Gen 0 Type"; the drum models are parts
     // 12 to 23 in the same order.
@@ -218,6 +214,10 @@ void VandrelTone_c::takeControllers() {
 // Note start
 
 void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {
+    // Nothing of an earlier note survives a start that fails below: such a
+    // voice ends at its first block.
+    instrument = nullptr;
+    paraRow = nullptr;
     if (engine == nullptr || insSet == nullptr)
         return;
     if (instrumentIdx < 0 || instrumentIdx >= engine->getInstrumentCount())
@@ -250,12 +250,11 @@ void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {
     overshoot = 0;
     controlStep = 0;
 
-    if (instrument != nullptr) {
-        // A permanent LFO goes on at the instrument's running phase.
-        for (int k = 0; k < LFOCount; ++k)
-            if (row[VandrelGloIns_c::lfoPerm(k)].getVal() != 0)
-                lfo[k].setSyncPhase(instrument->getSyncPhase(k));
-    }
+    // A permanent LFO goes on at the instrument's running phase of that LFO
+    // instead of starting its cycle again.
+    for (int k = 0; k < LFOCount; ++k)
+        if (row[VandrelGloIns_c::lfoPerm(k)].getVal() != 0)
+            lfo[k].setSyncPhase(ins->getSyncPhase(k));
 
     precalcModulation(insSet, VandrelGloIns_c::pModSource0, VandrelGloIns_c::pModAmount0,
                       VandrelGloIns_c::pModDest0, NoAmountDestinations, MatrixRows, AmountDepth);
@@ -423,8 +422,9 @@ void VandrelTone_c::rampMod(int steps) {
 // Audio
 
 bool VandrelTone_c::render(int frames) {
+    // A voice whose note found no instrument has nothing to play: it ends.
     if (instrument == nullptr)
-        return false;
+        return true;
     renderMod(frames);
     bool finished = renderGen(frames);
     // A sample voice also ends with its amplitude envelope.
