@@ -39,8 +39,6 @@ void Synth::process(float** inputs, float** outputs, VstInt32 frames) {
 }
 
 void Synth::clearOut(float** outputs, int frames) {
-    if (!outputsValidated)
-        validateOutputs();
     for (int c = 0; c < outputChannels && outputs[c] != nullptr; ++c) {
         float* out = outputs[c];
         int left = frames;
@@ -54,8 +52,6 @@ void Synth::clearOut(float** outputs, int frames) {
 }
 
 void Synth::makeOptOut(float** outputs) {
-    if (!outputsValidated)
-        validateOutputs();
     if (hostOutputs == nullptr || outputSame == nullptr)
         return;
     bool changed = false;
@@ -87,8 +83,16 @@ void Synth::prepareInput(float** inputs, int frames) {
 
 void Synth::processAll(float**, int frames) {
     if (!ready.load()) {
-        if (!outputsValidated)
-            validateOutputs();
+        // The first block checks the host's connections and may move
+        // instruments' output selections: it does so inside the in-process
+        // mark, so a restore or resume (which waits for that mark) never
+        // writes the same selections at the same time.
+        if (!outputsValidated) {
+            inProcess.store(true);
+            if (!loading.load())
+                validateOutputs();
+            inProcess.store(false);
+        }
         checkSetFlagReady();
         if (!ready.load())
             return;

@@ -77,9 +77,8 @@ TEST(ChunkThreads, AudioNeverSeesAHalfRestoredBank) {
         std::vector<float*> outs;
         for (auto& c : channels)
             outs.push_back(c.data());
-        // The first block checks the host's output connections once, before
-        // the restores below begin.
-        engine.processReplacing(nullptr, outs.data(), 64);
+        // The restores begin together with the first block, which checks
+        // the host's output connections and may move output selections.
         started.store(true);
         while (!stop.load())
             engine.processReplacing(nullptr, outs.data(), 64);
