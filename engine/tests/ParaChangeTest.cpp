@@ -339,7 +339,7 @@ TEST_F(ParaChange, AWholeInstrumentFollowsAfterAProgramLoad) {
     EXPECT_TRUE(engine().getChannel(pad).getEffect(2, VandrelGloIns_c::EffDelay)->isActive());
     EXPECT_EQ(zone(pad, 17, WaveRAM2_c::ZoneLo), 60);
     EXPECT_EQ(engine().getChannel(pad).getSyncPhase(1), 0.0);
-    // "Edited" is left to the editor's own follow-up on a load.
+    // "Edited" is held on only when it is switched itself.
     EXPECT_EQ(glo().getParaVal(pad, SynGloIns_c::pEdited), 0);
 }
 
