@@ -266,6 +266,13 @@ TEST_F(ParaChange, KitChannelMovesThePadsAndIsRemembered) {
     rig->render();
     EXPECT_EQ(heldVoices(engine()).size(), 1u);
 
+    // A loop's channel moves its 64 slices alone.
+    change(engine(), engine().getEngineSet(), 0, VandrelGlo_c::midiChannelLoop(2), 5);
+    for (int i : {178, 179, 242, 243})
+        EXPECT_EQ(glo().getParaVal(i, SynGloIns_c::pInsChIdx), i >= 179 && i <= 242 ? 5 : (i < 179 ? 11 : 13)) << i;
+    EXPECT_TRUE(prefs.getInteger("QDVMidiLoop2", &stored));
+    EXPECT_EQ(stored, 5);
+
     // While a state is restored the channel moves, but is not remembered.
     prefs.remove("QDVMidiPad");
     engine().loadFlags().stateRestore = true;
