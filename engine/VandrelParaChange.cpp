@@ -48,12 +48,8 @@ void Vandrel_c::postprocessParaChange(int set, Part_c* part, int parameter) {
     }
 
     if (insRow) {
-        // Output and send routes follow their selecting parameters. An output
-        // this layout lacks stands for the first one, and the route must
-        // follow the value the instrument is left with.
+        // Output and send routes follow their selecting parameters.
         const bool outputChange = synInsPart && parameter == SynGloIns_c::pOutputSelection;
-        if (outputChange && synGloIns.getParaVal(i, SynGloIns_c::pOutputSelection) >= getOutputObjectCount())
-            synGloIns.getParaSet()->setParaVal(i, SynGloIns_c::pOutputSelection, 0);
         const bool sendChange = insPart && (parameter == VandrelGloIns_c::pSFx0Route ||
                                             parameter == VandrelGloIns_c::pSFx1Route);
         if (all || outputChange || sendChange)
