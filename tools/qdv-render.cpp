@@ -168,6 +168,7 @@ int main(int argc, char** argv) {
     setup.blockSize = kBlockSize;
     setup.tempo = song.tempoAt(0);
     qdvhost::PluginHost host(setup);
+    host.setRecording(false);
     if (!host.load(pluginPath, &error)) {
         std::cerr << "qdv-render: " << pluginPath << ": " << error << "\n";
         return kExitLoad;

@@ -187,6 +187,8 @@ VstIntPtr PluginHost::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 in
 }
 
 void PluginHost::record(HostRequest request) {
+    if (!recording)
+        return;
     std::lock_guard<std::mutex> hold(recordLock);
     log.push_back(std::move(request));
 }

@@ -131,6 +131,11 @@ public:
     // the accumulating call always gets zeroed outputs.
     RenderResult render(float prefill = 0.0f);
 
+    // Whether every request is kept for requests() and the report (on by
+    // default). A long render that only wants the sound switches it off: the
+    // time information asked every block would otherwise pile up.
+    void setRecording(bool on) { recording = on; }
+
     // What the plug-in asked, in order.
     std::vector<HostRequest> requests() const;
     int countRequests(VstInt32 opcode) const;
@@ -170,6 +175,7 @@ private:
     std::vector<std::vector<float>> silentInputs;
     std::vector<float*> silentInputPtrs;
 
+    bool recording = true;
     mutable std::mutex recordLock;
     std::vector<HostRequest> log;
     std::vector<Automation> automated;
