@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
 
 namespace {
 constexpr int ProductChunkId = CCONST('Q', 'd', 'V', '5');
@@ -127,19 +126,6 @@ Vandrel_c::~Vandrel_c() {
 void Vandrel_c::setVandrelEditor(VandrelEditor_i* editor) {
     vandrelEditor = editor;
     setSynthEditor(editor);
-}
-
-int Vandrel_c::firstSendOf(int instrument) {
-    const int group = sendGroupOf(instrument);
-    return group < 0 ? -1 : SendsPerGroup * group;
-}
-
-int Vandrel_c::sendGroupOf(int instrument) {
-    if (instrument < 0 || instrument >= Instruments)
-        return -1;
-    if (instrument < FirstSlice)
-        return 0;
-    return 1 + (instrument - FirstSlice) / SlicesPerLoop;
 }
 
 // ---------------------------------------------------------------------------

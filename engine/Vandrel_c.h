@@ -66,15 +66,14 @@ struct VandrelSessionState_t {
     bool loopPreviewCapture = false;
     bool midiPreviewCapture = false;
     bool oldKitConversion[2] = {false, false};
-    bool loadInProgress = false;
 };
 
 // Registry records of the module graph. Per-slot arrays are indexed by
 // slot, per-type arrays by effect type; -1 for a record not made.
 struct VandrelGraphEntries_t {
-    static constexpr int Slots = 3, Types = 9;
+    static constexpr int Slots = 3, Types = 9, Outputs = 3;
     int insSet = -1, engineSet = -1, wavetables = -1, kitSet = -1, sampleMemory = -1, sendUnits = -1;
-    int insEq = -1, insFx[Types][Slots], insOut[3], insLfo[Slots];
+    int insEq = -1, insFx[Types][Slots], insOut[Outputs], insLfo[Slots];
     int sendEq = -1, sendFx[Slots][Types], sendOut = -1, sendLfo[Slots];
     VandrelVoiceEntries_t voice;
     VandrelGraphEntries_t();
@@ -84,13 +83,10 @@ class Vandrel_c : public Synth {
 public:
     static constexpr int Instruments = 435, Voices = 64, SendUnits = 21, Pads = 48, Loops = 6, SlicesPerLoop = 64,
                          FirstSlice = 51;
-    // Auxiliary instruments between the pads and the slices.
-    static constexpr int LibraryPad = 48, PreviewInstrument = 50;
     // Send buffers of a group: the kit has 0..2, loop l has 3 + 3 l .. 5 + 3 l.
     static constexpr int SendsPerGroup = 3;
     static constexpr int ProgramsAnnounced = 128;
     static constexpr int DirectoryCapacity = 5576, HostPathEntries = 4490, DirectoryStride = 5600;
-    static constexpr int MaxOutputObjects = 32 + 20;
     // Voice work buffers.
     enum WorkBuffer_t : int { DsFilBuf = 0, DsOutBuf, FilBuf, PanBuf, InsBuf, WorkBuffers };
 
@@ -146,12 +142,6 @@ public:
     // not own it.
     void setVandrelEditor(VandrelEditor_i* editor);
     VandrelEditor_i* getVandrelEditor() const { return vandrelEditor; }
-
-    // The send buffer group of an instrument: 0 the kit (0..50), 1 + l loop l;
-    // -1 outside the instruments.
-    static int sendGroupOf(int instrument);
-    // The first send buffer of an instrument's group (-1 outside).
-    static int firstSendOf(int instrument);
 
     // Per-instance values the editor-side operations keep in the engine.
     VandrelSessionState_t& sessionState() { return session; }
