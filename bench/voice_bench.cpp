@@ -79,7 +79,7 @@ void BM_SixtyFourSampleVoicesFourStereoLayers(benchmark::State& state) {
         sampletest::writeWav(path, 441000, 2, 44100,
                              [f](int c, int i) { return 0.4 * std::sin(2.0 * 3.141592653589793 * f * i / 44100.0 + c); });
         for (int pad = 0; pad < Pads; ++pad)
-            rig.sampleMemory.setParaPath(pad, WaveRAM2_c::layerPara(layer, WaveRAM2_c::Filename),
+            rig.memory->setParaPath(pad, WaveRAM2_c::layerPara(layer, WaveRAM2_c::Filename),
                                          Tool::Disk::Path_c(path.c_str()));
     }
     wholeChain(rig);

@@ -3,8 +3,7 @@
 #include "dsp/PhaHum_c.h"
 
 #include "Source/Synth/ChunkChain.h"
-
-#include <cstdlib>
+#include "dsp/Random_c.h"
 
 int PhaHum_c::getChunkId() { return chunkFourCC('V', 'P', 'H', 'U'); }
 
@@ -30,8 +29,10 @@ void PhaHum_c::prepProc(int instrument, Note_c n, bool flag) {
     const float strength = renderRow[ParaStrength].getReal();
     mix = strength * -0.5f;
     const float width = strength * 0.25f + 0.5f;
-    // random() gives 0 .. 2^31 - 1; the scale maps it onto 0..1.
-    const float r = static_cast<float>(random()) * 4.656613e-10f;
+    // A draw of 0 .. 2^31 - 1 from the lock-free generator (the note starts
+    // on the audio thread, where random() and its lock have no place); the
+    // scale maps it onto 0..1.
+    const float r = static_cast<float>(Random_c::next()) * 4.656613e-10f;
     coefficient = ((2.0f * r - 1.0f) * width + 1.0f) * 2000.0f * twoOverRate;
 }
 

@@ -85,7 +85,6 @@ void VandrelTone_c::create(const VandrelVoiceWiring_t& wiring, int index) {
                    static_cast<int>(sizeof(NoteValues_t)), 0);
     engine = wiring.engine;
     insSet = wiring.set;
-    sampleMemory = wiring.sampleMemory;
     for (int k = 0; k < ControlArrayCount; ++k)
         controlArrays[k] = wiring.controlArrays[k];
     random.seed(static_cast<uint64_t>(Random_c::next()) << 32 | static_cast<uint32_t>(index));
@@ -99,7 +98,7 @@ void VandrelTone_c::create(const VandrelVoiceWiring_t& wiring, int index) {
         lfo[k].setPtr(&modValue[ModLFO1 + k], &modIncrement[ModLFO1 + k], &modSteps[ModLFO1 + k]);
 
     float* pitchArray = controlArrays[CtlPitch];
-    sampler.create(sampleMemory, pitchArray);
+    sampler.create(wiring.sampleMemory, pitchArray);
     // The drum models take the continuous pitch once, at their note start.
     kick1.create(&continuous.pitch);
     kick2.create(&continuous.pitch);

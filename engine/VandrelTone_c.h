@@ -221,7 +221,6 @@ private:
 
     Synth* engine = nullptr;
     VandrelGloIns_c* insSet = nullptr;
-    WaveRAM2_c* sampleMemory = nullptr;
     Generator_c* generators[GeneratorCount] = {};
     int generator = 0;
     bool drumModel = false;

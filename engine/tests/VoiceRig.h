@@ -64,7 +64,10 @@ public:
 
 class VoiceRig : public Synth {
 public:
-    explicit VoiceRig(int voiceCount = 4)
+    // The sample memory is the rig's own, or one shared by several rigs (it
+    // is the slowest part to make); a shared memory's pads lose their layers
+    // for this rig, their other layer settings stay.
+    explicit VoiceRig(int voiceCount = 4, WaveRAM2_c* sharedMemory = nullptr)
         : Synth(nullptr, {.instrumentPrograms = Pads,
                           .sendPrograms = 0,
                           .programs = 128,
@@ -81,6 +84,14 @@ public:
                           .version = "1.0",
                           .prefPrefix = "QDVVoiceTest"}),
           tones(std::make_unique<VandrelTone_c[]>(static_cast<size_t>(voiceCount))), count(voiceCount) {
+        if (sharedMemory == nullptr) {
+            ownMemory = std::make_unique<WaveRAM2_c>();
+            memory = ownMemory.get();
+        } else {
+            memory = sharedMemory;
+            for (int pad = 0; pad < Pads; ++pad)
+                memory->freeAllSamples(pad);
+        }
         open();
         const float* silent = Synth::NullBuffer;
         dsFilBuf.create("DS FilBuf", Block, 1, silent, true, false);
@@ -95,15 +106,15 @@ public:
             instruments[i] = pads.back().get();
         }
         registry.registerFirstModul(&insSetRecord, &insSet, 0, 1, ModuleRegistry_c::PerInstrument);
-        sampleMemory.setFlagSingleKeyZone(true);
-        sampleMemory.setFlagRunningSum(false);
-        sampleMemory.setSampleRate(Rate);
+        memory->setFlagSingleKeyZone(true);
+        memory->setFlagRunningSum(false);
+        memory->setSampleRate(Rate);
         registry.registerFirstModul(&tableRecord, &wavetables, 0, 1, ModuleRegistry_c::PerInstrument);
 
         VandrelVoiceWiring_t wiring;
         wiring.engine = this;
         wiring.set = &insSet;
-        wiring.sampleMemory = &sampleMemory;
+        wiring.sampleMemory = memory;
         wiring.wavetables = &wavetables;
         wiring.dsFilBuf = &dsFilBuf;
         wiring.dsOutBuf = &dsOutBuf;
@@ -194,7 +205,8 @@ public:
     }
 
     VandrelGloIns_c insSet;
-    WaveRAM2_c sampleMemory;
+    std::unique_ptr<WaveRAM2_c> ownMemory;
+    WaveRAM2_c* memory = nullptr;
     WaveROM3M_c wavetables{Pads};
     DrumSynthLevels_s levels;
     InBuffer2_c dsFilBuf;

@@ -34,6 +34,12 @@ std::string fileName(const char* stem, int a, int b = 0) {
     return text;
 }
 
+// The sample memory all rigs of this program share: it is slow to make.
+WaveRAM2_c* sharedMemory() {
+    static WaveRAM2_c memory;
+    return &memory;
+}
+
 bool isClean(float x) { return std::isfinite(x) && std::fpclassify(x) != FP_SUBNORMAL; }
 
 // The velocity source value of a velocity, with the engine's velocity curve.
@@ -50,9 +56,9 @@ protected:
                    const std::function<double(int, int)>& value, int channels = 1) {
         const std::string path = dir.file(name);
         sampletest::writeWav(path, static_cast<int>(seconds * 44100.0), channels, 44100, value);
-        rig.sampleMemory.setParaPath(pad, WaveRAM2_c::layerPara(layer, WaveRAM2_c::Filename),
+        rig.memory->setParaPath(pad, WaveRAM2_c::layerPara(layer, WaveRAM2_c::Filename),
                                      Tool::Disk::Path_c(path.c_str()));
-        ASSERT_NE(rig.sampleMemory.getSample(pad, layer), nullptr);
+        ASSERT_NE(rig.memory->getSample(pad, layer), nullptr);
     }
     void loadSine(int pad, double frequency, double seconds = 1.0) {
         loadLayer(pad, 0, fileName("sine", pad), seconds,
@@ -64,14 +70,14 @@ protected:
     }
 
     qdvtest::TempDir dir;
-    VoiceRig rig;
+    VoiceRig rig{4, sharedMemory()};
 };
 
 // ---------------------------------------------------------------------------
 // Registration
 
 TEST(VoiceGraphTest, RegistersEveryVoiceModuleWithItsChunkIdAndOrder) {
-    VoiceRig rig(3);
+    VoiceRig rig(3, sharedMemory());
     const VandrelVoiceEntries_t& e = rig.entries;
     struct Expect {
         int record;
@@ -328,7 +334,7 @@ TEST_F(VoiceTest, HumanOnScattersWithinItsRangesAndRunsTheHumStage) {
 // Matrix
 
 TEST_F(VoiceTest, AlternateIsMinusOneThenPlusOne) {
-    VoiceRig one(1);  // every note takes the same voice
+    VoiceRig one(1, sharedMemory());  // every note takes the same voice
     one.setIns(0, G::pGen0Type, G::GenKick2);
     const float expected[] = {-1.0f, 1.0f, -1.0f};
     for (float x : expected) {
@@ -603,14 +609,14 @@ TEST_F(VoiceTest, FilteredModelEndsOnlyOnceTheFilterRingHasDied) {
 // 16 voices: four stereo-layer sample pads and four model pads, two notes
 // each, in odd block sizes: no allocation, every sample clean.
 TEST_F(VoiceTest, ManyVoicesRenderCleanAndAllocateNothing) {
-    VoiceRig big(16);
+    VoiceRig big(16, sharedMemory());
     for (int pad = 0; pad < 4; ++pad)
         for (int layer = 0; layer < 4; ++layer) {
             const double f = 110.0 * (pad + 1) + 7.0 * layer;
             const std::string path = dir.file(fileName("layer", pad, layer));
             sampletest::writeWav(path, 44100, 2, 44100,
                                  [f](int c, int i) { return 0.4 * std::sin(2.0 * Pi * f * i / 44100.0 + c); });
-            big.sampleMemory.setParaPath(pad, WaveRAM2_c::layerPara(layer, WaveRAM2_c::Filename),
+            big.memory->setParaPath(pad, WaveRAM2_c::layerPara(layer, WaveRAM2_c::Filename),
                                          Tool::Disk::Path_c(path.c_str()));
         }
     const int models[] = {G::GenKick1, G::GenSnare1, G::GenOpenHat, G::GenDiroRaver};
