@@ -7,6 +7,18 @@
 #include <cmath>
 #include <mutex>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QDV_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QDV_LEAK_CHECKED 1
+#endif
+#ifdef QDV_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 struct WaveROM3_c::TableSet_s {
     // What the tables were built for: an owner takes a set only when all of
     // these match its own.
@@ -37,7 +49,15 @@ struct Store_s {
 };
 
 Store_s& store() {
-    static Store_s* s = new Store_s;
+    static Store_s* s = [] {
+        auto* made = new Store_s;
+#ifdef QDV_LEAK_CHECKED
+        // A plug-in library unloaded by its host takes the only pointer to
+        // the store with it; that is intended, not a leak.
+        __lsan_ignore_object(made);
+#endif
+        return made;
+    }();
     return *s;
 }
 

@@ -109,6 +109,9 @@ void Vandrel_c::initProcess() {
     registry.registerFirstModul(&graph.engineSet, &engineSet, 0, 1, ModuleRegistry_c::Global);
     registry.registerFirstModul(&graph.wavetables, &wavetables, 0, 1, ModuleRegistry_c::PerInstrument);
     registry.registerFirstModul(&graph.kitSet, &kitSet, 0, 1, ModuleRegistry_c::Global);
+    // These two parts leave their shared sets to whoever holds them.
+    insSetStore.reset(insSet.getParaSet());
+    engineSetStore.reset(engineSet.getParaSet());
     registry.registerFirstModul(&graph.sampleMemory, &sampleMemory, 0, 1, ModuleRegistry_c::PerInstrument);
     for (VandrelFxSend_c& unit : sendUnits)
         unit.setOuts(layout.stereo, layout.mono);

@@ -253,6 +253,10 @@ private:
     VandrelLoadFlags_t flags;
     VandrelSessionState_t session;
     VandrelGraphEntries_t graph;
+    // The shared sets of the instrument and engine parameter parts: made
+    // when the graph registers them, and ours to free.
+    std::unique_ptr<ParaSet_c> insSetStore;
+    std::unique_ptr<ParaSet_c> engineSetStore;
     ParaSet_c* machineOptionsSet = nullptr;
     ParaSet_c* padMapperSet = nullptr;
     uint64_t outputBinds = 0;

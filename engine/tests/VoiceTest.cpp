@@ -563,6 +563,17 @@ TEST_F(VoiceTest, OneKilohertzLayerSoundsAtOneKilohertzAtTheLevelOfMainVolAndVel
         rig.hardNoteOff(1);
         rig.run(Block);
     }
+    // "Coar.Tune" +12.0 semitones: an octave up (+0.25 in the pitch unit).
+    rig.setIns(1, G::pMainVol, -15);
+    rig.setIns(1, G::pCoarseTune, 120);
+    rig.clearCapture();
+    rig.play(1, 36, 127);
+    rig.run(22050);
+    // The one-second layer lasts half a second now. The sampler's pitch law
+    // is a cubic close to 2^(4 p): within half a percent of an octave.
+    EXPECT_NEAR(qdvtest::frequencyOf(rig.pad(1).left, 4410, 17640, Rate), 2000.0, 10.0);
+    rig.hardNoteOff(1);
+    rig.run(Block);
     // Every other pad stays silent.
     EXPECT_LT(qdvtest::peakOf(rig.pad(0).left, 0, static_cast<int64_t>(rig.pad(0).left.size())), 1e-6f);
 }
@@ -606,48 +617,55 @@ TEST_F(VoiceTest, FilteredModelEndsOnlyOnceTheFilterRingHasDied) {
     EXPECT_LT(qdvtest::peakOf(out, static_cast<int64_t>(out.size()) - Block, static_cast<int64_t>(out.size())), 0.001f);
 }
 
-// 16 voices: four stereo-layer sample pads and four model pads, two notes
-// each, in odd block sizes: no allocation, every sample clean.
-TEST_F(VoiceTest, ManyVoicesRenderCleanAndAllocateNothing) {
-    VoiceRig big(16, sharedMemory());
-    for (int pad = 0; pad < 4; ++pad)
-        for (int layer = 0; layer < 4; ++layer) {
-            const double f = 110.0 * (pad + 1) + 7.0 * layer;
-            const std::string path = dir.file(fileName("layer", pad, layer));
+// 64 voices through the whole chain (filter, drive, crusher, humanising),
+// eight notes on each of eight pads, in odd block sizes, with a second
+// round of notes stealing the first: all of sample pads of four stereo
+// layers, then all of drum models. No allocation, every sample clean.
+TEST_F(VoiceTest, SixtyFourVoicesRenderCleanAndAllocateNothing) {
+    for (const bool models : {false, true}) {
+        SCOPED_TRACE(models ? "models" : "sample layers");
+        VoiceRig big(64, sharedMemory());
+        for (int layer = 0; layer < 4 && !models; ++layer) {
+            const double f = 110.0 + 37.0 * layer;
+            const std::string path = dir.file(fileName("layer", layer));
             sampletest::writeWav(path, 44100, 2, 44100,
                                  [f](int c, int i) { return 0.4 * std::sin(2.0 * Pi * f * i / 44100.0 + c); });
-            big.memory->setParaPath(pad, WaveRAM2_c::layerPara(layer, WaveRAM2_c::Filename),
-                                         Tool::Disk::Path_c(path.c_str()));
+            for (int pad = 0; pad < Pads; ++pad)
+                big.memory->setParaPath(pad, WaveRAM2_c::layerPara(layer, WaveRAM2_c::Filename),
+                                        Tool::Disk::Path_c(path.c_str()));
         }
-    const int models[] = {G::GenKick1, G::GenSnare1, G::GenOpenHat, G::GenDiroRaver};
-    for (int k = 0; k < 4; ++k)
-        big.setIns(4 + k, G::pGen0Type, models[k]);
-    for (int pad = 0; pad < Pads; ++pad) {
-        big.setIns(pad, G::pFilOn, 1);
-        big.setModule(big.voice(0).drive, pad, DistSimp2_c::ParaIntense, 30);
-        big.setModule(big.voice(0).crusher, pad, Crush_c::ParaResolution, 1200);
-    }
-    big.play(0, 60, 100);  // warm-up: first note outside the watch
-    big.run(Block);
-    big.clearCapture();
-    big.reserveCapture(2 * 40 * (97 + 128));
-    alloccount::Watch watch;
-    for (int round = 0; round < 2; ++round) {
-        for (int pad = 0; pad < Pads; ++pad)
-            big.play(pad, 40 + pad, 90 + pad);
-        for (int b = 0; b < 40; ++b)
-            big.run(97 + 64 * (b % 3), 200);
-    }
-    EXPECT_EQ(watch.stop(), 0);
-    for (int pad = 0; pad < Pads; ++pad) {
-        SCOPED_TRACE(pad);
-        const auto& l = big.pad(pad).left;
-        const auto& r = big.pad(pad).right;
-        EXPECT_GT(qdvtest::peakOf(l, 0, static_cast<int64_t>(l.size())), 0.01f);
-        size_t dirty = 0;
-        for (size_t i = 0; i < l.size(); ++i)
-            dirty += (!isClean(l[i]) || !isClean(r[i])) ? 1 : 0;
-        EXPECT_EQ(dirty, 0u);
+        const int kinds[Pads] = {G::GenKick1,   G::GenKick2,      G::GenSnare1, G::GenSnare2,
+                                 G::GenOpenHat, G::GenRideCymbal, G::GenClaps,  G::GenDiroRaver};
+        for (int pad = 0; pad < Pads; ++pad) {
+            big.setIns(pad, G::pGen0Type, models ? kinds[pad] : G::GenSampler);
+            big.setIns(pad, G::pFilOn, 1);
+            big.setModule(big.voice(0).drive, pad, DistSimp2_c::ParaIntense, 30);
+            big.setModule(big.voice(0).crusher, pad, Crush_c::ParaResolution, 1200);
+        }
+        big.play(0, 60, 100);  // warm-up: the first note outside the watch
+        big.run(Block);
+        big.clearCapture();
+        constexpr int Blocks = 24;
+        big.reserveCapture(2 * Blocks * (97 + 128));
+        alloccount::Watch watch;
+        for (int round = 0; round < 2; ++round) {
+            for (int n = 0; n < 8; ++n)
+                for (int pad = 0; pad < Pads; ++pad)
+                    big.play(pad, 40 + n, 90 + pad);
+            for (int b = 0; b < Blocks; ++b)
+                big.run(97 + 64 * (b % 3), 200);
+        }
+        EXPECT_EQ(watch.stop(), 0);
+        for (int pad = 0; pad < Pads; ++pad) {
+            SCOPED_TRACE(pad);
+            const auto& l = big.pad(pad).left;
+            const auto& r = big.pad(pad).right;
+            EXPECT_GT(qdvtest::peakOf(l, 0, static_cast<int64_t>(l.size())), 0.01f);
+            size_t dirty = 0;
+            for (size_t i = 0; i < l.size(); ++i)
+                dirty += (!isClean(l[i]) || !isClean(r[i])) ? 1 : 0;
+            EXPECT_EQ(dirty, 0u);
+        }
     }
 }
 

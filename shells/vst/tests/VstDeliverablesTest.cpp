@@ -1,0 +1,128 @@
+// The two VST 2 deliverables loaded as a host loads them: what their
+// AEffect announces and that both entries make a new instance per call.
+#include "tools/host/PluginHost.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <string>
+
+namespace {
+
+using Entry_t = AEffect* (*)(audioMasterCallback);
+
+struct Deliverable {
+    const char* file;
+    int stereo;
+    int mono;
+    int outputs() const { return 2 * stereo + mono; }
+};
+
+const Deliverable Deliverables[] = {
+    {QDV_VST_PLUGIN, 8, 20},
+    {QDV_VST32_PLUGIN, 32, 0},
+};
+
+VstIntPtr vst2Host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// The library, opened as a host opens it, with both of its entries.
+struct Library {
+    void* handle = nullptr;
+    Entry_t pluginMain = nullptr;
+    Entry_t mainEntry = nullptr;
+    explicit Library(const char* file) {
+        handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return;
+        pluginMain = reinterpret_cast<Entry_t>(dlsym(handle, "VSTPluginMain"));
+        mainEntry = reinterpret_cast<Entry_t>(dlsym(handle, "main"));
+    }
+    ~Library() {
+        if (handle)
+            dlclose(handle);
+    }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+};
+
+void closeEffect(AEffect* effect) {
+    if (effect)
+        effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+}
+
+class VstDeliverables : public testing::TestWithParam<Deliverable> {};
+
+} // namespace
+
+TEST_P(VstDeliverables, TheEffectAnnouncesAnInstrumentWithMidiInputNoInputsAndItsOutputs) {
+    const Deliverable& d = GetParam();
+    qdvhost::PluginHost host;
+    std::string error;
+    ASSERT_TRUE(host.load(d.file, &error)) << error;
+    const AEffect* e = host.effect();
+    EXPECT_EQ(e->magic, kEffectMagic);
+    EXPECT_EQ(e->numInputs, 0);
+    EXPECT_EQ(e->numOutputs, d.outputs());
+    EXPECT_EQ(e->numParams, 0);
+    EXPECT_TRUE(e->flags & effFlagsIsSynth);
+    EXPECT_TRUE(e->flags & effFlagsCanReplacing);
+    // No editor exists yet, so none is announced.
+    EXPECT_FALSE(e->flags & effFlagsHasEditor);
+    EXPECT_EQ(host.category(), kPlugCategSynth);
+    EXPECT_EQ(host.canDo("receiveVstEvents"), 1);
+    EXPECT_EQ(host.canDo("receiveVstMidiEvent"), 1);
+    EXPECT_EQ(host.effectName(), "QDV");
+    EXPECT_EQ(host.vendorString(), "Kelvara");
+    // Stereo pairs first, then the mono outputs.
+    for (int pin = 0; pin < d.outputs(); ++pin) {
+        SCOPED_TRACE(pin);
+        VstPinProperties properties{};
+        ASSERT_TRUE(host.outputProperties(pin, properties));
+        EXPECT_EQ(bool(properties.flags & kVstPinIsStereo), pin < 2 * d.stereo);
+    }
+    VstPinProperties beyond{};
+    EXPECT_FALSE(host.outputProperties(d.outputs(), beyond));
+}
+
+TEST_P(VstDeliverables, BothEntriesMakeANewInstancePerCallAndNoneForAHostWithoutVst2) {
+    Library library(GetParam().file);
+    ASSERT_NE(library.handle, nullptr) << dlerror();
+    ASSERT_NE(library.pluginMain, nullptr);
+    ASSERT_NE(library.mainEntry, nullptr);
+    for (Entry_t entry : {library.pluginMain, library.mainEntry}) {
+        AEffect* first = entry(vst2Host);
+        AEffect* second = entry(vst2Host);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_NE(first, second);
+        EXPECT_NE(first->object, second->object);
+        EXPECT_EQ(first->numOutputs, GetParam().outputs());
+        EXPECT_EQ(first->uniqueID, second->uniqueID);
+        closeEffect(first);
+        closeEffect(second);
+
+        auto noVst2 = [](AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) -> VstIntPtr { return 0; };
+        EXPECT_EQ(entry(noVst2), nullptr);
+        EXPECT_EQ(entry(nullptr), nullptr);
+    }
+}
+
+TEST(VstDeliverablesTogether, BothFilesShareTheirIdentityButNotTheirLayout) {
+    Library vst(Deliverables[0].file), vst32(Deliverables[1].file);
+    ASSERT_TRUE(vst.pluginMain && vst32.pluginMain);
+    AEffect* a = vst.pluginMain(vst2Host);
+    AEffect* b = vst32.pluginMain(vst2Host);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->uniqueID, 0);
+    EXPECT_EQ(a->uniqueID, b->uniqueID);
+    EXPECT_NE(a->numOutputs, b->numOutputs);
+    closeEffect(a);
+    closeEffect(b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, VstDeliverables, testing::ValuesIn(Deliverables),
+                         [](const testing::TestParamInfo<Deliverable>& param) {
+                             return param.param.stereo == 32 ? std::string("QDV_VST32") : std::string("QDV_VST");
+                         });
