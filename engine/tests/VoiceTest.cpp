@@ -405,6 +405,36 @@ TEST_F(VoiceTest, NoteWithoutInstrumentEndsAtItsFirstBlock) {
     EXPECT_TRUE(v.render(Block));
 }
 
+// A change of the filter's "Cutoff" glides: 0.2 % of the way per control
+// step; the filter envelope sweeps from there to the top (or, inverted, the
+// bottom) by "EnvDepth".
+TEST_F(VoiceTest, FilterCutoffGlidesAndTheEnvelopeSweepsFromIt) {
+    rig.exact(0);
+    rig.setIns(0, G::pGen0Type, G::GenKick2);
+    rig.setIns(0, G::pEnvDepth, 40);
+    for (bool inverted : {false, true}) {
+        SCOPED_TRACE(inverted);
+        rig.setIns(0, G::pEnvInv, inverted ? 1 : 0);
+        rig.setModule(rig.voice(0).filter, 0, FilterSV3_c::ParaCutoff, 20000);
+        rig.play(0, 60, 100);
+        VandrelTone_c* v = rig.voiceOf(0);
+        ASSERT_NE(v, nullptr);
+        const float start = v->filter.getModSampleDefault(0);
+        EXPECT_EQ(v->getSmoothedCutoff(), start);
+        rig.run(Block);
+        rig.setModule(rig.voice(0).filter, 0, FilterSV3_c::ParaCutoff, 1250);
+        const float target = v->filter.getModSampleDefault(0);
+        ASSERT_LT(target, start - 0.1f);
+        rig.run(Block);  // 32 steps
+        const double expected = target + (start - target) * std::pow(0.998, 32.0);
+        EXPECT_NEAR(v->getSmoothedCutoff(), expected, 1e-4);
+        const double top = inverted ? 0.0 : 1.0;
+        EXPECT_NEAR(v->getFilterEnvAmount(), (top - v->getSmoothedCutoff()) * 0.4, 1e-6);
+        rig.hardNoteOff(0);
+        rig.run(Block);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Control clock
 
