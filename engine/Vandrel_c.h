@@ -182,6 +182,36 @@ public:
     // Note numbers shown as names, or as numbers, by "NoteDisplayType".
     void postprocessNoteDisplay();
 
+    // ---- Note intake and play-time logic ----
+    // Mute groups: 0 the kit (instruments 0..50), 1 + l loop l.
+    static constexpr int KitGroup = 0, MuteGroups = 1 + Loops;
+    // With "Map 35 to 84" on, a kit instrument plays note 84 as note 35.
+    static constexpr int MappedKickKey = 84, KickKey = 35;
+    // Directory entry of the edited instrument's trigger pad and activity.
+    static constexpr int EditedTriggerPadEntry = 4489;
+    static int muteGroupOf(int instrument);
+    // Audio thread: a host note-on is taken by every instrument on its
+    // channel whose "Trigger" is the note; note starts and ends of slices
+    // light their lamps in the editor, and "Note Selects Pad" makes the
+    // played instrument the edited one. A muted instrument or mute group
+    // refuses notes.
+    bool InstrumentWants(int instrument, NoteC_c note) override;
+    int noteOn(int instrument, NoteC_c note, NoteC_c received) override;
+    void noteOff(int instrument, NoteC_c note) override;
+    void showActivity(int instrument) override;
+    bool InsIsGrpMuted(int instrument) override;
+    // "Kit Mute"/"Kit Solo" (group 0) and "Loop Mute"/"Loop Solo" of loop
+    // g - 1 (group g); other groups read 0 and take nothing.
+    int getGrpMute(int group) override;
+    int getGrpSolo(int group) override;
+    void setGrpMute(int group, int value) override;
+    void setGrpSolo(int group, int value) override;
+    // Whether the instrument's program goes into the state.
+    bool needToSave(int instrument) override;
+
+    // ---- Parameter follow-up ----
+    void postprocessParaChange(int set, Part_c* part, int parameter) override;
+
 private:
     static int clampIndex(int i, int count) { return i < 0 ? 0 : (i >= count ? count - 1 : i); }
 

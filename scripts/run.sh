@@ -1,26 +1,32 @@
 #!/usr/bin/env bash
 # The main job: installs what the build needs, builds everything (optimised,
-# g++) and runs the programs that exist: the benchmarks, and the host tool
-# rendering a groove through the plug-in once both are built.
+# g++), renders the demo groove through the VST deliverable with the demo
+# kit into build/release/groove.wav, generates and renders the benchmark
+# groove and prints its real-time factor (as the kit is loaded, then with
+# the full effect chain), and runs the benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 ./scripts/build.sh release
 
-shopt -s nullglob
-host=build/release/tools/qdv-host
-# The drum machine's VST deliverable when the build has it, otherwise the
-# framework's voice test instrument (a sine voice per note, 64 voices).
-plugin=""
-for candidate in build/release/shells/vst/QDV-VST.so build/release/Source/Synth/tests/plugin/QDVVoiceTest.so; do
-  if [ -f "$candidate" ]; then plugin=$candidate; break; fi
-done
-if [ -x "$host" ] && [ -n "$plugin" ]; then
-  echo "== rendering tools/demo/groove.txt through $plugin into build/release/groove.wav"
-  "$host" "$plugin" --script tools/demo/groove.txt --out build/release/groove.wav
-fi
+out=build/release
+plugin=$out/shells/vst/QDV-VST.so
 
-for b in build/release/bench/bench_*; do
+echo "== rendering tools/demo/groove.txt through $plugin into $out/groove.wav"
+"$out/tools/qdv-host" "$plugin" --kit tools/demo --script tools/demo/groove.txt --out "$out/groove.wav" \
+  --report "$out/groove-report.txt"
+
+echo "== the benchmark groove (10 minutes, 8 drums of 10 velocity layers) into $out/bench-groove"
+"$out/bench/groove/qdv-bench-groove" "$out/bench-groove"
+echo "== rendering the benchmark groove, the kit as loaded"
+BENCH_OUT_WAV="$out/bench-groove/groove.wav" \
+  "$out/tools/qdv-render" --plugin "$plugin" "$out/bench-groove/kit" "$out/bench-groove/groove.mid"
+echo "== rendering the benchmark groove, full chain"
+"$out/tools/qdv-render" --plugin "$plugin" --full-chain --out "$out/bench-groove/groove-full-chain.wav" \
+  "$out/bench-groove/kit" "$out/bench-groove/groove.mid"
+
+shopt -s nullglob
+for b in "$out"/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
   "$b" --benchmark_min_time=0.05

@@ -3,6 +3,7 @@
 // request the plug-in made of its host. Every failure is told on standard
 // error and ends the program with a non-zero exit code.
 #include "tools/host/PluginHost.h"
+#include "tools/kit/KitChunk.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,6 +35,8 @@ void usage(std::ostream& out) {
            "  --report FILE      write the report to FILE instead of standard output\n"
            "  --chunk-in FILE    restore this bank chunk before rendering\n"
            "  --chunk-out FILE   save the bank chunk after rendering\n"
+           "  --kit DIR          restore the drum machine's bank chunk of the kit folder DIR\n"
+           "                     (DIR/kit.json, as qdv-render reads it) before rendering\n"
            "  --editor           open the editor without a window, idle it and close it\n"
            "  --scan             only ask names and abilities, as a plug-in scanner does\n"
            "  --entry NAME       use this entry (VSTPluginMain or main)\n"
@@ -124,7 +127,7 @@ int main(int argc, char** argv) {
     }
     const std::string pluginPath = argv[1];
     std::string outPath, reportPath, chunkInPath, chunkOutPath, entry, chunkIn;
-    bool withEditor = false, scanOnly = false;
+    bool withEditor = false, scanOnly = false, kitGiven = false, chunkFileGiven = false;
     HostSetup setup;
     std::string error;
     for (int i = 2; i < argc; ++i) {
@@ -162,11 +165,22 @@ int main(int argc, char** argv) {
         } else if (opt == "--report") {
             reportPath = value;
         } else if (opt == "--chunk-in") {
+            chunkFileGiven = true;
             if (!readFile(value, chunkIn, &error)) {
                 std::cerr << "cannot read " << value << ": " << error << "\n";
                 return kExitFile;
             }
             chunkInPath = value;
+        } else if (opt == "--kit") {
+            qdvkit::Kit kit;
+            std::vector<uint8_t> chunk;
+            if (!qdvkit::readKit(value, kit, &error) || !qdvkit::makeKitChunk(kit, {}, chunk, &error)) {
+                std::cerr << error << "\n";
+                return kExitFile;
+            }
+            chunkIn.assign(chunk.begin(), chunk.end());
+            chunkInPath = value;
+            kitGiven = true;
         } else if (opt == "--chunk-out") {
             chunkOutPath = value;
         } else if (opt == "--entry") {
@@ -175,6 +189,10 @@ int main(int argc, char** argv) {
             std::cerr << opt << ": " << error << "\n";
             return kExitUsage;
         }
+    }
+    if (kitGiven && chunkFileGiven) {
+        std::cerr << "--kit and --chunk-in both give the state to restore: give one\n";
+        return kExitUsage;
     }
     setup.sortTimed();
 

@@ -20,6 +20,9 @@ inline constexpr uint8_t HardNoteOff = 'H';
 // A setting of one instrument's note handling (Synth::InstrumentSetting_t
 // in the value, its new value in the first word).
 inline constexpr uint8_t InstrumentSetting = 'G';
+// A running sync phase of one instrument: phase k in the value, its step
+// (the bits of a double) in the first word, 1 in the second restarts it.
+inline constexpr uint8_t InstrumentSync = 'F';
 // All notes off of one instrument; instrument AllInstruments: of every one.
 inline constexpr uint8_t AllNotesOff = 'S';
 inline constexpr int AllInstruments = 255;
@@ -52,6 +55,9 @@ inline constexpr uint8_t FollowUp = 'L';
 inline constexpr uint8_t MidiProgram = 'M';
 inline constexpr uint8_t MidiBank = 'N';
 inline constexpr uint8_t EditIns = 'O';
+// A slice's lamp: the slice in the instrument field, the note that lit it
+// in the value, minus that note when it goes out.
+inline constexpr uint8_t SliceLamp = 'X';
 // Work of the controller assignment for the editor side: the kind in the
 // value field (ECS2_c::executeRecord).
 inline constexpr uint8_t ControllerAssignment = 'E';

@@ -83,6 +83,11 @@ void Instrument_c::setSyncStepUp(int k, double step) {
         syncStep[k] = step;
 }
 
+void Instrument_c::setSyncPhase(int k, double phase) {
+    if (k >= 0 && k < SyncPhases)
+        syncPhase[k] = phase > 0.0 ? std::min(phase, 1.0) : 0.0;  // NaN to 0
+}
+
 void Instrument_c::resume() {
     for (double& p : syncPhase)
         p = 0.0;

@@ -102,6 +102,8 @@ public:
     }
     // Step k (0..4) of the free-running sync phases, in cycles per sample.
     virtual void setSyncStepUp(int k, double step);
+    // Puts phase k (0..4) at phase, clamped to 0..1; other k are ignored.
+    void setSyncPhase(int k, double phase);
     virtual void setFlagReceiveMIDI(bool on) { receiveMIDI.store(on); }
     virtual void setNoteOffs(int offset) { noteOffset = offset; }
     virtual void setVoiceLimit(int n);

@@ -202,8 +202,12 @@ public:
         SettingReceiveAftertouch,
         SettingReceiveSustain,
         SettingNoteOffset,
+        SettingVoiceLimit,
     };
     void applyInstrumentSetting(int instrument, InstrumentSetting_t setting, int value);
+    // The step (cycles per sample) of running sync phase k of an instrument
+    // and, with restart, the phase back to 0; handed over like the settings.
+    void applyInstrumentSync(int instrument, int k, double step, bool restart);
     virtual void AllNotesOff(int instrument);
     virtual void AllNotesOff();
     virtual void MidiReset();

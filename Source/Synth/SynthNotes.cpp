@@ -11,6 +11,7 @@
 #include "base/OsLib_c.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -382,7 +383,27 @@ void Synth::applyInstrumentSetting(int instrument, InstrumentSetting_t setting, 
     case SettingNoteOffset:
         ins->setNoteOffs(value);
         break;
+    case SettingVoiceLimit:
+        ins->setVoiceLimit(value);
+        break;
     }
+}
+
+void Synth::applyInstrumentSync(int instrument, int k, double step, bool restart) {
+    if (instrument < 0 || instrument >= instrumentCount || k < 0 || k >= Instrument_c::SyncPhases)
+        return;
+    // Phases and steps are advanced by the audio thread as it renders.
+    if (handNoteWorkToAudio()) {
+        holdCmdtoRT(ToAudio::InstrumentSync, instrument, k, std::bit_cast<uint64_t>(step), restart ? 1 : 0,
+                    HD_Append);
+        return;
+    }
+    Instrument_c* ins = getInstPtr(instrument);
+    if (ins == nullptr)
+        return;
+    ins->setSyncStepUp(k, step);
+    if (restart)
+        ins->setSyncPhase(k, 0.0);
 }
 
 void Synth::AllNotesOff() {

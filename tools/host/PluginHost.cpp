@@ -187,6 +187,8 @@ VstIntPtr PluginHost::hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 in
 }
 
 void PluginHost::record(HostRequest request) {
+    if (!recording)
+        return;
     std::lock_guard<std::mutex> hold(recordLock);
     log.push_back(std::move(request));
 }
@@ -432,6 +434,34 @@ VstIntPtr PluginHost::sendMidi(const std::vector<MidiAt>& events, int64_t blockS
         vstEventEntries(list)[i] = reinterpret_cast<VstEvent*>(&m);
     }
     return dispatch(effProcessEvents, 0, 0, list);
+}
+
+void PluginHost::processBlock(int64_t start, int frames, double blockTempo, const std::vector<MidiAt>& events,
+                              float** outputs) {
+    if (!aeffect || frames <= 0)
+        return;
+    const int numIn = std::max(aeffect->numInputs, 0);
+    if (silentInputs.size() != static_cast<size_t>(numIn) ||
+        (numIn > 0 && silentInputs[0].size() < static_cast<size_t>(frames))) {
+        silentInputs.assign(static_cast<size_t>(numIn), std::vector<float>(static_cast<size_t>(frames), 0.0f));
+        silentInputPtrs.assign(static_cast<size_t>(numIn) + 1, nullptr);
+        for (int c = 0; c < numIn; ++c)
+            silentInputPtrs[static_cast<size_t>(c)] = silentInputs[static_cast<size_t>(c)].data();
+    }
+    if (silentInputPtrs.empty())
+        silentInputPtrs.assign(1, nullptr);
+    tempo = blockTempo;
+    fillTime(start);
+    tBlockStart = start;
+    if (!events.empty())
+        sendMidi(events, start);
+    aeffect->processReplacing(aeffect, silentInputPtrs.data(), outputs, frames);
+    tBlockStart = -1;
+    transportChanged = false;
+    if (playing) {
+        ppq += frames / config.sampleRate * tempo / 60.0;
+        transportSamples += frames;
+    }
 }
 
 RenderResult PluginHost::render(float prefill) {

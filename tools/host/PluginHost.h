@@ -117,11 +117,24 @@ public:
     // Sends one list of MIDI events now (offsets as given).
     VstIntPtr sendMidi(const std::vector<MidiAt>& events, int64_t blockStart = 0);
 
+    // One block driven by the caller: the time information at the given
+    // tempo and the host's musical position, the block's MIDI events
+    // (frames counted like start), then the replacing render of frames
+    // into outputs (one pointer per plug-in output). The position then
+    // moves on by the block while the transport plays.
+    void processBlock(int64_t start, int frames, double blockTempo, const std::vector<MidiAt>& events,
+                      float** outputs);
+
     // Renders the setup's length in blocks: time information, the block's
     // MIDI events, then the render call. prefill is written into the
     // outputs before each replacing call (a plug-in must overwrite it);
     // the accumulating call always gets zeroed outputs.
     RenderResult render(float prefill = 0.0f);
+
+    // Whether every request is kept for requests() and the report (on by
+    // default). A long render that only wants the sound switches it off: the
+    // time information asked every block would otherwise pile up.
+    void setRecording(bool on) { recording = on; }
 
     // What the plug-in asked, in order.
     std::vector<HostRequest> requests() const;
@@ -158,6 +171,11 @@ private:
     bool playing = true;
     bool transportChanged = true;
 
+    // Silent inputs of processBlock, sized at first use.
+    std::vector<std::vector<float>> silentInputs;
+    std::vector<float*> silentInputPtrs;
+
+    bool recording = true;
     mutable std::mutex recordLock;
     std::vector<HostRequest> log;
     std::vector<Automation> automated;

@@ -48,7 +48,7 @@ bool writeWav(const std::string& path, const std::vector<std::vector<float>>& ch
         if (c.size() != frames)
             return fail(error, "channels differ in length");
     const bool isFloat = format == WavFormat::Float32;
-    const uint32_t bytesPerSample = isFloat ? 4 : 3;
+    const uint32_t bytesPerSample = isFloat ? 4 : (format == WavFormat::Pcm16 ? 2 : 3);
     const uint32_t numChannels = static_cast<uint32_t>(channels.size());
     const uint64_t dataBytes = static_cast<uint64_t>(frames) * numChannels * bytesPerSample;
     if (dataBytes > 0xFFFFFF00u - 100)
@@ -91,12 +91,13 @@ bool writeWav(const std::string& path, const std::vector<std::vector<float>>& ch
                 std::memcpy(&bits, &c[f], 4);
                 put32(b, bits);
             } else {
+                // Full scale 2^(bits - 1), rounded and held inside the range.
+                const double full = bytesPerSample == 2 ? 32768.0 : 8388608.0;
                 const double v = std::clamp(static_cast<double>(c[f]), -1.0, 1.0);
-                const int32_t s = static_cast<int32_t>(std::lround(std::clamp(v * 8388608.0, -8388608.0, 8388607.0)));
+                const int32_t s = static_cast<int32_t>(std::lround(std::clamp(v * full, -full, full - 1.0)));
                 const uint32_t u = static_cast<uint32_t>(s);
-                b.push_back(static_cast<uint8_t>(u));
-                b.push_back(static_cast<uint8_t>(u >> 8));
-                b.push_back(static_cast<uint8_t>(u >> 16));
+                for (uint32_t k = 0; k < bytesPerSample; ++k)
+                    b.push_back(static_cast<uint8_t>(u >> (8 * k)));
             }
         }
     }

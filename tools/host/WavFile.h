@@ -1,6 +1,6 @@
 #pragma once
 // WAV files of planar float channels: written as 32-bit float (the default)
-// or 24-bit integer samples, read back from 16/24/32-bit integer or 32-bit
+// or 16- or 24-bit integer samples, read back from 16/24/32-bit integer or 32-bit
 // float files. More than two channels use the extensible format header.
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 namespace qdvhost {
 
-enum class WavFormat { Float32, Pcm24 };
+enum class WavFormat { Float32, Pcm24, Pcm16 };
 
 struct WavData {
     double sampleRate = 0.0;

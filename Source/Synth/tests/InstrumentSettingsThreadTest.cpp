@@ -57,6 +57,8 @@ TEST(InstrumentSettingsThread, SettingsFlipWhileNotesRender) {
         change(SynGloIns_c::pReceiveModWheel, (k >> 1) & 1);
         change(SynGloIns_c::pReceiveAftertouch, (k >> 2) & 1);
         change(SynGloIns_c::pNoteFade, k % 5);
+        engine.applyInstrumentSetting(i, Synth::SettingVoiceLimit, 1 + k % 3);
+        engine.applyInstrumentSync(i, k % Instrument_c::SyncPhases, 0.0001 * (k % 7), (k & 8) != 0);
         // No user flips settings this fast: leave the ring room, so that no
         // setting is refused by a full ring.
         while (engine.getRingToRT().getQueuedSlots() > 320)
@@ -69,6 +71,8 @@ TEST(InstrumentSettingsThread, SettingsFlipWhileNotesRender) {
     std::thread([&] { engine.render(64); }).join();
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(engine.ins(i)->getNoteOffset(), (2996 + i) % 5) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(engine.ins(i)->getVoiceLimit(), 1 + (2996 + i) % 3) << i;
     for (int i = 0; i < 4; ++i)
         EXPECT_GE(engine.ins(i)->voiceCount, 0);
 }

@@ -1,0 +1,167 @@
+// The drum engine's audio path at full load: 64 voices sounding at once,
+// eight sampled pads of eight notes each, every pad through its voice
+// filter, an insert effect and both sends into send units running a reverb,
+// a ping-pong delay and a flanger (the kit qdv-render --full-chain plays).
+// Blocks of 64 frames at 44.1 kHz; the counters give the processor time of
+// the worst block, of the block that starts the 64 notes, and the mean
+// block, each as a share of the block's own duration.
+#include "engine/Vandrel_c.h"
+#include "tools/host/WavFile.h"
+#include "tools/kit/KitChunk.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr int kBlock = 64;
+constexpr int kPads = 8, kNotesPerPad = 8, kFirstNote = 36;
+constexpr double kSampleSeconds = 1.5;
+// Blocks measured while all voices sound, then blocks until they are over.
+constexpr int kMeasuredBlocks = static_cast<int>(1.0 * kRate / kBlock);
+constexpr int kSettleBlocks = static_cast<int>(1.0 * kRate / kBlock);
+
+// Processor time of this thread: a block's cost without the time the
+// thread waited for a processor on a busy machine.
+double threadSeconds() {
+    timespec t {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+// A kit folder of eight long noise hits, made once per process.
+std::string makeKitFolder() {
+    char pattern[] = "/tmp/qdv-fullchain-XXXXXX";
+    const char* folder = ::mkdtemp(pattern);
+    if (folder == nullptr)
+        return {};
+    std::string json = "{\"instruments\": [";
+    uint32_t noise = 12345;
+    for (int p = 0; p < kPads; ++p) {
+        std::vector<std::vector<float>> hit(2, std::vector<float>(static_cast<size_t>(kSampleSeconds * kRate)));
+        for (size_t f = 0; f < hit[0].size(); ++f) {
+            const float decay = std::exp(-static_cast<float>(f) / static_cast<float>(kRate));
+            for (auto& c : hit) {
+                noise = noise * 1664525u + 1013904223u;
+                c[f] = 0.5f * decay * (static_cast<float>(noise >> 8) / 8388608.0f - 1.0f);
+            }
+        }
+        const std::string name = "hit" + std::to_string(p) + ".wav";
+        qdvhost::writeWav(std::string(folder) + "/" + name, hit, kRate, qdvhost::WavFormat::Pcm16);
+        if (p > 0)
+            json += ',';
+        json += "{\"note\": ";
+        json += std::to_string(kFirstNote + p);
+        json += ", \"layers\": [{\"file\": \"";
+        json += name;
+        json += "\"}]}";
+    }
+    json += "]}";
+    std::FILE* f = std::fopen((std::string(folder) + "/kit.json").c_str(), "wb");
+    if (f == nullptr)
+        return {};
+    std::fwrite(json.data(), 1, json.size(), f);
+    std::fclose(f);
+    return folder;
+}
+
+struct EventList {
+    static constexpr int Capacity = kPads * kNotesPerPad;
+    VstInt32 numEvents = 0;
+    VstIntPtr reserved = 0;
+    VstEvent* events[Capacity] = {};
+    VstMidiEvent storage[Capacity] = {};
+};
+
+void BM_FullChain64Voices(benchmark::State& state) {
+    static const std::string folder = makeKitFolder();
+    qdvkit::Kit kit;
+    std::string error;
+    qdvkit::KitChunkOptions options;
+    options.blockSize = kBlock;
+    options.fullChain = true;
+    std::vector<uint8_t> chunk;
+    if (folder.empty() || !qdvkit::readKit(folder, kit, &error) || !qdvkit::makeKitChunk(kit, options, chunk, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    auto engine = std::make_unique<Vandrel_c>(quietHost);
+    AEffect* effect = engine->getAeffect();
+    engine->setSampleRate(static_cast<float>(kRate));
+    engine->setBlockSize(kBlock);
+    engine->open();
+    engine->setChunk(chunk.data(), static_cast<VstInt32>(chunk.size()), false);
+    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+
+    const int outputs = effect->numOutputs;
+    std::vector<std::vector<float>> out(static_cast<size_t>(outputs), std::vector<float>(kBlock));
+    std::vector<float*> outs(static_cast<size_t>(outputs));
+    for (int c = 0; c < outputs; ++c)
+        outs[static_cast<size_t>(c)] = out[static_cast<size_t>(c)].data();
+    // Every pad struck eight times in the first block, at velocities
+    // spread over the range: 64 voices.
+    EventList notes;
+    for (int p = 0; p < kPads; ++p) {
+        for (int k = 0; k < kNotesPerPad; ++k) {
+            VstMidiEvent& e = notes.storage[notes.numEvents];
+            e = VstMidiEvent{};
+            e.type = kVstMidiType;
+            e.byteSize = sizeof e;
+            e.deltaFrames = k;
+            e.midiData[0] = static_cast<char>(0x99);
+            e.midiData[1] = static_cast<char>(kFirstNote + p);
+            e.midiData[2] = static_cast<char>(40 + 10 * k);
+            notes.events[notes.numEvents] = reinterpret_cast<VstEvent*>(&e);
+            ++notes.numEvents;
+        }
+    }
+
+    // One untimed round first: the effects' memories are touched for the
+    // first time there, as in a host's first seconds of play.
+    effect->dispatcher(effect, effProcessEvents, 0, 0, &notes, 0.0f);
+    for (int b = 0; b < kMeasuredBlocks + kSettleBlocks; ++b)
+        effect->processReplacing(effect, nullptr, outs.data(), kBlock);
+
+    double worst = 0.0, total = 0.0, firstWorst = 0.0;
+    int64_t blocks = 0;
+    for (auto _ : state) {
+        effect->dispatcher(effect, effProcessEvents, 0, 0, &notes, 0.0f);
+        double elapsed = 0.0;
+        for (int b = 0; b < kMeasuredBlocks; ++b) {
+            const double t0 = threadSeconds();
+            effect->processReplacing(effect, nullptr, outs.data(), kBlock);
+            const double s = threadSeconds() - t0;
+            worst = std::max(worst, s);
+            if (b == 0)
+                firstWorst = std::max(firstWorst, s);
+            elapsed += s;
+        }
+        for (int b = 0; b < kSettleBlocks; ++b)
+            effect->processReplacing(effect, nullptr, outs.data(), kBlock);
+        state.SetIterationTime(elapsed);
+        total += elapsed;
+        blocks += kMeasuredBlocks;
+    }
+    const double blockSeconds = kBlock / kRate;
+    state.counters["worst_block_load"] = worst / blockSeconds;
+    state.counters["note_block_load"] = firstWorst / blockSeconds;
+    state.counters["mean_block_load"] = blocks > 0 ? total / static_cast<double>(blocks) / blockSeconds : 0.0;
+    effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+}
+BENCHMARK(BM_FullChain64Voices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();

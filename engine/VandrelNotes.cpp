@@ -1,0 +1,114 @@
+// Note intake of the drum engine: which instrument takes a host note, the
+// note 84 to 35 substitution of the kit, the records a note start and end
+// send to the editor side (edited pad, slice lamps), activity displays, the
+// mute of the kit and loop groups, and which instruments the state keeps.
+#include "Source/Synth/CmdCodes.h"
+#include "engine/Vandrel_c.h"
+
+#include <algorithm>
+
+namespace {
+
+int clampInstrument(int instrument) { return std::clamp(instrument, 0, Vandrel_c::Instruments - 1); }
+
+bool validGroup(int group) { return group >= 0 && group < Vandrel_c::MuteGroups; }
+
+// A kit instrument's note, with note 84 played as 35 while "Map 35 to 84" is
+// on.
+NoteC_c kitNote(Vandrel_c& engine, int instrument, NoteC_c note) {
+    if (instrument < Vandrel_c::FirstSlice && note.key == Vandrel_c::MappedKickKey &&
+        engine.getMachineOptions().getParaVal(0, SysGloVandrel_c::pMap35To84) != 0)
+        note.key = Vandrel_c::KickKey;
+    return note;
+}
+
+int triggerOf(Vandrel_c& engine, int instrument) {
+    return engine.getSynGloIns().getParaVal(clampInstrument(instrument), SynGloIns_c::pTrigger);
+}
+
+} // namespace
+
+int Vandrel_c::muteGroupOf(int instrument) {
+    if (instrument < FirstSlice)
+        return KitGroup;
+    return std::min((instrument - FirstSlice) / SlicesPerLoop, Loops - 1) + 1;
+}
+
+// ---------------------------------------------------------------------------
+// Audio thread
+
+bool Vandrel_c::InstrumentWants(int instrument, NoteC_c note) {
+    // Every instrument on the channel asks with its own copy of the note, so
+    // the substitution below never changes what the next one is asked.
+    if (!InsOnCh(instrument, note.channel))
+        return false;
+    const int i = clampInstrument(instrument);
+    note = kitNote(*this, i, note);
+    return note.key == triggerOf(*this, i);
+}
+
+int Vandrel_c::noteOn(int instrument, NoteC_c note, NoteC_c received) {
+    const int i = clampInstrument(instrument);
+    note = kitNote(*this, i, note);
+    if (getMachineOptions().getParaVal(0, SysGloVandrel_c::pNoteSelectsPad) != 0)
+        holdCmdtoGUI(ToEditor::EditIns, i, 0, 0, 0, HD_RemoveDouble);
+    if (i >= FirstSlice)
+        holdCmdtoGUI(ToEditor::SliceLamp, i, note.key, 0, 0, HD_Append);
+    // The base refuses the note while the instrument or its group is muted.
+    return Synth::noteOn(i, note, received);
+}
+
+void Vandrel_c::noteOff(int instrument, NoteC_c note) {
+    const int i = clampInstrument(instrument);
+    // A slice's lamp goes out only with the release of its own key.
+    if (i >= FirstSlice && note.key == triggerOf(*this, i))
+        holdCmdtoGUI(ToEditor::SliceLamp, i, -note.key, 0, 0, HD_Append);
+    // Substituted as at note start, so the release finds that voice.
+    Synth::noteOff(i, kitNote(*this, i, note));
+}
+
+void Vandrel_c::showActivity(int instrument) {
+    if (instrument < FirstSlice)
+        Synth::showActivity(instrument);
+    else if (instrument == getEditIns())
+        updateEditor(EditedTriggerPadEntry, false);
+}
+
+bool Vandrel_c::InsIsGrpMuted(int instrument) { return getGrpMute(muteGroupOf(clampInstrument(instrument))) == 1; }
+
+// ---------------------------------------------------------------------------
+// Group mute and solo: "Kit Mute"/"Kit Solo" for group 0, "Loop Mute"/"Loop
+// Solo" of loop g - 1 for group g. Other groups read 0 and take no value.
+
+int Vandrel_c::getGrpMute(int group) {
+    return validGroup(group) ? engineSet.getParaVal(0, VandrelGlo_c::groupMute(group)) : 0;
+}
+
+int Vandrel_c::getGrpSolo(int group) {
+    return validGroup(group) ? engineSet.getParaVal(0, VandrelGlo_c::groupSolo(group)) : 0;
+}
+
+void Vandrel_c::setGrpMute(int group, int value) {
+    if (validGroup(group))
+        engineSet.setParaVal(0, VandrelGlo_c::groupMute(group), value != 0 ? 1 : 0);
+}
+
+void Vandrel_c::setGrpSolo(int group, int value) {
+    if (validGroup(group))
+        engineSet.setParaVal(0, VandrelGlo_c::groupSolo(group), value != 0 ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------
+// State
+
+bool Vandrel_c::needToSave(int instrument) {
+    if (instrument < 0 || instrument >= Instruments)
+        return false;
+    // The library's scratch pad and the previews are never kept. A slice
+    // carries a program only while its loop's slicer holds a cut loop that
+    // reaches it, and this engine cuts no loops: no slice is kept.
+    if (instrument >= Pads)
+        return false;
+    return insSet.getParaVal(instrument, VandrelGloIns_c::pGen0Type) != VandrelGloIns_c::GenSampler ||
+           sampleMemory.InsHasSamples(instrument);
+}

@@ -1,0 +1,177 @@
+// Kit preparation: a drum engine made in process, the kit's pads set on it
+// as the engine's own follow-up would set them, and its bank chunk taken.
+#include "tools/kit/KitChunk.h"
+
+#include "Source/Synth/SynGlo_c.h"
+#include "dsp/GloVolPan_c.h"
+#include "dsp/VandrelFxSend_c.h"
+#include "engine/VandrelGlo_c.h"
+#include "engine/VandrelGloIns_c.h"
+#include "engine/Vandrel_c.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace qdvkit {
+
+namespace {
+
+// The pads' own start-up trigger notes: pad p answers note 35 + p.
+constexpr int kFirstPadNote = 35;
+// "InsChIdx" and "MIDI channel Kit" value: every MIDI channel.
+constexpr int kEveryChannel = 16;
+// "Panorama" runs from -100 (left) to 100 (right).
+constexpr double kPanSteps = 100.0;
+// Level of both sends in the full chain: -12 dB in steps of 0.2 dB.
+constexpr int kSendLevel = -60;
+// The insert effect of the full chain, and the send units it feeds.
+constexpr int kFullChainInsert = VandrelGloIns_c::EffCompressor;
+constexpr int kSendReverbUnit = 0;       // "Snd1" of the kit
+constexpr int kSendDelayUnit = 1;        // "Snd2" of the kit
+constexpr int kSendRouteFirst = 0;       // "Snd1"
+constexpr int kSendRouteSecond = 1;      // "Snd2"
+constexpr int kSendOutput = 0;           // the main stereo output
+// Output stages of an instrument channel: 0 the output, 1 and 2 the sends.
+constexpr int kFirstSendStage = 1;
+
+// The host of the engine made here: it answers the version and nothing
+// else, as a host would before the plug-in is placed.
+VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+bool fail(std::string* error, const std::string& text) {
+    if (error)
+        *error = text;
+    return false;
+}
+
+// Sets a parameter and runs the engine's follow-up of it, as an edit does.
+void edit(Vandrel_c& engine, Part_c& part, int set, int parameter, int value) {
+    part.setParaVal(set, parameter, value);
+    engine.postprocessParaChange(set, &part, parameter);
+}
+
+void editSend(Vandrel_c& engine, int unit, int parameter, int value) {
+    VandrelFxSend_c& send = engine.getSendUnit(unit);
+    send.setParaVal(unit, parameter, value);
+    engine.postprocessParaChangeFxs(unit, &send, parameter);
+}
+
+std::string absolutePath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+void setFullChain(Vandrel_c& engine, const std::vector<int>& pads) {
+    VandrelGloIns_c& set = engine.getInsSet();
+    for (const int pad : pads) {
+        edit(engine, set, pad, VandrelGloIns_c::pFilOn, 1);
+        edit(engine, set, pad, VandrelGloIns_c::effType(0), kFullChainInsert);
+        edit(engine, set, pad, VandrelGloIns_c::effOn(0), 1);
+        edit(engine, set, pad, VandrelGloIns_c::pSFx0Route, kSendRouteFirst);
+        edit(engine, set, pad, VandrelGloIns_c::pSFx1Route, kSendRouteSecond);
+        for (int s = 0; s < 2; ++s)
+            edit(engine, engine.getChannel(pad).getOutputStage(kFirstSendStage + s), pad, GloVolPan_c::ParaLevel,
+                 kSendLevel);
+    }
+    // Send unit 1: a reverb alone; send unit 2: a ping-pong delay into a
+    // flanger; both into the main output.
+    for (const int unit : {kSendReverbUnit, kSendDelayUnit}) {
+        for (int slot = 0; slot < VandrelFxSend_c::SlotCount; ++slot)
+            editSend(engine, unit, VandrelFxSend_c::ParaOn0 + 2 * slot, 0);
+        editSend(engine, unit, VandrelFxSend_c::ParaOutput, kSendOutput);
+    }
+    editSend(engine, kSendReverbUnit, VandrelFxSend_c::ParaType0, VandrelFxSend_c::TypeReverb);
+    editSend(engine, kSendReverbUnit, VandrelFxSend_c::ParaOn0, 1);
+    editSend(engine, kSendDelayUnit, VandrelFxSend_c::ParaType0, VandrelFxSend_c::TypePingPong);
+    editSend(engine, kSendDelayUnit, VandrelFxSend_c::ParaOn0, 1);
+    editSend(engine, kSendDelayUnit, VandrelFxSend_c::ParaType1, VandrelFxSend_c::TypeFlanger);
+    editSend(engine, kSendDelayUnit, VandrelFxSend_c::ParaOn1, 1);
+}
+
+} // namespace
+
+std::vector<int> padsOfKit(const Kit& kit) {
+    std::vector<int> pads(kit.instruments.size(), -1);
+    bool taken[Vandrel_c::Pads] = {};
+    // First the instruments on a pad's own note, then the others in order.
+    for (size_t i = 0; i < kit.instruments.size(); ++i) {
+        const int pad = kit.instruments[i].note - kFirstPadNote;
+        if (pad >= 0 && pad < Vandrel_c::Pads && !taken[pad]) {
+            pads[i] = pad;
+            taken[pad] = true;
+        }
+    }
+    int next = 0;
+    for (int& pad : pads) {
+        if (pad >= 0)
+            continue;
+        while (taken[next])
+            ++next;
+        pad = next;
+        taken[next] = true;
+    }
+    return pads;
+}
+
+bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<uint8_t>& chunk, std::string* error) {
+    if (kit.instruments.empty() || kit.instruments.size() > static_cast<size_t>(Vandrel_c::Pads))
+        return fail(error, "a kit has 1 to 48 instruments");
+    auto engine = std::make_unique<Vandrel_c>(quietHost, VandrelLayoutVST);
+    engine->setSampleRate(static_cast<float>(options.sampleRate));
+    engine->setBlockSize(options.blockSize);
+    engine->open();
+
+    // The kit listens on every channel: the kit's MIDI channel, which the
+    // engine hands to every pad when it restores the chunk, and the pads'
+    // own. Set as stored values, not as a user's edit, so the machine-wide
+    // channel preference of the user stays as it is.
+    engine->getEngineSet().setParaVal(0, VandrelGlo_c::pMidiChannelKit, kEveryChannel);
+    SynGloIns_c& channelSet = engine->getSynGloIns();
+    for (int pad = 0; pad < Vandrel_c::Pads; ++pad)
+        channelSet.setParaVal(pad, SynGloIns_c::pInsChIdx, kEveryChannel);
+    VandrelGloIns_c& padSet = engine->getInsSet();
+    WaveRAM2_c& memory = engine->getSampleMemory();
+    const std::vector<int> pads = padsOfKit(kit);
+    for (size_t i = 0; i < kit.instruments.size(); ++i) {
+        const KitInstrument& instrument = kit.instruments[i];
+        const int pad = pads[i];
+        edit(*engine, channelSet, pad, SynGloIns_c::pTrigger, instrument.note);
+        edit(*engine, padSet, pad, VandrelGloIns_c::pPanorama,
+             static_cast<int>(std::lround(instrument.pan * kPanSteps)));
+        edit(*engine, padSet, pad, VandrelGloIns_c::pGen0Type, instrument.generator);
+        const int layers = static_cast<int>(instrument.layers.size());
+        for (int layer = 0; layer < layers; ++layer) {
+            const std::string file = absolutePath(instrument.layers[static_cast<size_t>(layer)]);
+            if (!memory.setSampleCore(pad, layer, Tool::Disk::Path_c(file.c_str())))
+                return fail(error, "cannot load the sample file " + file);
+            const VelocityZone zone = layerZone(layer, layers);
+            const struct {
+                int parameter;
+                int value;
+            } zoneValues[] = {
+                {WaveRAM2_c::ZoneLo, instrument.note},
+                {WaveRAM2_c::ZoneHi, instrument.note},
+                {WaveRAM2_c::VeloLo, zone.low},
+                {WaveRAM2_c::VeloHi, zone.high},
+            };
+            for (const auto& z : zoneValues)
+                edit(*engine, memory, pad, WaveRAM2_c::layerPara(layer, z.parameter), z.value);
+        }
+    }
+    if (options.fullChain)
+        setFullChain(*engine, pads);
+
+    void* data = nullptr;
+    const VstInt32 size = engine->getChunk(&data, false);
+    if (size <= 0 || data == nullptr)
+        return fail(error, "the engine made no chunk of the kit");
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    chunk.assign(bytes, bytes + size);
+    return true;
+}
+
+} // namespace qdvkit

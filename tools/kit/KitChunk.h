@@ -1,0 +1,37 @@
+#pragma once
+// Kit preparation: a kit folder made into the drum machine's bank chunk
+// with the engine library, in process, the way the plug-in itself would
+// hold the kit. A host-side tool then hands the chunk to the plug-in
+// through its VST 2 interface (effSetChunk), as a host restores a project.
+//
+// Each kit instrument takes a pad: its trigger note, its pan, its drum model
+// ("Gen 0 Type") or its sample layers in the sample memory with their
+// velocity zones, and the pad listens on every MIDI channel. An instrument
+// whose note is one of the pads' own start-up notes takes that pad, so no
+// other pad answers the note; the others take the first free pads.
+
+#include "tools/kit/KitFolder.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qdvkit {
+
+struct KitChunkOptions {
+    double sampleRate = 44100.0;
+    int blockSize = 256;
+    // Every kit pad through its voice filter, one insert effect and both
+    // sends; the kit's send units run a reverb, a ping-pong delay and a
+    // flanger.
+    bool fullChain = false;
+};
+
+// The pad each kit instrument takes, in kit order.
+std::vector<int> padsOfKit(const Kit& kit);
+
+// Makes the bank chunk of the kit. False with a message when the engine
+// cannot be made or a sample file cannot be loaded.
+bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<uint8_t>& chunk, std::string* error);
+
+} // namespace qdvkit

@@ -1,0 +1,204 @@
+// qdv-render: renders a MIDI file through the drum machine's VST 2 plug-in
+// with a kit folder, as a host would: the plug-in is loaded through its
+// entry, receives the kit as a bank chunk (the state a host restores with a
+// project), and plays the file at its own tempo at 44.1 kHz in blocks of 256
+// frames until its last voice has ended. The first two outputs go to a WAV
+// file; the figures of the render go to standard output:
+//
+//   audio_seconds=<length of the WAV>
+//   cpu_seconds=<processor time of the render, user + system>
+//   rtf=<audio_seconds / cpu_seconds>
+//
+// Every failure is told on standard error with a non-zero exit code, and no
+// WAV file is written then.
+#include "tools/host/PluginHost.h"
+#include "tools/kit/KitChunk.h"
+#include "tools/kit/KitFolder.h"
+#include "tools/render/MidiSong.h"
+#include "tools/render/SongRender.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+using namespace qdvrender;
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 1;   // bad command line
+constexpr int kExitLoad = 2;    // the plug-in could not be loaded or refused the kit
+constexpr int kExitFile = 3;    // a kit, sample or MIDI file, or the WAV, could not be read or written
+
+constexpr double kSampleRate = 44100.0;
+constexpr int kBlockSize = 256;
+constexpr const char* kOutEnvironment = "BENCH_OUT_WAV";
+// The build's VST deliverable, relative to the folder of this program.
+constexpr const char* kDefaultPlugin = "../shells/vst/QDV-VST.so";
+
+void usage(std::ostream& out) {
+    out << "usage: qdv-render [--plugin FILE.so] [--out FILE.wav] [--full-chain] KIT_DIR MIDI_FILE\n"
+           "\n"
+           "Renders MIDI_FILE at its own tempo through the plug-in (the build's QDV-VST.so\n"
+           "unless --plugin names another) with the kit of KIT_DIR/kit.json, at 44.1 kHz\n"
+           "in blocks of 256 frames, until the last voice has ended.\n"
+           "\n"
+           "  --plugin FILE.so  the plug-in to load\n"
+           "  --out FILE.wav    write the first two outputs (32-bit float); without it\n"
+           "                    the file named by $BENCH_OUT_WAV, if set\n"
+           "  --full-chain      every pad through its voice filter, an insert effect and\n"
+           "                    both sends, into send units with reverb, ping-pong delay\n"
+           "                    and flanger\n"
+           "\n"
+           "prints audio_seconds=, cpu_seconds= (user + system time of the render) and rtf=.\n"
+           "exit codes: 0 done, 1 bad command line, 2 the plug-in could not be loaded or\n"
+           "refused the kit, 3 a kit, sample or MIDI file could not be read, or the WAV\n"
+           "could not be written.\n";
+}
+
+std::string programFolder() {
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return ".";
+    path[n] = 0;
+    std::string text(path);
+    const size_t slash = text.rfind('/');
+    return slash == std::string::npos ? "." : text.substr(0, slash);
+}
+
+// Whether path can be opened for writing; a file made only to find out is
+// removed again.
+bool checkWritable(const std::string& path, std::string* why) {
+    struct stat info {};
+    const bool existed = ::stat(path.c_str(), &info) == 0;
+    if (existed && S_ISDIR(info.st_mode)) {
+        *why = "it is a folder";
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    if (!existed)
+        ::unlink(path.c_str());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string pluginPath, outPath, kitDir, midiPath;
+    bool fullChain = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            usage(std::cout);
+            return kExitOk;
+        }
+        if (arg == "--full-chain") {
+            fullChain = true;
+        } else if (arg == "--plugin" || arg == "--out") {
+            if (i + 1 >= argc) {
+                std::cerr << "qdv-render: " << arg << " needs a value\n";
+                return kExitUsage;
+            }
+            (arg == "--plugin" ? pluginPath : outPath) = argv[++i];
+        } else if (arg.rfind("-", 0) == 0) {
+            std::cerr << "qdv-render: unknown option " << arg << "\n";
+            usage(std::cerr);
+            return kExitUsage;
+        } else if (kitDir.empty()) {
+            kitDir = arg;
+        } else if (midiPath.empty()) {
+            midiPath = arg;
+        } else {
+            std::cerr << "qdv-render: one kit folder and one MIDI file, not " << arg << "\n";
+            return kExitUsage;
+        }
+    }
+    if (midiPath.empty()) {
+        std::cerr << "qdv-render: a kit folder and a MIDI file are needed\n";
+        usage(std::cerr);
+        return kExitUsage;
+    }
+    if (outPath.empty())
+        if (const char* env = std::getenv(kOutEnvironment); env != nullptr)
+            outPath = env;
+    if (pluginPath.empty())
+        pluginPath = programFolder() + "/" + kDefaultPlugin;
+
+    std::string error;
+    if (!outPath.empty() && !checkWritable(outPath, &error)) {
+        std::cerr << "qdv-render: cannot write " << outPath << ": " << error << "\n";
+        return kExitFile;
+    }
+    qdvkit::Kit kit;
+    if (!qdvkit::readKit(kitDir, kit, &error)) {
+        std::cerr << "qdv-render: " << error << "\n";
+        return kExitFile;
+    }
+    Song song;
+    if (!readSong(midiPath, kSampleRate, song, &error)) {
+        std::cerr << "qdv-render: " << error << "\n";
+        return kExitFile;
+    }
+    std::vector<uint8_t> chunk;
+    qdvkit::KitChunkOptions options;
+    options.sampleRate = kSampleRate;
+    options.blockSize = kBlockSize;
+    options.fullChain = fullChain;
+    if (!qdvkit::makeKitChunk(kit, options, chunk, &error)) {
+        std::cerr << "qdv-render: " << error << "\n";
+        return kExitFile;
+    }
+
+    qdvhost::HostSetup setup;
+    setup.sampleRate = kSampleRate;
+    setup.blockSize = kBlockSize;
+    setup.tempo = song.tempoAt(0);
+    qdvhost::PluginHost host(setup);
+    host.setRecording(false);
+    if (!host.load(pluginPath, &error)) {
+        std::cerr << "qdv-render: " << pluginPath << ": " << error << "\n";
+        return kExitLoad;
+    }
+    if (host.effect()->numOutputs < 1) {
+        std::cerr << "qdv-render: " << pluginPath << " has no outputs\n";
+        return kExitLoad;
+    }
+    host.open();
+    host.applyAudioSettings();
+    if (host.setChunk(chunk, false) == 0) {
+        std::cerr << "qdv-render: " << pluginPath << " refused the kit\n";
+        return kExitLoad;
+    }
+    host.resume();
+    RenderSettings settings;
+    settings.sampleRate = kSampleRate;
+    settings.blockSize = kBlockSize;
+    RenderOutcome rendered;
+    renderSong(host, song, settings, rendered);
+    host.suspend();
+    host.close();
+
+    if (!outPath.empty() && !qdvhost::writeWav(outPath, rendered.channels, kSampleRate, qdvhost::WavFormat::Float32,
+                                               &error)) {
+        ::unlink(outPath.c_str());
+        std::cerr << "qdv-render: cannot write " << outPath << ": " << error << "\n";
+        return kExitFile;
+    }
+    std::printf("audio_seconds=%.3f\ncpu_seconds=%.3f\nrtf=%.1f\n", rendered.audioSeconds(), rendered.cpuSeconds,
+                rendered.realTimeFactor());
+    return std::fflush(stdout) == 0 ? kExitOk : kExitFile;
+}

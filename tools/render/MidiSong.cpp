@@ -1,0 +1,222 @@
+// The song reader: a groove player that reads a file without playing it,
+// collecting every note and every tempo event, then placing them at frames.
+#include "tools/render/MidiSong.h"
+
+#include "Source/Synth/MIDIPlayer_c.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace qdvrender {
+
+namespace {
+
+constexpr uint8_t kMetaStatus = 0xFF;
+constexpr uint8_t kMetaTempo = 0x51;
+constexpr uint8_t kMetaEndOfTrack = 0x2F;
+constexpr uint8_t kSysExStart = 0xF0;
+constexpr uint8_t kSysExContinue = 0xF7;
+constexpr uint8_t kLastChannelStatus = 0xEF;
+constexpr uint32_t kTempoBytes = 3;
+constexpr double kMicrosPerMinute = 60.0e6;
+
+struct TimedNote {
+    int time = 0;  // ticks of 960 per quarter
+    uint8_t status = 0;
+    uint8_t channel = 0;
+    uint8_t key = 0;
+    uint8_t velocity = 0;
+};
+
+struct TimedTempo {
+    int time = 0;
+    uint32_t microsPerQuarter = 500000;
+};
+
+class SongFileReader : public MIDIPlayer_c {
+public:
+    std::vector<TimedNote> notes;
+    std::vector<TimedTempo> tempi;
+    bool tooMany = false;
+
+    // Every note goes to the song; the groove's own table stays empty.
+    void storeNote(int time, uint8_t type, uint8_t channel, uint8_t data1, uint8_t data2) override {
+        if (notes.size() >= kMaxSongEvents) {
+            tooMany = true;
+            return;
+        }
+        if (type == MIDIEvent_c::NoteOnType && data2 == 0)
+            type = MIDIEvent_c::NoteOffType;
+        notes.push_back({time, type, channel, data1, data2});
+    }
+
+    // The track walk of the groove reader, which also takes in the tempo
+    // events with their times.
+    void importTrack(MidiBytes_c& file) override {
+        if (!file.skip(4))
+            return;
+        int64_t counter = 0;
+        bool endOfTrack = false;
+        while (!endOfTrack && !file.atEnd()) {
+            uint32_t delta = 0;
+            uint8_t b = 0;
+            if (!readVarLength(file, &delta) || !file.readByte(b))
+                return;
+            counter += delta;
+            if (b < 0x80) {
+                importChannelEvent(file, counter, running, b);
+            } else if (b <= kLastChannelStatus) {
+                uint8_t data1 = 0;
+                if (!file.readByte(data1))
+                    return;
+                running = b;
+                importChannelEvent(file, counter, running, data1);
+            } else if (b == kMetaStatus) {
+                uint8_t type = 0;
+                uint32_t length = 0;
+                if (!file.readByte(type) || !readVarLength(file, &length) || length > file.left()) {
+                    file.stop();
+                    return;
+                }
+                if (type == kMetaTempo && length == kTempoBytes) {
+                    uint8_t t[kTempoBytes];
+                    file.read(t, kTempoBytes);
+                    const uint32_t micros = (uint32_t{t[0]} << 16) | (uint32_t{t[1]} << 8) | t[2];
+                    if (micros > 0)
+                        tempi.push_back({ticksOf(counter), micros});
+                } else {
+                    file.skip(length);
+                    endOfTrack = type == kMetaEndOfTrack;
+                }
+            } else if (b == kSysExStart || b == kSysExContinue) {
+                skipSysEx(file);
+            }
+        }
+    }
+
+    // File ticks to ticks of 960 per quarter, as the groove reader counts
+    // its notes.
+    int ticksOf(int64_t fileTicks) const {
+        const double x = static_cast<double>(fileTicks) * static_cast<double>(getTickFactor());
+        return x > 0.0 ? (x < double{MaxTick} ? static_cast<int>(x) : MaxTick) : 0;
+    }
+
+private:
+    uint8_t running = 0;
+};
+
+bool fail(std::string* error, const std::string& text) {
+    if (error)
+        *error = text;
+    return false;
+}
+
+} // namespace
+
+double Song::tempoAt(int64_t frame) const {
+    double bpm = tempi.empty() ? kDefaultBpm : tempi.front().bpm;
+    for (const SongTempo& t : tempi) {
+        if (t.frame > frame)
+            break;
+        bpm = t.bpm;
+    }
+    return bpm;
+}
+
+bool parseSong(const uint8_t* bytes, size_t size, double sampleRate, Song& out, std::string* error) {
+    if (size > MIDIPlayer_c::MaxFileBytes)
+        return fail(error, "the MIDI file is larger than " + std::to_string(MIDIPlayer_c::MaxFileBytes) + " bytes");
+    auto reader = std::make_unique<SongFileReader>();
+    if (!reader->importMIDIData(bytes, size, MIDIPlayer_c::Form_t::MIDI))
+        return fail(error, "not a standard MIDI file");
+    // A division of 0 ticks leaves the reader's guard value, far above the
+    // factor of a division of one tick.
+    const float factor = reader->getTickFactor();
+    if (!std::isfinite(factor) || factor <= 0.0f || factor > static_cast<float>(MIDIPlayer_c::TicksPerQuarter))
+        return fail(error, "the MIDI file has no valid time division");
+    if (reader->tooMany)
+        return fail(error, "the MIDI file holds more than " + std::to_string(kMaxSongEvents) + " notes");
+    if (reader->notes.empty())
+        return fail(error, "the MIDI file holds no notes");
+
+    // Notes of all tracks by time, in file order among equal times; tempo
+    // events likewise (the last one read of a time holds).
+    std::stable_sort(reader->notes.begin(), reader->notes.end(),
+                     [](const TimedNote& a, const TimedNote& b) { return a.time < b.time; });
+    std::stable_sort(reader->tempi.begin(), reader->tempi.end(),
+                     [](const TimedTempo& a, const TimedTempo& b) { return a.time < b.time; });
+
+    // Frames from ticks through the tempo map: seconds are summed segment by
+    // segment in double precision and rounded to the nearest frame once.
+    constexpr double kTicksPerQuarter = MIDIPlayer_c::TicksPerQuarter;
+    std::vector<TimedTempo> map;
+    map.push_back({0, static_cast<uint32_t>(std::lround(kMicrosPerMinute / kDefaultBpm))});
+    for (const TimedTempo& t : reader->tempi) {
+        if (t.time == map.back().time)
+            map.back() = t;
+        else
+            map.push_back(t);
+    }
+    std::vector<double> startSeconds(map.size(), 0.0);
+    for (size_t i = 1; i < map.size(); ++i)
+        startSeconds[i] = startSeconds[i - 1] + (map[i].time - map[i - 1].time) / kTicksPerQuarter *
+                                                    map[i - 1].microsPerQuarter * 1e-6;
+    auto frameOf = [&](int time, size_t& segment) {
+        while (segment + 1 < map.size() && map[segment + 1].time <= time)
+            ++segment;
+        const double seconds =
+            startSeconds[segment] + (time - map[segment].time) / kTicksPerQuarter * map[segment].microsPerQuarter * 1e-6;
+        return static_cast<int64_t>(std::llround(seconds * sampleRate));
+    };
+
+    Song song;
+    song.events.reserve(reader->notes.size());
+    size_t segment = 0;
+    for (const TimedNote& n : reader->notes) {
+        SongEvent e;
+        e.frame = frameOf(n.time, segment);
+        e.bytes[0] = static_cast<uint8_t>(n.status | (n.channel & 0x0F));
+        e.bytes[1] = static_cast<uint8_t>(n.key & 0x7F);
+        e.bytes[2] = static_cast<uint8_t>(n.velocity & 0x7F);
+        song.events.push_back(e);
+    }
+    segment = 0;
+    for (const TimedTempo& t : map)
+        song.tempi.push_back({frameOf(t.time, segment), kMicrosPerMinute / t.microsPerQuarter});
+    out = std::move(song);
+    return true;
+}
+
+bool readSong(const std::string& path, double sampleRate, Song& out, std::string* error) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return fail(error, "cannot read " + path + ": " + std::strerror(errno));
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[65536];
+    size_t got = 0;
+    bool tooLarge = false;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + got);
+        if (bytes.size() > MIDIPlayer_c::MaxFileBytes) {
+            tooLarge = true;
+            break;
+        }
+    }
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed)
+        return fail(error, "cannot read " + path);
+    if (tooLarge)
+        return fail(error, path + ": the MIDI file is larger than " + std::to_string(MIDIPlayer_c::MaxFileBytes) +
+                               " bytes");
+    std::string why;
+    if (!parseSong(bytes.data(), bytes.size(), sampleRate, out, &why))
+        return fail(error, path + ": " + why);
+    return true;
+}
+
+} // namespace qdvrender

@@ -1,0 +1,44 @@
+#pragma once
+// Plays a song to a loaded plug-in as a host plays a project: blocks of a
+// fixed size with the song's tempo in the time information and each note
+// at its exact frame, on past the last note until the plug-in falls silent
+// (every output quiet for a while), and keeps the first two outputs. The
+// processor time of the render is measured with getrusage (user + system).
+
+#include "tools/host/PluginHost.h"
+#include "tools/render/MidiSong.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace qdvrender {
+
+struct RenderSettings {
+    double sampleRate = 44100.0;
+    int blockSize = 256;
+    // Quiet means below this magnitude on every output (-120 dBFS).
+    float silence = 1e-6f;
+    // After the last note the render ends once every output has been quiet
+    // this long: long enough to bridge the gaps between the echoes of a
+    // delay. The frames kept end with the last block that sounded.
+    double quietSeconds = 2.0;
+    // The render ends at the latest this long after the last note.
+    double maxTailSeconds = 60.0;
+};
+
+struct RenderOutcome {
+    std::vector<std::vector<float>> channels;  // the first two outputs (or the one there is)
+    int64_t frames = 0;                        // frames kept
+    int64_t framesRendered = 0;                // frames given to the plug-in
+    int64_t lastNoteFrame = 0;
+    double cpuSeconds = 0.0;
+    double sampleRate = 44100.0;
+    double audioSeconds() const;
+    double realTimeFactor() const;
+};
+
+// The host must hold an opened, set-up and resumed instance with at least
+// one output. False when it does not.
+bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSettings& settings, RenderOutcome& out);
+
+} // namespace qdvrender

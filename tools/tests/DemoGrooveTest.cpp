@@ -1,0 +1,71 @@
+// The main job's demo: tools/demo/groove.txt played through the VST
+// deliverable with the demo kit (qdv-host --kit tools/demo, as
+// scripts/run.sh runs it). Every kick and hat of the script sounds from its
+// own frame on host channels 0 and 1: the kick low, the hat high.
+#include "tests/support/SoundCheck.h"
+#include "tests/support/TempDir.h"
+#include "tools/host/HostSetup.h"
+#include "tools/host/WavFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr int kKick = 36, kHat = 42;
+// The spectrum of a hit, by zero crossings over its first 20 ms.
+constexpr int64_t kMeasureFrames = 882;
+constexpr double kKickBelowHz = 400.0, kHatAboveHz = 3000.0;
+
+TEST(DemoGroove, KickAndHatSoundAtTheirScriptFramesOnChannelsZeroAndOne) {
+    qdvtest::TempDir dir;
+    const std::string wavPath = dir.file("groove.wav");
+    const std::string command = std::string("'") + QDV_HOST_TOOL + "' '" + QDV_VST_PLUGIN + "' --kit '" +
+                                QDV_DEMO_FOLDER + "' --script '" + QDV_DEMO_FOLDER + "/groove.txt' --out '" +
+                                wavPath + "' --report '" + dir.file("report.txt") + "' 2>'" + dir.file("err.txt") +
+                                "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.read("err.txt");
+
+    // The notes of the script, read as the host reads them.
+    std::ifstream script(std::string(QDV_DEMO_FOLDER) + "/groove.txt");
+    std::stringstream text;
+    text << script.rdbuf();
+    qdvhost::HostSetup setup;
+    std::string error;
+    ASSERT_TRUE(setup.applyScript(text.str(), &error)) << error;
+    setup.sortTimed();
+
+    qdvhost::WavData wav;
+    ASSERT_TRUE(qdvhost::readWav(wavPath, wav, &error)) << error;
+    ASSERT_GE(wav.channels.size(), 2u);
+    int kicks = 0, hats = 0;
+    for (const qdvhost::MidiAt& m : setup.midi) {
+        if ((m.bytes[0] & 0xF0) != 0x90 || m.bytes[2] == 0)
+            continue;
+        const int key = m.bytes[1];
+        ASSERT_TRUE(key == kKick || key == kHat) << key;
+        (key == kKick ? kicks : hats)++;
+        for (int c = 0; c < 2; ++c) {
+            const auto& ch = wav.channels[static_cast<size_t>(c)];
+            // Silent up to the note's frame, sounding from it on.
+            EXPECT_EQ(qdvtest::firstSound(ch, std::max<int64_t>(0, m.frame - 2000), m.frame + 2000, 1e-4f), m.frame)
+                << "key " << key << " at " << m.frame << ", channel " << c;
+            const double hz = qdvtest::frequencyOf(ch, m.frame, m.frame + kMeasureFrames, kRate);
+            if (key == kKick)
+                EXPECT_LT(hz, kKickBelowHz) << "kick at " << m.frame << ", channel " << c;
+            else
+                EXPECT_GT(hz, kHatAboveHz) << "hat at " << m.frame << ", channel " << c;
+        }
+    }
+    EXPECT_EQ(kicks, 8);
+    EXPECT_EQ(hats, 8);
+}
+
+} // namespace

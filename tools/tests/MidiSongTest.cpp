@@ -1,0 +1,107 @@
+// The song reader: notes placed at frames by the file's tempo map, across
+// the tracks of a format-1 file, with running status and note-ons of
+// velocity 0; damaged files refused without a crash.
+#include "Source/Synth/tests/MidiFileBuilder.h"
+#include "tools/render/MidiSong.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using miditest::Track;
+constexpr double kRate = 44100.0;
+
+qdvrender::Song parse(const miditest::Bytes& bytes) {
+    qdvrender::Song song;
+    std::string error;
+    EXPECT_TRUE(qdvrender::parseSong(bytes.data(), bytes.size(), kRate, song, &error)) << error;
+    return song;
+}
+
+TEST(MidiSong, PlacesNotesByTheTempoMap) {
+    // 480 ticks a quarter; 60 BPM for two quarters, then 120 BPM.
+    Track t;
+    t.tempo(0, 1000000).on(0, 9, 36, 100).off(240, 9, 36).on(240, 9, 38, 90).tempo(480, 500000).on(0, 9, 42, 80)
+        .on(480, 9, 42, 70).end();
+    const qdvrender::Song song = parse(miditest::midiFile(0, 480, {t}));
+    ASSERT_EQ(song.events.size(), 5u);
+    const int64_t frames[] = {0, 22050, 44100, 88200, 110250};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(song.events[i].frame, frames[i]) << i;
+    EXPECT_EQ(song.events[0].bytes[0], 0x99);
+    EXPECT_EQ(song.events[1].bytes[0], 0x89);
+    EXPECT_EQ(song.events[2].bytes[1], 38);
+    EXPECT_EQ(song.events[2].bytes[2], 90);
+    ASSERT_EQ(song.tempi.size(), 2u);
+    EXPECT_EQ(song.tempoAt(0), 60.0);
+    EXPECT_EQ(song.tempoAt(88199), 60.0);
+    EXPECT_EQ(song.tempoAt(88200), 120.0);
+}
+
+TEST(MidiSong, MergesTracksAndReadsRunningStatusAndSilentNoteOns) {
+    Track tempo;
+    tempo.tempo(0, 500000).end();
+    Track notes;
+    // Running status: the second and third events reuse 0x90 of channel 1;
+    // a note-on of velocity 0 ends the note.
+    notes.on(96, 0, 60, 100).raw(96, {62, 80}).raw(96, {60, 0}).end();
+    const qdvrender::Song song = parse(miditest::midiFile(1, 96, {tempo, notes}));
+    ASSERT_EQ(song.events.size(), 3u);
+    EXPECT_EQ(song.events[0].frame, 22050);
+    EXPECT_EQ(song.events[1].frame, 44100);
+    EXPECT_EQ(song.events[1].bytes[0], 0x90);
+    EXPECT_EQ(song.events[1].bytes[1], 62);
+    EXPECT_EQ(song.events[2].bytes[0], 0x80);
+    EXPECT_EQ(song.events[2].frame, 66150);
+}
+
+TEST(MidiSong, WithoutTempoPlaysAt120) {
+    Track t;
+    t.on(480, 9, 36, 100).end();
+    const qdvrender::Song song = parse(miditest::midiFile(0, 480, {t}));
+    ASSERT_EQ(song.events.size(), 1u);
+    EXPECT_EQ(song.events[0].frame, 22050);
+    EXPECT_EQ(song.tempoAt(0), 120.0);
+}
+
+TEST(MidiSong, RefusesFilesWithoutNotesOrNotMidiAndSurvivesCuts) {
+    Track t;
+    t.tempo(0, 500000).on(0, 9, 36, 100).off(480, 9, 36).end();
+    const miditest::Bytes good = miditest::midiFile(0, 480, {t});
+    Track empty;
+    empty.tempo(0, 500000).end();
+    struct Case {
+        const char* what;
+        miditest::Bytes bytes;
+        const char* message;
+    } cases[] = {
+        {"no notes", miditest::midiFile(0, 480, {empty}), "no notes"},
+        {"not MIDI", {'R', 'I', 'F', 'F', 0, 0, 0, 0}, "not a standard MIDI file"},
+        {"empty", {}, "not a standard MIDI file"},
+        {"division 0", miditest::midiFile(0, 0, {t}), "time division"},
+    };
+    for (const Case& c : cases) {
+        qdvrender::Song song;
+        std::string error;
+        EXPECT_FALSE(qdvrender::parseSong(c.bytes.data(), c.bytes.size(), kRate, song, &error)) << c.what;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    }
+    // Every cut of a good file reads without a fault: either refused or
+    // holding what was there before the cut.
+    for (size_t n = 0; n < good.size(); ++n) {
+        qdvrender::Song song;
+        std::string error;
+        if (qdvrender::parseSong(good.data(), n, kRate, song, &error)) {
+            EXPECT_LE(song.events.size(), 2u);
+        }
+    }
+}
+
+TEST(MidiSong, TellsAMissingFile) {
+    qdvrender::Song song;
+    std::string error;
+    EXPECT_FALSE(qdvrender::readSong("/nonexistent/groove.mid", kRate, song, &error));
+    EXPECT_NE(error.find("cannot read /nonexistent/groove.mid"), std::string::npos) << error;
+}
+
+} // namespace
