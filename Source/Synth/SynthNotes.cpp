@@ -212,17 +212,45 @@ float Synth::getFadeVolumeD(int instrument, NoteC_c note, int noteLo, int noteHi
     const int v = note.velocity;
     if (k < noteLo || k > noteHi || v < veloLo || v > veloHi)
         return 0.0f;
+    // The four overlap edges in one walk over the other instruments, each
+    // zone row read once: this runs at every note start.
+    int lo = noteLo - 1, hi = noteHi + 1, vlo = veloLo - 1, vhi = veloHi + 1;
+    ParaSet_c* set = synGloInsSet;
+    if (set != nullptr && set->getParameterCount() > SynGloIns_c::pVeloHi) {
+        for (int j = 0; j < instrumentCount; ++j) {
+            const Parameter_c* row = set->getParaPtr(j);
+            if (j == instrument || row == nullptr || row[SynGloIns_c::pMute].getVal() != 0)
+                continue;
+            const int zLo = row[SynGloIns_c::pNoteLo].getVal();
+            const int zHi = row[SynGloIns_c::pNoteHi].getVal();
+            if (zLo != 0 || zHi != 127) {
+                if (zLo < noteLo && noteLo <= zHi)
+                    lo = std::max(lo, zHi);
+                if (zLo <= noteHi && noteHi < zHi)
+                    hi = std::min(hi, zLo);
+            }
+            const int zvLo = row[SynGloIns_c::pVeloLo].getVal();
+            const int zvHi = row[SynGloIns_c::pVeloHi].getVal();
+            if (zvLo != 1 || zvHi != 127) {
+                if (zvLo < veloLo && veloLo <= zvHi)
+                    vlo = std::max(vlo, zvHi);
+                if (zvLo <= veloHi && veloHi < zvHi)
+                    vhi = std::min(vhi, zvLo);
+            }
+        }
+    } else if (set != nullptr) {
+        lo = getOverlapNoteLo(instrument, noteLo);
+        hi = getOverlapNoteHi(instrument, noteHi);
+        vlo = getOverlapVeloLo(instrument, veloLo);
+        vhi = getOverlapVeloHi(instrument, veloHi);
+    }
     float g = 1.0f;
-    const int lo = getOverlapNoteLo(instrument, noteLo);
     if (k <= lo)
         g = static_cast<float>(k - noteLo + 1) / static_cast<float>(lo - noteLo + 2);
-    const int hi = getOverlapNoteHi(instrument, noteHi);
     if (k >= hi)
         g *= static_cast<float>(noteHi + 1 - k) / static_cast<float>(noteHi + 2 - hi);
-    const int vlo = getOverlapVeloLo(instrument, veloLo);
     if (v <= vlo)
         g *= static_cast<float>(v - veloLo + 1) / static_cast<float>(vlo - veloLo + 2);
-    const int vhi = getOverlapVeloHi(instrument, veloHi);
     if (v >= vhi)
         g *= static_cast<float>(veloHi + 1 - v) / static_cast<float>(veloHi + 2 - vhi);
     return g;
