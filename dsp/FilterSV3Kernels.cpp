@@ -165,10 +165,11 @@ void FilterSV3_c::kernelMono(int n) {
         !outBuf1->wantWriteMono(&out, false) || n <= 0)
         return;
     Coefficients k;
-    // The gain lives in a register through the loop: the output stores could
-    // otherwise alias it.
+    // The gain and the stage memories live in registers through the loop:
+    // the output stores could otherwise alias them.
     float g = gain;
     float step = 0.0f;
+    Stage s[2] = {state[0], state[1]};
     for (int i = 0; i < n; ++i) {
         if ((i & 7) == 0) {
             gain = g;
@@ -177,9 +178,11 @@ void FilterSV3_c::kernelMono(int n) {
             prepareCoefficients<T>(k);
         }
         g += step;
-        const float y = sampleStep<T>(&state[0], in[i], k);
+        const float y = sampleStep<T>(s, in[i], k);
         out[i] += g * y;
     }
+    state[0] = s[0];
+    state[1] = s[1];
     gain = g;
 }
 
@@ -197,6 +200,9 @@ void FilterSV3_c::kernelStereo(int n) {
     const double leftPan = 2.0 - static_cast<double>(p);
     float g = gain;
     float step = 0.0f;
+    // The stage memories live in registers through the loop (see above).
+    Stage sL[2] = {state[0], state[1]};
+    Stage sR[2] = {state[2], state[3]};
     for (int i = 0; i < n; ++i) {
         if ((i & 7) == 0) {
             gain = g;
@@ -205,11 +211,15 @@ void FilterSV3_c::kernelStereo(int n) {
             prepareCoefficients<T>(k);
         }
         g += step;
-        const float yL = sampleStep<T>(&state[0], inL[i], k);
-        const float yR = sampleStep<T>(&state[2], inR[i], k);
+        const float yL = sampleStep<T>(sL, inL[i], k);
+        const float yR = sampleStep<T>(sR, inR[i], k);
         outL[i] = static_cast<float>(static_cast<double>(outL[i]) + static_cast<double>(g * yL) * leftPan);
         outR[i] = yR * g * p + outR[i];
     }
+    state[0] = sL[0];
+    state[1] = sL[1];
+    state[2] = sR[0];
+    state[3] = sR[1];
     gain = g;
 }
 
