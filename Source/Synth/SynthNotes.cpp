@@ -94,7 +94,7 @@ bool Synth::InsOnCh(int instrument, int channel) {
     if (synGloInsSet == nullptr)
         return true;
     instrument = std::clamp(instrument, 0, std::max(instrumentCount - 1, 0));
-    const int listen = synGloInsSet->getParaVal(instrument, SynGloIns_c::pInsChIdx);
+    const int listen = synGloInsSet->valueAt(instrument, SynGloIns_c::pInsChIdx);
     return listen >= 16 || listen == std::clamp(channel, 0, 15);
 }
 
@@ -104,10 +104,10 @@ bool Synth::InstrumentWants(int instrument, NoteC_c note) {
     if (synGloInsSet == nullptr)
         return true;
     instrument = std::clamp(instrument, 0, std::max(instrumentCount - 1, 0));
-    const int noteLo = synGloInsSet->getParaVal(instrument, SynGloIns_c::pNoteLo);
-    const int noteHi = synGloInsSet->getParaVal(instrument, SynGloIns_c::pNoteHi);
-    const int veloLo = synGloInsSet->getParaVal(instrument, SynGloIns_c::pVeloLo);
-    const int veloHi = synGloInsSet->getParaVal(instrument, SynGloIns_c::pVeloHi);
+    const int noteLo = synGloInsSet->valueAt(instrument, SynGloIns_c::pNoteLo);
+    const int noteHi = synGloInsSet->valueAt(instrument, SynGloIns_c::pNoteHi);
+    const int veloLo = synGloInsSet->valueAt(instrument, SynGloIns_c::pVeloLo);
+    const int veloHi = synGloInsSet->valueAt(instrument, SynGloIns_c::pVeloHi);
     return noteLo <= note.key && note.key <= noteHi && veloLo <= note.velocity && note.velocity <= veloHi;
 }
 
@@ -177,7 +177,7 @@ int Synth::DrumNoteOn(int instrument, NoteC_c note, NoteC_c received) {
         return -1;
     const int n = instrumentCount;
     const int i = std::clamp(instrument, 0, n - 1);
-    const int c = synGloInsSet != nullptr ? synGloInsSet->getParaVal(i, SynGloIns_c::pChoke) : 0;
+    const int c = synGloInsSet != nullptr ? synGloInsSet->valueAt(i, SynGloIns_c::pChoke) : 0;
     if (c == kChokeMe) {
         quickFadeOutIns(i);
         return noteOn(i, note, received);
@@ -203,8 +203,8 @@ float Synth::getFadeVolume(int instrument, NoteC_c note) {
         return 1.0f;
     const int i = std::clamp(instrument, 0, instrumentCount - 1);
     ParaSet_c& ps = *synGloInsSet;
-    return getFadeVolumeD(i, note, ps.getParaVal(i, SynGloIns_c::pNoteLo), ps.getParaVal(i, SynGloIns_c::pNoteHi),
-                          ps.getParaVal(i, SynGloIns_c::pVeloLo), ps.getParaVal(i, SynGloIns_c::pVeloHi));
+    return getFadeVolumeD(i, note, ps.valueAt(i, SynGloIns_c::pNoteLo), ps.valueAt(i, SynGloIns_c::pNoteHi),
+                          ps.valueAt(i, SynGloIns_c::pVeloLo), ps.valueAt(i, SynGloIns_c::pVeloHi));
 }
 
 float Synth::getFadeVolumeD(int instrument, NoteC_c note, int noteLo, int noteHi, int veloLo, int veloHi) {
