@@ -288,6 +288,8 @@ void Instrument_c::processMidi(const uint8_t* bytes, bool filtered) {
     } else if (type == 0xF0) {
         synth->processMidiFx(bytes);
     } else if (type == 0xB0) {
+        // A controller may set parameters (parameter numbers, data entry).
+        synth->zonesMayHaveChanged();
         if (d1 == 0) {
             // bank select MSB: ignored
         } else if (d1 == 32) {
