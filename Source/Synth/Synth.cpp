@@ -306,6 +306,8 @@ void Synth::open() {
         voices = new (std::nothrow) Tone_c*[static_cast<size_t>(voiceCount) + 1]();
     if (zoneTable == nullptr && instrumentCount > 0)
         zoneTable.reset(new (std::nothrow) Zone_t[static_cast<size_t>(instrumentCount)]);
+    if (zoneList == nullptr && instrumentCount > 0)
+        zoneList.reset(new (std::nothrow) int[static_cast<size_t>(instrumentCount)]);
     if (instruments == nullptr || sendInstruments == nullptr || voices == nullptr) {
         opening = false;
         return;

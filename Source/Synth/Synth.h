@@ -711,6 +711,10 @@ protected:
         int muted, noteLo, noteHi, veloLo, veloHi;
     };
     std::unique_ptr<Zone_t[]> zoneTable;  // instrument count entries
+    // The instruments of the table that take part in overlaps: unmuted, and
+    // a note or velocity zone short of the full range.
+    std::unique_ptr<int[]> zoneList;  // instrument count entries
+    int zoneListCount = 0;
     bool zoneTableFresh = false;
     bool zoneTableInBlock = false;
     const Zone_t* blockZones();

@@ -231,8 +231,8 @@ float Synth::getFadeVolumeD(int instrument, NoteC_c note, int noteLo, int noteHi
         }
     };
     if (const Zone_t* zones = blockZones()) {
-        for (int j = 0; j < instrumentCount; ++j)
-            if (j != instrument && zones[j].muted == 0)
+        for (int e = 0; e < zoneListCount; ++e)
+            if (const int j = zoneList[static_cast<size_t>(e)]; j != instrument)
                 take(zones[j]);
     } else if (set != nullptr && set->getParameterCount() > SynGloIns_c::pVeloHi) {
         for (int j = 0; j < instrumentCount; ++j) {
@@ -262,23 +262,27 @@ float Synth::getFadeVolumeD(int instrument, NoteC_c note, int noteLo, int noteHi
 }
 
 const Synth::Zone_t* Synth::blockZones() {
-    if (!zoneTableInBlock || zoneTable == nullptr)
+    if (!zoneTableInBlock || zoneTable == nullptr || zoneList == nullptr)
         return nullptr;
     if (zoneTableFresh)
         return zoneTable.get();
     ParaSet_c* set = synGloInsSet;
     if (set == nullptr || set->getParameterCount() <= SynGloIns_c::pVeloHi)
         return nullptr;
+    zoneListCount = 0;
     for (int j = 0; j < instrumentCount; ++j) {
         const Parameter_c* row = set->getParaPtr(j);
         Zone_t& z = zoneTable[static_cast<size_t>(j)];
-        if (row == nullptr) {
+        if (row == nullptr)
             z = Zone_t{0, 0, 0, 0, 0};  // what the parameter reads give for a missing row
-            continue;
-        }
-        z = Zone_t{row[SynGloIns_c::pMute].getVal(), row[SynGloIns_c::pNoteLo].getVal(),
-                   row[SynGloIns_c::pNoteHi].getVal(), row[SynGloIns_c::pVeloLo].getVal(),
-                   row[SynGloIns_c::pVeloHi].getVal()};
+        else
+            z = Zone_t{row[SynGloIns_c::pMute].getVal(), row[SynGloIns_c::pNoteLo].getVal(),
+                       row[SynGloIns_c::pNoteHi].getVal(), row[SynGloIns_c::pVeloLo].getVal(),
+                       row[SynGloIns_c::pVeloHi].getVal()};
+        const bool fullNotes = z.noteLo == 0 && z.noteHi == 127;
+        const bool fullVelocities = z.veloLo == 1 && z.veloHi == 127;
+        if (z.muted == 0 && !(fullNotes && fullVelocities))
+            zoneList[static_cast<size_t>(zoneListCount++)] = j;
     }
     zoneTableFresh = true;
     return zoneTable.get();
