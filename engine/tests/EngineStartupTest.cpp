@@ -174,6 +174,28 @@ TEST_F(FreshEngine, SecondOpenChangesNothing) {
     e.getSynGloIns().setParaVal(5, SynGloIns_c::pTrigger, 40);
 }
 
+TEST_F(FreshEngine, LoopChannelReachesSlicesAndPlayerAndIsRememberedOutsideRestores) {
+    Vandrel_c& e = engine();
+    const int first = Vandrel_c::FirstSlice + 2 * Vandrel_c::SlicesPerLoop;  // 179
+    for (bool restoring : {true, false}) {
+        Preferences_c::shared().setInteger("QDVMidiLoop2", 12);
+        e.loadFlags().stateRestore = restoring;
+        e.getEngineSet().setParaVal(0, VandrelGlo_c::midiChannelLoop(2), 5);
+        e.updateMIDICh(2);
+        e.loadFlags().stateRestore = false;
+        EXPECT_EQ(e.getSynGloIns().getParaVal(first, SynGloIns_c::pInsChIdx), 5);
+        EXPECT_EQ(e.getSynGloIns().getParaVal(first + 63, SynGloIns_c::pInsChIdx), 5);
+        EXPECT_EQ(e.getSynGloIns().getParaVal(first - 1, SynGloIns_c::pInsChIdx), 11) << "loop 1 keeps its channel";
+        EXPECT_EQ(e.getLoopPlayer(2).getParaVal(0, MIDIPlayer_c::pChannelToLock), 5);
+        int stored = -1;
+        EXPECT_TRUE(OsLib_c::recallLong("QDVMidiLoop2", &stored));
+        EXPECT_EQ(stored, restoring ? 12 : 5) << (restoring ? "during a restore" : "outside a restore");
+    }
+    e.getEngineSet().setParaVal(0, VandrelGlo_c::midiChannelLoop(2), 12);
+    e.updateMIDICh(2);
+    forgetEnginePreferences();
+}
+
 TEST_F(FreshEngine, FoldersLieBelowTheDataRoot) {
     const Tool::Disk::Path_c& root = engine().getDataRoot();
     EXPECT_EQ(root, engine().getMyPath()) << "no stored data root";
