@@ -33,14 +33,14 @@ TEST(SamplePlayerFromMemoryThreads, RendersWhileTheEditorChangesSharedLayers) {
 
     std::atomic<bool> done{false};
     long wrong = 0;
-    long blocks = 0;
+    std::atomic<long> blocks{0};
     std::thread audio([&] {
         Player p(*m.ram);
         std::vector<float> left;
         while (!done.load()) {
             // One layer at a time sounds (layer 1 takes velocities above
             // 64), so every written frame is 1.0 or 0.
-            p.start(0, Note_c(60, blocks % 2 ? 40 : 100));
+            p.start(0, Note_c(60, blocks.load() % 2 ? 40 : 100));
             for (int i = 0; i < 4; ++i) {
                 left.clear();
                 p.block(128, &left);
@@ -52,7 +52,9 @@ TEST(SamplePlayerFromMemoryThreads, RendersWhileTheEditorChangesSharedLayers) {
         }
     });
 
-    for (int round = 0; round < 40; ++round) {
+    // At least 40 rounds, and on until the audio side has rendered some
+    // blocks among them (a loaded machine may start it late).
+    for (int round = 0; round < 40 || blocks.load() < 8; ++round) {
         m.ram->freeSample(0, 0);          // layer 1 inherits the data
         m.load(0, 0, round % 2 ? a : b);  // borrows from layer 1 or reads b
         m.set(0, 1, W::Reverse, round % 2);
@@ -63,7 +65,7 @@ TEST(SamplePlayerFromMemoryThreads, RendersWhileTheEditorChangesSharedLayers) {
     done.store(true);
     audio.join();
     EXPECT_EQ(wrong, 0);
-    EXPECT_GT(blocks, 0);
+    EXPECT_GE(blocks.load(), 8);
 }
 
 } // namespace
