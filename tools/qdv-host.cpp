@@ -77,23 +77,6 @@ bool readFile(const std::string& path, std::string& out, std::string* why) {
     return true;
 }
 
-// Whether path can be opened for writing, found out before any work is
-// done. The file is not truncated, and a file made only to find out is
-// removed again.
-bool checkWritable(const std::string& path, std::string* why) {
-    struct stat info {};
-    const bool existed = ::stat(path.c_str(), &info) == 0;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    ::close(fd);
-    if (!existed)
-        ::unlink(path.c_str());
-    return true;
-}
-
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

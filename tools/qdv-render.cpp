@@ -12,6 +12,7 @@
 // Every failure is told on standard error with a non-zero exit code, and no
 // WAV file is written then.
 #include "tools/host/PluginHost.h"
+#include "tools/host/WavFile.h"
 #include "tools/kit/KitChunk.h"
 #include "tools/kit/KitFolder.h"
 #include "tools/render/MidiSong.h"
@@ -75,26 +76,6 @@ std::string programFolder() {
     return slash == std::string::npos ? "." : text.substr(0, slash);
 }
 
-// Whether path can be opened for writing; a file made only to find out is
-// removed again.
-bool checkWritable(const std::string& path, std::string* why) {
-    struct stat info {};
-    const bool existed = ::stat(path.c_str(), &info) == 0;
-    if (existed && S_ISDIR(info.st_mode)) {
-        *why = "it is a folder";
-        return false;
-    }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    ::close(fd);
-    if (!existed)
-        ::unlink(path.c_str());
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -139,7 +120,7 @@ int main(int argc, char** argv) {
         pluginPath = programFolder() + "/" + kDefaultPlugin;
 
     std::string error;
-    if (!outPath.empty() && !checkWritable(outPath, &error)) {
+    if (!outPath.empty() && !qdvhost::checkWritable(outPath, &error)) {
         std::cerr << "qdv-render: cannot write " << outPath << ": " << error << "\n";
         return kExitFile;
     }

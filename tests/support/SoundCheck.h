@@ -10,9 +10,9 @@
 namespace qdvtest {
 
 // The first frame in [from, to) whose sample is louder than silence; -1 if
-// none.
+// none. The range is cut to the frames the channel holds.
 inline int64_t firstSound(const std::vector<float>& ch, int64_t from, int64_t to, float silence = 1e-5f) {
-    for (int64_t f = from; f < to && f < static_cast<int64_t>(ch.size()); ++f)
+    for (int64_t f = std::max<int64_t>(from, 0); f < to && f < static_cast<int64_t>(ch.size()); ++f)
         if (std::fabs(ch[f]) > silence)
             return f;
     return -1;

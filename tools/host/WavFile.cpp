@@ -1,6 +1,11 @@
 #include "tools/host/WavFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -201,6 +206,24 @@ bool parseWav(const std::vector<uint8_t>& bytes, WavData& out, std::string* erro
         }
     }
     out = std::move(result);
+    return true;
+}
+
+bool checkWritable(const std::string& path, std::string* why) {
+    struct stat info {};
+    const bool existed = ::stat(path.c_str(), &info) == 0;
+    if (existed && S_ISDIR(info.st_mode)) {
+        *why = "it is a folder";
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    if (!existed)
+        ::unlink(path.c_str());
     return true;
 }
 

@@ -28,4 +28,9 @@ bool writeWav(const std::string& path, const std::vector<std::vector<float>>& ch
 bool readWav(const std::string& path, WavData& out, std::string* error = nullptr);
 bool parseWav(const std::vector<uint8_t>& bytes, WavData& out, std::string* error = nullptr);
 
+// Whether path can be opened for writing, found out before any work is
+// done. The file is not truncated, and a file made only to find out is
+// removed again; a folder is refused.
+bool checkWritable(const std::string& path, std::string* why);
+
 } // namespace qdvhost

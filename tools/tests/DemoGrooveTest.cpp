@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -55,7 +54,7 @@ TEST(DemoGroove, KickAndHatSoundAtTheirScriptFramesOnChannelsZeroAndOne) {
         for (int c = 0; c < 2; ++c) {
             const auto& ch = wav.channels[static_cast<size_t>(c)];
             // Silent up to the note's frame, sounding from it on.
-            EXPECT_EQ(qdvtest::firstSound(ch, std::max<int64_t>(0, m.frame - 2000), m.frame + 2000, 1e-4f), m.frame)
+            EXPECT_EQ(qdvtest::firstSound(ch, m.frame - 2000, m.frame + 2000, 1e-4f), m.frame)
                 << "key " << key << " at " << m.frame << ", channel " << c;
             const double hz = qdvtest::frequencyOf(ch, m.frame, m.frame + kMeasureFrames, kRate);
             if (key == kKick)

@@ -2,51 +2,12 @@
 // gets no instance from either deliverable, and the entry allocates
 // nothing for it: operator new and, outside the sanitizer builds, malloc
 // are counted, the plug-in's own calls included.
-#include "Source/Synth/tests/AllocCounter.h"
+#include "Source/Synth/tests/MallocCounter.h"
 #include "platform/vst2/VstInterface.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QDV_COUNT_MALLOC 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QDV_COUNT_MALLOC 0
-#endif
-#endif
-#ifndef QDV_COUNT_MALLOC
-#define QDV_COUNT_MALLOC 1
-#endif
-
-#if QDV_COUNT_MALLOC
-// The C library's allocator behind the counted entry points; the program's
-// own definitions of these names serve the plug-in library too.
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* p, size_t size);
-void __libc_free(void* p);
-
-void* malloc(size_t size) {
-    if (alloccount::watching.load(std::memory_order_relaxed))
-        alloccount::count.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) {
-    if (alloccount::watching.load(std::memory_order_relaxed))
-        alloccount::count.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-void* realloc(void* p, size_t size) {
-    if (alloccount::watching.load(std::memory_order_relaxed))
-        alloccount::count.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, size);
-}
-void free(void* p) { __libc_free(p); }
-}
-#endif
 
 namespace {
 

@@ -1,8 +1,10 @@
 // Ten instances of the two VST 2 deliverables made, played and closed in
 // one process, all alive at once, as a host with a large project holds
 // them; the sanitizer build checks that none touches another's memory.
-// Each gets its kit as a host gives it a project: a state chunk, made here
-// by the engine library with four pads turned into drum models.
+// Each gets a sound as a host gives it a stored preset: the program chunk
+// of pad 0 (the program the host has selected), made here by the engine
+// library with that pad turned into a kick drum model. The notes hit pad 0
+// and three pads that keep their empty sampler.
 #include "Source/Synth/tests/plugin/QuietHost.h"
 #include "base/ScriptedResponder_c.h"
 #include "shells/vst/VandrelFactory.h"
@@ -20,9 +22,10 @@ namespace {
 
 constexpr int Pads = 4;
 constexpr int FirstPadKey = 35;  // pad 0's trigger note; pad p answers 35 + p
+constexpr int ProgramChunk = 1;  // effGetChunk's index: the current program, not the bank
 
-// The state chunk of an engine whose first pads play drum models.
-std::vector<uint8_t> kitChunk() {
+// The program chunk of pad 0 playing a kick drum model.
+std::vector<uint8_t> kickProgram() {
     ScriptedResponder_c script;  // answers the report of the REX library missing here
     ScopedResponder_c use(script);
     AudioEffect* effect = createVandrelInstance(&plugintest::quietHost, VandrelLayoutVST);
@@ -30,13 +33,9 @@ std::vector<uint8_t> kitChunk() {
         return {};
     AEffect* record = effect->getAeffect();
     record->dispatcher(record, effOpen, 0, 0, nullptr, 0.0f);
-    auto& engine = *static_cast<Vandrel_c*>(effect);
-    const int models[Pads] = {VandrelGloIns_c::GenKick1, VandrelGloIns_c::GenSnare1, VandrelGloIns_c::GenClosedHat,
-                              VandrelGloIns_c::GenTom};
-    for (int pad = 0; pad < Pads; ++pad)
-        engine.getInsSet().setParaVal(pad, VandrelGloIns_c::pGen0Type, models[pad]);
+    static_cast<Vandrel_c*>(effect)->getInsSet().setParaVal(0, VandrelGloIns_c::pGen0Type, VandrelGloIns_c::GenKick1);
     void* data = nullptr;
-    const VstIntPtr size = record->dispatcher(record, effGetChunk, 0, 0, &data, 0.0f);
+    const VstIntPtr size = record->dispatcher(record, effGetChunk, ProgramChunk, 0, &data, 0.0f);
     std::vector<uint8_t> chunk;
     if (size > 0 && data)
         chunk.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
@@ -54,8 +53,8 @@ float peakOf(const qdvhost::RenderResult& result, int channel) {
 } // namespace
 
 TEST(VstInstances, TenAreMadePlayedAndClosedInOneProcess) {
-    const std::vector<uint8_t> chunk = kitChunk();
-    ASSERT_FALSE(chunk.empty());
+    const std::vector<uint8_t> program = kickProgram();
+    ASSERT_FALSE(program.empty());
 
     qdvhost::HostSetup setup;
     setup.blockSize = 256;
@@ -72,7 +71,7 @@ TEST(VstInstances, TenAreMadePlayedAndClosedInOneProcess) {
         ASSERT_TRUE(host->load(i % 2 ? QDV_VST32_PLUGIN : QDV_VST_PLUGIN, &error)) << error;
         host->open();
         host->applyAudioSettings();
-        EXPECT_NE(host->setChunk(chunk, false), 0);
+        EXPECT_GT(host->setChunk(program, true), 0);
         host->resume();
         hosts.push_back(std::move(host));
     }
@@ -85,7 +84,7 @@ TEST(VstInstances, TenAreMadePlayedAndClosedInOneProcess) {
             for (float v : channel)
                 ASSERT_TRUE(std::isfinite(v) && std::fabs(v) < 8.0f);
         }
-        // The pads sound on the first stereo output.
+        // The kick sounds on the first stereo output.
         EXPECT_GT(peakOf(result, 0), 0.01f);
         EXPECT_GT(peakOf(result, 1), 0.01f);
     }
