@@ -6,6 +6,7 @@
 #include "base/Utilities.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -290,6 +291,29 @@ void Part_c::prepProc(int set, Note_c n, bool first, bool second) {
     prepProc(set, n, first);
 }
 
+namespace {
+
+// The velocity factor runs about as 2^x for x from -2 to 2 over the velocity
+// range (0.25 at velocity 0, 4 at 127): a fitted cubic for 2^(x/4), raised
+// to the fourth power. The step is 4/127 to five digits. Every note start of
+// every module needs it, so it is worked out once per velocity.
+float velocityFactorOf(int velocity) {
+    const float x = static_cast<float>(velocity) * 0.031496f - 2.0f;
+    const double xd = x;
+    const double base = 1.0 + 0.173804692740267 * xd + 0.0155045803798573 * xd * xd +
+                        0.000837907344980747 * xd * xd * xd;
+    return static_cast<float>(std::pow(base, 4.0));
+}
+
+const std::array<float, 128> VelocityFactors = [] {
+    std::array<float, 128> t {};
+    for (size_t v = 0; v < t.size(); ++v)
+        t[v] = velocityFactorOf(static_cast<int>(v));
+    return t;
+}();
+
+} // namespace
+
 void Part_c::prepProc(int set, Note_c n, bool) {
     renderRow = nullptr;
     n.limitOff();
@@ -300,14 +324,7 @@ void Part_c::prepProc(int set, Note_c n, bool) {
     note.velocity = n.velocity;
     // 96 keys span one unit of keyboard position.
     keyboardPosition = static_cast<float>(n.key - centerKey) * (1.0f / 96.0f);
-    // The velocity factor runs about as 2^x for x from -2 to 2 over the
-    // velocity range (0.25 at velocity 0, 4 at 127): a fitted cubic for
-    // 2^(x/4), raised to the fourth power. The step is 4/127 to five digits.
-    const float x = static_cast<float>(n.velocity) * 0.031496f - 2.0f;
-    const double xd = x;
-    const double base = 1.0 + 0.173804692740267 * xd + 0.0155045803798573 * xd * xd +
-                        0.000837907344980747 * xd * xd * xd;
-    velocityFactor = static_cast<float>(std::pow(base, 4.0));
+    velocityFactor = VelocityFactors[static_cast<size_t>(n.velocity)];  // velocity clamped above
     renderRow = paraSet->getParaPtr(setIndex);
     if (!fixedOutputs && routed && synth != nullptr)
         synth->setRoute(this, setIndex);
