@@ -66,9 +66,11 @@ void GloVolPan_c::render(int frames) {
             float* outL = nullptr;
             float* outR = nullptr;
             if (inBuf->wantReadStereo(&inL, &inR) && outBuf1->wantWriteStereo(&outL, &outR, true)) {
+                // The stage always adds into its output: plain loops the
+                // compiler can vectorise rather than a virtual call a sample.
                 for (int i = 0; i < frames; ++i) {
-                    writeOut(outL, inL[i] * l);
-                    writeOut(outR, inR[i] * r);
+                    outL[i] += inL[i] * l;
+                    outR[i] += inR[i] * r;
                 }
                 outBuf1->doneWriteStereo(true);
             }
@@ -79,11 +81,11 @@ void GloVolPan_c::render(int frames) {
             if (haveIn && outBuf1->wantWriteMono(&out, false)) {
                 if (stereoIn) {
                     for (int i = 0; i < frames; ++i)
-                        writeOut(out, (inL[i] * l + inR[i] * r) * 0.5f);
+                        out[i] += (inL[i] * l + inR[i] * r) * 0.5f;
                 } else {
                     const float g = (l + r) * 0.5f;
                     for (int i = 0; i < frames; ++i)
-                        writeOut(out, inL[i] * g);
+                        out[i] += inL[i] * g;
                 }
                 outBuf1->doneWriteMono();
             }
