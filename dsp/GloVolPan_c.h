@@ -5,7 +5,7 @@
 
 #include "dsp/VariatorInst_c.h"
 
-class GloVolPan_c : public VariatorInst_c {
+class GloVolPan_c final : public VariatorInst_c {
 public:
     enum Para : int { ParaVersion = 0, ParaLevel = 1, ParaPan = 2, ParameterCount = 3 };
     // Below this gain the stage is silent.

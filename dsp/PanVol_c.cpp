@@ -86,15 +86,15 @@ void PanVol_c::renderKernel(int frames) {
         ++counter;
         amp += increment;
         if constexpr (StereoIn && StereoOut) {
-            writeOut(outL, inL[i] * amp * gl);
-            writeOut(outR, inR[i] * amp * gr);
+            outL[i] += inL[i] * amp * gl;
+            outR[i] += inR[i] * amp * gr;
         } else if constexpr (StereoIn) {
-            writeOut(outL, (inL[i] + inR[i]) * amp);
+            outL[i] += (inL[i] + inR[i]) * amp;
         } else if constexpr (StereoOut) {
-            writeOut(outL, inL[i] * amp * gl);
-            writeOut(outR, inL[i] * amp * gr);
+            outL[i] += inL[i] * amp * gl;
+            outR[i] += inL[i] * amp * gr;
         } else {
-            writeOut(outL, inL[i] * amp);
+            outL[i] += inL[i] * amp;
         }
     }
     currentAmp = amp;

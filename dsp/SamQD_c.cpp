@@ -90,26 +90,27 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
     const double fadeStart = static_cast<double>(end) - FadeFrames;
     double position = v.position;
     double step = base;
-    // The fade lives in registers through the loop: the output stores could
-    // otherwise alias it.
+    // The fade and the layer gain live in registers through the loop: the
+    // output stores could otherwise alias them.
     float level = fadeLevel;
     float factor = fadeFactor;
+    const float layerGain = v.gain;
     for (int i = 0; i < frames && position < end; ++i) {
         if ((i & 7) == 0)
             step = stream != nullptr ? pitchStep(*stream++, base) : base;
         const int k = static_cast<int>(position);
         const double t = position - k;
-        float gain = v.gain;
+        float gain = layerGain;
         if constexpr (Fade) {
             level *= factor;
             gain *= level;
         }
         // At the last frame this reads the zeroed frame behind the data.
         const double sl = dataL[k] * (1.0 - t) + dataL[k + 1] * t;
-        writeOut(outL, static_cast<float>(sl) * gain);
+        outL[i] += static_cast<float>(sl) * gain;
         if constexpr (Stereo) {
             const double sr = dataR[k] * (1.0 - t) + dataR[k + 1] * t;
-            writeOut(outR, static_cast<float>(sr) * gain);
+            outR[i] += static_cast<float>(sr) * gain;
         }
         position += step;
         if constexpr (Fade)

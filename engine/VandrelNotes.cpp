@@ -23,7 +23,8 @@ NoteC_c kitNote(Vandrel_c& engine, int instrument, NoteC_c note) {
 }
 
 int triggerOf(Vandrel_c& engine, int instrument) {
-    return engine.getSynGloIns().getParaVal(clampInstrument(instrument), SynGloIns_c::pTrigger);
+    const ParaSet_c* set = engine.getSynGloIns().getParaSet();
+    return set != nullptr ? set->valueAt(clampInstrument(instrument), SynGloIns_c::pTrigger) : 0;
 }
 
 } // namespace

@@ -251,7 +251,8 @@ void Instrument_c::processMidi(const uint8_t* bytes, bool filtered) {
     const int type = status & 0xF0;
     const int d1 = bytes[1] & 127;
     const int d2 = bytes[2] & 127;
-    const bool acceptPrograms = synth->getSynGloIns().getParaVal(0, SynGloIns_c::pAcceptProgramChange) != 0;
+    // Read only by program and bank messages.
+    auto acceptPrograms = [this] { return synth->getSynGloIns().getParaVal(0, SynGloIns_c::pAcceptProgramChange) != 0; };
 
     if (type == 0x80 || (type == 0x90 && d2 == 0)) {
         noteOff(NoteC_c(d1, d2, channel));
@@ -269,7 +270,7 @@ void Instrument_c::processMidi(const uint8_t* bytes, bool filtered) {
                 tone->setPolyAftertouch(static_cast<float>(d2) / 127.0f);
         }
     } else if (type == 0xC0) {
-        if (acceptPrograms)
+        if (acceptPrograms())
             synth->holdCmdtoGUI(ToEditor::MidiProgram, index, d1 & 127);
     } else if (type == 0xD0) {
         if (receiveAftertouch)
@@ -287,10 +288,12 @@ void Instrument_c::processMidi(const uint8_t* bytes, bool filtered) {
     } else if (type == 0xF0) {
         synth->processMidiFx(bytes);
     } else if (type == 0xB0) {
+        // A controller may set parameters (parameter numbers, data entry).
+        synth->zonesMayHaveChanged();
         if (d1 == 0) {
             // bank select MSB: ignored
         } else if (d1 == 32) {
-            if (acceptPrograms)
+            if (acceptPrograms())
                 synth->holdCmdtoGUI(ToEditor::MidiBank, index, d2 & 127);
         } else if (d1 >= 123) {
             AllNotesOff(channel);

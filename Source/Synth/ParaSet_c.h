@@ -102,6 +102,13 @@ public:
     int getParameterCount() const { return parameters; }
     bool isLocked() const { return locked; }
     bool isValid() const { return valid; }
+    // getParaVal without the virtual call, both indexes checked the same
+    // way: for the note and event paths that ask every instrument.
+    int valueAt(int set, int parameter) const {
+        if (parameters < 1 || !valid || set < 0 || set >= sets || rows[set] == nullptr)
+            return 0;
+        return rows[set][parameter < 0 ? 0 : (parameter >= parameters ? parameters - 1 : parameter)].getVal();
+    }
 
 protected:
     int clampSet(int set) const;

@@ -304,6 +304,8 @@ void Synth::open() {
         sendInstruments = new (std::nothrow) Instrument_c*[static_cast<size_t>(sendCount) + 1]();
     if (voices == nullptr)
         voices = new (std::nothrow) Tone_c*[static_cast<size_t>(voiceCount) + 1]();
+    if (zoneTable == nullptr && instrumentCount > 0)
+        zoneTable.reset(new (std::nothrow) Zone_t[static_cast<size_t>(instrumentCount)]);
     if (instruments == nullptr || sendInstruments == nullptr || voices == nullptr) {
         opening = false;
         return;

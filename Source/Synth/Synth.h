@@ -186,6 +186,9 @@ public:
     virtual int getOverlapNoteHi(int instrument, int hi);
     virtual int getOverlapVeloLo(int instrument, int lo);
     virtual int getOverlapVeloHi(int instrument, int hi);
+    // A message on the audio thread may have changed instrument zones: the
+    // block's zone table is taken again at the next note start.
+    void zonesMayHaveChanged() { zoneTableFresh = false; }
     virtual void showActivity(int instrument);
     // Ends of a voice: it fell silent; forced quick fades; a hard stop.
     // Called off the audio thread while audio runs, the hard stop and the
@@ -700,6 +703,17 @@ protected:
     const char* versionText = "";
     std::atomic<int64_t> audioThreadId{0};
     Instrument_c** instruments = nullptr;      // instrument count + 1
+    // The note and velocity zones and mute of every instrument, taken from
+    // the instrument parameters at the first note start of a block that
+    // needs them: every note start's cross-fade looks at all instruments.
+    // Used only while the block renders its instruments.
+    struct Zone_t {
+        int muted, noteLo, noteHi, veloLo, veloHi;
+    };
+    std::unique_ptr<Zone_t[]> zoneTable;  // instrument count entries
+    bool zoneTableFresh = false;
+    bool zoneTableInBlock = false;
+    const Zone_t* blockZones();
     Instrument_c** sendInstruments = nullptr;  // send count + 1
     int instrumentCount = 0;
     int sendPrograms = 0;

@@ -94,7 +94,7 @@ bool Synth::InsOnCh(int instrument, int channel) {
     if (synGloInsSet == nullptr)
         return true;
     instrument = std::clamp(instrument, 0, std::max(instrumentCount - 1, 0));
-    const int listen = synGloInsSet->getParaVal(instrument, SynGloIns_c::pInsChIdx);
+    const int listen = synGloInsSet->valueAt(instrument, SynGloIns_c::pInsChIdx);
     return listen >= 16 || listen == std::clamp(channel, 0, 15);
 }
 
@@ -104,10 +104,10 @@ bool Synth::InstrumentWants(int instrument, NoteC_c note) {
     if (synGloInsSet == nullptr)
         return true;
     instrument = std::clamp(instrument, 0, std::max(instrumentCount - 1, 0));
-    const int noteLo = synGloInsSet->getParaVal(instrument, SynGloIns_c::pNoteLo);
-    const int noteHi = synGloInsSet->getParaVal(instrument, SynGloIns_c::pNoteHi);
-    const int veloLo = synGloInsSet->getParaVal(instrument, SynGloIns_c::pVeloLo);
-    const int veloHi = synGloInsSet->getParaVal(instrument, SynGloIns_c::pVeloHi);
+    const int noteLo = synGloInsSet->valueAt(instrument, SynGloIns_c::pNoteLo);
+    const int noteHi = synGloInsSet->valueAt(instrument, SynGloIns_c::pNoteHi);
+    const int veloLo = synGloInsSet->valueAt(instrument, SynGloIns_c::pVeloLo);
+    const int veloHi = synGloInsSet->valueAt(instrument, SynGloIns_c::pVeloHi);
     return noteLo <= note.key && note.key <= noteHi && veloLo <= note.velocity && note.velocity <= veloHi;
 }
 
@@ -177,7 +177,7 @@ int Synth::DrumNoteOn(int instrument, NoteC_c note, NoteC_c received) {
         return -1;
     const int n = instrumentCount;
     const int i = std::clamp(instrument, 0, n - 1);
-    const int c = synGloInsSet != nullptr ? synGloInsSet->getParaVal(i, SynGloIns_c::pChoke) : 0;
+    const int c = synGloInsSet != nullptr ? synGloInsSet->valueAt(i, SynGloIns_c::pChoke) : 0;
     if (c == kChokeMe) {
         quickFadeOutIns(i);
         return noteOn(i, note, received);
@@ -203,8 +203,8 @@ float Synth::getFadeVolume(int instrument, NoteC_c note) {
         return 1.0f;
     const int i = std::clamp(instrument, 0, instrumentCount - 1);
     ParaSet_c& ps = *synGloInsSet;
-    return getFadeVolumeD(i, note, ps.getParaVal(i, SynGloIns_c::pNoteLo), ps.getParaVal(i, SynGloIns_c::pNoteHi),
-                          ps.getParaVal(i, SynGloIns_c::pVeloLo), ps.getParaVal(i, SynGloIns_c::pVeloHi));
+    return getFadeVolumeD(i, note, ps.valueAt(i, SynGloIns_c::pNoteLo), ps.valueAt(i, SynGloIns_c::pNoteHi),
+                          ps.valueAt(i, SynGloIns_c::pVeloLo), ps.valueAt(i, SynGloIns_c::pVeloHi));
 }
 
 float Synth::getFadeVolumeD(int instrument, NoteC_c note, int noteLo, int noteHi, int veloLo, int veloHi) {
@@ -213,30 +213,35 @@ float Synth::getFadeVolumeD(int instrument, NoteC_c note, int noteLo, int noteHi
     if (k < noteLo || k > noteHi || v < veloLo || v > veloHi)
         return 0.0f;
     // The four overlap edges in one walk over the other instruments, each
-    // zone row read once: this runs at every note start.
+    // zone read once: this runs at every note start.
     int lo = noteLo - 1, hi = noteHi + 1, vlo = veloLo - 1, vhi = veloHi + 1;
     ParaSet_c* set = synGloInsSet;
-    if (set != nullptr && set->getParameterCount() > SynGloIns_c::pVeloHi) {
+    auto take = [&](const Zone_t& z) {
+        if (z.noteLo != 0 || z.noteHi != 127) {
+            if (z.noteLo < noteLo && noteLo <= z.noteHi)
+                lo = std::max(lo, z.noteHi);
+            if (z.noteLo <= noteHi && noteHi < z.noteHi)
+                hi = std::min(hi, z.noteLo);
+        }
+        if (z.veloLo != 1 || z.veloHi != 127) {
+            if (z.veloLo < veloLo && veloLo <= z.veloHi)
+                vlo = std::max(vlo, z.veloHi);
+            if (z.veloLo <= veloHi && veloHi < z.veloHi)
+                vhi = std::min(vhi, z.veloLo);
+        }
+    };
+    if (const Zone_t* zones = blockZones()) {
+        for (int j = 0; j < instrumentCount; ++j)
+            if (j != instrument && zones[j].muted == 0)
+                take(zones[j]);
+    } else if (set != nullptr && set->getParameterCount() > SynGloIns_c::pVeloHi) {
         for (int j = 0; j < instrumentCount; ++j) {
             const Parameter_c* row = set->getParaPtr(j);
-            if (j == instrument || row == nullptr || row[SynGloIns_c::pMute].getVal() != 0)
+            if (j == instrument || (row != nullptr && row[SynGloIns_c::pMute].getVal() != 0))
                 continue;
-            const int zLo = row[SynGloIns_c::pNoteLo].getVal();
-            const int zHi = row[SynGloIns_c::pNoteHi].getVal();
-            if (zLo != 0 || zHi != 127) {
-                if (zLo < noteLo && noteLo <= zHi)
-                    lo = std::max(lo, zHi);
-                if (zLo <= noteHi && noteHi < zHi)
-                    hi = std::min(hi, zLo);
-            }
-            const int zvLo = row[SynGloIns_c::pVeloLo].getVal();
-            const int zvHi = row[SynGloIns_c::pVeloHi].getVal();
-            if (zvLo != 1 || zvHi != 127) {
-                if (zvLo < veloLo && veloLo <= zvHi)
-                    vlo = std::max(vlo, zvHi);
-                if (zvLo <= veloHi && veloHi < zvHi)
-                    vhi = std::min(vhi, zvLo);
-            }
+            take(row == nullptr ? Zone_t{0, 0, 0, 0, 0}
+                                : Zone_t{0, row[SynGloIns_c::pNoteLo].getVal(), row[SynGloIns_c::pNoteHi].getVal(),
+                                         row[SynGloIns_c::pVeloLo].getVal(), row[SynGloIns_c::pVeloHi].getVal()});
         }
     } else if (set != nullptr) {
         lo = getOverlapNoteLo(instrument, noteLo);
@@ -254,6 +259,29 @@ float Synth::getFadeVolumeD(int instrument, NoteC_c note, int noteLo, int noteHi
     if (v >= vhi)
         g *= static_cast<float>(veloHi + 1 - v) / static_cast<float>(veloHi + 2 - vhi);
     return g;
+}
+
+const Synth::Zone_t* Synth::blockZones() {
+    if (!zoneTableInBlock || zoneTable == nullptr)
+        return nullptr;
+    if (zoneTableFresh)
+        return zoneTable.get();
+    ParaSet_c* set = synGloInsSet;
+    if (set == nullptr || set->getParameterCount() <= SynGloIns_c::pVeloHi)
+        return nullptr;
+    for (int j = 0; j < instrumentCount; ++j) {
+        const Parameter_c* row = set->getParaPtr(j);
+        Zone_t& z = zoneTable[static_cast<size_t>(j)];
+        if (row == nullptr) {
+            z = Zone_t{0, 0, 0, 0, 0};  // what the parameter reads give for a missing row
+            continue;
+        }
+        z = Zone_t{row[SynGloIns_c::pMute].getVal(), row[SynGloIns_c::pNoteLo].getVal(),
+                   row[SynGloIns_c::pNoteHi].getVal(), row[SynGloIns_c::pVeloLo].getVal(),
+                   row[SynGloIns_c::pVeloHi].getVal()};
+    }
+    zoneTableFresh = true;
+    return zoneTable.get();
 }
 
 namespace {

@@ -117,9 +117,12 @@ void Synth::processAll(float**, int frames) {
         if (player != nullptr)
             player->scheduleEvents(frames);
 
+    zoneTableFresh = false;
+    zoneTableInBlock = true;
     for (int i = 0; i < instrumentCount; ++i)
         if (instruments[i] != nullptr)
             instruments[i]->processAll(frames);
+    zoneTableInBlock = false;
     for (int i = 0; i < sendCount; ++i)
         if (sendInstruments[i] != nullptr)
             sendInstruments[i]->processAll(frames);
