@@ -10,14 +10,6 @@
 #include <algorithm>
 #include <iterator>
 
-namespace {
-
-// Two lanes, left and right, worked on with one instruction each.
-using Float2 = float __attribute__((vector_size(2 * sizeof(float))));
-using Double2 = double __attribute__((vector_size(2 * sizeof(double))));
-
-} // namespace
-
 void SamQD_c::create(SampleLayerSource_i* source, float* pitchStream) {
     memory = source;
     pitch = pitchStream;
