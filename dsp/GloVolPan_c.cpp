@@ -66,6 +66,8 @@ void GloVolPan_c::render(int frames) {
             float* outL = nullptr;
             float* outR = nullptr;
             if (inBuf->wantReadStereo(&inL, &inR) && outBuf1->wantWriteStereo(&outL, &outR, true)) {
+                // The stage always adds into its output: plain loops the
+                // compiler can vectorise rather than a virtual call a sample.
                 for (int i = 0; i < frames; ++i) {
                     outL[i] += inL[i] * l;
                     outR[i] += inR[i] * r;

@@ -74,28 +74,52 @@ void PanVol_c::renderKernel(int frames) {
     constexpr float targetScale = StereoIn && !StereoOut ? 0.5f : 1.0f;
     const float* stream = ampStream;
     // The glide lives in registers through the loop: the output stores could
-    // otherwise alias it.
+    // otherwise alias it. The class is final, so the samples are added in
+    // place as writeOut adds them.
     float amp = currentAmp;
     float increment = ampIncrement;
     int counter = frameCounter;
     const float gl = leftGain;
     const float gr = rightGain;
-    for (int i = 0; i < frames; ++i) {
-        if ((counter & 7) == 0)
+    // The glide runs one frame after another; the levels of a step's frames
+    // are taken first, so that the samples of the step can be worked on
+    // side by side.
+    float levels[StepFrames];
+    int i = 0;
+    while (i < frames) {
+        const int phase = counter & (StepFrames - 1);
+        if (phase == 0)
             increment = (*stream++ * targetScale - amp) * 0.125f;
-        ++counter;
-        amp += increment;
-        if constexpr (StereoIn && StereoOut) {
-            outL[i] += inL[i] * amp * gl;
-            outR[i] += inR[i] * amp * gr;
-        } else if constexpr (StereoIn) {
-            outL[i] += (inL[i] + inR[i]) * amp;
-        } else if constexpr (StereoOut) {
-            outL[i] += inL[i] * amp * gl;
-            outR[i] += inL[i] * amp * gr;
-        } else {
-            outL[i] += inL[i] * amp;
+        const int run = std::min(frames - i, StepFrames - phase);
+        for (int j = 0; j < run; ++j) {
+            amp += increment;
+            levels[j] = amp;
         }
+        counter += run;
+        const float* const l = inL + i;
+        float* const oL = outL + i;
+        if constexpr (StereoIn && StereoOut) {
+            const float* const r = inR + i;
+            float* const oR = outR + i;
+            for (int j = 0; j < run; ++j) {
+                oL[j] += l[j] * levels[j] * gl;
+                oR[j] += r[j] * levels[j] * gr;
+            }
+        } else if constexpr (StereoIn) {
+            const float* const r = inR + i;
+            for (int j = 0; j < run; ++j)
+                oL[j] += (l[j] + r[j]) * levels[j];
+        } else if constexpr (StereoOut) {
+            float* const oR = outR + i;
+            for (int j = 0; j < run; ++j) {
+                oL[j] += l[j] * levels[j] * gl;
+                oR[j] += l[j] * levels[j] * gr;
+            }
+        } else {
+            for (int j = 0; j < run; ++j)
+                oL[j] += l[j] * levels[j];
+        }
+        i += run;
     }
     currentAmp = amp;
     ampIncrement = increment;

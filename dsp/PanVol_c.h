@@ -45,6 +45,9 @@ public:
     float getAmp() const { return currentAmp; }
 
 private:
+    // Frames per amplitude stream value.
+    static constexpr int StepFrames = 8;
+
     template <bool StereoIn, bool StereoOut>
     void renderKernel(int frames);
 

@@ -62,11 +62,7 @@ int SamQD_c::getLayerCount() const {
     return count;
 }
 
-double SamQD_c::pitchStep(float m, double base) {
-    const double x = std::clamp(m, -1.0f, 1.0f);
-    const double f = 1.0 + 0.695218770961068 * x + 0.2480732860777168 * x * x + 0.05362607007876781 * x * x * x;
-    return f * f * f * f * base;
-}
+double SamQD_c::pitchStep(float m, double base) { return stepFor(m, base); }
 
 template <bool Stereo, bool Fade>
 bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int frames, int end, double base) {
@@ -84,38 +80,44 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
     outL += offset;
     if constexpr (Stereo)
         outR += offset;
-    const float* dataL = layer.left;
-    const float* dataR = layer.right;
+    const float* const dataL = layer.left;
+    const float* const dataR = layer.right;
     const float* stream = pitch;
     const double fadeStart = static_cast<double>(end) - FadeFrames;
+    const double endPosition = end;
+    // Everything the loop reads lives in registers: the output stores could
+    // otherwise alias the gain, the fade and the position. The class is
+    // final, so the samples are added in place as writeOut adds them.
+    const float layerGain = v.gain;
     double position = v.position;
-    double step = base;
-    // The fade and the layer gain live in registers through the loop: the
-    // output stores could otherwise alias them.
     float level = fadeLevel;
     float factor = fadeFactor;
-    const float layerGain = v.gain;
-    for (int i = 0; i < frames && position < end; ++i) {
-        if ((i & 7) == 0)
-            step = stream != nullptr ? pitchStep(*stream++, base) : base;
-        const int k = static_cast<int>(position);
-        const double t = position - k;
-        float gain = layerGain;
-        if constexpr (Fade) {
-            level *= factor;
-            gain *= level;
+    int i = 0;
+    // One pitch step per 8 frames, then the frames it covers.
+    while (i < frames && position < endPosition) {
+        const double step = stream != nullptr ? stepFor(*stream++, base) : base;
+        const int stepEnd = std::min(frames, i + PitchStepFrames);
+        for (; i < stepEnd && position < endPosition; ++i) {
+            const int k = static_cast<int>(position);
+            const double t = position - k;
+            const double u = 1.0 - t;
+            float gain = layerGain;
+            if constexpr (Fade) {
+                level *= factor;
+                gain *= level;
+            }
+            // At the last frame this reads the zeroed frame behind the data.
+            const double sl = dataL[k] * u + dataL[k + 1] * t;
+            outL[i] += static_cast<float>(sl) * gain;
+            if constexpr (Stereo) {
+                const double sr = dataR[k] * u + dataR[k + 1] * t;
+                outR[i] += static_cast<float>(sr) * gain;
+            }
+            position += step;
+            if constexpr (Fade)
+                if (position > fadeStart)
+                    factor *= FadeFactorStep;
         }
-        // At the last frame this reads the zeroed frame behind the data.
-        const double sl = dataL[k] * (1.0 - t) + dataL[k + 1] * t;
-        outL[i] += static_cast<float>(sl) * gain;
-        if constexpr (Stereo) {
-            const double sr = dataR[k] * (1.0 - t) + dataR[k + 1] * t;
-            outR[i] += static_cast<float>(sr) * gain;
-        }
-        position += step;
-        if constexpr (Fade)
-            if (position > fadeStart)
-                factor *= FadeFactorStep;
     }
     v.position = position;
     fadeLevel = level;
@@ -124,7 +126,7 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
         outBuf1->doneWriteStereo(true);
     else
         outBuf1->doneWriteMono();
-    return position < end;
+    return position < endPosition;
 }
 
 bool SamQD_c::render(bool, int frames) {

@@ -9,6 +9,8 @@
 #include "dsp/Generator_c.h"
 #include "samples/SampleLayerSource_i.h"
 
+#include <algorithm>
+
 class WaveSample_c;
 
 class SamQD_c final : public Generator_c {
@@ -60,6 +62,16 @@ public:
     bool isFading() const { return fade; }
 
 private:
+    // Frames played at one pitch stream value.
+    static constexpr int PitchStepFrames = 8;
+
+    // pitchStep, inline for the sample loop.
+    static double stepFor(float m, double base) {
+        const double x = std::clamp(m, -1.0f, 1.0f);
+        const double f = 1.0 + 0.695218770961068 * x + 0.2480732860777168 * x * x + 0.05362607007876781 * x * x * x;
+        return f * f * f * f * base;
+    }
+
     // A layer's values for the note, handed over by the sample memory at
     // note start, so that a later note on the same layer never changes this
     // one; and the play position.

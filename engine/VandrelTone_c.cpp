@@ -384,8 +384,21 @@ void VandrelTone_c::renderMod(int frames) {
 
 void VandrelTone_c::rampMod(int steps) {
     const float sweepTop = envInv ? 0.0f : 1.0f;
-    for (int s = 0; s < steps; ++s) {
-        if (drumModel) {
+    // Nothing a step runs (the step routes, the controller step) moves the
+    // filter's resting cutoff, the sweep depth or the arrays: they are read
+    // once, and the glide stays in a register between the steps.
+    const float restingCutoff = filter.getModSampleDefault(0);
+    const float depth = envDepth;
+    const bool model = drumModel;
+    float* const pitchOut = controlArrays[CtlPitch];
+    float* const cutoffOut = controlArrays[CtlCutoff];
+    float* const resonanceOut = controlArrays[CtlResonance];
+    float* const amplitudeOut = controlArrays[CtlAmplitude];
+    float cutoff = smoothedCutoff;
+    float sweep = filterEnvAmount;
+    int i = controlStep;
+    for (int s = 0; s < steps; ++s, ++i) {
+        if (model) {
             // A drum model shapes its own sound: full level, no pitch sweep.
             modValue[ModAmpEnv] = 1.0f;
             modValue[ModPitchEnv] = 0.0f;
@@ -397,24 +410,25 @@ void VandrelTone_c::rampMod(int steps) {
         for (int k = 0; k < LFOCount; ++k)
             modValue[ModLFO1 + k] += modIncrement[ModLFO1 + k];
 
-        smoothedCutoff = (1.0f - CutoffGlide) * smoothedCutoff + CutoffGlide * filter.getModSampleDefault(0);
-        filterEnvAmount = (sweepTop - smoothedCutoff) * envDepth;
+        cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
+        sweep = (sweepTop - cutoff) * depth;
 
         modulate();
 
-        if (controlStep < MaxControlSteps) {
-            const int i = controlStep;
-            if (float* a = controlArrays[CtlPitch])
-                a[i] = continuous.pitch + modValue[ModPitchEnv];
-            if (float* a = controlArrays[CtlCutoff])
-                a[i] = continuous.cutoff + smoothedCutoff + modValue[ModFilterEnv] * filterEnvAmount;
-            if (float* a = controlArrays[CtlResonance])
-                a[i] = continuous.resonance;
-            if (float* a = controlArrays[CtlAmplitude])
-                a[i] = continuous.amplitude * modValue[ModAmpEnv];
+        if (i < MaxControlSteps) {
+            if (pitchOut != nullptr)
+                pitchOut[i] = continuous.pitch + modValue[ModPitchEnv];
+            if (cutoffOut != nullptr)
+                cutoffOut[i] = continuous.cutoff + cutoff + modValue[ModFilterEnv] * sweep;
+            if (resonanceOut != nullptr)
+                resonanceOut[i] = continuous.resonance;
+            if (amplitudeOut != nullptr)
+                amplitudeOut[i] = continuous.amplitude * modValue[ModAmpEnv];
         }
-        ++controlStep;
     }
+    smoothedCutoff = cutoff;
+    filterEnvAmount = sweep;
+    controlStep = i;
 }
 
 // ---------------------------------------------------------------------------

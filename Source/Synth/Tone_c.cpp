@@ -189,6 +189,32 @@ void Tone_c::precalcModulation(Part_c* part, int sourceColumn, int, int destColu
     }
 }
 
+namespace {
+
+// Copies a value block of `bytes` bytes. The blocks of a voice are a few
+// floats and are copied at every 8-frame step: up to 32 bytes are moved by
+// two fixed-size copies, which overlap for sizes between the powers of two,
+// instead of a call into the C library.
+inline void copyBlock(void* to, const void* from, int bytes) {
+    auto* d = static_cast<unsigned char*>(to);
+    const auto* s = static_cast<const unsigned char*>(from);
+    const auto n = static_cast<size_t>(bytes);
+    if (n >= 16 && n <= 32) {
+        std::memcpy(d, s, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8 && n < 16) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + n - 4, s + n - 4, 4);
+    } else {
+        std::memcpy(d, s, n);
+    }
+}
+
+} // namespace
+
 void Tone_c::runAdd(const Route_t* list) {
     for (const Route_t* r = list; r->dest != nullptr; ++r)
         *r->dest += *r->source * *r->amount;
@@ -203,9 +229,9 @@ void Tone_c::premodulate() {
     runAdd(routes[RL_BlockAdd]);
     runMul(routes[RL_BlockMul]);
     if (valueBytes != 0)
-        std::memcpy(baseBlock, workingBlock, static_cast<size_t>(valueBytes));
+        copyBlock(baseBlock, workingBlock, valueBytes);
     if (amountBytes != 0)
-        std::memcpy(baseAmounts, workingAmounts, static_cast<size_t>(amountBytes));
+        copyBlock(baseAmounts, workingAmounts, amountBytes);
 }
 
 void Tone_c::modulate() {
@@ -217,9 +243,9 @@ void Tone_c::modulate() {
     if (frameCounter % kAftertouchFrames == 0)
         updateMIDICCValues();
     if (valueBytes != 0) {
-        std::memcpy(workingBlock, baseBlock, static_cast<size_t>(valueBytes));
+        copyBlock(workingBlock, baseBlock, valueBytes);
         if (amountBytes != 0)
-            std::memcpy(workingAmounts, baseAmounts, static_cast<size_t>(amountBytes));
+            copyBlock(workingAmounts, baseAmounts, amountBytes);
     }
     runAdd(routes[RL_StepAdd]);
     runMul(routes[RL_StepMul]);
