@@ -18,13 +18,13 @@ namespace {
 
 // Voice work buffers: name, channels and the keep-start flags (A: prepared
 // for every voice, B: once per sub-block).
-struct WorkBufferSpec_t {
+struct WorkBufferShape_t {
     const char* name;
     int channels;
     bool keepA;
     bool keepB;
 };
-constexpr WorkBufferSpec_t WorkBufferSpecs[Vandrel_c::WorkBuffers] = {
+constexpr WorkBufferShape_t WorkBufferShapes[Vandrel_c::WorkBuffers] = {
     {"DS FilBuf", 1, true, false}, {"DS OutBuf", 1, true, false}, {"FilBuf", 2, true, false},
     {"PanBuf", 2, true, false},    {"InsBuf", 2, false, true},
 };
@@ -193,8 +193,8 @@ void Vandrel_c::registerSendUnitModules() {
 
 void Vandrel_c::createBuffers() {
     for (int b = 0; b < WorkBuffers; ++b) {
-        const WorkBufferSpec_t& spec = WorkBufferSpecs[b];
-        workBuffers[b].create(spec.name, MaxBlockSize, spec.channels, NullBuffer, spec.keepA, spec.keepB);
+        const WorkBufferShape_t& shape = WorkBufferShapes[b];
+        workBuffers[b].create(shape.name, MaxBlockSize, shape.channels, NullBuffer, shape.keepA, shape.keepB);
     }
     // The send buffers and the output objects advance with the render
     // position through a whole host block.
