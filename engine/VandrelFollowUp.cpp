@@ -2,6 +2,7 @@
 // channel settings of the kit and the loops, the follow-up of send-unit
 // parameters and the note-name display of trigger and base notes.
 
+#include "Source/Synth/CmdCodes.h"
 #include "engine/Vandrel_c.h"
 
 #include "base/OsLib_c.h"
@@ -97,6 +98,15 @@ void Vandrel_c::postprocessParaChangeFxs(int unit, Part_c* part, int parameter) 
     VandrelFxSend_c& send = sendUnits[unit];
     if (parameter != -1 && part != &send)
         return;
+    // A controller write on the audio thread: a slot's new effect makes its
+    // memory, so the editor side carries the follow-up out.
+    const bool slotChange = parameter >= VandrelFxSend_c::ParaType0 &&
+                            parameter < VandrelFxSend_c::ParaType0 + 2 * VandrelFxSend_c::SlotCount;
+    if (slotChange && handFollowUpToEditor()) {
+        holdCmdtoGUI(ToEditor::FollowUp, unit, parameter, reinterpret_cast<uint64_t>(part),
+                     ToEditor::FollowUpOfSendUnit, HD_Append);
+        return;
+    }
     for (int s = 0; s < VandrelFxSend_c::SlotCount; ++s) {
         const int type = VandrelFxSend_c::ParaType0 + 2 * s;
         if (parameter == -1 || parameter == type || parameter == type + 1)

@@ -8,6 +8,7 @@
 // Runs on the user-interface thread (or in the host's parameter calls),
 // never in the block render; what the audio thread's note handling reads is
 // handed to it through the editor-to-audio ring.
+#include "Source/Synth/CmdCodes.h"
 #include "Source/Synth/Instrument_c.h"
 #include "engine/VandrelTone_c.h"
 #include "engine/Vandrel_c.h"
@@ -34,6 +35,23 @@ void Vandrel_c::postprocessParaChange(int set, Part_c* part, int parameter) {
     const int i = insRow ? set : 0;
     const bool insPart = isPart(part, insSet);
     const bool synInsPart = isPart(part, synGloIns);
+
+    // A controller write on the audio thread runs this follow-up there. An
+    // insert slot's new effect makes its memory, and a MIDI channel is kept
+    // in the preferences: those follow-ups are handed to the editor side.
+    if (part != nullptr && !all && handFollowUpToEditor()) {
+        bool slotChange = false;
+        for (int slot = 0; slot < VandrelInst_c::Slots; ++slot)
+            slotChange = slotChange || (insPart && (parameter == VandrelGloIns_c::effType(slot) ||
+                                                    parameter == VandrelGloIns_c::effOn(slot)));
+        bool channelChange = isPart(part, engineSet) && parameter == VandrelGlo_c::pMidiChannelKit;
+        for (int loop = 0; loop < Loops; ++loop)
+            channelChange = channelChange || (isPart(part, engineSet) && parameter == VandrelGlo_c::midiChannelLoop(loop));
+        if (slotChange || channelChange) {
+            holdCmdtoGUI(ToEditor::FollowUp, set, parameter, reinterpret_cast<uint64_t>(part), 0, HD_Append);
+            return;
+        }
+    }
     // Every voice module's instances share one set with a row per
     // instrument, so voice 0's modules stand for all of them.
     VandrelTone_c& voice = getVandrelVoice(0);

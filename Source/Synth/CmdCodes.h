@@ -49,8 +49,10 @@ inline constexpr uint8_t HostProgram = 'I';
 inline constexpr uint8_t InsProgram = 'J';
 inline constexpr uint8_t InsBank = 'K';
 // Follow-up of a parameter change: the part in the first word, the
-// parameter in the value.
+// parameter in the value; the second word is FollowUpOfSendUnit when the
+// instrument field names a send unit.
 inline constexpr uint8_t FollowUp = 'L';
+inline constexpr uint64_t FollowUpOfSendUnit = 1;
 // MIDI program change and bank select received (the bank is loaded).
 inline constexpr uint8_t MidiProgram = 'M';
 inline constexpr uint8_t MidiBank = 'N';

@@ -571,6 +571,10 @@ public:
     int64_t getAudioThreadId() const { return audioThreadId.load(std::memory_order_relaxed); }
     // The calling thread is the one that last rendered a block.
     bool onAudioThread() const;
+    // A parameter follow-up called here must be handed to the editor side
+    // (ToEditor::FollowUp): the caller is the audio thread and is not
+    // already carrying out a handed-over follow-up.
+    bool handFollowUpToEditor() const;
     // Opens the engine for a host's text query; false (with the fallback
     // text written, when there is a buffer) when it cannot answer.
     bool openForHostText(char* text, const char* fallback);
@@ -702,6 +706,8 @@ protected:
     const char* acceptedIds = "";
     const char* versionText = "";
     std::atomic<int64_t> audioThreadId{0};
+    // The thread carrying out a handed-over follow-up, 0 when none is.
+    std::atomic<int64_t> followUpThread{0};
     Instrument_c** instruments = nullptr;      // instrument count + 1
     // The note and velocity zones and mute of every instrument, taken from
     // the instrument parameters at the first note start of a block that

@@ -126,9 +126,16 @@ void Synth::processGuiHoldBufferCmd(HoldData_c record) {
     case ToEditor::MidiBank:
         setInsBnk(record.instrument, record.value, true);
         return;
-    case ToEditor::FollowUp:
-        postprocessParaChange(record.instrument, static_cast<Part_c*>(record.firstPtr()), record.value);
+    case ToEditor::FollowUp: {
+        // Carried out here, whichever thread this is: never handed over again.
+        followUpThread.store(OsLib_c::getCurrentThreadID());
+        if (record.second == ToEditor::FollowUpOfSendUnit)
+            postprocessParaChangeFxs(record.instrument, static_cast<Part_c*>(record.firstPtr()), record.value);
+        else
+            postprocessParaChange(record.instrument, static_cast<Part_c*>(record.firstPtr()), record.value);
+        followUpThread.store(0);
         return;
+    }
     case ToEditor::EditIns:
         setEditIns(record.instrument);
         return;

@@ -795,7 +795,7 @@ bool Synth::followUpGlobalRows(int set, Part_c* part, int parameter) {
         const bool editorSideWork = parameter == SynGloIns_c::pMute || parameter == SynGloIns_c::pSolo ||
                                     parameter == SynGloIns_c::pPresetSavePath ||
                                     parameter == SynGloIns_c::pPresetLoadPath;
-        if (editorSideWork && insRow && onAudioThread()) {
+        if (editorSideWork && insRow && handFollowUpToEditor()) {
             holdCmdtoGUI(ToEditor::FollowUp, set, parameter, reinterpret_cast<uint64_t>(part), 0, HD_Append);
             return false;
         }

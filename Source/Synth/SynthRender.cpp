@@ -284,6 +284,11 @@ void Synth::idleProc(void* user) {
 
 bool Synth::onAudioThread() const { return OsLib_c::getCurrentThreadID() == getAudioThreadId(); }
 
+bool Synth::handFollowUpToEditor() const {
+    const int64_t self = OsLib_c::getCurrentThreadID();
+    return self == getAudioThreadId() && self != followUpThread.load();
+}
+
 VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     // Decided before the call: closing deletes the engine. Event delivery
     // runs on the audio thread, where timers must never fire.

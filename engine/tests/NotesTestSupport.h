@@ -61,9 +61,13 @@ inline std::vector<HoldData_c> takeEditorRecords(Vandrel_c& engine) {
 
 // A change of one parameter through the parameter path: the value, the
 // part's own follow-up, then the engine's.
+// The test thread also renders, so the engine takes it for its audio
+// thread and hands follow-ups that belong to the editor side over to it:
+// the editor side's idle then carries them out, as it would.
 inline void change(Vandrel_c& engine, Part_c& part, int set, int parameter, int value) {
     part.setParaVal(set, parameter, value);
     engine.postprocessParaChange(set, &part, parameter);
+    engine.SynthIdle();
 }
 
 // A pad that plays a drum model instead of samples.

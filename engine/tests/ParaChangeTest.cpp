@@ -4,6 +4,7 @@
 // band-pass, MIDI channels and their preference, the pan law, the running
 // LFO phases, and a whole instrument after a program load.
 
+#include "Source/Synth/tests/AllocCounter.h"
 #include "base/Preferences_c.h"
 #include "dsp/LFOSimp_c.h"
 #include "engine/VandrelTone_c.h"
@@ -178,6 +179,22 @@ TEST_F(ParaChange, AnInsertSlotIsHeardOnceItIsOn) {
     change(engine(), ins(), 0, VandrelGloIns_c::effType(0), VandrelGloIns_c::EffReverb);
     EXPECT_TRUE(channel.getEffect(0, VandrelGloIns_c::EffReverb)->isActive());
     EXPECT_FALSE(channel.getEffect(0, VandrelGloIns_c::EffCrusher)->isActive());
+}
+
+TEST_F(ParaChange, AnInsertSlotSwitchedOnTheAudioThreadIsCarriedOutByTheEditorSide) {
+    // A controller write lands on the audio thread: switching the slot
+    // makes the effect's memory, which the audio thread must not do.
+    rig->render();  // this thread is now the engine's audio thread
+    ins().setParaVal(0, VandrelGloIns_c::effType(0), VandrelGloIns_c::EffReverb);
+    ins().setParaVal(0, VandrelGloIns_c::effOn(0), 1);
+    VandrelInst_c& channel = engine().getChannel(0);
+    alloccount::Watch watch;
+    engine().postprocessParaChange(0, &ins(), VandrelGloIns_c::effOn(0));
+    EXPECT_EQ(watch.stop(), 0);
+    EXPECT_EQ(channel.getCurrentEffect(0), nullptr) << "not on the audio thread";
+    engine().SynthIdle();
+    ASSERT_EQ(channel.getCurrentEffect(0), channel.getEffect(0, VandrelGloIns_c::EffReverb));
+    EXPECT_TRUE(channel.getCurrentEffect(0)->isActive());
 }
 
 // Energy of a channel's frames in the band lo..hi Hz, by a plain DFT.
