@@ -182,6 +182,11 @@ void FilterSV3_c::render(int frames) {
     leaveRender();
 }
 
+void FilterSV3_c::renderGroup(FilterSV3_c* const* filters, int count, int frames) {
+    for (int v = 0; v < count; ++v)
+        filters[v]->render(frames);
+}
+
 void FilterSV3_c::renderAmpPan(int frames) {
     renderAmpPanCore(frames, streams[GainStream], streams[PanStream], gain, pan);
 }

@@ -63,6 +63,10 @@ public:
     using VariatorBase_c::render;
     void render(int frames) override;
     void renderAmpPan(int frames) override;
+    // Renders filters[0..count-1] exactly as count successive render(frames)
+    // calls would, bit for bit. Each filter reads and writes buffers of its
+    // own (no two share an input or output buffer).
+    static void renderGroup(FilterSV3_c* const* filters, int count, int frames);
 
     // The coefficient of a cutoff stream value m (nominally 0..1, clamped):
     // about ten octaves, roughly doubling for every 0.1 of m.

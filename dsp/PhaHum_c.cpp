@@ -90,3 +90,8 @@ void PhaHum_c::render(int frames) {
         renderKernel<1>(frames);
     leaveRender();
 }
+
+void PhaHum_c::renderGroup(PhaHum_c* const* stages, int count, int frames) {
+    for (int v = 0; v < count; ++v)
+        stages[v]->render(frames);
+}

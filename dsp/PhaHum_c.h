@@ -27,6 +27,10 @@ public:
     using VariatorBase_c::render;
     // Works in place on the output buffer, stereo or mono as it holds.
     void render(int frames) override;
+    // Renders stages[0..count-1] exactly as count successive render(frames)
+    // calls would, bit for bit. Each stage works in place on a buffer of its
+    // own.
+    static void renderGroup(PhaHum_c* const* stages, int count, int frames);
 
     float getMixFactor() const { return mix; }
     float getCoefficient() const { return coefficient; }
