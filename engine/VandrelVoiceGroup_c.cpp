@@ -56,8 +56,10 @@ void VandrelVoiceGroup_c::flush() {
     for (int s = 0; s < count; ++s)
         finish[s] = slots[s].finishIfSilent && panBuf[s].isSilent();
     PhaHum_c::renderGroup(hums, humCount, frames);
+    PanVol_c* panners[Slots];
     for (int s = 0; s < count; ++s)
-        slots[s].voice->panner.renderSD(false, frames);
+        panners[s] = &slots[s].voice->panner;
+    PanVol_c::renderGroup(panners, count, frames);
     const int rendered = count;
     count = 0;
     if (synth != nullptr)
