@@ -121,7 +121,9 @@ InBuffer2_c* VandrelInst_c::distinctTarget(int k) {
     InBuffer2_c* seen[Outputs] = {};
     int count = 0;
     for (GloVolPan_c& stage : outputs) {
-        InBuffer2_c* target = stage.getOutBuf(true);
+        // The stages keep their target as every part does: read it without
+        // a virtual call (the host block asks for every target).
+        InBuffer2_c* target = stage.Part_c::getOutBuf(true);
         if (target == nullptr || std::find(seen, seen + count, target) != seen + count)
             continue;
         seen[count++] = target;
