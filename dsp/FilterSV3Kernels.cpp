@@ -2,14 +2,65 @@
 // Every loop runs one state-variable recurrence in double precision: one
 // stage for the 12 dB types, two cascaded stages for the 24 dB types and
 // "LP2+". The FM loops run two filter steps per sample, "LP2+" three.
+// The grouped loops run the same steps for several voices side by side:
+// both channels of a stereo voice, or two mono voices, in the two lanes of
+// a double vector.
 
 #include "dsp/FilterSV3_c.h"
 
 #include <algorithm>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 using Stage = FilterSV3_c::Stage;
+
+// Two lanes of the recurrence. Element-wise IEEE operations give each lane
+// exactly what the scalar code gives.
+using Double2 = double __attribute__((vector_size(16)));
+using Float2 = float __attribute__((vector_size(8)));
+
+// One state-variable stage for two lanes.
+struct StagePair {
+    Double2 lp = {0.0, 0.0};
+    Double2 hp = {0.0, 0.0};
+    Double2 bp = {0.0, 0.0};
+};
+
+// The coefficients of two lanes (see FilterSV3_c::Coefficients).
+struct CoefficientPair {
+    Double2 F = {0.0, 0.0};
+    Double2 q = {0.0, 0.0};
+    Double2 s = {0.0, 0.0};
+    Double2 F1 = {0.0, 0.0};
+    Double2 F2 = {0.0, 0.0};
+};
+
+// The value type of a stage (double or Double2); a parameter of this type
+// takes its type from the stage, not from the argument.
+template <class S>
+using ValueOf = std::type_identity_t<decltype(S::lp)>;
+
+inline double widen(float x) { return x; }
+inline Double2 widen(Float2 x) { return __builtin_convertvector(x, Double2); }
+inline float narrow(double x) { return static_cast<float>(x); }
+inline Float2 narrow(Double2 x) { return __builtin_convertvector(x, Float2); }
+
+// std::clamp(x, -limit, limit), lane by lane. maxpd(a, b) is a > b ? a : b
+// and minpd(a, b) is a < b ? a : b, so min(limit, max(-limit, x)) takes the
+// same branch as std::clamp for every x, NaN included.
+inline double clampTo(double x, double limit) { return std::clamp(x, -limit, limit); }
+inline Double2 clampTo(Double2 x, double limit) {
+#if defined(__SSE2__)
+    return _mm_min_pd(_mm_set1_pd(limit), _mm_max_pd(_mm_set1_pd(-limit), x));
+#else
+    return Double2{clampTo(x[0], limit), clampTo(x[1], limit)};
+#endif
+}
 
 // What distinguishes the types 1 to 8.
 template <int T>
@@ -31,8 +82,8 @@ struct Svf {
 constexpr float InputScale = 0.7f;
 
 // The value stage 2 takes from stage 1, or the output of a one-stage type.
-template <int T>
-inline double stageOneOut(const Stage& s) {
+template <int T, class S>
+inline ValueOf<S> stageOneOut(const S& s) {
     if constexpr (T == FilterSV3_c::TypeLP12 || T == FilterSV3_c::TypeLP24)
         return s.lp;
     else if constexpr (Svf<T>::highPass)
@@ -44,50 +95,52 @@ inline double stageOneOut(const Stage& s) {
 }
 
 // The output value of a type (before its output scale).
-template <int T>
-inline double outValue(const Stage* g) {
+template <int T, class S>
+inline ValueOf<S> outValue(const S* g) {
     return stageOneOut<T>(Svf<T>::twoStage ? g[1] : g[0]);
 }
 
 // One filter step of types 1 to 8 on the stage pair g[0], g[1]: input u,
 // coefficient F, stage-1 damping q, high-pass scaling s.
-template <int T>
-inline void filterStep(Stage* g, double u, double F, double q, double s) {
-    Stage& a = g[0];
-    double hp = u - a.lp - q * a.bp;
+template <int T, class S>
+inline void filterStep(S* g, ValueOf<S> u, ValueOf<S> F, ValueOf<S> q, ValueOf<S> s) {
+    S& a = g[0];
+    ValueOf<S> hp = u - a.lp - q * a.bp;
     if constexpr (Svf<T>::highPass)
         hp *= s;
     a.hp = hp;
     a.bp = a.bp + F * hp;
-    a.lp = std::clamp(a.lp + F * a.bp, -Svf<T>::lp1Limit, Svf<T>::lp1Limit);
+    a.lp = clampTo(a.lp + F * a.bp, Svf<T>::lp1Limit);
     if constexpr (Svf<T>::twoStage) {
-        Stage& b = g[1];
-        const double v = static_cast<float>(stageOneOut<T>(a));
+        S& b = g[1];
+        const ValueOf<S> v = widen(narrow(stageOneOut<T>(a)));
         b.hp = v - b.lp - b.bp;
         b.bp = b.bp + F * b.hp;
         b.lp = b.lp + F * b.bp;
         if constexpr (Svf<T>::clampLp2)
-            b.lp = std::clamp(b.lp, -1.0, 1.0);
+            b.lp = clampTo(b.lp, 1.0);
     }
 }
 
 // One filter step of "LP2+": stage 1 with its own damping (which may be
 // negative) and F1, stage 2 with damping 1 and F2.
-inline void lp2PlusStep(Stage* g, double u, double q, double F1, double F2) {
-    Stage& a = g[0];
+template <class S>
+inline void lp2PlusStep(S* g, ValueOf<S> u, ValueOf<S> q, ValueOf<S> F1, ValueOf<S> F2) {
+    S& a = g[0];
     a.hp = u - a.lp - q * a.bp;
     a.bp = a.bp + F1 * a.hp;
-    a.lp = std::clamp(a.lp + F1 * a.bp, -1.0, 1.0);
-    Stage& b = g[1];
-    const double v = static_cast<float>(a.lp);
+    a.lp = clampTo(a.lp + F1 * a.bp, 1.0);
+    S& b = g[1];
+    const ValueOf<S> v = widen(narrow(a.lp));
     b.hp = v - b.lp - b.bp;
     b.bp = b.bp + F2 * b.hp;
     b.lp = b.lp + F2 * b.bp;
 }
 
 // "LP2+" output: the mean of the stage-2 low-pass after three steps.
-inline float lp2PlusMean(float first, float second, double third, double scale) {
-    return static_cast<float>((static_cast<double>(first + second) + third) * scale);
+template <class X, class D>
+inline X lp2PlusMean(X first, X second, D third, double scale) {
+    return narrow((widen(first + second) + third) * scale);
 }
 
 constexpr double LP2PlusScale = 0.3333333134651184;    // 0.3333333 in single
@@ -100,6 +153,39 @@ constexpr double MinFMCoefficient = 9.999999747378752e-05;  // 1e-4 in single
 // stage 2 at a sixth of pi.
 inline double lp2PlusF1(double x) { return FilterSV3_c::sinA(x * QuarterPi * (1.0 - 0.6666666 * (1.0 - x))); }
 inline double lp2PlusF2(double x) { return FilterSV3_c::sinA(x * SixthPi); }
+
+// One output sample of types 1 to 9 on the stage pair g (one lane or two):
+// input x (float), coefficients k.
+template <int T, class S, class X, class K>
+inline X sampleStep(S* g, X x, const K& k) {
+    if constexpr (T == FilterSV3_c::TypeLP2Plus) {
+        const ValueOf<S> u = widen(x);
+        lp2PlusStep(g, u, k.q, k.F1, k.F2);
+        const X first = narrow(g[1].lp);
+        lp2PlusStep(g, u, k.q, k.F1, k.F2);
+        const X second = narrow(g[1].lp);
+        lp2PlusStep(g, u, k.q, k.F1, k.F2);
+        return lp2PlusMean(first, second, g[1].lp, LP2PlusScale);
+    } else {
+        if constexpr (Svf<T>::scaled)
+            x *= InputScale;
+        filterStep<T>(g, widen(x), k.F, k.q, k.s);
+        return narrow(outValue<T>(g) * Svf<T>::outScale);
+    }
+}
+
+// Two lanes of coefficients: both from one voice (the channels of a stereo
+// voice) or one from each of two voices.
+template <class K>
+inline CoefficientPair pairOf(const K& a, const K& b) {
+    return {Double2{a.F, b.F}, Double2{a.q, b.q}, Double2{a.s, b.s}, Double2{a.F1, b.F1}, Double2{a.F2, b.F2}};
+}
+
+inline StagePair pairOf(const Stage& a, const Stage& b) {
+    return {Double2{a.lp, b.lp}, Double2{a.hp, b.hp}, Double2{a.bp, b.bp}};
+}
+
+inline Stage lane(const StagePair& p, int i) { return {p.lp[i], p.hp[i], p.bp[i]}; }
 
 // The FM coefficient: the smoothed modulator bends f by up to 1.819 cubed.
 inline double fmCoefficient(float smoothed, float f) {
@@ -135,35 +221,28 @@ void FilterSV3_c::prepareCoefficients(Coefficients& k) {
     }
 }
 
-template <int T>
-float FilterSV3_c::sampleStep(Stage* g, float x, const Coefficients& k) {
-    if constexpr (T == TypeLP2Plus) {
-        const double u = x;
-        lp2PlusStep(g, u, k.q, k.F1, k.F2);
-        const float first = static_cast<float>(g[1].lp);
-        lp2PlusStep(g, u, k.q, k.F1, k.F2);
-        const float second = static_cast<float>(g[1].lp);
-        lp2PlusStep(g, u, k.q, k.F1, k.F2);
-        return lp2PlusMean(first, second, g[1].lp, LP2PlusScale);
-    } else {
-        if constexpr (Svf<T>::scaled)
-            x *= InputScale;
-        filterStep<T>(g, x, k.F, k.q, k.s);
-        return static_cast<float>(outValue<T>(g) * Svf<T>::outScale);
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Kernel bodies. A buffer that refuses its read or write position skips the
 // block.
 
 template <int T>
 void FilterSV3_c::kernelMono(int n) {
-    float* in = nullptr;
-    float* out = nullptr;
-    if (inBuf == nullptr || outBuf1 == nullptr || !inBuf->wantReadMono(&in, false) ||
-        !outBuf1->wantWriteMono(&out, false) || n <= 0)
-        return;
+    Channels c;
+    if (acquireMono(c, n))
+        loopMono<T>(c, n);
+}
+
+template <int T>
+void FilterSV3_c::kernelStereo(int n) {
+    Channels c;
+    if (acquireStereo(c, n))
+        loopStereo<T>(c, n);
+}
+
+template <int T>
+void FilterSV3_c::loopMono(const Channels& c, int n) {
+    const float* in = c.in[0];
+    float* out = c.out[0];
     Coefficients k;
     // The gain and the stage memories live in registers through the loop:
     // the output stores could otherwise alias them.
@@ -187,14 +266,11 @@ void FilterSV3_c::kernelMono(int n) {
 }
 
 template <int T>
-void FilterSV3_c::kernelStereo(int n) {
-    float* inL = nullptr;
-    float* inR = nullptr;
-    float* outL = nullptr;
-    float* outR = nullptr;
-    if (inBuf == nullptr || outBuf1 == nullptr || !inBuf->wantReadStereo(&inL, &inR) ||
-        !outBuf1->wantWriteStereo(&outL, &outR, true) || n <= 0)
-        return;
+void FilterSV3_c::loopStereo(const Channels& c, int n) {
+    const float* inL = c.in[0];
+    const float* inR = c.in[1];
+    float* outL = c.out[0];
+    float* outR = c.out[1];
     Coefficients k;
     const float p = pan;
     const double leftPan = 2.0 - static_cast<double>(p);
@@ -221,6 +297,149 @@ void FilterSV3_c::kernelStereo(int n) {
     state[2] = sR[0];
     state[3] = sR[1];
     gain = g;
+}
+
+// ---------------------------------------------------------------------------
+// Grouped kernels. One voice's recurrence is a chain of dependent double
+// operations; its latency, not the arithmetic, sets the time per sample.
+// These loops advance N voices per frame, each exactly as its single loop
+// does (the same steps, the control step every 8 frames on its own
+// streams), so that N independent chains overlap. The voice loops are
+// unrolled so that every voice's state stays in registers.
+
+// Out of line on purpose: inlined, the voices' scalar coefficient
+// arithmetic sits side by side and the compiler (GCC 12) merges it into
+// vector code that loses the rounding of the high-pass scaling to single
+// precision. Once per 8 frames, the call costs next to nothing.
+template <int T>
+[[gnu::noinline]] float FilterSV3_c::groupControlStep(float g, Coefficients& k) {
+    gain = g;
+    controlStep();
+    prepareCoefficients<T>(k);
+    return gainStep;
+}
+
+template <int T, int N>
+void FilterSV3_c::groupStereo(const GroupEntry* run, int n) {
+    if constexpr (N == 1) {
+        run[0].filter->template loopStereo<T>(run[0].channels, n);
+    } else {
+        // Voice v: both channels in the lanes of s[v] (left, right).
+        FilterSV3_c* f[N];
+        const float* inL[N];
+        const float* inR[N];
+        float* outL[N];
+        float* outR[N];
+        float g[N];
+        float step[N];
+        float p[N];
+        double leftPan[N];
+        Coefficients k[N];
+        CoefficientPair kv[N];
+        StagePair s[N][2];
+        for (int v = 0; v < N; ++v) {
+            f[v] = run[v].filter;
+            inL[v] = run[v].channels.in[0];
+            inR[v] = run[v].channels.in[1];
+            outL[v] = run[v].channels.out[0];
+            outR[v] = run[v].channels.out[1];
+            g[v] = f[v]->gain;
+            step[v] = 0.0f;
+            p[v] = f[v]->pan;
+            leftPan[v] = 2.0 - static_cast<double>(p[v]);
+            s[v][0] = pairOf(f[v]->state[0], f[v]->state[2]);
+            s[v][1] = pairOf(f[v]->state[1], f[v]->state[3]);
+        }
+        for (int i = 0; i < n; ++i) {
+            if ((i & 7) == 0) {
+#pragma GCC unroll 4
+                for (int v = 0; v < N; ++v) {
+                    step[v] = f[v]->template groupControlStep<T>(g[v], k[v]);
+                    kv[v] = pairOf(k[v], k[v]);
+                }
+            }
+#pragma GCC unroll 4
+            for (int v = 0; v < N; ++v) {
+                g[v] += step[v];
+                const Float2 y = sampleStep<T>(s[v], Float2{inL[v][i], inR[v][i]}, kv[v]);
+                const float yL = y[0];
+                const float yR = y[1];
+                outL[v][i] = static_cast<float>(static_cast<double>(outL[v][i]) +
+                                                static_cast<double>(g[v] * yL) * leftPan[v]);
+                outR[v][i] = yR * g[v] * p[v] + outR[v][i];
+            }
+        }
+        for (int v = 0; v < N; ++v) {
+            f[v]->state[0] = lane(s[v][0], 0);
+            f[v]->state[1] = lane(s[v][1], 0);
+            f[v]->state[2] = lane(s[v][0], 1);
+            f[v]->state[3] = lane(s[v][1], 1);
+            f[v]->gain = g[v];
+        }
+    }
+}
+
+template <int T, int N>
+void FilterSV3_c::groupMono(const GroupEntry* run, int n) {
+    if constexpr (N == 1) {
+        run[0].filter->template loopMono<T>(run[0].channels, n);
+    } else {
+        // Voices 2j and 2j + 1 in the lanes of s[j]. With N odd, the last
+        // pair's second lane repeats voice N - 1 and its results are dropped.
+        constexpr int Pairs = (N + 1) / 2;
+        constexpr auto second = [](int j) { return std::min(2 * j + 1, N - 1); };
+        FilterSV3_c* f[N];
+        const float* in[N];
+        float* out[N];
+        float g[N];
+        float step[N];
+        Coefficients k[N];
+        CoefficientPair kv[Pairs];
+        StagePair s[Pairs][2];
+        for (int v = 0; v < N; ++v) {
+            f[v] = run[v].filter;
+            in[v] = run[v].channels.in[0];
+            out[v] = run[v].channels.out[0];
+            g[v] = f[v]->gain;
+            step[v] = 0.0f;
+        }
+        for (int j = 0; j < Pairs; ++j) {
+            s[j][0] = pairOf(f[2 * j]->state[0], f[second(j)]->state[0]);
+            s[j][1] = pairOf(f[2 * j]->state[1], f[second(j)]->state[1]);
+        }
+        for (int i = 0; i < n; ++i) {
+            if ((i & 7) == 0) {
+#pragma GCC unroll 4
+                for (int v = 0; v < N; ++v)
+                    step[v] = f[v]->template groupControlStep<T>(g[v], k[v]);
+#pragma GCC unroll 2
+                for (int j = 0; j < Pairs; ++j)
+                    kv[j] = pairOf(k[2 * j], k[second(j)]);
+            }
+#pragma GCC unroll 4
+            for (int v = 0; v < N; ++v)
+                g[v] += step[v];
+#pragma GCC unroll 2
+            for (int j = 0; j < Pairs; ++j) {
+                const int a = 2 * j;
+                const int b = second(j);
+                const Float2 y = sampleStep<T>(s[j], Float2{in[a][i], in[b][i]}, kv[j]);
+                out[a][i] += g[a] * y[0];
+                if (b != a)
+                    out[b][i] += g[b] * y[1];
+            }
+        }
+        for (int j = 0; j < Pairs; ++j) {
+            f[2 * j]->state[0] = lane(s[j][0], 0);
+            f[2 * j]->state[1] = lane(s[j][1], 0);
+            if (second(j) != 2 * j) {
+                f[second(j)]->state[0] = lane(s[j][0], 1);
+                f[second(j)]->state[1] = lane(s[j][1], 1);
+            }
+        }
+        for (int v = 0; v < N; ++v)
+            f[v]->gain = g[v];
+    }
 }
 
 template <int T>
@@ -382,3 +601,19 @@ const FilterSV3_c::Kernel FilterSV3_c::UnmodulatedKernels[TypeCount] = {
     &FilterSV3_c::renderN24NXM,
     nullptr,
 };
+
+#define QDV_SVF_GROUP_ROW(Kernel, T) {&FilterSV3_c::Kernel<T, 1>, &FilterSV3_c::Kernel<T, 2>, &FilterSV3_c::Kernel<T, 3>, &FilterSV3_c::Kernel<T, 4>}
+#define QDV_SVF_GROUP_TABLE(Kernel)                                                                      \
+    {                                                                                                    \
+        {nullptr, nullptr, nullptr, nullptr}, QDV_SVF_GROUP_ROW(Kernel, TypeLP12),                       \
+            QDV_SVF_GROUP_ROW(Kernel, TypeLP24), QDV_SVF_GROUP_ROW(Kernel, TypeHP12),                    \
+            QDV_SVF_GROUP_ROW(Kernel, TypeHP24), QDV_SVF_GROUP_ROW(Kernel, TypeBP12),                    \
+            QDV_SVF_GROUP_ROW(Kernel, TypeBP24), QDV_SVF_GROUP_ROW(Kernel, TypeBR12),                    \
+            QDV_SVF_GROUP_ROW(Kernel, TypeBR24), QDV_SVF_GROUP_ROW(Kernel, TypeLP2Plus),                 \
+    }
+
+// Indexed by type and run length - 1, for the types 1 to 9.
+const FilterSV3_c::GroupKernel FilterSV3_c::StereoGroupKernels[TypeCount][MaxRun] = QDV_SVF_GROUP_TABLE(groupStereo);
+const FilterSV3_c::GroupKernel FilterSV3_c::MonoGroupKernels[TypeCount][MaxRun] = QDV_SVF_GROUP_TABLE(groupMono);
+#undef QDV_SVF_GROUP_TABLE
+#undef QDV_SVF_GROUP_ROW
