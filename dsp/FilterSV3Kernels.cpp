@@ -228,19 +228,8 @@ void FilterSV3_c::prepareCoefficients(Coefficients& k) {
 template <int T>
 void FilterSV3_c::kernelMono(int n) {
     Channels c;
-    if (acquireMono(c, n))
-        loopMono<T>(c, n);
-}
-
-template <int T>
-void FilterSV3_c::kernelStereo(int n) {
-    Channels c;
-    if (acquireStereo(c, n))
-        loopStereo<T>(c, n);
-}
-
-template <int T>
-void FilterSV3_c::loopMono(const Channels& c, int n) {
+    if (!acquireMono(c, n))
+        return;
     const float* in = c.in[0];
     float* out = c.out[0];
     Coefficients k;
@@ -266,7 +255,10 @@ void FilterSV3_c::loopMono(const Channels& c, int n) {
 }
 
 template <int T>
-void FilterSV3_c::loopStereo(const Channels& c, int n) {
+void FilterSV3_c::kernelStereo(int n) {
+    Channels c;
+    if (!acquireStereo(c, n))
+        return;
     const float* inL = c.in[0];
     const float* inR = c.in[1];
     float* outL = c.out[0];
@@ -302,10 +294,11 @@ void FilterSV3_c::loopStereo(const Channels& c, int n) {
 // ---------------------------------------------------------------------------
 // Grouped kernels. One voice's recurrence is a chain of dependent double
 // operations; its latency, not the arithmetic, sets the time per sample.
-// These loops advance N voices per frame, each exactly as its single loop
-// does (the same steps, the control step every 8 frames on its own
-// streams), so that N independent chains overlap. The voice loops are
-// unrolled so that every voice's state stays in registers.
+// These loops advance up to four voices per frame, each exactly as its
+// single loop does (the same steps, the control step every 8 frames on its
+// own streams), so that their independent chains overlap. Two voices share
+// the lanes of each vector: on the stereo path one vector per channel, on
+// the mono path one vector.
 
 // Out of line on purpose: inlined, the voices' scalar coefficient
 // arithmetic sits side by side and the compiler (GCC 12) merges it into
@@ -319,126 +312,118 @@ template <int T>
     return gainStep;
 }
 
-template <int T, int N>
-void FilterSV3_c::groupStereo(const GroupEntry* run, int n) {
-    if constexpr (N == 1) {
-        run[0].filter->template loopStereo<T>(run[0].channels, n);
-    } else {
-        // Voice v: both channels in the lanes of s[v] (left, right).
-        FilterSV3_c* f[N];
-        const float* inL[N];
-        const float* inR[N];
-        float* outL[N];
-        float* outR[N];
-        float g[N];
-        float step[N];
-        float p[N];
-        double leftPan[N];
-        Coefficients k[N];
-        CoefficientPair kv[N];
-        StagePair s[N][2];
-        for (int v = 0; v < N; ++v) {
-            f[v] = run[v].filter;
-            inL[v] = run[v].channels.in[0];
-            inR[v] = run[v].channels.in[1];
-            outL[v] = run[v].channels.out[0];
-            outR[v] = run[v].channels.out[1];
-            g[v] = f[v]->gain;
-            step[v] = 0.0f;
-            p[v] = f[v]->pan;
-            leftPan[v] = 2.0 - static_cast<double>(p[v]);
-            s[v][0] = pairOf(f[v]->state[0], f[v]->state[2]);
-            s[v][1] = pairOf(f[v]->state[1], f[v]->state[3]);
+// Voices a and b in lanes 0 and 1. A pair of one voice repeats it in lane 1
+// and drops that lane's results.
+template <int T, bool Stereo>
+struct FilterSV3_c::VoicePair {
+    static constexpr int Channels = Stereo ? 2 : 1;
+
+    FilterSV3_c* a;
+    FilterSV3_c* b;
+    bool two;
+    // Channel c's input and output of each lane.
+    const float* in[Channels][2];
+    float* out[Channels][2];
+    Float2 g;
+    Float2 step = {0.0f, 0.0f};
+    Float2 p;
+    Double2 leftPan;
+    CoefficientPair k;
+    // Stages 1 and 2 of each channel.
+    StagePair s[Channels][2];
+
+    VoicePair(const GroupEntry* run, int count) : a(run[0].filter), b(run[count > 1 ? 1 : 0].filter), two(count > 1) {
+        const GroupEntry& ea = run[0];
+        const GroupEntry& eb = run[two ? 1 : 0];
+        for (int c = 0; c < Channels; ++c) {
+            in[c][0] = ea.channels.in[c];
+            in[c][1] = eb.channels.in[c];
+            out[c][0] = ea.channels.out[c];
+            out[c][1] = eb.channels.out[c];
+            for (int j = 0; j < 2; ++j)
+                s[c][j] = pairOf(a->state[2 * c + j], b->state[2 * c + j]);
         }
-        for (int i = 0; i < n; ++i) {
-            if ((i & 7) == 0) {
-#pragma GCC unroll 4
-                for (int v = 0; v < N; ++v) {
-                    step[v] = f[v]->template groupControlStep<T>(g[v], k[v]);
-                    kv[v] = pairOf(k[v], k[v]);
-                }
-            }
-#pragma GCC unroll 4
-            for (int v = 0; v < N; ++v) {
-                g[v] += step[v];
-                const Float2 y = sampleStep<T>(s[v], Float2{inL[v][i], inR[v][i]}, kv[v]);
-                const float yL = y[0];
-                const float yR = y[1];
-                outL[v][i] = static_cast<float>(static_cast<double>(outL[v][i]) +
-                                                static_cast<double>(g[v] * yL) * leftPan[v]);
-                outR[v][i] = yR * g[v] * p[v] + outR[v][i];
-            }
-        }
-        for (int v = 0; v < N; ++v) {
-            f[v]->state[0] = lane(s[v][0], 0);
-            f[v]->state[1] = lane(s[v][1], 0);
-            f[v]->state[2] = lane(s[v][0], 1);
-            f[v]->state[3] = lane(s[v][1], 1);
-            f[v]->gain = g[v];
+        g = Float2{a->gain, b->gain};
+        p = Float2{a->pan, b->pan};
+        leftPan = Double2{2.0 - static_cast<double>(a->pan), 2.0 - static_cast<double>(b->pan)};
+    }
+
+    // The coefficients are locals: the pair's own memory must not be seen
+    // by the out-of-line step, so that it can live in registers.
+    void controlStep() {
+        Coefficients ka;
+        const float stepA = a->template groupControlStep<T>(g[0], ka);
+        if (two) {
+            Coefficients kb;
+            step = Float2{stepA, b->template groupControlStep<T>(g[1], kb)};
+            k = pairOf(ka, kb);
+        } else {
+            step = Float2{stepA, stepA};
+            k = pairOf(ka, ka);
         }
     }
-}
 
-template <int T, int N>
-void FilterSV3_c::groupMono(const GroupEntry* run, int n) {
-    if constexpr (N == 1) {
-        run[0].filter->template loopMono<T>(run[0].channels, n);
+    // Frame i: the single loop's steps for both lanes.
+    void frame(int i) {
+        g += step;
+        if constexpr (Stereo) {
+            const Float2 yL = sampleStep<T>(s[0], Float2{in[0][0][i], in[0][1][i]}, k);
+            const Float2 yR = sampleStep<T>(s[1], Float2{in[1][0][i], in[1][1][i]}, k);
+            const Float2 left = narrow(widen(Float2{out[0][0][i], out[0][1][i]}) + widen(g * yL) * leftPan);
+            out[0][0][i] = left[0];
+            if (two)
+                out[0][1][i] = left[1];
+            const Float2 right = yR * g * p + Float2{out[1][0][i], out[1][1][i]};
+            out[1][0][i] = right[0];
+            if (two)
+                out[1][1][i] = right[1];
+        } else {
+            const Float2 y = sampleStep<T>(s[0], Float2{in[0][0][i], in[0][1][i]}, k);
+            const Float2 sum = Float2{out[0][0][i], out[0][1][i]} + g * y;
+            out[0][0][i] = sum[0];
+            if (two)
+                out[0][1][i] = sum[1];
+        }
+    }
+
+    void store() {
+        for (int c = 0; c < Channels; ++c) {
+            for (int j = 0; j < 2; ++j) {
+                a->state[2 * c + j] = lane(s[c][j], 0);
+                if (two)
+                    b->state[2 * c + j] = lane(s[c][j], 1);
+            }
+        }
+        a->gain = g[0];
+        if (two)
+            b->gain = g[1];
+    }
+};
+
+template <int T, bool Stereo>
+void FilterSV3_c::groupKernel(const GroupEntry* run, int length, int n) {
+    using Pair = VoicePair<T, Stereo>;
+    if (length <= 2) {
+        Pair first(run, length);
+        for (int i = 0; i < n; ++i) {
+            if ((i & 7) == 0)
+                first.controlStep();
+            first.frame(i);
+        }
+        first.store();
     } else {
-        // Voices 2j and 2j + 1 in the lanes of s[j]. With N odd, the last
-        // pair's second lane repeats voice N - 1 and its results are dropped.
-        constexpr int Pairs = (N + 1) / 2;
-        constexpr auto second = [](int j) { return std::min(2 * j + 1, N - 1); };
-        FilterSV3_c* f[N];
-        const float* in[N];
-        float* out[N];
-        float g[N];
-        float step[N];
-        Coefficients k[N];
-        CoefficientPair kv[Pairs];
-        StagePair s[Pairs][2];
-        for (int v = 0; v < N; ++v) {
-            f[v] = run[v].filter;
-            in[v] = run[v].channels.in[0];
-            out[v] = run[v].channels.out[0];
-            g[v] = f[v]->gain;
-            step[v] = 0.0f;
-        }
-        for (int j = 0; j < Pairs; ++j) {
-            s[j][0] = pairOf(f[2 * j]->state[0], f[second(j)]->state[0]);
-            s[j][1] = pairOf(f[2 * j]->state[1], f[second(j)]->state[1]);
-        }
+        Pair first(run, 2);
+        Pair second(run + 2, length - 2);
         for (int i = 0; i < n; ++i) {
             if ((i & 7) == 0) {
-#pragma GCC unroll 4
-                for (int v = 0; v < N; ++v)
-                    step[v] = f[v]->template groupControlStep<T>(g[v], k[v]);
-#pragma GCC unroll 2
-                for (int j = 0; j < Pairs; ++j)
-                    kv[j] = pairOf(k[2 * j], k[second(j)]);
+                first.controlStep();
+                second.controlStep();
             }
-#pragma GCC unroll 4
-            for (int v = 0; v < N; ++v)
-                g[v] += step[v];
-#pragma GCC unroll 2
-            for (int j = 0; j < Pairs; ++j) {
-                const int a = 2 * j;
-                const int b = second(j);
-                const Float2 y = sampleStep<T>(s[j], Float2{in[a][i], in[b][i]}, kv[j]);
-                out[a][i] += g[a] * y[0];
-                if (b != a)
-                    out[b][i] += g[b] * y[1];
-            }
+            first.frame(i);
+            second.frame(i);
         }
-        for (int j = 0; j < Pairs; ++j) {
-            f[2 * j]->state[0] = lane(s[j][0], 0);
-            f[2 * j]->state[1] = lane(s[j][1], 0);
-            if (second(j) != 2 * j) {
-                f[second(j)]->state[0] = lane(s[j][0], 1);
-                f[second(j)]->state[1] = lane(s[j][1], 1);
-            }
-        }
-        for (int v = 0; v < N; ++v)
-            f[v]->gain = g[v];
+        first.store();
+        second.store();
     }
 }
 
@@ -602,18 +587,20 @@ const FilterSV3_c::Kernel FilterSV3_c::UnmodulatedKernels[TypeCount] = {
     nullptr,
 };
 
-#define QDV_SVF_GROUP_ROW(Kernel, T) {&FilterSV3_c::Kernel<T, 1>, &FilterSV3_c::Kernel<T, 2>, &FilterSV3_c::Kernel<T, 3>, &FilterSV3_c::Kernel<T, 4>}
-#define QDV_SVF_GROUP_TABLE(Kernel)                                                                      \
-    {                                                                                                    \
-        {nullptr, nullptr, nullptr, nullptr}, QDV_SVF_GROUP_ROW(Kernel, TypeLP12),                       \
-            QDV_SVF_GROUP_ROW(Kernel, TypeLP24), QDV_SVF_GROUP_ROW(Kernel, TypeHP12),                    \
-            QDV_SVF_GROUP_ROW(Kernel, TypeHP24), QDV_SVF_GROUP_ROW(Kernel, TypeBP12),                    \
-            QDV_SVF_GROUP_ROW(Kernel, TypeBP24), QDV_SVF_GROUP_ROW(Kernel, TypeBR12),                    \
-            QDV_SVF_GROUP_ROW(Kernel, TypeBR24), QDV_SVF_GROUP_ROW(Kernel, TypeLP2Plus),                 \
+#define QDV_SVF_GROUP_ROW(Stereo)                                                                         \
+    {                                                                                                     \
+        nullptr, &FilterSV3_c::groupKernel<FilterSV3_c::TypeLP12, Stereo>,                                \
+            &FilterSV3_c::groupKernel<FilterSV3_c::TypeLP24, Stereo>,                                     \
+            &FilterSV3_c::groupKernel<FilterSV3_c::TypeHP12, Stereo>,                                     \
+            &FilterSV3_c::groupKernel<FilterSV3_c::TypeHP24, Stereo>,                                     \
+            &FilterSV3_c::groupKernel<FilterSV3_c::TypeBP12, Stereo>,                                     \
+            &FilterSV3_c::groupKernel<FilterSV3_c::TypeBP24, Stereo>,                                     \
+            &FilterSV3_c::groupKernel<FilterSV3_c::TypeBR12, Stereo>,                                     \
+            &FilterSV3_c::groupKernel<FilterSV3_c::TypeBR24, Stereo>,                                     \
+            &FilterSV3_c::groupKernel<FilterSV3_c::TypeLP2Plus, Stereo>,                                  \
     }
 
-// Indexed by type and run length - 1, for the types 1 to 9.
-const FilterSV3_c::GroupKernel FilterSV3_c::StereoGroupKernels[TypeCount][MaxRun] = QDV_SVF_GROUP_TABLE(groupStereo);
-const FilterSV3_c::GroupKernel FilterSV3_c::MonoGroupKernels[TypeCount][MaxRun] = QDV_SVF_GROUP_TABLE(groupMono);
-#undef QDV_SVF_GROUP_TABLE
+// Indexed by path (0 mono, 1 stereo) and type, for the types 1 to 9.
+const FilterSV3_c::GroupKernel FilterSV3_c::GroupKernels[2][TypeCount] = {QDV_SVF_GROUP_ROW(false),
+                                                                          QDV_SVF_GROUP_ROW(true)};
 #undef QDV_SVF_GROUP_ROW

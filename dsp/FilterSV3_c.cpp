@@ -250,9 +250,8 @@ void FilterSV3_c::renderGroup(FilterSV3_c* const* filters, int count, int frames
             int length = 1;
             while (length < MaxRun && at + length < runnableCount && runnable[at + length].key == key)
                 ++length;
-            const GroupKernel kernel = key >= StereoKeyBase ? StereoGroupKernels[key - StereoKeyBase][length - 1]
-                                                            : MonoGroupKernels[key][length - 1];
-            kernel(runnable + at, frames);
+            const bool stereo = key >= StereoKeyBase;
+            GroupKernels[stereo ? 1 : 0][stereo ? key - StereoKeyBase : key](runnable + at, length, frames);
             at += length;
         }
         // The done operations and the end of the render bracket, in order.

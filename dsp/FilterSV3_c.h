@@ -152,11 +152,13 @@ private:
         Channels channels;
         int key = 0;  // path and type: entries of one key share a kernel
     };
-    using GroupKernel = void (*)(const GroupEntry* run, int n);
-    // Indexed by type and run length - 1; run length 1 takes the single
-    // voice's loop.
-    static const GroupKernel StereoGroupKernels[TypeCount][MaxRun];
-    static const GroupKernel MonoGroupKernels[TypeCount][MaxRun];
+    // Two voices of a run in the two lanes of the grouped loops.
+    template <int T, bool Stereo>
+    struct VoicePair;
+    // Runs run[0..length-1], 1 <= length <= MaxRun, n frames.
+    using GroupKernel = void (*)(const GroupEntry* run, int length, int n);
+    // Indexed by path (0 mono, 1 stereo) and type.
+    static const GroupKernel GroupKernels[2][TypeCount];
 
     // Coefficients held between control steps.
     struct Coefficients {
@@ -189,14 +191,8 @@ private:
     void kernelMono(int n);
     template <int T>
     void kernelStereo(int n);
-    template <int T>
-    void loopMono(const Channels& c, int n);
-    template <int T>
-    void loopStereo(const Channels& c, int n);
-    template <int T, int N>
-    static void groupMono(const GroupEntry* run, int n);
-    template <int T, int N>
-    static void groupStereo(const GroupEntry* run, int n);
+    template <int T, bool Stereo>
+    static void groupKernel(const GroupEntry* run, int length, int n);
     template <int T>
     void kernelFM(int n);
     template <int T>
