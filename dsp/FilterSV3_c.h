@@ -69,7 +69,8 @@ public:
     // own (no two share an input or output buffer). Filters of one type on
     // the modulated stereo or mono path run up to MaxRun side by side: one
     // voice's recurrence is a serial chain, several independent chains
-    // overlap in the processor.
+    // overlap in the processor. The FM and unmodulated paths render one
+    // filter at a time.
     static void renderGroup(FilterSV3_c* const* filters, int count, int frames);
     static constexpr int MaxRun = 4;
 
