@@ -27,6 +27,8 @@ public:
     static constexpr int FirstSliceInstrument = 51;
     static constexpr int FadeFrames = 200;
     static constexpr float FadeFactorStep = 0.9996f;
+    // Frames played at one pitch stream value.
+    static constexpr int PitchStepFrames = 8;
 
     SamQD_c() : Generator_c(false) {}
 
@@ -62,9 +64,6 @@ public:
     bool isFading() const { return fade; }
 
 private:
-    // Frames played at one pitch stream value.
-    static constexpr int PitchStepFrames = 8;
-
     // pitchStep, inline for the sample loop.
     static double stepFor(float m, double base) {
         const double x = std::clamp(m, -1.0f, 1.0f);
