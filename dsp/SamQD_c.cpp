@@ -76,18 +76,34 @@ constexpr int ChunkFrames = 256;
 constexpr int ChunkSteps = ChunkFrames / StepFrames;
 
 #if defined(__SSE2__)
+// stepFor of two stream values side by side, the same operations lane by
+// lane. std::clamp gives -1 below -1, 1 above 1 and anything else (NaN too)
+// itself, as maxps(-1, m) and then minps(1, .) do: both give their second
+// operand unless the first compares greater, or less.
+inline __m128d twoSteps(const float* m, __m128d base) {
+    const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m)));
+    const __m128 clamped = _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_set1_ps(-1.0f), pair));
+    const __m128d x = _mm_cvtps_pd(clamped);
+    const __m128d a = _mm_mul_pd(_mm_set1_pd(SamQD_c::PitchCubic1), x);
+    const __m128d b = _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(SamQD_c::PitchCubic2), x), x);
+    const __m128d c = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(SamQD_c::PitchCubic3), x), x), x);
+    const __m128d f = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_set1_pd(1.0), a), b), c);
+    return _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(f, f), f), f), base);
+}
+
 // The frames of one pitch step read side by side, lane by lane the same IEEE
-// operations as the frame formula in playLayer: the fraction of two
-// positions per double vector, each frame's two neighbouring samples fetched
-// by one 8-byte load, the interpolation in doubles, the gain and the add in
-// floats. Positions and indices arrive in registers, built from the serial
-// position chain, so that no vector load waits on scalar stores.
+// operations as the frame formula in playLayer: the integer part and
+// fraction of two positions per double vector, each frame's two neighbouring
+// samples fetched by one 8-byte load, the interpolation in doubles, the gain
+// and the add in floats. The positions arrive in registers, built from the
+// serial position chain, so that no vector load waits on scalar stores.
+// (Conversions and adds share the execution ports that bound this loop, so
+// the integer parts are converted once per pair and moved out, not
+// converted again one by one.)
 struct StepFramesSSE2 {
     static_assert(StepFrames % 4 == 0);
     // Frames 2m and 2m + 1, the first in the low lane.
     __m128d position[StepFrames / 2];
-    // Integer parts of the positions.
-    long long index[StepFrames];
     // Position of the step's last frame and the position after it.
     double last = 0.0;
     double next = 0.0;
@@ -102,8 +118,6 @@ struct StepFramesSSE2 {
             const double b = x;
             x += step;
             position[m] = _mm_set_pd(b, a);
-            index[2 * m] = static_cast<long long>(a);
-            index[2 * m + 1] = static_cast<long long>(b);
             last = b;
         }
         next = x;
@@ -123,11 +137,14 @@ struct StepFramesSSE2 {
         for (int m = 0; m < StepFrames / 4; ++m) {
             const __m128d p01 = position[2 * m];
             const __m128d p23 = position[2 * m + 1];
-            const __m128d t01 = _mm_sub_pd(p01, _mm_cvtepi32_pd(_mm_cvttpd_epi32(p01)));
-            const __m128d t23 = _mm_sub_pd(p23, _mm_cvtepi32_pd(_mm_cvttpd_epi32(p23)));
+            const __m128i k01 = _mm_cvttpd_epi32(p01);
+            const __m128i k23 = _mm_cvttpd_epi32(p23);
+            const __m128d t01 = _mm_sub_pd(p01, _mm_cvtepi32_pd(k01));
+            const __m128d t23 = _mm_sub_pd(p23, _mm_cvtepi32_pd(k23));
             const __m128d u01 = _mm_sub_pd(one, t01);
             const __m128d u23 = _mm_sub_pd(one, t23);
-            const long long* k = index + 4 * m;
+            const int k[4] = {_mm_cvtsi128_si32(k01), _mm_cvtsi128_si32(_mm_shuffle_epi32(k01, 1)),
+                              _mm_cvtsi128_si32(k23), _mm_cvtsi128_si32(_mm_shuffle_epi32(k23, 1))};
             addFour(dataL, k, u01, t01, u23, t23, gain[m], outL + 4 * m);
             if constexpr (Stereo)
                 addFour(dataR, k, u01, t01, u23, t23, gain[m], outR + 4 * m);
@@ -136,7 +153,7 @@ struct StepFramesSSE2 {
 
 private:
     // data[k] and data[k + 1] of two frames as {data[ka], data[kb], data[ka + 1], data[kb + 1]}.
-    static __m128 neighbours(const float* data, long long ka, long long kb) {
+    static __m128 neighbours(const float* data, int ka, int kb) {
         const __m128 a = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + ka)));
         const __m128 b = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + kb)));
         return _mm_unpacklo_ps(a, b);
@@ -147,8 +164,8 @@ private:
         const __m128d above = _mm_cvtps_pd(_mm_movehl_ps(pair, pair));
         return _mm_add_pd(_mm_mul_pd(below, u), _mm_mul_pd(above, t));
     }
-    static void addFour(const float* data, const long long* k, __m128d u01, __m128d t01, __m128d u23,
-                        __m128d t23, __m128 gain, float* out) {
+    static void addFour(const float* data, const int* k, __m128d u01, __m128d t01, __m128d u23, __m128d t23,
+                        __m128 gain, float* out) {
         const __m128d s01 = interpolate(neighbours(data, k[0], k[1]), u01, t01);
         const __m128d s23 = interpolate(neighbours(data, k[2], k[3]), u23, t23);
         const __m128 s = _mm_movelh_ps(_mm_cvtpd_ps(s01), _mm_cvtpd_ps(s23));
@@ -194,13 +211,24 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
         // their latency does not hold the position chain up.
         const int chunkEnd = std::min(frames, i + ChunkFrames);
         const int stepCount = (chunkEnd - i + StepFrames - 1) / StepFrames;
-        double steps[ChunkSteps + 1];
-        for (int s = 0; s < stepCount; ++s)
-            steps[s] = stream != nullptr ? stepFor(stream[s], base) : base;
+        alignas(16) double steps[ChunkSteps + 2];
+        int s = 0;
+        if (stream != nullptr) {
+#if defined(__SSE2__)
+            const __m128d base2 = _mm_set1_pd(base);
+            for (; s + 2 <= stepCount; s += 2)
+                _mm_store_pd(steps + s, twoSteps(stream + s, base2));
+#endif
+            for (; s < stepCount; ++s)
+                steps[s] = stepFor(stream[s], base);
+        } else {
+            for (; s < stepCount; ++s)
+                steps[s] = base;
+        }
         steps[stepCount] = base;
         if (stream != nullptr)
             stream += stepCount;
-        int s = 0;
+        s = 0;
 #if defined(__SSE2__)
         // Whole steps whose frames all lie below the end: the position moves
         // on by one add per frame, one after another as ever, and the frames

@@ -106,7 +106,8 @@ void fillPitch(std::vector<float>& stream, Pitch form, int block) {
             stream[s] = 0.0f;
             break;
         case Pitch::Moving:
-            stream[s] = 0.3f * std::sin(0.37f * static_cast<float>(n)) + (n % 23 == 0 ? 1.5f : 0.0f);
+            stream[s] = 0.3f * std::sin(0.37f * static_cast<float>(n)) + (n % 23 == 0 ? 1.5f : 0.0f) -
+                        (n % 29 == 0 ? 1.5f : 0.0f);
             break;
         case Pitch::WithNaN:
             stream[s] = n % 17 == 16 ? std::numeric_limits<float>::quiet_NaN() : 0.05f;
