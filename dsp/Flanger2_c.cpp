@@ -153,30 +153,46 @@ void Flanger2_c::lfoStep() {
     rate[1] = (targetR - read[1]) * 0.125;
 }
 
+// The read heads may come within a frame of the write head, so the line is
+// read and written frame by frame; what stays fixed over a control step (the
+// read rates, the wet gains of both sides) is worked out once per step, and
+// the heads and counter live in registers between the steps.
 template <class W>
 void Flanger2_c::kernel(int frames, const float* inL, const float* inR, float* outL, float* outR, W writer) {
     float* memL = memory[0];
     float* memR = memory[1];
-    for (int i = 0; i < frames; ++i) {
-        if (i % ControlFrames == 0)
-            lfoStep();
-        auto tap = [&](const float* m, double position) {
-            const double k = std::floor(position);
-            const float f = static_cast<float>(position - k);
-            const int32_t at = static_cast<int32_t>(k);
-            return (1.0f - f) * m[at & mask] + f * m[(at + 1) & mask];
-        };
-        const float left = tap(memL, read[0]);
-        const float right = tap(memR, read[1]);
-        const float l = inL[i];
-        const float r = inR[i];
-        writer.putDW(outL, l, (1.0f + triangleL * panDepth) * wetGain * left);
-        writer.putDW(outR, r, (1.0f - triangleL * panDepth) * wetGain * right);
-        memL[writeCounter & mask] = std::clamp(left * feedGain + l, -1.0f, 1.0f);
-        memR[writeCounter & mask] = std::clamp(right * feedGain + r, -1.0f, 1.0f);
-        ++writeCounter;
-        read[0] += rate[0];
-        read[1] += rate[1];
+    const int32_t m = mask;
+    const float feed = feedGain;
+    auto tap = [m](const float* line, double position) {
+        const double k = std::floor(position);
+        const float f = static_cast<float>(position - k);
+        const int32_t at = static_cast<int32_t>(k);
+        return (1.0f - f) * line[at & m] + f * line[(at + 1) & m];
+    };
+    for (int i = 0; i < frames;) {
+        lfoStep();
+        const int stop = std::min(frames, i + ControlFrames);
+        const float wetL = (1.0f + triangleL * panDepth) * wetGain;
+        const float wetR = (1.0f - triangleL * panDepth) * wetGain;
+        const double rateL = rate[0], rateR = rate[1];
+        double readL = read[0], readR = read[1];
+        int32_t w = writeCounter;
+        for (; i < stop; ++i) {
+            const float left = tap(memL, readL);
+            const float right = tap(memR, readR);
+            const float l = inL[i];
+            const float r = inR[i];
+            writer.putDW(outL, l, wetL * left);
+            writer.putDW(outR, r, wetR * right);
+            memL[w & m] = std::clamp(left * feed + l, -1.0f, 1.0f);
+            memR[w & m] = std::clamp(right * feed + r, -1.0f, 1.0f);
+            ++w;
+            readL += rateL;
+            readR += rateR;
+        }
+        read[0] = readL;
+        read[1] = readR;
+        writeCounter = w;
     }
 }
 
