@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 // Lengths at 44100 Hz, left and right.
 constexpr int CombLengths[2][Reverb2_c::CombCount] = {{1116, 1211, 1277, 1379, 1422, 1514, 1557, 1641},
@@ -319,6 +323,53 @@ void Reverb2_c::cachePara(CacheReason_t reason, int, int parameter) {
         pendingPredelay.store(static_cast<int>(sampleRate * predelaySeconds() + 0.5));
 }
 
+// The damping recurrences of the sixteen combs over n frames, in place: what
+// each comb read becomes its damped state, frame by frame. The combs are
+// independent chains; with SSE four of them share a vector (each lane doing
+// exactly the scalar operations), four frames of four combs turned around
+// by a 4x4 transpose on the way in and out.
+void Reverb2_c::damp(float (*line)[Chunk], int n, float* state, const float* damping, const float* undamped) {
+    constexpr int Lines = 2 * CombCount;
+    int i = 0;
+#if defined(__SSE2__)
+    constexpr int Lanes = 4;
+    constexpr int Groups = Lines / Lanes;
+    __m128 s[Groups], d[Groups], u[Groups];
+    for (int g = 0; g < Groups; ++g) {
+        s[g] = _mm_loadu_ps(state + Lanes * g);
+        d[g] = _mm_loadu_ps(damping + Lanes * g);
+        u[g] = _mm_loadu_ps(undamped + Lanes * g);
+    }
+    for (; i + Lanes <= n; i += Lanes) {
+        for (int g = 0; g < Groups; ++g) {
+            float* row[Lanes];
+            for (int k = 0; k < Lanes; ++k)
+                row[k] = line[Lanes * g + k] + i;
+            // Rows are combs, columns frames; transposed, v[j] holds frame j.
+            __m128 v[Lanes];
+            for (int k = 0; k < Lanes; ++k)
+                v[k] = _mm_loadu_ps(row[k]);
+            _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+            for (int j = 0; j < Lanes; ++j) {
+                s[g] = _mm_add_ps(_mm_mul_ps(d[g], s[g]), _mm_mul_ps(u[g], v[j]));
+                v[j] = s[g];
+            }
+            _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+            for (int k = 0; k < Lanes; ++k)
+                _mm_storeu_ps(row[k], v[k]);
+        }
+    }
+    for (int g = 0; g < Groups; ++g)
+        _mm_storeu_ps(state + Lanes * g, s[g]);
+#endif
+    for (; i < n; ++i) {
+        for (int k = 0; k < Lines; ++k) {
+            state[k] = damping[k] * state[k] + undamped[k] * line[k][i];
+            line[k][i] = state[k];
+        }
+    }
+}
+
 int Reverb2_c::chunkFrames(int left) const {
     int n = std::min(left, Chunk);
     for (const auto& side : combs)
@@ -345,7 +396,7 @@ void Reverb2_c::kernel(int frames, const float* inL, const float* inR, float* ou
     float dryL[Chunk], dryR[Chunk], x[Chunk];
     float sum[2][Chunk];
     // What each comb reads, then what it writes back.
-    float line[Lines][Chunk];
+    alignas(16) float line[Lines][Chunk];
     Comb* comb[Lines];
     for (int c = 0; c < 2; ++c)
         for (int k = 0; k < CombCount; ++k)
@@ -390,12 +441,7 @@ void Reverb2_c::kernel(int frames, const float* inL, const float* inR, float* ou
             damping[k] = comb[k]->damping;
             undamped[k] = 1.0f - comb[k]->damping;
         }
-        for (int i = 0; i < n; ++i) {
-            for (int k = 0; k < Lines; ++k) {
-                state[k] = damping[k] * state[k] + undamped[k] * line[k][i];
-                line[k][i] = state[k];
-            }
-        }
+        damp(line, n, state, damping, undamped);
         for (int k = 0; k < Lines; ++k) {
             Comb& cb = *comb[k];
             cb.state = state[k];

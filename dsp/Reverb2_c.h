@@ -122,6 +122,7 @@ private:
     template <bool Mono, class W>
     void kernel(int frames, const float* inL, const float* inR, float* outL, float* outR, W writer);
     int chunkFrames(int left) const;
+    static void damp(float (*line)[Chunk], int n, float* state, const float* damping, const float* undamped);
     bool allMemory() const;
 
     Comb combs[2][CombCount];
