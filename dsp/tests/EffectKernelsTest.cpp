@@ -1,12 +1,15 @@
-// The compressor, reverb and flanger kernels work over chunks of frames
-// (envelope first, stages element-wise, coefficients once per control step).
+// The compressor, reverb, ping-pong delay and flanger kernels work over
+// chunks of frames (envelope first, stages element-wise, coefficients once
+// per control step).
 // Each is held here against a plain frame-by-frame model of the same
 // arithmetic, to the bit: blocks of every size around the chunks, mono and
 // stereo inputs, in place and into an own output, and settings that reach
 // every branch (the envelope floor, swept combs, predelays shorter than a
-// chunk, all diffusor counts, feedback near the clip).
+// chunk, all diffusor counts, delay lines of two places and lines shortened
+// under their positions, feedback near the clip).
 
 #include "dsp/Compressor_c.h"
+#include "dsp/DelayPingPong_c.h"
 #include "dsp/Flanger2_c.h"
 #include "dsp/Reverb2_c.h"
 #include "dsp/TempoSync.h"
@@ -488,5 +491,122 @@ INSTANTIATE_TEST_SUITE_P(
                       FlangerCase{"close heads", 1, 999, 0, 999, 999, 180, 5000},
                       FlangerCase{"long inverted", 8500, 700, 1, 500, 300, 90, 1}),
     ByName{});
+
+// ---------------------------------------------------------------------------
+// Ping-pong delay
+
+// The ping-pong delay frame by frame over memories of its own; coefficients
+// are taken from the effect after every parameter change.
+struct PingPongModel {
+    std::vector<float> memory[4];
+    int positions[3] = {0, 0, 0};
+    int limits[3] = {};
+    DelayPingPong_c::Gains g{};
+    float feedGain = 0.0f, wetGain = 0.0f;
+
+    explicit PingPongModel(const DelayPingPong_c& fx) {
+        for (auto& m : memory) {
+            m.resize(static_cast<size_t>(fx.getMemoryLength()));
+            for (size_t i = 0; i < m.size(); ++i)
+                m[i] = (i & 1) ? -1e-7f : 1e-7f;
+        }
+        follow(fx);
+    }
+    void follow(const DelayPingPong_c& fx) {
+        for (int line = 0; line < 3; ++line)
+            limits[line] = fx.getLimit(static_cast<DelayPingPong_c::Line>(line));
+        g = fx.getGains();
+        feedGain = fx.getFeedbackGain();
+        wetGain = fx.getWetGain();
+    }
+    void block(const float* inL, const float* inR, int n, float dry, float* outL, float* outR) {
+        int& a = positions[0];
+        int& b = positions[1];
+        int& c = positions[2];
+        for (int i = 0; i < n; ++i) {
+            const float l = inL[i];
+            const float r = inR[i];
+            const float aR = memory[1][static_cast<size_t>(a)];
+            const float aL = memory[0][static_cast<size_t>(a)];
+            memory[0][static_cast<size_t>(a)] = l;
+            memory[1][static_cast<size_t>(a)] = r;
+            const float cv = memory[3][static_cast<size_t>(c)];
+            const float x = static_cast<float>(feedGain * cv + (static_cast<double>(aR) + aL) * 0.5);
+            const float bv = memory[2][static_cast<size_t>(b)];
+            memory[2][static_cast<size_t>(b)] = x;
+            memory[3][static_cast<size_t>(c)] = bv;
+            outL[i] = l * dry + wetGain * (g.center * aL + g.leftToL * bv + g.rightToL * cv);
+            outR[i] = r * dry + wetGain * (g.center * aR + g.leftToR * bv + g.rightToR * cv);
+            if (++a > limits[0])
+                a = 0;
+            if (++b > limits[1])
+                b = 0;
+            if (++c > limits[2])
+                c = 0;
+        }
+    }
+};
+
+struct PingPongCase {
+    const char* name;
+    int centre, left, right, feedback, balance;
+};
+
+void PrintTo(const PingPongCase& c, std::ostream* os) { *os << c.name; }
+
+class PingPongKernel : public ::testing::TestWithParam<PingPongCase> {};
+
+TEST_P(PingPongKernel, EqualsTheFrameByFrameLinesToTheBitAlsoAcrossATimeChange) {
+    const PingPongCase c = GetParam();
+    ActiveRig<DelayPingPongS_c> rig;
+    for (const int sync : {DelayPingPong_c::ParaSyncCenter, DelayPingPong_c::ParaSyncLeft,
+                           DelayPingPong_c::ParaSyncRight})
+        rig.set(sync, DelayPingPong_c::SyncOff);
+    rig.set(DelayPingPong_c::ParaTimeCenter, c.centre);
+    rig.set(DelayPingPong_c::ParaTimeLeft, c.left);
+    rig.set(DelayPingPong_c::ParaTimeRight, c.right);
+    rig.set(DelayPingPong_c::ParaFeedback, c.feedback);
+    rig.set(DelayPingPong_c::ParaBalance, c.balance);
+    rig.set(DelayPingPong_c::ParaWet, 70);
+    PingPongModel model(rig.fx);
+    const auto l = hits(16000, 41, 1.0f);
+    const auto r = hits(16000, 42, 0.6f);
+    std::vector<std::vector<float>> want(2);
+    std::vector<std::vector<float>> got(2);
+    // Halfway the times shrink to a millisecond or two: the positions lie
+    // past the new ends of the lines.
+    for (const int half : {0, 1}) {
+        if (half == 1) {
+            rig.set(DelayPingPong_c::ParaTimeCenter, 1);
+            rig.set(DelayPingPong_c::ParaTimeLeft, 2);
+            rig.set(DelayPingPong_c::ParaTimeRight, 1);
+            model.follow(rig.fx);
+        }
+        const std::vector<float> hl(l.begin() + half * 8000, l.begin() + (half + 1) * 8000);
+        const std::vector<float> hr(r.begin() + half * 8000, r.begin() + (half + 1) * 8000);
+        std::vector<float> wl(hl.size()), wr(hl.size());
+        size_t at = 0;
+        for (int b = 0; at < hl.size(); ++b) {
+            const int n =
+                static_cast<int>(std::min<size_t>(BlockPattern[b % std::size(BlockPattern)], hl.size() - at));
+            model.block(hl.data() + at, hr.data() + at, n, rig.fx.getDryFactor(), wl.data() + at, wr.data() + at);
+            at += static_cast<size_t>(n);
+        }
+        const auto y = renderInBlocks(rig, hl, hr);
+        want[0].insert(want[0].end(), wl.begin(), wl.end());
+        want[1].insert(want[1].end(), wr.begin(), wr.end());
+        got[0].insert(got[0].end(), y[0].begin(), y[0].end());
+        got[1].insert(got[1].end(), y[1].begin(), y[1].end());
+    }
+    expectBitEqual(got[0], want[0], c.name);
+    expectBitEqual(got[1], want[1], c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, PingPongKernel,
+                         ::testing::Values(PingPongCase{"echoes", 125, 125, 250, 40, 50},
+                                           // Lines of two places: chunks of two frames.
+                                           PingPongCase{"shortest lines", 1, 1, 1, 99, 100},
+                                           PingPongCase{"unequal long", 1300, 3, 700, 90, 0}),
+                         ByName{});
 
 } // namespace
