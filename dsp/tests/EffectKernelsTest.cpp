@@ -336,8 +336,12 @@ class ReverbKernel : public ::testing::TestWithParam<ReverbCase> {};
 
 TEST_P(ReverbKernel, EqualsTheFrameByFrameCombsAndAllPassesToTheBit) {
     const ReverbCase c = GetParam();
-    for (const bool stereo : {true, false}) {
-        ActiveRig<Reverb2S_c> rig(static_cast<float>(c.rate), stereo ? 2 : 1);
+    // Stereo into an own output or in place, mono into an own output, and
+    // mono in place in a stereo buffer (it turns stereo, both sides the input).
+    for (const int layout : {0, 1, 2, 3}) {
+        const bool stereo = layout < 2;
+        const bool place = layout == 1 || layout == 3;
+        ActiveRig<Reverb2S_c> rig(static_cast<float>(c.rate), layout == 2 ? 1 : 2, place);
         rig.set(Reverb2_c::ParaPredelay, c.predelay);
         rig.set(Reverb2_c::ParaDiffusors, c.diffusors);
         rig.set(Reverb2_c::ParaModulation, c.modulation);
@@ -347,15 +351,18 @@ TEST_P(ReverbKernel, EqualsTheFrameByFrameCombsAndAllPassesToTheBit) {
         ReverbModel model(rig.fx, static_cast<float>(c.rate), c.modulation != 0);
         const auto l = hits(12000, 21, 0.9f);
         const auto r = stereo ? hits(12000, 22, 0.7f) : std::vector<float>{};
+        const bool monoKernel = !stereo && !place;
+        const std::vector<float>& right = stereo ? r : l;
         std::vector<std::vector<float>> want(2, std::vector<float>(l.size()));
         size_t at = 0;
         for (int b = 0; at < l.size(); ++b) {
             const int n = static_cast<int>(std::min<size_t>(BlockPattern[b % std::size(BlockPattern)], l.size() - at));
-            model.block(l.data() + at, stereo ? r.data() + at : nullptr, !stereo, n, rig.fx.getDryFactor(),
-                        want[0].data() + at, want[1].data() + at);
+            model.block(l.data() + at, right.data() + at, monoKernel, n, rig.fx.getDryFactor(), want[0].data() + at,
+                        want[1].data() + at);
             at += static_cast<size_t>(n);
         }
         const auto got = renderInBlocks(rig, l, r);
+        SCOPED_TRACE(layout);
         expectBitEqual(got[0], want[0], c.name);
         expectBitEqual(got[1], want[1], c.name);
     }
@@ -458,7 +465,8 @@ class FlangerKernel : public ::testing::TestWithParam<FlangerCase> {};
 
 TEST_P(FlangerKernel, EqualsTheFrameByFrameHeadsAndFeedbackToTheBit) {
     const FlangerCase c = GetParam();
-    ActiveRig<Flanger2S_c> rig;
+  for (const bool place : {false, true}) {
+    ActiveRig<Flanger2S_c> rig(Rate, 2, place);
     rig.set(Flanger2_c::ParaModSync, TempoSync::Off);
     rig.set(Flanger2_c::ParaWet, 60);
     rig.set(Flanger2_c::ParaTime, c.time);
@@ -481,6 +489,7 @@ TEST_P(FlangerKernel, EqualsTheFrameByFrameHeadsAndFeedbackToTheBit) {
     const auto got = renderInBlocks(rig, l, r);
     expectBitEqual(got[0], want[0], c.name);
     expectBitEqual(got[1], want[1], c.name);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -558,7 +567,8 @@ class PingPongKernel : public ::testing::TestWithParam<PingPongCase> {};
 
 TEST_P(PingPongKernel, EqualsTheFrameByFrameLinesToTheBitAlsoAcrossATimeChange) {
     const PingPongCase c = GetParam();
-    ActiveRig<DelayPingPongS_c> rig;
+  for (const bool place : {false, true}) {
+    ActiveRig<DelayPingPongS_c> rig(Rate, 2, place);
     for (const int sync : {DelayPingPong_c::ParaSyncCenter, DelayPingPong_c::ParaSyncLeft,
                            DelayPingPong_c::ParaSyncRight})
         rig.set(sync, DelayPingPong_c::SyncOff);
@@ -600,6 +610,7 @@ TEST_P(PingPongKernel, EqualsTheFrameByFrameLinesToTheBitAlsoAcrossATimeChange) 
     }
     expectBitEqual(got[0], want[0], c.name);
     expectBitEqual(got[1], want[1], c.name);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, PingPongKernel,
