@@ -30,7 +30,16 @@ void Instrument_c::create(Synth* engine, int insIndex, int voices, bool drum) {
     drumMode = drum;
     sustained = new (std::nothrow) NoteC_c[static_cast<size_t>(2 * maxVoices) + 1];
     MidiDataReset();
+    // A new instrument starts active: the engine visits it until it rests.
+    wakeInEngine();
 }
+
+void Instrument_c::wakeInEngine() {
+    if (synth != nullptr)
+        synth->wakeInstrument(index);
+}
+
+void InstrumentActivity_c::wake() { owner->wakeInEngine(); }
 
 // ---------------------------------------------------------------------------
 // Tempo grid
@@ -137,9 +146,31 @@ void Instrument_c::remindEvent(int time, const uint8_t* bytes) {
         eventCount.store(count + 1, std::memory_order_relaxed);
     }
     eventLock.releaseReadPermission();
+    wakeInEngine();
 }
 
 void Instrument_c::processAll(int frames) { processCore(frames); }
+
+bool Instrument_c::syncRunning() const {
+    for (double step : syncStep)
+        if (step != 0.0)
+            return true;
+    return false;
+}
+
+void Instrument_c::processBlock(int frames) {
+    if (synth == nullptr || frames < 1 || !insActive || eventCount.load() != 0 || syncRunning() ||
+        !rendersNothing()) {
+        processAll(frames);
+        return;
+    }
+    // What processCore would do for this block, less the rendering that
+    // does nothing: the stretches cut at the sixteenth boundaries, whose
+    // sync phases stand still with every step at 0.
+    blockPosition = 0;
+    while (blockPosition < frames)
+        blockPosition += checkFor16th(frames - blockPosition);
+}
 
 void Instrument_c::processCore(int frames) {
     if (synth == nullptr || frames < 1)
