@@ -181,6 +181,7 @@ void Instrument_c::processCore(int frames) {
     if (!eventLock.getImmediateReadPermission())
         return;  // the queue is being emptied: this block stays silent
     const int count = eventCount.load(std::memory_order_relaxed);
+    takeMovedBuffers();
     for (int e = 0; e < count; ++e) {
         // A block shorter than the one the event was queued for still
         // executes it, on its last sample.
@@ -188,10 +189,12 @@ void Instrument_c::processCore(int frames) {
         while (blockPosition < time)
             renderBSL(checkFor16th(time - blockPosition));
         processMidi(events[e].bytes, true);
+        takeMovedBuffers();
     }
     while (blockPosition < frames)
         renderBSL(checkFor16th(frames - blockPosition));
     resetBuf(frames);
+    movedCount = -1;
     eventCount.store(0, std::memory_order_relaxed);
     eventLock.releaseReadPermission();
 }
@@ -219,7 +222,30 @@ void Instrument_c::renderBSLC(int m) {
     renderLock.releaseReadPermission();
 }
 
+void Instrument_c::takeMovedBuffers() {
+    movedCount = 0;
+    auto take = [this](InBuffer2_c* b) {
+        if (movedCount >= MaxMovedBuffers) {
+            movedCount = -1;
+            return false;
+        }
+        movedBuffers[movedCount++] = b;
+        return true;
+    };
+    for (int k = 0; InBuffer2_c* b = getInBuf(k); ++k)
+        if (!take(b))
+            return;
+    for (int k = 0; InBuffer2_c* b = getOutBuf(k); ++k)
+        if (!take(b))
+            return;
+}
+
 void Instrument_c::incBuf(int m) {
+    if (movedCount >= 0) {
+        for (int k = 0; k < movedCount; ++k)
+            movedBuffers[k]->incOffs(m);
+        return;
+    }
     for (int k = 0; InBuffer2_c* b = getInBuf(k); ++k)
         b->incOffs(m);
     for (int k = 0; InBuffer2_c* b = getOutBuf(k); ++k)
@@ -227,6 +253,11 @@ void Instrument_c::incBuf(int m) {
 }
 
 void Instrument_c::resetBuf(int) {
+    if (movedCount >= 0) {
+        for (int k = 0; k < movedCount; ++k)
+            movedBuffers[k]->resetOffs();
+        return;
+    }
     for (int k = 0; InBuffer2_c* b = getInBuf(k); ++k)
         b->resetOffs();
     for (int k = 0; InBuffer2_c* b = getOutBuf(k); ++k)
@@ -240,14 +271,13 @@ void Instrument_c::renderAll(int n) {
     }
     prepareMIDICCValues(n);
     // Buffers that keep their start are prepared here rather than by the
-    // engine's block: once per sub-block (B) and once per voice (A).
+    // engine's block: once per sub-block (B) and once per voice (A), from
+    // the registry's lists of them.
     const ModuleRegistry_c& registry = synth->getRegistry();
     auto prepareKept = [&](bool perVoice) {
-        for (int b = 0; b < registry.getBufferCount(); ++b) {
-            InBuffer2_c* buffer = registry.getBuffer(b);
-            if (buffer != nullptr && (perVoice ? buffer->keepsStartA() : buffer->keepsStartB()))
-                buffer->prepCycle(n);
-        }
+        InBuffer2_c* const* kept = registry.getKept(perVoice);
+        for (int b = 0, count = registry.getKeptCount(perVoice); b < count; ++b)
+            kept[b]->prepCycle(n);
     };
     prepareKept(false);
     PolyNoteTable_c* table = synth->getNoteTable();

@@ -220,6 +220,11 @@ public:
 
 protected:
     void incBuf(int m);
+    // Takes the buffers the stretches move along (the getInBuf answers,
+    // then the getOutBuf ones) for incBuf and resetBuf: once when a block
+    // starts and again after each event, which may have changed them,
+    // rather than asking after every stretch.
+    void takeMovedBuffers();
     // A sync phase has a step: renderSyncPhase moves it.
     bool syncRunning() const;
     void resetBuf(int frames);
@@ -291,6 +296,11 @@ protected:
     int ccStepIndex = 0;
     int firstOutput = 0;
     int outputEnd = 2;
+    // The buffers takeMovedBuffers took; -1 while none are taken (outside
+    // a block, or more than fit): they are asked for every time then.
+    static constexpr int MaxMovedBuffers = 16;
+    InBuffer2_c* movedBuffers[MaxMovedBuffers] = {};
+    int movedCount = -1;
     bool paraSelectComplete = true;
     int paraNumber = -1;
 };

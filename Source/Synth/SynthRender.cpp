@@ -40,15 +40,18 @@ void Synth::process(float** inputs, float** outputs, VstInt32 frames) {
 }
 
 void Synth::clearOut(float** outputs, int frames) {
+    // memmove rather than memcpy: the compiler copies a size it can bound
+    // inline, string instruction style, at half the speed of the library's
+    // copy, and it leaves memmove to the library. The pieces never overlap.
     for (int c = 0; c < outputChannels && outputs[c] != nullptr; ++c) {
         float* out = outputs[c];
         int left = frames;
         while (left > MaxBlockSize) {
-            std::memcpy(out, NullBuffer, sizeof NullBuffer);
+            std::memmove(out, NullBuffer, sizeof NullBuffer);
             out += MaxBlockSize;
             left -= MaxBlockSize;
         }
-        std::memcpy(out, NullBuffer, sizeof(float) * static_cast<size_t>(left));
+        std::memmove(out, NullBuffer, sizeof(float) * static_cast<size_t>(left));
     }
 }
 
