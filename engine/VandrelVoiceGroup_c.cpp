@@ -18,7 +18,8 @@ void VandrelVoiceGroup_c::create(int blockFrames, const float* zeroSource) {
 }
 
 void VandrelVoiceGroup_c::open(const Instrument_c* instrument, Synth* engine, int blockFrames) {
-    owner = instrument;
+    // A block longer than the slots stays closed: its voices render alone.
+    owner = blockFrames <= filBuf[0].getCapacity() ? instrument : nullptr;
     synth = engine;
     frames = blockFrames;
     count = 0;
