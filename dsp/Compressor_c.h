@@ -39,10 +39,9 @@ public:
     float getReleaseCoefficient() const { return release; }
     double getMakeUpDb() const { return makeUpDb; }
 
+private:
     // Frames whose envelope is worked out as one piece.
     static constexpr int EnvelopeChunk = 32;
-
-private:
     double gainAbove(float e) const;
     void timeCoefficients(const Parameter_c* row);
     template <int Channels>
