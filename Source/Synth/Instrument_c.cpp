@@ -189,7 +189,10 @@ void Instrument_c::processCore(int frames) {
         while (blockPosition < time)
             renderBSL(checkFor16th(time - blockPosition));
         processMidi(events[e].bytes, true);
-        takeMovedBuffers();
+        // Any message but a note may have changed where the stages send.
+        const int type = events[e].bytes[0] & 0xF0;
+        if (type != 0x80 && type != 0x90)
+            takeMovedBuffers();
     }
     while (blockPosition < frames)
         renderBSL(checkFor16th(frames - blockPosition));
@@ -202,6 +205,14 @@ void Instrument_c::processCore(int frames) {
 void Instrument_c::renderBSL(int m) { renderBSLC(m); }
 
 void Instrument_c::renderBSLC(int m) {
+    // The sub-blocks of an inactive instrument only move its sync phases,
+    // which stand still while every step is 0: nothing to render, so no
+    // lock to try (a held render lock would leave the same result).
+    if (!insActive && !syncRunning()) {
+        incBuf(m);
+        blockPosition += m;
+        return;
+    }
     if (!renderLock.getImmediateReadPermission()) {
         incBuf(m);
         blockPosition += m;

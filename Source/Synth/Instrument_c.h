@@ -171,6 +171,9 @@ public:
     virtual InBuffer2_c* getInBuf(int) { return nullptr; }
     virtual InBuffer2_c* getOutBuf(int) { return nullptr; }
     virtual void renderBSL(int m);
+    // One sub-block: the voices, then render. An inactive instrument only
+    // moves its sync phases here (an override keeps to that: renderBSLC
+    // leaves the call out when the phases stand still).
     virtual void renderAll(int n);
     virtual void MidiCCReset();
     virtual void MidiDataReset();
@@ -222,8 +225,9 @@ protected:
     void incBuf(int m);
     // Takes the buffers the stretches move along (the getInBuf answers,
     // then the getOutBuf ones) for incBuf and resetBuf: once when a block
-    // starts and again after each event, which may have changed them,
-    // rather than asking after every stretch.
+    // starts and again after each event other than a note (a controller
+    // may reroute the stages; a note never does), rather than asking after
+    // every stretch.
     void takeMovedBuffers();
     // A sync phase has a step: renderSyncPhase moves it.
     bool syncRunning() const;
