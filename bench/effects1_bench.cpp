@@ -11,6 +11,7 @@
 #include "dsp/Gator_c.h"
 #include "dsp/GloFil_c.h"
 #include "dsp/WahWah_c.h"
+#include "bench/EffectBenchSupport.h"
 #include "dsp/tests/EffectRig.h"
 
 #include <benchmark/benchmark.h>
@@ -25,22 +26,7 @@ template <class Fx>
 void runEffect(benchmark::State& state, void (*setup)(EffectRig<Fx>&)) {
     EffectRig<Fx> rig;
     setup(rig);
-    constexpr int Block = EffectRig<Fx>::Block;
-    dsptest::Noise noise;
-    std::vector<float> left(Block);
-    std::vector<float> right(Block);
-    for (int i = 0; i < Block; ++i) {
-        left[i] = 0.5f * noise.next();
-        right[i] = 0.5f * noise.next();
-    }
-    for (auto _ : state) {
-        rig.in.prepCycle(Block);
-        rig.out.prepCycle(Block);
-        rig.in.writeStereo(left.data(), right.data(), Block);
-        rig.fx.render(Block);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * Block);
+    effectbench::renderNoise(state, rig);
 }
 
 template <class Fx>

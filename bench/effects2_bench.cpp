@@ -3,6 +3,7 @@
 // blocks of 256 frames; "realtime" is the share of real time at 44.1 kHz.
 // Then each of those three effects alone in its send form, per stereo frame.
 
+#include "bench/EffectBenchSupport.h"
 #include "dsp/DelayPingPong_c.h"
 #include "dsp/Flanger2_c.h"
 #include "dsp/Reverb2_c.h"
@@ -35,17 +36,12 @@ void SendUnits21(benchmark::State& state) {
         rig->set(VandrelFxSend_c::ParaEqOn, 1);
         units.push_back(std::move(rig));
     }
-    dsptest::Noise noise;
-    std::vector<float> left(Block), right(Block);
-    for (int i = 0; i < Block; ++i) {
-        left[i] = 0.5f * noise.next();
-        right[i] = 0.5f * noise.next();
-    }
+    const effectbench::StereoNoise noise(Block);
     for (auto _ : state) {
         for (auto& rig : units) {
             rig->send.prepCycle(Block);
             rig->out.prepCycle(Block);
-            rig->send.writeStereo(left.data(), right.data(), Block);
+            rig->send.writeStereo(noise.left.data(), noise.right.data(), Block);
             rig->unit->renderAll(Block);
         }
         benchmark::ClobberMemory();
@@ -64,21 +60,7 @@ void runSend(benchmark::State& state, void (*setup)(dsptest::EffectRig<Fx>&)) {
     rig.fx.setActive();
     setup(rig);
     rig.refresh();
-    constexpr int Block = dsptest::EffectRig<Fx>::Block;
-    dsptest::Noise noise;
-    std::vector<float> left(Block), right(Block);
-    for (int i = 0; i < Block; ++i) {
-        left[i] = 0.5f * noise.next();
-        right[i] = 0.5f * noise.next();
-    }
-    for (auto _ : state) {
-        rig.in.prepCycle(Block);
-        rig.out.prepCycle(Block);
-        rig.in.writeStereo(left.data(), right.data(), Block);
-        rig.fx.render(Block);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * Block);
+    effectbench::renderNoise(state, rig);
 }
 
 template <class Fx>

@@ -3,7 +3,7 @@
 // of activity; one whose block could render nothing moves only its tempo
 // clock, through the same sixteenth-note cuts as one that renders.
 
-#include "Source/Synth/tests/SynthTestSupport.h"
+#include "Source/Synth/tests/OwnInstrumentsEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -43,48 +43,7 @@ public:
     bool idle = false;
 };
 
-class RestEngine : public Synth {
-public:
-    RestEngine()
-        : Synth(&FakeHost::callback, {.instrumentPrograms = kInstruments,
-                                      .sendPrograms = 1,
-                                      .programs = 128,
-                                      .directoryCapacity = 20,
-                                      .visibleEntries = 10,
-                                      .idStride = 100,
-                                      .instruments = kInstruments,
-                                      .voices = 4,
-                                      .sendUnits = 1,
-                                      .stereoOutputs = 2,
-                                      .monoOutputs = 0,
-                                      .productName = "QDV",
-                                      .acceptedIds = "QDVt ",
-                                      .version = "5.1.5",
-                                      .prefPrefix = "QDVTest"}) {}
-    ~RestEngine() override { closeShutdown(); }
-
-    void open() override {
-        if (openFlag)
-            return;
-        Synth::open();
-        if (!openFlag)
-            return;
-        for (int i = 0; i < kInstruments; ++i) {
-            own[i] = std::make_unique<VisitedInstrument>();
-            own[i]->create(this, i, 4, false);
-            instruments[i] = own[i].get();
-        }
-        send = std::make_unique<VisitedInstrument>();
-        send->create(this, 0, 0, false);
-        sendInstruments[0] = send.get();
-        openFlag = getFlagInitialized();
-    }
-    bool InstrumentWants(int, NoteC_c) override { return false; }
-
-    VisitedInstrument* ins(int i) { return own[i].get(); }
-    std::array<std::unique_ptr<VisitedInstrument>, kInstruments> own;
-    std::unique_ptr<VisitedInstrument> send;
-};
+using RestEngine = OwnInstrumentsEngine<VisitedInstrument, kInstruments>;
 
 struct Rest : ::testing::Test {
     FakeHost host;

@@ -2,7 +2,7 @@
 // audio thread renders is always visited again: the wake is never lost to
 // the audio thread taking the instrument off its list at the same moment.
 
-#include "Source/Synth/tests/SynthTestSupport.h"
+#include "Source/Synth/tests/OwnInstrumentsEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -30,46 +30,7 @@ public:
     std::atomic<int> visits{0};
 };
 
-class MarkEngine : public Synth {
-public:
-    MarkEngine()
-        : Synth(&FakeHost::callback, {.instrumentPrograms = kInstruments,
-                                      .sendPrograms = 1,
-                                      .programs = 128,
-                                      .directoryCapacity = 20,
-                                      .visibleEntries = 10,
-                                      .idStride = 100,
-                                      .instruments = kInstruments,
-                                      .voices = 4,
-                                      .sendUnits = 1,
-                                      .stereoOutputs = 2,
-                                      .monoOutputs = 0,
-                                      .productName = "QDV",
-                                      .acceptedIds = "QDVt ",
-                                      .version = "5.1.5",
-                                      .prefPrefix = "QDVTest"}) {}
-    ~MarkEngine() override { closeShutdown(); }
-
-    void open() override {
-        if (openFlag)
-            return;
-        Synth::open();
-        if (!openFlag)
-            return;
-        for (int i = 0; i < kInstruments; ++i) {
-            own[i] = std::make_unique<CountedInstrument>();
-            own[i]->create(this, i, 4, false);
-            instruments[i] = own[i].get();
-        }
-        send = std::make_unique<CountedInstrument>();
-        send->create(this, 0, 0, false);
-        sendInstruments[0] = send.get();
-        openFlag = getFlagInitialized();
-    }
-
-    std::unique_ptr<CountedInstrument> own[kInstruments];
-    std::unique_ptr<CountedInstrument> send;
-};
+using MarkEngine = OwnInstrumentsEngine<CountedInstrument, kInstruments>;
 
 TEST(RestThreads, AMarkFromAnotherThreadIsNeverLost) {
     FakeHost host;
