@@ -5,9 +5,10 @@
 // the Diro Raver), works out the note's pitch, level, pan, cutoff and
 // resonance with humanising and the instrument's modulation matrix, and
 // restarts its envelopes. While it sounds it steps its six modulators and
-// the continuous matrix routes once per 8 frames, writes the engine's
-// control arrays, and runs generator, crusher, drive, filter, hum stage and
-// pan stage into the instrument buffer.
+// the continuous matrix routes once per 8 frames, writes its control
+// arrays, and runs generator, crusher, drive, filter, hum stage and pan
+// stage into the instrument buffer; inside its instrument's voice group the
+// last three run with the other voices' (VandrelVoiceGroup_c).
 //
 // Units: pitch in units of four octaves (1.0 = 48 semitones), cutoff and
 // resonance as the filter's normalised 0..1 control values, pan -1..1,
