@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <pthread.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,10 +87,15 @@ int OsLib_c::xSleep(int ms) {
 }
 
 int64_t OsLib_c::getCurrentThreadID() {
-    // Asked of the kernel each time rather than kept in a thread-local
-    // variable: the first use of such a variable on a new thread inside a
-    // library opened with dlopen allocates memory, which the audio thread
-    // must never do.
+    // Not kept in a thread-local variable: the first use of such a variable
+    // on a new thread inside a library opened with dlopen allocates memory,
+    // which the audio thread must never do. Nor asked of the kernel, which
+    // costs a system call on every block: the thread library keeps the id
+    // in its thread record, and a thread's CPU-time clock id is made from it
+    // by the kernel's fixed encoding (clock id = ~id * 8 + 6).
+    clockid_t clock = 0;
+    if (pthread_getcpuclockid(pthread_self(), &clock) == 0 && clock < 0)
+        return ~(static_cast<int64_t>(clock) >> 3);
     return static_cast<int64_t>(::gettid());
 }
 

@@ -1,6 +1,8 @@
 // Cost per stereo frame of the equaliser, compressor, crusher, filter
 // effect, gate and wah, each in its adding and its replacing form, on noise
-// in blocks of 256 frames with settings that run every stage.
+// in blocks of 256 frames with settings that run every stage. The
+// compressor also runs at its defaults on drum hits, where the envelope
+// follower rather than the gain curve sets the cost.
 
 #include "Source/Synth/Synth.h"
 #include "dsp/Compressor_c.h"
@@ -9,9 +11,12 @@
 #include "dsp/Gator_c.h"
 #include "dsp/GloFil_c.h"
 #include "dsp/WahWah_c.h"
+#include "bench/EffectBenchSupport.h"
 #include "dsp/tests/EffectRig.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cmath>
 
 namespace {
 
@@ -21,22 +26,7 @@ template <class Fx>
 void runEffect(benchmark::State& state, void (*setup)(EffectRig<Fx>&)) {
     EffectRig<Fx> rig;
     setup(rig);
-    constexpr int Block = EffectRig<Fx>::Block;
-    dsptest::Noise noise;
-    std::vector<float> left(Block);
-    std::vector<float> right(Block);
-    for (int i = 0; i < Block; ++i) {
-        left[i] = 0.5f * noise.next();
-        right[i] = 0.5f * noise.next();
-    }
-    for (auto _ : state) {
-        rig.in.prepCycle(Block);
-        rig.out.prepCycle(Block);
-        rig.in.writeStereo(left.data(), right.data(), Block);
-        rig.fx.render(Block);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * Block);
+    effectbench::renderNoise(state, rig);
 }
 
 template <class Fx>
@@ -73,6 +63,34 @@ void wah(EffectRig<Fx>& rig) {
     rig.set(WahWah_c::ParaWet, 70);
 }
 
+// Drum hits at its defaults: decaying tones every quarter second, loud enough
+// to cross the threshold while they start, with silence between them.
+void compressorOnHits(benchmark::State& state) {
+    EffectRig<Compressor_c> rig;
+    constexpr int Block = EffectRig<Compressor_c>::Block;
+    constexpr int Hit = 11025;
+    constexpr int Blocks = 4 * Hit / Block;
+    dsptest::Noise noise;
+    std::vector<float> left(Blocks * Block), right(Blocks * Block);
+    for (int i = 0; i < Blocks * Block; ++i) {
+        const int t = i % Hit;
+        const float decay = 0.9f * std::exp(-static_cast<float>(t) / 2000.0f);
+        const float tone = static_cast<float>(std::sin(2.0 * dsptest::Pi * 90.0 * t / 44100.0));
+        left[i] = decay * (0.8f * tone + 0.2f * noise.next());
+        right[i] = decay * (0.8f * tone + 0.2f * noise.next());
+    }
+    int at = 0;
+    for (auto _ : state) {
+        rig.in.prepCycle(Block);
+        rig.out.prepCycle(Block);
+        rig.in.writeStereo(left.data() + at, right.data() + at, Block);
+        rig.fx.render(Block);
+        benchmark::ClobberMemory();
+        at = (at + Block) % (Blocks * Block);
+    }
+    state.SetItemsProcessed(state.iterations() * Block);
+}
+
 void equaliser(benchmark::State& s) { runEffect<EQ3_c>(s, eqAllBands<EQ3_c>); }
 void equaliserR(benchmark::State& s) { runEffect<EQ3R_c>(s, eqAllBands<EQ3R_c>); }
 void compressor(benchmark::State& s) { runEffect<Compressor_c>(s, compressing<Compressor_c>); }
@@ -88,6 +106,7 @@ void wahWahR(benchmark::State& s) { runEffect<WahWahR_c>(s, wah<WahWahR_c>); }
 BENCHMARK(equaliser);
 BENCHMARK(equaliserR);
 BENCHMARK(compressor);
+BENCHMARK(compressorOnHits);
 BENCHMARK(crusher);
 BENCHMARK(crusherR);
 BENCHMARK(filter);

@@ -1,6 +1,7 @@
 // Note intake of the drum engine on the audio thread, on an opened engine
 // at 44.1 kHz: the question every instrument is asked for one host note-on
-// (435 instruments, "Map 35 to 84" on), and a slice's note start and end
+// (435 instruments, "Map 35 to 84" on), a block taking one note-on that
+// no instrument plays, and a slice's note start and end
 // with its two lamp records, once refused by the loop's mute (the intake
 // alone) and once starting a voice.
 
@@ -28,6 +29,24 @@ void BM_AskEveryInstrument(benchmark::State& state) {
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AskEveryInstrument);
+
+// One host block that takes one note-on no instrument plays (key 100 on
+// the kit's channel): the engine offers it to every instrument on the
+// channel and each of them executes it at its time. Against the idle
+// block of bench_drumengine this is the cost of offering a note.
+void BM_BlockWithOfferedNoteOn(benchmark::State& state) {
+    EngineRig rig;
+    const int channel = rig.engine->getSynGloIns().getParaVal(0, SynGloIns_c::pInsChIdx) % 16;
+    for (int b = 0; b < 4; ++b)
+        rig.render();
+    for (auto _ : state) {
+        rig.noteOn(channel, 100, 100, 100);
+        rig.render();
+        benchmark::DoNotOptimize(rig.channels[0].data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BlockWithOfferedNoteOn);
 
 void BM_SliceNoteOnOff(benchmark::State& state) {
     EngineRig rig;

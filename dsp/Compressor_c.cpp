@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <type_traits>
 
 namespace {
 // The release brings the envelope down by 100 dB over the release time.
@@ -51,6 +53,9 @@ void Compressor_c::cachePara(CacheReason_t reason, int, int) {
     thresholdDb = renderRow[ParaThreshold].getReal();
     makeUpDb = (ratio - 1.0) * (-thresholdDb / ratio);
     thresholdLin = std::pow(10.0, thresholdDb / 20.0);
+    belowLimit = static_cast<float>(thresholdLin);
+    if (static_cast<double>(belowLimit) < thresholdLin)
+        belowLimit = std::nextafter(belowLimit, std::numeric_limits<float>::infinity());
     const float makeUp = static_cast<float>(std::pow(10.0, makeUpDb / 20.0));
     if (paraSet != nullptr)
         timeCoefficients(paraSet->getParaPtr(setIndex));
@@ -79,66 +84,93 @@ float Compressor_c::gainFor(float e) const {
     return thresholdLin > static_cast<double>(e) ? belowGain : static_cast<float>(gainAbove(e));
 }
 
-void Compressor_c::renderMono(int frames) {
-    float* in = nullptr;
-    float* out = nullptr;
-    if (!inBuf->wantReadMono(&in, false) || !outBuf1->wantWriteMono(&out, false))
-        return;
-    float e = envelope;
-    for (int i = 0; i < frames; ++i) {
-        const float x = in[i];
-        e *= release;
-        const float a = std::fabs(x);
-        if (a > e)
-            e += (a - e) * attack;
-        e = std::max(e, EnvelopeFloor);
-        if (thresholdLin > static_cast<double>(e))
-            out[i] = x * belowGain;
-        else
-            out[i] = static_cast<float>(x * gainAbove(e));
-    }
-    envelope = e;
-    outBuf1->doneWriteMono();
+// The envelope follower is one serial recurrence per frame: release, then an
+// attack towards each channel's magnitude above the envelope, then the floor.
+// Its cost is the latency of that chain. The floor is reached only after long
+// silence, so a chunk is first run without it; if no envelope value of the
+// chunk lies below the floor (one vectorised check), the floor never acted
+// and the values are exact. Otherwise the chunk runs again with the floor.
+template <int Channels>
+float Compressor_c::followChunk(const float* const* in, int n, float e, float* env) const {
+    const float rel = release;
+    const float att = attack;
+    auto follow = [&](auto withFloor) {
+        float v = e;
+        for (int i = 0; i < n; ++i) {
+            v *= rel;
+            for (int c = 0; c < Channels; ++c) {
+                const float a = std::fabs(in[c][i]);
+                if (a > v)
+                    v += (a - v) * att;
+            }
+            if constexpr (withFloor.value)
+                v = std::max(v, EnvelopeFloor);
+            env[i] = v;
+        }
+        return v;
+    };
+    const float v = follow(std::false_type{});
+    int floored = 0;
+    for (int i = 0; i < n; ++i)
+        floored |= env[i] < EnvelopeFloor;
+    return floored == 0 ? v : follow(std::true_type{});
 }
 
-void Compressor_c::renderStereo(int frames) {
-    float* inL = nullptr;
-    float* inR = nullptr;
-    float* outL = nullptr;
-    float* outR = nullptr;
-    if (!inBuf->wantReadStereo(&inL, &inR) || !outBuf1->wantWriteStereo(&outL, &outR, true))
-        return;
+// Envelope first, then the gains: a chunk wholly below the threshold is one
+// multiplication per sample. Every input sample of a frame is read before its
+// outputs are written, so the stage works in place.
+template <int Channels>
+void Compressor_c::renderChannels(const float* const* in, float* const* out, int frames) {
+    float env[EnvelopeChunk];
     float e = envelope;
-    for (int i = 0; i < frames; ++i) {
-        const float l = inL[i];
-        const float r = inR[i];
-        e *= release;
-        if (std::fabs(l) > e)
-            e += (std::fabs(l) - e) * attack;
-        if (std::fabs(r) > e)
-            e += (std::fabs(r) - e) * attack;
-        e = std::max(e, EnvelopeFloor);
-        if (thresholdLin > static_cast<double>(e)) {
-            outL[i] = l * belowGain;
-            outR[i] = r * belowGain;
-        } else {
-            const double g = gainAbove(e);
-            outL[i] = static_cast<float>(l * g);
-            outR[i] = static_cast<float>(r * g);
+    const float below = belowGain;
+    const float limit = belowLimit;
+    for (int at = 0; at < frames; at += EnvelopeChunk) {
+        const int n = std::min(EnvelopeChunk, frames - at);
+        const float* x[Channels];
+        float* y[Channels];
+        for (int c = 0; c < Channels; ++c) {
+            x[c] = in[c] + at;
+            y[c] = out[c] + at;
+        }
+        e = followChunk<Channels>(x, n, e, env);
+        int above = 0;
+        for (int i = 0; i < n; ++i)
+            above |= !(env[i] < limit);
+        for (int i = 0; i < n; ++i) {
+            float v[Channels];
+            for (int c = 0; c < Channels; ++c)
+                v[c] = x[c][i];
+            if (above == 0 || env[i] < limit) {
+                for (int c = 0; c < Channels; ++c)
+                    y[c][i] = v[c] * below;
+            } else {
+                const double g = gainAbove(env[i]);
+                for (int c = 0; c < Channels; ++c)
+                    y[c][i] = static_cast<float>(v[c] * g);
+            }
         }
     }
     envelope = e;
-    outBuf1->doneWriteStereo(true);
 }
 
 void Compressor_c::render(int frames) {
     if (!enterRender())
         return;
     if (ready.load() && inBuf != nullptr && outBuf1 != nullptr && frames > 0) {
-        if (inBuf->hasStereo())
-            renderStereo(frames);
-        else if (inBuf->hasMono())
-            renderMono(frames);
+        float* in[2] = {};
+        float* out[2] = {};
+        if (inBuf->hasStereo()) {
+            if (inBuf->wantReadStereo(&in[0], &in[1]) && outBuf1->wantWriteStereo(&out[0], &out[1], true)) {
+                renderChannels<2>(in, out, frames);
+                outBuf1->doneWriteStereo(true);
+            }
+        } else if (inBuf->hasMono()) {
+            if (inBuf->wantReadMono(&in[0], false) && outBuf1->wantWriteMono(&out[0], false)) {
+                renderChannels<1>(in, out, frames);
+                outBuf1->doneWriteMono();
+            }
+        }
     }
     leaveRender();
 }

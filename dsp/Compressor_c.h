@@ -40,13 +40,20 @@ public:
     double getMakeUpDb() const { return makeUpDb; }
 
 private:
+    // Frames whose envelope is worked out as one piece.
+    static constexpr int EnvelopeChunk = 32;
     double gainAbove(float e) const;
     void timeCoefficients(const Parameter_c* row);
-    void renderMono(int frames);
-    void renderStereo(int frames);
+    template <int Channels>
+    float followChunk(const float* const* in, int n, float e, float* env) const;
+    template <int Channels>
+    void renderChannels(const float* const* in, float* const* out, int frames);
 
     float envelope = 0.001f;
     double ratio = 1.0, thresholdDb = -15.0, makeUpDb = 0.0, thresholdLin = 1.0;
+    // The smallest float at or above thresholdLin: an envelope e is below
+    // the threshold exactly when e < belowLimit.
+    float belowLimit = 1.0f;
     float belowGain = 1.0f;
     // Coefficients of a one-sample attack and release until a sample rate
     // sets them.

@@ -156,6 +156,30 @@ void DelayPingPong_c::cachePara(CacheReason_t reason, int, int) {
     wetGain = p[ParaWet].getReal();
 }
 
+namespace {
+// Calls f(first, place, run) for the runs of n frames through a line of
+// limit + 1 places from position p: `first` is the run's first frame of the
+// chunk, `place` its first memory place. A position past the limit (a line
+// shortened meanwhile) is used once and then wraps, as frame by frame.
+template <class F>
+void eachRun(int& p, int limit, int n, F f) {
+    for (int i = 0; i < n;) {
+        const int run = std::max(1, std::min(n - i, limit + 1 - p));
+        f(i, p, run);
+        i += run;
+        p += run;
+        if (p > limit)
+            p = 0;
+    }
+}
+} // namespace
+
+// Each line is read one loop length behind its write, so over a chunk no
+// longer than the shortest line every read sees what was written before the
+// chunk, and each memory place is visited once. The kernel therefore runs
+// each step over the whole chunk in element-wise loops (reads, the feedback
+// sums, writes, outputs), each value made by the same operations as frame by
+// frame.
 template <class W>
 void DelayPingPong_c::kernel(int frames, const float* inL, const float* inR, float* outL, float* outR, W writer) {
     float* centreL = memory[0];
@@ -165,26 +189,40 @@ void DelayPingPong_c::kernel(int frames, const float* inL, const float* inR, flo
     int a = positions[Center], b = positions[Left], c = positions[Right];
     const int limitA = limits[Center], limitB = limits[Left], limitC = limits[Right];
     const Gains g = gains;
-    for (int i = 0; i < frames; ++i) {
-        const float l = inL[i];
-        const float r = inR[i];
-        const float aR = centreR[a];
-        const float aL = centreL[a];
-        centreL[a] = l;
-        centreR[a] = r;
-        const float cv = lineR[c];
-        const float x = static_cast<float>(feedGain * cv + (static_cast<double>(aR) + aL) * 0.5);
-        const float bv = lineL[b];
-        lineL[b] = x;
-        lineR[c] = bv;
-        writer.putDW(outL, l, wetGain * (g.center * aL + g.leftToL * bv + g.rightToL * cv));
-        writer.putDW(outR, r, wetGain * (g.center * aR + g.leftToR * bv + g.rightToR * cv));
-        if (++a > limitA)
-            a = 0;
-        if (++b > limitB)
-            b = 0;
-        if (++c > limitC)
-            c = 0;
+    const float feed = feedGain;
+    const float wet = wetGain;
+    const int most = std::max(1, std::min({Chunk, limitA + 1, limitB + 1, limitC + 1}));
+    float dryL[Chunk], dryR[Chunk], aL[Chunk], aR[Chunk], bv[Chunk], cv[Chunk], x[Chunk];
+    for (int at = 0; at < frames;) {
+        const int n = std::min(frames - at, most);
+        for (int i = 0; i < n; ++i) {
+            dryL[i] = inL[at + i];
+            dryR[i] = inR[at + i];
+        }
+        eachRun(a, limitA, n, [&](int i, int p, int run) {
+            for (int j = 0; j < run; ++j) {
+                aR[i + j] = centreR[p + j];
+                aL[i + j] = centreL[p + j];
+                centreL[p + j] = dryL[i + j];
+                centreR[p + j] = dryR[i + j];
+            }
+        });
+        int cRead = c;
+        eachRun(cRead, limitC, n, [&](int i, int p, int run) { std::copy(lineR + p, lineR + p + run, cv + i); });
+        for (int i = 0; i < n; ++i)
+            x[i] = static_cast<float>(feed * cv[i] + (static_cast<double>(aR[i]) + aL[i]) * 0.5);
+        eachRun(b, limitB, n, [&](int i, int p, int run) {
+            for (int j = 0; j < run; ++j) {
+                bv[i + j] = lineL[p + j];
+                lineL[p + j] = x[i + j];
+            }
+        });
+        eachRun(c, limitC, n, [&](int i, int p, int run) { std::copy(bv + i, bv + i + run, lineR + p); });
+        for (int i = 0; i < n; ++i) {
+            writer.putDW(outL, dryL[i], wet * (g.center * aL[i] + g.leftToL * bv[i] + g.rightToL * cv[i]));
+            writer.putDW(outR, dryR[i], wet * (g.center * aR[i] + g.leftToR * bv[i] + g.rightToR * cv[i]));
+        }
+        at += n;
     }
     positions[Center] = a;
     positions[Left] = b;

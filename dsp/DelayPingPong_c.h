@@ -71,6 +71,8 @@ protected:
     void freeMemory() override;
 
 private:
+    // Frames worked out as one piece by the kernel.
+    static constexpr int Chunk = 64;
     template <class W>
     void kernel(int frames, const float* inL, const float* inR, float* outL, float* outR, W writer);
 

@@ -2,14 +2,65 @@
 // Every loop runs one state-variable recurrence in double precision: one
 // stage for the 12 dB types, two cascaded stages for the 24 dB types and
 // "LP2+". The FM loops run two filter steps per sample, "LP2+" three.
+// The grouped loops run the same steps for several voices side by side:
+// both channels of a stereo voice, or two mono voices, in the two lanes of
+// a double vector.
 
 #include "dsp/FilterSV3_c.h"
 
 #include <algorithm>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 using Stage = FilterSV3_c::Stage;
+
+// Two lanes of the recurrence. Element-wise IEEE operations give each lane
+// exactly what the scalar code gives.
+using Double2 = double __attribute__((vector_size(16)));
+using Float2 = float __attribute__((vector_size(8)));
+
+// One state-variable stage for two lanes.
+struct StagePair {
+    Double2 lp = {0.0, 0.0};
+    Double2 hp = {0.0, 0.0};
+    Double2 bp = {0.0, 0.0};
+};
+
+// The coefficients of two lanes (see FilterSV3_c::Coefficients).
+struct CoefficientPair {
+    Double2 F = {0.0, 0.0};
+    Double2 q = {0.0, 0.0};
+    Double2 s = {0.0, 0.0};
+    Double2 F1 = {0.0, 0.0};
+    Double2 F2 = {0.0, 0.0};
+};
+
+// The value type of a stage (double or Double2); a parameter of this type
+// takes its type from the stage, not from the argument.
+template <class S>
+using ValueOf = std::type_identity_t<decltype(S::lp)>;
+
+inline double widen(float x) { return x; }
+inline Double2 widen(Float2 x) { return __builtin_convertvector(x, Double2); }
+inline float narrow(double x) { return static_cast<float>(x); }
+inline Float2 narrow(Double2 x) { return __builtin_convertvector(x, Float2); }
+
+// std::clamp(x, -limit, limit), lane by lane. maxpd(a, b) is a > b ? a : b
+// and minpd(a, b) is a < b ? a : b, so min(limit, max(-limit, x)) takes the
+// same branch as std::clamp for every x, NaN included.
+inline double clampTo(double x, double limit) { return std::clamp(x, -limit, limit); }
+inline Double2 clampTo(Double2 x, double limit) {
+#if defined(__SSE2__)
+    return _mm_min_pd(_mm_set1_pd(limit), _mm_max_pd(_mm_set1_pd(-limit), x));
+#else
+    return Double2{clampTo(x[0], limit), clampTo(x[1], limit)};
+#endif
+}
 
 // What distinguishes the types 1 to 8.
 template <int T>
@@ -31,8 +82,8 @@ struct Svf {
 constexpr float InputScale = 0.7f;
 
 // The value stage 2 takes from stage 1, or the output of a one-stage type.
-template <int T>
-inline double stageOneOut(const Stage& s) {
+template <int T, class S>
+inline ValueOf<S> stageOneOut(const S& s) {
     if constexpr (T == FilterSV3_c::TypeLP12 || T == FilterSV3_c::TypeLP24)
         return s.lp;
     else if constexpr (Svf<T>::highPass)
@@ -44,50 +95,52 @@ inline double stageOneOut(const Stage& s) {
 }
 
 // The output value of a type (before its output scale).
-template <int T>
-inline double outValue(const Stage* g) {
+template <int T, class S>
+inline ValueOf<S> outValue(const S* g) {
     return stageOneOut<T>(Svf<T>::twoStage ? g[1] : g[0]);
 }
 
 // One filter step of types 1 to 8 on the stage pair g[0], g[1]: input u,
 // coefficient F, stage-1 damping q, high-pass scaling s.
-template <int T>
-inline void filterStep(Stage* g, double u, double F, double q, double s) {
-    Stage& a = g[0];
-    double hp = u - a.lp - q * a.bp;
+template <int T, class S>
+inline void filterStep(S* g, ValueOf<S> u, ValueOf<S> F, ValueOf<S> q, ValueOf<S> s) {
+    S& a = g[0];
+    ValueOf<S> hp = u - a.lp - q * a.bp;
     if constexpr (Svf<T>::highPass)
         hp *= s;
     a.hp = hp;
     a.bp = a.bp + F * hp;
-    a.lp = std::clamp(a.lp + F * a.bp, -Svf<T>::lp1Limit, Svf<T>::lp1Limit);
+    a.lp = clampTo(a.lp + F * a.bp, Svf<T>::lp1Limit);
     if constexpr (Svf<T>::twoStage) {
-        Stage& b = g[1];
-        const double v = static_cast<float>(stageOneOut<T>(a));
+        S& b = g[1];
+        const ValueOf<S> v = widen(narrow(stageOneOut<T>(a)));
         b.hp = v - b.lp - b.bp;
         b.bp = b.bp + F * b.hp;
         b.lp = b.lp + F * b.bp;
         if constexpr (Svf<T>::clampLp2)
-            b.lp = std::clamp(b.lp, -1.0, 1.0);
+            b.lp = clampTo(b.lp, 1.0);
     }
 }
 
 // One filter step of "LP2+": stage 1 with its own damping (which may be
 // negative) and F1, stage 2 with damping 1 and F2.
-inline void lp2PlusStep(Stage* g, double u, double q, double F1, double F2) {
-    Stage& a = g[0];
+template <class S>
+inline void lp2PlusStep(S* g, ValueOf<S> u, ValueOf<S> q, ValueOf<S> F1, ValueOf<S> F2) {
+    S& a = g[0];
     a.hp = u - a.lp - q * a.bp;
     a.bp = a.bp + F1 * a.hp;
-    a.lp = std::clamp(a.lp + F1 * a.bp, -1.0, 1.0);
-    Stage& b = g[1];
-    const double v = static_cast<float>(a.lp);
+    a.lp = clampTo(a.lp + F1 * a.bp, 1.0);
+    S& b = g[1];
+    const ValueOf<S> v = widen(narrow(a.lp));
     b.hp = v - b.lp - b.bp;
     b.bp = b.bp + F2 * b.hp;
     b.lp = b.lp + F2 * b.bp;
 }
 
 // "LP2+" output: the mean of the stage-2 low-pass after three steps.
-inline float lp2PlusMean(float first, float second, double third, double scale) {
-    return static_cast<float>((static_cast<double>(first + second) + third) * scale);
+template <class X, class D>
+inline X lp2PlusMean(X first, X second, D third, double scale) {
+    return narrow((widen(first + second) + third) * scale);
 }
 
 constexpr double LP2PlusScale = 0.3333333134651184;    // 0.3333333 in single
@@ -100,6 +153,39 @@ constexpr double MinFMCoefficient = 9.999999747378752e-05;  // 1e-4 in single
 // stage 2 at a sixth of pi.
 inline double lp2PlusF1(double x) { return FilterSV3_c::sinA(x * QuarterPi * (1.0 - 0.6666666 * (1.0 - x))); }
 inline double lp2PlusF2(double x) { return FilterSV3_c::sinA(x * SixthPi); }
+
+// One output sample of types 1 to 9 on the stage pair g (one lane or two):
+// input x (float), coefficients k.
+template <int T, class S, class X, class K>
+inline X sampleStep(S* g, X x, const K& k) {
+    if constexpr (T == FilterSV3_c::TypeLP2Plus) {
+        const ValueOf<S> u = widen(x);
+        lp2PlusStep(g, u, k.q, k.F1, k.F2);
+        const X first = narrow(g[1].lp);
+        lp2PlusStep(g, u, k.q, k.F1, k.F2);
+        const X second = narrow(g[1].lp);
+        lp2PlusStep(g, u, k.q, k.F1, k.F2);
+        return lp2PlusMean(first, second, g[1].lp, LP2PlusScale);
+    } else {
+        if constexpr (Svf<T>::scaled)
+            x *= InputScale;
+        filterStep<T>(g, widen(x), k.F, k.q, k.s);
+        return narrow(outValue<T>(g) * Svf<T>::outScale);
+    }
+}
+
+// Two lanes of coefficients: both from one voice (the channels of a stereo
+// voice) or one from each of two voices.
+template <class K>
+inline CoefficientPair pairOf(const K& a, const K& b) {
+    return {Double2{a.F, b.F}, Double2{a.q, b.q}, Double2{a.s, b.s}, Double2{a.F1, b.F1}, Double2{a.F2, b.F2}};
+}
+
+inline StagePair pairOf(const Stage& a, const Stage& b) {
+    return {Double2{a.lp, b.lp}, Double2{a.hp, b.hp}, Double2{a.bp, b.bp}};
+}
+
+inline Stage lane(const StagePair& p, int i) { return {p.lp[i], p.hp[i], p.bp[i]}; }
 
 // The FM coefficient: the smoothed modulator bends f by up to 1.819 cubed.
 inline double fmCoefficient(float smoothed, float f) {
@@ -135,35 +221,17 @@ void FilterSV3_c::prepareCoefficients(Coefficients& k) {
     }
 }
 
-template <int T>
-float FilterSV3_c::sampleStep(Stage* g, float x, const Coefficients& k) {
-    if constexpr (T == TypeLP2Plus) {
-        const double u = x;
-        lp2PlusStep(g, u, k.q, k.F1, k.F2);
-        const float first = static_cast<float>(g[1].lp);
-        lp2PlusStep(g, u, k.q, k.F1, k.F2);
-        const float second = static_cast<float>(g[1].lp);
-        lp2PlusStep(g, u, k.q, k.F1, k.F2);
-        return lp2PlusMean(first, second, g[1].lp, LP2PlusScale);
-    } else {
-        if constexpr (Svf<T>::scaled)
-            x *= InputScale;
-        filterStep<T>(g, x, k.F, k.q, k.s);
-        return static_cast<float>(outValue<T>(g) * Svf<T>::outScale);
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Kernel bodies. A buffer that refuses its read or write position skips the
 // block.
 
 template <int T>
 void FilterSV3_c::kernelMono(int n) {
-    float* in = nullptr;
-    float* out = nullptr;
-    if (inBuf == nullptr || outBuf1 == nullptr || !inBuf->wantReadMono(&in, false) ||
-        !outBuf1->wantWriteMono(&out, false) || n <= 0)
+    Channels c;
+    if (!acquireMono(c, n))
         return;
+    const float* in = c.in[0];
+    float* out = c.out[0];
     Coefficients k;
     // The gain and the stage memories live in registers through the loop:
     // the output stores could otherwise alias them.
@@ -188,13 +256,13 @@ void FilterSV3_c::kernelMono(int n) {
 
 template <int T>
 void FilterSV3_c::kernelStereo(int n) {
-    float* inL = nullptr;
-    float* inR = nullptr;
-    float* outL = nullptr;
-    float* outR = nullptr;
-    if (inBuf == nullptr || outBuf1 == nullptr || !inBuf->wantReadStereo(&inL, &inR) ||
-        !outBuf1->wantWriteStereo(&outL, &outR, true) || n <= 0)
+    Channels c;
+    if (!acquireStereo(c, n))
         return;
+    const float* inL = c.in[0];
+    const float* inR = c.in[1];
+    float* outL = c.out[0];
+    float* outR = c.out[1];
     Coefficients k;
     const float p = pan;
     const double leftPan = 2.0 - static_cast<double>(p);
@@ -221,6 +289,142 @@ void FilterSV3_c::kernelStereo(int n) {
     state[2] = sR[0];
     state[3] = sR[1];
     gain = g;
+}
+
+// ---------------------------------------------------------------------------
+// Grouped kernels. One voice's recurrence is a chain of dependent double
+// operations; its latency, not the arithmetic, sets the time per sample.
+// These loops advance up to four voices per frame, each exactly as its
+// single loop does (the same steps, the control step every 8 frames on its
+// own streams), so that their independent chains overlap. Two voices share
+// the lanes of each vector: on the stereo path one vector per channel, on
+// the mono path one vector.
+
+// Out of line on purpose: inlined, the voices' scalar coefficient
+// arithmetic sits side by side and the compiler (GCC 12) merges it into
+// vector code that loses the rounding of the high-pass scaling to single
+// precision. Once per 8 frames, the call costs next to nothing.
+template <int T>
+[[gnu::noinline]] float FilterSV3_c::groupControlStep(float g, Coefficients& k) {
+    gain = g;
+    controlStep();
+    prepareCoefficients<T>(k);
+    return gainStep;
+}
+
+// Voices a and b in lanes 0 and 1. A pair of one voice repeats it in lane 1
+// and drops that lane's results.
+template <int T, bool Stereo>
+struct FilterSV3_c::VoicePair {
+    static constexpr int Channels = Stereo ? 2 : 1;
+
+    FilterSV3_c* a;
+    FilterSV3_c* b;
+    bool two;
+    // Channel c's input and output of each lane.
+    const float* in[Channels][2];
+    float* out[Channels][2];
+    Float2 g;
+    Float2 step = {0.0f, 0.0f};
+    Float2 p;
+    Double2 leftPan;
+    CoefficientPair k;
+    // Stages 1 and 2 of each channel.
+    StagePair s[Channels][2];
+
+    VoicePair(const GroupEntry* run, int count) : a(run[0].filter), b(run[count > 1 ? 1 : 0].filter), two(count > 1) {
+        const GroupEntry& ea = run[0];
+        const GroupEntry& eb = run[two ? 1 : 0];
+        for (int c = 0; c < Channels; ++c) {
+            in[c][0] = ea.channels.in[c];
+            in[c][1] = eb.channels.in[c];
+            out[c][0] = ea.channels.out[c];
+            out[c][1] = eb.channels.out[c];
+            for (int j = 0; j < 2; ++j)
+                s[c][j] = pairOf(a->state[2 * c + j], b->state[2 * c + j]);
+        }
+        g = Float2{a->gain, b->gain};
+        p = Float2{a->pan, b->pan};
+        leftPan = Double2{2.0 - static_cast<double>(a->pan), 2.0 - static_cast<double>(b->pan)};
+    }
+
+    // The coefficients are locals: the pair's own memory must not be seen
+    // by the out-of-line step, so that it can live in registers.
+    void controlStep() {
+        Coefficients ka;
+        const float stepA = a->template groupControlStep<T>(g[0], ka);
+        if (two) {
+            Coefficients kb;
+            step = Float2{stepA, b->template groupControlStep<T>(g[1], kb)};
+            k = pairOf(ka, kb);
+        } else {
+            step = Float2{stepA, stepA};
+            k = pairOf(ka, ka);
+        }
+    }
+
+    // Frame i: the single loop's steps for both lanes.
+    void frame(int i) {
+        g += step;
+        if constexpr (Stereo) {
+            const Float2 yL = sampleStep<T>(s[0], Float2{in[0][0][i], in[0][1][i]}, k);
+            const Float2 yR = sampleStep<T>(s[1], Float2{in[1][0][i], in[1][1][i]}, k);
+            const Float2 left = narrow(widen(Float2{out[0][0][i], out[0][1][i]}) + widen(g * yL) * leftPan);
+            out[0][0][i] = left[0];
+            if (two)
+                out[0][1][i] = left[1];
+            const Float2 right = yR * g * p + Float2{out[1][0][i], out[1][1][i]};
+            out[1][0][i] = right[0];
+            if (two)
+                out[1][1][i] = right[1];
+        } else {
+            const Float2 y = sampleStep<T>(s[0], Float2{in[0][0][i], in[0][1][i]}, k);
+            const Float2 sum = Float2{out[0][0][i], out[0][1][i]} + g * y;
+            out[0][0][i] = sum[0];
+            if (two)
+                out[0][1][i] = sum[1];
+        }
+    }
+
+    void store() {
+        for (int c = 0; c < Channels; ++c) {
+            for (int j = 0; j < 2; ++j) {
+                a->state[2 * c + j] = lane(s[c][j], 0);
+                if (two)
+                    b->state[2 * c + j] = lane(s[c][j], 1);
+            }
+        }
+        a->gain = g[0];
+        if (two)
+            b->gain = g[1];
+    }
+};
+
+template <int T, bool Stereo>
+void FilterSV3_c::groupKernel(const GroupEntry* run, int length, int n) {
+    using Pair = VoicePair<T, Stereo>;
+    if (length <= 2) {
+        Pair first(run, length);
+        for (int i = 0; i < n; ++i) {
+            if ((i & 7) == 0)
+                first.controlStep();
+            first.frame(i);
+        }
+        first.store();
+    } else {
+        Pair first(run, 2);
+        Pair second(run + 2, length - 2);
+        for (int i = 0; i < n; ++i) {
+            if ((i & 7) == 0) {
+                first.controlStep();
+                second.controlStep();
+            }
+            first.frame(i);
+            second.frame(i);
+        }
+        first.store();
+        second.store();
+    }
 }
 
 template <int T>
@@ -382,3 +586,21 @@ const FilterSV3_c::Kernel FilterSV3_c::UnmodulatedKernels[TypeCount] = {
     &FilterSV3_c::renderN24NXM,
     nullptr,
 };
+
+#define QDV_SVF_GROUP_ROW(Stereo)                                                                         \
+    {                                                                                                     \
+        nullptr, &FilterSV3_c::groupKernel<FilterSV3_c::TypeLP12, Stereo>,                                \
+            &FilterSV3_c::groupKernel<FilterSV3_c::TypeLP24, Stereo>,                                     \
+            &FilterSV3_c::groupKernel<FilterSV3_c::TypeHP12, Stereo>,                                     \
+            &FilterSV3_c::groupKernel<FilterSV3_c::TypeHP24, Stereo>,                                     \
+            &FilterSV3_c::groupKernel<FilterSV3_c::TypeBP12, Stereo>,                                     \
+            &FilterSV3_c::groupKernel<FilterSV3_c::TypeBP24, Stereo>,                                     \
+            &FilterSV3_c::groupKernel<FilterSV3_c::TypeBR12, Stereo>,                                     \
+            &FilterSV3_c::groupKernel<FilterSV3_c::TypeBR24, Stereo>,                                     \
+            &FilterSV3_c::groupKernel<FilterSV3_c::TypeLP2Plus, Stereo>,                                  \
+    }
+
+// Indexed by path (0 mono, 1 stereo) and type, for the types 1 to 9.
+const FilterSV3_c::GroupKernel FilterSV3_c::GroupKernels[2][TypeCount] = {QDV_SVF_GROUP_ROW(false),
+                                                                          QDV_SVF_GROUP_ROW(true)};
+#undef QDV_SVF_GROUP_ROW

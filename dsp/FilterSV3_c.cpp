@@ -141,9 +141,9 @@ double FilterSV3_c::sinA(double w) {
     return 0.964693 * w - 0.133 * w * w * w;
 }
 
-void FilterSV3_c::render(int frames) {
+bool FilterSV3_c::beginRender() {
     if (!getFlagReady())
-        return;
+        return false;
     if (restart) {
         // A voice from rest starts with the coefficient on its first cutoff
         // value instead of gliding up from the last note's.
@@ -153,9 +153,11 @@ void FilterSV3_c::render(int frames) {
     }
     for (int s = 0; s < 4; ++s)
         cursors[s] = streams[s];
-    if (!enterRender())
-        return;
-    const int t = (type >= 0 && type < TypeCount) ? type : TypeNone;
+    return enterRender();
+}
+
+void FilterSV3_c::renderPaths(int frames) {
+    const int t = kernelType();
     if (!hasCutoffStream) {
         if (inBuf != nullptr && inBuf->hasMono()) {
             if (const Kernel k = UnmodulatedKernels[t])
@@ -179,7 +181,91 @@ void FilterSV3_c::render(int frames) {
         if (outBuf1 != nullptr)
             outBuf1->doneWriteMono();
     }
+}
+
+void FilterSV3_c::render(int frames) {
+    if (!beginRender())
+        return;
+    renderPaths(frames);
     leaveRender();
+}
+
+bool FilterSV3_c::acquireMono(Channels& c, int n) {
+    return inBuf != nullptr && outBuf1 != nullptr && inBuf->wantReadMono(&c.in[0], false) &&
+           outBuf1->wantWriteMono(&c.out[0], false) && n > 0;
+}
+
+bool FilterSV3_c::acquireStereo(Channels& c, int n) {
+    return inBuf != nullptr && outBuf1 != nullptr && inBuf->wantReadStereo(&c.in[0], &c.in[1]) &&
+           outBuf1->wantWriteStereo(&c.out[0], &c.out[1], true) && n > 0;
+}
+
+namespace {
+
+// Group keys: the type, and the stereo path above the mono types.
+constexpr int StereoKeyBase = FilterSV3_c::TypeCount;
+// Filters handled per pass of a group.
+constexpr int GroupCapacity = 64;
+
+} // namespace
+
+void FilterSV3_c::renderGroup(FilterSV3_c* const* filters, int count, int frames) {
+    for (int first = 0; first < count; first += GroupCapacity) {
+        const int end = std::min(count, first + GroupCapacity);
+        // Every filter runs its preamble in order. Those on the modulated
+        // stereo or mono path with a kernel wait, their buffers granted, for
+        // the grouped kernels; the others render at once.
+        GroupEntry waiting[GroupCapacity];
+        int waitingCount = 0;
+        GroupEntry runnable[GroupCapacity];
+        int runnableCount = 0;
+        for (int i = first; i < end; ++i) {
+            FilterSV3_c* filter = filters[i];
+            if (!filter->beginRender())
+                continue;
+            const int t = filter->kernelType();
+            if (!filter->hasCutoffStream || filter->xModModeIn != XModNone || t == TypeNone) {
+                filter->renderPaths(frames);
+                filter->leaveRender();
+                continue;
+            }
+            GroupEntry& e = waiting[waitingCount++];
+            e.filter = filter;
+            const bool stereo = filter->inBuf != nullptr && filter->inBuf->hasStereo();
+            e.key = stereo ? StereoKeyBase + t : t;
+            if (stereo ? filter->acquireStereo(e.channels, frames) : filter->acquireMono(e.channels, frames))
+                runnable[runnableCount++] = e;
+        }
+        // Entries of one key side by side, in group order within a key (an
+        // insertion sort: stable, in place, nothing allocated).
+        for (int i = 1; i < runnableCount; ++i) {
+            const GroupEntry e = runnable[i];
+            int j = i;
+            for (; j > 0 && runnable[j - 1].key > e.key; --j)
+                runnable[j] = runnable[j - 1];
+            runnable[j] = e;
+        }
+        for (int at = 0; at < runnableCount;) {
+            const int key = runnable[at].key;
+            int length = 1;
+            while (length < MaxRun && at + length < runnableCount && runnable[at + length].key == key)
+                ++length;
+            const bool stereo = key >= StereoKeyBase;
+            GroupKernels[stereo ? 1 : 0][stereo ? key - StereoKeyBase : key](runnable + at, length, frames);
+            at += length;
+        }
+        // The done operations and the end of the render bracket, in order.
+        for (int w = 0; w < waitingCount; ++w) {
+            FilterSV3_c* filter = waiting[w].filter;
+            if (filter->outBuf1 != nullptr) {
+                if (waiting[w].key >= StereoKeyBase)
+                    filter->outBuf1->doneWriteStereo(true);
+                else
+                    filter->outBuf1->doneWriteMono();
+            }
+            filter->leaveRender();
+        }
+    }
 }
 
 void FilterSV3_c::renderAmpPan(int frames) {

@@ -5,11 +5,12 @@
 // resonance and gain follow control streams of one value per 8 samples; at
 // every eighth sample a control step turns them into coefficients. Each
 // type and path (mono, stereo, audio-rate FM, unmodulated) has its own
-// sample loop, so no loop tests type or path.
+// sample loop, so no loop tests type or path. A group of voices' filters
+// can render in one call, several voices side by side in one loop.
 
 #include "dsp/VariatorTone_c.h"
 
-class FilterSV3_c : public VariatorTone_c {
+class FilterSV3_c final : public VariatorTone_c {
 public:
     static constexpr int ParaVersion = 0;
     static constexpr int ParaOffOn = 1;
@@ -63,6 +64,15 @@ public:
     using VariatorBase_c::render;
     void render(int frames) override;
     void renderAmpPan(int frames) override;
+    // Renders filters[0..count-1] exactly as count successive render(frames)
+    // calls would, bit for bit. Each filter reads and writes buffers of its
+    // own (no two share an input or output buffer). Filters of one type on
+    // the modulated stereo or mono path run up to MaxRun side by side: one
+    // voice's recurrence is a serial chain, several independent chains
+    // overlap in the processor. The FM and unmodulated paths render one
+    // filter at a time.
+    static void renderGroup(FilterSV3_c* const* filters, int count, int frames);
+    static constexpr int MaxRun = 4;
 
     // The coefficient of a cutoff stream value m (nominally 0..1, clamped):
     // about ten octaves, roughly doubling for every 0.1 of m.
@@ -131,6 +141,26 @@ private:
     static const Kernel FMKernels[TypeCount];
     static const Kernel UnmodulatedKernels[TypeCount];
 
+    // The sample pointers of one kernel run; the second channel on the
+    // stereo path only.
+    struct Channels {
+        float* in[2] = {nullptr, nullptr};
+        float* out[2] = {nullptr, nullptr};
+    };
+    // A filter waiting in a group for its grouped kernel.
+    struct GroupEntry {
+        FilterSV3_c* filter = nullptr;
+        Channels channels;
+        int key = 0;  // path and type: entries of one key share a kernel
+    };
+    // Two voices of a run in the two lanes of the grouped loops.
+    template <int T, bool Stereo>
+    struct VoicePair;
+    // Runs run[0..length-1], 1 <= length <= MaxRun, n frames.
+    using GroupKernel = void (*)(const GroupEntry* run, int length, int n);
+    // Indexed by path (0 mono, 1 stereo) and type.
+    static const GroupKernel GroupKernels[2][TypeCount];
+
     // Coefficients held between control steps.
     struct Coefficients {
         double F = 0.0;   // stage coefficient
@@ -140,15 +170,30 @@ private:
         double F2 = 0.0;  // "LP2+" stage 2
     };
 
+    // The preamble of every render: readiness, the restart of a voice from
+    // rest, the stream cursors and the render bracket. False skips the block.
+    bool beginRender();
+    // The kernel of the current type and path, then the output's done
+    // operation (render without its bracket).
+    void renderPaths(int frames);
+    int kernelType() const { return (type >= 0 && type < TypeCount) ? type : TypeNone; }
+    // A kernel's buffer requests; false when a buffer refuses or n <= 0.
+    bool acquireMono(Channels& c, int n);
+    bool acquireStereo(Channels& c, int n);
+
     void controlStep();
     template <int T>
     void prepareCoefficients(Coefficients& k);
+    // The control step of one voice of a grouped loop, with gain g at its
+    // start; gives the gain step.
     template <int T>
-    static float sampleStep(Stage* groups, float x, const Coefficients& k);
+    float groupControlStep(float g, Coefficients& k);
     template <int T>
     void kernelMono(int n);
     template <int T>
     void kernelStereo(int n);
+    template <int T, bool Stereo>
+    static void groupKernel(const GroupEntry* run, int length, int n);
     template <int T>
     void kernelFM(int n);
     template <int T>

@@ -10,6 +10,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr float Tiny = 1e-7f;
 // Degrees to a fraction of a cycle.
@@ -153,30 +157,99 @@ void Flanger2_c::lfoStep() {
     rate[1] = (targetR - read[1]) * 0.125;
 }
 
+#if defined(__SSE2__)
+// The frames of a control step with both channels side by side: lane 0 is
+// the left channel, lane 1 the right, each lane doing exactly the scalar
+// operations. The floor of a read position (always far inside the int32
+// range) is its truncation, less one where that lies above it; adding +0.0
+// to the fraction turns the -0.0 a position of -0.0 would give into the +0.0
+// the floor gives (read positions never are -0.0, but the sum costs nothing).
+template <class W>
+int Flanger2_c::stereoSteps(int i, int stop, const float* inL, const float* inR, float*& outL, float*& outR,
+                            W& writer, double& readL, double& readR, double rateL, double rateR, float wetL,
+                            float wetR, int32_t& w) {
+    float* memL = memory[0];
+    float* memR = memory[1];
+    const int32_t m = mask;
+    __m128d position = _mm_set_pd(readR, readL);
+    const __m128d rates = _mm_set_pd(rateR, rateL);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d zero = _mm_setzero_pd();
+    const __m128 unit = _mm_set1_ps(1.0f);
+    const __m128 wet = _mm_set_ps(0.0f, 0.0f, wetR, wetL);
+    const __m128 feed = _mm_set1_ps(feedGain);
+    const __m128 low = _mm_set1_ps(-1.0f);
+    const __m128 high = _mm_set1_ps(1.0f);
+    for (; i < stop; ++i) {
+        const __m128d truncated = _mm_cvtepi32_pd(_mm_cvttpd_epi32(position));
+        const __m128d k = _mm_sub_pd(truncated, _mm_and_pd(_mm_cmpgt_pd(truncated, position), one));
+        const __m128 f = _mm_cvtpd_ps(_mm_add_pd(_mm_sub_pd(position, k), zero));
+        const __m128i at = _mm_cvttpd_epi32(k);
+        const int32_t atL = _mm_cvtsi128_si32(at);
+        const int32_t atR = _mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1));
+        const __m128 here = _mm_unpacklo_ps(_mm_load_ss(memL + (atL & m)), _mm_load_ss(memR + (atR & m)));
+        const __m128 next = _mm_unpacklo_ps(_mm_load_ss(memL + ((atL + 1) & m)), _mm_load_ss(memR + ((atR + 1) & m)));
+        const __m128 tap = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(unit, f), here), _mm_mul_ps(f, next));
+        const __m128 in = _mm_unpacklo_ps(_mm_load_ss(inL + i), _mm_load_ss(inR + i));
+        const __m128 wetTap = _mm_mul_ps(wet, tap);
+        writer.putDW(outL, inL[i], _mm_cvtss_f32(wetTap));
+        writer.putDW(outR, inR[i], _mm_cvtss_f32(_mm_shuffle_ps(wetTap, wetTap, 1)));
+        // clamp(v, -1, 1) as max(-1, v) then min(1, .): NaN passes as there.
+        const __m128 back = _mm_min_ps(high, _mm_max_ps(low, _mm_add_ps(_mm_mul_ps(tap, feed), in)));
+        _mm_store_ss(memL + (w & m), back);
+        _mm_store_ss(memR + (w & m), _mm_shuffle_ps(back, back, 1));
+        ++w;
+        position = _mm_add_pd(position, rates);
+    }
+    readL = _mm_cvtsd_f64(position);
+    readR = _mm_cvtsd_f64(_mm_unpackhi_pd(position, position));
+    return i;
+}
+#endif
+
+// The read heads may come within a frame of the write head, so the line is
+// read and written frame by frame; what stays fixed over a control step (the
+// read rates, the wet gains of both sides) is worked out once per step, and
+// the heads and counter live in registers between the steps.
 template <class W>
 void Flanger2_c::kernel(int frames, const float* inL, const float* inR, float* outL, float* outR, W writer) {
     float* memL = memory[0];
     float* memR = memory[1];
-    for (int i = 0; i < frames; ++i) {
-        if (i % ControlFrames == 0)
-            lfoStep();
-        auto tap = [&](const float* m, double position) {
-            const double k = std::floor(position);
-            const float f = static_cast<float>(position - k);
-            const int32_t at = static_cast<int32_t>(k);
-            return (1.0f - f) * m[at & mask] + f * m[(at + 1) & mask];
-        };
-        const float left = tap(memL, read[0]);
-        const float right = tap(memR, read[1]);
-        const float l = inL[i];
-        const float r = inR[i];
-        writer.putDW(outL, l, (1.0f + triangleL * panDepth) * wetGain * left);
-        writer.putDW(outR, r, (1.0f - triangleL * panDepth) * wetGain * right);
-        memL[writeCounter & mask] = std::clamp(left * feedGain + l, -1.0f, 1.0f);
-        memR[writeCounter & mask] = std::clamp(right * feedGain + r, -1.0f, 1.0f);
-        ++writeCounter;
-        read[0] += rate[0];
-        read[1] += rate[1];
+    const int32_t m = mask;
+    const float feed = feedGain;
+    auto tap = [m](const float* line, double position) {
+        const double k = std::floor(position);
+        const float f = static_cast<float>(position - k);
+        const int32_t at = static_cast<int32_t>(k);
+        return (1.0f - f) * line[at & m] + f * line[(at + 1) & m];
+    };
+    for (int i = 0; i < frames;) {
+        lfoStep();
+        const int stop = std::min(frames, i + ControlFrames);
+        const float wetL = (1.0f + triangleL * panDepth) * wetGain;
+        const float wetR = (1.0f - triangleL * panDepth) * wetGain;
+        const double rateL = rate[0], rateR = rate[1];
+        double readL = read[0], readR = read[1];
+        int32_t w = writeCounter;
+#if defined(__SSE2__)
+        i = stereoSteps(i, stop, inL, inR, outL, outR, writer, readL, readR, rateL, rateR, wetL, wetR, w);
+#endif
+        for (; i < stop; ++i) {
+            const float left = tap(memL, readL);
+            const float right = tap(memR, readR);
+            const float l = inL[i];
+            const float r = inR[i];
+            writer.putDW(outL, l, wetL * left);
+            writer.putDW(outR, r, wetR * right);
+            memL[w & m] = std::clamp(left * feed + l, -1.0f, 1.0f);
+            memR[w & m] = std::clamp(right * feed + r, -1.0f, 1.0f);
+            ++w;
+            readL += rateL;
+            readR += rateR;
+        }
+        read[0] = readL;
+        read[1] = readR;
+        writeCounter = w;
     }
 }
 

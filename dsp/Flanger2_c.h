@@ -65,6 +65,9 @@ private:
     template <class W>
     void kernel(int frames, const float* inL, const float* inR, float* outL, float* outR, W writer);
     void lfoStep();
+    template <class W>
+    int stereoSteps(int i, int stop, const float* inL, const float* inR, float*& outL, float*& outR, W& writer,
+                    double& readL, double& readR, double rateL, double rateR, float wetL, float wetR, int32_t& w);
 
     float* memory[2] = {};
     int length = 0;

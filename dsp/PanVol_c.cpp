@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 int PanVol_c::getChunkId() { return chunkFourCC('V', 'P', '0', '3'); }
 
 void PanVol_c::getParaSetPtr(ParaSet_c** shared, int sets) {
@@ -50,6 +54,38 @@ void PanVol_c::prepProc(int instrument, Note_c n, bool flag) {
         currentAmp = 0.0f;
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Four frames of the pan stage's formula side by side, the same IEEE
+// operations lane by lane: the sample times the level, times the channel's
+// gain (none for a mono output), added into the output.
+struct FourLevels {
+    __m128 level;
+
+    static __m128 load(const float* p) { return _mm_loadu_ps(p); }
+    static void addInto(float* out, __m128 x) { _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), x)); }
+
+    template <bool StereoIn, bool StereoOut>
+    void add(const float* inL, const float* inR, float* outL, float* outR, __m128 gl, __m128 gr) const {
+        if constexpr (StereoIn && StereoOut) {
+            addInto(outL, _mm_mul_ps(_mm_mul_ps(load(inL), level), gl));
+            addInto(outR, _mm_mul_ps(_mm_mul_ps(load(inR), level), gr));
+        } else if constexpr (StereoIn) {
+            addInto(outL, _mm_mul_ps(_mm_add_ps(load(inL), load(inR)), level));
+        } else if constexpr (StereoOut) {
+            const __m128 x = _mm_mul_ps(load(inL), level);
+            addInto(outL, _mm_mul_ps(x, gl));
+            addInto(outR, _mm_mul_ps(x, gr));
+        } else {
+            addInto(outL, _mm_mul_ps(load(inL), level));
+        }
+    }
+};
+
+} // namespace
+#endif
+
 template <bool StereoIn, bool StereoOut>
 void PanVol_c::renderKernel(int frames) {
     float* inL = nullptr;
@@ -81,36 +117,57 @@ void PanVol_c::renderKernel(int frames) {
     int counter = frameCounter;
     const float gl = leftGain;
     const float gr = rightGain;
-    // The glide runs one frame after another; the levels of a step's frames
-    // are taken first, so that the samples of the step can be worked on
-    // side by side.
-    float levels[StepFrames];
+#if defined(__SSE2__)
+    const __m128 gainL = _mm_set1_ps(gl);
+    const __m128 gainR = _mm_set1_ps(gr);
+#endif
     int i = 0;
     while (i < frames) {
         const int phase = counter & (StepFrames - 1);
         if (phase == 0)
             increment = (*stream++ * targetScale - amp) * 0.125f;
         const int run = std::min(frames - i, StepFrames - phase);
+        const float* const l = inL + i;
+        const float* const r = StereoIn ? inR + i : nullptr;
+        float* const oL = outL + i;
+        float* const oR = StereoOut ? outR + i : nullptr;
+        counter += run;
+        i += run;
+#if defined(__SSE2__)
+        // A whole step, four frames to a vector. The glide runs one frame
+        // after another and its levels go into the vectors from registers
+        // (a vector load of values just stored one by one would wait for
+        // the stores).
+        if (run == StepFrames) {
+            for (int m = 0; m < StepFrames / 4; ++m) {
+                const float a0 = amp += increment;
+                const float a1 = amp += increment;
+                const float a2 = amp += increment;
+                const float a3 = amp += increment;
+                const FourLevels four{_mm_set_ps(a3, a2, a1, a0)};
+                four.add<StereoIn, StereoOut>(l + 4 * m, StereoIn ? r + 4 * m : nullptr, oL + 4 * m,
+                                              StereoOut ? oR + 4 * m : nullptr, gainL, gainR);
+            }
+            continue;
+        }
+#endif
+        // The glide runs one frame after another; the levels of a step's
+        // frames are taken first, so that its samples can be worked on side
+        // by side.
+        float levels[StepFrames];
         for (int j = 0; j < run; ++j) {
             amp += increment;
             levels[j] = amp;
         }
-        counter += run;
-        const float* const l = inL + i;
-        float* const oL = outL + i;
         if constexpr (StereoIn && StereoOut) {
-            const float* const r = inR + i;
-            float* const oR = outR + i;
             for (int j = 0; j < run; ++j) {
                 oL[j] += l[j] * levels[j] * gl;
                 oR[j] += r[j] * levels[j] * gr;
             }
         } else if constexpr (StereoIn) {
-            const float* const r = inR + i;
             for (int j = 0; j < run; ++j)
                 oL[j] += (l[j] + r[j]) * levels[j];
         } else if constexpr (StereoOut) {
-            float* const oR = outR + i;
             for (int j = 0; j < run; ++j) {
                 oL[j] += l[j] * levels[j] * gl;
                 oR[j] += l[j] * levels[j] * gr;
@@ -119,7 +176,6 @@ void PanVol_c::renderKernel(int frames) {
             for (int j = 0; j < run; ++j)
                 oL[j] += l[j] * levels[j];
         }
-        i += run;
     }
     currentAmp = amp;
     ampIncrement = increment;

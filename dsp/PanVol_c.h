@@ -39,6 +39,12 @@ public:
     // Adds the input into the output, by the input's content (stereo first,
     // else mono) and whether the output is mono.
     void renderSD(bool monoOut, int frames);
+    // Renders stages[0..count-1] exactly as count successive
+    // renderSD(false, frames) calls would, bit for bit. Consecutive stages
+    // that add into one output add frame by frame in their order, so the
+    // output is loaded and stored once for all of them, and their level
+    // glides run side by side.
+    static void renderGroup(PanVol_c* const* stages, int count, int frames);
 
     float getLeftGain() const { return leftGain; }
     float getRightGain() const { return rightGain; }
@@ -50,6 +56,12 @@ private:
 
     template <bool StereoIn, bool StereoOut>
     void renderKernel(int frames);
+    // One stage of a group: its input channels (right = left for a mono
+    // input) and its levels for the block, ready to be added.
+    struct GroupVoice_t;
+    bool openForGroup(GroupVoice_t& v, float** outL, float** outR);
+    template <int N>
+    static void addGroup(const GroupVoice_t* voices, float* outL, float* outR, int frames);
 
     float* ampStream = nullptr;
     float currentAmp = 0.0f;

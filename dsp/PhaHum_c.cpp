@@ -5,6 +5,8 @@
 #include "Source/Synth/ChunkChain.h"
 #include "dsp/Random_c.h"
 
+#include <algorithm>
+
 int PhaHum_c::getChunkId() { return chunkFourCC('V', 'P', 'H', 'U'); }
 
 void PhaHum_c::getParaSetPtr(ParaSet_c** shared, int sets) {
@@ -47,6 +49,15 @@ void PhaHum_c::renderKernel(int frames) {
         if (!outBuf1->wantWriteStereo(&left, &right, true))
             return;
     }
+    loop<Channels>(left, right, frames);
+    if constexpr (Channels == 1)
+        outBuf1->doneWriteMono();
+    else
+        outBuf1->doneWriteStereo(true);
+}
+
+template <int Channels>
+void PhaHum_c::loop(float* left, float* right, int frames) {
     // The stage memories live in registers through the loop: the sample
     // stores could otherwise alias them.
     const float c = coefficient;
@@ -73,10 +84,6 @@ void PhaHum_c::renderKernel(int frames) {
     state[0] = s1;
     state[1] = s2;
     state[2] = s3;
-    if constexpr (Channels == 1)
-        outBuf1->doneWriteMono();
-    else
-        outBuf1->doneWriteStereo(true);
 }
 
 void PhaHum_c::render(int frames) {
@@ -89,4 +96,221 @@ void PhaHum_c::render(int frames) {
     else if (outBuf1->hasMono())
         renderKernel<1>(frames);
     leaveRender();
+}
+
+// ---------------------------------------------------------------------------
+// Grouped rendering
+
+namespace {
+
+// Four voices in the lanes of one vector. Element-wise IEEE operations give
+// each lane exactly what the scalar loop gives.
+using Float4 = float __attribute__((vector_size(16)));
+
+inline Float4 load4(const float* p) {
+    Float4 x;
+    __builtin_memcpy(&x, p, sizeof x);
+    return x;
+}
+
+inline void store4(float* p, Float4 x) { __builtin_memcpy(p, &x, sizeof x); }
+
+// Rows of four frames of four voices become rows of one frame of the four
+// voices, and back (the transposition is its own inverse).
+inline void transpose(Float4 (&r)[4]) {
+    const Float4 t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+    const Float4 t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+    const Float4 t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+    const Float4 t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+    r[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    r[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    r[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// The three stages of four voices for one frame: the single loop's
+// operations in its order, lane by lane.
+struct HumLanes {
+    Float4 c;
+    Float4 f;
+    Float4 s1;
+    Float4 s2;
+    Float4 s3;
+
+    // The addition d for the input u0 (the stage's input before the first
+    // stage memory is taken off).
+    Float4 step(Float4 u0) {
+        const Float4 u = u0 - s1;
+        s1 += c * u;
+        const Float4 v = s1 - u - s2;
+        s2 += c * v;
+        const Float4 w = s2 - v - s3;
+        s3 += c * w;
+        return f * (s3 - w);
+    }
+};
+
+constexpr int Lanes = 4;
+static_assert(PhaHum_c::MaxRun == Lanes);
+
+// Stages handled per pass of a group.
+constexpr int GroupCapacity = 64;
+
+// Whether the float ranges [a, a + n) and [b, b + n) overlap.
+inline bool overlap(const float* a, const float* b, int n) { return a < b + n && b < a + n; }
+
+} // namespace
+
+template <int Channels>
+void PhaHum_c::groupLoop(const GroupEntry* run, int count, int frames) {
+    // Lanes past count repeat voice 0: they read its samples and their
+    // results are dropped.
+    float* left[Lanes];
+    float* right[Lanes];
+    HumLanes h;
+    for (int l = 0; l < Lanes; ++l) {
+        const GroupEntry& e = run[l < count ? l : 0];
+        left[l] = e.left;
+        right[l] = e.right;
+        h.c[l] = e.stage->coefficient;
+        h.f[l] = e.stage->mix;
+        h.s1[l] = e.stage->state[0];
+        h.s2[l] = e.stage->state[1];
+        h.s3[l] = e.stage->state[2];
+    }
+    // Four frames at a time: each voice's four samples are loaded as one
+    // vector and transposed into four frames of the four voices. A voice's
+    // buffer is its own and its channels do not overlap, so loading four
+    // frames before storing them gives what the single loop gives.
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        Float4 L[4];
+        Float4 R[4];
+        for (int l = 0; l < Lanes; ++l) {
+            L[l] = load4(left[l] + i);
+            if constexpr (Channels == 2)
+                R[l] = load4(right[l] + i);
+        }
+        transpose(L);
+        if constexpr (Channels == 2)
+            transpose(R);
+        for (int j = 0; j < 4; ++j) {
+            Float4 d;
+            if constexpr (Channels == 1) {
+                d = h.step(0.5f * L[j]);
+            } else {
+                d = h.step(0.25f * (L[j] + R[j]));
+                R[j] += d;
+            }
+            L[j] += d;
+        }
+        transpose(L);
+        if constexpr (Channels == 2)
+            transpose(R);
+        for (int l = 0; l < count; ++l) {
+            store4(left[l] + i, L[l]);
+            if constexpr (Channels == 2)
+                store4(right[l] + i, R[l]);
+        }
+    }
+    // The last frames one at a time.
+    for (; i < frames; ++i) {
+        Float4 x;
+        Float4 y;
+        for (int l = 0; l < Lanes; ++l) {
+            x[l] = left[l][i];
+            if constexpr (Channels == 2)
+                y[l] = right[l][i];
+        }
+        Float4 d;
+        if constexpr (Channels == 1) {
+            d = h.step(0.5f * x);
+        } else {
+            d = h.step(0.25f * (x + y));
+            y += d;
+        }
+        x += d;
+        for (int l = 0; l < count; ++l) {
+            left[l][i] = x[l];
+            if constexpr (Channels == 2)
+                right[l][i] = y[l];
+        }
+    }
+    for (int l = 0; l < count; ++l) {
+        PhaHum_c* stage = run[l].stage;
+        stage->state[0] = h.s1[l];
+        stage->state[1] = h.s2[l];
+        stage->state[2] = h.s3[l];
+    }
+}
+
+template <int Channels>
+void PhaHum_c::renderRuns(const GroupEntry* entries, int count, int frames) {
+    for (int at = 0; at < count; at += Lanes) {
+        const int length = std::min(Lanes, count - at);
+        if (length == 1)
+            entries[at].stage->loop<Channels>(entries[at].left, entries[at].right, frames);
+        else
+            groupLoop<Channels>(entries + at, length, frames);
+    }
+}
+
+void PhaHum_c::renderGroup(PhaHum_c* const* stages, int count, int frames) {
+    for (int first = 0; first < count; first += GroupCapacity) {
+        const int end = std::min(count, first + GroupCapacity);
+        // Every stage runs its preamble in order; those whose buffer grants
+        // the write wait for the grouped loops, stereo and mono apart.
+        struct Granted {
+            PhaHum_c* stage;
+            bool stereo;
+        };
+        Granted granted[GroupCapacity];
+        int grantedCount = 0;
+        GroupEntry stereo[GroupCapacity];
+        int stereoCount = 0;
+        GroupEntry mono[GroupCapacity];
+        int monoCount = 0;
+        for (int i = first; i < end; ++i) {
+            PhaHum_c* stage = stages[i];
+            if (stage->renderRow == nullptr || stage->outBuf1 == nullptr || stage->mix > MixThreshold || frames <= 0)
+                continue;
+            if (!stage->enterRender())
+                continue;
+            InBuffer2_c* buffer = stage->outBuf1;
+            GroupEntry e;
+            e.stage = stage;
+            if (buffer->hasStereo()) {
+                if (buffer->wantWriteStereo(&e.left, &e.right, true)) {
+                    // Channels that overlap would see each other's writes in
+                    // the order of the single loop only.
+                    if (overlap(e.left, e.right, frames)) {
+                        stage->loop<2>(e.left, e.right, frames);
+                        buffer->doneWriteStereo(true);
+                    } else {
+                        stereo[stereoCount++] = e;
+                        granted[grantedCount++] = {stage, true};
+                        continue;
+                    }
+                }
+            } else if (buffer->hasMono()) {
+                if (buffer->wantWriteMono(&e.left, false)) {
+                    mono[monoCount++] = e;
+                    granted[grantedCount++] = {stage, false};
+                    continue;
+                }
+            }
+            stage->leaveRender();
+        }
+        renderRuns<2>(stereo, stereoCount, frames);
+        renderRuns<1>(mono, monoCount, frames);
+        // The done operations and the end of the render bracket, in order.
+        for (int g = 0; g < grantedCount; ++g) {
+            PhaHum_c* stage = granted[g].stage;
+            if (granted[g].stereo)
+                stage->outBuf1->doneWriteStereo(true);
+            else
+                stage->outBuf1->doneWriteMono();
+            stage->leaveRender();
+        }
+    }
 }

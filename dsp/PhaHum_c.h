@@ -1,11 +1,13 @@
 #pragma once
 // The voice's humaniser: three first-order all-pass stages whose centre
 // frequency is scattered at every note start, mixed back into the voice so
-// that no two hits of a pad sound quite alike.
+// that no two hits of a pad sound quite alike. A group of voices' stages
+// can render in one call, four voices side by side in the lanes of a float
+// vector.
 
 #include "dsp/VariatorInst_c.h"
 
-class PhaHum_c : public VariatorInst_c {
+class PhaHum_c final : public VariatorInst_c {
 public:
     static constexpr int ParaVersion = 0;
     static constexpr int ParaOffOn = 1;
@@ -27,13 +29,34 @@ public:
     using VariatorBase_c::render;
     // Works in place on the output buffer, stereo or mono as it holds.
     void render(int frames) override;
+    // Renders stages[0..count-1] exactly as count successive render(frames)
+    // calls would, bit for bit. Each stage works in place on a buffer of its
+    // own. Stereo stages and mono stages run up to MaxRun side by side: one
+    // voice's three stages are a serial chain, several voices' chains
+    // overlap in the lanes of one vector.
+    static void renderGroup(PhaHum_c* const* stages, int count, int frames);
+    static constexpr int MaxRun = 4;
 
     float getMixFactor() const { return mix; }
     float getCoefficient() const { return coefficient; }
 
 private:
+    // A stage waiting in a group, its buffer granted.
+    struct GroupEntry {
+        PhaHum_c* stage = nullptr;
+        float* left = nullptr;
+        float* right = nullptr;  // stereo only
+    };
+
     template <int Channels>
     void renderKernel(int frames);
+    template <int Channels>
+    void loop(float* left, float* right, int frames);
+    // Stages run[0..count-1], 2 <= count <= MaxRun, side by side.
+    template <int Channels>
+    static void groupLoop(const GroupEntry* run, int count, int frames);
+    template <int Channels>
+    static void renderRuns(const GroupEntry* entries, int count, int frames);
 
     // The three stage memories.
     float state[3] = {0.0f, 0.0f, 0.0f};

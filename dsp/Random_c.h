@@ -21,6 +21,11 @@ public:
         return static_cast<uint32_t>(z >> 33);
     }
 
+    // The generator's position, and a return to it: a test that renders the
+    // same notes twice draws the same numbers both times.
+    static uint64_t position() { return state.load(std::memory_order_relaxed); }
+    static void rewind(uint64_t to) { state.store(to, std::memory_order_relaxed); }
+
 private:
     static constexpr uint64_t Step = 0x9e3779b97f4a7c15ull;  // 2^64 / golden ratio, odd
     static_assert(std::atomic<uint64_t>::is_always_lock_free, "the audio thread needs a lock-free counter");

@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 // Lengths at 44100 Hz, left and right.
 constexpr int CombLengths[2][Reverb2_c::CombCount] = {{1116, 1211, 1277, 1379, 1422, 1514, 1557, 1641},
@@ -38,26 +42,36 @@ void Reverb2_c::Comb::setDepth(int offset) {
     step = 2.0f * modRate * static_cast<float>(maxOffset) / rate;
 }
 
-float Reverb2_c::Comb::processMod(float input, bool modulated) {
-    float out;
+void Reverb2_c::Comb::read(int n, bool modulated, float* heard) {
+    int p = position;
     if (!modulated) {
-        out = memory[position];
-    } else {
-        int r = position + whole;
+        for (int i = 0; i < n;) {
+            // At least one frame, also from a position past the length.
+            const int run = std::max(1, std::min(n - i, length - p));
+            std::copy(memory + p, memory + p + run, heard + i);
+            i += run;
+            p += run;
+            if (p >= length)
+                p = 0;
+        }
+        return;
+    }
+    auto advance = [this] {
+        fraction += step;
+        if (fraction >= 1.0f) {
+            fraction -= 1.0f;
+            ++whole;
+        } else if (fraction < 0.0f) {
+            fraction += 1.0f;
+            --whole;
+        }
+    };
+    for (int i = 0; i < n; ++i) {
+        int r = p + whole;
         if (r >= length)
             r -= length;
         const int r1 = r + 1 >= length ? 0 : r + 1;
-        out = (1.0f - fraction) * memory[r] + fraction * memory[r1];
-        auto advance = [this] {
-            fraction += step;
-            if (fraction >= 1.0f) {
-                fraction -= 1.0f;
-                ++whole;
-            } else if (fraction < 0.0f) {
-                fraction += 1.0f;
-                --whole;
-            }
-        };
+        heard[i] = (1.0f - fraction) * memory[r] + fraction * memory[r1];
         const int keepWhole = whole;
         const float keepFraction = fraction;
         advance();
@@ -67,13 +81,15 @@ float Reverb2_c::Comb::processMod(float input, bool modulated) {
             step = -step;
             advance();
         }
+        if (++p >= length)
+            p = 0;
     }
-    state = damping * state + (1.0f - damping) * out;
-    memory[position] = state * feedback + input;
-    if (++position >= length)
-        position = 0;
-    return out;
 }
+
+// A swept read runs at most max(whole, maxOffset) + 1 places ahead of the
+// write position (the sweep turns back at maxOffset), so over n frames it
+// meets a place written among them only if n + that lead reaches the length.
+int Reverb2_c::Comb::framesReadAhead() const { return length - std::max(whole, maxOffset) - 1; }
 
 // ---------------------------------------------------------------------------
 // PreDelay
@@ -307,47 +323,183 @@ void Reverb2_c::cachePara(CacheReason_t reason, int, int parameter) {
         pendingPredelay.store(static_cast<int>(sampleRate * predelaySeconds() + 0.5));
 }
 
+// The damping recurrences of the sixteen combs over n frames, in place: what
+// each comb read becomes its damped state, frame by frame. The combs are
+// independent chains; with SSE four of them share a vector (each lane doing
+// exactly the scalar operations), four frames of four combs turned around
+// by a 4x4 transpose on the way in and out.
+void Reverb2_c::damp(float (*line)[Chunk], int n, float* state, const float* damping, const float* undamped) {
+    constexpr int Lines = 2 * CombCount;
+    int i = 0;
+#if defined(__SSE2__)
+    constexpr int Lanes = 4;
+    constexpr int Groups = Lines / Lanes;
+    __m128 s[Groups], d[Groups], u[Groups];
+    for (int g = 0; g < Groups; ++g) {
+        s[g] = _mm_loadu_ps(state + Lanes * g);
+        d[g] = _mm_loadu_ps(damping + Lanes * g);
+        u[g] = _mm_loadu_ps(undamped + Lanes * g);
+    }
+    for (; i + Lanes <= n; i += Lanes) {
+        for (int g = 0; g < Groups; ++g) {
+            float* row[Lanes];
+            for (int k = 0; k < Lanes; ++k)
+                row[k] = line[Lanes * g + k] + i;
+            // Rows are combs, columns frames; transposed, v[j] holds frame j.
+            __m128 v[Lanes];
+            for (int k = 0; k < Lanes; ++k)
+                v[k] = _mm_loadu_ps(row[k]);
+            _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+            for (int j = 0; j < Lanes; ++j) {
+                s[g] = _mm_add_ps(_mm_mul_ps(d[g], s[g]), _mm_mul_ps(u[g], v[j]));
+                v[j] = s[g];
+            }
+            _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+            for (int k = 0; k < Lanes; ++k)
+                _mm_storeu_ps(row[k], v[k]);
+        }
+    }
+    for (int g = 0; g < Groups; ++g)
+        _mm_storeu_ps(state + Lanes * g, s[g]);
+#endif
+    for (; i < n; ++i) {
+        for (int k = 0; k < Lines; ++k) {
+            state[k] = damping[k] * state[k] + undamped[k] * line[k][i];
+            line[k][i] = state[k];
+        }
+    }
+}
+
+int Reverb2_c::chunkFrames(int left) const {
+    int n = std::min(left, Chunk);
+    for (const auto& side : combs)
+        for (const Comb& comb : side)
+            n = std::min(n, comb.framesReadAhead());
+    for (int k = 0; k < diffusors; ++k)
+        for (const auto& side : allPasses)
+            n = std::min(n, side[k].length);
+    // One frame at a time is always the plain order of reads and writes.
+    return std::max(n, 1);
+}
+
+// The combs and all-passes read their memories one loop length behind their
+// writes, so over a chunk shorter than every loop the reads of a line do not
+// depend on its writes of the same chunk. The kernel therefore runs each stage
+// over a whole chunk: every comb reads its chunk, the damping recurrences of
+// all sixteen combs run side by side (independent chains the processor
+// overlaps), the feedback writes, sums and all-passes are element-wise loops.
+// Each value is computed by the same operations in the same order as frame by
+// frame, so the output is the same to the bit.
 template <bool Mono, class W>
 void Reverb2_c::kernel(int frames, const float* inL, const float* inR, float* outL, float* outR, W writer) {
+    constexpr int Lines = 2 * CombCount;
+    float dryL[Chunk], dryR[Chunk], x[Chunk];
+    float sum[2][Chunk];
+    // What each comb reads, then what it writes back.
+    alignas(16) float line[Lines][Chunk];
+    Comb* comb[Lines];
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < CombCount; ++k)
+            comb[c * CombCount + k] = &combs[c][k];
     PreDelay& pre = preDelay;
     const int d = diffusors;
     const bool mod = modulate;
-    for (int i = 0; i < frames; ++i) {
-        const float l = inL[i];
-        const float r = Mono ? l : inR[i];
-        const float delayed = pre.memory[pre.position];
-        pre.memory[pre.position] = Mono ? l : (l + r) * 0.5f;
-        if (++pre.position >= pre.length)
-            pre.position = 0;
-        const float x = delayed * inputGain;
-        float sumL = 0.0f, sumR = 0.0f;
-        for (int k = 0; k < CombCount; ++k) {
-            sumL += combs[0][k].processMod(x, mod);
-            sumR += combs[1][k].processMod(x, mod);
+    const float gain = inputGain;
+    const float wet = wetGain;
+    for (int at = 0; at < frames;) {
+        const int n = chunkFrames(frames - at);
+        // The predelay line may be shorter than the chunk: frame by frame.
+        float* preMemory = pre.memory;
+        int prePosition = pre.position;
+        const int preLength = pre.length;
+        for (int i = 0; i < n; ++i) {
+            const float l = inL[at + i];
+            const float r = Mono ? l : inR[at + i];
+            dryL[i] = l;
+            dryR[i] = r;
+            const float delayed = preMemory[prePosition];
+            preMemory[prePosition] = Mono ? l : (l + r) * 0.5f;
+            if (++prePosition >= preLength)
+                prePosition = 0;
+            x[i] = delayed * gain;
         }
+        pre.position = prePosition;
+
+        for (int k = 0; k < Lines; ++k)
+            comb[k]->read(n, mod, line[k]);
+        for (int c = 0; c < 2; ++c) {
+            for (int i = 0; i < n; ++i)
+                sum[c][i] = 0.0f;
+            for (int k = 0; k < CombCount; ++k)
+                for (int i = 0; i < n; ++i)
+                    sum[c][i] += line[c * CombCount + k][i];
+        }
+
+        float state[Lines], damping[Lines], undamped[Lines];
+        for (int k = 0; k < Lines; ++k) {
+            state[k] = comb[k]->state;
+            damping[k] = comb[k]->damping;
+            undamped[k] = 1.0f - comb[k]->damping;
+        }
+        damp(line, n, state, damping, undamped);
+        for (int k = 0; k < Lines; ++k) {
+            Comb& cb = *comb[k];
+            cb.state = state[k];
+            const float feedback = cb.feedback;
+            int p = cb.position;
+            for (int i = 0; i < n;) {
+                const int run = std::max(1, std::min(n - i, cb.length - p));
+                float* m = cb.memory + p;
+                const float* s = line[k] + i;
+                const float* in = x + i;
+                for (int j = 0; j < run; ++j)
+                    m[j] = s[j] * feedback + in[j];
+                i += run;
+                p += run;
+                if (p >= cb.length)
+                    p = 0;
+            }
+            cb.position = p;
+        }
+
         for (int k = 0; k < d; ++k) {
             for (int c = 0; c < 2; ++c) {
                 AllPass& a = allPasses[c][k];
-                float& v = c == 0 ? sumL : sumR;
-                const float b = a.memory[a.position];
-                a.memory[a.position] = a.feedback * b + v;
-                v = b - v;
-                if (++a.position >= a.length)
-                    a.position = 0;
+                const float feedback = a.feedback;
+                int p = a.position;
+                for (int i = 0; i < n;) {
+                    const int run = std::max(1, std::min(n - i, a.length - p));
+                    float* m = a.memory + p;
+                    float* v = sum[c] + i;
+                    for (int j = 0; j < run; ++j) {
+                        const float b = m[j];
+                        m[j] = feedback * b + v[j];
+                        v[j] = b - v[j];
+                    }
+                    i += run;
+                    p += run;
+                    if (p >= a.length)
+                        p = 0;
+                }
+                a.position = p;
             }
         }
-        if constexpr (Mono) {
-            writer.putDW(outL, l, wetGain * sumL);
-            writer.putDW(outR, l, wetGain * sumR);
-        } else {
-            writer.put(outL, wetGain * sumL + l);
-            writer.put(outR, wetGain * sumR + r);
+
+        for (int i = 0; i < n; ++i) {
+            if constexpr (Mono) {
+                writer.putDW(outL, dryL[i], wet * sum[0][i]);
+                writer.putDW(outR, dryL[i], wet * sum[1][i]);
+            } else {
+                writer.put(outL, wet * sum[0][i] + dryL[i]);
+                writer.put(outR, wet * sum[1][i] + dryR[i]);
+            }
         }
+        at += n;
     }
     for (auto& side : combs)
-        for (Comb& comb : side)
-            if (std::fabs(comb.state) < StateFloor)
-                comb.state = 0.0f;
+        for (Comb& cb : side)
+            if (std::fabs(cb.state) < StateFloor)
+                cb.state = 0.0f;
 }
 
 void Reverb2_c::render(int frames) {

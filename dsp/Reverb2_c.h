@@ -52,7 +52,12 @@ public:
         int maxOffset = 16;
 
         void setDepth(int offset);
-        float processMod(float input, bool modulate);
+        // What the comb reads over the next n frames, from its memory as
+        // it stands: at the write position, or swept ahead of it.
+        void read(int n, bool modulated, float* heard);
+        // Frames that can be read ahead of their writes: no read of them
+        // meets a memory place written among them.
+        int framesReadAhead() const;
     };
     struct AllPass {
         float feedback = 0.5f;
@@ -112,8 +117,12 @@ protected:
     void freeMemory() override;
 
 private:
+    // Frames worked out as one piece by the kernel.
+    static constexpr int Chunk = 64;
     template <bool Mono, class W>
     void kernel(int frames, const float* inL, const float* inR, float* outL, float* outR, W writer);
+    int chunkFrames(int left) const;
+    static void damp(float (*line)[Chunk], int n, float* state, const float* damping, const float* undamped);
     bool allMemory() const;
 
     Comb combs[2][CombCount];

@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 void SamQD_c::create(SampleLayerSource_i* source, float* pitchStream) {
     memory = source;
     pitch = pitchStream;
@@ -64,6 +68,114 @@ int SamQD_c::getLayerCount() const {
 
 double SamQD_c::pitchStep(float m, double base) { return stepFor(m, base); }
 
+namespace {
+
+constexpr int StepFrames = SamQD_c::PitchStepFrames;
+// Frames whose pitch steps are worked out ahead, together.
+constexpr int ChunkFrames = 256;
+constexpr int ChunkSteps = ChunkFrames / StepFrames;
+
+#if defined(__SSE2__)
+// stepFor of two stream values side by side, the same operations lane by
+// lane. std::clamp gives -1 below -1, 1 above 1 and anything else (NaN too)
+// itself, as maxps(-1, m) and then minps(1, .) do: both give their second
+// operand unless the first compares greater, or less.
+inline __m128d twoSteps(const float* m, __m128d base) {
+    const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m)));
+    const __m128 clamped = _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_set1_ps(-1.0f), pair));
+    const __m128d x = _mm_cvtps_pd(clamped);
+    const __m128d a = _mm_mul_pd(_mm_set1_pd(SamQD_c::PitchCubic1), x);
+    const __m128d b = _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(SamQD_c::PitchCubic2), x), x);
+    const __m128d c = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(SamQD_c::PitchCubic3), x), x), x);
+    const __m128d f = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_set1_pd(1.0), a), b), c);
+    return _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(f, f), f), f), base);
+}
+
+// The frames of one pitch step read side by side, lane by lane the same IEEE
+// operations as the frame formula in playLayer: the integer part and
+// fraction of two positions per double vector, each frame's two neighbouring
+// samples fetched by one 8-byte load, the interpolation in doubles, the gain
+// and the add in floats. The positions arrive in registers, built from the
+// serial position chain, so that no vector load waits on scalar stores.
+// (Conversions and adds share the execution ports that bound this loop, so
+// the integer parts are converted once per pair and moved out, not
+// converted again one by one.)
+struct StepFramesSSE2 {
+    static_assert(StepFrames % 4 == 0);
+    // Frames 2m and 2m + 1, the first in the low lane.
+    __m128d position[StepFrames / 2];
+    // Position of the step's last frame and the position after it.
+    double last = 0.0;
+    double next = 0.0;
+
+    // The positions from the first frame's on, one add of the step after
+    // another.
+    StepFramesSSE2(double first, double step) {
+        double x = first;
+        for (int m = 0; m < StepFrames / 2; ++m) {
+            const double a = x;
+            x += step;
+            const double b = x;
+            x += step;
+            position[m] = _mm_set_pd(b, a);
+            last = b;
+        }
+        next = x;
+    }
+
+    // The positions of the frames and the one after the last (StepFrames
+    // + 1 values).
+    void positions(double* at) const {
+        for (int m = 0; m < StepFrames / 2; ++m)
+            _mm_storeu_pd(at + 2 * m, position[m]);
+        at[StepFrames] = next;
+    }
+
+    template <bool Stereo>
+    void add(const float* dataL, const float* dataR, const __m128* gain, float* outL, float* outR) const {
+        const __m128d one = _mm_set1_pd(1.0);
+        for (int m = 0; m < StepFrames / 4; ++m) {
+            const __m128d p01 = position[2 * m];
+            const __m128d p23 = position[2 * m + 1];
+            const __m128i k01 = _mm_cvttpd_epi32(p01);
+            const __m128i k23 = _mm_cvttpd_epi32(p23);
+            const __m128d t01 = _mm_sub_pd(p01, _mm_cvtepi32_pd(k01));
+            const __m128d t23 = _mm_sub_pd(p23, _mm_cvtepi32_pd(k23));
+            const __m128d u01 = _mm_sub_pd(one, t01);
+            const __m128d u23 = _mm_sub_pd(one, t23);
+            const int k[4] = {_mm_cvtsi128_si32(k01), _mm_cvtsi128_si32(_mm_shuffle_epi32(k01, 1)),
+                              _mm_cvtsi128_si32(k23), _mm_cvtsi128_si32(_mm_shuffle_epi32(k23, 1))};
+            addFour(dataL, k, u01, t01, u23, t23, gain[m], outL + 4 * m);
+            if constexpr (Stereo)
+                addFour(dataR, k, u01, t01, u23, t23, gain[m], outR + 4 * m);
+        }
+    }
+
+private:
+    // data[k] and data[k + 1] of two frames as {data[ka], data[kb], data[ka + 1], data[kb + 1]}.
+    static __m128 neighbours(const float* data, int ka, int kb) {
+        const __m128 a = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + ka)));
+        const __m128 b = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + kb)));
+        return _mm_unpacklo_ps(a, b);
+    }
+    // data[k] * u + data[k + 1] * t of two frames.
+    static __m128d interpolate(__m128 pair, __m128d u, __m128d t) {
+        const __m128d below = _mm_cvtps_pd(pair);
+        const __m128d above = _mm_cvtps_pd(_mm_movehl_ps(pair, pair));
+        return _mm_add_pd(_mm_mul_pd(below, u), _mm_mul_pd(above, t));
+    }
+    static void addFour(const float* data, const int* k, __m128d u01, __m128d t01, __m128d u23, __m128d t23,
+                        __m128 gain, float* out) {
+        const __m128d s01 = interpolate(neighbours(data, k[0], k[1]), u01, t01);
+        const __m128d s23 = interpolate(neighbours(data, k[2], k[3]), u23, t23);
+        const __m128 s = _mm_movelh_ps(_mm_cvtpd_ps(s01), _mm_cvtpd_ps(s23));
+        _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(s, gain)));
+    }
+};
+#endif
+
+} // namespace
+
 template <bool Stereo, bool Fade>
 bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int frames, int end, double base) {
     float* outL = nullptr;
@@ -93,30 +205,95 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
     float level = fadeLevel;
     float factor = fadeFactor;
     int i = 0;
-    // One pitch step per 8 frames, then the frames it covers.
     while (i < frames && position < endPosition) {
-        const double step = stream != nullptr ? stepFor(*stream++, base) : base;
-        const int stepEnd = std::min(frames, i + PitchStepFrames);
-        for (; i < stepEnd && position < endPosition; ++i) {
-            const int k = static_cast<int>(position);
-            const double t = position - k;
-            const double u = 1.0 - t;
-            float gain = layerGain;
-            if constexpr (Fade) {
-                level *= factor;
-                gain *= level;
+        // One pitch step per 8 frames. The steps of a chunk are worked out
+        // first: they do not depend on the position, and out of the loop
+        // their latency does not hold the position chain up.
+        const int chunkEnd = std::min(frames, i + ChunkFrames);
+        const int stepCount = (chunkEnd - i + StepFrames - 1) / StepFrames;
+        alignas(16) double steps[ChunkSteps + 2];
+        int s = 0;
+        if (stream != nullptr) {
+#if defined(__SSE2__)
+            const __m128d base2 = _mm_set1_pd(base);
+            for (; s + 2 <= stepCount; s += 2)
+                _mm_store_pd(steps + s, twoSteps(stream + s, base2));
+#endif
+            for (; s < stepCount; ++s)
+                steps[s] = stepFor(stream[s], base);
+        } else {
+            for (; s < stepCount; ++s)
+                steps[s] = base;
+        }
+        steps[stepCount] = base;
+        if (stream != nullptr)
+            stream += stepCount;
+        s = 0;
+#if defined(__SSE2__)
+        // Whole steps whose frames all lie below the end: the position moves
+        // on by one add per frame, one after another as ever, and the frames
+        // are then read side by side. The next step's positions are worked
+        // out before this step's frames are read, so that the serial chain
+        // runs alongside the reading. The step is never negative, so when a
+        // step's last frame is below the end all its frames are (a NaN step
+        // fails the test and is played frame by frame below).
+        const int wholeSteps = (chunkEnd - i) / StepFrames;
+        if (wholeSteps > 0) {
+            StepFramesSSE2 current(position, steps[0]);
+            while (current.last < endPosition) {
+                const StepFramesSSE2 following(current.next, steps[s + 1]);
+                __m128 gain[StepFrames / 4];
+                if constexpr (Fade) {
+                    double at[StepFrames + 1];
+                    current.positions(at);
+                    float g[StepFrames];
+                    for (int j = 0; j < StepFrames; ++j) {
+                        level *= factor;
+                        g[j] = layerGain * level;
+                        if (at[j + 1] > fadeStart)
+                            factor *= FadeFactorStep;
+                    }
+                    for (int m = 0; m < StepFrames / 4; ++m)
+                        gain[m] = _mm_set_ps(g[4 * m + 3], g[4 * m + 2], g[4 * m + 1], g[4 * m]);
+                } else {
+                    for (__m128& g : gain)
+                        g = _mm_set1_ps(layerGain);
+                }
+                current.add<Stereo>(dataL, dataR, gain, outL + i, Stereo ? outR + i : nullptr);
+                position = current.next;
+                i += StepFrames;
+                if (++s == wholeSteps)
+                    break;
+                current = following;
             }
-            // At the last frame this reads the zeroed frame behind the data.
-            const double sl = dataL[k] * u + dataL[k + 1] * t;
-            outL[i] += static_cast<float>(sl) * gain;
-            if constexpr (Stereo) {
-                const double sr = dataR[k] * u + dataR[k + 1] * t;
-                outR[i] += static_cast<float>(sr) * gain;
+        }
+#endif
+        // The rest frame by frame: a step cut short by the end of the
+        // block, or the step in which the layer ends.
+        for (; s < stepCount && position < endPosition; ++s) {
+            const double step = steps[s];
+            const int stepEnd = std::min(chunkEnd, i + StepFrames);
+            for (; i < stepEnd && position < endPosition; ++i) {
+                const int k = static_cast<int>(position);
+                const double t = position - k;
+                const double u = 1.0 - t;
+                float gain = layerGain;
+                if constexpr (Fade) {
+                    level *= factor;
+                    gain *= level;
+                }
+                // At the last frame this reads the zeroed frame behind the data.
+                const double sl = dataL[k] * u + dataL[k + 1] * t;
+                outL[i] += static_cast<float>(sl) * gain;
+                if constexpr (Stereo) {
+                    const double sr = dataR[k] * u + dataR[k + 1] * t;
+                    outR[i] += static_cast<float>(sr) * gain;
+                }
+                position += step;
+                if constexpr (Fade)
+                    if (position > fadeStart)
+                        factor *= FadeFactorStep;
             }
-            position += step;
-            if constexpr (Fade)
-                if (position > fadeStart)
-                    factor *= FadeFactorStep;
         }
     }
     v.position = position;

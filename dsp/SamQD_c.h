@@ -27,6 +27,8 @@ public:
     static constexpr int FirstSliceInstrument = 51;
     static constexpr int FadeFrames = 200;
     static constexpr float FadeFactorStep = 0.9996f;
+    // Frames played at one pitch stream value.
+    static constexpr int PitchStepFrames = 8;
 
     SamQD_c() : Generator_c(false) {}
 
@@ -53,6 +55,10 @@ public:
     // and a base step: f^4 x base, f a cubic close to 2^m, so +1 is four
     // octaves up and -1 four down.
     static double pitchStep(float m, double base);
+    // The cubic's coefficients (of x, x^2 and x^3; the constant is 1).
+    static constexpr double PitchCubic1 = 0.695218770961068;
+    static constexpr double PitchCubic2 = 0.2480732860777168;
+    static constexpr double PitchCubic3 = 0.05362607007876781;
 
     int getLayerCount() const;
     double getPosition(int layer) const { return layer >= 0 && layer < MaxLayers ? note[layer].position : 0.0; }
@@ -62,13 +68,10 @@ public:
     bool isFading() const { return fade; }
 
 private:
-    // Frames played at one pitch stream value.
-    static constexpr int PitchStepFrames = 8;
-
     // pitchStep, inline for the sample loop.
     static double stepFor(float m, double base) {
         const double x = std::clamp(m, -1.0f, 1.0f);
-        const double f = 1.0 + 0.695218770961068 * x + 0.2480732860777168 * x * x + 0.05362607007876781 * x * x * x;
+        const double f = 1.0 + PitchCubic1 * x + PitchCubic2 * x * x + PitchCubic3 * x * x * x;
         return f * f * f * f * base;
     }
 

@@ -167,3 +167,22 @@ void VandrelFxSend_c::render(int n) {
         eq.EQ3_c::render(n);
     output.render(n);
 }
+
+bool VandrelFxSend_c::rendersNothing() {
+    // The tests render makes, in its order.
+    const Parameter_c* row = renderRow;
+    if (row == nullptr)
+        return true;
+    for (int s = 0; s < SlotCount; ++s) {
+        Part_c* fx = current[s];
+        if (fx == nullptr)
+            return true;
+        if (row[ParaOn0 + 2 * s].getVal() != 0 && fx->getFlagReady())
+            return false;
+    }
+    if (row[ParaEqOn].getVal() != 0)
+        return false;
+    // The output stage adds only an input written in this block.
+    const InBuffer2_c* in = output.getInBuf();
+    return in == nullptr || in->getWriteState() == InBuffer2_c::WriteNone;
+}

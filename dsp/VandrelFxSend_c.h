@@ -59,6 +59,9 @@ public:
     using Instrument_c::create;
     void create(Synth* engine, int index);
     void render(int n) override;
+    // Nothing of the chain would run: it stops at a slot never applied, or
+    // no effect and no equaliser is on and no send reached the unit.
+    bool rendersNothing() override;
     using Instrument_c::getInBuf;
     using Instrument_c::getOutBuf;
     InBuffer2_c* getInBuf(int i) override;

@@ -90,6 +90,7 @@ void Vandrel_c::createVoices() {
     wiring.dsFilBuf = &workBuffers[DsFilBuf];
     wiring.dsOutBuf = &workBuffers[DsOutBuf];
     wiring.drumSynthLevels = &noiseLevels;
+    wiring.voiceGroup = &voiceGroup;
     for (int k = 0; k < VandrelTone_c::ControlArrayCount; ++k)
         wiring.controlArrays[k] = controlArrays[k];
     for (int v = 0; v < Voices; ++v) {
@@ -127,6 +128,7 @@ void Vandrel_c::initProcess() {
 
     for (int i = 0; i < Instruments; ++i) {
         channels[i].create(this, i, &insSet);
+        channels[i].setVoiceGroup(&voiceGroup);
         synGloIns.setParaVal(i, SynGloIns_c::pProgram, i);
     }
     for (int k = 0; k < SendUnits; ++k)
@@ -196,6 +198,7 @@ void Vandrel_c::createBuffers() {
         const WorkBufferShape_t& shape = WorkBufferShapes[b];
         workBuffers[b].create(shape.name, MaxBlockSize, shape.channels, NullBuffer, shape.keepA, shape.keepB);
     }
+    voiceGroup.create(MaxBlockSize, NullBuffer);
     // The send buffers and the output objects advance with the render
     // position through a whole host block.
     const int block = std::max(getMaxHostBlockSize(), static_cast<int>(MaxBlockSize));

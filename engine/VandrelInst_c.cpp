@@ -3,6 +3,8 @@
 
 #include "engine/VandrelInst_c.h"
 
+#include "engine/VandrelVoiceGroup_c.h"
+
 #include "Source/Synth/InBuffer2_c.h"
 #include "engine/VandrelGloIns_c.h"
 
@@ -76,6 +78,9 @@ void VandrelInst_c::create(Synth* engine, int instrument, VandrelGloIns_c* set) 
 }
 
 void VandrelInst_c::render(int frames) {
+    // The voices' filters, hum and pan stages come before the channel's.
+    if (voiceGroup != nullptr)
+        voiceGroup->flush();
     const Parameter_c* row = insRow;
     InBuffer2_c* channel = eq.getInBuf();
     if (row == nullptr || channel == nullptr) {
@@ -96,7 +101,15 @@ void VandrelInst_c::render(int frames) {
     insActive = channel->getWriteState() != InBuffer2_c::WriteNone;
 }
 
-void VandrelInst_c::renderAll(int frames) { Instrument_c::renderAll(frames); }
+void VandrelInst_c::renderAll(int frames) {
+    if (voiceGroup == nullptr) {
+        Instrument_c::renderAll(frames);
+        return;
+    }
+    voiceGroup->open(this, synth, frames);
+    Instrument_c::renderAll(frames);
+    voiceGroup->close();
+}
 
 InBuffer2_c* VandrelInst_c::getOutBuf(int output) {
     if (output < 0 || output >= Outputs)
@@ -108,7 +121,9 @@ InBuffer2_c* VandrelInst_c::distinctTarget(int k) {
     InBuffer2_c* seen[Outputs] = {};
     int count = 0;
     for (GloVolPan_c& stage : outputs) {
-        InBuffer2_c* target = stage.getOutBuf(true);
+        // The stages keep their target as every part does: read it without
+        // a virtual call (the host block asks for every target).
+        InBuffer2_c* target = stage.Part_c::getOutBuf(true);
         if (target == nullptr || std::find(seen, seen + count, target) != seen + count)
             continue;
         seen[count++] = target;

@@ -19,6 +19,7 @@
 #include "dsp/WahWah_c.h"
 
 class VandrelGloIns_c;
+class VandrelVoiceGroup_c;
 class VariatorInst_c;
 
 class VandrelInst_c : public Instrument_c {
@@ -49,7 +50,10 @@ public:
     void create(Synth* engine, int instrument, VandrelGloIns_c* set);
     // The channel stage of one sub-block (after the voices).
     void render(int frames) override;
+    // The voices of a sub-block render their later stages together in
+    // `group` (null: each voice renders its whole chain at once).
     void renderAll(int frames) override;
+    void setVoiceGroup(VandrelVoiceGroup_c* group) { voiceGroup = group; }
     using Instrument_c::getOutBuf;
     // The target buffers of the output stages, 0 to 2, in stage order; null
     // for other numbers. The instrument advances each answer once per
@@ -86,4 +90,5 @@ private:
     GloVolPan_c outputs[Outputs];
     Parameter_c* insRow = nullptr;
     Part_c* current[Slots] = {};
+    VandrelVoiceGroup_c* voiceGroup = nullptr;
 };

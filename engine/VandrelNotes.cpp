@@ -44,7 +44,9 @@ bool Vandrel_c::InstrumentWants(int instrument, NoteC_c note) {
     if (!InsOnCh(instrument, note.channel))
         return false;
     const int i = clampInstrument(instrument);
-    note = kitNote(*this, i, note);
+    // The machine option is read only for the one note it can change.
+    if (note.key == MappedKickKey)
+        note = kitNote(*this, i, note);
     return note.key == triggerOf(*this, i);
 }
 

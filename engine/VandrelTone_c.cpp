@@ -86,7 +86,8 @@ void VandrelTone_c::create(const VandrelVoiceWiring_t& wiring, int index) {
     engine = wiring.engine;
     insSet = wiring.set;
     for (int k = 0; k < ControlArrayCount; ++k)
-        controlArrays[k] = wiring.controlArrays[k];
+        controlArrays[k] = k < VoiceControlArrays ? ownControlArrays[k] : wiring.controlArrays[k];
+    voiceGroup = wiring.voiceGroup;
     random.seed(static_cast<uint64_t>(Random_c::next()) << 32 | static_cast<uint32_t>(index));
 
     // The voice steps its modulators: it keeps their outputs, increments and
@@ -439,38 +440,64 @@ bool VandrelTone_c::render(int frames) {
     if (instrument == nullptr)
         return true;
     renderMod(frames);
-    bool finished = renderGen(frames);
+    VandrelVoiceGroup_c::Slot_t* slot = nullptr;
+    // The group needs the engine's filter input to take the generator's
+    // output from.
+    const bool buffersBound = groupBound || (filter.getInBuf() != nullptr && filter.getOutBuf(true) != nullptr);
+    if (voiceGroup != nullptr && buffersBound && voiceGroup->isOpenFor(instrument) && voiceGroup->getFrames() == frames)
+        slot = voiceGroup->take(this, instrument->getCurrentVoice());
+    bool filterDecides = false;
+    bool finished = slot != nullptr ? renderGenGrouped(frames, *voiceGroup, *slot, filterDecides) : renderGen(frames);
     // A sample voice also ends with its amplitude envelope.
     if (!drumModel && ampEnv.isFinished())
         finished = true;
+    if (slot != nullptr)
+        slot->finishIfSilent = filterDecides && !finished;
     return finished;
+}
+
+VandrelTone_c::ChainSettings_t VandrelTone_c::chainSettings() {
+    using G = VandrelGloIns_c;
+    ChainSettings_t chain;
+    chain.intense = rowVal(drive, DistSimp2_c::ParaIntense);
+    chain.resolution = rowVal(crusher, Crush_c::ParaResolution);
+    chain.pitchSwept = rowVal(pitchEnv, EnvPTPT_c::ParaPitch1) != 0 || rowVal(pitchEnv, EnvPTPT_c::ParaPitch2) != 0;
+    chain.filterOn = paraRow[G::pFilOn].getVal() != 0;
+    humRunning = paraRow[G::pHumanOnOff].getVal() != 0 && rowVal(hum, PhaHum_c::ParaStrength) > 0;
+    return chain;
+}
+
+bool VandrelTone_c::renderGenFront(const ChainSettings_t& chain, int frames) {
+    bool finished;
+    if (generator == VandrelGloIns_c::GenSampler)
+        finished = !sampler.render(chain.pitchSwept || continuous.pitch != 0.0f, frames);
+    else
+        finished = generators[generator]->render(frames);
+    if (chain.resolution < Crush_c::ResolutionOff)
+        crusher.render(frames);
+    if (chain.intense > 0)
+        drive.renderSimp(frames);
+    return finished;
+}
+
+void VandrelTone_c::bindSharedBuffers() {
+    filter.bindBuffers(sharedFilBuf, sharedPanBuf);
+    hum.bindBuffers(sharedPanBuf, sharedPanBuf);
+    panner.bindBuffers(sharedPanBuf, panner.getOutBuf(true));
+    groupBound = false;
 }
 
 bool VandrelTone_c::renderGen(int frames) {
     if (paraRow == nullptr || engine == nullptr)
         return true;
-    using G = VandrelGloIns_c;
-    const Parameter_c* row = paraRow;
-    const int intense = rowVal(drive, DistSimp2_c::ParaIntense);
-    const int resolution = rowVal(crusher, Crush_c::ParaResolution);
-    const bool pitchSwept = rowVal(pitchEnv, EnvPTPT_c::ParaPitch1) != 0 || rowVal(pitchEnv, EnvPTPT_c::ParaPitch2) != 0;
-    const bool filterOn = row[G::pFilOn].getVal() != 0;
-    humRunning = row[G::pHumanOnOff].getVal() != 0 && rowVal(hum, PhaHum_c::ParaStrength) > 0;
-
-    bool finished;
-    if (generator == G::GenSampler)
-        finished = !sampler.render(pitchSwept || continuous.pitch != 0.0f, frames);
-    else
-        finished = generators[generator]->render(frames);
-
-    if (resolution < Crush_c::ResolutionOff)
-        crusher.render(frames);
-    if (intense > 0)
-        drive.renderSimp(frames);
+    if (groupBound)
+        bindSharedBuffers();
+    const ChainSettings_t chain = chainSettings();
+    bool finished = renderGenFront(chain, frames);
 
     InBuffer2_c* filBuf = filter.getInBuf();
     InBuffer2_c* panBuf = filter.getOutBuf(true);
-    if (filterOn) {
+    if (chain.filterOn) {
         filter.render(frames);
         // The generator is done once the filter's ring has died away too.
         if (finished && panBuf != nullptr)
@@ -485,4 +512,37 @@ bool VandrelTone_c::renderGen(int frames) {
         hum.render(frames);
     panner.renderSD(false, frames);
     return finished;
+}
+
+bool VandrelTone_c::renderGenGrouped(int frames, VandrelVoiceGroup_c& group, VandrelVoiceGroup_c::Slot_t& slot,
+                                     bool& filterDecides) {
+    filterDecides = false;
+    if (paraRow == nullptr || engine == nullptr)
+        return true;
+    if (!groupBound) {
+        sharedFilBuf = filter.getInBuf();
+        sharedPanBuf = filter.getOutBuf(true);
+    }
+    const ChainSettings_t chain = chainSettings();
+    const bool finished = renderGenFront(chain, frames);
+
+    // The slot's buffers take the place of the engine's filter input and
+    // pan buffer for this voice's later stages.
+    InBuffer2_c& fil = group.filterInput(slot);
+    InBuffer2_c& pan = group.panInput(slot);
+    filter.bindBuffers(&fil, &pan);
+    hum.bindBuffers(&pan, &pan);
+    panner.bindBuffers(&pan, panner.getOutBuf(true));
+    groupBound = true;
+    if (chain.filterOn) {
+        fil.rpl(sharedFilBuf, frames, false, nullptr);
+        slot.filter = true;
+        filterDecides = finished;
+    } else if (drumModel) {
+        pan.rpl(sharedFilBuf, frames, false, nullptr);
+    } else {
+        pan.add(sharedFilBuf, frames, false, nullptr);
+    }
+    slot.hum = humRunning;
+    return finished && !chain.filterOn;
 }

@@ -5,9 +5,10 @@
 // the Diro Raver), works out the note's pitch, level, pan, cutoff and
 // resonance with humanising and the instrument's modulation matrix, and
 // restarts its envelopes. While it sounds it steps its six modulators and
-// the continuous matrix routes once per 8 frames, writes the engine's
-// control arrays, and runs generator, crusher, drive, filter, hum stage and
-// pan stage into the instrument buffer.
+// the continuous matrix routes once per 8 frames, writes its control
+// arrays, and runs generator, crusher, drive, filter, hum stage and pan
+// stage into the instrument buffer; inside its instrument's voice group the
+// last three run with the other voices' (VandrelVoiceGroup_c).
 //
 // Units: pitch in units of four octaves (1.0 = 48 semitones), cutoff and
 // resonance as the filter's normalised 0..1 control values, pan -1..1,
@@ -40,6 +41,7 @@
 #include "dsp/TqKick_c.h"
 #include "dsp/TqSnare_c.h"
 #include "dsp/TqToms_c.h"
+#include "engine/VandrelVoiceGroup_c.h"
 
 #include <cstdint>
 
@@ -47,6 +49,7 @@ class InBuffer2_c;
 class ModuleRegistry_c;
 class Synth;
 class VandrelGloIns_c;
+class VandrelVoiceGroup_c;
 class WaveRAM2_c;
 class WaveROM3M_c;
 
@@ -64,11 +67,15 @@ struct VandrelVoiceWiring_t {
     float* noiseQCache = nullptr;
     float* noiseGainTable = nullptr;
     DrumSynthLevels_s* drumSynthLevels = nullptr;  // the Diro Raver's per-instrument noise levels
-    // Control arrays of VandrelTone_c::MaxControlSteps floats, one per control step,
-    // shared by all voices because voices render one after another; the
-    // voice writes pitch, cutoff, resonance and amplitude (index
-    // VandrelTone_c::ControlArray_t), the other two are the engine's.
+    // Control arrays of VandrelTone_c::MaxControlSteps floats, one per
+    // control step. The voice writes pitch, cutoff, resonance and amplitude
+    // (index VandrelTone_c::ControlArray_t) into arrays of its own, so that
+    // its filter and pan stage can render after the other voices; the other
+    // two arrays are the engine's.
     float* controlArrays[6] = {};
+    // Where the instrument's voices render their later stages together; null:
+    // every voice renders its whole chain at once.
+    VandrelVoiceGroup_c* voiceGroup = nullptr;
 };
 
 class VandrelTone_c : public SynthTone_c {
@@ -79,6 +86,8 @@ public:
     // frames, and room for a block that overshoots.
     static constexpr int MaxControlSteps = 34;
     enum ControlArray_t : int { CtlPitch = 0, CtlCutoff = 1, CtlResonance = 2, CtlAmplitude = 3 };
+    // The control arrays the voice writes, and holds as its own.
+    static constexpr int VoiceControlArrays = CtlAmplitude + 1;
     // The modulators the voice steps, in the order it steps them.
     enum Modulator_t : int { ModPitchEnv = 0, ModFilterEnv, ModAmpEnv, ModLFO1, ModLFO2, ModLFO3, ModulatorCount };
     static constexpr int LFOCount = 3;
@@ -131,6 +140,13 @@ public:
     void renderMod(int frames);
     void rampMod(int steps);
     bool renderGen(int frames);
+    // The audio chain when the voice renders in its instrument's voice
+    // group: generator, crusher and drive at once; filter, hum and pan stage
+    // are left in `slot` for the group. True: the voice has finished;
+    // `filterDecides`: the generator has finished and the filter's output
+    // decides whether the voice ends.
+    bool renderGenGrouped(int frames, VandrelVoiceGroup_c& group, VandrelVoiceGroup_c::Slot_t& slot,
+                          bool& filterDecides);
     // The note-start values: humanising, random sources, amounts, pitch,
     // level, pan, cutoff, resonance and the note-start routes.
     void modulateOTO();
@@ -216,6 +232,20 @@ private:
     void takeControllers();
     // Steps every modulator back by one control step.
     void stepBack();
+    // The settings of the audio chain for this block.
+    struct ChainSettings_t {
+        int intense = 0;
+        int resolution = 0;
+        bool pitchSwept = false;
+        bool filterOn = false;
+    };
+    ChainSettings_t chainSettings();
+    // Generator, crusher and drive into the filter's input buffer; true:
+    // the generator has finished.
+    bool renderGenFront(const ChainSettings_t& chain, int frames);
+    // Points filter, hum stage and pan stage at the engine's voice buffers
+    // again after the voice rendered in a group.
+    void bindSharedBuffers();
     void defineSources();
     void defineDestinations();
 
@@ -225,6 +255,13 @@ private:
     int generator = 0;
     bool drumModel = false;
     float* controlArrays[ControlArrayCount] = {};
+    float ownControlArrays[VoiceControlArrays][MaxControlSteps] = {};
+    VandrelVoiceGroup_c* voiceGroup = nullptr;
+    // The engine's voice buffers the filter reads and writes, kept while the
+    // stages work on a group's buffers.
+    InBuffer2_c* sharedFilBuf = nullptr;
+    InBuffer2_c* sharedPanBuf = nullptr;
+    bool groupBound = false;
 
     // Modulator outputs, increments per step and steps left in the segment.
     float modValue[ModulatorCount] = {};

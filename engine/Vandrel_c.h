@@ -224,6 +224,7 @@ private:
     VandrelGlo_c engineSet;
     VandrelGloIns_c insSet;
     InBuffer2_c workBuffers[WorkBuffers];
+    VandrelVoiceGroup_c voiceGroup;
     InBuffer2_c sendBuffers[SendUnits];
     SysGloVandrel_c machineOptions;
     PadMapper_c padMapper;

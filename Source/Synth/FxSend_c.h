@@ -10,7 +10,8 @@ public:
     FxSend_c() : Instrument_c(Channels) {}
 
     // Renders the unit's chain and keeps its tempo phases running; nothing
-    // while the unit is bound to no engine.
+    // while the unit is bound to no engine. A send unit stays active
+    // (nothing clears its activity), so every sub-block reaches this.
     void renderAll(int n) override {
         if (synth == nullptr)
             return;

@@ -30,7 +30,16 @@ void Instrument_c::create(Synth* engine, int insIndex, int voices, bool drum) {
     drumMode = drum;
     sustained = new (std::nothrow) NoteC_c[static_cast<size_t>(2 * maxVoices) + 1];
     MidiDataReset();
+    // A new instrument starts active: the engine visits it until it rests.
+    wakeInEngine();
 }
+
+void Instrument_c::wakeInEngine() {
+    if (synth != nullptr)
+        synth->wakeInstrument(index);
+}
+
+void InstrumentActivity_c::wake() { owner->wakeInEngine(); }
 
 // ---------------------------------------------------------------------------
 // Tempo grid
@@ -137,9 +146,31 @@ void Instrument_c::remindEvent(int time, const uint8_t* bytes) {
         eventCount.store(count + 1, std::memory_order_relaxed);
     }
     eventLock.releaseReadPermission();
+    wakeInEngine();
 }
 
 void Instrument_c::processAll(int frames) { processCore(frames); }
+
+bool Instrument_c::syncRunning() const {
+    for (double step : syncStep)
+        if (step != 0.0)
+            return true;
+    return false;
+}
+
+void Instrument_c::processBlock(int frames) {
+    if (synth == nullptr || frames < 1 || !insActive || eventCount.load() != 0 || syncRunning() ||
+        !rendersNothing()) {
+        processAll(frames);
+        return;
+    }
+    // What processCore would do for this block, less the rendering that
+    // does nothing: the stretches cut at the sixteenth boundaries, whose
+    // sync phases stand still with every step at 0.
+    blockPosition = 0;
+    while (blockPosition < frames)
+        blockPosition += checkFor16th(frames - blockPosition);
+}
 
 void Instrument_c::processCore(int frames) {
     if (synth == nullptr || frames < 1)
@@ -150,6 +181,7 @@ void Instrument_c::processCore(int frames) {
     if (!eventLock.getImmediateReadPermission())
         return;  // the queue is being emptied: this block stays silent
     const int count = eventCount.load(std::memory_order_relaxed);
+    takeMovedBuffers();
     for (int e = 0; e < count; ++e) {
         // A block shorter than the one the event was queued for still
         // executes it, on its last sample.
@@ -157,10 +189,15 @@ void Instrument_c::processCore(int frames) {
         while (blockPosition < time)
             renderBSL(checkFor16th(time - blockPosition));
         processMidi(events[e].bytes, true);
+        // Any message but a note may have changed where the stages send.
+        const int type = events[e].bytes[0] & 0xF0;
+        if (type != 0x80 && type != 0x90)
+            takeMovedBuffers();
     }
     while (blockPosition < frames)
         renderBSL(checkFor16th(frames - blockPosition));
     resetBuf(frames);
+    movedCount = -1;
     eventCount.store(0, std::memory_order_relaxed);
     eventLock.releaseReadPermission();
 }
@@ -168,6 +205,14 @@ void Instrument_c::processCore(int frames) {
 void Instrument_c::renderBSL(int m) { renderBSLC(m); }
 
 void Instrument_c::renderBSLC(int m) {
+    // The sub-blocks of an inactive instrument only move its sync phases,
+    // which stand still while every step is 0: nothing to render, so no
+    // lock to try (a held render lock would leave the same result).
+    if (!insActive && !syncRunning()) {
+        incBuf(m);
+        blockPosition += m;
+        return;
+    }
     if (!renderLock.getImmediateReadPermission()) {
         incBuf(m);
         blockPosition += m;
@@ -188,7 +233,30 @@ void Instrument_c::renderBSLC(int m) {
     renderLock.releaseReadPermission();
 }
 
+void Instrument_c::takeMovedBuffers() {
+    movedCount = 0;
+    auto take = [this](InBuffer2_c* b) {
+        if (movedCount >= MaxMovedBuffers) {
+            movedCount = -1;
+            return false;
+        }
+        movedBuffers[movedCount++] = b;
+        return true;
+    };
+    for (int k = 0; InBuffer2_c* b = getInBuf(k); ++k)
+        if (!take(b))
+            return;
+    for (int k = 0; InBuffer2_c* b = getOutBuf(k); ++k)
+        if (!take(b))
+            return;
+}
+
 void Instrument_c::incBuf(int m) {
+    if (movedCount >= 0) {
+        for (int k = 0; k < movedCount; ++k)
+            movedBuffers[k]->incOffs(m);
+        return;
+    }
     for (int k = 0; InBuffer2_c* b = getInBuf(k); ++k)
         b->incOffs(m);
     for (int k = 0; InBuffer2_c* b = getOutBuf(k); ++k)
@@ -196,6 +264,11 @@ void Instrument_c::incBuf(int m) {
 }
 
 void Instrument_c::resetBuf(int) {
+    if (movedCount >= 0) {
+        for (int k = 0; k < movedCount; ++k)
+            movedBuffers[k]->resetOffs();
+        return;
+    }
     for (int k = 0; InBuffer2_c* b = getInBuf(k); ++k)
         b->resetOffs();
     for (int k = 0; InBuffer2_c* b = getOutBuf(k); ++k)
@@ -209,14 +282,13 @@ void Instrument_c::renderAll(int n) {
     }
     prepareMIDICCValues(n);
     // Buffers that keep their start are prepared here rather than by the
-    // engine's block: once per sub-block (B) and once per voice (A).
+    // engine's block: once per sub-block (B) and once per voice (A), from
+    // the registry's lists of them.
     const ModuleRegistry_c& registry = synth->getRegistry();
     auto prepareKept = [&](bool perVoice) {
-        for (int b = 0; b < registry.getBufferCount(); ++b) {
-            InBuffer2_c* buffer = registry.getBuffer(b);
-            if (buffer != nullptr && (perVoice ? buffer->keepsStartA() : buffer->keepsStartB()))
-                buffer->prepCycle(n);
-        }
+        InBuffer2_c* const* kept = registry.getKept(perVoice);
+        for (int b = 0, count = registry.getKeptCount(perVoice); b < count; ++b)
+            kept[b]->prepCycle(n);
     };
     prepareKept(false);
     PolyNoteTable_c* table = synth->getNoteTable();

@@ -29,7 +29,35 @@
 #include <atomic>
 #include <cstdint>
 
+class Instrument_c;
 class Synth;
+
+// Whether an instrument renders its sub-blocks (Instrument_c::insActive),
+// read and written like the atomic flag it holds. A change to true also
+// puts the instrument on its engine's list of instruments to visit, from
+// whichever thread makes it: the engine leaves instruments off that list
+// while they are inactive and have no events.
+class InstrumentActivity_c {
+public:
+    explicit InstrumentActivity_c(Instrument_c* owner) : owner(owner) {}
+    InstrumentActivity_c(const InstrumentActivity_c&) = delete;
+    InstrumentActivity_c& operator=(const InstrumentActivity_c&) = delete;
+
+    InstrumentActivity_c& operator=(bool on) {
+        if (!on)
+            value.store(false);
+        else if (!value.exchange(true))
+            wake();
+        return *this;
+    }
+    operator bool() const { return value.load(); }
+
+private:
+    void wake();
+
+    Instrument_c* owner;
+    std::atomic<bool> value{true};
+};
 
 class Instrument_c : public Part_c {
 public:
@@ -55,6 +83,12 @@ public:
     // Binds the instrument to its engine; nothing without an engine.
     virtual void create(Synth* engine, int index, int maxVoices, bool drumMode);
     virtual void renderSyncPhase(int n);
+    // Puts the instrument on its engine's list of instruments to visit in
+    // the coming blocks (nothing without an engine).
+    void wakeInEngine();
+    // Inactive with no events queued: the engine's block leaves the
+    // instrument out, as processCore would do nothing for it.
+    bool isAtRest() const { return !insActive && eventCount.load() == 0; }
     // Queues one MIDI message for the coming block. The time is clamped into
     // the block (0 .. the host's largest block - 1); a full queue, or one the
     // user-interface side is emptying, drops it.
@@ -63,6 +97,15 @@ public:
     virtual void render(int n);
     virtual void processCore(int frames);
     virtual void processAll(int frames);
+    // The engine's block of the instrument: processAll, unless the block
+    // could only move the tempo clock (active, no events queued, no sync
+    // phase running and rendersNothing): then the clock alone is moved,
+    // through the same sixteenth-note cuts, and no lock is tried.
+    void processBlock(int frames);
+    // Hook: true when rendering a block without events would read, write
+    // and change nothing (say an effect chain with nothing switched on and
+    // no input). The base answers false: it always renders.
+    virtual bool rendersNothing() { return false; }
     virtual void ReceiveMIDI(bool on);
     virtual void MidiReset();
     // Executes one MIDI message now.
@@ -128,6 +171,9 @@ public:
     virtual InBuffer2_c* getInBuf(int) { return nullptr; }
     virtual InBuffer2_c* getOutBuf(int) { return nullptr; }
     virtual void renderBSL(int m);
+    // One sub-block: the voices, then render. An inactive instrument only
+    // moves its sync phases here (an override keeps to that: renderBSLC
+    // leaves the call out when the phases stand still).
     virtual void renderAll(int n);
     virtual void MidiCCReset();
     virtual void MidiDataReset();
@@ -177,6 +223,14 @@ public:
 
 protected:
     void incBuf(int m);
+    // Takes the buffers the stretches move along (the getInBuf answers,
+    // then the getOutBuf ones) for incBuf and resetBuf: once when a block
+    // starts and again after each event other than a note (a controller
+    // may reroute the stages; a note never does), rather than asking after
+    // every stretch.
+    void takeMovedBuffers();
+    // A sync phase has a step: renderSyncPhase moves it.
+    bool syncRunning() const;
     void resetBuf(int frames);
     void computeSamplesPer16th();
     void clearMono();
@@ -192,7 +246,7 @@ protected:
     float volume = 0.0f;
     float pan = 0.0f;
     float generalPurpose[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    std::atomic<bool> insActive{true};  // also set by editor notes on the user-interface thread
+    InstrumentActivity_c insActive{this};  // also set by editor notes on the user-interface thread
     Lock_c renderLock;
     Lock_c paraLock;
     std::atomic<int> eventCount{0};
@@ -246,6 +300,11 @@ protected:
     int ccStepIndex = 0;
     int firstOutput = 0;
     int outputEnd = 2;
+    // The buffers takeMovedBuffers took; -1 while none are taken (outside
+    // a block, or more than fit): they are asked for every time then.
+    static constexpr int MaxMovedBuffers = 16;
+    InBuffer2_c* movedBuffers[MaxMovedBuffers] = {};
+    int movedCount = -1;
     bool paraSelectComplete = true;
     int paraNumber = -1;
 };

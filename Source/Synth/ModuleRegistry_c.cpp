@@ -1,6 +1,7 @@
 #include "Source/Synth/ModuleRegistry_c.h"
 
 #include "Source/Synth/AudioPatchBay_c.h"
+#include "Source/Synth/InBuffer2_c.h"
 #include "Source/Synth/ParaSet_c.h"
 #include "Source/Synth/Part_c.h"
 #include "Source/Synth/Synth.h"
@@ -202,8 +203,13 @@ void ModuleRegistry_c::cachePara(CacheReason_t reason, int instrument, Part_c* p
 void ModuleRegistry_c::registerBuffer(int record, InBuffer2_c* buffer, bool alternative, int k) {
     if (record < -1 || buffer == nullptr || bufferCount >= MaxBuffers)
         return;
-    if (std::find(buffers, buffers + bufferCount, buffer) == buffers + bufferCount)
+    if (std::find(buffers, buffers + bufferCount, buffer) == buffers + bufferCount) {
         buffers[bufferCount++] = buffer;
+        if (buffer->keepsStartB())
+            kept[0][keptCount[0]++] = buffer;
+        if (buffer->keepsStartA())
+            kept[1][keptCount[1]++] = buffer;
+    }
     if (!validRecord(record))
         return;
     const RegMod_t& r = records[record];

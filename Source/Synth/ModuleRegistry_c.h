@@ -85,6 +85,12 @@ public:
     void registerBuffer(int record, InBuffer2_c* buffer, bool alternative, int k);
     int getBufferCount() const { return bufferCount; }
     InBuffer2_c* getBuffer(int i) const { return i >= 0 && i < bufferCount ? buffers[i] : nullptr; }
+    // The listed buffers that keep their start, in listing order: those an
+    // instrument prepares for every voice (perVoice, keep-start flag A) or
+    // once per sub-block (flag B). The flags are read when a buffer is
+    // listed, so a buffer is made before it is registered.
+    int getKeptCount(bool perVoice) const { return keptCount[perVoice ? 1 : 0]; }
+    InBuffer2_c* const* getKept(bool perVoice) const { return kept[perVoice ? 1 : 0]; }
 
     // ---- Routes (handed to the patch bay; -1 or nothing without one) ----
     int registerRoute(const char* name, int module, InBuffer2_c* first, InBuffer2_c* second, Part_c* part,
@@ -114,6 +120,9 @@ private:
     bool complete[RegModMax] = {};
     InBuffer2_c* buffers[MaxBuffers] = {};
     int bufferCount = 0;
+    // Index 0: kept per sub-block (B); 1: kept per voice (A).
+    InBuffer2_c* kept[2][MaxBuffers] = {};
+    int keptCount[2] = {0, 0};
     Synth* engine = nullptr;
     int instrumentRows = 1;
     int sendRows = 1;

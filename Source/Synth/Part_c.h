@@ -113,6 +113,12 @@ public:
     virtual InBuffer2_c* getInBuf(bool first) { return first ? inBuf : inAlt; }
     virtual InBuffer2_c* getOutBuf(bool first) { return first ? outBuf1 : outBuf2; }
     virtual InBuffer2_c* getInBuf() { return inBuf; }
+    // Points the part at other buffers: a voice stage rendered together with
+    // other voices' stages works on buffers of its own.
+    void bindBuffers(InBuffer2_c* in, InBuffer2_c* out) {
+        inBuf = in;
+        outBuf1 = out;
+    }
     virtual void findMirror(float*, float) {}
     virtual void writeOut(float*& p, float x) { *p++ += x; }
     virtual void writeOutR(float*& p, float x) { *p++ = x; }

@@ -63,6 +63,8 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig_t& config)
       ecs(config.prefPrefix) {
     // Flags as declared: opening, nothing open, ready or valid; host 20.
     opening = true;
+    for (std::atomic<uint64_t>& word : awakeInstruments)
+        word.store(~uint64_t{0});
     if (config.visibleEntries > config.directoryCapacity || config.instruments > MaxInstruments ||
         config.instruments < 0 || config.voices < 0 || config.sendUnits < 0) {
         opening = false;

@@ -513,6 +513,10 @@ public:
     virtual void clearOut(float** outputs, int frames);
     virtual void updateOutBuf() {}  // the derived engine binds its output buffers
     virtual void processAll(float** outs, int frames);
+    // Puts instrument `index` on the list of instruments the block visits
+    // (any thread; an index outside the instrument range is ignored). An
+    // instrument leaves the list when a block finds it at rest.
+    void wakeInstrument(int index);
     virtual void prepareInput(float** inputs, int frames);
     int getMaxHostBlockSize() const { return maxHostBlockSize; }
 
@@ -709,6 +713,14 @@ protected:
     // The thread carrying out a handed-over follow-up, 0 when none is.
     std::atomic<int64_t> followUpThread{0};
     Instrument_c** instruments = nullptr;      // instrument count + 1
+    // The instruments a block visits, one bit each in index order: those
+    // that may be active or have events. Set by wakeInstrument from any
+    // thread, cleared by the audio thread when it finds an instrument at
+    // rest; every instrument starts on it.
+    static constexpr int WakeBits = 64;
+    static constexpr int WakeWords = (MaxInstruments + WakeBits - 1) / WakeBits;
+    std::atomic<uint64_t> awakeInstruments[WakeWords];
+    void visitAwakeInstruments(int frames);
     // The note and velocity zones and mute of every instrument, taken from
     // the instrument parameters at the first note start of a block that
     // needs them: every note start's cross-fade looks at all instruments.

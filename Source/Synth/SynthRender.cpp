@@ -5,6 +5,7 @@
 #include "base/OsLib_c.h"
 #include "base/RunLoop_c.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -39,15 +40,18 @@ void Synth::process(float** inputs, float** outputs, VstInt32 frames) {
 }
 
 void Synth::clearOut(float** outputs, int frames) {
+    // memmove rather than memcpy: the compiler copies a size it can bound
+    // inline, string instruction style, at half the speed of the library's
+    // copy, and it leaves memmove to the library. The pieces never overlap.
     for (int c = 0; c < outputChannels && outputs[c] != nullptr; ++c) {
         float* out = outputs[c];
         int left = frames;
         while (left > MaxBlockSize) {
-            std::memcpy(out, NullBuffer, sizeof NullBuffer);
+            std::memmove(out, NullBuffer, sizeof NullBuffer);
             out += MaxBlockSize;
             left -= MaxBlockSize;
         }
-        std::memcpy(out, NullBuffer, sizeof(float) * static_cast<size_t>(left));
+        std::memmove(out, NullBuffer, sizeof(float) * static_cast<size_t>(left));
     }
 }
 
@@ -119,13 +123,11 @@ void Synth::processAll(float**, int frames) {
 
     zoneTableFresh = false;
     zoneTableInBlock = true;
-    for (int i = 0; i < instrumentCount; ++i)
-        if (instruments[i] != nullptr)
-            instruments[i]->processAll(frames);
+    visitAwakeInstruments(frames);
     zoneTableInBlock = false;
     for (int i = 0; i < sendCount; ++i)
         if (sendInstruments[i] != nullptr)
-            sendInstruments[i]->processAll(frames);
+            sendInstruments[i]->processBlock(frames);
 
     sampleCounter.fetch_add(static_cast<uint32_t>(frames), std::memory_order_relaxed);
 
@@ -136,6 +138,45 @@ void Synth::processAll(float**, int frames) {
         idleSource.store(true);
     }
     inProcess.store(false);
+}
+
+void Synth::wakeInstrument(int index) {
+    if (index < 0 || index >= MaxInstruments)
+        return;
+    awakeInstruments[index / WakeBits].fetch_or(uint64_t{1} << (index % WakeBits));
+}
+
+void Synth::visitAwakeInstruments(int frames) {
+    // Instruments at rest (inactive, no events) would return at once from
+    // their block: they are not visited, so a block costs nothing for the
+    // hundreds of instruments that sleep. The rest are visited in index
+    // order, as they add into shared buffers. The word is read again after
+    // every instrument, so one woken meanwhile further on is still visited
+    // in this block.
+    for (int w = 0; w < WakeWords && w * WakeBits < instrumentCount; ++w) {
+        std::atomic<uint64_t>& word = awakeInstruments[w];
+        uint64_t ahead = ~uint64_t{0};  // the bits past the last one visited
+        for (uint64_t bits = word.load(std::memory_order_relaxed) & ahead; bits != 0;
+             bits = word.load(std::memory_order_relaxed) & ahead) {
+            const int b = std::countr_zero(bits);
+            ahead = b + 1 < WakeBits ? ~uint64_t{0} << (b + 1) : 0;
+            const int i = w * WakeBits + b;
+            if (i >= instrumentCount)
+                break;
+            Instrument_c* ins = instruments[i];
+            if (ins == nullptr)
+                continue;
+            ins->processBlock(frames);
+            if (!ins->isAtRest())
+                continue;
+            // Taken off, then looked at again: a wake from another thread
+            // between the look and the removal puts it back.
+            const uint64_t bit = uint64_t{1} << b;
+            word.fetch_and(~bit);
+            if (!ins->isAtRest())
+                word.fetch_or(bit);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -16,7 +16,6 @@ constexpr float kSemitone = 1.0f / 48.0f;
 // The same to seven digits, a hair under 1/48: the bend ranges have always
 // been scaled with it.
 constexpr float kBendSemitone = 0.02083333f;
-constexpr int kAftertouchFrames = 64;
 
 float clampf(float x, float lo, float hi) {
     if (!(x >= lo))  // also catches NaN
@@ -189,41 +188,8 @@ void Tone_c::precalcModulation(Part_c* part, int sourceColumn, int, int destColu
     }
 }
 
-namespace {
 
-// Copies a value block of `bytes` bytes. The blocks of a voice are a few
-// floats and are copied at every 8-frame step: up to 32 bytes are moved by
-// two fixed-size copies, which overlap for sizes between the powers of two,
-// instead of a call into the C library.
-inline void copyBlock(void* to, const void* from, int bytes) {
-    auto* d = static_cast<unsigned char*>(to);
-    const auto* s = static_cast<const unsigned char*>(from);
-    const auto n = static_cast<size_t>(bytes);
-    if (n >= 16 && n <= 32) {
-        std::memcpy(d, s, 16);
-        std::memcpy(d + n - 16, s + n - 16, 16);
-    } else if (n >= 8 && n < 16) {
-        std::memcpy(d, s, 8);
-        std::memcpy(d + n - 8, s + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-        std::memcpy(d, s, 4);
-        std::memcpy(d + n - 4, s + n - 4, 4);
-    } else {
-        std::memcpy(d, s, n);
-    }
-}
 
-} // namespace
-
-void Tone_c::runAdd(const Route_t* list) {
-    for (const Route_t* r = list; r->dest != nullptr; ++r)
-        *r->dest += *r->source * *r->amount;
-}
-
-void Tone_c::runMul(const Route_t* list) {
-    for (const Route_t* r = list; r->dest != nullptr; ++r)
-        *r->dest *= *r->source * *r->amount + 1.0f;
-}
 
 void Tone_c::premodulate() {
     runAdd(routes[RL_BlockAdd]);
@@ -234,22 +200,6 @@ void Tone_c::premodulate() {
         copyBlock(baseAmounts, workingAmounts, amountBytes);
 }
 
-void Tone_c::modulate() {
-    if (frameCounter % kAftertouchFrames == 0)
-        smoothedAftertouch = smoothing * aftertouch + (1.0f - smoothing) * smoothedAftertouch;
-    // The counter wraps at 2^31, a multiple of 64, so the 64-frame rhythm
-    // runs on without overflow.
-    frameCounter = static_cast<int>((static_cast<uint32_t>(frameCounter) + 8u) & 0x7FFFFFFFu);
-    if (frameCounter % kAftertouchFrames == 0)
-        updateMIDICCValues();
-    if (valueBytes != 0) {
-        copyBlock(workingBlock, baseBlock, valueBytes);
-        if (amountBytes != 0)
-            copyBlock(workingAmounts, baseAmounts, amountBytes);
-    }
-    runAdd(routes[RL_StepAdd]);
-    runMul(routes[RL_StepMul]);
-}
 
 void Tone_c::runNoteStartRoutes() {
     runMul(routes[RL_NoteMul]);

@@ -27,7 +27,9 @@
 #include "Source/Synth/Note_c.h"
 #include "Source/Synth/PartGroup_c.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class Instrument_c;
 class NoteFreqTable_c;
@@ -37,6 +39,8 @@ class Synth;
 
 class Tone_c : public PartGroup_c {
 public:
+    // Frames between aftertouch smoothing steps and controller steps.
+    static constexpr int AftertouchFrames = 64;
     static constexpr int MaxSources = 48;
     static constexpr int MaxDests = 160;
     static constexpr int MaxRows = 24;
@@ -114,8 +118,24 @@ public:
     // Block routes (add, then multiply), then base blocks = working blocks.
     void premodulate();
     // One 8-frame step: aftertouch smoothing and controller step every 64
-    // frames, working blocks = base blocks, step routes.
-    void modulate();
+    // frames, working blocks = base blocks, step routes. Inline: the voices
+    // run it at every step.
+    void modulate() {
+        if (frameCounter % AftertouchFrames == 0)
+            smoothedAftertouch = smoothing * aftertouch + (1.0f - smoothing) * smoothedAftertouch;
+        // The counter wraps at 2^31, a multiple of 64, so the 64-frame rhythm
+        // runs on without overflow.
+        frameCounter = static_cast<int>((static_cast<uint32_t>(frameCounter) + 8u) & 0x7FFFFFFFu);
+        if (frameCounter % AftertouchFrames == 0)
+            updateMIDICCValues();
+        if (valueBytes != 0) {
+            copyBlock(workingBlock, baseBlock, valueBytes);
+            if (amountBytes != 0)
+                copyBlock(workingAmounts, baseAmounts, amountBytes);
+        }
+        runAdd(routes[RL_StepAdd]);
+        runMul(routes[RL_StepMul]);
+    }
     // The note-start routes, multiply list first, for the derived voice.
     void runNoteStartRoutes();
 
@@ -147,8 +167,35 @@ public:
 
 protected:
     static int clampSlot(int slot, int count) { return slot < 0 ? 0 : (slot >= count ? count - 1 : slot); }
-    static void runAdd(const Route_t* list);
-    static void runMul(const Route_t* list);
+    static void runAdd(const Route_t* list) {
+        for (const Route_t* r = list; r->dest != nullptr; ++r)
+            *r->dest += *r->source * *r->amount;
+    }
+    static void runMul(const Route_t* list) {
+        for (const Route_t* r = list; r->dest != nullptr; ++r)
+            *r->dest *= *r->source * *r->amount + 1.0f;
+    }
+    // Copies a value block of `bytes` bytes. The blocks of a voice are a few
+    // floats and are copied at every 8-frame step: up to 32 bytes are moved
+    // by two fixed-size copies, which overlap for sizes between the powers
+    // of two, instead of a call into the C library.
+    static void copyBlock(void* to, const void* from, int bytes) {
+        auto* d = static_cast<unsigned char*>(to);
+        const auto* s = static_cast<const unsigned char*>(from);
+        const auto n = static_cast<size_t>(bytes);
+        if (n >= 16 && n <= 32) {
+            std::memcpy(d, s, 16);
+            std::memcpy(d + n - 16, s + n - 16, 16);
+        } else if (n >= 8 && n < 16) {
+            std::memcpy(d, s, 8);
+            std::memcpy(d + n - 8, s + n - 8, 8);
+        } else if (n >= 4 && n < 8) {
+            std::memcpy(d, s, 4);
+            std::memcpy(d + n - 4, s + n - 4, 4);
+        } else {
+            std::memcpy(d, s, n);
+        }
+    }
     void appendRoute(RouteList_t list, const Route_t& route);
 
     float fadeVolume = 1.0f;

@@ -326,6 +326,12 @@ TEST(OsLibClock, ThreadIdsDifferBetweenThreadsAndStayWithinOne) {
     std::thread([&] { other = OsLib_c::getCurrentThreadID(); }).join();
     EXPECT_NE(other, mine);
     EXPECT_EQ(mine, int64_t(getpid()));  // the test body runs on the main thread
+    int64_t kernel = 0;
+    std::thread([&] {
+        other = OsLib_c::getCurrentThreadID();
+        kernel = static_cast<int64_t>(gettid());
+    }).join();
+    EXPECT_EQ(other, kernel) << "the kernel's id of the thread, not another number";
 }
 
 // ---------------------------------------------------------------- double click

@@ -242,6 +242,25 @@ TEST_F(ModuleRegistryTest, BuffersAreListedOnceAndBoundAsInputs) {
     EXPECT_EQ(parts[0].getInBuf(true), &a);
 }
 
+TEST_F(ModuleRegistryTest, BuffersThatKeepTheirStartAreListedByKindInOrder) {
+    const std::vector<float> zeros(InBuffer2_c::ClearPiece, 0.0f);
+    InBuffer2_c voiceA, blockB, plain, voiceA2, both;
+    voiceA.create("A", 64, 2, zeros.data(), true, false);
+    blockB.create("B", 64, 2, zeros.data(), false, true);
+    plain.create("plain", 64, 2, zeros.data(), false, false);
+    voiceA2.create("A2", 64, 1, zeros.data(), true, false);
+    both.create("AB", 64, 1, zeros.data(), true, true);
+    for (InBuffer2_c* b : {&voiceA, &blockB, &plain, &voiceA2, &both, &voiceA})
+        registry.registerBuffer(-1, b, false, -1);
+    ASSERT_EQ(registry.getKeptCount(true), 3) << "listed once each";
+    EXPECT_EQ(registry.getKept(true)[0], &voiceA);
+    EXPECT_EQ(registry.getKept(true)[1], &voiceA2);
+    EXPECT_EQ(registry.getKept(true)[2], &both);
+    ASSERT_EQ(registry.getKeptCount(false), 2);
+    EXPECT_EQ(registry.getKept(false)[0], &blockB);
+    EXPECT_EQ(registry.getKept(false)[1], &both);
+}
+
 TEST_F(ModuleRegistryTest, RoutesGoToThePatchBay) {
     std::vector<NumberModule> parts(2);
     int index = -1;

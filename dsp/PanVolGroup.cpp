@@ -1,0 +1,179 @@
+// The pan and level stages of several voices, rendered together.
+//
+// Each stage computes exactly what renderSD(false, frames) computes: its
+// level glide, frame after frame, and `out += in * level * gain` for each
+// channel. Stages that add into one output are taken in runs of up to
+// GroupWidth: their glides advance side by side (one glide alone is a chain
+// of dependent additions), and every output frame is loaded once, receives
+// the run's voices in their order, and is stored once.
+
+#include "Source/Synth/InBuffer2_c.h"
+#include "dsp/PanVol_c.h"
+
+#include <cstring>
+
+namespace {
+// Four floats, worked on element by element.
+typedef float Float4 __attribute__((vector_size(16)));
+constexpr int Lanes = 4;
+inline Float4 load4(const float* p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
+// Voices added per pass over the output.
+constexpr int GroupWidth = 4;
+// The longest block a group renders; longer blocks render stage by stage.
+constexpr int GroupFrames = 256;
+// A stereo stage writes its target's values unscaled.
+constexpr float StereoTargetScale = 1.0f;
+} // namespace
+
+struct PanVol_c::GroupVoice_t {
+    PanVol_c* stage = nullptr;
+    const float* inL = nullptr;
+    const float* inR = nullptr;  // the left channel again for a mono input
+};
+
+// The opening steps of renderSD(false, frames) for one stage: true when the
+// stage's kernel would run, with its input and output; false when renderSD
+// would render nothing (the render bracket is closed again then).
+bool PanVol_c::openForGroup(GroupVoice_t& v, float** outL, float** outR) {
+    if (!enterRender())
+        return false;
+    float* l = nullptr;
+    float* r = nullptr;
+    bool open = false;
+    if (inBuf->hasStereo())
+        open = inBuf->wantReadStereo(&l, &r) != 0;
+    else if (inBuf->hasMono())
+        open = inBuf->wantReadMono(&l, false) != 0;
+    if (open)
+        open = outBuf1->wantWriteStereo(outL, outR, true) != 0;
+    if (!open) {
+        leaveRender();
+        return false;
+    }
+    // Nothing waits in an auxiliary slot of a two-channel target: the done
+    // step only marks the target stereo, so the next voice's write sees
+    // what it would have seen after this voice's samples.
+    outBuf1->doneWriteStereo(true);
+    v.stage = this;
+    v.inL = l;
+    v.inR = r != nullptr ? r : l;
+    return true;
+}
+
+template <int N>
+void PanVol_c::addGroup(const GroupVoice_t* voices, float* outL, float* outR, int frames) {
+    // The glides, side by side, each one frame after another as alone.
+    float amp[N];
+    float increment[N];
+    int counter[N];
+    const float* stream[N];
+    float gl[N];
+    float gr[N];
+    for (int v = 0; v < N; ++v) {
+        const PanVol_c& s = *voices[v].stage;
+        amp[v] = s.currentAmp;
+        increment[v] = s.ampIncrement;
+        counter[v] = s.frameCounter;
+        stream[v] = s.ampStream;
+        gl[v] = s.leftGain;
+        gr[v] = s.rightGain;
+    }
+    float levels[N][GroupFrames];
+    for (int i = 0; i < frames; ++i) {
+        for (int v = 0; v < N; ++v) {
+            if ((counter[v] & (StepFrames - 1)) == 0)
+                increment[v] = (*stream[v]++ * StereoTargetScale - amp[v]) * 0.125f;
+            amp[v] += increment[v];
+            levels[v][i] = amp[v];
+            ++counter[v];
+        }
+    }
+    // The voices' samples, added in their order into each output frame:
+    // four frames at a time (the same operations lane by lane), then the
+    // rest.
+    int i = 0;
+    for (; i + Lanes <= frames; i += Lanes) {
+        Float4 l = load4(outL + i);
+        Float4 r = load4(outR + i);
+        for (int v = 0; v < N; ++v) {
+            const Float4 level = load4(levels[v] + i);
+            l += load4(voices[v].inL + i) * level * gl[v];
+            r += load4(voices[v].inR + i) * level * gr[v];
+        }
+        store4(outL + i, l);
+        store4(outR + i, r);
+    }
+    for (; i < frames; ++i) {
+        float l = outL[i];
+        float r = outR[i];
+        for (int v = 0; v < N; ++v) {
+            l += voices[v].inL[i] * levels[v][i] * gl[v];
+            r += voices[v].inR[i] * levels[v][i] * gr[v];
+        }
+        outL[i] = l;
+        outR[i] = r;
+    }
+    for (int v = 0; v < N; ++v) {
+        PanVol_c& s = *voices[v].stage;
+        s.currentAmp = amp[v];
+        s.ampIncrement = increment[v];
+        s.frameCounter = counter[v];
+        s.leaveRender();
+    }
+}
+
+void PanVol_c::renderGroup(PanVol_c* const* stages, int count, int frames) {
+    if (frames <= 0 || frames > GroupFrames) {
+        for (int k = 0; k < count; ++k)
+            stages[k]->renderSD(false, frames);
+        return;
+    }
+    GroupVoice_t run[GroupWidth];
+    int runCount = 0;
+    float* runL = nullptr;
+    float* runR = nullptr;
+    auto addRun = [&]() {
+        switch (runCount) {
+        case 1: addGroup<1>(run, runL, runR, frames); break;
+        case 2: addGroup<2>(run, runL, runR, frames); break;
+        case 3: addGroup<3>(run, runL, runR, frames); break;
+        case 4: addGroup<4>(run, runL, runR, frames); break;
+        default: break;
+        }
+        runCount = 0;
+    };
+    for (int k = 0; k < count; ++k) {
+        PanVol_c& s = *stages[k];
+        if (!s.getFlagReady() || s.inBuf == nullptr || s.outBuf1 == nullptr)
+            continue;
+        // A six-channel target folds a stereo write in at its done step: such
+        // a stage renders alone, after the run before it.
+        if (s.outBuf1->hasSix()) {
+            addRun();
+            s.renderSD(false, frames);
+            continue;
+        }
+        float* l = nullptr;
+        float* r = nullptr;
+        if (runCount > 0 && s.outBuf1 != run[0].stage->outBuf1)
+            addRun();
+        if (!s.openForGroup(run[runCount], &l, &r))
+            continue;
+        if (runCount > 0 && (l != runL || r != runR)) {
+            // Another place in the same target: the run so far goes first.
+            const GroupVoice_t opened = run[runCount];
+            addRun();
+            run[0] = opened;
+        }
+        runL = l;
+        runR = r;
+        if (++runCount == GroupWidth)
+            addRun();
+    }
+    addRun();
+}

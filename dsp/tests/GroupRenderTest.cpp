@@ -1,0 +1,505 @@
+// Grouped rendering of the voice filter and the humaniser: a group renders
+// every member exactly as its own render call would, bit for bit, whatever
+// mix of types, paths, buffers, note starts and block lengths it holds.
+
+#include "dsp/FilterSV3_c.h"
+#include "dsp/PhaHum_c.h"
+#include "dsp/tests/StageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace dsptest;
+
+namespace {
+
+constexpr int Block = 256;
+constexpr int Steps = Block / 8;
+constexpr float Rate = 44100.0f;
+
+// Block lengths of a test run: full, odd, empty, single, one control step
+// and a frame short of full.
+constexpr int Lengths[] = {Block, 37, 0, 1, 8, 129, Block - 1, 3};
+
+// A buffer that, once armed, refuses its write requests (or its read
+// requests) although it holds content.
+struct RefusingBuffer : Buffer {
+    explicit RefusingBuffer(bool refuseReads) : Buffer(2, Block), reads(refuseReads) {}
+    int wantWriteMono(float** p, bool direct) override {
+        return armed && !reads ? 0 : Buffer::wantWriteMono(p, direct);
+    }
+    int wantWriteStereo(float** l, float** r, bool flag) override {
+        return armed && !reads ? 0 : Buffer::wantWriteStereo(l, r, flag);
+    }
+    int wantReadMono(float** p, bool mix) override { return armed && reads ? 0 : Buffer::wantReadMono(p, mix); }
+    int wantReadStereo(float** l, float** r) override { return armed && reads ? 0 : Buffer::wantReadStereo(l, r); }
+    // Fills the block with a stereo signal, then arms the refusal.
+    void fill(const std::vector<float>& left, const std::vector<float>& right, int n) {
+        armed = false;
+        writeStereo(left.data(), right.data(), n);
+        armed = true;
+    }
+    bool reads;
+    bool armed = false;
+};
+
+// The bits of a block, so that NaN and signed zeros compare too.
+std::vector<uint32_t> bitsOf(const std::vector<float>& x) {
+    std::vector<uint32_t> b(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        b[i] = std::bit_cast<uint32_t>(x[i]);
+    return b;
+}
+
+uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
+
+// Deterministic noise of a voice and a block, the same in every world.
+Noise noiseFor(int voice, int block, int salt) {
+    Noise n;
+    n.state = static_cast<uint32_t>(voice * 7919 + block * 104729 + salt * 15485863 + 1);
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// Voice filter
+
+// How a filter is set up: its type (instrument t plays type t; type 0 is a
+// filter that never started a note), its input (stereo or mono) and what is
+// unusual about it.
+enum class Kind { Modulated, FM, Unmodulated, RefusedWrite, RefusedRead, NotReady, NoInput, Panned };
+
+struct FilterSpec {
+    int type;
+    bool stereo;
+    Kind kind = Kind::Modulated;
+};
+
+struct FilterVoice {
+    FilterSV3_c filter;
+    FilterSpec spec;
+    std::array<float, Steps> cutoff{};
+    std::array<float, Steps> resonance{};
+    std::array<float, Steps> gain{};
+    std::array<float, Steps> pan{};
+    Buffer in{2, Block};
+    Buffer alt{1, Block};
+    Buffer out{2, Block};
+    RefusingBuffer refusing{false};
+    RefusingBuffer refusingRead{true};
+};
+
+// Voices of one engine, sharing one parameter set. Two worlds built from the
+// same specs and fed the same blocks must give the same bits, one rendered
+// voice by voice, the other as a group.
+struct FilterWorld {
+    ParaSet_c* shared = nullptr;
+    std::vector<std::unique_ptr<FilterVoice>> voices;
+
+    explicit FilterWorld(const std::vector<FilterSpec>& specs) {
+        for (const FilterSpec& spec : specs) {
+            auto v = std::make_unique<FilterVoice>();
+            v->spec = spec;
+            FilterSV3_c& f = v->filter;
+            f.getParaSetPtr(&shared, FilterSV3_c::TypeCount);
+            if (spec.kind == Kind::Unmodulated)
+                f.create(nullptr, nullptr, nullptr, nullptr, nullptr);
+            else
+                f.create(nullptr, v->cutoff.data(), v->resonance.data(), v->gain.data(), v->pan.data());
+            f.setSampleRate(spec.kind == Kind::NotReady ? 22000.0f : Rate);
+            f.setInBuf(spec.kind == Kind::RefusedRead ? &v->refusingRead : &v->in);
+            f.setInAlt(&v->alt);
+            f.setOutBufFixed(spec.kind == Kind::RefusedWrite ? &v->refusing : &v->out, nullptr);
+            if (spec.kind == Kind::FM)
+                f.setXModModeIn(XModFrequency);
+            voices.push_back(std::move(v));
+        }
+        if (shared == nullptr)
+            return;
+        for (int t = FilterSV3_c::TypeLP12; t < FilterSV3_c::TypeCount; ++t) {
+            shared->setParaVal(t, FilterSV3_c::ParaType, t);
+            shared->setParaVal(t, FilterSV3_c::ParaCutoff, 300 + 1500 * t);
+            shared->setParaVal(t, FilterSV3_c::ParaResonance, 10 * t);
+        }
+        for (auto& v : voices)
+            start(*v, false);
+        // A panned voice has spread a mono block once: its pan state leaves
+        // the centre.
+        for (int i = 0; i < static_cast<int>(voices.size()); ++i) {
+            FilterVoice& v = *voices[i];
+            if (v.spec.kind != Kind::Panned)
+                continue;
+            v.pan.fill(-0.6f);
+            v.gain.fill(0.9f);
+            v.in.prepCycle(64);
+            v.out.prepCycle(64);
+            const std::vector<float> ones(64, 0.5f);
+            v.in.writeMono(ones.data(), 64);
+            v.filter.renderAmpPan(64);
+        }
+    }
+
+    void start(FilterVoice& v, bool reused) {
+        if (v.spec.type != FilterSV3_c::TypeNone)
+            v.filter.prepProc(v.spec.type, Note_c(48 + v.spec.type, 100), reused);
+    }
+
+    // Streams and inputs of block b, n frames, for every voice.
+    void feed(int b, int n) {
+        for (int i = 0; i < static_cast<int>(voices.size()); ++i) {
+            FilterVoice& v = *voices[i];
+            Noise control = noiseFor(i, b, 1);
+            for (int s = 0; s < Steps; ++s) {
+                // Cutoffs beyond both ends of the map, resonances beyond the
+                // top, gains that move.
+                v.cutoff[s] = 0.6f + 0.6f * control.next();
+                v.resonance[s] = 0.55f + 0.55f * control.next();
+                v.gain[s] = 0.5f + 0.5f * control.next();
+                v.pan[s] = control.next();
+            }
+            for (Buffer* buffer : {static_cast<Buffer*>(&v.in), static_cast<Buffer*>(&v.alt),
+                                   static_cast<Buffer*>(&v.out), static_cast<Buffer*>(&v.refusing),
+                                   static_cast<Buffer*>(&v.refusingRead)})
+                buffer->prepCycle(n);
+            if (v.spec.kind == Kind::NoInput)
+                continue;
+            // Inputs up to 1.5 drive every clamp.
+            Noise noise = noiseFor(i, b, 2);
+            std::vector<float> left(n), right(n), mod(n);
+            for (int k = 0; k < n; ++k) {
+                left[k] = 1.5f * noise.next();
+                right[k] = 1.5f * noise.next();
+                mod[k] = noise.next();
+            }
+            if (v.spec.stereo && v.spec.kind != Kind::FM && v.spec.kind != Kind::Unmodulated)
+                v.in.writeStereo(left.data(), right.data(), n);
+            else
+                v.in.writeMono(left.data(), n);
+            v.alt.writeMono(mod.data(), n);
+            v.refusingRead.fill(left, right, n);
+            v.refusing.fill(left, right, n);
+        }
+    }
+
+    void renderSingly(int n) {
+        for (auto& v : voices)
+            v->filter.render(n);
+    }
+
+    void renderAsGroup(int n) {
+        std::vector<FilterSV3_c*> group;
+        for (auto& v : voices)
+            group.push_back(&v->filter);
+        FilterSV3_c::renderGroup(group.data(), static_cast<int>(group.size()), n);
+    }
+};
+
+// Compares every voice's output block and state; gives the output energy.
+double expectSameFilters(const FilterWorld& single, const FilterWorld& grouped, int n, const std::string& where) {
+    double energy = 0.0;
+    for (size_t i = 0; i < single.voices.size(); ++i) {
+        const FilterVoice& a = *single.voices[i];
+        const FilterVoice& b = *grouped.voices[i];
+        const std::string at = where + " voice " + std::to_string(i) + " type " + std::to_string(a.spec.type);
+        EXPECT_EQ(a.out.getWriteState(), b.out.getWriteState()) << at;
+        EXPECT_EQ(a.filter.isRendering(), b.filter.isRendering()) << at;
+        for (int c = 0; c < 2; ++c) {
+            const auto x = a.out.channel(c, n);
+            EXPECT_EQ(bitsOf(x), bitsOf(b.out.channel(c, n))) << at << " channel " << c;
+            energy += rms(x);
+        }
+        EXPECT_EQ(bitsOf(a.filter.getGain()), bitsOf(b.filter.getGain())) << at;
+        EXPECT_EQ(bitsOf(a.filter.getCoefficient()), bitsOf(b.filter.getCoefficient())) << at;
+        EXPECT_EQ(bitsOf(a.filter.getDamping()), bitsOf(b.filter.getDamping())) << at;
+        EXPECT_EQ(bitsOf(a.filter.getPan()), bitsOf(b.filter.getPan())) << at;
+    }
+    return energy;
+}
+
+// Renders the block lengths through both worlds; voices listed in
+// `restarts` start a new note from rest before the fourth block, the others
+// a reused note. Gives the output energy.
+double compareFilterGroup(const std::vector<FilterSpec>& specs, const std::string& name,
+                          const std::vector<int>& restarts = {}) {
+    FilterWorld single(specs);
+    FilterWorld grouped(specs);
+    double energy = 0.0;
+    int b = 0;
+    for (int n : Lengths) {
+        if (b == 3) {
+            for (size_t i = 0; i < specs.size(); ++i) {
+                const bool fromRest = std::find(restarts.begin(), restarts.end(), static_cast<int>(i)) != restarts.end();
+                single.start(*single.voices[i], !fromRest);
+                grouped.start(*grouped.voices[i], !fromRest);
+            }
+        }
+        single.feed(b, n);
+        grouped.feed(b, n);
+        single.renderSingly(n);
+        grouped.renderAsGroup(n);
+        energy += expectSameFilters(single, grouped, n, name + " block " + std::to_string(b));
+        ++b;
+    }
+    return energy;
+}
+
+class FilterGroupOfOneType : public ::testing::TestWithParam<int> {};
+
+// Groups of 1 to 9 filters of one type: all stereo (runs of 4, 4 and 1),
+// and stereo and mono alternating (runs of every length on both paths).
+TEST_P(FilterGroupOfOneType, EveryCountRendersAsTheSingleFiltersDo) {
+    const int type = GetParam();
+    for (int count = 1; count <= 9; ++count) {
+        std::vector<FilterSpec> stereo;
+        std::vector<FilterSpec> mixed;
+        for (int i = 0; i < count; ++i) {
+            stereo.push_back({type, true});
+            mixed.push_back({type, i % 2 == 0});
+        }
+        const std::string name = "type " + std::to_string(type) + " count " + std::to_string(count);
+        EXPECT_GT(compareFilterGroup(stereo, name + " stereo"), 0.1);
+        EXPECT_GT(compareFilterGroup(mixed, name + " mixed"), 0.1);
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, FilterGroupOfOneType,
+                         ::testing::Range(static_cast<int>(FilterSV3_c::TypeLP12),
+                                          static_cast<int>(FilterSV3_c::TypeCount)));
+
+// One group mixing types, paths and every unusual filter: FM and
+// unmodulated filters, refused writes and reads, a filter that is not
+// ready, one that never started, one without input and panned ones; every
+// prefix of it as a group of its own.
+TEST(FilterGroup, MixedTypesPathsAndEdgesRenderAsTheSingleFiltersDo) {
+    using F = FilterSV3_c;
+    const std::vector<FilterSpec> all = {
+        {F::TypeLP12, true},
+        {F::TypeLP12, false},
+        {F::TypeLP24, true, Kind::FM},
+        {F::TypeLP12, true, Kind::Panned},
+        {F::TypeLP2Plus, true},
+        {F::TypeLP12, true},
+        {F::TypeHP24, false, Kind::Unmodulated},
+        {F::TypeLP12, true, Kind::RefusedWrite},
+        {F::TypeLP2Plus, false},
+        {F::TypeLP12, true},
+        {F::TypeNone, true},
+        {F::TypeBR24, true, Kind::RefusedRead},
+        {F::TypeLP12, false, Kind::RefusedWrite},
+        {F::TypeLP2Plus, true, Kind::Panned},
+        {F::TypeLP12, true, Kind::NotReady},
+        {F::TypeBP12, false, Kind::NoInput},
+        {F::TypeLP12, true},
+        {F::TypeLP2Plus, false},
+    };
+    for (size_t count = 0; count <= all.size(); ++count) {
+        const std::vector<FilterSpec> specs(all.begin(), all.begin() + static_cast<long>(count));
+        const double energy = compareFilterGroup(specs, "count " + std::to_string(count));
+        if (count > 0) {
+            EXPECT_GT(energy, 0.1);
+        }
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+// Voices that start from rest between blocks (cleared state, coefficient
+// set on the first cutoff value) next to voices that glide on.
+TEST(FilterGroup, VoicesRestartingFromRestRenderAsTheSingleFiltersDo) {
+    using F = FilterSV3_c;
+    std::vector<FilterSpec> specs;
+    for (int i = 0; i < 12; ++i)
+        specs.push_back({i % 3 == 0 ? F::TypeLP24 : F::TypeLP12, i % 4 != 3});
+    EXPECT_GT(compareFilterGroup(specs, "restarts", {0, 1, 5, 6, 7, 11}), 0.1);
+}
+
+// The largest group: 64 voices of the few types a kit uses.
+TEST(FilterGroup, SixtyFourVoicesRenderAsTheSingleFiltersDo) {
+    using F = FilterSV3_c;
+    std::vector<FilterSpec> specs;
+    for (int i = 0; i < 64; ++i)
+        specs.push_back({i % 5 == 0 ? F::TypeLP24 : (i % 7 == 0 ? F::TypeHP12 : F::TypeLP12), i % 9 != 0});
+    EXPECT_GT(compareFilterGroup(specs, "64 voices", {3, 40}), 1.0);
+}
+
+// ---------------------------------------------------------------------------
+// Humaniser
+
+// A stage's strength (stored in hundredths: 0 leaves the sound alone) and
+// buffer: stereo, mono content in a stereo buffer, a refused write, no
+// content at all.
+enum class HumBuffer { Stereo, Mono, Refused, Empty };
+
+struct HumSpec {
+    int strength;
+    HumBuffer buffer;
+};
+
+struct HumVoice {
+    PhaHum_c stage;
+    HumSpec spec;
+    Buffer buffer{2, Block};
+    RefusingBuffer refusing{false};
+};
+
+// Stages with their note colours drawn. The colour is a random draw, so one
+// world renders both ways: the stage memories are cleared before each pass,
+// which then starts from the same state.
+struct HumWorld {
+    ParaSet_c* shared = nullptr;
+    std::vector<std::unique_ptr<HumVoice>> voices;
+
+    explicit HumWorld(const std::vector<HumSpec>& specs) {
+        for (size_t i = 0; i < specs.size(); ++i) {
+            auto v = std::make_unique<HumVoice>();
+            v->spec = specs[i];
+            v->stage.getParaSetPtr(&shared, static_cast<int>(specs.size()));
+            v->stage.setSampleRate(48000.0f);
+            v->stage.setOutBufFixed(specs[i].buffer == HumBuffer::Refused ? &v->refusing : &v->buffer, nullptr);
+            voices.push_back(std::move(v));
+        }
+        for (size_t i = 0; i < specs.size(); ++i) {
+            shared->setParaVal(static_cast<int>(i), PhaHum_c::ParaStrength, specs[i].strength);
+            voices[i]->stage.prepProc(static_cast<int>(i), Note_c(60, 100), false);
+        }
+    }
+
+    void feed(int b, int n) {
+        for (int i = 0; i < static_cast<int>(voices.size()); ++i) {
+            HumVoice& v = *voices[i];
+            v.buffer.prepCycle(n);
+            v.refusing.prepCycle(n);
+            Noise noise = noiseFor(i, b, 3);
+            std::vector<float> left(n), right(n);
+            for (int k = 0; k < n; ++k) {
+                left[k] = noise.next();
+                right[k] = noise.next();
+            }
+            switch (v.spec.buffer) {
+            case HumBuffer::Stereo:
+                v.buffer.writeStereo(left.data(), right.data(), n);
+                break;
+            case HumBuffer::Mono:
+                v.buffer.writeMono(left.data(), n);
+                break;
+            case HumBuffer::Refused:
+                v.refusing.fill(left, right, n);
+                break;
+            case HumBuffer::Empty:
+                break;
+            }
+        }
+    }
+
+    // Every block length through every stage, singly or as a group; gives
+    // each voice's output channels and write states, block after block.
+    std::vector<std::vector<float>> run(bool asGroup) {
+        for (auto& v : voices)
+            v->stage.initBuffer();
+        std::vector<std::vector<float>> outputs(voices.size());
+        std::vector<PhaHum_c*> group;
+        for (auto& v : voices)
+            group.push_back(&v->stage);
+        int b = 0;
+        for (int n : Lengths) {
+            feed(b++, n);
+            if (asGroup) {
+                PhaHum_c::renderGroup(group.data(), static_cast<int>(group.size()), n);
+            } else {
+                for (PhaHum_c* stage : group)
+                    stage->render(n);
+            }
+            for (size_t i = 0; i < voices.size(); ++i) {
+                for (int c = 0; c < 2; ++c) {
+                    const auto x = voices[i]->buffer.channel(c, n);
+                    outputs[i].insert(outputs[i].end(), x.begin(), x.end());
+                }
+                outputs[i].push_back(static_cast<float>(voices[i]->buffer.getWriteState()));
+                outputs[i].push_back(static_cast<float>(voices[i]->stage.isRendering()));
+            }
+        }
+        return outputs;
+    }
+};
+
+// Expects the group to render as the single stages do; gives how far the
+// humaniser moved the signal at most, so that a test can see it worked.
+double compareHumGroup(const std::vector<HumSpec>& specs, const std::string& name) {
+    HumWorld world(specs);
+    const auto single = world.run(false);
+    const auto grouped = world.run(true);
+    double change = 0.0;
+    for (size_t i = 0; i < specs.size(); ++i) {
+        EXPECT_EQ(bitsOf(single[i]), bitsOf(grouped[i])) << name << " voice " << i;
+        for (float x : single[i])
+            EXPECT_TRUE(isClean(x)) << name << " voice " << i;
+    }
+    // The humaniser's addition on the first stereo stage with strength.
+    for (size_t i = 0; i < specs.size(); ++i) {
+        if (specs[i].strength == 0 || specs[i].buffer != HumBuffer::Stereo)
+            continue;
+        HumVoice& v = *world.voices[i];
+        v.stage.initBuffer();
+        world.feed(0, Block);
+        const auto left = v.buffer.channel(0, Block);
+        v.stage.render(Block);
+        const auto after = v.buffer.channel(0, Block);
+        for (int k = 0; k < Block; ++k)
+            change = std::max(change, std::fabs(static_cast<double>(after[k] - left[k])));
+        break;
+    }
+    return change;
+}
+
+TEST(HumaniserGroup, EveryCountOfStereoAndMonoStagesRendersAsTheSingleStagesDo) {
+    for (int count = 1; count <= 9; ++count) {
+        std::vector<HumSpec> stereo;
+        std::vector<HumSpec> mono;
+        std::vector<HumSpec> mixed;
+        for (int i = 0; i < count; ++i) {
+            const int strength = 10 + 9 * i;  // 0.1 to 0.82
+            stereo.push_back({strength, HumBuffer::Stereo});
+            mono.push_back({strength, HumBuffer::Mono});
+            mixed.push_back({strength, i % 3 == 1 ? HumBuffer::Mono : HumBuffer::Stereo});
+        }
+        const std::string name = "count " + std::to_string(count);
+        EXPECT_GT(compareHumGroup(stereo, name + " stereo"), 0.01);
+        compareHumGroup(mono, name + " mono");
+        EXPECT_GT(compareHumGroup(mixed, name + " mixed"), 0.01);
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+// Stages that are skipped (strength 0: a mix factor above the threshold),
+// refused or given nothing to work on, between working ones.
+TEST(HumaniserGroup, SkippedRefusedAndEmptyStagesRenderAsTheSingleStagesDo) {
+    const std::vector<HumSpec> all = {
+        {50, HumBuffer::Stereo}, {0, HumBuffer::Stereo},     {100, HumBuffer::Mono},
+        {20, HumBuffer::Stereo}, {30, HumBuffer::Refused},   {70, HumBuffer::Stereo},
+        {1, HumBuffer::Stereo},  {40, HumBuffer::Empty},     {60, HumBuffer::Stereo},
+        {0, HumBuffer::Mono},    {80, HumBuffer::Mono},      {90, HumBuffer::Stereo},
+    };
+    for (size_t count = 0; count <= all.size(); ++count) {
+        const std::vector<HumSpec> specs(all.begin(), all.begin() + static_cast<long>(count));
+        compareHumGroup(specs, "count " + std::to_string(count));
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+TEST(HumaniserGroup, SixtyFourStagesRenderAsTheSingleStagesDo) {
+    std::vector<HumSpec> specs;
+    for (int i = 0; i < 64; ++i)
+        specs.push_back({5 + i, i % 6 == 5 ? HumBuffer::Mono : HumBuffer::Stereo});
+    EXPECT_GT(compareHumGroup(specs, "64 stages"), 0.01);
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+// Pan stages rendered as a group equal the same stages rendered one after
+// another, bit for bit: stereo and mono inputs, runs longer than a pass,
+// stages that change their target between two outputs, a stage that is not
+// ready, a six-channel target, and blocks of every awkward length.
+
+#include "dsp/PanVol_c.h"
+#include "dsp/tests/StageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace dsptest;
+
+namespace {
+
+constexpr int Capacity = 256;
+constexpr int Step = 8;
+
+struct StageSetup_t {
+    bool stereoIn;
+    int target;  // 0, 1: stereo outputs; 2: a six-channel output
+    bool ready;
+    float pan;
+};
+
+// Six into the first output (a full pass and two more), one into the second,
+// one not ready, then alternating targets and a six-channel target.
+constexpr StageSetup_t Stages[] = {
+    {true, 0, true, 0.0f},   {false, 0, true, -0.4f}, {true, 0, true, 0.9f},  {true, 0, true, 0.2f},
+    {true, 0, true, -1.0f},  {false, 0, true, 0.5f},  {true, 1, true, 0.1f},  {true, 0, false, 0.0f},
+    {true, 0, true, -0.3f},  {false, 2, true, 0.7f},  {true, 0, true, 0.35f}, {true, 1, true, -0.8f},
+    {false, 1, true, 0.05f},
+};
+constexpr int StageCount = static_cast<int>(std::size(Stages));
+
+// One set of stages with their inputs, amplitude streams and outputs.
+struct World_t {
+    std::vector<std::unique_ptr<PanVol_c>> stages;
+    std::vector<std::unique_ptr<Buffer>> inputs;
+    std::vector<std::vector<float>> amplitudes;
+    Buffer outA{2, Capacity};
+    Buffer outB{2, Capacity};
+    Buffer outSix{6, Capacity};
+    ParaSet_c* shared = nullptr;
+
+    World_t() {
+        for (int k = 0; k < StageCount; ++k) {
+            const StageSetup_t& s = Stages[k];
+            auto stage = std::make_unique<PanVol_c>();
+            stage->getParaSetPtr(&shared, 2);
+            stage->setSampleRate(44100.0f);
+            amplitudes.emplace_back(Capacity / Step + 1, 0.0f);
+            stage->create(s.ready ? amplitudes.back().data() : nullptr);
+            stage->prepProc(0, Note_c(60, 100), false);
+            stage->setPan(s.pan);
+            inputs.push_back(std::make_unique<Buffer>(s.stereoIn ? 2 : 1, Capacity));
+            stage->setInBuf(inputs.back().get());
+            InBuffer2_c* out = s.target == 0 ? &outA : (s.target == 1 ? static_cast<InBuffer2_c*>(&outB) : &outSix);
+            stage->setOutBufFixed(out, nullptr);
+            stages.push_back(std::move(stage));
+        }
+    }
+
+    // Fresh inputs, outputs and amplitude values for block `block`.
+    void prepare(int block, int n) {
+        for (Buffer* b : {&outA, &outB, &outSix})
+            b->prepCycle(n);
+        for (int k = 0; k < StageCount; ++k) {
+            Buffer& in = *inputs[static_cast<size_t>(k)];
+            in.prepCycle(n);
+            std::vector<float> l(static_cast<size_t>(n)), r(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                l[static_cast<size_t>(i)] = static_cast<float>(std::sin(0.05 * (k + 1) * (block * Capacity + i)));
+                r[static_cast<size_t>(i)] = static_cast<float>(std::cos(0.031 * (k + 2) * (block * Capacity + i)));
+            }
+            if (Stages[k].stereoIn)
+                in.writeStereo(l.data(), r.data(), n);
+            else
+                in.writeMono(l.data(), n);
+            auto& a = amplitudes[static_cast<size_t>(k)];
+            for (size_t s = 0; s < a.size(); ++s)
+                a[s] = 0.5f + 0.45f * static_cast<float>(std::sin(0.3 * (block * 40 + k * 7 + static_cast<int>(s))));
+        }
+    }
+};
+
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
+}
+
+TEST(PanVolGroupTest, GroupEqualsStagesOneAfterAnotherBitForBit) {
+    World_t single;
+    World_t grouped;
+    PanVol_c* stages[StageCount];
+    for (int k = 0; k < StageCount; ++k)
+        stages[k] = grouped.stages[static_cast<size_t>(k)].get();
+    const int blocks[] = {256, 37, 1, 0, 255, 8, 129, 3, 256};
+    for (int b = 0; b < static_cast<int>(std::size(blocks)); ++b) {
+        const int n = blocks[b];
+        single.prepare(b, n);
+        grouped.prepare(b, n);
+        for (auto& s : single.stages)
+            s->renderSD(false, n);
+        PanVol_c::renderGroup(stages, StageCount, n);
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_TRUE(sameBits(single.outA.channel(c, n), grouped.outA.channel(c, n))) << "block " << b << " A " << c;
+            EXPECT_TRUE(sameBits(single.outB.channel(c, n), grouped.outB.channel(c, n))) << "block " << b << " B " << c;
+        }
+        for (int c = 0; c < 6; ++c)
+            EXPECT_TRUE(sameBits(single.outSix.channel(c, n), grouped.outSix.channel(c, n))) << "block " << b << " six " << c;
+        for (Buffer* out : {&single.outA, &single.outB, &single.outSix}) {
+            const Buffer* other = out == &single.outA ? &grouped.outA : (out == &single.outB ? &grouped.outB : &grouped.outSix);
+            EXPECT_EQ(out->hasStereo(), other->hasStereo());
+            EXPECT_EQ(out->hasSix(), other->hasSix());
+            EXPECT_EQ(out->getWriteState(), other->getWriteState());
+        }
+        for (int k = 0; k < StageCount; ++k)
+            EXPECT_EQ(single.stages[static_cast<size_t>(k)]->getAmp(), grouped.stages[static_cast<size_t>(k)]->getAmp())
+                << "stage " << k << " after block " << b;
+    }
+    // The outputs heard something: the comparison is not one of silences.
+    EXPECT_GT(rms(grouped.outA.channel(0, 256)), 0.01);
+}
+
+} // namespace

@@ -1,0 +1,211 @@
+// The sample player's output bit for bit against its frame formula played
+// one frame after another: position, interpolation, gain, slice fade and
+// end checks per frame, as a plain loop. The player reads whole pitch steps
+// side by side; these cases cut steps at every frame offset by the end of
+// the layer, the fade start, the block end and the layer's delay.
+
+#include "dsp/tests/SampleLayersDouble.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace dsptest;
+
+namespace {
+
+constexpr int Capacity = 1024;
+constexpr float OutputRate = 44100.0f;
+
+// One layer played frame by frame, as the player's formula reads: the frame
+// at the position interpolated linearly in double precision, times the gain
+// (and on a slice the fade level), added into the output; then the position
+// moves on by the step of its 8-frame pitch step.
+struct FrameByFrame {
+    std::vector<float> left;   // with the zeroed frame behind the data
+    std::vector<float> right;  // empty for a mono layer
+    float gain = 1.0f;
+    int delay = 0;
+    int end = 0;
+    double base = 1.0;
+    bool fade = false;
+    double position = 0.0;
+    float level = 1.0f;
+    float factor = 1.0f;
+
+    // One block into out (zeroed, frames long); true while the layer plays.
+    bool block(int frames, const float* stream, float* outL, float* outR) {
+        if (delay >= frames) {
+            delay -= frames;
+            return true;
+        }
+        const int offset = std::max(0, delay);
+        delay = 0;
+        if (position >= end)
+            return false;
+        const double fadeStart = static_cast<double>(end) - SamQD_c::FadeFrames;
+        const double endPosition = end;
+        const int n = std::min(frames - offset, Capacity - offset);
+        int i = 0;
+        while (i < n && position < endPosition) {
+            const double step = stream != nullptr ? SamQD_c::pitchStep(*stream++, base) : base;
+            const int stepEnd = std::min(n, i + SamQD_c::PitchStepFrames);
+            for (; i < stepEnd && position < endPosition; ++i) {
+                const int k = static_cast<int>(position);
+                const double t = position - k;
+                const double u = 1.0 - t;
+                float g = gain;
+                if (fade) {
+                    level *= factor;
+                    g *= level;
+                }
+                outL[offset + i] += static_cast<float>(left[k] * u + left[k + 1] * t) * g;
+                if (!right.empty())
+                    outR[offset + i] += static_cast<float>(right[k] * u + right[k + 1] * t) * g;
+                position += step;
+                if (fade && position > fadeStart)
+                    factor *= SamQD_c::FadeFactorStep;
+            }
+        }
+        return position < endPosition;
+    }
+};
+
+enum class Pitch { None, Still, Moving, WithNaN };
+
+struct FramesCase {
+    const char* name;
+    int channels;
+    int instrument;  // from FirstSliceInstrument on, the layer fades
+    int rate;        // of the layer
+    Pitch pitch;
+    int blockFrames;
+    int delay;
+    int start;
+};
+
+std::ostream& operator<<(std::ostream& os, const FramesCase& c) { return os << c.name; }
+
+class PlayerFrames : public ::testing::TestWithParam<FramesCase> {};
+
+// The stream of a block: none, still, or moving within and beyond -1..1
+// (the player clamps it), one value in 17 not a number in the last form.
+void fillPitch(std::vector<float>& stream, Pitch form, int block) {
+    for (int s = 0; s < static_cast<int>(stream.size()); ++s) {
+        const int n = block * 131 + s;
+        switch (form) {
+        case Pitch::None:
+        case Pitch::Still:
+            stream[s] = 0.0f;
+            break;
+        case Pitch::Moving:
+            stream[s] = 0.3f * std::sin(0.37f * static_cast<float>(n)) + (n % 23 == 0 ? 1.5f : 0.0f) -
+                        (n % 29 == 0 ? 1.5f : 0.0f);
+            break;
+        case Pitch::WithNaN:
+            stream[s] = n % 17 == 16 ? std::numeric_limits<float>::quiet_NaN() : 0.05f;
+            break;
+        }
+    }
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST_P(PlayerFrames, EveryFrameEqualsTheFrameFormulaBitForBit) {
+    const FramesCase c = GetParam();
+    // Layers of 1200 to 1207 frames, so that with a step of one frame the
+    // end and the fade start fall at every frame of a pitch step.
+    for (int length = 1200; length < 1200 + SamQD_c::PitchStepFrames; ++length) {
+        LayerMemory memory;
+        auto& layer = memory.add(length, c.rate, c.channels, [](int channel, int i) {
+            // 16-bit material: a tone with a little noise, quantised.
+            const double x = std::sin(0.05 * i + channel) * 0.6 + 0.2 * std::sin(1.7 * i * i + 0.3 * channel);
+            return static_cast<float>(std::round(x * 32767.0) / 32768.0);
+        });
+        layer.gain = 0.7f;
+        layer.delay = c.delay;
+        layer.sample->setStart(c.start);
+
+        FrameByFrame reference;
+        reference.left.assign(layer.sample->left, layer.sample->left + length + 1);
+        if (c.channels == 2)
+            reference.right.assign(layer.sample->right, layer.sample->right + length + 1);
+        reference.gain = layer.gain;
+        reference.delay = c.delay;
+        reference.end = length;
+        reference.base = static_cast<double>(c.rate) * (1.0 / static_cast<double>(OutputRate));
+        reference.fade = c.instrument >= SamQD_c::FirstSliceInstrument;
+        reference.position = c.start;
+
+        std::vector<float> stream(Capacity / SamQD_c::PitchStepFrames, 0.0f);
+        SamQD_c player;
+        ParaSet_c* shared = nullptr;
+        player.getParaSetPtr(&shared, 60);
+        player.create(&memory, c.pitch == Pitch::None ? nullptr : stream.data());
+        player.setSampleRate(OutputRate);
+        Buffer out{2, Capacity};
+        player.setOutBufFixed(&out, nullptr);
+        player.prepProc(c.instrument, Note_c(60, 100), false);
+        ASSERT_EQ(player.getLayerCount(), 1);
+
+        bool playing = true;
+        int frames = 0;
+        for (int block = 0; playing; ++block) {
+            ASSERT_LT(block, 4000) << "the layer never ended";
+            fillPitch(stream, c.pitch, block);
+            out.prepCycle(c.blockFrames);
+            std::vector<float> expectL(c.blockFrames, 0.0f);
+            std::vector<float> expectR(c.blockFrames, 0.0f);
+            const bool expectPlaying = reference.block(c.blockFrames, c.pitch == Pitch::None ? nullptr : stream.data(),
+                                                       expectL.data(), expectR.data());
+            playing = player.render(false, c.blockFrames);
+            ASSERT_EQ(playing, expectPlaying) << "length " << length << " block " << block;
+            const auto l = out.channel(0, c.blockFrames);
+            const auto r = out.channel(1, c.blockFrames);
+            for (int i = 0; i < c.blockFrames; ++i) {
+                ASSERT_TRUE(sameBits(l[i], expectL[i]))
+                    << "length " << length << " frame " << frames + i << ": " << l[i] << " vs " << expectL[i];
+                if (c.channels == 2) {
+                    ASSERT_TRUE(sameBits(r[i], expectR[i]))
+                        << "length " << length << " frame " << frames + i << ": " << r[i] << " vs " << expectR[i];
+                }
+            }
+            const double position = player.getPosition(0);
+            ASSERT_TRUE(position == reference.position || (std::isnan(position) && std::isnan(reference.position)))
+                << "length " << length << " block " << block;
+            frames += c.blockFrames;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SamplePlayer, PlayerFrames,
+    ::testing::Values(FramesCase{"StereoStepOfOne", 2, 0, 44100, Pitch::Still, 256, 0, 0},
+                      FramesCase{"MonoStepOfOne", 1, 0, 44100, Pitch::Still, 256, 0, 0},
+                      FramesCase{"StereoSliceStepOfOne", 2, 51, 44100, Pitch::Still, 256, 0, 0},
+                      FramesCase{"MonoSliceStepOfOne", 1, 59, 44100, Pitch::Still, 256, 0, 0},
+                      // Half-frame steps: the end is met exactly, at every
+                      // frame of a step once the delay shifts the steps.
+                      FramesCase{"StereoHalfSteps", 2, 0, 22050, Pitch::Still, 256, 0, 0},
+                      FramesCase{"StereoHalfStepsDelayed", 2, 0, 22050, Pitch::Still, 256, 1, 0},
+                      FramesCase{"MonoSliceHalfStepsDelayed", 1, 51, 22050, Pitch::Still, 256, 1, 0},
+                      FramesCase{"StereoNoStream", 2, 0, 48000, Pitch::None, 256, 0, 0},
+                      FramesCase{"StereoMovingPitch", 2, 0, 48000, Pitch::Moving, 256, 0, 0},
+                      FramesCase{"StereoSliceMovingPitch", 2, 51, 22050, Pitch::Moving, 256, 0, 0},
+                      FramesCase{"MonoMovingPitchOddBlocks", 1, 0, 48000, Pitch::Moving, 61, 0, 0},
+                      FramesCase{"StereoSliceOddBlocksDelayed", 2, 51, 44100, Pitch::Still, 61, 3, 0},
+                      FramesCase{"StereoDelayAcrossBlocks", 2, 0, 44100, Pitch::Moving, 256, 301, 0},
+                      FramesCase{"StereoLongBlocksFromAStart", 2, 0, 32000, Pitch::Moving, 1024, 5, 117},
+                      FramesCase{"MonoSliceShortBlocks", 1, 51, 48000, Pitch::Moving, 5, 0, 0},
+                      FramesCase{"StereoNaNInTheStream", 2, 0, 44100, Pitch::WithNaN, 256, 0, 0},
+                      FramesCase{"MonoSliceNaNInTheStream", 1, 51, 44100, Pitch::WithNaN, 64, 7, 0}),
+    [](const ::testing::TestParamInfo<FramesCase>& param) { return std::string(param.param.name); });
+
+} // namespace

@@ -1,0 +1,76 @@
+// The later stages of one instrument's voices, rendered side by side.
+
+#include "engine/VandrelVoiceGroup_c.h"
+
+#include "Source/Synth/Synth.h"
+#include "engine/VandrelTone_c.h"
+
+namespace {
+constexpr int SlotChannels = 2;
+}
+
+void VandrelVoiceGroup_c::create(int blockFrames, const float* zeroSource) {
+    // Voice buffers keep their start for every voice, as the engine's own.
+    for (int s = 0; s < Slots; ++s) {
+        filBuf[s].create("Group FilBuf", blockFrames, SlotChannels, zeroSource, true, false);
+        panBuf[s].create("Group PanBuf", blockFrames, SlotChannels, zeroSource, true, false);
+    }
+}
+
+void VandrelVoiceGroup_c::open(const Instrument_c* instrument, Synth* engine, int blockFrames) {
+    // A block longer than the slots stays closed: its voices render alone.
+    owner = blockFrames <= filBuf[0].getCapacity() ? instrument : nullptr;
+    synth = engine;
+    frames = blockFrames;
+    count = 0;
+}
+
+VandrelVoiceGroup_c::Slot_t* VandrelVoiceGroup_c::take(VandrelTone_c* voice, int voiceIndex) {
+    if (owner == nullptr || count >= Slots || !filBuf[count].isReady() || !panBuf[count].isReady())
+        return nullptr;
+    filBuf[count].prepCycle(frames);
+    panBuf[count].prepCycle(frames);
+    Slot_t& slot = slots[count++];
+    slot = Slot_t{};
+    slot.voice = voice;
+    slot.voiceIndex = voiceIndex;
+    return &slot;
+}
+
+void VandrelVoiceGroup_c::flush() {
+    if (count == 0)
+        return;
+    FilterSV3_c* filters[Slots];
+    PhaHum_c* hums[Slots];
+    int filterCount = 0;
+    int humCount = 0;
+    for (int s = 0; s < count; ++s) {
+        if (slots[s].filter)
+            filters[filterCount++] = &slots[s].voice->filter;
+        if (slots[s].hum)
+            hums[humCount++] = &slots[s].voice->hum;
+    }
+    FilterSV3_c::renderGroup(filters, filterCount, frames);
+    // A finished generator ends the voice once its filter has rung out:
+    // judged on the filter's output, before the hum stage adds to it.
+    bool finish[Slots] = {};
+    for (int s = 0; s < count; ++s)
+        finish[s] = slots[s].finishIfSilent && panBuf[s].isSilent();
+    PhaHum_c::renderGroup(hums, humCount, frames);
+    PanVol_c* panners[Slots];
+    for (int s = 0; s < count; ++s)
+        panners[s] = &slots[s].voice->panner;
+    PanVol_c::renderGroup(panners, count, frames);
+    const int rendered = count;
+    count = 0;
+    if (synth != nullptr)
+        for (int s = 0; s < rendered; ++s)
+            if (finish[s])
+                synth->finishVoice(slots[s].voiceIndex);
+}
+
+void VandrelVoiceGroup_c::close() {
+    flush();
+    owner = nullptr;
+    synth = nullptr;
+}

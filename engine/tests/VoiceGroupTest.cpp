@@ -1,0 +1,150 @@
+// An instrument's voices render their filters, hum and pan stages together:
+// the engine must sound exactly as it does when every voice renders its
+// whole chain at once, and end its voices in the same blocks, with sample
+// and model pads, filters on and off, mono and stereo layers, hum stages on
+// and off, and notes that split blocks.
+
+#include "dsp/DrumBlocks.h"
+#include "dsp/Random_c.h"
+#include "engine/tests/EngineRig.h"
+#include "engine/tests/NotesTestSupport.h"
+#include "samples/tests/SampleMemoryTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using enginetest::EngineRig;
+using G = VandrelGloIns_c;
+
+namespace {
+
+constexpr int FirstPadKey = 35;
+
+struct PadSetup_t {
+    int generator;
+    int filterOn;
+    int filterType;  // "Filter Type" value
+    int humOn;
+    int layerChannels;  // 0: a drum model
+    int layerFrames;
+    int every;  // a note every so many blocks
+};
+
+// Pad 0: long stereo layer through the filter (many voices in the group);
+// pad 1: mono layer, no filter; pad 2: a kick model through the filter;
+// pad 3: a snare model without filter or hum; pad 4: a short stereo layer
+// whose filter rings on after it (the filter's output ends the voice).
+constexpr PadSetup_t Pads[] = {
+    {G::GenSampler, 1, 2, 1, 2, 13000, 3},
+    {G::GenSampler, 0, 1, 1, 1, 9000, 4},
+    {G::GenKick2, 1, 1, 1, 0, 0, 7},
+    {G::GenSnare1, 0, 1, 0, 0, 0, 5},
+    {G::GenSampler, 1, 5, 1, 2, 300, 6},
+
+};
+
+void setUp(EngineRig& rig, const qdvtest::TempDir& dir) {
+    Vandrel_c& engine = *rig.engine;
+    for (int p = 0; p < static_cast<int>(std::size(Pads)); ++p) {
+        const PadSetup_t& pad = Pads[p];
+        if (pad.layerChannels > 0) {
+            const std::string path = dir.file("layer" + std::to_string(p) + ".wav");
+            // A decaying tone with a little noise-like wobble, different per channel.
+            sampletest::writeWav(path, pad.layerFrames, pad.layerChannels, 44100, [&](int c, int i) {
+                const double decay = std::exp(-4.0 * i / pad.layerFrames);
+                return 0.6 * decay * std::sin(0.05 * i * (1 + c) + std::sin(0.37 * i));
+            });
+            engine.getSampleMemory().setParaPath(p, WaveRAM2_c::layerPara(0, WaveRAM2_c::Filename),
+                                                 Tool::Disk::Path_c(path.c_str()));
+            ASSERT_NE(engine.getSampleMemory().getSample(p, 0), nullptr);
+        }
+        notestest::change(engine, engine.getInsSet(), p, G::pGen0Type, pad.generator);
+        notestest::change(engine, engine.getInsSet(), p, G::pFilOn, pad.filterOn);
+        notestest::change(engine, engine.getInsSet(), p, G::pFilterType, pad.filterType);
+        notestest::change(engine, engine.getInsSet(), p, G::pHumanOnOff, pad.humOn);
+    }
+}
+
+// What a run of the test's notes left: every block of every host channel,
+// and the voices in use after every block.
+struct Run_t {
+    std::vector<std::vector<float>> channels;
+    std::vector<std::vector<notestest::Voice_t>> voices;
+};
+
+constexpr int NoteBlocks = 300;
+constexpr int Blocks = 400;
+
+Run_t play(bool groupVoices, const qdvtest::TempDir& dir) {
+    Run_t run;
+    EngineRig rig;
+    setUp(rig, dir);
+    if (!groupVoices)
+        for (int i = 0; i < Vandrel_c::Instruments; ++i)
+            rig.engine->getChannel(i).setVoiceGroup(nullptr);
+    run.channels.resize(static_cast<size_t>(rig.channelCount));
+    for (int block = 0; block < Blocks; ++block) {
+        for (int p = 0; block < NoteBlocks && p < static_cast<int>(std::size(Pads)); ++p) {
+            if (block % Pads[p].every != 0)
+                continue;
+            const int velocity = 20 + (block * 37 + p * 11) % 108;
+            const int delta = (block * 53 + p * 29) % EngineRig::Block;
+            rig.noteOn(0, FirstPadKey + p, velocity, delta);
+        }
+        rig.render();
+        for (int c = 0; c < rig.channelCount; ++c) {
+            const auto& ch = rig.channels[static_cast<size_t>(c)];
+            run.channels[static_cast<size_t>(c)].insert(run.channels[static_cast<size_t>(c)].end(), ch.begin(),
+                                                        ch.begin() + EngineRig::Block);
+        }
+        run.voices.push_back(notestest::voicesInUse(*rig.engine));
+    }
+    return run;
+}
+
+TEST(VoiceGroupTest, GroupedVoicesSoundAndEndExactlyAsVoicesRenderedOneByOne) {
+    qdvtest::TempDir dir;
+    // Both runs draw the same random numbers (humanising, hum colours,
+    // the models' note seeds): a first run fills the process's tables, which draw
+    // only once.
+    play(true, dir);
+    constexpr uint32_t ModelSeed = 12345;
+    const uint64_t start = Random_c::position();
+    drum::seedNoteRandom(ModelSeed);
+    const Run_t grouped = play(true, dir);
+    Random_c::rewind(start);
+    drum::seedNoteRandom(ModelSeed);
+    const Run_t single = play(false, dir);
+
+    ASSERT_EQ(grouped.channels.size(), single.channels.size());
+    for (size_t c = 0; c < grouped.channels.size(); ++c) {
+        const auto& a = grouped.channels[c];
+        const auto& b = single.channels[c];
+        ASSERT_EQ(a.size(), b.size());
+        const auto differs = std::mismatch(a.begin(), a.end(), b.begin(), [](float x, float y) {
+            return std::memcmp(&x, &y, sizeof x) == 0;
+        });
+        EXPECT_EQ(differs.first, a.end()) << "channel " << c << " differs at frame " << (differs.first - a.begin());
+    }
+    size_t mostOnPadZero = 0;
+    int blocksWithEnds = 0;
+    for (size_t b = 0; b < grouped.voices.size(); ++b) {
+        ASSERT_EQ(grouped.voices[b], single.voices[b]) << "block " << b;
+        mostOnPadZero = std::max<size_t>(mostOnPadZero, std::count_if(grouped.voices[b].begin(), grouped.voices[b].end(),
+                                                                      [](const notestest::Voice_t& v) { return v.instrument == 0; }));
+        if (b > 0 && grouped.voices[b].size() < grouped.voices[b - 1].size())
+            ++blocksWithEnds;
+    }
+    EXPECT_GE(mostOnPadZero, 4u) << "the first pad's voices overlap, so they render as a group";
+    EXPECT_GT(blocksWithEnds, 0) << "voices ended while the test ran";
+    EXPECT_TRUE(grouped.voices.back().empty()) << "every voice ended";
+}
+
+} // namespace
