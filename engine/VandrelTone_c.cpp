@@ -398,6 +398,53 @@ void VandrelTone_c::rampMod(int steps) {
     float cutoff = smoothedCutoff;
     float sweep = filterEnvAmount;
     int i = controlStep;
+    if (!hasStepRoutes()) {
+        // Without step routes a step only restores the continuous values
+        // from their base, which stays as it is through the steps: they are
+        // taken once, and the modulator outputs stay in registers.
+        restoreWorkingBlocks();
+        const NoteValues_t values = continuous;
+        float pitch = modValue[ModPitchEnv];
+        float amp = modValue[ModAmpEnv];
+        float filterEnvValue = modValue[ModFilterEnv];
+        float lfoValue[LFOCount];
+        for (int k = 0; k < LFOCount; ++k)
+            lfoValue[k] = modValue[ModLFO1 + k];
+        for (int s = 0; s < steps; ++s, ++i) {
+            if (model) {
+                amp = 1.0f;
+                pitch = 0.0f;
+            } else {
+                amp += modIncrement[ModAmpEnv];
+                pitch += modIncrement[ModPitchEnv];
+            }
+            filterEnvValue += modIncrement[ModFilterEnv];
+            for (int k = 0; k < LFOCount; ++k)
+                lfoValue[k] += modIncrement[ModLFO1 + k];
+            cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
+            sweep = (sweepTop - cutoff) * depth;
+            stepClock();
+            if (i < MaxControlSteps) {
+                if (pitchOut != nullptr)
+                    pitchOut[i] = values.pitch + pitch;
+                if (cutoffOut != nullptr)
+                    cutoffOut[i] = values.cutoff + cutoff + filterEnvValue * sweep;
+                if (resonanceOut != nullptr)
+                    resonanceOut[i] = values.resonance;
+                if (amplitudeOut != nullptr)
+                    amplitudeOut[i] = values.amplitude * amp;
+            }
+        }
+        modValue[ModPitchEnv] = pitch;
+        modValue[ModAmpEnv] = amp;
+        modValue[ModFilterEnv] = filterEnvValue;
+        for (int k = 0; k < LFOCount; ++k)
+            modValue[ModLFO1 + k] = lfoValue[k];
+        smoothedCutoff = cutoff;
+        filterEnvAmount = sweep;
+        controlStep = i;
+        return;
+    }
     for (int s = 0; s < steps; ++s, ++i) {
         if (model) {
             // A drum model shapes its own sound: full level, no pitch sweep.

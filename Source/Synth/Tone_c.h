@@ -121,6 +121,14 @@ public:
     // frames, working blocks = base blocks, step routes. Inline: the voices
     // run it at every step.
     void modulate() {
+        stepClock();
+        restoreWorkingBlocks();
+        runAdd(routes[RL_StepAdd]);
+        runMul(routes[RL_StepMul]);
+    }
+    // The parts of a step: the aftertouch smoothing and, every 64 frames,
+    // the controller step; working blocks = base blocks.
+    void stepClock() {
         if (frameCounter % AftertouchFrames == 0)
             smoothedAftertouch = smoothing * aftertouch + (1.0f - smoothing) * smoothedAftertouch;
         // The counter wraps at 2^31, a multiple of 64, so the 64-frame rhythm
@@ -128,13 +136,18 @@ public:
         frameCounter = static_cast<int>((static_cast<uint32_t>(frameCounter) + 8u) & 0x7FFFFFFFu);
         if (frameCounter % AftertouchFrames == 0)
             updateMIDICCValues();
+    }
+    void restoreWorkingBlocks() {
         if (valueBytes != 0) {
             copyBlock(workingBlock, baseBlock, valueBytes);
             if (amountBytes != 0)
                 copyBlock(workingAmounts, baseAmounts, amountBytes);
         }
-        runAdd(routes[RL_StepAdd]);
-        runMul(routes[RL_StepMul]);
+    }
+    // Whether a step runs routes of its own (else it only restores the
+    // working blocks and moves the clock).
+    bool hasStepRoutes() const {
+        return routes[RL_StepAdd][0].dest != nullptr || routes[RL_StepMul][0].dest != nullptr;
     }
     // The note-start routes, multiply list first, for the derived voice.
     void runNoteStartRoutes();
