@@ -134,9 +134,11 @@ void Instrument_c::remindEvent(int time, const uint8_t* bytes) {
         return;
     const int count = eventCount.load(std::memory_order_relaxed);
     if (count < MaxEvents) {
-        int at = 0;
-        while (at < count && events[at].time <= time)
-            ++at;
+        // After the events at or before this time: hosts send events in time
+        // order, so the place is found from the end in one step.
+        int at = count;
+        while (at > 0 && events[at - 1].time > time)
+            --at;
         for (int i = count; i > at; --i)
             events[i] = events[i - 1];
         events[at].time = time;
