@@ -74,7 +74,7 @@ Noise noiseFor(int voice, int block, int salt) {
 // unusual about it.
 enum class Kind { Modulated, FM, Unmodulated, RefusedWrite, RefusedRead, NotReady, NoInput, Panned };
 
-struct FilterSpec {
+struct FilterSetup {
     int type;
     bool stereo;
     Kind kind = Kind::Modulated;
@@ -82,7 +82,7 @@ struct FilterSpec {
 
 struct FilterVoice {
     FilterSV3_c filter;
-    FilterSpec spec;
+    FilterSetup setup;
     std::array<float, Steps> cutoff{};
     std::array<float, Steps> resonance{};
     std::array<float, Steps> gain{};
@@ -95,27 +95,27 @@ struct FilterVoice {
 };
 
 // Voices of one engine, sharing one parameter set. Two worlds built from the
-// same specs and fed the same blocks must give the same bits, one rendered
+// same setups and fed the same blocks must give the same bits, one rendered
 // voice by voice, the other as a group.
 struct FilterWorld {
     ParaSet_c* shared = nullptr;
     std::vector<std::unique_ptr<FilterVoice>> voices;
 
-    explicit FilterWorld(const std::vector<FilterSpec>& specs) {
-        for (const FilterSpec& spec : specs) {
+    explicit FilterWorld(const std::vector<FilterSetup>& setups) {
+        for (const FilterSetup& setup : setups) {
             auto v = std::make_unique<FilterVoice>();
-            v->spec = spec;
+            v->setup = setup;
             FilterSV3_c& f = v->filter;
             f.getParaSetPtr(&shared, FilterSV3_c::TypeCount);
-            if (spec.kind == Kind::Unmodulated)
+            if (setup.kind == Kind::Unmodulated)
                 f.create(nullptr, nullptr, nullptr, nullptr, nullptr);
             else
                 f.create(nullptr, v->cutoff.data(), v->resonance.data(), v->gain.data(), v->pan.data());
-            f.setSampleRate(spec.kind == Kind::NotReady ? 22000.0f : Rate);
-            f.setInBuf(spec.kind == Kind::RefusedRead ? &v->refusingRead : &v->in);
+            f.setSampleRate(setup.kind == Kind::NotReady ? 22000.0f : Rate);
+            f.setInBuf(setup.kind == Kind::RefusedRead ? &v->refusingRead : &v->in);
             f.setInAlt(&v->alt);
-            f.setOutBufFixed(spec.kind == Kind::RefusedWrite ? &v->refusing : &v->out, nullptr);
-            if (spec.kind == Kind::FM)
+            f.setOutBufFixed(setup.kind == Kind::RefusedWrite ? &v->refusing : &v->out, nullptr);
+            if (setup.kind == Kind::FM)
                 f.setXModModeIn(XModFrequency);
             voices.push_back(std::move(v));
         }
@@ -132,7 +132,7 @@ struct FilterWorld {
         // the centre.
         for (int i = 0; i < static_cast<int>(voices.size()); ++i) {
             FilterVoice& v = *voices[i];
-            if (v.spec.kind != Kind::Panned)
+            if (v.setup.kind != Kind::Panned)
                 continue;
             v.pan.fill(-0.6f);
             v.gain.fill(0.9f);
@@ -145,8 +145,8 @@ struct FilterWorld {
     }
 
     void start(FilterVoice& v, bool reused) {
-        if (v.spec.type != FilterSV3_c::TypeNone)
-            v.filter.prepProc(v.spec.type, Note_c(48 + v.spec.type, 100), reused);
+        if (v.setup.type != FilterSV3_c::TypeNone)
+            v.filter.prepProc(v.setup.type, Note_c(48 + v.setup.type, 100), reused);
     }
 
     // Streams and inputs of block b, n frames, for every voice.
@@ -166,7 +166,7 @@ struct FilterWorld {
                                    static_cast<Buffer*>(&v.out), static_cast<Buffer*>(&v.refusing),
                                    static_cast<Buffer*>(&v.refusingRead)})
                 buffer->prepCycle(n);
-            if (v.spec.kind == Kind::NoInput)
+            if (v.setup.kind == Kind::NoInput)
                 continue;
             // Inputs up to 1.5 drive every clamp.
             Noise noise = noiseFor(i, b, 2);
@@ -176,7 +176,7 @@ struct FilterWorld {
                 right[k] = 1.5f * noise.next();
                 mod[k] = noise.next();
             }
-            if (v.spec.stereo && v.spec.kind != Kind::FM && v.spec.kind != Kind::Unmodulated)
+            if (v.setup.stereo && v.setup.kind != Kind::FM && v.setup.kind != Kind::Unmodulated)
                 v.in.writeStereo(left.data(), right.data(), n);
             else
                 v.in.writeMono(left.data(), n);
@@ -205,7 +205,7 @@ double expectSameFilters(const FilterWorld& single, const FilterWorld& grouped, 
     for (size_t i = 0; i < single.voices.size(); ++i) {
         const FilterVoice& a = *single.voices[i];
         const FilterVoice& b = *grouped.voices[i];
-        const std::string at = where + " voice " + std::to_string(i) + " type " + std::to_string(a.spec.type);
+        const std::string at = where + " voice " + std::to_string(i) + " type " + std::to_string(a.setup.type);
         EXPECT_EQ(a.out.getWriteState(), b.out.getWriteState()) << at;
         EXPECT_EQ(a.filter.isRendering(), b.filter.isRendering()) << at;
         for (int c = 0; c < 2; ++c) {
@@ -224,15 +224,15 @@ double expectSameFilters(const FilterWorld& single, const FilterWorld& grouped, 
 // Renders the block lengths through both worlds; voices listed in
 // `restarts` start a new note from rest before the fourth block, the others
 // a reused note. Gives the output energy.
-double compareFilterGroup(const std::vector<FilterSpec>& specs, const std::string& name,
+double compareFilterGroup(const std::vector<FilterSetup>& setups, const std::string& name,
                           const std::vector<int>& restarts = {}) {
-    FilterWorld single(specs);
-    FilterWorld grouped(specs);
+    FilterWorld single(setups);
+    FilterWorld grouped(setups);
     double energy = 0.0;
     int b = 0;
     for (int n : Lengths) {
         if (b == 3) {
-            for (size_t i = 0; i < specs.size(); ++i) {
+            for (size_t i = 0; i < setups.size(); ++i) {
                 const bool fromRest = std::find(restarts.begin(), restarts.end(), static_cast<int>(i)) != restarts.end();
                 single.start(*single.voices[i], !fromRest);
                 grouped.start(*grouped.voices[i], !fromRest);
@@ -255,8 +255,8 @@ class FilterGroupOfOneType : public ::testing::TestWithParam<int> {};
 TEST_P(FilterGroupOfOneType, EveryCountRendersAsTheSingleFiltersDo) {
     const int type = GetParam();
     for (int count = 1; count <= 9; ++count) {
-        std::vector<FilterSpec> stereo;
-        std::vector<FilterSpec> mixed;
+        std::vector<FilterSetup> stereo;
+        std::vector<FilterSetup> mixed;
         for (int i = 0; i < count; ++i) {
             stereo.push_back({type, true});
             mixed.push_back({type, i % 2 == 0});
@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(Types, FilterGroupOfOneType,
 // prefix of it as a group of its own.
 TEST(FilterGroup, MixedTypesPathsAndEdgesRenderAsTheSingleFiltersDo) {
     using F = FilterSV3_c;
-    const std::vector<FilterSpec> all = {
+    const std::vector<FilterSetup> all = {
         {F::TypeLP12, true},
         {F::TypeLP12, false},
         {F::TypeLP24, true, Kind::FM},
@@ -300,8 +300,8 @@ TEST(FilterGroup, MixedTypesPathsAndEdgesRenderAsTheSingleFiltersDo) {
         {F::TypeLP2Plus, false},
     };
     for (size_t count = 0; count <= all.size(); ++count) {
-        const std::vector<FilterSpec> specs(all.begin(), all.begin() + static_cast<long>(count));
-        const double energy = compareFilterGroup(specs, "count " + std::to_string(count));
+        const std::vector<FilterSetup> setups(all.begin(), all.begin() + static_cast<long>(count));
+        const double energy = compareFilterGroup(setups, "count " + std::to_string(count));
         if (count > 0) {
             EXPECT_GT(energy, 0.1);
         }
@@ -314,19 +314,19 @@ TEST(FilterGroup, MixedTypesPathsAndEdgesRenderAsTheSingleFiltersDo) {
 // set on the first cutoff value) next to voices that glide on.
 TEST(FilterGroup, VoicesRestartingFromRestRenderAsTheSingleFiltersDo) {
     using F = FilterSV3_c;
-    std::vector<FilterSpec> specs;
+    std::vector<FilterSetup> setups;
     for (int i = 0; i < 12; ++i)
-        specs.push_back({i % 3 == 0 ? F::TypeLP24 : F::TypeLP12, i % 4 != 3});
-    EXPECT_GT(compareFilterGroup(specs, "restarts", {0, 1, 5, 6, 7, 11}), 0.1);
+        setups.push_back({i % 3 == 0 ? F::TypeLP24 : F::TypeLP12, i % 4 != 3});
+    EXPECT_GT(compareFilterGroup(setups, "restarts", {0, 1, 5, 6, 7, 11}), 0.1);
 }
 
 // The largest group: 64 voices of the few types a kit uses.
 TEST(FilterGroup, SixtyFourVoicesRenderAsTheSingleFiltersDo) {
     using F = FilterSV3_c;
-    std::vector<FilterSpec> specs;
+    std::vector<FilterSetup> setups;
     for (int i = 0; i < 64; ++i)
-        specs.push_back({i % 5 == 0 ? F::TypeLP24 : (i % 7 == 0 ? F::TypeHP12 : F::TypeLP12), i % 9 != 0});
-    EXPECT_GT(compareFilterGroup(specs, "64 voices", {3, 40}), 1.0);
+        setups.push_back({i % 5 == 0 ? F::TypeLP24 : (i % 7 == 0 ? F::TypeHP12 : F::TypeLP12), i % 9 != 0});
+    EXPECT_GT(compareFilterGroup(setups, "64 voices", {3, 40}), 1.0);
 }
 
 // ---------------------------------------------------------------------------
@@ -337,14 +337,14 @@ TEST(FilterGroup, SixtyFourVoicesRenderAsTheSingleFiltersDo) {
 // content at all.
 enum class HumBuffer { Stereo, Mono, Refused, Empty };
 
-struct HumSpec {
+struct HumSetup {
     int strength;
     HumBuffer buffer;
 };
 
 struct HumVoice {
     PhaHum_c stage;
-    HumSpec spec;
+    HumSetup setup;
     Buffer buffer{2, Block};
     RefusingBuffer refusing{false};
 };
@@ -356,17 +356,17 @@ struct HumWorld {
     ParaSet_c* shared = nullptr;
     std::vector<std::unique_ptr<HumVoice>> voices;
 
-    explicit HumWorld(const std::vector<HumSpec>& specs) {
-        for (size_t i = 0; i < specs.size(); ++i) {
+    explicit HumWorld(const std::vector<HumSetup>& setups) {
+        for (size_t i = 0; i < setups.size(); ++i) {
             auto v = std::make_unique<HumVoice>();
-            v->spec = specs[i];
-            v->stage.getParaSetPtr(&shared, static_cast<int>(specs.size()));
+            v->setup = setups[i];
+            v->stage.getParaSetPtr(&shared, static_cast<int>(setups.size()));
             v->stage.setSampleRate(48000.0f);
-            v->stage.setOutBufFixed(specs[i].buffer == HumBuffer::Refused ? &v->refusing : &v->buffer, nullptr);
+            v->stage.setOutBufFixed(setups[i].buffer == HumBuffer::Refused ? &v->refusing : &v->buffer, nullptr);
             voices.push_back(std::move(v));
         }
-        for (size_t i = 0; i < specs.size(); ++i) {
-            shared->setParaVal(static_cast<int>(i), PhaHum_c::ParaStrength, specs[i].strength);
+        for (size_t i = 0; i < setups.size(); ++i) {
+            shared->setParaVal(static_cast<int>(i), PhaHum_c::ParaStrength, setups[i].strength);
             voices[i]->stage.prepProc(static_cast<int>(i), Note_c(60, 100), false);
         }
     }
@@ -382,7 +382,7 @@ struct HumWorld {
                 left[k] = noise.next();
                 right[k] = noise.next();
             }
-            switch (v.spec.buffer) {
+            switch (v.setup.buffer) {
             case HumBuffer::Stereo:
                 v.buffer.writeStereo(left.data(), right.data(), n);
                 break;
@@ -431,19 +431,19 @@ struct HumWorld {
 
 // Expects the group to render as the single stages do; gives how far the
 // humaniser moved the signal at most, so that a test can see it worked.
-double compareHumGroup(const std::vector<HumSpec>& specs, const std::string& name) {
-    HumWorld world(specs);
+double compareHumGroup(const std::vector<HumSetup>& setups, const std::string& name) {
+    HumWorld world(setups);
     const auto single = world.run(false);
     const auto grouped = world.run(true);
     double change = 0.0;
-    for (size_t i = 0; i < specs.size(); ++i) {
+    for (size_t i = 0; i < setups.size(); ++i) {
         EXPECT_EQ(bitsOf(single[i]), bitsOf(grouped[i])) << name << " voice " << i;
         for (float x : single[i])
             EXPECT_TRUE(isClean(x)) << name << " voice " << i;
     }
     // The humaniser's addition on the first stereo stage with strength.
-    for (size_t i = 0; i < specs.size(); ++i) {
-        if (specs[i].strength == 0 || specs[i].buffer != HumBuffer::Stereo)
+    for (size_t i = 0; i < setups.size(); ++i) {
+        if (setups[i].strength == 0 || setups[i].buffer != HumBuffer::Stereo)
             continue;
         HumVoice& v = *world.voices[i];
         v.stage.initBuffer();
@@ -460,9 +460,9 @@ double compareHumGroup(const std::vector<HumSpec>& specs, const std::string& nam
 
 TEST(HumaniserGroup, EveryCountOfStereoAndMonoStagesRendersAsTheSingleStagesDo) {
     for (int count = 1; count <= 9; ++count) {
-        std::vector<HumSpec> stereo;
-        std::vector<HumSpec> mono;
-        std::vector<HumSpec> mixed;
+        std::vector<HumSetup> stereo;
+        std::vector<HumSetup> mono;
+        std::vector<HumSetup> mixed;
         for (int i = 0; i < count; ++i) {
             const int strength = 10 + 9 * i;  // 0.1 to 0.82
             stereo.push_back({strength, HumBuffer::Stereo});
@@ -481,25 +481,25 @@ TEST(HumaniserGroup, EveryCountOfStereoAndMonoStagesRendersAsTheSingleStagesDo) 
 // Stages that are skipped (strength 0: a mix factor above the threshold),
 // refused or given nothing to work on, between working ones.
 TEST(HumaniserGroup, SkippedRefusedAndEmptyStagesRenderAsTheSingleStagesDo) {
-    const std::vector<HumSpec> all = {
+    const std::vector<HumSetup> all = {
         {50, HumBuffer::Stereo}, {0, HumBuffer::Stereo},     {100, HumBuffer::Mono},
         {20, HumBuffer::Stereo}, {30, HumBuffer::Refused},   {70, HumBuffer::Stereo},
         {1, HumBuffer::Stereo},  {40, HumBuffer::Empty},     {60, HumBuffer::Stereo},
         {0, HumBuffer::Mono},    {80, HumBuffer::Mono},      {90, HumBuffer::Stereo},
     };
     for (size_t count = 0; count <= all.size(); ++count) {
-        const std::vector<HumSpec> specs(all.begin(), all.begin() + static_cast<long>(count));
-        compareHumGroup(specs, "count " + std::to_string(count));
+        const std::vector<HumSetup> setups(all.begin(), all.begin() + static_cast<long>(count));
+        compareHumGroup(setups, "count " + std::to_string(count));
         if (::testing::Test::HasFailure())
             return;
     }
 }
 
 TEST(HumaniserGroup, SixtyFourStagesRenderAsTheSingleStagesDo) {
-    std::vector<HumSpec> specs;
+    std::vector<HumSetup> setups;
     for (int i = 0; i < 64; ++i)
-        specs.push_back({5 + i, i % 6 == 5 ? HumBuffer::Mono : HumBuffer::Stereo});
-    EXPECT_GT(compareHumGroup(specs, "64 stages"), 0.01);
+        setups.push_back({5 + i, i % 6 == 5 ? HumBuffer::Mono : HumBuffer::Stereo});
+    EXPECT_GT(compareHumGroup(setups, "64 stages"), 0.01);
 }
 
 } // namespace
