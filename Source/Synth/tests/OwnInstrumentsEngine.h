@@ -14,21 +14,7 @@ template <class InstrumentT, int Count>
 class OwnInstrumentsEngine : public Synth {
 public:
     OwnInstrumentsEngine()
-        : Synth(&FakeHost::callback, {.instrumentPrograms = Count,
-                                      .sendPrograms = 1,
-                                      .programs = 128,
-                                      .directoryCapacity = 20,
-                                      .visibleEntries = 10,
-                                      .idStride = 100,
-                                      .instruments = Count,
-                                      .voices = 4,
-                                      .sendUnits = 1,
-                                      .stereoOutputs = 2,
-                                      .monoOutputs = 0,
-                                      .productName = "QDV",
-                                      .acceptedIds = "QDVt ",
-                                      .version = "5.1.5",
-                                      .prefPrefix = "QDVTest"}) {}
+        : Synth(&FakeHost::callback, testEngineConfig({.instruments = Count, .sends = 1, .stereo = 2, .mono = 0})) {}
     ~OwnInstrumentsEngine() override { closeShutdown(); }
 
     void open() override {

@@ -143,26 +143,31 @@ struct EngineCounts {
     const char* version = "5.1.5";
 };
 
+// The engine settings of the test engines for these counts.
+inline SynthConfig_t testEngineConfig(const EngineCounts& c) {
+    return {.instrumentPrograms = c.instruments,
+            .sendPrograms = c.sends,
+            .programs = 128,
+            .directoryCapacity = c.capacity,
+            .visibleEntries = c.visible,
+            .idStride = 100,
+            .instruments = c.instruments,
+            .voices = 4,
+            .sendUnits = c.sends,
+            .stereoOutputs = c.stereo,
+            .monoOutputs = c.mono,
+            .productName = "QDV",
+            .acceptedIds = "QDVt QDVu ",
+            .version = c.version,
+            .prefPrefix = "QDVTest"};
+}
+
 // An engine that builds RecordingInstruments when it opens and records
 // the hooks the framework calls.
 class TestEngine : public Synth {
 public:
     explicit TestEngine(const EngineCounts& c = EngineCounts(), audioMasterCallback host = &FakeHost::callback)
-        : Synth(host, {.instrumentPrograms = c.instruments,
-                       .sendPrograms = c.sends,
-                       .programs = 128,
-                       .directoryCapacity = c.capacity,
-                       .visibleEntries = c.visible,
-                       .idStride = 100,
-                       .instruments = c.instruments,
-                       .voices = 4,
-                       .sendUnits = c.sends,
-                       .stereoOutputs = c.stereo,
-                       .monoOutputs = c.mono,
-                       .productName = "QDV",
-                       .acceptedIds = "QDVt QDVu ",
-                       .version = c.version,
-                       .prefPrefix = "QDVTest"}) {}
+        : Synth(host, testEngineConfig(c)) {}
     ~TestEngine() override { closeShutdown(); }
 
     void open() override {
