@@ -63,8 +63,6 @@ public:
     // Flushes and closes the group.
     void close();
 
-    int getCount() const { return count; }
-
 private:
     InBuffer2_c filBuf[Slots];
     InBuffer2_c panBuf[Slots];
