@@ -4,6 +4,7 @@
 #include "dsp/FilterSV3_c.h"
 
 #include "Source/Synth/ChunkChain.h"
+#include "dsp/WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,6 +208,15 @@ constexpr int StereoKeyBase = FilterSV3_c::TypeCount;
 // Filters handled per pass of a group.
 constexpr int GroupCapacity = 64;
 
+// Whether the float ranges [a, a + n) and [b, b + n) overlap.
+bool overlap(const float* a, const float* b, int n) { return a != nullptr && b != nullptr && a < b + n && b < a + n; }
+
+// Whether an output channel of a kernel run overlaps another channel.
+bool channelsOverlap(float* const (&in)[2], float* const (&out)[2], int n) {
+    return overlap(out[0], out[1], n) || overlap(out[0], in[0], n) || overlap(out[0], in[1], n) ||
+           overlap(out[1], in[0], n) || overlap(out[1], in[1], n);
+}
+
 } // namespace
 
 void FilterSV3_c::renderGroup(FilterSV3_c* const* filters, int count, int frames) {
@@ -245,13 +255,29 @@ void FilterSV3_c::renderGroup(FilterSV3_c* const* filters, int count, int frames
                 runnable[j] = runnable[j - 1];
             runnable[j] = e;
         }
+        const bool wide = WideLanes::active();
         for (int at = 0; at < runnableCount;) {
             const int key = runnable[at].key;
+            const int maxRun = !wide ? MaxRun : (key >= StereoKeyBase ? MaxWideStereoRun : MaxWideMonoRun);
             int length = 1;
-            while (length < MaxRun && at + length < runnableCount && runnable[at + length].key == key)
+            while (length < maxRun && at + length < runnableCount && runnable[at + length].key == key)
                 ++length;
-            const bool stereo = key >= StereoKeyBase;
-            GroupKernels[stereo ? 1 : 0][stereo ? key - StereoKeyBase : key](runnable + at, length, frames);
+            const int path = key >= StereoKeyBase ? 1 : 0;
+            const int t = path == 1 ? key - StereoKeyBase : key;
+#if QDV_WIDE_LANES
+            // The wide loops load four frames of a voice before they store
+            // them: a voice whose channels overlap takes the frame-by-frame
+            // loops.
+            const bool wideRun = path == 1 ? length >= MinWideStereoRun : length >= MinWideMonoRun;
+            if (wide && wideRun && std::none_of(runnable + at, runnable + at + length,
+                                     [&](const GroupEntry& e) { return channelsOverlap(e.channels.in, e.channels.out, frames); })) {
+                WideGroupKernels[path][t](runnable + at, length, frames);
+                at += length;
+                continue;
+            }
+#endif
+            for (int piece = 0; piece < length; piece += MaxRun)
+                GroupKernels[path][t](runnable + at + piece, std::min(MaxRun, length - piece), frames);
             at += length;
         }
         // The done operations and the end of the render bracket, in order.

@@ -70,9 +70,17 @@ public:
     // the modulated stereo or mono path run up to MaxRun side by side: one
     // voice's recurrence is a serial chain, several independent chains
     // overlap in the processor. The FM and unmodulated paths render one
-    // filter at a time.
+    // filter at a time. Where the processor runs AVX, runs of
+    // MinWideStereoRun to MaxWideStereoRun stereo or MinWideMonoRun to
+    // MaxWideMonoRun mono filters render four voices to a vector (see
+    // WideLanes.h); shorter runs keep the two-lane loops, which are as fast
+    // for them.
     static void renderGroup(FilterSV3_c* const* filters, int count, int frames);
     static constexpr int MaxRun = 4;
+    static constexpr int MinWideStereoRun = 3;
+    static constexpr int MaxWideStereoRun = 4;
+    static constexpr int MinWideMonoRun = 5;
+    static constexpr int MaxWideMonoRun = 8;
 
     // The coefficient of a cutoff stream value m (nominally 0..1, clamped):
     // about ten octaves, roughly doubling for every 0.1 of m.
@@ -156,10 +164,18 @@ private:
     // Two voices of a run in the two lanes of the grouped loops.
     template <int T, bool Stereo>
     struct VoicePair;
+    // The control steps of up to four voices of a run for the AVX grouped
+    // loops, and one channel of those voices in the four lanes of a vector.
+    template <int T>
+    struct WideControls;
+    template <int T, int Layout>
+    struct VoiceQuad;
     // Runs run[0..length-1], 1 <= length <= MaxRun, n frames.
     using GroupKernel = void (*)(const GroupEntry* run, int length, int n);
     // Indexed by path (0 mono, 1 stereo) and type.
     static const GroupKernel GroupKernels[2][TypeCount];
+    // The same for the AVX loops, for the wide run lengths of the path.
+    static const GroupKernel WideGroupKernels[2][TypeCount];
 
     // Coefficients held between control steps.
     struct Coefficients {
@@ -194,6 +210,8 @@ private:
     void kernelStereo(int n);
     template <int T, bool Stereo>
     static void groupKernel(const GroupEntry* run, int length, int n);
+    template <int T, bool Stereo>
+    static void wideGroupKernel(const GroupEntry* run, int length, int n);
     template <int T>
     void kernelFM(int n);
     template <int T>

@@ -1,0 +1,326 @@
+// The grouped loops of the voice filter for processors with AVX: one
+// channel of four voices in the four lanes of a double vector, and two such
+// sets side by side, so that one pass takes three or four stereo voices
+// (their left and right channels) or five to eight mono voices. Every lane runs the steps of the
+// single loop (FilterSV3Steps.h) with the same IEEE operations in the same
+// order; AVX only widens the vectors (no fused multiply-add).
+
+#include "dsp/FilterSV3_c.h"
+#include "dsp/WideLanes.h"
+
+#if QDV_WIDE_LANES
+
+#include <algorithm>
+#include <type_traits>
+
+#include <emmintrin.h>
+#include <immintrin.h>
+
+QDV_WIDE_LANES_BEGIN
+
+namespace {
+
+using Double4 = double __attribute__((vector_size(32)));
+using Float4 = float __attribute__((vector_size(16)));
+
+// The steps below reach these through their unqualified calls.
+inline Double4 widen(Float4 x) { return _mm256_cvtps_pd(x); }
+inline Float4 narrow(Double4 x) { return __builtin_convertvector(x, Float4); }
+// min(limit, max(-limit, x)) takes std::clamp's branch for every x (see the
+// two-lane version).
+inline Double4 clampTo(Double4 x, double limit) {
+    return _mm256_min_pd(_mm256_set1_pd(limit), _mm256_max_pd(_mm256_set1_pd(-limit), x));
+}
+
+} // namespace
+
+#include "dsp/FilterSV3Steps.h"
+
+namespace {
+
+// One state-variable stage for four lanes.
+struct StageQuad {
+    Double4 lp = {};
+    Double4 hp = {};
+    Double4 bp = {};
+};
+
+// The coefficients of four lanes (see FilterSV3_c::Coefficients).
+struct CoefficientQuad {
+    Double4 F = {};
+    Double4 q = {};
+    Double4 s = {};
+    Double4 F1 = {};
+    Double4 F2 = {};
+};
+
+constexpr int Lanes = 4;
+
+inline Float4 load4(const float* p) {
+    Float4 x;
+    __builtin_memcpy(&x, p, sizeof x);
+    return x;
+}
+
+inline void store4(float* p, Float4 x) { __builtin_memcpy(p, &x, sizeof x); }
+
+// Rows of four frames of four voices become rows of one frame of the four
+// voices, and back (the transposition is its own inverse).
+inline void transpose(Float4 (&r)[4]) {
+    const Float4 t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+    const Float4 t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+    const Float4 t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+    const Float4 t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+    r[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    r[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    r[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// Frames of one pass of the kernel: a multiple of 8, so that the control
+// steps keep their place in the block.
+constexpr int PieceFrames = 256;
+constexpr int PieceSteps = PieceFrames / 8;
+
+// What the lanes of a set hold, and so which output formula they take: the
+// channel of four mono voices, or the left or the right channel of four
+// stereo voices.
+enum Layout { MonoLanes, LeftLanes, RightLanes };
+
+} // namespace
+
+// The control steps and gain glides of voices run[0..count-1], count <= 4,
+// for a piece of the block, one voice per lane; lanes past the voices
+// follow the first one. A voice's control steps and gain glide depend on its streams
+// only, never on its samples, so they run first, for the whole piece, in the
+// single loop's order; the sample loops then read their results, and the
+// recurrences are free of the control steps' own latency.
+template <int T>
+struct FilterSV3_c::WideControls {
+    FilterSV3_c* voice[Lanes] = {};
+    int count;
+    Float4 g = {};
+    Float4 step = {};
+    // Each control step's coefficients and each frame's gain.
+    CoefficientQuad k[PieceSteps];
+    Float4 gains[PieceFrames];
+
+    WideControls(const GroupEntry* run, int voices) : count(voices) {
+        for (int l = 0; l < Lanes; ++l) {
+            voice[l] = run[l < count ? l : 0].filter;
+            g[l] = voice[l]->gain;
+        }
+    }
+
+    void prepare(int from, int to) {
+        // The glide in registers: the stores into gains could otherwise
+        // alias it.
+        Float4 gi = g;
+        Float4 di = step;
+        for (int i = from; i < to; ++i) {
+            if ((i & 7) == 0) {
+                Coefficients c[Lanes];
+                float steps[Lanes];
+                for (int v = 0; v < count; ++v)
+                    steps[v] = voice[v]->template groupControlStep<T>(gi[v], c[v]);
+                CoefficientQuad& q = k[(i - from) >> 3];
+                for (int l = 0; l < Lanes; ++l) {
+                    const int v = l < count ? l : 0;
+                    di[l] = steps[v];
+                    q.F[l] = c[v].F;
+                    q.q[l] = c[v].q;
+                    q.s[l] = c[v].s;
+                    q.F1[l] = c[v].F1;
+                    q.F2[l] = c[v].F2;
+                }
+            }
+            gi += di;
+            gains[i - from] = gi;
+        }
+        g = gi;
+        step = di;
+    }
+
+    void store() const {
+        for (int v = 0; v < count; ++v)
+            voice[v]->gain = g[v];
+    }
+};
+
+// One channel of the voices of a WideControls in the lanes (see Layout);
+// lanes past the voices repeat the first one and their results are
+// dropped.
+template <int T, int L>
+struct FilterSV3_c::VoiceQuad {
+    // Lanes holding a voice's channel.
+    int used;
+    // Each lane's input and output.
+    const float* in[Lanes];
+    float* out[Lanes];
+    Float4 p = {};
+    Double4 leftPan = {};
+    // Stages 1 and 2, between the pieces; the sample loops work on a copy
+    // in registers (see Stages), since the output stores could otherwise
+    // alias them.
+    StageQuad s[2];
+
+    // The stage memories of the sample loops, a local of the kernel whose
+    // address nothing else sees.
+    struct Stages {
+        StageQuad s[2];
+        explicit Stages(const VoiceQuad& q) : s{q.s[0], q.s[1]} {}
+        void keep(VoiceQuad& q) const {
+            q.s[0] = s[0];
+            q.s[1] = s[1];
+        }
+    };
+
+    static constexpr int Channel = L == RightLanes ? 1 : 0;
+
+    VoiceQuad(const GroupEntry* run, int voices) : used(voices) {
+        for (int l = 0; l < Lanes; ++l) {
+            const GroupEntry& e = run[l < used ? l : 0];
+            const int c = Channel;
+            const FilterSV3_c* f = e.filter;
+            in[l] = e.channels.in[c];
+            out[l] = e.channels.out[c];
+            for (int j = 0; j < 2; ++j) {
+                const Stage& st = f->state[2 * c + j];
+                s[j].lp[l] = st.lp;
+                s[j].hp[l] = st.hp;
+                s[j].bp[l] = st.bp;
+            }
+            p[l] = f->pan;
+            leftPan[l] = 2.0 - static_cast<double>(f->pan);
+        }
+    }
+
+    // One frame of the four lanes with gain gi and coefficients kc: input x,
+    // output o (in and out), by the single loop's formula of each lane's
+    // channel.
+    [[gnu::always_inline]] void frame(Stages& st, Float4 gi, const CoefficientQuad& kc, Float4 x, Float4& o) {
+        const Float4 y = sampleStep<T>(st.s, x, kc);
+        if constexpr (L == MonoLanes) {
+            o = o + gi * y;
+        } else if constexpr (L == LeftLanes) {
+            o = narrow(widen(o) + widen(gi * y) * leftPan);
+        } else {
+            o = y * gi * p + o;
+        }
+    }
+
+    // Four frames from frame i on (i - from a multiple of 4). Each lane's
+    // four samples are loaded as one vector and transposed into four frames
+    // of the four lanes; a voice's channels do not overlap, so loading the
+    // frames before storing them gives what the single loop gives.
+    [[gnu::always_inline]] void fourFrames(Stages& st, const WideControls<T>& ctl, int i, int from) {
+        Float4 x[Lanes];
+        Float4 o[Lanes];
+        for (int l = 0; l < Lanes; ++l) {
+            x[l] = load4(in[l] + i);
+            o[l] = load4(out[l] + i);
+        }
+        transpose(x);
+        transpose(o);
+        const CoefficientQuad& kc = ctl.k[(i - from) >> 3];
+        for (int j = 0; j < 4; ++j)
+            frame(st, ctl.gains[i - from + j], kc, x[j], o[j]);
+        transpose(o);
+        for (int l = 0; l < used; ++l)
+            store4(out[l] + i, o[l]);
+    }
+
+    // Frame i alone, gathered lane by lane.
+    [[gnu::always_inline]] void oneFrame(Stages& st, const WideControls<T>& ctl, int i, int from) {
+        const Float4 x = {in[0][i], in[1][i], in[2][i], in[3][i]};
+        Float4 o = {out[0][i], out[1][i], out[2][i], out[3][i]};
+        frame(st, ctl.gains[i - from], ctl.k[(i - from) >> 3], x, o);
+        for (int l = 0; l < used; ++l)
+            out[l][i] = o[l];
+    }
+
+    void store(const GroupEntry* run) const {
+        for (int l = 0; l < used; ++l)
+            for (int j = 0; j < 2; ++j)
+                run[l].filter->state[2 * Channel + j] = Stage{s[j].lp[l], s[j].hp[l], s[j].bp[l]};
+    }
+};
+
+namespace {
+
+// Sets a and b over the block, piece by piece: the sets' controls prepared
+// (once when they share them), then the sample loops, the two sets'
+// recurrences side by side.
+template <class Controls, class QuadA, class QuadB>
+[[gnu::always_inline]] inline void runSets(int n, Controls& ca, QuadA& a, Controls& cb, QuadB& b) {
+    for (int from = 0; from < n; from += PieceFrames) {
+        const int to = std::min(n, from + PieceFrames);
+        ca.prepare(from, to);
+        if (&cb != &ca)
+            cb.prepare(from, to);
+        typename QuadA::Stages sa(a);
+        typename QuadB::Stages sb(b);
+        int i = from;
+        for (; i + 4 <= to; i += 4) {
+            a.fourFrames(sa, ca, i, from);
+            b.fourFrames(sb, cb, i, from);
+        }
+        for (; i < to; ++i) {
+            a.oneFrame(sa, ca, i, from);
+            b.oneFrame(sb, cb, i, from);
+        }
+        sa.keep(a);
+        sb.keep(b);
+    }
+}
+
+} // namespace
+
+template <int T, bool Stereo>
+void FilterSV3_c::wideGroupKernel(const GroupEntry* run, int length, int n) {
+    using Controls = WideControls<T>;
+    if constexpr (Stereo) {
+        // The left channels of the voices in one set, their right channels
+        // in the other, both on the same control steps.
+        Controls c(run, length);
+        VoiceQuad<T, LeftLanes> a(run, length);
+        VoiceQuad<T, RightLanes> b(run, length);
+        runSets(n, c, a, c, b);
+        a.store(run);
+        b.store(run);
+        c.store();
+    } else {
+        // Four voices in the first set, the others in the second.
+        Controls ca(run, Lanes);
+        Controls cb(run + Lanes, length - Lanes);
+        VoiceQuad<T, MonoLanes> a(run, Lanes);
+        VoiceQuad<T, MonoLanes> b(run + Lanes, length - Lanes);
+        runSets(n, ca, a, cb, b);
+        a.store(run);
+        b.store(run + Lanes);
+        ca.store();
+        cb.store();
+    }
+}
+
+#define QDV_SVF_WIDE_ROW(Stereo)                                                                          \
+    {                                                                                                     \
+        nullptr, &FilterSV3_c::wideGroupKernel<FilterSV3_c::TypeLP12, Stereo>,                            \
+            &FilterSV3_c::wideGroupKernel<FilterSV3_c::TypeLP24, Stereo>,                                 \
+            &FilterSV3_c::wideGroupKernel<FilterSV3_c::TypeHP12, Stereo>,                                 \
+            &FilterSV3_c::wideGroupKernel<FilterSV3_c::TypeHP24, Stereo>,                                 \
+            &FilterSV3_c::wideGroupKernel<FilterSV3_c::TypeBP12, Stereo>,                                 \
+            &FilterSV3_c::wideGroupKernel<FilterSV3_c::TypeBP24, Stereo>,                                 \
+            &FilterSV3_c::wideGroupKernel<FilterSV3_c::TypeBR12, Stereo>,                                 \
+            &FilterSV3_c::wideGroupKernel<FilterSV3_c::TypeBR24, Stereo>,                                 \
+            &FilterSV3_c::wideGroupKernel<FilterSV3_c::TypeLP2Plus, Stereo>,                              \
+    }
+
+QDV_WIDE_LANES_END
+
+// Indexed by path (0 mono, 1 stereo) and type, for the types 1 to 9.
+const FilterSV3_c::GroupKernel FilterSV3_c::WideGroupKernels[2][TypeCount] = {QDV_SVF_WIDE_ROW(false),
+                                                                              QDV_SVF_WIDE_ROW(true)};
+#undef QDV_SVF_WIDE_ROW
+
+#endif

@@ -1,0 +1,19 @@
+// Whether the AVX versions of the grouped voice kernels can run here.
+
+#include "dsp/WideLanes.h"
+
+namespace {
+
+bool detectAvx() {
+#if QDV_WIDE_LANES
+    // The check also asks whether the system saves the wide registers.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+const bool WideLanes::supported = detectAvx();

@@ -1,0 +1,35 @@
+#pragma once
+// The choice between the SSE2 and the AVX versions of the grouped voice
+// kernels (filters, hum stages, pan stages). The AVX versions take more
+// voices per pass and compute exactly what the SSE2 versions compute, lane
+// by lane; the choice is made once, from what the processor and the system
+// support, and costs a predictable branch per group call.
+//
+// The AVX kernels live in files of their own whose functions are compiled
+// for AVX between QDV_WIDE_LANES_BEGIN and QDV_WIDE_LANES_END; everything
+// those files include from elsewhere comes before QDV_WIDE_LANES_BEGIN, so
+// that no shared inline function is ever compiled for AVX.
+
+#if defined(__x86_64__) || defined(__i386__)
+#define QDV_WIDE_LANES 1
+#else
+#define QDV_WIDE_LANES 0
+#endif
+
+#if QDV_WIDE_LANES
+#if defined(__clang__)
+#define QDV_WIDE_LANES_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx\"))), apply_to = function)")
+#define QDV_WIDE_LANES_END _Pragma("clang attribute pop")
+#else
+#define QDV_WIDE_LANES_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx\")")
+#define QDV_WIDE_LANES_END _Pragma("GCC pop_options")
+#endif
+#endif
+
+struct WideLanes {
+    // True when the processor and the system run AVX.
+    static const bool supported;
+    // Tests set this to run the SSE2 kernels where AVX could run.
+    static inline bool forceSse2 = false;
+    static bool active() { return supported && !forceSse2; }
+};
