@@ -3,7 +3,9 @@
 #include "dsp/PhaHum_c.h"
 
 #include "Source/Synth/ChunkChain.h"
+#include "dsp/PhaHumLanes.h"
 #include "dsp/Random_c.h"
+#include "dsp/WideLanes.h"
 
 #include <algorithm>
 
@@ -128,27 +130,7 @@ inline void transpose(Float4 (&r)[4]) {
     r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
-// The three stages of four voices for one frame: the single loop's
-// operations in its order, lane by lane.
-struct HumLanes {
-    Float4 c;
-    Float4 f;
-    Float4 s1;
-    Float4 s2;
-    Float4 s3;
-
-    // The addition d for the input u0 (the stage's input before the first
-    // stage memory is taken off).
-    Float4 step(Float4 u0) {
-        const Float4 u = u0 - s1;
-        s1 += c * u;
-        const Float4 v = s1 - u - s2;
-        s2 += c * v;
-        const Float4 w = s2 - v - s3;
-        s3 += c * w;
-        return f * (s3 - w);
-    }
-};
+using HumLanes = HumLanesOf<Float4>;
 
 constexpr int Lanes = 4;
 static_assert(PhaHum_c::MaxRun == Lanes);
@@ -246,6 +228,18 @@ void PhaHum_c::groupLoop(const GroupEntry* run, int count, int frames) {
 
 template <int Channels>
 void PhaHum_c::renderRuns(const GroupEntry* entries, int count, int frames) {
+#if QDV_WIDE_LANES
+    if (WideLanes::active()) {
+        for (int at = 0; at < count; at += MaxWideRun) {
+            const int length = std::min(MaxWideRun, count - at);
+            if (length == 1)
+                entries[at].stage->loop<Channels>(entries[at].left, entries[at].right, frames);
+            else
+                wideGroupLoop<Channels>(entries + at, length, frames);
+        }
+        return;
+    }
+#endif
     for (int at = 0; at < count; at += Lanes) {
         const int length = std::min(Lanes, count - at);
         if (length == 1)

@@ -1,0 +1,191 @@
+// The grouped loop of the humaniser for processors with AVX. The voices'
+// stage inputs and their additions are formed eight frames to a vector in
+// each voice's own order of samples, and only they cross over into the
+// voice-per-lane order of the stages (the SSE2 loop transposes each channel
+// both ways). Up to eight voices run as two sets of four lanes whose
+// recurrences overlap. Every lane performs the single loop's operations in
+// its order; AVX only widens the vectors (no fused multiply-add).
+
+#include "dsp/PhaHum_c.h"
+#include "dsp/WideLanes.h"
+
+#if QDV_WIDE_LANES
+
+#include <algorithm>
+
+#include <immintrin.h>
+
+QDV_WIDE_LANES_BEGIN
+
+#include "dsp/PhaHumLanes.h"
+
+namespace {
+
+using Float4 = float __attribute__((vector_size(16)));
+using Float8 = float __attribute__((vector_size(32)));
+using HumLanes = HumLanesOf<Float4>;
+
+constexpr int Lanes = 4;
+constexpr int Block = 8;
+
+inline Float8 load8(const float* p) {
+    Float8 x;
+    __builtin_memcpy(&x, p, sizeof x);
+    return x;
+}
+
+inline void store8(float* p, Float8 x) { __builtin_memcpy(p, &x, sizeof x); }
+
+// Eight frames of four voices (one vector per voice) become eight frames of
+// the four voices (one vector per frame).
+inline void toFrames(const Float8 (&v)[Lanes], Float4 (&f)[Block]) {
+    const __m256 t0 = _mm256_unpacklo_ps(v[0], v[1]);
+    const __m256 t1 = _mm256_unpackhi_ps(v[0], v[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(v[2], v[3]);
+    const __m256 t3 = _mm256_unpackhi_ps(v[2], v[3]);
+    const __m256 r0 = _mm256_shuffle_ps(t0, t2, 0x44);  // frames 0 and 4
+    const __m256 r1 = _mm256_shuffle_ps(t0, t2, 0xee);  // frames 1 and 5
+    const __m256 r2 = _mm256_shuffle_ps(t1, t3, 0x44);  // frames 2 and 6
+    const __m256 r3 = _mm256_shuffle_ps(t1, t3, 0xee);  // frames 3 and 7
+    f[0] = _mm256_castps256_ps128(r0);
+    f[1] = _mm256_castps256_ps128(r1);
+    f[2] = _mm256_castps256_ps128(r2);
+    f[3] = _mm256_castps256_ps128(r3);
+    f[4] = _mm256_extractf128_ps(r0, 1);
+    f[5] = _mm256_extractf128_ps(r1, 1);
+    f[6] = _mm256_extractf128_ps(r2, 1);
+    f[7] = _mm256_extractf128_ps(r3, 1);
+}
+
+// The way back: eight frames of four voices become one vector per voice.
+inline void toVoices(const Float4 (&f)[Block], Float8 (&v)[Lanes]) {
+    const __m256 r0 = _mm256_set_m128(f[4], f[0]);
+    const __m256 r1 = _mm256_set_m128(f[5], f[1]);
+    const __m256 r2 = _mm256_set_m128(f[6], f[2]);
+    const __m256 r3 = _mm256_set_m128(f[7], f[3]);
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1);
+    const __m256 t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3);
+    const __m256 t3 = _mm256_unpackhi_ps(r2, r3);
+    v[0] = _mm256_shuffle_ps(t0, t2, 0x44);
+    v[1] = _mm256_shuffle_ps(t0, t2, 0xee);
+    v[2] = _mm256_shuffle_ps(t1, t3, 0x44);
+    v[3] = _mm256_shuffle_ps(t1, t3, 0xee);
+}
+
+// One set of four lanes: each lane's channels and stage memories. Lanes
+// past the set's voices repeat its first voice and are not stored.
+template <int Channels>
+struct HumSet {
+    float* left[Lanes] = {};
+    float* right[Lanes] = {};
+    int used = 0;
+    HumLanes h = {};
+
+    // The stage inputs of frames i..i+7, one vector per frame.
+    [[gnu::always_inline]] void inputs(int i, Float4 (&u)[Block]) const {
+        Float8 v[Lanes];
+        for (int l = 0; l < Lanes; ++l) {
+            if constexpr (Channels == 1)
+                v[l] = 0.5f * load8(left[l] + i);
+            else
+                v[l] = 0.25f * (load8(left[l] + i) + load8(right[l] + i));
+        }
+        toFrames(v, u);
+    }
+
+    // Adds the stages' additions of frames i..i+7 to the voices' channels.
+    // The samples are read again: the set wrote none of them since.
+    [[gnu::always_inline]] void add(int i, const Float4 (&d)[Block]) const {
+        Float8 v[Lanes];
+        toVoices(d, v);
+        for (int l = 0; l < used; ++l) {
+            store8(left[l] + i, load8(left[l] + i) + v[l]);
+            if constexpr (Channels == 2)
+                store8(right[l] + i, load8(right[l] + i) + v[l]);
+        }
+    }
+
+    // Frame i alone, gathered lane by lane.
+    [[gnu::always_inline]] void oneFrame(int i) {
+        const Float4 x = {left[0][i], left[1][i], left[2][i], left[3][i]};
+        Float4 d;
+        if constexpr (Channels == 1) {
+            d = h.step(0.5f * x);
+        } else {
+            const Float4 y = {right[0][i], right[1][i], right[2][i], right[3][i]};
+            d = h.step(0.25f * (x + y));
+            const Float4 r = y + d;
+            for (int l = 0; l < used; ++l)
+                right[l][i] = r[l];
+        }
+        const Float4 l4 = x + d;
+        for (int l = 0; l < used; ++l)
+            left[l][i] = l4[l];
+    }
+};
+
+// Sets sets[0..Sets-1] over frames 0..frames-1, their recurrences side by
+// side. The sets are locals of the caller: nothing else sees their stage
+// memories, which stay in registers.
+template <int Channels, int Sets>
+[[gnu::always_inline]] inline void runSets(HumSet<Channels>* sets, int frames) {
+    int i = 0;
+    for (; i + Block <= frames; i += Block) {
+        Float4 u[Sets][Block];
+        for (int s = 0; s < Sets; ++s)
+            sets[s].inputs(i, u[s]);
+        Float4 d[Sets][Block];
+        for (int j = 0; j < Block; ++j)
+            for (int s = 0; s < Sets; ++s)
+                d[s][j] = sets[s].h.step(u[s][j]);
+        for (int s = 0; s < Sets; ++s)
+            sets[s].add(i, d[s]);
+    }
+    for (; i < frames; ++i)
+        for (int s = 0; s < Sets; ++s)
+            sets[s].oneFrame(i);
+}
+
+} // namespace
+
+template <int Channels>
+void PhaHum_c::wideGroupLoop(const GroupEntry* run, int count, int frames) {
+    HumSet<Channels> sets[2];
+    const int setCount = count > Lanes ? 2 : 1;
+    for (int s = 0; s < setCount; ++s) {
+        HumSet<Channels>& set = sets[s];
+        const int first = s * Lanes;
+        set.used = std::min(Lanes, count - first);
+        for (int l = 0; l < Lanes; ++l) {
+            const GroupEntry& e = run[first + (l < set.used ? l : 0)];
+            set.left[l] = e.left;
+            set.right[l] = e.right;
+            set.h.c[l] = e.stage->coefficient;
+            set.h.f[l] = e.stage->mix;
+            set.h.s1[l] = e.stage->state[0];
+            set.h.s2[l] = e.stage->state[1];
+            set.h.s3[l] = e.stage->state[2];
+        }
+    }
+    if (setCount == 2)
+        runSets<Channels, 2>(sets, frames);
+    else
+        runSets<Channels, 1>(sets, frames);
+    for (int s = 0; s < setCount; ++s) {
+        const HumSet<Channels>& set = sets[s];
+        for (int l = 0; l < set.used; ++l) {
+            PhaHum_c* stage = run[s * Lanes + l].stage;
+            stage->state[0] = set.h.s1[l];
+            stage->state[1] = set.h.s2[l];
+            stage->state[2] = set.h.s3[l];
+        }
+    }
+}
+
+template void PhaHum_c::wideGroupLoop<1>(const GroupEntry*, int, int);
+template void PhaHum_c::wideGroupLoop<2>(const GroupEntry*, int, int);
+
+QDV_WIDE_LANES_END
+
+#endif
