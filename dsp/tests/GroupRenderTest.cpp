@@ -1,9 +1,12 @@
 // Grouped rendering of the voice filter and the humaniser: a group renders
 // every member exactly as its own render call would, bit for bit, whatever
-// mix of types, paths, buffers, note starts and block lengths it holds.
+// mix of types, paths, buffers, note starts and block lengths it holds, on
+// both kernel paths (the SSE2 loops and, where the processor runs them, the
+// AVX loops).
 
 #include "dsp/FilterSV3_c.h"
 #include "dsp/PhaHum_c.h"
+#include "dsp/WideLanes.h"
 #include "dsp/tests/StageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 
 using namespace dsptest;
 
@@ -58,6 +62,29 @@ std::vector<uint32_t> bitsOf(const std::vector<float>& x) {
 }
 
 uint32_t bitsOf(float x) { return std::bit_cast<uint32_t>(x); }
+
+// The kernel path a group test runs on.
+enum class KernelPath { Sse2, Avx };
+
+std::string pathName(KernelPath path) { return path == KernelPath::Sse2 ? "Sse2" : "Avx"; }
+
+constexpr KernelPath Paths[] = {KernelPath::Sse2, KernelPath::Avx};
+
+// Runs the groups of a test on one kernel path, and back to the processor's
+// own choice afterwards.
+class GroupPathTest {
+protected:
+    // False (the test skipped) where the processor lacks the path.
+    static bool choose(KernelPath path) {
+        WideLanes::forceSse2 = path == KernelPath::Sse2;
+        return path == KernelPath::Sse2 || WideLanes::supported;
+    }
+    ~GroupPathTest() { WideLanes::forceSse2 = false; }
+};
+
+#define QDV_CHOOSE_PATH(path)                                                                             \
+    if (!choose(path))                                                                                    \
+    GTEST_SKIP() << "no AVX on this processor"
 
 // Deterministic noise of a voice and a block, the same in every world.
 Noise noiseFor(int voice, int block, int salt) {
@@ -248,21 +275,26 @@ double compareFilterGroup(const std::vector<FilterSetup>& setups, const std::str
     return energy;
 }
 
-class FilterGroupOfOneType : public ::testing::TestWithParam<int> {};
+class FilterGroupOfOneType : public ::testing::TestWithParam<std::tuple<int, KernelPath>>, protected GroupPathTest {};
 
 // Groups of 1 to 9 filters of one type: all stereo (runs of 4, 4 and 1),
-// and stereo and mono alternating (runs of every length on both paths).
+// all mono (runs of 8 and 1 on the AVX path), and stereo and mono
+// alternating (runs of every length on both paths).
 TEST_P(FilterGroupOfOneType, EveryCountRendersAsTheSingleFiltersDo) {
-    const int type = GetParam();
+    const auto [type, path] = GetParam();
+    QDV_CHOOSE_PATH(path);
     for (int count = 1; count <= 9; ++count) {
         std::vector<FilterSetup> stereo;
+        std::vector<FilterSetup> mono;
         std::vector<FilterSetup> mixed;
         for (int i = 0; i < count; ++i) {
             stereo.push_back({type, true});
+            mono.push_back({type, false});
             mixed.push_back({type, i % 2 == 0});
         }
         const std::string name = "type " + std::to_string(type) + " count " + std::to_string(count);
         EXPECT_GT(compareFilterGroup(stereo, name + " stereo"), 0.1);
+        EXPECT_GT(compareFilterGroup(mono, name + " mono"), 0.1);
         EXPECT_GT(compareFilterGroup(mixed, name + " mixed"), 0.1);
         if (::testing::Test::HasFailure())
             return;
@@ -270,14 +302,21 @@ TEST_P(FilterGroupOfOneType, EveryCountRendersAsTheSingleFiltersDo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, FilterGroupOfOneType,
-                         ::testing::Range(static_cast<int>(FilterSV3_c::TypeLP12),
-                                          static_cast<int>(FilterSV3_c::TypeCount)));
+                         ::testing::Combine(::testing::Range(static_cast<int>(FilterSV3_c::TypeLP12),
+                                                             static_cast<int>(FilterSV3_c::TypeCount)),
+                                            ::testing::ValuesIn(Paths)),
+                         [](const auto& p) {
+                             return "Type" + std::to_string(std::get<0>(p.param)) + pathName(std::get<1>(p.param));
+                         });
+
+class FilterGroup : public ::testing::TestWithParam<KernelPath>, protected GroupPathTest {};
 
 // One group mixing types, paths and every unusual filter: FM and
 // unmodulated filters, refused writes and reads, a filter that is not
 // ready, one that never started, one without input and panned ones; every
 // prefix of it as a group of its own.
-TEST(FilterGroup, MixedTypesPathsAndEdgesRenderAsTheSingleFiltersDo) {
+TEST_P(FilterGroup, MixedTypesPathsAndEdgesRenderAsTheSingleFiltersDo) {
+    QDV_CHOOSE_PATH(GetParam());
     using F = FilterSV3_c;
     const std::vector<FilterSetup> all = {
         {F::TypeLP12, true},
@@ -312,7 +351,8 @@ TEST(FilterGroup, MixedTypesPathsAndEdgesRenderAsTheSingleFiltersDo) {
 
 // Voices that start from rest between blocks (cleared state, coefficient
 // set on the first cutoff value) next to voices that glide on.
-TEST(FilterGroup, VoicesRestartingFromRestRenderAsTheSingleFiltersDo) {
+TEST_P(FilterGroup, VoicesRestartingFromRestRenderAsTheSingleFiltersDo) {
+    QDV_CHOOSE_PATH(GetParam());
     using F = FilterSV3_c;
     std::vector<FilterSetup> setups;
     for (int i = 0; i < 12; ++i)
@@ -321,13 +361,36 @@ TEST(FilterGroup, VoicesRestartingFromRestRenderAsTheSingleFiltersDo) {
 }
 
 // The largest group: 64 voices of the few types a kit uses.
-TEST(FilterGroup, SixtyFourVoicesRenderAsTheSingleFiltersDo) {
+TEST_P(FilterGroup, SixtyFourVoicesRenderAsTheSingleFiltersDo) {
+    QDV_CHOOSE_PATH(GetParam());
     using F = FilterSV3_c;
     std::vector<FilterSetup> setups;
     for (int i = 0; i < 64; ++i)
         setups.push_back({i % 5 == 0 ? F::TypeLP24 : (i % 7 == 0 ? F::TypeHP12 : F::TypeLP12), i % 9 != 0});
     EXPECT_GT(compareFilterGroup(setups, "64 voices", {3, 40}), 1.0);
 }
+
+// Every group size up to the largest, the voices of two types, stereo and
+// mono in a pattern that gives runs of every length on both paths.
+TEST_P(FilterGroup, EveryGroupSizeRendersAsTheSingleFiltersDo) {
+    QDV_CHOOSE_PATH(GetParam());
+    using F = FilterSV3_c;
+    std::vector<FilterSetup> all;
+    for (int i = 0; i < 64; ++i)
+        all.push_back({i % 4 == 3 ? F::TypeBP24 : F::TypeLP12, i % 3 != 2});
+    for (size_t count = 0; count <= all.size(); ++count) {
+        const std::vector<FilterSetup> setups(all.begin(), all.begin() + static_cast<long>(count));
+        const double energy = compareFilterGroup(setups, "count " + std::to_string(count));
+        if (count > 0) {
+            EXPECT_GT(energy, 0.1);
+        }
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FilterGroup, ::testing::ValuesIn(Paths),
+                         [](const auto& p) { return pathName(p.param); });
 
 // ---------------------------------------------------------------------------
 // Humaniser
@@ -458,13 +521,18 @@ double compareHumGroup(const std::vector<HumSetup>& setups, const std::string& n
     return change;
 }
 
-TEST(HumaniserGroup, EveryCountOfStereoAndMonoStagesRendersAsTheSingleStagesDo) {
-    for (int count = 1; count <= 9; ++count) {
+class HumaniserGroup : public ::testing::TestWithParam<KernelPath>, protected GroupPathTest {};
+
+// Groups of 1 to 17 stages: runs of every length on both paths (up to four
+// and up to eight side by side), and more than one run.
+TEST_P(HumaniserGroup, EveryCountOfStereoAndMonoStagesRendersAsTheSingleStagesDo) {
+    QDV_CHOOSE_PATH(GetParam());
+    for (int count = 1; count <= 17; ++count) {
         std::vector<HumSetup> stereo;
         std::vector<HumSetup> mono;
         std::vector<HumSetup> mixed;
         for (int i = 0; i < count; ++i) {
-            const int strength = 10 + 9 * i;  // 0.1 to 0.82
+            const int strength = 10 + 5 * i;  // 0.1 to 0.9
             stereo.push_back({strength, HumBuffer::Stereo});
             mono.push_back({strength, HumBuffer::Mono});
             mixed.push_back({strength, i % 3 == 1 ? HumBuffer::Mono : HumBuffer::Stereo});
@@ -480,7 +548,8 @@ TEST(HumaniserGroup, EveryCountOfStereoAndMonoStagesRendersAsTheSingleStagesDo) 
 
 // Stages that are skipped (strength 0: a mix factor above the threshold),
 // refused or given nothing to work on, between working ones.
-TEST(HumaniserGroup, SkippedRefusedAndEmptyStagesRenderAsTheSingleStagesDo) {
+TEST_P(HumaniserGroup, SkippedRefusedAndEmptyStagesRenderAsTheSingleStagesDo) {
+    QDV_CHOOSE_PATH(GetParam());
     const std::vector<HumSetup> all = {
         {50, HumBuffer::Stereo}, {0, HumBuffer::Stereo},     {100, HumBuffer::Mono},
         {20, HumBuffer::Stereo}, {30, HumBuffer::Refused},   {70, HumBuffer::Stereo},
@@ -495,11 +564,15 @@ TEST(HumaniserGroup, SkippedRefusedAndEmptyStagesRenderAsTheSingleStagesDo) {
     }
 }
 
-TEST(HumaniserGroup, SixtyFourStagesRenderAsTheSingleStagesDo) {
+TEST_P(HumaniserGroup, SixtyFourStagesRenderAsTheSingleStagesDo) {
+    QDV_CHOOSE_PATH(GetParam());
     std::vector<HumSetup> setups;
     for (int i = 0; i < 64; ++i)
         setups.push_back({5 + i, i % 6 == 5 ? HumBuffer::Mono : HumBuffer::Stereo});
     EXPECT_GT(compareHumGroup(setups, "64 stages"), 0.01);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, HumaniserGroup, ::testing::ValuesIn(Paths),
+                         [](const auto& p) { return pathName(p.param); });
 
 } // namespace
