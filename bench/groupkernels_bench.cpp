@@ -1,6 +1,8 @@
 // The voice filter and the humaniser rendered voice by voice and as groups
-// (renderGroup), for 4 and 16 voices in 256-frame blocks. The time is given
-// per voice-frame ("per_voice_frame"). Filter voices read a stereo or mono
+// (renderGroup), for 1 to 16 voices in 256-frame blocks; the groups on both
+// kernel paths ("avx" 0: the SSE2 loops, 1: the AVX loops where the
+// processor runs them). The time is given per voice-frame
+// ("per_voice_frame"). Filter voices read a stereo or mono
 // noise block and add into an output block of their own; humaniser voices
 // work in place on a block refilled before every render (the refill, a copy
 // of the block, is in both figures).
@@ -9,6 +11,7 @@
 #include "Source/Synth/Synth.h"
 #include "dsp/FilterSV3_c.h"
 #include "dsp/PhaHum_c.h"
+#include "dsp/WideLanes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +104,27 @@ void filterArgs(benchmark::internal::Benchmark* b) {
     b->ArgNames({"type", "stereo", "voices"});
 }
 
+// Arguments: filter type, stereo (1) or mono (0), voices, kernel path.
+void filterGroupArgs(benchmark::internal::Benchmark* b) {
+    for (int type : {FilterSV3_c::TypeLP12, FilterSV3_c::TypeLP24, FilterSV3_c::TypeLP2Plus})
+        for (int stereo : {1, 0})
+            for (int voices : {1, 2, 3, 4, 8, 16})
+                for (int avx : {0, 1})
+                    b->Args({type, stereo, voices, avx});
+    b->ArgNames({"type", "stereo", "voices", "avx"});
+}
+
+// Chooses the kernel path of a group benchmark; false (the benchmark
+// skipped) for AVX on a processor without it.
+bool choosePath(benchmark::State& state, int64_t avx) {
+    if (avx != 0 && !WideLanes::supported) {
+        state.SkipWithError("no AVX on this processor");
+        return false;
+    }
+    WideLanes::forceSse2 = avx == 0;
+    return true;
+}
+
 void perVoiceFrame(benchmark::State& state, int voices) {
     state.counters["per_voice_frame"] = benchmark::Counter(
         static_cast<double>(Block) * voices, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -118,6 +142,8 @@ void BM_FilterSingle(benchmark::State& state) {
 }
 
 void BM_FilterGroup(benchmark::State& state) {
+    if (!choosePath(state, state.range(3)))
+        return;
     const int voices = static_cast<int>(state.range(2));
     FilterVoices rig(voices, static_cast<int>(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
@@ -128,7 +154,7 @@ void BM_FilterGroup(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FilterSingle)->Apply(filterArgs);
-BENCHMARK(BM_FilterGroup)->Apply(filterArgs);
+BENCHMARK(BM_FilterGroup)->Apply(filterGroupArgs);
 
 // One humaniser voice at strength 10 % on a block of its own.
 struct HumVoice {
@@ -188,6 +214,15 @@ void humArgs(benchmark::internal::Benchmark* b) {
     b->ArgNames({"stereo", "voices"});
 }
 
+// Arguments: stereo (1) or mono (0), voices, kernel path.
+void humGroupArgs(benchmark::internal::Benchmark* b) {
+    for (int stereo : {1, 0})
+        for (int voices : {1, 2, 3, 4, 8, 16})
+            for (int avx : {0, 1})
+                b->Args({stereo, voices, avx});
+    b->ArgNames({"stereo", "voices", "avx"});
+}
+
 void BM_HumSingle(benchmark::State& state) {
     const int voices = static_cast<int>(state.range(1));
     HumVoices rig(voices, state.range(0) != 0);
@@ -201,6 +236,8 @@ void BM_HumSingle(benchmark::State& state) {
 }
 
 void BM_HumGroup(benchmark::State& state) {
+    if (!choosePath(state, state.range(2)))
+        return;
     const int voices = static_cast<int>(state.range(1));
     HumVoices rig(voices, state.range(0) != 0);
     for (auto _ : state) {
@@ -212,7 +249,7 @@ void BM_HumGroup(benchmark::State& state) {
 }
 
 BENCHMARK(BM_HumSingle)->Apply(humArgs);
-BENCHMARK(BM_HumGroup)->Apply(humArgs);
+BENCHMARK(BM_HumGroup)->Apply(humGroupArgs);
 
 } // namespace
 
