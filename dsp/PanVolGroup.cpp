@@ -9,6 +9,7 @@
 
 #include "Source/Synth/InBuffer2_c.h"
 #include "dsp/PanVol_c.h"
+#include "dsp/WideLanes.h"
 
 #include <cstring>
 
@@ -24,8 +25,6 @@ inline Float4 load4(const float* p) {
 inline void store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
 // Voices added per pass over the output.
 constexpr int GroupWidth = 4;
-// The longest block a group renders; longer blocks render stage by stage.
-constexpr int GroupFrames = 256;
 // A stereo stage writes its target's values unscaled.
 constexpr float StereoTargetScale = 1.0f;
 } // namespace
@@ -94,9 +93,20 @@ void PanVol_c::addGroup(const GroupVoice_t* voices, float* outL, float* outR, in
         }
     }
     // The voices' samples, added in their order into each output frame:
-    // four frames at a time (the same operations lane by lane), then the
-    // rest.
+    // eight frames at a time where AVX runs, four at a time (the same
+    // operations lane by lane), then the rest.
     int i = 0;
+#if QDV_WIDE_LANES
+    if (WideLanes::active()) {
+        const float* inL[N];
+        const float* inR[N];
+        for (int v = 0; v < N; ++v) {
+            inL[v] = voices[v].inL;
+            inR[v] = voices[v].inR;
+        }
+        i = wideAddVoices<N>(inL, inR, levels, gl, gr, outL, outR, frames);
+    }
+#endif
     for (; i + Lanes <= frames; i += Lanes) {
         Float4 l = load4(outL + i);
         Float4 r = load4(outR + i);
