@@ -1,9 +1,12 @@
 // Pan stages rendered as a group equal the same stages rendered one after
 // another, bit for bit: stereo and mono inputs, runs longer than a pass,
 // stages that change their target between two outputs, a stage that is not
-// ready, a six-channel target, and blocks of every awkward length.
+// ready, a six-channel target, and blocks of every awkward length; every
+// prefix of the stages as a group, on both kernel paths (the SSE2 loops
+// and, where the processor runs them, the AVX loops).
 
 #include "dsp/PanVol_c.h"
+#include "dsp/WideLanes.h"
 #include "dsp/tests/StageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace dsptest;
@@ -92,7 +96,15 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
-TEST(PanVolGroupTest, GroupEqualsStagesOneAfterAnotherBitForBit) {
+// The kernel path of a test: the SSE2 loops (true) or the AVX loops.
+class PanVolGroupTest : public ::testing::TestWithParam<bool> {
+protected:
+    ~PanVolGroupTest() override { WideLanes::forceSse2 = false; }
+};
+
+// The first `count` stages as a group, block after block.
+void compareGroup(int count) {
+    const std::string at = "group of " + std::to_string(count) + ", ";
     World_t single;
     World_t grouped;
     PanVol_c* stages[StageCount];
@@ -103,27 +115,44 @@ TEST(PanVolGroupTest, GroupEqualsStagesOneAfterAnotherBitForBit) {
         const int n = blocks[b];
         single.prepare(b, n);
         grouped.prepare(b, n);
-        for (auto& s : single.stages)
-            s->renderSD(false, n);
-        PanVol_c::renderGroup(stages, StageCount, n);
+        for (int k = 0; k < count; ++k)
+            single.stages[static_cast<size_t>(k)]->renderSD(false, n);
+        PanVol_c::renderGroup(stages, count, n);
         for (int c = 0; c < 2; ++c) {
-            EXPECT_TRUE(sameBits(single.outA.channel(c, n), grouped.outA.channel(c, n))) << "block " << b << " A " << c;
-            EXPECT_TRUE(sameBits(single.outB.channel(c, n), grouped.outB.channel(c, n))) << "block " << b << " B " << c;
+            EXPECT_TRUE(sameBits(single.outA.channel(c, n), grouped.outA.channel(c, n))) << at << "block " << b << " A " << c;
+            EXPECT_TRUE(sameBits(single.outB.channel(c, n), grouped.outB.channel(c, n))) << at << "block " << b << " B " << c;
         }
         for (int c = 0; c < 6; ++c)
-            EXPECT_TRUE(sameBits(single.outSix.channel(c, n), grouped.outSix.channel(c, n))) << "block " << b << " six " << c;
+            EXPECT_TRUE(sameBits(single.outSix.channel(c, n), grouped.outSix.channel(c, n)))
+                << at << "block " << b << " six " << c;
         for (Buffer* out : {&single.outA, &single.outB, &single.outSix}) {
             const Buffer* other = out == &single.outA ? &grouped.outA : (out == &single.outB ? &grouped.outB : &grouped.outSix);
-            EXPECT_EQ(out->hasStereo(), other->hasStereo());
-            EXPECT_EQ(out->hasSix(), other->hasSix());
-            EXPECT_EQ(out->getWriteState(), other->getWriteState());
+            EXPECT_EQ(out->hasStereo(), other->hasStereo()) << at;
+            EXPECT_EQ(out->hasSix(), other->hasSix()) << at;
+            EXPECT_EQ(out->getWriteState(), other->getWriteState()) << at;
         }
         for (int k = 0; k < StageCount; ++k)
             EXPECT_EQ(single.stages[static_cast<size_t>(k)]->getAmp(), grouped.stages[static_cast<size_t>(k)]->getAmp())
-                << "stage " << k << " after block " << b;
+                << at << "stage " << k << " after block " << b;
     }
     // The outputs heard something: the comparison is not one of silences.
-    EXPECT_GT(rms(grouped.outA.channel(0, 256)), 0.01);
+    if (count > 0) {
+        EXPECT_GT(rms(grouped.outA.channel(0, 256)), 0.01) << at;
+    }
 }
+
+TEST_P(PanVolGroupTest, GroupEqualsStagesOneAfterAnotherBitForBit) {
+    WideLanes::forceSse2 = GetParam();
+    if (!GetParam() && !WideLanes::supported)
+        GTEST_SKIP() << "no AVX on this processor";
+    for (int count = 0; count <= StageCount; ++count) {
+        compareGroup(count);
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PanVolGroupTest, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "Sse2" : "Avx"); });
 
 } // namespace
