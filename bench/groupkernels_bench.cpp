@@ -1,5 +1,6 @@
-// The voice filter and the humaniser rendered voice by voice and as groups
-// (renderGroup), for 1 to 16 voices in 256-frame blocks; the groups on both
+// The voice filter, the humaniser and the pan stage rendered voice by voice
+// and as groups (renderGroup), for 1 to 16 voices in 256-frame blocks; the
+// groups on both
 // kernel paths ("avx" 0: the SSE2 loops, 1: the AVX loops where the
 // processor runs them). The time is given per voice-frame
 // ("per_voice_frame"). Filter voices read a stereo or mono
@@ -10,6 +11,7 @@
 #include "Source/Synth/InBuffer2_c.h"
 #include "Source/Synth/Synth.h"
 #include "dsp/FilterSV3_c.h"
+#include "dsp/PanVol_c.h"
 #include "dsp/PhaHum_c.h"
 #include "dsp/WideLanes.h"
 
@@ -250,6 +252,83 @@ void BM_HumGroup(benchmark::State& state) {
 
 BENCHMARK(BM_HumSingle)->Apply(humArgs);
 BENCHMARK(BM_HumGroup)->Apply(humGroupArgs);
+
+// Pan stages of stereo voices adding into one stereo output, as the voices
+// of an instrument do; every stage at its own pan and level.
+struct PanVoices {
+    ParaSet_c* shared = nullptr;
+    std::vector<std::unique_ptr<PanVol_c>> stages;
+    std::vector<std::unique_ptr<InBuffer2_c>> inputs;
+    std::vector<std::array<float, Block / 8>> levels;
+    std::vector<PanVol_c*> group;
+    InBuffer2_c out;
+
+    explicit PanVoices(int count) : levels(static_cast<size_t>(count)) {
+        out.create("out", Block, 2, zeros(), false, false);
+        for (int v = 0; v < count; ++v) {
+            levels[static_cast<size_t>(v)].fill(0.3f + 0.04f * static_cast<float>(v % 16));
+            auto stage = std::make_unique<PanVol_c>();
+            stage->getParaSetPtr(&shared, 1);
+            stage->setSampleRate(Rate);
+            stage->create(levels[static_cast<size_t>(v)].data());
+            stage->prepProc(0, Note_c(60, 100), false);
+            stage->setPan(-0.9f + 0.1f * static_cast<float>(v % 16));
+            auto in = std::make_unique<InBuffer2_c>();
+            in->create("in", Block, 2, zeros(), false, false);
+            in->prepCycle(Block);
+            float* l = nullptr;
+            float* r = nullptr;
+            if (in->wantWriteStereo(&l, &r, false)) {
+                const auto left = noise(Block, 41u + v);
+                const auto right = noise(Block, 4041u + v);
+                std::copy(left.begin(), left.end(), l);
+                std::copy(right.begin(), right.end(), r);
+                in->doneWriteStereo(false);
+            }
+            stage->setInBuf(in.get());
+            stage->setOutBufFixed(&out, nullptr);
+            group.push_back(stage.get());
+            stages.push_back(std::move(stage));
+            inputs.push_back(std::move(in));
+        }
+    }
+};
+
+// Arguments: voices, kernel path.
+void panGroupArgs(benchmark::internal::Benchmark* b) {
+    for (int voices : {1, 2, 3, 4, 8, 16})
+        for (int avx : {0, 1})
+            b->Args({voices, avx});
+    b->ArgNames({"voices", "avx"});
+}
+
+void BM_PanSingle(benchmark::State& state) {
+    const int voices = static_cast<int>(state.range(0));
+    PanVoices rig(voices);
+    for (auto _ : state) {
+        rig.out.prepCycle(Block);
+        for (PanVol_c* p : rig.group)
+            p->renderSD(false, Block);
+        benchmark::ClobberMemory();
+    }
+    perVoiceFrame(state, voices);
+}
+
+void BM_PanGroup(benchmark::State& state) {
+    if (!choosePath(state, state.range(1)))
+        return;
+    const int voices = static_cast<int>(state.range(0));
+    PanVoices rig(voices);
+    for (auto _ : state) {
+        rig.out.prepCycle(Block);
+        PanVol_c::renderGroup(rig.group.data(), voices, Block);
+        benchmark::ClobberMemory();
+    }
+    perVoiceFrame(state, voices);
+}
+
+BENCHMARK(BM_PanSingle)->Arg(4)->Arg(16)->ArgName("voices");
+BENCHMARK(BM_PanGroup)->Apply(panGroupArgs);
 
 } // namespace
 
