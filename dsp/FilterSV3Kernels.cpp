@@ -43,8 +43,12 @@ void FilterSV3_c::prepareCoefficients(Coefficients& k) {
 template <int T>
 void FilterSV3_c::kernelMono(int n) {
     Channels c;
-    if (!acquireMono(c, n))
-        return;
+    if (acquireMono(c, n))
+        loopMono<T>(c, n);
+}
+
+template <int T>
+void FilterSV3_c::loopMono(const Channels& c, int n) {
     const float* in = c.in[0];
     float* out = c.out[0];
     Coefficients k;
@@ -72,8 +76,12 @@ void FilterSV3_c::kernelMono(int n) {
 template <int T>
 void FilterSV3_c::kernelStereo(int n) {
     Channels c;
-    if (!acquireStereo(c, n))
-        return;
+    if (acquireStereo(c, n))
+        loopStereo<T>(c, n);
+}
+
+template <int T>
+void FilterSV3_c::loopStereo(const Channels& c, int n) {
     const float* inL = c.in[0];
     const float* inR = c.in[1];
     float* outL = c.out[0];
@@ -230,7 +238,14 @@ struct FilterSV3_c::VoicePair {
 template <int T, bool Stereo>
 void FilterSV3_c::groupKernel(const GroupEntry* run, int length, int n) {
     using Pair = VoicePair<T, Stereo>;
-    if (length <= 2) {
+    if (length == 1) {
+        // One voice alone: its own loop, the two channels of a stereo voice
+        // side by side, does less than a pair with a lane to spare.
+        if constexpr (Stereo)
+            run[0].filter->loopStereo<T>(run[0].channels, n);
+        else
+            run[0].filter->loopMono<T>(run[0].channels, n);
+    } else if (length <= 2) {
         Pair first(run, length);
         for (int i = 0; i < n; ++i) {
             if ((i & 7) == 0)

@@ -208,6 +208,11 @@ private:
     void kernelMono(int n);
     template <int T>
     void kernelStereo(int n);
+    // The sample loops of kernelMono and kernelStereo on channels granted.
+    template <int T>
+    void loopMono(const Channels& c, int n);
+    template <int T>
+    void loopStereo(const Channels& c, int n);
     template <int T, bool Stereo>
     static void groupKernel(const GroupEntry* run, int length, int n);
     template <int T, bool Stereo>
