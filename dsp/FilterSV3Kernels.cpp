@@ -4,7 +4,8 @@
 // "LP2+". The FM loops run two filter steps per sample, "LP2+" three.
 // The grouped loops run the same steps for several voices side by side:
 // both channels of a stereo voice, or two mono voices, in the two lanes of
-// a double vector.
+// a double vector (FilterSV3Wide.cpp holds the AVX loops). The steps
+// themselves are in FilterSV3Steps.h.
 
 #include "dsp/FilterSV3Steps.h"
 

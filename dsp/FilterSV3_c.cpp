@@ -208,6 +208,7 @@ constexpr int StereoKeyBase = FilterSV3_c::TypeCount;
 // Filters handled per pass of a group.
 constexpr int GroupCapacity = 64;
 
+#if QDV_WIDE_LANES
 // Whether the float ranges [a, a + n) and [b, b + n) overlap.
 bool overlap(const float* a, const float* b, int n) { return a != nullptr && b != nullptr && a < b + n && b < a + n; }
 
@@ -216,6 +217,7 @@ bool channelsOverlap(float* const (&in)[2], float* const (&out)[2], int n) {
     return overlap(out[0], out[1], n) || overlap(out[0], in[0], n) || overlap(out[0], in[1], n) ||
            overlap(out[1], in[0], n) || overlap(out[1], in[1], n);
 }
+#endif
 
 } // namespace
 
@@ -269,8 +271,10 @@ void FilterSV3_c::renderGroup(FilterSV3_c* const* filters, int count, int frames
             // them: a voice whose channels overlap takes the frame-by-frame
             // loops.
             const bool wideRun = path == 1 ? length >= MinWideStereoRun : length >= MinWideMonoRun;
-            if (wide && wideRun && std::none_of(runnable + at, runnable + at + length,
-                                     [&](const GroupEntry& e) { return channelsOverlap(e.channels.in, e.channels.out, frames); })) {
+            const auto overlapping = [&](const GroupEntry& e) {
+                return channelsOverlap(e.channels.in, e.channels.out, frames);
+            };
+            if (wide && wideRun && std::none_of(runnable + at, runnable + at + length, overlapping)) {
                 WideGroupKernels[path][t](runnable + at, length, frames);
                 at += length;
                 continue;
