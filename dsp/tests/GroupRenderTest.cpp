@@ -86,6 +86,18 @@ protected:
     if (!choose(path))                                                                                    \
     GTEST_SKIP() << "no AVX on this processor"
 
+// A buffer whose stereo writes land on one channel: the right channel is
+// handed out one frame after the left one, so that the right channel of
+// frame i is the left channel of frame i + 1.
+struct OneChannelBuffer : Buffer {
+    OneChannelBuffer() : Buffer(2, Block + 1) {}
+    int wantWriteStereo(float** l, float** r, bool flag) override {
+        const int granted = Buffer::wantWriteStereo(l, r, flag);
+        *r = *l + 1;
+        return granted;
+    }
+};
+
 // Deterministic noise of a voice and a block, the same in every world.
 Noise noiseFor(int voice, int block, int salt) {
     Noise n;
@@ -99,7 +111,7 @@ Noise noiseFor(int voice, int block, int salt) {
 // How a filter is set up: its type (instrument t plays type t; type 0 is a
 // filter that never started a note), its input (stereo or mono) and what is
 // unusual about it.
-enum class Kind { Modulated, FM, Unmodulated, RefusedWrite, RefusedRead, NotReady, NoInput, Panned };
+enum class Kind { Modulated, FM, Unmodulated, RefusedWrite, RefusedRead, NotReady, NoInput, Panned, OneOutput };
 
 struct FilterSetup {
     int type;
@@ -119,6 +131,16 @@ struct FilterVoice {
     Buffer out{2, Block};
     RefusingBuffer refusing{false};
     RefusingBuffer refusingRead{true};
+    OneChannelBuffer oneChannel;
+
+    const Buffer& output() const { return setup.kind == Kind::OneOutput ? oneChannel : out; }
+    // What the filter wrote into channel c of its output in a block of n
+    // frames.
+    std::vector<float> written(int c, int n) const {
+        if (setup.kind == Kind::OneOutput)
+            return c == 0 ? oneChannel.channel(0, n + 1) : std::vector<float>{};
+        return out.channel(c, n);
+    }
 };
 
 // Voices of one engine, sharing one parameter set. Two worlds built from the
@@ -141,7 +163,12 @@ struct FilterWorld {
             f.setSampleRate(setup.kind == Kind::NotReady ? 22000.0f : Rate);
             f.setInBuf(setup.kind == Kind::RefusedRead ? &v->refusingRead : &v->in);
             f.setInAlt(&v->alt);
-            f.setOutBufFixed(setup.kind == Kind::RefusedWrite ? &v->refusing : &v->out, nullptr);
+            if (setup.kind == Kind::RefusedWrite)
+                f.setOutBufFixed(&v->refusing, nullptr);
+            else if (setup.kind == Kind::OneOutput)
+                f.setOutBufFixed(&v->oneChannel, nullptr);
+            else
+                f.setOutBufFixed(&v->out, nullptr);
             if (setup.kind == Kind::FM)
                 f.setXModModeIn(XModFrequency);
             voices.push_back(std::move(v));
@@ -191,7 +218,7 @@ struct FilterWorld {
             }
             for (Buffer* buffer : {static_cast<Buffer*>(&v.in), static_cast<Buffer*>(&v.alt),
                                    static_cast<Buffer*>(&v.out), static_cast<Buffer*>(&v.refusing),
-                                   static_cast<Buffer*>(&v.refusingRead)})
+                                   static_cast<Buffer*>(&v.refusingRead), static_cast<Buffer*>(&v.oneChannel)})
                 buffer->prepCycle(n);
             if (v.setup.kind == Kind::NoInput)
                 continue;
@@ -233,11 +260,11 @@ double expectSameFilters(const FilterWorld& single, const FilterWorld& grouped, 
         const FilterVoice& a = *single.voices[i];
         const FilterVoice& b = *grouped.voices[i];
         const std::string at = where + " voice " + std::to_string(i) + " type " + std::to_string(a.setup.type);
-        EXPECT_EQ(a.out.getWriteState(), b.out.getWriteState()) << at;
+        EXPECT_EQ(a.output().getWriteState(), b.output().getWriteState()) << at;
         EXPECT_EQ(a.filter.isRendering(), b.filter.isRendering()) << at;
         for (int c = 0; c < 2; ++c) {
-            const auto x = a.out.channel(c, n);
-            EXPECT_EQ(bitsOf(x), bitsOf(b.out.channel(c, n))) << at << " channel " << c;
+            const auto x = a.written(c, n);
+            EXPECT_EQ(bitsOf(x), bitsOf(b.written(c, n))) << at << " channel " << c;
             energy += rms(x);
         }
         EXPECT_EQ(bitsOf(a.filter.getGain()), bitsOf(b.filter.getGain())) << at;
@@ -346,6 +373,21 @@ TEST_P(FilterGroup, MixedTypesPathsAndEdgesRenderAsTheSingleFiltersDo) {
         }
         if (::testing::Test::HasFailure())
             return;
+    }
+}
+
+// Stereo voices whose output channels overlap, among voices of their type:
+// a channel adds to what the other one just wrote, frame by frame, on every
+// path.
+TEST_P(FilterGroup, VoicesWhoseOutputChannelsOverlapRenderAsTheSingleFiltersDo) {
+    QDV_CHOOSE_PATH(GetParam());
+    using F = FilterSV3_c;
+    for (const int type : {F::TypeLP12, F::TypeLP24}) {
+        const std::vector<FilterSetup> setups = {
+            {type, true}, {type, true, Kind::OneOutput}, {type, true}, {type, true},
+            {type, true, Kind::OneOutput}, {type, true, Kind::OneOutput}, {type, true, Kind::OneOutput},
+        };
+        EXPECT_GT(compareFilterGroup(setups, "type " + std::to_string(type)), 0.1);
     }
 }
 
