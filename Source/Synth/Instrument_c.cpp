@@ -119,6 +119,13 @@ bool Instrument_c::Sync() { return getPosInBar(nullptr, nullptr, nullptr, nullpt
 // ---------------------------------------------------------------------------
 // Event queue and block rendering
 
+namespace {
+
+// A note-on with a velocity above 0 (one of 0 is a note-off).
+bool isNoteOn(const uint8_t* bytes) { return (bytes[0] & 0xF0) == 0x90 && (bytes[2] & 127) != 0; }
+
+} // namespace
+
 void Instrument_c::remindEvent(int time, const uint8_t* bytes) {
     if (!receiveMIDI.load() || bytes == nullptr)
         return;
@@ -145,6 +152,8 @@ void Instrument_c::remindEvent(int time, const uint8_t* bytes) {
         events[at].bytes[0] = bytes[0];
         events[at].bytes[1] = bytes[1];
         events[at].bytes[2] = bytes[2];
+        if (isNoteOn(bytes))
+            queuedNoteOnKeys.add(bytes[1] & 127);
         eventCount.store(count + 1, std::memory_order_relaxed);
     }
     eventLock.releaseReadPermission();
@@ -184,23 +193,37 @@ void Instrument_c::processCore(int frames) {
         return;  // the queue is being emptied: this block stays silent
     const int count = eventCount.load(std::memory_order_relaxed);
     takeMovedBuffers();
+    // Note-ons of keys this instrument never plays, asked once for the whole
+    // queue rather than note by note: executed, each would only end a
+    // half-given parameter number selection. Every instrument on a channel
+    // is offered every note of it, and most of them play none.
+    bool noteOnsForOthers = count > 0 && !synth->InstrumentMayWant(index, queuedNoteOnKeys);
     for (int e = 0; e < count; ++e) {
         // A block shorter than the one the event was queued for still
         // executes it, on its last sample.
         const int time = std::min(static_cast<int>(events[e].time), frames - 1);
         while (blockPosition < time)
             renderBSL(checkFor16th(time - blockPosition));
+        if (noteOnsForOthers && isNoteOn(events[e].bytes)) {
+            if (receiveMIDI.load())
+                paraSelectComplete = true;
+            continue;
+        }
         processMidi(events[e].bytes, true);
-        // Any message but a note may have changed where the stages send.
+        // Any message but a note may have changed where the stages send,
+        // and which keys the instrument plays.
         const int type = events[e].bytes[0] & 0xF0;
-        if (type != 0x80 && type != 0x90)
+        if (type != 0x80 && type != 0x90) {
             takeMovedBuffers();
+            noteOnsForOthers = !synth->InstrumentMayWant(index, queuedNoteOnKeys);
+        }
     }
     while (blockPosition < frames)
         renderBSL(checkFor16th(frames - blockPosition));
     resetBuf(frames);
     movedCount = -1;
     eventCount.store(0, std::memory_order_relaxed);
+    queuedNoteOnKeys.clear();
     eventLock.releaseReadPermission();
 }
 

@@ -306,5 +306,9 @@ protected:
     InBuffer2_c* movedBuffers[MaxMovedBuffers] = {};
     int movedCount = -1;
     bool paraSelectComplete = true;
+    // The keys of the note-ons queued since the queue was last executed
+    // (kept by the audio thread; it may hold keys of events dropped since,
+    // never fewer than are queued).
+    KeySet_t queuedNoteOnKeys;
     int paraNumber = -1;
 };

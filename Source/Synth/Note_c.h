@@ -1,7 +1,9 @@
 #pragma once
 // A note's key and velocity (Note_c), with its MIDI channel (NoteC_c), both
-// passed by value; and DepMod_c, the record with which the editor switches
-// a page section by a parameter's value.
+// passed by value; a set of keys (KeySet_t); and DepMod_c, the record with
+// which the editor switches a page section by a parameter's value.
+
+#include <cstdint>
 
 class Note_c {
 public:
@@ -95,4 +97,16 @@ public:
 
 private:
     int values[Count];
+};
+
+// A set of MIDI keys 0..127, one bit each.
+struct KeySet_t {
+    uint64_t words[2] = {0, 0};
+
+    void add(int key) {
+        if (key >= 0 && key < 128)
+            words[key >> 6] |= uint64_t{1} << (key & 63);
+    }
+    bool has(int key) const { return key >= 0 && key < 128 && ((words[key >> 6] >> (key & 63)) & 1u) != 0; }
+    void clear() { words[0] = words[1] = 0; }
 };

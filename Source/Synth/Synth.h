@@ -165,6 +165,10 @@ public:
     virtual bool InsOnCh(int instrument, int channel);
     // The instrument's channel, key zone and velocity zone admit the note.
     virtual bool InstrumentWants(int instrument, NoteC_c note);
+    // False only when InstrumentWants would refuse a note-on of every key in
+    // the set, whatever its channel and velocity: the instrument then skips
+    // executing those notes. The base cannot tell and answers true.
+    virtual bool InstrumentMayWant(int instrument, const KeySet_t& keys);
     // System messages arriving through instrument 0: 0xFF resets.
     virtual void processMidiFx(const uint8_t* bytes);
     // One control change received by instrument 0: NRPN program and bank

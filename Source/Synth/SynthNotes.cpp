@@ -98,6 +98,8 @@ bool Synth::InsOnCh(int instrument, int channel) {
     return listen >= 16 || listen == std::clamp(channel, 0, 15);
 }
 
+bool Synth::InstrumentMayWant(int, const KeySet_t&) { return true; }
+
 bool Synth::InstrumentWants(int instrument, NoteC_c note) {
     if (!InsOnCh(instrument, note.channel))
         return false;

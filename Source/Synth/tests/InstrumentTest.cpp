@@ -158,6 +158,43 @@ TEST_F(Instruments, VelocityZeroIsANoteOffAndFilteringAsksTheEngine) {
     EXPECT_EQ(engine.notesOn.size(), 1u);
 }
 
+// Note-ons of keys the engine says no instrument plays are not executed,
+// but the block is still cut at their times; a controller may change which
+// keys play, so the engine is asked again after one.
+TEST_F(Instruments, NoteOnsForOtherKeysAreSkippedButStillCutTheBlock) {
+    auto run = [&](int onlyKey) {
+        engine.onlyKey = onlyKey;
+        engine.notesOn.clear();
+        ins->clearRecords();
+        queue(5, 0x90, 61, 100);
+        queue(10, 0xB0, 3, 62);
+        queue(12, 0x90, 62, 100);
+        queue(20, 0x90, 61, 100);
+        ins->processAll(64);
+    };
+    run(-1);  // every key plays: every note is executed
+    const std::vector<int> cuts = ins->subBlocks;
+    ASSERT_EQ(engine.notesOn.size(), 3u);
+    ASSERT_EQ(ins->executed.size(), 4u);
+
+    run(60);  // key 60 plays until the controller moves it to 62
+    EXPECT_EQ(ins->subBlocks, cuts);
+    ASSERT_EQ(engine.notesOn.size(), 1u);
+    EXPECT_EQ(engine.notesOn[0].key, 62);
+    ASSERT_EQ(ins->executed.size(), 3u) << "the first note was for another key";
+    EXPECT_EQ(ins->executed[0].position, 10);
+    EXPECT_EQ(ins->executed[0].bytes[0], 0xB0);
+    EXPECT_EQ(ins->executed[1].position, 12);
+    EXPECT_EQ(ins->executed[2].position, 20);
+
+    // The next block starts from a clean set of keys.
+    engine.onlyKey = 70;
+    queue(3, 0x90, 70, 100);
+    ins->processAll(64);
+    ASSERT_EQ(engine.notesOn.size(), 2u);
+    EXPECT_EQ(engine.notesOn[1].key, 70);
+}
+
 TEST_F(Instruments, PitchWheelSetsTheTarget) {
     struct Case {
         int value;
