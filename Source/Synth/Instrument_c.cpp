@@ -127,26 +127,45 @@ bool isNoteOn(const uint8_t* bytes) { return (bytes[0] & 0xF0) == 0x90 && (bytes
 } // namespace
 
 void Instrument_c::remindEvent(int time, const uint8_t* bytes) {
-    if (!receiveMIDI.load() || bytes == nullptr)
+    if (bytes == nullptr)
+        return;
+    Event_t event;
+    event.time = time;
+    event.bytes[0] = bytes[0];
+    event.bytes[1] = bytes[1];
+    event.bytes[2] = bytes[2];
+    const bool take = true;
+    remindEvents(&event, &take, 1);
+}
+
+void Instrument_c::remindEvents(const Event_t* list, const bool* take, int count) {
+    if (!receiveMIDI.load() || list == nullptr || take == nullptr || count < 1)
         return;
     // Events must lie inside the block: one beyond it would make the block
     // rendering run past the end of the host's buffers.
     const int lastFrame = synth != nullptr ? std::max(synth->getMaxHostBlockSize(), 1) - 1 : 0;
-    time = std::clamp(time, 0, lastFrame);
 
     // Queued on the audio thread, which never waits: while the user-interface
     // side holds the queue it is emptying it (MIDI switched off), and the
-    // event is dropped as it would be a moment later.
+    // events are dropped as they would be a moment later.
     if (!eventLock.getImmediateReadPermission())
         return;
-    const int count = eventCount.load(std::memory_order_relaxed);
-    if (count < MaxEvents) {
+    bool offered = false;
+    for (int k = 0; k < count; ++k) {
+        if (!take[k])
+            continue;
+        offered = true;
+        const int queued = eventCount.load(std::memory_order_relaxed);
+        if (queued >= MaxEvents)
+            continue;  // a full queue drops the event
+        const int time = std::clamp(static_cast<int>(list[k].time), 0, lastFrame);
+        const uint8_t* bytes = list[k].bytes;
         // After the events at or before this time: hosts send events in time
         // order, so the place is found from the end in one step.
-        int at = count;
+        int at = queued;
         while (at > 0 && events[at - 1].time > time)
             --at;
-        for (int i = count; i > at; --i)
+        for (int i = queued; i > at; --i)
             events[i] = events[i - 1];
         events[at].time = time;
         events[at].bytes[0] = bytes[0];
@@ -154,10 +173,11 @@ void Instrument_c::remindEvent(int time, const uint8_t* bytes) {
         events[at].bytes[2] = bytes[2];
         if (isNoteOn(bytes))
             queuedNoteOnKeys.add(bytes[1] & 127);
-        eventCount.store(count + 1, std::memory_order_relaxed);
+        eventCount.store(queued + 1, std::memory_order_relaxed);
     }
     eventLock.releaseReadPermission();
-    wakeInEngine();
+    if (offered)
+        wakeInEngine();
 }
 
 void Instrument_c::processAll(int frames) { processCore(frames); }

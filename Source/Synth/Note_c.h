@@ -1,7 +1,8 @@
 #pragma once
 // A note's key and velocity (Note_c), with its MIDI channel (NoteC_c), both
-// passed by value; a set of keys (KeySet_t); and DepMod_c, the record with
-// which the editor switches a page section by a parameter's value.
+// passed by value; a timed MIDI message (MidiEvent_t) and a set of keys
+// (KeySet_t); and DepMod_c, the record with which the editor switches a
+// page section by a parameter's value.
 
 #include <cstdint>
 
@@ -97,6 +98,12 @@ public:
 
 private:
     int values[Count];
+};
+
+// A MIDI message at a sample offset in the coming block.
+struct MidiEvent_t {
+    int32_t time = 0;
+    uint8_t bytes[3] = {0, 0, 0};
 };
 
 // A set of MIDI keys 0..127, one bit each.

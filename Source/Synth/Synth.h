@@ -73,6 +73,8 @@ public:
     static constexpr int MaxBlockSize = 256;
     static constexpr int MaxInstruments = 439;
     static constexpr int RingCapacity = 640;
+    // Host MIDI messages handed to the instruments at once.
+    static constexpr int EventBatch = 64;
     static constexpr int HostTextBytes = 320;
     static double Bpm;
     static double RecBpm;
@@ -160,6 +162,9 @@ public:
     // Routes one MIDI message to the instruments listening on its channel
     // (a system message to instrument 0 only), at its sample offset.
     virtual void remindEvent(int deltaFrames, const uint8_t* bytes);
+    // Routes several messages as remindEvent would one by one, handing each
+    // instrument its share in one go.
+    void remindEvents(const MidiEvent_t* list, int count);
     // True when the instrument listens on the MIDI channel ("InsChIdx";
     // 16 stands for any channel; a channel above 15 counts as 15).
     virtual bool InsOnCh(int instrument, int channel);

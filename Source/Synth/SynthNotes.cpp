@@ -60,34 +60,73 @@ VstInt32 Synth::processEvents(VstEvents* list) {
     }
     {
         Busy_c busy(audioBusy);
+        // The host's messages go to the instruments in batches.
+        MidiEvent_t batch[EventBatch];
+        int taken = 0;
         for (int e = 0; e < list->numEvents; ++e) {
             const VstEvent* event = vstEventEntries(list)[e];
             if (event == nullptr || event->type != kVstMidiType)
                 continue;
             const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
-            const uint8_t bytes[4] = {static_cast<uint8_t>(midi->midiData[0]),
-                                      static_cast<uint8_t>(midi->midiData[1]),
-                                      static_cast<uint8_t>(midi->midiData[2]),
-                                      static_cast<uint8_t>(midi->midiData[3])};
-            remindEvent(midi->deltaFrames, bytes);
+            MidiEvent_t& m = batch[taken++];
+            m.time = midi->deltaFrames;
+            for (int b = 0; b < 3; ++b)
+                m.bytes[b] = static_cast<uint8_t>(midi->midiData[b]);
+            if (taken == EventBatch) {
+                remindEvents(batch, taken);
+                taken = 0;
+            }
         }
+        remindEvents(batch, taken);
     }
     inProcess.store(false);
     return 1;
 }
 
 void Synth::remindEvent(int deltaFrames, const uint8_t* bytes) {
-    if (bytes == nullptr || instruments == nullptr || instrumentCount < 1)
+    if (bytes == nullptr)
         return;
-    if (bytes[0] >= 0xF0) {
-        if (instruments[0] != nullptr)
-            instruments[0]->remindEvent(deltaFrames, bytes);
+    MidiEvent_t event;
+    event.time = deltaFrames;
+    event.bytes[0] = bytes[0];
+    event.bytes[1] = bytes[1];
+    event.bytes[2] = bytes[2];
+    remindEvents(&event, 1);
+}
+
+void Synth::remindEvents(const MidiEvent_t* list, int count) {
+    if (list == nullptr || count < 1 || instruments == nullptr || instrumentCount < 1)
         return;
+    // Each instrument takes the messages on the channels it listens on (a
+    // system message goes to instrument 0 only), all of them in one hold
+    // of its queue. Whether it listens is asked once per channel.
+    for (int start = 0; start < count; start += EventBatch) {
+        const int n = std::min(count - start, EventBatch);
+        const MidiEvent_t* part = list + start;
+        bool take[EventBatch];
+        for (int i = 0; i < instrumentCount; ++i) {
+            Instrument_c* ins = instruments[i];
+            if (ins == nullptr)
+                continue;
+            int8_t listens[16];
+            std::fill(std::begin(listens), std::end(listens), int8_t{-1});
+            bool any = false;
+            for (int e = 0; e < n; ++e) {
+                const int status = part[e].bytes[0];
+                if (status >= 0xF0) {
+                    take[e] = i == 0;
+                } else {
+                    int8_t& on = listens[status & 15];
+                    if (on < 0)
+                        on = InsOnCh(i, status & 15) ? 1 : 0;
+                    take[e] = on != 0;
+                }
+                any = any || take[e];
+            }
+            if (any)
+                ins->remindEvents(part, take, n);
+        }
     }
-    const int channel = bytes[0] & 15;
-    for (int i = 0; i < instrumentCount; ++i)
-        if (instruments[i] != nullptr && InsOnCh(i, channel))
-            instruments[i]->remindEvent(deltaFrames, bytes);
 }
 
 bool Synth::InsOnCh(int instrument, int channel) {
