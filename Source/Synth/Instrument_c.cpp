@@ -8,6 +8,7 @@
 #include "base/OsLib_c.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <new>
 
@@ -134,12 +135,14 @@ void Instrument_c::remindEvent(int time, const uint8_t* bytes) {
     event.bytes[0] = bytes[0];
     event.bytes[1] = bytes[1];
     event.bytes[2] = bytes[2];
-    const bool take = true;
-    remindEvents(&event, &take, 1);
+    MidiBatch_t batch;
+    batch.events = &event;
+    batch.count = 1;
+    remindEvents(batch, nullptr);
 }
 
-void Instrument_c::remindEvents(const Event_t* list, const bool* take, int count) {
-    if (!receiveMIDI.load() || list == nullptr || take == nullptr || count < 1)
+void Instrument_c::remindEvents(const MidiBatch_t& batch, const bool* take) {
+    if (!receiveMIDI.load() || batch.events == nullptr || batch.count < 1)
         return;
     // Events must lie inside the block: one beyond it would make the block
     // rendering run past the end of the host's buffers.
@@ -150,22 +153,35 @@ void Instrument_c::remindEvents(const Event_t* list, const bool* take, int count
     // events are dropped as they would be a moment later.
     if (!eventLock.getImmediateReadPermission())
         return;
+    const int queued = eventCount.load(std::memory_order_relaxed);
+    if (take == nullptr && batch.inTimeOrder != nullptr && synth != nullptr && queued + batch.count <= MaxEvents &&
+        (queued == 0 || events[queued - 1].time <= batch.inTimeOrder[0].time)) {
+        // A whole batch that fits, none of it earlier than the queued
+        // events: one by one, each would go after the queued ones and after
+        // the batch's events of earlier or equal times.
+        std::memcpy(static_cast<void*>(events + queued), batch.inTimeOrder, sizeof(Event_t) * static_cast<size_t>(batch.count));
+        queuedNoteOnKeys.addAll(batch.noteOnKeys);
+        eventCount.store(queued + batch.count, std::memory_order_relaxed);
+        eventLock.releaseReadPermission();
+        wakeInEngine();
+        return;
+    }
     bool offered = false;
-    for (int k = 0; k < count; ++k) {
-        if (!take[k])
+    for (int k = 0; k < batch.count; ++k) {
+        if (take != nullptr && !take[k])
             continue;
         offered = true;
-        const int queued = eventCount.load(std::memory_order_relaxed);
-        if (queued >= MaxEvents)
+        const int count = eventCount.load(std::memory_order_relaxed);
+        if (count >= MaxEvents)
             continue;  // a full queue drops the event
-        const int time = std::clamp(static_cast<int>(list[k].time), 0, lastFrame);
-        const uint8_t* bytes = list[k].bytes;
+        const int time = std::clamp(static_cast<int>(batch.events[k].time), 0, lastFrame);
+        const uint8_t* bytes = batch.events[k].bytes;
         // After the events at or before this time: hosts send events in time
         // order, so the place is found from the end in one step.
-        int at = queued;
+        int at = count;
         while (at > 0 && events[at - 1].time > time)
             --at;
-        for (int i = queued; i > at; --i)
+        for (int i = count; i > at; --i)
             events[i] = events[i - 1];
         events[at].time = time;
         events[at].bytes[0] = bytes[0];
@@ -173,7 +189,7 @@ void Instrument_c::remindEvents(const Event_t* list, const bool* take, int count
         events[at].bytes[2] = bytes[2];
         if (isNoteOn(bytes))
             queuedNoteOnKeys.add(bytes[1] & 127);
-        eventCount.store(queued + 1, std::memory_order_relaxed);
+        eventCount.store(count + 1, std::memory_order_relaxed);
     }
     eventLock.releaseReadPermission();
     if (offered)

@@ -90,9 +90,10 @@ public:
     // the block (0 .. the host's largest block - 1); a full queue, or one the
     // user-interface side is emptying, drops it.
     virtual void remindEvent(int time, const uint8_t* bytes);
-    // Queues, in one hold of the queue, the messages of `list` whose entry
-    // in `take` is set, in their order: as remindEvent would one by one.
-    void remindEvents(const Event_t* list, const bool* take, int count);
+    // Queues, in one hold of the queue, the messages of the batch whose
+    // entry in `take` is set (every one without `take`), in their order: as
+    // remindEvent would one by one.
+    void remindEvents(const MidiBatch_t& batch, const bool* take);
     // The channel stage; the base only notes whether voices sound.
     virtual void render(int n);
     virtual void processCore(int frames);

@@ -116,4 +116,18 @@ struct KeySet_t {
     }
     bool has(int key) const { return key >= 0 && key < 128 && ((words[key >> 6] >> (key & 63)) & 1u) != 0; }
     void clear() { words[0] = words[1] = 0; }
+    void addAll(const KeySet_t& other) {
+        words[0] |= other.words[0];
+        words[1] |= other.words[1];
+    }
+};
+
+// Timed MIDI messages handed to the instruments together, as they came,
+// and (when given) the same messages with their times held inside the
+// coming block, in time order, those of equal times in the order they came.
+struct MidiBatch_t {
+    const MidiEvent_t* events = nullptr;
+    const MidiEvent_t* inTimeOrder = nullptr;
+    int count = 0;
+    KeySet_t noteOnKeys;  // the keys of its note-ons
 };

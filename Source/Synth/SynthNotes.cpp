@@ -97,34 +97,74 @@ void Synth::remindEvent(int deltaFrames, const uint8_t* bytes) {
 void Synth::remindEvents(const MidiEvent_t* list, int count) {
     if (list == nullptr || count < 1 || instruments == nullptr || instrumentCount < 1)
         return;
-    // Each instrument takes the messages on the channels it listens on (a
-    // system message goes to instrument 0 only), all of them in one hold
-    // of its queue. Whether it listens is asked once per channel.
+    const int lastFrame = std::max(getMaxHostBlockSize(), 1) - 1;
     for (int start = 0; start < count; start += EventBatch) {
-        const int n = std::min(count - start, EventBatch);
-        const MidiEvent_t* part = list + start;
+        MidiBatch_t batch;
+        batch.events = list + start;
+        batch.count = std::min(count - start, EventBatch);
+        // What every instrument would find out about the batch: its
+        // channels, whether it holds system messages, its note-on keys, and
+        // the order the instruments' queues keep (times inside the block,
+        // equal times in the order they came).
+        unsigned channels = 0;
+        bool system = false;
+        bool ordered = true;
+        for (int e = 0; e < batch.count; ++e) {
+            const MidiEvent_t& m = batch.events[e];
+            if (m.bytes[0] >= 0xF0)
+                system = true;
+            else
+                channels |= 1u << (m.bytes[0] & 15);
+            if (m.time < 0 || m.time > lastFrame || (e > 0 && m.time < batch.events[e - 1].time))
+                ordered = false;
+            if ((m.bytes[0] & 0xF0) == 0x90 && (m.bytes[2] & 127) != 0)
+                batch.noteOnKeys.add(m.bytes[1] & 127);
+        }
+        MidiEvent_t sorted[EventBatch];
+        if (ordered) {
+            batch.inTimeOrder = batch.events;
+        } else {
+            for (int e = 0; e < batch.count; ++e) {
+                MidiEvent_t m = batch.events[e];
+                m.time = std::clamp(static_cast<int>(m.time), 0, lastFrame);
+                int at = e;
+                while (at > 0 && sorted[at - 1].time > m.time) {
+                    sorted[at] = sorted[at - 1];
+                    --at;
+                }
+                sorted[at] = m;
+            }
+            batch.inTimeOrder = sorted;
+        }
+        // Each instrument takes the messages on the channels it listens on
+        // (a system message goes to instrument 0 only), all of them in one
+        // hold of its queue. Whether it listens is asked once per channel.
         bool take[EventBatch];
         for (int i = 0; i < instrumentCount; ++i) {
             Instrument_c* ins = instruments[i];
             if (ins == nullptr)
                 continue;
-            int8_t listens[16];
-            std::fill(std::begin(listens), std::end(listens), int8_t{-1});
+            unsigned listened = 0;
+            for (unsigned rest = channels; rest != 0; rest &= rest - 1) {
+                const int channel = std::countr_zero(rest);
+                if (InsOnCh(i, channel))
+                    listened |= 1u << channel;
+            }
+            const bool takesSystem = i == 0 && system;
+            if (listened == 0 && !takesSystem)
+                continue;  // nothing for this instrument
+            if (listened == channels && (takesSystem || !system)) {
+                ins->remindEvents(batch, nullptr);
+                continue;
+            }
             bool any = false;
-            for (int e = 0; e < n; ++e) {
-                const int status = part[e].bytes[0];
-                if (status >= 0xF0) {
-                    take[e] = i == 0;
-                } else {
-                    int8_t& on = listens[status & 15];
-                    if (on < 0)
-                        on = InsOnCh(i, status & 15) ? 1 : 0;
-                    take[e] = on != 0;
-                }
+            for (int e = 0; e < batch.count; ++e) {
+                const int status = batch.events[e].bytes[0];
+                take[e] = status >= 0xF0 ? takesSystem : (listened >> (status & 15) & 1u) != 0;
                 any = any || take[e];
             }
             if (any)
-                ins->remindEvents(part, take, n);
+                ins->remindEvents(batch, take);
         }
     }
 }
