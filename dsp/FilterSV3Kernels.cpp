@@ -227,7 +227,7 @@ void FilterSV3_c::prepareCoefficients(Coefficients& k) {
 
 template <int T>
 void FilterSV3_c::kernelMono(int n) {
-    Channels c;
+    Channels c{};
     if (!acquireMono(c, n))
         return;
     const float* in = c.in[0];
@@ -256,7 +256,7 @@ void FilterSV3_c::kernelMono(int n) {
 
 template <int T>
 void FilterSV3_c::kernelStereo(int n) {
-    Channels c;
+    Channels c{};
     if (!acquireStereo(c, n))
         return;
     const float* inL = c.in[0];
