@@ -2,6 +2,7 @@
 // Small building blocks: flag words, a byte chunk read as 32-bit words and
 // divisions guarded against a zero divisor.
 
+#include <cmath>
 #include <cstdint>
 
 // One 32-bit word of flag bits, named by their masks.
@@ -56,6 +57,11 @@ private:
     int size = 0;
     bool owned = false;
 };
+
+// x to the power e. x to the power 1 is x itself, which pow gives exactly
+// as well (its error stays below one unit in the last place): the common
+// linear curves and pan laws skip the call.
+inline double powOrSelf(double x, double e) { return e == 1.0 ? x : std::pow(x, e); }
 
 // Divisions that give a fixed large result for an exact zero divisor.
 inline float so_fdiv(float a, float b) { return b == 0.0f ? 1000000000.0f : a / b; }

@@ -3,8 +3,9 @@
 // filter, an insert effect and both sends into send units running a reverb,
 // a ping-pong delay and a flanger (the kit qdv-render --full-chain plays).
 // Blocks of 64 frames at 44.1 kHz; the counters give the processor time of
-// the worst block, of the block that starts the 64 notes, and the mean
-// block, each as a share of the block's own duration.
+// the worst block, of the block that starts the 64 notes (taking them from
+// the host included), and the mean block, each as a share of the block's
+// own duration.
 #include "engine/Vandrel_c.h"
 #include "tools/host/WavFile.h"
 #include "tools/kit/KitChunk.h"
@@ -137,12 +138,16 @@ void BM_FullChain64Voices(benchmark::State& state) {
     double worst = 0.0, total = 0.0, firstWorst = 0.0;
     int64_t blocks = 0;
     for (auto _ : state) {
+        // The host hands the notes over in the same callback as the block
+        // that plays them: that block's time includes taking them.
+        const double e0 = threadSeconds();
         effect->dispatcher(effect, effProcessEvents, 0, 0, &notes, 0.0f);
+        const double intake = threadSeconds() - e0;
         double elapsed = 0.0;
         for (int b = 0; b < kMeasuredBlocks; ++b) {
             const double t0 = threadSeconds();
             effect->processReplacing(effect, nullptr, outs.data(), kBlock);
-            const double s = threadSeconds() - t0;
+            const double s = threadSeconds() - t0 + (b == 0 ? intake : 0.0);
             worst = std::max(worst, s);
             if (b == 0)
                 firstWorst = std::max(firstWorst, s);

@@ -1,7 +1,7 @@
 // Note intake of the drum engine on the audio thread, on an opened engine
 // at 44.1 kHz: the question every instrument is asked for one host note-on
-// (435 instruments, "Map 35 to 84" on), a block taking one note-on that
-// no instrument plays, and a slice's note start and end
+// (435 instruments, "Map 35 to 84" on), a block taking one or 64 note-ons
+// that no instrument plays, and a slice's note start and end
 // with its two lamp records, once refused by the loop's mute (the intake
 // alone) and once starting a voice.
 
@@ -31,22 +31,25 @@ void BM_AskEveryInstrument(benchmark::State& state) {
 BENCHMARK(BM_AskEveryInstrument);
 
 // One host block that takes one note-on no instrument plays (key 100 on
-// the kit's channel): the engine offers it to every instrument on the
-// channel and each of them executes it at its time. Against the idle
-// block of bench_drumengine this is the cost of offering a note.
+// the kit's channel), or 64 of them on the block's first 64 frames: the
+// engine offers each to every instrument on the channel and each of them
+// executes it at its time. Against the idle block of bench_drumengine this
+// is the cost of offering notes.
 void BM_BlockWithOfferedNoteOn(benchmark::State& state) {
     EngineRig rig;
     const int channel = rig.engine->getSynGloIns().getParaVal(0, SynGloIns_c::pInsChIdx) % 16;
     for (int b = 0; b < 4; ++b)
         rig.render();
+    const int notes = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        rig.noteOn(channel, 100, 100, 100);
+        for (int n = 0; n < notes; ++n)
+            rig.noteOn(channel, 100, 100, n);
         rig.render();
         benchmark::DoNotOptimize(rig.channels[0].data());
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_BlockWithOfferedNoteOn);
+BENCHMARK(BM_BlockWithOfferedNoteOn)->ArgName("notes")->Arg(1)->Arg(64);
 
 void BM_SliceNoteOnOff(benchmark::State& state) {
     EngineRig rig;

@@ -66,7 +66,7 @@ void Envelope_c::prepSubPhase(float to, int steps, float curve, float* increment
     float previous = start;
     for (int i = 0; i < n; ++i) {
         const double x = (i + 1) * part;
-        const double y = curve > 1.0f ? 1.0 - std::pow(x, e) : std::pow(1.0 - x, e);
+        const double y = curve > 1.0f ? 1.0 - powOrSelf(x, e) : powOrSelf(1.0 - x, e);
         const float level = static_cast<float>((1.0 - y) * span + static_cast<double>(start));
         const float share = so_fdiv(static_cast<float>(steps - used), static_cast<float>(n - i));
         const int count = std::max(1, static_cast<int>(std::clamp(share, 0.0f, static_cast<float>(NeverSteps))));

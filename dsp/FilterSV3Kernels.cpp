@@ -43,7 +43,7 @@ void FilterSV3_c::prepareCoefficients(Coefficients& k) {
 
 template <int T>
 void FilterSV3_c::kernelMono(int n) {
-    Channels c;
+    Channels c{};
     if (acquireMono(c, n))
         loopMono<T>(c, n);
 }
@@ -76,7 +76,7 @@ void FilterSV3_c::loopMono(const Channels& c, int n) {
 
 template <int T>
 void FilterSV3_c::kernelStereo(int n) {
-    Channels c;
+    Channels c{};
     if (acquireStereo(c, n))
         loopStereo<T>(c, n);
 }

@@ -243,6 +243,7 @@ void FilterSV3_c::renderGroup(FilterSV3_c* const* filters, int count, int frames
             }
             GroupEntry& e = waiting[waitingCount++];
             e.filter = filter;
+            e.channels = Channels{};
             const bool stereo = filter->inBuf != nullptr && filter->inBuf->hasStereo();
             e.key = stereo ? StereoKeyBase + t : t;
             if (stereo ? filter->acquireStereo(e.channels, frames) : filter->acquireMono(e.channels, frames))

@@ -151,15 +151,18 @@ private:
 
     // The sample pointers of one kernel run; the second channel on the
     // stereo path only.
+    // Plain data without initialisers, so that the group's arrays of
+    // entries cost nothing until an entry is filled: Channels{} gives null
+    // pointers.
     struct Channels {
-        float* in[2] = {nullptr, nullptr};
-        float* out[2] = {nullptr, nullptr};
+        float* in[2];
+        float* out[2];
     };
     // A filter waiting in a group for its grouped kernel.
     struct GroupEntry {
-        FilterSV3_c* filter = nullptr;
+        FilterSV3_c* filter;
         Channels channels;
-        int key = 0;  // path and type: entries of one key share a kernel
+        int key;  // path and type: entries of one key share a kernel
     };
     // Two voices of a run in the two lanes of the grouped loops.
     template <int T, bool Stereo>

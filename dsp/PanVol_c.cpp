@@ -3,6 +3,7 @@
 #include "dsp/PanVol_c.h"
 
 #include "Source/Synth/ChunkChain.h"
+#include "base/Utilities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,8 +42,8 @@ void PanVol_c::setPan(float pan) {
     const bool equalPower = renderRow[ParaPanMode].getVal() == PanModeEqualPower;
     const double k = equalPower ? 1.4 : 2.0;
     const double e = equalPower ? 0.5 : 1.0;
-    rightGain = std::clamp(static_cast<float>(k * std::pow(b, e)), MinGain, MaxGain);
-    leftGain = std::clamp(static_cast<float>(k * std::pow(1.0 - b, e)), MinGain, MaxGain);
+    rightGain = std::clamp(static_cast<float>(k * powOrSelf(b, e)), MinGain, MaxGain);
+    leftGain = std::clamp(static_cast<float>(k * powOrSelf(1.0 - b, e)), MinGain, MaxGain);
 }
 
 void PanVol_c::prepProc(int instrument, Note_c n, bool flag) {

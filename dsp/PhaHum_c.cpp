@@ -271,7 +271,7 @@ void PhaHum_c::renderGroup(PhaHum_c* const* stages, int count, int frames) {
             if (!stage->enterRender())
                 continue;
             InBuffer2_c* buffer = stage->outBuf1;
-            GroupEntry e;
+            GroupEntry e{};
             e.stage = stage;
             if (buffer->hasStereo()) {
                 if (buffer->wantWriteStereo(&e.left, &e.right, true)) {

@@ -45,10 +45,12 @@ public:
 
 private:
     // A stage waiting in a group, its buffer granted.
+    // Plain data without initialisers, so that the group's arrays of
+    // entries cost nothing until an entry is filled (GroupEntry{} is null).
     struct GroupEntry {
-        PhaHum_c* stage = nullptr;
-        float* left = nullptr;
-        float* right = nullptr;  // stereo only
+        PhaHum_c* stage;
+        float* left;
+        float* right;  // stereo only
     };
 
     template <int Channels>

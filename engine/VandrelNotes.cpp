@@ -50,6 +50,14 @@ bool Vandrel_c::InstrumentWants(int instrument, NoteC_c note) {
     return note.key == triggerOf(*this, i);
 }
 
+bool Vandrel_c::InstrumentMayWant(int instrument, const KeySet_t& keys) {
+    // An instrument plays its trigger key only, a kit instrument on the kick
+    // key also the key mapped to it (whether the mapping is on or not).
+    const int i = clampInstrument(instrument);
+    const int trigger = triggerOf(*this, i);
+    return keys.has(trigger) || (i < FirstSlice && trigger == KickKey && keys.has(MappedKickKey));
+}
+
 int Vandrel_c::noteOn(int instrument, NoteC_c note, NoteC_c received) {
     const int i = clampInstrument(instrument);
     note = kitNote(*this, i, note);

@@ -228,6 +228,10 @@ void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {
     instrument = ins;
     takeControllers();
 
+    // Only one generator plays: the others are taken out of use, their
+    // flags fetched together first as most of them are cold in the cache.
+    for (const Generator_c* g : generators)
+        g->prefetchForNoteStart();
     for (Generator_c* g : generators)
         g->setInactive();
     const Parameter_c* row = insSet->getRenderParaPtr(instrumentIdx);

@@ -196,6 +196,7 @@ public:
     // played instrument the edited one. A muted instrument or mute group
     // refuses notes.
     bool InstrumentWants(int instrument, NoteC_c note) override;
+    bool InstrumentMayWant(int instrument, const KeySet_t& keys) override;
     int noteOn(int instrument, NoteC_c note, NoteC_c received) override;
     void noteOff(int instrument, NoteC_c note) override;
     void showActivity(int instrument) override;

@@ -8,6 +8,7 @@
 #include "base/OsLib_c.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <new>
 
@@ -119,21 +120,62 @@ bool Instrument_c::Sync() { return getPosInBar(nullptr, nullptr, nullptr, nullpt
 // ---------------------------------------------------------------------------
 // Event queue and block rendering
 
+namespace {
+
+// A note-on with a velocity above 0 (one of 0 is a note-off).
+bool isNoteOn(const uint8_t* bytes) { return (bytes[0] & 0xF0) == 0x90 && (bytes[2] & 127) != 0; }
+
+} // namespace
+
 void Instrument_c::remindEvent(int time, const uint8_t* bytes) {
-    if (!receiveMIDI.load() || bytes == nullptr)
+    if (bytes == nullptr)
+        return;
+    Event_t event;
+    event.time = time;
+    event.bytes[0] = bytes[0];
+    event.bytes[1] = bytes[1];
+    event.bytes[2] = bytes[2];
+    MidiBatch_t batch;
+    batch.events = &event;
+    batch.count = 1;
+    remindEvents(batch, nullptr);
+}
+
+void Instrument_c::remindEvents(const MidiBatch_t& batch, const bool* take) {
+    if (!receiveMIDI.load() || batch.events == nullptr || batch.count < 1)
         return;
     // Events must lie inside the block: one beyond it would make the block
     // rendering run past the end of the host's buffers.
     const int lastFrame = synth != nullptr ? std::max(synth->getMaxHostBlockSize(), 1) - 1 : 0;
-    time = std::clamp(time, 0, lastFrame);
 
     // Queued on the audio thread, which never waits: while the user-interface
     // side holds the queue it is emptying it (MIDI switched off), and the
-    // event is dropped as it would be a moment later.
+    // events are dropped as they would be a moment later.
     if (!eventLock.getImmediateReadPermission())
         return;
-    const int count = eventCount.load(std::memory_order_relaxed);
-    if (count < MaxEvents) {
+    const int queued = eventCount.load(std::memory_order_relaxed);
+    if (take == nullptr && batch.inTimeOrder != nullptr && synth != nullptr && queued + batch.count <= MaxEvents &&
+        (queued == 0 || events[queued - 1].time <= batch.inTimeOrder[0].time)) {
+        // A whole batch that fits, none of it earlier than the queued
+        // events: one by one, each would go after the queued ones and after
+        // the batch's events of earlier or equal times.
+        std::memcpy(static_cast<void*>(events + queued), batch.inTimeOrder, sizeof(Event_t) * static_cast<size_t>(batch.count));
+        queuedNoteOnKeys.addAll(batch.noteOnKeys);
+        eventCount.store(queued + batch.count, std::memory_order_relaxed);
+        eventLock.releaseReadPermission();
+        wakeInEngine();
+        return;
+    }
+    bool offered = false;
+    for (int k = 0; k < batch.count; ++k) {
+        if (take != nullptr && !take[k])
+            continue;
+        offered = true;
+        const int count = eventCount.load(std::memory_order_relaxed);
+        if (count >= MaxEvents)
+            continue;  // a full queue drops the event
+        const int time = std::clamp(static_cast<int>(batch.events[k].time), 0, lastFrame);
+        const uint8_t* bytes = batch.events[k].bytes;
         // After the events at or before this time: hosts send events in time
         // order, so the place is found from the end in one step.
         int at = count;
@@ -145,10 +187,13 @@ void Instrument_c::remindEvent(int time, const uint8_t* bytes) {
         events[at].bytes[0] = bytes[0];
         events[at].bytes[1] = bytes[1];
         events[at].bytes[2] = bytes[2];
+        if (isNoteOn(bytes))
+            queuedNoteOnKeys.add(bytes[1] & 127);
         eventCount.store(count + 1, std::memory_order_relaxed);
     }
     eventLock.releaseReadPermission();
-    wakeInEngine();
+    if (offered)
+        wakeInEngine();
 }
 
 void Instrument_c::processAll(int frames) { processCore(frames); }
@@ -184,23 +229,37 @@ void Instrument_c::processCore(int frames) {
         return;  // the queue is being emptied: this block stays silent
     const int count = eventCount.load(std::memory_order_relaxed);
     takeMovedBuffers();
+    // Note-ons of keys this instrument never plays, asked once for the whole
+    // queue rather than note by note: executed, each would only end a
+    // half-given parameter number selection. Every instrument on a channel
+    // is offered every note of it, and most of them play none.
+    bool noteOnsForOthers = count > 0 && !synth->InstrumentMayWant(index, queuedNoteOnKeys);
     for (int e = 0; e < count; ++e) {
         // A block shorter than the one the event was queued for still
         // executes it, on its last sample.
         const int time = std::min(static_cast<int>(events[e].time), frames - 1);
         while (blockPosition < time)
             renderBSL(checkFor16th(time - blockPosition));
+        if (noteOnsForOthers && isNoteOn(events[e].bytes)) {
+            if (receiveMIDI.load())
+                paraSelectComplete = true;
+            continue;
+        }
         processMidi(events[e].bytes, true);
-        // Any message but a note may have changed where the stages send.
+        // Any message but a note may have changed where the stages send,
+        // and which keys the instrument plays.
         const int type = events[e].bytes[0] & 0xF0;
-        if (type != 0x80 && type != 0x90)
+        if (type != 0x80 && type != 0x90) {
             takeMovedBuffers();
+            noteOnsForOthers = !synth->InstrumentMayWant(index, queuedNoteOnKeys);
+        }
     }
     while (blockPosition < frames)
         renderBSL(checkFor16th(frames - blockPosition));
     resetBuf(frames);
     movedCount = -1;
     eventCount.store(0, std::memory_order_relaxed);
+    queuedNoteOnKeys.clear();
     eventLock.releaseReadPermission();
 }
 

@@ -65,10 +65,7 @@ public:
     static constexpr int MaxChannels = 6;
     static constexpr int SyncPhases = 5;
 
-    struct Event_t {
-        int32_t time = 0;  // sample offset in the coming block
-        uint8_t bytes[3] = {0, 0, 0};
-    };
+    using Event_t = MidiEvent_t;
 
     // channels: output channels of the channel stage, clamped to 1..6.
     explicit Instrument_c(int channels);
@@ -93,6 +90,10 @@ public:
     // the block (0 .. the host's largest block - 1); a full queue, or one the
     // user-interface side is emptying, drops it.
     virtual void remindEvent(int time, const uint8_t* bytes);
+    // Queues, in one hold of the queue, the messages of the batch whose
+    // entry in `take` is set (every one without `take`), in their order: as
+    // remindEvent would one by one.
+    void remindEvents(const MidiBatch_t& batch, const bool* take);
     // The channel stage; the base only notes whether voices sound.
     virtual void render(int n);
     virtual void processCore(int frames);
@@ -306,5 +307,9 @@ protected:
     InBuffer2_c* movedBuffers[MaxMovedBuffers] = {};
     int movedCount = -1;
     bool paraSelectComplete = true;
+    // The keys of the note-ons queued since the queue was last executed
+    // (kept by the audio thread; it may hold keys of events dropped since,
+    // never fewer than are queued).
+    KeySet_t queuedNoteOnKeys;
     int paraNumber = -1;
 };

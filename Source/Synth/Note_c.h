@@ -1,7 +1,10 @@
 #pragma once
 // A note's key and velocity (Note_c), with its MIDI channel (NoteC_c), both
-// passed by value; and DepMod_c, the record with which the editor switches
-// a page section by a parameter's value.
+// passed by value; a timed MIDI message (MidiEvent_t) and a set of keys
+// (KeySet_t); and DepMod_c, the record with which the editor switches a
+// page section by a parameter's value.
+
+#include <cstdint>
 
 class Note_c {
 public:
@@ -95,4 +98,36 @@ public:
 
 private:
     int values[Count];
+};
+
+// A MIDI message at a sample offset in the coming block.
+struct MidiEvent_t {
+    int32_t time = 0;
+    uint8_t bytes[3] = {0, 0, 0};
+};
+
+// A set of MIDI keys 0..127, one bit each.
+struct KeySet_t {
+    uint64_t words[2] = {0, 0};
+
+    void add(int key) {
+        if (key >= 0 && key < 128)
+            words[key >> 6] |= uint64_t{1} << (key & 63);
+    }
+    bool has(int key) const { return key >= 0 && key < 128 && ((words[key >> 6] >> (key & 63)) & 1u) != 0; }
+    void clear() { words[0] = words[1] = 0; }
+    void addAll(const KeySet_t& other) {
+        words[0] |= other.words[0];
+        words[1] |= other.words[1];
+    }
+};
+
+// Timed MIDI messages handed to the instruments together, as they came,
+// and (when given) the same messages with their times held inside the
+// coming block, in time order, those of equal times in the order they came.
+struct MidiBatch_t {
+    const MidiEvent_t* events = nullptr;
+    const MidiEvent_t* inTimeOrder = nullptr;
+    int count = 0;
+    KeySet_t noteOnKeys;  // the keys of its note-ons
 };

@@ -346,7 +346,10 @@ void Part_c::setActive() {
 }
 
 void Part_c::setInactive() {
-    active.store(false);
+    // A part already out of use stays so without the store's full fence:
+    // note starts take every unused module of a voice out of use again.
+    if (active.load())
+        active.store(false);
     while (rendering.load())
         OsLib_c::xSleep(5);
 }
@@ -374,6 +377,8 @@ void Part_c::applyKeyboardScaling(float* value, float amount) {
     if (value == nullptr)
         return;
     const double exponent = 8.0 * static_cast<double>(keyboardPosition) * static_cast<double>(amount);
+    if (exponent == 0.0)
+        return;  // a factor of exactly 1
     *value = static_cast<float>(static_cast<double>(*value) * std::pow(2.0, exponent));
 }
 

@@ -144,6 +144,13 @@ public:
     const char* getIdText() const { return idText; }
     PartGroup_c* getParentPartGroupPtr() const { return parentGroup; }
     bool isActive() const { return active.load(); }
+    // Asks the memory system for the lines a note start reads first: the
+    // object's start, its sub-part count and its activity flag.
+    void prefetchForNoteStart() const {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&count);
+        __builtin_prefetch(&active);
+    }
     bool isPlaying() const { return playing; }
     bool isRendering() const { return rendering.load(); }
     bool hasFixedOutputs() const { return fixedOutputs; }

@@ -67,12 +67,11 @@ void PolyNoteTable_c::reset() {
     cursor = -2;
 }
 
-int PolyNoteTable_c::heldOnChannel(int channel, int except) const {
-    int held = 0;
+bool PolyNoteTable_c::otherHeldOnChannel(int channel, int except) const {
     for (int i = 0; i < n; ++i)
         if (i != except && entries[i].state == NS_Held && (channel == AnyChannel || entries[i].channel == channel))
-            ++held;
-    return held;
+            return true;
+    return false;
 }
 
 void PolyNoteTable_c::switchState(int voice, NoteState_t state, Instrument_c* instrument) {
@@ -87,7 +86,7 @@ void PolyNoteTable_c::switchState(int voice, NoteState_t state, Instrument_c* in
             return;
         counted = instrument;
         if (from == NS_Free) {
-            const bool first = heldOnChannel(e.channel, voice) == 0;
+            const bool first = !otherHeldOnChannel(e.channel, voice);
             ++inUse;
             ++instrument->voiceCount;
             instrument->setFirstActive(e.channel, first);
@@ -96,12 +95,12 @@ void PolyNoteTable_c::switchState(int voice, NoteState_t state, Instrument_c* in
                 --e.instrument->voiceCount;
             ++instrument->voiceCount;
             if (instrument != e.instrument)
-                instrument->setFirstActive(e.channel, heldOnChannel(e.channel, voice) == 0);
+                instrument->setFirstActive(e.channel, !otherHeldOnChannel(e.channel, voice));
         } else {  // released or fading, taken again
             if (e.instrument != nullptr)
                 --e.instrument->voiceCount;
             ++instrument->voiceCount;
-            instrument->setFirstActive(e.channel, heldOnChannel(e.channel, voice) == 0);
+            instrument->setFirstActive(e.channel, !otherHeldOnChannel(e.channel, voice));
         }
     } else if (state == NS_Free) {
         if (from != NS_Free) {
@@ -163,18 +162,39 @@ int PolyNoteTable_c::reusePolyNote(int instrumentIndex, int note, int channel) {
     if (n == 0)
         return -1;
     const uint32_t at = now();
-    int found = oldest(NS_Released, false, instrumentIndex, note, channel, at);
-    if (found < 0)
-        found = oldest(NS_Released, false, instrumentIndex, AnyNote, channel, at);
-    if (found < 0)
-        found = oldest(NS_Held, false, instrumentIndex, note, channel, at);
-    if (found < 0)
-        found = oldest(NS_Held, false, instrumentIndex, AnyNote, channel, at);
-    if (found < 0)
-        found = oldest(NS_Released, true, -1, AnyNote, AnyChannel, at);
-    if (found < 0)
-        found = oldest(NS_Held, true, -1, AnyNote, AnyChannel, at);
-    return found;
+    // The voice to take, in order of preference: the oldest released note
+    // of this instrument on this key and channel, then on any key of the
+    // channel; the same among its held notes; then the oldest released
+    // note of any instrument, then the oldest held one. One pass finds the
+    // oldest of every kind; among equal ages the first entry wins.
+    enum Kind { ReleasedKey, ReleasedChannel, HeldKey, HeldChannel, ReleasedAny, HeldAny, Kinds };
+    struct Oldest {
+        int entry = -1;
+        uint32_t age = 0;
+        void offer(int i, uint32_t a) {
+            if (entry < 0 || a > age) {
+                entry = i;
+                age = a;
+            }
+        }
+    } best[Kinds];
+    for (int i = 0; i < n; ++i) {
+        const PolyNoteEntry_t& e = entries[i];
+        const bool released = e.state == NS_Released;
+        if (!released && e.state != NS_Held)
+            continue;
+        const uint32_t age = at - (released ? e.releaseTime : e.startTime);  // unsigned: right across a clock wrap
+        best[released ? ReleasedAny : HeldAny].offer(i, age);
+        if (e.instrumentIndex != instrumentIndex || (channel != AnyChannel && e.channel != channel))
+            continue;
+        best[released ? ReleasedChannel : HeldChannel].offer(i, age);
+        if (note == AnyNote || e.note == note)
+            best[released ? ReleasedKey : HeldKey].offer(i, age);
+    }
+    for (const Oldest& kind : best)
+        if (kind.entry >= 0)
+            return kind.entry;
+    return -1;
 }
 
 int PolyNoteTable_c::shutdownPolyNote(int instrumentIndex, int count) {

@@ -111,7 +111,8 @@ private:
     static uint32_t systemClock(void* user);
     uint32_t now() const { return clockFn(clockUser); }
     int clampVoice(int voice) const;
-    int heldOnChannel(int channel, int except) const;
+    // Whether an entry other than `except` holds a note on the channel.
+    bool otherHeldOnChannel(int channel, int except) const;
     void clampCount(Instrument_c* instrument) const;
     // The first entry with the greatest age at time `at` among the entries
     // in the state that match the instrument (unless anyInstrument), note (128 any) and channel (16 any).

@@ -73,6 +73,8 @@ public:
     static constexpr int MaxBlockSize = 256;
     static constexpr int MaxInstruments = 439;
     static constexpr int RingCapacity = 640;
+    // Host MIDI messages handed to the instruments at once.
+    static constexpr int EventBatch = 64;
     static constexpr int HostTextBytes = 320;
     static double Bpm;
     static double RecBpm;
@@ -160,11 +162,18 @@ public:
     // Routes one MIDI message to the instruments listening on its channel
     // (a system message to instrument 0 only), at its sample offset.
     virtual void remindEvent(int deltaFrames, const uint8_t* bytes);
+    // Routes several messages as remindEvent would one by one, handing each
+    // instrument its share in one go.
+    void remindEvents(const MidiEvent_t* list, int count);
     // True when the instrument listens on the MIDI channel ("InsChIdx";
     // 16 stands for any channel; a channel above 15 counts as 15).
     virtual bool InsOnCh(int instrument, int channel);
     // The instrument's channel, key zone and velocity zone admit the note.
     virtual bool InstrumentWants(int instrument, NoteC_c note);
+    // False only when InstrumentWants would refuse a note-on of every key in
+    // the set, whatever its channel and velocity: the instrument then skips
+    // executing those notes. The base cannot tell and answers true.
+    virtual bool InstrumentMayWant(int instrument, const KeySet_t& keys);
     // System messages arriving through instrument 0: 0xFF resets.
     virtual void processMidiFx(const uint8_t* bytes);
     // One control change received by instrument 0: NRPN program and bank

@@ -60,34 +60,113 @@ VstInt32 Synth::processEvents(VstEvents* list) {
     }
     {
         Busy_c busy(audioBusy);
+        // The host's messages go to the instruments in batches.
+        MidiEvent_t batch[EventBatch];
+        int taken = 0;
         for (int e = 0; e < list->numEvents; ++e) {
             const VstEvent* event = vstEventEntries(list)[e];
             if (event == nullptr || event->type != kVstMidiType)
                 continue;
             const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
-            const uint8_t bytes[4] = {static_cast<uint8_t>(midi->midiData[0]),
-                                      static_cast<uint8_t>(midi->midiData[1]),
-                                      static_cast<uint8_t>(midi->midiData[2]),
-                                      static_cast<uint8_t>(midi->midiData[3])};
-            remindEvent(midi->deltaFrames, bytes);
+            MidiEvent_t& m = batch[taken++];
+            m.time = midi->deltaFrames;
+            for (int b = 0; b < 3; ++b)
+                m.bytes[b] = static_cast<uint8_t>(midi->midiData[b]);
+            if (taken == EventBatch) {
+                remindEvents(batch, taken);
+                taken = 0;
+            }
         }
+        remindEvents(batch, taken);
     }
     inProcess.store(false);
     return 1;
 }
 
 void Synth::remindEvent(int deltaFrames, const uint8_t* bytes) {
-    if (bytes == nullptr || instruments == nullptr || instrumentCount < 1)
+    if (bytes == nullptr)
         return;
-    if (bytes[0] >= 0xF0) {
-        if (instruments[0] != nullptr)
-            instruments[0]->remindEvent(deltaFrames, bytes);
+    MidiEvent_t event;
+    event.time = deltaFrames;
+    event.bytes[0] = bytes[0];
+    event.bytes[1] = bytes[1];
+    event.bytes[2] = bytes[2];
+    remindEvents(&event, 1);
+}
+
+void Synth::remindEvents(const MidiEvent_t* list, int count) {
+    if (list == nullptr || count < 1 || instruments == nullptr || instrumentCount < 1)
         return;
+    const int lastFrame = std::max(getMaxHostBlockSize(), 1) - 1;
+    for (int start = 0; start < count; start += EventBatch) {
+        MidiBatch_t batch;
+        batch.events = list + start;
+        batch.count = std::min(count - start, EventBatch);
+        // What every instrument would find out about the batch: its
+        // channels, whether it holds system messages, its note-on keys, and
+        // the order the instruments' queues keep (times inside the block,
+        // equal times in the order they came).
+        unsigned channels = 0;
+        bool system = false;
+        bool ordered = true;
+        for (int e = 0; e < batch.count; ++e) {
+            const MidiEvent_t& m = batch.events[e];
+            if (m.bytes[0] >= 0xF0)
+                system = true;
+            else
+                channels |= 1u << (m.bytes[0] & 15);
+            if (m.time < 0 || m.time > lastFrame || (e > 0 && m.time < batch.events[e - 1].time))
+                ordered = false;
+            if ((m.bytes[0] & 0xF0) == 0x90 && (m.bytes[2] & 127) != 0)
+                batch.noteOnKeys.add(m.bytes[1] & 127);
+        }
+        MidiEvent_t sorted[EventBatch];
+        if (ordered) {
+            batch.inTimeOrder = batch.events;
+        } else {
+            for (int e = 0; e < batch.count; ++e) {
+                MidiEvent_t m = batch.events[e];
+                m.time = std::clamp(static_cast<int>(m.time), 0, lastFrame);
+                int at = e;
+                while (at > 0 && sorted[at - 1].time > m.time) {
+                    sorted[at] = sorted[at - 1];
+                    --at;
+                }
+                sorted[at] = m;
+            }
+            batch.inTimeOrder = sorted;
+        }
+        // Each instrument takes the messages on the channels it listens on
+        // (a system message goes to instrument 0 only), all of them in one
+        // hold of its queue. Whether it listens is asked once per channel.
+        bool take[EventBatch];
+        for (int i = 0; i < instrumentCount; ++i) {
+            Instrument_c* ins = instruments[i];
+            if (ins == nullptr)
+                continue;
+            unsigned listened = 0;
+            for (unsigned rest = channels; rest != 0; rest &= rest - 1) {
+                const int channel = std::countr_zero(rest);
+                if (InsOnCh(i, channel))
+                    listened |= 1u << channel;
+            }
+            const bool takesSystem = i == 0 && system;
+            if (listened == 0 && !takesSystem)
+                continue;  // nothing for this instrument
+            if (listened == channels && (takesSystem || !system)) {
+                ins->remindEvents(batch, nullptr);
+                continue;
+            }
+            bool any = false;
+            for (int e = 0; e < batch.count; ++e) {
+                const int status = batch.events[e].bytes[0];
+                take[e] = status >= 0xF0 ? takesSystem : (listened >> (status & 15) & 1u) != 0;
+                any = any || take[e];
+            }
+            if (any)
+                ins->remindEvents(batch, take);
+        }
     }
-    const int channel = bytes[0] & 15;
-    for (int i = 0; i < instrumentCount; ++i)
-        if (instruments[i] != nullptr && InsOnCh(i, channel))
-            instruments[i]->remindEvent(deltaFrames, bytes);
 }
 
 bool Synth::InsOnCh(int instrument, int channel) {
@@ -97,6 +176,8 @@ bool Synth::InsOnCh(int instrument, int channel) {
     const int listen = synGloInsSet->valueAt(instrument, SynGloIns_c::pInsChIdx);
     return listen >= 16 || listen == std::clamp(channel, 0, 15);
 }
+
+bool Synth::InstrumentMayWant(int, const KeySet_t&) { return true; }
 
 bool Synth::InstrumentWants(int instrument, NoteC_c note) {
     if (!InsOnCh(instrument, note.channel))

@@ -94,4 +94,26 @@ TEST(GuardedDivision, ZeroDivisorsGiveTheFixedValue) {
     EXPECT_EQ(so_idiv(5, -1), -5);
 }
 
+// The shortcut for exponent 1 must give what pow gives, bit for bit: the
+// envelope curves and pan laws that take it decide rendered sound.
+TEST(PowOrSelf, ExponentOneGivesExactlyWhatPowGives) {
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 100000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        double x;
+        const uint64_t bits = state >> 1;  // positive finite and subnormal values
+        std::memcpy(&x, &bits, sizeof x);
+        if (!std::isfinite(x))
+            continue;
+        const double unit = static_cast<double>(state >> 11) * 0x1.0p-53;  // [0, 1) as the curves use
+        for (double v : {x, unit, 1.0 - unit}) {
+            const double expected = std::pow(v, 1.0);
+            const double got = powOrSelf(v, 1.0);
+            ASSERT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << v;
+        }
+    }
+    EXPECT_EQ(powOrSelf(2.0, 0.5), std::pow(2.0, 0.5));
+    EXPECT_EQ(powOrSelf(0.25, 3.0), std::pow(0.25, 3.0));
+}
+
 } // namespace

@@ -83,6 +83,39 @@ TEST_F(NotesIntake, Note84PlaysThePadOn35AndLeavesSlicesAlone) {
     EXPECT_FALSE(holds(0, 35));
 }
 
+// The engine's answer to which keys an instrument may play lets the intake
+// skip notes for other instruments: it must never refuse a key the
+// instrument takes on some channel, and it must refuse the others.
+TEST_F(NotesIntake, AnInstrumentMayWantExactlyTheKeysItTakes) {
+    ParaSet_c* set = engine().getSynGloIns().getParaSet();
+    set->setParaVal(1, SynGloIns_c::pTrigger, Vandrel_c::KickKey);
+    set->setParaVal(2, SynGloIns_c::pTrigger, Vandrel_c::MappedKickKey);
+    set->setParaVal(Slice0 + 1, SynGloIns_c::pTrigger, Vandrel_c::KickKey);
+    setChannel(3, 16);
+    for (const bool mapped : {false, true}) {
+        setOption(SysGloVandrel_c::pMap35To84, mapped);
+        for (int i = 0; i < Vandrel_c::Instruments; ++i) {
+            int mayWant = 0;
+            for (int key = 0; key < 128; ++key) {
+                KeySet_t keys;
+                keys.add(key);
+                bool takes = false;
+                for (int channel = 0; channel < 16 && !takes; ++channel)
+                    takes = engine().InstrumentWants(i, NoteC_c(key, 100, channel));
+                const bool may = engine().InstrumentMayWant(i, keys);
+                if (takes) {
+                    ASSERT_TRUE(may) << "instrument " << i << " key " << key << " mapped " << mapped;
+                }
+                mayWant += may ? 1 : 0;
+            }
+            // Its trigger, and for a kit instrument on the kick key the key
+            // mapped to it.
+            const bool kickPad = i < Vandrel_c::FirstSlice && set->valueAt(i, SynGloIns_c::pTrigger) == Vandrel_c::KickKey;
+            EXPECT_EQ(mayWant, kickPad ? 2 : 1) << "instrument " << i;
+        }
+    }
+}
+
 TEST_F(NotesIntake, ReceiveChannel16TakesEveryChannel) {
     const int omni = 3;  // key 38
     const int pad = 4;   // key 39, channel 0 only

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <future>
 #include <thread>
+#include <vector>
 
 using namespace synthtest;
 
@@ -158,6 +161,43 @@ TEST_F(Instruments, VelocityZeroIsANoteOffAndFilteringAsksTheEngine) {
     EXPECT_EQ(engine.notesOn.size(), 1u);
 }
 
+// Note-ons of keys the engine says no instrument plays are not executed,
+// but the block is still cut at their times; a controller may change which
+// keys play, so the engine is asked again after one.
+TEST_F(Instruments, NoteOnsForOtherKeysAreSkippedButStillCutTheBlock) {
+    auto run = [&](int onlyKey) {
+        engine.onlyKey = onlyKey;
+        engine.notesOn.clear();
+        ins->clearRecords();
+        queue(5, 0x90, 61, 100);
+        queue(10, 0xB0, 3, 62);
+        queue(12, 0x90, 62, 100);
+        queue(20, 0x90, 61, 100);
+        ins->processAll(64);
+    };
+    run(-1);  // every key plays: every note is executed
+    const std::vector<int> cuts = ins->subBlocks;
+    ASSERT_EQ(engine.notesOn.size(), 3u);
+    ASSERT_EQ(ins->executed.size(), 4u);
+
+    run(60);  // key 60 plays until the controller moves it to 62
+    EXPECT_EQ(ins->subBlocks, cuts);
+    ASSERT_EQ(engine.notesOn.size(), 1u);
+    EXPECT_EQ(engine.notesOn[0].key, 62);
+    ASSERT_EQ(ins->executed.size(), 3u) << "the first note was for another key";
+    EXPECT_EQ(ins->executed[0].position, 10);
+    EXPECT_EQ(ins->executed[0].bytes[0], 0xB0);
+    EXPECT_EQ(ins->executed[1].position, 12);
+    EXPECT_EQ(ins->executed[2].position, 20);
+
+    // The next block starts from a clean set of keys.
+    engine.onlyKey = 70;
+    queue(3, 0x90, 70, 100);
+    ins->processAll(64);
+    ASSERT_EQ(engine.notesOn.size(), 2u);
+    EXPECT_EQ(engine.notesOn[1].key, 70);
+}
+
 TEST_F(Instruments, PitchWheelSetsTheTarget) {
     struct Case {
         int value;
@@ -228,6 +268,78 @@ TEST_F(Instruments, AllNotesOffControllersAndReset) {
     EXPECT_EQ(engine.allNotesOff.size(), 2u);
     EXPECT_EQ(ins->getEventCount(), 0);
     EXPECT_FLOAT_EQ(ins->getKeyboardPos(), 60.0f / 127.0f);
+}
+
+// A host list handed over at once leaves every instrument's queue as the
+// same messages given one by one: lists longer than the engine's batch, on
+// several channels, with system messages, in time order or not, with times
+// past the block, and past the queue's capacity.
+TEST(InstrumentQueues, HostListsQueueAsMessagesGivenOneByOne) {
+    FakeHost host;
+    constexpr int Count = 3 * Synth::EventBatch + Instrument_c::MaxEvents;
+    static_assert(Count > Instrument_c::MaxEvents);
+    struct Case {
+        const char* name;
+        int count;
+        bool inTimeOrder;
+        bool oneChannel;
+    };
+    for (const Case c : {Case{"as a host may send them", Count, false, false},
+                         Case{"in time order", Count, true, false},
+                         Case{"in time order on one channel", Instrument_c::MaxEvents - 1, true, true}}) {
+        std::vector<VstMidiEvent> storage(static_cast<size_t>(c.count));
+        uint32_t noise = 7;
+        for (VstMidiEvent& ev : storage) {
+            noise = noise * 1664525u + 1013904223u;
+            ev.type = kVstMidiType;
+            ev.byteSize = sizeof ev;
+            ev.deltaFrames = static_cast<VstInt32>((noise >> 8) % 600);  // some past the block
+            const int kind = static_cast<int>(noise >> 28);
+            const int status = c.oneChannel ? 0x92 : (kind == 0 ? 0xF8 : (0x80 | ((kind & 3) << 4) | (kind % 6)));
+            ev.midiData[0] = static_cast<char>(status);
+            ev.midiData[1] = static_cast<char>((noise >> 16) & 127);
+            ev.midiData[2] = static_cast<char>((noise >> 4) & 127);
+        }
+        if (c.inTimeOrder)
+            std::stable_sort(storage.begin(), storage.end(),
+                             [](const VstMidiEvent& a, const VstMidiEvent& b) { return a.deltaFrames < b.deltaFrames; });
+        std::vector<uint8_t> list(vstEventsSize(storage.size()));
+        auto* events = reinterpret_cast<VstEvents*>(list.data());
+        events->numEvents = c.count;
+        for (size_t k = 0; k < storage.size(); ++k)
+            vstEventEntries(events)[k] = reinterpret_cast<VstEvent*>(&storage[k]);
+
+        TestEngine together, single;
+        for (TestEngine* e : {&together, &single}) {
+            e->setSampleRate(44100.0f);
+            e->setBlockSize(512);
+            e->resume();
+            e->getSynGloIns().setParaVal(1, SynGloIns_c::pInsChIdx, 2);
+            e->getSynGloIns().setParaVal(2, SynGloIns_c::pInsChIdx, 5);
+            Block block(24, 64);
+            e->processReplacing(nullptr, block.outs(), 64);  // ready
+        }
+        together.processEvents(events);
+        for (const VstMidiEvent& ev : storage) {
+            const uint8_t bytes[3] = {static_cast<uint8_t>(ev.midiData[0]), static_cast<uint8_t>(ev.midiData[1]),
+                                      static_cast<uint8_t>(ev.midiData[2])};
+            single.remindEvent(ev.deltaFrames, bytes);
+        }
+        for (int i = 0; i < 3; ++i) {
+            const RecordingInstrument& a = *together.ins(i);
+            const RecordingInstrument& b = *single.ins(i);
+            ASSERT_EQ(a.getEventCount(), b.getEventCount()) << c.name << ", instrument " << i;
+            EXPECT_EQ(a.getEventCount() > 0, !c.oneChannel || i < 2) << c.name << ", instrument " << i;
+            for (int k = 0; k < a.getEventCount(); ++k) {
+                ASSERT_EQ(a.getEvent(k).time, b.getEvent(k).time) << c.name << ", instrument " << i << " event " << k;
+                ASSERT_EQ(std::memcmp(a.getEvent(k).bytes, b.getEvent(k).bytes, 3), 0)
+                    << c.name << ", instrument " << i << " event " << k;
+            }
+        }
+        if (c.count > Instrument_c::MaxEvents) {
+            EXPECT_EQ(together.ins(0)->getEventCount(), Instrument_c::MaxEvents) << "a full queue drops the rest";
+        }
+    }
 }
 
 TEST_F(Instruments, EngineRoutesHostEventsByChannel) {

@@ -206,7 +206,6 @@ public:
     void noteOff(int instrument, NoteC_c note) override {
         notesOff.push_back({instrument, note.key, note.velocity, note.channel});
     }
-    bool InstrumentWants(int, NoteC_c) override { return wants; }
     using Synth::AllNotesOff;
     void AllNotesOff(int instrument) override { allNotesOff.push_back(instrument); }
     void hardNoteOff(int instrument) override { hardOffs.push_back(instrument); }
@@ -245,6 +244,16 @@ public:
     int startupLoads = 0;
     int ccAll = 0;
     bool wants = true;
+    // When at or above 0, the one key the instruments play; controller 3
+    // moves it to its value, as a controller assignment may move a trigger.
+    int onlyKey = -1;
+    bool InstrumentWants(int, NoteC_c note) override { return wants && (onlyKey < 0 || note.key == onlyKey); }
+    bool InstrumentMayWant(int, const KeySet_t& keys) override { return onlyKey < 0 || keys.has(onlyKey); }
+    void processMidiCC(const uint8_t* bytes) override {
+        if (bytes[1] == 3 && onlyKey >= 0)
+            onlyKey = bytes[2];
+        Synth::processMidiCC(bytes);
+    }
 
 private:
     std::unique_ptr<RecordingInstrument> ownIns[8];
