@@ -120,13 +120,6 @@ bool Instrument_c::Sync() { return getPosInBar(nullptr, nullptr, nullptr, nullpt
 // ---------------------------------------------------------------------------
 // Event queue and block rendering
 
-namespace {
-
-// A note-on with a velocity above 0 (one of 0 is a note-off).
-bool isNoteOn(const uint8_t* bytes) { return (bytes[0] & 0xF0) == 0x90 && (bytes[2] & 127) != 0; }
-
-} // namespace
-
 void Instrument_c::remindEvent(int time, const uint8_t* bytes) {
     if (bytes == nullptr)
         return;
@@ -187,7 +180,7 @@ void Instrument_c::remindEvents(const MidiBatch_t& batch, const bool* take) {
         events[at].bytes[0] = bytes[0];
         events[at].bytes[1] = bytes[1];
         events[at].bytes[2] = bytes[2];
-        if (isNoteOn(bytes))
+        if (isMidiNoteOn(bytes))
             queuedNoteOnKeys.add(bytes[1] & 127);
         eventCount.store(count + 1, std::memory_order_relaxed);
     }
@@ -240,7 +233,7 @@ void Instrument_c::processCore(int frames) {
         const int time = std::min(static_cast<int>(events[e].time), frames - 1);
         while (blockPosition < time)
             renderBSL(checkFor16th(time - blockPosition));
-        if (noteOnsForOthers && isNoteOn(events[e].bytes)) {
+        if (noteOnsForOthers && isMidiNoteOn(events[e].bytes)) {
             if (receiveMIDI.load())
                 paraSelectComplete = true;
             continue;

@@ -106,6 +106,9 @@ struct MidiEvent_t {
     uint8_t bytes[3] = {0, 0, 0};
 };
 
+// A note-on with a velocity above 0 (one of 0 is a note-off).
+inline bool isMidiNoteOn(const uint8_t* bytes) { return (bytes[0] & 0xF0) == 0x90 && (bytes[2] & 127) != 0; }
+
 // A set of MIDI keys 0..127, one bit each.
 struct KeySet_t {
     uint64_t words[2] = {0, 0};

@@ -117,7 +117,7 @@ void Synth::remindEvents(const MidiEvent_t* list, int count) {
                 channels |= 1u << (m.bytes[0] & 15);
             if (m.time < 0 || m.time > lastFrame || (e > 0 && m.time < batch.events[e - 1].time))
                 ordered = false;
-            if ((m.bytes[0] & 0xF0) == 0x90 && (m.bytes[2] & 127) != 0)
+            if (isMidiNoteOn(m.bytes))
                 batch.noteOnKeys.add(m.bytes[1] & 127);
         }
         MidiEvent_t sorted[EventBatch];
