@@ -214,6 +214,9 @@ void VandrelTone_c::takeControllers() {
 // Note start
 
 void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {
+    // The voice's modules are mostly cold in the cache at a note start:
+    // all of them are asked for at once before any is worked on.
+    prefetchParts();
     // Nothing of an earlier note survives a start that fails below: such a
     // voice ends at its first block.
     instrument = nullptr;
@@ -228,10 +231,7 @@ void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {
     instrument = ins;
     takeControllers();
 
-    // Only one generator plays: the others are taken out of use, their
-    // flags fetched together first as most of them are cold in the cache.
-    for (const Generator_c* g : generators)
-        g->prefetchForNoteStart();
+    // Only one generator plays: the others are taken out of use.
     for (Generator_c* g : generators)
         g->setInactive();
     const Parameter_c* row = insSet->getRenderParaPtr(instrumentIdx);

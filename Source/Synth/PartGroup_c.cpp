@@ -37,13 +37,15 @@ void PartGroup_c::postprocessParaChangeGroup(int set) {
             parts[i]->postprocessParaChangeGroup(set);
 }
 
-void PartGroup_c::prepProc(int set, Note_c note, bool first, bool second) {
-    // A note start visits every sub-part, most of them cold in the cache:
-    // the lines it reads of each are asked for together first, so that
-    // their fetches overlap instead of following one another.
+void PartGroup_c::prefetchParts() const {
     for (int i = 0; i < count; ++i)
         if (parts[i] != nullptr)
             parts[i]->prefetchForNoteStart();
+}
+
+void PartGroup_c::prepProc(int set, Note_c note, bool first, bool second) {
+    // A note start visits every sub-part, most of them cold in the cache.
+    prefetchParts();
     for (int i = 0; i < count; ++i)
         if (parts[i] != nullptr && parts[i]->isActive())
             parts[i]->prepProc(set, note, first, second);

@@ -27,6 +27,10 @@ public:
     virtual void NoteOff(int set, Note_c note);
     virtual void quickFadeOut();
 
+    // Asks the memory system for the lines a note start reads of every
+    // sub-part at once, so that their fetches overlap instead of following
+    // one another.
+    void prefetchParts() const;
     // Stores a part at index (clamped to 0..95) and makes this its group.
     void definePart(int index, Part_c* part);
     Part_c* getPart(int index) const;

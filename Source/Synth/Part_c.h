@@ -144,12 +144,15 @@ public:
     const char* getIdText() const { return idText; }
     PartGroup_c* getParentPartGroupPtr() const { return parentGroup; }
     bool isActive() const { return active.load(); }
-    // Asks the memory system for the lines a note start reads first: the
-    // object's start, its sub-part count and its activity flag.
+    // Asks the memory system for the lines a note start works on: the
+    // object's start, its sub-part count, its settings and note, its flags
+    // and its modulation slots.
     void prefetchForNoteStart() const {
         __builtin_prefetch(this);
         __builtin_prefetch(&count);
+        __builtin_prefetch(&paraSet);
         __builtin_prefetch(&active);
+        __builtin_prefetch(&modVector[ModSlots - 1]);
     }
     bool isPlaying() const { return playing; }
     bool isRendering() const { return rendering.load(); }
@@ -188,10 +191,10 @@ protected:
     bool fixedOutputs = false;
     bool routed = false;
     std::atomic<bool> rendering{false};
+    std::atomic<bool> active{true};
     NoteFreqTable_c* tuning = nullptr;
     float modVector[ModSlots] = {};
     std::vector<int> morphList;  // ends with a negative entry when defined
-    std::atomic<bool> active{true};
 };
 
 // A zero-filled block for n sample floats, with room to spare for the
