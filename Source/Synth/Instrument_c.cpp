@@ -123,11 +123,7 @@ bool Instrument_c::Sync() { return getPosInBar(nullptr, nullptr, nullptr, nullpt
 void Instrument_c::remindEvent(int time, const uint8_t* bytes) {
     if (bytes == nullptr)
         return;
-    Event_t event;
-    event.time = time;
-    event.bytes[0] = bytes[0];
-    event.bytes[1] = bytes[1];
-    event.bytes[2] = bytes[2];
+    const Event_t event = MidiEvent_t::at(time, bytes);
     MidiBatch_t batch;
     batch.events = &event;
     batch.count = 1;

@@ -104,6 +104,15 @@ private:
 struct MidiEvent_t {
     int32_t time = 0;
     uint8_t bytes[3] = {0, 0, 0};
+
+    static MidiEvent_t at(int time, const uint8_t* bytes) {
+        MidiEvent_t event;
+        event.time = time;
+        event.bytes[0] = bytes[0];
+        event.bytes[1] = bytes[1];
+        event.bytes[2] = bytes[2];
+        return event;
+    }
 };
 
 // A note-on with a velocity above 0 (one of 0 is a note-off).

@@ -86,11 +86,7 @@ VstInt32 Synth::processEvents(VstEvents* list) {
 void Synth::remindEvent(int deltaFrames, const uint8_t* bytes) {
     if (bytes == nullptr)
         return;
-    MidiEvent_t event;
-    event.time = deltaFrames;
-    event.bytes[0] = bytes[0];
-    event.bytes[1] = bytes[1];
-    event.bytes[2] = bytes[2];
+    const MidiEvent_t event = MidiEvent_t::at(deltaFrames, bytes);
     remindEvents(&event, 1);
 }
 
