@@ -302,6 +302,20 @@ double compareFilterGroup(const std::vector<FilterSetup>& setups, const std::str
     return energy;
 }
 
+// Every first `count` voices of the list as a group, from none to all,
+// against the single filters; each group that has voices sounds.
+void compareEveryPrefix(const std::vector<FilterSetup>& all) {
+    for (size_t count = 0; count <= all.size(); ++count) {
+        const std::vector<FilterSetup> setups(all.begin(), all.begin() + static_cast<long>(count));
+        const double energy = compareFilterGroup(setups, "count " + std::to_string(count));
+        if (count > 0) {
+            EXPECT_GT(energy, 0.1);
+        }
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
 class FilterGroupOfOneType : public ::testing::TestWithParam<std::tuple<int, KernelPath>>, protected GroupPathTest {};
 
 // Groups of 1 to 9 filters of one type: all stereo (runs of 4, 4 and 1),
@@ -365,15 +379,7 @@ TEST_P(FilterGroup, MixedTypesPathsAndEdgesRenderAsTheSingleFiltersDo) {
         {F::TypeLP12, true},
         {F::TypeLP2Plus, false},
     };
-    for (size_t count = 0; count <= all.size(); ++count) {
-        const std::vector<FilterSetup> setups(all.begin(), all.begin() + static_cast<long>(count));
-        const double energy = compareFilterGroup(setups, "count " + std::to_string(count));
-        if (count > 0) {
-            EXPECT_GT(energy, 0.1);
-        }
-        if (::testing::Test::HasFailure())
-            return;
-    }
+    compareEveryPrefix(all);
 }
 
 // Stereo voices whose output channels overlap, among voices of their type:
@@ -420,15 +426,7 @@ TEST_P(FilterGroup, EveryGroupSizeRendersAsTheSingleFiltersDo) {
     std::vector<FilterSetup> all;
     for (int i = 0; i < 64; ++i)
         all.push_back({i % 4 == 3 ? F::TypeBP24 : F::TypeLP12, i % 3 != 2});
-    for (size_t count = 0; count <= all.size(); ++count) {
-        const std::vector<FilterSetup> setups(all.begin(), all.begin() + static_cast<long>(count));
-        const double energy = compareFilterGroup(setups, "count " + std::to_string(count));
-        if (count > 0) {
-            EXPECT_GT(energy, 0.1);
-        }
-        if (::testing::Test::HasFailure())
-            return;
-    }
+    compareEveryPrefix(all);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FilterGroup, ::testing::ValuesIn(Paths),
