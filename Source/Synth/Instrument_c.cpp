@@ -148,7 +148,8 @@ void Instrument_c::remindEvents(const MidiBatch_t& batch, const bool* take) {
         // A whole batch that fits, none of it earlier than the queued
         // events: one by one, each would go after the queued ones and after
         // the batch's events of earlier or equal times.
-        std::memcpy(static_cast<void*>(events + queued), batch.inTimeOrder, sizeof(Event_t) * static_cast<size_t>(batch.count));
+        std::memcpy(static_cast<void*>(events + queued), batch.inTimeOrder,
+                    sizeof(Event_t) * static_cast<size_t>(batch.count));
         queuedNoteOnKeys.addAll(batch.noteOnKeys);
         eventCount.store(queued + batch.count, std::memory_order_relaxed);
         eventLock.releaseReadPermission();

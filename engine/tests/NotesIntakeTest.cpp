@@ -110,7 +110,8 @@ TEST_F(NotesIntake, AnInstrumentMayWantExactlyTheKeysItTakes) {
             }
             // Its trigger, and for a kit instrument on the kick key the key
             // mapped to it.
-            const bool kickPad = i < Vandrel_c::FirstSlice && set->valueAt(i, SynGloIns_c::pTrigger) == Vandrel_c::KickKey;
+            const bool kickPad =
+                i < Vandrel_c::FirstSlice && set->valueAt(i, SynGloIns_c::pTrigger) == Vandrel_c::KickKey;
             EXPECT_EQ(mayWant, kickPad ? 2 : 1) << "instrument " << i;
         }
     }
