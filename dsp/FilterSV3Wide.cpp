@@ -18,10 +18,11 @@
 
 QDV_WIDE_LANES_BEGIN
 
+#include "dsp/VectorLanes.h"
+
 namespace {
 
 using Double4 = double __attribute__((vector_size(32)));
-using Float4 = float __attribute__((vector_size(16)));
 
 // The steps below reach these through their unqualified calls.
 inline Double4 widen(Float4 x) { return _mm256_cvtps_pd(x); }
@@ -55,27 +56,6 @@ struct CoefficientQuad {
 };
 
 constexpr int Lanes = 4;
-
-inline Float4 load4(const float* p) {
-    Float4 x;
-    __builtin_memcpy(&x, p, sizeof x);
-    return x;
-}
-
-inline void store4(float* p, Float4 x) { __builtin_memcpy(p, &x, sizeof x); }
-
-// Rows of four frames of four voices become rows of one frame of the four
-// voices, and back (the transposition is its own inverse).
-inline void transpose(Float4 (&r)[4]) {
-    const Float4 t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
-    const Float4 t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
-    const Float4 t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
-    const Float4 t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
-    r[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-    r[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-    r[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-    r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-}
 
 // Frames of one pass of the kernel: a multiple of 8, so that the control
 // steps keep their place in the block.
@@ -217,8 +197,8 @@ struct FilterSV3_c::VoiceQuad {
         Float4 x[Lanes];
         Float4 o[Lanes];
         for (int l = 0; l < Lanes; ++l) {
-            x[l] = load4(in[l] + i);
-            o[l] = load4(out[l] + i);
+            x[l] = loadLanes<Float4>(in[l] + i);
+            o[l] = loadLanes<Float4>(out[l] + i);
         }
         transpose(x);
         transpose(o);
@@ -227,7 +207,7 @@ struct FilterSV3_c::VoiceQuad {
             frame(st, ctl.gains[i - from + j], kc, x[j], o[j]);
         transpose(o);
         for (int l = 0; l < used; ++l)
-            store4(out[l] + i, o[l]);
+            storeLanes(out[l] + i, o[l]);
     }
 
     // Frame i alone, gathered lane by lane.

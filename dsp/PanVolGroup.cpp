@@ -9,20 +9,11 @@
 
 #include "Source/Synth/InBuffer2_c.h"
 #include "dsp/PanVol_c.h"
+#include "dsp/VectorLanes.h"
 #include "dsp/WideLanes.h"
 
-#include <cstring>
-
 namespace {
-// Four floats, worked on element by element.
-typedef float Float4 __attribute__((vector_size(16)));
 constexpr int Lanes = 4;
-inline Float4 load4(const float* p) {
-    Float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
 // Voices added per pass over the output.
 constexpr int GroupWidth = 4;
 // A stereo stage writes its target's values unscaled.
@@ -108,15 +99,15 @@ void PanVol_c::addGroup(const GroupVoice_t* voices, float* outL, float* outR, in
     }
 #endif
     for (; i + Lanes <= frames; i += Lanes) {
-        Float4 l = load4(outL + i);
-        Float4 r = load4(outR + i);
+        Float4 l = loadLanes<Float4>(outL + i);
+        Float4 r = loadLanes<Float4>(outR + i);
         for (int v = 0; v < N; ++v) {
-            const Float4 level = load4(levels[v] + i);
-            l += load4(voices[v].inL + i) * level * gl[v];
-            r += load4(voices[v].inR + i) * level * gr[v];
+            const Float4 level = loadLanes<Float4>(levels[v] + i);
+            l += loadLanes<Float4>(voices[v].inL + i) * level * gl[v];
+            r += loadLanes<Float4>(voices[v].inR + i) * level * gr[v];
         }
-        store4(outL + i, l);
-        store4(outR + i, r);
+        storeLanes(outL + i, l);
+        storeLanes(outR + i, r);
     }
     for (; i < frames; ++i) {
         float l = outL[i];

@@ -9,18 +9,11 @@
 
 QDV_WIDE_LANES_BEGIN
 
+#include "dsp/VectorLanes.h"
+
 namespace {
 
-using Float8 = float __attribute__((vector_size(32)));
 constexpr int Lanes = 8;
-
-inline Float8 load8(const float* p) {
-    Float8 v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void store8(float* p, Float8 v) { __builtin_memcpy(p, &v, sizeof v); }
 
 } // namespace
 
@@ -29,15 +22,15 @@ int PanVol_c::wideAddVoices(const float* const* inL, const float* const* inR, co
                             const float* gl, const float* gr, float* outL, float* outR, int frames) {
     int i = 0;
     for (; i + Lanes <= frames; i += Lanes) {
-        Float8 l = load8(outL + i);
-        Float8 r = load8(outR + i);
+        Float8 l = loadLanes<Float8>(outL + i);
+        Float8 r = loadLanes<Float8>(outR + i);
         for (int v = 0; v < N; ++v) {
-            const Float8 level = load8(levels[v] + i);
-            l += load8(inL[v] + i) * level * gl[v];
-            r += load8(inR[v] + i) * level * gr[v];
+            const Float8 level = loadLanes<Float8>(levels[v] + i);
+            l += loadLanes<Float8>(inL[v] + i) * level * gl[v];
+            r += loadLanes<Float8>(inR[v] + i) * level * gr[v];
         }
-        store8(outL + i, l);
-        store8(outR + i, r);
+        storeLanes(outL + i, l);
+        storeLanes(outR + i, r);
     }
     return i;
 }

@@ -18,23 +18,14 @@
 QDV_WIDE_LANES_BEGIN
 
 #include "dsp/PhaHumLanes.h"
+#include "dsp/VectorLanes.h"
 
 namespace {
 
-using Float4 = float __attribute__((vector_size(16)));
-using Float8 = float __attribute__((vector_size(32)));
 using HumLanes = HumLanesOf<Float4>;
 
 constexpr int Lanes = 4;
 constexpr int Block = 8;
-
-inline Float8 load8(const float* p) {
-    Float8 x;
-    __builtin_memcpy(&x, p, sizeof x);
-    return x;
-}
-
-inline void store8(float* p, Float8 x) { __builtin_memcpy(p, &x, sizeof x); }
 
 // Eight frames of four voices (one vector per voice) become eight frames of
 // the four voices (one vector per frame).
@@ -87,9 +78,9 @@ struct HumSet {
         Float8 v[Lanes];
         for (int l = 0; l < Lanes; ++l) {
             if constexpr (Channels == 1)
-                v[l] = 0.5f * load8(left[l] + i);
+                v[l] = 0.5f * loadLanes<Float8>(left[l] + i);
             else
-                v[l] = 0.25f * (load8(left[l] + i) + load8(right[l] + i));
+                v[l] = 0.25f * (loadLanes<Float8>(left[l] + i) + loadLanes<Float8>(right[l] + i));
         }
         toFrames(v, u);
     }
@@ -100,9 +91,9 @@ struct HumSet {
         Float8 v[Lanes];
         toVoices(d, v);
         for (int l = 0; l < used; ++l) {
-            store8(left[l] + i, load8(left[l] + i) + v[l]);
+            storeLanes(left[l] + i, loadLanes<Float8>(left[l] + i) + v[l]);
             if constexpr (Channels == 2)
-                store8(right[l] + i, load8(right[l] + i) + v[l]);
+                storeLanes(right[l] + i, loadLanes<Float8>(right[l] + i) + v[l]);
         }
     }
 

@@ -5,6 +5,7 @@
 #include "Source/Synth/ChunkChain.h"
 #include "dsp/PhaHumLanes.h"
 #include "dsp/Random_c.h"
+#include "dsp/VectorLanes.h"
 #include "dsp/WideLanes.h"
 
 #include <algorithm>
@@ -105,31 +106,6 @@ void PhaHum_c::render(int frames) {
 
 namespace {
 
-// Four voices in the lanes of one vector. Element-wise IEEE operations give
-// each lane exactly what the scalar loop gives.
-using Float4 = float __attribute__((vector_size(16)));
-
-inline Float4 load4(const float* p) {
-    Float4 x;
-    __builtin_memcpy(&x, p, sizeof x);
-    return x;
-}
-
-inline void store4(float* p, Float4 x) { __builtin_memcpy(p, &x, sizeof x); }
-
-// Rows of four frames of four voices become rows of one frame of the four
-// voices, and back (the transposition is its own inverse).
-inline void transpose(Float4 (&r)[4]) {
-    const Float4 t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
-    const Float4 t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
-    const Float4 t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
-    const Float4 t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
-    r[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-    r[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-    r[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-    r[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-}
-
 using HumLanes = HumLanesOf<Float4>;
 
 constexpr int Lanes = 4;
@@ -169,9 +145,9 @@ void PhaHum_c::groupLoop(const GroupEntry* run, int count, int frames) {
         Float4 L[4];
         Float4 R[4];
         for (int l = 0; l < Lanes; ++l) {
-            L[l] = load4(left[l] + i);
+            L[l] = loadLanes<Float4>(left[l] + i);
             if constexpr (Channels == 2)
-                R[l] = load4(right[l] + i);
+                R[l] = loadLanes<Float4>(right[l] + i);
         }
         transpose(L);
         if constexpr (Channels == 2)
@@ -190,9 +166,9 @@ void PhaHum_c::groupLoop(const GroupEntry* run, int count, int frames) {
         if constexpr (Channels == 2)
             transpose(R);
         for (int l = 0; l < count; ++l) {
-            store4(left[l] + i, L[l]);
+            storeLanes(left[l] + i, L[l]);
             if constexpr (Channels == 2)
-                store4(right[l] + i, R[l]);
+                storeLanes(right[l] + i, R[l]);
         }
     }
     // The last frames one at a time.

@@ -8,7 +8,9 @@
 // The AVX kernels live in files of their own whose functions are compiled
 // for AVX between QDV_WIDE_LANES_BEGIN and QDV_WIDE_LANES_END; everything
 // those files include from elsewhere comes before QDV_WIDE_LANES_BEGIN, so
-// that no shared inline function is ever compiled for AVX.
+// that no shared inline function is ever compiled for AVX. The exceptions
+// are the kernels' own helper headers (VectorLanes.h, PhaHumLanes.h): their
+// functions have internal linkage, so each file compiles copies of its own.
 
 #if defined(__x86_64__) || defined(__i386__)
 #define QDV_WIDE_LANES 1
