@@ -11,6 +11,7 @@
 #include "samples/WaveRAM2_c.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -213,10 +214,43 @@ void VandrelTone_c::takeControllers() {
 // ---------------------------------------------------------------------------
 // Note start
 
+namespace {
+
+// The generator number of a part of the voice's group; -1 for the parts
+// that are not generators.
+int generatorOfPart(int part) {
+    if (part == VandrelTone_c::PartSampler)
+        return 0;
+    if (part >= VandrelTone_c::PartKick1 && part < VandrelTone_c::PartKick1 + VandrelTone_c::GeneratorCount - 1)
+        return part - VandrelTone_c::PartKick1 + 1;
+    return -1;
+}
+
+} // namespace
+
+void VandrelTone_c::prefetchModules() const {
+    for (int i = 0; i < count; ++i) {
+        const int g = generatorOfPart(i);
+        if (parts[i] != nullptr && (g < 0 || (generatorsInUse >> g & 1u) != 0))
+            parts[i]->prefetchForNoteStart();
+    }
+}
+
+void VandrelTone_c::startParts(int set, Note_c n, bool first, bool second) {
+    // The note start asked for the modules' lines already.
+    for (int i = 0; i < count; ++i) {
+        const int g = generatorOfPart(i);
+        if (g >= 0 && (generatorsInUse >> g & 1u) == 0)
+            continue;  // out of use
+        if (parts[i] != nullptr && parts[i]->isActive())
+            parts[i]->prepProc(set, n, first, second);
+    }
+}
+
 void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {
     // The voice's modules are mostly cold in the cache at a note start:
-    // all of them are asked for at once before any is worked on.
-    prefetchParts();
+    // all that may be in use are asked for at once before any is worked on.
+    prefetchModules();
     // Nothing of an earlier note survives a start that fails below: such a
     // voice ends at its first block.
     instrument = nullptr;
@@ -232,8 +266,9 @@ void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {
     takeControllers();
 
     // Only one generator plays: the others are taken out of use.
-    for (Generator_c* g : generators)
-        g->setInactive();
+    for (uint32_t rest = generatorsInUse; rest != 0; rest &= rest - 1)
+        generators[std::countr_zero(rest)]->setInactive();
+    generatorsInUse = 0;
     const Parameter_c* row = insSet->getRenderParaPtr(instrumentIdx);
     if (row == nullptr)
         return;
@@ -248,6 +283,7 @@ void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {
     else if (choice > 0 && choice < GeneratorCount)
         generator = choice;
     generators[generator]->setActive();
+    generatorsInUse = 1u << generator;
 
     // The module starts, without reuse: every note starts from rest.
     Tone_c::prepProc(instrumentIdx, note, false, flag);

@@ -179,6 +179,12 @@ public:
     const SourceSlot_t& getSourceSlot(int slot) const { return sources[clampSlot(slot, MaxSources)]; }
 
 protected:
+    // Starts the voice's modules at a note start: every active sub-part, in
+    // part order. A voice that knows more about which of its parts are in
+    // use may visit fewer.
+    virtual void startParts(int set, Note_c note, bool first, bool second) {
+        PartGroup_c::prepProc(set, note, first, second);
+    }
     static int clampSlot(int slot, int count) { return slot < 0 ? 0 : (slot >= count ? count - 1 : slot); }
     static void runAdd(const Route_t* list) {
         for (const Route_t* r = list; r->dest != nullptr; ++r)
