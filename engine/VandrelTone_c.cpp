@@ -226,7 +226,52 @@ int generatorOfPart(int part) {
     return -1;
 }
 
+constexpr size_t LineBytes = 64;
+
+// Asks for every line of [from, to).
+void prefetchRange(const void* from, const void* to) {
+    for (auto* p = static_cast<const char*>(from); p < static_cast<const char*>(to); p += LineBytes)
+        __builtin_prefetch(p);
+}
+
+// A module's first line and its state after the sub-part table.
+template <typename Module>
+void prefetchModule(const Module& m) {
+    __builtin_prefetch(&m);
+    prefetchRange(m.stateStart(), reinterpret_cast<const char*>(&m) + sizeof(Module));
+}
+
 } // namespace
+
+void VandrelTone_c::prefetchNoteStart() const {
+    // The voice's own note values and the heads of its route lists (the
+    // matrix slots a note start reads are few and scattered).
+    __builtin_prefetch(this);
+    prefetchRange(stateStart(), dests);
+    for (const auto& list : routes)
+        __builtin_prefetch(&list[0]);
+    prefetchRange(routeCount, &lfo[0]);
+    prefetchRange(&panner + 1, this + 1);
+    // Every module the note start works on.
+    for (const LFOSimp_c& l : lfo)
+        prefetchModule(l);
+    prefetchModule(pitchEnv);
+    prefetchModule(filterEnv);
+    prefetchModule(ampEnv);
+    prefetchModule(drive);
+    prefetchModule(crusher);
+    prefetchModule(filter);
+    prefetchModule(hum);
+    prefetchModule(panner);
+    if ((generatorsInUse & 1u) != 0)
+        prefetchModule(sampler);
+    // The drum models as far as their common base.
+    for (uint32_t rest = generatorsInUse & ~1u; rest != 0; rest &= rest - 1) {
+        const Generator_c* g = generators[std::countr_zero(rest)];
+        __builtin_prefetch(g);
+        prefetchRange(g->stateStart(), reinterpret_cast<const char*>(g) + sizeof(Generator_c));
+    }
+}
 
 void VandrelTone_c::prefetchModules() const {
     for (int i = 0; i < count; ++i) {

@@ -132,6 +132,7 @@ public:
     // the modules.
     using Tone_c::prepProc;
     void prepProc(int instrument, NoteC_c note, bool unused, bool flag) override;
+    void prefetchNoteStart() const override;
     // One block; true when the voice has finished.
     bool render(int frames) override;
 

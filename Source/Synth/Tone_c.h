@@ -91,6 +91,9 @@ public:
                         int valueBytes, int amountBytes);
     // Note start; the flags are handed on to the part group.
     virtual void prepProc(int instrument, NoteC_c note, bool reused, bool second);
+    // Asks the memory system for the lines the voice's next note start
+    // works on, well before it comes; only a hint, it changes nothing.
+    virtual void prefetchNoteStart() const {}
     // True when the voice has finished; the base has nothing to sound.
     virtual bool render(int frames);
     // The working amount of a row; null outside 0..23.
