@@ -49,11 +49,6 @@ constexpr float LevelScale = 0.02f;  // fiftieths to -1..1
 } // namespace
 
 LFOSimp_c::LFOSimp_c() {
-    for (int w = 0; w < WaveformCount; ++w) {
-        segmentCount[w] = Waves[w].count;
-        for (int i = 0; i < MaxSegments; ++i)
-            segments[w][i] = Waves[w].segments[i];
-    }
     for (uint8_t& b : randomTable)
         b = static_cast<uint8_t>(Random_c::next() & 0xff);
 }
@@ -140,7 +135,7 @@ void LFOSimp_c::enterSegment(int i) {
     if (row == nullptr || !(getStepRate() > 1.0f))
         return;
     const int w = waveformOf(row);
-    const int n = segmentCount[w];
+    const int n = Waves[w].count;
     const float rate = rateOf(row, false);
     const float symmetry = symmetryOf(row);
     const int remembered = phase;
@@ -152,7 +147,7 @@ void LFOSimp_c::enterSegment(int i) {
             i = 0;
         if (i == 0)
             start = storedValue = 0.0f;
-        const Segment& s = segments[w][i];
+        const Segment& s = Waves[w].segments[i];
         target = static_cast<float>(s.level) * LevelScale;
         const float exact = segmentSteps(s, symmetry, rate) + stepCarry;
         if (exact >= static_cast<float>(NeverSteps) + 1.0f) {
@@ -288,14 +283,14 @@ void LFOSimp_c::setSyncPhase(double p) {
         return;
     }
 
-    const int n = segmentCount[w];
+    const int n = Waves[w].count;
     const float symmetry = symmetryOf(row);
     int found = n - 1;
     double segStart = 0.0;
     double segEnd = 1.0;
     double at = 0.0;
     for (int i = 0; i < n; ++i) {
-        const double end = i == n - 1 ? 1.0 : at + segmentTime(segments[w][i], symmetry);
+        const double end = i == n - 1 ? 1.0 : at + segmentTime(Waves[w].segments[i], symmetry);
         if (end > at && end >= p) {
             found = i;
             segStart = at;
@@ -308,10 +303,10 @@ void LFOSimp_c::setSyncPhase(double p) {
     }
     const double x = std::clamp(so_ddiv(p - segStart, segEnd - segStart), 0.0, 1.0);
     phase = found;
-    const float full = segmentSteps(segments[w][found], symmetry, rate);
+    const float full = segmentSteps(Waves[w].segments[found], symmetry, rate);
     storedCounter = std::max(1, clampSteps(static_cast<double>(full) * (1.0 - x)));
-    const float from = found == 0 ? 0.0f : static_cast<float>(segments[w][found - 1].level) * LevelScale;
-    target = static_cast<float>(segments[w][found].level) * LevelScale;
+    const float from = found == 0 ? 0.0f : static_cast<float>(Waves[w].segments[found - 1].level) * LevelScale;
+    target = static_cast<float>(Waves[w].segments[found].level) * LevelScale;
     storedValue = from + (target - from) * static_cast<float>(x);
     storedIncrement = std::clamp((target - storedValue) / static_cast<float>(storedCounter), -1.0f, 1.0f);
     store();

@@ -96,8 +96,6 @@ private:
     void load();
     void store();
 
-    Segment segments[WaveformCount][MaxSegments];
-    int segmentCount[WaveformCount] = {};
     uint8_t randomTable[RandomTableSize] = {};
     int storedCounter = 0;
     float storedValue = 0.0f;

@@ -11,6 +11,7 @@
 #include "samples/WaveRAM2_c.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -213,10 +214,88 @@ void VandrelTone_c::takeControllers() {
 // ---------------------------------------------------------------------------
 // Note start
 
+namespace {
+
+// The generator number of a part of the voice's group; -1 for the parts
+// that are not generators.
+int generatorOfPart(int part) {
+    if (part == VandrelTone_c::PartSampler)
+        return 0;
+    if (part >= VandrelTone_c::PartKick1 && part < VandrelTone_c::PartKick1 + VandrelTone_c::GeneratorCount - 1)
+        return part - VandrelTone_c::PartKick1 + 1;
+    return -1;
+}
+
+constexpr size_t LineBytes = 64;
+
+// Asks for every line of [from, to).
+void prefetchRange(const void* from, const void* to) {
+    for (auto* p = static_cast<const char*>(from); p < static_cast<const char*>(to); p += LineBytes)
+        __builtin_prefetch(p);
+}
+
+// A module's first line and its state after the sub-part table.
+template <typename Module>
+void prefetchModule(const Module& m) {
+    __builtin_prefetch(&m);
+    prefetchRange(m.stateStart(), reinterpret_cast<const char*>(&m) + sizeof(Module));
+}
+
+} // namespace
+
+void VandrelTone_c::prefetchNoteStart() const {
+    // The voice's own note values and the heads of its route lists (the
+    // matrix slots a note start reads are few and scattered).
+    __builtin_prefetch(this);
+    prefetchRange(stateStart(), dests);
+    for (const auto& list : routes)
+        __builtin_prefetch(&list[0]);
+    prefetchRange(routeCount, &lfo[0]);
+    prefetchRange(&panner + 1, this + 1);
+    // Every module the note start works on.
+    for (const LFOSimp_c& l : lfo)
+        prefetchModule(l);
+    prefetchModule(pitchEnv);
+    prefetchModule(filterEnv);
+    prefetchModule(ampEnv);
+    prefetchModule(drive);
+    prefetchModule(crusher);
+    prefetchModule(filter);
+    prefetchModule(hum);
+    prefetchModule(panner);
+    if ((generatorsInUse & 1u) != 0)
+        prefetchModule(sampler);
+    // The drum models as far as their common base.
+    for (uint32_t rest = generatorsInUse & ~1u; rest != 0; rest &= rest - 1) {
+        const Generator_c* g = generators[std::countr_zero(rest)];
+        __builtin_prefetch(g);
+        prefetchRange(g->stateStart(), reinterpret_cast<const char*>(g) + sizeof(Generator_c));
+    }
+}
+
+void VandrelTone_c::prefetchModules() const {
+    for (int i = 0; i < count; ++i) {
+        const int g = generatorOfPart(i);
+        if (parts[i] != nullptr && (g < 0 || (generatorsInUse >> g & 1u) != 0))
+            parts[i]->prefetchForNoteStart();
+    }
+}
+
+void VandrelTone_c::startParts(int set, Note_c n, bool first, bool second) {
+    // The note start asked for the modules' lines already.
+    for (int i = 0; i < count; ++i) {
+        const int g = generatorOfPart(i);
+        if (g >= 0 && (generatorsInUse >> g & 1u) == 0)
+            continue;  // out of use
+        if (parts[i] != nullptr && parts[i]->isActive())
+            parts[i]->prepProc(set, n, first, second);
+    }
+}
+
 void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {
     // The voice's modules are mostly cold in the cache at a note start:
-    // all of them are asked for at once before any is worked on.
-    prefetchParts();
+    // all that may be in use are asked for at once before any is worked on.
+    prefetchModules();
     // Nothing of an earlier note survives a start that fails below: such a
     // voice ends at its first block.
     instrument = nullptr;
@@ -232,8 +311,9 @@ void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {
     takeControllers();
 
     // Only one generator plays: the others are taken out of use.
-    for (Generator_c* g : generators)
-        g->setInactive();
+    for (uint32_t rest = generatorsInUse; rest != 0; rest &= rest - 1)
+        generators[std::countr_zero(rest)]->setInactive();
+    generatorsInUse = 0;
     const Parameter_c* row = insSet->getRenderParaPtr(instrumentIdx);
     if (row == nullptr)
         return;
@@ -248,6 +328,7 @@ void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {
     else if (choice > 0 && choice < GeneratorCount)
         generator = choice;
     generators[generator]->setActive();
+    generatorsInUse = 1u << generator;
 
     // The module starts, without reuse: every note starts from rest.
     Tone_c::prepProc(instrumentIdx, note, false, flag);

@@ -132,6 +132,7 @@ public:
     // the modules.
     using Tone_c::prepProc;
     void prepProc(int instrument, NoteC_c note, bool unused, bool flag) override;
+    void prefetchNoteStart() const override;
     // One block; true when the voice has finished.
     bool render(int frames) override;
 
@@ -227,6 +228,12 @@ private:
         uint64_t state = 0;
     };
 
+    // Tone_c: the modules at a note start, without the generators known to
+    // be out of use.
+    void startParts(int set, Note_c note, bool first, bool second) override;
+    // Asks for the lines the note start works on, for every module that
+    // may be in use.
+    void prefetchModules() const;
     static int clampModulator(int m) { return m < 0 ? 0 : (m >= ModulatorCount ? ModulatorCount - 1 : m); }
     // The instrument's controller values, taken at block start.
     void takeControllers();
@@ -253,6 +260,10 @@ private:
     VandrelGloIns_c* insSet = nullptr;
     Generator_c* generators[GeneratorCount] = {};
     int generator = 0;
+    // The generators that may be in use, one bit each: all of them until
+    // the first note start, then only the one it chose. Only the note start
+    // takes generators into and out of use.
+    uint32_t generatorsInUse = (1u << GeneratorCount) - 1u;
     bool drumModel = false;
     float* controlArrays[ControlArrayCount] = {};
     float ownControlArrays[VoiceControlArrays][MaxControlSteps] = {};

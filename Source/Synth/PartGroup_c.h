@@ -36,6 +36,10 @@ public:
     Part_c* getPart(int index) const;
     int getPartCount() const { return count; }
 
+    // Where the group's own state starts, after its table of sub-parts: a
+    // note start reads the object's first line and what lies from here on.
+    const void* stateStart() const { return &count; }
+
     Synth* getSynthPtr() const { return synth; }
     float getSampleRate() const { return sampleRate; }
     float getSamplePeriod() const { return samplePeriod; }

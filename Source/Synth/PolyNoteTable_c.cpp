@@ -213,6 +213,15 @@ int PolyNoteTable_c::shutdownPolyNote(int instrumentIndex, int count) {
     return last;
 }
 
+int PolyNoteTable_c::firstFree() const {
+    if (inUse >= n)
+        return -1;
+    for (int i = 0; i < n; ++i)
+        if (entries[i].state == NS_Free)
+            return i;
+    return -1;
+}
+
 int PolyNoteTable_c::noteOn(int instrumentIndex, Instrument_c* instrument, int voiceLimit, NoteC_c note,
                             bool* reused, bool) {
     if (n == 0 || instrument == nullptr)
@@ -231,9 +240,7 @@ int PolyNoteTable_c::noteOn(int instrumentIndex, Instrument_c* instrument, int v
 
     int voice = -1;
     if (instrument->voiceCount < limit && inUse < n) {
-        for (int i = 0; i < n && voice < 0; ++i)
-            if (entries[i].state == NS_Free)
-                voice = i;
+        voice = firstFree();
         reusedHere = false;
     }
     if (voice < 0) {

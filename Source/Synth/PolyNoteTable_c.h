@@ -66,6 +66,9 @@ public:
     // from a sounding note. The mode flag is not used.
     int noteOn(int instrumentIndex, Instrument_c* instrument, int voiceLimit, NoteC_c note, bool* reused,
                bool mode);
+    // The voice noteOn takes for an instrument below its limit: the first
+    // free entry; -1 when none is free.
+    int firstFree() const;
     // Releases the first held entry of the instrument with the note's number
     // and channel (any channel for 16); its index, or -1.
     int noteOff(int instrumentIndex, NoteC_c note);

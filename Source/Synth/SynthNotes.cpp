@@ -216,6 +216,10 @@ int Synth::noteOn(int instrument, NoteC_c note, NoteC_c received) {
         ins->setLastTriggered(note.channel, note.key);
     prepProc(i, voice, reused, received);
     ins->setLastTriggered(note.channel, note.key);
+    // The next note start most likely takes the first free voice: its
+    // memory is asked for now, so that it arrives while this block goes on.
+    if (const Tone_c* next = getVoice(noteTable->firstFree()))
+        next->prefetchNoteStart();
     return voice;
 }
 

@@ -122,7 +122,7 @@ void Tone_c::prepProc(int instrumentIdx, NoteC_c note, bool reused, bool second)
 
     Note_c clamped;
     clamped(note.key, note.velocity);
-    PartGroup_c::prepProc(instrumentIdx, clamped, reused, second);
+    startParts(instrumentIdx, clamped, reused, second);
 
     stepRemainder = 0;
 

@@ -91,6 +91,9 @@ public:
                         int valueBytes, int amountBytes);
     // Note start; the flags are handed on to the part group.
     virtual void prepProc(int instrument, NoteC_c note, bool reused, bool second);
+    // Asks the memory system for the lines the voice's next note start
+    // works on, well before it comes; only a hint, it changes nothing.
+    virtual void prefetchNoteStart() const {}
     // True when the voice has finished; the base has nothing to sound.
     virtual bool render(int frames);
     // The working amount of a row; null outside 0..23.
@@ -179,6 +182,12 @@ public:
     const SourceSlot_t& getSourceSlot(int slot) const { return sources[clampSlot(slot, MaxSources)]; }
 
 protected:
+    // Starts the voice's modules at a note start: every active sub-part, in
+    // part order. A voice that knows more about which of its parts are in
+    // use may visit fewer.
+    virtual void startParts(int set, Note_c note, bool first, bool second) {
+        PartGroup_c::prepProc(set, note, first, second);
+    }
     static int clampSlot(int slot, int count) { return slot < 0 ? 0 : (slot >= count ? count - 1 : slot); }
     static void runAdd(const Route_t* list) {
         for (const Route_t* r = list; r->dest != nullptr; ++r)

@@ -163,6 +163,38 @@ TEST_F(VoiceTest, GenZeroTypeChoosesTheOnlyActiveGenerator) {
     }
 }
 
+// The note start takes only the generator it chose into use and every
+// other one out of it, from any generator the voice played before: for
+// every change (and none), exactly the chosen one is in use, and it has
+// started on the new note.
+TEST_F(VoiceTest, EveryGeneratorChangeLeavesOnlyTheChosenOneActive) {
+    int velocity = 1;
+    for (int from = 0; from < VandrelTone_c::GeneratorCount; ++from) {
+        for (int to = 0; to < VandrelTone_c::GeneratorCount; ++to) {
+            SCOPED_TRACE(testing::Message() << from << " -> " << to);
+            rig.setIns(0, G::pGen0Type, from);
+            rig.play(0, 36, 100);
+            rig.hardNoteOff(0);
+            rig.run(Block);
+            rig.setIns(0, G::pGen0Type, to);
+            velocity = velocity % 99 + 1;
+            rig.play(0, 36, velocity);
+            VandrelTone_c* v = rig.voiceOf(0);
+            ASSERT_NE(v, nullptr);
+            Part_c* const gens[] = {&v->sampler, &v->kick1, &v->kick2,   &v->snare1, &v->snare2, &v->tom,
+                                    &v->openHat, &v->closedHat, &v->ride, &v->cymbal2, &v->claps, &v->plop,
+                                    &v->diroRaver};
+            for (int k = 0; k < VandrelTone_c::GeneratorCount; ++k)
+                EXPECT_EQ(gens[k]->isActive(), k == to) << k;
+            EXPECT_EQ(gens[to]->getNote().velocity, velocity);
+            EXPECT_TRUE(gens[to]->isPlaying());
+            rig.run(Block);
+            rig.hardNoteOff(0);
+            rig.run(Block);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Levels
 

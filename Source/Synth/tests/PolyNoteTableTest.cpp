@@ -174,6 +174,53 @@ TEST_F(PolyTable, FreeVoiceIsPreferredOverAReleasedVoiceOfTheSameNote) {
     EXPECT_TRUE(vanished.empty());
 }
 
+// firstFree names the voice the next note-on of an instrument below its
+// limit takes, whatever freed, released, faded or filled the table before.
+TEST_F(PolyTable, FirstFreeIsTheVoiceTheNextNoteTakes) {
+    EXPECT_EQ(table.firstFree(), 0);
+    struct Step {
+        const char* what;
+        int op;  // 0 note-on, 1 note-off, 2 fade, 3 free
+        int arg;
+    };
+    const Step steps[] = {
+        {"on 36", 0, 36}, {"on 38", 0, 38},  {"free 0", 3, 0},   {"on 40", 0, 40},  {"off 38", 1, 38},
+        {"on 42", 0, 42}, {"fade 2", 2, 2},  {"on 44", 0, 44},   {"free 1", 3, 1},  {"free 3", 3, 3},
+        {"on 46", 0, 46}, {"on 48", 0, 48},  {"free 2", 3, 2},   {"on 50", 0, 50},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        const int expected = table.firstFree();
+        if (st.op == 0) {
+            bool reused = false;
+            const int v = on(0, st.arg, 0, 8, &reused);
+            if (expected >= 0) {
+                EXPECT_EQ(v, expected);
+                EXPECT_FALSE(reused);
+            } else {
+                EXPECT_TRUE(reused);
+            }
+        } else if (st.op == 1) {
+            off(0, st.arg);
+        } else if (st.op == 2) {
+            table.quickFadeOut(st.arg);
+        } else {
+            table.unusedNote(st.arg);
+        }
+        int first = -1;
+        for (int v = Voices - 1; v >= 0; --v)
+            if (state(v) == NS_Free)
+                first = v;
+        EXPECT_EQ(table.firstFree(), first);
+    }
+    // A full table has no free voice.
+    for (int v = 0; v < Voices; ++v)
+        if (state(v) == NS_Free)
+            on(1, 60 + v);
+    EXPECT_EQ(table.getInUse(), Voices);
+    EXPECT_EQ(table.firstFree(), -1);
+}
+
 TEST_F(PolyTable, VoiceLimitZeroBehavesAsOne) {
     ASSERT_EQ(on(0, 36, 0, 0), 0);
     bool reused = false;
