@@ -1,7 +1,8 @@
 // Pan stages rendered as a group equal the same stages rendered one after
 // another, bit for bit: stereo and mono inputs, runs longer than a pass,
 // stages that change their target between two outputs, a stage that is not
-// ready, a six-channel target, and blocks of every awkward length; every
+// ready, a six-channel target, blocks of every awkward length and stages
+// whose amplitude steps fall on different frames; every
 // prefix of the stages as a group, on both kernel paths (the SSE2 loops
 // and, where the processor runs them, the AVX loops).
 
@@ -102,14 +103,26 @@ protected:
     ~PanVolGroupTest() override { WideLanes::forceSse2 = false; }
 };
 
-// The first `count` stages as a group, block after block.
-void compareGroup(int count) {
-    const std::string at = "group of " + std::to_string(count) + ", ";
+// The first `count` stages as a group, block after block. Staggered, stage k
+// first renders k % Step frames alone, so that the stages of a group take
+// their new amplitude values at different frames.
+void compareGroup(int count, bool staggered) {
+    const std::string at =
+        "group of " + std::to_string(count) + (staggered ? ", staggered" : "") + ", ";
     World_t single;
     World_t grouped;
     PanVol_c* stages[StageCount];
     for (int k = 0; k < StageCount; ++k)
         stages[k] = grouped.stages[static_cast<size_t>(k)].get();
+    if (staggered) {
+        constexpr int LeadInBlock = 99;
+        single.prepare(LeadInBlock, Step);
+        grouped.prepare(LeadInBlock, Step);
+        for (int k = 0; k < StageCount; ++k) {
+            single.stages[static_cast<size_t>(k)]->renderSD(false, k % Step);
+            grouped.stages[static_cast<size_t>(k)]->renderSD(false, k % Step);
+        }
+    }
     const int blocks[] = {256, 37, 1, 0, 255, 8, 129, 3, 256};
     for (int b = 0; b < static_cast<int>(std::size(blocks)); ++b) {
         const int n = blocks[b];
@@ -145,10 +158,12 @@ TEST_P(PanVolGroupTest, GroupEqualsStagesOneAfterAnotherBitForBit) {
     WideLanes::forceSse2 = GetParam();
     if (!GetParam() && !WideLanes::supported)
         GTEST_SKIP() << "no AVX on this processor";
-    for (int count = 0; count <= StageCount; ++count) {
-        compareGroup(count);
-        if (::testing::Test::HasFailure())
-            return;
+    for (bool staggered : {false, true}) {
+        for (int count = 0; count <= StageCount; ++count) {
+            compareGroup(count, staggered);
+            if (::testing::Test::HasFailure())
+                return;
+        }
     }
 }
 
