@@ -178,20 +178,22 @@ TEST_F(PolyTable, FreeVoiceIsPreferredOverAReleasedVoiceOfTheSameNote) {
 // limit takes, whatever freed, released, faded or filled the table before.
 TEST_F(PolyTable, FirstFreeIsTheVoiceTheNextNoteTakes) {
     EXPECT_EQ(table.firstFree(), 0);
+    enum class Op { NoteOn, NoteOff, Fade, Free };
     struct Step {
         const char* what;
-        int op;  // 0 note-on, 1 note-off, 2 fade, 3 free
-        int arg;
+        Op op;
+        int arg;  // the key of a note, or the voice to fade or free
     };
     const Step steps[] = {
-        {"on 36", 0, 36}, {"on 38", 0, 38},  {"free 0", 3, 0},   {"on 40", 0, 40},  {"off 38", 1, 38},
-        {"on 42", 0, 42}, {"fade 2", 2, 2},  {"on 44", 0, 44},   {"free 1", 3, 1},  {"free 3", 3, 3},
-        {"on 46", 0, 46}, {"on 48", 0, 48},  {"free 2", 3, 2},   {"on 50", 0, 50},
+        {"on 36", Op::NoteOn, 36}, {"on 38", Op::NoteOn, 38}, {"free 0", Op::Free, 0},    {"on 40", Op::NoteOn, 40},
+        {"off 38", Op::NoteOff, 38}, {"on 42", Op::NoteOn, 42}, {"fade 2", Op::Fade, 2},  {"on 44", Op::NoteOn, 44},
+        {"free 1", Op::Free, 1},   {"free 3", Op::Free, 3},   {"on 46", Op::NoteOn, 46}, {"on 48", Op::NoteOn, 48},
+        {"free 2", Op::Free, 2},   {"on 50", Op::NoteOn, 50},
     };
     for (const Step& st : steps) {
         SCOPED_TRACE(st.what);
         const int expected = table.firstFree();
-        if (st.op == 0) {
+        if (st.op == Op::NoteOn) {
             bool reused = false;
             const int v = on(0, st.arg, 0, 8, &reused);
             if (expected >= 0) {
@@ -200,9 +202,9 @@ TEST_F(PolyTable, FirstFreeIsTheVoiceTheNextNoteTakes) {
             } else {
                 EXPECT_TRUE(reused);
             }
-        } else if (st.op == 1) {
+        } else if (st.op == Op::NoteOff) {
             off(0, st.arg);
-        } else if (st.op == 2) {
+        } else if (st.op == Op::Fade) {
             table.quickFadeOut(st.arg);
         } else {
             table.unusedNote(st.arg);
