@@ -204,24 +204,23 @@ void PhaHum_c::groupLoop(const GroupEntry* run, int count, int frames) {
 
 template <int Channels>
 void PhaHum_c::renderRuns(const GroupEntry* entries, int count, int frames) {
+    // Runs of up to Lanes stages in the SSE2 loop, or of up to MaxWideRun
+    // in the AVX loop; a run of one takes the stage's own loop.
+    using RunLoop = void (*)(const GroupEntry*, int, int);
+    RunLoop runLoop = &groupLoop<Channels>;
+    int maxRun = Lanes;
 #if QDV_WIDE_LANES
     if (WideLanes::active()) {
-        for (int at = 0; at < count; at += MaxWideRun) {
-            const int length = std::min(MaxWideRun, count - at);
-            if (length == 1)
-                entries[at].stage->loop<Channels>(entries[at].left, entries[at].right, frames);
-            else
-                wideGroupLoop<Channels>(entries + at, length, frames);
-        }
-        return;
+        runLoop = &wideGroupLoop<Channels>;
+        maxRun = MaxWideRun;
     }
 #endif
-    for (int at = 0; at < count; at += Lanes) {
-        const int length = std::min(Lanes, count - at);
+    for (int at = 0; at < count; at += maxRun) {
+        const int length = std::min(maxRun, count - at);
         if (length == 1)
             entries[at].stage->loop<Channels>(entries[at].left, entries[at].right, frames);
         else
-            groupLoop<Channels>(entries + at, length, frames);
+            runLoop(entries + at, length, frames);
     }
 }
 

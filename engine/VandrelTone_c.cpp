@@ -273,23 +273,22 @@ void VandrelTone_c::prefetchNoteStart() const {
     }
 }
 
+bool VandrelTone_c::mayBeInUse(int part) const {
+    const int g = generatorOfPart(part);
+    return parts[part] != nullptr && (g < 0 || (generatorsInUse >> g & 1u) != 0);
+}
+
 void VandrelTone_c::prefetchModules() const {
-    for (int i = 0; i < count; ++i) {
-        const int g = generatorOfPart(i);
-        if (parts[i] != nullptr && (g < 0 || (generatorsInUse >> g & 1u) != 0))
+    for (int i = 0; i < count; ++i)
+        if (mayBeInUse(i))
             parts[i]->prefetchForNoteStart();
-    }
 }
 
 void VandrelTone_c::startParts(int set, Note_c n, bool first, bool second) {
     // The note start asked for the modules' lines already.
-    for (int i = 0; i < count; ++i) {
-        const int g = generatorOfPart(i);
-        if (g >= 0 && (generatorsInUse >> g & 1u) == 0)
-            continue;  // out of use
-        if (parts[i] != nullptr && parts[i]->isActive())
+    for (int i = 0; i < count; ++i)
+        if (mayBeInUse(i) && parts[i]->isActive())
             parts[i]->prepProc(set, n, first, second);
-    }
 }
 
 void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {

@@ -231,6 +231,9 @@ private:
     // Tone_c: the modules at a note start, without the generators known to
     // be out of use.
     void startParts(int set, Note_c note, bool first, bool second) override;
+    // Whether the sub-part at index exists and is not a generator known to
+    // be out of use.
+    bool mayBeInUse(int part) const;
     // Asks for the lines the note start works on, for every module that
     // may be in use.
     void prefetchModules() const;
