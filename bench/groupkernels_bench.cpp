@@ -1,7 +1,7 @@
 // The voice filter, the humaniser and the pan stage rendered voice by voice
 // and as groups (renderGroup), for 1 to 16 voices in 256-frame blocks; the
 // groups on both
-// kernel paths ("avx" 0: the SSE2 loops, 1: the AVX loops where the
+// kernel paths ("avx" 0: the SSE2 loops, 1: the AVX2 loops where the
 // processor runs them). The time is given per voice-frame
 // ("per_voice_frame"). Filter voices read a stereo or mono
 // noise block and add into an output block of their own; humaniser voices
@@ -117,10 +117,10 @@ void filterGroupArgs(benchmark::internal::Benchmark* b) {
 }
 
 // Chooses the kernel path of a group benchmark; false (the benchmark
-// skipped) for AVX on a processor without it.
+// skipped) for AVX2 on a processor without it.
 bool choosePath(benchmark::State& state, int64_t avx) {
     if (avx != 0 && !WideLanes::supported) {
-        state.SkipWithError("no AVX on this processor");
+        state.SkipWithError("no AVX2 on this processor");
         return false;
     }
     WideLanes::forceSse2 = avx == 0;

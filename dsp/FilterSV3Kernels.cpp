@@ -4,7 +4,7 @@
 // "LP2+". The FM loops run two filter steps per sample, "LP2+" three.
 // The grouped loops run the same steps for several voices side by side:
 // both channels of a stereo voice, or two mono voices, in the two lanes of
-// a double vector (FilterSV3Wide.cpp holds the AVX loops). The steps
+// a double vector (FilterSV3Wide.cpp holds the AVX2 loops). The steps
 // themselves are in FilterSV3Steps.h.
 
 #include "dsp/FilterSV3Steps.h"
@@ -136,7 +136,7 @@ template <int T>
     return gainStep;
 }
 
-// The AVX grouped loops (FilterSV3Wide.cpp) call the control step from
+// The AVX2 grouped loops (FilterSV3Wide.cpp) call the control step from
 // another file.
 template float FilterSV3_c::groupControlStep<FilterSV3_c::TypeLP12>(float, Coefficients&);
 template float FilterSV3_c::groupControlStep<FilterSV3_c::TypeLP24>(float, Coefficients&);

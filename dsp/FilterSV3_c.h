@@ -70,7 +70,7 @@ public:
     // the modulated stereo or mono path run up to MaxRun side by side: one
     // voice's recurrence is a serial chain, several independent chains
     // overlap in the processor. The FM and unmodulated paths render one
-    // filter at a time. Where the processor runs AVX, runs of
+    // filter at a time. Where the processor runs AVX2, runs of
     // MinWideStereoRun to MaxWideStereoRun stereo or MinWideMonoRun to
     // MaxWideMonoRun mono filters render four voices to a vector (see
     // WideLanes.h); shorter runs keep the two-lane loops, which are as fast
@@ -167,7 +167,7 @@ private:
     // Two voices of a run in the two lanes of the grouped loops.
     template <int T, bool Stereo>
     struct VoicePair;
-    // The control steps of up to four voices of a run for the AVX grouped
+    // The control steps of up to four voices of a run for the AVX2 grouped
     // loops, and one channel of those voices in the four lanes of a vector.
     template <int T>
     struct WideControls;
@@ -177,7 +177,7 @@ private:
     using GroupKernel = void (*)(const GroupEntry* run, int length, int n);
     // Indexed by path (0 mono, 1 stereo) and type.
     static const GroupKernel GroupKernels[2][TypeCount];
-    // The same for the AVX loops, for the wide run lengths of the path.
+    // The same for the AVX2 loops, for the wide run lengths of the path.
     static const GroupKernel WideGroupKernels[2][TypeCount];
 
     // Coefficients held between control steps.

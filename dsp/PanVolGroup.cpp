@@ -84,7 +84,7 @@ void PanVol_c::addGroup(const GroupVoice_t* voices, float* outL, float* outR, in
         }
     }
     // The voices' samples, added in their order into each output frame:
-    // eight frames at a time where AVX runs, four at a time (the same
+    // eight frames at a time where AVX2 runs, four at a time (the same
     // operations lane by lane), then the rest.
     int i = 0;
 #if QDV_WIDE_LANES

@@ -1,6 +1,6 @@
-// The sums of the grouped pan stages for processors with AVX: eight frames
+// The sums of the grouped pan stages for processors with AVX2: eight frames
 // to a vector, each lane performing the SSE2 loop's operations in its order
-// (AVX only widens the vectors; no fused multiply-add).
+// (AVX2 only widens the vectors; no fused multiply-add).
 
 #include "dsp/PanVol_c.h"
 #include "dsp/WideLanes.h"

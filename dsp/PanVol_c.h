@@ -43,7 +43,7 @@ public:
     // renderSD(false, frames) calls would, bit for bit. Consecutive stages
     // that add into one output add frame by frame in their order, so the
     // output is loaded and stored once for all of them, and their level
-    // glides run side by side. Where the processor runs AVX, the sums take
+    // glides run side by side. Where the processor runs AVX2, the sums take
     // eight frames to a vector.
     static void renderGroup(PanVol_c* const* stages, int count, int frames);
 
@@ -65,7 +65,7 @@ private:
     static void addGroup(const GroupVoice_t* voices, float* outL, float* outR, int frames);
     // The longest block a group renders; longer blocks render stage by stage.
     static constexpr int GroupFrames = 256;
-    // The AVX loop of addGroup's sums: voice v's channels inL[v], inR[v]
+    // The AVX2 loop of addGroup's sums: voice v's channels inL[v], inR[v]
     // times its levels and gains, added in voice order into each output
     // frame, eight frames to a vector (see WideLanes.h). Gives the frames
     // done, a multiple of 8; the rest is left to the caller.

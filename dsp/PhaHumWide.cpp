@@ -1,10 +1,10 @@
-// The grouped loop of the humaniser for processors with AVX. The voices'
+// The grouped loop of the humaniser for processors with AVX2. The voices'
 // stage inputs and their additions are formed eight frames to a vector in
 // each voice's own order of samples, and only they cross over into the
 // voice-per-lane order of the stages (the SSE2 loop transposes each channel
 // both ways). Up to eight voices run as two sets of four lanes whose
 // recurrences overlap. Every lane performs the single loop's operations in
-// its order; AVX only widens the vectors (no fused multiply-add).
+// its order; AVX2 only widens the vectors (no fused multiply-add).
 
 #include "dsp/PhaHum_c.h"
 #include "dsp/WideLanes.h"

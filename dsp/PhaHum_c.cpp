@@ -205,7 +205,7 @@ void PhaHum_c::groupLoop(const GroupEntry* run, int count, int frames) {
 template <int Channels>
 void PhaHum_c::renderRuns(const GroupEntry* entries, int count, int frames) {
     // Runs of up to Lanes stages in the SSE2 loop, or of up to MaxWideRun
-    // in the AVX loop; a run of one takes the stage's own loop.
+    // in the AVX2 loop; a run of one takes the stage's own loop.
     using RunLoop = void (*)(const GroupEntry*, int, int);
     RunLoop runLoop = &groupLoop<Channels>;
     int maxRun = Lanes;

@@ -34,7 +34,7 @@ public:
     // own. Stereo stages and mono stages run up to MaxRun side by side: one
     // voice's three stages are a serial chain, several voices' chains
     // overlap in the lanes of one vector.
-    // Where the processor runs AVX, runs of up to MaxWideRun render in
+    // Where the processor runs AVX2, runs of up to MaxWideRun render in
     // loops that take eight frames to a vector (see WideLanes.h).
     static void renderGroup(PhaHum_c* const* stages, int count, int frames);
     static constexpr int MaxRun = 4;
@@ -60,7 +60,7 @@ private:
     // Stages run[0..count-1], 2 <= count <= MaxRun, side by side.
     template <int Channels>
     static void groupLoop(const GroupEntry* run, int count, int frames);
-    // The AVX loop: stages run[0..count-1], 2 <= count <= MaxWideRun.
+    // The AVX2 loop: stages run[0..count-1], 2 <= count <= MaxWideRun.
     template <int Channels>
     static void wideGroupLoop(const GroupEntry* run, int count, int frames);
     template <int Channels>

@@ -2,6 +2,9 @@
 
 #include "dsp/SamQD_c.h"
 
+#include "dsp/SamQDSteps.h"
+#include "dsp/WideLanes.h"
+
 #include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/InBuffer2_c.h"
 #include "samples/SampleLayerSource_i.h"
@@ -74,6 +77,14 @@ constexpr int StepFrames = SamQD_c::PitchStepFrames;
 // Frames whose pitch steps are worked out ahead, together.
 constexpr int ChunkFrames = 256;
 constexpr int ChunkSteps = ChunkFrames / StepFrames;
+constexpr int FloatsPerLine = 64 / sizeof(float);
+
+// Asks for the cache lines of data[from..to].
+inline void prefetchSamples(const float* data, int from, int to) {
+    for (int k = from; k <= to; k += FloatsPerLine)
+        __builtin_prefetch(data + k);
+    __builtin_prefetch(data + to);
+}
 
 #if defined(__SSE2__)
 // stepFor of two stream values side by side, the same operations lane by
@@ -176,6 +187,56 @@ private:
 
 } // namespace
 
+#if defined(__SSE2__)
+// The positions of a step run one add after another as ever, and its frames
+// are then read side by side. The next step's positions are worked out
+// before this step's frames are read, so that the serial chain runs
+// alongside the reading. The step is never negative, so when a step's last
+// frame is below the end all its frames are.
+template <bool Stereo, bool Fade>
+int SamQDSteps::playSse2(Run_t& run) {
+    const float layerGain = run.layerGain;
+    float level = run.level;
+    float factor = run.factor;
+    int s = 0;
+    StepFramesSSE2 current(run.position, run.steps[0]);
+    while (current.last < run.endPosition) {
+        const StepFramesSSE2 following(current.next, run.steps[s + 1]);
+        __m128 gain[StepFrames / 4];
+        if constexpr (Fade) {
+            double at[StepFrames + 1];
+            current.positions(at);
+            float g[StepFrames];
+            for (int j = 0; j < StepFrames; ++j) {
+                level *= factor;
+                g[j] = layerGain * level;
+                if (at[j + 1] > run.fadeStart)
+                    factor *= SamQD_c::FadeFactorStep;
+            }
+            for (int m = 0; m < StepFrames / 4; ++m)
+                gain[m] = _mm_set_ps(g[4 * m + 3], g[4 * m + 2], g[4 * m + 1], g[4 * m]);
+        } else {
+            for (__m128& g : gain)
+                g = _mm_set1_ps(layerGain);
+        }
+        current.add<Stereo>(run.dataL, run.dataR, gain, run.outL + s * StepFrames,
+                            Stereo ? run.outR + s * StepFrames : nullptr);
+        run.position = current.next;
+        if (++s == run.count)
+            break;
+        current = following;
+    }
+    run.level = level;
+    run.factor = factor;
+    return s;
+}
+
+template int SamQDSteps::playSse2<true, true>(Run_t&);
+template int SamQDSteps::playSse2<true, false>(Run_t&);
+template int SamQDSteps::playSse2<false, true>(Run_t&);
+template int SamQDSteps::playSse2<false, false>(Run_t&);
+#endif
+
 template <bool Stereo, bool Fade>
 bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int frames, int end, double base) {
     float* outL = nullptr;
@@ -204,6 +265,7 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
     double position = v.position;
     float level = fadeLevel;
     float factor = fadeFactor;
+    double lastStep = base;
     int i = 0;
     while (i < frames && position < endPosition) {
         // One pitch step per 8 frames. The steps of a chunk are worked out
@@ -226,46 +288,34 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
                 steps[s] = base;
         }
         steps[stepCount] = base;
+        lastStep = steps[stepCount - 1];
         if (stream != nullptr)
             stream += stepCount;
         s = 0;
 #if defined(__SSE2__)
-        // Whole steps whose frames all lie below the end: the position moves
-        // on by one add per frame, one after another as ever, and the frames
-        // are then read side by side. The next step's positions are worked
-        // out before this step's frames are read, so that the serial chain
-        // runs alongside the reading. The step is never negative, so when a
-        // step's last frame is below the end all its frames are (a NaN step
-        // fails the test and is played frame by frame below).
+        // Whole steps whose frames all lie below the end, read side by side
+        // (a NaN step fails the test and is played frame by frame below).
         const int wholeSteps = (chunkEnd - i) / StepFrames;
         if (wholeSteps > 0) {
-            StepFramesSSE2 current(position, steps[0]);
-            while (current.last < endPosition) {
-                const StepFramesSSE2 following(current.next, steps[s + 1]);
-                __m128 gain[StepFrames / 4];
-                if constexpr (Fade) {
-                    double at[StepFrames + 1];
-                    current.positions(at);
-                    float g[StepFrames];
-                    for (int j = 0; j < StepFrames; ++j) {
-                        level *= factor;
-                        g[j] = layerGain * level;
-                        if (at[j + 1] > fadeStart)
-                            factor *= FadeFactorStep;
-                    }
-                    for (int m = 0; m < StepFrames / 4; ++m)
-                        gain[m] = _mm_set_ps(g[4 * m + 3], g[4 * m + 2], g[4 * m + 1], g[4 * m]);
-                } else {
-                    for (__m128& g : gain)
-                        g = _mm_set1_ps(layerGain);
-                }
-                current.add<Stereo>(dataL, dataR, gain, outL + i, Stereo ? outR + i : nullptr);
-                position = current.next;
-                i += StepFrames;
-                if (++s == wholeSteps)
-                    break;
-                current = following;
-            }
+            SamQDSteps::Run_t run;
+            run.dataL = dataL;
+            run.dataR = dataR;
+            run.outL = outL + i;
+            run.outR = Stereo ? outR + i : nullptr;
+            run.steps = steps;
+            run.count = wholeSteps;
+            run.endPosition = endPosition;
+            run.fadeStart = fadeStart;
+            run.layerGain = layerGain;
+            run.position = position;
+            run.level = level;
+            run.factor = factor;
+            s = WideLanes::active() ? SamQDSteps::playWide<Stereo, Fade>(run)
+                                    : SamQDSteps::playSse2<Stereo, Fade>(run);
+            i += s * StepFrames;
+            position = run.position;
+            level = run.level;
+            factor = run.factor;
         }
 #endif
         // The rest frame by frame: a step cut short by the end of the
@@ -297,6 +347,17 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
         }
     }
     v.position = position;
+    // The samples the next block will read, at the last step's rate: the
+    // voices of a kit read many sample streams at once, more than the
+    // processor's own prefetching follows from block to block.
+    if (position < endPosition) {
+        const int from = static_cast<int>(position);
+        const double ahead = std::min(static_cast<double>(end - from), frames * lastStep);
+        const int to = from + static_cast<int>(ahead) + 1;
+        prefetchSamples(dataL, from, to);
+        if constexpr (Stereo)
+            prefetchSamples(dataR, from, to);
+    }
     fadeLevel = level;
     fadeFactor = factor;
     if constexpr (Stereo)

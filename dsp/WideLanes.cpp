@@ -1,14 +1,14 @@
-// Whether the AVX versions of the grouped voice kernels can run here.
+// Whether the AVX2 versions of the voice kernels can run here.
 
 #include "dsp/WideLanes.h"
 
 namespace {
 
-bool detectAvx() {
+bool detectAvx2() {
 #if QDV_WIDE_LANES
     // The check also asks whether the system saves the wide registers.
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
+    return __builtin_cpu_supports("avx2") != 0;
 #else
     return false;
 #endif
@@ -16,4 +16,4 @@ bool detectAvx() {
 
 } // namespace
 
-const bool WideLanes::supported = detectAvx();
+const bool WideLanes::supported = detectAvx2();

@@ -2,7 +2,7 @@
 // every member exactly as its own render call would, bit for bit, whatever
 // mix of types, paths, buffers, note starts and block lengths it holds, on
 // both kernel paths (the SSE2 loops and, where the processor runs them, the
-// AVX loops).
+// AVX2 loops).
 
 #include "dsp/FilterSV3_c.h"
 #include "dsp/PhaHum_c.h"
@@ -84,7 +84,7 @@ protected:
 
 #define QDV_CHOOSE_PATH(path)                                                                             \
     if (!choose(path))                                                                                    \
-    GTEST_SKIP() << "no AVX on this processor"
+    GTEST_SKIP() << "no AVX2 on this processor"
 
 // A buffer whose stereo writes land on one channel: the right channel is
 // handed out one frame after the left one, so that the right channel of
@@ -319,7 +319,7 @@ void compareEveryPrefix(const std::vector<FilterSetup>& all) {
 class FilterGroupOfOneType : public ::testing::TestWithParam<std::tuple<int, KernelPath>>, protected GroupPathTest {};
 
 // Groups of 1 to 9 filters of one type: all stereo (runs of 4, 4 and 1),
-// all mono (runs of 8 and 1 on the AVX path), and stereo and mono
+// all mono (runs of 8 and 1 on the AVX2 path), and stereo and mono
 // alternating (runs of every length on both paths).
 TEST_P(FilterGroupOfOneType, EveryCountRendersAsTheSingleFiltersDo) {
     const auto [type, path] = GetParam();

@@ -4,7 +4,7 @@
 // ready, a six-channel target, blocks of every awkward length and stages
 // whose amplitude steps fall on different frames; every
 // prefix of the stages as a group, on both kernel paths (the SSE2 loops
-// and, where the processor runs them, the AVX loops).
+// and, where the processor runs them, the AVX2 loops).
 
 #include "dsp/PanVol_c.h"
 #include "dsp/WideLanes.h"
@@ -97,7 +97,7 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
-// The kernel path of a test: the SSE2 loops (true) or the AVX loops.
+// The kernel path of a test: the SSE2 loops (true) or the AVX2 loops.
 class PanVolGroupTest : public ::testing::TestWithParam<bool> {
 protected:
     ~PanVolGroupTest() override { WideLanes::forceSse2 = false; }
@@ -157,7 +157,7 @@ void compareGroup(int count, bool staggered) {
 TEST_P(PanVolGroupTest, GroupEqualsStagesOneAfterAnotherBitForBit) {
     WideLanes::forceSse2 = GetParam();
     if (!GetParam() && !WideLanes::supported)
-        GTEST_SKIP() << "no AVX on this processor";
+        GTEST_SKIP() << "no AVX2 on this processor";
     for (bool staggered : {false, true}) {
         for (int count = 0; count <= StageCount; ++count) {
             compareGroup(count, staggered);

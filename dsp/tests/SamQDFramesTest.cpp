@@ -2,8 +2,10 @@
 // one frame after another: position, interpolation, gain, slice fade and
 // end checks per frame, as a plain loop. The player reads whole pitch steps
 // side by side; these cases cut steps at every frame offset by the end of
-// the layer, the fade start, the block end and the layer's delay.
+// the layer, the fade start, the block end and the layer's delay, on the
+// SSE2 and on the AVX2 path.
 
+#include "dsp/WideLanes.h"
 #include "dsp/tests/SampleLayersDouble.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +95,12 @@ struct FramesCase {
 
 std::ostream& operator<<(std::ostream& os, const FramesCase& c) { return os << c.name; }
 
-class PlayerFrames : public ::testing::TestWithParam<FramesCase> {};
+// Runs each case on both kernel paths, and back to the processor's own
+// choice afterwards.
+class PlayerFrames : public ::testing::TestWithParam<FramesCase> {
+protected:
+    ~PlayerFrames() override { WideLanes::forceSse2 = false; }
+};
 
 // The stream of a block: none, still, or moving within and beyond -1..1
 // (the player clamps it), one value in 17 not a number in the last form.
@@ -120,67 +127,73 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST_P(PlayerFrames, EveryFrameEqualsTheFrameFormulaBitForBit) {
     const FramesCase c = GetParam();
-    // Layers of 1200 to 1207 frames, so that with a step of one frame the
-    // end and the fade start fall at every frame of a pitch step.
-    for (int length = 1200; length < 1200 + SamQD_c::PitchStepFrames; ++length) {
-        LayerMemory memory;
-        auto& layer = memory.add(length, c.rate, c.channels, [](int channel, int i) {
-            // 16-bit material: a tone with a little noise, quantised.
-            const double x = std::sin(0.05 * i + channel) * 0.6 + 0.2 * std::sin(1.7 * i * i + 0.3 * channel);
-            return static_cast<float>(std::round(x * 32767.0) / 32768.0);
-        });
-        layer.gain = 0.7f;
-        layer.delay = c.delay;
-        layer.sample->setStart(c.start);
+    for (const bool sse2 : {true, false}) {
+        if (!sse2 && !WideLanes::supported)
+            continue;
+        WideLanes::forceSse2 = sse2;
+        SCOPED_TRACE(sse2 ? "SSE2" : "AVX2");
+        // Layers of 1200 to 1207 frames, so that with a step of one frame the
+        // end and the fade start fall at every frame of a pitch step.
+        for (int length = 1200; length < 1200 + SamQD_c::PitchStepFrames; ++length) {
+            LayerMemory memory;
+            auto& layer = memory.add(length, c.rate, c.channels, [](int channel, int i) {
+                // 16-bit material: a tone with a little noise, quantised.
+                const double x = std::sin(0.05 * i + channel) * 0.6 + 0.2 * std::sin(1.7 * i * i + 0.3 * channel);
+                return static_cast<float>(std::round(x * 32767.0) / 32768.0);
+            });
+            layer.gain = 0.7f;
+            layer.delay = c.delay;
+            layer.sample->setStart(c.start);
 
-        FrameByFrame reference;
-        reference.left.assign(layer.sample->left, layer.sample->left + length + 1);
-        if (c.channels == 2)
-            reference.right.assign(layer.sample->right, layer.sample->right + length + 1);
-        reference.gain = layer.gain;
-        reference.delay = c.delay;
-        reference.end = length;
-        reference.base = static_cast<double>(c.rate) * (1.0 / static_cast<double>(OutputRate));
-        reference.fade = c.instrument >= SamQD_c::FirstSliceInstrument;
-        reference.position = c.start;
+            FrameByFrame reference;
+            reference.left.assign(layer.sample->left, layer.sample->left + length + 1);
+            if (c.channels == 2)
+                reference.right.assign(layer.sample->right, layer.sample->right + length + 1);
+            reference.gain = layer.gain;
+            reference.delay = c.delay;
+            reference.end = length;
+            reference.base = static_cast<double>(c.rate) * (1.0 / static_cast<double>(OutputRate));
+            reference.fade = c.instrument >= SamQD_c::FirstSliceInstrument;
+            reference.position = c.start;
 
-        std::vector<float> stream(Capacity / SamQD_c::PitchStepFrames, 0.0f);
-        SamQD_c player;
-        ParaSet_c* shared = nullptr;
-        player.getParaSetPtr(&shared, 60);
-        player.create(&memory, c.pitch == Pitch::None ? nullptr : stream.data());
-        player.setSampleRate(OutputRate);
-        Buffer out{2, Capacity};
-        player.setOutBufFixed(&out, nullptr);
-        player.prepProc(c.instrument, Note_c(60, 100), false);
-        ASSERT_EQ(player.getLayerCount(), 1);
+            std::vector<float> stream(Capacity / SamQD_c::PitchStepFrames, 0.0f);
+            SamQD_c player;
+            ParaSet_c* shared = nullptr;
+            player.getParaSetPtr(&shared, 60);
+            player.create(&memory, c.pitch == Pitch::None ? nullptr : stream.data());
+            player.setSampleRate(OutputRate);
+            Buffer out{2, Capacity};
+            player.setOutBufFixed(&out, nullptr);
+            player.prepProc(c.instrument, Note_c(60, 100), false);
+            ASSERT_EQ(player.getLayerCount(), 1);
 
-        bool playing = true;
-        int frames = 0;
-        for (int block = 0; playing; ++block) {
-            ASSERT_LT(block, 4000) << "the layer never ended";
-            fillPitch(stream, c.pitch, block);
-            out.prepCycle(c.blockFrames);
-            std::vector<float> expectL(c.blockFrames, 0.0f);
-            std::vector<float> expectR(c.blockFrames, 0.0f);
-            const bool expectPlaying = reference.block(c.blockFrames, c.pitch == Pitch::None ? nullptr : stream.data(),
-                                                       expectL.data(), expectR.data());
-            playing = player.render(false, c.blockFrames);
-            ASSERT_EQ(playing, expectPlaying) << "length " << length << " block " << block;
-            const auto l = out.channel(0, c.blockFrames);
-            const auto r = out.channel(1, c.blockFrames);
-            for (int i = 0; i < c.blockFrames; ++i) {
-                ASSERT_TRUE(sameBits(l[i], expectL[i]))
-                    << "length " << length << " frame " << frames + i << ": " << l[i] << " vs " << expectL[i];
-                if (c.channels == 2) {
-                    ASSERT_TRUE(sameBits(r[i], expectR[i]))
-                        << "length " << length << " frame " << frames + i << ": " << r[i] << " vs " << expectR[i];
+            bool playing = true;
+            int frames = 0;
+            for (int block = 0; playing; ++block) {
+                ASSERT_LT(block, 4000) << "the layer never ended";
+                fillPitch(stream, c.pitch, block);
+                out.prepCycle(c.blockFrames);
+                std::vector<float> expectL(c.blockFrames, 0.0f);
+                std::vector<float> expectR(c.blockFrames, 0.0f);
+                const float* const values = c.pitch == Pitch::None ? nullptr : stream.data();
+                const bool expectPlaying = reference.block(c.blockFrames, values, expectL.data(), expectR.data());
+                playing = player.render(false, c.blockFrames);
+                ASSERT_EQ(playing, expectPlaying) << "length " << length << " block " << block;
+                const auto l = out.channel(0, c.blockFrames);
+                const auto r = out.channel(1, c.blockFrames);
+                for (int i = 0; i < c.blockFrames; ++i) {
+                    ASSERT_TRUE(sameBits(l[i], expectL[i]))
+                        << "length " << length << " frame " << frames + i << ": " << l[i] << " vs " << expectL[i];
+                    if (c.channels == 2) {
+                        ASSERT_TRUE(sameBits(r[i], expectR[i]))
+                            << "length " << length << " frame " << frames + i << ": " << r[i] << " vs " << expectR[i];
+                    }
                 }
+                const double position = player.getPosition(0);
+                ASSERT_TRUE(position == reference.position || (std::isnan(position) && std::isnan(reference.position)))
+                    << "length " << length << " block " << block;
+                frames += c.blockFrames;
             }
-            const double position = player.getPosition(0);
-            ASSERT_TRUE(position == reference.position || (std::isnan(position) && std::isnan(reference.position)))
-                << "length " << length << " block " << block;
-            frames += c.blockFrames;
         }
     }
 }
@@ -197,6 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FramesCase{"StereoHalfStepsDelayed", 2, 0, 22050, Pitch::Still, 256, 1, 0},
                       FramesCase{"MonoSliceHalfStepsDelayed", 1, 51, 22050, Pitch::Still, 256, 1, 0},
                       FramesCase{"StereoNoStream", 2, 0, 48000, Pitch::None, 256, 0, 0},
+                      // Steps of two frames and a little more: a step's
+                      // frames span 14 samples, and then 15 and more.
+                      FramesCase{"StereoDoubleRate", 2, 0, 88200, Pitch::Still, 256, 0, 0},
+                      FramesCase{"MonoSliceAboveDoubleRate", 1, 51, 96000, Pitch::Still, 256, 2, 0},
                       FramesCase{"StereoMovingPitch", 2, 0, 48000, Pitch::Moving, 256, 0, 0},
                       FramesCase{"StereoSliceMovingPitch", 2, 51, 22050, Pitch::Moving, 256, 0, 0},
                       FramesCase{"MonoMovingPitchOddBlocks", 1, 0, 48000, Pitch::Moving, 61, 0, 0},

@@ -1,0 +1,35 @@
+#pragma once
+// The sample player's whole pitch steps: the frames of one layer in a chunk
+// whose eight frames of a step all lie below the layer's end, played step
+// after step. An SSE2 loop and an AVX2 loop play them; both compute, frame
+// by frame, exactly what the player's frame formula computes.
+
+#include "dsp/SamQD_c.h"
+
+struct SamQDSteps {
+    // One layer's run of whole steps.
+    struct Run_t {
+        const float* dataL = nullptr;
+        const float* dataR = nullptr;  // stereo layers only
+        float* outL = nullptr;         // at the first frame of the first step
+        float* outR = nullptr;         // stereo layers only
+        // The frame step of each step, and one value after the last.
+        const double* steps = nullptr;
+        int count = 0;  // whole steps the chunk holds
+        double endPosition = 0.0;
+        double fadeStart = 0.0;
+        float layerGain = 1.0f;
+        // Carried from frame to frame; the loops write them back.
+        double position = 0.0;
+        float level = 1.0f;
+        float factor = 1.0f;
+    };
+
+    // Each plays steps while the last frame of a step lies below the end,
+    // at most run.count of them, and returns how many it played; the rest
+    // (the step in which the layer ends) is left to the frame formula.
+    template <bool Stereo, bool Fade>
+    static int playSse2(Run_t& run);
+    template <bool Stereo, bool Fade>
+    static int playWide(Run_t& run);
+};

@@ -1,0 +1,151 @@
+// The sample player's whole-step loops side by side: the AVX2 loop takes
+// each step's positions as the first position plus multiples of one
+// rounded step and checks them against the serial adds; these cases put
+// the steps where that shortcut fails (ties, binade boundaries, not a
+// number) or where the frames reach far, and compare every output bit, the
+// steps played and the carried state with the SSE2 loop's, which adds the
+// positions one after another.
+
+#include "Source/Synth/Part_c.h"
+#include "dsp/SamQDSteps.h"
+#include "dsp/WideLanes.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int StepFrames = SamQD_c::PitchStepFrames;
+constexpr int Steps = 32;
+constexpr int SampleFrames = 4096;
+
+struct FreeSamples {
+    void operator()(float* p) const { std::free(p); }
+};
+using Samples = std::unique_ptr<float[], FreeSamples>;
+
+// A channel as the sample memory allocates it (zeroed spare floats behind
+// the last frame), filled with 16-bit material.
+Samples channel(int seed) {
+    Samples data(allocSampleMem(SampleFrames));
+    for (int i = 0; i < SampleFrames; ++i) {
+        const double x = std::sin(0.013 * i * (seed + 1)) * 0.7 + 0.25 * std::sin(2.3 * i * i + seed);
+        data[static_cast<size_t>(i)] = static_cast<float>(std::round(x * 32767.0) / 32768.0);
+    }
+    return data;
+}
+
+struct StepsCase {
+    const char* name;
+    double start;
+    std::vector<double> steps;  // repeated to fill the run
+    bool stereo;
+    bool fade;
+    double endPosition;
+};
+
+std::ostream& operator<<(std::ostream& os, const StepsCase& c) { return os << c.name; }
+
+// One ulp of positions in [512, 1024), and half of it: a step of 1 plus a
+// half ulp lies exactly between two neighbours of the grid there.
+const double Ulp512 = std::ldexp(1.0, 9 - 52);
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+struct Outcome {
+    int played = 0;
+    std::vector<float> left;
+    std::vector<float> right;
+    SamQDSteps::Run_t run;
+};
+
+template <bool Stereo, bool Fade>
+int play(bool wide, SamQDSteps::Run_t& run) {
+    return wide ? SamQDSteps::playWide<Stereo, Fade>(run) : SamQDSteps::playSse2<Stereo, Fade>(run);
+}
+
+Outcome playCase(const StepsCase& c, bool wide, const float* dataL, const float* dataR) {
+    Outcome o;
+    std::vector<double> steps;
+    while (static_cast<int>(steps.size()) < Steps + 1)
+        for (const double s : c.steps)
+            steps.push_back(s);
+    // Anti-denormal values in the output, as the voice buffers hold.
+    o.left.assign(Steps * StepFrames, 1e-7f);
+    o.right.assign(Steps * StepFrames, -1e-7f);
+    SamQDSteps::Run_t& run = o.run;
+    run.dataL = dataL;
+    run.dataR = c.stereo ? dataR : nullptr;
+    run.outL = o.left.data();
+    run.outR = c.stereo ? o.right.data() : nullptr;
+    run.steps = steps.data();
+    run.count = Steps;
+    run.endPosition = c.endPosition;
+    run.fadeStart = c.endPosition - SamQD_c::FadeFrames;
+    run.layerGain = 0.7f;
+    run.position = c.start;
+    if (c.stereo)
+        o.played = c.fade ? play<true, true>(wide, run) : play<true, false>(wide, run);
+    else
+        o.played = c.fade ? play<false, true>(wide, run) : play<false, false>(wide, run);
+    run.steps = nullptr;
+    return o;
+}
+
+class PlayerSteps : public ::testing::TestWithParam<StepsCase> {};
+
+TEST_P(PlayerSteps, WideLoopEqualsTheSerialLoopBitForBit) {
+    if (!WideLanes::supported)
+        GTEST_SKIP() << "no AVX2 on this processor";
+    const StepsCase c = GetParam();
+    const Samples left = channel(1);
+    const Samples right = channel(2);
+    const Outcome serial = playCase(c, false, left.get(), right.get());
+    const Outcome wide = playCase(c, true, left.get(), right.get());
+    ASSERT_EQ(wide.played, serial.played);
+    EXPECT_EQ(std::bit_cast<uint64_t>(wide.run.position), std::bit_cast<uint64_t>(serial.run.position));
+    EXPECT_EQ(std::bit_cast<uint32_t>(wide.run.level), std::bit_cast<uint32_t>(serial.run.level));
+    EXPECT_EQ(std::bit_cast<uint32_t>(wide.run.factor), std::bit_cast<uint32_t>(serial.run.factor));
+    for (size_t i = 0; i < serial.left.size(); ++i) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(wide.left[i]), std::bit_cast<uint32_t>(serial.left[i])) << "frame " << i;
+        ASSERT_EQ(std::bit_cast<uint32_t>(wide.right[i]), std::bit_cast<uint32_t>(serial.right[i])) << "frame " << i;
+    }
+}
+
+// The end lies beyond every case's run unless a case sets it nearer.
+constexpr double Far = SampleFrames - 64;
+
+INSTANTIATE_TEST_SUITE_P(
+    SamplePlayer, PlayerSteps,
+    ::testing::Values(
+        // Every add of the step is a tie between two grid neighbours.
+        StepsCase{"TiesAtEveryFrame", 600.0 + Ulp512, {1.0 + Ulp512 / 2}, true, false, Far},
+        // Ties and plain steps by turns.
+        StepsCase{"TiesEveryOtherStep", 700.25, {1.0 + Ulp512 / 2, 1.0 + Ulp512 / 3}, false, false, Far},
+        // From 0 the binade changes at 1, 2, 4, ... and inside steps.
+        StepsCase{"FromZeroAcrossBinades", 0.0, {1.0071}, true, false, Far},
+        StepsCase{"AcrossABinadeMidStep", 1020.3, {1.01}, true, false, Far},
+        StepsCase{"AcrossABinadeOnAStepEdge", 1016.0, {1.0}, false, false, Far},
+        // Slow, near, mid and far reaches of a step's frames.
+        StepsCase{"QuarterSteps", 33.125, {0.25}, true, false, Far},
+        StepsCase{"StepsOfTwo", 100.0, {2.0}, true, false, Far},
+        StepsCase{"StepsJustAboveTwo", 100.5, {2.0001}, false, false, Far},
+        StepsCase{"FourOctavesUp", 12.0, {15.9}, true, false, Far},
+        StepsCase{"ChangingReach", 5.5, {0.7, 1.3, 2.4, 0.062, 15.0, 1.0}, true, false, Far},
+        // A step that is not a number stops the run where it starts.
+        StepsCase{"NotANumber", 300.0, {1.003, 1.002, 1.004, NaN}, true, false, Far},
+        // The end inside a step, and a fade reaching over several steps.
+        StepsCase{"EndInsideAStep", 200.0, {1.03}, true, false, 300.5},
+        StepsCase{"FadeOverTheEnd", 3000.0, {1.2}, true, true, 3000.0 + 1.2 * 200.0 + 13.0},
+        StepsCase{"MonoFadeWithTies", 900.0, {1.0 + Ulp512 / 2}, false, true, 1100.0}),
+    [](const ::testing::TestParamInfo<StepsCase>& param) { return std::string(param.param.name); });
+
+} // namespace
