@@ -25,6 +25,19 @@ struct SamQDSteps {
         float factor = 1.0f;
     };
 
+    // The gains of a step's frames on a fading layer, frame by frame as the
+    // frame formula works them out: after[j] is the position after frame
+    // j's add.
+    static void fadeGains(const double* after, const Run_t& run, float& level, float& factor,
+                          float (&gain)[SamQD_c::PitchStepFrames]) {
+        for (int j = 0; j < SamQD_c::PitchStepFrames; ++j) {
+            level *= factor;
+            gain[j] = run.layerGain * level;
+            if (after[j] > run.fadeStart)
+                factor *= SamQD_c::FadeFactorStep;
+        }
+    }
+
     // Each plays steps while the last frame of a step lies below the end,
     // at most run.count of them, and returns how many it played; the rest
     // (the step in which the layer ends) is left to the frame formula.

@@ -193,7 +193,6 @@ int SamQDSteps::playWide(Run_t& run) {
     const double* const steps = run.steps;
     const int count = run.count;
     const double endPosition = run.endPosition;
-    const double fadeStart = run.fadeStart;
     const float layerGain = run.layerGain;
     float level = run.level;
     float factor = run.factor;
@@ -211,12 +210,7 @@ int SamQDSteps::playWide(Run_t& run) {
         __m256 gain;
         if constexpr (Fade) {
             float g[StepFrames];
-            for (int j = 0; j < StepFrames; ++j) {
-                level *= factor;
-                g[j] = layerGain * level;
-                if (after[j] > fadeStart)
-                    factor *= SamQD_c::FadeFactorStep;
-            }
+            fadeGains(after, run, level, factor, g);
             gain = _mm256_loadu_ps(g);
         } else {
             gain = _mm256_set1_ps(layerGain);

@@ -207,12 +207,7 @@ int SamQDSteps::playSse2(Run_t& run) {
             double at[StepFrames + 1];
             current.positions(at);
             float g[StepFrames];
-            for (int j = 0; j < StepFrames; ++j) {
-                level *= factor;
-                g[j] = layerGain * level;
-                if (at[j + 1] > run.fadeStart)
-                    factor *= SamQD_c::FadeFactorStep;
-            }
+            fadeGains(at + 1, run, level, factor, g);
             for (int m = 0; m < StepFrames / 4; ++m)
                 gain[m] = _mm_set_ps(g[4 * m + 3], g[4 * m + 2], g[4 * m + 1], g[4 * m]);
         } else {
