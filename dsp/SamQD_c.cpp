@@ -192,16 +192,26 @@ private:
 // are then read side by side. The next step's positions are worked out
 // before this step's frames are read, so that the serial chain runs
 // alongside the reading. The step is never negative, so when a step's last
-// frame is below the end all its frames are.
+// frame is below the end all its frames are. Inlined into the block loop,
+// where it measures faster than as a call per chunk.
 template <bool Stereo, bool Fade>
-int SamQDSteps::playSse2(Run_t& run) {
+__attribute__((always_inline)) inline int SamQDSteps::playSse2(Run_t& run) {
+    // In registers: the output stores could otherwise alias the run.
+    const float* const dataL = run.dataL;
+    const float* const dataR = run.dataR;
+    float* const outL = run.outL;
+    float* const outR = run.outR;
+    const double* const steps = run.steps;
+    const int count = run.count;
+    const double endPosition = run.endPosition;
     const float layerGain = run.layerGain;
     float level = run.level;
     float factor = run.factor;
+    double position = run.position;
     int s = 0;
-    StepFramesSSE2 current(run.position, run.steps[0]);
-    while (current.last < run.endPosition) {
-        const StepFramesSSE2 following(current.next, run.steps[s + 1]);
+    StepFramesSSE2 current(position, steps[0]);
+    while (current.last < endPosition) {
+        const StepFramesSSE2 following(current.next, steps[s + 1]);
         __m128 gain[StepFrames / 4];
         if constexpr (Fade) {
             double at[StepFrames + 1];
@@ -214,13 +224,13 @@ int SamQDSteps::playSse2(Run_t& run) {
             for (__m128& g : gain)
                 g = _mm_set1_ps(layerGain);
         }
-        current.add<Stereo>(run.dataL, run.dataR, gain, run.outL + s * StepFrames,
-                            Stereo ? run.outR + s * StepFrames : nullptr);
-        run.position = current.next;
-        if (++s == run.count)
+        current.add<Stereo>(dataL, dataR, gain, outL + s * StepFrames, Stereo ? outR + s * StepFrames : nullptr);
+        position = current.next;
+        if (++s == count)
             break;
         current = following;
     }
+    run.position = position;
     run.level = level;
     run.factor = factor;
     return s;
