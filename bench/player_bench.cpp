@@ -2,12 +2,15 @@
 // the drum engine runs them: one layer of 16-bit material read at a rate
 // that follows a moving pitch stream into a voice buffer, and the pan stage
 // adding a voice buffer into the instrument's output with a gliding level,
-// in blocks of 256 frames. The time is given per frame ("per_frame").
+// in blocks of 256 frames. The time is given per frame ("per_frame"). The
+// player runs on either kernel path ("avx" 0: the SSE2 loop, 1: the AVX2
+// loop where the processor has it).
 
 #include "Source/Synth/InBuffer2_c.h"
 #include "Source/Synth/Synth.h"
 #include "dsp/PanVol_c.h"
 #include "dsp/SamQD_c.h"
+#include "dsp/WideLanes.h"
 #include "samples/SampleLayerSource_i.h"
 #include "samples/WaveSample_c.h"
 
@@ -72,6 +75,11 @@ private:
 // The player with its pitch stream moving a little from step to step, as
 // a modulated voice's does, into a stereo voice buffer.
 void player(benchmark::State& state, int channels, int instrument) {
+    if (state.range(0) != 0 && !WideLanes::supported) {
+        state.SkipWithError("no AVX2 on this processor");
+        return;
+    }
+    WideLanes::forceSse2 = state.range(0) == 0;
     OneLayer memory(channels);
     InBuffer2_c voice;
     voice.create("voice", Block, 2, zeros(), false, false);
@@ -92,15 +100,16 @@ void player(benchmark::State& state, int channels, int instrument) {
         benchmark::DoNotOptimize(voice.getSlot(0)[Block - 1]);
     }
     reportPerFrame(state);
+    WideLanes::forceSse2 = false;
 }
 
 void BM_PlayerStereoLayer(benchmark::State& s) { player(s, 2, 0); }
 void BM_PlayerMonoLayer(benchmark::State& s) { player(s, 1, 0); }
 void BM_PlayerStereoSliceFading(benchmark::State& s) { player(s, 2, SliceInstrument); }
 
-BENCHMARK(BM_PlayerStereoLayer);
-BENCHMARK(BM_PlayerMonoLayer);
-BENCHMARK(BM_PlayerStereoSliceFading);
+BENCHMARK(BM_PlayerStereoLayer)->ArgName("avx")->Arg(0)->Arg(1);
+BENCHMARK(BM_PlayerMonoLayer)->ArgName("avx")->Arg(0)->Arg(1);
+BENCHMARK(BM_PlayerStereoSliceFading)->ArgName("avx")->Arg(0)->Arg(1);
 
 // The pan stage adding a voice (stereo or mono) into a stereo output, its
 // level gliding towards a new amplitude every 8 frames.
