@@ -1,9 +1,10 @@
 // The grouped loops of the voice filter for processors with AVX2: one
 // channel of four voices in the four lanes of a double vector, and two such
 // sets side by side, so that one pass takes three or four stereo voices
-// (their left and right channels) or five to eight mono voices. Every lane runs the steps of the
-// single loop (FilterSV3Steps.h) with the same IEEE operations in the same
-// order; AVX2 only widens the vectors (no fused multiply-add).
+// (their left and right channels) or five to eight mono voices. Every lane
+// runs the steps of the single loop (FilterSV3Steps.h) with the same IEEE
+// operations in the same order; AVX2 only widens the vectors (no fused
+// multiply-add).
 
 #include "dsp/FilterSV3_c.h"
 #include "dsp/WideLanes.h"

@@ -183,19 +183,16 @@ private:
         _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(s, gain)));
     }
 };
-#endif
 
-} // namespace
-
-#if defined(__SSE2__)
-// The positions of a step run one add after another as ever, and its frames
-// are then read side by side. The next step's positions are worked out
-// before this step's frames are read, so that the serial chain runs
-// alongside the reading. The step is never negative, so when a step's last
-// frame is below the end all its frames are. Inlined into the block loop,
-// where it measures faster than as a call per chunk.
+// The SSE2 loop of SamQDSteps. The positions of a step run one add after
+// another as ever, and its frames are then read side by side. The next
+// step's positions are worked out before this step's frames are read, so
+// that the serial chain runs alongside the reading. The step is never
+// negative, so when a step's last frame is below the end all its frames
+// are. Inlined into the block loop, where it measures faster than as a call
+// per chunk.
 template <bool Stereo, bool Fade>
-__attribute__((always_inline)) inline int SamQDSteps::playSse2(Run_t& run) {
+[[gnu::always_inline]] inline int playStepsSse2(SamQDSteps::Run_t& run) {
     // In registers: the output stores could otherwise alias the run.
     const float* const dataL = run.dataL;
     const float* const dataR = run.dataR;
@@ -217,7 +214,7 @@ __attribute__((always_inline)) inline int SamQDSteps::playSse2(Run_t& run) {
             double at[StepFrames + 1];
             current.positions(at);
             float g[StepFrames];
-            fadeGains(at + 1, run, level, factor, g);
+            SamQDSteps::fadeGains(at + 1, run, level, factor, g);
             for (int m = 0; m < StepFrames / 4; ++m)
                 gain[m] = _mm_set_ps(g[4 * m + 3], g[4 * m + 2], g[4 * m + 1], g[4 * m]);
         } else {
@@ -234,6 +231,15 @@ __attribute__((always_inline)) inline int SamQDSteps::playSse2(Run_t& run) {
     run.level = level;
     run.factor = factor;
     return s;
+}
+#endif
+
+} // namespace
+
+#if defined(__SSE2__)
+template <bool Stereo, bool Fade>
+int SamQDSteps::playSse2(Run_t& run) {
+    return playStepsSse2<Stereo, Fade>(run);
 }
 
 template int SamQDSteps::playSse2<true, true>(Run_t&);
@@ -316,7 +322,7 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
             run.level = level;
             run.factor = factor;
             s = WideLanes::active() ? SamQDSteps::playWide<Stereo, Fade>(run)
-                                    : SamQDSteps::playSse2<Stereo, Fade>(run);
+                                    : playStepsSse2<Stereo, Fade>(run);
             i += s * StepFrames;
             position = run.position;
             level = run.level;

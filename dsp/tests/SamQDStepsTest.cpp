@@ -1,10 +1,10 @@
-// The sample player's whole-step loops side by side: the AVX2 loop takes
-// each step's positions as the first position plus multiples of one
-// rounded step and checks them against the serial adds; these cases put
-// the steps where that shortcut fails (ties, binade boundaries, not a
-// number) or where the frames reach far, and compare every output bit, the
-// steps played and the carried state with the SSE2 loop's, which adds the
-// positions one after another.
+// The sample player's whole-step loops: the SSE2 loop against the frame
+// formula played frame by frame, and the AVX2 loop against the SSE2 loop.
+// The AVX2 loop takes each step's positions as the first position plus
+// multiples of one rounded step and checks them against the serial adds;
+// these cases put the steps where that shortcut fails (ties, binade
+// boundaries, not a number) or where the frames reach far, and compare
+// every output bit, the steps played and the carried state.
 
 #include "Source/Synth/Part_c.h"
 #include "dsp/SamQDSteps.h"
@@ -72,15 +72,25 @@ int play(bool wide, SamQDSteps::Run_t& run) {
     return wide ? SamQDSteps::playWide<Stereo, Fade>(run) : SamQDSteps::playSse2<Stereo, Fade>(run);
 }
 
-Outcome playCase(const StepsCase& c, bool wide, const float* dataL, const float* dataR) {
-    Outcome o;
+// The case's steps repeated over the run, and one more.
+std::vector<double> stepsOf(const StepsCase& c) {
     std::vector<double> steps;
     while (static_cast<int>(steps.size()) < Steps + 1)
         for (const double s : c.steps)
             steps.push_back(s);
-    // Anti-denormal values in the output, as the voice buffers hold.
+    return steps;
+}
+
+// Anti-denormal values in the output, as the voice buffers hold.
+void clearOutput(Outcome& o) {
     o.left.assign(Steps * StepFrames, 1e-7f);
     o.right.assign(Steps * StepFrames, -1e-7f);
+}
+
+Outcome playCase(const StepsCase& c, bool wide, const float* dataL, const float* dataR) {
+    Outcome o;
+    const std::vector<double> steps = stepsOf(c);
+    clearOutput(o);
     SamQDSteps::Run_t& run = o.run;
     run.dataL = dataL;
     run.dataR = c.stereo ? dataR : nullptr;
@@ -100,7 +110,69 @@ Outcome playCase(const StepsCase& c, bool wide, const float* dataL, const float*
     return o;
 }
 
+// The player's frame formula, one frame after another: a step is played
+// while its last frame's position, reached by adding the step frame by
+// frame, lies below the end.
+Outcome frameByFrame(const StepsCase& c, const float* dataL, const float* dataR) {
+    Outcome o;
+    const std::vector<double> steps = stepsOf(c);
+    clearOutput(o);
+    const float gain = 0.7f;
+    const double fadeStart = c.endPosition - SamQD_c::FadeFrames;
+    double position = c.start;
+    float level = 1.0f;
+    float factor = 1.0f;
+    int s = 0;
+    for (; s < Steps; ++s) {
+        double last = position;
+        for (int j = 1; j < StepFrames; ++j)
+            last += steps[static_cast<size_t>(s)];
+        if (!(last < c.endPosition))
+            break;
+        for (int j = 0; j < StepFrames; ++j) {
+            const int k = static_cast<int>(position);
+            const double t = position - k;
+            const double u = 1.0 - t;
+            float g = gain;
+            if (c.fade) {
+                level *= factor;
+                g *= level;
+            }
+            const size_t i = static_cast<size_t>(s * StepFrames + j);
+            o.left[i] += static_cast<float>(dataL[k] * u + dataL[k + 1] * t) * g;
+            if (c.stereo)
+                o.right[i] += static_cast<float>(dataR[k] * u + dataR[k + 1] * t) * g;
+            position += steps[static_cast<size_t>(s)];
+            if (c.fade && position > fadeStart)
+                factor *= SamQD_c::FadeFactorStep;
+        }
+    }
+    o.played = s;
+    o.run.position = position;
+    o.run.level = level;
+    o.run.factor = factor;
+    return o;
+}
+
+void expectSameBits(const Outcome& a, const Outcome& b) {
+    ASSERT_EQ(a.played, b.played);
+    EXPECT_EQ(std::bit_cast<uint64_t>(a.run.position), std::bit_cast<uint64_t>(b.run.position));
+    EXPECT_EQ(std::bit_cast<uint32_t>(a.run.level), std::bit_cast<uint32_t>(b.run.level));
+    EXPECT_EQ(std::bit_cast<uint32_t>(a.run.factor), std::bit_cast<uint32_t>(b.run.factor));
+    for (size_t i = 0; i < b.left.size(); ++i) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(a.left[i]), std::bit_cast<uint32_t>(b.left[i])) << "frame " << i;
+        ASSERT_EQ(std::bit_cast<uint32_t>(a.right[i]), std::bit_cast<uint32_t>(b.right[i])) << "frame " << i;
+    }
+}
+
 class PlayerSteps : public ::testing::TestWithParam<StepsCase> {};
+
+TEST_P(PlayerSteps, SerialLoopEqualsTheFrameFormulaBitForBit) {
+    const StepsCase c = GetParam();
+    const Samples left = channel(1);
+    const Samples right = channel(2);
+    expectSameBits(playCase(c, false, left.get(), right.get()), frameByFrame(c, left.get(), right.get()));
+}
 
 TEST_P(PlayerSteps, WideLoopEqualsTheSerialLoopBitForBit) {
     if (!WideLanes::supported)
@@ -108,16 +180,7 @@ TEST_P(PlayerSteps, WideLoopEqualsTheSerialLoopBitForBit) {
     const StepsCase c = GetParam();
     const Samples left = channel(1);
     const Samples right = channel(2);
-    const Outcome serial = playCase(c, false, left.get(), right.get());
-    const Outcome wide = playCase(c, true, left.get(), right.get());
-    ASSERT_EQ(wide.played, serial.played);
-    EXPECT_EQ(std::bit_cast<uint64_t>(wide.run.position), std::bit_cast<uint64_t>(serial.run.position));
-    EXPECT_EQ(std::bit_cast<uint32_t>(wide.run.level), std::bit_cast<uint32_t>(serial.run.level));
-    EXPECT_EQ(std::bit_cast<uint32_t>(wide.run.factor), std::bit_cast<uint32_t>(serial.run.factor));
-    for (size_t i = 0; i < serial.left.size(); ++i) {
-        ASSERT_EQ(std::bit_cast<uint32_t>(wide.left[i]), std::bit_cast<uint32_t>(serial.left[i])) << "frame " << i;
-        ASSERT_EQ(std::bit_cast<uint32_t>(wide.right[i]), std::bit_cast<uint32_t>(serial.right[i])) << "frame " << i;
-    }
+    expectSameBits(playCase(c, true, left.get(), right.get()), playCase(c, false, left.get(), right.get()));
 }
 
 // The end lies beyond every case's run unless a case sets it nearer.

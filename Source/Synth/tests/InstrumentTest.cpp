@@ -300,7 +300,9 @@ TEST(InstrumentQueues, HostListsQueueAsMessagesGivenOneByOne) {
             ev.midiData[1] = static_cast<char>((noise >> 16) & 127);
             ev.midiData[2] = static_cast<char>((noise >> 4) & 127);
         }
-        const auto earlier = [](const VstMidiEvent& a, const VstMidiEvent& b) { return a.deltaFrames < b.deltaFrames; };
+        const auto earlier = [](const VstMidiEvent& a, const VstMidiEvent& b) {
+            return a.deltaFrames < b.deltaFrames;
+        };
         if (c.inTimeOrder)
             std::stable_sort(storage.begin(), storage.end(), earlier);
         std::vector<uint8_t> list(vstEventsSize(storage.size()));
