@@ -7,6 +7,7 @@
 
 #include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/InBuffer2_c.h"
+#include "base/Prefetch.h"
 #include "samples/SampleLayerSource_i.h"
 #include "samples/WaveSample_c.h"
 
@@ -77,14 +78,6 @@ constexpr int StepFrames = SamQD_c::PitchStepFrames;
 // Frames whose pitch steps are worked out ahead, together.
 constexpr int ChunkFrames = 256;
 constexpr int ChunkSteps = ChunkFrames / StepFrames;
-constexpr int FloatsPerLine = 64 / sizeof(float);
-
-// Asks for the cache lines of data[from..to].
-inline void prefetchSamples(const float* data, int from, int to) {
-    for (int k = from; k <= to; k += FloatsPerLine)
-        __builtin_prefetch(data + k);
-    __builtin_prefetch(data + to);
-}
 
 #if defined(__SSE2__)
 // stepFor of two stream values side by side, the same operations lane by
@@ -365,9 +358,9 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
         const int from = static_cast<int>(position);
         const double ahead = std::min(static_cast<double>(end - from), frames * lastStep);
         const int to = from + static_cast<int>(ahead) + 1;
-        prefetchSamples(dataL, from, to);
+        prefetchRange(dataL + from, dataL + to + 1);
         if constexpr (Stereo)
-            prefetchSamples(dataR, from, to);
+            prefetchRange(dataR + from, dataR + to + 1);
     }
     fadeLevel = level;
     fadeFactor = factor;

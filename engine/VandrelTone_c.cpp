@@ -6,6 +6,7 @@
 #include "Source/Synth/InBuffer2_c.h"
 #include "Source/Synth/Instrument_c.h"
 #include "Source/Synth/Synth.h"
+#include "base/Prefetch.h"
 #include "dsp/Random_c.h"
 #include "engine/VandrelGloIns_c.h"
 #include "samples/WaveRAM2_c.h"
@@ -224,14 +225,6 @@ int generatorOfPart(int part) {
     if (part >= VandrelTone_c::PartKick1 && part < VandrelTone_c::PartKick1 + VandrelTone_c::GeneratorCount - 1)
         return part - VandrelTone_c::PartKick1 + 1;
     return -1;
-}
-
-constexpr size_t LineBytes = 64;
-
-// Asks for every line of [from, to).
-void prefetchRange(const void* from, const void* to) {
-    for (auto* p = static_cast<const char*>(from); p < static_cast<const char*>(to); p += LineBytes)
-        __builtin_prefetch(p);
 }
 
 // A module's first line and its state after the sub-part table.
