@@ -7,6 +7,12 @@
 # (as the kit is loaded, then with the full effect chain), and runs the
 # benchmarks.
 set -euo pipefail
+usage="usage: scripts/run.sh   (builds everything, renders the demo and the benchmark groove, runs the benchmarks)"
+case $# in
+  0) ;;
+  *) if [ "$1" = -h ] || [ "$1" = --help ]; then echo "$usage"; exit 0; fi
+     echo "scripts/run.sh takes no arguments" >&2; echo "$usage" >&2; exit 1 ;;
+esac
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 ./scripts/build.sh release
