@@ -155,14 +155,12 @@ TEST_F(KitChunk, ASampleTheReadersRefuseIsNamedWithItsInstrumentLayerAndReason) 
     using namespace sampletest;
     dir.write("three.wav", wavFile({fmtChunk(1, 3, 44100, 16), wavChunk("data", Bytes().zeros(600))}));
     dir.write("empty.wav", wavFile({fmtChunk(1, 1, 44100, 16), wavChunk("data", "")}));
-    dir.write("text.wav", "a text, not a sample");
-    dir.write("song.flac", "fLaC, or so it says");
+    // Each reason of the readers is tested with the readers; here, that it
+    // reaches the message.
     const struct {
         const char* file;
         const char* why;
     } cases[] = {
-        {"text.wav", "not a WAV file"},
-        {"song.flac", "not a WAV or AIFF file"},
         {"three.wav", "WAV channel count not supported (mono and stereo are)"},
         {"empty.wav", "holds no sample frames"},
     };

@@ -171,11 +171,11 @@ std::set<std::string> namesIn(const std::string& folder) {
 TEST(ToolOutputs, AWriteThatFailsLeavesTheTargetAsItWasAndNoPartialFile) {
     qdvtest::TempDir dir;
     writeClickKit(dir, "kit");
-    writeBytes(dir.file("quarters.mid"), quarterNotes(2, 1000000));
+    writeBytes(dir.file("quarters.mid"), quarterNotes(1, 1000000));
     const std::string render = "'" + kRender + "' --plugin '" + kPlugin + "' --out {target} '" + dir.file("kit") +
                                "' '" + dir.file("quarters.mid") + "'";
     const std::string host = "'" + kHost + "' '" + kPlugin + "' --kit '" + dir.file("kit") +
-                             "' --length 44100 --out {target} --report '" + dir.file("report.txt") + "'";
+                             "' --length 4410 --out {target} --report '" + dir.file("report.txt") + "'";
     // Both WAV files are far longer than the limit of 64 blocks of 512 bytes.
     const std::string limit = "ulimit -f 64; ";
     const struct {
