@@ -2,7 +2,7 @@
 // Result codes of the sample file readers and writers. Each returns the
 // frame count on success and one of these, naming the failing step,
 // otherwise. The same number may name different steps in different
-// operations.
+// operations. sampleReadFailure() puts a reader's result into words.
 
 namespace WavCode {
 enum : int {
@@ -146,3 +146,11 @@ enum : int {
     FinishFailed = -800,
 };
 }
+
+// The reader a result came from.
+enum class SampleReader { Wav, Aiff, D4t };
+
+// What a reader's result of no frames (0 or a negative code) means, in a
+// few words for a message ("not a WAV file"); a result the reader does not
+// give is named as a damaged or unsupported file.
+const char* sampleReadFailure(SampleReader reader, int result);

@@ -18,6 +18,11 @@ constexpr int VersionDefault = 300;
 constexpr const char* AltModeNames = "CyclingRandom Random+";
 constexpr int AltModeWidth = 7;
 
+// Why a load failed before any file was read.
+constexpr const char* NoSuchLayer = "no such instrument or layer";
+constexpr const char* RexNotRead = "REX loops are not read by this build";
+constexpr const char* NotAbsolute = "not an absolute path";
+
 bool isRexPath(const Tool::Disk::Path_c& file) {
     if (file.size() < 3)
         return false;
@@ -350,14 +355,19 @@ bool WaveRAM2_c::setSample(int slot, int layer, const Tool::Disk::Path_c& file) 
     return handleMissingSample(slot, layer, LayerParameters * layer, file);
 }
 
-bool WaveRAM2_c::setSampleCore(int slot, int layer, const Tool::Disk::Path_c& file) {
+bool WaveRAM2_c::setSampleCore(int slot, int layer, const Tool::Disk::Path_c& file, const char** why) {
+    auto failed = [why](const char* text) {
+        if (why != nullptr)
+            *why = text;
+        return false;
+    };
     Parameter_c* r = row(slot);
     if (r == nullptr || !validLayer(layer))
-        return false;
+        return failed(NoSuchLayer);
     r[layerPara(layer, Filename)].setPath(file);
     // REX loops need the REX decoder, which this build does not hold.
     if (isRexPath(file))
-        return false;
+        return failed(RexNotRead);
     WaveSample_c& s = layerAt(slot, layer);
     releaseUsers(s);
     s.lock.getWritePermission();
@@ -371,11 +381,12 @@ bool WaveRAM2_c::setSampleCore(int slot, int layer, const Tool::Disk::Path_c& fi
     }
     // A relative name means a place below the search folders, never below
     // the process's working folder: it is left to the search.
-    if (!file.isAbsolute() || !s.setSample(file)) {
+    const char* readFailure = NotAbsolute;
+    if (!file.isAbsolute() || !s.setSample(file, &readFailure)) {
         s.freeSample();
         publishLayer(slot, layer);
         s.lock.releaseWritePermission();
-        return false;
+        return failed(readFailure);
     }
     finishLoad(slot, layer, true);
     return true;

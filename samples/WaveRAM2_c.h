@@ -146,7 +146,9 @@ public:
 
     // Loading.
     bool setSample(int slot, int layer, const Tool::Disk::Path_c& file);
-    bool setSampleCore(int slot, int layer, const Tool::Disk::Path_c& file);
+    // Loads the file into the layer without the missing-sample search;
+    // given why, a failure says there what went wrong.
+    bool setSampleCore(int slot, int layer, const Tool::Disk::Path_c& file, const char** why = nullptr);
     // The end of every load; releases the layer's write permission, which
     // the caller holds.
     void finishLoad(int slot, int layer, bool process);

@@ -64,6 +64,10 @@ constexpr int AifRateShiftBase = 30;
 constexpr int AifSustainForward = 1;
 constexpr int AifSustainForwardBackward = 2;
 
+// What a file of an extension no reader is named for is, when the AIFF
+// reader finds no AIFF in it either.
+constexpr const char* NotWavOrAiff = "not a WAV or AIFF file";
+
 // Own float format.
 constexpr int D4tHeaderBytes = 40;
 constexpr int D4tCountAt = 8;
@@ -120,15 +124,20 @@ bool WaveSample_c::loadStereoILWAVSample(FILE* file, int frameCount, int bytesPe
     return loadInterleaved(file, frameCount, 2, bytesPerSample);
 }
 
-bool WaveSample_c::setSample(const Tool::Disk::Path_c& file) {
+bool WaveSample_c::setSample(const Tool::Disk::Path_c& file, const char** why) {
     freeSample();
     const Kel::String_c ext = file.getExt();
+    auto isExt = [&](const char* e) { return ext.compare(Kel::String_c(e), false) == 0; };
+    SampleReader reader = SampleReader::Aiff;
     int result;
-    if (ext.compare(Kel::String_c("wav"), false) == 0) {
+    if (isExt("wav")) {
+        reader = SampleReader::Wav;
         result = loadWAVSample(file);
-    } else if (ext.compare(Kel::String_c("d4t"), false) == 0) {
+    } else if (isExt("d4t")) {
+        reader = SampleReader::D4t;
         result = loadD4TSample(file);
-    } else if (ext.compare(Kel::String_c("d4u"), false) == 0) {
+    } else if (isExt("d4u")) {
+        reader = SampleReader::D4t;
         result = loadD4TSample(file);
         runningSum = result > 0;
     } else {
@@ -137,6 +146,14 @@ bool WaveSample_c::setSample(const Tool::Disk::Path_c& file) {
     reversed = false;
     if (result < 1) {
         freeSample();
+        if (why != nullptr) {
+            // A file of another extension was read as AIFF only because
+            // no other reader was named.
+            const bool aiffExt = isExt("aif") || isExt("aiff") || isExt("aifc");
+            const bool notAiff = result == AifCode::NotAiff || result == AifCode::ChunkMissing;
+            *why = reader == SampleReader::Aiff && !aiffExt && notAiff ? NotWavOrAiff
+                                                                       : sampleReadFailure(reader, result);
+        }
         return false;
     }
     info.setFilename(file);

@@ -79,8 +79,8 @@ public:
     // Reads a sample file into the record, the reader chosen by the
     // extension ("wav", "d4t", "d4u"; anything else is read as AIFF). On
     // success the record names the file and is not reversed; a failed read
-    // leaves it empty.
-    bool setSample(const Tool::Disk::Path_c& file);
+    // leaves it empty and, given why, says there what went wrong.
+    bool setSample(const Tool::Disk::Path_c& file, const char** why = nullptr);
 
     // The readers: frames on success, a negative code of SampleFileCodes.h
     // otherwise; after a failure, or a file without frames (result 0), the

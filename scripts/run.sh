@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # The main job: installs what the build needs, builds everything (optimised,
 # g++), renders the demo groove through the VST deliverable with the demo
-# kit into build/release/groove.wav, generates and renders the benchmark
-# groove and prints its real-time factor (as the kit is loaded, then with
-# the full effect chain), and runs the benchmarks.
+# kit into build/release/groove.wav (the main stereo pair; every output in
+# groove-all-outputs.wav, the host's report in groove-report.txt beside it),
+# generates and renders the benchmark groove and prints its real-time factor
+# (as the kit is loaded, then with the full effect chain), and runs the
+# benchmarks.
 set -euo pipefail
+usage="usage: scripts/run.sh   (builds everything, renders the demo and the benchmark groove, runs the benchmarks)"
+case $# in
+  0) ;;
+  *) if [ "$1" = -h ] || [ "$1" = --help ]; then echo "$usage"; exit 0; fi
+     echo "scripts/run.sh takes no arguments" >&2; echo "$usage" >&2; exit 1 ;;
+esac
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 ./scripts/build.sh release
@@ -13,8 +21,8 @@ out=build/release
 plugin=$out/shells/vst/QDV-VST.so
 
 echo "== rendering tools/demo/groove.txt through $plugin into $out/groove.wav"
-"$out/tools/qdv-host" "$plugin" --kit tools/demo --script tools/demo/groove.txt --out "$out/groove.wav" \
-  --report "$out/groove-report.txt"
+"$out/tools/qdv-host" "$plugin" --kit tools/demo --script tools/demo/groove.txt --stereo-out "$out/groove.wav" \
+  --out "$out/groove-all-outputs.wav" --report "$out/groove-report.txt"
 
 echo "== the benchmark groove (10 minutes, 8 drums of 10 velocity layers) into $out/bench-groove"
 "$out/bench/groove/qdv-bench-groove" "$out/bench-groove"

@@ -5,6 +5,12 @@
 # runs the thread tests under ThreadSanitizer and the fuzz targets under
 # AddressSanitizer, sharing FUZZ_SECONDS (default 240) between them.
 set -euo pipefail
+usage="usage: [FUZZ_SECONDS=240] scripts/test.sh   (builds and runs every test, then fuzzes)"
+case $# in
+  0) ;;
+  *) if [ "$1" = -h ] || [ "$1" = --help ]; then echo "$usage"; exit 0; fi
+     echo "scripts/test.sh takes no arguments" >&2; echo "$usage" >&2; exit 1 ;;
+esac
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh test
 

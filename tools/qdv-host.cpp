@@ -1,19 +1,20 @@
 // qdv-host: loads a VST 2 plug-in, plays a script of host settings and MIDI
 // notes to it, writes what it rendered to a WAV file and reports every
 // request the plug-in made of its host. Every failure is told on standard
-// error and ends the program with a non-zero exit code.
+// error with its reason and ends the program with a non-zero exit code;
+// the files it writes then keep what they held before.
+#include "tools/host/OutputFile.h"
 #include "tools/host/PluginHost.h"
 #include "tools/kit/KitChunk.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
+#include <sstream>
+#include <utility>
 
 using namespace qdvhost;
 
@@ -25,6 +26,9 @@ constexpr int kExitUsage = 1;     // bad command line or script
 constexpr int kExitLoad = 2;      // the plug-in could not be loaded
 constexpr int kExitFile = 3;      // a file could not be read or written
 
+// The main stereo pair: the outputs --stereo-out writes.
+constexpr size_t kStereoChannels = 2;
+
 void usage(std::ostream& out) {
     out << "usage: qdv-host <plugin.so> [options]\n"
            "       qdv-host -h | --help\n"
@@ -32,6 +36,8 @@ void usage(std::ostream& out) {
            "options:\n"
            "  --script FILE      read host settings and MIDI events from FILE (below)\n"
            "  --out FILE.wav     write the rendered outputs (32-bit float, or \"format pcm24\")\n"
+           "  --stereo-out FILE.wav\n"
+           "                     write the first two outputs (the main stereo pair)\n"
            "  --report FILE      write the report to FILE instead of standard output\n"
            "  --chunk-in FILE    restore this bank chunk before rendering\n"
            "  --chunk-out FILE   save the bank chunk after rendering\n"
@@ -42,7 +48,8 @@ void usage(std::ostream& out) {
            "  --entry NAME       use this entry (VSTPluginMain or main)\n"
            "  --COMMAND VALUE    any script command, e.g. --tempo 140 --note \"0 1 60 100 4410\"\n"
            "\n"
-           "Output files are checked for writing before the plug-in is loaded.\n"
+           "Output files are checked for writing before the plug-in is loaded, and written\n"
+           "whole or not at all: a failed write leaves each file as it was.\n"
            "\n"
            "script: one command a line, '#' starts a comment; frames count from 0 at\n"
            "the render's start, MIDI channels are 1-16:\n"
@@ -77,11 +84,9 @@ bool readFile(const std::string& path, std::string& out, std::string* why) {
     return true;
 }
 
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
+int cannotWrite(const std::string& path, const std::string& why) {
+    std::cerr << "cannot write " << path << ": " << why << "\n";
+    return kExitFile;
 }
 
 const char* categoryName(VstInt32 c) {
@@ -96,6 +101,9 @@ bool isHelp(const char* arg) { return std::strcmp(arg, "-h") == 0 || std::strcmp
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write beyond the file-size limit then fails with its reason (the
+    // default of the signal would end the program without a word).
+    std::signal(SIGXFSZ, SIG_IGN);
     for (int i = 1; i < argc; ++i) {
         if (isHelp(argv[i])) {
             usage(std::cout);
@@ -109,7 +117,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     const std::string pluginPath = argv[1];
-    std::string outPath, reportPath, chunkInPath, chunkOutPath, entry, chunkIn;
+    std::string outPath, stereoPath, reportPath, chunkInPath, chunkOutPath, entry, chunkIn;
     bool withEditor = false, scanOnly = false, kitGiven = false, chunkFileGiven = false;
     HostSetup setup;
     std::string error;
@@ -145,6 +153,8 @@ int main(int argc, char** argv) {
             }
         } else if (opt == "--out") {
             outPath = value;
+        } else if (opt == "--stereo-out") {
+            stereoPath = value;
         } else if (opt == "--report") {
             reportPath = value;
         } else if (opt == "--chunk-in") {
@@ -179,9 +189,14 @@ int main(int argc, char** argv) {
     }
     setup.sortTimed();
 
-    // Outputs that cannot be written are told before anything is rendered.
-    for (const std::string* path : {&outPath, &chunkOutPath, &reportPath}) {
-        if (!path->empty() && !checkWritable(*path, &error)) {
+    // Every output is made ready before anything is rendered, and written
+    // whole or not at all: only when all of them have been written do they
+    // take their targets' places.
+    OutputFile wavFile, stereoFile, chunkFile, reportFile;
+    const std::pair<OutputFile*, const std::string*> outputs[] = {
+        {&wavFile, &outPath}, {&stereoFile, &stereoPath}, {&chunkFile, &chunkOutPath}, {&reportFile, &reportPath}};
+    for (const auto& [file, path] : outputs) {
+        if (!path->empty() && !file->open(*path, &error)) {
             std::cerr << "cannot write " << *path << ": " << error << "\n";
             return kExitFile;
         }
@@ -193,17 +208,7 @@ int main(int argc, char** argv) {
         return kExitLoad;
     }
 
-    std::ofstream reportFile;
-    if (!reportPath.empty()) {
-        reportFile.open(reportPath);
-        if (!reportFile) {
-            std::cerr << "cannot write " << reportPath << ": " << std::strerror(errno) << "\n";
-            return kExitFile;
-        }
-    }
-    std::ostream& report = reportPath.empty() ? std::cout : reportFile;
-    const std::string reportName = reportPath.empty() ? "the report to standard output" : reportPath;
-
+    std::ostringstream report;
     // What a scanner asks first.
     report << "name: " << host.effectName() << "\n"
            << "vendor: " << host.vendorString() << "\n"
@@ -221,8 +226,8 @@ int main(int argc, char** argv) {
                    << "\"" << ((pin.flags & kVstPinIsStereo) ? " stereo" : "") << "\n";
     }
 
-    int exitCode = kExitOk;
     RenderResult rendered;
+    std::vector<uint8_t> chunkOut;
     bool rendering = false;
     if (!scanOnly) {
         host.open();
@@ -241,13 +246,8 @@ int main(int argc, char** argv) {
         rendered = host.render();
         rendering = true;
         if (!chunkOutPath.empty()) {
-            const std::vector<uint8_t> chunk = host.getChunk(false);
-            if (writeFile(chunkOutPath, chunk)) {
-                report << "chunk saved: " << chunk.size() << " bytes\n";
-            } else {
-                std::cerr << "cannot write " << chunkOutPath << "\n";
-                exitCode = kExitFile;
-            }
+            chunkOut = host.getChunk(false);
+            report << "chunk saved: " << chunkOut.size() << " bytes\n";
         }
         if (withEditor) {
             host.editorIdle();
@@ -257,24 +257,44 @@ int main(int argc, char** argv) {
     }
     host.writeReport(report, rendering ? &rendered : nullptr);
     host.close();
-    if (!reportPath.empty())
-        reportFile.close();
-    else
-        std::cout.flush();
-    if (!report) {
-        std::cerr << "cannot write " << reportName << "\n";
-        exitCode = kExitFile;
-    }
 
-    if (!outPath.empty() && rendering) {
-        if (rendered.channels.empty()) {
+    // The files, each into its new file; the first that fails ends the
+    // program and leaves every target as it was. A scan renders nothing
+    // and writes only its report.
+    if (rendering) {
+        if (!(outPath.empty() && stereoPath.empty()) && rendered.channels.empty()) {
             std::cerr << "the plug-in has no outputs to write\n";
             return kExitFile;
         }
-        if (!writeWav(outPath, rendered.channels, setup.sampleRate, setup.wavFormat, &error)) {
-            std::cerr << "cannot write " << outPath << ": " << error << "\n";
+        if (!outPath.empty() &&
+            !writeWav(wavFile.writePath(), rendered.channels, setup.sampleRate, setup.wavFormat, &error))
+            return cannotWrite(outPath, error);
+        if (!stereoPath.empty()) {
+            rendered.channels.resize(std::min(rendered.channels.size(), kStereoChannels));
+            if (!writeWav(stereoFile.writePath(), rendered.channels, setup.sampleRate, setup.wavFormat, &error))
+                return cannotWrite(stereoPath, error);
+        }
+        if (!chunkOutPath.empty() &&
+            !writeWholeFile(chunkFile.writePath(), chunkOut.data(), chunkOut.size(), &error))
+            return cannotWrite(chunkOutPath, error);
+    }
+    const std::string reportText = report.str();
+    if (!reportPath.empty() &&
+        !writeWholeFile(reportFile.writePath(), reportText.data(), reportText.size(), &error))
+        return cannotWrite(reportPath, error);
+    for (const auto& [file, path] : outputs) {
+        if (path->empty() || (!rendering && file != &reportFile))
+            continue;
+        if (!file->commit(&error))
+            return cannotWrite(*path, error);
+    }
+    if (reportPath.empty()) {
+        std::cout << reportText;
+        std::cout.flush();
+        if (!std::cout) {
+            std::cerr << "cannot write the report to standard output\n";
             return kExitFile;
         }
     }
-    return exitCode;
+    return kExitOk;
 }

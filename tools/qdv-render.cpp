@@ -9,8 +9,10 @@
 //   cpu_seconds=<processor time of the render, user + system>
 //   rtf=<audio_seconds / cpu_seconds>
 //
-// Every failure is told on standard error with a non-zero exit code, and no
-// WAV file is written then.
+// Every failure is told on standard error with its reason and a non-zero
+// exit code; the WAV file is written whole or not at all, so a failed
+// render or write leaves the file named by --out as it was.
+#include "tools/host/OutputFile.h"
 #include "tools/host/PluginHost.h"
 #include "tools/host/WavFile.h"
 #include "tools/kit/KitChunk.h"
@@ -18,12 +20,10 @@
 #include "tools/render/MidiSong.h"
 #include "tools/render/SongRender.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,7 +54,9 @@ void usage(std::ostream& out) {
            "\n"
            "  --plugin FILE.so  the plug-in to load\n"
            "  --out FILE.wav    write the first two outputs (32-bit float); without it\n"
-           "                    the file named by $BENCH_OUT_WAV, if set\n"
+           "                    the file named by $BENCH_OUT_WAV, if set, and else none.\n"
+           "                    The file is written whole or not at all: a failed render\n"
+           "                    or write leaves it as it was.\n"
            "  --full-chain      every pad through its voice filter, an insert effect and\n"
            "                    both sends, into send units with reverb, ping-pong delay\n"
            "                    and flanger\n"
@@ -79,6 +81,9 @@ std::string programFolder() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write beyond the file-size limit then fails with its reason (the
+    // default of the signal would end the program without a word).
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string pluginPath, outPath, kitDir, midiPath;
     bool fullChain = false;
     for (int i = 1; i < argc; ++i) {
@@ -120,7 +125,11 @@ int main(int argc, char** argv) {
         pluginPath = programFolder() + "/" + kDefaultPlugin;
 
     std::string error;
-    if (!outPath.empty() && !qdvhost::checkWritable(outPath, &error)) {
+    qdvhost::OutputFile wavFile;
+    if (outPath.empty()) {
+        std::cerr << "qdv-render: neither --out nor $" << kOutEnvironment
+                  << " names a WAV file: the render is measured, not written\n";
+    } else if (!wavFile.open(outPath, &error)) {
         std::cerr << "qdv-render: cannot write " << outPath << ": " << error << "\n";
         return kExitFile;
     }
@@ -173,9 +182,9 @@ int main(int argc, char** argv) {
     host.suspend();
     host.close();
 
-    if (!outPath.empty() && !qdvhost::writeWav(outPath, rendered.channels, kSampleRate, qdvhost::WavFormat::Float32,
-                                               &error)) {
-        ::unlink(outPath.c_str());
+    if (!outPath.empty() && (!qdvhost::writeWav(wavFile.writePath(), rendered.channels, kSampleRate,
+                                                qdvhost::WavFormat::Float32, &error) ||
+                             !wavFile.commit(&error))) {
         std::cerr << "qdv-render: cannot write " << outPath << ": " << error << "\n";
         return kExitFile;
     }

@@ -9,6 +9,7 @@
 //
 // OUT_DIR/kit/ receives the kit, OUT_DIR/groove.mid the MIDI file (600
 // seconds unless --seconds says otherwise).
+#include "tools/host/OutputFile.h"
 #include "tools/host/WavFile.h"
 
 #include <sys/stat.h>
@@ -20,10 +21,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,6 +40,7 @@ constexpr int kMinHits = 2, kMaxHits = 8;
 constexpr int kMinVelocity = 8, kMaxVelocity = 127;
 constexpr uint8_t kDrumChannel = 9;            // channel 10
 constexpr double kDefaultSeconds = 600.0;
+constexpr double kMaxSeconds = 36000.0;
 constexpr uint64_t kDefaultSeed = 0x5144562D42454E43ull;
 constexpr double kFadeSeconds = 0.005;         // end of every sample
 
@@ -241,48 +243,67 @@ std::string grooveFile(double seconds, Random& random) {
     return file;
 }
 
-bool writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 1;  // bad command line
+constexpr int kExitFile = 3;   // a folder or file could not be made or written
+
+void usage(std::ostream& out) {
+    out << "usage: qdv-bench-groove OUT_DIR [--seconds S] [--seed N]\n"
+           "\n"
+           "Writes the benchmark groove: OUT_DIR/kit/ (kit.json and eight drums of ten\n"
+           "velocity layers, 16-bit stereo WAV at 44.1 kHz) and OUT_DIR/groove.mid (120 BPM,\n"
+           "every sixteenth note strikes 2 to 8 of the drums). One seed always gives the\n"
+           "same files.\n"
+           "\n"
+           "  --seconds S  length of the groove (default 600, at most 36000)\n"
+           "  --seed N     seed of the generator\n"
+           "\n"
+           "exit codes: 0 done, 1 bad command line, 3 a file could not be written.\n";
 }
 
-int usage() {
-    std::cerr << "usage: qdv-bench-groove OUT_DIR [--seconds S] [--seed N]\n";
-    return 1;
+int badUsage(const std::string& why) {
+    std::cerr << "qdv-bench-groove: " << why << "\n";
+    usage(std::cerr);
+    return kExitUsage;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            usage(std::cout);
+            std::cout.flush();
+            return std::cout ? kExitOk : kExitFile;
+        }
+    }
     if (argc < 2 || argv[1][0] == '-')
-        return usage();
+        return badUsage("the first argument names the folder to write");
     const std::string outDir = argv[1];
     double seconds = kDefaultSeconds;
     uint64_t seed = kDefaultSeed;
     for (int i = 2; i < argc; ++i) {
         const std::string opt = argv[i];
+        if (opt != "--seconds" && opt != "--seed")
+            return badUsage("unknown argument " + opt);
         if (i + 1 >= argc)
-            return usage();
+            return badUsage(opt + " needs a value");
         const char* value = argv[++i];
         char* end = nullptr;
         if (opt == "--seconds") {
             seconds = std::strtod(value, &end);
-            if (*end != 0 || !(seconds > 0.0) || seconds > 36000.0)
-                return usage();
-        } else if (opt == "--seed") {
-            seed = std::strtoull(value, &end, 0);
-            if (*end != 0)
-                return usage();
+            if (*end != 0 || !(seconds > 0.0) || seconds > kMaxSeconds)
+                return badUsage("--seconds takes a length above 0 and up to 36000");
         } else {
-            return usage();
+            seed = std::strtoull(value, &end, 0);
+            if (*value == 0 || *end != 0)
+                return badUsage("--seed takes a whole number");
         }
     }
     const std::string kitDir = outDir + "/kit";
     if (!makeFolder(outDir) || !makeFolder(kitDir)) {
         std::cerr << "cannot make the folder " << kitDir << ": " << std::strerror(errno) << "\n";
-        return 3;
+        return kExitFile;
     }
     Random random(seed);
     std::string json = "{\n  \"instruments\": [\n";
@@ -296,18 +317,23 @@ int main(int argc, char** argv) {
             if (!qdvhost::writeWav(kitDir + "/" + name, synthesise(drum, layer, random), kRate,
                                    qdvhost::WavFormat::Pcm16, &error)) {
                 std::cerr << "cannot write " << kitDir << "/" << name << ": " << error << "\n";
-                return 3;
+                return kExitFile;
             }
             json += std::string(layer == 0 ? "\n" : ",\n") + "        { \"file\": \"" + name + "\" }";
         }
         json += std::string("\n      ] }") + (d + 1 < std::size(kDrums) ? ",\n" : "\n");
     }
     json += "  ]\n}\n";
-    if (!writeFile(kitDir + "/kit.json", json) || !writeFile(outDir + "/groove.mid", grooveFile(seconds, random))) {
-        std::cerr << "cannot write into " << outDir << "\n";
-        return 3;
+    const std::string groove = grooveFile(seconds, random);
+    for (const auto& [path, bytes] : {std::pair<std::string, const std::string*>{kitDir + "/kit.json", &json},
+                                      {outDir + "/groove.mid", &groove}}) {
+        std::string error;
+        if (!qdvhost::writeWholeFile(path, bytes->data(), bytes->size(), &error)) {
+            std::cerr << "cannot write " << path << ": " << error << "\n";
+            return kExitFile;
+        }
     }
     std::cout << "wrote " << kitDir << " (" << std::size(kDrums) << " drums x " << kLayers << " layers) and "
               << outDir << "/groove.mid (" << seconds << " s)\n";
-    return 0;
+    return kExitOk;
 }

@@ -467,4 +467,49 @@ TEST_F(SampleFileRead, SetSampleChoosesTheReaderByExtension) {
     expectEmpty();
 }
 
+TEST_F(SampleFileRead, SetSampleSaysWhyAFileIsRefused) {
+    const std::string data = wavChunk("data", mono16Data(4, false));
+    const std::string wav = wavFile({fmtChunk(1, 1, 44100, 16), data});
+    const std::string ssnd = aifChunk("SSND", ssndPayload(mono16Data(4, true)));
+    const std::string aif = aifFile("AIFF", {aifChunk("COMM", commPayload(1, 4, 16, 44100)), ssnd});
+    const std::string text = "a text, not a sample";
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"text named wav", "t.wav", text, "not a WAV file"},
+        {"AIFF named wav", "a.wav", aif, "not a WAV file"},
+        {"RIFF of another form", "r.wav", Bytes().tag("RIFF").le32(4).tag("AVI "), "a RIFF file but not a WAV file"},
+        {"compressed WAV", "c.wav", wavFile({fmtChunk(2, 1, 44100, 4), data}),
+         "WAV sample format not supported (PCM and float are)"},
+        {"five channels", "5.wav", wavFile({fmtChunk(1, 5, 44100, 16), data}),
+         "WAV channel count not supported (mono and stereo are)"},
+        {"12 bits", "b.wav", wavFile({fmtChunk(1, 1, 44100, 12), data}),
+         "WAV bit depth not supported (8, 16, 24 and 32 bits are)"},
+        {"no frames", "e.wav", wavFile({fmtChunk(1, 1, 44100, 16), wavChunk("data", "")}), "holds no sample frames"},
+        {"text of another extension", "t.flac", text, "not a WAV or AIFF file"},
+        {"WAV of another extension", "w.snd", wav, "not a WAV or AIFF file"},
+        {"text named aif", "t.aif", text, "not an AIFF file, or one without its COMM or SSND chunk"},
+        {"AIFC of another compression", "c.aifc",
+         aifFile("AIFC", {aifChunk("COMM", commPayloadC(1, 4, 16, 44100, "ima4")), ssnd}),
+         "AIFC compression not supported"},
+        {"short own format", "s.d4t", "d4t", "too short for a d4t file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write(c.file, c.bytes);
+        const char* why = nullptr;
+        EXPECT_FALSE(sample.setSample(Tool::Disk::Path_c(dir.file(c.file)), &why));
+        ASSERT_NE(why, nullptr);
+        EXPECT_STREQ(why, c.why);
+        expectEmpty();
+    }
+    const char* why = nullptr;
+    EXPECT_FALSE(sample.setSample(Tool::Disk::Path_c(dir.file("missing.wav")), &why));
+    EXPECT_STREQ(why, "cannot be opened");
+}
+
 } // namespace

@@ -484,6 +484,30 @@ TEST_F(SampleMemory, SampleRateAndLimits) {
     EXPECT_TRUE(m.ram->getSampleFilename(0, 0).empty());
 }
 
+TEST_F(SampleMemory, ALoadThatFailsSaysWhy) {
+    dir.write("text.wav", "a text, not a sample");
+    struct Case {
+        const char* what;
+        int slot, layer;
+        std::string file;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"slot out of range", W::Slots, 0, sineFile, "no such instrument or layer"},
+        {"layer out of range", 0, W::Layers, sineFile, "no such instrument or layer"},
+        {"REX loop", 0, 0, dir.file("loop.rx2"), "REX loops are not read by this build"},
+        {"relative path", 0, 0, "sine.wav", "not an absolute path"},
+        {"the reader's reason", 0, 0, dir.file("text.wav"), "not a WAV file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const char* why = nullptr;
+        EXPECT_FALSE(m.ram->setSampleCore(c.slot, c.layer, Tool::Disk::Path_c(c.file), &why));
+        EXPECT_STREQ(why, c.why);
+    }
+    EXPECT_EQ(m.sample(0, 0).frames, 0);
+}
+
 TEST_F(SampleMemory, EveryOperationRefusesSlotsAndLayersOutOfRange) {
     m.load(0, 0, sineFile);
     const int slots[] = {-1, -435, W::Slots, 100000};

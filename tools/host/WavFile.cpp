@@ -1,12 +1,9 @@
 #include "tools/host/WavFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -110,13 +107,14 @@ bool writeWav(const std::string& path, const std::vector<std::vector<float>>& ch
     for (int i = 0; i < 4; ++i)
         b[4 + i] = static_cast<uint8_t>(riffSize >> (8 * i));
 
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return fail(error, "cannot create the file");
-    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-    out.close();
-    if (!out)
-        return fail(error, "cannot write the file");
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return fail(error, std::strerror(errno));
+    const bool written = std::fwrite(b.data(), 1, b.size(), out) == b.size();
+    const int writeError = errno;
+    const bool closed = std::fclose(out) == 0;
+    if (!written || !closed)
+        return fail(error, std::strerror(written ? errno : writeError));
     return true;
 }
 
@@ -206,24 +204,6 @@ bool parseWav(const std::vector<uint8_t>& bytes, WavData& out, std::string* erro
         }
     }
     out = std::move(result);
-    return true;
-}
-
-bool checkWritable(const std::string& path, std::string* why) {
-    struct stat info {};
-    const bool existed = ::stat(path.c_str(), &info) == 0;
-    if (existed && S_ISDIR(info.st_mode)) {
-        *why = "it is a folder";
-        return false;
-    }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    ::close(fd);
-    if (!existed)
-        ::unlink(path.c_str());
     return true;
 }
 

@@ -18,7 +18,8 @@ struct WavData {
     bool isFloat = false;
 };
 
-// Writes the channels (all the same length; at least one) to path.
+// Writes the channels (all the same length; at least one) to path. A file
+// that cannot be written gives false with the system's reason.
 bool writeWav(const std::string& path, const std::vector<std::vector<float>>& channels, double sampleRate,
               WavFormat format, std::string* error = nullptr);
 
@@ -27,10 +28,5 @@ bool writeWav(const std::string& path, const std::vector<std::vector<float>>& ch
 // never a partly filled result.
 bool readWav(const std::string& path, WavData& out, std::string* error = nullptr);
 bool parseWav(const std::vector<uint8_t>& bytes, WavData& out, std::string* error = nullptr);
-
-// Whether path can be opened for writing, found out before any work is
-// done. The file is not truncated, and a file made only to find out is
-// removed again; a folder is refused.
-bool checkWritable(const std::string& path, std::string* why);
 
 } // namespace qdvhost

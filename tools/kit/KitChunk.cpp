@@ -145,9 +145,12 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
         edit(*engine, padSet, pad, VandrelGloIns_c::pGen0Type, instrument.generator);
         const int layers = static_cast<int>(instrument.layers.size());
         for (int layer = 0; layer < layers; ++layer) {
-            const std::string file = absolutePath(instrument.layers[static_cast<size_t>(layer)]);
-            if (!memory.setSampleCore(pad, layer, Tool::Disk::Path_c(file.c_str())))
-                return fail(error, "cannot load the sample file " + file);
+            const std::string& file = instrument.layers[static_cast<size_t>(layer)];
+            const char* why = "cannot be read";
+            if (!memory.setSampleCore(pad, layer, Tool::Disk::Path_c(absolutePath(file).c_str()), &why))
+                return fail(error, "kit.json: instrument " + std::to_string(i + 1) + " (note " +
+                                       std::to_string(instrument.note) + "): layer " + std::to_string(layer + 1) +
+                                       ": cannot load the sample file " + file + ": " + why);
             const VelocityZone zone = layerZone(layer, layers);
             const struct {
                 int parameter;

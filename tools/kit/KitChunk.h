@@ -31,7 +31,8 @@ struct KitChunkOptions {
 std::vector<int> padsOfKit(const Kit& kit);
 
 // Makes the bank chunk of the kit. False with a message when the engine
-// cannot be made or a sample file cannot be loaded.
+// cannot be made or a sample file cannot be loaded (naming the instrument,
+// its layer, the file and the sample reader's reason).
 bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<uint8_t>& chunk, std::string* error);
 
 } // namespace qdvkit

@@ -228,8 +228,11 @@ bool parseKit(const std::string& json, const std::string& folder, Kit& out, std:
 bool readKit(const std::string& folder, Kit& out, std::string* error) {
     const std::string path = folder + "/" + kKitFileName;
     struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return fail(error, "kit folder " + folder + " is missing");
+    if (::stat(folder.c_str(), &info) != 0)
+        return fail(error, "kit folder " + folder +
+                               (errno == ENOENT ? " is missing" : ": " + std::string(std::strerror(errno))));
+    if (!S_ISDIR(info.st_mode))
+        return fail(error, "kit folder " + folder + " is not a folder (a kit is the folder that holds kit.json)");
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr)
         return fail(error, "cannot read " + path + ": " + std::strerror(errno));

@@ -1,7 +1,8 @@
 // The main job's demo: tools/demo/groove.txt played through the VST
 // deliverable with the demo kit (qdv-host --kit tools/demo, as
-// scripts/run.sh runs it). Every kick and hat of the script sounds from its
-// own frame on host channels 0 and 1: the kick low, the hat high.
+// scripts/run.sh runs it). The demo WAV is the main stereo pair, the first
+// two of the outputs the all-outputs WAV beside it holds; every kick and hat
+// of the script sounds in it from its own frame: the kick low, the hat high.
 #include "tests/support/SoundCheck.h"
 #include "tests/support/TempDir.h"
 #include "tools/host/HostSetup.h"
@@ -22,13 +23,14 @@ constexpr int kKick = 36, kHat = 42;
 constexpr int64_t kMeasureFrames = 882;
 constexpr double kKickBelowHz = 400.0, kHatAboveHz = 3000.0;
 
-TEST(DemoGroove, KickAndHatSoundAtTheirScriptFramesOnChannelsZeroAndOne) {
+TEST(DemoGroove, KickAndHatSoundAtTheirScriptFramesInTheStereoDemo) {
     qdvtest::TempDir dir;
     const std::string wavPath = dir.file("groove.wav");
+    const std::string allPath = dir.file("groove-all-outputs.wav");
     const std::string command = std::string("'") + QDV_HOST_TOOL + "' '" + QDV_VST_PLUGIN + "' --kit '" +
-                                QDV_DEMO_FOLDER + "' --script '" + QDV_DEMO_FOLDER + "/groove.txt' --out '" +
-                                wavPath + "' --report '" + dir.file("report.txt") + "' 2>'" + dir.file("err.txt") +
-                                "'";
+                                QDV_DEMO_FOLDER + "' --script '" + QDV_DEMO_FOLDER + "/groove.txt' --stereo-out '" +
+                                wavPath + "' --out '" + allPath + "' --report '" + dir.file("report.txt") + "' 2>'" +
+                                dir.file("err.txt") + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.read("err.txt");
 
@@ -41,9 +43,16 @@ TEST(DemoGroove, KickAndHatSoundAtTheirScriptFramesOnChannelsZeroAndOne) {
     ASSERT_TRUE(setup.applyScript(text.str(), &error)) << error;
     setup.sortTimed();
 
-    qdvhost::WavData wav;
+    qdvhost::WavData wav, all;
     ASSERT_TRUE(qdvhost::readWav(wavPath, wav, &error)) << error;
-    ASSERT_GE(wav.channels.size(), 2u);
+    ASSERT_TRUE(qdvhost::readWav(allPath, all, &error)) << error;
+    ASSERT_EQ(wav.channels.size(), 2u);
+    // 8 stereo pairs and 20 mono outputs.
+    ASSERT_EQ(all.channels.size(), 36u);
+    for (size_t c = 0; c < 2; ++c)
+        EXPECT_EQ(wav.channels[c], all.channels[c]) << c;
+    // The report the README names.
+    EXPECT_NE(dir.read("report.txt").find("name: QDV\n"), std::string::npos);
     int kicks = 0, hats = 0;
     for (const qdvhost::MidiAt& m : setup.midi) {
         if ((m.bytes[0] & 0xF0) != 0x90 || m.bytes[2] == 0)

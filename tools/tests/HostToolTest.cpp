@@ -80,13 +80,14 @@ const ToolCase kCases[] = {
     {"WAV onto a folder", "{plugin} --out {dir}", 3, "", "cannot write {dir}", "name:", nullptr},
     {"report into a missing folder", "{plugin} --report {dir}/no/r.txt", 3, "", "cannot write {dir}/no/r.txt",
      "name:", nullptr},
-    // Writes that fail only when the bytes go out.
-    {"chunk onto a full device", "{plugin} --length 512 --chunk-out /dev/full", 3, "name: QDV Test Tone",
-     "cannot write /dev/full", "chunk saved", nullptr},
-    {"WAV onto a full device", "{plugin} --length 512 --out /dev/full", 3, "name: QDV Test Tone",
-     "cannot write /dev/full", nullptr, nullptr},
-    {"report onto a full device", "{plugin} --length 512 --report /dev/full", 3, "", "cannot write /dev/full", nullptr,
-     nullptr},
+    // Writes that fail only when the bytes go out: the reason is told, and
+    // neither the report nor any other output is written.
+    {"chunk onto a full device", "{plugin} --length 512 --chunk-out /dev/full --out {dir}/out.wav", 3, "",
+     "cannot write /dev/full: No space left on device", "name:", "{dir}/out.wav"},
+    {"WAV onto a full device", "{plugin} --length 512 --out /dev/full --report {dir}/r.txt", 3, "",
+     "cannot write /dev/full: No space left on device", "name:", "{dir}/r.txt"},
+    {"report onto a full device", "{plugin} --length 512 --report /dev/full --chunk-out {dir}/c.bin", 3, "",
+     "cannot write /dev/full: No space left on device", nullptr, "{dir}/c.bin"},
     {"everything written", "{plugin} --length 512 --out {dir}/out.wav --chunk-out {dir}/c.bin", 0, "chunk saved: 8 bytes",
      "", nullptr, nullptr},
 };

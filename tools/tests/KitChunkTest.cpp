@@ -6,6 +6,7 @@
 #include "dsp/GloVolPan_c.h"
 #include "dsp/VandrelFxSend_c.h"
 #include "engine/Vandrel_c.h"
+#include "samples/tests/SampleFileBuilder.h"
 #include "tests/support/SoundCheck.h"
 #include "tests/support/TempDir.h"
 #include "tools/host/PluginHost.h"
@@ -150,14 +151,30 @@ TEST_F(KitChunk, FullChainSwitchesFilterInsertSendsAndSendUnits) {
     EXPECT_EQ(delay.getParaVal(1, VandrelFxSend_c::ParaOn2), 0);
 }
 
-TEST_F(KitChunk, AFileThatIsNoSampleIsRefused) {
-    dir.write("noise.wav", "RIFF\x04\0\0\0WAVE");
-    const qdvkit::Kit kit = readKit(R"({"instruments": [{"note": 36, "layers": [{"file": "noise.wav"}]}]})");
-    std::vector<uint8_t> chunk;
-    std::string error;
-    EXPECT_FALSE(qdvkit::makeKitChunk(kit, {}, chunk, &error));
-    EXPECT_NE(error.find("noise.wav"), std::string::npos) << error;
-    EXPECT_TRUE(chunk.empty());
+TEST_F(KitChunk, ASampleTheReadersRefuseIsNamedWithItsInstrumentLayerAndReason) {
+    using namespace sampletest;
+    dir.write("three.wav", wavFile({fmtChunk(1, 3, 44100, 16), wavChunk("data", Bytes().zeros(600))}));
+    dir.write("empty.wav", wavFile({fmtChunk(1, 1, 44100, 16), wavChunk("data", "")}));
+    // Each reason of the readers is tested with the readers; here, that it
+    // reaches the message.
+    const struct {
+        const char* file;
+        const char* why;
+    } cases[] = {
+        {"three.wav", "WAV channel count not supported (mono and stereo are)"},
+        {"empty.wav", "holds no sample frames"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const qdvkit::Kit kit = readKit(std::string(R"({"instruments": [{"note": 36, "model": "Tom"},
+            {"note": 40, "layers": [{"file": "soft.wav"}, {"file": ")") + c.file + "\"}]}]}");
+        std::vector<uint8_t> chunk;
+        std::string error;
+        EXPECT_FALSE(qdvkit::makeKitChunk(kit, {}, chunk, &error));
+        EXPECT_EQ(error, "kit.json: instrument 2 (note 40): layer 2: cannot load the sample file " +
+                             dir.file(c.file) + ": " + c.why);
+        EXPECT_TRUE(chunk.empty());
+    }
 }
 
 TEST_F(KitChunk, AnEngineGivenOnlyTheChunkPlaysTheKit) {

@@ -241,13 +241,28 @@ TEST_F(KitFolder, RefusesDamagedAndHostileDescriptions) {
     }
 }
 
-TEST_F(KitFolder, TellsAMissingFolderOrDescription) {
-    qdvkit::Kit kit;
-    std::string error;
-    EXPECT_FALSE(qdvkit::readKit(dir.file("none"), kit, &error));
-    EXPECT_NE(error.find("kit folder " + dir.file("none") + " is missing"), std::string::npos) << error;
-    EXPECT_FALSE(qdvkit::readKit(dir.path(), kit, &error));
-    EXPECT_NE(error.find("cannot read " + dir.file("kit.json")), std::string::npos) << error;
+TEST_F(KitFolder, TellsAMissingFolderAFileForAFolderOrAMissingDescription) {
+    dir.write("kit.json", "{}");
+    ::mkdir(dir.file("empty").c_str(), 0755);
+    const struct {
+        const char* what;
+        std::string folder;
+        std::string message;
+    } cases[] = {
+        {"missing folder", dir.file("none"), "kit folder " + dir.file("none") + " is missing"},
+        {"kit.json for the folder", dir.file("kit.json"),
+         "kit folder " + dir.file("kit.json") + " is not a folder (a kit is the folder that holds kit.json)"},
+        {"a device for the folder", "/dev/null", "kit folder /dev/null is not a folder"},
+        {"folder without kit.json", dir.file("empty"),
+         "cannot read " + dir.file("empty/kit.json") + ": No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qdvkit::Kit kit;
+        std::string error;
+        EXPECT_FALSE(qdvkit::readKit(c.folder, kit, &error));
+        EXPECT_EQ(error.substr(0, c.message.size()), c.message) << error;
+    }
 }
 
 } // namespace

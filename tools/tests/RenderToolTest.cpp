@@ -1,11 +1,16 @@
 // qdv-render and qdv-host --kit run as programs: notes land at their frames
-// by the file's tempo, the render ends once the last hit has died away, and
-// a missing kit, sample or MIDI file ends the program with a message and no
-// WAV.
+// by the file's tempo, the render ends once the last hit has died away, a
+// missing or damaged kit, sample or MIDI file ends the program with a
+// message and no WAV, and a WAV that cannot be written leaves the file it
+// was to replace as it was.
 #include "tests/support/SoundCheck.h"
 #include "tools/tests/ToolRun.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <set>
 
 namespace {
 
@@ -43,9 +48,6 @@ TEST(RenderTool, QuarterNotesAt60BpmSoundOneSecondApart) {
     EXPECT_LT(frames, onsets[2] + 3 * 44100);
     EXPECT_LT(qdvtest::peakOf(wav.channels[0], frames - 256, frames), 0.5f);
 }
-
-
-
 
 struct MissingCase {
     const char* what;
@@ -85,34 +87,149 @@ TEST(RenderTool, MissingKitSampleOrMidiFileEndsWithoutAWav) {
     }
 }
 
-TEST(HostTool, KitOptionRefusesABadKitBeforeLoadingAnything) {
+// A path as one word of the shell.
+std::string quoted(const std::string& path) {
+    std::string word = "'";
+    word += path;
+    word += '\'';
+    return word;
+}
+
+// Both tools read kits alike: each fault of a kit gives its message, with
+// exit code 3 and no WAV.
+TEST(KitErrors, EachToolTellsWhatIsWrongWithTheKit) {
     qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");
     writeClickKit(dir, "lost");
     ::unlink(dir.file("lost/click.wav").c_str());
+    writeClickKit(dir, "text");
+    dir.write("text/click.wav", "a text, not a sample");
+    writeClickKit(dir, "flac");
+    dir.write("flac/kit.json", R"({"instruments": [{"note": 36, "model": "Tom"},
+        {"note": 38, "layers": [{"file": "click.wav"}, {"file": "click.flac"}]}]})");
+    dir.write("flac/click.flac", "fLaC, or so it says");
+    writeBytes(dir.file("quarters.mid"), quarterNotes(1, 1000000));
     const struct {
-        const char* args;
-        int exitCode;
-        const char* message;
+        const char* what;
+        const char* kit;  // below the test folder
+        std::string message;
     } cases[] = {
-        {"--kit {dir}/none", 3, "kit folder"},
-        {"--kit {dir}/lost", 3, "click.wav is missing"},
-        {"--kit {dir}/lost --chunk-in {dir}/lost/kit.json", 3, "click.wav is missing"},
+        {"missing kit folder", "none", "kit folder " + dir.file("none") + " is missing"},
+        {"kit.json for the folder", "kit/kit.json", "kit folder " + dir.file("kit/kit.json") + " is not a folder"},
+        {"missing sample", "lost", "kit.json: instrument 1: layer 1: sample file " + dir.file("lost/click.wav") +
+                                       " is missing"},
+        {"sample the readers refuse", "text",
+         "kit.json: instrument 1 (note 36): layer 1: cannot load the sample file " + dir.file("text/click.wav") +
+             ": not a WAV file"},
+        {"file of another format", "flac",
+         "kit.json: instrument 2 (note 38): layer 2: cannot load the sample file " + dir.file("flac/click.flac") +
+             ": not a WAV or AIFF file"},
     };
+    const std::string wav = dir.file("out.wav");
     for (const auto& c : cases) {
-        std::string args = c.args;
-        for (size_t at = args.find("{dir}"); at != std::string::npos; at = args.find("{dir}"))
-            args.replace(at, 5, dir.path());
-        const ToolRun r = run("'" + kHost + "' '" + kPlugin + "' " + args + " --out '" + dir.file("o.wav") + "'", dir);
-        EXPECT_EQ(r.exitCode, c.exitCode) << c.args;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
-        EXPECT_FALSE(exists(dir.file("o.wav"))) << c.args;
+        SCOPED_TRACE(c.what);
+        const std::string kit = quoted(dir.file(c.kit));
+        for (const std::string& command :
+             {quoted(kRender) + " --plugin " + quoted(kPlugin) + " --out " + quoted(wav) + " " + kit + " " +
+                  quoted(dir.file("quarters.mid")),
+              quoted(kHost) + " " + quoted(kPlugin) + " --kit " + kit + " --out " + quoted(wav)}) {
+            const ToolRun r = run(command, dir);
+            EXPECT_EQ(r.exitCode, 3) << command;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << command << "\n" << r.err;
+            EXPECT_FALSE(exists(wav)) << command;
+        }
     }
+}
+
+TEST(HostTool, KitAndChunkInAreOneOrTheOther) {
+    qdvtest::TempDir dir;
     writeClickKit(dir, "kit");
+    writeClickKit(dir, "lost");
+    ::unlink(dir.file("lost/click.wav").c_str());
+    // The kit is read where it is given.
+    const ToolRun lost = run("'" + kHost + "' '" + kPlugin + "' --kit '" + dir.file("lost") + "' --chunk-in '" +
+                                 dir.file("lost/kit.json") + "'",
+                             dir);
+    EXPECT_EQ(lost.exitCode, 3);
+    EXPECT_NE(lost.err.find("click.wav is missing"), std::string::npos) << lost.err;
     const ToolRun both = run("'" + kHost + "' '" + kPlugin + "' --chunk-in '" + dir.file("kit/kit.json") +
                                  "' --kit '" + dir.file("kit") + "'",
                              dir);
     EXPECT_EQ(both.exitCode, 1);
     EXPECT_NE(both.err.find("give one"), std::string::npos) << both.err;
+}
+
+// The names in a folder, hidden ones included (a left-over new file would
+// be one).
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST(ToolOutputs, AWriteThatFailsLeavesTheTargetAsItWasAndNoPartialFile) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");
+    writeBytes(dir.file("quarters.mid"), quarterNotes(1, 1000000));
+    const std::string render = "'" + kRender + "' --plugin '" + kPlugin + "' --out {target} '" + dir.file("kit") +
+                               "' '" + dir.file("quarters.mid") + "'";
+    const std::string host = "'" + kHost + "' '" + kPlugin + "' --kit '" + dir.file("kit") +
+                             "' --length 4410 --out {target} --report '" + dir.file("report.txt") + "'";
+    // Both WAV files are far longer than the limit of 64 blocks of 512 bytes.
+    const std::string limit = "ulimit -f 64; ";
+    const struct {
+        const char* what;
+        std::string command;
+        std::string target;
+        const char* reason;
+    } cases[] = {
+        {"qdv-render under a file-size limit", limit + render, dir.file("out.wav"), "File too large"},
+        {"qdv-host under a file-size limit", limit + host, dir.file("out.wav"), "File too large"},
+        {"qdv-render onto a full device", render, "/dev/full", "No space left on device"},
+        {"qdv-host onto a full device", host, "/dev/full", "No space left on device"},
+    };
+    const std::set<std::string> devices = namesIn("/dev");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("out.wav", "the earlier take");
+        dir.write("report.txt", "the earlier report");
+        for (const char* stream : {"stdout.txt", "stderr.txt"})
+            dir.write(stream, "");
+        const std::set<std::string> before = namesIn(dir.path());
+        std::string command = c.command;
+        command.replace(command.find("{target}"), 8, quoted(c.target));
+        const ToolRun r = run(command, dir);
+        EXPECT_EQ(r.exitCode, 3) << r.err;
+        EXPECT_NE(r.err.find("cannot write " + c.target + ": " + c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("rtf="), std::string::npos) << r.out;
+        EXPECT_EQ(dir.read("out.wav"), "the earlier take");
+        EXPECT_EQ(dir.read("report.txt"), "the earlier report");
+        EXPECT_EQ(namesIn(dir.path()), before);
+        struct stat info {};
+        ASSERT_EQ(::stat("/dev/full", &info), 0);
+        EXPECT_TRUE(S_ISCHR(info.st_mode));
+        EXPECT_EQ(namesIn("/dev"), devices);
+    }
+}
+
+TEST(RenderTool, WithoutAnOutputFileItSaysSoAndWritesNothing) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");
+    writeBytes(dir.file("quarters.mid"), quarterNotes(1, 1000000));
+    const std::set<std::string> before = namesIn(dir.path());
+    const ToolRun r = run("env -u BENCH_OUT_WAV '" + kRender + "' --plugin '" + kPlugin + "' '" + dir.file("kit") +
+                              "' '" + dir.file("quarters.mid") + "'",
+                          dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(figures(r.out).size(), 3u) << r.out;
+    EXPECT_NE(r.err.find("neither --out nor $BENCH_OUT_WAV names a WAV file: the render is measured, not written"),
+              std::string::npos)
+        << r.err;
+    std::set<std::string> after = namesIn(dir.path());
+    after.erase("stdout.txt");
+    after.erase("stderr.txt");
+    EXPECT_EQ(after, before);
 }
 
 TEST(RenderTool, BadCommandLinesAndPluginsAreTold) {

@@ -81,7 +81,12 @@ TEST(WavFileTest, RefusesWhatItCannotWrite) {
     qdvtest::TempDir dir;
     EXPECT_FALSE(writeWav(dir.file("a.wav"), {}, 44100.0, WavFormat::Float32));
     EXPECT_FALSE(writeWav(dir.file("b.wav"), {{0.0f, 0.0f}, {0.0f}}, 44100.0, WavFormat::Float32));
-    EXPECT_FALSE(writeWav(dir.path() + "/no/such/folder/c.wav", testSignal(1, 4), 44100.0, WavFormat::Float32));
+    // A file the system refuses, or that fills the device, gives its reason.
+    std::string error;
+    EXPECT_FALSE(writeWav(dir.path() + "/no/such/folder/c.wav", testSignal(1, 4), 44100.0, WavFormat::Float32, &error));
+    EXPECT_EQ(error, "No such file or directory");
+    EXPECT_FALSE(writeWav("/dev/full", testSignal(1, 4), 44100.0, WavFormat::Float32, &error));
+    EXPECT_EQ(error, "No space left on device");
 }
 
 } // namespace

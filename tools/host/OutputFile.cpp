@@ -1,0 +1,161 @@
+// Outputs written whole or not at all: a new file beside the target, on the
+// disk and renamed over the target only at the end.
+#include "tools/host/OutputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace qdvhost {
+
+namespace {
+
+// Tries at making a new file of an unused name beside the target.
+constexpr int kNameTries = 100;
+// The most of the target's name that goes into the new file's name, so
+// the new name stays within the file system's limit.
+constexpr size_t kLeafInName = 200;
+constexpr mode_t kPermissionBits = 07777;
+
+bool fail(std::string* why, const std::string& text) {
+    if (why)
+        *why = text;
+    return false;
+}
+
+bool failErrno(std::string* why) { return fail(why, std::strerror(errno)); }
+
+// The folder and the name of a path ("." for a bare name).
+void splitPath(const std::string& path, std::string& folder, std::string& leaf) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        folder = ".";
+        leaf = path;
+    } else {
+        folder = slash == 0 ? "/" : path.substr(0, slash);
+        leaf = path.substr(slash + 1);
+    }
+}
+
+} // namespace
+
+OutputFile::~OutputFile() { discard(); }
+
+bool OutputFile::open(const std::string& target, std::string* why) {
+    discard();
+    targetPath = target;
+    replaced = target;
+    direct = false;
+    keepMode = false;
+    if (target.empty())
+        return fail(why, "no file name");
+    struct stat entry {};
+    struct stat info {};
+    bool exists = false;
+    if (::lstat(target.c_str(), &entry) == 0) {
+        // A link is followed: the file it names is replaced, the link stays.
+        exists = !S_ISLNK(entry.st_mode) || ::stat(target.c_str(), &info) == 0;
+        if (!S_ISLNK(entry.st_mode)) {
+            info = entry;
+        } else if (exists) {
+            char resolved[PATH_MAX];
+            if (::realpath(target.c_str(), resolved) == nullptr)
+                return failErrno(why);
+            replaced = resolved;
+        }
+    } else if (errno != ENOENT) {
+        return failErrno(why);
+    }
+    if (exists) {
+        if (S_ISDIR(info.st_mode))
+            return fail(why, "it is a folder");
+        if (::access(replaced.c_str(), W_OK) != 0)
+            return failErrno(why);
+        if (!S_ISREG(info.st_mode)) {
+            direct = true;
+            writeTo = target;
+            return true;
+        }
+        keepMode = true;
+        targetMode = info.st_mode & kPermissionBits;
+    }
+    std::string folder, leaf;
+    splitPath(replaced, folder, leaf);
+    if (leaf.empty())
+        return fail(why, "no file name");
+    const std::string stem = folder + "/." + leaf.substr(0, kLeafInName) + "." + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        const std::string name = stem + std::to_string(attempt) + ".part";
+        // Made with the permissions of any new file (0666 less the umask).
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            writeTo = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return failErrno(why);
+    }
+    return fail(why, "no free name for a new file beside it");
+}
+
+bool OutputFile::commit(std::string* why) {
+    if (writeTo.empty())
+        return fail(why, "nothing was written");
+    if (direct) {
+        writeTo.clear();
+        return true;
+    }
+    const int fd = ::open(writeTo.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return failErrno(why);
+    const bool synced = ::fsync(fd) == 0;
+    const int syncError = errno;
+    ::close(fd);
+    if (!synced) {
+        errno = syncError;
+        return failErrno(why);
+    }
+    if (keepMode && ::chmod(writeTo.c_str(), static_cast<mode_t>(targetMode)) != 0)
+        return failErrno(why);
+    if (::rename(writeTo.c_str(), replaced.c_str()) != 0)
+        return failErrno(why);
+    writeTo.clear();
+    return true;
+}
+
+void OutputFile::discard() {
+    if (!direct && !writeTo.empty())
+        ::unlink(writeTo.c_str());
+    writeTo.clear();
+}
+
+bool writeWholeFile(const std::string& path, const void* data, size_t size, std::string* why) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return failErrno(why);
+    const auto* bytes = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            errno = error;
+            return failErrno(why);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0)
+        return failErrno(why);
+    return true;
+}
+
+} // namespace qdvhost

@@ -1,0 +1,58 @@
+#pragma once
+// An output file of the tools that is written whole or not at all. The
+// writer writes to a new file beside the target, which takes the target's
+// place (a rename) only once every byte is out; a failed or abandoned
+// output removes only that file, so the target stays as it was. A target
+// that is not a regular file (a device, a pipe) cannot be replaced and is
+// never removed: the writer writes to it directly.
+//
+// The writer is handed a path (writePath()), so any writer that opens a
+// file by its name can write an output.
+
+#include <cstddef>
+#include <string>
+
+namespace qdvhost {
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Gets ready to write target, before any work is done: a folder is
+    // refused, and the new file is made beside the target now, so a folder
+    // that takes no new file is found out here. False with the system's
+    // reason.
+    bool open(const std::string& target, std::string* why);
+
+    // Where the writer writes: the new file, or the target itself when it
+    // is not a regular file. Empty before open().
+    const std::string& writePath() const { return writeTo; }
+    const std::string& target() const { return targetPath; }
+
+    // Puts the written file in the target's place: on the disk, with the
+    // target's permissions (those of any new file when there was none),
+    // renamed over it. False with the system's reason; the target is then
+    // as it was.
+    bool commit(std::string* why);
+
+    // Removes the new file, leaving the target as it was (also done when
+    // the object goes without a commit).
+    void discard();
+
+private:
+    std::string targetPath;  // as given
+    std::string replaced;    // the file renamed over: the target, or the file a link names
+    std::string writeTo;
+    bool direct = false;     // writing to a device or pipe itself
+    bool keepMode = false;   // the target exists: its permissions carry over
+    unsigned targetMode = 0;
+};
+
+// Writes size bytes to path (made or truncated). False with the system's
+// reason.
+bool writeWholeFile(const std::string& path, const void* data, size_t size, std::string* why);
+
+} // namespace qdvhost

@@ -1,0 +1,61 @@
+// Every command a user runs answers -h and --help alike: help on standard
+// output, nothing on standard error, exit code 0, and no work done; a
+// command line it cannot take is told on standard error with exit code 1.
+#include "tools/tests/ToolRun.h"
+
+namespace {
+
+using namespace tooltest;
+
+struct HelpCase {
+    const char* command;
+    const char* usage;  // the start of the help
+};
+
+const HelpCase kCommands[] = {
+    {QDV_HOST_TOOL, "usage: qdv-host"},
+    {QDV_RENDER_TOOL, "usage: qdv-render"},
+    {QDV_GROOVE_TOOL, "usage: qdv-bench-groove"},
+    {QDV_SOURCE_FOLDER "/scripts/run.sh", "usage: scripts/run.sh"},
+    {QDV_SOURCE_FOLDER "/scripts/test.sh", "usage: [FUZZ_SECONDS=240] scripts/test.sh"},
+};
+
+TEST(CommandHelp, HelpGoesToStandardOutputWithExitCodeZero) {
+    for (const HelpCase& c : kCommands) {
+        for (const char* option : {"-h", "--help"}) {
+            SCOPED_TRACE(std::string(c.command) + " " + option);
+            qdvtest::TempDir dir;
+            const ToolRun r = run(std::string("'") + c.command + "' " + option, dir);
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(r.out.rfind(c.usage, 0), 0u) << r.out;
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+TEST(CommandHelp, AnArgumentACommandCannotTakeIsToldWithExitCodeOne) {
+    qdvtest::TempDir dir;
+    const struct {
+        std::string command;
+        const char* message;
+    } cases[] = {
+        {std::string("'") + QDV_GROOVE_TOOL + "'", "the first argument names the folder to write"},
+        {std::string("'") + QDV_GROOVE_TOOL + "' '" + dir.file("g") + "' --bpm 90", "unknown argument --bpm"},
+        {std::string("'") + QDV_GROOVE_TOOL + "' '" + dir.file("g") + "' --seconds", "--seconds needs a value"},
+        {std::string("'") + QDV_GROOVE_TOOL + "' '" + dir.file("g") + "' --seconds 0", "--seconds takes a length"},
+        {std::string("'") + QDV_GROOVE_TOOL + "' '" + dir.file("g") + "' --seed x", "--seed takes a whole number"},
+        {"'" QDV_SOURCE_FOLDER "/scripts/run.sh' now", "scripts/run.sh takes no arguments"},
+        {"'" QDV_SOURCE_FOLDER "/scripts/test.sh' all", "scripts/test.sh takes no arguments"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const ToolRun r = run(c.command, dir);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("usage: "), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(exists(dir.file("g")));
+    }
+}
+
+} // namespace
