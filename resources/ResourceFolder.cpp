@@ -10,6 +10,15 @@
 
 namespace qdvres {
 
+namespace {
+
+// A byte of this very library file: its address is answered by dladdr with
+// the file that holds it. Being file-local, no other copy of the lookup (in
+// the host program, say) can stand in for it.
+const char Anchor = 0;
+
+} // namespace
+
 std::string bitmapFileName(int id) {
     char name[32];
     std::snprintf(name, sizeof name, "bmp%05d.png", id);
@@ -21,10 +30,10 @@ std::string bitmapPath(const std::string& folder, int id) { return folder + "/" 
 std::string resourceFolder() {
     if (const char* named = ::getenv(ResourceFolderVariable); named && *named)
         return named;
-    // The file that holds this very function: the plug-in's library when it
+    // The file that holds the anchor: the plug-in's library when the lookup
     // is linked into one.
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&resourceFolder), &info) == 0 || !info.dli_fname || !*info.dli_fname)
+    if (::dladdr(&Anchor, &info) == 0 || !info.dli_fname || !*info.dli_fname)
         return {};
     std::string file = info.dli_fname;
     char resolved[PATH_MAX];
