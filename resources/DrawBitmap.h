@@ -1,0 +1,13 @@
+#pragma once
+// Draws one bitmap of the geometry table, every picture of it, into a
+// Cairo context whose origin is the bitmap's top-left corner and whose
+// surface starts transparent.
+
+#include "resources/BitmapTable.h"
+#include "resources/Painter.h"
+
+namespace qdvres {
+
+void drawBitmap(const BitmapSpec& spec, Painter& painter);
+
+} // namespace qdvres
