@@ -1,5 +1,6 @@
 // The install step as users and packagers run it: `cmake --install` of the
-// vst component puts both plug-ins into ~/.vst of whoever installs, below
+// vst component puts both plug-ins and their bitmap folder into ~/.vst of
+// whoever installs, below
 // DESTDIR for a staged install and nowhere else, and stops with a reason
 // when there is no home folder to install into.
 #include "tests/support/TempDir.h"
@@ -37,11 +38,17 @@ struct InstallCase {
     const char* what;
     const char* environment;  // for env(1); {dir}: a fresh folder
     bool succeeds;
-    const char* folder;       // that receives both plug-ins, and nothing else does
+    const char* folder;       // that receives both plug-ins and the bitmaps, and nothing else does
     const char* message;      // in the output of a failed install
 };
 
 TEST(VstInstall, BothPlugInsLandInTheInstallingUsersFolderBelowAnyDestdir) {
+    // The bitmap folder as the build writes it beside the plug-ins.
+    const std::string builtResources = kBuild + "/shells/vst/QDV-resources";
+    std::set<std::string> bitmaps;
+    for (const std::string& file : filesBelow(builtResources))
+        bitmaps.insert(file.substr(builtResources.size()));
+    ASSERT_FALSE(bitmaps.empty());
     const InstallCase cases[] = {
         {"without DESTDIR", "HOME={dir}/home", true, "{dir}/home/.vst", nullptr},
         {"staged with DESTDIR", "DESTDIR={dir}/stage HOME={dir}/home", true, "{dir}/stage{dir}/home/.vst", nullptr},
@@ -60,9 +67,13 @@ TEST(VstInstall, BothPlugInsLandInTheInstallingUsersFolderBelowAnyDestdir) {
         ASSERT_TRUE(WIFEXITED(status)) << output;
         EXPECT_EQ(WEXITSTATUS(status) == 0, c.succeeds) << output;
         std::set<std::string> expected;
-        if (c.folder != nullptr)
+        if (c.folder != nullptr) {
+            const std::string folder = expand(c.folder, dir.path());
             for (const char* file : {"QDV-VST.so", "QDV-VST32.so"})
-                expected.insert(expand(c.folder, dir.path()) + "/" + file);
+                expected.insert(folder + "/" + file);
+            for (const std::string& bitmap : bitmaps)
+                expected.insert(folder + "/QDV-resources" + bitmap);
+        }
         EXPECT_EQ(filesBelow(dir.path()), expected) << output;
         if (c.message != nullptr) {
             EXPECT_NE(output.find(c.message), std::string::npos) << output;
