@@ -108,6 +108,7 @@ void MIDIPlayer_c::trimEvents() {
     const int first = t.events[0].time;
     for (int i = 0; i < t.count; ++i)
         t.events[i].time -= first;
+    LockGuard_c hold(lock);  // for the frames per tick, which the audio thread sets
     frameEventsOf(t);
 }
 

@@ -515,21 +515,19 @@ void MIDIPlayer_c::scheduleEvents(int frames) {
     // The block's frames are position .. position + n - 1; an event belongs
     // to the block whose frame lies nearest to it.
     const double start = position;
-    if (playingFlag.load())
+    const bool playing = playingFlag.load();
+    if (playing)
         scheduleEventsRange(start + frames - 0.5, start, frames);
     position = start + frames;
     if (position >= loopFrames) {
         const double passes = std::floor(position / loopFrames);
         position -= passes * loopFrames;
         passStart -= passes * loopFrames;
-        if (!playingFlag.load() || passStart < -loopFrames) {
-            // Not walked, or walked no farther than the bound: the walk
-            // takes up at the new place.
-            reposition();
-        }
-    } else if (!playingFlag.load()) {
-        reposition();
     }
+    // Not walked, or not as far as the block went (past the bound of
+    // passes): the walk takes up at the new place.
+    if (!playing || passStart < -loopFrames)
+        reposition();
 }
 
 void MIDIPlayer_c::scheduleEventsRange(double upTo, double blockStart, int frames) {

@@ -76,9 +76,10 @@ public:
     // player's own is taken as the player's (rounding, a host position
     // given in whole frames); farther off, the player keeps its own.
     static constexpr double FollowFrames = 1.0;
-    // Passes through the loop one block may make (a loop shorter than a
-    // block only at absurd tempi); what lies beyond is not played.
-    static constexpr int MaxPassesPerBlock = 64;
+    // Passes through the loop one block may make: a bar at 1000 BPM and
+    // 44,100 Hz lasts 10,584 frames, so only a hostile tempo or block size
+    // comes near; what lies beyond is not played.
+    static constexpr int MaxPassesPerBlock = 4;
     // The largest file read; a larger one is refused as unreadable.
     static constexpr size_t MaxFileBytes = size_t{16} << 20;
     // Loop length before one is computed: one bar at 44,100 Hz and 120 BPM.
