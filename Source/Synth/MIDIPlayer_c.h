@@ -280,8 +280,10 @@ private:
     double framesPerTick = 44100.0 * 60.0 / (120.0 * TicksPerQuarter);
     int bars = 1;
     // The walk through the events: the next one to send, and the frame at
-    // which the pass it belongs to starts (0 for the pass under way, the
-    // loop's length when the walk is already in the next one).
+    // which the pass it belongs to starts: 0 for the pass under way, the
+    // loop's length when the walk is already in the next one, minus the
+    // loop's length when the position has wrapped before the walk sent the
+    // last events of its pass (those within half a frame of the loop's end).
     int cursor = 0;
     double passStart = 0.0;
     ActiveNote active[MaxActiveNotes];
