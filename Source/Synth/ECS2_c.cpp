@@ -413,6 +413,8 @@ int ECS2_c::requestCC(int channel, int controller, int value, ECSMatch_t& match)
         pendingNRPN.store(true, std::memory_order_relaxed);
         return 0;
     }
+    if (controller == ControllerRPNLow || controller == ControllerRPNHigh)
+        pendingNRPN.store(false, std::memory_order_relaxed);
     if (controller == ControllerIncrement || controller == ControllerDecrement) {
         use = controller == ControllerIncrement ? UseIncrement : UseDecrement;
         number = pendingNRPN.load(std::memory_order_relaxed) ? currentNumber.load(std::memory_order_relaxed) : value;
@@ -476,6 +478,11 @@ float ECS2_c::requestFl01(int slot, int controllerValue) {
 float ECS2_c::requestFl01(int slot, float value) {
     const CCAss_c& a = table().slots[std::clamp(slot, 0, Slots - 1)];
     return a.minPar + clamp01(value) * (a.maxPar - a.minPar);
+}
+
+ECS2_c::Range_t ECS2_c::requestRange(int slot) {
+    const CCAss_c& a = table().slots[std::clamp(slot, 0, Slots - 1)];
+    return {a.minPar, a.maxPar};
 }
 
 int ECS2_c::requestCCVal(int slot, float value) {

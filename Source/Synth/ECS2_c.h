@@ -113,6 +113,8 @@ public:
     static constexpr int ControllerDecrement = 97;
     static constexpr int ControllerNRPNLow = 98;
     static constexpr int ControllerNRPNHigh = 99;
+    static constexpr int ControllerRPNLow = 100;
+    static constexpr int ControllerRPNHigh = 101;
     // Parameter range units per normalised 1.0 ("Min Par", "Max Par").
     static constexpr int ParRangeUnits = 1000;
     // Increments or decrements of one assignment closer together than this
@@ -184,7 +186,9 @@ public:
     void acquire();
     // The next assignment after match.slot that the controller triggers: 1
     // with match filled, 0 at the end (and for the NRPN address
-    // controllers, which only update the pending NRPN number).
+    // controllers, which only update the pending NRPN number). A registered
+    // parameter's address (101, 100) leaves no NRPN pending: increments
+    // then step the controller their value names.
     int requestCC(int channel, int controller, int value, ECSMatch_t& match);
     // The normalised parameter value for an absolute controller value, and
     // a normalised value v mapped into the slot's range.
@@ -192,6 +196,12 @@ public:
     float requestFl01(int slot, float value);
     // The controller value for a normalised parameter value.
     int requestCCVal(int slot, float value);
+    // A slot's parameter range, normalised ("Min Par", "Max Par").
+    struct Range_t {
+        float minPar = 0.0f;
+        float maxPar = 1.0f;
+    };
+    Range_t requestRange(int slot);
     // A slot's address; true when it is in use.
     bool getByIdx(int slot, ECSAddress_t& out);
     // The n-th slot in use (from 0) of the instrument and entry.

@@ -52,7 +52,4 @@ struct MIDIEventTable_c {
 
     MIDIEvent_c events[MaxEvents];
     int count = 0;
-    // The frames never fall from one event to the next, so a block's events
-    // can be found by search (false when clamped note-offs break the order).
-    bool framesSorted = true;
 };

@@ -4,14 +4,14 @@
 // a one-track MIDI file.
 #include "Source/Synth/MIDIPlayer_c.h"
 
-#include "base/Disk.h"
+#include "Source/Synth/SafeFile.h"
 #include "base/Path_c.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <memory>
+#include <vector>
 
 namespace {
 
@@ -61,6 +61,17 @@ bool MidiBytes_c::read(uint8_t* out, size_t n) {
     return true;
 }
 
+MidiBytes_c MidiBytes_c::take(size_t n) {
+    if (ended)
+        return MidiBytes_c(nullptr, 0);
+    const size_t got = std::min(n, size - pos);
+    MidiBytes_c part(data + pos, got);
+    pos += got;
+    if (got < n)
+        ended = true;
+    return part;
+}
+
 // ---------------------------------------------------------------------------
 // The table being built
 
@@ -68,7 +79,6 @@ void MIDIPlayer_c::initEvents() {
     for (int i = 0; i < spare->count; ++i)
         spare->events[i].init();
     spare->count = 0;
-    spare->framesSorted = true;
     runningStatus = 0;
 }
 
@@ -98,7 +108,8 @@ void MIDIPlayer_c::trimEvents() {
     const int first = t.events[0].time;
     for (int i = 0; i < t.count; ++i)
         t.events[i].time -= first;
-    adjustDeltaFramesOf(t);
+    LockGuard_c hold(lock);  // for the frames per tick, which the audio thread sets
+    frameEventsOf(t);
 }
 
 void MIDIPlayer_c::checkNoteOff() {
@@ -139,16 +150,19 @@ bool MIDIPlayer_c::importMIDI() {
     Kel::String_c ext = path.getExt();
     const Form_t form = ext.toLower() == "mi4" ? Form_t::Mi4 : Form_t::MIDI;
 
-    std::unique_ptr<std::ifstream> in(Tool::Disk::createIFStream(path, true));
-    if (!in || !in->is_open())
+    // Regular files only: opening a FIFO or a device would wait for a
+    // writer, holding the user-interface thread.
+    SafeFile::File_t in = SafeFile::openRegular(path.c_str());
+    if (!in)
         return false;
-    in->seekg(0, std::ios::end);
-    const std::streamoff end = in->tellg();
-    if (end < 0 || static_cast<uint64_t>(end) > MaxFileBytes)
+    std::FILE* f = in.get();
+    if (std::fseek(f, 0, SEEK_END) != 0)
         return false;
-    in->seekg(0, std::ios::beg);
+    const long end = std::ftell(f);
+    if (end < 0 || static_cast<uint64_t>(end) > MaxFileBytes || std::fseek(f, 0, SEEK_SET) != 0)
+        return false;
     std::vector<uint8_t> bytes(static_cast<size_t>(end));
-    if (!bytes.empty() && !in->read(reinterpret_cast<char*>(bytes.data()), end))
+    if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size())
         return false;
     return importMIDIData(bytes.data(), bytes.size(), form);
 }
@@ -185,10 +199,16 @@ bool MIDIPlayer_c::importMIDIData(const uint8_t* bytes, size_t size, Form_t form
     header.skip(4);
     importTimeDivision(header);
 
+    // Chunks: an identifier and a length, then that many bytes. A track is
+    // read from its own bytes only, and the next chunk starts where the
+    // length says, whatever the track held; other chunks are passed over.
     uint8_t chunk[4];
-    while (file.read(chunk, 4))
+    uint8_t length[4];
+    while (file.read(chunk, 4) && file.read(length, 4)) {
+        MidiBytes_c body = file.take(bigEndian(length, 4));
         if (std::memcmp(chunk, TrackId, 4) == 0)
-            importTrack(file);
+            importTrack(body);
+    }
     return true;
 }
 
@@ -218,10 +238,10 @@ bool MIDIPlayer_c::readVarLength(MidiBytes_c& file, uint32_t* value) {
 }
 
 void MIDIPlayer_c::importTrack(MidiBytes_c& file) {
-    // The track length is not trusted: the events run to their end-of-track
-    // event or to the end of the file.
-    if (!file.skip(4))
-        return;
+    // The reader holds the track's bytes: the track ends at its end-of-track
+    // event, at the end of its bytes, or at a byte that cannot belong where
+    // it stands (a status byte in place of a data byte, a data byte with no
+    // status to run on), past which nothing can be trusted.
     int64_t counter = 0;
     bool endOfTrack = false;
     while (!endOfTrack && !file.atEnd()) {
@@ -230,26 +250,22 @@ void MIDIPlayer_c::importTrack(MidiBytes_c& file) {
         if (!readVarLength(file, &delta) || !file.readByte(b))
             return;
         const int64_t time = counter + delta;
-        uint8_t status = 0;
-        uint8_t data1 = 0;
-        bool channelEvent = false;
+        eventTicks = time;
         if (b < 0x80) {
-            status = runningStatus;
-            data1 = b;
-            channelEvent = true;
+            if (runningStatus == 0)
+                return;
+            importChannelEvent(file, time, runningStatus, b);
         } else if (b <= ChannelStatusLast) {
-            status = b;
-            if (!file.readByte(data1))
+            uint8_t data1 = 0;
+            if (!file.readByte(data1) || data1 >= 0x80)
                 return;
             runningStatus = b;
-            channelEvent = true;
+            importChannelEvent(file, time, b, data1);
         } else if (b == MetaStatus) {
             importMetaEvent(file, &endOfTrack);
         } else if (b == SysExStart || b == SysExContinue) {
             skipSysEx(file);
         }
-        if (channelEvent)
-            importChannelEvent(file, time, status, data1);
         counter = time;
     }
 }
@@ -300,10 +316,20 @@ void MIDIPlayer_c::skipSysEx(MidiBytes_c& file) {
 
 void MIDIPlayer_c::importChannelEvent(MidiBytes_c& file, int64_t ticks, uint8_t status, uint8_t data1) {
     uint8_t data2 = 0;
+    // The second data byte of a message that has one: a status byte in its
+    // place ends the track.
+    auto readData2 = [&]() {
+        if (!file.readByte(data2))
+            return false;
+        if (data2 < 0x80)
+            return true;
+        file.stop();
+        return false;
+    };
     switch (status & 0xF0) {
     case 0x80:
     case 0x90: {
-        if (!file.readByte(data2))
+        if (!readData2())
             return;
         if (spare->count >= MaxEvents)
             return;
@@ -315,7 +341,7 @@ void MIDIPlayer_c::importChannelEvent(MidiBytes_c& file, int64_t ticks, uint8_t 
     case 0xA0:
     case 0xB0:
     case 0xE0:
-        file.readByte(data2);
+        readData2();
         break;
     default:
         break;

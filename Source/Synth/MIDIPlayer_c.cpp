@@ -6,6 +6,7 @@
 #include "base/OsLib_c.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -17,14 +18,11 @@ constexpr int fourCC(char a, char b, char c, char d) {
                             static_cast<unsigned>(static_cast<unsigned char>(d)));
 }
 
-// Ticks of 960 per quarter note to quarter notes, as a single-precision
-// factor.
-constexpr float QuartersPerTick = 0.0010416667f;
 // Part readiness.
 constexpr float MinReadyRate = 10000.0f;
 constexpr double MinReadyTempo = 10.0;
 // The bar grid counts as met within this fraction of a bar.
-constexpr int64_t SyncTolerance = 64;
+constexpr double SyncTolerance = 64.0;
 // MIDI status bytes sent.
 constexpr uint8_t NoteOnStatus = 0x90;
 constexpr uint8_t NoteOffStatus = 0x80;
@@ -33,15 +31,16 @@ constexpr uint8_t MaxDataByte = 127;
 constexpr const char* kNotSet = "Not Set";
 constexpr int kNotSetWidth = 7;
 
-// Position p brought into 0 .. length - 1.
-int64_t wrap(int64_t p, int64_t length) {
-    if (length <= 0)
-        return 0;
-    p %= length;
-    return p < 0 ? p + length : p;
+// Place p brought into 0 .. length.
+double wrap(double p, double length) {
+    if (!(length > 0.0))
+        return 0.0;
+    p = std::fmod(p, length);
+    return p < 0.0 ? p + length : p;
 }
 
-int64_t distance(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
+// The frame nearest to a place; of two equally near, the earlier.
+double nearestFrame(double x) { return std::ceil(x - 0.5); }
 
 } // namespace
 
@@ -118,20 +117,26 @@ void MIDIPlayer_c::postprocessParaChange(int set, int parameter) {
 }
 
 void MIDIPlayer_c::loadGroove() {
-    AllNotesOff();
+    Kel::String_c path;
+    getParaString(0, pFilename, &path);
     initEvents();
     if (!importMIDI()) {
-        Kel::String_c path;
-        getParaString(0, pFilename, &path);
+        initEvents();
+        // The groove that plays, and the name it goes by, stay as they were.
+        if (paraSet != nullptr)
+            paraSet->setParaCharPtr(0, pFilename, loadedPath.c_str());
+        tellEditor(pFilename);
         if (synth != nullptr)
             synth->tellUserSafe("MIDI Import failed", path.c_str());
         else
             OsLib_c::tellUser("MIDI Import failed", path.c_str());
-        initEvents();
+        return;
     }
+    AllNotesOff();
     trimEvents();
     checkNoteOff();
     publishEvents();
+    loadedPath = path;
     if (synth != nullptr)
         synth->mapGM();
 }
@@ -139,8 +144,9 @@ void MIDIPlayer_c::loadGroove() {
 void MIDIPlayer_c::publishEvents() {
     LockGuard_c hold(lock);
     std::swap(live, spare);
-    adjustDeltaFramesOf(*live);
+    frameEventsOf(*live);
     adjustModVal(-1);
+    reposition();
 }
 
 bool MIDIPlayer_c::syncMIDIPlayers(bool on) {
@@ -153,6 +159,7 @@ bool MIDIPlayer_c::isPlaying() { return getParaOn(0, pOnOff); }
 void MIDIPlayer_c::clear() {
     if (paraSet != nullptr)
         paraSet->setParaCharPtr(0, pFilename, "");
+    loadedPath.clear();
     initEvents();
     publishEvents();
     AllNotesOff();
@@ -169,12 +176,19 @@ bool MIDIPlayer_c::isRequired(int note) {
 void MIDIPlayer_c::map(int from, int to) {
     if (from < 0 || from > 255)
         return;
+    const auto renamed = static_cast<uint8_t>(std::clamp(to, 0, 255));
     LockGuard_c hold(lock);
     for (int i = 0; i < live->count; ++i) {
         MIDIEvent_c& e = live->events[i];
         if ((e.isNoteOn() || e.isNoteOff()) && e.data1 == from)
-            e.data1 = static_cast<uint8_t>(std::clamp(to, 0, 255));
+            e.data1 = renamed;
     }
+    // A note of from that sounds now answers to its note-off under the new
+    // number; its note-off still goes out under the number it started with.
+    if (from <= MaxDataByte)
+        for (int i = 0; i < activeCount; ++i)
+            if (active[i].note == from)
+                active[i].note = std::min(renamed, MaxDataByte);
 }
 
 void MIDIPlayer_c::defineStyles(const std::vector<Kel::String_c>& names) {
@@ -206,22 +220,53 @@ void MIDIPlayer_c::defineStyles(const std::vector<Kel::String_c>& names) {
 
 // ---------------------------------------------------------------------------
 // Timing
+//
+// The groove's events sit at whole ticks; the loop is a whole number of bars
+// of 3840 ticks. At the host's tempo one tick lasts framesPerTick frames,
+// which is seldom a whole number, so every place (the position, the loop's
+// length, an event's frame) is kept in double precision and an event goes
+// out at the frame nearest to its exact place. A tempo change scales the
+// position with the frames, so the player keeps its beat; the position only
+// ever advances by the block's frames, and wrapping it subtracts the loop's
+// length, both exact or within a rounding of 1e-11 frames over hours.
+
+double MIDIPlayer_c::placeOf(const MIDIEvent_c& e) const {
+    const double x = static_cast<double>(e.time) * framesPerTick;
+    // With the clamp option a note-off past the loop's last frame goes out
+    // on that frame, ahead of the loop's next pass.
+    if (clampNoteOffs && e.isNoteOff() && x > loopFrames - 1.0)
+        return std::max(loopFrames - 1.0, 0.0);
+    return x;
+}
+
+void MIDIPlayer_c::frameEventsOf(MIDIEventTable_c& table) const {
+    for (int i = 0; i < table.count; ++i) {
+        MIDIEvent_c& e = table.events[i];
+        const double x = nearestFrame(static_cast<double>(e.time) * framesPerTick);
+        e.frame = x < static_cast<double>(MaxFrame) ? static_cast<int>(x) : MaxFrame;
+    }
+}
 
 void MIDIPlayer_c::adjustDeltaFrames() {
     LockGuard_c hold(lock);
-    adjustDeltaFramesOf(*live);
-}
-
-void MIDIPlayer_c::adjustDeltaFramesOf(MIDIEventTable_c& table) {
-    // Frames of one quarter note at the host tempo.
-    const float f = static_cast<float>(60.0 * Synth::RecBpm) * sampleRate;
-    for (int i = 0; i < table.count; ++i) {
-        MIDIEvent_c& e = table.events[i];
-        const float x = static_cast<float>(e.time) * QuartersPerTick * f;
-        e.frame = x > 0.0f ? (x < static_cast<float>(MaxFrame) ? static_cast<int>(x) : MaxFrame) : 0;
-    }
-    // Times rise through the table, and so do these frames.
-    table.framesSorted = true;
+    checkSetFlagReady();
+    if (!ready.load())
+        return;
+    const double f = static_cast<double>(sampleRate) * 60.0 / (Synth::Bpm * TicksPerQuarter);
+    if (!std::isfinite(f) || f <= 0.0)
+        return;
+    // The place keeps its beat: it scales with the frames, and the walk
+    // through the events goes on where it was.
+    const double scale = f / framesPerTick;
+    const double pass = passStart > 0.0 ? 1.0 : passStart < 0.0 ? -1.0 : 0.0;
+    framesPerTick = f;
+    position *= scale;
+    loopFrames *= scale;
+    frameEventsOf(*live);
+    adjustModVal(-1);
+    passStart = pass * loopFrames;
+    if (position >= loopFrames)
+        nudge(0.0);
 }
 
 void MIDIPlayer_c::adjustModVal(int wantedBars) {
@@ -230,52 +275,45 @@ void MIDIPlayer_c::adjustModVal(int wantedBars) {
     MIDIEventTable_c& t = *live;
     if (!ready.load() || t.count == 0)
         return;
-    const double barFrames = 2.0 * static_cast<double>(sampleRate) * 120.0 * Synth::RecBpm;
-    const int64_t barLength = std::clamp<int64_t>(static_cast<int64_t>(std::min(barFrames, double{MaxFrame})), 1, MaxFrame);
-
     int last = t.count - 1;
     if (clampNoteOffs)
         while (last >= 0 && t.events[last].isNoteOff())
             --last;
     if (last < 0)
         return;
-    const int64_t lastFrame = std::max(t.events[last].frame, 0);
-    // At most MaxFrame / 1 + 1 bars, which fits an int.
-    const int64_t count = wantedBars > 0 ? wantedBars : lastFrame / barLength + 1;
+    // Whole bars of ticks, whatever the tempo: the loop holds the last
+    // relevant event.
+    const int64_t lastTick = std::max(t.events[last].time, 0);
+    const int64_t count = wantedBars > 0 ? wantedBars : lastTick / TicksPerBar + 1;
+    const bool changed = count != bars;
     bars = static_cast<int>(count);
-    loopLength = barLength * count;
+    loopFrames = static_cast<double>(count * TicksPerBar) * framesPerTick;
 
-    bool sorted = true;
-    int previous = 0;
+    // Frames of the events as they go out, within the loop.
+    const int64_t lastFrame = std::max<int64_t>(getLoopLengthLocked() - 1, 0);
     for (int i = 0; i < t.count; ++i) {
         MIDIEvent_c& e = t.events[i];
-        if (clampNoteOffs && e.isNoteOff() && e.frame > loopLength - 1)
-            e.frame = static_cast<int>(loopLength - 1);
-        sorted = sorted && e.frame >= previous;
-        previous = e.frame;
+        const bool inLoop = e.time < count * TicksPerBar;
+        if ((inLoop || (clampNoteOffs && e.isNoteOff())) && e.frame > lastFrame)
+            e.frame = static_cast<int>(std::min<int64_t>(lastFrame, MaxFrame));
     }
-    t.framesSorted = sorted;
-    if (position > loopLength)
-        position = wrap(position, loopLength);
+    if (changed) {
+        if (position >= loopFrames)
+            position = std::fmod(position, loopFrames);
+        reposition();
+    }
 }
 
 void MIDIPlayer_c::setSampleRate(float rate) {
     Part_c::setSampleRate(rate);
     AllNotesOff();
-    LockGuard_c hold(lock);
-    adjustDeltaFramesOf(*live);
-    adjustModVal(-1);
+    adjustDeltaFrames();
 }
 
 void MIDIPlayer_c::notifyBPMChange() {
     AllNotesOff();
-    checkSetFlagReady();
     Part_c::notifyBPMChange();
-    {
-        LockGuard_c hold(lock);
-        adjustDeltaFramesOf(*live);
-        adjustModVal(-1);
-    }
+    adjustDeltaFrames();
     syncPending.store(true);
     syncToHost();
 }
@@ -294,19 +332,32 @@ void MIDIPlayer_c::suspend() {
     AllNotesOff();
 }
 
+int64_t MIDIPlayer_c::getLoopLengthLocked() const { return static_cast<int64_t>(nearestFrame(loopFrames)); }
+
 int64_t MIDIPlayer_c::getLoopLength() {
     LockGuard_c hold(lock);
-    return loopLength;
+    return getLoopLengthLocked();
+}
+
+double MIDIPlayer_c::getLoopFrames() {
+    LockGuard_c hold(lock);
+    return loopFrames;
 }
 
 int64_t MIDIPlayer_c::getPosition() {
+    LockGuard_c hold(lock);
+    return static_cast<int64_t>(nearestFrame(position));
+}
+
+double MIDIPlayer_c::getPositionFrames() {
     LockGuard_c hold(lock);
     return position;
 }
 
 void MIDIPlayer_c::setPosition(int64_t frames) {
     LockGuard_c hold(lock);
-    position = wrap(frames, loopLength);
+    position = wrap(static_cast<double>(frames), loopFrames);
+    reposition();
 }
 
 int MIDIPlayer_c::getBars() {
@@ -319,31 +370,88 @@ int MIDIPlayer_c::getActiveNoteCount() {
     return activeCount;
 }
 
+void MIDIPlayer_c::reposition() {
+    const MIDIEventTable_c& t = *live;
+    const double from = position - 0.5;
+    // The events' places rise with their ticks (clamped note-offs only come
+    // earlier, and all lie at the loop's end).
+    cursor = static_cast<int>(std::partition_point(t.events, t.events + t.count,
+                                                   [&](const MIDIEvent_c& e) {
+                                                       return static_cast<double>(e.time) * framesPerTick <= from;
+                                                   }) -
+                              t.events);
+    passStart = 0.0;
+}
+
+void MIDIPlayer_c::nudge(double d) {
+    position += d;
+    if (position < 0.0) {
+        position += loopFrames;
+        passStart += loopFrames;
+    } else if (position >= loopFrames) {
+        position -= loopFrames;
+        passStart -= loopFrames;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Transport and the host's bar
 
 void MIDIPlayer_c::sync(int, int h) {
     AllNotesOff();
     LockGuard_c hold(lock);
-    const int64_t b = std::max<int64_t>(loopLength / std::max(bars, 1), 1);
-    const int64_t p = position;
-    const int64_t host = h;
+    const double b = loopFrames / std::max(bars, 1);
+    const double p = position;
+    const double host = h;
     // The candidates are host + k b for k >= 0; take the one nearest to p,
     // the earlier one of two equally near.
-    int64_t candidate = host;
+    double candidate = host;
     if (p > host) {
-        const int64_t k = (p - host) / b;
-        const int64_t before = host + k * b;
-        const int64_t after = before + b;
-        candidate = distance(after, p) < distance(before, p) ? after : before;
+        const double before = host + std::floor((p - host) / b) * b;
+        const double after = before + b;
+        candidate = after - p < p - before ? after : before;
     }
-    if (distance(candidate, p) > b / SyncTolerance) {
+    if (std::fabs(candidate - p) > b / SyncTolerance) {
         // Far off: restart at the host's place in the last bar of the loop.
-        const int64_t room = loopLength - b - candidate;
-        if (room > 0)
-            candidate += (room + b - 1) / b * b;
+        const double room = loopFrames - b - candidate;
+        if (room > 0.0)
+            candidate += std::ceil(room / b) * b;
     }
-    position = wrap(candidate, loopLength);
+    const double d = candidate - p;
+    if (std::fabs(d) <= FollowFrames) {
+        nudge(d);
+        return;
+    }
+    position = wrap(candidate, loopFrames);
+    reposition();
+}
+
+void MIDIPlayer_c::followHost() {
+    if (synth == nullptr || !ready.load())
+        return;
+    const VstTimeInfo& t = synth->getTimeInfoCopy();
+    constexpr VstInt32 needed = kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying;
+    if ((t.flags & needed) != needed || !std::isfinite(t.ppqPos) || !(t.ppqPos > -1e12 && t.ppqPos < 1e12))
+        return;
+    // The host's place in its bar, as the engine reckons it (getPosInBar),
+    // but exact: a bar of numerator x 4 / denominator quarter notes.
+    double barQuarters = 4.0;
+    if ((t.flags & kVstTimeSigValid) != 0 && t.timeSigNumerator > 0 && t.timeSigDenominator > 0)
+        barQuarters = static_cast<double>(t.timeSigNumerator) * 4.0 / t.timeSigDenominator;
+    double q = t.ppqPos;
+    if (q < 0.0)
+        q += std::ceil(-q / barQuarters) * barQuarters;
+    q = std::fmod(q, barQuarters);
+    const double h = q * TicksPerQuarter * framesPerTick;
+    // The nearest place of the grid h + k bars to the player's.
+    const double b = loopFrames / std::max(bars, 1);
+    double d = std::fmod(h - position, b);
+    if (d > 0.5 * b)
+        d -= b;
+    else if (d < -0.5 * b)
+        d += b;
+    if (d != 0.0 && std::fabs(d) <= FollowFrames)
+        nudge(d);
 }
 
 void MIDIPlayer_c::postprocessStart() {
@@ -362,13 +470,14 @@ void MIDIPlayer_c::postprocessStart() {
             syncToHost();
     } else {
         LockGuard_c hold(lock);
-        position = 0;
+        position = 0.0;
+        reposition();
     }
 }
 
-void MIDIPlayer_c::tellEditorOnOff() {
+void MIDIPlayer_c::tellEditor(int parameter) {
     if (synth != nullptr)
-        synth->updateEditor(this, pOnOff, 0, false);
+        synth->updateEditor(this, parameter, 0, false);
 }
 
 void MIDIPlayer_c::PlaybackStarted() {
@@ -376,7 +485,7 @@ void MIDIPlayer_c::PlaybackStarted() {
         if (paraSet != nullptr)
             paraSet->setParaOn(0, pOnOff, true);
         postprocessStart();
-        tellEditorOnOff();
+        tellEditor(pOnOff);
     }
     hostPlaying.store(true);
 }
@@ -387,7 +496,7 @@ void MIDIPlayer_c::PlaybackStopped() {
         if (paraSet != nullptr)
             paraSet->setParaOn(0, pOnOff, false);
         postprocessStart();
-        tellEditorOnOff();
+        tellEditor(pOnOff);
     }
 }
 
@@ -402,48 +511,56 @@ void MIDIPlayer_c::scheduleEvents(int frames) {
     if (syncPending.load())
         syncToHost();
     LockGuard_c hold(lock);
-    const int64_t n = frames;
-    const int64_t end = position + n;
-    if (!playingFlag.load()) {
-        position = wrap(end, loopLength);
-        return;
+    followHost();
+    // The block's frames are position .. position + n - 1; an event belongs
+    // to the block whose frame lies nearest to it.
+    const double start = position;
+    const bool playing = playingFlag.load();
+    if (playing)
+        scheduleEventsRange(start + frames - 0.5, start, frames);
+    position = start + frames;
+    if (position >= loopFrames) {
+        const double passes = std::floor(position / loopFrames);
+        position -= passes * loopFrames;
+        passStart -= passes * loopFrames;
     }
-    if (end <= loopLength) {
-        scheduleEventsRange(position, end, 0);
-        position += n;
-    } else {
-        scheduleEventsRange(position, loopLength, 0);
-        const int64_t p = wrap(end, loopLength);
-        scheduleEventsRange(0, p, loopLength - position);
-        position = p;
-    }
+    // Not walked, or not as far as the block went (past the bound of
+    // passes): the walk takes up at the new place.
+    if (!playing || passStart < -loopFrames)
+        reposition();
 }
 
-void MIDIPlayer_c::scheduleEventsRange(int64_t from, int64_t to, int64_t offset) {
+void MIDIPlayer_c::scheduleEventsRange(double upTo, double blockStart, int frames) {
     LockGuard_c hold(lock);
     const MIDIEventTable_c& t = *live;
-    int first = 0;
-    if (t.framesSorted)
-        first = static_cast<int>(std::partition_point(t.events, t.events + t.count,
-                                                      [from](const MIDIEvent_c& e) { return e.frame < from; }) -
-                                 t.events);
-    for (int i = first; i < t.count; ++i) {
-        const MIDIEvent_c& e = t.events[i];
-        if (e.frame >= to) {
-            if (t.framesSorted)
+    // Events are in time order: when the first lies past the loop, none
+    // ever sounds.
+    if (t.count == 0 || !(loopFrames > 0.0) || placeOf(t.events[0]) >= loopFrames)
+        return;
+    for (int pass = 0; pass < MaxPassesPerBlock; ++pass) {
+        for (; cursor < t.count; ++cursor) {
+            const MIDIEvent_c& e = t.events[cursor];
+            const double x = placeOf(e);
+            // Events past the loop (without the clamp option) never sound.
+            if (x >= loopFrames) {
+                cursor = t.count;
                 break;
-            continue;
+            }
+            const double at = passStart + x;
+            if (at > upTo)
+                return;
+            Note_c note;
+            note.key = std::min(e.data1, MaxDataByte);
+            note.velocity = std::min(e.data2, MaxDataByte);
+            const int offset = static_cast<int>(std::clamp(nearestFrame(at - blockStart), 0.0, frames - 1.0));
+            if (e.isNoteOn() && note.velocity > 0)
+                NoteOn(offset, e.channel, note);
+            else if (e.isNoteOn() || e.isNoteOff())
+                NoteOff(offset, e.channel, note);
         }
-        if (e.frame < from)
-            continue;
-        Note_c note;
-        note.key = std::min(e.data1, MaxDataByte);
-        note.velocity = std::min(e.data2, MaxDataByte);
-        const int at = static_cast<int>(e.frame - from + offset);
-        if (e.isNoteOn() && note.velocity > 0)
-            NoteOn(at, e.channel, note);
-        else if (e.isNoteOn() || e.isNoteOff())
-            NoteOff(at, e.channel, note);
+        // This pass is sent: the walk goes on into the next.
+        cursor = 0;
+        passStart += loopFrames;
     }
 }
 
@@ -458,6 +575,7 @@ void MIDIPlayer_c::NoteOn(int frame, int channel, Note_c note) {
     const auto sent = static_cast<uint8_t>(locked >= 0 ? locked : std::clamp(channel, 0, 15));
     ActiveNote& a = active[activeCount++];
     a.note = static_cast<uint8_t>(std::clamp(note.key, 0, 127));
+    a.sentKey = a.note;
     a.velocity = static_cast<uint8_t>(std::clamp(note.velocity, 0, 127));
     a.channel = static_cast<uint8_t>(std::clamp(channel, 0, 15));
     a.sentOn = sent;
@@ -478,7 +596,7 @@ void MIDIPlayer_c::NoteOff(int frame, int channel, Note_c note) {
         }
     if (found < 0)
         return;
-    const uint8_t bytes[4] = {static_cast<uint8_t>(NoteOffStatus + active[found].sentOn), active[found].note, 0, 0};
+    const uint8_t bytes[4] = {static_cast<uint8_t>(NoteOffStatus + active[found].sentOn), active[found].sentKey, 0, 0};
     for (int i = found; i + 1 < activeCount; ++i)
         active[i] = active[i + 1];
     active[--activeCount] = ActiveNote();

@@ -46,6 +46,9 @@ public:
     // reader ends: this and every later read fail.
     bool read(uint8_t* out, size_t n);
     bool skip(size_t n) { return read(nullptr, n); }
+    // A reader over the next n bytes (fewer when the bytes end sooner); this
+    // reader moves past them, and ends when they ran past its last byte.
+    MidiBytes_c take(size_t n);
     // Ends the reader: the rest of the bytes cannot be trusted.
     void stop() { ended = true; }
     size_t left() const { return size - pos; }
@@ -64,10 +67,19 @@ public:
     static constexpr int MaxActiveNotes = 32;
     static constexpr int TicksPerQuarter = 960;
     static constexpr int ParameterCount = 15;
+    static constexpr int TicksPerBar = 4 * TicksPerQuarter;
     // Ticks and frames are held below this bound, so no scaling of a
     // hostile division or tempo can overflow them.
     static constexpr int MaxTick = 1 << 30;
     static constexpr int MaxFrame = 1 << 30;
+    // A place that the host's bar grid puts within this many frames of the
+    // player's own is taken as the player's (rounding, a host position
+    // given in whole frames); farther off, the player keeps its own.
+    static constexpr double FollowFrames = 1.0;
+    // Passes through the loop one block may make: a bar at 1000 BPM and
+    // 44,100 Hz lasts 10,584 frames, so only a hostile tempo or block size
+    // comes near; what lies beyond is not played.
+    static constexpr int MaxPassesPerBlock = 4;
     // The largest file read; a larger one is refused as unreadable.
     static constexpr size_t MaxFileBytes = size_t{16} << 20;
     // Loop length before one is computed: one bar at 44,100 Hz and 120 BPM.
@@ -96,10 +108,11 @@ public:
 
     // One note sent on and not yet off.
     struct ActiveNote {
-        uint8_t note = 0;
+        uint8_t note = 0;     // the number its note-off event carries
         uint8_t velocity = 0;
         uint8_t channel = 0;  // the event's own channel
         uint8_t sentOn = 0;   // the channel the note-on went out on
+        uint8_t sentKey = 0;  // the number the note-on went out with
     };
 
     MIDIPlayer_c();
@@ -147,18 +160,24 @@ public:
     // Stores a note in the table being built, after the events of the same
     // time or earlier, so events of one time keep their file order.
     virtual void storeNote(int time, uint8_t type, uint8_t channel, uint8_t data1, uint8_t data2);
-    // Loop length from the table being played (bars <= 0: as many bars as
-    // its events need).
+    // Loop length from the table being played (bars <= 0: as many whole
+    // bars as its events need).
     virtual void adjustModVal(int bars);
-    // One block of frames: the events due in it go to the engine.
+    // One block of frames: the events due in it go to the engine, each at
+    // the frame nearest to its place at the host's tempo.
     virtual void scheduleEvents(int frames);
     // The groove as a one-track MIDI (or "mi4") file in a buffer from
     // malloc, which the caller frees; false without events or memory.
     virtual bool getMIDIDataPtr(uint8_t** out, int* length, bool mi4);
     virtual bool isRequired(int note);
+    // Every note event of from becomes one of to; a note of from that
+    // sounds now is ended by its note-off under the new number.
     virtual void map(int from, int to);
-    virtual void scheduleEventsRange(int64_t from, int64_t to, int64_t offset);
-    // Frame positions of the table being played at the current tempo.
+    // Sends the events not yet sent whose place lies at or before upTo (in
+    // the loop's frames; a block of frames starting at blockStart).
+    virtual void scheduleEventsRange(double upTo, double blockStart, int frames);
+    // Frames per tick at the current tempo and sample rate; the place in
+    // the loop keeps its beat, and the frame of every event is recomputed.
     virtual void adjustDeltaFrames();
     // Appends note-offs for notes the table being built leaves on.
     virtual void checkNoteOff();
@@ -199,8 +218,12 @@ public:
     // The table being built.
     const MIDIEventTable_c& getBuildEvents() const { return *spare; }
     int getEventCount() const { return live->count; }
+    // The loop and the place of the next block in it, in frames rounded
+    // to the nearest (and exactly, for tests of timing).
     int64_t getLoopLength();
     int64_t getPosition();
+    double getLoopFrames();
+    double getPositionFrames();
     void setPosition(int64_t frames);
     int getBars();
     int getActiveNoteCount();
@@ -215,12 +238,30 @@ public:
     bool clampsNoteOffs() const { return clampNoteOffs; }
     bool isStrictMi4() const { return strictMi4; }
 
+protected:
+    // The time, in the file's ticks from the start of its track, of the
+    // event being read (for readers that take more from a file than notes).
+    int64_t getEventTicks() const { return eventTicks; }
+
 private:
     void sendAllNotesOff();
     // Aligns with the host's bar when a sync is pending (audio thread).
     void syncToHost();
-    void adjustDeltaFramesOf(MIDIEventTable_c& table);
-    void tellEditorOnOff();
+    // Takes the host's place when it lies within FollowFrames of the
+    // player's (audio thread, under the lock).
+    void followHost();
+    // Moves the place in the loop by d frames; the events are walked on
+    // from where they were, so a small move neither repeats nor drops one.
+    void nudge(double d);
+    // Starts the walk of the events at the place in the loop: the first
+    // event sent is the first whose nearest frame is not before it.
+    void reposition();
+    // The frame in the loop at which an event is sent (clamped note-offs:
+    // the loop's last frame).
+    double placeOf(const MIDIEvent_c& e) const;
+    void frameEventsOf(MIDIEventTable_c& table) const;
+    int64_t getLoopLengthLocked() const;
+    void tellEditor(int parameter);
     void loadGroove();
 
     // The two event tables: the one being played (read by the audio thread
@@ -231,10 +272,20 @@ private:
     MIDIEventTable_c* spare = nullptr;
 
     Lock_c lock;
-    // Under the lock.
-    int64_t position = 0;
-    int64_t loopLength = DefaultLoopLength;
+    // Under the lock. Places are in frames at the current tempo and sample
+    // rate, in double precision: neither a bar nor a tick need be a whole
+    // number of frames, and a place carries no rounding from block to block.
+    double position = 0.0;                 // the next block's first frame
+    double loopFrames = DefaultLoopLength;
+    double framesPerTick = 44100.0 * 60.0 / (120.0 * TicksPerQuarter);
     int bars = 1;
+    // The walk through the events: the next one to send, and the frame at
+    // which the pass it belongs to starts: 0 for the pass under way, the
+    // loop's length when the walk is already in the next one, minus the
+    // loop's length when the position has wrapped before the walk sent the
+    // last events of its pass (those within half a frame of the loop's end).
+    int cursor = 0;
+    double passStart = 0.0;
     ActiveNote active[MaxActiveNotes];
     int activeCount = 0;
 
@@ -252,10 +303,14 @@ private:
     // Reader state (user-interface thread).
     float tickFactor = 1.0f;
     uint8_t runningStatus = 0;
+    int64_t eventTicks = 0;
     uint8_t timeSignature[4] = {4, 2, 24, 8};
     Kel::String_c notice;
     Form_t lastForm = Form_t::MIDI;
     Flags128_c noteFlags[16];
+    // The file whose groove plays ("Filename" goes back to it when another
+    // file is refused).
+    Kel::String_c loadedPath;
 
     Kel::String_c styleText;
     Kel::String_c sStyleText;

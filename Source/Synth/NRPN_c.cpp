@@ -27,6 +27,12 @@ bool NRPN_c::decode(int channel, int& controller, int& value) {
         addressTime[c] = clock();
         return false;
     }
+    if (controller == ControllerRPNHigh || controller == ControllerRPNLow) {
+        high[c] = -1;
+        low[c] = -1;
+        addressTime[c] = -1;
+        return false;
+    }
     if (controller != ControllerDataEntry && controller != ControllerDataEntryFine)
         return false;
     if (addressTime[c] >= 0 && clock() - addressTime[c] >= AddressLifeMs)

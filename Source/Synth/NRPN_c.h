@@ -3,7 +3,10 @@
 // controllers 99 (high part) and 98 (low part) and the value sent with data
 // entry 6 (coarse) and 38 (fine). An address older than one second is
 // stale, so a stray data entry long after its address is not taken for a
-// parameter value. Lives on the audio thread; nothing here allocates.
+// parameter value. Selecting a registered parameter (controllers 101 and
+// 100, the RPN null included) deselects the NRPN: the data entries that
+// follow belong to that parameter, not to the last NRPN. Lives on the
+// audio thread; nothing here allocates.
 
 #include <cstdint>
 
@@ -18,6 +21,8 @@ public:
     static constexpr int ControllerNumberLow = 98;
     static constexpr int ControllerDataEntry = 6;
     static constexpr int ControllerDataEntryFine = 38;
+    static constexpr int ControllerRPNHigh = 101;
+    static constexpr int ControllerRPNLow = 100;
     // An address older than this is not decoded any more.
     static constexpr int64_t AddressLifeMs = 1000;
     static constexpr int MaxNumber = 16383;

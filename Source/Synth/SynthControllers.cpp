@@ -4,6 +4,7 @@
 // the host as control changes. All of it runs on the audio thread except
 // learnControllerFor.
 #include "Source/Synth/CmdCodes.h"
+#include "Source/Synth/NRPN_c.h"
 #include "Source/Synth/Part_c.h"
 #include "Source/Synth/Synth.h"
 
@@ -33,6 +34,9 @@ constexpr float kAcceleratedStep = 0.05f;
 constexpr float kWholeStep = 1.00001f;
 
 constexpr uint8_t kStatusControlChange = 0xB0;
+constexpr int kMaxDataByte = 127;
+// An NRPN value goes out as three control changes: 99, 98, 6.
+constexpr int kNRPNMessages = 3;
 
 float clamp01(float x) { return x >= 0.0f ? std::min(x, 1.0f) : 0.0f; }
 
@@ -102,11 +106,21 @@ void Synth::CCsetParameter(int channel, int controller, int value) {
             const float increment = minimum > step ? minimum : std::min(step, 1.0f);
             // The step starts from the value of the set the assignment
             // writes, which for an entry of the edited instrument need not
-            // be the edited one.
+            // be the edited one. It moves the value's place within the
+            // slot's range by a step of that range, and by at least one of
+            // the parameter's own steps, and keeps it within the range.
             const float current = part->getPara01(match.instrument, parameter);
             const float own = std::fabs(part->getParaStepChangeFl(match.instrument, parameter));
             const float sign = match.use == ECS2_c::UseIncrement ? 1.0f : -1.0f;
-            x = ecs.requestFl01(match.slot, clamp01(current + sign * std::max(own, increment)));
+            const ECS2_c::Range_t range = ecs.requestRange(match.slot);
+            const float width = range.maxPar - range.minPar;
+            if (width == 0.0f) {
+                x = range.minPar;
+            } else {
+                const float place = clamp01((current - range.minPar) / width);
+                const float ownInRange = own / std::fabs(width);
+                x = ecs.requestFl01(match.slot, clamp01(place + sign * std::max(ownInRange, increment)));
+            }
         }
         CCsetParameterCore(match.editId, part, match.instrument, parameter, x, match.negative);
     }
@@ -154,17 +168,38 @@ void Synth::sendParameterCC(int set, int entry) {
 }
 
 void Synth::sendParameterCCCore(int channel, int controller, int value) {
-    VstMidiEvent event{};
-    event.type = kVstMidiType;
-    event.byteSize = sizeof(VstMidiEvent);
-    // Data bytes keep below 128: anything above would read as a status.
-    event.midiData[0] = static_cast<char>(kStatusControlChange + (channel & 15));
-    event.midiData[1] = static_cast<char>(controller & 127);
-    event.midiData[2] = static_cast<char>(value & 127);
-    VstEvents list{};
-    list.numEvents = 1;
-    vstEventEntries(&list)[0] = reinterpret_cast<VstEvent*>(&event);
-    sendVstEventsToHost(&list);
+    // A controller number goes out as one control change; an NRPN number
+    // (an assignment learned on one) as its address and a data entry, in
+    // one list. Numbers no message can carry are not sent.
+    if (controller < 0 || controller > NRPN_c::MaxNumber)
+        return;
+    const bool nrpn = controller > kMaxDataByte;
+    int messages[kNRPNMessages][2] = {{controller, value}};
+    int count = 1;
+    if (nrpn) {
+        messages[0][0] = NRPN_c::ControllerNumberHigh;
+        messages[0][1] = controller >> 7;
+        messages[1][0] = NRPN_c::ControllerNumberLow;
+        messages[1][1] = controller & kMaxDataByte;
+        messages[2][0] = NRPN_c::ControllerDataEntry;
+        messages[2][1] = value;
+        count = kNRPNMessages;
+    }
+    VstMidiEvent events[kNRPNMessages]{};
+    alignas(VstEvents) uint8_t listBytes[vstEventsSize(kNRPNMessages)]{};
+    auto* list = reinterpret_cast<VstEvents*>(listBytes);
+    list->numEvents = count;
+    for (int i = 0; i < count; ++i) {
+        VstMidiEvent& e = events[i];
+        e.type = kVstMidiType;
+        e.byteSize = sizeof(VstMidiEvent);
+        // Data bytes keep below 128: anything above would read as a status.
+        e.midiData[0] = static_cast<char>(kStatusControlChange + (channel & 15));
+        e.midiData[1] = static_cast<char>(messages[i][0] & kMaxDataByte);
+        e.midiData[2] = static_cast<char>(messages[i][1] & kMaxDataByte);
+        vstEventEntries(list)[i] = reinterpret_cast<VstEvent*>(&e);
+    }
+    sendVstEventsToHost(list);
 }
 
 int Synth::getParaHighValue(int entry) {

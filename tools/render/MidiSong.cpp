@@ -15,12 +15,8 @@ namespace qdvrender {
 
 namespace {
 
-constexpr uint8_t kMetaStatus = 0xFF;
 constexpr uint8_t kMetaTempo = 0x51;
 constexpr uint8_t kMetaEndOfTrack = 0x2F;
-constexpr uint8_t kSysExStart = 0xF0;
-constexpr uint8_t kSysExContinue = 0xF7;
-constexpr uint8_t kLastChannelStatus = 0xEF;
 constexpr uint32_t kTempoBytes = 3;
 constexpr double kMicrosPerMinute = 60.0e6;
 
@@ -54,48 +50,26 @@ public:
         notes.push_back({time, type, channel, data1, data2});
     }
 
-    // The track walk of the groove reader, which also takes in the tempo
-    // events with their times.
-    void importTrack(MidiBytes_c& file) override {
-        if (!file.skip(4))
+    // Meta events as the groove reader passes them over, taking in the
+    // tempo events with their times.
+    void importMetaEvent(MidiBytes_c& file, bool* endOfTrack) override {
+        uint8_t type = 0;
+        uint32_t length = 0;
+        if (!file.readByte(type) || !readVarLength(file, &length) || length > file.left()) {
+            file.stop();
             return;
-        int64_t counter = 0;
-        bool endOfTrack = false;
-        while (!endOfTrack && !file.atEnd()) {
-            uint32_t delta = 0;
-            uint8_t b = 0;
-            if (!readVarLength(file, &delta) || !file.readByte(b))
-                return;
-            counter += delta;
-            if (b < 0x80) {
-                importChannelEvent(file, counter, running, b);
-            } else if (b <= kLastChannelStatus) {
-                uint8_t data1 = 0;
-                if (!file.readByte(data1))
-                    return;
-                running = b;
-                importChannelEvent(file, counter, running, data1);
-            } else if (b == kMetaStatus) {
-                uint8_t type = 0;
-                uint32_t length = 0;
-                if (!file.readByte(type) || !readVarLength(file, &length) || length > file.left()) {
-                    file.stop();
-                    return;
-                }
-                if (type == kMetaTempo && length == kTempoBytes) {
-                    uint8_t t[kTempoBytes];
-                    file.read(t, kTempoBytes);
-                    const uint32_t micros = (uint32_t{t[0]} << 16) | (uint32_t{t[1]} << 8) | t[2];
-                    if (micros > 0)
-                        tempi.push_back({ticksOf(counter), micros});
-                } else {
-                    file.skip(length);
-                    endOfTrack = type == kMetaEndOfTrack;
-                }
-            } else if (b == kSysExStart || b == kSysExContinue) {
-                skipSysEx(file);
-            }
         }
+        if (type == kMetaTempo && length == kTempoBytes) {
+            uint8_t t[kTempoBytes];
+            file.read(t, kTempoBytes);
+            const uint32_t micros = (uint32_t{t[0]} << 16) | (uint32_t{t[1]} << 8) | t[2];
+            if (micros > 0)
+                tempi.push_back({ticksOf(getEventTicks()), micros});
+            return;
+        }
+        file.skip(length);
+        if (type == kMetaEndOfTrack && endOfTrack != nullptr)
+            *endOfTrack = true;
     }
 
     // File ticks to ticks of 960 per quarter, as the groove reader counts
@@ -104,9 +78,6 @@ public:
         const double x = static_cast<double>(fileTicks) * static_cast<double>(getTickFactor());
         return x > 0.0 ? (x < double{MaxTick} ? static_cast<int>(x) : MaxTick) : 0;
     }
-
-private:
-    uint8_t running = 0;
 };
 
 bool fail(std::string* error, const std::string& text) {

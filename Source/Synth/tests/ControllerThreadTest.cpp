@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -55,6 +56,8 @@ TEST(ControllerThreads, AudioThreadReadsWholeTablesWhileSlotsMove) {
     engine.recordCalls = false;
     ECS2_c& ecs = engine.getECS();
     ecs.getParaSet()->setParaVal(0, ECS2_c::pOnOff, 1);  // clearing works while on
+    engine.setValue(2, 2, 0);
+    engine.setValue(2, 1, 0);
     for (int k = 0; k < 8; ++k)
         ecs.Cache2Para(k, slotFor(k));
 
@@ -85,14 +88,22 @@ TEST(ControllerThreads, AudioThreadReadsWholeTablesWhileSlotsMove) {
         for (int s = 0; s < 6; ++s)
             ecs.Cache2Para(s, slotFor((round + s) % 40));
     }
-    while (walks.load() < 50)
+    // The last slots hold k = 39, 0, 1, 2, 3, 4; the audio thread sends
+    // k = 0 ("Fixed 2") and 39 and 3 ("Pad Value"). A few walks more, so
+    // they run through the last table published.
+    const int last = walks.load();
+    while (walks.load() < std::max(last + 3, 50))
         std::this_thread::yield();
     done.store(true);
     audio.join();
 
     EXPECT_EQ(torn.load(), 0);
     EXPECT_GT(engine.sent.load(), 0);
-    EXPECT_GE(engine.value(2, 2), 0);
+    // Every slot maps controller values k .. 127 - k onto the parameter
+    // range k / 100 .. 1 - k / 100: 128 - 2k values, an even count, whose
+    // middle value 64 maps to the middle of the range, 500 of 0..1000.
+    EXPECT_EQ(engine.value(2, 2), 500);
+    EXPECT_EQ(engine.value(2, 1), 500);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // written back as a one-track MIDI file, byte for byte.
 
 #include "Source/Synth/MIDIPlayer_c.h"
+#include "Source/Synth/tests/FifoWatchdog.h"
 #include "Source/Synth/tests/MidiFileBuilder.h"
 
 #include "base/ScriptedResponder_c.h"
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <tuple>
 
 using namespace miditest;
@@ -183,6 +186,92 @@ TEST_F(GrooveFile, HostileLengthsEndTheTrackWhereTheBytesEnd) {
     }
 }
 
+// Files as other programs write them, and damaged ones: every track is
+// read from its own bytes and ends at the first of its end-of-track event,
+// the end its length declares and the end of the file; the next chunk is
+// read where the length says; a byte that cannot stand where it stands
+// ends its track. Each file gives exactly the notes a person reads in it.
+TEST_F(GrooveFile, TracksEndWhereTheirLengthSays) {
+    // Track A: key 36 on 0..480; track B: key 38 on 960..1440 (channel 0).
+    Track a;
+    a.on(0, 0, 36, 100).off(480, 0, 36);
+    Track b;
+    b.on(960, 0, 38, 90).off(480, 0, 38);
+    Track aEnded = a;
+    aEnded.end();
+    Track bEnded = b;
+    bEnded.end();
+    const std::vector<Ev> both = {
+        {0, 0x90, 0, 36, 100}, {480, 0x80, 0, 36, 0x40}, {960, 0x90, 0, 38, 90}, {1440, 0x80, 0, 38, 0x40}};
+    const std::vector<Ev> onlyA = {{0, 0x90, 0, 36, 100}, {480, 0x80, 0, 36, 0x40}};
+    auto withByte = [](Bytes body, uint8_t extra) {
+        body.push_back(extra);
+        return body;
+    };
+    // A's two notes, then a third note whose data byte is a status byte: the
+    // track is damaged from there, so the third note and the rest of A go.
+    Track damagedVelocity = a;
+    damagedVelocity.raw(0, {0x90, 40, 0x80}).on(0, 0, 41, 100).off(100, 0, 41).end();
+    Track damagedKey = a;
+    damagedKey.raw(0, {0x90, 0x85, 100}).on(0, 0, 41, 100).off(100, 0, 41).end();
+    Track damagedController = a;
+    damagedController.raw(0, {0xB0, 7, 0xC0}).on(0, 0, 41, 100).off(100, 0, 41).end();
+    // Running status before the file's first status byte: nothing of the
+    // track is read.
+    Track noStatus;
+    noStatus.raw(0, {40, 100}).on(0, 0, 41, 100).off(100, 0, 41).end();
+
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::vector<Ev> notes;
+    };
+    const Case cases[] = {
+        {"two tracks", join({header(1, 2, 960), chunk("MTrk", aEnded.body), chunk("MTrk", bEnded.body)}), both},
+        {"a track of length 0 between",
+         join({header(1, 3, 960), chunk("MTrk", aEnded.body), chunk("MTrk", {}), chunk("MTrk", bEnded.body)}), both},
+        {"a track of length 0 first",
+         join({header(1, 3, 960), chunk("MTrk", {}), chunk("MTrk", aEnded.body), chunk("MTrk", bEnded.body)}), both},
+        {"no end-of-track event", join({header(1, 2, 960), chunk("MTrk", a.body), chunk("MTrk", b.body)}), both},
+        {"a byte after the end-of-track event",
+         join({header(1, 2, 960), chunk("MTrk", withByte(aEnded.body, 0x00)), chunk("MTrk", bEnded.body)}), both},
+        {"a status byte after the end-of-track event",
+         join({header(1, 2, 960), chunk("MTrk", withByte(aEnded.body, 0x90)), chunk("MTrk", bEnded.body)}), both},
+        {"an unknown chunk of odd length",
+         join({header(1, 2, 960), chunk("MTrk", aEnded.body), chunk("XFIH", {1, 2, 3}), chunk("MTrk", bEnded.body)}),
+         both},
+        {"an unknown chunk first",
+         join({header(1, 2, 960), chunk("MTrX", {'M', 'T', 'r', 'k', 9}), chunk("MTrk", aEnded.body),
+               chunk("MTrk", bEnded.body)}),
+         both},
+        {"a velocity of 0x80", join({header(1, 2, 960), chunk("MTrk", damagedVelocity.body), chunk("MTrk", bEnded.body)}),
+         both},
+        {"a key of 0x85", join({header(1, 2, 960), chunk("MTrk", damagedKey.body), chunk("MTrk", bEnded.body)}), both},
+        {"a controller value of 0xC0",
+         join({header(1, 2, 960), chunk("MTrk", damagedController.body), chunk("MTrk", bEnded.body)}), both},
+        {"running status before any status",
+         join({header(1, 2, 960), chunk("MTrk", noStatus.body), chunk("MTrk", aEnded.body)}), onlyA},
+        {"the last track's length past the file",
+         join({header(1, 2, 960), chunk("MTrk", aEnded.body),
+               chunk("MTrk", static_cast<uint32_t>(bEnded.body.size()) + 1000, bEnded.body)}),
+         both},
+        {"a length past the file hides the rest",
+         join({header(1, 2, 960), chunk("MTrk", aEnded.body), chunk("JUNK", 0xFFFFFFFF, {}),
+               chunk("MTrk", bEnded.body)}),
+         onlyA},
+        {"a track longer than its events, then another",
+         join({header(1, 2, 960), chunk("MTrk", join({aEnded.body, {0x00, 0x90, 50, 100}})),
+               chunk("MTrk", bEnded.body)}),
+         both},
+    };
+    for (const Case& c : cases) {
+        script.clear();
+        load(c.file);
+        EXPECT_EQ(table(), c.notes) << c.what;
+        EXPECT_TRUE(script.messages().empty()) << c.what;
+    }
+}
+
 TEST_F(GrooveFile, LongHeaderIsPassedOver) {
     Track t;
     t.on(0, 0, 60, 100).off(480, 0, 60).end();
@@ -213,7 +302,11 @@ TEST_F(GrooveFile, Mi4FormAndWrongIdentifiers) {
     for (const Case& c : cases) {
         script.clear();
         load(c.bytes, c.name);
-        EXPECT_EQ(player.getEventCount(), c.loads ? 2 : 0) << c.name;
+        // A refused file leaves the groove that played, and its name.
+        EXPECT_EQ(player.getEventCount(), 2) << c.name;
+        Kel::String_c name;
+        player.getParaString(0, MIDIPlayer_c::pFilename, &name);
+        EXPECT_EQ(name, dir.file(c.loads ? c.name : "other.mi4")) << c.name;
         if (c.loads) {
             EXPECT_TRUE(script.messages().empty()) << c.name;
         } else {
@@ -229,9 +322,38 @@ TEST_F(GrooveFile, Mi4FormAndWrongIdentifiers) {
     player.setParaCharPtr(0, MIDIPlayer_c::pFilename, dir.file("missing.mid").c_str());
     ASSERT_EQ(script.messages().size(), 1u);
     EXPECT_EQ(script.messages()[0].heading, "MIDI Import failed");
+    EXPECT_EQ(player.getEventCount(), 2);
     player.setParaCharPtr(0, MIDIPlayer_c::pFilename, "");
+    EXPECT_EQ(player.getEventCount(), 0);
     EXPECT_EQ(script.messages().size(), 1u);
     EXPECT_TRUE(player.importMIDI());
+}
+
+TEST_F(GrooveFile, RefusedFilesLeaveTheGrooveAsItWas) {
+    Track t;
+    t.on(0, 9, 36, 100).off(960, 9, 36).end();
+    load(midiFile(0, 960, {t}), "kept.mid");
+    const std::vector<Ev> kept = table();
+    ASSERT_EQ(kept.size(), 2u);
+
+    const std::string fifo = dir.file("pipe.mid");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.file("folder.mid").c_str(), 0700), 0);
+    dir.write("wrong.mid", "RIFF\0\0\0\4WAVE");
+    for (const std::string& refused : {fifo, dir.file("folder.mid"), dir.file("wrong.mid"), dir.file("none.mid")}) {
+        script.clear();
+        synthtest::FifoWatchdog watchdog(fifo);
+        const auto start = std::chrono::steady_clock::now();
+        player.setParaCharPtr(0, MIDIPlayer_c::pFilename, refused.c_str());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << refused;
+        ASSERT_EQ(script.messages().size(), 1u) << refused;
+        EXPECT_EQ(script.messages()[0].heading, "MIDI Import failed");
+        EXPECT_EQ(script.messages()[0].text, refused);
+        EXPECT_EQ(table(), kept) << refused;
+        Kel::String_c name;
+        player.getParaString(0, MIDIPlayer_c::pFilename, &name);
+        EXPECT_EQ(name, dir.file("kept.mid")) << "the name of the groove that plays";
+    }
 }
 
 TEST(GrooveFileStrict, StrictPlayerReadsOnlyTheWrittenIdentifier) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <thread>
 
@@ -150,8 +151,8 @@ TEST_F(GroovePlayer, BlockWrapsTheLoopAtItsNewPosition) {
         {55, 0x90, 38, 110},  // tick 7665: frame 176,055
         {399, 0x80, 38, 0},   // its note-off lies beyond the loop and is pulled to its last frame
         {400, 0x90, 40, 90},  // the loop's start
-        {445, 0x80, 40, 0},   // tick 2: frame 45
-        {491, 0x90, 36, 100}, // tick 4: frame 91
+        {446, 0x80, 40, 0},   // tick 2: frame 45.94, sent on the nearest
+        {492, 0x90, 36, 100}, // tick 4: frame 91.88
     };
     EXPECT_EQ(render(512, 512), expected);
     EXPECT_EQ(player.getPosition(), 112);
@@ -245,26 +246,108 @@ TEST_F(GroovePlayer, HostTransportStartsAlignsAndStopsThePlayer) {
     EXPECT_FALSE(player.isPlaying());
 }
 
-TEST_F(GroovePlayer, TempoChangeSilencesRecomputesAndRealigns) {
-    load(quarterNotes());
-    host.time.flags |= kVstTransportPlaying;
-    render(Bar / 4 + 1000);
-    ASSERT_TRUE(player.isPlaying());
-    ASSERT_EQ(player.getActiveNoteCount(), 1);
+// Two bars of quarter notes, each a sixteenth long, keys 60 to 67 in turn
+// (the key tells the quarter note of the loop), on channel 9.
+constexpr int kTwoBarKeys[8] = {60, 61, 62, 63, 64, 65, 66, 67};
+Bytes twoBarQuarters() {
+    Track t;
+    for (int q = 0; q < 8; ++q)
+        t.on(q == 0 ? 0 : 720, 9, kTwoBarKeys[q], 100).off(240, 9, kTwoBarKeys[q]);
+    t.end();
+    return midiFile(0, 960, {t});
+}
 
-    host.time.tempo = 140.0;
+// The host's tempo changes from 90 to 120 BPM at quarter note 2 of a two-bar
+// groove, and from 120 to 100 BPM at quarter note 6, in the middle of the
+// second bar: the groove goes on from the quarter note the host has reached,
+// each note on the host's grid at the new tempo, and plays on in phase.
+TEST_F(GroovePlayer, TempoChangeKeepsTheGroovesBeatAndFollowsTheHostsGrid) {
+    load(twoBarQuarters());
+    host.time.tempo = 90.0;
+    host.time.flags |= kVstTransportPlaying;
+    // 90 BPM: 29,400 frames a quarter note.
+    const std::vector<Sent> first = render(2 * 29400);
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(first[2], (Sent{29400, 0x90, 61, 100}));
+    ASSERT_EQ(player.getActiveNoteCount(), 0);
+
+    // Where each quarter note k of the loop, played again and again, falls
+    // after a change at quarter note `from` (frame `at`) to `frames` frames a
+    // quarter note; a note-off a sixteenth later (on the earlier of two equally
+    // near frames).
+    auto expected = [](int from, int to, int64_t at, double frames) {
+        std::vector<Sent> out;
+        for (int k = from; k < to; ++k) {
+            const double on = static_cast<double>(at) + (k - from) * frames;
+            out.push_back({static_cast<int64_t>(on), 0x90, kTwoBarKeys[k % 8], 100});
+            out.push_back({static_cast<int64_t>(std::ceil(on + frames / 4.0 - 0.5)), 0x80, kTwoBarKeys[k % 8], 0});
+        }
+        return out;
+    };
+    host.time.tempo = 120.0;
     host.time.ppqPos = 2.0;
-    const int64_t at = rendered;
-    // The host's place: two quarter notes into its bar at 140 BPM.
-    const auto h = static_cast<int64_t>(44100.0 * ((1.0 / 140.0) * (2.0 * 60.0)));
-    const auto bar140 = static_cast<int64_t>(2.0 * 44100.0 * 120.0 * (1.0 / 140.0));
-    // The sounding note is silenced; realigned to the host's bar, the third
-    // quarter note (frame 37,800 at 140 BPM) starts.
-    const std::vector<Sent> expected = {{at, 0x80, 38, 0}, {at + 37800 - h, 0x90, 36, 100}};
-    EXPECT_EQ(render(256), expected);
-    EXPECT_EQ(player.getLoopLength(), bar140);
-    EXPECT_EQ(player.getEvents().events[2].frame, 18900) << "the second quarter note at 140 BPM";
-    EXPECT_EQ(player.getPosition(), h + 256);
+    int64_t at = rendered;
+    // 120 BPM: 22,050 frames a quarter note, up to quarter note 6.
+    EXPECT_EQ(render(4 * 22050), expected(2, 6, at, 22050.0));
+    EXPECT_EQ(player.getLoopLength(), 2 * Bar);
+
+    host.time.tempo = 100.0;
+    host.time.ppqPos = 6.0;
+    at = rendered;
+    // 100 BPM: 26,460 frames a quarter note; quarter notes 6 and 7, then
+    // the loop again from its first.
+    EXPECT_EQ(render(10 * 26460), expected(6, 16, at, 26460.0));
+    EXPECT_EQ(player.getLoopLength(), 2 * 4 * 26460);
+    EXPECT_EQ(player.getEvents().events[2].frame, 26460) << "the second quarter note at 100 BPM";
+}
+
+// Without the host's position to follow (its place stands still), the
+// player counts its own frames: at 130 BPM and 44,100 Hz a quarter note
+// lasts 20,353.85 frames, and over 60 bars every note still goes out on
+// the frame nearest to its exact place.
+TEST_F(GroovePlayer, BarsOfNoWholeFramesDoNotDrift) {
+    Track t;
+    const int ticks[] = {0, 333, 1000, 1919, 2500, 3840 + 7, 3840 + 2222, 3840 + 3800};
+    int at = 0;
+    for (int i = 0; i < 8; ++i) {
+        t.on(static_cast<uint32_t>(ticks[i] - at), 0, 40 + i, 100).off(20, 0, 40 + i);
+        at = ticks[i] + 20;
+    }
+    t.end();
+    load(midiFile(0, 960, {t}));
+    host.time.tempo = 130.0;
+    render(512);
+    play();
+    rendered = 0;
+    const double framesPerTick = 44100.0 * 60.0 / 130.0 / 960.0;
+    ASSERT_EQ(player.getPositionFrames(), 0.0) << "switched on while the host stands: from the start";
+    std::vector<Sent> notes;
+    for (const Sent& s : render(static_cast<int64_t>(60 * 3840 * framesPerTick), 500))
+        if (s.status == 0x90)
+            notes.push_back(s);
+    ASSERT_EQ(notes.size(), 30u * 8u);
+    for (size_t n = 0; n < notes.size(); ++n) {
+        // Note n: pass n / 8 of the two-bar loop, its n % 8-th note.
+        const double place = (static_cast<double>(n / 8) * 7680 + ticks[n % 8]) * framesPerTick;
+        EXPECT_EQ(notes[n].frame, static_cast<int64_t>(std::ceil(place - 0.5))) << "note " << n;
+        EXPECT_EQ(notes[n].key, 40 + static_cast<int>(n % 8));
+    }
+}
+
+// A note renamed while it sounds (the engine maps a groove's notes onto the
+// pads a kit has) is still ended by its note-off, under the number it
+// started with; the next pass plays the new number.
+TEST_F(GroovePlayer, MapWhileANoteSoundsKeepsItsNoteOff) {
+    load(quarterNotes());
+    render(256);
+    play();
+    rendered = 0;
+    EXPECT_EQ(render(1000), (std::vector<Sent>{{0, 0x90, 36, 100}}));
+    player.map(36, 40);
+    EXPECT_EQ(render(5000), (std::vector<Sent>{{5512, 0x80, 36, 0}}));
+    EXPECT_EQ(player.getActiveNoteCount(), 0);
+    render(Bar - rendered);
+    EXPECT_EQ(render(256), (std::vector<Sent>{{Bar, 0x90, 40, 100}}));
 }
 
 TEST_F(GroovePlayer, SampleRateChangeRecomputesFramesAndLoop) {

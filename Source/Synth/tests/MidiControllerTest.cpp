@@ -109,20 +109,72 @@ TEST_F(MidiControllers, RelativeControllersStepAtLeastOneOfTheirValues) {
     engine.pads[0].setParaHiVal(2, 2, 1000);
 }
 
-TEST_F(MidiControllers, QuickStepsMoveAFifthOfTheRangeAtOnce) {
+TEST_F(MidiControllers, QuickStepsAccelerateToATwentiethOfTheRange) {
+    // A parameter of 10001 values; a step of acceleration a moves it by
+    // a x 0.05 + (1 - a) x 1.00001 / 512 of its range.
     engine.pads[0].setParaHiVal(2, 2, 10000);
     engine.setValue(2, 2, 0);
     assign(0, 7, dirtest::kFixed2, 2);
     gNow = 50000;
     cc(0, 96, 7);
+    // 1.00001 / 512 of 10000: 19.53 values.
     ASSERT_EQ(engine.value(2, 2), 19);
     gNow += 10;
     cc(0, 96, 7);
-    EXPECT_NEAR(engine.value(2, 2), 19 + 500, 1) << "full acceleration: 0.05 of the range";
+    // 10 ms later: acceleration 1, a twentieth of the range: 19 + 500.
+    EXPECT_EQ(engine.value(2, 2), 519);
     gNow += 200;
     cc(0, 96, 7);
-    // Acceleration 0.0062: 0.0062 x 0.05 + 0.9938 x 1.00001 / 512 of the range.
-    EXPECT_NEAR(engine.value(2, 2), 519 + 22, 1) << "200 ms later: little acceleration";
+    // 200 ms later: acceleration ((25 / 200 - 0.05) / 0.95)^2 = 0.00623:
+    // 0.00623 x 0.05 + 0.99377 x 1.00001 / 512 of the range, 22.53 values.
+    EXPECT_EQ(engine.value(2, 2), 541);
+    engine.pads[0].setParaHiVal(2, 2, 1000);
+}
+
+// Increments and decrements of an assignment whose parameter range is
+// narrower than the parameter's: each step moves the value's place within
+// the assignment's range by a step of that range (at least one of the
+// parameter's own steps) and keeps it inside.
+TEST_F(MidiControllers, StepsMoveWithinTheAssignmentsRange) {
+    struct Case {
+        const char* what;
+        int high;                 // the parameter's values: 0 .. high
+        float minPar, maxPar;     // the assignment's range, normalised
+        int start, controller, steps;
+        std::vector<int> values;  // after each step
+    };
+    const Case cases[] = {
+        {"at the top of 200..800: stays", 1000, 0.2f, 0.8f, 800, 96, 5, {800, 800, 800, 800, 800}},
+        {"up from the bottom of 200..800", 1000, 0.2f, 0.8f, 200, 96, 5, {201, 202, 203, 204, 205}},
+        // 1.00001 / 512 of the 600 values: 1.17 values a step, truncated.
+        {"down from the top of 200..800", 1000, 0.2f, 0.8f, 800, 97, 3, {798, 796, 794}},
+        {"from below the range: into it", 1000, 0.2f, 0.8f, 100, 96, 2, {201, 202}},
+        {"from above the range: into it", 1000, 0.2f, 0.8f, 900, 97, 1, {798}},
+        {"a range of one value", 1000, 0.5f, 0.5f, 300, 96, 2, {500, 500}},
+        {"11 values: one of its own steps, up to the range's top", 10, 0.2f, 0.8f, 2, 96, 7, {3, 4, 5, 6, 7, 8, 8}},
+        {"11 values, the whole range: one step down", 10, 0.0f, 1.0f, 5, 97, 2, {4, 3}},
+        {"1001 values, the whole range: 1.00001 / 512 up", 1000, 0.0f, 1.0f, 0, 96, 2, {2, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.pads[0].setParaHiVal(2, 2, c.high);
+        engine.setValue(2, 2, c.start);
+        CCAss_c a;
+        a.number = 7;
+        a.editId = dirtest::kFixed2;
+        a.instrument = 2;
+        a.minPar = c.minPar;
+        a.maxPar = c.maxPar;
+        a.mode = ECS2_c::SlotModeNormal;
+        engine.getECS().Cache2Para(0, a);
+        std::vector<int> values;
+        for (int k = 0; k < c.steps; ++k) {
+            gNow += 5000;  // far apart: no acceleration
+            cc(0, c.controller, 7);
+            values.push_back(engine.value(2, 2));
+        }
+        EXPECT_EQ(values, c.values);
+    }
     engine.pads[0].setParaHiVal(2, 2, 1000);
 }
 
@@ -172,6 +224,71 @@ TEST_F(MidiControllers, CompletedNRPNsSetNoAssignment) {
     cc(0, 99, 8);  // a new address waits for its low part
     cc(0, 6, 127);
     EXPECT_EQ(engine.value(2, 2), 0) << "the old low part still completes the address";
+}
+
+// Registered parameters (controllers 101 and 100, the RPN null 127 127
+// among them) deselect the NRPN: the data entries after them belong to the
+// registered parameter and step no program or bank, and increments (96, 97)
+// address the controller their value names again. The edited instrument
+// plays program 5 of bank 3; controller 7 steps "Fixed 2" and NRPN 1030
+// (99 = 8, 98 = 6) steps "Pad Value" of instrument 3.
+TEST_F(MidiControllers, RegisteredParametersDeselectTheNRPN) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> messages;  // controller, value on channel 0
+        std::vector<std::pair<int, int>> records;   // code, value queued for the editor
+        int fixed2, padValue;                       // the two entries afterwards (from 500)
+    };
+    const Case cases[] = {
+        {"program up by NRPN", {{99, 8}, {98, 1}, {6, 64}}, {{'M', 6}}, 500, 500},
+        // Its fine part would complete the NRPN with 12 x 128: a program up.
+        {"pitch-bend range after an NRPN address", {{99, 8}, {98, 1}, {101, 0}, {100, 0}, {6, 12}, {38, 0}}, {},
+         500, 500},
+        {"RPN null, then data entry", {{99, 8}, {98, 1}, {101, 127}, {100, 127}, {6, 64}}, {}, 500, 500},
+        {"only the RPN's high part", {{99, 8}, {98, 1}, {101, 0}, {6, 64}, {38, 3}}, {}, 500, 500},
+        {"an NRPN selected again", {{99, 8}, {98, 1}, {101, 0}, {100, 0}, {99, 8}, {98, 3}, {6, 64}},
+         {{'N', 4}}, 500, 500},
+        // A step of 1.00001 / 512 of 0..1000: 1.95 values.
+        {"increment of the NRPN", {{99, 8}, {98, 6}, {96, 7}}, {}, 500, 502},
+        {"increment after RPN null", {{99, 8}, {98, 6}, {101, 127}, {100, 127}, {96, 7}}, {}, 502, 500},
+        {"decrement after an RPN", {{99, 8}, {98, 6}, {6, 10}, {101, 0}, {100, 0}, {97, 7}}, {}, 498, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ControllerEngine e;
+        e.openWithDirectory();
+        e.recordCalls = false;
+        e.getECS().setClock(&fakeClock);
+        e.setEditIns(1);
+        e.getSynGloIns().getParaSet()->setParaVal(1, SynGloIns_c::pProgram, 5);
+        e.getSynGloIns().getParaSet()->setParaVal(1, SynGloIns_c::pBank, 3);
+        e.setValue(2, 2, 500);
+        e.setValue(3, 1, 500);
+        CCAss_c a;
+        a.number = 7;
+        a.editId = dirtest::kFixed2;
+        a.instrument = 2;
+        a.mode = ECS2_c::SlotModeNormal;
+        e.getECS().Cache2Para(0, a);
+        a.number = 8 * 128 + 6;
+        a.editId = dirtest::kPadValue;
+        a.instrument = 3;
+        e.getECS().Cache2Para(1, a);
+        HoldData_c r;
+        while (e.getRingToGUI().unholdEvent(&r)) {
+        }
+        for (const auto& [controller, value] : c.messages) {
+            gNow += 5000;
+            const uint8_t bytes[3] = {0xB0, static_cast<uint8_t>(controller), static_cast<uint8_t>(value)};
+            e.processMidiCC(bytes);
+        }
+        std::vector<std::pair<int, int>> records;
+        while (e.getRingToGUI().unholdEvent(&r))
+            records.emplace_back(r.code, r.value);
+        EXPECT_EQ(records, c.records);
+        EXPECT_EQ(e.value(2, 2), c.fixed2);
+        EXPECT_EQ(e.value(3, 1), c.padValue);
+    }
 }
 
 TEST_F(MidiControllers, TouchedEntryLearnsTheNextController) {
@@ -261,6 +378,70 @@ TEST_F(MidiControllers, ValuesGoOutOnlyInTheSendingMode) {
     engine.sendParameterCC(2, dirtest::kFixed2);
     engine.sendParameterCC();
     EXPECT_TRUE(engine.sent.empty()) << "receive only";
+}
+
+// The engine's own output to the host, message by message: a controller
+// number goes out as one control change, an NRPN number as its address
+// (99, 98) and a data entry (6) in one list, and a number no message can
+// carry not at all.
+class OutputEngine : public DirEngine {
+public:
+    bool sendVstEventsToHost(VstEvents* events) override {
+        std::vector<std::vector<int>> list;
+        for (int i = 0; i < events->numEvents; ++i) {
+            const auto* m = reinterpret_cast<const VstMidiEvent*>(vstEventEntries(events)[i]);
+            list.push_back({m->type, m->deltaFrames, static_cast<uint8_t>(m->midiData[0]),
+                            static_cast<uint8_t>(m->midiData[1]), static_cast<uint8_t>(m->midiData[2])});
+        }
+        lists.push_back(list);
+        return true;
+    }
+    void sendParameterCC() override { Synth::sendParameterCC(); }
+    void sendParameterCC(int set, int entry) override { Synth::sendParameterCC(set, entry); }
+    std::vector<std::vector<std::vector<int>>> lists;
+};
+
+TEST(MidiControllerOutput, NRPNAssignmentsGoOutAsNRPNs) {
+    synthtest::FakeHost host;
+    OutputEngine engine;
+    engine.openWithDirectory();
+    engine.recordCalls = false;
+    struct Case {
+        const char* what;
+        int number, channel;
+        std::vector<std::vector<int>> messages;  // status, data 1, data 2 of one list
+    };
+    // "Fixed 2" of instrument 2 at 500 of 0..1000: controller value 64.
+    const Case cases[] = {
+        {"controller 20", 20, 4, {{0xB4, 20, 64}}},
+        {"controller 127", 127, 0, {{0xB0, 127, 64}}},
+        {"NRPN 1024", 1024, 0, {{0xB0, 99, 8}, {0xB0, 98, 0}, {0xB0, 6, 64}}},
+        {"NRPN 128", 128, 9, {{0xB9, 99, 1}, {0xB9, 98, 0}, {0xB9, 6, 64}}},
+        {"NRPN 16383", 16383, 15, {{0xBF, 99, 127}, {0xBF, 98, 127}, {0xBF, 6, 64}}},
+        {"number 16384", 16384, 0, {}},
+    };
+    engine.setValue(2, 2, 500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCAss_c a;
+        a.number = c.number;
+        a.editId = dirtest::kFixed2;
+        a.instrument = 2;
+        a.channel = c.channel;
+        a.mode = ECS2_c::SlotModeNormal;
+        engine.getECS().Cache2Para(0, a);
+        engine.lists.clear();
+        engine.sendParameterCC(2, dirtest::kFixed2);
+        if (c.messages.empty()) {
+            EXPECT_TRUE(engine.lists.empty());
+            continue;
+        }
+        ASSERT_EQ(engine.lists.size(), 1u);
+        std::vector<std::vector<int>> expected;
+        for (const auto& m : c.messages)
+            expected.push_back({kVstMidiType, 0, m[0], m[1], m[2]});
+        EXPECT_EQ(engine.lists[0], expected);
+    }
 }
 
 TEST_F(MidiControllers, ParameterWriteAsksTheAudioThreadToSend) {

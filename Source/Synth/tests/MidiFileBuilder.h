@@ -58,17 +58,40 @@ struct Track {
     Track& end(uint32_t delta = 0) { return meta(delta, 0x2F, {}); }
 };
 
-// "MThd" with length 6, then the tracks as "MTrk" chunks.
-inline Bytes midiFile(int format, int division, const std::vector<Track>& tracks) {
+// "MThd" with length 6 and its three fields.
+inline Bytes header(int format, int tracks, int division) {
     Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
     appendBigEndian(out, static_cast<uint32_t>(format), 2);
-    appendBigEndian(out, static_cast<uint32_t>(tracks.size()), 2);
+    appendBigEndian(out, static_cast<uint32_t>(tracks), 2);
     appendBigEndian(out, static_cast<uint32_t>(division), 2);
+    return out;
+}
+
+// A chunk of any identifier whose length field says `length`, whatever
+// the body holds.
+inline Bytes chunk(const char* id, uint32_t length, const Bytes& body) {
+    Bytes out(id, id + 4);
+    appendBigEndian(out, length, 4);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+inline Bytes chunk(const char* id, const Bytes& body) { return chunk(id, static_cast<uint32_t>(body.size()), body); }
+
+// The header, then the tracks as "MTrk" chunks.
+inline Bytes midiFile(int format, int division, const std::vector<Track>& tracks) {
+    Bytes out = header(format, static_cast<int>(tracks.size()), division);
     for (const Track& t : tracks) {
-        out.insert(out.end(), {'M', 'T', 'r', 'k'});
-        appendBigEndian(out, static_cast<uint32_t>(t.body.size()), 4);
-        out.insert(out.end(), t.body.begin(), t.body.end());
+        const Bytes c = chunk("MTrk", t.body);
+        out.insert(out.end(), c.begin(), c.end());
     }
+    return out;
+}
+
+// Byte strings run together.
+inline Bytes join(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 

@@ -3,6 +3,7 @@
 // tempo change and the host's transport, and nothing sounds on after the
 // transport stops.
 
+#include "Source/Synth/tests/FifoWatchdog.h"
 #include "Source/Synth/tests/MidiFileBuilder.h"
 #include "tools/host/PluginHost.h"
 
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <sys/stat.h>
 
 using namespace miditest;
 using namespace qdvhost;
@@ -127,6 +130,158 @@ TEST_F(GroovePlugin, FollowsTransportStartAndStopAndLeavesNoNoteOn) {
     EXPECT_GT(peakOf(ch, 66000, 68250), 0.3f);
     // The stop silences the sounding note at once, and nothing follows.
     EXPECT_EQ(firstSound(ch, 68250, setup.length), -1);
+}
+
+// Two bars of quarter notes, each a sixteenth long, keys 60 to 67 in turn,
+// so the key tells which quarter note of the loop sounds.
+constexpr int kTwoBarKeys[8] = {60, 62, 64, 65, 67, 69, 71, 72};
+Bytes twoBarGroove() {
+    Track t;
+    for (int q = 0; q < 8; ++q)
+        t.on(q == 0 ? 0 : 720, 9, kTwoBarKeys[q], 100).off(240, 9, kTwoBarKeys[q]);
+    t.end();
+    return midiFile(0, 960, {t});
+}
+
+// The note between the frames on and off (the host's grid, in exact
+// frames): it starts within one frame of on, sounds at its key's pitch,
+// ends within one frame of off, and nothing sounds from the end of the
+// note before (silentFrom) up to it.
+void expectNote(const std::vector<float>& ch, int64_t silentFrom, double on, double off, int key, const char* what) {
+    const int64_t onset = firstSound(ch, silentFrom, static_cast<int64_t>(on) + 3);
+    EXPECT_NEAR(static_cast<double>(onset), on, 1.0) << what << ": key " << key << " at " << on;
+    const auto first = static_cast<int64_t>(std::ceil(on)) + 1;
+    const auto last = static_cast<int64_t>(off) - 1;
+    EXPECT_NEAR(frequencyOf(ch, first, last, Rate), frequencyOfKey(key), frequencyOfKey(key) * 0.02) << what;
+    EXPECT_GT(peakOf(ch, last - 40, last), 0.1f) << what << ": key " << key << " sounds to its end";
+    EXPECT_EQ(firstSound(ch, static_cast<int64_t>(std::floor(off)) + 2, static_cast<int64_t>(off) + 200), -1)
+        << what << ": key " << key << " ends at " << off;
+}
+
+TEST_F(GroovePlugin, TwoBarGrooveKeepsItsBeatThroughATempoChangeInTheBar) {
+    // 90 BPM (32,000 frames a quarter note) up to quarter note 2 of the
+    // first bar, frame 64,000; then 120 BPM (24,000 frames).
+    dir.write("two.mid", asText(twoBarGroove()));
+    setup.blockSize = 500;
+    setup.tempo = 90.0;
+    setup.length = 64000 + 14 * 24000 + 1000;
+    ASSERT_TRUE(setup.applyLine("tempo-at 64000 120", &error)) << error;
+    PluginHost host(setup);
+    ASSERT_TRUE(host.load(kPlugin, &error)) << error;
+    host.start();
+    auto load = reinterpret_cast<LoadProc>(host.findSymbol("qdvGrooveTestLoad"));
+    ASSERT_NE(load, nullptr);
+    ASSERT_EQ(load(host.effect(), dir.file("two.mid").c_str(), 0), 16);
+    const RenderResult result = host.render(0.5f);
+    const auto& ch = result.channels[0];
+
+    // Quarter note q of the host's song, in frames.
+    auto frameOf = [](double q) { return q <= 2.0 ? q * 32000.0 : 64000.0 + (q - 2.0) * 24000.0; };
+    int64_t silentFrom = 0;
+    for (int q = 0; q < 16; ++q) {
+        const double on = frameOf(q);
+        const double off = frameOf(q + 0.25);
+        expectNote(ch, silentFrom, on, off, kTwoBarKeys[q % 8], q < 2 ? "at 90 BPM" : "at 120 BPM");
+        silentFrom = static_cast<int64_t>(off) + 2;
+    }
+}
+
+// Ten minutes at 130 BPM and 44,100 Hz, where neither a bar (81,415.38
+// frames) nor a tick is a whole number of frames: every note of a two-bar
+// groove starts and ends within one frame of its place on the host's grid.
+TEST_F(GroovePlugin, TenMinutesAt130BpmStayOnTheHostsGrid) {
+    constexpr double rate = 44100.0;
+    constexpr double framesPerQuarter = rate * 60.0 / 130.0;
+    struct Note {
+        int tick, key;
+    };
+    // Ticks of 960 a quarter note, each note 200 ticks long.
+    const Note notes[] = {{0, 72},    {333, 74},  {1000, 76}, {1919, 77},
+                          {2500, 79}, {3847, 81}, {5555, 83}, {6999, 84}};
+    Track t;
+    int at = 0;
+    for (const Note& n : notes) {
+        t.on(static_cast<uint32_t>(n.tick - at), 9, n.key, 100).off(200, 9, n.key);
+        at = n.tick + 200;
+    }
+    t.end();
+    dir.write("long.mid", asText(midiFile(0, 960, {t})));
+
+    setup.sampleRate = rate;
+    setup.blockSize = 512;
+    setup.tempo = 130.0;
+    // Ten minutes in twenty pieces of 30 seconds, each piece going on from
+    // where the last stopped.
+    constexpr int64_t piece = 30 * 44100;
+    setup.length = piece;
+    PluginHost host(setup);
+    ASSERT_TRUE(host.load(kPlugin, &error)) << error;
+    host.start();
+    auto load = reinterpret_cast<LoadProc>(host.findSymbol("qdvGrooveTestLoad"));
+    ASSERT_NE(load, nullptr);
+    ASSERT_EQ(load(host.effect(), dir.file("long.mid").c_str(), 0), 16);
+
+    // What was rendered from frame `kept` on, enough to hold the next note.
+    std::vector<float> kept;
+    int64_t keptFrom = 0;
+    int checked = 0;
+    int64_t silentFrom = 0;
+    for (int p = 0; p < 20; ++p) {
+        const RenderResult result = host.render(0.5f);
+        kept.insert(kept.end(), result.channels[0].begin(), result.channels[0].end());
+        const int64_t renderedTo = (p + 1) * piece;
+        for (;; ++checked) {
+            const Note& n = notes[checked % 8];
+            const double quarter = (checked / 8) * 8.0 + n.tick / 960.0;
+            const double on = quarter * framesPerQuarter;
+            const double off = (quarter + 200.0 / 960.0) * framesPerQuarter;
+            if (off + 300.0 >= static_cast<double>(renderedTo))
+                break;
+            // The same checks as above, on the frames kept.
+            const int64_t onset = firstSound(kept, silentFrom - keptFrom, static_cast<int64_t>(on) + 3 - keptFrom);
+            ASSERT_NEAR(static_cast<double>(onset + keptFrom), on, 1.0) << "note " << checked;
+            const int64_t end = static_cast<int64_t>(std::floor(off)) + 2 - keptFrom;
+            ASSERT_GT(peakOf(kept, end - 43, end - 3), 0.1f) << "note " << checked << " sounds to its end";
+            ASSERT_EQ(firstSound(kept, end, end + 200), -1) << "note " << checked << " ends at " << off;
+            silentFrom = static_cast<int64_t>(off) + 2;
+        }
+        // Keep only what the next note needs.
+        const int64_t drop = std::min<int64_t>(silentFrom - keptFrom, static_cast<int64_t>(kept.size()));
+        kept.erase(kept.begin(), kept.begin() + drop);
+        keptFrom += drop;
+    }
+    EXPECT_EQ(checked / 8, 162) << "the notes of 162 passes through the two bars were checked";
+}
+
+// A project restored with a groove file that is a FIFO is refused at once
+// (the reader would otherwise wait for a writer, holding the host's
+// thread), and the groove that plays stays.
+TEST_F(GroovePlugin, RestoredStateNamingAFifoIsRefusedAtOnce) {
+    const std::string fifo = dir.file("pipe.mid");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    synthtest::FifoWatchdog watchdog(fifo);
+
+    // A project whose groove is the FIFO.
+    setup.length = 96000;
+    PluginHost first(setup);
+    ASSERT_TRUE(first.load(kPlugin, &error)) << error;
+    first.start();
+    auto loadFirst = reinterpret_cast<LoadProc>(first.findSymbol("qdvGrooveTestLoad"));
+    ASSERT_NE(loadFirst, nullptr);
+    auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(loadFirst(first.effect(), fifo.c_str(), 0), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+    const std::vector<uint8_t> project = first.getChunk(false);
+    ASSERT_FALSE(project.empty());
+
+    // An instance playing its groove gets that project.
+    PluginHost second(setup);
+    start(second);
+    began = std::chrono::steady_clock::now();
+    EXPECT_EQ(second.setChunk(project, false), static_cast<VstIntPtr>(project.size()));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+    const RenderResult result = second.render(0.5f);
+    expectBar(result.channels[0], 0, 25.0, "the groove that played before");
 }
 
 } // namespace
