@@ -17,7 +17,11 @@
 #include "engine/VandrelIds.h"
 #include "engine/Vandrel_c.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -699,11 +703,42 @@ void Vandrel_c::setupHiddenEPAS(int& next) {
 
 void Vandrel_c::buildEPASLinks() {
     // Every id joins the lists of the other ids that show the same value
-    // (same part, stored instrument and parameter index).
-    for (int p = DirectoryCapacity - 1; p >= 0; --p) {
-        const EPAS_c* entry = epasTable.getEntry(p);
+    // (same part, stored instrument and parameter index), in id order, the
+    // later ids first; a full list takes no more. That is what
+    // storeInEPASAdd(part, instrument, parameter, id) makes of every id
+    // from the last down, done here group by group instead of by a scan of
+    // the whole directory per id.
+    struct Value_t {
+        Part_c* part;
+        int set;
+        int parameter;
+        int id;
+    };
+    std::vector<Value_t> values;
+    values.reserve(DirectoryCapacity);
+    for (int id = 0; id < DirectoryCapacity; ++id) {
+        const EPAS_c* entry = epasTable.getEntry(id);
         if (entry != nullptr && entry->getPart() != nullptr)
-            storeInEPASAdd(entry->getPart(), entry->getSet(), entry->getParameter(), p);
+            values.push_back({entry->getPart(), entry->getSet(), entry->getParameter(), id});
+    }
+    const auto before = [](const Value_t& a, const Value_t& b) {
+        if (a.part != b.part)
+            return std::less<Part_c*>()(a.part, b.part);
+        return std::tie(a.set, a.parameter, a.id) < std::tie(b.set, b.parameter, b.id);
+    };
+    std::sort(values.begin(), values.end(), before);
+    const auto sameValue = [](const Value_t& a, const Value_t& b) {
+        return a.part == b.part && a.set == b.set && a.parameter == b.parameter;
+    };
+    for (size_t first = 0; first < values.size();) {
+        size_t end = first + 1;
+        while (end < values.size() && sameValue(values[first], values[end]))
+            ++end;
+        for (size_t p = end; p-- > first;)
+            for (size_t e = first; e < end; ++e)
+                if (e != p && !epasTable.addAssoc(values[e].id, values[p].id))
+                    break;
+        first = end;
     }
     // Controls that show a consequence of another one.
     constexpr int StartStopKit = 5412, GroovePlay = 5409, FirstLoopStartStop = 5413;
