@@ -151,9 +151,9 @@ std::vector<int> linksOf(const EPASTable_c& t, int id) {
     return out;
 }
 
-class Directory : public ::testing::Test {
+class EngineDirectory : public ::testing::Test {
 protected:
-    Directory() : rig(VandrelLayoutVST, &editor) {}
+    EngineDirectory() : rig(VandrelLayoutVST, &editor) {}
     Vandrel_c& engine() { return *rig.engine; }
     // The part of every row of the table.
     std::vector<Part_c*> tableParts() {
@@ -175,7 +175,7 @@ protected:
 // ---------------------------------------------------------------------------
 // The table
 
-TEST_F(Directory, EveryIdMatchesTheTable) {
+TEST_F(EngineDirectory, EveryIdMatchesTheTable) {
     const std::vector<Expected_t>& rows = table();
     ASSERT_EQ(rows.size(), static_cast<size_t>(VandrelId::Count)) << "table " << QDV_DIRECTORY_TABLE;
     const EPASTable_c& t = engine().getEPASTable();
@@ -201,7 +201,7 @@ TEST_F(Directory, EveryIdMatchesTheTable) {
     }
 }
 
-TEST_F(Directory, LinkListsJoinTheIdsOfOneValueAndTheExplicitLinks) {
+TEST_F(EngineDirectory, LinkListsJoinTheIdsOfOneValueAndTheExplicitLinks) {
     const std::vector<Expected_t>& rows = table();
     ASSERT_EQ(rows.size(), static_cast<size_t>(VandrelId::Count));
     // Ids that show one value (part, stored instrument, parameter), in id
@@ -240,7 +240,7 @@ TEST_F(Directory, LinkListsJoinTheIdsOfOneValueAndTheExplicitLinks) {
         EXPECT_EQ(linksOf(t, id), expected[static_cast<size_t>(id)]) << "id " << id;
 }
 
-TEST_F(Directory, AChangeRedrawsTheIdsOfTheSameValue) {
+TEST_F(EngineDirectory, AChangeRedrawsTheIdsOfTheSameValue) {
     const std::vector<int> displays = {5239, 5261, 5283, 5305, 5327, 5349, 5371};
     for (const auto& [changed, other] : {std::pair{0, 80}, std::pair{80, 0}}) {
         editor.clear();
@@ -258,7 +258,7 @@ TEST_F(Directory, AChangeRedrawsTheIdsOfTheSameValue) {
 // ---------------------------------------------------------------------------
 // Resolution
 
-TEST_F(Directory, SelectorsPageThroughTheirParameters) {
+TEST_F(EngineDirectory, SelectorsPageThroughTheirParameters) {
     Vandrel_c& e = engine();
     e.setEditIns(3);
     VandrelGloIns_c& ins = e.getInsSet();
@@ -288,7 +288,7 @@ TEST_F(Directory, SelectorsPageThroughTheirParameters) {
         EXPECT_FALSE(resolve(e, 5041 + p).found) << p;
 }
 
-TEST_F(Directory, EverySelectorValueResolvesInsideThePartOrToNothing) {
+TEST_F(EngineDirectory, EverySelectorValueResolvesInsideThePartOrToNothing) {
     Vandrel_c& e = engine();
     e.setEditIns(7);
     const EPASTable_c& t = e.getEPASTable();
@@ -333,7 +333,7 @@ TEST_F(Directory, EverySelectorValueResolvesInsideThePartOrToNothing) {
     EXPECT_GT(checked, 100 * 100);
 }
 
-TEST_F(Directory, GroupTypes) {
+TEST_F(EngineDirectory, GroupTypes) {
     Vandrel_c& e = engine();
     EXPECT_EQ(e.getGroupType(7), 0);
     EXPECT_EQ(e.getGroupType(87), 1);
@@ -344,7 +344,7 @@ TEST_F(Directory, GroupTypes) {
     EXPECT_EQ(e.getGroupType(VandrelId::Count), -1);
 }
 
-TEST_F(Directory, HostNamesByIndex) {
+TEST_F(EngineDirectory, HostNamesByIndex) {
     Vandrel_c& e = engine();
     char text[64];
     const std::pair<int, const char*> cases[] = {
@@ -359,7 +359,7 @@ TEST_F(Directory, HostNamesByIndex) {
 // ---------------------------------------------------------------------------
 // Writes
 
-TEST_F(Directory, PadStripRowsSelectThePadExceptItsMute) {
+TEST_F(EngineDirectory, PadStripRowsSelectThePadExceptItsMute) {
     Vandrel_c& e = engine();
     e.setEditIns(2);
     e.setParameterAutomated(224, 0.75f);  // "Pad 5 Tune"
@@ -373,7 +373,7 @@ TEST_F(Directory, PadStripRowsSelectThePadExceptItsMute) {
     EXPECT_EQ(e.getEditIns(), 2);
 }
 
-TEST_F(Directory, SendUnitRowsLeaveTheEditedInstrument) {
+TEST_F(EngineDirectory, SendUnitRowsLeaveTheEditedInstrument) {
     Vandrel_c& e = engine();
     e.setEditIns(2);
     // The delay "Wet" of unit 7, slot 0; unit 7's on switch of slot 1; its
@@ -387,7 +387,10 @@ TEST_F(Directory, SendUnitRowsLeaveTheEditedInstrument) {
     EXPECT_FLOAT_EQ(t.part->getPara01(7, t.parameter), 1.0f);
 }
 
-TEST_F(Directory, EditedFlagsAndThePresetSignalRefuseWrites) {
+// The ids open hands the framework: the pads' "Edited" flags and the
+// preset signal refuse writes, the activity lamps, the two ids controller
+// learning never takes.
+TEST_F(EngineDirectory, SpecialIds) {
     Vandrel_c& e = engine();
     e.setEditIns(0);
     for (int p : {0, 5, 47}) {
@@ -397,10 +400,7 @@ TEST_F(Directory, EditedFlagsAndThePresetSignalRefuseWrites) {
     }
     e.setParameterIntern(VandrelId::PresetsChanged, 1.0f);
     EXPECT_EQ(e.getSynGlo().getParaVal(0, SynGlo_c::pPresetsChanged), 0);
-}
 
-TEST_F(Directory, ActivityLampsAndLearnExclusions) {
-    Vandrel_c& e = engine();
     editor.clear();
     e.showActivity(9);
     EXPECT_TRUE(editor.wasDirty(VandrelId::PadLamp + 9));
@@ -411,7 +411,7 @@ TEST_F(Directory, ActivityLampsAndLearnExclusions) {
 
 // A control write of a row shown in the global display writes the value
 // text of every pad (pad pages), or of the slice concerned (loop pages).
-TEST_F(Directory, GlobalDisplays) {
+TEST_F(EngineDirectory, GlobalDisplays) {
     Vandrel_c& e = engine();
     EnvAHDSR_c& amp = e.getVandrelVoice(0).ampEnv;
     SynGloIns_c& glo = e.getSynGloIns();
@@ -446,22 +446,17 @@ TEST_F(Directory, GlobalDisplays) {
     EXPECT_EQ(shown(61), "");
     EXPECT_EQ(shown(5), "");
 
+    // "Slice Trigger" is read only: neither the value nor a display moves.
     glo.setParaCharPtr(60, SynGloIns_c::pGlobalDisplay, "");
-    e.setParameterAutomated(4481, 1.0f);  // "Slice Trigger", read only
-    EXPECT_EQ(shown(60), "");
-}
-
-TEST_F(Directory, ReadOnlyRowsKeepTheirValue) {
-    Vandrel_c& e = engine();
-    e.setEditIns(60);
-    const int trigger = e.getSynGloIns().getParaVal(60, SynGloIns_c::pTrigger);
+    const int trigger = glo.getParaVal(60, SynGloIns_c::pTrigger);
     e.setParameterAutomated(4481, trigger > 63 ? 0.0f : 1.0f);
-    EXPECT_EQ(e.getSynGloIns().getParaVal(60, SynGloIns_c::pTrigger), trigger);
+    EXPECT_EQ(glo.getParaVal(60, SynGloIns_c::pTrigger), trigger);
+    EXPECT_EQ(shown(60), "");
 }
 
 // The loop page's slicer controls are re-pointed by storing one part: a
 // resolution sees the old part or the new one.
-TEST_F(Directory, RePointingAnEntryMovesItsTarget) {
+TEST_F(EngineDirectory, RePointingAnEntryMovesItsTarget) {
     Vandrel_c& e = engine();
     EPAS_c* entry = e.getEPASTable().getEntry(VandrelId::LoopRows);  // loop 0's "On/Off"
     entry->updatePartPtr(&e.getLoopPlayer(3));

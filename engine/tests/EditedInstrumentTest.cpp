@@ -122,12 +122,8 @@ TEST_F(EditedInstrument, TheSampleDisplayStartsAtLayer0WithItsSliderSize) {
     // 362 pixels of 4 frames show 1448 of 10000 frames.
     EXPECT_NEAR(ins.getPara01(4, VandrelGloIns_c::pSDSliderSize), 0.1448f, 1.0f / 990);
     EXPECT_TRUE(editor.wasDirty(VandrelId::ScrollbarSize));
-}
 
-TEST_F(EditedInstrument, ALayerPastTheLastOneLeavesTheSliderSize) {
-    Vandrel_c& e = engine();
-    VandrelGloIns_c& ins = e.getInsSet();
-    giveSample(e, 4, 10000, 0, 9999);
+    // A layer past the last one has no sample to size the slider by.
     ins.setPara01(4, VandrelGloIns_c::pSDSliderSize, 1.0f);
     ins.setParaVal(4, VandrelGloIns_c::pSDSample, 45);
     e.setSliderSize(4);
@@ -269,7 +265,7 @@ TEST_F(EditedInstrument, APageKeepsOnlyInstrumentsThatLieOnIt) {
     EXPECT_EQ(records[0].instrument, slice(0, 0));
 }
 
-TEST_F(EditedInstrument, PagesAndTheirInstruments) {
+TEST(EditorPages, PagesAndTheirInstruments) {
     const std::pair<int, int> cases[] = {{0, 0},   {15, 0},  {16, 1}, {47, 2},  {48, -1}, {50, -1},
                                          {51, 3}, {114, 3}, {115, 4}, {434, 8}, {435, -1}, {-1, -1}};
     for (const auto& [instrument, page] : cases)
