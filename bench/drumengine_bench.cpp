@@ -1,6 +1,7 @@
 // The drum engine object: the time and heap memory of constructing it and
-// of its second start-up stage (open), and the cost of one 256-frame block
-// at 44.1 kHz when idle and with pads playing the first kick model.
+// of its second start-up stage (open), of filling its parameter directory
+// (part of open), and the cost of one 256-frame block at 44.1 kHz when
+// idle and with pads playing the first kick model.
 
 #include "Source/Synth/PolyNoteTable_c.h"
 #include "engine/tests/EngineRig.h"
@@ -52,6 +53,19 @@ void BM_DrumEngineOpen(benchmark::State& state) {
     state.counters["heap_MB"] = bytes / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_DrumEngineOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The directory's 5576 ids and their link lists, filled into fresh storage.
+void BM_DrumEngineSetupDirectory(benchmark::State& state) {
+    EngineRig rig;
+    Vandrel_c& e = *rig.engine;
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.getEPASTable().make(Vandrel_c::DirectoryCapacity, Vandrel_c::Instruments);
+        state.ResumeTiming();
+        e.setupEPAS();
+    }
+}
+BENCHMARK(BM_DrumEngineSetupDirectory)->Unit(benchmark::kMillisecond);
 
 void renderBlocks(benchmark::State& state, EngineRig& rig) {
     for (auto _ : state) {

@@ -3,6 +3,7 @@
 #include "engine/VandrelGloIns_c.h"
 
 #include "engine/FourCC.h"
+#include "engine/GuardedTextParaSet_c.h"
 
 namespace {
 
@@ -119,7 +120,13 @@ constexpr int DefaultEffects[VandrelGloIns_c::InsertSlots] = {
 int VandrelGloIns_c::getChunkId() { return Vandrel::fourCC("SYG2"); }
 
 void VandrelGloIns_c::getParaSetPtr(ParaSet_c** shared, int sets) {
-    createdSet = allocPara(shared, sets, ParameterCount);
+    if (textLock != nullptr && shared != nullptr && *shared == nullptr) {
+        *shared = new GuardedTextParaSet_c(getChunkId(), sets, ParameterCount, *textLock);
+        paraSet = *shared;
+        createdSet = true;
+    } else {
+        createdSet = allocPara(shared, sets, ParameterCount);
+    }
     if (paraSet == nullptr || !paraSet->isValid() || paraSet->getParaDefined())
         return;
     sourceTable.set(SourceRows);

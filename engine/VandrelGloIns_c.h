@@ -10,6 +10,7 @@
 // the older destination labels that stored sets may still carry.
 
 #include "Source/Synth/Part_c.h"
+#include "base/Lock_c.h"
 #include "engine/CodedEnuData_c.h"
 
 class VandrelGloIns_c : public Part_c {
@@ -219,6 +220,10 @@ public:
 
     // Whether the last getParaSetPtr created the shared set.
     bool madeParaSet() const { return createdSet; }
+    // A lock every text operation of the shared set holds (program names
+    // are read by hosts from their own threads); given before the set is
+    // created. Without one the set takes no lock.
+    void setTextLock(Lock_c* lock) { textLock = lock; }
     CodedEnuData_c& getSourceTable() { return sourceTable; }
     CodedEnuData_c& getDestinationTable() { return destinationTable; }
 
@@ -226,4 +231,5 @@ private:
     CodedEnuData_c sourceTable;
     CodedEnuData_c destinationTable;
     bool createdSet = false;
+    Lock_c* textLock = nullptr;
 };

@@ -82,7 +82,7 @@ void Vandrel_c::showActivity(int instrument) {
     if (instrument < FirstSlice)
         Synth::showActivity(instrument);
     else if (instrument == getEditIns())
-        updateEditor(EditedTriggerPadEntry, false);
+        updateEditor(VandrelId::EditedTriggerPad, false);
 }
 
 bool Vandrel_c::InsIsGrpMuted(int instrument) { return getGrpMute(muteGroupOf(clampInstrument(instrument))) == 1; }

@@ -79,6 +79,7 @@ Vandrel_c::Vandrel_c(audioMasterCallback callback, VandrelLayout_t layoutIn)
     machineOptions.getParaSetPtr(&machineOptionsSet, 1);
     padMapper.setSynthPtr(this);
     padMapper.getParaSetPtr(&padMapperSet, 1);
+    insSet.setTextLock(&nameLock);
     setUniqueID(ProductChunkId);
     setVersion(VendorVersion);
     outputObjects = std::make_unique<InBuffer2_c[]>(static_cast<size_t>(getOutputObjectCount()));
@@ -169,6 +170,7 @@ void Vandrel_c::open() {
     }
 
     wavetables.create(true);
+    openDirectory();
 
     for (int i = 0; i < Instruments; ++i)
         instruments[i] = &channels[i];

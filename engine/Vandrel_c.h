@@ -23,6 +23,7 @@
 #include "engine/SysGloVandrel_c.h"
 #include "engine/VandrelGloIns_c.h"
 #include "engine/VandrelGlo_c.h"
+#include "engine/VandrelIds.h"
 #include "engine/VandrelInst_c.h"
 #include "engine/VandrelRex.h"
 #include "engine/VandrelTone_c.h"
@@ -51,14 +52,26 @@ struct VandrelLoadFlags_t {
     bool oldKit = false;
     bool stateRestore = false;
     bool libraryScan = false;
+    // Up while a bank chunk or a loop file is read: a slice made the edited
+    // instrument meanwhile is not focused.
+    bool loadInProgress = false;
 };
 
 // Values of one instance that the editor-side operations keep between
 // calls; open gives them their start values.
 struct VandrelSessionState_t {
+    // The page shown before the current one (-1 before the first change).
     int rememberedPage = -1;
+    // The sample display's zoom factor at the last refocus (-1: none yet).
     int refocusValue = -1;
+    // The layer (0..29) the sample display shows, and its sample.
     int shownSample = 0;
+    WaveSample_c* displayedSample = nullptr;
+    // The layer row (0..5) whose drop area takes the pad sample browser's
+    // picks; -1 for none.
+    int padBrowserRow = -1;
+    // The browser preview instrument holds a copy of the edited pad.
+    bool previewPrepared = false;
     int64_t sampleDisplayValue = 0;
     int sampleListOffset = 0;
     int followUpValue = 0;
@@ -187,8 +200,6 @@ public:
     static constexpr int KitGroup = 0, MuteGroups = 1 + Loops;
     // With "Map 35 to 84" on, a kit instrument plays note 84 as note 35.
     static constexpr int MappedKickKey = 84, KickKey = 35;
-    // Directory entry of the edited instrument's trigger pad and activity.
-    static constexpr int EditedTriggerPadEntry = 4489;
     static int muteGroupOf(int instrument);
     // Audio thread: a host note-on is taken by every instrument on its
     // channel whose "Trigger" is the note; note starts and ends of slices
@@ -213,10 +224,78 @@ public:
     // ---- Parameter follow-up ----
     void postprocessParaChange(int set, Part_c* part, int parameter) override;
 
+    // ---- Parameter directory (VandrelDirectory.cpp; ids in VandrelIds.h) ----
+    // Fills every id in order, then the link lists; run once by open.
+    void setupEPAS();
+    // The rows of one effect type: for each send unit and slot, then for
+    // the edited instrument's insert slots (pad pages, loop pages). `next`
+    // is the running position; rowNames and paraIdx hold one entry per row
+    // of firstId .. firstIdPlusRows - 1.
+    void setEPASsFx(int& next, int typeIndex, const char* typeName, int firstId, int firstIdPlusRows,
+                    const char* const* rowNames, const int* paraIdx);
+
+    // ---- Edited instrument, editor pages, host name queries (VandrelPages.cpp) ----
+    // Instruments: the library's scratch pad, then the sample browser's
+    // preview instrument (the auxiliary instruments are never edited).
+    static constexpr int ScratchPad = 48, PreviewInstrument = 50;
+    static constexpr int PadsPerPage = 16, KitPages = VandrelGlo_c::KitPages, Pages = VandrelGlo_c::Pages;
+    // Widths in pixels of a pad's and of a loop's sample display.
+    static constexpr int PadDisplayWidth = 362, LoopDisplayWidth = 827;
+    // The pixels the sample display keeps between a focused marker and its
+    // edge.
+    static constexpr int MarkerMargin = 60;
+    static bool isAuxiliary(int instrument) { return instrument >= Pads && instrument < FirstSlice; }
+    // The page that shows an instrument (-1 for none), a page's first
+    // instrument, and whether an instrument lies on a page.
+    static int pageOf(int instrument);
+    static int firstOfPage(int page);
+    static bool onPage(int instrument, int page);
+    // The one way the edited instrument changes: the sample display goes
+    // back to layer 0, "Edited Pad" follows, a slice is focused, a pad
+    // brings its kit page up. Instruments outside 0..434 and the auxiliary
+    // ones are ignored; without an editor only the editor's calls are left
+    // out.
+    void setEditIns(int instrument) override;
+    // The follow-up of "Edit Page" (only with an editor): the page left
+    // keeps the edited instrument when it lies on it, the new page's last
+    // edited instrument is handed to the editor side (record 'O').
+    void postprocessPageChange();
+    // The page's last edited instrument := the edited one, when it lies on
+    // the page.
+    void rememberEditedOnPage(int page);
+    // The page's last edited instrument; its first one when the stored value
+    // is off the page.
+    int lastEditedOfPage(int page);
+    // The sample display scrolls to a slice's start marker (60 pixels from
+    // the left edge) and the loop's "Edited Slice" follows.
+    void focusTo(int instrument);
+    // After a zoom change: the marker that was in view stays 60 pixels from
+    // its edge.
+    void refocus(int instrument);
+    // The pad page's panel: sample browser, performance set or neither.
+    void setPadDisplay();
+    void closeSampleBrowsers();
+    static int getSampleWindowSize(int instrument);
+    // "SD Slider Size" from the zoom and the shown layer's length.
+    void setSliderSize(int instrument);
+    // Host queries, from any thread but the audio thread: an instrument's
+    // "PrgName"; the name of the first instrument on the channel that
+    // answers the key ("- - -" for none). Both cut the names to the host's
+    // lengths.
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+    bool getMidiKeyName(VstInt32 channel, MidiKeyName* keyName) override;
+    // "Version string to display": version and output layout.
+    void updateVersionInfo() override;
+    // Held by every change and read of the instruments' texts.
+    Lock_c& getNameLock() { return nameLock; }
+
 private:
     static int clampIndex(int i, int count) { return i < 0 ? 0 : (i >= count ? count - 1 : i); }
 
     VandrelLayout_t layout;
+    // Guards the instrument set's texts (program names) against the host's
+    // name queries.
+    Lock_c nameLock;
 
     // Members in construction order.
     WaveRAM2_c sampleMemory;
@@ -283,4 +362,9 @@ private:
     void createBuffers();
     void registerReaders();
     void registerRoutes();
+    // The directory (VandrelDirectory.cpp): the hidden ids, the link lists,
+    // and everything open hands the framework.
+    void setupHiddenEPAS(int& next);
+    void buildEPASLinks();
+    void openDirectory();
 };

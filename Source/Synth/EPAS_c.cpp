@@ -25,7 +25,7 @@ void EPAS_c::set(int newId, const char* newName, bool isAutomatable, int code, i
     selectsIns = code < 1000;
     // A selector outside the slots selects nothing.
     selector = newSelector >= 1 && newSelector <= MaxSelector ? newSelector : 0;
-    part = newPart;
+    part.store(newPart, std::memory_order_release);
     parameter = newParameter;
     readOnly = isReadOnly;
     group = newGroup;
@@ -62,6 +62,8 @@ void EPASTable_c::resetSideTables(int instruments) {
     for (int k = 0; k <= EPAS_c::MaxSelector; ++k) {
         selectorId[k] = -1;
         selectorStride[k] = -1;
+        selectorLow[k] = INT_MIN;
+        selectorHigh[k] = INT_MAX;
     }
     for (GlobalDisplay_t& d : globalDisplays) {
         d = GlobalDisplay_t();
@@ -109,11 +111,13 @@ bool EPASTable_c::addValueCopy(int source, int target) {
     return true;
 }
 
-void EPASTable_c::setSelector(int slot, int id, int stride) {
+void EPASTable_c::setSelector(int slot, int id, int stride, int low, int high) {
     if (!validSlot(slot))
         return;
     selectorId[slot] = id;
     selectorStride[slot] = stride;
+    selectorLow[slot] = low;
+    selectorHigh[slot] = high;
 }
 
 bool EPASTable_c::addGlobalDisplay(int id, int low, int high, int mode, int format) {

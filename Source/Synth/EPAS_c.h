@@ -6,9 +6,12 @@
 // few special ids.
 //
 // The derived engine fills the directory once while it opens; afterwards the
-// tables are only read, from any thread that writes parameters. Nothing here
-// allocates after make().
+// tables are only read, from any thread that writes parameters, except that
+// an entry's part may be re-pointed (updatePartPtr) while other threads
+// resolve it. Nothing here allocates after make().
 
+#include <atomic>
+#include <climits>
 #include <cstdint>
 #include <memory>
 
@@ -35,7 +38,8 @@ public:
     // automation or a string write. An empty name leaves the entry nameless.
     void set(int id, const char* name, bool automatable, int code, int selector, Part_c* part, int parameter,
              bool readOnly, int group = -1, EPASCallback_t callback = nullptr);
-    void updatePartPtr(Part_c* p) { part = p; }
+    // Rebinds the entry to another part; readers see the old or the new one.
+    void updatePartPtr(Part_c* p) { part.store(p, std::memory_order_release); }
 
     int getId() const { return id; }
     // Null when the entry has no name.
@@ -45,7 +49,7 @@ public:
     // 0 for none, else 1 .. MaxSelector.
     int getSelector() const { return selector; }
     bool selectsInstrument() const { return selectsIns; }
-    Part_c* getPart() const { return part; }
+    Part_c* getPart() const { return part.load(std::memory_order_acquire); }
     int getParameter() const { return parameter; }
     bool isReadOnly() const { return readOnly; }
     int getGroup() const { return group; }
@@ -58,7 +62,7 @@ private:
     int setIndex = 0;
     int selector = 0;
     bool selectsIns = false;
-    Part_c* part = nullptr;
+    std::atomic<Part_c*> part{nullptr};
     int parameter = 0;
     bool readOnly = false;
     int group = -1;
@@ -119,9 +123,14 @@ public:
     int getValueCopyTarget(int k) const { return valueCopies[k][1]; }
 
     // ---- Layer selectors (slots 1 .. EPAS_c::MaxSelector) ----
-    void setSelector(int slot, int id, int stride);
+    // A selector's values low..high pick a page of the parameter; an entry
+    // whose selector stands outside them resolves to nothing.
+    void setSelector(int slot, int id, int stride, int low = INT_MIN, int high = INT_MAX);
     int getSelectorId(int slot) const { return validSlot(slot) ? selectorId[slot] : -1; }
     int getSelectorStride(int slot) const { return validSlot(slot) ? selectorStride[slot] : -1; }
+    bool selectorAdmits(int slot, int value) const {
+        return validSlot(slot) && value >= selectorLow[slot] && value <= selectorHigh[slot];
+    }
 
     // ---- Global displays ----
     // Fills the next definition; false once both are taken.
@@ -149,6 +158,8 @@ private:
     int valueCopyCount = 0;
     int selectorId[EPAS_c::MaxSelector + 1] = {};
     int selectorStride[EPAS_c::MaxSelector + 1] = {};
+    int selectorLow[EPAS_c::MaxSelector + 1] = {};
+    int selectorHigh[EPAS_c::MaxSelector + 1] = {};
     GlobalDisplay_t globalDisplays[MaxGlobalDisplays];
     int globalDisplayCount = 0;
 };

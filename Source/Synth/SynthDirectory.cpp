@@ -4,6 +4,7 @@
 // (associate lists, value copies, global displays) and the framework's own
 // reactions to changes of its global parts.
 #include "Source/Synth/Instrument_c.h"
+#include "Source/Synth/ParaSet_c.h"
 #include "Source/Synth/Part_c.h"
 #include "Source/Synth/Synth.h"
 #include "Source/Synth/SynthEditor_i.h"
@@ -54,13 +55,17 @@ namespace {
 
 // Resolves entry id. An entry whose set is -1 takes `edited` as its set. A
 // layer selector adds its selector entry's current value times its stride
-// to the parameter index (0 when the selector does not resolve).
+// to the parameter index (0 when the selector does not resolve); a value the
+// selector does not admit, or an index outside the part's set, resolves to
+// nothing.
 bool resolveTarget(const Synth& engine, const EPASTable_c& table, int id, int edited, Target_t& out, int depth = 0) {
     out = Target_t();
     if (!engine.isOpen() || depth > kMaxSelectorDepth)
         return false;
     const EPAS_c* entry = table.getValidEntry(id);
-    if (entry == nullptr || entry->getPart() == nullptr || entry->getParameter() < 0)
+    // Read once: the part may be re-pointed meanwhile.
+    Part_c* const part = entry != nullptr ? entry->getPart() : nullptr;
+    if (part == nullptr || entry->getParameter() < 0)
         return false;
     int parameter = entry->getParameter();
     const int set = entry->getSet() == -1 ? edited : entry->getSet();
@@ -69,14 +74,19 @@ bool resolveTarget(const Synth& engine, const EPASTable_c& table, int id, int ed
         Target_t selector;
         if (resolveTarget(engine, table, table.getSelectorId(slot), edited, selector, depth + 1)) {
             const int v = selector.part->getParaVal(selector.set, selector.parameter);
+            if (!table.selectorAdmits(slot, v))
+                return false;
             const int64_t shifted = int64_t{parameter} + int64_t{v} * table.getSelectorStride(slot);
             if (shifted < 0 || shifted > INT32_MAX)
                 return false;
             parameter = static_cast<int>(shifted);
         }
     }
+    const ParaSet_c* ps = part->getParaSet();
+    if (ps != nullptr && parameter >= ps->getParameterCount())
+        return false;
     out.entry = entry;
-    out.part = entry->getPart();
+    out.part = part;
     out.parameter = parameter;
     out.set = set;
     return true;
@@ -514,6 +524,9 @@ void Synth::followEditedInstrument(const EPAS_c* entry, const Part_c* part) {
 void Synth::storeInEPASAdd(int id, int other) { epasTable.addAssoc(id, other); }
 
 void Synth::storeInEPASAdd(Part_c* part, int set, int parameter, int id) {
+    // Empty entries (no part) show nothing and link to nothing.
+    if (part == nullptr || id < 0 || id >= epasTable.getCapacity())
+        return;
     for (int e = 0; e < epasTable.getCapacity(); ++e) {
         const EPAS_c* entry = epasTable.getEntry(e);
         if (e == id || entry->getPart() != part || entry->getSet() != set || entry->getParameter() != parameter)

@@ -23,15 +23,25 @@
 
 namespace enginetest {
 
-// An editor that only records what the engine asks of it.
+// An editor that only records what the engine asks of it: counts, the ids
+// it is asked to redraw, and every call of the drum engine's own editor
+// interface as a line of text ("updatePadLibrarian 5 0").
 class RecordingEditor : public VandrelEditor_i {
 public:
     int contentScans = 0;
     int dirtyMarks = 0;
+    int fullRedraws = 0;
     int editInsChanges = 0;
+    int lastEditIns = -1;
     bool sampleLoadingDuringScan = true;
     bool libraryScanFlagDuringScan = false;
     Vandrel_c* engine = nullptr;
+    std::vector<int> dirtyIds;
+    std::vector<std::string> calls;
+
+    // Redraws come from the audio thread too: the list is made once, so
+    // recording them allocates nothing there.
+    RecordingEditor() { dirtyIds.reserve(1 << 16); }
 
     void contentScan() override {
         ++contentScans;
@@ -40,9 +50,19 @@ public:
             libraryScanFlagDuringScan = engine->loadFlags().libraryScan;
         }
     }
-    void setDirty(int, bool) override { ++dirtyMarks; }
-    void setDirty() override { ++dirtyMarks; }
-    void setEditIns(int) override { ++editInsChanges; }
+    void setDirty(int id, bool) override {
+        ++dirtyMarks;
+        if (dirtyIds.size() < dirtyIds.capacity())
+            dirtyIds.push_back(id);
+    }
+    void setDirty() override {
+        ++dirtyMarks;
+        ++fullRedraws;
+    }
+    void setEditIns(int instrument) override {
+        ++editInsChanges;
+        lastEditIns = instrument;
+    }
     void noteOn(bool, NoteC_c) override {}
     void allNotesOff() override {}
     void setFontColor(uint32_t) override {}
@@ -50,6 +70,31 @@ public:
     void switchSetup() override {}
     void showMore(bool) override {}
     bool onWheel(float) override { return false; }
+
+    void updatePadLibrarian(int pad, bool sampleBrowser) override { record("updatePadLibrarian", pad, sampleBrowser); }
+    void updateLoopLibrarian(int loop, bool sampleBrowser) override {
+        record("updateLoopLibrarian", loop, sampleBrowser);
+    }
+    void updateLoopHelpersLinks(int loop) override { record("updateLoopHelpersLinks", loop); }
+    void updatePerfSet() override { record("updatePerfSet"); }
+    void markSampleDropArea(int row, bool marked) override { record("markSampleDropArea", row, marked); }
+    void hideLoopSampleBrowser() override { record("hideLoopSampleBrowser"); }
+    void invalidateFrame() override { record("invalidateFrame"); }
+
+    // Forgets what was recorded so far.
+    void clear() {
+        dirtyIds.clear();
+        calls.clear();
+        dirtyMarks = fullRedraws = 0;
+    }
+    bool wasDirty(int id) const { return std::find(dirtyIds.begin(), dirtyIds.end(), id) != dirtyIds.end(); }
+
+private:
+    void record(const char* what) { calls.emplace_back(what); }
+    void record(const char* what, int a) { calls.push_back(std::string(what) + " " + std::to_string(a)); }
+    void record(const char* what, int a, int b) {
+        calls.push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b));
+    }
 };
 
 struct EngineRig {

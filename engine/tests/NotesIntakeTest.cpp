@@ -217,13 +217,13 @@ TEST_F(NotesIntake, ASliceShowsActivityOnlyWhileItIsEdited) {
     editor.dirtyIds.clear();
     rig->noteOn(LoopChannel0, 36, 100);
     rig->render();
-    EXPECT_EQ(std::count(editor.dirtyIds.begin(), editor.dirtyIds.end(), Vandrel_c::EditedTriggerPadEntry), 0);
+    EXPECT_EQ(std::count(editor.dirtyIds.begin(), editor.dirtyIds.end(), VandrelId::EditedTriggerPad), 0);
 
     engine().setEditIns(Slice0);
     editor.dirtyIds.clear();
     rig->noteOn(LoopChannel0, 36, 100);
     rig->render();
-    EXPECT_GE(std::count(editor.dirtyIds.begin(), editor.dirtyIds.end(), Vandrel_c::EditedTriggerPadEntry), 1);
+    EXPECT_GE(std::count(editor.dirtyIds.begin(), editor.dirtyIds.end(), VandrelId::EditedTriggerPad), 1);
 }
 
 TEST_F(NotesIntake, GroupMuteAndSoloAreTheKitAndLoopSwitches) {

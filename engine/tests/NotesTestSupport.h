@@ -16,12 +16,7 @@ namespace notestest {
 
 using enginetest::EngineRig;
 
-class DirtyRecorder : public enginetest::RecordingEditor {
-public:
-    std::vector<int> dirtyIds;
-    void setDirty(int id, bool) override { dirtyIds.push_back(id); }
-    using enginetest::RecordingEditor::setDirty;
-};
+using DirtyRecorder = enginetest::RecordingEditor;
 
 struct Voice_t {
     int instrument;

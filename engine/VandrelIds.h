@@ -1,0 +1,82 @@
+#pragma once
+// The ids of the drum engine's parameter directory that engine code names:
+// entries it reads, writes or redraws, the ranges of its per-pad and
+// per-loop rows, and the sources of the layer selectors. The editor lays its
+// controls over the same ids (a control's edit index is its id).
+
+namespace VandrelId {
+
+// The directory: ids 0 .. Count - 1; the first Visible ones are set through
+// the host path, a host index is block x Stride + id.
+inline constexpr int Count = 5576;
+inline constexpr int Visible = 4490;
+inline constexpr int Stride = 5600;
+
+// The pad sound page: the edited instrument's rows for the pad pages (pad
+// group edit), then the same rows for the loop pages (slice group edit).
+inline constexpr int PadSoundPage = 0;
+inline constexpr int SliceSoundPage = 80;
+inline constexpr int SoundPageRows = 80;
+// "Matrix Screen": the page of four modulation slots the matrix rows show.
+inline constexpr int MatrixScreen = 15;
+
+// The strip of pad p: PadStrip + PadStripRows x p + row.
+inline constexpr int PadStrip = 161;
+inline constexpr int PadStripRows = 12;
+
+// The edited instrument's trigger pad and activity display.
+inline constexpr int EditedTriggerPad = 4489;
+inline constexpr int EditPage = 4497;
+// Controller assignment on/off and mode: never learn targets.
+inline constexpr int ControllerOnOff = 4498;
+inline constexpr int ControllerMode = 4499;
+
+// Per-pad rows: id + pad.
+inline constexpr int PadGlobalDisplay = 4779;  // the pads' display texts
+inline constexpr int PadName = 4827;           // "PrgName"
+inline constexpr int PadLamp = 4875;           // activity lamps
+inline constexpr int PadEdited = 4923;         // "Edited" flags, never set through the directory
+inline constexpr int PadEditedEnd = PadEdited + 48;
+inline constexpr int EditedPad = 4971;
+// Program import and export report this entry to the host as automated.
+inline constexpr int PresetsChanged = 4999;
+// The display text of the edited instrument (slices).
+inline constexpr int EditedGlobalDisplay = 5000;
+
+// Layer selector sources.
+inline constexpr int VelZone = 5034;
+inline constexpr int SDSample = 5094;
+inline constexpr int ActiveMap = 5089;
+// The trigger of pad p in the active user pad map: PadMapTrigger + p.
+inline constexpr int PadMapTrigger = 5041;
+
+// Layer rows 0..5 of the shown layer page and row 6 of the sample display:
+// LayerRows + LayerRowIds x row + position; position 0 is the row's
+// "Filename" (its drop area).
+inline constexpr int LayerRows = 5096;
+inline constexpr int LayerRowIds = 14;
+
+inline constexpr int VersionString = 5194;
+
+// Sample display sets: set 0 for the pad pages, set 1 + l for loop l.
+inline constexpr int DisplaySets = 5239;
+inline constexpr int DisplaySetIds = 22;
+inline constexpr int LoopDisplaySets = DisplaySets + DisplaySetIds;
+// "Scrollbar Size" of the pad pages' display, and the "SD Slider" row of
+// loop 0's (both linked to every id of the same value).
+inline constexpr int ScrollbarSize = 5260;
+inline constexpr int SDSlider = 5281;
+
+// Loop l's rows: LoopRows + LoopRowIds x l + offset.
+inline constexpr int LoopRows = 5419;
+inline constexpr int LoopRowIds = 9;
+inline constexpr int LoopSliceSelector = 4;  // "Edited Slice"
+constexpr int sliceSelector(int loop) { return LoopRows + LoopRowIds * loop + LoopSliceSelector; }
+
+// The slicer controls of the loop on screen, re-pointed with the page.
+inline constexpr int SlicerControls = 5473;
+inline constexpr int SlicerControlCount = 40;
+
+inline constexpr int PadDisplayState = 5567;
+
+} // namespace VandrelId

@@ -1,0 +1,93 @@
+// Hosts ask for program and key names from threads of their own while the
+// user-interface thread renames pads; and the loop page's controls are
+// re-pointed while other threads resolve them. Every name read is one
+// that was written whole.
+
+#include "engine/tests/EngineRig.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+
+using namespace enginetest;
+
+namespace {
+
+constexpr int Rounds = 400;
+
+TEST(NameQueryThreads, NamesAreReadWholeWhilePadsAreRenamed) {
+    RecordingEditor editor;
+    EngineRig rig(VandrelLayoutVST, &editor);
+    Vandrel_c& e = *rig.engine;
+    // Pads 0..3 play a drum model on their triggers 35..38.
+    for (int p = 0; p < 4; ++p)
+        e.getInsSet().setParaVal(p, VandrelGloIns_c::pGen0Type, VandrelGloIns_c::GenKick1);
+    const int kit = e.getSynGloIns().getParaVal(0, SynGloIns_c::pInsChIdx);
+    const std::string shortName = "Kick";
+    const std::string longName = "A Much Longer Kick Name That Hosts Cut Short";
+    const std::set<std::string> programNames = {"Empty", shortName, longName.substr(0, kVstMaxProgNameLen - 1)};
+    const std::set<std::string> keyNames = {"Empty", shortName, longName};
+
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::thread host([&] {
+        char text[kVstMaxProgNameLen];
+        MidiKeyName record{};
+        while (!done.load()) {
+            for (int p = 0; p < 4; ++p) {
+                if (!e.getProgramNameIndexed(0, p, text) || programNames.count(text) == 0)
+                    torn.fetch_add(1);
+                record.thisKeyNumber = 35 + p;
+                if (!e.getMidiKeyName(kit, &record) || keyNames.count(record.keyName) == 0)
+                    torn.fetch_add(1);
+            }
+        }
+    });
+    // The user-interface thread renames the pads, directly and through
+    // their directory rows.
+    for (int k = 0; k < Rounds; ++k) {
+        const std::string& name = k % 2 == 0 ? longName : shortName;
+        for (int p = 0; p < 4; ++p) {
+            if (p % 2 == 0)
+                e.setInsPrgName(p, name.c_str());
+            else
+                e.setParaString(VandrelId::PadName + p, name.c_str());
+        }
+    }
+    done.store(true);
+    host.join();
+    EXPECT_EQ(torn.load(), 0);
+}
+
+TEST(NameQueryThreads, RePointedControlsResolveToOneTargetOrTheOther) {
+    EngineRig rig;
+    Vandrel_c& e = *rig.engine;
+    const int id = VandrelId::LoopRows;  // loop 0's "On/Off"
+    EPAS_c* entry = e.getEPASTable().getEntry(id);
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            Part_c* part = nullptr;
+            int parameter = -1;
+            int set = -1;
+            bool known = false;
+            if (e.getPartParaIdx(id, &part, &parameter, &set))
+                for (int l = 0; l < Vandrel_c::Loops; ++l)
+                    known = known || part == &e.getLoopPlayer(l);
+            if (!known || parameter != MIDIPlayer_c::pOnOff)
+                wrong.fetch_add(1);
+        }
+    });
+    for (int k = 0; k < 50 * Rounds; ++k)
+        entry->updatePartPtr(&e.getLoopPlayer(k % Vandrel_c::Loops));
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+} // namespace
