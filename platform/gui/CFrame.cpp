@@ -193,11 +193,12 @@ CMouseEventResult CFrame::handleMouseDown(const CPoint& where, long buttons, int
     const int64_t time = timeMs >= 0 ? timeMs : RunLoop_c::now();
 
     // Double click: the same button again, soon and close by.
+    // (The user's setting is read only when the press may be the second.)
     const long button = buttons & kAnyMouseButton;
     if (lastPress.valid && button != 0 && button == lastPress.button &&
-        time - lastPress.time <= OsLib_c::getDoubleClickTreshold() &&
         std::abs(where.x - lastPress.where.x) <= DoubleClickDistance &&
-        std::abs(where.y - lastPress.where.y) <= DoubleClickDistance) {
+        std::abs(where.y - lastPress.where.y) <= DoubleClickDistance &&
+        time - lastPress.time <= OsLib_c::getDoubleClickTreshold()) {
         buttons |= kDoubleClick;
         lastPress.valid = false;  // a third press starts anew
     } else {
@@ -205,9 +206,10 @@ CMouseEventResult CFrame::handleMouseDown(const CPoint& where, long buttons, int
     }
 
     // A press outside the focus view moves the focus to the view under the
-    // pointer that wants it, or to none.
+    // pointer that wants it, or to none (not while a press holds the
+    // capture: this one goes to the same view).
     CView* hit = getViewUnder(where);
-    if (!focusView || !inTreeOf(hit, focusView)) {
+    if (!mouseDownView && (!focusView || !inTreeOf(hit, focusView))) {
         CView* wanted = hit;
         while (wanted && !wanted->wantsFocus())
             wanted = wanted->getParentView();

@@ -51,6 +51,8 @@ bool CView::onDrop(CDragContainer*, const CPoint&) { return false; }
 bool CView::isTypeOf(const char* name) const { return name && std::strcmp(name, "CView") == 0; }
 
 void CView::setViewSize(const CRect& rect, bool invalidate) {
+    if (invalidate && parentView && rect != size)
+        parentView->setDirty(true);  // what the view leaves must be drawn again
     size = rect;
     if (invalidate)
         setDirty(true);

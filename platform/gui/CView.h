@@ -74,6 +74,8 @@ public:
     virtual bool isContainer() const { return false; }
 
     // The rectangle in the parent's coordinates; the mouseable area stays.
+    // With invalidate, the view and (when the rectangle changes) its parent
+    // are redrawn at the next idle.
     virtual void setViewSize(const CRect& rect, bool invalidate = true);
     const CRect& getViewSize() const { return size; }
     CRect& getViewSize(CRect& out) const { return out = size; }

@@ -231,7 +231,16 @@ void CViewContainer::drawDirtyChildren(CDrawContext* context, const CPoint& orig
 
 CMouseEventResult CViewContainer::onMouseDown(CPoint& where, const long& buttons) {
     const CPoint local = toLocal(where, size);
-    mouseDownView = nullptr;
+    if (CView* held = mouseDownView) {
+        // Another button while a press holds the capture: it goes to the
+        // same view, as all of that press's events do.
+        Hold hold(held);
+        CPoint point = local;
+        const CMouseEventResult result = held->onMouseDown(point, buttons);
+        if (result != kMouseEventHandled && mouseDownView == held)
+            mouseDownView = nullptr;
+        return result;
+    }
     for (size_t i = children.size(); i-- > 0;) {
         if (i >= children.size())
             continue;  // a child's handler removed views

@@ -10,8 +10,8 @@
 // adding one that has a parent is refused.
 //
 // Mouse capture: a child that answers a press with kMouseEventHandled gets
-// the moves and the release of that press, wherever the pointer goes, until
-// it is removed. Drag over: the child under the pointer gets enter, move and
+// the moves and the release of that press, and the presses of other buttons
+// meanwhile, wherever the pointer goes, until the release or its removal. Drag over: the child under the pointer gets enter, move and
 // leave as the pointer crosses children.
 //
 // localToFrame and frameToLocal of a container convert between its own
