@@ -19,11 +19,18 @@
 namespace guitest {
 namespace {
 
+std::thread::id mainThread;
+int callsOnMain = 0;       // both counted inside the editor's lock
+int callsElsewhere = 0;
+
 // A view whose timer marks it dirty at every call.
 class TickingView : public ProbeView {
 public:
     explicit TickingView(const CRect& r) : ProbeView(r), timer(new CVSTGUITimer(this, 1)) {
-        onTimer = [this](CVSTGUITimer*) { invalid(); };
+        onTimer = [this](CVSTGUITimer*) {
+            invalid();
+            ++(std::this_thread::get_id() == mainThread ? callsOnMain : callsElsewhere);
+        };
         onPress = [this] {
             if (timer->isRunning())
                 timer->stop();
@@ -70,6 +77,7 @@ public:
 };
 
 TEST(GuiThreads, ARunLoopPumpedElsewhereCallsTimersOnlyInsideTheEditorsLock) {
+    mainThread = std::this_thread::get_id();
     LockedEditor editor;
     {
         LockGuard_c hold(editor.lock);
@@ -117,6 +125,9 @@ TEST(GuiThreads, ARunLoopPumpedElsewhereCallsTimersOnlyInsideTheEditorsLock) {
     EXPECT_GT(pumps.load(), 0);
     EXPECT_GT(draws, 0);
     EXPECT_EQ(editor.window_.passes, 300);
+    // Timers were called on both threads.
+    EXPECT_GT(callsOnMain, 0);
+    EXPECT_GT(callsElsewhere, 0);
 }
 
 } // namespace
