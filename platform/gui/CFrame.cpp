@@ -372,4 +372,22 @@ void CFrame::viewRemoved(CView* view) {
     }
 }
 
+void CFrame::viewDying(CView* view) {
+    // A container child being destroyed has lost its children already; only
+    // the view itself can be one of these.
+    if (mouseOverView == view)
+        mouseOverView = nullptr;
+    if (focusView == view) {
+        focusView = nullptr;
+        if (platform)
+            platform->focusChanged(*this, nullptr);
+    }
+    if (popupMenu == view) {
+        // The frame's own reference is the one being released.
+        popupMenu = nullptr;
+        if (platform)
+            platform->closePopup(*this);
+    }
+}
+
 } // namespace VSTGUI

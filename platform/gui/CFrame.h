@@ -108,6 +108,8 @@ public:
 
     // Called by a container of this frame's tree that lets a view go.
     void viewRemoved(CView* view);
+    // The same for a view being destroyed: nothing is called on it.
+    void viewDying(CView* view);
 
     bool isTypeOf(const char* name) const override;
 

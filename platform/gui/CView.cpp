@@ -12,8 +12,10 @@ namespace VSTGUI {
 CView::CView(const CRect& rect) : size(rect), mouseableArea(rect) {}
 
 CView::~CView() {
+    // Deleted while still in a container (a forget too many, or a delete
+    // by hand): it leaves quietly, with no handler called on it.
     if (parentView)
-        static_cast<CViewContainer*>(parentView)->removeView(this, false);
+        static_cast<CViewContainer*>(parentView)->unlinkDying(this);
     if (background)
         background->forget();
 }

@@ -55,6 +55,21 @@ void CViewContainer::detach(CView* view) {
     view->removed(this);
 }
 
+void CViewContainer::unlinkDying(CView* view) {
+    const auto it = std::find(children.begin(), children.end(), view);
+    if (it != children.end())
+        children.erase(it);
+    if (mouseDownView == view)
+        mouseDownView = nullptr;
+    if (dragOverView == view)
+        dragOverView = nullptr;
+    if (CFrame* frame = getFrame())
+        frame->viewDying(view);
+    view->parentView = nullptr;
+    view->parentFrame = nullptr;
+    setDirty(true);
+}
+
 bool CViewContainer::removeView(CView* view, bool withForget) {
     const auto it = std::find(children.begin(), children.end(), view);
     if (!view || it == children.end())

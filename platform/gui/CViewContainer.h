@@ -104,7 +104,10 @@ protected:
     CColor backgroundColor = kBlackCColor;
 
 private:
+    friend class CView;
     void detach(CView* view);
+    // Takes out a child that is being destroyed, calling nothing on it.
+    void unlinkDying(CView* view);
     void setFrameBelow(CFrame* frame);
 };
 

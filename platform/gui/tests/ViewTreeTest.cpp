@@ -228,6 +228,30 @@ TEST(ViewTree, AViewForgottenInItsOwnPressGetsNothingMore) {
     frame->forget();
 }
 
+TEST(ViewTree, AViewDeletedInTheTreeLeavesTheFrameQuietly) {
+    GuiTestDriver driver;
+    CFrame* frame = new CFrame(CRect(0, 0, 200, 100), nullptr, nullptr);
+    driver.attach(frame);
+    std::vector<Logged> log;
+    auto* v = new ProbeView(CRect(10, 10, 50, 50), &log);
+    v->setWantsFocus(true);
+    frame->addView(v);
+    driver.move(CPoint(20, 20), 0);
+    driver.press(CPoint(20, 20));
+    ASSERT_EQ(frame->getFocusView(), v);
+    ASSERT_EQ(frame->getMouseCaptureView(), v);
+    delete v;  // no handler runs on a view in its destructor
+    EXPECT_EQ(log.back().what, "down");
+    EXPECT_EQ(frame->getFocusView(), nullptr);
+    EXPECT_EQ(frame->getMouseOverView(), nullptr);
+    EXPECT_EQ(frame->getMouseCaptureView(), nullptr);
+    EXPECT_EQ(frame->getNbViews(), 0);
+    driver.move(CPoint(30, 30));
+    driver.release(CPoint(30, 30));
+    driver.idle();
+    frame->forget();
+}
+
 TEST(ViewTreeDeathTest, ADebugBuildStopsAtAForgetOfADeadView) {
 #ifdef NDEBUG
     GTEST_SKIP() << "the check of dead objects is in debug builds";
