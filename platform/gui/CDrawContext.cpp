@@ -117,8 +117,8 @@ void CDrawContext::drawBitmap(const CBitmap& bitmap, const CRect& rect, const CP
     CRect dest = rect;
     dest.normalize().offset(offset);
     // Where the whole picture would lie, cut to the rectangle.
-    const CRect picture = CRect::at({dest.left - source.x, dest.top - source.y}, bitmap.getWidth(),
-                                    bitmap.getHeight());
+    op.pictureOrigin = CPoint(dest.left - source.x, dest.top - source.y);
+    const CRect picture = CRect::at(op.pictureOrigin, bitmap.getWidth(), bitmap.getHeight());
     op.area = intersection(dest, picture);
     finish(op);
 }

@@ -66,6 +66,7 @@ public:
         bool opaque = false;
         const CBitmap* bitmap = nullptr;
         CPoint source;                // bitmap offset
+        CPoint pictureOrigin;         // where the picture's pixel (0, 0) lies
         BitmapBlend blend = BitmapBlend::Copy;
         unsigned char alpha = 255;
     };

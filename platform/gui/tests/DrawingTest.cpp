@@ -249,6 +249,7 @@ TEST(RecordingContext, ABitmapCoversItsRectangleAsFarAsThePictureReaches) {
     EXPECT_EQ(r[0].op.source, CPoint(0, 40));
     EXPECT_EQ(r[0].op.blend, CDrawContext::BitmapBlend::Copy);
     EXPECT_EQ(r[1].op.area, CRect(10, 10, 30, 20));
+    EXPECT_EQ(r[1].op.pictureOrigin, CPoint(10, -40));
     EXPECT_EQ(r[1].op.blend, CDrawContext::BitmapBlend::Alpha);
     EXPECT_EQ(r[2].op.area, CRect(10, 10, 30, 30));
     EXPECT_EQ(r[2].op.alpha, 64);
