@@ -5,6 +5,7 @@
 #include "platform/gui/AEffGUIEditor.h"
 #include "platform/gui/CDrawContext.h"
 #include "platform/gui/COptionMenu.h"
+#include "platform/gui/RecordingDrawContext.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -42,6 +43,18 @@ bool inTreeOf(const CView* view, const CView* root) {
 }
 
 } // namespace
+
+// The context of a headless frame: every call is made and dropped.
+class CFrame::NullDrawContext : public CDrawContext {
+public:
+    using CDrawContext::CDrawContext;
+
+protected:
+    void render(const DrawOp&) override {}
+    CCoord measureText(const char* text, const State_t& state) override {
+        return RecordingDrawContext::fixedTextWidth(text, state.fontSize);
+    }
+};
 
 void CFrame::setWindowFactory(WindowFactory_t factory) { windowFactory.store(factory); }
 
@@ -92,12 +105,19 @@ void CFrame::processEvents() {
 }
 
 void CFrame::idle() {
-    if (drawing || !platform)
+    if (drawing)
         return;
+    drawnRects.clear();
+    if (!platform) {
+        // Headless: the views draw all the same, into nothing.
+        if (!headless || headless->getWidth() != size.width() || headless->getHeight() != size.height())
+            headless = std::make_unique<NullDrawContext>(size.width(), size.height());
+        drawDirty(headless.get(), drawnRects);
+        return;
+    }
     CDrawContext* context = platform->beginDraw(*this);
     if (!context)
         return;
-    drawnRects.clear();
     drawDirty(context, drawnRects);
     platform->endDraw(*this, drawnRects);
 }

@@ -13,7 +13,8 @@
 // once, and the mouse capture of its container.
 //
 // idle() draws the dirty views only, each clipped to its rectangle, through
-// the platform's context.
+// the platform's context; a headless frame without a platform draws them
+// into a context that keeps nothing, so their drawing runs all the same.
 
 #include "platform/gui/CViewContainer.h"
 #include "platform/gui/PlatformFrame.h"
@@ -136,6 +137,8 @@ private:
         long button = 0;
     } lastPress;
     std::vector<CRect> drawnRects;
+    class NullDrawContext;
+    std::unique_ptr<NullDrawContext> headless;
 };
 
 } // namespace VSTGUI

@@ -153,6 +153,19 @@ TEST(Editor, KeysAndHostWheelTurnsReachTheViews) {
     EXPECT_FALSE(anyAlive());
 }
 
+TEST(Editor, AHeadlessEditorStillDrawsItsViewsAtIdle) {
+    GalleryEditor editor(nullptr);
+    ASSERT_TRUE(editor.open(nullptr));
+    editor.idle();
+    EXPECT_EQ(editor.probe->draws, 1);
+    editor.idle();
+    EXPECT_EQ(editor.probe->draws, 1);  // clean now
+    editor.probe->invalid();
+    editor.doIdleStuff();
+    EXPECT_EQ(editor.probe->draws, 2);
+    editor.close();
+}
+
 // A window layer that counts what the frame asks of it.
 struct CountingWindow : PlatformFrame_i {
     static inline int made = 0, events = 0, passes = 0, gone = 0;
