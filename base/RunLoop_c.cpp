@@ -41,6 +41,12 @@ double intervalMs(int milliseconds) {
 
 } // namespace
 
+double RunLoop_c::firstDue(const Timer_c::Settings_t& settings, double moment) {
+    if (settings.firstDelay > 0)
+        return double(settings.startTime + settings.firstDelay);
+    return moment;
+}
+
 int64_t RunLoop_c::now() {
     const Clock_t clock = state().clock.load(std::memory_order_acquire);
     return clock ? clock() : OsLib_c::getMilliseconds();
@@ -104,9 +110,10 @@ int RunLoop_c::pump() {
         if (!timer->readSettings(&settings))
             continue;
         if (settings.version != timer->armedVersion) {
-            // Started (again) since the last pump: due at once.
+            // Started (again) since the last pump: due at once, or after
+            // its first delay.
             timer->armedVersion = settings.version;
-            timer->nextDue = moment;
+            timer->nextDue = firstDue(settings, moment);
         }
         if (moment < timer->nextDue)
             continue;
@@ -146,9 +153,12 @@ int64_t RunLoop_c::msUntilNextTimer() {
     for (Timer_c* timer = s.head; timer; timer = timer->next) {
         if (!timer->running.load(std::memory_order_acquire))
             continue;
-        int64_t wait = 0;
-        if (timer->version.load(std::memory_order_acquire) == timer->armedVersion && timer->nextDue > moment)
-            wait = int64_t(std::ceil(timer->nextDue - moment));
+        Timer_c::Settings_t settings;
+        if (!timer->readSettings(&settings))
+            return 0;  // a start is being written: look again at once
+        const double due =
+            settings.version == timer->armedVersion ? timer->nextDue : firstDue(settings, moment);
+        const int64_t wait = due > moment ? int64_t(std::ceil(due - moment)) : 0;
         if (best < 0 || wait < best)
             best = wait;
     }

@@ -5,9 +5,9 @@
 // due, on the pumping thread. A callback may start, stop, create or destroy
 // timers, and may pump again (a modal loop).
 
-#include <cstdint>
+#include "base/Timer_c.h"
 
-class Timer_c;
+#include <cstdint>
 
 class RunLoop_c {
 public:
@@ -30,4 +30,6 @@ private:
     static void remove(Timer_c* timer);
     // Returns once no other thread is inside a pump's callbacks.
     static void waitForCallbacks();
+    // When a timer that was (re)started is first due.
+    static double firstDue(const Timer_c::Settings_t& settings, double moment);
 };

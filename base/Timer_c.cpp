@@ -12,10 +12,17 @@ Timer_c::~Timer_c() {
 
 static_assert(std::atomic<Timer_c::Callback_t>::is_always_lock_free && std::atomic<void*>::is_always_lock_free &&
                   std::atomic<int>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free &&
-                  std::atomic<bool>::is_always_lock_free,
+                  std::atomic<int64_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the audio thread starts timers: their fields must be lock-free");
 
 bool Timer_c::startTimer(Callback_t newCallback, int milliseconds, void* newUser) {
+    return startTimerAfter(newCallback, milliseconds, newUser, 0);
+}
+
+bool Timer_c::startTimerAfter(Callback_t newCallback, int milliseconds, void* newUser, int delayMs) {
+    // The clock is read before the write begins: a fake clock of a test may
+    // take its own lock.
+    const int64_t begin = delayMs > 0 ? RunLoop_c::now() : 0;
     // Take the writer's side of the sequence lock. When another thread is
     // starting this timer at this very moment, its start stands for ours:
     // nothing here ever waits.
@@ -30,6 +37,8 @@ bool Timer_c::startTimer(Callback_t newCallback, int milliseconds, void* newUser
     callback.store(newCallback, std::memory_order_relaxed);
     user.store(newUser, std::memory_order_relaxed);
     interval.store(milliseconds, std::memory_order_relaxed);
+    firstDelay.store(delayMs > 0 ? delayMs : 0, std::memory_order_relaxed);
+    startTime.store(begin, std::memory_order_relaxed);
     version.store(v + 2, std::memory_order_release);
     running.store(true, std::memory_order_release);
     return true;
@@ -49,6 +58,8 @@ bool Timer_c::readSettings(Settings_t* out) const {
     out->callback = callback.load(std::memory_order_relaxed);
     out->user = user.load(std::memory_order_relaxed);
     out->interval = interval.load(std::memory_order_relaxed);
+    out->firstDelay = firstDelay.load(std::memory_order_relaxed);
+    out->startTime = startTime.load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_acquire);
     out->version = before;
     return version.load(std::memory_order_relaxed) == before;

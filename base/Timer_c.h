@@ -29,6 +29,10 @@ public:
     // (single precision). A timer that is running is re-armed, never
     // doubled. True.
     bool startTimer(Callback_t callback, int milliseconds, void* user);
+    // As startTimer, but the first call comes at the first pump at or after
+    // delayMs whole milliseconds of the run loop's clock from now (0: at the
+    // next pump); the later ones every interval after that first due time.
+    bool startTimerAfter(Callback_t callback, int milliseconds, void* user, int delayMs);
     // Ends the calls; the callback and user pointer stay stored. Harmless
     // when the timer is not running.
     void stopTimer();
@@ -50,6 +54,8 @@ private:
         Callback_t callback;
         void* user;
         int interval;
+        int firstDelay;
+        int64_t startTime;
         uint32_t version;
     };
     bool readSettings(Settings_t* out) const;
@@ -58,6 +64,8 @@ private:
     std::atomic<Callback_t> callback{nullptr};
     std::atomic<void*> user{nullptr};
     std::atomic<int> interval{50};
+    std::atomic<int> firstDelay{0};       // milliseconds; 0: at the next pump
+    std::atomic<int64_t> startTime{0};    // the run loop's clock at the start
     std::atomic<uint32_t> version{0};
 
     // The run loop's bookkeeping, guarded by its lock.

@@ -149,6 +149,26 @@ TEST_F(TimerTest, StartingARunningTimerReArmsTheOneTimer) {
     EXPECT_EQ(second.times, expectedTimes(25, Start + 41, Start + 140));
 }
 
+TEST_F(TimerTest, AFirstDelayPutsTheFirstCallThatLongAfterTheStart) {
+    Recorder calls;
+    Timer_c timer;
+    timer.startTimerAfter(Recorder::call, 25, &calls, 40);
+    EXPECT_EQ(RunLoop_c::msUntilNextTimer(), 40);
+    EXPECT_EQ(RunLoop_c::pump(), 0);  // not at the next pump
+    fakeNow = Start + 39;
+    EXPECT_EQ(RunLoop_c::pump(), 0);
+    EXPECT_EQ(RunLoop_c::msUntilNextTimer(), 1);
+    pumpEveryMsUntil(Start + 140);
+    // Exact whole milliseconds to the first call, the interval after it.
+    EXPECT_EQ(calls.times, expectedTimes(25, Start + 40, Start + 140));
+
+    // A first delay of 0 is the plain start: due at the next pump.
+    Recorder again;
+    timer.startTimerAfter(Recorder::call, 25, &again, 0);
+    EXPECT_EQ(RunLoop_c::pump(), 1);
+    EXPECT_EQ(again.times, std::vector<int64_t>{Start + 140});
+}
+
 TEST_F(TimerTest, ATimerWithoutCallbackDoesNothing) {
     Timer_c timer;
     EXPECT_TRUE(timer.startTimer(nullptr, 25, nullptr));

@@ -88,6 +88,10 @@ static_assert(offsetof(ERect, top) == 0 && offsetof(ERect, left) == 2);
 static_assert(offsetof(ERect, bottom) == 4 && offsetof(ERect, right) == 6);
 static_assert(sizeof(VstKeyCode) == 8);
 static_assert(offsetof(VstKeyCode, virt) == 4 && offsetof(VstKeyCode, modifier) == 5);
+// Key numbers and modifier bits hosts send with effEditKeyDown.
+static_assert(VKEY_BACK == 1 && VKEY_RETURN == 4 && VKEY_ESCAPE == 6 && VKEY_LEFT == 11);
+static_assert(VKEY_DELETE == 22 && VKEY_NUMPAD0 == 24 && VKEY_F1 == 40 && VKEY_EQUALS == 57);
+static_assert(MODIFIER_SHIFT == 1 && MODIFIER_ALTERNATE == 2 && MODIFIER_COMMAND == 4 && MODIFIER_CONTROL == 8);
 static_assert(sizeof(MidiProgramName) == 80);
 static_assert(offsetof(MidiProgramName, name) == 4);
 static_assert(offsetof(MidiProgramName, midiProgram) == 68);

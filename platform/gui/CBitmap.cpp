@@ -1,0 +1,87 @@
+#include "platform/gui/CBitmap.h"
+
+#include "platform/gui/CDrawContext.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace VSTGUI {
+
+namespace {
+
+struct LoaderSlot {
+    std::mutex mutex;
+    CBitmap::Loader_t loader;
+};
+
+LoaderSlot& loaderSlot() {
+    static LoaderSlot slot;
+    return slot;
+}
+
+} // namespace
+
+std::string CBitmap::resourceName(int id) {
+    char name[32];
+    std::snprintf(name, sizeof name, "bmp%05d", id);
+    return name;
+}
+
+void CBitmap::setLoader(Loader_t loader) {
+    std::lock_guard<std::mutex> guard(loaderSlot().mutex);
+    loaderSlot().loader = std::move(loader);
+}
+
+CBitmap::CBitmap(int id) : resourceId(id) {
+    if (id < 0)
+        return;
+    Loader_t loader;
+    {
+        std::lock_guard<std::mutex> guard(loaderSlot().mutex);
+        loader = loaderSlot().loader;
+    }
+    Image_t image;
+    if (loader && loader(resourceName(id).c_str(), image))
+        adopt(image.width, image.height, std::move(image.pixels));
+}
+
+CBitmap::CBitmap(int w, int h, std::vector<uint32_t> p) { adopt(w, h, std::move(p)); }
+
+CBitmap::CBitmap(int w, int h) {
+    if (w > 0 && h > 0 && w <= MaxSide && h <= MaxSide)
+        adopt(w, h, std::vector<uint32_t>(size_t(w) * size_t(h), 0u));
+}
+
+void CBitmap::adopt(int w, int h, std::vector<uint32_t>&& p) {
+    if (w < 1 || h < 1 || w > MaxSide || h > MaxSide || p.size() != size_t(w) * size_t(h))
+        return;
+    width = w;
+    height = h;
+    pixels = std::move(p);
+}
+
+void CBitmap::draw(CDrawContext* context, const CRect& rect, const CPoint& offset) {
+    if (context)
+        context->drawBitmap(*this, rect, offset, CDrawContext::BitmapBlend::Copy, 255);
+}
+
+void CBitmap::drawTransparent(CDrawContext* context, const CRect& rect, const CPoint& offset) {
+    if (context)
+        context->drawBitmap(*this, rect, offset, CDrawContext::BitmapBlend::Alpha, 255);
+}
+
+void CBitmap::drawAlphaBlend(CDrawContext* context, const CRect& rect, const CPoint& offset, unsigned char alpha) {
+    if (context)
+        context->drawBitmap(*this, rect, offset, CDrawContext::BitmapBlend::Alpha, alpha);
+}
+
+uint32_t CBitmap::pixelOf(const CColor& c) {
+    auto scale = [&](unsigned char v) { return uint32_t((unsigned(v) * c.alpha + 127) / 255); };
+    return uint32_t(c.alpha) << 24 | scale(c.red) << 16 | scale(c.green) << 8 | scale(c.blue);
+}
+
+CColor CBitmap::colourOf(uint32_t p) {
+    return CColor((unsigned char)(p >> 16), (unsigned char)(p >> 8), (unsigned char)p, (unsigned char)(p >> 24));
+}
+
+} // namespace VSTGUI

@@ -1,0 +1,86 @@
+#pragma once
+// A picture the kit draws: its size and its pixels, each a 32-bit value with
+// alpha in the high byte and then red, green and blue, premultiplied by
+// alpha (the layout of a Cairo ARGB32 image, one row after the other with
+// no gaps). Counted; the pixels never change after construction, so editors
+// on several threads may draw one bitmap.
+//
+// A bitmap made from an integer resource id asks the process's loader for
+// the picture named "bmp" followed by the id in five digits ("bmp00001").
+// The kit's own loader finds nothing; the drawing layer installs one that
+// reads its picture files, tests install their own. A picture the loader
+// cannot give, or gives with a side of 0 or above MaxSide pixels or with
+// the wrong number of pixels, leaves the bitmap 0 by 0 pixels: it draws
+// nothing.
+
+#include "platform/gui/CReferenceCounter.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace VSTGUI {
+
+class CDrawContext;
+
+class CBitmap : public CReferenceCounter {
+public:
+    static constexpr int MaxSide = 8192;
+
+    explicit CBitmap(int resourceId);
+    // A bitmap of its own pixels (width x height of them); with a side out
+    // of range or the wrong count it is 0 by 0.
+    CBitmap(int width, int height, std::vector<uint32_t> pixels);
+    // Every pixel transparent.
+    CBitmap(int width, int height);
+
+    int getWidth() const { return width; }
+    int getHeight() const { return height; }
+    // The id it was loaded by; -1 for one made from pixels.
+    int getResourceId() const { return resourceId; }
+    bool isLoaded() const { return width > 0; }
+    // width x height pixels; null for a 0 by 0 bitmap.
+    const uint32_t* getPixels() const { return pixels.empty() ? nullptr : pixels.data(); }
+    uint32_t getPixel(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+
+    // Draws into the rectangle the part of the picture that starts at the
+    // offset, pixels copied as they are (alpha ignored).
+    void draw(CDrawContext* context, const CRect& rect, const CPoint& offset = CPoint());
+    // The same, blended by each pixel's alpha: transparent pixels show what
+    // lies below.
+    void drawTransparent(CDrawContext* context, const CRect& rect, const CPoint& offset = CPoint());
+    // Blended by each pixel's alpha times alpha / 255.
+    void drawAlphaBlend(CDrawContext* context, const CRect& rect, const CPoint& offset = CPoint(),
+                        unsigned char alpha = 128);
+
+    // A picture as a loader gives it.
+    struct Image_t {
+        int width = 0;
+        int height = 0;
+        std::vector<uint32_t> pixels;
+    };
+    // Fills the image of the named picture; false when there is none.
+    using Loader_t = std::function<bool(const char* name, Image_t& image)>;
+    // Installs the loader of later bitmaps; an empty one puts back the
+    // kit's own, which finds nothing.
+    static void setLoader(Loader_t loader);
+    // "bmp%05d" of the id.
+    static std::string resourceName(int id);
+
+    // The pixel value of a colour (premultiplied).
+    static uint32_t pixelOf(const CColor& colour);
+    // The colour of a pixel value (alpha and premultiplied channels as
+    // stored).
+    static CColor colourOf(uint32_t pixel);
+
+private:
+    void adopt(int w, int h, std::vector<uint32_t>&& p);
+
+    int width = 0;
+    int height = 0;
+    int resourceId = -1;
+    std::vector<uint32_t> pixels;
+};
+
+} // namespace VSTGUI

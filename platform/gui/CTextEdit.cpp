@@ -1,0 +1,259 @@
+#include "platform/gui/CTextEdit.h"
+
+#include "platform/gui/CDrawContext.h"
+#include "platform/gui/CFrame.h"
+
+#include <cstring>
+
+namespace VSTGUI {
+
+namespace {
+
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+size_t previousCharacter(const std::string& s, size_t pos) {
+    if (pos == 0)
+        return 0;
+    --pos;
+    while (pos > 0 && isContinuation(s[pos]))
+        --pos;
+    return pos;
+}
+
+size_t nextCharacter(const std::string& s, size_t pos) {
+    if (pos >= s.size())
+        return s.size();
+    ++pos;
+    while (pos < s.size() && isContinuation(s[pos]))
+        ++pos;
+    return pos;
+}
+
+std::string utf8Of(long code) {
+    std::string out;
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x110000) {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
+// The character a key types, 0 for none.
+long typedCharacter(const VstKeyCode& key) {
+    if (key.character >= 32 && key.character != 127)
+        return key.character;
+    switch (key.virt) {
+    case VKEY_SPACE: return ' ';
+    case VKEY_NUMPAD0: case VKEY_NUMPAD1: case VKEY_NUMPAD2: case VKEY_NUMPAD3: case VKEY_NUMPAD4:
+    case VKEY_NUMPAD5: case VKEY_NUMPAD6: case VKEY_NUMPAD7: case VKEY_NUMPAD8: case VKEY_NUMPAD9:
+        return '0' + (key.virt - VKEY_NUMPAD0);
+    case VKEY_DECIMAL: return '.';
+    case VKEY_ADD: return '+';
+    case VKEY_SUBTRACT: return '-';
+    case VKEY_MULTIPLY: return '*';
+    case VKEY_DIVIDE: return '/';
+    case VKEY_EQUALS: return '=';
+    default: return 0;
+    }
+}
+
+// A pale mark under the selected text.
+constexpr CColor SelectionColour{90, 130, 210, 255};
+
+} // namespace
+
+CTextEdit::CTextEdit(const CRect& rect, CControlListener* l, long t, const char* initial, CBitmap* bitmap,
+                     long bits)
+    : CParamDisplay(rect, l, t, bitmap, bits), text(initial ? initial : "") {
+    setWantsFocus(true);
+}
+
+void CTextEdit::setText(const char* newText) {
+    const char* t = newText ? newText : "";
+    if (text != t) {
+        text = t;
+        setDirty(true);
+    }
+}
+
+CMouseEventResult CTextEdit::onMouseDown(CPoint& where, const long& buttons) {
+    if (!(buttons & kLButton))
+        return kMouseEventNotHandled;
+    CFrame* frame = getFrame();
+    if (frame && frame->getFocusView() != this)
+        frame->setFocusView(this);
+    if (freshEdit) {
+        // The press that gave the focus keeps the whole text selected.
+        freshEdit = false;
+    } else if (editing) {
+        // A press inside a running edit puts the caret there.
+        allSelected = false;
+        placeCaretAt = true;
+        pressX = where.x;
+        setDirty(true);
+    }
+    return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+}
+
+void CTextEdit::takeFocus() {
+    editing = true;
+    editText = text;
+    caret = editText.size();
+    allSelected = true;
+    freshEdit = true;
+    setDirty(true);
+}
+
+void CTextEdit::loseFocus() {
+    if (editing)
+        finish(true);
+}
+
+void CTextEdit::finish(bool keep) {
+    editing = false;
+    freshEdit = false;
+    allSelected = false;
+    const bool changed = keep && editText != text;
+    if (changed)
+        text = editText;
+    setDirty(true);
+    if (CFrame* frame = getFrame(); frame && frame->getFocusView() == this)
+        frame->setFocusView(nullptr);
+    if (changed)
+        valueChanged();
+}
+
+void CTextEdit::insert(const std::string& bytes) {
+    if (allSelected) {
+        editText.clear();
+        caret = 0;
+        allSelected = false;
+    }
+    editText.insert(caret, bytes);
+    caret += bytes.size();
+}
+
+long CTextEdit::onKeyDown(VstKeyCode& key) {
+    if (!editing || (key.modifier & MODIFIER_COMMAND))
+        return kKeyNotTaken;
+    freshEdit = false;
+    switch (key.virt) {
+    case VKEY_RETURN:
+    case VKEY_ENTER:
+    case VKEY_TAB:
+        finish(true);
+        return 1;
+    case VKEY_ESCAPE:
+        finish(false);
+        return 1;
+    case VKEY_BACK:
+        if (allSelected) {
+            editText.clear();
+            caret = 0;
+            allSelected = false;
+        } else if (caret > 0) {
+            const size_t from = previousCharacter(editText, caret);
+            editText.erase(from, caret - from);
+            caret = from;
+        }
+        break;
+    case VKEY_DELETE:
+        if (allSelected) {
+            editText.clear();
+            caret = 0;
+            allSelected = false;
+        } else if (caret < editText.size()) {
+            editText.erase(caret, nextCharacter(editText, caret) - caret);
+        }
+        break;
+    case VKEY_LEFT:
+        caret = allSelected ? 0 : previousCharacter(editText, caret);
+        allSelected = false;
+        break;
+    case VKEY_RIGHT:
+        caret = allSelected ? editText.size() : nextCharacter(editText, caret);
+        allSelected = false;
+        break;
+    case VKEY_HOME:
+        caret = 0;
+        allSelected = false;
+        break;
+    case VKEY_END:
+        caret = editText.size();
+        allSelected = false;
+        break;
+    default: {
+        const long code = typedCharacter(key);
+        if (code == 0)
+            return kKeyNotTaken;
+        insert(utf8Of(code));
+        break;
+    }
+    }
+    setDirty(true);
+    return 1;
+}
+
+CCoord CTextEdit::textLeft(CDrawContext* context, const std::string& shown) const {
+    const CCoord w = context->getStringWidth(shown.c_str());
+    switch (horiAlign) {
+    case kLeftText: return size.left;
+    case kRightText: return size.right - w;
+    default: return size.left + (size.width() - w) / 2;
+    }
+}
+
+void CTextEdit::draw(CDrawContext* context) {
+    drawBack(context, getBackground());
+    if (editing && !(style & kNoTextStyle)) {
+        context->setFont(font, 0, face);
+        const CCoord left = textLeft(context, editText);
+        if (placeCaretAt) {
+            // The caret goes before the first character whose middle lies
+            // right of the press.
+            placeCaretAt = false;
+            caret = editText.size();
+            for (size_t pos = 0; pos < editText.size(); pos = nextCharacter(editText, pos)) {
+                const size_t next = nextCharacter(editText, pos);
+                const CCoord before = context->getStringWidth(editText.substr(0, pos).c_str());
+                const CCoord after = context->getStringWidth(editText.substr(0, next).c_str());
+                if (left + (before + after) / 2 > pressX) {
+                    caret = pos;
+                    break;
+                }
+            }
+        }
+        if (allSelected && !editText.empty()) {
+            context->setFillColor(SelectionColour);
+            context->fillRect(CRect(left, size.top + 1, left + context->getStringWidth(editText.c_str()),
+                                    size.bottom - 1));
+        }
+        drawText(context, editText);
+        if (!allSelected) {
+            const CCoord x = left + context->getStringWidth(editText.substr(0, caret).c_str());
+            context->setFrameColor(fontColor);
+            context->setLineWidth(1);
+            context->drawLine(CPoint(x, size.top + 2), CPoint(x, size.bottom - 3));
+        }
+    } else {
+        drawText(context, text);
+    }
+    setDirty(false);
+}
+
+bool CTextEdit::isTypeOf(const char* name) const {
+    return (name && std::strcmp(name, "CTextEdit") == 0) || CParamDisplay::isTypeOf(name);
+}
+
+} // namespace VSTGUI

@@ -1,0 +1,179 @@
+// Text fields and labels: an edit starts with the focus, keys change a copy,
+// Return or the loss of the focus commits it once, Escape keeps the text.
+#include "platform/gui/CFrame.h"
+#include "platform/gui/CTextEdit.h"
+#include "platform/gui/CTextLabel.h"
+#include "platform/gui/tests/GuiProbes.h"
+#include "platform/gui/testing/GuiTestDriver.h"
+
+#include <gtest/gtest.h>
+
+namespace guitest {
+namespace {
+
+class TextField : public testing::Test {
+protected:
+    void SetUp() override {
+        frame = new CFrame(CRect(0, 0, 300, 100), nullptr, nullptr);
+        driver.attach(frame);
+        field = new CTextEdit(CRect(10, 10, 110, 26), &listener, 5, "100.0");
+        frame->addView(field);
+        other = new ProbeView(CRect(200, 10, 250, 60));
+        frame->addView(other);
+    }
+    void TearDown() override { frame->forget(); }
+
+    GuiTestDriver driver;
+    ProbeListener listener;
+    CFrame* frame = nullptr;
+    CTextEdit* field = nullptr;
+    ProbeView* other = nullptr;
+};
+
+TEST_F(TextField, TypedTextAndReturnReachTheListenerOnce) {
+    driver.click(CPoint(50, 15));
+    EXPECT_EQ(frame->getFocusView(), field);
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_EQ(driver.focus(), field);
+    driver.type("120.5");  // the whole text was selected: typing replaces it
+    EXPECT_EQ(field->getEditText(), "120.5");
+    EXPECT_STREQ(field->getText(), "100.0");  // not yet
+    EXPECT_TRUE(listener.reports.empty());
+    EXPECT_EQ(driver.keyDown(0, VKEY_RETURN), 1);
+    ASSERT_EQ(listener.reports.size(), 1u);
+    EXPECT_EQ(listener.reports[0], field);
+    EXPECT_STREQ(field->getText(), "120.5");
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(frame->getFocusView(), nullptr);
+    // Nothing more: no second report for the focus that went.
+    EXPECT_EQ(driver.keyDown(0, VKEY_RETURN), kKeyNotTaken);
+    driver.click(CPoint(220, 20));
+    EXPECT_EQ(listener.reports.size(), 1u);
+}
+
+TEST_F(TextField, EscapeKeepsTheTextAsItWas) {
+    driver.click(CPoint(50, 15));
+    driver.type("99");
+    EXPECT_EQ(driver.keyDown(0, VKEY_ESCAPE), 1);
+    EXPECT_STREQ(field->getText(), "100.0");
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_TRUE(listener.reports.empty());
+    driver.idle();
+    EXPECT_EQ(driver.draws().recordsOf(field).back()->text, "100.0");
+}
+
+TEST_F(TextField, LosingTheFocusCommitsAndAnUnchangedTextIsNotReported) {
+    driver.click(CPoint(50, 15));
+    driver.click(CPoint(220, 20));  // elsewhere, unchanged
+    EXPECT_TRUE(listener.reports.empty());
+    EXPECT_FALSE(field->isEditing());
+
+    driver.click(CPoint(50, 15));
+    driver.type("7");
+    driver.click(CPoint(220, 20));
+    ASSERT_EQ(listener.reports.size(), 1u);
+    EXPECT_STREQ(field->getText(), "7");
+}
+
+TEST_F(TextField, EditingKeys) {
+    struct Case {
+        const char* name;
+        std::vector<VstKeyCode> keys;
+        const char* expected;
+        size_t caret;
+    };
+    auto ch = [](char c) { return VstKeyCode{c, 0, 0}; };
+    auto vk = [](unsigned char v) { return VstKeyCode{0, v, 0}; };
+    const std::vector<Case> cases = {
+        {"Right ends the selection at the end", {vk(VKEY_RIGHT), ch('5')}, "100.05", 6},
+        {"Left ends it at the start", {vk(VKEY_LEFT), ch('-')}, "-100.0", 1},
+        {"Backspace removes the selection", {vk(VKEY_BACK), ch('3')}, "3", 1},
+        {"Backspace and Delete at the caret", {vk(VKEY_END), vk(VKEY_BACK), vk(VKEY_HOME), vk(VKEY_DELETE)}, "00.", 0},
+        {"keypad keys type", {vk(VKEY_NUMPAD4), vk(VKEY_DECIMAL), vk(VKEY_NUMPAD2)}, "4.2", 3},
+        {"a Latin-1 character is stored as UTF-8, and erased whole",
+         {vk(VKEY_END), VstKeyCode{0xE9, 0, 0}, VstKeyCode{0xE9, 0, 0}, vk(VKEY_BACK)}, "100.0\xc3\xa9", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver.click(CPoint(50, 15));
+        for (VstKeyCode k : c.keys)
+            EXPECT_EQ(frame->handleKeyDown(k), 1);
+        EXPECT_EQ(field->getEditText(), c.expected);
+        EXPECT_EQ(field->getCaret(), c.caret);
+        driver.keyDown(0, VKEY_ESCAPE);
+    }
+    // Keys with the Control modifier and keys outside an edit are left to others.
+    EXPECT_EQ(driver.keyDown('a'), kKeyNotTaken);
+    driver.click(CPoint(50, 15));
+    EXPECT_EQ(driver.keyDown('a', 0, MODIFIER_COMMAND), kKeyNotTaken);
+    EXPECT_EQ(driver.keyDown(0, VKEY_F1), kKeyNotTaken);
+}
+
+TEST_F(TextField, ATextSetDuringAnEditLeavesTheEditAlone) {
+    driver.click(CPoint(50, 15));
+    driver.type("5");
+    field->setText("200.0");
+    EXPECT_EQ(field->getEditText(), "5");
+    driver.keyDown(0, VKEY_ESCAPE);
+    EXPECT_STREQ(field->getText(), "200.0");
+}
+
+TEST_F(TextField, APressInARunningEditPlacesTheCaret) {
+    driver.click(CPoint(50, 15));
+    driver.idle();
+    // "100.0" centred in 100 pixels at 12 px: 5 characters of 7 = 36 wide,
+    // from x = 10 + 32 = 42. A press at 52 falls in the second character's
+    // right half.
+    driver.click(CPoint(52, 15));
+    driver.idle();
+    EXPECT_EQ(field->getCaret(), 2u);
+    driver.type("9");
+    EXPECT_EQ(field->getEditText(), "1090.0");
+}
+
+TEST_F(TextField, AnEditDrawsItsSelectionOrCaret) {
+    driver.click(CPoint(50, 15));
+    driver.idle();
+    auto records = driver.draws().recordsOf(field);
+    ASSERT_GE(records.size(), 3u);
+    // Background, frame, selection mark, text.
+    EXPECT_EQ(records[records.size() - 2]->op.area, CRect(42, 11, 78, 25));
+    EXPECT_EQ(records.back()->text, "100.0");
+    driver.clearDraws();
+    driver.keyDown(0, VKEY_END);
+    driver.idle();
+    records = driver.draws().recordsOf(field);
+    EXPECT_EQ(records.back()->op.kind, CDrawContext::DrawOp::Kind::Line);
+    EXPECT_EQ(records.back()->op.from, CPoint(78, 12));
+}
+
+TEST(TextLabel, ShowsItsTextAndRedrawsOnlyForANewOne) {
+    GuiTestDriver driver;
+    CFrame* frame = new CFrame(CRect(0, 0, 200, 50), nullptr, nullptr);
+    driver.attach(frame);
+    auto* label = new CTextLabel(CRect(5, 5, 105, 21), "Snare");
+    label->setTransparency(true);
+    label->setStyle(CParamDisplay::kNoFrame);
+    label->setHoriAlign(kLeftText);
+    label->setFont(kNormalFontSmall);
+    label->setFontColor(CColor(1, 2, 3));
+    frame->addView(label);
+    driver.idle();
+    auto records = driver.draws().recordsOf(label);
+    ASSERT_EQ(records.size(), 1u);  // transparent, no frame: the text alone
+    EXPECT_EQ(records[0]->text, "Snare");
+    EXPECT_EQ(records[0]->op.align, kLeftText);
+    EXPECT_EQ(records[0]->op.state.fontSize, 11);
+    EXPECT_EQ(records[0]->op.state.fontColor, CColor(1, 2, 3));
+
+    label->setText("Snare");
+    EXPECT_FALSE(label->isDirty());
+    label->setText("Kick");
+    EXPECT_TRUE(label->isDirty());
+    label->setText(nullptr);
+    EXPECT_STREQ(label->getText(), "");
+    frame->forget();
+}
+
+} // namespace
+} // namespace guitest
