@@ -70,6 +70,33 @@ TEST(VoiceEngineTest, KickOnTheFirstPadSoundsOnTheFirstPairAloneAndFreesItsVoice
     EXPECT_FALSE(padSounds(engine, 0)) << "the voice is free once the kick has finished";
 }
 
+TEST(VoiceEngineTest, AChokedTomEndsWithinItsFadeAndThePoolEmpties) {
+    // "Choke" me: the pad's second note fades the first, which is still in
+    // its 0.3 ms attack when the note comes in the same block.
+    constexpr int ChokeMe = 1;
+    EngineRig rig;
+    Vandrel_c& engine = *rig.engine;
+    engine.getInsSet().setParaVal(0, G::pGen0Type, G::GenTom);
+    engine.getSynGloIns().getParaSet()->setParaVal(0, SynGloIns_c::pChoke, ChokeMe);
+    rig.noteOn(0, 35, 100, 0);
+    rig.noteOn(0, 35, 100, 4);
+    // The fade takes 5 ms (220 frames): the first voice ends inside the
+    // block.
+    rig.render();
+    EXPECT_EQ(engine.getNoteTable()->getInUse(), 1);
+    // The second tom ends by itself: its attack steps the level to 1.058
+    // (14 steps of 1 / 13.23), and the 0.5 s decay runs from there.
+    int blocks = 1;
+    while (engine.getNoteTable()->getInUse() > 0 && blocks < 1000) {
+        rig.render();
+        ++blocks;
+    }
+    EXPECT_EQ(engine.getNoteTable()->getInUse(), 0);
+    const double attackStep = 1000.0 / (0.3 * EngineRig::Rate);
+    const double end = 14.0 + 14.0 * attackStep * 0.5 * EngineRig::Rate;
+    EXPECT_NEAR(blocks * EngineRig::Block, end, EngineRig::Block);
+}
+
 TEST(VoiceEngineTest, OneKilohertzLayerFollowsMainVolAndVelocity) {
     qdvtest::TempDir dir;
     const std::string path = dir.file("tone.wav");
