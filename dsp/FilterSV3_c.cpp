@@ -122,6 +122,11 @@ float FilterSV3_c::cutoffCoefficient(float m) {
     return static_cast<float>(t * t * t * t * 0.03125);
 }
 
+float FilterSV3_c::maxStageCoefficient() {
+    const float top = cutoffCoefficient(1.0f);
+    return (2.0f - top) * top;
+}
+
 double FilterSV3_c::sinA(double w) {
     constexpr double Pi = 3.141592653589793;
     constexpr double HalfPi = 1.5707963267948966;
@@ -154,6 +159,8 @@ bool FilterSV3_c::beginRender() {
     }
     for (int s = 0; s < 4; ++s)
         cursors[s] = streams[s];
+    if (gainOverride != nullptr)
+        cursors[GainStream] = gainOverride;
     return enterRender();
 }
 
