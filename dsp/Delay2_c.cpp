@@ -45,10 +45,14 @@ double Delay2_c::echoSeconds() const {
     double t = p[ParaTimeSync].getVal() > TimeSyncOff
                    ? FractToQuarterMultiple(p[ParaTimeSync].getVal()) * 60.0 * Synth::RecBpm
                    : p[ParaTime].getReal() * 0.001;
-    // The deepest tap reads (1 + depth) echoes back; it must stay inside
-    // the memory, so the echo is halved until it does.
-    const double reach = 1.0 + p[ParaModDepth].getReal();
-    while (length > 0 && t > 0.0 && reach * t * sampleRate + TapMargin >= length)
+    // The echo is halved until it fits the memory. Without modulation both
+    // taps settle exactly one echo back, which any echo shorter than the
+    // memory allows. With modulation the deepest tap reads (1 + depth)
+    // echoes back and its glide lags the target, so it keeps a margin.
+    const double depth = p[ParaModDepth].getReal();
+    const double reach = 1.0 + depth;
+    const double margin = depth > 0.0 ? TapMargin : 0.0;
+    while (length > 0 && t > 0.0 && reach * t * sampleRate + margin >= length)
         t *= 0.5;
     return t;
 }

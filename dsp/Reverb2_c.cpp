@@ -80,6 +80,13 @@ void Reverb2_c::Comb::read(int n, bool modulated, float* heard) {
             fraction = keepFraction;
             step = -step;
             advance();
+            // A depth lowered below the offset: the sweep turns back from
+            // the top of its new range instead of standing still above it.
+            if (whole > maxOffset) {
+                whole = maxOffset;
+                fraction = 0.0f;
+                step = -std::fabs(step);
+            }
         }
         if (++p >= length)
             p = 0;

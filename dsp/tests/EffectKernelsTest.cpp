@@ -34,16 +34,6 @@ constexpr float Rate = 44100.0f;
 // and lengths just around and well past the kernels' chunks.
 constexpr int BlockPattern[] = {1, 31, 32, 33, 7, 64, 65, 256, 3, 127, 8, 9, 200, 0, 255};
 
-template <class Fx>
-struct ActiveRig : EffectRig<Fx> {
-    explicit ActiveRig(float rate = Rate, int channels = 2, bool place = false)
-        : EffectRig<Fx>(rate, channels, place) {
-        this->fx.postprocessParaChange(0, -1);
-        this->fx.setActive();
-        this->refresh();
-    }
-};
-
 // Drum-like hits (a decaying tone with noise), then silence: the silence
 // lets an envelope fall to its floor and tails ring out.
 std::vector<float> hits(int n, uint32_t seed, float amplitude) {
