@@ -4,6 +4,7 @@
 
 #include "Source/Synth/ChunkChain.h"
 #include "dsp/ResonantBand.h"
+#include "dsp/Subnormals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -236,4 +237,11 @@ void CrushX_c::render(int frames) {
         }
     }
     leaveRender();
+}
+
+bool CrushX_c::holdsSubnormal() const {
+    for (const Channel& c : channels)
+        if (anySubnormal(c.ditherError, c.hold, c.slide, c.dc) || anySubnormal(c.low, c.high, c.band))
+            return true;
+    return anySubnormal(peak);
 }

@@ -4,6 +4,7 @@
 
 #include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/Synth.h"
+#include "dsp/Subnormals.h"
 #include "dsp/TempoSync.h"
 
 #include <algorithm>
@@ -231,8 +232,11 @@ template <Delay2_c::FeedFilter Filter, bool StereoIn, class W>
 void Delay2_c::kernel(int frames, const float* inL, const float* inR, float* outL, float* outR, W writer) {
     const float c = coefficient;
     for (int i = 0; i < frames; ++i) {
-        if (i % ControlFrames == 0)
+        if (i % ControlFrames == 0) {
             modulationStep(frames - i - 1);
+            lp = tinyToZero(lp);
+            dcOrHigh = tinyToZero(dcOrHigh);
+        }
         auto tap = [&](double position) {
             const double k = std::floor(position);
             const float f = static_cast<float>(position - k);
@@ -256,7 +260,9 @@ void Delay2_c::kernel(int frames, const float* inL, const float* inR, float* out
             dcOrHigh += c * x;
             x = std::clamp(x, -1.0f, 1.0f);
         }
-        memory[writeCounter & mask] = x;
+        // Echoes decaying in silence are held at 0 before they turn
+        // subnormal.
+        memory[writeCounter & mask] = tinyToZero(x);
         ++writeCounter;
         readL += rateL;
         readR += rateR;
@@ -306,4 +312,8 @@ void Delay2_c::render(int frames) {
         outBuf1->doneWriteStereo(true);
     }
     leaveRender();
+}
+
+bool Delay2_c::holdsSubnormal() const {
+    return anySubnormalIn(memory, length) || anySubnormal(lp, dcOrHigh);
 }

@@ -57,6 +57,8 @@ public:
 
     int getMemoryLength() const { return length; }
     double getDelaySamples() const { return delay; }
+    // Whether any of its memory holds a subnormal number.
+    bool holdsSubnormal() const;
     float getFeedbackGain() const { return feedGain; }
     float getFilterCoefficient() const { return coefficient; }
     bool isLowPass() const { return lowPass; }

@@ -4,6 +4,7 @@
 #include "dsp/FilterSV3_c.h"
 
 #include "Source/Synth/ChunkChain.h"
+#include "dsp/Subnormals.h"
 #include "dsp/WideLanes.h"
 
 #include <algorithm>
@@ -157,6 +158,13 @@ bool FilterSV3_c::beginRender() {
             f = cutoffCoefficient(streams[CutoffStream][0]);
         restart = false;
     }
+    // States decaying in silence are held at 0 before they turn subnormal.
+    for (Stage& s : state) {
+        s.lp = tinyToZero(s.lp);
+        s.hp = tinyToZero(s.hp);
+        s.bp = tinyToZero(s.bp);
+    }
+    smoothedMod = tinyToZero(smoothedMod);
     for (int s = 0; s < 4; ++s)
         cursors[s] = streams[s];
     if (gainOverride != nullptr)
@@ -308,4 +316,11 @@ void FilterSV3_c::renderGroup(FilterSV3_c* const* filters, int count, int frames
 
 void FilterSV3_c::renderAmpPan(int frames) {
     renderAmpPanCore(frames, streams[GainStream], streams[PanStream], gain, pan);
+}
+
+bool FilterSV3_c::holdsSubnormal() const {
+    for (const Stage& s : state)
+        if (anySubnormal(s.lp, s.hp, s.bp))
+            return true;
+    return anySubnormal(gain, gainStep, f, smoothedMod);
 }

@@ -98,6 +98,8 @@ public:
 
     // State, for the voice and for tests.
     int getType() const { return type; }
+    // Whether any of its memory holds a subnormal number.
+    bool holdsSubnormal() const;
     float getCoefficient() const { return f; }
     float getDamping() const { return q; }
     float getGain() const { return gain; }
