@@ -171,8 +171,7 @@ TEST(TomModelTest, NoiseIsOptionalAndAlwaysDecaysIn70Milliseconds) {
         noise[i] = both[i] - tone[i];
     EXPECT_GT(qdvtest::peakOf(noise, 0, 1000), 0.01f);
     EXPECT_EQ(qdvtest::peakOf(noise, static_cast<int64_t>(0.0705 * Rate), 10000), 0.0f);
-    // The noise is lowpassed near 2 kHz: little of it above 8 kHz.
-    EXPECT_LT(drumtest::spectralCentroid(noise, 0, 1024, Rate), 3000.0);
+    // Its spectrum: NoiseSpectrumTest.
 }
 
 TEST(TomModelTest, PitchFallsToItsBaseFrequency) {
