@@ -40,9 +40,12 @@ double bandPower(const std::vector<float>& out, size_t from, size_t to, double r
     int count = 0;
     for (size_t at = from; at + Piece <= to; at += Piece / 2)
         for (size_t k = first; k <= last; ++k) {
-            cplx acc(0.0, 0.0);
-            for (size_t i = 0; i < Piece; ++i)
-                acc += window[i] * out[at + i] * std::polar(1.0, -2.0 * Pi * static_cast<double>(k * i) / Piece);
+            const cplx turn = std::polar(1.0, -2.0 * Pi * static_cast<double>(k) / Piece);
+            cplx phasor(1.0, 0.0), acc(0.0, 0.0);
+            for (size_t i = 0; i < Piece; ++i) {
+                acc += window[i] * out[at + i] * phasor;
+                phasor *= turn;
+            }
             sum += std::norm(acc);
             ++count;
         }
