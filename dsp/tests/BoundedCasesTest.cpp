@@ -39,7 +39,8 @@ struct Case {
 // the few frames around the loudest one after the dry impulse (the read
 // interpolates between two frames).
 double echoAt(const std::vector<float>& y) {
-    const auto loudest = std::max_element(y.begin() + 1, y.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+    const auto loudest =
+        std::max_element(y.begin() + 1, y.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); });
     const auto centre = static_cast<size_t>(loudest - y.begin());
     double sum = 0.0, weighted = 0.0;
     for (size_t i = centre - 3; i <= std::min(centre + 3, y.size() - 1); ++i) {

@@ -234,7 +234,8 @@ TEST_F(PlopTest, TheTimbreOscillatorModulatesTheBassIntoSidebandsThatFadeWithTim
         std::complex<double> acc(0.0, 0.0);
         for (size_t i = 0; i < Window; ++i) {
             const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / Window);
-            acc += w * r.out[from + i] * std::polar(1.0, -2.0 * M_PI * frequency * static_cast<double>(from + i) / Rate);
+            const double phase = -2.0 * M_PI * frequency * static_cast<double>(from + i) / Rate;
+            acc += w * r.out[from + i] * std::polar(1.0, phase);
         }
         return std::abs(acc);
     };

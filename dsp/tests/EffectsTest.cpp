@@ -279,9 +279,10 @@ TEST(Equaliser, BothShelvesRaiseOrCutTheirSideAndLeaveTheOtherAsTheirStageGives)
             rig.fx.initBuffer();
             const auto x = sine(frequency, Rate, 16384 + window, 0.25f);
             const auto y = rig.run(x);
-            const double measured =
-                dB(magnitudeAt(y[0], frequency, Rate, 16384, x.size()) / magnitudeAt(x, frequency, Rate, 16384, x.size()));
-            EXPECT_NEAR(measured, dB(std::abs(h)), 0.02) << "lo " << c.gainLo << " hi " << c.gainHi << " at " << frequency;
+            const double measured = dB(magnitudeAt(y[0], frequency, Rate, 16384, x.size()) /
+                                       magnitudeAt(x, frequency, Rate, 16384, x.size()));
+            EXPECT_NEAR(measured, dB(std::abs(h)), 0.02)
+                << "lo " << c.gainLo << " hi " << c.gainHi << " at " << frequency;
             // Deep in the low shelf its whole gain.
             if (frequency == 10.0 && c.gainLo != 0) {
                 EXPECT_NEAR(measured, dB(gLo), 0.1);

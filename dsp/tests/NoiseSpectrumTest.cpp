@@ -234,7 +234,8 @@ TEST(NoiseSpectrum, TheTomsNoiseFallsThroughThreeLowPassesNearTwoKilohertz) {
         };
         const double lowMeasured = measured(100.0, 1000.0);
         const double lowPredicted = predicted(100.0, 1000.0);
-        for (const auto& [low, high] : {std::pair{1500.0, 2500.0}, std::pair{3500.0, 4500.0}, std::pair{7000.0, 9000.0}}) {
+        for (const auto& [low, high] :
+             {std::pair{1500.0, 2500.0}, std::pair{3500.0, 4500.0}, std::pair{7000.0, 9000.0}}) {
             EXPECT_NEAR(10.0 * std::log10(measured(low, high) / lowMeasured),
                         10.0 * std::log10(predicted(low, high) / lowPredicted), 3.0)
                 << low << " .. " << high << " Hz at " << rate;
