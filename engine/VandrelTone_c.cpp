@@ -577,7 +577,7 @@ bool VandrelTone_c::render(int frames) {
     if (instrument == nullptr)
         return true;
     renderMod(frames);
-    if (ringFrames >= static_cast<int64_t>(RingLimitSeconds * getSampleRate()))
+    if (getSampleRate() > 0.0f && ringFrames >= static_cast<int64_t>(RingLimitSeconds * getSampleRate()))
         fadeRing(frames);
     VandrelVoiceGroup_c::Slot_t* slot = nullptr;
     // The group needs the engine's filter input to take the generator's

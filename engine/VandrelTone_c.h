@@ -88,8 +88,8 @@ public:
     // A filter that rings on by itself after the generator has finished
     // ("LP2+" whose damping has fallen below zero never falls silent) keeps
     // the voice at most this long; then its output fades to 0 over
-    // RingFadeSteps control steps and the voice ends on the silence. Rings
-    // that die away by themselves take less.
+    // RingFadeSteps control steps and the voice ends on the silence. A ring
+    // that dies away within it ends the voice as before.
     static constexpr float RingLimitSeconds = 10.0f;
     static constexpr int RingFadeSteps = 32;
     enum ControlArray_t : int { CtlPitch = 0, CtlCutoff = 1, CtlResonance = 2, CtlAmplitude = 3 };
