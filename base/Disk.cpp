@@ -161,6 +161,14 @@ bool compare(const Path_c& a, const Path_c& b) {
     return !da.empty() && da == digestOf(fb);
 }
 
+bool isSameFile(const Path_c& a, const Path_c& b) {
+    struct stat sa;
+    struct stat sb;
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 void copy(const Path_c& from, const Path_c& to) {
     if (exists(to) != DoesNotExist)
         return;

@@ -37,6 +37,9 @@ int exists(const Path_c& path);
 // True when both are regular files of the same size whose MD5 digests,
 // read in 1024-byte blocks, agree.
 bool compare(const Path_c& a, const Path_c& b);
+// True when both paths lead to one file (links followed): the same device
+// and the same inode. False when either cannot be looked at.
+bool isSameFile(const Path_c& a, const Path_c& b);
 
 // Copies every byte of the regular file `from` into a new file `to`. Does
 // nothing when `to` exists (or cannot be tested) or `from` cannot be read.

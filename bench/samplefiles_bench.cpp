@@ -1,6 +1,7 @@
 // Sample file reading speed: one minute of stereo WAV at 44100 Hz, 16 and
 // 24 bits, read from a file (in the page cache after the first round) into
-// a sample record. Bytes per second count the file's bytes.
+// a sample record, and the time to refuse 64 MB of zeros. Bytes per second
+// count the file's bytes.
 //
 // Every load allocates the record's buffers anew. The second argument picks
 // what that memory costs: 0 fresh pages from the system each time (as for a
@@ -100,6 +101,47 @@ BENCHMARK(BM_ReadMinuteOfStereoWav)
     ->Args({24, 0})
     ->Args({16, 1})
     ->Args({24, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Files no reader should spend long on: 64 MB of zeros, under a name the
+// WAV reader takes and one the AIFF reader takes (refused at their first
+// bytes), and 64 MB of zeros after a valid "FORM" header, whose walk meets
+// eight million empty chunks before it refuses the file.
+void BM_RefuseSixtyFourMegabytesOfZeros(benchmark::State& state) {
+    constexpr size_t Bytes = size_t(64) << 20;
+    const int kind = int(state.range(0));
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path =
+        std::string(tmp && *tmp ? tmp : "/tmp") + (kind == 0 ? "/qdv-bench-XXXXXX.wav" : "/qdv-bench-XXXXXX.aif");
+    const int fd = ::mkstemps(path.data(), 4);
+    if (fd < 0) {
+        state.SkipWithError("cannot create a temporary file");
+        return;
+    }
+    std::string file(Bytes, '\0');
+    if (kind == 2)
+        file.replace(0, 12, std::string("FORM\0\0\0\0AIFF", 12));
+    const bool written = ::write(fd, file.data(), file.size()) == ssize_t(file.size());
+    ::close(fd);
+    if (!written) {
+        ::unlink(path.c_str());
+        state.SkipWithError("cannot write the temporary file");
+        return;
+    }
+    const Tool::Disk::Path_c zeros(path);
+    WaveSample_c sample;
+    for (auto _ : state) {
+        if (sample.setSample(zeros))
+            state.SkipWithError("a file of zeros was taken");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+    ::unlink(path.c_str());
+}
+BENCHMARK(BM_RefuseSixtyFourMegabytesOfZeros)
+    ->ArgNames({"wavAiffForm"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

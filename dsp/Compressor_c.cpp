@@ -4,6 +4,7 @@
 
 #include "Source/Synth/ChunkChain.h"
 #include "base/Utilities.h"
+#include "dsp/Subnormals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -174,3 +175,5 @@ void Compressor_c::render(int frames) {
     }
     leaveRender();
 }
+
+bool Compressor_c::holdsSubnormal() const { return anySubnormal(envelope); }

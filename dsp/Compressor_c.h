@@ -35,6 +35,8 @@ public:
     float gainFor(float e) const;
 
     float getEnvelope() const { return envelope; }
+    // Whether any of its memory holds a subnormal number.
+    bool holdsSubnormal() const;
     float getAttackCoefficient() const { return attack; }
     float getReleaseCoefficient() const { return release; }
     double getMakeUpDb() const { return makeUpDb; }

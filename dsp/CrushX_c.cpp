@@ -3,6 +3,8 @@
 #include "dsp/CrushX_c.h"
 
 #include "Source/Synth/ChunkChain.h"
+#include "dsp/ResonantBand.h"
+#include "dsp/Subnormals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,8 +126,11 @@ void CrushX_c::renderFilter(int frames, const float* in, float* out, Channel& c)
     const double damping = 1.0 - static_cast<double>(resonance);
     const double f = filterCoefficient;
     for (int i = 0; i < frames; ++i) {
-        c.high = in[i] - c.low - damping * c.band;
-        c.band += f * c.high;
+        // The band state's soft limit keeps an undamped filter (resonance
+        // 100 %) bounded, as in the filter effect and the wah.
+        const double band = softLimitBand(c.band);
+        c.high = in[i] - c.low - damping * band;
+        c.band = band + f * c.high;
         c.low += f * c.band;
         double y = c.low;
         switch (filterType) {
@@ -232,4 +237,11 @@ void CrushX_c::render(int frames) {
         }
     }
     leaveRender();
+}
+
+bool CrushX_c::holdsSubnormal() const {
+    for (const Channel& c : channels)
+        if (anySubnormal(c.ditherError, c.hold, c.slide, c.dc) || anySubnormal(c.low, c.high, c.band))
+            return true;
+    return anySubnormal(peak);
 }

@@ -70,6 +70,8 @@ public:
         return static_cast<float>(static_cast<int>(t)) * step + (-0.998f);
     }
     bool isFilterActive() const { return filterActive; }
+    // Whether any of its memory holds a subnormal number.
+    bool holdsSubnormal() const;
     bool isDividerOn() const { return dividerOn; }
     float getLevels() const { return levels; }
     float getPeak() const { return peak; }

@@ -5,6 +5,8 @@
 
 #include "dsp/VariatorInst_c.h"
 
+#include <cmath>
+
 class Crush_c : public VariatorInst_c {
 public:
     static constexpr int ParaVersion = 0;
@@ -27,11 +29,18 @@ public:
 
     // The quantiser of a resolution of `bits` (clamped to 1..16): `levels`
     // steps of 0.999 / q from -0.998 up to 1.0.
+    // Quantiser levels are held within this whole-number range before
+    // they become integers, so that no input (one far outside -1..1, or
+    // NaN) overflows the conversion.
+    static constexpr double QuantiserRange = 1e9;
+
     struct Quantiser {
         double q;
         double k;
         float apply(float x) const {
-            return static_cast<float>(static_cast<int>((static_cast<double>(x) + 1.0) * q + 0.5) * k - 0.998);
+            const double t = std::fmin(std::fmax((static_cast<double>(x) + 1.0) * q + 0.5, -QuantiserRange),
+                                       QuantiserRange);
+            return static_cast<float>(static_cast<int>(t) * k - 0.998);
         }
     };
     static Quantiser quantiserFor(float bits);

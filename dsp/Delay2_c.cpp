@@ -4,6 +4,7 @@
 
 #include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/Synth.h"
+#include "dsp/Subnormals.h"
 #include "dsp/TempoSync.h"
 
 #include <algorithm>
@@ -45,10 +46,14 @@ double Delay2_c::echoSeconds() const {
     double t = p[ParaTimeSync].getVal() > TimeSyncOff
                    ? FractToQuarterMultiple(p[ParaTimeSync].getVal()) * 60.0 * Synth::RecBpm
                    : p[ParaTime].getReal() * 0.001;
-    // The deepest tap reads (1 + depth) echoes back; it must stay inside
-    // the memory, so the echo is halved until it does.
-    const double reach = 1.0 + p[ParaModDepth].getReal();
-    while (length > 0 && t > 0.0 && reach * t * sampleRate + TapMargin >= length)
+    // The echo is halved until it fits the memory. Without modulation both
+    // taps settle exactly one echo back, which any echo shorter than the
+    // memory allows. With modulation the deepest tap reads (1 + depth)
+    // echoes back and its glide lags the target, so it keeps a margin.
+    const double depth = p[ParaModDepth].getReal();
+    const double reach = 1.0 + depth;
+    const double margin = depth > 0.0 ? TapMargin : 0.0;
+    while (length > 0 && t > 0.0 && reach * t * sampleRate + margin >= length)
         t *= 0.5;
     return t;
 }
@@ -227,8 +232,11 @@ template <Delay2_c::FeedFilter Filter, bool StereoIn, class W>
 void Delay2_c::kernel(int frames, const float* inL, const float* inR, float* outL, float* outR, W writer) {
     const float c = coefficient;
     for (int i = 0; i < frames; ++i) {
-        if (i % ControlFrames == 0)
+        if (i % ControlFrames == 0) {
             modulationStep(frames - i - 1);
+            lp = tinyToZero(lp);
+            dcOrHigh = tinyToZero(dcOrHigh);
+        }
         auto tap = [&](double position) {
             const double k = std::floor(position);
             const float f = static_cast<float>(position - k);
@@ -252,7 +260,9 @@ void Delay2_c::kernel(int frames, const float* inL, const float* inR, float* out
             dcOrHigh += c * x;
             x = std::clamp(x, -1.0f, 1.0f);
         }
-        memory[writeCounter & mask] = x;
+        // Echoes decaying in silence are held at 0 before they turn
+        // subnormal.
+        memory[writeCounter & mask] = tinyToZero(x);
         ++writeCounter;
         readL += rateL;
         readR += rateR;
@@ -302,4 +312,8 @@ void Delay2_c::render(int frames) {
         outBuf1->doneWriteStereo(true);
     }
     leaveRender();
+}
+
+bool Delay2_c::holdsSubnormal() const {
+    return anySubnormalIn(memory, length) || anySubnormal(lp, dcOrHigh);
 }

@@ -30,8 +30,8 @@ public:
     static constexpr float MinRate = 11000.0f;
     // Seconds of echo the memory holds at any rate.
     static constexpr double MemorySeconds = 0.68;
-    // Room kept between the deepest tap and the oldest sample: the glide
-    // lags its target by up to a control step, and the read interpolates.
+    // Room kept between the deepest modulated tap and the oldest sample:
+    // the glide lags its moving target, and the read interpolates.
     static constexpr int TapMargin = 64;
 
     Delay2_c();
@@ -57,6 +57,8 @@ public:
 
     int getMemoryLength() const { return length; }
     double getDelaySamples() const { return delay; }
+    // Whether any of its memory holds a subnormal number.
+    bool holdsSubnormal() const;
     float getFeedbackGain() const { return feedGain; }
     float getFilterCoefficient() const { return coefficient; }
     bool isLowPass() const { return lowPass; }

@@ -4,6 +4,7 @@
 
 #include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/Synth.h"
+#include "dsp/Subnormals.h"
 #include "dsp/TempoSync.h"
 
 #include <algorithm>
@@ -209,8 +210,10 @@ void DelayPingPong_c::kernel(int frames, const float* inL, const float* inR, flo
         });
         int cRead = c;
         eachRun(cRead, limitC, n, [&](int i, int p, int run) { std::copy(lineR + p, lineR + p + run, cv + i); });
+        // The echoes circulating in silence are held at 0 before they turn
+        // subnormal.
         for (int i = 0; i < n; ++i)
-            x[i] = static_cast<float>(feed * cv[i] + (static_cast<double>(aR[i]) + aL[i]) * 0.5);
+            x[i] = tinyToZero(static_cast<float>(feed * cv[i] + (static_cast<double>(aR[i]) + aL[i]) * 0.5));
         eachRun(b, limitB, n, [&](int i, int p, int run) {
             for (int j = 0; j < run; ++j) {
                 bv[i + j] = lineL[p + j];
@@ -242,4 +245,11 @@ void DelayPingPong_c::render(int frames) {
         outBuf1->doneWriteStereo(true);
     }
     leaveRender();
+}
+
+bool DelayPingPong_c::holdsSubnormal() const {
+    for (const float* m : memory)
+        if (anySubnormalIn(m, length))
+            return true;
+    return false;
 }

@@ -60,6 +60,8 @@ public:
     void setLinkedPans(bool on) { linkedPans = on; }
     bool hasLinkedPans() const { return linkedPans; }
     int getMemoryLength() const { return length; }
+    // Whether any of its memory holds a subnormal number.
+    bool holdsSubnormal() const;
     int getLimit(Line line) const { return limits[line]; }
     const Gains& getGains() const { return gains; }
     float getFeedbackGain() const { return feedGain; }

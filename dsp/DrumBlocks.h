@@ -158,6 +158,27 @@ struct AttackDecay_c {
         decayStep = -1000.0f / (sampleRate * decayMs);
     }
     bool finished() const { return stage == Finished; }
+    // After a quick fade has set the decay step from the level: an attack
+    // under way turns back along its own curve at that step (its level then
+    // falls to 0, where the attack ends the envelope), and one that has not
+    // risen yet ends at once. A decay already falls at that step.
+    void followQuickFade() {
+        if (stage != Attack)
+            return;
+        if (level > 0.0f)
+            attackStep = decayStep;
+        else
+            stage = Finished;
+    }
+    // One frame of the attack: the level moves by the attack step; it turns
+    // into the decay at 1 and, falling after a quick fade, ends at 0.
+    void stepAttack() {
+        level += attackStep;
+        if (level >= 1.0f)
+            stage = Decay;
+        else if (level <= 0.0f)
+            stage = Finished;
+    }
 };
 
 // The starting phase of a body delay of `ms` milliseconds: the oscillator

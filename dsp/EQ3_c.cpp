@@ -3,6 +3,7 @@
 #include "dsp/EQ3_c.h"
 
 #include "Source/Synth/ChunkChain.h"
+#include "dsp/Subnormals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,4 +174,15 @@ void EQ3_c::render(int frames) {
         }
     }
     leaveRender();
+}
+
+bool EQ3_c::holdsSubnormal() const {
+    for (const State& s : states) {
+        for (int b = 0; b < 2; ++b)
+            if (anySubnormal(s.x1[b], s.x2[b], s.y1[b], s.y2[b]))
+                return true;
+        if (anySubnormal(s.loLp, s.loBp, s.loHp, s.loHp1, s.loHp2) || anySubnormal(s.hiLp, s.hiBp, s.hiHp))
+            return true;
+    }
+    return false;
 }

@@ -51,6 +51,8 @@ public:
     void render(int frames) override;
 
     int getMask() const { return mask; }
+    // Whether any of its memory holds a subnormal number.
+    bool holdsSubnormal() const;
     const Peak& getPeak(int band) const { return peaks[band & 1]; }
 
 private:

@@ -344,10 +344,13 @@ void FilterSV3_c::kernelUnmodulated(int n) {
     if (inBuf == nullptr || outBuf1 == nullptr || !inBuf->wantReadMono(&in, false) ||
         !outBuf1->wantWriteMono(&out, false) || n <= 0)
         return;
+    // The keyboard scaling can raise the normalised cutoff past 1, where the
+    // recurrence is unstable: it is held at the largest coefficient the
+    // stream path reaches.
     Coefficients k;
-    k.F = cutoffNorm;
+    k.F = std::min(cutoffNorm, maxStageCoefficient());
     k.q = q;
-    k.s = static_cast<float>(1.0 - 0.5 * static_cast<double>(cutoffNorm));
+    k.s = static_cast<float>(1.0 - 0.5 * k.F);
     const float g = gain;
     for (int i = 0; i < n; ++i)
         out[i] += g * sampleStep<T>(&state[0], in[i], k);

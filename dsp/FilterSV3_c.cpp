@@ -4,6 +4,7 @@
 #include "dsp/FilterSV3_c.h"
 
 #include "Source/Synth/ChunkChain.h"
+#include "dsp/Subnormals.h"
 #include "dsp/WideLanes.h"
 
 #include <algorithm>
@@ -122,6 +123,11 @@ float FilterSV3_c::cutoffCoefficient(float m) {
     return static_cast<float>(t * t * t * t * 0.03125);
 }
 
+float FilterSV3_c::maxStageCoefficient() {
+    const float top = cutoffCoefficient(1.0f);
+    return (2.0f - top) * top;
+}
+
 double FilterSV3_c::sinA(double w) {
     constexpr double Pi = 3.141592653589793;
     constexpr double HalfPi = 1.5707963267948966;
@@ -152,8 +158,17 @@ bool FilterSV3_c::beginRender() {
             f = cutoffCoefficient(streams[CutoffStream][0]);
         restart = false;
     }
+    // States decaying in silence are held at 0 before they turn subnormal.
+    for (Stage& s : state) {
+        s.lp = tinyToZero(s.lp);
+        s.hp = tinyToZero(s.hp);
+        s.bp = tinyToZero(s.bp);
+    }
+    smoothedMod = tinyToZero(smoothedMod);
     for (int s = 0; s < 4; ++s)
         cursors[s] = streams[s];
+    if (gainOverride != nullptr)
+        cursors[GainStream] = gainOverride;
     return enterRender();
 }
 
@@ -301,4 +316,11 @@ void FilterSV3_c::renderGroup(FilterSV3_c* const* filters, int count, int frames
 
 void FilterSV3_c::renderAmpPan(int frames) {
     renderAmpPanCore(frames, streams[GainStream], streams[PanStream], gain, pan);
+}
+
+bool FilterSV3_c::holdsSubnormal() const {
+    for (const Stage& s : state)
+        if (anySubnormal(s.lp, s.hp, s.bp))
+            return true;
+    return anySubnormal(gain, gainStep, f, smoothedMod);
 }

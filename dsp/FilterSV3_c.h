@@ -45,6 +45,10 @@ public:
     void create(Synth* engine, float* cutoff, float* resonance, float* gain, float* pan);
     using Part_c::create;
 
+    // A gain stream read in place of the bound one until it is given null
+    // (a voice fading its filter out); the bound stream stays bound.
+    void setGainOverride(const float* gainStream) { gainOverride = gainStream; }
+
     void setSampleRate(float rate) override;
     using Part_c::getParaSetPtr;
     void getParaSetPtr(ParaSet_c** shared, int sets) override;
@@ -85,11 +89,17 @@ public:
     // The coefficient of a cutoff stream value m (nominally 0..1, clamped):
     // about ten octaves, roughly doubling for every 0.1 of m.
     static float cutoffCoefficient(float m);
+    // The largest stage coefficient (2 - f) f of the stream path, at the
+    // top of the coefficient map; the unmodulated path holds its
+    // coefficient below it.
+    static float maxStageCoefficient();
     // The sine approximation of "LP2+", for 0..2 pi.
     static double sinA(double w);
 
     // State, for the voice and for tests.
     int getType() const { return type; }
+    // Whether any of its memory holds a subnormal number.
+    bool holdsSubnormal() const;
     float getCoefficient() const { return f; }
     float getDamping() const { return q; }
     float getGain() const { return gain; }
@@ -231,6 +241,7 @@ private:
     // Cutoff, resonance, gain and pan streams, and their cursors.
     float* streams[4] = {};
     const float* cursors[4] = {};
+    const float* gainOverride = nullptr;
     bool hasCutoffStream = false;
     bool restart = false;
     float smoothedMod = 1.0f;

@@ -3,6 +3,7 @@
 #include "dsp/FilterXM_c.h"
 
 #include "Source/Synth/ChunkChain.h"
+#include "dsp/Subnormals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -265,4 +266,8 @@ void FilterXM_c::render(int frames) {
 
 void FilterXM_c::renderAmpPan(int frames) {
     renderAmpPanCore(frames, inputs[GainInput], inputs[PanInput], gain, secondAmp);
+}
+
+bool FilterXM_c::holdsSubnormal() const {
+    return anySubnormal(fb, s1, s2, s3, s4) || anySubnormal(smoothedF, gain, gainStep);
 }

@@ -60,6 +60,8 @@ public:
     static int32_t nextJitter(int32_t j);
 
     int getType() const { return type; }
+    // Whether any of its memory holds a subnormal number.
+    bool holdsSubnormal() const;
     float getCoefficient() const { return f; }
     float getResonance() const { return r; }
     bool isModulated() const { return modulated; }

@@ -4,6 +4,7 @@
 
 #include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/Synth.h"
+#include "dsp/Subnormals.h"
 #include "dsp/TempoSync.h"
 
 #include <algorithm>
@@ -180,6 +181,8 @@ int Flanger2_c::stereoSteps(int i, int stop, const float* inL, const float* inR,
     const __m128 feed = _mm_set1_ps(feedGain);
     const __m128 low = _mm_set1_ps(-1.0f);
     const __m128 high = _mm_set1_ps(1.0f);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 tiny = _mm_set1_ps(TinySignal);
     for (; i < stop; ++i) {
         const __m128d truncated = _mm_cvtepi32_pd(_mm_cvttpd_epi32(position));
         const __m128d k = _mm_sub_pd(truncated, _mm_and_pd(_mm_cmpgt_pd(truncated, position), one));
@@ -195,7 +198,9 @@ int Flanger2_c::stereoSteps(int i, int stop, const float* inL, const float* inR,
         writer.putDW(outL, inL[i], _mm_cvtss_f32(wetTap));
         writer.putDW(outR, inR[i], _mm_cvtss_f32(_mm_shuffle_ps(wetTap, wetTap, 1)));
         // clamp(v, -1, 1) as max(-1, v) then min(1, .): NaN passes as there.
-        const __m128 back = _mm_min_ps(high, _mm_max_ps(low, _mm_add_ps(_mm_mul_ps(tap, feed), in)));
+        // Then tinyToZero: kept where not |v| < TinySignal (NaN kept too).
+        const __m128 clamped = _mm_min_ps(high, _mm_max_ps(low, _mm_add_ps(_mm_mul_ps(tap, feed), in)));
+        const __m128 back = _mm_and_ps(clamped, _mm_cmpnlt_ps(_mm_andnot_ps(sign, clamped), tiny));
         _mm_store_ss(memL + (w & m), back);
         _mm_store_ss(memR + (w & m), _mm_shuffle_ps(back, back, 1));
         ++w;
@@ -241,8 +246,8 @@ void Flanger2_c::kernel(int frames, const float* inL, const float* inR, float* o
             const float r = inR[i];
             writer.putDW(outL, l, wetL * left);
             writer.putDW(outR, r, wetR * right);
-            memL[w & m] = std::clamp(left * feed + l, -1.0f, 1.0f);
-            memR[w & m] = std::clamp(right * feed + r, -1.0f, 1.0f);
+            memL[w & m] = tinyToZero(std::clamp(left * feed + l, -1.0f, 1.0f));
+            memR[w & m] = tinyToZero(std::clamp(right * feed + r, -1.0f, 1.0f));
             ++w;
             readL += rateL;
             readR += rateR;
@@ -273,4 +278,8 @@ void Flanger2_c::render(int frames) {
         read[1] -= by;
     }
     leaveRender();
+}
+
+bool Flanger2_c::holdsSubnormal() const {
+    return anySubnormalIn(memory[0], length) || anySubnormalIn(memory[1], length);
 }

@@ -49,6 +49,8 @@ public:
     void render(int frames) override;
 
     int getMemoryLength() const { return length; }
+    // Whether any of its memory holds a subnormal number.
+    bool holdsSubnormal() const;
     double getDelaySamples() const { return delay; }
     float getFeedbackGain() const { return feedGain; }
     float getPhaseStep() const { return phaseStep; }

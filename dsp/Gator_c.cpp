@@ -6,6 +6,7 @@
 #include "Source/Synth/Instrument_c.h"
 #include "Source/Synth/Synth.h"
 #include "base/Utilities.h"
+#include "dsp/Subnormals.h"
 #include "dsp/TempoSync.h"
 
 #include <algorithm>
@@ -221,4 +222,8 @@ void Gator_c::render(int frames) {
         wrapPosition();
     }
     leaveRender();
+}
+
+bool Gator_c::holdsSubnormal() const {
+    return anySubnormal(gain[0], gain[1], gainTarget[0], gainTarget[1]) || anySubnormal(slope[0], slope[1]);
 }

@@ -50,6 +50,8 @@ public:
     void tryToSync();
 
     float getStepLength() const { return stepLength; }
+    // Whether any of its memory holds a subnormal number.
+    bool holdsSubnormal() const;
     float getPosition() const { return position; }
     int getStep() const { return step; }
     const char* getPattern(int channel) const { return patterns[channel & 1]; }

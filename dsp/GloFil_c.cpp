@@ -4,6 +4,7 @@
 
 #include "Source/Synth/ChunkChain.h"
 #include "dsp/ResonantBand.h"
+#include "dsp/Subnormals.h"
 #include "dsp/TempoSync.h"
 
 #include <algorithm>
@@ -203,4 +204,11 @@ void GloFil_c::render(int frames) {
         outBuf1->doneWriteStereo(true);
     }
     leaveRender();
+}
+
+bool GloFil_c::holdsSubnormal() const {
+    for (const State& s : states)
+        if (anySubnormal(s.lp, s.bp, s.hp))
+            return true;
+    return false;
 }

@@ -57,6 +57,8 @@ public:
     // unit) share one slot, so their LFOs share one set with a row each.
     void shareLfoSet(ParaSet_c** slot) { lfoShare = slot != nullptr ? slot : &lfoShared; }
     float getLfoValue() const { return lfoValue; }
+    // Whether any of its memory holds a subnormal number.
+    bool holdsSubnormal() const;
     int getFrameRemainder() const { return frameRemainder; }
 
 private:

@@ -46,6 +46,7 @@ void Kick1_c::prepProc(int instrument, Note_c n, bool flag) {
     level = 1.0f;
     finished = false;
     decayStep = -1.0f / (0.001f * p[AEnvDecay].getReal() * sr);
+    delayStep = 0.0f;
     noiseOn = p[NVolume].getGain() != 0.0f;
     noiseGain = p[NVolume].getGain();
     noiseSeed = static_cast<uint32_t>(drum::noteRandom() % NoiseSeedRange);
@@ -68,6 +69,13 @@ void Kick1_c::modulateOTO() {
     noiseGain *= std::pow(f, -0.5f);
 }
 
+// The level fades by its pair; while the body delay still holds the tone
+// back, the level (which the noise follows) falls as well.
+void Kick1_c::quickFadeOut() {
+    ADrumBase_c::quickFadeOut();
+    delayStep = decayStep;
+}
+
 float Kick1_c::nextFrame() {
     if (finished)
         return 0.0f;
@@ -76,6 +84,9 @@ float Kick1_c::nextFrame() {
         osc.phase += 1.0f;
         if (osc.phase >= 0.0f)
             osc.phase = startPhase;
+        level += delayStep;
+        if (level <= 0.0f)
+            finished = true;
     } else {
         if (controlTick())
             osc.increment = drum::limitIncrement(sweep.increment());

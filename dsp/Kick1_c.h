@@ -37,6 +37,7 @@ public:
     int getChunkId() override { return ChunkId; }
     void prepProc(int instrument, Note_c note, bool flag) override;
     void modulateOTO() override;
+    void quickFadeOut() override;
     bool render(int frames) override;
 
     uint32_t getNoiseSeed() const { return noiseSeed; }
@@ -54,6 +55,9 @@ private:
     float velocityGain = 0.0f;
     float level = 0.0f;
     float decayStep = 0.0f;
+    // The level's step while the body delay holds the tone back: 0 until a
+    // quick fade.
+    float delayStep = 0.0f;
     bool finished = true;
     bool noiseOn = false;
     float noiseGain = 0.0f;

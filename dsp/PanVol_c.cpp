@@ -4,6 +4,7 @@
 
 #include "Source/Synth/ChunkChain.h"
 #include "base/Utilities.h"
+#include "dsp/Subnormals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,3 +206,5 @@ void PanVol_c::renderSD(bool monoOut, int frames) {
     }
     leaveRender();
 }
+
+bool PanVol_c::holdsSubnormal() const { return anySubnormal(currentAmp, ampIncrement); }

@@ -50,6 +50,8 @@ public:
     float getLeftGain() const { return leftGain; }
     float getRightGain() const { return rightGain; }
     float getAmp() const { return currentAmp; }
+    // Whether any of its memory holds a subnormal number.
+    bool holdsSubnormal() const;
 
 private:
     // Frames per amplitude stream value.

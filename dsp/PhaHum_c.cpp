@@ -5,6 +5,7 @@
 #include "Source/Synth/ChunkChain.h"
 #include "dsp/PhaHumLanes.h"
 #include "dsp/Random_c.h"
+#include "dsp/Subnormals.h"
 #include "dsp/VectorLanes.h"
 #include "dsp/WideLanes.h"
 
@@ -89,11 +90,17 @@ void PhaHum_c::loop(float* left, float* right, int frames) {
     state[2] = s3;
 }
 
+void PhaHum_c::flushStates() {
+    for (float& s : state)
+        s = tinyToZero(s);
+}
+
 void PhaHum_c::render(int frames) {
     if (renderRow == nullptr || outBuf1 == nullptr || mix > MixThreshold || frames <= 0)
         return;
     if (!enterRender())
         return;
+    flushStates();
     if (outBuf1->hasStereo())
         renderKernel<2>(frames);
     else if (outBuf1->hasMono())
@@ -245,6 +252,7 @@ void PhaHum_c::renderGroup(PhaHum_c* const* stages, int count, int frames) {
                 continue;
             if (!stage->enterRender())
                 continue;
+            stage->flushStates();
             InBuffer2_c* buffer = stage->outBuf1;
             GroupEntry e{};
             e.stage = stage;
@@ -283,3 +291,5 @@ void PhaHum_c::renderGroup(PhaHum_c* const* stages, int count, int frames) {
         }
     }
 }
+
+bool PhaHum_c::holdsSubnormal() const { return anySubnormal(state[0], state[1], state[2]); }

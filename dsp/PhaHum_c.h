@@ -41,9 +41,14 @@ public:
     static constexpr int MaxWideRun = 8;
 
     float getMixFactor() const { return mix; }
+    // Whether any of its memory holds a subnormal number.
+    bool holdsSubnormal() const;
     float getCoefficient() const { return coefficient; }
 
 private:
+    // Holds memories that decayed to almost nothing at 0, before they turn
+    // subnormal; run at the start of every block.
+    void flushStates();
     // A stage waiting in a group, its buffer granted.
     // Plain data without initialisers, so that the group's arrays of
     // entries cost nothing until an entry is filled (GroupEntry{} is null).

@@ -4,6 +4,7 @@
 
 #include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/Synth.h"
+#include "dsp/Subnormals.h"
 #include "dsp/TempoSync.h"
 
 #include <algorithm>
@@ -80,6 +81,13 @@ void Reverb2_c::Comb::read(int n, bool modulated, float* heard) {
             fraction = keepFraction;
             step = -step;
             advance();
+            // A depth lowered below the offset: the sweep turns back from
+            // the top of its new range instead of standing still above it.
+            if (whole > maxOffset) {
+                whole = maxOffset;
+                fraction = 0.0f;
+                step = -std::fabs(step);
+            }
         }
         if (++p >= length)
             p = 0;
@@ -452,8 +460,10 @@ void Reverb2_c::kernel(int frames, const float* inL, const float* inR, float* ou
                 float* m = cb.memory + p;
                 const float* s = line[k] + i;
                 const float* in = x + i;
+                // Decaying recirculation is held at 0 before it turns
+                // subnormal.
                 for (int j = 0; j < run; ++j)
-                    m[j] = s[j] * feedback + in[j];
+                    m[j] = tinyToZero(s[j] * feedback + in[j]);
                 i += run;
                 p += run;
                 if (p >= cb.length)
@@ -473,7 +483,7 @@ void Reverb2_c::kernel(int frames, const float* inL, const float* inR, float* ou
                     float* v = sum[c] + i;
                     for (int j = 0; j < run; ++j) {
                         const float b = m[j];
-                        m[j] = feedback * b + v[j];
+                        m[j] = tinyToZero(feedback * b + v[j]);
                         v[j] = b - v[j];
                     }
                     i += run;
@@ -526,4 +536,16 @@ void Reverb2_c::render(int frames) {
         }
     }
     leaveRender();
+}
+
+bool Reverb2_c::holdsSubnormal() const {
+    for (int c = 0; c < 2; ++c) {
+        for (const Comb& comb : combs[c])
+            if (anySubnormalIn(comb.memory, comb.length) || anySubnormal(comb.state))
+                return true;
+        for (const AllPass& pass : allPasses[c])
+            if (anySubnormalIn(pass.memory, pass.length))
+                return true;
+    }
+    return anySubnormalIn(preDelay.memory, preDelay.capacity);
 }

@@ -105,6 +105,8 @@ public:
     void render(int frames) override;
 
     const Comb& getComb(int channel, int i) const { return combs[channel][i]; }
+    // Whether any of its memory holds a subnormal number.
+    bool holdsSubnormal() const;
     const AllPass& getAllPass(int channel, int i) const { return allPasses[channel][i]; }
     const PreDelay& getPreDelay() const { return preDelay; }
     int getDiffusors() const { return diffusors; }

@@ -59,6 +59,14 @@ void Snare2_c::modulateOTO() {
     noiseFreq *= pitchFactor;
 }
 
+// Both envelopes fade by their pairs; an oscillator still waiting for its
+// body delay never starts.
+void Snare2_c::quickFadeOut() {
+    ADrumBase_c::quickFadeOut();
+    if (osc.phase < 0.0f)
+        oscOn = false;
+}
+
 float Snare2_c::nextFrame() {
     float o = 0.0f;
     if (osc.phase < 0.0f) {

@@ -2,6 +2,8 @@
 
 #include "dsp/TqCymbal_c.h"
 
+#include "dsp/ADrumBase_c.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -80,6 +82,11 @@ void TqCymbal_c::modulateOTO() {
     float fc = f * renderRow[Cutoff].getReal();
     fc = std::isnan(fc) ? renderRow[Cutoff].getReal() : std::clamp(fc, MinCutoff, MaxCutoff);
     setCutoff(fc);
+}
+
+void TqCymbal_c::quickFadeOut() {
+    if (sounding)
+        envStep = envLevel * ADrumBase_c::QuickFadeRate / sampleRate;
 }
 
 float TqCymbal_c::getCymbalSample() {

@@ -4,7 +4,8 @@
 // three highpass stages under an envelope. It has no random element and its
 // tone does not follow the pitch modulation, only its brightness does. It
 // derives from Generator_c directly and keeps its own pitch input, frame
-// counter and sounding flag; it has no quick fade.
+// counter and sounding flag; a quick fade takes its envelope to silence in
+// 5 ms from wherever it stands, as the other models' fades do.
 
 #include "dsp/DrumBlocks.h"
 #include "dsp/Generator_c.h"
@@ -32,6 +33,7 @@ public:
     int getChunkId() override { return ChunkId; }
     void prepProc(int instrument, Note_c note, bool flag) override;
     void modulateOTO() override;
+    void quickFadeOut() override;
     bool render(int frames) override;
 
     bool isSounding() const { return sounding; }

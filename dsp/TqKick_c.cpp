@@ -68,6 +68,16 @@ void TqKick_c::modulateOTO() {
         std::sin(std::min(0.49f * sr, pitchFactor * renderRow[NFltCutoff].getReal()) * std::numbers::pi_v<float> / sr);
 }
 
+// The noise fades by its pair; the amplitude turns back from wherever its
+// attack or decay stands. A tone still waiting for its body delay never
+// starts.
+void TqKick_c::quickFadeOut() {
+    ADrumBase_c::quickFadeOut();
+    amp.followQuickFade();
+    if (osc.phase < 0.0f)
+        amp.stage = drum::AttackDecay_c::Finished;
+}
+
 float TqKick_c::nextFrame() {
     float tone = 0.0f;
     if (osc.phase < 0.0f) {
@@ -80,10 +90,8 @@ float TqKick_c::nextFrame() {
             const float w = sine ? drum::parabola(osc.phase) : drum::triangle(osc.phase);
             tone = std::min(1.0f, w * shaper) * osc.sign;
             if (amp.stage == drum::AttackDecay_c::Attack) {
-                amp.level += amp.attackStep;
+                amp.stepAttack();
                 tone *= amp.level * amp.level;
-                if (amp.level >= 1.0f)
-                    amp.stage = drum::AttackDecay_c::Decay;
             } else {
                 amp.level += amp.decayStep;
                 const float fall = 1.0f - amp.level;

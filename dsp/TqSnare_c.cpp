@@ -84,6 +84,15 @@ void TqSnare_c::modulateOTO() {
         std::sin(std::min(0.49f * sr, pitchFactor * renderRow[NFltCutoff].getReal()) * std::numbers::pi_v<float> / sr));
 }
 
+// The noise fades by its pair; the tone's amplitude turns back from
+// wherever its attack or decay stands.
+void TqSnare_c::quickFadeOut() {
+    ADrumBase_c::quickFadeOut();
+    amp.followQuickFade();
+    if (amp.finished())
+        oscOn = false;
+}
+
 float TqSnare_c::nextFrame() {
     if (controlTick() && oscOn)
         osc.increment = drum::limitIncrement(sweep.increment());
@@ -91,10 +100,10 @@ float TqSnare_c::nextFrame() {
     if (oscOn) {
         tone = std::min(1.0f, drum::parabola(osc.phase) * shaper) * osc.sign;
         if (amp.stage == drum::AttackDecay_c::Attack) {
-            amp.level += amp.attackStep;
+            amp.stepAttack();
             tone *= amp.level * amp.level;
-            if (amp.level >= 1.0f)
-                amp.stage = drum::AttackDecay_c::Decay;
+            if (amp.finished())
+                oscOn = false;
         } else {
             amp.level += amp.decayStep;
             tone *= amp.level * amp.level * amp.level;

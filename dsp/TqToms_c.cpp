@@ -58,6 +58,13 @@ void TqToms_c::modulateOTO() {
         sweep.base *= pitchFactor;
 }
 
+// The noise fades by its pair; the amplitude turns back from wherever its
+// attack or decay stands.
+void TqToms_c::quickFadeOut() {
+    ADrumBase_c::quickFadeOut();
+    amp.followQuickFade();
+}
+
 float TqToms_c::nextFrame() {
     if (controlTick())
         osc.increment = drum::limitIncrement(sweep.increment());
@@ -65,10 +72,8 @@ float TqToms_c::nextFrame() {
     if (!amp.finished()) {
         tone = std::min(1.0f, drum::parabola(osc.phase) * shaper) * osc.sign;
         if (amp.stage == drum::AttackDecay_c::Attack) {
-            amp.level += amp.attackStep;
+            amp.stepAttack();
             tone *= amp.level * amp.level;
-            if (amp.level >= 1.0f)
-                amp.stage = drum::AttackDecay_c::Decay;
         } else {
             amp.level += amp.decayStep;
             tone *= amp.level * amp.level * amp.level;

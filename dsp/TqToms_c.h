@@ -34,6 +34,7 @@ public:
     int getChunkId() override { return ChunkId; }
     void prepProc(int instrument, Note_c note, bool flag) override;
     void modulateOTO() override;
+    void quickFadeOut() override;
     bool render(int frames) override;
 
 private:

@@ -4,6 +4,7 @@
 
 #include "Source/Synth/ChunkChain.h"
 #include "dsp/ResonantBand.h"
+#include "dsp/Subnormals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,4 +123,11 @@ void WahWah_c::render(int frames) {
         outBuf1->doneWriteStereo(true);
     }
     leaveRender();
+}
+
+bool WahWah_c::holdsSubnormal() const {
+    for (const Channel& c : channels)
+        if (anySubnormal(c.peak, c.envelope) || anySubnormal(c.lp, c.hp, c.bp))
+            return true;
+    return false;
 }

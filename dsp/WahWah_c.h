@@ -39,6 +39,8 @@ public:
     // The frequency coefficient (2 - x) x of the band-pass, x the base cutoff
     // raised by the envelopes.
     double getFrequencyCoefficient() const { return frequency; }
+    // Whether any of its memory holds a subnormal number.
+    bool holdsSubnormal() const;
     float getBaseCutoff() const { return baseCutoff; }
 
 private:

@@ -12,6 +12,7 @@
 #include "samples/WaveRAM2_c.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 namespace {
@@ -21,6 +22,15 @@ namespace {
 // row's amount, so the first amount destination lies past every slot.
 constexpr int NoAmountDestinations = 99;
 constexpr int AmountDepth = 0;
+
+// The filter gain of a ring's fade, one value per control step: a line from
+// 1 to 0 over RingFadeSteps steps, then 0 for the longest block after it.
+constexpr auto RingFadeGains = [] {
+    std::array<float, VandrelTone_c::RingFadeSteps + VandrelTone_c::MaxControlSteps> g{};
+    for (int k = 0; k < VandrelTone_c::RingFadeSteps; ++k)
+        g[k] = 1.0f - static_cast<float>(k + 1) / VandrelTone_c::RingFadeSteps;
+    return g;
+}();
 
 // The matrix source slots the voice binds (the values of "Mod.Source").
 constexpr int FirstControllerSource = VandrelGloIns_c::SrcPitchWheel;
@@ -326,6 +336,9 @@ void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {
     Tone_c::prepProc(instrumentIdx, note, false, flag);
     overshoot = 0;
     controlStep = 0;
+    ringFrames = 0;
+    ringFadeStep = 0;
+    filter.setGainOverride(nullptr);
 
     // A permanent LFO goes on at the instrument's running phase of that LFO
     // instead of starting its cycle again.
@@ -564,6 +577,8 @@ bool VandrelTone_c::render(int frames) {
     if (instrument == nullptr)
         return true;
     renderMod(frames);
+    if (getSampleRate() > 0.0f && ringFrames >= static_cast<int64_t>(RingLimitSeconds * getSampleRate()))
+        fadeRing(frames);
     VandrelVoiceGroup_c::Slot_t* slot = nullptr;
     // The group needs the engine's filter input to take the generator's
     // output from.
@@ -571,13 +586,20 @@ bool VandrelTone_c::render(int frames) {
     if (voiceGroup != nullptr && buffersBound && voiceGroup->isOpenFor(instrument) && voiceGroup->getFrames() == frames)
         slot = voiceGroup->take(this, instrument->getCurrentVoice());
     bool filterDecides = false;
-    bool finished = slot != nullptr ? renderGenGrouped(frames, *voiceGroup, *slot, filterDecides) : renderGen(frames);
+    bool finished = slot != nullptr ? renderGenGrouped(frames, *voiceGroup, *slot, filterDecides)
+                                    : renderGen(frames, filterDecides);
     // A sample voice also ends with its amplitude envelope.
     if (!drumModel && ampEnv.isFinished())
         finished = true;
     if (slot != nullptr)
         slot->finishIfSilent = filterDecides && !finished;
+    ringFrames = filterDecides && !finished ? ringFrames + frames : 0;
     return finished;
+}
+
+void VandrelTone_c::fadeRing(int frames) {
+    filter.setGainOverride(RingFadeGains.data() + std::min(ringFadeStep, RingFadeSteps));
+    ringFadeStep += (frames + FramesPerStep - 1) / FramesPerStep;
 }
 
 VandrelTone_c::ChainSettings_t VandrelTone_c::chainSettings() {
@@ -611,7 +633,8 @@ void VandrelTone_c::bindSharedBuffers() {
     groupBound = false;
 }
 
-bool VandrelTone_c::renderGen(int frames) {
+bool VandrelTone_c::renderGen(int frames, bool& filterDecides) {
+    filterDecides = false;
     if (paraRow == nullptr || engine == nullptr)
         return true;
     if (groupBound)
@@ -624,6 +647,7 @@ bool VandrelTone_c::renderGen(int frames) {
     if (chain.filterOn) {
         filter.render(frames);
         // The generator is done once the filter's ring has died away too.
+        filterDecides = finished;
         if (finished && panBuf != nullptr)
             finished = panBuf->isSilent();
     } else if (panBuf != nullptr) {

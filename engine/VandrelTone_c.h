@@ -85,6 +85,13 @@ public:
     // Steps the control arrays hold: 32 for the largest render step of 256
     // frames, and room for a block that overshoots.
     static constexpr int MaxControlSteps = 34;
+    // A filter that rings on by itself after the generator has finished
+    // ("LP2+" whose damping has fallen below zero never falls silent) keeps
+    // the voice at most this long; then its output fades to 0 over
+    // RingFadeSteps control steps and the voice ends on the silence. A ring
+    // that dies away within it ends the voice as before.
+    static constexpr float RingLimitSeconds = 10.0f;
+    static constexpr int RingFadeSteps = 32;
     enum ControlArray_t : int { CtlPitch = 0, CtlCutoff = 1, CtlResonance = 2, CtlAmplitude = 3 };
     // The control arrays the voice writes, and holds as its own.
     static constexpr int VoiceControlArrays = CtlAmplitude + 1;
@@ -140,7 +147,9 @@ public:
     // chain (true: the generator has finished).
     void renderMod(int frames);
     void rampMod(int steps);
-    bool renderGen(int frames);
+    // `filterDecides`: the generator has finished and the filter's output
+    // decides whether the voice ends.
+    bool renderGen(int frames, bool& filterDecides);
     // The audio chain when the voice renders in its instrument's voice
     // group: generator, crusher and drive at once; filter, hum and pan stage
     // are left in `slot` for the group. True: the voice has finished;
@@ -180,6 +189,8 @@ public:
     float getModulatorIncrement(int m) const { return modIncrement[clampModulator(m)]; }
     int getModulatorSteps(int m) const { return modSteps[clampModulator(m)]; }
     int getOvershoot() const { return overshoot; }
+    // Frames the filter has rung on since the generator finished.
+    int64_t getRingFrames() const { return ringFrames; }
     int getControlStep() const { return controlStep; }
     float getSmoothedCutoff() const { return smoothedCutoff; }
     float getFilterEnvAmount() const { return filterEnvAmount; }
@@ -253,6 +264,9 @@ private:
     // Generator, crusher and drive into the filter's input buffer; true:
     // the generator has finished.
     bool renderGenFront(const ChainSettings_t& chain, int frames);
+    // Once the filter has rung on for RingLimitSeconds: the filter's gain
+    // for this block, on the fade's line.
+    void fadeRing(int frames);
     // Points filter, hum stage and pan stage at the engine's voice buffers
     // again after the voice rendered in a group.
     void bindSharedBuffers();
@@ -296,6 +310,8 @@ private:
     float filterEnvAmount = 0.0f;
     int controlStep = 0;
     int overshoot = 0;
+    int64_t ringFrames = 0;
+    int ringFadeStep = 0;
     bool humRunning = false;
     // Sources 10 to 18: pitch wheel, controllers 1, 2, 4, 11, 16 to 19.
     float controllers[9] = {};

@@ -1,8 +1,11 @@
 // Bounded chunk reading and replace-on-success writing for sample files.
 #include "samples/SampleFileIO.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +16,28 @@ int64_t sampleFileSize(FILE* file) {
     if (::fseeko(file, 0, SEEK_SET) != 0)
         return -1;
     return size;
+}
+
+int HeaderWindow_c::take(int64_t offset, uint8_t* out, int count) {
+    count = std::clamp(count, 0, MaxHeaderBytes);
+    if (offset < 0 || offset >= fileSize)
+        return 0;
+    const int wanted = static_cast<int>(std::min<int64_t>(count, fileSize - offset));
+    if (start < 0 || offset < start || offset + wanted > start + filled) {
+        const auto bytes = static_cast<size_t>(std::min<int64_t>(StretchBytes, fileSize - offset));
+        start = -1;
+        if (!stretch)
+            stretch.reset(new (std::nothrow) uint8_t[StretchBytes]);
+        if (!stretch || ::fseeko(file, offset, SEEK_SET) != 0)
+            return -1;
+        const size_t got = std::fread(stretch.get(), 1, bytes, file);
+        if (got < static_cast<size_t>(wanted))
+            return -1;
+        start = offset;
+        filled = static_cast<int>(got);
+    }
+    std::memcpy(out, stretch.get() + (offset - start), static_cast<size_t>(wanted));
+    return wanted;
 }
 
 bool ChunkReader_c::begin() {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // The size of an open file; -1 when it cannot be had. The position is left
@@ -37,6 +38,31 @@ private:
     int64_t start;
     int64_t size;
     int64_t offset = 0;
+};
+
+// The chunk headers of a file's walk, read through one buffer: a header
+// that lies inside the bytes read last is taken from them, and only one
+// outside them reads the next stretch of the file, in one bounded read. A
+// walk over many small chunks (or over a file of zeros) thus costs one read
+// per stretch instead of a seek and a read per chunk.
+class HeaderWindow_c {
+public:
+    static constexpr int StretchBytes = 64 * 1024;
+    static constexpr int MaxHeaderBytes = 16;
+
+    HeaderWindow_c(FILE* file, int64_t fileSize) : file(file), fileSize(fileSize) {}
+
+    // Copies up to `count` (at most MaxHeaderBytes) bytes at `offset` into
+    // `out`; gives how many the file holds there (fewer at its end), or -1
+    // when the file cannot be read.
+    int take(int64_t offset, uint8_t* out, int count);
+
+private:
+    FILE* file;
+    int64_t fileSize;
+    int64_t start = -1;  // file offset of stretch[0]
+    int filled = 0;
+    std::unique_ptr<uint8_t[]> stretch;  // made at the first read
 };
 
 // A file written beside its target under a temporary name; finish() makes

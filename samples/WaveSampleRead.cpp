@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -52,6 +53,14 @@ constexpr int WavLoopSkipBytes = 8;    // cue id, type
 constexpr int WavSegmentHeaderBytes = 4 + 12; // count and the first record
 constexpr uint16_t WavTagPcm = 1;
 constexpr uint16_t WavTagFloat = 3;
+// The extensible form: after the 16 bytes, the size of the extension (at
+// least 22), the valid bits, the speaker mask and a sub-format GUID whose
+// first two bytes are the plain tag and whose other 14 are fixed.
+constexpr uint16_t WavTagExtensible = 0xFFFE;
+constexpr int WavExtensionBytes = 22;
+constexpr int WavExtensionSkipBytes = 6;  // valid bits, speaker mask
+constexpr uint8_t WavSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 // AIFF layout.
 constexpr int AifFormHeaderBytes = 12; // "FORM", size, form type
@@ -210,23 +219,35 @@ int WaveSample_c::loadWAVChunks(FILE* file) {
     bool dataSeen = false;
     bool samplerSeen = false;
     int32_t framesRead = 0;
+    HeaderWindow_c headers(file, fileSize);
     for (int64_t pos = WavHeaderBytes;;) {
-        ChunkReader_c chunkHeader(file, pos, fileSize - pos);
-        if (!chunkHeader.begin())
+        uint8_t head[ChunkHeaderBytes];
+        const int got = headers.take(pos, head, ChunkHeaderBytes);
+        if (got < 0)
             return formatSeen && dataSeen ? framesRead : WavCode::SeekFailed;
-        if (!chunkHeader.read(id, 4))
+        if (got < 4)
             break;
-        if (!chunkHeader.u32le(size))
+        // A cut chunk header after the sound (a few stray bytes at the
+        // end) ends the walk; before it the file is broken.
+        if (got < ChunkHeaderBytes) {
+            if (formatSeen && dataSeen)
+                break;
             return WavCode::ChunkSizeUnreadable;
+        }
+        std::memcpy(id, head, 4);
+        size = uint32_t(head[4]) | (uint32_t(head[5]) << 8) | (uint32_t(head[6]) << 16) | (uint32_t(head[7]) << 24);
         const int64_t dataStart = pos + ChunkHeaderBytes;
         // A chunk that claims more than the file holds is read as far as
         // it goes and ends the walk.
         const int64_t available = std::min<int64_t>(size, fileSize - dataStart);
         ChunkReader_c chunk(file, dataStart, available);
-        if (!chunk.begin())
+        const uint32_t kind = fourCC(id);
+        const bool handled = kind == fourCC("fmt ") || kind == fourCC("data") || kind == fourCC("cue ") ||
+                             kind == fourCC("smpl") || kind == fourCC("slnt");
+        if (handled && !chunk.begin())
             return formatSeen && dataSeen ? framesRead : WavCode::SeekFailed;
         int result = 0;
-        switch (fourCC(id)) {
+        switch (kind) {
         case fourCC("fmt "):
             if (!formatSeen) {
                 result = loadWAVFormatChunk(chunk);
@@ -274,7 +295,7 @@ int WaveSample_c::loadWAVFormatChunk(ChunkReader_c& chunk) {
     uint32_t rate = 0, byteRate = 0;
     if (!chunk.u16le(tag))
         return WavCode::TagUnreadable;
-    if (tag != WavTagPcm && tag != WavTagFloat)
+    if (tag != WavTagPcm && tag != WavTagFloat && tag != WavTagExtensible)
         return WavCode::UnsupportedTag;
     if (!chunk.u16le(channelCount))
         return WavCode::ChannelsUnreadable;
@@ -290,6 +311,18 @@ int WaveSample_c::loadWAVFormatChunk(ChunkReader_c& chunk) {
         return WavCode::BlockAlignUnreadable;
     if (!chunk.u16le(bitCount))
         return WavCode::BitsUnreadable;
+    // The extensible form of integer or float data is the same data: read
+    // as its sub-format's plain tag; other sub-formats are refused.
+    if (tag == WavTagExtensible) {
+        uint16_t extension = 0, subFormat = 0;
+        uint8_t tail[sizeof WavSubFormatTail];
+        if (!chunk.u16le(extension) || extension < WavExtensionBytes || !chunk.skip(WavExtensionSkipBytes) ||
+            !chunk.u16le(subFormat) || !chunk.read(tail, sizeof tail) ||
+            std::memcmp(tail, WavSubFormatTail, sizeof tail) != 0 ||
+            (subFormat != WavTagPcm && subFormat != WavTagFloat))
+            return WavCode::UnsupportedTag;
+        tag = subFormat;
+    }
     floatSource = tag == WavTagFloat;
     if (floatSource && bitCount != 32 && bitCount != 64)
         return WavCode::FloatBitsUnsupported;
@@ -445,20 +478,30 @@ int WaveSample_c::loadAIFChunks(FILE* file) {
     if (fileSize < 0)
         return AifCode::SeekNextChunk;
     FoundChunk comm, ssnd, inst, mark;
+    HeaderWindow_c headers(file, fileSize);
     for (int64_t pos = 0; pos < fileSize;) {
-        ChunkReader_c header(file, pos, fileSize - pos);
-        if (!header.begin())
+        uint8_t head[AifFormHeaderBytes];
+        const int got = headers.take(pos, head, AifFormHeaderBytes);
+        if (got < 0)
             return AifCode::SeekNextChunk;
-        uint8_t id[4];
-        uint32_t size = 0;
-        if (!header.read(id, 4))
+        // A cut chunk header after the sound (a few stray bytes at the
+        // end) ends the walk; before it the file is broken.
+        if (got < ChunkHeaderBytes && comm.found() && ssnd.found())
+            break;
+        if (got < 4)
             return AifCode::ChunkIdUnreadable;
-        if (!header.u32be(size))
+        if (got < ChunkHeaderBytes)
             return AifCode::ChunkSizeUnreadable;
-        if (fourCC(id) == fourCC("FORM")) {
-            uint32_t formType = 0;
-            if (!header.u32be(formType))
+        const uint32_t kind = fourCC(head);
+        const auto size = static_cast<uint32_t>(fourCC(head + 4));
+        // A file is one "FORM": one that begins otherwise is no AIFF, and is
+        // refused before any walk through it.
+        if (pos == 0 && kind != fourCC("FORM"))
+            return AifCode::NotAiff;
+        if (kind == fourCC("FORM")) {
+            if (got < AifFormHeaderBytes)
                 return AifCode::FormTypeUnreadable;
+            const uint32_t formType = fourCC(head + 8);
             if (formType == fourCC("AIFC"))
                 aifc = true;
             else if (formType != fourCC("AIFF"))
@@ -468,7 +511,7 @@ int WaveSample_c::loadAIFChunks(FILE* file) {
         }
         const int64_t dataStart = pos + ChunkHeaderBytes;
         const FoundChunk here{dataStart, std::min<int64_t>(size, fileSize - dataStart)};
-        switch (fourCC(id)) {
+        switch (kind) {
         case fourCC("COMM"): if (!comm.found()) comm = here; break;
         case fourCC("SSND"): if (!ssnd.found()) ssnd = here; break;
         case fourCC("INST"): if (!inst.found()) inst = here; break;

@@ -3,6 +3,8 @@
 // WaveSampleRead.cpp and WaveSampleWrite.cpp.
 #include "samples/WaveSample_c.h"
 
+#include "base/Disk.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -156,6 +158,12 @@ bool WaveSample_c::isVirtuallySame(const WaveSample_c* other) const {
     const Tool::Disk::Path_c& mine = info.getFilename();
     const Tool::Disk::Path_c& theirs = other->info.getFilename();
     if (mine.empty() || theirs.empty() || !mine.isIdenticalPath(theirs))
+        return false;
+    // Paths that differ only in case are one file only where the file
+    // system ignores case (or one is a link to the other): unless their
+    // bytes agree they must lead to the same file.
+    if (static_cast<const std::string&>(mine) != static_cast<const std::string&>(theirs) &&
+        !Tool::Disk::isSameFile(mine, theirs))
         return false;
     if (reversed != other->reversed)
         return false;

@@ -2,6 +2,7 @@
 #include "Source/Synth/Instrument_c.h"
 #include "Source/Synth/MIDIPlayer_c.h"
 #include "Source/Synth/Synth.h"
+#include "base/FlushDenormals.h"
 #include "base/OsLib_c.h"
 #include "base/RunLoop_c.h"
 
@@ -18,7 +19,11 @@ std::atomic<bool> playersSyncing{false};
 
 } // namespace
 
+// Both entries render with subnormals flushed to zero (decaying feedback
+// would otherwise fall onto the processor's slow path in silence) and give
+// the host its own floating-point mode back when they return.
 void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
+    FlushDenormals_c flush;
     audioThreadId.store(OsLib_c::getCurrentThreadID(), std::memory_order_relaxed);
     if (frames < 1 || outputs == nullptr || !countsValid)
         return;
@@ -30,6 +35,7 @@ void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
 }
 
 void Synth::process(float** inputs, float** outputs, VstInt32 frames) {
+    FlushDenormals_c flush;
     audioThreadId.store(OsLib_c::getCurrentThreadID(), std::memory_order_relaxed);
     if (frames < 1 || outputs == nullptr || !countsValid)
         return;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace {
 
@@ -51,6 +52,33 @@ TEST(CymbalModelTest, PartialsLieAtPrimeHalfPeriodsWhateverTheRateAndPitch) {
             const double median = sorted[sorted.size() / 2];
             for (size_t k : {120u, 200u, 300u})
                 EXPECT_GT(bins[k - 1], 100.0 * median) << "bin " << k << " at " << rate << ", " << modulation;
+        }
+}
+
+TEST(CymbalModelTest, ThePartialsLevelIsTheSquareWaveThroughThreeHighPassesAtTheOutputGain) {
+    // Oscillator 0 (half period 2 frames) is the sequence 1, 1, -1, -1: a
+    // partial of amplitude sqrt 2 at rate / 4. Each high-pass stage (s +=
+    // (x - s) c, y = x - s) passes (1 - c)(1 - d) / (1 - (1 - c) d) of it at
+    // d = z^-1 = -j; the output gain is 10 c^4 with c = 2 sin(pi min(0.249
+    // rate, "Cutoff") / rate), under the curve E^"Env.Shape" (E nearly 1
+    // this early with a 10 s release).
+    for (float rate : {44100.0f, 48000.0f, 96000.0f})
+        for (int cutoff : {2000, 3500, 6000}) {
+            Rig<TqCymbal_c> rig(rate);
+            rig.setPara(TqCymbal_c::NumOsc, 3);
+            rig.setPara(TqCymbal_c::HarmDecay, 99);
+            rig.setPara(TqCymbal_c::Release, 100000);
+            rig.setPara(TqCymbal_c::EnvShape, 1);
+            rig.setPara(TqCymbal_c::Cutoff, cutoff);
+            const Rendered r = rig.play(4000);
+            constexpr size_t From = 2000, N = 1200;
+            const double measured = 2.0 * binMagnitude(r.out, From, N, N / 4) / N;
+            const double c = 2.0 * std::sin(M_PI * std::min(0.249 * rate, static_cast<double>(cutoff)) / rate);
+            const std::complex<double> d(0.0, -1.0);
+            const double stage = std::abs((1.0 - c) * (1.0 - d) / (1.0 - (1.0 - c) * d));
+            const double e = 1.0 - (From + N / 2.0) * 1000.0 / (10000.0 * rate);
+            const double expected = 10.0 * std::pow(c, 4) * e * std::sqrt(2.0) * stage * stage * stage;
+            EXPECT_NEAR(measured, expected, expected * 0.005) << cutoff << " at " << rate;
         }
 }
 
@@ -176,6 +204,55 @@ TEST_F(PlopTest, SettlesIntoATriangleAnOctaveBelowItsNote) {
                 drumtest::crossingRate(r.out, static_cast<size_t>(0.05 * rate), static_cast<size_t>(0.35 * rate), rate);
             EXPECT_NEAR(measured, expected, expected * 0.01 + 1.0) << c.range << " at " << rate;
         }
+}
+
+TEST_F(PlopTest, TheTimbreOscillatorModulatesTheBassIntoSidebandsThatFadeWithTimDec) {
+    // The bass phase runs at f2 (1 + m w1), w1 the timbre oscillator's
+    // parabola wave (fundamental 32 / pi^3 of its peak) at f1, m = T x Ed
+    // with the drive off (Ed = 2 "EnvDepth"), T falling to 0.01 in "Tim
+    // Dec": frequency modulation of index b = m f2 / f1 x 32 / pi^3. The
+    // bass fundamental at f2 thus carries a sideband at f2 + f1 of J1(b)
+    // against J0(b) of its own level. f2 = half of note 60 + "Bas Rng" x
+    // (1 - 0.0011 "Spread"), f1 = half of note 60 + "Bas Rng" + "Tim Rng" x
+    // (1 + 0.0011 "Spread").
+    constexpr float Rate = 44100.0f;
+    Rig<Plop_c>& p = rig(Rate);
+    p.setPara(Plop_c::Drive, -121);
+    p.setPara(Plop_c::EnvDepth, 100);
+    p.setPara(Plop_c::TimRng, 19);
+    p.setPara(Plop_c::TimDec, 50);
+    p.setPara(Plop_c::BasDec, 300);
+    const Rendered r = p.play(static_cast<int64_t>(0.05 * Rate));
+    auto note = [](int n) { return 440.0 * std::pow(2.0, (n - 69) / 12.0); };
+    const double f2 = note(72) / 2.0 * (1.0 - 0.0275);
+    const double f1 = note(91) / 2.0 * (1.0 + 0.0275);
+    const double kT = std::pow(0.01, 1.0 / (0.05 * Rate));
+    const double kA = std::pow(0.01, 1.0 / (0.3 * Rate));
+    constexpr size_t Window = 882;
+    // Hann-weighted magnitude of the output at a frequency over a window.
+    auto component = [&](size_t from, double frequency) {
+        std::complex<double> acc(0.0, 0.0);
+        for (size_t i = 0; i < Window; ++i) {
+            const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / Window);
+            const double phase = -2.0 * M_PI * frequency * static_cast<double>(from + i) / Rate;
+            acc += w * r.out[from + i] * std::polar(1.0, phase);
+        }
+        return std::abs(acc);
+    };
+    for (const size_t from : {size_t{0}, Window}) {
+        // The same weights for the prediction: J1 and J0 of the index of
+        // each frame, at the bass level of the frame.
+        double side = 0.0, main = 0.0;
+        for (size_t i = 0; i < Window; ++i) {
+            const double t = static_cast<double>(from + i);
+            const double w = (0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / Window)) * std::pow(kA, t);
+            const double b = std::pow(kT, t) * 2.0 * f2 / f1 * 32.0 / (M_PI * M_PI * M_PI);
+            side += w * std::cyl_bessel_j(1.0, b);
+            main += w * std::cyl_bessel_j(0.0, b);
+        }
+        EXPECT_NEAR(component(from, f2 + f1) / component(from, f2), side / main, 0.05 * side / main)
+            << "window from " << from;
+    }
 }
 
 TEST_F(PlopTest, EndsAfterTwiceItsBassDecay) {

@@ -77,12 +77,38 @@ TEST(DiroRaver, ThePitchEnvelopeFallsToTheOscillatorFrequency) {
     r.start();
     r.run(8);
     EXPECT_EQ(r.gen.getTableStep(), 31);
-    const drumtest::Rendered early = r.run(2205);
-    // Over the first 50 ms the pitch falls from 10240 Hz to 160 Hz.
-    EXPECT_GT(qdvtest::frequencyOf(early.out, 0, 441, 44100.0), 2000.0);
+    r.run(2205);
     const drumtest::Rendered late = r.run(44100);
     EXPECT_EQ(r.gen.getTableStep(), 0);
     EXPECT_NEAR(qdvtest::frequencyOf(late.out, 22050, 44100, 44100.0), 40.0, 1.0);
+}
+
+TEST(DiroRaver, ThePitchFallsFromItsDepthAlongTheEnvelope) {
+    // "Osc Pitch Env Amount" a semitones is x = a / 48 units at the start,
+    // falling linearly to 0 over "Osc Pitch Env Decay" in steps of a control
+    // tick (the first taken before the first frame); the oscillator runs at
+    // "Osc Freq" x Q(x)^4, Q(y) = 1 + 0.695218770961068 y + 0.248073286077717
+    // y^2 + 0.0536260700787678 y^3.
+    auto q4 = [](double y) {
+        const double q = 1.0 + 0.695218770961068 * y + 0.248073286077717 * y * y + 0.0536260700787678 * y * y * y;
+        return q * q * q * q;
+    };
+    for (const float rate : {44100.0f, 96000.0f})
+        for (const int amount : {120, 240, -120}) {
+            Rig r(rate);
+            plainOscillator(r, 200, 0);
+            r.set(G::OscPitchEnvAmount, amount);
+            r.set(G::OscPitchEnvDecay, 1000);  // 0.1 s
+            const drumtest::Rendered out = r.play(static_cast<int64_t>(0.12 * rate));
+            const double units = amount / 10.0 / 48.0;
+            for (const double ms : {5.0, 20.0, 50.0, 80.0, 110.0}) {
+                double mid = 0.0;
+                const double measured = drumtest::frequencyAround(out.out, ms * 0.001 * rate, rate, &mid);
+                const double fallen = std::min(1.0, (std::floor(mid / 8.0) + 1.0) * 8.0 / (0.1 * rate));
+                const double expected = 200.0 * q4(units * (1.0 - fallen));
+                EXPECT_NEAR(measured, expected, expected * 0.02) << amount << " at " << ms << " ms, " << rate;
+            }
+        }
 }
 
 TEST(DiroRaver, MixNoiseChoosesBetweenOscillatorAndNoise) {

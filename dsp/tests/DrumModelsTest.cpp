@@ -1,5 +1,6 @@
 // Properties every drum model shares: with its defaults it ends when its
-// envelopes say at every sample rate, a quick fade silences it in 5 ms, and
+// envelopes say at every sample rate, a quick fade silences it in 5 ms
+// wherever its envelopes stand (the Diro Raver's included), and
 // over sample rates, pitch factors from 1/16 to 16 and the extremes of its
 // parameters its output stays finite, free of subnormals and bounded.
 
@@ -14,6 +15,7 @@
 #include "dsp/TqKick_c.h"
 #include "dsp/TqSnare_c.h"
 #include "dsp/TqToms_c.h"
+#include "dsp/tests/DiroRaverRig.h"
 #include "dsp/tests/DrumTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +41,8 @@ public:
     virtual Rendered run(int64_t frames) = 0;
     // Renders blocks of 256 frames the way a voice does, keeping nothing.
     virtual void renderBlocks(int blocks) = 0;
+    // The rig's block in frames.
+    virtual int block() const { return 16; }
 };
 
 template <class Model> class RigOf : public AnyRig {
@@ -57,17 +61,47 @@ public:
     Rig<Model> rig;
 };
 
+// The Diro Raver with its envelopes and noise filter, as a voice holds it.
+class DiroAnyRig : public AnyRig {
+public:
+    explicit DiroAnyRig(float rate) : rig(rate) {}
+    Generator_c& generator() override { return rig.gen; }
+    void setPara(int parameter, int value) override { rig.set(parameter, value); }
+    void start(float modulation) override {
+        rig.setPitch(modulation);
+        rig.start(0, 127);
+    }
+    Rendered run(int64_t frames) override { return rig.run(frames, 64, true); }
+    void renderBlocks(int blocks) override { rig.run(int64_t{blocks} * drumtest::BlockFrames, drumtest::BlockFrames); }
+    int block() const override { return 64; }
+    diro::Rig rig;
+};
+
+// Sets a model into a long attack (or body delay, where the model's sound
+// starts with one); gives the frame, at the rig's rate, half way into it.
+using AttackSetting = std::function<int64_t(AnyRig& rig, double rate)>;
+
+AttackSetting attackOf(int parameter, int value, double seconds) {
+    return [=](AnyRig& rig, double rate) {
+        rig.setPara(parameter, value);
+        return static_cast<int64_t>(0.5 * seconds * rate);
+    };
+}
+
 struct ModelKind {
     const char* name;
     std::function<std::unique_ptr<AnyRig>(float rate)> make;
     // When the model ends with its defaults, in frames at a sample rate.
     std::function<double(double rate)> end;
-    bool quickFade; // the model takes a quick fade
+    // How the model starts slowly; null for a model whose sound sets in at
+    // once.
+    AttackSetting attack;
 };
 
 template <class Model>
-ModelKind kind(const char* name, std::function<double(double)> end, bool closed = false, bool fade = true) {
-    return {name, [closed](float rate) { return std::make_unique<RigOf<Model>>(rate, closed); }, std::move(end), fade};
+ModelKind kind(const char* name, std::function<double(double)> end, bool closed = false, AttackSetting attack = {}) {
+    return {name, [closed](float rate) { return std::make_unique<RigOf<Model>>(rate, closed); }, std::move(end),
+            std::move(attack)};
 }
 
 std::function<double(double)> after(double seconds) {
@@ -94,17 +128,17 @@ double tomEnd(double rate) {
 const std::vector<ModelKind>& allModels() {
     static const std::vector<ModelKind> models = {
         // The decay alone; the noise is off.
-        kind<TqKick_c>("Kick 1", after(0.300)),
-        kind<Kick1_c>("Kick 2", after(0.180)),
+        kind<TqKick_c>("Kick 1", after(0.300), false, attackOf(TqKick_c::AEnvAttack, 99, 0.0099)),
+        kind<Kick1_c>("Kick 2", after(0.180), false, attackOf(Kick1_c::BodyDelay, 100, 0.010)),
         // The noise outlasts the oscillator.
-        kind<TqSnare_c>("Snare 1", after(0.150)),
-        kind<Snare2_c>("Snare 2", after(0.250)),
-        kind<TqToms_c>("Tom", tomEnd),
+        kind<TqSnare_c>("Snare 1", after(0.150), false, attackOf(TqSnare_c::AEnvAttack, 99, 0.0099)),
+        kind<Snare2_c>("Snare 2", after(0.250), false, attackOf(Snare2_c::BodyDelay, 100, 0.010)),
+        kind<TqToms_c>("Tom", tomEnd, false, attackOf(TqToms_c::AEnvAttack, 99, 0.0099)),
         kind<HatOpen1_c>("Open Hat", after(0.400)),
         kind<HatOpen1_c>("Closed Hat", after(0.040), true),
         // The noise ends first, at 0.9 times the decay.
         kind<Ride1_c>("Ride Cymb.", after(2.160)),
-        kind<TqCymbal_c>("Cymbal 2", after(2.500), false, false),
+        kind<TqCymbal_c>("Cymbal 2", after(2.500)),
         kind<TqClaps_c>("Claps", clapsEnd),
         // The bass amplitude reaches -80 dB after twice its decay.
         kind<Plop_c>("Plop", after(0.240)),
@@ -162,28 +196,53 @@ TEST(DrumModelsTest, NoteStartAndRenderingAllocateNothing) {
     }
 }
 
-TEST(DrumModelsTest, QuickFadeSilencesWithinFiveMilliseconds) {
-    constexpr int Block = 16; // the rig's block
-    for (const ModelKind& m : allModels()) {
-        if (!m.quickFade)
-            continue;
-        for (float rate : Rates) {
-            auto rig = m.make(rate);
-            rig->start(0.0f);
-            const auto before = static_cast<int64_t>(0.030 * rate);
-            rig->run(before);
-            rig->generator().quickFadeOut();
-            const Rendered r = rig->run(static_cast<int64_t>(3.0 * rate));
-            const double fade = 0.005 * rate;
-            EXPECT_LE(static_cast<double>(r.lastSound(1e-4f)), fade + 2.0) << m.name << " at " << rate;
-            if (std::string(m.name) == "Claps") {
-                // The clap still ends with the frames of its current burst.
-                EXPECT_NEAR(static_cast<double>(before + r.finishedAfter), m.end(rate), Block) << rate;
-            } else {
-                EXPECT_LE(static_cast<double>(r.finishedAfter), fade + Block) << m.name << " at " << rate;
+// Kick 1 with its tone held back by a body delay.
+AttackSetting kickBodyDelay = attackOf(TqKick_c::BodyDelay, 100, 0.010);
+
+TEST(DrumModelsTest, AQuickFadeSilencesEveryModelWithinFiveMillisecondsWhereverItStands) {
+    struct Fading {
+        ModelKind model;
+        AttackSetting attack;
+    };
+    std::vector<Fading> fadings;
+    for (const ModelKind& m : allModels())
+        fadings.push_back({m, m.attack});
+    fadings.push_back({allModels()[0], kickBodyDelay});
+    ModelKind diro{"Diro Raver", [](float rate) { return std::make_unique<DiroAnyRig>(rate); }, {}, {}};
+    fadings.push_back({diro, [](AnyRig& rig, double rate) {
+                           rig.setPara(GenDrumSynth_c::MixNoise, 50);
+                           return attackOf(GenDrumSynth_c::NoiseAttackTime, 10, 0.010)(rig, rate);
+                       }});
+    enum At { FrameZero, FrameOne, MidAttack, InTheDecay };
+    for (const Fading& f : fadings)
+        for (float rate : Rates)
+            for (At at : {FrameZero, FrameOne, MidAttack, InTheDecay}) {
+                if (at == MidAttack && !f.attack)
+                    continue;
+                auto rig = f.model.make(rate);
+                int64_t before = at == FrameOne ? 1 : at == InTheDecay ? static_cast<int64_t>(0.030 * rate) : 0;
+                if (at == MidAttack)
+                    before = f.attack(*rig, rate);
+                rig->start(0.0f);
+                if (before > 0) {
+                    const Rendered lead = rig->run(before);
+                    ASSERT_LT(lead.finishedAfter, 0) << f.model.name << ": still sounding when faded";
+                }
+                rig->generator().quickFadeOut();
+                const Rendered r = rig->run(static_cast<int64_t>(3.0 * rate));
+                // The fades are linear from wherever the level stood to 0 in
+                // 5 ms (the Diro Raver's envelopes in whole control steps).
+                const double fade = 0.005 * rate + 8.0;
+                const std::string where = std::string(f.model.name) + " at " + std::to_string(rate) + " Hz, faded at " +
+                                          std::to_string(before);
+                EXPECT_LE(static_cast<double>(r.lastSound(1e-6f)), fade) << where;
+                ASSERT_GT(r.finishedAfter, 0) << where;
+                if (std::string(f.model.name) == "Claps")
+                    // The clap still ends with the frames of its current burst.
+                    EXPECT_LE(static_cast<double>(before + r.finishedAfter), f.model.end(rate) + rig->block()) << where;
+                else
+                    EXPECT_LE(static_cast<double>(r.finishedAfter), fade + rig->block()) << where;
             }
-        }
-    }
 }
 
 // Which end of its range each parameter takes: bit p of the pattern set

@@ -139,6 +139,34 @@ inline double crossingRate(const std::vector<float>& out, size_t from, size_t to
     return crossings / 2.0 / (static_cast<double>(to - from) / rate);
 }
 
+// The frequency of out around frame `at`, from the two zero crossings that
+// bracket it (placed between frames by linear interpolation): half a period
+// lies between them. `mid` receives the frame halfway between them, where
+// the measured frequency belongs. 0 when no crossing brackets it.
+inline double frequencyAround(const std::vector<float>& out, double at, double rate, double* mid = nullptr) {
+    auto crossing = [&](size_t f) {  // between f - 1 and f
+        const double a = out[f - 1], b = out[f];
+        return static_cast<double>(f - 1) + a / (a - b);
+    };
+    double before = -1.0, after = -1.0;
+    for (size_t f = 1; f < out.size(); ++f) {
+        if ((out[f - 1] < 0.0f) == (out[f] < 0.0f))
+            continue;
+        const double c = crossing(f);
+        if (c <= at) {
+            before = c;
+        } else {
+            after = c;
+            break;
+        }
+    }
+    if (before < 0.0 || after < 0.0)
+        return 0.0;
+    if (mid != nullptr)
+        *mid = 0.5 * (before + after);
+    return rate / (2.0 * (after - before));
+}
+
 // The largest magnitude of the whole output.
 inline float peakOf(const std::vector<float>& out) { return qdvtest::peakOf(out, 0, static_cast<int64_t>(out.size())); }
 

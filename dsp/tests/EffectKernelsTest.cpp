@@ -12,6 +12,7 @@
 #include "dsp/DelayPingPong_c.h"
 #include "dsp/Flanger2_c.h"
 #include "dsp/Reverb2_c.h"
+#include "dsp/Subnormals.h"
 #include "dsp/TempoSync.h"
 #include "dsp/tests/EffectRig.h"
 
@@ -33,16 +34,6 @@ constexpr float Rate = 44100.0f;
 // Block lengths cycled through while rendering: single frames, odd lengths,
 // and lengths just around and well past the kernels' chunks.
 constexpr int BlockPattern[] = {1, 31, 32, 33, 7, 64, 65, 256, 3, 127, 8, 9, 200, 0, 255};
-
-template <class Fx>
-struct ActiveRig : EffectRig<Fx> {
-    explicit ActiveRig(float rate = Rate, int channels = 2, bool place = false)
-        : EffectRig<Fx>(rate, channels, place) {
-        this->fx.postprocessParaChange(0, -1);
-        this->fx.setActive();
-        this->refresh();
-    }
-};
 
 // Drum-like hits (a decaying tone with noise), then silence: the silence
 // lets an envelope fall to its floor and tails ring out.
@@ -275,10 +266,15 @@ struct ReverbModel {
                 m.fraction = keepFraction;
                 m.step = -m.step;
                 advance();
+                if (m.whole > m.maxOffset) {
+                    m.whole = m.maxOffset;
+                    m.fraction = 0.0f;
+                    m.step = -std::fabs(m.step);
+                }
             }
         }
         m.state = m.damping * m.state + (1.0f - m.damping) * out;
-        m.memory[static_cast<size_t>(m.position)] = m.state * m.feedback + input;
+        m.memory[static_cast<size_t>(m.position)] = tinyToZero(m.state * m.feedback + input);
         if (++m.position >= m.length)
             m.position = 0;
         return out;
@@ -304,7 +300,7 @@ struct ReverbModel {
                     AllPass& a = allPasses[c][k];
                     float& v = sum[c];
                     const float b = a.memory[static_cast<size_t>(a.position)];
-                    a.memory[static_cast<size_t>(a.position)] = a.feedback * b + v;
+                    a.memory[static_cast<size_t>(a.position)] = tinyToZero(a.feedback * b + v);
                     v = b - v;
                     if (++a.position >= a.length)
                         a.position = 0;
@@ -445,8 +441,9 @@ struct FlangerModel {
             const float r = inR[i];
             outL[i] = l * dry + (1.0f + triangleL * panDepth) * wetGain * left;
             outR[i] = r * dry + (1.0f - triangleL * panDepth) * wetGain * right;
-            memory[0][static_cast<size_t>(writeCounter & mask)] = std::clamp(left * feedGain + l, -1.0f, 1.0f);
-            memory[1][static_cast<size_t>(writeCounter & mask)] = std::clamp(right * feedGain + r, -1.0f, 1.0f);
+            const auto at = static_cast<size_t>(writeCounter & mask);
+            memory[0][at] = tinyToZero(std::clamp(left * feedGain + l, -1.0f, 1.0f));
+            memory[1][at] = tinyToZero(std::clamp(right * feedGain + r, -1.0f, 1.0f));
             ++writeCounter;
             read[0] += rate[0];
             read[1] += rate[1];
@@ -540,7 +537,7 @@ struct PingPongModel {
             memory[0][static_cast<size_t>(a)] = l;
             memory[1][static_cast<size_t>(a)] = r;
             const float cv = memory[3][static_cast<size_t>(c)];
-            const float x = static_cast<float>(feedGain * cv + (static_cast<double>(aR) + aL) * 0.5);
+            const float x = tinyToZero(static_cast<float>(feedGain * cv + (static_cast<double>(aR) + aL) * 0.5));
             const float bv = memory[2][static_cast<size_t>(b)];
             memory[2][static_cast<size_t>(b)] = x;
             memory[3][static_cast<size_t>(c)] = bv;

@@ -2,8 +2,10 @@
 // A channel effect on test buffers: its parameter set serving set 0, a
 // stereo or mono input and an output that is either the input itself (in
 // place, as an insert slot uses it) or a buffer of its own, and block-wise
-// rendering of whole signals.
+// rendering of whole signals; a rig whose effect is switched into a slot,
+// and a host tempo for one test.
 
+#include "Source/Synth/Synth.h"
 #include "dsp/tests/StageTestSupport.h"
 
 #include <algorithm>
@@ -68,6 +70,32 @@ struct EffectRig {
         }
         return y;
     }
+};
+
+// A rig whose effect has been switched into a slot (memory made).
+template <class Fx>
+struct ActiveRig : EffectRig<Fx> {
+    explicit ActiveRig(float rate = 44100.0f, int channels = 2, bool place = false)
+        : EffectRig<Fx>(rate, channels, place) {
+        // As after loading: stored switches take their effect.
+        this->fx.postprocessParaChange(0, -1);
+        this->fx.setActive();
+        this->refresh();
+    }
+};
+
+// Host tempo for a test; restored afterwards.
+struct Tempo {
+    explicit Tempo(double bpm) {
+        Synth::Bpm = bpm;
+        Synth::RecBpm = 1.0 / bpm;
+    }
+    ~Tempo() {
+        Synth::Bpm = 120.0;
+        Synth::RecBpm = 1.0 / 120.0;
+    }
+    Tempo(const Tempo&) = delete;
+    Tempo& operator=(const Tempo&) = delete;
 };
 
 } // namespace dsptest

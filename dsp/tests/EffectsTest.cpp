@@ -1,18 +1,23 @@
 // The equaliser and the first channel effects measured as sound: the output
 // forms, the equaliser's bands, the compressor's static curve and timing,
 // the crusher's divider modes and mix, the filter effect's response and
-// sweep, the gate's steps against a host bar position, the wah's envelope,
-// and a sweep of every effect over its parameter extremes on loud noise.
+// sweep, the gate's steps and glide against a host bar position, the wah's
+// envelope, and a sweep of every effect over its parameter extremes on loud
+// noise at three sample rates.
 
 #include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/Instrument_c.h"
 #include "Source/Synth/Synth.h"
 #include "dsp/Compressor_c.h"
 #include "dsp/CrushX_c.h"
+#include "dsp/Delay2_c.h"
+#include "dsp/DelayPingPong_c.h"
 #include "dsp/EQ3_c.h"
+#include "dsp/Flanger2_c.h"
 #include "dsp/Gator_c.h"
 #include "dsp/GloFil_c.h"
 #include "dsp/ResonantBand.h"
+#include "dsp/Reverb2_c.h"
 #include "dsp/TempoSync.h"
 #include "dsp/WahWah_c.h"
 #include "dsp/tests/EffectRig.h"
@@ -20,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <memory>
 #include <set>
@@ -218,22 +224,71 @@ TEST(Equaliser, APeakOfSixDecibelsAtOneKilohertzMeasuresSixThereAndAboutNothingT
     EXPECT_NEAR(gainDb(rig, 1000.0), -6.0, 0.05);
 }
 
-TEST(Equaliser, TheSecondPeakAndTheShelvesShapeTheirOwnRegions) {
+TEST(Equaliser, TheSecondPeakCutsTwelveDecibelsAtItsFrequency) {
     EffectRig<EQ3_c> rig;
     rig.set(EQ3_c::ParaFreq2, 3000);
     rig.set(EQ3_c::ParaGain2, -120);
     EXPECT_EQ(rig.fx.getMask(), EQ3_c::BandPeak2);
     EXPECT_NEAR(gainDb(rig, 3000.0), -12.0, 0.1);
-    rig.set(EQ3_c::ParaGain2, 0);
-    rig.set(EQ3_c::ParaGainLo, 30);  // +6 dB below 100 Hz
-    EXPECT_EQ(rig.fx.getMask(), EQ3_c::BandLowShelf);
-    EXPECT_GT(gainDb(rig, 30.0), 4.0);
-    EXPECT_NEAR(gainDb(rig, 5000.0), 0.0, 0.5);
-    rig.set(EQ3_c::ParaGainLo, 0);
-    rig.set(EQ3_c::ParaGainHi, 30);  // +6 dB above 2 kHz
-    EXPECT_EQ(rig.fx.getMask(), EQ3_c::BandHighShelf);
-    EXPECT_GT(gainDb(rig, 12000.0), 4.0);
-    EXPECT_NEAR(gainDb(rig, 100.0), 0.0, 0.5);
+}
+
+// The shelves' state-variable stage with coefficient F and damping 1, as
+// transfer functions of z^-1 = d: hp = x - d lp - d bp, bp (1 - d) = F hp,
+// lp (1 - d) = F bp. The low shelf puts out g lp + d^2 hp + d bp, the high
+// shelf x + (g - 1) hp.
+struct ShelfStage {
+    std::complex<double> hp, bp, lp, d;
+    ShelfStage(double F, double frequency) {
+        d = std::polar(1.0, -2.0 * Pi * frequency / Rate);
+        const std::complex<double> one(1.0, 0.0);
+        hp = one / (one + d * F / (one - d) + d * F * F / ((one - d) * (one - d)));
+        bp = F * hp / (one - d);
+        lp = F * bp / (one - d);
+    }
+};
+
+double shelfCoefficient(int hertz) { return std::sin(static_cast<float>(hertz * 0.00005f) * Pi / 2.0); }
+
+TEST(Equaliser, BothShelvesRaiseOrCutTheirSideAndLeaveTheOtherAsTheirStageGives) {
+    struct Case {
+        int gainLo, gainHi;  // volume steps of 0.2 dB
+    };
+    // Each shelf by +6 dB and by -6 dB, then both at once.
+    for (const Case c : {Case{30, 0}, Case{-30, 0}, Case{0, 30}, Case{0, -30}, Case{30, -30}}) {
+        EffectRig<EQ3_c> rig;
+        rig.set(EQ3_c::ParaFreqLo, 200);
+        rig.set(EQ3_c::ParaGainLo, c.gainLo);
+        rig.set(EQ3_c::ParaFreqHi, 4000);
+        rig.set(EQ3_c::ParaGainHi, c.gainHi);
+        const double gLo = std::pow(1.0233738422393799, c.gainLo);
+        const double gHi = std::pow(1.0233738422393799, c.gainHi);
+        // Far below, around and far above both corners: frequencies of a
+        // whole number of frames per period, measured over whole periods.
+        for (double frequency : {10.0, 100.0, 225.0, 900.0, 4410.0, 14700.0}) {
+            std::complex<double> h(1.0, 0.0);
+            if (c.gainLo != 0) {
+                const ShelfStage s(shelfCoefficient(200), frequency);
+                h *= gLo * s.lp + s.d * s.d * s.hp + s.d * s.bp;
+            }
+            if (c.gainHi != 0) {
+                const ShelfStage s(shelfCoefficient(4000), frequency);
+                h *= 1.0 + (gHi - 1.0) * s.hp;
+            }
+            const int period = static_cast<int>(Rate / frequency);
+            const int window = period * ((16384 + period - 1) / period);
+            rig.fx.initBuffer();
+            const auto x = sine(frequency, Rate, 16384 + window, 0.25f);
+            const auto y = rig.run(x);
+            const double measured = dB(magnitudeAt(y[0], frequency, Rate, 16384, x.size()) /
+                                       magnitudeAt(x, frequency, Rate, 16384, x.size()));
+            EXPECT_NEAR(measured, dB(std::abs(h)), 0.02)
+                << "lo " << c.gainLo << " hi " << c.gainHi << " at " << frequency;
+            // Deep in the low shelf its whole gain.
+            if (frequency == 10.0 && c.gainLo != 0) {
+                EXPECT_NEAR(measured, dB(gLo), 0.1);
+            }
+        }
+    }
 }
 
 TEST(Equaliser, OnlyNonNeutralBandsJoinTheMask) {
@@ -684,6 +739,47 @@ TEST(Gate, ClosedStepsPassTheSquareOfOneMinusWet) {
     EXPECT_NEAR(y[static_cast<size_t>(1.5 * 5512.5)], 1.0f, 1e-4);
 }
 
+TEST(Gate, TheGlideOpensWithTheTimeConstantOfItsSmoothing) {
+    // Per frame the gain takes its slope, and the slope moves a fifth of the
+    // way to its target, k = (1 - 0.8 "Smooth")^3 x 1000 / rate times the
+    // distance left, taken every 8 frames. Over 8 frames that maps (distance,
+    // slope) linearly; its larger eigenvalue m is how the distance shrinks,
+    // so from a quarter to three quarters open takes ln 3 / -ln m^(1/8)
+    // frames.
+    auto expectedRise = [](double k) {
+        auto eightFrames = [k](double distance, double slope) {
+            const double target = k * distance;
+            for (int j = 0; j < 8; ++j) {
+                distance -= slope;
+                slope = 0.8 * slope + 0.2 * target;
+            }
+            return std::pair{distance, slope};
+        };
+        const auto [a, c] = eightFrames(1.0, 0.0);
+        const auto [b, d] = eightFrames(0.0, 1.0);
+        const double m = 0.5 * (a + d) + std::sqrt(0.25 * (a - d) * (a - d) + b * c);
+        return std::log(3.0) / (-std::log(m) / 8.0);
+    };
+    for (const int smooth : {50, 75}) {
+        GateRig rig;
+        rig.host.playing = false;
+        rig.set(Gator_c::ParaWet, 100);
+        rig.set(Gator_c::ParaSmooth, smooth);
+        rig.setText(Gator_c::ParaPatternLeft, "0000000011111111");
+        const auto y = rig.play(12 * 5513);
+        const double k = std::pow(1.0 - 0.8 * smooth / 100.0, 3.0) * 1000.0 / Rate;
+        size_t quarter = 0, threeQuarters = 0;
+        for (size_t i = 1; i < y.size(); ++i) {
+            if (quarter == 0 && y[i] >= 0.25f)
+                quarter = i;
+            if (threeQuarters == 0 && y[i] >= 0.75f)
+                threeQuarters = i;
+        }
+        ASSERT_GT(quarter, static_cast<size_t>(7 * 5512));
+        EXPECT_NEAR(static_cast<double>(threeQuarters - quarter), expectedRise(k), 0.01 * expectedRise(k)) << smooth;
+    }
+}
+
 TEST(Gate, ShortAndLongPatternsAreCutToSixteenStepsWithMissingStepsClosed) {
     GateRig rig;
     rig.setText(Gator_c::ParaPatternLeft, "11");
@@ -779,42 +875,58 @@ struct Extreme {
 
 struct SweepCase {
     const char* name;
-    std::function<std::vector<std::vector<float>>(const std::vector<Extreme>&, const std::vector<float>&)> run;
+    std::function<std::vector<std::vector<float>>(const std::vector<Extreme>&, const std::vector<float>&, float rate)>
+        run;
     std::vector<int> parameters;  // the parameters swept, each to its lowest and its highest value
 };
 
+// The effect switched into a slot (the delays, flanger and reverb make their
+// memories), at the rate.
 template <class Fx>
-std::vector<std::vector<float>> runWith(const std::vector<Extreme>& settings, const std::vector<float>& x) {
-    EffectRig<Fx> rig;
+std::vector<std::vector<float>> runWith(const std::vector<Extreme>& settings, const std::vector<float>& x,
+                                        float rate) {
+    ActiveRig<Fx> rig(rate);
     for (const Extreme& e : settings)
         rig.fx.setParaVal(0, e.parameter, e.value);
+    rig.fx.postprocessParaChange(0, -1);
     rig.refresh();
     return rig.run(x, x);
 }
 
 class Extremes : public ::testing::TestWithParam<SweepCase> {};
 
-TEST_P(Extremes, LoudNoiseAndTheSilenceAfterItStayClean) {
+// The input peaks at 8. No setting may carry the output beyond 48 dB above
+// that: the strongest fixed gains (the equaliser's shelves and peaks of
+// 18 dB each, a crusher filter at full resonance, an echo fed back at 0.99
+// into a reverb's comb) stay far below it, and any runaway passes it.
+constexpr float OutputBound = 8.0f * 251.0f;
+
+TEST_P(Extremes, LoudNoiseAndTheSilenceAfterItStayCleanAndBounded) {
     const SweepCase& c = GetParam();
     std::vector<float> x = noise(11025, 8.0f);
     x.resize(3 * 11025, 0.0f);
-    const auto check = [&](const std::vector<Extreme>& settings, const std::string& what) {
-        const auto y = c.run(settings, x);
-        for (const auto& channel : y)
-            for (size_t i = 0; i < channel.size(); ++i)
-                ASSERT_TRUE(isClean(channel[i])) << c.name << " " << what << " frame " << i << " " << channel[i];
-    };
-    std::vector<Extreme> allLow;
-    std::vector<Extreme> allHigh;
-    for (int p : c.parameters) {
-        for (int value : {INT32_MIN / 2, INT32_MAX / 2}) {
-            check({{p, value}}, "parameter " + std::to_string(p) + (value < 0 ? " low" : " high"));
+    for (const float rate : {44100.0f, 48000.0f, 96000.0f}) {
+        const auto check = [&](const std::vector<Extreme>& settings, const std::string& what) {
+            const auto y = c.run(settings, x, rate);
+            for (const auto& channel : y)
+                for (size_t i = 0; i < channel.size(); ++i) {
+                    ASSERT_TRUE(isClean(channel[i]))
+                        << c.name << " " << what << " at " << rate << " frame " << i << " " << channel[i];
+                    ASSERT_LE(std::fabs(channel[i]), OutputBound)
+                        << c.name << " " << what << " at " << rate << " frame " << i;
+                }
+        };
+        std::vector<Extreme> allLow;
+        std::vector<Extreme> allHigh;
+        for (int p : c.parameters) {
+            for (int value : {INT32_MIN / 2, INT32_MAX / 2})
+                check({{p, value}}, "parameter " + std::to_string(p) + (value < 0 ? " low" : " high"));
+            allLow.push_back({p, INT32_MIN / 2});
+            allHigh.push_back({p, INT32_MAX / 2});
         }
-        allLow.push_back({p, INT32_MIN / 2});
-        allHigh.push_back({p, INT32_MAX / 2});
+        check(allLow, "all low");
+        check(allHigh, "all high");
     }
-    check(allLow, "all low");
-    check(allHigh, "all high");
 }
 
 // Stored values are clamped into each parameter's range, so the extremes
@@ -822,6 +934,10 @@ TEST_P(Extremes, LoudNoiseAndTheSilenceAfterItStayClean) {
 INSTANTIATE_TEST_SUITE_P(
     Effects, Extremes,
     ::testing::Values(SweepCase{"Equaliser", runWith<EQ3_c>, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+                      SweepCase{"Delay", runWith<Delay2_c>, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+                      SweepCase{"PingPong", runWith<DelayPingPong_c>, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+                      SweepCase{"Flanger", runWith<Flanger2_c>, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+                      SweepCase{"Reverb", runWith<Reverb2_c>, {2, 3, 4, 5, 6, 7, 8, 9, 10}},
                       SweepCase{"Compressor", runWith<Compressor_c>, {2, 3, 4, 5, 6}},
                       SweepCase{"Crusher", runWith<CrushX_c>, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
                       SweepCase{"Filter", runWith<GloFil_c>, {2, 3, 4, 5, 6, 7, 8, 9, 10}},

@@ -391,6 +391,30 @@ TEST(Paths, FmModulatorAtZeroActsLikeTheMonoKernelAndAtOneRaisesTheCutoffSixfold
     EXPECT_FLOAT_EQ(rig.filter.getSmoothedModulator(), 1.0f);
 }
 
+TEST(Paths, TheFmModulatorIsSmoothedAtEveryFilterStep) {
+    // From 1.0 after a fresh note start the smoothed modulator moves to a
+    // steady modulator value m by 0.25 of the distance per filter step, two
+    // steps a sample (1 - 0.75^2 per sample); "LP2+" by 0.18, three steps a
+    // sample (1 - 0.82^3).
+    struct Case {
+        int type;
+        double keep;  // share of the distance left after one sample
+    };
+    constexpr float M = -0.4f;
+    for (const Case c : {Case{FilterSV3_c::TypeLP12, 0.75 * 0.75}, Case{FilterSV3_c::TypeHP24, 0.75 * 0.75},
+                         Case{FilterSV3_c::TypeLP2Plus, 0.82 * 0.82 * 0.82}}) {
+        Rig rig;
+        rig.filter.setXModModeIn(XModFrequency);
+        rig.start(c.type);
+        const std::vector<float> m(1, M);
+        for (int samples = 1; samples <= 12; ++samples) {
+            rig.run(std::vector<float>(1, 0.1f), &m, 1);
+            EXPECT_NEAR(rig.filter.getSmoothedModulator(), M + (1.0 - M) * std::pow(c.keep, samples), 1e-6)
+                << "type " << c.type << " after " << samples << " samples";
+        }
+    }
+}
+
 TEST(Paths, FmKernelsOfEveryTypeFilterAndFollowTheModulator) {
     // A tone two octaves above the cutoff: the low-pass types pass more of it
     // as the modulator opens them, the high-pass types less.

@@ -149,6 +149,53 @@ TEST(FilterXM, FullResonanceStaysBounded) {
                 }
 }
 
+TEST(FilterXM, ResonanceRaisesAPeakAsItsFeedbackLoopPredicts) {
+    // For a small signal the saturation is sat(d) = 0.99 d, so the feedback
+    // fb = 0.99 (1 + f) k (s1 - s2) of one frame enters the next one's input:
+    // u = x / (1 - G z^-1 L (1 - L)) with G = 0.99 (1 + f) k and the one-pole
+    // stage L = f / (1 - (1 - f) z^-1). The low-pass puts out L^2 u, the
+    // band-pass L (1 - L) u. k = 8 r below r = 0.25, 8.3 (r - 0.25)^2 + 2
+    // above. The loop's poles solve (z - a)^2 = G f a (z - 1), a = 1 - f:
+    // stable while a^2 + G f a < 1, which at this cutoff holds up to about
+    // "Resonance" 24 (beyond, the saturation bounds a ring of its own).
+    constexpr double Rate = 44100.0;
+    constexpr int Cutoff = 2000;
+    const double f = Cutoff / 22000.0;
+    struct Case {
+        int type;
+        int resonance;
+    };
+    for (const Case c : {Case{FilterXM_c::TypeLP12, 10}, Case{FilterXM_c::TypeLP12, 20},
+                         Case{FilterXM_c::TypeBP12, 10}, Case{FilterXM_c::TypeBP12, 20}}) {
+        const double r = c.resonance / 100.0;
+        const double k = r < 0.25 ? 8.0 * r : 8.3 * (r - 0.25) * (r - 0.25) + 2.0;
+        const double G = 0.99 * (1.0 + f) * k;
+        auto predicted = [&](double frequency) {
+            const cplx zi = std::polar(1.0, -2.0 * dsptest::Pi * frequency / Rate);
+            const cplx l = lowPass(f, zi);
+            const cplx u = 1.0 / (1.0 - G * zi * l * (1.0 - l));
+            return std::abs(c.type == FilterXM_c::TypeLP12 ? l * l * u : l * (1.0 - l) * u);
+        };
+        // The peak of the prediction, and frequencies around it.
+        double peak = 100.0;
+        for (double fr = 100.0; fr < 10000.0; fr += 5.0)
+            if (predicted(fr) > predicted(peak))
+                peak = fr;
+        for (const double frequency : {peak / 4.0, peak / 2.0, peak, 1.5 * peak, 3.0 * peak}) {
+            SCOPED_TRACE(testing::Message() << "type " << c.type << " resonance " << c.resonance << " at "
+                                            << frequency << " (peak " << peak << ")");
+            FilterRig rig(static_cast<float>(Rate));
+            rig.configure(c.type, Cutoff, c.resonance);
+            rig.start();
+            constexpr float Amplitude = 0.0005f;
+            const std::vector<float> x = dsptest::sine(frequency, Rate, 3 * 4410, Amplitude);
+            const std::vector<float> y = rig.process(x);
+            const double gain = dsptest::magnitudeAt(y, frequency, Rate, 4410, 3 * 4410) / Amplitude;
+            EXPECT_NEAR(gain, predicted(frequency), 0.02 * predicted(frequency));
+        }
+    }
+}
+
 TEST(FilterXM, JitterThatReachesZeroStaysZero) {
     EXPECT_EQ(FilterXM_c::nextJitter(0), 0);
     int32_t j = FilterXM_c::JitterSeed;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 
 namespace {
 
@@ -122,6 +123,48 @@ TEST(RideModelTest, NoiseChangesPerNote) {
     const Rendered a = rig.play(2000);
     const Rendered b = rig.play(2000);
     EXPECT_NE(a.out, b.out);
+}
+
+TEST(RideModelTest, TheLfoSweepsTheToneFilterAtItsFrequency) {
+    // The tone's lowpass coefficient (1 + L) x 20000 / rate swings with the
+    // LFO L, a half-wave parabola stepped by 2 x "LFO Freq" / rate: the tone
+    // brightens and darkens "LFO Freq" times a second. Measured on the
+    // tone's level in 5 ms windows, with its decay (E^4, E falling by 1 /
+    // ("A-Env decay" x rate) a frame) taken out, as the strongest
+    // frequency between 1.5 and 15 Hz of that level.
+    for (const int lfo : {300, 750, 1200}) {
+        Rig<Ride1_c> rig(Rate);
+        rig.setPara(Ride1_c::ONMix, 1000);
+        rig.setPara(Ride1_c::LfoDepth, 100);
+        rig.setPara(Ride1_c::PEnvDepth, 0);
+        rig.setPara(Ride1_c::AEnvDecay, 3000);
+        rig.setPara(Ride1_c::LfoFreq, lfo);
+        const Rendered r = rig.play(static_cast<int64_t>(2.5 * Rate));
+        constexpr size_t Window = 220;
+        std::vector<double> level;
+        for (size_t at = 0; at + Window <= r.out.size(); at += Window) {
+            const double e = 1.0 - static_cast<double>(at + Window / 2) / (3.0 * Rate);
+            level.push_back(drumtest::rmsOf(r.out, at, at + Window) / (e * e * e * e));
+        }
+        double mean = 0.0;
+        for (double v : level)
+            mean += v / static_cast<double>(level.size());
+        const double windowRate = Rate / Window;
+        double best = 0.0, strongest = 0.0;
+        for (double f = 1.5; f <= 15.0; f += 0.002) {
+            const std::complex<double> turn = std::polar(1.0, -2.0 * M_PI * f / windowRate);
+            std::complex<double> acc(0.0, 0.0), phasor(1.0, 0.0);
+            for (const double v : level) {
+                acc += (v - mean) * phasor;
+                phasor *= turn;
+            }
+            if (std::abs(acc) > strongest) {
+                strongest = std::abs(acc);
+                best = f;
+            }
+        }
+        EXPECT_NEAR(best, lfo / 100.0, 0.01 * lfo / 100.0) << "LFO Freq " << lfo / 100.0;
+    }
 }
 
 TEST(RideModelTest, ToneIsTheMainOscillatorRingModulatedAboveIt) {

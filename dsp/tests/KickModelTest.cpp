@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -64,6 +65,47 @@ TEST(KickModelTest, Kick2SettlesAtItsBaseFrequency) {
             EXPECT_NEAR(drumtest::crossingRate(r.out, from, to, rate), c.expected, c.expected * 0.03 + 2.5)
                 << c.baseFreq << " Hz at " << rate;
         }
+}
+
+TEST(KickModelTest, Kick2SweepsFromDepthToBaseAlongItsCurve) {
+    // The pitch at time t: base x (D (1 - q^e) + q^e), q = t / "P-Env decay"
+    // (1 from then on), e = 1 / "P-Env shape", D = 2^(depth / 12); the
+    // defaults 55 Hz, 52 semitones, 75 ms and shape 16, with the longest
+    // decay (300 ms) so that the kick still sounds at 200 ms.
+    for (float rate : Rates) {
+        Rig<Kick1_c> rig(rate);
+        rig.setPara(Kick1_c::NVolume, -106);
+        rig.setPara(Kick1_c::AEnvDecay, 300);
+        const Rendered r = rig.play(static_cast<int64_t>(0.25 * rate), 0.0f, 127);
+        const double depth = std::pow(1.0594631433486938, 52.0);
+        for (const double ms : {10.0, 30.0, 100.0, 200.0}) {
+            double mid = 0.0;
+            const double measured = drumtest::frequencyAround(r.out, ms * 0.001 * rate, rate, &mid);
+            const double q = std::min(1.0, mid / rate / 0.075);
+            const double qe = std::pow(q, 1.0 / 16.0);
+            const double expected = 55.0 * (depth * (1.0 - qe) + qe);
+            EXPECT_NEAR(measured, expected, expected * 0.02) << ms << " ms at " << rate;
+        }
+    }
+}
+
+TEST(KickModelTest, Kick1StartsItsDepthAboveTheBase) {
+    // A straight sweep ("P-Env shape" 1) of 999 ms falls slowly: the first
+    // half periods sound at about base x 2^(depth / 12) x (1 - (D - 1) / D x
+    // t / 999 ms).
+    for (const int depth : {12, 24, 36, 48}) {
+        Rig<TqKick_c> rig(44100.0f);
+        rig.setPara(TqKick_c::BaseFreq, 40);
+        rig.setPara(TqKick_c::PEnvDepth, depth);
+        rig.setPara(TqKick_c::PEnvShape, 1);
+        rig.setPara(TqKick_c::PEnvDecay, 999);
+        const Rendered r = rig.play(8000);
+        const double d = std::pow(1.0594630943592953, depth);
+        double mid = 0.0;
+        const double measured = drumtest::frequencyAround(r.out, 0.25 * 44100.0 / (40.0 * d), 44100.0, &mid);
+        const double expected = 40.0 * (d - (d - 1.0) * mid / (0.999 * 44100.0));
+        EXPECT_NEAR(measured, expected, expected * 0.01) << depth << " semitones";
+    }
 }
 
 // The first audible frame of a kick's tone with a body delay of `tenths` of a

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -90,6 +91,24 @@ TEST(SendUnit, WithEverySlotOffTheSignalPassesThroughTheOutputStageOnly) {
     EXPECT_NEAR(g, 0.5, 0.01);
     EXPECT_NEAR(rms(z[1]) / rms(x), g * 1.4, 1e-3);
     EXPECT_NEAR(rms(z[0]) / rms(x), g * 0.00001, 1e-6);
+}
+
+TEST(SendUnit, ThePanLawAcrossPositions) {
+    // left = level x 1.4 sqrt(0.5 - 0.5 pan) and right with 0.5 + 0.5 pan,
+    // each held within 0.00001 .. 1.99999.
+    const auto x = noise(2048, 0.5f);
+    for (const int stored : {-100, -75, -50, -20, 0, 10, 33, 60, 90, 100}) {
+        UnitRig rig;
+        GloVolPan_c& stage = rig.unit->getOutputStage();
+        stage.setParaVal(0, GloVolPan_c::ParaPan, stored);
+        stage.cachePara(CacheParameter, 0, -1);
+        const double pan = stage.getParaPtr(0, GloVolPan_c::ParaPan)->getReal();
+        EXPECT_FLOAT_EQ(static_cast<float>(pan), stored / 100.0f);
+        const auto y = rig.run(x);
+        const auto law = [](double v) { return std::clamp(1.4 * std::sqrt(v), 0.00001, 1.99999); };
+        EXPECT_NEAR(rms(y[0]) / rms(x), law(0.5 - 0.5 * pan), 1e-5) << "pan " << pan;
+        EXPECT_NEAR(rms(y[1]) / rms(x), law(0.5 + 0.5 * pan), 1e-5) << "pan " << pan;
+    }
 }
 
 TEST(SendUnit, IntoAMonoOutputTheStageAveragesItsSides) {

@@ -125,6 +125,29 @@ TEST(SnareModelTest, Snare2KnarksEffectAddsRingModulation) {
     }
 }
 
+TEST(SnareModelTest, Snare2CompensatesItsNoiseByTheFilterRange) {
+    // n = compensation x lowpass x N4, compensation = ((dF + fN) x 0.0001)^
+    // (-0.5 x damping), dF = 40 x "F-Env Depth", damping = 1 - "Resonance".
+    // Late in the note N4 is small and dF N4 far below fN, so the filters of
+    // two depths nearly agree and the noise levels stand as their
+    // compensations. Noise alone, no ring modulation, the same seed.
+    auto late = [](int depth, int resonance) {
+        Rig<Snare2_c> rig(Rate);
+        rig.setPara(Snare2_c::NoiseMix, 100);
+        rig.setPara(Snare2_c::KnarksEffect, 0);
+        rig.setPara(Snare2_c::FEnvDepth, depth);
+        rig.setPara(Snare2_c::Resonance, resonance);
+        drum::seedNoteRandom(4321);
+        const Rendered r = rig.play(static_cast<int64_t>(0.2 * Rate));
+        return drumtest::rmsOf(r.out, static_cast<size_t>(0.15 * Rate), static_cast<size_t>(0.2 * Rate));
+    };
+    for (const int resonance : {8, 30, 60}) {
+        const double damping = 1.0 - resonance / 100.0;
+        const double expected = std::pow((4000.0 + 6000.0) / 6000.0, -0.5 * damping);
+        EXPECT_NEAR(late(100, resonance) / late(0, resonance), expected, 0.02 * expected) << resonance << " %";
+    }
+}
+
 TEST(SnareModelTest, Snare2NoiseDecayIsAShareOfTheOscillatorDecay) {
     struct Case {
         int oscDecay;
@@ -171,8 +194,7 @@ TEST(TomModelTest, NoiseIsOptionalAndAlwaysDecaysIn70Milliseconds) {
         noise[i] = both[i] - tone[i];
     EXPECT_GT(qdvtest::peakOf(noise, 0, 1000), 0.01f);
     EXPECT_EQ(qdvtest::peakOf(noise, static_cast<int64_t>(0.0705 * Rate), 10000), 0.0f);
-    // The noise is lowpassed near 2 kHz: little of it above 8 kHz.
-    EXPECT_LT(drumtest::spectralCentroid(noise, 0, 1024, Rate), 3000.0);
+    // Its spectrum: NoiseSpectrumTest.
 }
 
 TEST(TomModelTest, PitchFallsToItsBaseFrequency) {

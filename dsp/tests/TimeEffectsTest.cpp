@@ -23,30 +23,6 @@ namespace {
 
 constexpr float Rate = 44100.0f;
 
-// A rig whose effect has been switched into a slot (memory made).
-template <class Fx>
-struct ActiveRig : EffectRig<Fx> {
-    explicit ActiveRig(float rate = Rate, int channels = 2, bool place = false)
-        : EffectRig<Fx>(rate, channels, place) {
-        // As after loading: stored switches take their effect.
-        this->fx.postprocessParaChange(0, -1);
-        this->fx.setActive();
-        this->refresh();
-    }
-};
-
-// Host tempo for a test; restored afterwards.
-struct Tempo {
-    explicit Tempo(double bpm) {
-        Synth::Bpm = bpm;
-        Synth::RecBpm = 1.0 / bpm;
-    }
-    ~Tempo() {
-        Synth::Bpm = 120.0;
-        Synth::RecBpm = 1.0 / 120.0;
-    }
-};
-
 std::vector<float> impulse(int n, float height = 1.0f) {
     std::vector<float> x(n, 0.0f);
     x[0] = height;

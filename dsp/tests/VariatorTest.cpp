@@ -96,6 +96,33 @@ TEST_F(Tail, InputReturningDuringTheTailDoesNotRestartAndTheTailStartsAgainFromF
     EXPECT_EQ(stage.starts, 2);
 }
 
+TEST(TailBlocks, EveryBlockLengthRendersTheBlocksThatCoverATenthOfASecond) {
+    // 4,410 frames at 44,100 Hz, counted from the first silent block: the
+    // stage renders ceil(4410 / n) more blocks of n frames, whatever n.
+    for (const int n : {1, 32, 64, 100, 256, 441, 1000, 4410, 4411}) {
+        Buffer in(1, n);
+        Buffer out(1, n);
+        ConstantStage stage;
+        stage.setSampleRate(44100.0f);
+        stage.setInBuf(&in);
+        stage.setOutBufFixed(&out, nullptr);
+        const std::vector<float> loud(static_cast<size_t>(n), 0.5f);
+        auto block = [&](bool sounding) {
+            in.prepCycle(n);
+            out.prepCycle(n);
+            if (sounding)
+                in.writeMono(loud.data(), n);
+            stage.renderII(n);
+            return out.getWriteState() != InBuffer2_c::WriteNone;
+        };
+        block(true);
+        int rendered = 0;
+        for (int b = 0; b < 4410 / n + 10; ++b)
+            rendered += block(false) ? 1 : 0;
+        EXPECT_EQ(rendered, (4410 + n - 1) / n) << "blocks of " << n;
+    }
+}
+
 TEST_F(Tail, TailFollowsTheSampleRateAndANeverSoundingInputRendersNothing) {
     EXPECT_EQ(silence(5), std::make_pair(0, 0));
     stage.setSampleRate(96000.0f);
@@ -198,6 +225,35 @@ INSTANTIATE_TEST_SUITE_P(Stages, AmpPan,
                          ::testing::Values(AmpPanCase{0.0f, 1.0f, 1.0f}, AmpPanCase{-1.0f, 1.99999f, 0.00001f},
                                            AmpPanCase{1.0f, 0.00001f, 1.99999f},
                                            AmpPanCase{0.5f, 0.5f, 1.5f}));
+
+TEST(AmpPanRamp, ThePanGlidesAQuarterOfTheWayToItsTargetEveryEightFrames) {
+    // panState = (p + 1) x 0.25 + 0.75 x panState at every eighth frame:
+    // from the centre (1) towards hard left (0) the state after k steps is
+    // 0.75^k, which the second channel shows (input x amplitude x state).
+    constexpr int Frames = 64;
+    Buffer in(1, Frames);
+    Buffer out(2, Frames);
+    SpreadStage stage;
+    stage.setInBuf(&in);
+    stage.setOutBufFixed(&out, nullptr);
+    std::vector<float> amplitude(Frames / 8, 1.0f);
+    std::vector<float> pan(Frames / 8, -1.0f);
+    std::vector<float> ones(Frames, 1.0f);
+    float ampState = 1.0f;
+    float panState = 1.0f;
+    in.prepCycle(Frames);
+    out.prepCycle(Frames);
+    in.writeMono(ones.data(), Frames);
+    stage.renderAmpPanCore(Frames, amplitude.data(), pan.data(), ampState, panState);
+    const auto left = out.channel(0, Frames);
+    const auto right = out.channel(1, Frames);
+    for (int i = 0; i < Frames; ++i) {
+        const double state = std::pow(0.75, i / 8 + 1);
+        EXPECT_NEAR(right[i], state, 1e-6) << "frame " << i;
+        EXPECT_NEAR(left[i], 2.0 - state, 1e-6) << "frame " << i;
+    }
+    EXPECT_NEAR(panState, std::pow(0.75, Frames / 8), 1e-6);
+}
 
 TEST(AmpPanRamp, LevelGlidesLinearlyToTheStreamWithinEightFrames) {
     Buffer in(1, 16);

@@ -5,6 +5,7 @@
 #include "dsp/DistSimp2_c.h"
 #include "dsp/PanVol_c.h"
 #include "dsp/PhaHum_c.h"
+#include "dsp/Random_c.h"
 #include "dsp/tests/StageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -359,6 +360,41 @@ TEST(HumaniserEdges, StrengthZeroLeavesTheSoundAloneAndEachNoteGetsItsOwnColour)
     }
     EXPECT_EQ(coefficients.size(), 4u);
     EXPECT_EQ(levels.size(), 4u);
+}
+
+TEST(HumaniserEdges, AStereoVoiceFeedsTheChainAQuarterOfEachChannel) {
+    // Mono: the chain takes 0.5 x; stereo: 0.25 (left + right). A stereo
+    // voice of x in both channels adds exactly what a mono voice of x adds,
+    // and one of x on the left alone half of it, to both channels.
+    const auto x = sine(700.0, Rate, Block, 0.5f);
+    const std::vector<float> zero(Block, 0.0f);
+    auto addition = [&](bool stereo, const std::vector<float>& left, const std::vector<float>& right) {
+        Staged<PhaHum_c> human;
+        human.set(PhaHum_c::ParaStrength, 100);
+        Random_c::rewind(5);  // the same colour for every voice
+        human.start();
+        Buffer buffer(stereo ? 2 : 1, Block);
+        human.stage.setOutBufFixed(&buffer, nullptr);
+        buffer.prepCycle(Block);
+        if (stereo)
+            buffer.writeStereo(left.data(), right.data(), Block);
+        else
+            buffer.writeMono(left.data(), Block);
+        human.stage.render(Block);
+        std::vector<float> d(Block);
+        const auto out = buffer.channel(stereo ? 1 : 0, Block);
+        for (int i = 0; i < Block; ++i)
+            d[i] = out[i] - (stereo ? right[i] : left[i]);
+        return d;
+    };
+    const auto mono = addition(false, x, {});
+    const auto both = addition(true, x, x);
+    const auto leftOnly = addition(true, x, zero);
+    EXPECT_GT(rms(mono), 0.01);
+    for (int i = 0; i < Block; ++i) {
+        EXPECT_NEAR(both[i], mono[i], 1e-6) << i;
+        EXPECT_NEAR(leftOnly[i], 0.5f * mono[i], 1e-6) << i;
+    }
 }
 
 TEST(HumaniserEdges, AStereoVoiceGetsTheSameAdditionInBothChannels) {

@@ -70,6 +70,64 @@ TEST(VoiceEngineTest, KickOnTheFirstPadSoundsOnTheFirstPairAloneAndFreesItsVoice
     EXPECT_FALSE(padSounds(engine, 0)) << "the voice is free once the kick has finished";
 }
 
+TEST(VoiceEngineTest, AChokedTomEndsWithinItsFadeAndThePoolEmpties) {
+    // "Choke" me: the pad's second note fades the first, which is still in
+    // its 0.3 ms attack when the note comes in the same block.
+    constexpr int ChokeMe = 1;
+    EngineRig rig;
+    Vandrel_c& engine = *rig.engine;
+    engine.getInsSet().setParaVal(0, G::pGen0Type, G::GenTom);
+    engine.getSynGloIns().getParaSet()->setParaVal(0, SynGloIns_c::pChoke, ChokeMe);
+    rig.noteOn(0, 35, 100, 0);
+    rig.noteOn(0, 35, 100, 4);
+    // The fade takes 5 ms (220 frames): the first voice ends inside the
+    // block.
+    rig.render();
+    EXPECT_EQ(engine.getNoteTable()->getInUse(), 1);
+    // The second tom ends by itself: its attack steps the level to 1.058
+    // (14 steps of 1 / 13.23), and the 0.5 s decay runs from there.
+    int blocks = 1;
+    while (engine.getNoteTable()->getInUse() > 0 && blocks < 1000) {
+        rig.render();
+        ++blocks;
+    }
+    EXPECT_EQ(engine.getNoteTable()->getInUse(), 0);
+    const double attackStep = 1000.0 / (0.3 * EngineRig::Rate);
+    const double end = 14.0 + 14.0 * attackStep * 0.5 * EngineRig::Rate;
+    EXPECT_NEAR(blocks * EngineRig::Block, end, EngineRig::Block);
+}
+
+TEST(VoiceEngineTest, ASelfOscillatingFilterHoldsItsVoiceTenSecondsAfterTheKickThenFadesAndFreesIt) {
+    // "LP2+" at resonance 1: its damping falls below zero (-0.0197) and the
+    // filter rings on at full level with no input.
+    EngineRig rig;
+    Vandrel_c& engine = *rig.engine;
+    engine.getInsSet().setParaVal(0, G::pGen0Type, G::GenKick2);
+    engine.getInsSet().setParaVal(0, G::pFilOn, 1);
+    FilterSV3_c& filter = engine.getVandrelVoice(0).filter;
+    filter.setParaVal(0, FilterSV3_c::ParaType, FilterSV3_c::TypeLP2Plus);
+    filter.setParaVal(0, FilterSV3_c::ParaResonance, 100);
+    rig.noteOn(0, 35, 100);
+    // "Kick 2" ends after its 180 ms decay; the ring may hold the voice for
+    // ten seconds more, then fades over 32 control steps (256 frames).
+    const double kickEnd = 0.180 * EngineRig::Rate;
+    const double expectedEnd = kickEnd + VandrelTone_c::RingLimitSeconds * EngineRig::Rate + 256.0;
+    std::vector<float> levels;  // peak of every block
+    int blocks = 0;
+    for (; blocks < 5000 && (blocks == 0 || engine.getNoteTable()->getInUse() > 0); ++blocks) {
+        rig.render();
+        levels.push_back(std::max(rig.peak(0), rig.peak(1)));
+    }
+    EXPECT_EQ(engine.getNoteTable()->getInUse(), 0) << "the pool is empty again";
+    EXPECT_NEAR(blocks * EngineRig::Block, expectedEnd, 2.0 * EngineRig::Block);
+    // Ringing at one level half way through and just before the fade,
+    // silent in its last block.
+    const float middle = levels[static_cast<size_t>(blocks / 2)];
+    EXPECT_GT(middle, 0.05f);
+    EXPECT_NEAR(levels[static_cast<size_t>(blocks - 4)], middle, 0.1f * middle);
+    EXPECT_LT(levels.back(), 0.001f);
+}
+
 TEST(VoiceEngineTest, OneKilohertzLayerFollowsMainVolAndVelocity) {
     qdvtest::TempDir dir;
     const std::string path = dir.file("tone.wav");

@@ -544,7 +544,8 @@ TEST_F(VoiceTest, FilterOffAddsForTheSamplerAndReplacesForAModel) {
             rig.panBuf.doneWriteMono();
         }
         v.renderMod(Block);
-        v.renderGen(Block);
+        bool filterDecides = false;
+        v.renderGen(Block, filterDecides);
         const float* out = rig.insBuf.getSlot(InBuffer2_c::slotOfChannel(0));
         return std::vector<float>(out, out + Block);
     };
@@ -677,6 +678,26 @@ TEST_F(VoiceTest, FilteredModelEndsOnlyOnceTheFilterRingHasDied) {
     const auto& out = rig.pad(0).left;
     // The last block the voice rendered was quiet.
     EXPECT_LT(qdvtest::peakOf(out, static_cast<int64_t>(out.size()) - Block, static_cast<int64_t>(out.size())), 0.001f);
+}
+
+TEST_F(VoiceTest, ASelfOscillatingFilterEndsItsVoiceAtTheRingLimit) {
+    // "LP2+" at resonance 1 never falls silent by itself.
+    rig.exact(0);
+    rig.setIns(0, G::pGen0Type, G::GenKick2);
+    rig.setIns(0, G::pFilOn, 1);
+    rig.setModule(rig.voice(0).filter, 0, FilterSV3_c::ParaType, FilterSV3_c::TypeLP2Plus);
+    rig.setModule(rig.voice(0).filter, 0, FilterSV3_c::ParaResonance, 100);
+    rig.play(0, 36, 127);
+    int blocks = 0;
+    for (; blocks < 4000 && rig.voiceOf(0) != nullptr; ++blocks)
+        rig.run(Block);
+    // The kick's 180 ms, the ten seconds of ring and the fade's 256 frames.
+    const double end = 0.180 * Rate + VandrelTone_c::RingLimitSeconds * Rate + 256.0;
+    EXPECT_NEAR(blocks * Block, end, 2.0 * Block);
+    const auto& out = rig.pad(0).left;
+    const auto n = static_cast<int64_t>(out.size());
+    EXPECT_GT(qdvtest::peakOf(out, n - 8 * Block, n - 4 * Block), 0.05f) << "ringing until the fade";
+    EXPECT_LT(qdvtest::peakOf(out, n - Block, n), 1e-6f) << "the engine's silence dither only";
 }
 
 // 64 voices through the whole chain (filter, drive, crusher, humanising),

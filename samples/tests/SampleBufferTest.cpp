@@ -278,15 +278,15 @@ void loadShared(OwnerDouble& owner, int layer, const char* file) {
 TEST(SampleSharing, MastersHandTheirDataOnWhenFreed) {
     OwnerDouble owner(3);
     const std::vector<float> data{0.1f, 0.2f, 0.3f, 0.4f};
-    loadAs(owner, 0, "/s/Kick.wav", data);
-    loadShared(owner, 1, "/s/kick.WAV"); // paths compare without case
+    loadAs(owner, 0, "/s/kick.wav", data);
+    loadShared(owner, 1, "/s/kick.wav");
     loadShared(owner, 2, "/s/kick.wav");
     EXPECT_TRUE(owner[0].info.isMaster());
     EXPECT_TRUE(owner[1].info.isVirtual());
     EXPECT_EQ(owner[1].left, owner[0].left);
     EXPECT_EQ(owner[2].left, owner[0].left);
     EXPECT_EQ(owner[2].frames, 4);
-    EXPECT_EQ(owner[2].info.getFilename(), "/s/Kick.wav");
+    EXPECT_EQ(owner[2].info.getFilename(), "/s/kick.wav");
 
     // Freeing the master: the second layer takes a copy and lends it on.
     owner[0].freeSample();
@@ -334,7 +334,9 @@ TEST(SampleSharing, WhoCanBorrow) {
         bool expected;
     };
     for (const Case& c : {Case{"same file", "/a.wav", "/a.wav", 0, false, true},
-                          Case{"case differs", "/A.WAV", "/a.wav", 0, false, true},
+                          // Two names of two files on a file system that
+                          // tells case apart.
+                          Case{"case differs", "/A.WAV", "/a.wav", 0, false, false},
                           Case{"other file", "/b.wav", "/a.wav", 0, false, false},
                           Case{"no file", "", "", 0, false, false},
                           Case{"same channel count", "/a.wav", "/a.wav", 1, false, true},

@@ -64,6 +64,22 @@ inline std::string fmtChunk(unsigned tag, unsigned channels, uint32_t rate, unsi
     return wavChunk("fmt ", fmtPayload(tag, channels, rate, bits));
 }
 
+// The extensible "fmt ": tag 0xFFFE, the plain fields, then an extension of
+// 22 bytes (valid bits, speaker mask, sub-format GUID whose first two bytes
+// are the plain tag). `tail` replaces the GUID's fixed last 14 bytes.
+inline std::string fmtExtensibleChunk(unsigned subFormat, unsigned channels, uint32_t rate, unsigned bits,
+                                      const std::string& tail = std::string("\x00\x00\x00\x00\x10\x00\x80\x00"
+                                                                            "\x00\xAA\x00\x38\x9B\x71",
+                                                                            14)) {
+    return wavChunk("fmt ", Bytes()
+                                .raw(fmtPayload(0xFFFE, channels, rate, bits))
+                                .le16(22)
+                                .le16(bits)
+                                .le32(channels == 1 ? 0x4 : 0x3)
+                                .le16(subFormat)
+                                .raw(tail));
+}
+
 // A "smpl" chunk with one loop.
 inline std::string smplChunk(uint32_t start, uint32_t end) {
     return wavChunk("smpl", Bytes().zeros(28).le32(1).le32(0).le32(0).le32(0).le32(start).le32(end).le32(0).le32(0));

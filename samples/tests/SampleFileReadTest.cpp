@@ -95,14 +95,18 @@ TEST_F(SampleFileRead, WavSampleFormats) {
         {"64-bit floats", 3, 64, Bytes().f64le(0.125).f64le(-0.75), 0.125f, -0.75f},
         {"non-finite floats become silence", 3, 32, Bytes().f32le(nan).f32le(INFINITY), 0.0f, 0.0f},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(read("f.wav", wavFile({fmtChunk(c.tag, 1, 22050, c.bits), wavChunk("data", c.data)})), 2);
-        EXPECT_EQ(sample.bits, c.bits);
-        EXPECT_EQ(sample.floatSource, c.tag == 3);
-        EXPECT_EQ(sample.left[0], c.first);
-        EXPECT_EQ(sample.left[1], c.second);
-    }
+    // Each also in the extensible form, whose sub-format names the tag.
+    for (const Case& c : cases)
+        for (const bool extensible : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (extensible ? ", extensible" : ""));
+            const std::string fmt =
+                extensible ? fmtExtensibleChunk(c.tag, 1, 22050, c.bits) : fmtChunk(c.tag, 1, 22050, c.bits);
+            ASSERT_EQ(read("f.wav", wavFile({fmt, wavChunk("data", c.data)})), 2);
+            EXPECT_EQ(sample.bits, c.bits);
+            EXPECT_EQ(sample.floatSource, c.tag == 3);
+            EXPECT_EQ(sample.left[0], c.first);
+            EXPECT_EQ(sample.left[1], c.second);
+        }
 }
 
 TEST_F(SampleFileRead, WavChunkWalk) {
@@ -122,6 +126,12 @@ TEST_F(SampleFileRead, WavChunkWalk) {
         {"data running past the end keeps the frames there",
          wavFile({fmt, wavChunkSized("data", 400000, stereo16Data(25))}), 25},
         {"data size near 4 GiB", wavFile({fmt, wavChunkSized("data", 0xFFFFFFFFu, stereo16Data(7))}), 7},
+        // Stray bytes after the last chunk: a cut chunk header ends the walk.
+        {"1 byte after the data", wavFile({fmt, wavChunk("data", stereo16Data(10))}) + "L", 10},
+        {"5 bytes after the data", wavFile({fmt, wavChunk("data", stereo16Data(10))}) + "LIST\1", 10},
+        {"7 bytes after the data", wavFile({fmt, wavChunk("data", stereo16Data(10))}) + "LIST\1\2\3", 10},
+        {"extensible integers", wavFile({fmtExtensibleChunk(1, 2, 44100, 16), wavChunk("data", stereo16Data(12))}),
+         12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,11 +157,17 @@ TEST_F(SampleFileRead, WavRefusals) {
         {"not WAVE", Bytes().tag("RIFF").le32(4).tag("AVI "), WavCode::NotWave},
         {"no chunks", wavFile({}), WavCode::FormatOrDataMissing},
         {"no data", wavFile({fmt}), WavCode::FormatOrDataMissing},
-        {"chunk size cut", wavFile({fmt, data}) + "LIST\1", WavCode::ChunkSizeUnreadable},
+        {"chunk size cut before the data", wavFile({fmt}) + "LIST\1", WavCode::ChunkSizeUnreadable},
         {"data before fmt", wavFile({data, fmt}), WavCode::DataBeforeFormat},
         {"fmt under 16 bytes", wavFile({wavChunk("fmt ", fmtPayload(1, 2, 44100, 16).substr(0, 14)), data}),
          WavCode::FormatTooShort},
-        {"extensible tag", wavFile({fmtChunk(0xFFFE, 2, 44100, 16), data}), WavCode::UnsupportedTag},
+        {"extensible tag without its extension", wavFile({fmtChunk(0xFFFE, 2, 44100, 16), data}),
+         WavCode::UnsupportedTag},
+        {"extensible, sub-format 2", wavFile({fmtExtensibleChunk(2, 2, 44100, 16), data}), WavCode::UnsupportedTag},
+        {"extensible, another GUID", wavFile({fmtExtensibleChunk(1, 2, 44100, 16, std::string(14, '\1')), data}),
+         WavCode::UnsupportedTag},
+        {"extensible, 6 channels", wavFile({fmtExtensibleChunk(1, 6, 44100, 16), data}),
+         WavCode::UnsupportedChannels},
         {"5 channels", wavFile({fmtChunk(1, 5, 44100, 16), data}), WavCode::UnsupportedChannels},
         {"0 channels", wavFile({fmtChunk(1, 0, 44100, 16), data}), WavCode::UnsupportedChannels},
         {"rate 0", wavFile({fmtChunk(1, 2, 0, 16), data}), WavCode::RateOutOfRange},
@@ -311,6 +327,20 @@ TEST_F(SampleFileRead, AiffFramesBoundedBySsnd) {
     EXPECT_EQ(sample.left[1], 0.5f);
 }
 
+TEST_F(SampleFileRead, StrayBytesAfterTheLastAiffChunkEndTheWalk) {
+    const std::string file = aifFile("AIFF", {aifChunk("COMM", commPayload(1, 2, 16, 44100)),
+                                              aifChunk("SSND", ssndPayload(Bytes().be16(0x4000).be16(0x2000)))});
+    for (const std::string tail : {"I", "INST", "INST\0\0\0"}) {
+        SCOPED_TRACE(tail.size());
+        ASSERT_EQ(read("t.aif", file + tail), 2);
+        EXPECT_EQ(sample.left[1], 0.25f);
+    }
+    // A long walk over zero-sized chunks of zeros inside the FORM finds
+    // nothing and is refused.
+    EXPECT_EQ(read("z.aif", Bytes().tag("FORM").be32(0).tag("AIFF").zeros(1 << 20)), AifCode::ChunkMissing);
+    expectEmpty();
+}
+
 TEST_F(SampleFileRead, AiffRefusals) {
     const std::string comm = aifChunk("COMM", commPayload(1, 2, 16, 44100));
     const std::string ssnd = aifChunk("SSND", ssndPayload(Bytes().be16(1).be16(2)));
@@ -325,6 +355,10 @@ TEST_F(SampleFileRead, AiffRefusals) {
         {"size cut", Bytes().tag("FORM").be32(4).tag("AIFF").tag("COMM").u8(0), AifCode::ChunkSizeUnreadable},
         {"form type cut", Bytes().tag("FORM").be32(4).u8('A'), AifCode::FormTypeUnreadable},
         {"not AIFF", aifFile("WAVE", {comm, ssnd}), AifCode::NotAiff},
+        // A file that does not begin with "FORM" is refused before any walk.
+        {"chunks without a FORM", comm + ssnd, AifCode::NotAiff},
+        {"zeros", std::string(4096, '\0'), AifCode::NotAiff},
+        {"a WAV", wavFile({fmtChunk(1, 1, 44100, 16), wavChunk("data", Bytes().le16(1))}), AifCode::NotAiff},
         {"no SSND", aifFile("AIFF", {comm}), AifCode::ChunkMissing},
         {"no COMM", aifFile("AIFF", {ssnd}), AifCode::ChunkMissing},
         {"COMM under 18 bytes", aifFile("AIFF", {aifChunk("COMM", commPayload(1, 2, 16, 44100).substr(0, 16)), ssnd}),

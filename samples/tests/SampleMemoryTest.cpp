@@ -407,6 +407,38 @@ TEST_F(SampleMemory, OneFileInThreeLayersIsHeldOnce) {
     EXPECT_EQ(m.pick(7, Note_c(60, 100)), (std::vector<int>{2}));
 }
 
+TEST_F(SampleMemory, OnlyOneFileIsSharedNamesThatDifferInCaseAreTwoFiles) {
+    // "Case.wav" and "case.wav": two files here, each played as its own.
+    const std::string upper = dir.file("Case.wav");
+    const std::string lower = dir.file("case.wav");
+    writeWav(upper, 1000, 1, 44100, sine100);
+    writeWav(lower, 1000, 1, 44100, [](int, int i) { return 0.5 * std::sin(2.0 * M_PI * i / 50.0); });
+    m.load(0, 0, upper);
+    m.load(0, 1, lower);
+    WaveSample_c& a = m.sample(0, 0);
+    WaveSample_c& b = m.sample(0, 1);
+    EXPECT_TRUE(a.info.isNormal());
+    EXPECT_TRUE(b.info.isNormal());
+    ASSERT_EQ(b.frames, 1000);
+    EXPECT_NE(b.left, a.left);
+    // Each holds its own sine: 100 and 50 frames per period (normalised to
+    // full scale).
+    EXPECT_NEAR(a.left[25], 1.0f, 0.01f);
+    EXPECT_NEAR(b.left[25], 0.0f, 0.01f);
+    EXPECT_NEAR(b.left[12], 1.0f, 0.01f);
+
+    // A second name of one file (a hard link) differing only in case, and
+    // the same name again: both borrow the first layer's data.
+    const std::string link = dir.file("CASE.wav");
+    ASSERT_EQ(std::filesystem::exists(link), false);
+    std::filesystem::create_hard_link(upper, link);
+    m.load(0, 2, link);
+    m.load(0, 3, upper);
+    EXPECT_TRUE(m.sample(0, 2).info.isVirtual());
+    EXPECT_EQ(m.sample(0, 2).left, a.left);
+    EXPECT_EQ(m.sample(0, 3).left, a.left);
+}
+
 TEST_F(SampleMemory, ReversingAVirtualCopyLeavesItsMasterForwards) {
     m.load(0, 0, sineFile);
     m.load(0, 1, sineFile);

@@ -62,6 +62,22 @@ TEST_F(Render, ReplacingClearsAccumulatingAdds) {
     EXPECT_EQ(engine.getAudioThreadId(), OsLib_c::getCurrentThreadID());
 }
 
+TEST_F(Render, BothEntriesRenderWithSubnormalsFlushedAndGiveTheHostItsModeBack) {
+    TestEngine engine;
+    ready(engine);
+    const auto host = FlushDenormals_c::controlWord();
+    ASSERT_FALSE(FlushDenormals_c::active());
+    Block block(24, 64);
+    engine.processReplacing(nullptr, block.outs(), 64);
+    EXPECT_EQ(FlushDenormals_c::controlWord(), host);
+    engine.process(nullptr, block.outs(), 64);
+    EXPECT_EQ(FlushDenormals_c::controlWord(), host);
+    const auto& seen = engine.ins(1)->flushedWhileRendering;
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0]);
+    EXPECT_TRUE(seen[1]);
+}
+
 TEST_F(Render, NullOutputPointerEndsTheClearing) {
     TestEngine engine;
     ready(engine);

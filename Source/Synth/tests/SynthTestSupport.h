@@ -7,6 +7,7 @@
 #include "Source/Synth/Instrument_c.h"
 #include "Source/Synth/Synth.h"
 #include "Source/Synth/SynthEditor_i.h"
+#include "base/FlushDenormals.h"
 
 #include <cstring>
 #include <map>
@@ -107,6 +108,7 @@ public:
     void render(int n) override {
         subBlocks.push_back(n);
         renderedFrames += n;
+        flushedWhileRendering.push_back(FlushDenormals_c::active());
         Instrument_c::render(n);
         insActive = true;  // keeps rendering so the stretches can be seen
     }
@@ -127,6 +129,7 @@ public:
     }
 
     std::vector<int> subBlocks;
+    std::vector<bool> flushedWhileRendering;
     std::vector<Executed> executed;
     int renderedFrames = 0;
     int sixteenths = 0;
