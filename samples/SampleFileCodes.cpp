@@ -55,7 +55,7 @@ const char* wavFailure(int result) {
 const char* aifFailure(int result) {
     switch (result) {
     case AifCode::CannotOpen: return CannotOpen;
-    case AifCode::NotAiff: return "an IFF file but not an AIFF file";
+    case AifCode::NotAiff: return "not an AIFF file (no FORM of type AIFF or AIFC)";
     case AifCode::ChunkMissing: return "not an AIFF file, or one without its COMM or SSND chunk";
     case AifCode::SeekNextChunk:
     case AifCode::SeekComm:
