@@ -228,15 +228,57 @@ INSTANTIATE_TEST_SUITE_P(Rings, ModeZeroRepeats,
                          [](const auto& param) { return param.index == 0 ? std::string("Meter") : "ProgramChange"; });
 
 TEST_F(CmdBufferTest, ModeZeroOnAFullRingRunsTheNewestProgramChange) {
-    hold(ring, rec('I', 1, 3), HD_Append);
+    hold(ring, rec(ToEditor::HostProgram, 1, 3), HD_Append);
     for (int i = 0; i < 638; ++i)
-        ASSERT_TRUE(hold(ring, rec(84, 0, i), HD_Append));
-    // Full: the new program change replaces the queued one's values.
-    EXPECT_TRUE(hold(ring, rec('I', 1, 4), HD_RemoveDouble));
+        ASSERT_TRUE(hold(ring, rec(kPlainCode, 0, i), HD_Append));
+    // Full: the queued program change goes and the new one takes its slot
+    // at the end.
+    EXPECT_TRUE(hold(ring, rec(ToEditor::HostProgram, 1, 4), HD_RemoveDouble));
     const auto taken = drain(ring);
     ASSERT_EQ(taken.size(), 639u);
-    EXPECT_EQ(taken[0].code, 'I');
-    EXPECT_EQ(taken[0].value, 4) << "the stale program must not run";
+    EXPECT_EQ(taken[0].code, kPlainCode) << "the stale program must not run";
+    EXPECT_EQ(taken.back().code, ToEditor::HostProgram);
+    EXPECT_EQ(taken.back().value, 4);
+}
+
+// Mode 0 posts of several distinct records, interleaved, while nothing
+// drains (two meters of two parts, updated in turn): each holds one slot,
+// the newest values run, in the order of their last posts, and records
+// queued between them keep their place.
+TEST_F(CmdBufferTest, ModeZeroKeepsOneSlotPerRecordHoweverTheyInterleave) {
+    struct Meter {
+        int part;
+        int parameter;
+    };
+    const Meter meters[] = {{4, 9}, {7, 2}, {4, 10}};
+    hold(ring, rec(kPlainCode, 0, 1), HD_Append);
+    for (int i = 0; i < 1000; ++i) {
+        const Meter& m = meters[i % 3];
+        // A meter's record carries its part and the address of its level,
+        // the same for every post of one meter.
+        HoldData_c r = rec(ToEditor::Meter, m.part, m.parameter);
+        r.second = static_cast<uint64_t>(0x1000 + m.part * 100 + m.parameter);
+        ASSERT_TRUE(ring.holdEvent(&r, HD_RemoveDouble)) << "post " << i;
+        if (i == 500)
+            hold(ring, rec(kPlainCode, 0, 2), HD_Append);
+    }
+    EXPECT_EQ(ring.getQueuedSlots(), 5);
+    // The program change after them is queued and comes out last.
+    EXPECT_TRUE(hold(ring, rec(ToEditor::MidiProgram, 3, 5), HD_Append));
+    const auto taken = drain(ring);
+    ASSERT_EQ(taken.size(), 6u);
+    EXPECT_EQ(taken[0].code, kPlainCode);
+    EXPECT_EQ(taken[1].code, kPlainCode);
+    EXPECT_EQ(taken[1].value, 2);
+    // Posts 997, 998, 999 were the last of each meter: meters 1, 2, 0.
+    for (int k = 0; k < 3; ++k) {
+        const Meter& m = meters[(997 + k) % 3];
+        EXPECT_EQ(taken[2 + k].code, ToEditor::Meter);
+        EXPECT_EQ(taken[2 + k].instrument, m.part) << k;
+        EXPECT_EQ(taken[2 + k].value, m.parameter) << k;
+    }
+    EXPECT_EQ(taken[5].code, ToEditor::MidiProgram);
+    EXPECT_EQ(ring.getQueuedSlots(), 0);
 }
 
 TEST_F(CmdBufferTest, ModeZeroNeverReportsARecordThatIsNotQueued) {
