@@ -35,6 +35,7 @@
 #include "Source/Synth/CmdBuffer_c.h"
 #include "Source/Synth/ECS2_c.h"
 #include "Source/Synth/EPAS_c.h"
+#include "Source/Synth/InstrumentMailbox_c.h"
 #include "Source/Synth/ParaSpec_c.h"
 #include "Source/Synth/Note_c.h"
 #include "Source/Synth/AudioPatchBay_c.h"
@@ -208,7 +209,9 @@ public:
     virtual void hardNoteOff(int instrument);
     // The settings of an instrument that its note handling reads while the
     // audio thread renders. From another thread they are handed to the
-    // audio thread, which applies them at the start of its next block.
+    // audio thread through the instrument's box (InstrumentMailbox_c), which
+    // never refuses, and applied at the start of its next block. A new note
+    // offset first releases the instrument's notes.
     enum InstrumentSetting_t : int {
         SettingReceiveModWheel,
         SettingReceiveAftertouch,
@@ -220,6 +223,8 @@ public:
     // The step (cycles per sample) of running sync phase k of an instrument
     // and, with restart, the phase back to 0; handed over like the settings.
     void applyInstrumentSync(int instrument, int k, double step, bool restart);
+    // What the boxes hold for the audio thread (tests look at it).
+    const InstrumentMailbox_c& getInstrumentMail() const { return instrumentMail; }
     virtual void AllNotesOff(int instrument);
     virtual void AllNotesOff();
     virtual void MidiReset();
@@ -631,6 +636,12 @@ protected:
     // True when note work asked for on this thread must be done by the
     // audio thread instead (it may be rendering at this moment).
     bool handNoteWorkToAudio() const;
+    // The note work handed over, done on the audio thread at the start of a
+    // block before the ring's records; and its parts, done where they are
+    // asked for when no audio thread can be rendering.
+    void takeInstrumentMail();
+    void applySettingNow(int instrument, InstrumentSetting_t setting, int value);
+    void applySyncNow(int instrument, int k, double step, bool restart);
     // Controller writes the audio thread could not make because the
     // instrument was busy; retried at the start of the next block, the
     // newest value of each parameter kept.
@@ -665,6 +676,8 @@ protected:
     ParaSet_c* synGloInsSet = nullptr;
     CmdBuffer_c ringToRT{RingCapacity};
     CmdBuffer_c ringToGUI{RingCapacity};
+    InstrumentMailbox_c instrumentMail;
+    static_assert(InstrumentMailbox_c::MaxInstruments == MaxInstruments, "a box for every instrument");
     RegMod_t regMod[RegModMax];
     int regModCount = 0;
     Part_c* globalPartList[1] = {nullptr};

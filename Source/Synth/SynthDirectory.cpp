@@ -836,10 +836,8 @@ bool Synth::followUpGlobalRows(int set, Part_c* part, int parameter) {
             if (parameter == SynGloIns_c::pReceiveSustain || all)
                 applyInstrumentSetting(set, SettingReceiveSustain,
                                        part->getParaVal(set, SynGloIns_c::pReceiveSustain));
-            if (parameter == SynGloIns_c::pNoteFade || all) {
-                holdCmdtoRT(ToAudio::AllNotesOff, set, 0, 0, 0, HD_KeepDouble);
+            if (parameter == SynGloIns_c::pNoteFade || all)
                 applyInstrumentSetting(set, SettingNoteOffset, part->getParaVal(set, SynGloIns_c::pNoteFade));
-            }
         }
     }
     return true;

@@ -112,6 +112,8 @@ void Synth::processAll(float**, int frames) {
 
     getHostTempoInfo();
 
+    // Note work handed over by other threads, then the editor's records.
+    takeInstrumentMail();
     HoldData_c record;
     while (ringToRT.unholdEvent(&record))
         processRTCmd(record);

@@ -397,6 +397,43 @@ TEST_F(Notes, InstrumentSettingsFromAnotherThreadAreAppliedByTheAudioThread) {
     EXPECT_EQ(ins->getNoteOffset(), 5);
 }
 
+// A new "Note Fade" releases the instrument's notes before its note offset
+// moves (their note-offs would look for other keys), once: the same value
+// again, as a program load re-applies every setting, releases nothing.
+// Other instruments keep their notes.
+TEST_F(Notes, ANewNoteOffsetReleasesTheInstrumentsNotesOnce) {
+    for (int i : {1, 2}) {
+        engine.ins(i)->markInsActive();
+        const uint8_t on[3] = {0x90, 60, 100};
+        engine.ins(i)->processMidi(on, true);
+    }
+    std::thread([&] { engine.render(64); }).join();
+    engine.log.clear();
+    auto setFade = [&](int value) {
+        engine.setPara(1, SynGloIns_c::pNoteFade, value);
+        engine.postprocessParaChange(1, &engine.getSynGloIns(), SynGloIns_c::pNoteFade);
+        std::thread([&] { engine.render(64); }).join();
+    };
+    setFade(-5);
+    const auto releases = engine.take(ToneEvent::Release);
+    ASSERT_EQ(releases.size(), 1u);
+    EXPECT_EQ(releases[0].instrument, 1);
+    EXPECT_EQ(releases[0].key, 60);
+    EXPECT_EQ(engine.ins(1)->getNoteOffset(), -5);
+
+    // Played again under the new offset (60 - 5), then the same value.
+    const uint8_t on[3] = {0x90, 60, 100};
+    engine.ins(1)->processMidi(on, true);
+    engine.log.clear();
+    setFade(-5);
+    EXPECT_TRUE(engine.take(ToneEvent::Release).empty());
+    const uint8_t off[3] = {0x80, 60, 0};
+    engine.ins(1)->processMidi(off, true);
+    const auto later = engine.take(ToneEvent::Release);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].key, 55) << "the note-off finds its note under the offset it started with";
+}
+
 // Buffers that keep their start are prepared by the instrument: once per
 // sub-block (B) and before each of its voices (A); others are left alone.
 TEST_F(Notes, KeptBuffersArePreparedPerSubBlockAndPerVoice) {
