@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -348,25 +349,55 @@ TEST_F(Notes, HardStopAndResetFromAnotherThreadAreDoneByTheAudioThread) {
     EXPECT_EQ(engine.ins(2)->voiceCount, 0);
 }
 
-TEST_F(Notes, AllNotesOffForgetsTheNotesThePedalHeld) {
+// An all-notes-off on any channel releases every note of the instrument,
+// so it forgets every note a pedal held, whatever the channel: a note
+// played again later, on the pedal's channel, is released by its own key
+// and not by that pedal coming up.
+struct PedalCase {
+    const char* what;
+    uint8_t offChannel;   // channel of the all-notes-off
+    uint8_t controller;   // 123..127 all end the notes
+    uint8_t noteChannel;  // channel of the note and its pedal
+};
+
+const PedalCase kPedalCases[] = {
+    {"all notes off on the note's channel", 0, 123, 0},
+    {"all notes off on another channel", 3, 123, 0},
+    {"all notes off on channel 0, note on channel 5", 0, 123, 5},
+    {"omni off on another channel", 9, 124, 2},
+    {"poly mode on another channel", 15, 127, 0},
+};
+
+class PedalAcrossChannels : public testing::TestWithParam<PedalCase> {};
+
+TEST_P(PedalAcrossChannels, AllNotesOffForgetsTheNotesEveryPedalHeld) {
+    const PedalCase& c = GetParam();
+    NoteEngine engine;
+    engine.start();
+    engine.setPara(0, SynGloIns_c::pInsChIdx, 16);  // every channel
     Instrument_c* ins = engine.ins(0);
     ins->markInsActive();
-    auto midi = [&](uint8_t status, uint8_t d1, uint8_t d2) {
-        const uint8_t bytes[3] = {status, d1, d2};
+    auto midi = [&](int status, uint8_t d1, uint8_t d2) {
+        const uint8_t bytes[3] = {static_cast<uint8_t>(status), d1, d2};
         ins->processMidi(bytes, true);
     };
-    midi(0xB0, 64, 127);  // pedal down
-    midi(0x90, 60, 100);
-    midi(0x80, 60, 0);    // held by the pedal
-    midi(0xB0, 123, 0);   // all notes off
-    midi(0xB0, 64, 127);  // pedal down again
-    midi(0x90, 60, 100);  // played and still held by its key
+    midi(0xB0 | c.noteChannel, 64, 127);  // pedal down
+    midi(0x90 | c.noteChannel, 60, 100);
+    midi(0x80 | c.noteChannel, 60, 0);    // held by the pedal
     engine.log.clear();
-    midi(0xB0, 64, 0);    // pedal up
-    EXPECT_TRUE(engine.take(ToneEvent::Release).empty()) << "the held 60 was released by a note from before";
-    midi(0x80, 60, 0);
-    EXPECT_EQ(engine.take(ToneEvent::Release).size(), 1u);
+    midi(0xB0 | c.offChannel, c.controller, 0);
+    EXPECT_EQ(engine.take(ToneEvent::Release).size(), 1u) << c.what << ": the held note ends";
+    midi(0xB0 | c.noteChannel, 64, 127);  // the pedal (still or again) down
+    midi(0x90 | c.noteChannel, 60, 100);  // played again, held by its key
+    engine.log.clear();
+    midi(0xB0 | c.noteChannel, 64, 0);    // pedal up
+    EXPECT_TRUE(engine.take(ToneEvent::Release).empty()) << c.what << ": released by a note from before";
+    midi(0x80 | c.noteChannel, 60, 0);
+    EXPECT_EQ(engine.take(ToneEvent::Release).size(), 1u) << c.what;
 }
+
+INSTANTIATE_TEST_SUITE_P(Notes, PedalAcrossChannels, testing::ValuesIn(kPedalCases),
+                         [](const auto& param) { return "Case" + std::to_string(param.index); });
 
 // Settings of an instrument's note handling changed on the user-interface
 // thread while another thread renders: nothing changes on this thread, the
