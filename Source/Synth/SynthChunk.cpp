@@ -529,6 +529,11 @@ int Synth::setChunkPreset(int instrument, const void* data, int size, const Tool
     Instrument_c* ins = getInstPtr(instrument);
     if (ins == nullptr)
         return 0;
+    // A program that will be refused stops nothing: checked before the
+    // instrument's notes end.
+    if (!ChunkChain_c::isWellFormed(data, size, false) ||
+        !checkProgram(instrument, ModuleRegistry_c::PerInstrument, data, size))
+        return 0;
     ins->ReceiveMIDI(false);
     hardNoteOff(instrument);
     const int result = setChunkPresetUni(instrument, ModuleRegistry_c::PerInstrument, data, size, path);
@@ -540,6 +545,8 @@ int Synth::setChunkPresetFxs(int unit, const void* data, int size) {
     if (data == nullptr || size <= 0)
         return -1;
     if (unit < 0 || unit >= sendPrograms)
+        return 0;
+    if (!ChunkChain_c::isWellFormed(data, size, false) || !checkProgram(unit, ModuleRegistry_c::PerSendUnit, data, size))
         return 0;
     Instrument_c* send = getFxsPtr(unit);
     if (send != nullptr)

@@ -465,6 +465,22 @@ TEST_F(Notes, ANewNoteOffsetReleasesTheInstrumentsNotesOnce) {
     EXPECT_EQ(later[0].key, 55) << "the note-off finds its note under the offset it started with";
 }
 
+// A program restore that is refused (its blocks do not hold together)
+// changes nothing, the instrument's sounding notes included.
+TEST_F(Notes, ARefusedProgramRestoreStopsNoNotes) {
+    Instrument_c* ins = engine.ins(1);
+    ins->markInsActive();
+    const uint8_t on[3] = {0x90, 60, 100};
+    ins->processMidi(on, true);
+    ASSERT_EQ(ins->voiceCount, 1);
+    // A block that claims 400 bytes where there are 16.
+    const uint8_t cut[16] = {'0', 'D', 'A', 'P', 0x90, 1, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4};
+    EXPECT_EQ(engine.setChunkPreset(1, cut, sizeof cut, nullptr), 0);
+    engine.render(64);
+    EXPECT_EQ(ins->voiceCount, 1) << "the refused program stopped the instrument's note";
+    EXPECT_TRUE(engine.take(ToneEvent::Release).empty());
+}
+
 // Buffers that keep their start are prepared by the instrument: once per
 // sub-block (B) and before each of its voices (A); others are left alone.
 TEST_F(Notes, KeptBuffersArePreparedPerSubBlockAndPerVoice) {
