@@ -663,6 +663,26 @@ protected:
     // of an entry shown in a global display.
     int editedInstrument() const;
     void followEditedInstrument(const EPAS_c* entry, const Part_c* part);
+    // The threads running value copies of this engine at the moment (0 for
+    // a free place): a thread marked here is inside doValueCopy, and a copy's
+    // own write does not copy again. Two threads writing at once each get
+    // all their copies; more threads copying at once than there are places
+    // make no copies.
+    static constexpr int MaxCopyingThreads = 16;
+    std::atomic<int64_t> copyingThreads[MaxCopyingThreads] = {};
+    class ValueCopyMark_c {
+    public:
+        explicit ValueCopyMark_c(Synth& engine);
+        ~ValueCopyMark_c();
+        ValueCopyMark_c(const ValueCopyMark_c&) = delete;
+        ValueCopyMark_c& operator=(const ValueCopyMark_c&) = delete;
+        // This thread was not copying yet and has its place now.
+        bool taken() const { return slot >= 0; }
+
+    private:
+        Synth& engine;
+        int slot = -1;
+    };
     bool globalDisplayTarget(int k, int id, Part_c** part, int* parameter, int* set);
 
     // Owned members, in construction order.
