@@ -213,6 +213,14 @@ public:
     // ---- Parameter follow-up ----
     void postprocessParaChange(int set, Part_c* part, int parameter) override;
 
+    // ---- State restores (VandrelRestore.cpp) ----
+    // The framework's readers with the state-restore flag raised: a restore
+    // (bank or program chunk, program file) leaves the machine-wide
+    // preferences as they are.
+    VstInt32 setChunk(void* data, VstInt32 size, bool isPreset) override;
+    int setChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals) override;
+    int setChunkPreset(int instrument, const void* data, int size, const Tool::Disk::Path_c* path) override;
+
 private:
     static int clampIndex(int i, int count) { return i < 0 ? 0 : (i >= count ? count - 1 : i); }
 
