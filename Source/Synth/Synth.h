@@ -632,6 +632,13 @@ protected:
     void giveFirstChannel(int instrument, int selection);
     // The voice table's report that a note lost its voice.
     static void voiceVanished(void* user, Instrument_c* instrument, int voice, int note);
+    // The clock the voice table ages notes by: frames rendered before this
+    // block, plus the block position of the instrument whose events run
+    // (0 outside the instruments' renders). Audio time, not the wall
+    // clock: an offline render steals the same voices however fast or slow
+    // the host calls. It wraps like the table's 32-bit stamps.
+    static uint32_t renderedFrames(void* user);
+    const Instrument_c* clockInstrument = nullptr;  // audio thread only
     void showNotesOn(int instrument);
     // True when note work asked for on this thread must be done by the
     // audio thread instead (it may be rendering at this moment).
