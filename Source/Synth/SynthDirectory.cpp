@@ -340,7 +340,7 @@ void Synth::setParameterCore(int id, Part_c* part, int set, int parameter, float
     part->setPara01(set, parameter, value);
     // Running instances of the module that serve this set follow at once.
     cachePara(CacheParameter, set, part, parameter);
-    if (group == 1)
+    if (group == ModuleRegistry_c::PerSendUnit)
         postprocessParaChangeFxs(set, part, parameter);
     else
         postprocessParaChange(set, part, parameter);

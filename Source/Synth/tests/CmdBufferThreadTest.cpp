@@ -171,7 +171,7 @@ TEST(CmdBufferThreadTest, ModeZeroRewritesAgainstADrainingConsumer) {
     std::atomic<bool> done{false};
     std::thread producer([&] {
         for (int i = 1; i <= kPosts; ++i) {
-            HoldData_c r('I', i & 0x7fff, i & 0x7fff);
+            HoldData_c r(ToEditor::HostProgram, i & 0x7fff, i & 0x7fff);
             r.first = static_cast<uint64_t>(i);
             r.second = ~r.first;
             while (!ring.holdEvent(&r, HD_RemoveDouble))
