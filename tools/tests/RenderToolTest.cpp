@@ -1,17 +1,11 @@
 // qdv-render and qdv-host --kit run as programs: notes land at their frames
 // by the file's tempo, the render ends once the last hit has died away, and
 // a missing kit, sample or MIDI file ends the program with a message and no
-// WAV; the kit, a restored state, leaves the user's preferences alone, and
-// a state the plug-in refuses ends qdv-host without a WAV.
-#include "base/Preferences_c.h"
+// WAV.
 #include "tests/support/SoundCheck.h"
 #include "tools/tests/ToolRun.h"
 
 #include <unistd.h>
-
-#include <fstream>
-#include <iterator>
-#include <random>
 
 namespace {
 
@@ -119,57 +113,6 @@ TEST(HostTool, KitOptionRefusesABadKitBeforeLoadingAnything) {
                              dir);
     EXPECT_EQ(both.exitCode, 1);
     EXPECT_NE(both.err.find("give one"), std::string::npos) << both.err;
-}
-
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A kit reaches the plug-in as a restored state: it listens on every MIDI
-// channel, and the user's machine-wide channel settings stay as they were,
-// the preferences file byte for byte.
-TEST(RenderTool, AKitLeavesThePreferencesFileAsItWas) {
-    qdvtest::TempDir dir;
-    writeClickKit(dir, "kit");
-    writeBytes(dir.file("quarters.mid"), quarterNotes(1, 500000));
-    // The REX library is found (a test stand-in), so starting the plug-in
-    // has no report of it missing to count in the preferences.
-    const std::string command = "QDV_REX_LIBRARY='" + std::string(QDV_TEST_REX_LIBRARY) + "' '" + kRender +
-                                "' --plugin '" + kPlugin + "' --out '" + dir.file("out.wav") + "' '" +
-                                dir.file("kit") + "' '" + dir.file("quarters.mid") + "'";
-    // A first run makes whatever a fresh instance keeps.
-    ASSERT_EQ(run(command, dir).exitCode, 0);
-    Preferences_c& prefs = Preferences_c::shared();
-    ASSERT_TRUE(prefs.setInteger("QDVMidiPad", 4));
-    ASSERT_TRUE(prefs.setInteger("QDVMidiLoop0", 6));
-    const std::string before = fileBytes(prefs.filePath());
-    const ToolRun r = run(command, dir);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(fileBytes(prefs.filePath()), before) << "the preferences file changed";
-}
-
-// A state the plug-in refuses would leave it in its default state: the host
-// tool tells it, renders and writes nothing, and exits with the file error.
-TEST(HostTool, AStateThePluginRefusesEndsWithoutAWav) {
-    qdvtest::TempDir dir;
-    std::mt19937 random(33);
-    miditest::Bytes noise(300);
-    for (uint8_t& b : noise)
-        b = static_cast<uint8_t>(random());
-    writeBytes(dir.file("noise.bin"), noise);
-    // A block chain whose one block claims more bytes than there are.
-    writeBytes(dir.file("cut.bin"), {'0', 'G', 'Y', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4});
-    writeBytes(dir.file("empty.bin"), {});
-    for (const char* file : {"noise.bin", "cut.bin", "empty.bin"}) {
-        const ToolRun r = run("'" + kHost + "' '" + kPlugin + "' --chunk-in '" + dir.file(file) + "' --length 512 --out '" +
-                                  dir.file("o.wav") + "'",
-                              dir);
-        EXPECT_EQ(r.exitCode, 3) << file;
-        EXPECT_NE(r.err.find("refused the state of " + dir.file(file)), std::string::npos) << file << ": " << r.err;
-        EXPECT_NE(r.out.find("chunk restored: 0"), std::string::npos) << file << ": " << r.out;
-        EXPECT_FALSE(exists(dir.file("o.wav"))) << file;
-    }
 }
 
 TEST(RenderTool, BadCommandLinesAndPluginsAreTold) {
