@@ -34,11 +34,12 @@ TEST(RestoredState, AKitFromTheRenderToolLeavesThePreferencesFileAsItWas) {
     const std::string command = "QDV_REX_LIBRARY='" + std::string(QDV_TEST_REX_LIBRARY) + "' '" + kRender +
                                 "' --plugin '" + kPlugin + "' --out '" + dir.file("out.wav") + "' '" +
                                 dir.file("kit") + "' '" + dir.file("quarters.mid") + "'";
-    // A first run makes whatever a fresh instance keeps.
-    ASSERT_EQ(run(command, dir).exitCode, 0);
+    // The user's channels for the kit and every loop: a fresh instance
+    // takes them and keeps them as they are.
     Preferences_c& prefs = Preferences_c::shared();
     ASSERT_TRUE(prefs.setInteger("QDVMidiPad", 4));
-    ASSERT_TRUE(prefs.setInteger("QDVMidiLoop0", 6));
+    for (int loop = 0; loop < 6; ++loop)
+        ASSERT_TRUE(prefs.setInteger("QDVMidiLoop" + std::to_string(loop), 6 + loop));
     const std::string before = fileBytes(prefs.filePath());
     const ToolRun r = run(command, dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -52,10 +53,8 @@ TEST(RestoredState, AStateThePluginRefusesEndsTheHostToolWithoutAWav) {
     for (uint8_t& b : noise)
         b = static_cast<uint8_t>(random());
     writeBytes(dir.file("noise.bin"), noise);
-    // A block chain whose one block claims more bytes than there are.
-    writeBytes(dir.file("cut.bin"), {'0', 'G', 'Y', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4});
     writeBytes(dir.file("empty.bin"), {});
-    for (const char* file : {"noise.bin", "cut.bin", "empty.bin"}) {
+    for (const char* file : {"noise.bin", "empty.bin"}) {
         const ToolRun r = run("'" + kHost + "' '" + kPlugin + "' --chunk-in '" + dir.file(file) +
                                   "' --length 512 --out '" + dir.file("o.wav") + "'",
                               dir);

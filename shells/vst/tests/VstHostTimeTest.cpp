@@ -40,12 +40,9 @@ const OddTime kOddTimes[] = {
     {"position -1e300", NormalTempo, -1e300},
 };
 
-class VstHostTime : public testing::TestWithParam<OddTime> {};
-
-TEST_P(VstHostTime, IsTakenAsNoTimeAndTheRenderGoesOn) {
-    const OddTime& c = GetParam();
-    const std::vector<uint8_t> program = vsttest::kickProgram();
-    ASSERT_FALSE(program.empty());
+// Renders the odd time, then the normal one; the main output's peak in the
+// normal blocks.
+void renderOddThenNormal(const OddTime& c, const std::vector<uint8_t>& program) {
     qdvhost::HostSetup setup;
     setup.blockSize = Block;
     setup.startPpq = c.position;
@@ -77,17 +74,23 @@ TEST_P(VstHostTime, IsTakenAsNoTimeAndTheRenderGoesOn) {
         host.processBlock(start, Block, odd ? c.tempo : NormalTempo, events, pointers.data());
         for (const auto& channel : channels)
             for (float v : channel)
-                ASSERT_TRUE(std::isfinite(v)) << c.what << ", block " << b;
+                ASSERT_TRUE(std::isfinite(v)) << "block " << b;
         if (!odd)
             for (float v : channels[0])
                 peak = std::max(peak, std::fabs(v));
     }
-    EXPECT_GT(peak, Audible) << c.what << ": the notes after the odd time sound";
+    EXPECT_GT(peak, Audible) << "the notes after the odd time sound";
     host.suspend();
     host.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverable, VstHostTime, testing::ValuesIn(kOddTimes),
-                         [](const auto& param) { return "Case" + std::to_string(param.index); });
+TEST(VstHostTime, OddTimeIsTakenAsNoTimeAndTheRenderGoesOn) {
+    const std::vector<uint8_t> program = vsttest::kickProgram();
+    ASSERT_FALSE(program.empty());
+    for (const OddTime& c : kOddTimes) {
+        SCOPED_TRACE(c.what);
+        renderOddThenNormal(c, program);
+    }
+}
 
 } // namespace
