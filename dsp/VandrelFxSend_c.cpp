@@ -126,11 +126,14 @@ void VandrelFxSend_c::doRouteFx(int slot) {
     if (renderRow == nullptr)
         return;
     const int type = std::clamp(renderRow[ParaType0 + 2 * slot].getVal(), 0, TypeCount - 1);
-    if (current[slot] != nullptr)
-        current[slot]->setInactive();
-    current[slot] = effectPart(slot, type);
+    // The old effect is out of use (and its render left) before the slot
+    // names the new one; the new one is made active after.
+    if (Part_c* old = current[slot].load(std::memory_order_relaxed))
+        old->setInactive();
+    Part_c* fx = effectPart(slot, type);
+    current[slot].store(fx, std::memory_order_release);
     if (renderRow[ParaOn0 + 2 * slot].getVal() != 0)
-        current[slot]->setActive();
+        fx->setActive();
 }
 
 void VandrelFxSend_c::setBuffers(InBuffer2_c* send, InBuffer2_c* out) {
@@ -156,7 +159,7 @@ void VandrelFxSend_c::render(int n) {
     if (row == nullptr)
         return;
     for (int s = 0; s < SlotCount; ++s) {
-        Part_c* fx = current[s];
+        Part_c* fx = current[s].load(std::memory_order_acquire);
         // A slot never applied stops the whole chain for this block.
         if (fx == nullptr)
             return;
@@ -174,7 +177,7 @@ bool VandrelFxSend_c::rendersNothing() {
     if (row == nullptr)
         return true;
     for (int s = 0; s < SlotCount; ++s) {
-        Part_c* fx = current[s];
+        Part_c* fx = current[s].load(std::memory_order_acquire);
         if (fx == nullptr)
             return true;
         if (row[ParaOn0 + 2 * s].getVal() != 0 && fx->getFlagReady())

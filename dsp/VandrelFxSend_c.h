@@ -16,6 +16,8 @@
 #include "dsp/Reverb2_c.h"
 #include "dsp/WahWah_c.h"
 
+#include <atomic>
+
 class VandrelFxSend_c : public FxSend_c {
 public:
     enum Para : int {
@@ -79,7 +81,9 @@ public:
     // output.
     void setBuffers(InBuffer2_c* send, InBuffer2_c* output);
 
-    Part_c* getCurrentEffect(int slot) const { return slot >= 0 && slot < SlotCount ? current[slot] : nullptr; }
+    Part_c* getCurrentEffect(int slot) const {
+        return slot >= 0 && slot < SlotCount ? current[slot].load(std::memory_order_acquire) : nullptr;
+    }
     VariatorInst_c* getEffect(int slot, int type);
     EQ3R_c& getEqualiser() { return eq; }
     GloVolPan_c& getOutputStage() { return output; }
@@ -99,7 +103,9 @@ private:
     EQ3R_c eq;
     GloVolPan_c output;
     char* outSelNames = nullptr;
-    Part_c* current[SlotCount] = {};
+    // The effect of each slot: chosen on the user-interface side while the
+    // audio thread renders the chain, so handed over as atomics.
+    std::atomic<Part_c*> current[SlotCount] = {};
     int stereoOuts = 1;
     int monoOuts = 0;
 };

@@ -90,7 +90,7 @@ void VandrelInst_c::render(int frames) {
     if (row[VandrelGloIns_c::pEQOn].getVal() != 0)
         eq.EQ3_c::render(frames);
     for (int s = 0; s < Slots; ++s) {
-        Part_c* fx = current[s];
+        Part_c* fx = current[s].load(std::memory_order_acquire);
         if (fx != nullptr && row[VandrelGloIns_c::effOn(s)].getVal() != 0 && fx->getFlagReady())
             static_cast<VariatorInst_c*>(fx)->renderII(frames);
     }
@@ -135,9 +135,12 @@ void VandrelInst_c::doRouteFx(int type, int slot) {
     if (slot < 0 || slot >= Slots)
         return;
     type = std::clamp(type, 0, EffectTypes - 1);
-    if (current[slot] != nullptr)
-        current[slot]->setInactive();
-    current[slot] = effectPart(slot, type);
+    // The old effect is out of use (and its render left) before the slot
+    // names the new one; the new one is made active after.
+    if (Part_c* old = current[slot].load(std::memory_order_relaxed))
+        old->setInactive();
+    Part_c* fx = effectPart(slot, type);
+    current[slot].store(fx, std::memory_order_release);
     if (insRow != nullptr && insRow[VandrelGloIns_c::effOn(slot)].getVal() != 0)
-        current[slot]->setActive();
+        fx->setActive();
 }

@@ -18,6 +18,8 @@
 #include "dsp/Reverb2_c.h"
 #include "dsp/WahWah_c.h"
 
+#include <atomic>
+
 class VandrelGloIns_c;
 class VandrelVoiceGroup_c;
 class VariatorInst_c;
@@ -67,7 +69,9 @@ public:
 
     // The stages, by kind.
     VariatorInst_c* getEffect(int slot, int type);
-    Part_c* getCurrentEffect(int slot) const { return slot >= 0 && slot < Slots ? current[slot] : nullptr; }
+    Part_c* getCurrentEffect(int slot) const {
+        return slot >= 0 && slot < Slots ? current[slot].load(std::memory_order_acquire) : nullptr;
+    }
     EQ3R_c& getEqualiser() { return eq; }
     GloVolPan_c& getOutputStage(int output) { return outputs[output < 0 ? 0 : (output >= Outputs ? Outputs - 1 : output)]; }
     const Parameter_c* getInsRow() const { return insRow; }
@@ -89,6 +93,8 @@ private:
     EQ3R_c eq;
     GloVolPan_c outputs[Outputs];
     Parameter_c* insRow = nullptr;
-    Part_c* current[Slots] = {};
+    // The effect of each slot: chosen on the user-interface side while the
+    // audio thread renders the channel, so handed over as atomics.
+    std::atomic<Part_c*> current[Slots] = {};
     VandrelVoiceGroup_c* voiceGroup = nullptr;
 };

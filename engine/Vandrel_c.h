@@ -194,6 +194,13 @@ public:
     void updateMIDICh(int which);
     // Note numbers shown as names, or as numbers, by "NoteDisplayType".
     void postprocessNoteDisplay();
+    // State restores (VandrelRestore.cpp): the framework's readers with the
+    // state-restore flag raised, so a restore (bank or program chunk,
+    // program file) leaves the machine-wide MIDI channels in the
+    // preferences as they are.
+    VstInt32 setChunk(void* data, VstInt32 size, bool isPreset) override;
+    int setChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals) override;
+    int setChunkPreset(int instrument, const void* data, int size, const Tool::Disk::Path_c* path) override;
 
     // ---- Note intake and play-time logic ----
     // Mute groups: 0 the kit (instruments 0..50), 1 + l loop l.

@@ -3,6 +3,7 @@
 #   release  g++, optimised as a packager builds it (Release) -> build/release
 #   asan     clang, AddressSanitizer + UBSan, fuzzers         -> build/asan
 #   tsan     clang, ThreadSanitizer                           -> build/tsan
+#   clang-release  clang, optimised (Release), without tests  -> build/clang-release
 # Every kind treats warnings as errors, so both compilers stay warning-clean.
 # The build folder is configured again on every run, so a folder made with
 # older settings follows these.
@@ -16,6 +17,9 @@ case "$kind" in
                  -DQDV_SANITIZE=ON -DQDV_FUZZ=ON -DQDV_BENCH=OFF -DCMAKE_CXX_FLAGS=-O1) ;;
   tsan)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
                  -DQDV_TSAN=ON -DQDV_BENCH=OFF -DCMAKE_CXX_FLAGS=-O1) ;;
+  clang-release)
+           args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+                 -DQDV_TESTS=OFF -DQDV_BENCH=OFF) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 args+=(-DQDV_WERROR=ON)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: the optimised Release build a packager
 # makes (g++) and a build with AddressSanitizer and UndefinedBehaviorSanitizer
-# (clang), both with warnings as errors, then
-# runs the thread tests under ThreadSanitizer and the fuzz targets under
-# AddressSanitizer, sharing FUZZ_SECONDS (default 240) between them.
+# (clang), both with warnings as errors; builds the plug-ins optimised with
+# clang too (warnings as errors: the other compiler's optimiser warns
+# differently), then runs the thread tests under ThreadSanitizer and the
+# fuzz targets under AddressSanitizer, sharing FUZZ_SECONDS (default 240)
+# between them.
 set -euo pipefail
 usage="usage: [FUZZ_SECONDS=240] scripts/test.sh   (builds and runs every test, then fuzzes)"
 case $# in
@@ -22,6 +24,9 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 echo "== release build (g++)"
 ./scripts/build.sh release
 ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+echo "== plug-ins, optimised (clang, Release)"
+./scripts/build.sh clang-release qdv_vst qdv_vst32
 
 echo "== sanitizer build (clang, ASan + UBSan)"
 ./scripts/build.sh asan

@@ -24,7 +24,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitUsage = 1;     // bad command line or script
 constexpr int kExitLoad = 2;      // the plug-in could not be loaded
-constexpr int kExitFile = 3;      // a file could not be read or written
+constexpr int kExitFile = 3;      // a file could not be read or written (or the plug-in refused its state)
 
 // The main stereo pair: the outputs --stereo-out writes.
 constexpr size_t kStereoChannels = 2;
@@ -232,9 +232,17 @@ int main(int argc, char** argv) {
     if (!scanOnly) {
         host.open();
         host.applyAudioSettings();
-        if (!chunkInPath.empty())
-            report << "chunk restored: "
-                   << host.setChunk(std::vector<uint8_t>(chunkIn.begin(), chunkIn.end()), false) << "\n";
+        if (!chunkInPath.empty()) {
+            const VstIntPtr restored = host.setChunk(std::vector<uint8_t>(chunkIn.begin(), chunkIn.end()), false);
+            report << "chunk restored: " << restored << "\n";
+            // A plug-in that refuses the state would render its default
+            // state: nothing is rendered or written then.
+            if (restored <= 0) {
+                std::cerr << "the plug-in refused the state of " << chunkInPath << "\n";
+                host.close();
+                return kExitFile;
+            }
+        }
         host.resume();
         if (withEditor) {
             ERect rect{};

@@ -108,30 +108,17 @@ bool CmdBuffer_c::holdTextEvent(HoldData_c* record, tHD_RemoveDouble mode) {
 bool CmdBuffer_c::insertLocked(const HoldData_c& record, tHD_RemoveDouble mode) {
     if (mode != HD_RemoveDouble && mode != HD_KeepDouble && mode != HD_Append)
         return false;
-    const int w = writeIndex.load(std::memory_order_relaxed);
-    int r = readIndex.load(std::memory_order_acquire);
-
-    if (mode == HD_KeepDouble && anyEqualQueued(record, r, w))
+    if (mode == HD_KeepDouble && anyEqualQueued(record, readIndex.load(std::memory_order_acquire),
+                                                writeIndex.load(std::memory_order_relaxed)))
         return true;
-    if (mode == HD_RemoveDouble) {
-        // The newest equal record takes the new values in place when it is
-        // the end of the queue already (nothing live after it), or when the
-        // ring has no free slot to append to; the older equal ones go.
-        bool last = false;
-        const int newest = newestEqual(record, r, w, last);
-        if (newest >= 0 && (last || next(w) == r) && rewrite(slots[newest], record)) {
-            cancelEqual(record, r, newest);
-            return true;
-        }
-        // The consumer may have taken the record meanwhile, freeing slots.
-        r = readIndex.load(std::memory_order_acquire);
-        if (next(w) == r)
-            return false;
-        cancelEqual(record, r, w);
-    }
-    if (next(w) == r)
-        return false;
+    // Mode 0 with an equal record queued: the equal ones go and the new one
+    // goes to the end in the same pass, so it always finds room.
+    if (mode == HD_RemoveDouble && removeEqualLocked(record, &record))
+        return true;
 
+    const int w = writeIndex.load(std::memory_order_relaxed);
+    if (next(w) == readIndex.load(std::memory_order_acquire))
+        return false;
     Slot& slot = slots[w];
     slot.store(record);
     slot.state.store(nextState(slot.state.load(std::memory_order_relaxed), record.code), std::memory_order_release);
@@ -139,57 +126,103 @@ bool CmdBuffer_c::insertLocked(const HoldData_c& record, tHD_RemoveDouble mode) 
     return true;
 }
 
+bool CmdBuffer_c::matches(const Slot& slot, uint32_t state, const HoldData_c& record) {
+    HoldData_c queued = slot.load();
+    queued.code = codeOf(state);
+    return queued == record;
+}
+
 bool CmdBuffer_c::anyEqualQueued(const HoldData_c& record, int readIdx, int writeIdx) const {
-    bool last = false;
-    return newestEqual(record, readIdx, writeIdx, last) >= 0;
-}
-
-int CmdBuffer_c::newestEqual(const HoldData_c& record, int readIdx, int writeIdx, bool& last) const {
-    int found = -1;
-    last = false;
     for (int i = readIdx; i != writeIdx; i = next(i)) {
-        const Slot& slot = slots[i];
-        const uint8_t code = codeOf(slot.state.load(std::memory_order_acquire));
-        if (code == 0)
-            continue;
-        HoldData_c queued = slot.load();
-        queued.code = code;
-        last = queued == record;
-        if (last)
-            found = i;
+        const uint32_t state = slots[i].state.load(std::memory_order_acquire);
+        if (codeOf(state) != 0 && matches(slots[i], state, record))
+            return true;
     }
-    return found;
+    return false;
 }
 
-bool CmdBuffer_c::rewrite(Slot& slot, const HoldData_c& record) {
-    uint32_t state = slot.state.load(std::memory_order_acquire);
-    do {
-        if (codeOf(state) == 0)
-            return false;  // taken (or cancelled) meanwhile
-    } while (!slot.state.compare_exchange_weak(state, state | BusyBit, std::memory_order_acq_rel));
-    slot.store(record);
-    slot.state.store(nextState(state, record.code), std::memory_order_release);
-    return true;
-}
-
-void CmdBuffer_c::cancel(Slot& slot) {
-    uint32_t state = slot.state.load(std::memory_order_acquire);
-    while (codeOf(state) != 0 &&
-           !slot.state.compare_exchange_weak(state, nextState(state, 0), std::memory_order_acq_rel)) {
+int CmdBuffer_c::holdFirstEqual(const HoldData_c& record, uint32_t& held) {
+    const int w = writeIndex.load(std::memory_order_relaxed);
+    for (;;) {
+        int found = -1;
+        uint32_t state = 0;
+        for (int i = readIndex.load(std::memory_order_acquire); i != w && found < 0; i = next(i)) {
+            state = slots[i].state.load(std::memory_order_acquire);
+            if (codeOf(state) != 0 && matches(slots[i], state, record))
+                found = i;
+        }
+        if (found < 0)
+            return -1;
+        // Fails when the consumer took the record (or a reset cancelled
+        // it) since we looked: look again.
+        if (slots[found].state.compare_exchange_strong(state, state | BusyBit, std::memory_order_acq_rel)) {
+            held = state;
+            return found;
+        }
     }
 }
 
-void CmdBuffer_c::cancelEqual(const HoldData_c& record, int readIdx, int writeIdx) {
-    for (int i = readIdx; i != writeIdx; i = next(i)) {
+bool CmdBuffer_c::removeEqualLocked(const HoldData_c& record, const HoldData_c* append) {
+    // The first equal record is marked busy: the consumer stops there (it
+    // reports an empty ring while a busy slot is next) and cannot reach any
+    // slot after it, so those can be rewritten freely, except that a reset
+    // may cancel an editor note among them: each live one is marked busy
+    // too before it is read.
+    uint32_t firstState = 0;
+    const int first = holdFirstEqual(record, firstState);
+    if (first < 0)
+        return false;
+    const int w = writeIndex.load(std::memory_order_relaxed);
+
+    // Every record after the first equal one moves up over the equal ones
+    // (and over cancelled slots); fill is the next slot to write, always
+    // behind the slot being read, since the first equal one is dropped.
+    int fill = first;
+    uint32_t fillState = firstState;
+    auto put = [&](const HoldData_c& r, uint8_t code) {
+        Slot& slot = slots[fill];
+        slot.store(r);
+        // Still busy: every slot written here is released at the end.
+        slot.state.store(nextState(fillState, code) | BusyBit, std::memory_order_relaxed);
+        fill = next(fill);
+        if (fill != w)
+            fillState = slots[fill].state.load(std::memory_order_relaxed);
+    };
+    for (int i = next(first); i != w; i = next(i)) {
         Slot& slot = slots[i];
-        const uint8_t code = codeOf(slot.state.load(std::memory_order_acquire));
-        if (code == 0)
-            continue;
-        HoldData_c queued = slot.load();
-        queued.code = code;
-        if (queued == record)
-            cancel(slot);
+        uint32_t state = slot.state.load(std::memory_order_acquire);
+        while (codeOf(state) != 0 && !(state & BusyBit) &&
+               !slot.state.compare_exchange_weak(state, state | BusyBit, std::memory_order_acq_rel)) {
+        }
+        const uint8_t code = codeOf(state);
+        if (code == 0 || matches(slot, state, record))
+            continue;  // dropped: rewritten by a later record or left free
+        HoldData_c kept = slot.load();
+        kept.code = code;
+        put(kept, code);
     }
+    if (append != nullptr)
+        put(*append, append->code);
+
+    // The slots left over are free again and the queue ends at fill, but
+    // only when fill moved: a consumer that read the write index before it
+    // went back may look at the first equal slot, which must then hold a
+    // record. Otherwise the slots stay queued as cancelled ones, which the
+    // consumer steps over.
+    for (int i = fill; i != w; i = next(i)) {
+        const uint32_t state = slots[i].state.load(std::memory_order_relaxed);
+        slots[i].state.store(nextState(state, 0) | (i == first ? BusyBit : 0), std::memory_order_relaxed);
+    }
+    if (fill != first)
+        writeIndex.store(fill, std::memory_order_release);
+    // Released back to front, the first equal slot last: once the consumer
+    // sees it, everything after it is in place.
+    for (int i = fill == first ? w : fill; i != first;) {
+        i = i == 0 ? capacity - 1 : i - 1;
+        Slot& slot = slots[i];
+        slot.state.store(slot.state.load(std::memory_order_relaxed) & ~BusyBit, std::memory_order_release);
+    }
+    return true;
 }
 
 bool CmdBuffer_c::unholdEvent(HoldData_c* out) {
@@ -236,8 +269,7 @@ void CmdBuffer_c::remove(const HoldData_c* record) {
     if (!slots || !record)
         return;
     lockProducers();
-    cancelEqual(*record, readIndex.load(std::memory_order_acquire),
-                writeIndex.load(std::memory_order_relaxed));
+    removeEqualLocked(*record, nullptr);
     unlockProducers();
 }
 

@@ -10,22 +10,26 @@
 //
 // The indexes are atomics: the producer that holds the lock alone moves the
 // write index (release, after the slot is written), the consumer alone moves
-// the read index (release, after the slot is read). Queued records are never
-// moved: removing a queued record cancels it in place and the consumer steps
-// over cancelled slots, so the consumer sees the queued records in queue
-// order.
+// the read index (release, after the slot is read). The consumer steps over
+// cancelled slots (editor notes a reset neutralised), so it sees the queued
+// records in queue order.
 //
 // Each slot carries a state word (sequence, busy mark, code; code 0 for a
 // cancelled or taken slot). Every change of a queued slot is a
 // compare-and-swap of that word: the consumer takes a record by swapping its
-// code to 0, a producer cancels one the same way, and a producer rewrites a
-// queued record in place by first marking it busy. The consumer copies the
-// record before its swap, and a swap that fails (the slot changed
-// meanwhile) makes it copy again; a slot marked busy makes it report an
-// empty ring for now rather than wait. Mode 0 rewrites the newest equal
-// record in place when nothing live follows it, so repeated equal posts hold
-// one slot; on a full ring it rewrites the equal record wherever it is, so
-// the newest values always run.
+// code to 0, a reset cancels one the same way, and a producer that rewrites
+// queued records first marks them busy. The consumer copies the record
+// before its swap, and a swap that fails (the slot changed meanwhile) makes
+// it copy again; a busy slot makes it report an empty ring for now rather
+// than wait.
+//
+// Removing queued records (remove, and mode 0) holds the first equal record
+// busy, which keeps the consumer from passing it, moves every later record
+// up over the equal ones and moves the write index back, as one removal
+// from the middle of the queue should: the slots come free at once. So
+// mode 0 keeps one slot per distinct record however posts of several
+// records interleave, and on a full ring it still finds room for a record
+// whose equal is queued.
 //
 // Nothing here allocates after construction.
 
@@ -41,10 +45,11 @@ public:
     CmdBuffer_c(const CmdBuffer_c&) = delete;
     CmdBuffer_c& operator=(const CmdBuffer_c&) = delete;
 
-    // Queues a copy of record. True when it was queued (in mode 0 possibly
-    // by rewriting an equal queued record with its values) or, in mode 1,
-    // an equal record already is queued. False for a
-    // missing ring, a null record, code 0, a full ring or an unknown mode;
+    // Queues a copy of record. True when it was queued (in mode 0 at the
+    // end, every equal record removed) or, in mode 1, an equal record
+    // already is queued. False for a missing ring, a null record, code 0, a
+    // full ring (in mode 0 only when no equal record is queued) or an
+    // unknown mode;
     // then nothing is queued and the caller still owns whatever the record
     // points to. Waits only for other producers.
     bool holdEvent(const HoldData_c* record, tHD_RemoveDouble mode);
@@ -64,7 +69,7 @@ public:
 
     // True when a record equal to record is queued.
     bool isThere(const HoldData_c* record);
-    // Cancels every queued record equal to record; the others keep their order.
+    // Removes every queued record equal to record; the others keep their order.
     void remove(const HoldData_c* record);
     // Cancels every queued MIDI note record from the editor (code ToAudio::EditorNote). Safe
     // from any thread; never waits.
@@ -97,16 +102,16 @@ private:
     }
 
     bool insertLocked(const HoldData_c& record, tHD_RemoveDouble mode);
+    // The queued record in slot (whose state word was state) equals record.
+    static bool matches(const Slot& slot, uint32_t state, const HoldData_c& record);
     bool anyEqualQueued(const HoldData_c& record, int readIdx, int writeIdx) const;
-    void cancelEqual(const HoldData_c& record, int readIdx, int writeIdx);
-    // The position of the newest queued record equal to record, -1 for
-    // none; `last` tells whether only cancelled slots follow it.
-    int newestEqual(const HoldData_c& record, int readIdx, int writeIdx, bool& last) const;
-    // Rewrites a queued slot with record; false when the consumer took it
-    // first.
-    bool rewrite(Slot& slot, const HoldData_c& record);
-    // Cancels a queued slot unless it is gone already.
-    static void cancel(Slot& slot);
+    // Marks the oldest queued record equal to record busy; its position, and
+    // its state word before the mark in held, or -1 when none is queued.
+    int holdFirstEqual(const HoldData_c& record, uint32_t& held);
+    // Removes every queued record equal to record, the others keeping their
+    // order, and queues append (if any) at the end; false, with nothing
+    // changed, when no equal record is queued.
+    bool removeEqualLocked(const HoldData_c& record, const HoldData_c* append);
     int next(int i) const { return i + 1 == capacity ? 0 : i + 1; }
 
     void lockProducers();

@@ -15,14 +15,6 @@ inline constexpr uint8_t EditorNote = 'Q';
 // A note played in the editor that bypasses the channel and zone test.
 inline constexpr uint8_t EditorNoteUnfiltered = 'X';
 inline constexpr uint8_t MidiReset = 'R';
-// Hard stop of every voice of one instrument.
-inline constexpr uint8_t HardNoteOff = 'H';
-// A setting of one instrument's note handling (Synth::InstrumentSetting_t
-// in the value, its new value in the first word).
-inline constexpr uint8_t InstrumentSetting = 'G';
-// A running sync phase of one instrument: phase k in the value, its step
-// (the bits of a double) in the first word, 1 in the second restarts it.
-inline constexpr uint8_t InstrumentSync = 'F';
 // All notes off of one instrument; instrument AllInstruments: of every one.
 inline constexpr uint8_t AllNotesOff = 'S';
 inline constexpr int AllInstruments = 255;

@@ -427,13 +427,14 @@ void InBuffer2_c::mix(InBuffer2_c* source, int n, bool forceStereo, const float*
         else
             replace ? copyInto(d, s, n) : addInto(d, s, n);
     };
+    // Whatever is written is cleared at the next block up to this block's
+    // length only: nothing may reach past it, or it would sound in a later,
+    // longer block.
+    n = inBlock(n);
     if (source->mono && !forceStereo) {
         float* d = nullptr;
         float* s = nullptr;
         if (wantWriteMono(&d, false)) {
-            // A mono write is folded into the wider channels up to the block
-            // length only, so it must not reach past the block either.
-            n = inBlock(n);
             if (source->wantReadMono(&s, false))
                 apply(d, s);
             doneWriteMono();
@@ -475,6 +476,7 @@ void InBuffer2_c::rpl(InBuffer2_c* source, int n, bool forceStereo, const float*
 void InBuffer2_c::addVol(InBuffer2_c* source, int n, float volume) {
     if (source == nullptr || source == this || !source->stereo || !fits(n) || !source->fits(n))
         return;
+    n = inBlock(n);
     float* dl = nullptr;
     float* dr = nullptr;
     float* sl = nullptr;
@@ -538,6 +540,7 @@ void InBuffer2_c::loadMono(const float* p, int n) {
 void InBuffer2_c::loadStereo(const float* left, const float* right, int n) {
     if (left == nullptr || right == nullptr || n <= 0 || !ready || channels < 1 || !fits(n))
         return;
+    n = inBlock(n);
     if (writeState != WriteNone && writeState != WriteDone)
         return;
     bool audible = false;

@@ -72,8 +72,10 @@ public:
     int getWriteState() const { return writeState; }
     int getBlockLength() const { return blockLength; }
     int getOffset() const { return offset; }
-    // Frames a writer may write from the current offset.
-    int room() const { return capacity - offset; }
+    // Frames a writer may write from the current offset: to the end of the
+    // block (what is written past it would never be cleared and would sound
+    // in a later, longer block), and never past the capacity.
+    int room() const { return std::max(0, std::min(capacity, blockLength) - offset); }
     bool hasMono() const { return mono; }
     bool hasStereo() const { return stereo; }
     bool hasSix() const { return six; }

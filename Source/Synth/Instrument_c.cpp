@@ -718,20 +718,17 @@ int Instrument_c::getLegatoVelocity(NoteC_c note) {
 void Instrument_c::AllNotesOff(int channel) {
     if (synth != nullptr)
         synth->AllNotesOff(index);
-    // The notes the pedal held are off now: forgetting them keeps a later
-    // pedal release from ending notes played after this point.
+    // The pedal of the channel (of every channel above 15) comes up.
     if (channel > 15) {
         for (bool& p : sustainPedal)
             p = false;
-        sustainedCount = 0;
     } else if (channel >= 0) {
         sustainPedal[channel] = false;
-        int kept = 0;
-        for (int i = 0; i < sustainedCount; ++i)
-            if (sustained[i].channel != channel)
-                sustained[kept++] = sustained[i];
-        sustainedCount = kept;
     }
+    // Every note of the instrument is off now, whatever its channel, so no
+    // pedal holds one any more: forgetting them all keeps a later pedal
+    // release from ending notes played after this point.
+    sustainedCount = 0;
 }
 
 void Instrument_c::MidiReset() {

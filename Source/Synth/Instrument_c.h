@@ -216,6 +216,10 @@ public:
     float getAlternateSign() const { return alternateSign; }
     double getSamplesPer16th() const { return samplesPer16th; }
     int getNoteOffset() const { return noteOffset; }
+    bool receivesModWheel() const { return receiveModWheel; }
+    bool receivesAftertouch() const { return receiveAftertouch; }
+    bool receivesSustain() const { return receiveSustain; }
+    double getSyncStep(int k) const { return syncStep[k < 0 ? 0 : (k >= SyncPhases ? SyncPhases - 1 : k)]; }
     Lock_c& getRenderLock() { return renderLock; }
     Lock_c& getParaLock() { return paraLock; }
     Lock_c& getEventLock() { return eventLock; }

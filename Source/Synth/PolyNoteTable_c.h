@@ -6,10 +6,10 @@
 // exhausted, and keeps every instrument's count of voices in use
 // (Instrument_c::voiceCount).
 //
-// Time stamps come from a millisecond clock that wraps every 49.7 days;
+// Time stamps come from a 32-bit clock that wraps (the engine gives the
+// table its count of rendered frames; without one it reads milliseconds);
 // "oldest" is decided by the unsigned age (now - stamp), so stamps taken
-// before a wrap stay comparable with those taken after it. The clock can be
-// replaced (setClock) so that tests can drive it.
+// before a wrap stay comparable with those taken after it.
 //
 // Threads: audio thread only, inside the block render. No lock. The walk
 // cursor lives in the table, so one walk at a time. Nothing is allocated
@@ -41,7 +41,8 @@ struct PolyNoteEntry_t {
 
 class PolyNoteTable_c {
 public:
-    // A millisecond clock reading; user is the pointer given to setClock.
+    // A clock reading (frames or milliseconds); user is the pointer given
+    // to setClock.
     using Clock_t = uint32_t (*)(void* user);
     // Told when a note of an instrument loses its voice (shut down by a
     // lowered voice limit, or stolen for another note).

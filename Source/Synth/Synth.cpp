@@ -88,8 +88,10 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig_t& config)
 
     savedMuteStates = new (std::nothrow) int[static_cast<size_t>(instrumentCount) + 1]();
     noteTable = new (std::nothrow) PolyNoteTable_c(voiceCount);
-    if (noteTable != nullptr)
+    if (noteTable != nullptr) {
         noteTable->setVanishHandler(&Synth::voiceVanished, this);
+        noteTable->setClock(&Synth::renderedFrames, this);
+    }
     if (savedMuteStates == nullptr || hostOutputs == nullptr || noteTable == nullptr) {
         opening = false;
         return;

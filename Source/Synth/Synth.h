@@ -35,6 +35,7 @@
 #include "Source/Synth/CmdBuffer_c.h"
 #include "Source/Synth/ECS2_c.h"
 #include "Source/Synth/EPAS_c.h"
+#include "Source/Synth/InstrumentMailbox_c.h"
 #include "Source/Synth/ParaSpec_c.h"
 #include "Source/Synth/Note_c.h"
 #include "Source/Synth/AudioPatchBay_c.h"
@@ -208,7 +209,9 @@ public:
     virtual void hardNoteOff(int instrument);
     // The settings of an instrument that its note handling reads while the
     // audio thread renders. From another thread they are handed to the
-    // audio thread, which applies them at the start of its next block.
+    // audio thread through the instrument's box (InstrumentMailbox_c), which
+    // never refuses, and applied at the start of its next block. A new note
+    // offset first releases the instrument's notes.
     enum InstrumentSetting_t : int {
         SettingReceiveModWheel,
         SettingReceiveAftertouch,
@@ -220,6 +223,8 @@ public:
     // The step (cycles per sample) of running sync phase k of an instrument
     // and, with restart, the phase back to 0; handed over like the settings.
     void applyInstrumentSync(int instrument, int k, double step, bool restart);
+    // What the boxes hold for the audio thread (tests look at it).
+    const InstrumentMailbox_c& getInstrumentMail() const { return instrumentMail; }
     virtual void AllNotesOff(int instrument);
     virtual void AllNotesOff();
     virtual void MidiReset();
@@ -627,10 +632,23 @@ protected:
     void giveFirstChannel(int instrument, int selection);
     // The voice table's report that a note lost its voice.
     static void voiceVanished(void* user, Instrument_c* instrument, int voice, int note);
+    // The clock the voice table ages notes by: frames rendered before this
+    // block, plus the block position of the instrument whose events run
+    // (0 outside the instruments' renders). Audio time, not the wall
+    // clock: an offline render steals the same voices however fast or slow
+    // the host calls. It wraps like the table's 32-bit stamps.
+    static uint32_t renderedFrames(void* user);
+    const Instrument_c* clockInstrument = nullptr;  // audio thread only
     void showNotesOn(int instrument);
     // True when note work asked for on this thread must be done by the
     // audio thread instead (it may be rendering at this moment).
     bool handNoteWorkToAudio() const;
+    // The note work handed over, done on the audio thread at the start of a
+    // block before the ring's records; and its parts, done where they are
+    // asked for when no audio thread can be rendering.
+    void takeInstrumentMail();
+    void applySettingNow(int instrument, InstrumentSetting_t setting, int value);
+    void applySyncNow(int instrument, int k, double step, bool restart);
     // Controller writes the audio thread could not make because the
     // instrument was busy; retried at the start of the next block, the
     // newest value of each parameter kept.
@@ -652,6 +670,26 @@ protected:
     // of an entry shown in a global display.
     int editedInstrument() const;
     void followEditedInstrument(const EPAS_c* entry, const Part_c* part);
+    // The threads running value copies of this engine at the moment (0 for
+    // a free place): a thread marked here is inside doValueCopy, and a copy's
+    // own write does not copy again. Two threads writing at once each get
+    // all their copies; more threads copying at once than there are places
+    // make no copies.
+    static constexpr int MaxCopyingThreads = 16;
+    std::atomic<int64_t> copyingThreads[MaxCopyingThreads] = {};
+    class ValueCopyMark_c {
+    public:
+        explicit ValueCopyMark_c(Synth& engine);
+        ~ValueCopyMark_c();
+        ValueCopyMark_c(const ValueCopyMark_c&) = delete;
+        ValueCopyMark_c& operator=(const ValueCopyMark_c&) = delete;
+        // This thread was not copying yet and has its place now.
+        bool taken() const { return slot >= 0; }
+
+    private:
+        Synth& engine;
+        int slot = -1;
+    };
     bool globalDisplayTarget(int k, int id, Part_c** part, int* parameter, int* set);
 
     // Owned members, in construction order.
@@ -665,6 +703,8 @@ protected:
     ParaSet_c* synGloInsSet = nullptr;
     CmdBuffer_c ringToRT{RingCapacity};
     CmdBuffer_c ringToGUI{RingCapacity};
+    InstrumentMailbox_c instrumentMail;
+    static_assert(InstrumentMailbox_c::MaxInstruments == MaxInstruments, "a box for every instrument");
     RegMod_t regMod[RegModMax];
     int regModCount = 0;
     Part_c* globalPartList[1] = {nullptr};

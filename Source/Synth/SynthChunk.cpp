@@ -171,7 +171,20 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
             LoadingMark_c mark(loading, ready, inProcess);
             Busy_c load(loadCounter);
             resetPara();
+            // The bank brings the programs it holds; the old memories are
+            // stale once every value is reset.
+            freeProgramMemories();
             result = setChunkBank(data, size, 0, 0, false);
+            // An instrument or send unit the bank holds no program for plays
+            // its reset values: its modules and the values the engine
+            // derives (routes, effect slots, voice limit...) follow them as
+            // after a program change, not the state before the restore.
+            for (int i = 0; i < instrumentCount; ++i)
+                if (getProgramMemory(i, ModuleRegistry_c::PerInstrument) == nullptr)
+                    handlePrgChanged(i);
+            for (int u = 0; u < sendCount; ++u)
+                if (getProgramMemory(u, ModuleRegistry_c::PerSendUnit) == nullptr)
+                    handlePrgChangedFxs(u);
         }
         for (int i = 0; i < instrumentCount && synGloInsSet != nullptr; ++i) {
             synGloInsSet->setParaVal(i, SynGloIns_c::pNotesOn, 0);
@@ -516,6 +529,11 @@ int Synth::setChunkPreset(int instrument, const void* data, int size, const Tool
     Instrument_c* ins = getInstPtr(instrument);
     if (ins == nullptr)
         return 0;
+    // A program that will be refused stops nothing: checked before the
+    // instrument's notes end.
+    if (!ChunkChain_c::isWellFormed(data, size, false) ||
+        !checkProgram(instrument, ModuleRegistry_c::PerInstrument, data, size))
+        return 0;
     ins->ReceiveMIDI(false);
     hardNoteOff(instrument);
     const int result = setChunkPresetUni(instrument, ModuleRegistry_c::PerInstrument, data, size, path);
@@ -527,6 +545,8 @@ int Synth::setChunkPresetFxs(int unit, const void* data, int size) {
     if (data == nullptr || size <= 0)
         return -1;
     if (unit < 0 || unit >= sendPrograms)
+        return 0;
+    if (!ChunkChain_c::isWellFormed(data, size, false) || !checkProgram(unit, ModuleRegistry_c::PerSendUnit, data, size))
         return 0;
     Instrument_c* send = getFxsPtr(unit);
     if (send != nullptr)
@@ -643,9 +663,10 @@ void Synth::initPresetUni(int index, ModuleRegistry_c::Group_t group) {
 
 void Synth::handlePrgChangedUni(int index, ModuleRegistry_c::Group_t group) {
     doValueCopy(-1, 0.0f);
+    // Every controller value goes back to the host, once audio has run:
+    // asked of the audio thread through its box, which never refuses.
     if (getSampleCounter() != 0)
-        holdCmdtoRT(ToAudio::ControllerEcho, ToAudio::AllControllers, ToAudio::AllControllers, 0, 0,
-                    HD_RemoveDouble);
+        instrumentMail.postEngine(InstrumentMailbox_c::EngineEchoControllers);
     for (int r = 0; r < regModCount; ++r) {
         const RegMod_t& rec = regMod[r];
         if (rec.group != group || rec.parts == nullptr || rec.count < 1)

@@ -6,8 +6,6 @@
 #include "Source/Synth/SynthEditor_i.h"
 #include "base/OsLib_c.h"
 
-#include <bit>
-
 bool Synth::holdRecord(CmdBuffer_c& ring, const HoldData_c& record, tHD_RemoveDouble mode) {
     // The audio thread never waits for another producer of a ring: it
     // gives the record up instead.
@@ -53,16 +51,6 @@ void Synth::processRTCmd(HoldData_c record) {
         return;
     case ToAudio::MidiReset:
         MidiReset();
-        return;
-    case ToAudio::HardNoteOff:
-        hardNoteOff(record.instrument);
-        return;
-    case ToAudio::InstrumentSetting:
-        applyInstrumentSetting(record.instrument, static_cast<InstrumentSetting_t>(record.value),
-                               static_cast<int>(record.first));
-        return;
-    case ToAudio::InstrumentSync:
-        applyInstrumentSync(record.instrument, record.value, std::bit_cast<double>(record.first), record.second != 0);
         return;
     case ToAudio::AllNotesOff:
         if (record.instrument == ToAudio::AllInstruments)

@@ -41,11 +41,6 @@ struct Target_t {
     int set = -1;
 };
 
-// The engine of the value copies running on this thread: a copy that writes
-// a parameter whose own copies lead back is not copied again. Kept per
-// thread, so that two threads writing at once each get all their copies.
-thread_local const Synth* tValueCopyEngine = nullptr;
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -355,7 +350,7 @@ void Synth::setParameterCore(int id, Part_c* part, int set, int parameter, float
     part->setPara01(set, parameter, value);
     // Running instances of the module that serve this set follow at once.
     cachePara(CacheParameter, set, part, parameter);
-    if (group == 1)
+    if (group == ModuleRegistry_c::PerSendUnit)
         postprocessParaChangeFxs(set, part, parameter);
     else
         postprocessParaChange(set, part, parameter);
@@ -565,11 +560,31 @@ void Synth::defineValCopy(int source, int target, bool bothWays) {
         epasTable.addValueCopy(target, source);
 }
 
+Synth::ValueCopyMark_c::ValueCopyMark_c(Synth& engine) : engine(engine) {
+    const int64_t self = OsLib_c::getCurrentThreadID();
+    for (const std::atomic<int64_t>& t : engine.copyingThreads)
+        if (t.load(std::memory_order_relaxed) == self)
+            return;  // already copying on this thread
+    for (int k = 0; k < MaxCopyingThreads && slot < 0; ++k) {
+        int64_t none = 0;
+        if (engine.copyingThreads[k].compare_exchange_strong(none, self, std::memory_order_relaxed))
+            slot = k;
+    }
+}
+
+Synth::ValueCopyMark_c::~ValueCopyMark_c() {
+    if (slot >= 0)
+        engine.copyingThreads[slot].store(0, std::memory_order_relaxed);
+}
+
 void Synth::doValueCopy(int id, float value) {
-    if (tValueCopyEngine == this)
-        return;  // a copy's own write: its copies are not copied again
-    const Synth* outer = tValueCopyEngine;
-    tValueCopyEngine = this;
+    // A copy's own write does not copy again: the thread is marked while it
+    // copies. The mark lives in the engine, not in thread-local storage,
+    // whose first use on a new thread inside a plug-in opened with dlopen
+    // allocates.
+    const ValueCopyMark_c mark(*this);
+    if (!mark.taken())
+        return;
     const int stride = idStride > 0 ? idStride : 0;
     if (id >= 0) {
         // Copies stay in the block (instrument) of the write.
@@ -591,7 +606,6 @@ void Synth::doValueCopy(int id, float value) {
                                getParameterKx(epasTable.getValueCopySource(k)));
         }
     }
-    tValueCopyEngine = outer;
 }
 
 // ---------------------------------------------------------------------------
@@ -849,10 +863,8 @@ bool Synth::followUpGlobalRows(int set, Part_c* part, int parameter) {
             if (parameter == SynGloIns_c::pReceiveSustain || all)
                 applyInstrumentSetting(set, SettingReceiveSustain,
                                        part->getParaVal(set, SynGloIns_c::pReceiveSustain));
-            if (parameter == SynGloIns_c::pNoteFade || all) {
-                holdCmdtoRT(ToAudio::AllNotesOff, set, 0, 0, 0, HD_KeepDouble);
+            if (parameter == SynGloIns_c::pNoteFade || all)
                 applyInstrumentSetting(set, SettingNoteOffset, part->getParaVal(set, SynGloIns_c::pNoteFade));
-            }
         }
     }
     return true;

@@ -486,7 +486,7 @@ void Synth::hardNoteOff(int instrument) {
     // The voice table belongs to the audio thread: from elsewhere the stop
     // is done there, at the start of its next block, before any event.
     if (handNoteWorkToAudio()) {
-        holdCmdtoRT(ToAudio::HardNoteOff, i, 0, 0, 0, HD_KeepDouble);
+        instrumentMail.post(i, InstrumentMailbox_c::HardStop);
         return;
     }
     for (int v = 0; v < noteTable->getEntryCount(); ++v) {
@@ -502,12 +502,15 @@ void Synth::hardNoteOff(int instrument) {
 void Synth::applyInstrumentSetting(int instrument, InstrumentSetting_t setting, int value) {
     if (instrument < 0 || instrument >= instrumentCount)
         return;
-    // An instrument's note state belongs to the audio thread.
-    if (handNoteWorkToAudio()) {
-        holdCmdtoRT(ToAudio::InstrumentSetting, instrument, setting, static_cast<uint64_t>(value), 0,
-                    HD_Append);
-        return;
-    }
+    // The newest value is kept in the instrument's box in any case, so a
+    // value still waiting there from before never overrides this one.
+    instrumentMail.postSetting(instrument, setting, value);
+    if (handNoteWorkToAudio())
+        return;  // an instrument's note state belongs to the audio thread
+    applySettingNow(instrument, setting, value);
+}
+
+void Synth::applySettingNow(int instrument, InstrumentSetting_t setting, int value) {
     Instrument_c* ins = getInstPtr(instrument);
     if (ins == nullptr)
         return;
@@ -522,6 +525,10 @@ void Synth::applyInstrumentSetting(int instrument, InstrumentSetting_t setting, 
         ins->setFlagReceiveSP(value != 0);
         break;
     case SettingNoteOffset:
+        // A note-off would look for its note under the new offset: the
+        // instrument's notes are released before the offset moves.
+        if (value != ins->getNoteOffset())
+            AllNotesOff(instrument);
         ins->setNoteOffs(value);
         break;
     case SettingVoiceLimit:
@@ -534,17 +541,45 @@ void Synth::applyInstrumentSync(int instrument, int k, double step, bool restart
     if (instrument < 0 || instrument >= instrumentCount || k < 0 || k >= Instrument_c::SyncPhases)
         return;
     // Phases and steps are advanced by the audio thread as it renders.
-    if (handNoteWorkToAudio()) {
-        holdCmdtoRT(ToAudio::InstrumentSync, instrument, k, std::bit_cast<uint64_t>(step), restart ? 1 : 0,
-                    HD_Append);
+    instrumentMail.postSync(instrument, k, step, restart);
+    if (handNoteWorkToAudio())
         return;
-    }
+    applySyncNow(instrument, k, step, restart);
+}
+
+void Synth::applySyncNow(int instrument, int k, double step, bool restart) {
     Instrument_c* ins = getInstPtr(instrument);
     if (ins == nullptr)
         return;
     ins->setSyncStepUp(k, step);
     if (restart)
         ins->setSyncPhase(k, 0.0);
+}
+
+static_assert(Synth::SettingVoiceLimit + 1 == InstrumentMailbox_c::Settings, "a box holds every setting");
+static_assert(Instrument_c::SyncPhases == InstrumentMailbox_c::SyncPhases, "a box holds every sync phase");
+
+void Synth::takeInstrumentMail() {
+    const uint32_t engine = instrumentMail.takeEngine();
+    if (engine & InstrumentMailbox_c::EngineMidiReset)
+        MidiReset();
+    instrumentMail.takeAll([this](int i, uint32_t requests) {
+        if (i >= instrumentCount)
+            return;
+        if (requests & InstrumentMailbox_c::HardStop)
+            hardNoteOff(i);
+        if (requests & InstrumentMailbox_c::ReleaseNotes)
+            AllNotesOff(i);
+        for (int s = 0; s < InstrumentMailbox_c::Settings; ++s)
+            if (requests & InstrumentMailbox_c::settingBit(s))
+                applySettingNow(i, static_cast<InstrumentSetting_t>(s), instrumentMail.setting(i, s));
+        for (int k = 0; k < Instrument_c::SyncPhases; ++k)
+            if (requests & InstrumentMailbox_c::syncStepBit(k))
+                applySyncNow(i, k, instrumentMail.syncStep(i, k),
+                             (requests & InstrumentMailbox_c::syncRestartBit(k)) != 0);
+    });
+    if (engine & InstrumentMailbox_c::EngineEchoControllers)
+        sendParameterCC();
 }
 
 void Synth::AllNotesOff() {
@@ -583,7 +618,7 @@ void Synth::AllNotesOff(int instrument) {
 
 void Synth::MidiReset() {
     if (handNoteWorkToAudio()) {
-        holdCmdtoRT(ToAudio::MidiReset, 0, 0, 0, 0, HD_KeepDouble);
+        instrumentMail.postEngine(InstrumentMailbox_c::EngineMidiReset);
         return;
     }
     for (int i = 0; instruments != nullptr && i < instrumentCount && instruments[i] != nullptr; ++i)

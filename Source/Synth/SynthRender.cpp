@@ -8,9 +8,26 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
+
+// Host tempos outside these (or none a number) count as absent: the
+// engine keeps the tempo it has. The lowest is the one it always refused.
+constexpr double MinHostTempo = 1.0;  // exclusive
+constexpr double MaxHostTempo = 1000.0;
+// Time signatures outside these count as 4/4.
+constexpr int MaxTimeSigPart = 128;
+
+bool validTempo(double tempo) { return std::isfinite(tempo) && tempo > MinHostTempo && tempo <= MaxHostTempo; }
+
+// A frame count from a real number: 0 for none, at most the largest int.
+int framesOf(double x) {
+    if (!(x > 0.0))
+        return 0;
+    return x >= static_cast<double>(INT32_MAX) ? INT32_MAX : static_cast<int>(x);
+}
 
 // SynthIdle runs at most once at a time in the whole process.
 std::atomic<bool> idleRunning{false};
@@ -118,6 +135,8 @@ void Synth::processAll(float**, int frames) {
 
     getHostTempoInfo();
 
+    // Note work handed over by other threads, then the editor's records.
+    takeInstrumentMail();
     HoldData_c record;
     while (ringToRT.unholdEvent(&record))
         processRTCmd(record);
@@ -146,6 +165,12 @@ void Synth::processAll(float**, int frames) {
     inProcess.store(false);
 }
 
+uint32_t Synth::renderedFrames(void* user) {
+    const auto* engine = static_cast<const Synth*>(user);
+    const int inBlock = engine->clockInstrument != nullptr ? engine->clockInstrument->getBlockPosition() : 0;
+    return engine->getSampleCounter() + static_cast<uint32_t>(inBlock);
+}
+
 void Synth::wakeInstrument(int index) {
     if (index < 0 || index >= MaxInstruments)
         return;
@@ -172,7 +197,9 @@ void Synth::visitAwakeInstruments(int frames) {
             Instrument_c* ins = instruments[i];
             if (ins == nullptr)
                 continue;
+            clockInstrument = ins;
             ins->processBlock(frames);
+            clockInstrument = nullptr;
             if (!ins->isAtRest())
                 continue;
             // Taken off, then looked at again: a wake from another thread
@@ -193,7 +220,7 @@ void Synth::getHostTempoInfo() {
         timeInfo = *info;
     if ((timeInfo.flags & kVstTempoValid) == 0)
         return;
-    if (timeInfo.tempo > 1.0 && (!tempoKnown || timeInfo.tempo != Bpm)) {
+    if (validTempo(timeInfo.tempo) && (!tempoKnown || timeInfo.tempo != Bpm)) {
         tempoKnown = true;
         Bpm = timeInfo.tempo;
         RecBpm = 1.0 / timeInfo.tempo;
@@ -275,23 +302,27 @@ bool Synth::getPosInBar(int* barLength, int* position, int* numerator, int* deno
 
     if (const VstTimeInfo* info = getTimeInfo(PositionFilter))
         timeInfo = *info;
-    if ((timeInfo.flags & kVstTempoValid) != 0 && timeInfo.tempo > 0.0) {
+    // A tempo or a position out of range is no tempo or position at all.
+    if ((timeInfo.flags & kVstTempoValid) != 0 && validTempo(timeInfo.tempo)) {
         if ((timeInfo.flags & kVstTimeSigValid) != 0 && timeInfo.timeSigNumerator > 0 &&
-            timeInfo.timeSigDenominator > 0) {
+            timeInfo.timeSigNumerator <= MaxTimeSigPart && timeInfo.timeSigDenominator > 0 &&
+            timeInfo.timeSigDenominator <= MaxTimeSigPart) {
             num = timeInfo.timeSigNumerator;
             den = timeInfo.timeSigDenominator;
         }
         const double sr = static_cast<double>(rate);
         const double recTempo = 1.0 / timeInfo.tempo;
-        length = static_cast<int>(sr * (static_cast<double>(num) / den * 240.0) * recTempo + 0.1);
+        length = framesOf(sr * (static_cast<double>(num) / den * 240.0) * recTempo + 0.1);
         // The bar in quarter notes: numerator x 4 / denominator.
         const double barQuarters = static_cast<double>(num) * 4.0 / den;
         double p = timeInfo.ppqPos;
-        if (p < 0.0)
-            p += std::ceil(-p / barQuarters) * barQuarters;  // raised by whole bars
-        p = std::fmod(p, barQuarters);
-        pos = static_cast<int>(sr * (recTempo * (p * 60.0)));
-        result = (timeInfo.flags & kVstTransportPlaying) != 0;
+        if (std::isfinite(p)) {
+            if (p < 0.0)
+                p += std::ceil(-p / barQuarters) * barQuarters;  // raised by whole bars
+            p = std::fmod(p, barQuarters);
+            pos = framesOf(sr * (recTempo * (p * 60.0)));
+            result = (timeInfo.flags & kVstTransportPlaying) != 0;
+        }
     }
     if (barLength)
         *barLength = length;

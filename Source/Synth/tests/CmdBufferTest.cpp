@@ -140,11 +140,11 @@ TEST_F(CmdBufferTest, RecordsComeOutWholeAndInOrderAcrossTheWrap) {
 }
 
 TEST_F(CmdBufferTest, ModeOneKeepsTheQueuedCopy) {
-    ASSERT_TRUE(hold(ring, rec(77, 1, 5), HD_Append));  // oldest
-    ASSERT_TRUE(hold(ring, rec(77, 2, 5), HD_Append));
-    HoldData_c again = rec(77, 1, 5);
+    ASSERT_TRUE(hold(ring, rec(ToEditor::MidiProgram, 1, 5), HD_Append));  // oldest
+    ASSERT_TRUE(hold(ring, rec(ToEditor::MidiProgram, 2, 5), HD_Append));
+    HoldData_c again = rec(ToEditor::MidiProgram, 1, 5);
     EXPECT_TRUE(ring.holdEvent(&again, HD_KeepDouble));
-    HoldData_c fresh = rec(77, 3, 5);
+    HoldData_c fresh = rec(ToEditor::MidiProgram, 3, 5);
     EXPECT_TRUE(ring.holdEvent(&fresh, HD_KeepDouble));
     const auto taken = drain(ring);
     ASSERT_EQ(taken.size(), 3u);
@@ -154,7 +154,7 @@ TEST_F(CmdBufferTest, ModeOneKeepsTheQueuedCopy) {
 }
 
 TEST_F(CmdBufferTest, ModeZeroLeavesOneCopyAtTheEnd) {
-    const HoldData_c meter = rec(28, 4, 9);
+    const HoldData_c meter = rec(ToEditor::Meter, 4, 9);
     for (int v : {1, 2}) hold(ring, rec(kPlainCode, 0, v), HD_Append);
     ring.holdEvent(&meter, HD_Append);
     hold(ring, rec(kPlainCode, 0, 3), HD_Append);
@@ -182,10 +182,10 @@ TEST_F(CmdBufferTest, ModeZeroKeepsOnlyTheNewestProgramChange) {
 TEST_F(CmdBufferTest, ModeZeroOnAFullRingKeepsTheQueuedCopy) {
     for (int i = 0; i < 638; ++i)
         hold(ring, rec(kPlainCode, 0, i), HD_Append);
-    const HoldData_c meter = rec(28, 1, 1);
+    const HoldData_c meter = rec(ToEditor::Meter, 1, 1);
     ASSERT_TRUE(ring.holdEvent(&meter, HD_Append));  // the ring is full now
     EXPECT_TRUE(ring.holdEvent(&meter, HD_RemoveDouble));
-    EXPECT_FALSE(hold(ring, rec(28, 2, 2), HD_RemoveDouble));
+    EXPECT_FALSE(hold(ring, rec(ToEditor::Meter, 2, 2), HD_RemoveDouble));
     const auto taken = drain(ring);
     ASSERT_EQ(taken.size(), 639u);
     EXPECT_TRUE(taken.back() == meter);
@@ -204,7 +204,7 @@ class ModeZeroRepeats : public CmdBufferTest, public testing::WithParamInterface
 
 TEST_P(ModeZeroRepeats, HoldOneSlotAndLeaveRoomForOthers) {
     const RepeatCase& c = GetParam();
-    hold(ring, rec(84, 0, 1), HD_Append);
+    hold(ring, rec(kPlainCode, 0, 1), HD_Append);
     for (int i = 0; i < 700; ++i) {
         HoldData_c r = c.repeated;
         if (c.valuesDiffer)
@@ -213,41 +213,83 @@ TEST_P(ModeZeroRepeats, HoldOneSlotAndLeaveRoomForOthers) {
     }
     EXPECT_EQ(ring.getQueuedSlots(), 2) << c.what;
     // A program change after them still goes in.
-    EXPECT_TRUE(hold(ring, rec('M', 3, 5), HD_Append)) << c.what;
+    EXPECT_TRUE(hold(ring, rec(ToEditor::MidiProgram, 3, 5), HD_Append)) << c.what;
     const auto taken = drain(ring);
     ASSERT_EQ(taken.size(), 3u) << c.what;
-    EXPECT_EQ(taken[0].code, 84);
+    EXPECT_EQ(taken[0].code, kPlainCode);
     EXPECT_EQ(taken[1].code, c.repeated.code);
     EXPECT_EQ(taken[1].value, c.valuesDiffer ? 699 : c.repeated.value) << c.what << ": the newest values run";
-    EXPECT_EQ(taken[2].code, 'M');
+    EXPECT_EQ(taken[2].code, ToEditor::MidiProgram);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rings, ModeZeroRepeats,
-                         testing::Values(RepeatCase{"meter", rec(28, 4, 9), false},
-                                         RepeatCase{"program change", rec('I', 2, 0), true}),
+                         testing::Values(RepeatCase{"meter", rec(ToEditor::Meter, 4, 9), false},
+                                         RepeatCase{"program change", rec(ToEditor::HostProgram, 2, 0), true}),
                          [](const auto& param) { return param.index == 0 ? std::string("Meter") : "ProgramChange"; });
 
 TEST_F(CmdBufferTest, ModeZeroOnAFullRingRunsTheNewestProgramChange) {
-    hold(ring, rec('I', 1, 3), HD_Append);
+    hold(ring, rec(ToEditor::HostProgram, 1, 3), HD_Append);
     for (int i = 0; i < 638; ++i)
-        ASSERT_TRUE(hold(ring, rec(84, 0, i), HD_Append));
-    // Full: the new program change replaces the queued one's values.
-    EXPECT_TRUE(hold(ring, rec('I', 1, 4), HD_RemoveDouble));
+        ASSERT_TRUE(hold(ring, rec(kPlainCode, 0, i), HD_Append));
+    // Full: the queued program change goes and the new one takes its slot
+    // at the end.
+    EXPECT_TRUE(hold(ring, rec(ToEditor::HostProgram, 1, 4), HD_RemoveDouble));
     const auto taken = drain(ring);
     ASSERT_EQ(taken.size(), 639u);
-    EXPECT_EQ(taken[0].code, 'I');
-    EXPECT_EQ(taken[0].value, 4) << "the stale program must not run";
+    EXPECT_EQ(taken[0].code, kPlainCode) << "the stale program must not run";
+    EXPECT_EQ(taken.back().code, ToEditor::HostProgram);
+    EXPECT_EQ(taken.back().value, 4);
+}
+
+// Mode 0 posts of several distinct records, interleaved, while nothing
+// drains (two meters of two parts, updated in turn): each holds one slot,
+// the newest values run, in the order of their last posts, and records
+// queued between them keep their place.
+TEST_F(CmdBufferTest, ModeZeroKeepsOneSlotPerRecordHoweverTheyInterleave) {
+    struct Meter {
+        int part;
+        int parameter;
+    };
+    const Meter meters[] = {{4, 9}, {7, 2}, {4, 10}};
+    hold(ring, rec(kPlainCode, 0, 1), HD_Append);
+    for (int i = 0; i < 1000; ++i) {
+        const Meter& m = meters[i % 3];
+        // A meter's record carries its part and the address of its level,
+        // the same for every post of one meter.
+        HoldData_c r = rec(ToEditor::Meter, m.part, m.parameter);
+        r.second = static_cast<uint64_t>(0x1000 + m.part * 100 + m.parameter);
+        ASSERT_TRUE(ring.holdEvent(&r, HD_RemoveDouble)) << "post " << i;
+        if (i == 500)
+            hold(ring, rec(kPlainCode, 0, 2), HD_Append);
+    }
+    EXPECT_EQ(ring.getQueuedSlots(), 5);
+    // The program change after them is queued and comes out last.
+    EXPECT_TRUE(hold(ring, rec(ToEditor::MidiProgram, 3, 5), HD_Append));
+    const auto taken = drain(ring);
+    ASSERT_EQ(taken.size(), 6u);
+    EXPECT_EQ(taken[0].code, kPlainCode);
+    EXPECT_EQ(taken[1].code, kPlainCode);
+    EXPECT_EQ(taken[1].value, 2);
+    // Posts 997, 998, 999 were the last of each meter: meters 1, 2, 0.
+    for (int k = 0; k < 3; ++k) {
+        const Meter& m = meters[(997 + k) % 3];
+        EXPECT_EQ(taken[2 + k].code, ToEditor::Meter);
+        EXPECT_EQ(taken[2 + k].instrument, m.part) << k;
+        EXPECT_EQ(taken[2 + k].value, m.parameter) << k;
+    }
+    EXPECT_EQ(taken[5].code, ToEditor::MidiProgram);
+    EXPECT_EQ(ring.getQueuedSlots(), 0);
 }
 
 TEST_F(CmdBufferTest, ModeZeroNeverReportsARecordThatIsNotQueued) {
     for (int i = 0; i < 639; ++i)
-        ASSERT_TRUE(hold(ring, rec(84, 0, i), HD_Append));
-    EXPECT_FALSE(hold(ring, rec('I', 1, 4), HD_RemoveDouble)) << "no equal record and no room";
-    EXPECT_FALSE(hold(ring, rec(28, 2, 2), HD_RemoveDouble));
+        ASSERT_TRUE(hold(ring, rec(kPlainCode, 0, i), HD_Append));
+    EXPECT_FALSE(hold(ring, rec(ToEditor::HostProgram, 1, 4), HD_RemoveDouble)) << "no equal record and no room";
+    EXPECT_FALSE(hold(ring, rec(ToEditor::Meter, 2, 2), HD_RemoveDouble));
     const auto taken = drain(ring);
     ASSERT_EQ(taken.size(), 639u);
     for (const HoldData_c& r : taken)
-        EXPECT_EQ(r.code, 84);
+        EXPECT_EQ(r.code, kPlainCode);
 }
 
 TEST_F(CmdBufferTest, RemoveAndIsThere) {
@@ -296,7 +338,7 @@ TEST_F(CmdBufferTest, CancelledSlotsFreeUpOnceTaken) {
 }
 
 TEST_F(CmdBufferTest, RealtimeInsertBehavesLikeTheOrdinaryOneWhenUncontended) {
-    HoldData_c a = rec(91, 0, 64);
+    HoldData_c a = rec(static_cast<uint8_t>(EditorCmd::ModWheel), 0, 64);
     EXPECT_TRUE(ring.holdEventRT(&a, HD_RemoveDouble));
     EXPECT_TRUE(ring.holdEventRT(&a, HD_RemoveDouble));
     EXPECT_TRUE(ring.holdEventRT(&a, HD_KeepDouble));

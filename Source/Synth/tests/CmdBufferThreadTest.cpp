@@ -171,7 +171,7 @@ TEST(CmdBufferThreadTest, ModeZeroRewritesAgainstADrainingConsumer) {
     std::atomic<bool> done{false};
     std::thread producer([&] {
         for (int i = 1; i <= kPosts; ++i) {
-            HoldData_c r('I', i & 0x7fff, i & 0x7fff);
+            HoldData_c r(ToEditor::HostProgram, i & 0x7fff, i & 0x7fff);
             r.first = static_cast<uint64_t>(i);
             r.second = ~r.first;
             while (!ring.holdEvent(&r, HD_RemoveDouble))
@@ -200,6 +200,77 @@ TEST(CmdBufferThreadTest, ModeZeroRewritesAgainstADrainingConsumer) {
     EXPECT_TRUE(whole);
     EXPECT_TRUE(growing);
     EXPECT_EQ(last, kPosts);
+}
+
+// Mode 0 posts of two meters in turn move the records queued after them up
+// while the consumer drains and a reset neutralises editor notes from a
+// third thread: every sequence record arrives once and in order, every
+// note that arrives is whole and in order, and the ring never fills with
+// the meters' old slots.
+TEST(CmdBufferThreadTest, ModeZeroRemovalAgainstADrainingConsumerAndAReset) {
+    CmdBuffer_c ring(64);
+    constexpr int kPosts = 20000;
+    std::atomic<bool> producing{true};
+    std::atomic<bool> stop{false};
+    std::thread producer([&] {
+        for (int step = 0; step < kPosts && !stop.load(); ++step) {
+            HoldData_c seq = seqRecord(0, step);
+            while (!ring.holdEvent(&seq, HD_Append) && !stop.load())
+                std::this_thread::yield();
+            HoldData_c note(ToAudio::EditorNote, 1, step & 0x7fff);
+            note.first = static_cast<uint64_t>(step);
+            note.second = ~note.first;
+            while (!ring.holdEvent(&note, HD_Append) && !stop.load())
+                std::this_thread::yield();
+            // Refused only while the ring is full and the consumer has
+            // taken the meter's queued record: the next post goes in.
+            for (int m = 0; m < 2; ++m) {
+                const HoldData_c meter(ToEditor::Meter, 2 + m, 1);
+                (void)ring.holdEvent(&meter, HD_RemoveDouble);
+            }
+        }
+        producing.store(false, std::memory_order_release);
+    });
+    std::thread resetter([&] {
+        while (producing.load(std::memory_order_acquire)) {
+            ring.resetMIDI();
+            std::this_thread::yield();
+        }
+    });
+    int lastSeq = -1;
+    int lastNote = -1;
+    bool bad = false;
+    HoldData_c r;
+    for (;;) {
+        const bool done = !producing.load(std::memory_order_acquire);
+        bool any = false;
+        while (ring.unholdEvent(&r)) {
+            any = true;
+            if (r.code == kSeqCode && r.instrument == 0 && wellFormed(r)) {
+                const int step = static_cast<int>(r.first >> 20);
+                bad = step != lastSeq + 1;
+                lastSeq = step;
+            } else if (r.code == ToAudio::EditorNote) {
+                bad = r.second != ~r.first || static_cast<int>(r.first) <= lastNote;
+                lastNote = static_cast<int>(r.first);
+            } else {
+                bad = r.code != ToEditor::Meter || r.value != 1 || r.instrument < 2 || r.instrument > 3;
+            }
+            if (bad) {
+                ADD_FAILURE() << "bad record, code " << int(r.code) << " after step " << lastSeq;
+                break;
+            }
+        }
+        if (bad || (done && !any))
+            break;
+    }
+    stop.store(true);
+    producer.join();
+    resetter.join();
+    while (ring.unholdEvent(&r)) {
+    }
+    EXPECT_EQ(lastSeq, kPosts - 1);
+    EXPECT_EQ(ring.getQueuedSlots(), 0) << "every slot comes free";
 }
 
 } // namespace

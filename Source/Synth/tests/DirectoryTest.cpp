@@ -703,18 +703,6 @@ TEST_F(Directory, OutputSelectionBeyondTheOutputsFallsBackToTheFirst) {
     EXPECT_EQ(engine.ins(1)->getFirstOutput(), 6);
 }
 
-TEST_F(Directory, NoteFadeStopsTheInstrumentsNotesOnce) {
-    drain(engine.getRingToRT());
-    SynGloIns_c& gi = engine.getSynGloIns();
-    gi.setParaVal(3, SynGloIns_c::pNoteFade, -5);
-    engine.postprocessParaChange(3, &gi, SynGloIns_c::pNoteFade);
-    engine.postprocessParaChange(3, &gi, SynGloIns_c::pNoteFade);
-    const auto records = drain(engine.getRingToRT());
-    EXPECT_EQ(countCode(records, ToAudio::AllNotesOff), 1);
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].instrument, 3);
-}
-
 TEST_F(Directory, PresetPathsLoadAndSaveAndAFailedLoadIsTold) {
     SynGloIns_c& gi = engine.getSynGloIns();
     const std::string longPath = "/Users/someone/Music/Presets/Drums/Very Long Folder/Kick 01.fxp";

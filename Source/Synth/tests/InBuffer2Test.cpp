@@ -473,3 +473,81 @@ INSTANTIATE_TEST_SUITE_P(Buffers, MonoPastTheBlock, ::testing::ValuesIn(kPastThe
                          [](const auto& param) { return "Case" + std::to_string(param.index); });
 
 } // namespace
+
+namespace {
+
+// The same for every wider write: a block of 64 frames gets 128 frames of
+// ones (the buffer has room for them), and the next, longer block finds no
+// trace of them in any slot past the first 64 frames, and the first 64
+// frames written in full.
+struct WidePastTheBlock {
+    const char* what;
+    int channels;  // of the target buffer
+    void (*write)(InBuffer2_c& b, InBuffer2_c& stereoSource, InBuffer2_c& monoSource, const float* ones);
+};
+
+const WidePastTheBlock kWidePastTheBlock[] = {
+    {"loadStereo", 2,
+     [](InBuffer2_c& b, InBuffer2_c&, InBuffer2_c&, const float* ones) { b.loadStereo(ones, ones, 128); }},
+    {"mix of a stereo source", 2,
+     [](InBuffer2_c& b, InBuffer2_c& stereo, InBuffer2_c&, const float*) { b.add(&stereo, 128, false, nullptr); }},
+    {"mix of a mono source forced to stereo", 2,
+     [](InBuffer2_c& b, InBuffer2_c&, InBuffer2_c& mono, const float*) { b.add(&mono, 128, true, nullptr); }},
+    {"replacing mix of a stereo source", 2,
+     [](InBuffer2_c& b, InBuffer2_c& stereo, InBuffer2_c&, const float*) { b.rpl(&stereo, 128, false, nullptr); }},
+    {"addVol", 2,
+     [](InBuffer2_c& b, InBuffer2_c& stereo, InBuffer2_c&, const float*) { b.addVol(&stereo, 128, 1.0f); }},
+    {"a stereo writer's own loop over room()", 2,
+     [](InBuffer2_c& b, InBuffer2_c&, InBuffer2_c&, const float*) {
+         float* l = nullptr;
+         float* r = nullptr;
+         ASSERT_TRUE(b.wantWriteStereo(&l, &r, false));
+         for (int i = 0; i < b.room(); ++i)
+             l[i] = r[i] = 1.0f;
+         b.doneWriteStereo(false);
+     }},
+    {"mix of a stereo source into six channels", 6,
+     [](InBuffer2_c& b, InBuffer2_c& stereo, InBuffer2_c&, const float*) {
+         // Six-channel content first, then the stereo source into it.
+         float* p[InBuffer2_c::MaxChannels] = {};
+         ASSERT_TRUE(b.wantWrite51(p));
+         b.doneWrite51();
+         b.add(&stereo, 128, false, nullptr);
+     }},
+};
+
+class WidePastTheBlockTest : public ::testing::TestWithParam<WidePastTheBlock> {};
+
+TEST_P(WidePastTheBlockTest, LeavesNothingForALongerBlock) {
+    const WidePastTheBlock& c = GetParam();
+    const std::vector<float> zeros(InBuffer2_c::ClearPiece, 0.0f);
+    const std::vector<float> ones(256, 1.0f);
+    InBuffer2_c stereo;
+    stereo.create("stereo source", 256, 2, zeros.data(), false, false);
+    stereo.prepCycle(256);
+    stereo.loadStereo(ones.data(), ones.data(), 256);
+    InBuffer2_c mono;  // two channels holding mono content
+    mono.create("mono source", 256, 2, zeros.data(), false, false);
+    mono.prepCycle(256);
+    mono.loadMono(ones.data(), 256);
+    InBuffer2_c b;
+    b.create("target", 256, c.channels, zeros.data(), false, false);
+    b.prepCycle(64);
+    EXPECT_EQ(b.room(), 64) << c.what << ": a writer may fill the block, no more";
+    c.write(b, stereo, mono, ones.data());
+    EXPECT_EQ(b.getSlot(0)[63], 1.0f) << c.what << ": the block itself is written";
+    EXPECT_EQ(b.getSlot(2)[63], 1.0f) << c.what;
+    b.prepCycle(128);
+    for (int slot = 0; slot < InBuffer2_c::SlotCount; ++slot) {
+        const float* p = b.getSlot(slot);
+        if (p == nullptr)
+            continue;
+        for (int f = 0; f < 128; ++f)
+            ASSERT_EQ(p[f], 0.0f) << c.what << ": slot " << slot << " frame " << f;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, WidePastTheBlockTest, ::testing::ValuesIn(kWidePastTheBlock),
+                         [](const auto& param) { return "Case" + std::to_string(param.index); });
+
+} // namespace

@@ -1,8 +1,8 @@
 // Settings of the instruments' note handling flipped on the user-interface
-// thread while the audio thread plays notes, pedal, wheel and pressure: the
-// settings reach the instruments through the audio thread, so the voice
-// table and the instruments' note state have one writer. Run under
-// ThreadSanitizer too.
+// thread, as fast as it can, while the audio thread plays notes, pedal,
+// wheel and pressure: the settings reach the instruments through the audio
+// thread, so the voice table and the instruments' note state have one
+// writer, and none is lost. Run under ThreadSanitizer too.
 
 #include "Source/Synth/tests/NoteTestSupport.h"
 
@@ -59,10 +59,6 @@ TEST(InstrumentSettingsThread, SettingsFlipWhileNotesRender) {
         change(SynGloIns_c::pNoteFade, k % 5);
         engine.applyInstrumentSetting(i, Synth::SettingVoiceLimit, 1 + k % 3);
         engine.applyInstrumentSync(i, k % Instrument_c::SyncPhases, 0.0001 * (k % 7), (k & 8) != 0);
-        // No user flips settings this fast: leave the ring room, so that no
-        // setting is refused by a full ring.
-        while (engine.getRingToRT().getQueuedSlots() > 320)
-            std::this_thread::yield();
     }
     stop.store(true);
     audio.join();

@@ -186,10 +186,10 @@ TEST_F(MidiControllers, NRPNsStepTheEditedInstrumentsProgramAndBank) {
         int code, expected;  // code 0: nothing queued
     };
     const Case cases[] = {
-        {"program up", 1, 64, 5, 0, 'M', 6},
-        {"program down at program 0", 0, 127, 0, 0, 'M', -1},
-        {"bank down", 2, 64, 0, 3, 'N', 2},
-        {"bank up", 3, 100, 0, 3, 'N', 4},
+        {"program up", 1, 64, 5, 0, ToEditor::MidiProgram, 6},
+        {"program down at program 0", 0, 127, 0, 0, ToEditor::MidiProgram, -1},
+        {"bank down", 2, 64, 0, 3, ToEditor::MidiBank, 2},
+        {"bank up", 3, 100, 0, 3, ToEditor::MidiBank, 4},
         {"value below 64", 1, 63, 5, 0, 0, 0},
         {"another number", 4, 127, 5, 0, 0, 0},
     };

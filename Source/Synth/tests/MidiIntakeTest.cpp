@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -348,25 +349,55 @@ TEST_F(Notes, HardStopAndResetFromAnotherThreadAreDoneByTheAudioThread) {
     EXPECT_EQ(engine.ins(2)->voiceCount, 0);
 }
 
-TEST_F(Notes, AllNotesOffForgetsTheNotesThePedalHeld) {
+// An all-notes-off on any channel releases every note of the instrument,
+// so it forgets every note a pedal held, whatever the channel: a note
+// played again later, on the pedal's channel, is released by its own key
+// and not by that pedal coming up.
+struct PedalCase {
+    const char* what;
+    uint8_t offChannel;   // channel of the all-notes-off
+    uint8_t controller;   // 123..127 all end the notes
+    uint8_t noteChannel;  // channel of the note and its pedal
+};
+
+const PedalCase kPedalCases[] = {
+    {"all notes off on the note's channel", 0, 123, 0},
+    {"all notes off on another channel", 3, 123, 0},
+    {"all notes off on channel 0, note on channel 5", 0, 123, 5},
+    {"omni off on another channel", 9, 124, 2},
+    {"poly mode on another channel", 15, 127, 0},
+};
+
+class PedalAcrossChannels : public testing::TestWithParam<PedalCase> {};
+
+TEST_P(PedalAcrossChannels, AllNotesOffForgetsTheNotesEveryPedalHeld) {
+    const PedalCase& c = GetParam();
+    NoteEngine engine;
+    engine.start();
+    engine.setPara(0, SynGloIns_c::pInsChIdx, 16);  // every channel
     Instrument_c* ins = engine.ins(0);
     ins->markInsActive();
-    auto midi = [&](uint8_t status, uint8_t d1, uint8_t d2) {
-        const uint8_t bytes[3] = {status, d1, d2};
+    auto midi = [&](int status, uint8_t d1, uint8_t d2) {
+        const uint8_t bytes[3] = {static_cast<uint8_t>(status), d1, d2};
         ins->processMidi(bytes, true);
     };
-    midi(0xB0, 64, 127);  // pedal down
-    midi(0x90, 60, 100);
-    midi(0x80, 60, 0);    // held by the pedal
-    midi(0xB0, 123, 0);   // all notes off
-    midi(0xB0, 64, 127);  // pedal down again
-    midi(0x90, 60, 100);  // played and still held by its key
+    midi(0xB0 | c.noteChannel, 64, 127);  // pedal down
+    midi(0x90 | c.noteChannel, 60, 100);
+    midi(0x80 | c.noteChannel, 60, 0);    // held by the pedal
     engine.log.clear();
-    midi(0xB0, 64, 0);    // pedal up
-    EXPECT_TRUE(engine.take(ToneEvent::Release).empty()) << "the held 60 was released by a note from before";
-    midi(0x80, 60, 0);
-    EXPECT_EQ(engine.take(ToneEvent::Release).size(), 1u);
+    midi(0xB0 | c.offChannel, c.controller, 0);
+    EXPECT_EQ(engine.take(ToneEvent::Release).size(), 1u) << c.what << ": the held note ends";
+    midi(0xB0 | c.noteChannel, 64, 127);  // the pedal (still or again) down
+    midi(0x90 | c.noteChannel, 60, 100);  // played again, held by its key
+    engine.log.clear();
+    midi(0xB0 | c.noteChannel, 64, 0);    // pedal up
+    EXPECT_TRUE(engine.take(ToneEvent::Release).empty()) << c.what << ": released by a note from before";
+    midi(0x80 | c.noteChannel, 60, 0);
+    EXPECT_EQ(engine.take(ToneEvent::Release).size(), 1u) << c.what;
 }
+
+INSTANTIATE_TEST_SUITE_P(Notes, PedalAcrossChannels, testing::ValuesIn(kPedalCases),
+                         [](const auto& param) { return "Case" + std::to_string(param.index); });
 
 // Settings of an instrument's note handling changed on the user-interface
 // thread while another thread renders: nothing changes on this thread, the
@@ -395,6 +426,59 @@ TEST_F(Notes, InstrumentSettingsFromAnotherThreadAreAppliedByTheAudioThread) {
     ASSERT_EQ(releases.size(), 1u);
     EXPECT_EQ(releases[0].key, 60);
     EXPECT_EQ(ins->getNoteOffset(), 5);
+}
+
+// A new "Note Fade" releases the instrument's notes before its note offset
+// moves (their note-offs would look for other keys), once: the same value
+// again, as a program load re-applies every setting, releases nothing.
+// Other instruments keep their notes.
+TEST_F(Notes, ANewNoteOffsetReleasesTheInstrumentsNotesOnce) {
+    for (int i : {1, 2}) {
+        engine.ins(i)->markInsActive();
+        const uint8_t on[3] = {0x90, 60, 100};
+        engine.ins(i)->processMidi(on, true);
+    }
+    std::thread([&] { engine.render(64); }).join();
+    engine.log.clear();
+    auto setFade = [&](int value) {
+        engine.setPara(1, SynGloIns_c::pNoteFade, value);
+        engine.postprocessParaChange(1, &engine.getSynGloIns(), SynGloIns_c::pNoteFade);
+        std::thread([&] { engine.render(64); }).join();
+    };
+    setFade(-5);
+    const auto releases = engine.take(ToneEvent::Release);
+    ASSERT_EQ(releases.size(), 1u);
+    EXPECT_EQ(releases[0].instrument, 1);
+    EXPECT_EQ(releases[0].key, 60);
+    EXPECT_EQ(engine.ins(1)->getNoteOffset(), -5);
+
+    // Played again under the new offset (60 - 5), then the same value.
+    const uint8_t on[3] = {0x90, 60, 100};
+    engine.ins(1)->processMidi(on, true);
+    engine.log.clear();
+    setFade(-5);
+    EXPECT_TRUE(engine.take(ToneEvent::Release).empty());
+    const uint8_t off[3] = {0x80, 60, 0};
+    engine.ins(1)->processMidi(off, true);
+    const auto later = engine.take(ToneEvent::Release);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].key, 55) << "the note-off finds its note under the offset it started with";
+}
+
+// A program restore that is refused (its blocks do not hold together)
+// changes nothing, the instrument's sounding notes included.
+TEST_F(Notes, ARefusedProgramRestoreStopsNoNotes) {
+    Instrument_c* ins = engine.ins(1);
+    ins->markInsActive();
+    const uint8_t on[3] = {0x90, 60, 100};
+    ins->processMidi(on, true);
+    ASSERT_EQ(ins->voiceCount, 1);
+    // A block that claims 400 bytes where there are 16.
+    const uint8_t cut[16] = {'0', 'D', 'A', 'P', 0x90, 1, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4};
+    EXPECT_EQ(engine.setChunkPreset(1, cut, sizeof cut, nullptr), 0);
+    engine.render(64);
+    EXPECT_EQ(ins->voiceCount, 1) << "the refused program stopped the instrument's note";
+    EXPECT_TRUE(engine.take(ToneEvent::Release).empty());
 }
 
 // Buffers that keep their start are prepared by the instrument: once per

@@ -183,15 +183,15 @@ TEST_F(Rings, CommandThirteenWritesTheLastLoadedProgramIntoAnEntry) {
     engine.getEPASTable().getEntry(kEntry)->set(kEntry, "Kit Name", false, 1000, 0, &engine.getSynGlo(), kKitName,
                                                 false);
     engine.setEditIns(2);
-    EXPECT_FALSE(engine.processGUICmd(13, kEntry, 0, nullptr)) << "nothing loaded yet";
+    EXPECT_FALSE(engine.processGUICmd(EditorCmd::ProgramPathToEntry, kEntry, 0, nullptr)) << "nothing loaded yet";
 
     const Tool::Disk::Path_c loaded("/presets/Kick.fxp");
     engine.getSynGloIns().getParaSet()->setParaPath(2, SynGloIns_c::pPresetLoadPath, loaded);
-    EXPECT_TRUE(engine.processGUICmd(13, kEntry, 0, nullptr));
+    EXPECT_TRUE(engine.processGUICmd(EditorCmd::ProgramPathToEntry, kEntry, 0, nullptr));
     char text[64];
     engine.getSynGlo().getParaSet()->getParaCharPtr(0, kKitName, text, sizeof text);
     EXPECT_STREQ(text, "/presets/Kick.fxp");
-    EXPECT_FALSE(engine.processGUICmd(13, 9999, 0, nullptr)) << "an entry that does not resolve";
+    EXPECT_FALSE(engine.processGUICmd(EditorCmd::ProgramPathToEntry, 9999, 0, nullptr)) << "an entry that does not resolve";
 }
 
 TEST_F(Rings, ProgramChangeFromMidiGoesToTheEditorSide) {

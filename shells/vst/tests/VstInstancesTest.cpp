@@ -5,9 +5,7 @@
 // of pad 0 (the program the host has selected), made here by the engine
 // library with that pad turned into a kick drum model. The notes hit pad 0
 // and three pads that keep their empty sampler.
-#include "Source/Synth/tests/plugin/QuietHost.h"
-#include "base/ScriptedResponder_c.h"
-#include "shells/vst/VandrelFactory.h"
+#include "shells/vst/tests/KickProgram.h"
 #include "tools/host/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -21,27 +19,8 @@
 namespace {
 
 constexpr int Pads = 4;
-constexpr int FirstPadKey = 35;  // pad 0's trigger note; pad p answers 35 + p
-constexpr int ProgramChunk = 1;  // effGetChunk's index: the current program, not the bank
-
-// The program chunk of pad 0 playing a kick drum model.
-std::vector<uint8_t> kickProgram() {
-    ScriptedResponder_c script;  // answers the report of the REX library missing here
-    ScopedResponder_c use(script);
-    AudioEffect* effect = createVandrelInstance(&plugintest::quietHost, VandrelLayoutVST);
-    if (!effect)
-        return {};
-    AEffect* record = effect->getAeffect();
-    record->dispatcher(record, effOpen, 0, 0, nullptr, 0.0f);
-    static_cast<Vandrel_c*>(effect)->getInsSet().setParaVal(0, VandrelGloIns_c::pGen0Type, VandrelGloIns_c::GenKick1);
-    void* data = nullptr;
-    const VstIntPtr size = record->dispatcher(record, effGetChunk, ProgramChunk, 0, &data, 0.0f);
-    std::vector<uint8_t> chunk;
-    if (size > 0 && data)
-        chunk.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-    record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
-    return chunk;
-}
+constexpr int FirstPadKey = vsttest::KickKey;  // pad 0's trigger note; pad p answers 35 + p
+using vsttest::kickProgram;
 
 float peakOf(const qdvhost::RenderResult& result, int channel) {
     float peak = 0.0f;
