@@ -109,6 +109,8 @@ TEST(RestoreWhileRendering, EveryInstrumentFollowsABankAfterTheNextBlock) {
 
     int differing = 0;
     for (int i = 0; i < Vandrel_c::Instruments; ++i) {
+        if (Vandrel_c::isAuxiliary(i))
+            continue;
         const NoteHandling expected = noteHandlingOf(*fresh.engine, i);
         if (!(noteHandlingOf(*live.engine, i) == expected))
             ++differing;
@@ -146,9 +148,12 @@ std::vector<uint8_t> padProgram() {
 }
 
 // The host's program restore (the program form of the chunk) into every
-// instrument in turn, as the edited one.
+// instrument that can be edited, in turn, as the edited one (the auxiliary
+// instruments never are).
 void restoreIntoEveryInstrument(Vandrel_c& engine, const std::vector<uint8_t>& program) {
     for (int i = 0; i < Vandrel_c::Instruments; ++i) {
+        if (Vandrel_c::isAuxiliary(i))
+            continue;
         engine.setEditIns(i);
         std::vector<uint8_t> copy = program;
         ASSERT_EQ(engine.setChunk(copy.data(), static_cast<VstInt32>(copy.size()), true),
@@ -173,6 +178,8 @@ TEST(RestoreWhileRendering, ProgramRestoresOfEveryInstrumentBetweenTwoBlocksAllA
 
     int differing = 0;
     for (int i = 0; i < Vandrel_c::Instruments; ++i) {
+        if (Vandrel_c::isAuxiliary(i))
+            continue;
         const NoteHandling expected = noteHandlingOf(*fresh.engine, i);
         ASSERT_EQ(expected.voiceLimit, 3) << i;
         ASSERT_GT(expected.syncSteps[1], 0.0) << i;
