@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 # run (they skip without a display, and fail without one when CI is set).
 if [ -z "${QDV_TEST_DISPLAY:-}" ]; then
   export QDV_TEST_DISPLAY=1
-  exec ./scripts/xvfb.sh "$0" "$@"
+  exec ./scripts/xvfb.sh ./scripts/test.sh "$@"
 fi
 
 jobs=$(nproc)

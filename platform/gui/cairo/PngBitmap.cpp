@@ -1,5 +1,6 @@
 #include "platform/gui/cairo/PngBitmap.h"
 
+#include "platform/gui/cairo/KeepLoaded.h"
 #include "resources/ResourceFolder.h"
 
 #include <cairo.h>
@@ -163,6 +164,7 @@ CBitmap::Loader_t pngFolderLoader(std::string folder) {
 void installPngLoader() {
     static std::once_flag once;
     std::call_once(once, [] {
+        keepDrawingLibrariesLoaded();
         const std::string folder = qdvres::resourceFolder();
         CBitmap::setLoader(pngFolderLoader(folder.empty() ? std::string(qdvres::ResourceFolderName) : folder));
     });

@@ -4,6 +4,7 @@
 #include "platform/gui/CFrame.h"
 #include "platform/gui/COptionMenu.h"
 #include "platform/gui/cairo/CairoDrawContext.h"
+#include "platform/gui/cairo/KeepLoaded.h"
 #include "platform/gui/cairo/PngBitmap.h"
 #include "platform/gui/x11/X11Keys.h"
 
@@ -751,6 +752,8 @@ std::unique_ptr<PlatformFrame_i> makeX11Frame(CFrame& frame, void* hostWindow) {
 void installX11WindowLayer() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // XCB keeps the extension data it learnt for the process.
+        keepLibraryOf(reinterpret_cast<const void*>(&xcb_connect));
         installPngLoader();
         CFrame::setWindowFactory(makeFrameWindow);
     });
