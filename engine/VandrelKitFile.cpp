@@ -246,6 +246,12 @@ int Vandrel_c::importKit(const Tool::Disk::Path_c& path) {
                 sampleMemory.postprocessParaChange(i, WaveRAM2_c::layerPara(layer, offset));
             }
     }
+    // A kit carries no MIDI channel: its pads answer the instance's own,
+    // and the load leaves the stored preference alone.
+    const bool restoring = flags.stateRestore;
+    flags.stateRestore = true;
+    updateMIDICh(-1);
+    flags.stateRestore = restoring;
     flags.oldKit = false;
     flags.kitLoading = false;
     if (!flags.libraryScan)

@@ -74,6 +74,8 @@ Tool::Disk::Path_c layerPath(Vandrel_c& e, int pad, int layer) {
 // case), and empty pads.
 void buildKit(Vandrel_c& e, const std::string& sampleFolder, const std::string& sameFolder = "") {
     VandrelGloIns_c& set = e.getInsSet();
+    for (int pad = 0; pad < Vandrel_c::Pads; ++pad)
+        e.getSynGloIns().setParaVal(pad, SynGloIns_c::pInsChIdx, 16);
     W& memory = e.getSampleMemory();
     set.setParaVal(KickPad, VandrelGloIns_c::pType, KickType);
     // No humanising: each engine's voices draw their own numbers for it.
@@ -166,9 +168,14 @@ TEST_F(KitFile, TypeOneAndOldKitsAreReadAsKits) {
     for (const char* name : {"one.QD_V_Kit", "old.ze4"}) {
         EngineRig rig;
         Vandrel_c& e = *rig.engine;
+        // The kit's pads listened on every channel; here they take the
+        // instance's channel (10).
+        e.getEngineSet().setParaVal(0, VandrelGlo_c::pMidiChannelKit, 9);
         EXPECT_EQ(e.importKit(Tool::Disk::Path_c(dir.file(name))), 1) << name;
         EXPECT_EQ(e.getInsSet().getParaVal(SnarePad, VandrelGloIns_c::pGen0Type), VandrelGloIns_c::GenSnare2) << name;
         EXPECT_EQ(e.getInsSet().getParaVal(KickPad, VandrelGloIns_c::pType), KickType) << name;
+        for (const int pad : {0, KickPad, 47})
+            EXPECT_EQ(e.getSynGloIns().getParaVal(pad, SynGloIns_c::pInsChIdx), 9) << name;
         EXPECT_FALSE(e.loadFlags().kitLoading);
         EXPECT_FALSE(e.loadFlags().oldKit);
     }

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace sampletest;
@@ -114,13 +116,23 @@ TEST_F(SampleSaving, SaveSampleCopiesFindsOrWritesFloatFiles) {
 TEST_F(SampleSaving, AFailedCopyIsNotReported) {
     const std::string kick = wav("src/kick.wav", 1);
     m.load(0, 0, kick);
-    const std::string locked = dir.file("locked");
-    fs::create_directories(locked);
-    ::chmod(locked.c_str(), 0555);
-    if (::access(locked.c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    EXPECT_TRUE(m.ram->saveSample(0, 0, Tool::Disk::Path_c(locked), false).empty());
-    ::chmod(locked.c_str(), 0755);
+    // A folder that is not there, and one cut short by a file-size limit.
+    EXPECT_TRUE(m.ram->saveSample(0, 0, Tool::Disk::Path_c(dir.file("absent/folder")), false).empty());
+    const std::string out = dir.file("limited");
+    fs::create_directories(out);
+    struct sigaction ignore {}, was {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &was);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const Tool::Disk::Path_c copy = m.ram->saveSample(0, 0, Tool::Disk::Path_c(out), false);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &was, nullptr);
+    EXPECT_TRUE(copy.empty()) << copy;
+    EXPECT_FALSE(fs::exists(out + "/kick.wav"));
 }
 
 TEST_F(SampleSaving, AiffCopiesAndPlainCopies) {

@@ -3,6 +3,7 @@
 // sets them, and the engine's own kit export.
 #include "tools/kit/FactoryKit.h"
 
+#include "dsp/TqToms_c.h"
 #include "engine/KitGlo_c.h"
 #include "engine/VandrelGloIns_c.h"
 #include "engine/Vandrel_c.h"
@@ -86,7 +87,8 @@ private:
 } // namespace
 
 const std::vector<FactoryPad>& factoryPads() {
-    // Toms and congas rise with their note; cymbals and hats pan apart.
+    // Toms rise with their note (their base frequency), congas, bongos and
+    // timbales sit above them; cymbals and hats pan apart.
     static const std::vector<FactoryPad> pads = {
         {35, "Acoustic Kick", "Kick 1", 0, Kick, 0},
         {36, "Kick", "Kick 2", 0, Kick, 0},
@@ -94,16 +96,16 @@ const std::vector<FactoryPad>& factoryPads() {
         {38, "Snare", "Snare 2", 0, Snare, 0},
         {39, "Hand Clap", "Claps", 0, Clap, 10},
         {40, "Electric Snare", "Snare 1", 0, Snare, 0},
-        {41, "Low Floor Tom", "Tom", -10, Tom, -40},
+        {41, "Low Floor Tom", "Tom", 0, Tom, -40, 70},
         {42, "Closed Hat", "Closed Hat", 0, ClosedHat, 25},
-        {43, "High Floor Tom", "Tom", -7, Tom, -30},
+        {43, "High Floor Tom", "Tom", 0, Tom, -30, 80},
         {44, "Pedal Hat", "Closed Hat", -3, ClosedHat, 25},
-        {45, "Low Tom", "Tom", -4, Tom, -15},
+        {45, "Low Tom", "Tom", 0, Tom, -15, 92},
         {46, "Open Hat", "Open Hat", 0, OpenHat, 25},
-        {47, "Low-Mid Tom", "Tom", -1, Tom, 0},
-        {48, "High-Mid Tom", "Tom", 2, Tom, 15},
+        {47, "Low-Mid Tom", "Tom", 0, Tom, 0, 104},
+        {48, "High-Mid Tom", "Tom", 0, Tom, 15, 117},
         {49, "Crash", "Cymbal 2", 0, Crash, -30},
-        {50, "High Tom", "Tom", 5, Tom, 30},
+        {50, "High Tom", "Tom", 0, Tom, 30, 132},
         {51, "Ride", "Ride Cymb.", 0, RideCymbal, 30},
         {52, "China", "Cymbal 2", 3, Crash, -40},
         {53, "Ride Bell", "Ride Cymb.", 5, Bell, 30},
@@ -113,13 +115,13 @@ const std::vector<FactoryPad>& factoryPads() {
         {57, "Crash 2", "Cymbal 2", -2, Crash, 40},
         {58, "Vibraslap", "Claps", 7, Fx, 20},
         {59, "Ride 2", "Ride Cymb.", -2, RideCymbal, 35},
-        {60, "High Bongo", "Tom", 14, Latin, 20},
-        {61, "Low Bongo", "Tom", 10, Latin, 10},
-        {62, "Mute Conga", "Tom", 7, Latin, -10},
-        {63, "Open Conga", "Tom", 8, Latin, -15},
-        {64, "Low Conga", "Tom", 4, Latin, -20},
-        {65, "High Timbale", "Tom", 12, Latin, 25},
-        {66, "Low Timbale", "Tom", 9, Latin, 15},
+        {60, "High Bongo", "Tom", 0, Latin, 20, 300},
+        {61, "Low Bongo", "Tom", 0, Latin, 10, 240},
+        {62, "Mute Conga", "Tom", 0, Latin, -10, 200},
+        {63, "Open Conga", "Tom", 0, Latin, -15, 210},
+        {64, "Low Conga", "Tom", 0, Latin, -20, 165},
+        {65, "High Timbale", "Tom", 0, Latin, 25, 260},
+        {66, "Low Timbale", "Tom", 0, Latin, 15, 190},
         {67, "High Agogo", "Plop", 14, Bell, 30},
         {68, "Low Agogo", "Plop", 9, Bell, 20},
         {69, "Cabasa", "Closed Hat", 4, Latin, -25},
@@ -167,6 +169,10 @@ bool writeFactoryKit(const std::string& folder, std::string* error) {
         edit(*engine, set, i, VandrelGloIns_c::pCoarseTune, pad.tune);
         edit(*engine, set, i, VandrelGloIns_c::pPanorama, pad.pan);
         edit(*engine, set, i, VandrelGloIns_c::pType, pad.soundType);
+        if (pad.toneHz > 0) {
+            TqToms_c& tom = engine->getVandrelVoice(0).tom;
+            edit(*engine, tom, i, TqToms_c::BaseFreq, pad.toneHz);
+        }
         engine->setInsPrgName(i, pad.name);
     }
     KitGlo_c& kit = engine->getKitSet();

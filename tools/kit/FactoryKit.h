@@ -20,6 +20,7 @@ struct FactoryPad {
     int tune;            // "Coar.Tune" in semitones
     int soundType;       // the pad's library "Type"
     int pan;             // "Panorama", -100 left .. 100 right
+    int toneHz = 0;      // a tom's "Base freq." (0: the model's own)
 };
 
 const std::vector<FactoryPad>& factoryPads();
