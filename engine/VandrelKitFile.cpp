@@ -33,8 +33,6 @@ constexpr int KitInstruments = Vandrel_c::FirstSlice;
 constexpr int FirstTrigger = 35;
 // The kit's send units.
 constexpr int FirstKitSend = 0, LastKitSend = 2;
-// "Edit Page": the kit pages, then the loop pages.
-constexpr int FirstLoopPage = 3, LastLoopPage = 8;
 
 int32_t readWord(const uint8_t* p) {
     int32_t v;
@@ -226,10 +224,7 @@ int Vandrel_c::importKit(const Tool::Disk::Path_c& path) {
     for (int i = 0; i < KitInstruments; ++i) {
         sampleMemory.freeAllSamples(i);
         sampleMemory.resetPara(i, i + 1);
-        for (int layer = 0; layer < WaveRAM2_c::Layers; ++layer) {
-            sampleMemory.setParaVal(i, WaveRAM2_c::layerPara(layer, WaveRAM2_c::ZoneLo), FirstTrigger + i);
-            sampleMemory.setParaVal(i, WaveRAM2_c::layerPara(layer, WaveRAM2_c::ZoneHi), FirstTrigger + i);
-        }
+        sampleMemory.setAllZones(i, FirstTrigger + i, FirstTrigger + i);
         synGloIns.setParaVal(i, SynGloIns_c::pTrigger, FirstTrigger + i);
         setInsPrgName(i, EmptyProgramName);
     }
@@ -240,11 +235,7 @@ int Vandrel_c::importKit(const Tool::Disk::Path_c& path) {
     // Every layer of a kit instrument sits on its trigger note.
     for (int i = 0; i < KitInstruments; ++i) {
         const int trigger = synGloIns.getParaVal(i, SynGloIns_c::pTrigger);
-        for (int layer = 0; layer < WaveRAM2_c::Layers; ++layer)
-            for (const int offset : {WaveRAM2_c::ZoneLo, WaveRAM2_c::ZoneHi}) {
-                sampleMemory.setParaVal(i, WaveRAM2_c::layerPara(layer, offset), trigger);
-                sampleMemory.postprocessParaChange(i, WaveRAM2_c::layerPara(layer, offset));
-            }
+        sampleMemory.setAllZones(i, trigger, trigger);
     }
     // A kit carries no MIDI channel: its pads answer the instance's own,
     // and the load leaves the stored preference alone.

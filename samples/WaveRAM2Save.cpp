@@ -1,8 +1,8 @@
-// The sample memory's file work for exports: a layer's sample saved into a
-// folder under a free name (copied, or written in the own float format), a
-// 24-bit AIFF copy, layer paths moved from one folder to another, and a
-// layer stepped to the neighbouring file of its folder. User-interface
-// thread only.
+// The sample memory's file work for exports and kit loads: a layer's sample
+// saved into a folder under a free name (copied, or written in the own
+// float format), a 24-bit AIFF copy, layer paths moved from one folder to
+// another, a layer stepped to the neighbouring file of its folder, and all
+// layers of a slot put on one key range. User-interface thread only.
 #include "samples/WaveRAM2_c.h"
 
 #include <algorithm>
@@ -174,4 +174,18 @@ bool WaveRAM2_c::nextSample(bool forward, int slot, int layer) {
     r[layerPara(layer, Filename)].setPath(next);
     postprocessParaChange(slot, layerPara(layer, Filename));
     return true;
+}
+
+void WaveRAM2_c::setAllZones(int slot, int lo, int hi) {
+    Parameter_c* r = row(slot);
+    if (r == nullptr)
+        return;
+    for (int layer = 0; layer < Layers; ++layer) {
+        setQuiet(r, layer, ZoneLo, lo);
+        setQuiet(r, layer, ZoneHi, hi);
+        WaveSample_c& s = layerAt(slot, layer);
+        s.zoneLo = val(r, layer, ZoneLo);
+        s.zoneHi = val(r, layer, ZoneHi);
+    }
+    publishSlot(slot);
 }

@@ -163,6 +163,10 @@ public:
     void freeSample(int slot, int layer);
     void freeAllSamples(int slot);
     void clearAllSampleLimits(int slot);
+    // Every layer of the slot plays the keys lo..hi: parameters and records
+    // set and the slot published once (a kit load puts every layer on its
+    // pad's note).
+    void setAllZones(int slot, int lo, int hi);
 
     // Search folders and missing samples.
     void setSearchPath(const Tool::Disk::Path_c& folder);
