@@ -1,3 +1,6 @@
+-- A Lua DSP processor of our Ardour check (tools/tests/ardour_channels.sh):
+-- it sends one note-on, and its note-off at the end of the block, whenever
+-- its Serial control changes, with the key and channel of its controls.
 ardour { ["type"] = "dsp", name = "QDV Note Trigger", category = "Utility", license = "MIT", author = "QDV", description = "Sends one note-on whenever its Note control changes" }
 function dsp_ioconfig () return { { midi_in = 1, midi_out = 1, audio_in = -1, audio_out = -1 } } end
 function dsp_has_midi_input () return true end
