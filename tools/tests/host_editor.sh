@@ -45,6 +45,9 @@ cp "$plugin" "$work/plugins/"
 cp -r "$resources" "$work/plugins/QDV-resources"
 unset QDV_RESOURCES
 plugin=$work/plugins/$(basename "$plugin")
+# Ardour takes a description as stale unless it is newer than the plug-in's
+# file, to the second: the copy is dated back.
+touch -d '1 minute ago' "$plugin"
 export LXVST_PATH=$work/plugins
 
 # Ardour's settings: the dummy backend shown, the first-run set-up done.
