@@ -1,12 +1,14 @@
-# qdv_test(<name> SOURCES ... LIBS ... [LABELS <label>])
+# qdv_test(<name> SOURCES ... LIBS ... [LABELS <label>] [X_DISPLAY])
 # One GoogleTest executable; every test case becomes a CTest test. The test
 # main points the preferences, the data folder and the temporary folder at
 # a fresh folder per run, so tests never touch the user's own files.
+# X_DISPLAY: the tests use the X display and its one pointer and keyboard,
+# so they run one at a time (a CTest resource lock).
 function(qdv_test name)
   if(NOT QDV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "X_DISPLAY" "" "SOURCES;LIBS;LABELS" ${ARGN})
   # One label per test: a list would be split apart on its way through
   # test discovery.
   set(label unit)
@@ -25,9 +27,13 @@ function(qdv_test name)
   if(exclude)
     return()
   endif()
+  set(lock "")
+  if(T_X_DISPLAY)
+    set(lock RESOURCE_LOCK x_display)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS ${label} TIMEOUT 300)
+    PROPERTIES LABELS ${label} TIMEOUT 300 ${lock})
 endfunction()
 
 # qdv_fuzzer(<name>_fuzz SOURCES ... LIBS ... [CORPUS <folder>])
