@@ -26,6 +26,9 @@ setup_user() {
   export HOME=$work/$1
   mkdir -p "$HOME/vst" "$HOME/.config/ardour7/scripts" "$HOME/.config/Kelvara"
   cp "$plugin" "$HOME/vst/"
+  # Ardour takes a description as stale unless it is newer than the
+  # plug-in's file, to the second: the copy is dated back.
+  touch -d '1 minute ago' "$HOME/vst/$(basename "$plugin")"
   cp -r "$resources" "$HOME/vst/QDV-resources"
   cp "$here/ardour/qdv_note_trigger.lua" "$HOME/.config/ardour7/scripts/"
   cat >"$HOME/.config/ardour7/config" <<XML
