@@ -44,7 +44,14 @@ protected:
         engine.open();
         editor = new ToneEditor(&engine);  // the engine owns it
     }
-    void TearDown() override { editor->close(); }
+    void TearDown() override {
+        editor->close();
+        // The pointer goes to the screen's far corner, where no test puts a
+        // window, so the next window test starts with no pointer inside.
+        if (server.connected())
+            server.moveTo(server.root(), FarCorner, FarCorner);
+    }
+    static constexpr int FarCorner = 4000;
 
     int width() {
         ERect* r = nullptr;
