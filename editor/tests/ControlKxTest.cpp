@@ -338,6 +338,47 @@ TEST_F(ControlOnScreen, TracingReportsThePointerWhileEnabled) {
     EXPECT_EQ(listener.traced[2].where, at(0.4f));
 }
 
+// A text control whose text is the pointer's x.
+class PointerText : public CControlKx {
+public:
+    PointerText(const CRect& r, CControlListenerKx* l, int tag) : CControlKx(r, l, tag) { setTextControl(true); }
+    bool TextFromPoint(CPoint& where) override {
+        text = std::to_string(where.x);
+        return true;
+    }
+};
+
+TEST_F(ControlOnScreen, TextControlsSendTheirTextWithoutAnEditGesture) {
+    struct Case {
+        const char* name;
+        bool dragText;
+        int reports;  // the press, then two moves
+        const char* text;
+    };
+    const Case cases[] = {
+        {"the press sets the text", false, 1, "60"},
+        {"the text follows the pointer while held", true, 3, "80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        listener.calls = 0;
+        editor.gestures.clear();
+        auto* field = new PointerText(CRect(50, 100, 150, 120), &listener, 12);
+        field->setDragText(c.dragText);
+        editor.getFrame()->addView(field);
+        driver.press(CPoint(60, 110), kRButton);
+        driver.move(CPoint(70, 110), kRButton);
+        driver.move(CPoint(80, 110), kRButton);
+        driver.release(CPoint(80, 110), kRButton);
+        EXPECT_EQ(listener.calls, c.reports);
+        EXPECT_EQ(field->getText(), c.text);
+        EXPECT_TRUE(field->isGroup());
+        EXPECT_TRUE(editor.gestures.empty());
+        EXPECT_FALSE(field->isBusy());
+        editor.getFrame()->removeView(field);
+    }
+}
+
 // ---------------------------------------------------------------- double click
 
 // The fake clock starts far from 0 and the user's double-click time is the
