@@ -1,14 +1,14 @@
-# qdv_test(<name> SOURCES ... LIBS ... [LABELS <label>] [LOCKS <resource>...])
+# qdv_test(<name> SOURCES ... LIBS ... [LABELS <label>] [X_DISPLAY])
 # One GoogleTest executable; every test case becomes a CTest test. The test
 # main points the preferences, the data folder and the temporary folder at
-# a fresh folder per run, so tests never touch the user's own files. Tests
-# that share a resource (LOCKS; "x-pointer" for tests that move the X
-# server's one pointer) never run at the same time.
+# a fresh folder per run, so tests never touch the user's own files.
+# X_DISPLAY: the tests use the X display and its one pointer and keyboard,
+# so they run one at a time (a CTest resource lock).
 function(qdv_test name)
   if(NOT QDV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
+  cmake_parse_arguments(T "X_DISPLAY" "" "SOURCES;LIBS;LABELS" ${ARGN})
   # One label per test: a list would be split apart on its way through
   # test discovery.
   set(label unit)
@@ -27,13 +27,13 @@ function(qdv_test name)
   if(exclude)
     return()
   endif()
-  set(locks "")
-  if(T_LOCKS)
-    set(locks RESOURCE_LOCK "${T_LOCKS}")
+  set(lock "")
+  if(T_X_DISPLAY)
+    set(lock RESOURCE_LOCK x_display)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS ${label} TIMEOUT 300 ${locks})
+    PROPERTIES LABELS ${label} TIMEOUT 300 ${lock})
 endfunction()
 
 # qdv_fuzzer(<name>_fuzz SOURCES ... LIBS ... [CORPUS <folder>])
@@ -69,12 +69,12 @@ function(qdv_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark qdv_options)
 endfunction()
 
-# qdv_test_folder(<prefix> LIBS ... [LOCKS ...])
+# qdv_test_folder(<prefix> LIBS ...)
 # Every *Test.cpp of the calling folder becomes one test binary
 # <prefix>_<file>; files named *ThreadTest.cpp are also labelled "threads"
 # and run again under ThreadSanitizer.
 function(qdv_test_folder prefix)
-  cmake_parse_arguments(T "" "" "LIBS;LOCKS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   foreach(src IN LISTS tests)
     get_filename_component(stem ${src} NAME_WE)
@@ -82,7 +82,7 @@ function(qdv_test_folder prefix)
     if(stem MATCHES "ThreadTest$")
       set(labels threads)
     endif()
-    qdv_test(${prefix}_${stem} SOURCES ${src} LIBS ${T_LIBS} LABELS ${labels} LOCKS ${T_LOCKS})
+    qdv_test(${prefix}_${stem} SOURCES ${src} LIBS ${T_LIBS} LABELS ${labels})
   endforeach()
 endfunction()
 
