@@ -29,8 +29,8 @@ class ToneEditor : public VSTGUI::AEffGUIEditor, public CControlListenerKx {
 public:
     static constexpr int BackgroundId = 1;
     static constexpr VSTGUI::CRect LabelRect{16, 16, 216, 40};
-    static constexpr VSTGUI::CRect WaveLabelRect{16, 48, 216, 66};
-    static constexpr VSTGUI::CRect WaveMenuRect{16, 72, 216, 92};
+    static constexpr VSTGUI::CRect WaveLabelRect{90, 48, 290, 66};
+    static constexpr VSTGUI::CRect WaveMenuRect{90, 72, 290, 92};
     static constexpr float GainStep = 0.25f;
 
     explicit ToneEditor(ToneEngine* engine);
