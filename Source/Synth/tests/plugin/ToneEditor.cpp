@@ -1,6 +1,9 @@
 #include "Source/Synth/tests/plugin/ToneEditor.h"
 
 #include "Source/Synth/tests/plugin/ToneEngine.h"
+#include "editor/CLabelKx.h"
+#include "editor/CMenuWithSub.h"
+#include "platform/gui/CFontDesc.h"
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/CTextLabel.h"
@@ -29,6 +32,7 @@ public:
 constexpr float TopTolerance = 1e-4f;
 constexpr CColor LabelBack{236, 236, 230};
 constexpr CColor LabelText{20, 20, 24};
+constexpr CColor WaveText{250, 240, 200};
 
 } // namespace
 
@@ -82,12 +86,40 @@ bool ToneEditor::open(void* systemWindow) {
     label->setBackColor(LabelBack);
     label->setFontColor(LabelText);
     main->addView(label);
+
+    CColor waveColour = WaveText;
+    waveLabel = new CLabelKx(WaveLabelRect, this, ToneEngine::EntryWave, -1, background, kNormalFont, &waveColour,
+                             kLeftText);
+    main->addView(waveLabel);
+    waveMenu = new CMenuWithSub(WaveMenuRect, this, ToneEngine::EntryWave, engine, WaveText, true, nullptr, nullptr,
+                                COptionMenu::kCheckStyle, true, kLeftText);
+    waveMenu->setStyle(waveMenu->getStyle() | CParamDisplay::kNoFrame);
+    main->addView(waveMenu);
+    refreshWave();
     return true;
 }
 
 void ToneEditor::close() {
     label = nullptr;
+    waveLabel = nullptr;
+    waveMenu = nullptr;
+    waveShown = -1.0f;
     AEffGUIEditor::close();
+}
+
+void ToneEditor::refreshWave() {
+    if (!waveLabel || !waveMenu)
+        return;
+    Kel::String_c text;
+    engine->getParaDispStr(ToneEngine::EntryWave, text);
+    // "Pulse$Wide" reads "Pulse Wide", as in the menu.
+    waveLabel->setText(ToneEngine::EntryWave, Kel::String_c("Wave: ") + text.trim().replace('$', ' '));
+    // Only a change redraws the menu.
+    const float value = engine->getParameterKx(ToneEngine::EntryWave);
+    if (value != waveShown) {
+        waveShown = value;
+        waveMenu->setKxValue(value);
+    }
 }
 
 void ToneEditor::idle() {
@@ -96,10 +128,17 @@ void ToneEditor::idle() {
         if (text != label->getText())
             label->setText(text.c_str());
     }
+    refreshWave();
     AEffGUIEditor::idle();
 }
 
-void ToneEditor::valueChanged(CControl*) {
+void ToneEditor::valueChanged(CControl* control) {
+    if (control && control != label) {
+        // The wave's menu or one of its sub-menus: the choice's value.
+        if (control->getTag() == ToneEngine::EntryWave)
+            engine->setParameterAutomated(ToneEngine::EntryWave, control->getValue());
+        return;
+    }
     const float now = engine->getParameter(ToneEngine::EntryGain);
     const float next = now >= 1.0f - TopTolerance ? 0.0f : std::min(1.0f, now + GainStep);
     beginEdit(ToneEngine::EntryGain);
