@@ -129,6 +129,14 @@ void Vandrel_c::postprocessPageChange() {
         return;
     const int now = synGlo.getParaVal(0, SynGlo_c::pEditPage);
     const int old = session.rememberedPage;
+    // A loop left in group X gets its slices' groups back.
+    if (old >= KitPages && old < Pages) {
+        const int loop = old - KitPages;
+        if (engineSet.getParaVal(0, VandrelGlo_c::allSlicesInOneGroup(loop)) != 0) {
+            engineSet.setParaVal(0, VandrelGlo_c::allSlicesInOneGroup(loop), 0);
+            setAllGroupX(loop, false);
+        }
+    }
     if (old >= 0 && old < Pages && old != now)
         rememberEditedOnPage(old);
     // The editor side makes the page's instrument the edited one at its
