@@ -88,7 +88,8 @@ void storeClamped(Part_c& part, int set, int parameter, double value) {
     const Parameter_c* p = part.getParaPtr(set, parameter);
     if (p == nullptr || !(value == value))
         return;
-    const double clamped = std::clamp(value, static_cast<double>(p->getLowValue()), static_cast<double>(p->getHighValue()));
+    const double clamped =
+        std::clamp(value, static_cast<double>(p->getLowValue()), static_cast<double>(p->getHighValue()));
     part.setParaVal(set, parameter, static_cast<int>(clamped));
 }
 

@@ -93,7 +93,8 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig_t& config)
         noteTable->setVanishHandler(&Synth::voiceVanished, this);
         noteTable->setClock(&Synth::renderedFrames, this);
     }
-    if (savedMuteStates == nullptr || savedGroupMuteStates == nullptr || hostOutputs == nullptr || noteTable == nullptr) {
+    if (savedMuteStates == nullptr || savedGroupMuteStates == nullptr || hostOutputs == nullptr ||
+        noteTable == nullptr) {
         opening = false;
         return;
     }
