@@ -302,7 +302,7 @@ public:
     virtual void setInsBnk(int instrument, int bank, bool load);
     virtual void setInsPrgName(int instrument, const char* name);
     virtual void setEditIns(int instrument);
-    int getEditIns() const { return editIns; }
+    int getEditIns() const { return editIns.load(); }
     int getCurPrgIdx(int instrument);
     int getCurProgramIdx(bool multi);
     virtual void nextPatchFile(int instrument, bool up);
@@ -819,7 +819,9 @@ protected:
     std::atomic<bool> inProcess{false};
     std::atomic<bool> loading{false};
     std::atomic<bool> idleSource{false};
-    int editIns = 0;
+    // Chosen on the user-interface side, read by the audio thread's
+    // controller echo.
+    std::atomic<int> editIns{0};
     std::atomic<int64_t> loadCounter{0};
     float** hostOutputs = nullptr;
     uint8_t* outputSame = nullptr;
