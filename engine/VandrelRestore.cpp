@@ -3,6 +3,7 @@
 // flag raised, so a restore changes the engine only: the MIDI channels a
 // restored state brings reach the instruments and players but never the
 // machine-wide preferences, which keep the user's own.
+#include "Source/Synth/SynGlo_c.h"
 #include "engine/Vandrel_c.h"
 
 namespace {
@@ -21,10 +22,20 @@ private:
     const bool was;
 };
 
+// "Edit Page": the loop pages.
+constexpr int FirstLoopPage = 3, LastLoopPage = 8;
+
 } // namespace
 
 VstInt32 Vandrel_c::setChunk(void* data, VstInt32 size, bool isPreset) {
     const FlagRaised_c restoring(flags.stateRestore);
+    if (isPreset) {
+        const VstInt32 result = Synth::setChunk(data, size, isPreset);
+        if (result > 0)
+            afterRestore();
+        return result;
+    }
+    const FlagRaised_c whole(flags.hostRestore);
     const VstInt32 result = Synth::setChunk(data, size, isPreset);
     if (result > 0)
         afterRestore();
@@ -32,24 +43,48 @@ VstInt32 Vandrel_c::setChunk(void* data, VstInt32 size, bool isPreset) {
 }
 
 int Vandrel_c::setChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals) {
+    // Kit loads read banks too: they write no machine-wide preferences
+    // either.
     const FlagRaised_c restoring(flags.stateRestore);
+    const FlagRaised_c chunk(flags.chunkLoading);
+    const FlagRaised_c loop(flags.loopLoading);
+    if (flags.hostRestore)
+        clearKit();
+    if (!flags.kitLoading)
+        sampleMemory.setFlagAskForMissing(true);
     const int result = Synth::setChunkBank(data, size, instrumentOffset, sendOffset, skipGlobals);
     if (result > 0)
         afterRestore();
+    // A bank load leaves the editor on the first loop page when it was on a
+    // loop page.
+    const int page = synGlo.getParaVal(0, SynGlo_c::pEditPage);
+    if (page >= FirstLoopPage && page <= LastLoopPage) {
+        synGlo.setParaVal(0, SynGlo_c::pEditPage, FirstLoopPage);
+        engineSet.setParaVal(0, VandrelGlo_c::editedSlice(0), 0);
+        updateEditor(VandrelId::sliceSelector(0), false);
+    }
     return result;
 }
 
 void Vandrel_c::afterRestore() {
     // Solos arrive as plain values: each level counts them afresh and
-    // forgets the mutes it saved before.
+    // forgets the mutes it saved before, so the last solo going off lets
+    // everything play.
     recountSolos();
     // The volumes are applied by their entries' callbacks, which a restore
     // does not run.
     applyGroupVolume();
-    forgetSavedSliceGroups();
+    // A restored state brings its own slice groups: what group X kept goes.
+    if (flags.hostRestore)
+        forgetSavedSliceGroups();
 }
 
 int Vandrel_c::setChunkPreset(int instrument, const void* data, int size, const Tool::Disk::Path_c* path) {
     const FlagRaised_c restoring(flags.stateRestore);
+    const FlagRaised_c chunk(flags.chunkLoading);
+    if (!flags.kitLoading && !flags.loopLoading)
+        sampleMemory.setFlagAskForMissing(true);
+    if (instrument >= 0 && instrument < Instruments)
+        sampleMemory.clearAllSampleLimits(instrument);
     return Synth::setChunkPreset(instrument, data, size, path);
 }

@@ -128,10 +128,16 @@ TEST_F(SliceGroups, GroupXOnOnOffGivesEveryGroupBack) {
     e.setAllGroupX(1, true);
     EXPECT_EQ(records[1].group, 1);
     EXPECT_EQ(groupOf(Slice0 + 64), 10);
-    // A restore forgets what group X kept: "off" then clears the groups.
-    e.afterRestore();
+    // A restored state forgets what group X kept: the next "on" keeps the
+    // groups the slices have then.
+    void* data = nullptr;
+    const int size = e.getChunk(&data, false);
+    const std::vector<uint8_t> state(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    ASSERT_GT(e.setChunk(const_cast<uint8_t*>(state.data()), size, false), 0);
+    setGroup(Slice0 + 64, 5);
+    e.setAllGroupX(1, true);
     e.setAllGroupX(1, false);
-    EXPECT_EQ(groupOf(Slice0 + 64), 0);
+    EXPECT_EQ(groupOf(Slice0 + 64), 5);
 }
 
 TEST_F(SliceGroups, LeavingALoopPageInGroupXGivesTheGroupsBack) {
