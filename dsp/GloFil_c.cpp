@@ -89,7 +89,7 @@ void GloFil_c::resume() {
     EffectBase_c::resume();
     if (Parameter_c* waveform = lfo.getParaPtr(0, LFOSimp_c::ParaWaveform))
         waveform->setVal(LFOSimp_c::WaveTriangle);
-    lfo.prepProc(std::max(setIndex, 0), Note_c(60, 100), false, false);
+    lfo.prepProc(std::max(getSetIndex(), 0), Note_c(60, 100), false, false);
     frameRemainder = 0;
 }
 

@@ -29,10 +29,17 @@ constexpr int FirstLoopPage = 3, LastLoopPage = 8;
 
 VstInt32 Vandrel_c::setChunk(void* data, VstInt32 size, bool isPreset) {
     const FlagRaised_c restoring(flags.stateRestore);
-    if (isPreset)
-        return Synth::setChunk(data, size, isPreset);
+    if (isPreset) {
+        const VstInt32 result = Synth::setChunk(data, size, isPreset);
+        if (result > 0)
+            afterRestore();
+        return result;
+    }
     const FlagRaised_c whole(flags.hostRestore);
-    return Synth::setChunk(data, size, isPreset);
+    const VstInt32 result = Synth::setChunk(data, size, isPreset);
+    if (result > 0)
+        afterRestore();
+    return result;
 }
 
 int Vandrel_c::setChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals) {
@@ -46,12 +53,8 @@ int Vandrel_c::setChunkBank(const void* data, int size, int instrumentOffset, in
     if (!flags.kitLoading)
         sampleMemory.setFlagAskForMissing(true);
     const int result = Synth::setChunkBank(data, size, instrumentOffset, sendOffset, skipGlobals);
-    if (flags.hostRestore) {
-        int solos = getGrpSolo(KitGroup);
-        for (int l = 0; l < Loops; ++l)
-            solos += getGrpSolo(1 + l);
-        soloCount[1] = solos;
-    }
+    if (result > 0)
+        afterRestore();
     // A bank load leaves the editor on the first loop page when it was on a
     // loop page.
     const int page = synGlo.getParaVal(0, SynGlo_c::pEditPage);
@@ -61,6 +64,19 @@ int Vandrel_c::setChunkBank(const void* data, int size, int instrumentOffset, in
         updateEditor(VandrelId::sliceSelector(0), false);
     }
     return result;
+}
+
+void Vandrel_c::afterRestore() {
+    // Solos arrive as plain values: each level counts them afresh and
+    // forgets the mutes it saved before, so the last solo going off lets
+    // everything play.
+    recountSolos();
+    // The volumes are applied by their entries' callbacks, which a restore
+    // does not run.
+    applyGroupVolume();
+    // A restored state brings its own slice groups: what group X kept goes.
+    if (flags.hostRestore)
+        forgetSavedSliceGroups();
 }
 
 int Vandrel_c::setChunkPreset(int instrument, const void* data, int size, const Tool::Disk::Path_c* path) {

@@ -135,7 +135,7 @@ public:
 
     ParaSet_c* getParaSet() const { return paraSet; }
     Parameter_c* getRenderRow() const { return renderRow; }
-    int getSetIndex() const { return setIndex; }
+    int getSetIndex() const { return setIndex.load(std::memory_order_relaxed); }
     const Note_c& getNote() const { return note; }
     int getCenterKey() const { return centerKey; }
     float getKeyboardPosition() const { return keyboardPosition; }
@@ -177,7 +177,10 @@ protected:
     PartGroup_c* parentGroup = nullptr;
     ParaSet_c* paraSet = nullptr;
     Parameter_c* renderRow = nullptr;
-    int setIndex = -1;
+    // The set the part serves: chosen when a voice starts on the audio
+    // thread, read by the user-interface side when it re-caches the parts
+    // serving an instrument.
+    std::atomic<int> setIndex{-1};
     Note_c note;
     int subBlockCounter = 0;
     float twoOverRate = -1.0f;

@@ -87,6 +87,7 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig_t& config)
     initOutputConfiguration(config.stereoOutputs, config.monoOutputs, config.audioInputs);
 
     savedMuteStates = new (std::nothrow) int[static_cast<size_t>(instrumentCount) + 1]();
+    savedGroupMuteStates = new (std::nothrow) int[static_cast<size_t>(instrumentCount) + 1]();
     noteTable = new (std::nothrow) PolyNoteTable_c(voiceCount);
     if (noteTable != nullptr) {
         noteTable->setVanishHandler(&Synth::voiceVanished, this);
@@ -94,7 +95,8 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig_t& config)
     }
     ecs.setClock({&Synth::renderedMilliseconds, this});
     nrpn.setClock({&Synth::renderedMilliseconds, this});
-    if (savedMuteStates == nullptr || hostOutputs == nullptr || noteTable == nullptr) {
+    if (savedMuteStates == nullptr || savedGroupMuteStates == nullptr || hostOutputs == nullptr ||
+        noteTable == nullptr) {
         opening = false;
         return;
     }
@@ -142,6 +144,7 @@ Synth::~Synth() {
     if (openFlag)
         closeShutdown();
     delete[] savedMuteStates;
+    delete[] savedGroupMuteStates;
     delete noteTable;
     delete[] inputCopy[0];
     delete[] inputCopy[1];

@@ -159,10 +159,14 @@ void Synth::sendParameterCC(int set, int entry) {
     if (!openFlag || synGlo.getParaVal(0, SynGlo_c::pCCMode) != kCCModeReceiveSend)
         return;
     ecs.acquire();
+    ECSAddress_t a;
+    // An entry no controller is assigned to sends nothing: its parameter,
+    // which the user-interface side may be writing, is not read.
+    if (!ecs.getByEdit(set, entry, 0, a))
+        return;
     float v = assignedValue(*this, entry, set);
     if (isInvMIDICC(entry))
         v = 1.0f - v;
-    ECSAddress_t a;
     for (int k = 0; ecs.getByEdit(set, entry, k, a); ++k)
         sendParameterCCCore(a.channel, a.number, ecs.requestCCVal(a.slot, v));
 }
