@@ -3,6 +3,7 @@
 #include "tools/kit/KitChunk.h"
 
 #include "Source/Synth/SynGlo_c.h"
+#include "dsp/Compressor_c.h"
 #include "dsp/GloVolPan_c.h"
 #include "dsp/VandrelFxSend_c.h"
 #include "engine/VandrelGlo_c.h"
@@ -26,8 +27,12 @@ constexpr int kEveryChannel = 16;
 constexpr double kPanSteps = 100.0;
 // Level of both sends in the full chain: -12 dB in steps of 0.2 dB.
 constexpr int kSendLevel = -60;
-// The insert effect of the full chain, and the send units it feeds.
+// The insert effect of the full chain, and the send units it feeds. The
+// compressor works audibly: 4:1 above -20 dB (stored in hundredths and in
+// tenths of a dB).
 constexpr int kFullChainInsert = VandrelGloIns_c::EffCompressor;
+constexpr int kFullChainRatio = 400;
+constexpr int kFullChainThreshold = -200;
 constexpr int kSendReverbUnit = 0;       // "Snd1" of the kit
 constexpr int kSendDelayUnit = 1;        // "Snd2" of the kit
 constexpr int kSendRouteFirst = 0;       // "Snd1"
@@ -71,6 +76,9 @@ void setFullChain(Vandrel_c& engine, const std::vector<int>& pads) {
         edit(engine, set, pad, VandrelGloIns_c::pFilOn, 1);
         edit(engine, set, pad, VandrelGloIns_c::effType(0), kFullChainInsert);
         edit(engine, set, pad, VandrelGloIns_c::effOn(0), 1);
+        VariatorInst_c* insert = engine.getChannel(pad).getEffect(0, kFullChainInsert);
+        edit(engine, *insert, pad, Compressor_c::ParaRatio, kFullChainRatio);
+        edit(engine, *insert, pad, Compressor_c::ParaThreshold, kFullChainThreshold);
         edit(engine, set, pad, VandrelGloIns_c::pSFx0Route, kSendRouteFirst);
         edit(engine, set, pad, VandrelGloIns_c::pSFx1Route, kSendRouteSecond);
         for (int s = 0; s < 2; ++s)
