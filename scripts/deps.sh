@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# scripts/deps.sh [test]
+# scripts/deps.sh [test|compare]
 # Installs the Debian 12 packages the build needs, and with "test" also what
-# the tests use (a real VST 2 host's plug-in scanner). Does nothing when they
+# the tests use (a real VST 2 host's plug-in scanner), with "compare" what
+# bench/compare.sh runs. Does nothing when they
 # are all present already; needs root (or sudo) otherwise.
 set -euo pipefail
 
@@ -12,7 +13,11 @@ PACKAGES=(
   libcairo2-dev fonts-dejavu-core libsndfile1-dev
 )
 if [ "${1:-}" = "test" ]; then
-  PACKAGES+=(ardour)
+  PACKAGES+=(ardour drumgizmo)
+fi
+# bench/compare.sh: the renderers it measures ours against, and its timer.
+if [ "${1:-}" = "compare" ]; then
+  PACKAGES+=(drumgizmo fluidsynth timgm6mb-soundfont time)
 fi
 
 missing=()

@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
     // A write beyond the file-size limit then fails with its reason (the
     // default of the signal would end the program without a word).
     std::signal(SIGXFSZ, SIG_IGN);
+    qdvkit::keepFreedMemory();
     std::string pluginPath, outPath, kitDir, midiPath;
     bool fullChain = false;
     for (int i = 1; i < argc; ++i) {

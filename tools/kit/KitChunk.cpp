@@ -10,6 +10,8 @@
 #include "engine/VandrelGloIns_c.h"
 #include "engine/Vandrel_c.h"
 
+#include <malloc.h>
+
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -40,6 +42,11 @@ constexpr int kSendRouteSecond = 1;      // "Snd2"
 constexpr int kSendOutput = 0;           // the main stereo output
 // Output stages of an instrument channel: 0 the output, 1 and 2 the sends.
 constexpr int kFirstSendStage = 1;
+
+// Blocks up to this size come from the allocator's heap (the largest it
+// takes: an engine object is just below it); the heap is never trimmed.
+constexpr int kHeapBlockLimit = 32 * 1024 * 1024;
+constexpr int kNeverTrim = INT_MAX;
 
 // The host of the engine made here: it answers the version and nothing
 // else, as a host would before the plug-in is placed.
@@ -183,6 +190,11 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
     const auto* bytes = static_cast<const uint8_t*>(data);
     chunk.assign(bytes, bytes + size);
     return true;
+}
+
+void keepFreedMemory() {
+    ::mallopt(M_MMAP_THRESHOLD, kHeapBlockLimit);
+    ::mallopt(M_TRIM_THRESHOLD, kNeverTrim);
 }
 
 } // namespace qdvkit
