@@ -572,6 +572,11 @@ public:
     float* getHostOutput(int channel) const;
     const VstTimeInfo& getTimeInfoCopy() const { return timeInfo; }
     uint32_t getSampleCounter() const { return sampleCounter.load(std::memory_order_relaxed); }
+    // Milliseconds of audio rendered, the running block's position included:
+    // the clock controllers are timed by (NRPN addresses, step acceleration,
+    // mono note order), so a render's result does not depend on how fast
+    // the host calls.
+    int64_t getAudioMilliseconds() const;
     bool isOpen() const { return openFlag; }
     bool isReady() const { return ready.load(); }
     bool isRateValid() const { return rateValid; }
@@ -638,6 +643,8 @@ protected:
     // clock: an offline render steals the same voices however fast or slow
     // the host calls. It wraps like the table's 32-bit stamps.
     static uint32_t renderedFrames(void* user);
+    // getAudioMilliseconds as the controller parts' clock.
+    static int64_t renderedMilliseconds(const void* user);
     const Instrument_c* clockInstrument = nullptr;  // audio thread only
     void showNotesOn(int instrument);
     // True when note work asked for on this thread must be done by the
@@ -744,6 +751,7 @@ protected:
     bool countsValid = false;
     int idStride = 0;
     std::atomic<uint32_t> sampleCounter{0};
+    std::atomic<uint64_t> audioFrames{0};  // as sampleCounter, never wrapping
     int soloCount[2] = {0, 0};
     int activityBase = -1;
     int activityStride = -1;
