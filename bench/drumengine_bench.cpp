@@ -1,7 +1,9 @@
 // The drum engine object: the time and heap memory of constructing it and
 // of its second start-up stage (open), of filling its parameter directory
 // (part of open), and the cost of one 256-frame block at 44.1 kHz when
-// idle and with pads playing the first kick model.
+// idle and with pads playing the first kick model. A fresh instance (made
+// and opened in a process of its own, as a host's first instance is) gives
+// its time and the memory it made resident.
 
 #include "Source/Synth/PolyNoteTable_c.h"
 #include "engine/tests/EngineRig.h"
@@ -9,6 +11,14 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include <memory>
 
@@ -53,6 +63,90 @@ void BM_DrumEngineOpen(benchmark::State& state) {
     state.counters["heap_MB"] = bytes / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_DrumEngineOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Pages of the process in memory (the second field of /proc/self/statm).
+double residentBytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    long size = 0;
+    long resident = 0;
+    const bool read = f != nullptr && std::fscanf(f, "%ld %ld", &size, &resident) == 2;
+    if (f != nullptr)
+        std::fclose(f);
+    return read ? static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) : 0.0;
+}
+
+// What a child process measured of its instance.
+struct FreshInstance_t {
+    double seconds = 0.0;        // construction and open: processor time, user + system
+    double residentBytes = 0.0;  // the resident memory they added
+};
+
+constexpr const char* FreshChildOption = "--fresh-instance-child";
+
+double processorSeconds() {
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The child: this program started again with FreshChildOption and the
+// descriptor to write to. It makes and opens one engine and writes what it
+// measured.
+int freshInstanceChild(int fd) {
+    FreshInstance_t m;
+    const double before = residentBytes();
+    const double cpuBefore = processorSeconds();
+    auto engine = std::make_unique<Vandrel_c>(&plugintest::quietHost, VandrelLayoutVST);
+    engine->open();
+    m.seconds = processorSeconds() - cpuBefore;
+    m.residentBytes = residentBytes() - before;
+    return ::write(fd, &m, sizeof m) == static_cast<ssize_t>(sizeof m) ? 0 : 1;
+}
+
+// Runs the child in a new process image, so that no memory of an earlier
+// instance is reused. False when the child could not run.
+bool measureFreshInstance(FreshInstance_t& out) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        const std::string fd = std::to_string(pipeEnds[1]);
+        ::execl("/proc/self/exe", "bench_drumengine", FreshChildOption, fd.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    const bool received = ::read(pipeEnds[0], &out, sizeof out) == static_cast<ssize_t>(sizeof out);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return received && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// One fresh instance per repetition: the processor time of construction and
+// open, and the memory they made resident; the median of the repetitions is
+// reported.
+void BM_DrumEngineFreshInstance(benchmark::State& state) {
+    FreshInstance_t m;
+    for (auto _ : state) {
+        if (!measureFreshInstance(m)) {
+            state.SkipWithError("the child process could not make its instance");
+            return;
+        }
+        state.SetIterationTime(m.seconds);
+    }
+    state.counters["resident_MB"] = m.residentBytes / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_DrumEngineFreshInstance)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The directory's 5576 ids and their link lists, filled into fresh storage.
 void BM_DrumEngineSetupDirectory(benchmark::State& state) {
@@ -113,4 +207,13 @@ BENCHMARK(BM_DrumEngineKickBlock)->Arg(8);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == FreshChildOption)
+        return freshInstanceChild(std::atoi(argv[2]));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,8 +4,8 @@
 // a ping-pong delay and a flanger (the kit qdv-render --full-chain plays).
 // Blocks of 64 frames at 44.1 kHz; the counters give the processor time of
 // the worst block, of the block that starts the 64 notes (taking them from
-// the host included), and the mean block, each as a share of the block's
-// own duration.
+// the host included: its 99th percentile and its maximum over the rounds),
+// and the mean block, each as a share of the block's own duration.
 #include "engine/Vandrel_c.h"
 #include "tools/host/WavFile.h"
 #include "tools/kit/KitChunk.h"
@@ -29,6 +29,8 @@ constexpr double kSampleSeconds = 1.5;
 // Blocks measured while all voices sound, then blocks until they are over.
 constexpr int kMeasuredBlocks = static_cast<int>(1.0 * kRate / kBlock);
 constexpr int kSettleBlocks = static_cast<int>(1.0 * kRate / kBlock);
+// Rounds of 64 note starts: enough for a 99th percentile of their blocks.
+constexpr int kRounds = 100;
 
 // Processor time of this thread: a block's cost without the time the
 // thread waited for a processor on a busy machine.
@@ -135,8 +137,10 @@ void BM_FullChain64Voices(benchmark::State& state) {
     for (int b = 0; b < kMeasuredBlocks + kSettleBlocks; ++b)
         effect->processReplacing(effect, nullptr, outs.data(), kBlock);
 
-    double worst = 0.0, total = 0.0, firstWorst = 0.0;
+    double worst = 0.0, total = 0.0;
     int64_t blocks = 0;
+    std::vector<double> noteBlocks;
+    noteBlocks.reserve(kRounds);
     for (auto _ : state) {
         // The host hands the notes over in the same callback as the block
         // that plays them: that block's time includes taking them.
@@ -150,7 +154,7 @@ void BM_FullChain64Voices(benchmark::State& state) {
             const double s = threadSeconds() - t0 + (b == 0 ? intake : 0.0);
             worst = std::max(worst, s);
             if (b == 0)
-                firstWorst = std::max(firstWorst, s);
+                noteBlocks.push_back(s);
             elapsed += s;
         }
         for (int b = 0; b < kSettleBlocks; ++b)
@@ -161,11 +165,17 @@ void BM_FullChain64Voices(benchmark::State& state) {
     }
     const double blockSeconds = kBlock / kRate;
     state.counters["worst_block_load"] = worst / blockSeconds;
-    state.counters["note_block_load"] = firstWorst / blockSeconds;
+    std::sort(noteBlocks.begin(), noteBlocks.end());
+    if (!noteBlocks.empty()) {
+        // The nearest rank: the smallest time at or above 99% of the rounds.
+        const auto rank = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(noteBlocks.size())));
+        state.counters["note_block_p99"] = noteBlocks[std::max<size_t>(rank, 1) - 1] / blockSeconds;
+        state.counters["note_block_max"] = noteBlocks.back() / blockSeconds;
+    }
     state.counters["mean_block_load"] = blocks > 0 ? total / static_cast<double>(blocks) / blockSeconds : 0.0;
     effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
 }
-BENCHMARK(BM_FullChain64Voices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FullChain64Voices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 } // namespace
 

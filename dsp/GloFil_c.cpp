@@ -50,8 +50,13 @@ void GloFil_c::getParaSetPtr(ParaSet_c** shared, int sets) {
                                   TempoSync::Off, TempoSync::NamesFx);
         paraSet->spreadPara();
     }
-    // Every filter has an LFO set of its own: give it the rates of the
-    // filter's rows.
+    // A filter with an LFO set of its own gives it the rates of the
+    // filter's rows. Filters that share their LFOs' set (one slot of every
+    // instrument or send unit) leave that to its owner, which spreads the
+    // rates once for all of them when the set is adopted: one spread per
+    // filter would repeat the same writes for every one of them.
+    if (lfoShare != &lfoShared)
+        return;
     for (int s = 0; s < sets; ++s)
         postprocessParaChange(s, -1);
 }

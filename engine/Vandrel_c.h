@@ -11,6 +11,7 @@
 // module graph (VandrelGraph.cpp) and writes the defaults of a fresh
 // instance. The audio thread renders through processAll.
 
+#include "base/LargeBlock.h"
 #include "Source/Synth/MIDIPlayer_c.h"
 #include "Source/Synth/Synth.h"
 #include "base/Path_c.h"
@@ -98,6 +99,9 @@ struct VandrelGraphEntries_t {
 
 class Vandrel_c : public Synth {
 public:
+    // Made once, in large numbers or large: on huge pages where offered.
+    KEL_LARGE_BLOCK_OPERATORS
+
     static constexpr int Instruments = 435, Voices = 64, SendUnits = 21, Pads = 48, Loops = 6, SlicesPerLoop = 64,
                          FirstSlice = 51;
     // Send buffers of a group: the kit has 0..2, loop l has 3 + 3 l .. 5 + 3 l.

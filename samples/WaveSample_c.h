@@ -10,6 +10,7 @@
 // borrow. Before a shared sample's data changes or goes, the owner (the
 // back reference) is asked to re-home the other layers.
 
+#include "base/LargeBlock.h"
 #include "base/Lock_c.h"
 #include "samples/SampleInfo_c.h"
 #include "samples/WaveBase_c.h"
@@ -27,6 +28,9 @@ struct WavCuePoint_c {
 
 class WaveSample_c : public WaveBase_c {
 public:
+    // Made once, in large numbers or large: on huge pages where offered.
+    KEL_LARGE_BLOCK_OPERATORS
+
     // Zone high value that makes the layer follow the played key.
     static constexpr int32_t KeyTrackingZone = 128;
     // The most frames a record holds: each channel stays below 2 GiB.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# scripts/deps.sh [test]
+# scripts/deps.sh [test|compare]
 # Installs the Debian 12 packages the build needs, and with "test" also what
 # the tests use (a real VST 2 host's plug-in scanner and GUI, a virtual X
-# server and the X tools that look at windows). Does nothing when they
+# server and the X tools that look at windows, DrumGizmo's kit validator),
+# with "compare" what bench/compare.sh runs. Does nothing when they
 # are all present already; needs root (or sudo) otherwise.
 set -euo pipefail
 
@@ -10,10 +11,14 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev llvm
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcairo2-dev fonts-dejavu-core libxcb-keysyms1-dev libxcb-xtest0-dev
+  libcairo2-dev fonts-dejavu-core libxcb-keysyms1-dev libxcb-xtest0-dev libsndfile1-dev
 )
 if [ "${1:-}" = "test" ]; then
-  PACKAGES+=(ardour xvfb xauth x11-utils xdotool)
+  PACKAGES+=(ardour drumgizmo xvfb xauth x11-utils xdotool)
+fi
+# bench/compare.sh: the renderers it measures ours against, and its timer.
+if [ "${1:-}" = "compare" ]; then
+  PACKAGES+=(drumgizmo fluidsynth timgm6mb-soundfont time)
 fi
 
 missing=()

@@ -111,6 +111,7 @@ bool isHelp(const char* arg) { return std::strcmp(arg, "-h") == 0 || std::strcmp
 } // namespace
 
 int main(int argc, char** argv) {
+    qdvkit::keepFreedMemory();
     // A write beyond the file-size limit then fails with its reason (the
     // default of the signal would end the program without a word).
     std::signal(SIGXFSZ, SIG_IGN);

@@ -3,10 +3,11 @@
 // entry, receives the kit as a bank chunk (the state a host restores with a
 // project), and plays the file at its own tempo at 44.1 kHz in blocks of 256
 // frames until its last voice has ended. The first two outputs go to a WAV
-// file; the figures of the render go to standard output:
+// file, written block by block as the render goes; the figures of the
+// render go to standard output:
 //
 //   audio_seconds=<length of the WAV>
-//   cpu_seconds=<processor time of the render, user + system>
+//   cpu_seconds=<processor time of the render and its writing, user + system>
 //   rtf=<audio_seconds / cpu_seconds>
 //
 // Every failure is told on standard error with its reason and a non-zero
@@ -14,7 +15,7 @@
 // render or write leaves the file named by --out as it was.
 #include "tools/host/OutputFile.h"
 #include "tools/host/PluginHost.h"
-#include "tools/host/WavFile.h"
+#include "tools/host/WavWriter.h"
 #include "tools/kit/KitChunk.h"
 #include "tools/kit/KitFolder.h"
 #include "tools/render/MidiSong.h"
@@ -22,6 +23,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -62,7 +64,8 @@ void usage(std::ostream& out) {
            "                    both sends, into send units with reverb, ping-pong delay\n"
            "                    and flanger\n"
            "\n"
-           "prints audio_seconds=, cpu_seconds= (user + system time of the render) and rtf=.\n"
+           "prints audio_seconds=, cpu_seconds= (user + system time of the render and its\n"
+           "writing) and rtf=.\n"
            "exit codes: 0 done, 1 bad command line, 2 the plug-in could not be loaded or\n"
            "refused the kit, 3 a kit, sample or MIDI file could not be read, or the WAV\n"
            "could not be written.\n";
@@ -85,6 +88,7 @@ int main(int argc, char** argv) {
     // A write beyond the file-size limit then fails with its reason (the
     // default of the signal would end the program without a word).
     std::signal(SIGXFSZ, SIG_IGN);
+    qdvkit::keepFreedMemory();
     std::string pluginPath, outPath, kitDir, midiPath;
     bool fullChain = false;
     for (int i = 1; i < argc; ++i) {
@@ -180,16 +184,25 @@ int main(int argc, char** argv) {
     RenderSettings settings;
     settings.sampleRate = kSampleRate;
     settings.blockSize = kBlockSize;
+    qdvhost::WavWriter wav;
+    const int keptChannels = std::min(host.effect()->numOutputs, 2);
+    if (!outPath.empty() &&
+        !wav.open(wavFile.writePath(), keptChannels, kSampleRate, qdvhost::WavFormat::Float32, &error)) {
+        std::cerr << "qdv-render: cannot write " << outPath << ": " << error << "\n";
+        return kExitFile;
+    }
     RenderOutcome rendered;
-    renderSong(host, song, settings, rendered);
+    const bool renderedAll = renderSong(host, song, settings, outPath.empty() ? nullptr : &wav, rendered);
     host.suspend();
     host.close();
 
-    if (!outPath.empty() && (!qdvhost::writeWav(wavFile.writePath(), rendered.channels, kSampleRate,
-                                                qdvhost::WavFormat::Float32, &error) ||
-                             !wavFile.commit(&error))) {
-        std::cerr << "qdv-render: cannot write " << outPath << ": " << error << "\n";
-        return kExitFile;
+    if (!outPath.empty()) {
+        if (!renderedAll)
+            error = rendered.writeError.empty() ? "the render failed" : rendered.writeError;
+        if (!renderedAll || !wav.close(&error) || !wavFile.commit(&error)) {
+            std::cerr << "qdv-render: cannot write " << outPath << ": " << error << "\n";
+            return kExitFile;
+        }
     }
     std::printf("audio_seconds=%.3f\ncpu_seconds=%.3f\nrtf=%.1f\n", rendered.audioSeconds(), rendered.cpuSeconds,
                 rendered.realTimeFactor());

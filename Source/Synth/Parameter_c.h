@@ -5,6 +5,7 @@
 // the parameter is lives in its ParaSpec_c; text, string and float-array
 // parameters own their storage.
 
+#include "base/LargeBlock.h"
 #include "Source/Synth/ParaSpec_c.h"
 #include "base/Path_c.h"
 #include "base/String_c.h"
@@ -14,6 +15,9 @@
 
 class Parameter_c {
 public:
+    // Made once, in large numbers or large: on huge pages where offered.
+    KEL_LARGE_BLOCK_OPERATORS
+
     // A buffer of this many bytes holds any enumeration name (width <= 31)
     // with its terminating zero.
     static constexpr int EnuBufferSize = 32;

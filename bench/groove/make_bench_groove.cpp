@@ -8,7 +8,11 @@
 //   qdv-bench-groove OUT_DIR [--seconds S] [--seed N]
 //
 // OUT_DIR/kit/ receives the kit, OUT_DIR/groove.mid the MIDI file (600
-// seconds unless --seconds says otherwise).
+// seconds unless --seconds says otherwise). The kit folder also describes
+// the same drums for DrumGizmo (drumkit.xml, an instrument file per drum and
+// midimap.xml), so that both render one groove from one set of samples; and
+// OUT_DIR/probe.mid holds two loud kicks kTempoProbeBeats beats apart in the
+// groove's tempo, by which a renderer shows that it keeps the file's tempo.
 #include "tools/host/OutputFile.h"
 #include "tools/host/WavFile.h"
 
@@ -43,6 +47,9 @@ constexpr double kDefaultSeconds = 600.0;
 constexpr double kMaxSeconds = 36000.0;
 constexpr uint64_t kDefaultSeed = 0x5144562D42454E43ull;
 constexpr double kFadeSeconds = 0.005;         // end of every sample
+constexpr int kTempoProbeBeats = 8;            // beats between the probe's two kicks
+constexpr uint8_t kProbeNote = 36;             // the kick
+constexpr uint8_t kProbeVelocity = 127;
 
 // splitmix64: small, fast and the same on every platform.
 class Random {
@@ -97,9 +104,13 @@ constexpr DrumVoice kDrums[] = {
 double onePole(double hz) { return 1.0 - std::exp(-2.0 * std::numbers::pi * hz / kRate); }
 
 // Layer 0 is the softest: its level and brightness grow to layer 9.
+double layerStrength(int layer) { return (layer + 1.0) / kLayers; }
+// The peak level of a layer.
+double layerGain(int layer) { return 0.1 + 0.8 * std::pow(layerStrength(layer), 1.4); }
+
 std::vector<std::vector<float>> synthesise(const DrumVoice& d, int layer, Random& random) {
-    const double strength = (layer + 1.0) / kLayers;
-    const double gain = 0.1 + 0.8 * std::pow(strength, 1.4);
+    const double strength = layerStrength(layer);
+    const double gain = layerGain(layer);
     const double bright = 0.35 + 0.65 * strength;
     const size_t frames = static_cast<size_t>(d.seconds * kRate);
     std::vector<std::vector<double>> raw(2, std::vector<double>(frames));
@@ -190,6 +201,41 @@ struct Hit {
     uint8_t velocity;
 };
 
+// A format-0 file: the groove's tempo, 4/4, a track name, then the hits
+// (in tick order) and the end of the track at endTick.
+std::string midiFile(const std::vector<Hit>& hits, uint32_t endTick, const std::string& name) {
+    std::string track;
+    // Tempo, time signature 4/4, the track's name.
+    track += std::string("\x00\xFF\x51\x03", 4);
+    track += static_cast<char>((kQuarterMicros >> 16) & 0xFF);
+    track += static_cast<char>((kQuarterMicros >> 8) & 0xFF);
+    track += static_cast<char>(kQuarterMicros & 0xFF);
+    track += std::string("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);
+    track += std::string("\x00\xFF\x03", 3);
+    putVar(track, static_cast<uint32_t>(name.size()));
+    track += name;
+    uint32_t last = 0;
+    for (const Hit& h : hits) {
+        putVar(track, h.tick - last);
+        last = h.tick;
+        track += static_cast<char>(h.status);
+        track += static_cast<char>(h.note);
+        track += static_cast<char>(h.velocity);
+    }
+    putVar(track, endTick - last);
+    track += std::string("\xFF\x2F\x00", 3);
+
+    std::string file = "MThd";
+    put32(file, 6);
+    file += std::string("\x00\x00\x00\x01", 4);  // format 0, one track
+    file += static_cast<char>(kDivision >> 8);
+    file += static_cast<char>(kDivision & 0xFF);
+    file += "MTrk";
+    put32(file, static_cast<uint32_t>(track.size()));
+    file += track;
+    return file;
+}
+
 std::string grooveFile(double seconds, Random& random) {
     const int steps = std::max(1, static_cast<int>(std::lround(seconds * kStepsPerSecond)));
     std::vector<Hit> hits;
@@ -209,38 +255,74 @@ std::string grooveFile(double seconds, Random& random) {
         for (int i = 0; i < count; ++i)
             hits.push_back({tick + kNoteTicks, static_cast<uint8_t>(0x80 | kDrumChannel), static_cast<uint8_t>(notes[i]), 0});
     }
-    std::string track;
-    // Tempo, time signature 4/4, the track's name.
-    track += std::string("\x00\xFF\x51\x03", 4);
-    track += static_cast<char>((kQuarterMicros >> 16) & 0xFF);
-    track += static_cast<char>((kQuarterMicros >> 8) & 0xFF);
-    track += static_cast<char>(kQuarterMicros & 0xFF);
-    track += std::string("\x00\xFF\x58\x04\x04\x02\x18\x08", 8);
-    const std::string name = "QDV benchmark groove";
-    track += std::string("\x00\xFF\x03", 3);
-    putVar(track, static_cast<uint32_t>(name.size()));
-    track += name;
-    uint32_t last = 0;
-    for (const Hit& h : hits) {
-        putVar(track, h.tick - last);
-        last = h.tick;
-        track += static_cast<char>(h.status);
-        track += static_cast<char>(h.note);
-        track += static_cast<char>(h.velocity);
-    }
-    const uint32_t end = static_cast<uint32_t>(steps) * kSixteenth;
-    putVar(track, end - last);
-    track += std::string("\xFF\x2F\x00", 3);
+    return midiFile(hits, static_cast<uint32_t>(steps) * kSixteenth, "QDV benchmark groove");
+}
 
-    std::string file = "MThd";
-    put32(file, 6);
-    file += std::string("\x00\x00\x00\x01", 4);  // format 0, one track
-    file += static_cast<char>(kDivision >> 8);
-    file += static_cast<char>(kDivision & 0xFF);
-    file += "MTrk";
-    put32(file, static_cast<uint32_t>(track.size()));
-    file += track;
-    return file;
+// Two kicks kTempoProbeBeats beats apart, in the groove's tempo.
+std::string probeFile() {
+    const uint32_t later = kTempoProbeBeats * kDivision;
+    const uint8_t on = 0x90 | kDrumChannel;
+    const uint8_t off = 0x80 | kDrumChannel;
+    const std::vector<Hit> hits = {{0, on, kProbeNote, kProbeVelocity},
+                                   {kNoteTicks, off, kProbeNote, 0},
+                                   {later, on, kProbeNote, kProbeVelocity},
+                                   {later + kNoteTicks, off, kProbeNote, 0}};
+    return midiFile(hits, later + kDivision, "QDV tempo probe");
+}
+
+// ---- The same kit for DrumGizmo ----
+
+std::string layerFileName(const DrumVoice& drum, int layer) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s_%02d.wav", drum.name, layer + 1);
+    return name;
+}
+
+// An instrument file: one sample per layer, its power the layer's peak
+// level, both channels of the layer's file on the kit's two channels.
+std::string drumGizmoInstrument(const DrumVoice& drum) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    xml += std::string("<instrument version=\"2.0\" name=\"") + drum.name + "\">\n  <samples>\n";
+    for (int layer = 0; layer < kLayers; ++layer) {
+        char power[32];
+        std::snprintf(power, sizeof power, "%.6f", layerGain(layer));
+        const std::string file = layerFileName(drum, layer);
+        xml += std::string("    <sample name=\"") + drum.name + "-" + std::to_string(layer + 1) + "\" power=\"" +
+               power + "\">\n";
+        xml += "      <audiofile channel=\"Left\" file=\"" + file + "\" filechannel=\"1\"/>\n";
+        xml += "      <audiofile channel=\"Right\" file=\"" + file + "\" filechannel=\"2\"/>\n";
+        xml += "    </sample>\n";
+    }
+    xml += "  </samples>\n</instrument>\n";
+    return xml;
+}
+
+std::string drumGizmoKit() {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<drumkit version=\"1.0\" name=\"QDV benchmark kit\" samplerate=\"44100\">\n"
+                      "  <metadata>\n    <version>1.0</version>\n    <title>QDV benchmark kit</title>\n"
+                      "    <description>Eight synthesised drums of ten velocity layers</description>\n"
+                      "    <license>The benchmark's own test data</license>\n"
+                      "    <author>qdv-bench-groove</author>\n    <email>none@localhost</email>\n"
+                      "  </metadata>\n"
+                      "  <channels>\n    <channel name=\"Left\"/>\n    <channel name=\"Right\"/>\n  </channels>\n"
+                      "  <instruments>\n";
+    for (const DrumVoice& drum : kDrums) {
+        xml += std::string("    <instrument name=\"") + drum.name + "\" file=\"" + drum.name + ".xml\">\n";
+        xml += "      <channelmap in=\"Left\" out=\"Left\" main=\"true\"/>\n";
+        xml += "      <channelmap in=\"Right\" out=\"Right\" main=\"true\"/>\n";
+        xml += "    </instrument>\n";
+    }
+    xml += "  </instruments>\n</drumkit>\n";
+    return xml;
+}
+
+std::string drumGizmoMidiMap() {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<midimap>\n";
+    for (const DrumVoice& drum : kDrums)
+        xml += "  <map note=\"" + std::to_string(drum.note) + "\" instr=\"" + drum.name + "\"/>\n";
+    xml += "</midimap>\n";
+    return xml;
 }
 
 constexpr int kExitOk = 0;
@@ -253,7 +335,9 @@ void usage(std::ostream& out) {
            "Writes the benchmark groove: OUT_DIR/kit/ (kit.json and eight drums of ten\n"
            "velocity layers, 16-bit stereo WAV at 44.1 kHz) and OUT_DIR/groove.mid (120 BPM,\n"
            "every sixteenth note strikes 2 to 8 of the drums). One seed always gives the\n"
-           "same files.\n"
+           "same files. The kit folder also holds the kit for DrumGizmo (drumkit.xml, an\n"
+           "instrument file per drum, midimap.xml); OUT_DIR/probe.mid holds two kicks\n"
+           "8 beats apart at 120 BPM, to show that a renderer keeps the file's tempo.\n"
            "\n"
            "  --seconds S  length of the groove (default 600, at most 36000)\n"
            "  --seed N     seed of the generator\n"
@@ -311,8 +395,7 @@ int main(int argc, char** argv) {
         const DrumVoice& drum = kDrums[d];
         json += "    { \"note\": " + std::to_string(drum.note) + ", \"layers\": [";
         for (int layer = 0; layer < kLayers; ++layer) {
-            char name[64];
-            std::snprintf(name, sizeof name, "%s_%02d.wav", drum.name, layer + 1);
+            const std::string name = layerFileName(drum, layer);
             std::string error;
             if (!qdvhost::writeWav(kitDir + "/" + name, synthesise(drum, layer, random), kRate,
                                    qdvhost::WavFormat::Pcm16, &error)) {
@@ -325,8 +408,18 @@ int main(int argc, char** argv) {
     }
     json += "  ]\n}\n";
     const std::string groove = grooveFile(seconds, random);
-    for (const auto& [path, bytes] : {std::pair<std::string, const std::string*>{kitDir + "/kit.json", &json},
-                                      {outDir + "/groove.mid", &groove}}) {
+    const std::string probe = probeFile();
+    std::vector<std::pair<std::string, std::string>> files = {
+        {kitDir + "/kit.json", json},
+        {kitDir + "/drumkit.xml", drumGizmoKit()},
+        {kitDir + "/midimap.xml", drumGizmoMidiMap()},
+        {outDir + "/groove.mid", groove},
+        {outDir + "/probe.mid", probe},
+    };
+    for (const DrumVoice& drum : kDrums)
+        files.push_back({kitDir + "/" + drum.name + ".xml", drumGizmoInstrument(drum)});
+    for (const auto& [path, text] : files) {
+        const std::string* bytes = &text;
         std::string error;
         if (!qdvhost::writeWholeFile(path, bytes->data(), bytes->size(), &error)) {
             std::cerr << "cannot write " << path << ": " << error << "\n";

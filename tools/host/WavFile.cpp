@@ -1,5 +1,7 @@
 #include "tools/host/WavFile.h"
 
+#include "tools/host/WavWriter.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -20,16 +22,6 @@ constexpr uint16_t kTagExtensible = 0xFFFE;
 constexpr uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-void put16(std::vector<uint8_t>& b, uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t>& b, uint32_t v) {
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
-void putTag(std::vector<uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
-
 uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t get32(const uint8_t* p) { return get16(p) | (static_cast<uint32_t>(get16(p + 2)) << 16); }
 
@@ -49,73 +41,18 @@ bool writeWav(const std::string& path, const std::vector<std::vector<float>>& ch
     for (const auto& c : channels)
         if (c.size() != frames)
             return fail(error, "channels differ in length");
-    const bool isFloat = format == WavFormat::Float32;
-    const uint32_t bytesPerSample = isFloat ? 4 : (format == WavFormat::Pcm16 ? 2 : 3);
-    const uint32_t numChannels = static_cast<uint32_t>(channels.size());
-    const uint64_t dataBytes = static_cast<uint64_t>(frames) * numChannels * bytesPerSample;
-    if (dataBytes > 0xFFFFFF00u - 100)
-        return fail(error, "too long for a WAV file");
-    const bool extensible = numChannels > 2;
-
-    std::vector<uint8_t> b;
-    b.reserve(static_cast<size_t>(dataBytes) + 100);
-    putTag(b, "RIFF");
-    put32(b, 0);  // filled in below
-    putTag(b, "WAVE");
-    putTag(b, "fmt ");
-    put32(b, extensible ? 40 : (isFloat ? 18 : 16));
-    put16(b, extensible ? kTagExtensible : (isFloat ? kTagFloat : kTagPcm));
-    put16(b, numChannels);
-    put32(b, static_cast<uint32_t>(std::lround(sampleRate)));
-    put32(b, static_cast<uint32_t>(std::lround(sampleRate)) * numChannels * bytesPerSample);
-    put16(b, numChannels * bytesPerSample);
-    put16(b, bytesPerSample * 8);
-    if (extensible) {
-        put16(b, 22);
-        put16(b, bytesPerSample * 8);  // valid bits
-        put32(b, 0);                   // no speaker positions
-        put16(b, isFloat ? kTagFloat : kTagPcm);
-        b.insert(b.end(), kSubFormatTail, kSubFormatTail + 14);
-    } else if (isFloat) {
-        put16(b, 0);
-    }
-    if (isFloat) {
-        putTag(b, "fact");
-        put32(b, 4);
-        put32(b, static_cast<uint32_t>(frames));
-    }
-    putTag(b, "data");
-    put32(b, static_cast<uint32_t>(dataBytes));
-    for (size_t f = 0; f < frames; ++f) {
-        for (const auto& c : channels) {
-            if (isFloat) {
-                uint32_t bits;
-                std::memcpy(&bits, &c[f], 4);
-                put32(b, bits);
-            } else {
-                // Full scale 2^(bits - 1), rounded and held inside the range.
-                const double full = bytesPerSample == 2 ? 32768.0 : 8388608.0;
-                const double v = std::clamp(static_cast<double>(c[f]), -1.0, 1.0);
-                const int32_t s = static_cast<int32_t>(std::lround(std::clamp(v * full, -full, full - 1.0)));
-                const uint32_t u = static_cast<uint32_t>(s);
-                for (uint32_t k = 0; k < bytesPerSample; ++k)
-                    b.push_back(static_cast<uint8_t>(u >> (8 * k)));
-            }
-        }
-    }
-    const uint32_t riffSize = static_cast<uint32_t>(b.size() - 8);
-    for (int i = 0; i < 4; ++i)
-        b[4 + i] = static_cast<uint8_t>(riffSize >> (8 * i));
-
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr)
-        return fail(error, std::strerror(errno));
-    const bool written = std::fwrite(b.data(), 1, b.size(), out) == b.size();
-    const int writeError = errno;
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !closed)
-        return fail(error, std::strerror(written ? errno : writeError));
-    return true;
+    std::vector<const float*> from;
+    for (const auto& c : channels)
+        from.push_back(c.data());
+    WavWriter writer;
+    if (!writer.open(path, static_cast<int>(channels.size()), sampleRate, format, error))
+        return false;
+    const bool written = writer.write(from.data(), static_cast<int64_t>(frames), error);
+    std::string closeError;
+    const bool closed = writer.close(&closeError);
+    if (written && !closed)
+        return fail(error, closeError.c_str());
+    return written && closed;
 }
 
 bool readWav(const std::string& path, WavData& out, std::string* error) {

@@ -3,11 +3,14 @@
 #include "tools/kit/KitChunk.h"
 
 #include "Source/Synth/SynGlo_c.h"
+#include "dsp/Compressor_c.h"
 #include "dsp/GloVolPan_c.h"
 #include "dsp/VandrelFxSend_c.h"
 #include "engine/VandrelGlo_c.h"
 #include "engine/VandrelGloIns_c.h"
 #include "engine/Vandrel_c.h"
+
+#include <malloc.h>
 
 #include <climits>
 #include <cmath>
@@ -26,8 +29,12 @@ constexpr int kEveryChannel = 16;
 constexpr double kPanSteps = 100.0;
 // Level of both sends in the full chain: -12 dB in steps of 0.2 dB.
 constexpr int kSendLevel = -60;
-// The insert effect of the full chain, and the send units it feeds.
+// The insert effect of the full chain, and the send units it feeds. The
+// compressor works audibly: 4:1 above -20 dB (stored in hundredths and in
+// tenths of a dB).
 constexpr int kFullChainInsert = VandrelGloIns_c::EffCompressor;
+constexpr int kFullChainRatio = 400;
+constexpr int kFullChainThreshold = -200;
 constexpr int kSendReverbUnit = 0;       // "Snd1" of the kit
 constexpr int kSendDelayUnit = 1;        // "Snd2" of the kit
 constexpr int kSendRouteFirst = 0;       // "Snd1"
@@ -35,6 +42,11 @@ constexpr int kSendRouteSecond = 1;      // "Snd2"
 constexpr int kSendOutput = 0;           // the main stereo output
 // Output stages of an instrument channel: 0 the output, 1 and 2 the sends.
 constexpr int kFirstSendStage = 1;
+
+// Blocks up to this size come from the allocator's heap (the largest it
+// takes: an engine object is just below it); the heap is never trimmed.
+constexpr int kHeapBlockLimit = 32 * 1024 * 1024;
+constexpr int kNeverTrim = INT_MAX;
 
 // The host of the engine made here: it answers the version and nothing
 // else, as a host would before the plug-in is placed.
@@ -71,6 +83,9 @@ void setFullChain(Vandrel_c& engine, const std::vector<int>& pads) {
         edit(engine, set, pad, VandrelGloIns_c::pFilOn, 1);
         edit(engine, set, pad, VandrelGloIns_c::effType(0), kFullChainInsert);
         edit(engine, set, pad, VandrelGloIns_c::effOn(0), 1);
+        VariatorInst_c* insert = engine.getChannel(pad).getEffect(0, kFullChainInsert);
+        edit(engine, *insert, pad, Compressor_c::ParaRatio, kFullChainRatio);
+        edit(engine, *insert, pad, Compressor_c::ParaThreshold, kFullChainThreshold);
         edit(engine, set, pad, VandrelGloIns_c::pSFx0Route, kSendRouteFirst);
         edit(engine, set, pad, VandrelGloIns_c::pSFx1Route, kSendRouteSecond);
         for (int s = 0; s < 2; ++s)
@@ -213,6 +228,11 @@ bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, s
     const auto* bytes = static_cast<const uint8_t*>(data);
     chunk.assign(bytes, bytes + size);
     return true;
+}
+
+void keepFreedMemory() {
+    ::mallopt(M_MMAP_THRESHOLD, kHeapBlockLimit);
+    ::mallopt(M_TRIM_THRESHOLD, kNeverTrim);
 }
 
 } // namespace qdvkit

@@ -46,4 +46,12 @@ bool isKitFile(const std::string& path);
 bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, std::vector<uint8_t>& chunk,
                       std::string* error);
 
+// The chunk is made in an engine of its own, which is gone before the
+// plug-in makes its engine of the same size. Called at the start of a
+// program, this keeps the memory a program frees with the process (the
+// allocator neither hands large blocks back to the system nor trims its
+// heap), so the plug-in's engine takes over the pages the kit's engine
+// touched instead of faulting in fresh ones.
+void keepFreedMemory();
+
 } // namespace qdvkit

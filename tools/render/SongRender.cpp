@@ -24,12 +24,13 @@ constexpr double kMinCpuSeconds = 1e-6;
 } // namespace
 
 double RenderOutcome::audioSeconds() const {
-    return channels.empty() ? 0.0 : static_cast<double>(frames) / sampleRate;
+    return keptChannels == 0 ? 0.0 : static_cast<double>(frames) / sampleRate;
 }
 
 double RenderOutcome::realTimeFactor() const { return audioSeconds() / std::max(cpuSeconds, kMinCpuSeconds); }
 
-bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSettings& settings, RenderOutcome& out) {
+bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSettings& settings, qdvhost::WavWriter* wav,
+                RenderOutcome& out) {
     const AEffect* effect = host.effect();
     if (effect == nullptr || effect->numOutputs < 1 || settings.blockSize < 1)
         return false;
@@ -43,20 +44,43 @@ bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSetting
 
     RenderOutcome result;
     result.sampleRate = settings.sampleRate;
+    result.keptChannels = kept;
     result.lastNoteFrame = song.events.empty() ? 0 : song.events.back().frame;
     const auto quietFrames = static_cast<int64_t>(settings.quietSeconds * settings.sampleRate);
     const int64_t hardEnd = result.lastNoteFrame + static_cast<int64_t>(settings.maxTailSeconds * settings.sampleRate);
-    // Room for the longest render, written once before the clock starts:
-    // the kept channels never move, and their pages are in memory before the
-    // plug-in's time is measured.
-    const size_t capacity = static_cast<size_t>(hardEnd + block);
-    result.channels.assign(static_cast<size_t>(kept), std::vector<float>(capacity, 0.0f));
+    // Every frame up to the last note is kept, and after it every frame up
+    // to the end of the last block that sounded. Frames that may still be
+    // cut off (a quiet stretch after the last note) wait here: at most the
+    // quiet time that ends the render and a block. The rest is written as
+    // it comes.
+    const int64_t keepAtLeast = result.lastNoteFrame + 1;
+    const int64_t heldCapacity = quietFrames + 2 * static_cast<int64_t>(block);
+    std::vector<std::vector<float>> held(static_cast<size_t>(kept), std::vector<float>(static_cast<size_t>(heldCapacity)));
+    std::vector<const float*> heldFrom(static_cast<size_t>(kept));
+    int64_t heldFrames = 0;
+    int64_t written = 0;  // frames kept so far; the held frames follow them
+    auto keep = [&](int64_t frames) {
+        if (frames <= 0)
+            return true;
+        if (wav != nullptr && result.writeError.empty()) {
+            for (int c = 0; c < kept; ++c)
+                heldFrom[static_cast<size_t>(c)] = held[static_cast<size_t>(c)].data();
+            if (!wav->write(heldFrom.data(), frames, &result.writeError))
+                return false;
+        }
+        for (auto& h : held)
+            std::copy(h.begin() + frames, h.begin() + heldFrames, h.begin());
+        heldFrames -= frames;
+        written += frames;
+        return true;
+    };
 
     std::vector<qdvhost::MidiAt> due;
     due.reserve(256);
     size_t next = 0;
     size_t tempo = 0;        // the tempo in force: the last one at or before the block
     int64_t lastSound = -1;  // the end of the last block that sounded
+    bool writing = true;
     const double cpuBefore = processorSeconds();
     for (int64_t start = 0;; start += block) {
         const bool notesLeft = next < song.events.size();
@@ -77,33 +101,30 @@ bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSetting
         const double bpm = song.tempi.empty() ? kDefaultBpm : song.tempi[tempo].bpm;
         host.processBlock(start, block, bpm, due, pointers.data());
         bool sounded = false;
-        for (const auto& b : buffers) {
-            for (const float v : b) {
+        for (int c = 0; c < kept && !sounded; ++c) {
+            for (const float v : buffers[static_cast<size_t>(c)]) {
                 if (!(std::fabs(v) <= settings.silence)) {  // NaN counts as sound
                     sounded = true;
                     break;
                 }
             }
-            if (sounded)
-                break;
         }
         if (sounded)
             lastSound = start + block;
-        if (start + block <= static_cast<int64_t>(capacity))
-            for (int c = 0; c < kept; ++c)
-                std::copy(buffers[static_cast<size_t>(c)].begin(), buffers[static_cast<size_t>(c)].end(),
-                          result.channels[static_cast<size_t>(c)].begin() + start);
         result.framesRendered = start + block;
+        if (heldFrames + block > heldCapacity)  // cannot happen: the quiet time ends the render first
+            writing = keep(heldFrames) && writing;
+        for (int c = 0; c < kept; ++c)
+            std::copy(buffers[static_cast<size_t>(c)].begin(), buffers[static_cast<size_t>(c)].end(),
+                      held[static_cast<size_t>(c)].begin() + heldFrames);
+        heldFrames += block;
+        const int64_t keepTo = std::min(result.framesRendered, std::max(lastSound, keepAtLeast));
+        writing = keep(keepTo - written) && writing;
     }
     result.cpuSeconds = processorSeconds() - cpuBefore;
-    // Kept: up to the end of the last block that sounded, and at least to
-    // the block of the last note.
-    result.frames = std::min<int64_t>(result.framesRendered,
-                                      std::max(lastSound, result.lastNoteFrame + 1));
-    for (auto& c : result.channels)
-        c.resize(static_cast<size_t>(result.frames));
+    result.frames = written;
     out = std::move(result);
-    return true;
+    return writing;
 }
 
 } // namespace qdvrender

@@ -2,13 +2,18 @@
 // Plays a song to a loaded plug-in as a host plays a project: blocks of a
 // fixed size with the song's tempo in the time information and each note
 // at its exact frame, on past the last note until the plug-in falls silent
-// (every output quiet for a while), and keeps the first two outputs. The
-// processor time of the render is measured with getrusage (user + system).
+// (every written output quiet for a while), and hands the first two outputs
+// block by block to a WAV writer. Memory stays flat over any song length:
+// only the quiet stretch after the last note that may still be cut off is
+// held back. The processor time of the render and its writing is measured
+// with getrusage (user + system).
 
 #include "tools/host/PluginHost.h"
+#include "tools/host/WavWriter.h"
 #include "tools/render/MidiSong.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qdvrender {
@@ -16,7 +21,7 @@ namespace qdvrender {
 struct RenderSettings {
     double sampleRate = 44100.0;
     int blockSize = 256;
-    // Quiet means below this magnitude on every output (-120 dBFS).
+    // Quiet means below this magnitude on every written output (-120 dBFS).
     float silence = 1e-6f;
     // After the last note the render ends once every output has been quiet
     // this long: long enough to bridge the gaps between the echoes of a
@@ -27,18 +32,22 @@ struct RenderSettings {
 };
 
 struct RenderOutcome {
-    std::vector<std::vector<float>> channels;  // the first two outputs (or the one there is)
-    int64_t frames = 0;                        // frames kept
+    int keptChannels = 0;                      // the first two outputs (or the one there is)
+    int64_t frames = 0;                        // frames kept (written)
     int64_t framesRendered = 0;                // frames given to the plug-in
     int64_t lastNoteFrame = 0;
     double cpuSeconds = 0.0;
     double sampleRate = 44100.0;
+    std::string writeError;                    // why the writer failed; empty when it did not
     double audioSeconds() const;
     double realTimeFactor() const;
 };
 
 // The host must hold an opened, set-up and resumed instance with at least
-// one output. False when it does not.
-bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSettings& settings, RenderOutcome& out);
+// one output. The kept outputs go to wav, opened for outcome's channel
+// count (min(outputs, 2)), or nowhere when it is null. False when the
+// instance cannot render or a write failed (writeError tells why).
+bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSettings& settings,
+                qdvhost::WavWriter* wav, RenderOutcome& out);
 
 } // namespace qdvrender

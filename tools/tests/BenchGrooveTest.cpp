@@ -8,6 +8,11 @@
 #include "tools/tests/ToolRun.h"
 
 #include <cmath>
+#include <cstdio>
+#include <vector>
+#include <cstdlib>
+#include <sstream>
+#include <fstream>
 #include <set>
 
 namespace {
@@ -17,6 +22,7 @@ using namespace tooltest;
 const std::string kRender = QDV_RENDER_TOOL;
 const std::string kGenerator = QDV_GROOVE_TOOL;
 const std::string kPlugin = QDV_RENDER_PLUGIN;
+const std::string kOnsets = QDV_ONSETS_TOOL;
 
 TEST(BenchGroove, RendersAndReportsItsFigures) {
     qdvtest::TempDir dir;
@@ -135,6 +141,79 @@ TEST(BenchGroove, EverySixteenthStrikesTwoToEightDrums) {
     EXPECT_EQ(dir.read("a/groove.mid"), dir.read("b/groove.mid"));
     EXPECT_EQ(dir.read("a/kit/snare_05.wav"), dir.read("b/kit/snare_05.wav"));
     EXPECT_NE(dir.read("a/groove.mid"), dir.read("c/groove.mid"));
+}
+
+
+// The tempo probe: two kicks 8 beats apart at 120 BPM, 4 s; the onset
+// counter finds both where the file's tempo puts them.
+TEST(BenchGroove, TempoProbePlaysItsKicksEightBeatsApart) {
+    qdvtest::TempDir dir;
+    ASSERT_EQ(run("'" + kGenerator + "' '" + dir.file("bench") + "' --seconds 1", dir).exitCode, 0);
+    const ToolRun r = run("'" + kRender + "' --plugin '" + kPlugin + "' --out '" + dir.file("probe.wav") + "' '" +
+                              dir.file("bench/kit") + "' '" + dir.file("bench/probe.mid") + "'",
+                          dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const ToolRun onsets = run("'" + kOnsets + "' '" + dir.file("probe.wav") + "'", dir);
+    ASSERT_EQ(onsets.exitCode, 0) << onsets.err;
+    std::istringstream lines(onsets.out);
+    std::vector<int64_t> at;
+    for (int64_t frame = 0; lines >> frame;)
+        at.push_back(frame);
+    ASSERT_EQ(at.size(), 2u) << onsets.out;
+    // The kick's first frames rise to the threshold within a few frames.
+    EXPECT_LT(at[0], 32);
+    EXPECT_EQ(at[1] - at[0], static_cast<int64_t>(8 * 0.5 * kRate));
+}
+
+// The same kit described for DrumGizmo: a drumkit file naming an instrument
+// file per drum on two channels, each with its ten layers by their files
+// and rising powers, and a MIDI map of the drums' notes.
+TEST(BenchGroove, DrumGizmoKitNamesEveryDrumLayerAndNote) {
+    qdvtest::TempDir dir;
+    ASSERT_EQ(run("'" + kGenerator + "' '" + dir.file("bench") + "' --seconds 1", dir).exitCode, 0);
+    auto text = [&](const std::string& name) {
+        std::ifstream in(dir.file("bench/kit/" + name));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string kit = text("drumkit.xml");
+    const std::string map = text("midimap.xml");
+    EXPECT_NE(kit.find("<channel name=\"Left\"/>"), std::string::npos);
+    EXPECT_NE(kit.find("<channel name=\"Right\"/>"), std::string::npos);
+    const struct {
+        const char* name;
+        int note;
+    } drums[] = {{"kick", 36}, {"snare", 38}, {"clap", 39}, {"closedhat", 42},
+                 {"lowtom", 45}, {"openhat", 46}, {"crash", 49}, {"hightom", 50}};
+    for (const auto& d : drums) {
+        SCOPED_TRACE(d.name);
+        const std::string name = d.name;
+        EXPECT_NE(kit.find("<instrument name=\"" + name + "\" file=\"" + name + ".xml\">"), std::string::npos);
+        EXPECT_NE(map.find("<map note=\"" + std::to_string(d.note) + "\" instr=\"" + name + "\"/>"),
+                  std::string::npos);
+        const std::string instrument = text(name + ".xml");
+        double lastPower = 0.0;
+        for (int layer = 1; layer <= 10; ++layer) {
+            char file[64];
+            std::snprintf(file, sizeof file, "%s_%02d.wav", d.name, layer);
+            EXPECT_NE(instrument.find(std::string("channel=\"Left\" file=\"") + file + "\" filechannel=\"1\""),
+                      std::string::npos)
+                << file;
+            EXPECT_NE(instrument.find(std::string("channel=\"Right\" file=\"") + file + "\" filechannel=\"2\""),
+                      std::string::npos)
+                << file;
+            const std::string sample = "<sample name=\"" + name + "-" + std::to_string(layer) + "\" power=\"";
+            const size_t at = instrument.find(sample);
+            ASSERT_NE(at, std::string::npos) << sample;
+            const double power = std::strtod(instrument.c_str() + at + sample.size(), nullptr);
+            EXPECT_GT(power, lastPower) << file;
+            lastPower = power;
+        }
+    }
+    // DrumGizmo's own validator, where it is installed, finds no fault.
+    if (std::system("command -v dgvalidator >/dev/null 2>&1") == 0) {
+        const ToolRun valid = run("dgvalidator --pedantic '" + dir.file("bench/kit/drumkit.xml") + "'", dir);
+        EXPECT_EQ(valid.exitCode, 0) << valid.out << valid.err;
+    }
 }
 
 } // namespace

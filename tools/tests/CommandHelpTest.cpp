@@ -17,6 +17,7 @@ const HelpCase kCommands[] = {
     {QDV_RENDER_TOOL, "usage: qdv-render"},
     {QDV_GROOVE_TOOL, "usage: qdv-bench-groove"},
     {QDV_SOURCE_FOLDER "/scripts/run.sh", "usage: scripts/run.sh"},
+    {QDV_SOURCE_FOLDER "/bench/compare.sh", "usage: bench/compare.sh"},
     {QDV_SOURCE_FOLDER "/scripts/test.sh", "usage: [FUZZ_SECONDS=240] scripts/test.sh"},
 };
 

@@ -10,6 +10,7 @@
 #include "tests/support/SoundCheck.h"
 #include "tests/support/TempDir.h"
 #include "tools/host/PluginHost.h"
+#include "dsp/Compressor_c.h"
 #include "tools/host/WavFile.h"
 #include "tools/kit/KitChunk.h"
 
@@ -130,6 +131,11 @@ TEST_F(KitChunk, FullChainSwitchesFilterInsertSendsAndSendUnits) {
     for (const int pad : {0, 1}) {
         EXPECT_EQ(pads.getParaVal(pad, VandrelGloIns_c::pFilOn), 1) << pad;
         EXPECT_EQ(pads.getParaVal(pad, VandrelGloIns_c::effOn(0)), 1) << pad;
+        // The insert compresses audibly: 4:1 above -20 dB.
+        EXPECT_EQ(pads.getParaVal(pad, VandrelGloIns_c::effType(0)), VandrelGloIns_c::EffCompressor) << pad;
+        VariatorInst_c* insert = engine->getChannel(pad).getEffect(0, VandrelGloIns_c::EffCompressor);
+        EXPECT_FLOAT_EQ(insert->getParaPtr(pad, Compressor_c::ParaRatio)->getReal(), 4.0f) << pad;
+        EXPECT_FLOAT_EQ(insert->getParaPtr(pad, Compressor_c::ParaThreshold)->getReal(), -20.0f) << pad;
         EXPECT_EQ(pads.getParaVal(pad, VandrelGloIns_c::pSFx0Route), 0) << pad;
         EXPECT_EQ(pads.getParaVal(pad, VandrelGloIns_c::pSFx1Route), 1) << pad;
         for (const int stage : {1, 2})

@@ -1,0 +1,39 @@
+#pragma once
+// Memory for the large blocks an engine makes once, at construction: its
+// own object, the layer records of the sample memory, the parameter grids.
+// A block of 2 MiB or more is aligned to 2 MiB and the system is asked to
+// back it with huge pages where it offers them on request, so that its
+// first touch costs one page fault per 2 MiB instead of one per 4 KiB.
+// Smaller blocks come from malloc. Either kind is given back with
+// freeLargeBlock.
+
+#include <cstddef>
+#include <new>
+
+namespace Kel {
+
+void* allocateLargeBlock(std::size_t bytes);
+void freeLargeBlock(void* block) noexcept;
+
+} // namespace Kel
+
+// Class operators that take the class's objects and arrays from
+// allocateLargeBlock: the plain forms throw std::bad_alloc as new does when
+// it fails, the nothrow forms give none.
+#define KEL_LARGE_BLOCK_OPERATORS                                                                              \
+    static void* operator new(std::size_t bytes) { return Kel::allocateLargeBlockOrThrow(bytes); }             \
+    static void* operator new[](std::size_t bytes) { return Kel::allocateLargeBlockOrThrow(bytes); }           \
+    static void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {                             \
+        return Kel::allocateLargeBlock(bytes);                                                                 \
+    }                                                                                                          \
+    static void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept {                           \
+        return Kel::allocateLargeBlock(bytes);                                                                 \
+    }                                                                                                          \
+    static void operator delete(void* block) noexcept { Kel::freeLargeBlock(block); }                          \
+    static void operator delete[](void* block) noexcept { Kel::freeLargeBlock(block); }                        \
+    static void operator delete(void* block, const std::nothrow_t&) noexcept { Kel::freeLargeBlock(block); }   \
+    static void operator delete[](void* block, const std::nothrow_t&) noexcept { Kel::freeLargeBlock(block); }
+
+namespace Kel {
+void* allocateLargeBlockOrThrow(std::size_t bytes);
+} // namespace Kel
