@@ -42,15 +42,16 @@ void GloVolPan_c::prepProc(int set, Note_c n, bool flag) {
 void GloVolPan_c::cachePara(CacheReason_t reason, int, int) {
     if (reason == CacheTempo || renderRow == nullptr)
         return;
-    const double level = static_cast<double>(renderRow[ParaLevel].getGain()) * masterFactor;
+    const double level = static_cast<double>(renderRow[ParaLevel].getGain()) * getMasterVol();
     const double pan = renderRow[ParaPan].getReal();
-    gainL = static_cast<float>(level * std::clamp(PanScale * std::sqrt(0.5 - 0.5 * pan), MinPanGain, MaxPanGain));
-    gainR = static_cast<float>(level * std::clamp(PanScale * std::sqrt(0.5 + 0.5 * pan), MinPanGain, MaxPanGain));
-    silent = level < SilentGain;
+    const double left = PanScale * std::sqrt(0.5 - 0.5 * pan), right = PanScale * std::sqrt(0.5 + 0.5 * pan);
+    gainL.store(static_cast<float>(level * std::clamp(left, MinPanGain, MaxPanGain)), std::memory_order_relaxed);
+    gainR.store(static_cast<float>(level * std::clamp(right, MinPanGain, MaxPanGain)), std::memory_order_relaxed);
+    silent.store(level < SilentGain, std::memory_order_relaxed);
 }
 
 void GloVolPan_c::setMasterVol(float master) {
-    masterFactor = master;
+    masterFactor.store(master, std::memory_order_relaxed);
     if (ready.load())
         cachePara(CacheParameter, setIndex, -1);
 }
@@ -58,10 +59,10 @@ void GloVolPan_c::setMasterVol(float master) {
 void GloVolPan_c::render(int frames) {
     if (!enterRender())
         return;
-    if (ready.load() && !silent && frames > 0 && hasContent(inBuf) && outBuf1 != nullptr) {
+    if (ready.load() && !isSilent() && frames > 0 && hasContent(inBuf) && outBuf1 != nullptr) {
         float* inL = nullptr;
         float* inR = nullptr;
-        const float l = gainL, r = gainR;
+        const float l = getLeftGain(), r = getRightGain();
         if (outBuf1->getChannelsMax() >= 2) {
             float* outL = nullptr;
             float* outR = nullptr;

@@ -5,6 +5,8 @@
 
 #include "dsp/VariatorInst_c.h"
 
+#include <atomic>
+
 class GloVolPan_c final : public VariatorInst_c {
 public:
     enum Para : int { ParaVersion = 0, ParaLevel = 1, ParaPan = 2, ParameterCount = 3 };
@@ -12,6 +14,9 @@ public:
     static constexpr float SilentGain = 0.000098f;
 
     explicit GloVolPan_c(float master = 1.0f) : masterFactor(master) {}
+    ~GloVolPan_c() override = default;
+    GloVolPan_c(const GloVolPan_c&) = delete;
+    GloVolPan_c& operator=(const GloVolPan_c&) = delete;
 
     int getChunkId() override;
     using Part_c::getParaSetPtr;
@@ -27,15 +32,17 @@ public:
     // A factor on the level (the engine's master and group volumes); the
     // gains follow at once when the stage is ready.
     void setMasterVol(float master);
-    float getMasterVol() const { return masterFactor; }
+    float getMasterVol() const { return masterFactor.load(std::memory_order_relaxed); }
 
-    float getLeftGain() const { return gainL; }
-    float getRightGain() const { return gainR; }
-    bool isSilent() const { return silent; }
+    float getLeftGain() const { return gainL.load(std::memory_order_relaxed); }
+    float getRightGain() const { return gainR.load(std::memory_order_relaxed); }
+    bool isSilent() const { return silent.load(std::memory_order_relaxed); }
 
 private:
-    float masterFactor;
-    float gainL = 0.0f;
-    float gainR = 0.0f;
-    bool silent = true;
+    // The master factor comes from the user-interface side while the audio
+    // thread renders: factor and gains are handed over as atomics.
+    std::atomic<float> masterFactor;
+    std::atomic<float> gainL{0.0f};
+    std::atomic<float> gainR{0.0f};
+    std::atomic<bool> silent{true};
 };

@@ -1,26 +1,17 @@
 #pragma once
 // The update events the editor and the library pages hand to the engine
-// (Vandrel_c::ProductSpecificUpdate), as plain data: a group edit's delta,
-// files dropped on a control, a sample browser's preview click and the
+// (Vandrel_c::ProductSpecificUpdate), as plain data: a group edit's delta
+// (GroupDeltaValue_c.h), files dropped on a control, a sample browser's preview click and the
 // librarian result lists' load, audition and preview clicks with a copy of
 // the library record they name. Each payload belongs to its sender and
 // lives for the call only.
 
 #include "Source/Synth/PSUData_i.h"
+#include "engine/GroupDeltaValue_c.h"
 #include "base/Path_c.h"
 #include "base/String_c.h"
 
 #include <vector>
-
-// A group edit: the change of the edited instrument's value, in normalised
-// units (a parameter's range mapped to 0..1), for the other members of its
-// group. Without one a group edit copies the edited instrument's value.
-class GroupDeltaValue_c : public PSUData_i {
-public:
-    GroupDeltaValue_c() = default;
-    explicit GroupDeltaValue_c(float d) : delta(d) {}
-    float delta = 0.0f;
-};
 
 // Files dropped on a control: the directory entry of the control (its
 // tag), the files in drop order, and which kind of control took them.

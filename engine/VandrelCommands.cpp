@@ -53,8 +53,12 @@ bool Vandrel_c::processGUICmd(int command, int instrument, int value, void* data
         Busy_c busy(guiBusy);
         if (command == EditorCmd::TriggerNote)
             taken = Synth::processGUICmd(command, instrument, value, data);
-        if (command == VandrelCmd::SelectSlice)
+        if (command == VandrelCmd::SelectSlice) {
+            // A click without its note selects nothing.
+            if (const auto* note = static_cast<const Note_c*>(data))
+                handleSliceSelected(instrument, value, Note_c(note->key, note->velocity));
             return true;
+        }
     }
     if (taken)
         return true;
@@ -90,6 +94,7 @@ float Vandrel_c::processGUICmdSec(int command, int instrument, int value, void* 
     case VandrelCmd::ClearSample:
         if (layerValid && OsLib_c::askUser(ClearSampleTitle, ClearSampleText)) {
             sampleMemory.setParaString(pad, WaveRAM2_c::layerPara(layer, WaveRAM2_c::Filename), Kel::String_c());
+            updatePadAttributes(pad);
             updateEditor();
             mapGM();
         }
@@ -289,8 +294,10 @@ void Vandrel_c::padBrowserToLayers(int pad, int row) {
         sampleMemory.setParaPath(pad, WaveRAM2_c::layerPara(layer, WaveRAM2_c::CmdLoadFilename), file);
         ++layer;
     }
-    if (!files.empty())
+    if (!files.empty()) {
+        updatePadAttributes(pad);
         updateEditor();
+    }
 }
 
 void Vandrel_c::padBrowserToPads(int pad, int row) {
@@ -303,6 +310,7 @@ void Vandrel_c::padBrowserToPads(int pad, int row) {
         if (target >= Pads)
             break;
         sampleMemory.setParaPath(target, WaveRAM2_c::layerPara(layer, WaveRAM2_c::CmdLoadFilename), file);
+        updatePadAttributes(target);
         ++target;
     }
     if (!files.empty())

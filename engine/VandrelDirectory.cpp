@@ -448,11 +448,15 @@ void Vandrel_c::setupEPAS() {
     }
 
     // Volumes and tunings of the engine, the kit and the loops.
-    put(table, next, {.name = "Master Volume", .part = &synGlo, .parameter = SynGlo_c::pMasterVol});
-    put(table, next, {.name = "Kit Volume", .part = &engineSet, .parameter = VandrelGlo_c::pKitVolume});
+    const auto groupVolume = static_cast<EPASCallback_t>(&Vandrel_c::doGroupVolume);
+    put(table, next,
+        {.name = "Master Volume", .part = &synGlo, .parameter = SynGlo_c::pMasterVol, .callback = groupVolume});
+    put(table, next,
+        {.name = "Kit Volume", .part = &engineSet, .parameter = VandrelGlo_c::pKitVolume, .callback = groupVolume});
     for (int l = 0; l < Loops; ++l) {
         std::snprintf(name, sizeof name, "Loop %d Volume", l);
-        put(table, next, {.name = name, .part = &engineSet, .parameter = VandrelGlo_c::loopVolume(l)});
+        put(table, next,
+            {.name = name, .part = &engineSet, .parameter = VandrelGlo_c::loopVolume(l), .callback = groupVolume});
     }
     put(table, next, {.name = "Kit Tuning", .part = &engineSet, .parameter = VandrelGlo_c::pKitTuning});
     for (int l = 0; l < Loops; ++l) {
@@ -598,7 +602,9 @@ void Vandrel_c::setupHiddenEPAS(int& next) {
     putEmpty(table, next, VandrelId::SDSample - next);
     put(table, next,
         {.name = Hidden, .part = &insSet, .parameter = VandrelGloIns_c::pSDSample, .code = Edited, .readOnly = true});
-    engineRow(&engineSet, VandrelGlo_c::pAutoVelSetting);
+    put(table, next,
+        {.name = Hidden, .part = &engineSet, .parameter = VandrelGlo_c::pAutoVelSetting,
+         .callback = static_cast<EPASCallback_t>(&Vandrel_c::doAutoVel)});
 
     // The layer rows: the six layers of the page, then the sample display's.
     for (int r = 0; r <= DisplayLayerRow; ++r) {

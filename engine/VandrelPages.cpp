@@ -129,6 +129,14 @@ void Vandrel_c::postprocessPageChange() {
         return;
     const int now = synGlo.getParaVal(0, SynGlo_c::pEditPage);
     const int old = session.rememberedPage;
+    // A loop left in group X gets its slices' groups back.
+    if (old >= KitPages && old < Pages) {
+        const int loop = old - KitPages;
+        if (engineSet.getParaVal(0, VandrelGlo_c::allSlicesInOneGroup(loop)) != 0) {
+            engineSet.setParaVal(0, VandrelGlo_c::allSlicesInOneGroup(loop), 0);
+            setAllGroupX(loop, false);
+        }
+    }
     if (old >= 0 && old < Pages && old != now)
         rememberEditedOnPage(old);
     // The editor side makes the page's instrument the edited one at its
@@ -175,7 +183,13 @@ void Vandrel_c::focusTo(int instrument) {
         return;
     if (instrument >= FirstSlice) {
         const int loop = (instrument - FirstSlice) / SlicesPerLoop;
-        engineSet.setParaVal(0, VandrelGlo_c::editedSlice(loop), instrument - FirstSlice - SlicesPerLoop * loop);
+        const int slice = instrument - FirstSlice - SlicesPerLoop * loop;
+        engineSet.setParaVal(0, VandrelGlo_c::editedSlice(loop), slice);
+        // In "Select" mode the slice view selects the focused slice alone.
+        if (sliceDisplay.holds(loop) &&
+            engineSet.getParaVal(0, VandrelGlo_c::sliceSelectorMode(loop)) == VandrelGlo_c::SliceSelect)
+            for (int k = 0; k < SlicesPerLoop; ++k)
+                sliceDisplay.record(k)->selected = k == slice;
         updateEditor(VandrelId::sliceSelector(loop), false);
     }
     // The start marker stands MarkerMargin pixels from the left edge; a

@@ -13,12 +13,32 @@
 #include "engine/VandrelTone_c.h"
 #include "engine/Vandrel_c.h"
 
+#include <algorithm>
+
 namespace {
 
 // True when the changed part is `owner` or another instance of its module
 // (all instances of a module share one parameter set).
 bool isPart(const Part_c* part, const Part_c& owner) {
     return part != nullptr && (part == &owner || (owner.getParaSet() != nullptr && part->getParaSet() == owner.getParaSet()));
+}
+
+// The sample display's zoom entry, redrawn when the shown layer turns round.
+constexpr int SampleDisplayZoom = 5243;
+// The kit's and loops' tunings count semitones; the voices' pitch unit is 48.
+constexpr float PitchUnitsPerSemitone = 0.020833334f;
+// A pad's program moves through the process-wide clipboard under this name.
+constexpr const char* PadClipboardName = "DrumPad";
+// What the clipboard holds: a pad's (or auxiliary instrument's) program, a
+// slice's.
+constexpr int CopiedPad = 1, CopiedSlice = 2;
+
+// The parameter is `offset` of one of the sample memory's 30 layers.
+bool isLayerPara(int parameter, int offset) {
+    for (int layer = 0; layer < WaveRAM2_c::Layers; ++layer)
+        if (parameter == WaveRAM2_c::layerPara(layer, offset))
+            return true;
+    return false;
 }
 
 // "Voices" at its top value ("full") lets the instrument use every voice.
@@ -37,8 +57,10 @@ void Vandrel_c::postprocessParaChange(int set, Part_c* part, int parameter) {
     const bool synInsPart = isPart(part, synGloIns);
 
     // A controller write on the audio thread runs this follow-up there. An
-    // insert slot's new effect makes its memory, and a MIDI channel is kept
-    // in the preferences: those follow-ups are handed to the editor side.
+    // insert slot's new effect makes its memory, a MIDI channel is kept in
+    // the preferences, and the play-time steps below reach the editor,
+    // loads, the clipboard and the saved mutes: those follow-ups are handed
+    // to the editor side.
     if (part != nullptr && !all && handFollowUpToEditor()) {
         bool slotChange = false;
         for (int slot = 0; slot < VandrelInst_c::Slots; ++slot)
@@ -47,11 +69,90 @@ void Vandrel_c::postprocessParaChange(int set, Part_c* part, int parameter) {
         bool channelChange = isPart(part, engineSet) && parameter == VandrelGlo_c::pMidiChannelKit;
         for (int loop = 0; loop < Loops; ++loop)
             channelChange = channelChange || (isPart(part, engineSet) && parameter == VandrelGlo_c::midiChannelLoop(loop));
-        if (slotChange || channelChange) {
+        if (slotChange || channelChange || editorSideStep(part, parameter)) {
             holdCmdtoGUI(ToEditor::FollowUp, set, parameter, reinterpret_cast<uint64_t>(part), 0, HD_Append);
             return;
         }
     }
+    const bool slice = insRow && i >= FirstSlice;
+    const int sliceLoop = slice ? (i - FirstSlice) / SlicesPerLoop : -1;
+    const bool enginePart = isPart(part, engineSet);
+    const bool memoryPart = isPart(part, sampleMemory);
+
+    // A slice's zoom is the zoom of every slice of its loop.
+    if (slice && ((insPart && parameter == VandrelGloIns_c::pSDZoom) || all)) {
+        const int zoom = insSet.getParaVal(i, VandrelGloIns_c::pSDZoom);
+        for (int k = 0; k < SlicesPerLoop; ++k)
+            insSet.setParaVal(FirstSlice + SlicesPerLoop * sliceLoop + k, VandrelGloIns_c::pSDZoom, zoom);
+        refocus(i);
+    }
+    if (slice && insPart && parameter == VandrelGloIns_c::pGroupID)
+        restoreSliceSelection(sliceLoop);
+
+    if (isPart(part, synGlo) && parameter == SynGlo_c::pEditPage)
+        postprocessPageChange();
+
+    // The kit's and the loops' tunings, in the voices' pitch unit, reach
+    // their instruments' note starts.
+    if ((enginePart && parameter == VandrelGlo_c::pKitTuning) || all) {
+        const float offset = tuningOffset(VandrelGlo_c::pKitTuning);
+        for (int k = 0; k < FirstSlice; ++k)
+            getChannel(k).setTuning(offset);
+    }
+    for (int loop = 0; loop < Loops; ++loop) {
+        if (!((enginePart && parameter == VandrelGlo_c::loopTuning(loop)) || all))
+            continue;
+        const float offset = tuningOffset(VandrelGlo_c::loopTuning(loop));
+        for (int k = 0; k < SlicesPerLoop; ++k)
+            getChannel(FirstSlice + SlicesPerLoop * loop + k).setTuning(offset);
+    }
+
+    // Mute and solo of the kit and loop groups.
+    if (enginePart) {
+        for (int group = KitGroup; group < MuteGroups; ++group) {
+            if (parameter == VandrelGlo_c::groupMute(group))
+                consistentMuteSolo(group, false, KitGroup, MuteGroups - 1, true);
+            if (parameter == VandrelGlo_c::groupSolo(group))
+                consistentMuteSolo(group, true, KitGroup, MuteGroups - 1, true);
+        }
+    }
+
+    // "Edit Mode": the sound-and-effects view keeps the page's instrument
+    // (only one that lies on the page); the edit view brings it back.
+    if (enginePart && parameter == VandrelGlo_c::pEditMode) {
+        const int page = synGlo.getParaVal(0, SynGlo_c::pEditPage);
+        if (page >= 0 && page < Pages) {
+            if (engineSet.getParaVal(0, VandrelGlo_c::pEditMode) == VandrelGlo_c::EditModeSndFx)
+                rememberEditedOnPage(page);
+            else
+                setEditIns(lastEditedOfPage(page));
+        }
+    }
+
+    if (enginePart) {
+        for (int loop = 0; loop < Loops; ++loop) {
+            if (parameter == VandrelGlo_c::sliceSelectorMode(loop))
+                restoreSliceSelection(loop);
+            if (parameter == VandrelGlo_c::allSlicesInOneGroup(loop))
+                setAllGroupX(loop, engineSet.getParaVal(0, VandrelGlo_c::allSlicesInOneGroup(loop)) != 0);
+        }
+    }
+
+    // Start and stop with the host's transport, for the groove and each loop.
+    if ((enginePart && parameter == VandrelGlo_c::pStartStopKit) || all)
+        groovePlayer.setParaVal(0, MIDIPlayer_c::pFlagStartStop, engineSet.getParaVal(0, VandrelGlo_c::pStartStopKit));
+    for (int loop = 0; loop < Loops; ++loop)
+        if ((enginePart && parameter == VandrelGlo_c::startStopLoop(loop)) || all)
+            loopPlayers[loop].setParaVal(0, MIDIPlayer_c::pFlagStartStop,
+                                         engineSet.getParaVal(0, VandrelGlo_c::startStopLoop(loop)));
+
+    if (all || (enginePart && (parameter == VandrelGlo_c::pPerfSetViewState ||
+                               parameter == VandrelGlo_c::pSampleBrowser)))
+        setPadDisplay();
+
+    if (enginePart && parameter == VandrelGlo_c::pEditedPad)
+        setEditIns(engineSet.getParaVal(0, VandrelGlo_c::pEditedPad) - 1);
+
     // Every voice module's instances share one set with a row per
     // instrument, so voice 0's modules stand for all of them.
     VandrelTone_c& voice = getVandrelVoice(0);
@@ -125,10 +226,48 @@ void Vandrel_c::postprocessParaChange(int set, Part_c* part, int parameter) {
         applyInstrumentSetting(i, SettingVoiceLimit, voicesValue >= VoicesFull ? Voices : voicesValue);
     }
 
+    // Note numbers shown as names or numbers, once the engine is open.
+    if (isPart(part, sysGlo) && parameter == SysGlo_c::pNoteDisplayType && getFlagInitialized()) {
+        postprocessNoteDisplay();
+        updateEditor();
+        updateHostDisplay();
+    }
+
+    // A pad's sound source decides which drum notes the kit has.
+    if (i < FirstSlice) {
+        if ((insPart && parameter == VandrelGloIns_c::pGen0Type) || all) {
+            updateEditor();
+            mapGM();
+        }
+        if (part != nullptr || all)
+            session.previewPrepared = false;
+    }
+
     // The voice filter takes the instrument's filter type as a full change,
     // so voices playing the instrument follow at once.
     if ((insPart && parameter == VandrelGloIns_c::pFilterType) || all)
         voice.filter.setParaVal(i, FilterSV3_c::ParaType, insSet.getParaVal(i, VandrelGloIns_c::pFilterType));
+
+    if (insPart && parameter == VandrelGloIns_c::pFileIO)
+        copyOrPaste(i);
+
+    // The sample display of the edited instrument's layer.
+    const bool sampleDisplay = synGlo.getParaVal(0, SynGlo_c::pSampleDisplay) != 0;
+    if (sampleDisplay) {
+        session.shownSample = std::clamp(session.shownSample, 0, WaveRAM2_c::Layers - 1);
+        if (all || (memoryPart && parameter == WaveRAM2_c::layerPara(session.shownSample, WaveRAM2_c::Reverse)))
+            updateEditor(SampleDisplayZoom, true);
+    }
+    // A layer gained or lost its sample.
+    if (memoryPart && isLayerPara(parameter, WaveRAM2_c::CmdLoadFilename)) {
+        updateEditor();
+        mapGM();
+    }
+    if ((insPart && parameter == VandrelGloIns_c::pSDZoom) || all)
+        setSliderSize(i);
+    if (sampleDisplay &&
+        (all || (memoryPart && parameter == WaveRAM2_c::layerPara(session.shownSample, WaveRAM2_c::StartFrame))))
+        updateEditor();
 
     // Voice LFOs switched to run on across notes start at the instrument's
     // running phase, which advances by the LFO's tempo step. A new switch
@@ -149,4 +288,70 @@ void Vandrel_c::postprocessParaChange(int set, Part_c* part, int parameter) {
         const double step = running ? lfo.getSyncStepUp(i) / FramesPerLFOStep : 0.0;
         applyInstrumentSync(i, k, step, switchChange || all);
     }
+
+    // A pad's info follows its sound source while samples load.
+    if (((insPart && parameter == VandrelGloIns_c::pGen0Type) || all) && sampleMemory.getFlagLoadEnabled())
+        updatePadAttributes(i);
+}
+
+bool Vandrel_c::editorSideStep(const Part_c* part, int parameter) {
+    using G = VandrelGloIns_c;
+    using E = VandrelGlo_c;
+    if (isPart(part, insSet))
+        return parameter == G::pSDZoom || parameter == G::pGroupID || parameter == G::pGen0Type ||
+               parameter == G::pFileIO;
+    if (isPart(part, synGlo))
+        return parameter == SynGlo_c::pEditPage;
+    if (isPart(part, sysGlo))
+        return parameter == SysGlo_c::pNoteDisplayType;
+    if (isPart(part, sampleMemory))
+        return isLayerPara(parameter, WaveRAM2_c::CmdLoadFilename) || isLayerPara(parameter, WaveRAM2_c::Reverse) ||
+               isLayerPara(parameter, WaveRAM2_c::StartFrame);
+    if (!isPart(part, engineSet))
+        return false;
+    const bool muteOrSolo = parameter >= E::groupMute(KitGroup) && parameter < E::groupSolo(MuteGroups);
+    const bool loopSwitches = parameter >= E::sliceSelectorMode(0) && parameter < E::allSlicesInOneGroup(Loops);
+    const bool startStop = parameter >= E::pStartStopKit && parameter < E::startStopLoop(Loops);
+    return muteOrSolo || loopSwitches || startStop || parameter == E::pEditMode || parameter == E::pEditedPad ||
+           parameter == E::pPerfSetViewState || parameter == E::pSampleBrowser;
+}
+
+float Vandrel_c::tuningOffset(int parameter) {
+    const Parameter_c* p = engineSet.getParaPtr(0, parameter);
+    return p != nullptr ? p->getReal() * PitchUnitsPerSemitone : 0.0f;
+}
+
+int Vandrel_c::copyKindOf(int instrument) { return instrument < FirstSlice ? CopiedPad : CopiedSlice; }
+
+void Vandrel_c::copyOrPaste(int i) {
+    const int action = insSet.getParaVal(i, VandrelGloIns_c::pFileIO);
+    if (action == static_cast<int>(FileIO_t::Copy)) {
+        handleInstFileIO(i, FileIO_t::Copy, PadClipboardName);
+        return;
+    }
+    if (action != static_cast<int>(FileIO_t::Paste))
+        return;
+    // A program pastes only into its own kind of instrument, whichever
+    // engine of the process copied it.
+    const int kind = getClipboardKind();
+    if (i < FirstSlice) {
+        if (kind == CopiedPad)
+            handleInstFileIO(i, FileIO_t::Paste, PadClipboardName);
+        return;
+    }
+    if (kind != CopiedSlice)
+        return;
+    // The slice keeps its place in the loop and its key.
+    const int startPara = WaveRAM2_c::layerPara(0, WaveRAM2_c::StartFrame);
+    const int endPara = WaveRAM2_c::layerPara(0, WaveRAM2_c::EndFrame);
+    const int rootPara = WaveRAM2_c::layerPara(0, WaveRAM2_c::Root);
+    const int start = sampleMemory.getParaVal(i, startPara);
+    const int end = sampleMemory.getParaVal(i, endPara);
+    const int root = sampleMemory.getParaVal(i, rootPara);
+    handleInstFileIO(i, FileIO_t::Paste, PadClipboardName);
+    sampleMemory.setParaVal(i, startPara, start);
+    sampleMemory.setParaVal(i, endPara, end);
+    sampleMemory.setParaVal(i, rootPara, root);
+    sampleMemory.setParaVal(i, WaveRAM2_c::layerPara(0, WaveRAM2_c::ZoneLo), root);
+    sampleMemory.setParaVal(i, WaveRAM2_c::layerPara(0, WaveRAM2_c::ZoneHi), root);
 }

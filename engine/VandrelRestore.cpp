@@ -25,12 +25,28 @@ private:
 
 VstInt32 Vandrel_c::setChunk(void* data, VstInt32 size, bool isPreset) {
     const FlagRaised_c restoring(flags.stateRestore);
-    return Synth::setChunk(data, size, isPreset);
+    const VstInt32 result = Synth::setChunk(data, size, isPreset);
+    if (result > 0)
+        afterRestore();
+    return result;
 }
 
 int Vandrel_c::setChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals) {
     const FlagRaised_c restoring(flags.stateRestore);
-    return Synth::setChunkBank(data, size, instrumentOffset, sendOffset, skipGlobals);
+    const int result = Synth::setChunkBank(data, size, instrumentOffset, sendOffset, skipGlobals);
+    if (result > 0)
+        afterRestore();
+    return result;
+}
+
+void Vandrel_c::afterRestore() {
+    // Solos arrive as plain values: each level counts them afresh and
+    // forgets the mutes it saved before.
+    recountSolos();
+    // The volumes are applied by their entries' callbacks, which a restore
+    // does not run.
+    applyGroupVolume();
+    forgetSavedSliceGroups();
 }
 
 int Vandrel_c::setChunkPreset(int instrument, const void* data, int size, const Tool::Disk::Path_c* path) {

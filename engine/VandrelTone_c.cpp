@@ -416,7 +416,9 @@ void VandrelTone_c::modulateOTO() {
     for (int k = 0; k < MatrixRows; ++k)
         *getModAmountPtr(k) = row[G::modAmount(k)].getReal();
 
-    noteValues.pitch = engine->getMasterTune() + human.pitchOffset + row[G::pCoarseTune].getReal() / SemitonesPerUnit;
+    // The kit's or the loop's tuning comes with the instrument.
+    noteValues.pitch = engine->getMasterTune() + instrument->getTuning() + human.pitchOffset +
+                       row[G::pCoarseTune].getReal() / SemitonesPerUnit;
     float level = row[G::pMainVol].getGain() * LevelHalf * human.amplitudeFactor;
     if (row[G::pDMVol].getVal() != 0)
         level *= instrument->getVolume() + 1.0f;  // controller 7 / 127, 1 before any

@@ -45,7 +45,15 @@ void Vandrel_c::ProductSpecificUpdate(int entry, PSUData_i* data) {
             return;
         }
     // Everything else comes from the editor and the library pages.
-    if (vandrelEditor == nullptr || entry >= 0 || data == nullptr)
+    if (vandrelEditor == nullptr)
+        return;
+    if (entry >= 0) {
+        // An edit of a directory entry: its group's members follow.
+        if (getGroupType(entry) >= 0)
+            groupEdit(entry, getEditIns(), dynamic_cast<GroupDeltaValue_c*>(data));
+        return;
+    }
+    if (data == nullptr)
         return;
     if (const auto* preview = dynamic_cast<const GUI::SamplePreviewItem_c*>(data)) {
         previewSample(preview->file);
@@ -83,7 +91,9 @@ void Vandrel_c::previewSample(const Tool::Disk::Path_c& file) {
         hardNoteOff(PreviewInstrument);
         return;
     }
-    // The preview instrument takes over the edited pad's sound once.
+    // The preview instrument takes over the edited pad's sound once. The
+    // preview's own changes below are no change of the pad: the flag is
+    // raised after them.
     if (!session.previewPrepared) {
         void* chunk = nullptr;
         const int size = getChunkPreset(getEditIns(), &chunk);
@@ -92,7 +102,6 @@ void Vandrel_c::previewSample(const Tool::Disk::Path_c& file) {
             const std::vector<uint8_t> copy(bytes, bytes + size);
             setChunkPreset(getCurPrgIdx(PreviewInstrument), copy.data(), size, nullptr);
         }
-        session.previewPrepared = true;
     }
     const int command = WaveRAM2_c::layerPara(0, WaveRAM2_c::CmdLoadFilename);
     Tool::Disk::Path_c loaded;
@@ -109,6 +118,7 @@ void Vandrel_c::previewSample(const Tool::Disk::Path_c& file) {
     postprocessParaChange(PreviewInstrument, &synGloIns, SynGloIns_c::pTrigger);
     sampleMemory.setParaVal(PreviewInstrument, WaveRAM2_c::layerPara(0, WaveRAM2_c::ZoneLo), note.key);
     sampleMemory.setParaVal(PreviewInstrument, WaveRAM2_c::layerPara(0, WaveRAM2_c::ZoneHi), note.key);
+    session.previewPrepared = true;
     processGUICmd(EditorCmd::TriggerNote, VandrelId::triggerEntry(PreviewInstrument), 0, &note);
 }
 
@@ -129,8 +139,10 @@ void Vandrel_c::dropOnLayerRow(const DraggedFilePath_c& drop) {
         ++layer;
         any = true;
     }
-    if (any)
+    if (any) {
+        updatePadAttributes(pad);
         updateEditor();
+    }
 }
 
 void Vandrel_c::padLibrarianEvent(const GUI::LibrarianPadEvent& event) {
@@ -219,6 +231,11 @@ void Vandrel_c::processGuiHoldBufferCmd(HoldData_c record) {
     Busy_c busy(guiBusy);
     switch (record.code) {
     case ToEditor::SliceLamp:
+        if (vandrelEditor != nullptr)
+            sliceLamp(record.instrument, record.value);
+        return;
+    case GroupEditRecord:
+        groupEditFromRecord(record);
         return;
     case ToEditor::MidiProgram:
         // The engine's: a kit of the performance set, never the framework's
@@ -229,6 +246,19 @@ void Vandrel_c::processGuiHoldBufferCmd(HoldData_c record) {
     default:
         Synth::processGuiHoldBufferCmd(record);
         return;
+    }
+}
+
+void Vandrel_c::sliceLamp(int instrument, int note) {
+    if (instrument < FirstSlice || instrument >= Instruments)
+        return;
+    const int loop = (instrument - FirstSlice) / SlicesPerLoop;
+    // Only the loop whose page shows, and only its own records.
+    if (synGlo.getParaVal(0, SynGlo_c::pEditPage) - KitPages != loop || !sliceDisplay.holds(loop))
+        return;
+    if (SliceData_c* record = sliceDisplay.record((instrument - FirstSlice) % SlicesPerLoop)) {
+        record->lamp = note > 0;
+        updateEditor(VandrelId::sliceSelector(loop), true);
     }
 }
 

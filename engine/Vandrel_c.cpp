@@ -213,6 +213,8 @@ void Vandrel_c::open() {
     session.loopPreviewCapture = true;
     session.midiPreviewCapture = true;
     postprocessNoteDisplay();
+    // The volumes otherwise reach the channels only through their entries.
+    applyGroupVolume();
     opening = false;
 }
 

@@ -29,11 +29,13 @@
 #include "engine/VandrelRex.h"
 #include "engine/VandrelTone_c.h"
 #include "samples/SampleUpdates.h"
+#include "samples/SliceData_c.h"
 #include "samples/WaveRAM2_c.h"
 
 #include <cstdint>
 #include <memory>
 
+class PSUData_i;
 class VandrelEditor_i;
 
 // The output layout of a deliverable: stereo pairs, then mono outputs.
@@ -236,6 +238,69 @@ public:
     // Whether the instrument's program goes into the state.
     bool needToSave(int instrument) override;
 
+    // ---- Play-time logic (VandrelPlay.cpp, VandrelSlices.cpp) ----
+    // Records for the editor side: a group edit a controller made on the
+    // audio thread (instrument: the edited instrument, value: the entry,
+    // first word: the delta's bits).
+    static constexpr uint8_t GroupEditRecord = 'G';
+    // A trigger pad of the editor (entry 4489 the edited instrument, 4875 +
+    // pad the kit page, 5041 + pad the pad-map page) plays its instrument
+    // through the editor-to-audio ring and makes it the edited one.
+    void triggerNote(int entry, Note_c* note) override;
+    // Slice audition and clicks of the slice view (entry: the loop's slice
+    // selector, 5423 + 9 x loop): a click paints the slice's group while
+    // the loop's "Slice Selector Mode" names one; every click auditions the
+    // slice unless the loop's player runs, and selects it.
+    void triggerSlice(int entry, int slice, Note_c note);
+    void handleSliceSelected(int entry, int slice, Note_c note);
+    // The selected flags and groups of the slice records of `loop` follow
+    // its "Edited Slice" or painted group and its slices' "Group ID".
+    void restoreSliceSelection(int loop);
+    // "All Slices in One Group": on puts every slice of the loop in group X
+    // and keeps their groups; off gives them back.
+    void setAllGroupX(int loop, bool on);
+    // "Group ID" 0 for the loop's 64 slices.
+    void resetSliceGroups(int loop);
+    // What "All Slices in One Group" kept is dropped: "off" then gives
+    // every slice group 0.
+    void forgetSavedSliceGroups();
+    // The slice records of the loop on screen, attached by its slicer.
+    SliceDisplayData_c& getSliceDisplayData() { return sliceDisplay; }
+    // Instrument solo: pads 0..47 only; group solo: the range given.
+    void consistentMuteSolo(int item, bool soloChanged, int first, int last, bool group) override;
+    // After a restore: each level's solo count from its range, its saved
+    // mutes cleared, so the last solo going off lets everything play.
+    void recountSolos();
+    // Program blocks no module takes that pass in silence.
+    bool shouldWeIgnore(int id, int order) override;
+    // The groove's drum notes that the kit has no sampled pad for play on
+    // a substitute the kit has.
+    void mapGM() override;
+    // Velocity zones of layers 0..layers-1 of the edited instrument from a
+    // curve (1, 1.4, 2 rising; negative falling).
+    void setVel(int layers, float curve);
+    // Directory callbacks: "Auto Vel Setting"; the master, kit and loop
+    // volumes.
+    void doAutoVel(int id, Part_c* part, int parameter);
+    void doGroupVolume(int id, Part_c* part, int parameter);
+    // The group volumes into the main output stage of the instrument
+    // channels of one mute group (-1: of all).
+    void applyGroupVolume(int group = -1);
+    // A pad's info parameters from its layers or drum model.
+    void updatePadAttributes(int pad);
+    // Group edits: the entry's change of the edited instrument carried to
+    // every other pad (group type 0) or slice (1) of its edit group; with a
+    // GroupDeltaValue_c each moves by the delta, else takes the edited
+    // instrument's value.
+    void groupEdit(int entry, int edited, PSUData_i* event);
+    void CCsetParameterCore(int id, Part_c* part, int set, int parameter, float value, bool group) override;
+    void touchedParameter(int id, bool touched) override;
+    // A GroupEditRecord taken from the editor-side queue.
+    void groupEditFromRecord(const HoldData_c& record);
+    // What a restored state brings without the follow-up of each change:
+    // solo counts, group volumes, the slice groups kept by group X.
+    void afterRestore();
+
     // ---- Parameter follow-up ----
     void postprocessParaChange(int set, Part_c* part, int parameter) override;
 
@@ -335,12 +400,23 @@ public:
     // carries a payload; an entry of the directory, an edit of it.
     void ProductSpecificUpdate(int entry, PSUData_i* data) override;
     // A record the audio side left for the editor side: slice lamps and
-    // MIDI program changes are the engine's (and need an editor), every
-    // other record the framework's.
+    // MIDI program changes are the engine's (and need an editor), group
+    // edits of controllers the engine's, every other record the
+    // framework's.
     void processGuiHoldBufferCmd(HoldData_c record) override;
+
+protected:
+    // Pads and auxiliary instruments copy as pads (1), slices as slices (2).
+    int copyKindOf(int instrument) override;
 
 private:
     static int clampIndex(int i, int count) { return i < 0 ? 0 : (i >= count ? count - 1 : i); }
+    // Follow-up helpers (VandrelParaChange.cpp): a change whose follow-up
+    // is editor-side work; a tuning parameter in the voices' pitch unit;
+    // "File IO" Copy and Paste of instrument i.
+    bool editorSideStep(const Part_c* part, int parameter);
+    float tuningOffset(int parameter);
+    void copyOrPaste(int i);
 
     VandrelLayout_t layout;
     // Guards the instrument set's texts (program names) against the host's
@@ -383,6 +459,11 @@ private:
 
     VandrelLoadFlags_t flags;
     VandrelSessionState_t session;
+    SliceDisplayData_c sliceDisplay;
+    // "All Slices in One Group" keeps each slice's group here while its loop
+    // is in group X; a loop's entry is valid while its flag is up.
+    int savedSliceGroups[Instruments] = {};
+    bool groupXSaved[Loops] = {};
     VandrelGraphEntries_t graph;
     // The shared sets of the instrument and engine parameter parts: made
     // when the graph registers them, and ours to free.
@@ -432,5 +513,7 @@ private:
     void midiLibrarianEvent(const GUI::LibrarianMidiEvent& event);
     // The groove plays the file and takes the item's name, style and tempo.
     void setGrooveTo(const Tool::Search::LibrarianMidiItem_c& item, const Tool::Disk::Path_c& file);
+    // A slice's lamp on (a note above 0) or off, while its loop shows.
+    void sliceLamp(int instrument, int note);
     void midiProgramChange(int program);
 };

@@ -149,6 +149,7 @@ public:
     // Set by the engine while a control is touched: learning then binds
     // with the opposite sign.
     void setTouchFlag(bool on) { touchFlag.store(on, std::memory_order_relaxed); }
+    bool getTouchFlag() const { return touchFlag.load(std::memory_order_relaxed); }
     // Binds channel and number to (instrument, edit id) in the slot that
     // already holds the pair or in the first free one (always a free one
     // with newSlot). The slot's ranges stay. In the clear state the pair's

@@ -220,6 +220,10 @@ public:
     bool receivesAftertouch() const { return receiveAftertouch; }
     bool receivesSustain() const { return receiveSustain; }
     double getSyncStep(int k) const { return syncStep[k < 0 ? 0 : (k >= SyncPhases ? SyncPhases - 1 : k)]; }
+    // A pitch offset of every note the instrument starts, in the voices'
+    // pitch unit (four octaves); set on any thread, read at note start.
+    void setTuning(float offset) { tuning.store(offset, std::memory_order_relaxed); }
+    float getTuning() const { return tuning.load(std::memory_order_relaxed); }
     Lock_c& getRenderLock() { return renderLock; }
     Lock_c& getParaLock() { return paraLock; }
     Lock_c& getEventLock() { return eventLock; }
@@ -255,6 +259,7 @@ protected:
     Lock_c renderLock;
     Lock_c paraLock;
     std::atomic<int> eventCount{0};
+    std::atomic<float> tuning{0.0f};
     float alternateSign = -1.0f;
     double syncPhase[SyncPhases] = {};
     int index = -1;

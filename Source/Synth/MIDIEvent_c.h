@@ -21,7 +21,7 @@ public:
     virtual void init() {
         time = -1;
         frame = -1;
-        status = channel = data1 = data2 = 0;
+        status = channel = data1 = data2 = loadedNote = 0;
     }
     virtual void store(int time_, uint8_t status_, uint8_t channel_, uint8_t data1_, uint8_t data2_) {
         time = time_;
@@ -29,10 +29,13 @@ public:
         channel = channel_;
         data1 = data1_;
         data2 = data2_;
+        loadedNote = data1_;
     }
-    // Time and bytes of another event; the frame stays.
+    // Time and bytes of another event, and the note it was loaded with; the
+    // frame stays.
     virtual void store(const MIDIEvent_c& other) {
         store(other.time, other.status, other.channel, other.data1, other.data2);
+        loadedNote = other.loadedNote;
     }
 
     bool isNoteOff() const { return status == NoteOffType; }
@@ -44,6 +47,9 @@ public:
     uint8_t channel = 0;
     uint8_t data1 = 0;
     uint8_t data2 = 0;
+    // The note number as the event was stored; a note substitution
+    // (MIDIPlayer_c::map) changes data1 only.
+    uint8_t loadedNote = 0;
 };
 
 // A full table of note events, ordered by time.

@@ -191,6 +191,34 @@ void MIDIPlayer_c::map(int from, int to) {
                 active[i].note = std::min(renamed, MaxDataByte);
 }
 
+void MIDIPlayer_c::unmapAll() {
+    LockGuard_c hold(lock);
+    bool substituted[MaxDataByte + 1] = {};
+    uint8_t loadedOf[MaxDataByte + 1] = {};
+    bool ownNote[MaxDataByte + 1] = {};
+    for (int i = 0; i < live->count; ++i) {
+        MIDIEvent_c& e = live->events[i];
+        if (!(e.isNoteOn() || e.isNoteOff()))
+            continue;
+        if (e.data1 <= MaxDataByte) {
+            if (e.data1 == e.loadedNote) {
+                ownNote[e.data1] = true;
+            } else {
+                substituted[e.data1] = true;
+                loadedOf[e.data1] = e.loadedNote;
+            }
+        }
+        e.data1 = e.loadedNote;
+    }
+    // A sounding note that only substitutes played ends with the note-off
+    // of the note it stood for.
+    for (int i = 0; i < activeCount; ++i) {
+        const uint8_t n = active[i].note;
+        if (n <= MaxDataByte && substituted[n] && !ownNote[n])
+            active[i].note = std::min(loadedOf[n], MaxDataByte);
+    }
+}
+
 void MIDIPlayer_c::defineStyles(const std::vector<Kel::String_c>& names) {
     if (names.empty() || paraSet == nullptr)
         return;

@@ -173,6 +173,9 @@ public:
     // Every note event of from becomes one of to; a note of from that
     // sounds now is ended by its note-off under the new number.
     virtual void map(int from, int to);
+    // Every note event plays its note as loaded again; a substituted note
+    // that sounds now answers to the note-off of its loaded number.
+    void unmapAll();
     // Sends the events not yet sent whose place lies at or before upTo (in
     // the loop's frames; a block of frames starting at blockStart).
     virtual void scheduleEventsRange(double upTo, double blockStart, int frames);

@@ -87,12 +87,14 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig_t& config)
     initOutputConfiguration(config.stereoOutputs, config.monoOutputs, config.audioInputs);
 
     savedMuteStates = new (std::nothrow) int[static_cast<size_t>(instrumentCount) + 1]();
+    savedGroupMuteStates = new (std::nothrow) int[static_cast<size_t>(instrumentCount) + 1]();
     noteTable = new (std::nothrow) PolyNoteTable_c(voiceCount);
     if (noteTable != nullptr) {
         noteTable->setVanishHandler(&Synth::voiceVanished, this);
         noteTable->setClock(&Synth::renderedFrames, this);
     }
-    if (savedMuteStates == nullptr || hostOutputs == nullptr || noteTable == nullptr) {
+    if (savedMuteStates == nullptr || savedGroupMuteStates == nullptr || hostOutputs == nullptr ||
+        noteTable == nullptr) {
         opening = false;
         return;
     }
@@ -140,6 +142,7 @@ Synth::~Synth() {
     if (openFlag)
         closeShutdown();
     delete[] savedMuteStates;
+    delete[] savedGroupMuteStates;
     delete noteTable;
     delete[] inputCopy[0];
     delete[] inputCopy[1];

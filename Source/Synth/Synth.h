@@ -255,6 +255,11 @@ public:
     // before the first solo come back when the last solo goes.
     virtual void consistentMuteSolo(int item, bool soloChanged, int first, int last, bool group);
     int getSoloCount(bool group) const { return soloCount[group ? 1 : 0]; }
+    // After a restore, whose solos arrive without this bookkeeping: the
+    // solo count of the level becomes the number of soloed items first to
+    // last and its saved mutes are cleared, so the last solo going off lets
+    // every item of the range play.
+    void recountSolos(int first, int last, bool group);
 
     // The voice table and the voices (voice count entries; a voice the
     // derived engine has not filled is null).
@@ -502,6 +507,9 @@ public:
     // values are those of the engine's file parameter.
     enum class FileIO_t : int { Load = 0, Save = 1, Copy = 2, Paste = 3, Refresh = 4 };
     virtual void handleInstFileIO(int instrument, FileIO_t mode, const char* name);
+    // The kind of program the process-wide clipboard holds, as the copying
+    // engine's copyKindOf named it when it copied (0 while it is empty).
+    static int getClipboardKind();
     virtual void checkRegForModPath(const char* name);
     static void checkRegDefPath(const Kel::String_c& key, const Tool::Disk::Path_c& path);
 
@@ -633,6 +641,9 @@ public:
 
 protected:
     static int parameterCountFor(bool publish, int instruments, int visible, int stride);
+    // The kind of program a copy of the instrument puts on the clipboard,
+    // kept with it for every engine of the process (hook: 0).
+    virtual int copyKindOf(int) { return 0; }
     int addRegMod(Part_c** parts, int count, ModuleRegistry_c::Group_t group);
     // Makes the chunk buffer, the program memory tables, the program lists
     // and the module manager, and binds the registry (SynthChunk.cpp).
@@ -764,7 +775,11 @@ protected:
     int instrumentPrograms = 0;
     int programCount = 0;
     std::atomic<int> maxHostBlockSize{MaxBlockSize};  // read by the audio thread
+    // The mute states saved when the first solo came on, one array per
+    // level (instruments, groups), each with a place per instrument, so a
+    // solo of one level never overwrites what the other saved.
     int* savedMuteStates = nullptr;
+    int* savedGroupMuteStates = nullptr;
     const char* acceptedIds = "";
     const char* versionText = "";
     std::atomic<int64_t> audioThreadId{0};

@@ -707,13 +707,14 @@ void Synth::consistentMuteSolo(int item, bool soloChanged, int first, int last, 
     // The saved mutes have one place per instrument; ranges stay within it.
     last = std::min(last, instrumentCount - 1);
     first = std::max(first, 0);
-    if (!ready.load() || item < first || item > last || item >= instrumentCount || savedMuteStates == nullptr)
+    int* const savedMutes = group ? savedGroupMuteStates : savedMuteStates;
+    if (!ready.load() || item < first || item > last || item >= instrumentCount || savedMutes == nullptr)
         return;
     int& count = soloCount[group ? 1 : 0];
     const int before = count;
     if (before < 1 && soloChanged)
         for (int k = first; k <= last; ++k)
-            savedMuteStates[k] = getItemMute(k, group);
+            savedMutes[k] = getItemMute(k, group);
 
     if (soloChanged) {
         setItemMute(item, group, getItemSolo(item, group) != 0 ? 0 : 1);
@@ -737,8 +738,22 @@ void Synth::consistentMuteSolo(int item, bool soloChanged, int first, int last, 
     } else if (before >= 1) {
         for (int k = first; k <= last; ++k)
             if (soloChanged || k != item)
-                setItemMute(k, group, savedMuteStates[k]);
+                setItemMute(k, group, savedMutes[k]);
     }
     count = soloed;
     updateEditor();
+}
+
+void Synth::recountSolos(int first, int last, bool group) {
+    last = std::min(last, instrumentCount - 1);
+    first = std::max(first, 0);
+    int* const savedMutes = group ? savedGroupMuteStates : savedMuteStates;
+    if (savedMutes == nullptr)
+        return;
+    int soloed = 0;
+    for (int k = first; k <= last; ++k) {
+        soloed += getItemSolo(k, group) != 0 ? 1 : 0;
+        savedMutes[k] = 0;
+    }
+    soloCount[group ? 1 : 0] = soloed;
 }

@@ -36,6 +36,7 @@ constexpr int kFirstKitSearchLimit = 512;
 struct CopyBuffer {
     std::mutex lock;
     std::vector<uint8_t> bytes;
+    int kind = 0;
 };
 CopyBuffer& copyBuffer() {
     static CopyBuffer buffer;
@@ -464,6 +465,12 @@ void Synth::checkRegForModPath(const char* name) {
                              Tool::Disk::Path_c(name));
 }
 
+int Synth::getClipboardKind() {
+    CopyBuffer& copy = copyBuffer();
+    std::lock_guard<std::mutex> hold(copy.lock);
+    return copy.bytes.empty() ? 0 : copy.kind;
+}
+
 void Synth::handleInstFileIO(int instrument, FileIO_t mode, const char* name) {
     if (name == nullptr || name[0] == 0)
         return;
@@ -497,8 +504,11 @@ void Synth::handleInstFileIO(int instrument, FileIO_t mode, const char* name) {
         CopyBuffer& copy = copyBuffer();
         std::lock_guard<std::mutex> hold(copy.lock);
         copy.bytes.clear();
-        if (size > 0 && data != nullptr)
+        copy.kind = 0;
+        if (size > 0 && data != nullptr) {
             copy.bytes.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+            copy.kind = copyKindOf(editIns);
+        }
         return;
     }
     case FileIO_t::Paste: {

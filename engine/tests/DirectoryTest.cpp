@@ -122,9 +122,14 @@ Part_c* partNamed(Vandrel_c& e, const std::string& name) {
     return nullptr;  // "-" and the slicers
 }
 
-// The engine operations the table's callbacks name; the engine has none of
-// them, so those rows carry no callback.
-EPASCallback_t callbackNamed(const std::string&) { return nullptr; }
+// The engine operations the table's callbacks name.
+EPASCallback_t callbackNamed(const std::string& name) {
+    if (name == "doGroupVolume")
+        return static_cast<EPASCallback_t>(&Vandrel_c::doGroupVolume);
+    if (name == "doAutoVel")
+        return static_cast<EPASCallback_t>(&Vandrel_c::doAutoVel);
+    return nullptr;
+}
 
 struct Target_t {
     Part_c* part = nullptr;

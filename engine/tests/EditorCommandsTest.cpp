@@ -143,6 +143,8 @@ TEST_F(EditorCommands, ClearSampleAsksFirst) {
     command(VandrelCmd::ClearSample, -1, 1);
     EXPECT_FALSE(loaded(Pad, 1));
     EXPECT_TRUE(layerFile(Pad, 1).empty());
+    // The pad's info follows: no layer is left.
+    EXPECT_EQ(engine().getInsSet().getParaVal(Pad, VandrelGloIns_c::pSoundLength), 1);
 }
 
 TEST_F(EditorCommands, LibraryNamesAreCleanedBeforeSaving) {
@@ -337,6 +339,17 @@ TEST_F(EditorCommands, GrooveCommands) {
     EXPECT_TRUE(file.empty());
     EXPECT_TRUE(editor.wasDirty(VandrelId::GrooveFilename));
     EXPECT_TRUE(editor.wasDirty(VandrelId::GrooveFilenameCopy));
+}
+
+TEST_F(EditorCommands, ASliceClickSelectsTheSlice) {
+    Note_c click(40, 100);
+    const int loop = 1;
+    EXPECT_TRUE(command(VandrelCmd::SelectSlice, VandrelId::sliceSelector(loop), 5, &click));
+    EXPECT_EQ(engineValue(VandrelGlo_c::editedSlice(loop)), 5);
+    // Without its note, or on an entry that is no selector: nothing.
+    EXPECT_TRUE(command(VandrelCmd::SelectSlice, VandrelId::sliceSelector(loop), 9, nullptr));
+    EXPECT_TRUE(command(VandrelCmd::SelectSlice, VandrelId::sliceSelector(loop) + 1, 9, &click));
+    EXPECT_EQ(engineValue(VandrelGlo_c::editedSlice(loop)), 5);
 }
 
 } // namespace

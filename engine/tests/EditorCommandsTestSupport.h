@@ -3,6 +3,7 @@
 // recording editor (or none), small WAV files of our own making in a
 // temporary folder, and shorthands for layer parameters.
 
+#include "Source/Synth/CmdCodes.h"
 #include "engine/EditorPayloads.h"
 #include "engine/VandrelCmdCodes.h"
 #include "engine/tests/EngineRig.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +84,16 @@ protected:
     int shownLayer() { return engine().getInsSet().getParaVal(engine().getEditIns(), VandrelGloIns_c::pSDSample); }
     int sampleDisplay() { return engine().getSynGlo().getParaVal(0, SynGlo_c::pSampleDisplay); }
     int engineValue(int parameter) { return engine().getEngineSet().getParaVal(0, parameter); }
+    // The notes the editor side queued for the audio thread, as
+    // (instrument, key, velocity).
+    std::vector<std::array<int, 3>> queuedNotes() {
+        std::vector<std::array<int, 3>> out;
+        HoldData_c r;
+        while (engine().getRingToRT().unholdEvent(&r))
+            if (r.code == ToAudio::EditorNote || r.code == ToAudio::EditorNoteUnfiltered)
+                out.push_back({r.instrument, r.midi[1], r.midi[2]});
+        return out;
+    }
     bool called(const std::string& call) const {
         return std::find(editor.calls.begin(), editor.calls.end(), call) != editor.calls.end();
     }

@@ -184,6 +184,13 @@ TEST_F(EditorUpdates, TheSamplePreviewPlaysOnThePreviewInstrument) {
     engine().ProductSpecificUpdate(-1, &preview);
     EXPECT_EQ(engine().getInsSet().getParaVal(p, VandrelGloIns_c::pCoarseTune), 7);
 
+    // Its note: key 108 on the preview instrument, at the velocity a
+    // trigger pad plays 100 with "Pad Velocity" on.
+    engine().getSysGlo().setParaVal(0, SysGlo_c::pPadVelocity, 1);
+    queuedNotes();
+    engine().ProductSpecificUpdate(-1, &preview);
+    EXPECT_EQ(queuedNotes(), (std::vector<std::array<int, 3>>{{p, 108, 108}}));
+
     // An empty file stops it.
     preview.file = Tool::Disk::Path_c();
     engine().ProductSpecificUpdate(-1, &preview);
@@ -198,6 +205,11 @@ TEST_F(EditorUpdates, ThePadAuditionLoadsEachFileOnce) {
     }
     EXPECT_EQ(editor.calls, (std::vector<std::string>{"loadPad 48 " + std::string(a), "loadPad 48 " + std::string(b),
                                                        "loadPad 48 " + std::string(a)}));
+    // Every audition plays the scratch pad.
+    const auto notes = queuedNotes();
+    ASSERT_EQ(notes.size(), 5u);
+    for (const auto& n : notes)
+        EXPECT_EQ(n[0], Vandrel_c::ScratchPad);
 
     editor.clear();
     GUI::LibrarianPadEvent load(5, {b}, GUI::LibrarianLoad);
@@ -272,6 +284,58 @@ TEST_F(EditorUpdates, APreviewFromNoGrooveTogglesAndComesBackToNone) {
     EXPECT_TRUE(grooveText(MIDIPlayer_c::pFilename).empty());
     EXPECT_FALSE(engine().getGroovePlayer().isRequired(36));
     EXPECT_FALSE(groovePlays());
+}
+
+TEST_F(EditorUpdates, SliceLampsLightOnlyForTheLoopOnScreen) {
+    std::array<SliceData_c, SliceDisplayData_c::Records> loop0{}, loop1{};
+    int count = 16;
+    const int slice0 = Vandrel_c::FirstSlice + 2, slice1 = Vandrel_c::FirstSlice + Vandrel_c::SlicesPerLoop + 2;
+    engine().getSynGlo().setParaVal(0, SynGlo_c::pEditPage, Vandrel_c::KitPages);  // loop 0's page
+
+    // Loop 1's records attached while loop 0's page shows: no lamp.
+    engine().getSliceDisplayData().attach(1, nullptr, loop1.data(), &count);
+    engine().holdCmdtoGUI(ToEditor::SliceLamp, slice1, 38);
+    idle();
+    EXPECT_FALSE(loop1[2].lamp);
+
+    engine().getSliceDisplayData().attach(0, nullptr, loop0.data(), &count);
+    engine().holdCmdtoGUI(ToEditor::SliceLamp, slice1, 38);
+    engine().holdCmdtoGUI(ToEditor::SliceLamp, slice0, 38);
+    editor.clear();
+    idle();
+    EXPECT_TRUE(loop0[2].lamp);
+    EXPECT_FALSE(loop1[2].lamp);
+    EXPECT_TRUE(editor.wasDirty(VandrelId::sliceSelector(0)));
+    engine().holdCmdtoGUI(ToEditor::SliceLamp, slice0, -38);
+    idle();
+    EXPECT_FALSE(loop0[2].lamp);
+
+    // Instruments that are no slices light nothing.
+    for (int instrument : {Vandrel_c::FirstSlice - 1, Vandrel_c::Instruments, -3})
+        engine().holdCmdtoGUI(ToEditor::SliceLamp, instrument, 38);
+    idle();
+    for (const SliceData_c& record : loop0)
+        EXPECT_FALSE(record.lamp);
+    engine().getSliceDisplayData().detach();
+}
+
+TEST_F(EditorUpdates, AnEditedEntryCarriesItsGroupAlong) {
+    // Entry 0 is a pad page row (group edits of pads): pads 1 and 2 share
+    // edit group 1.
+    constexpr int Entry = 0;
+    VandrelGloIns_c& set = engine().getInsSet();
+    set.setParaVal(1, VandrelGloIns_c::pGroupID, 1);
+    set.setParaVal(2, VandrelGloIns_c::pGroupID, 1);
+    engine().setEditIns(1);
+    ASSERT_EQ(engine().getGroupType(Entry), 0);
+    Part_c* part = nullptr;
+    int parameter = -1, instrument = -1;
+    ASSERT_TRUE(engine().getPartParaIdx(Entry, &part, &parameter, &instrument));
+    part->setParaVal(1, parameter, part->getParaPtr(1, parameter)->getHighValue());
+    engine().ProductSpecificUpdate(Entry, nullptr);
+    EXPECT_EQ(part->getParaVal(2, parameter), part->getParaVal(1, parameter));
+    EXPECT_NE(part->getParaVal(3, parameter), part->getParaVal(1, parameter));
+    EXPECT_EQ(engine().getGuiBusy(), 0);
 }
 
 } // namespace
