@@ -6,6 +6,7 @@
 #include "engine/tests/EditorCommandsTestSupport.h"
 
 #include "Source/Synth/CmdCodes.h"
+#include "Source/Synth/PolyNoteTable_c.h"
 #include "Source/Synth/tests/MidiFileBuilder.h"
 
 #include <filesystem>
@@ -55,6 +56,16 @@ protected:
         engine().ProductSpecificUpdate(-1, &event);
     }
     void idle() { engine().SynthIdle(); }
+    // Voices in use by an instrument.
+    int voicesOf(int instrument) {
+        PolyNoteTable_c* table = engine().getNoteTable();
+        int n = 0;
+        for (int v = 0; table != nullptr && v < table->getEntryCount(); ++v)
+            if (const PolyNoteEntry_t* e = table->get(v); e != nullptr && e->state != NS_Free &&
+                                                          e->instrumentIndex == instrument)
+                ++n;
+        return n;
+    }
 };
 
 TEST_F(EditorUpdates, TheSampleMemoryReportsALoadEvenWithoutAnEditor) {
@@ -191,9 +202,14 @@ TEST_F(EditorUpdates, TheSamplePreviewPlaysOnThePreviewInstrument) {
     engine().ProductSpecificUpdate(-1, &preview);
     EXPECT_EQ(queuedNotes(), (std::vector<std::array<int, 3>>{{p, 108, 108}}));
 
-    // An empty file stops it.
+    // It sounds; an empty file stops it.
+    engine().ProductSpecificUpdate(-1, &preview);
+    engineRig().render();
+    EXPECT_EQ(voicesOf(p), 1);
     preview.file = Tool::Disk::Path_c();
     engine().ProductSpecificUpdate(-1, &preview);
+    engineRig().render();
+    EXPECT_EQ(voicesOf(p), 0);
     EXPECT_EQ(engine().getGuiBusy(), 0);
 }
 
