@@ -34,11 +34,11 @@ float clamp01(float x) { return x >= 0.0f ? std::min(x, 1.0f) : 0.0f; }
 } // namespace
 
 ECS2_c::ECS2_c(const char* prefPrefix)
-    : key(Kel::String_c(prefPrefix != nullptr ? prefPrefix : "") + "ECS2"), clock(&OsLib_c::getMilliseconds) {}
+    : key(Kel::String_c(prefPrefix != nullptr ? prefPrefix : "") + "ECS2") {}
 
 int ECS2_c::getChunkId() { return ('E' << 24) | ('C' << 16) | ('S' << 8) | '2'; }
 
-void ECS2_c::setClock(MsClock_t c) { clock = c != nullptr ? c : &OsLib_c::getMilliseconds; }
+void ECS2_c::setClock(MsClock_t c) { clock = c; }
 
 void ECS2_c::getParaSetPtr(ParaSet_c** shared, int) {
     createParaSet(shared, 1, ParameterCount);

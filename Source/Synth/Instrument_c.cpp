@@ -647,7 +647,7 @@ void Instrument_c::noteOnCore(NoteC_c note, NoteC_c received) {
         synth->DrumNoteOn(index, played, received);
     } else {
         if (monoMode) {
-            monoTime[played.key] = static_cast<uint32_t>(OsLib_c::getMilliseconds());
+            monoTime[played.key] = static_cast<uint32_t>(synth->getAudioMilliseconds());
             monoNote[played.key] = played;
             monoOrder[played.key] = ++monoCounter;
         }

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 
-NRPN_c::NRPN_c() : clock(&OsLib_c::getMilliseconds) { reset(); }
+int64_t MsClock_t::operator()() const { return read != nullptr ? read(user) : OsLib_c::getMilliseconds(); }
 
-void NRPN_c::setClock(MsClock_t c) { clock = c != nullptr ? c : &OsLib_c::getMilliseconds; }
+NRPN_c::NRPN_c() { reset(); }
+
+void NRPN_c::setClock(MsClock_t c) { clock = c; }
 
 void NRPN_c::reset() {
     for (int c = 0; c < Channels; ++c) {

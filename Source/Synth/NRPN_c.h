@@ -10,9 +10,15 @@
 
 #include <cstdint>
 
-// A millisecond clock; the controller parts take one so that timing can be
-// tried with a clock of the caller's own.
-using MsClock_t = int64_t (*)();
+// A millisecond clock: a reading function with its caller's context. The
+// engine hands its controller parts the time of the audio it has rendered,
+// so a render gives the same result however fast it runs; tests hand their
+// own. Without a function it reads the system's steady clock.
+struct MsClock_t {
+    int64_t (*read)(const void* user) = nullptr;
+    const void* user = nullptr;
+    int64_t operator()() const;
+};
 
 class NRPN_c {
 public:

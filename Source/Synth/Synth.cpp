@@ -93,6 +93,8 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig_t& config)
         noteTable->setVanishHandler(&Synth::voiceVanished, this);
         noteTable->setClock(&Synth::renderedFrames, this);
     }
+    ecs.setClock({&Synth::renderedMilliseconds, this});
+    nrpn.setClock({&Synth::renderedMilliseconds, this});
     if (savedMuteStates == nullptr || savedGroupMuteStates == nullptr || hostOutputs == nullptr ||
         noteTable == nullptr) {
         opening = false;

@@ -303,7 +303,7 @@ public:
     virtual void setInsBnk(int instrument, int bank, bool load);
     virtual void setInsPrgName(int instrument, const char* name);
     virtual void setEditIns(int instrument);
-    int getEditIns() const { return editIns; }
+    int getEditIns() const { return editIns.load(); }
     int getCurPrgIdx(int instrument);
     int getCurProgramIdx(bool multi);
     virtual void nextPatchFile(int instrument, bool up);
@@ -589,6 +589,11 @@ public:
     float* getHostOutput(int channel) const;
     const VstTimeInfo& getTimeInfoCopy() const { return timeInfo; }
     uint32_t getSampleCounter() const { return sampleCounter.load(std::memory_order_relaxed); }
+    // Milliseconds of audio rendered, the running block's position included:
+    // the clock controllers are timed by (NRPN addresses, step acceleration,
+    // mono note order), so a render's result does not depend on how fast
+    // the host calls.
+    int64_t getAudioMilliseconds() const;
     bool isOpen() const { return openFlag; }
     bool isReady() const { return ready.load(); }
     bool isRateValid() const { return rateValid; }
@@ -658,6 +663,8 @@ protected:
     // clock: an offline render steals the same voices however fast or slow
     // the host calls. It wraps like the table's 32-bit stamps.
     static uint32_t renderedFrames(void* user);
+    // getAudioMilliseconds as the controller parts' clock.
+    static int64_t renderedMilliseconds(const void* user);
     const Instrument_c* clockInstrument = nullptr;  // audio thread only
     void showNotesOn(int instrument);
     // True when note work asked for on this thread must be done by the
@@ -764,6 +771,7 @@ protected:
     bool countsValid = false;
     int idStride = 0;
     std::atomic<uint32_t> sampleCounter{0};
+    std::atomic<uint64_t> audioFrames{0};  // as sampleCounter, never wrapping
     int soloCount[2] = {0, 0};
     int activityBase = -1;
     int activityStride = -1;
@@ -828,7 +836,9 @@ protected:
     std::atomic<bool> inProcess{false};
     std::atomic<bool> loading{false};
     std::atomic<bool> idleSource{false};
-    int editIns = 0;
+    // Chosen on the user-interface side, read by the audio thread's
+    // controller echo.
+    std::atomic<int> editIns{0};
     std::atomic<int64_t> loadCounter{0};
     float** hostOutputs = nullptr;
     uint8_t* outputSame = nullptr;

@@ -89,7 +89,7 @@ bool resolveTarget(const Synth& engine, const EPASTable_c& table, int id, int ed
 
 } // namespace
 
-int Synth::editedInstrument() const { return std::clamp(editIns, 0, std::max(instrumentCount - 1, 0)); }
+int Synth::editedInstrument() const { return std::clamp(editIns.load(), 0, std::max(instrumentCount - 1, 0)); }
 
 bool Synth::getPartParaIdx(int id, Part_c** part, int* parameter, int* set) {
     Target_t t;
@@ -444,7 +444,7 @@ void Synth::touchedParameter(int id, bool) {
     const EPAS_c* entry = epasTable.getValidEntry(id);
     if (!openFlag || entry == nullptr)
         return;
-    learnControllerFor(entry->getSet() == -1 ? editIns : entry->getSet(), id);
+    learnControllerFor(entry->getSet() == -1 ? editIns.load() : entry->getSet(), id);
 }
 
 // ---------------------------------------------------------------------------

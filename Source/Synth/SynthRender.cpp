@@ -155,6 +155,7 @@ void Synth::processAll(float**, int frames) {
             sendInstruments[i]->processBlock(frames);
 
     sampleCounter.fetch_add(static_cast<uint32_t>(frames), std::memory_order_relaxed);
+    audioFrames.fetch_add(static_cast<uint64_t>(frames), std::memory_order_relaxed);
 
     const auto now = static_cast<uint32_t>(OsLib_c::getMilliseconds());
     if (!idleTimer.running.load() &&
@@ -169,6 +170,17 @@ uint32_t Synth::renderedFrames(void* user) {
     const auto* engine = static_cast<const Synth*>(user);
     const int inBlock = engine->clockInstrument != nullptr ? engine->clockInstrument->getBlockPosition() : 0;
     return engine->getSampleCounter() + static_cast<uint32_t>(inBlock);
+}
+
+int64_t Synth::getAudioMilliseconds() const {
+    const int inBlock = clockInstrument != nullptr ? clockInstrument->getBlockPosition() : 0;
+    const uint64_t frames = audioFrames.load(std::memory_order_relaxed) + static_cast<uint64_t>(inBlock);
+    const double msPerFrame = rate > 0.0f ? 1000.0 / static_cast<double>(rate) : 0.0;
+    return static_cast<int64_t>(static_cast<double>(frames) * msPerFrame);
+}
+
+int64_t Synth::renderedMilliseconds(const void* user) {
+    return static_cast<const Synth*>(user)->getAudioMilliseconds();
 }
 
 void Synth::wakeInstrument(int index) {

@@ -15,13 +15,13 @@
 namespace {
 
 int64_t gNow = 1000;
-int64_t fakeClock() { return gNow; }
+const MsClock_t fakeClock{[](const void*) { return gNow; }, nullptr};
 
 // A part with its own row, a fake clock and the given slots.
 struct Assignments {
     explicit Assignments(const std::vector<CCAss_c>& slots = {}) {
         ecs.getParaSetPtr(&set, 1);
-        ecs.setClock(&fakeClock);
+        ecs.setClock(fakeClock);
         for (size_t s = 0; s < slots.size(); ++s)
             ecs.Cache2Para(static_cast<int>(s), slots[s]);
         ecs.acquire();
@@ -395,7 +395,7 @@ TEST(NRPNDecoding, AddressThenDataEntries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NRPN_c nrpn;
-        nrpn.setClock(&fakeClock);
+        nrpn.setClock(fakeClock);
         for (const Step& s : c.steps) {
             gNow = 10000 + s.at;
             int controller = s.controller;

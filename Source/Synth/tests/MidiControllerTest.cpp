@@ -14,7 +14,7 @@ using dirtest::DirEngine;
 namespace {
 
 int64_t gNow = 1000;
-int64_t fakeClock() { return gNow; }
+const MsClock_t fakeClock{[](const void*) { return gNow; }, nullptr};
 
 // The directory test engine recording what it sends to the host.
 class ControllerEngine : public DirEngine {
@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         engine.openWithDirectory();
         engine.recordCalls = false;
-        engine.getECS().setClock(&fakeClock);
+        engine.getECS().setClock(fakeClock);
     }
     void assign(int slot, int number, int entry, int instrument, int channel = 0) {
         CCAss_c a;
@@ -214,6 +214,42 @@ TEST_F(MidiControllers, NRPNsStepTheEditedInstrumentsProgramAndBank) {
     }
 }
 
+// An NRPN address ages by the audio rendered after it, not by the wall
+// clock: 1.5 s of audio makes it stale however quickly that audio was
+// rendered, and its data entry then steps nothing; after 0.5 s it still
+// steps the program.
+TEST_F(MidiControllers, NRPNAddressesAgeInAudioTime) {
+    struct Case {
+        const char* what;
+        int milliseconds;  // of audio between address and data entry
+        size_t records;
+    };
+    const Case cases[] = {
+        {"half a second of audio", 500, 1},
+        {"one and a half seconds of audio", 1500, 0},
+    };
+    constexpr float kRate = 48000.0f;
+    constexpr int kBlock = 480;  // 10 ms
+    engine.setSampleRate(kRate);
+    engine.setBlockSize(kBlock);
+    engine.resume();
+    engine.setEditIns(1);
+    synthtest::Block block(engine.getOutputChannels(), kBlock);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.getSynGloIns().getParaSet()->setParaVal(1, SynGloIns_c::pProgram, 5);
+        cc(0, 99, 8);
+        cc(0, 98, 1);
+        const int64_t before = engine.getAudioMilliseconds();
+        for (int rendered = 0; rendered < c.milliseconds; rendered += 10)
+            engine.processReplacing(nullptr, block.outs(), kBlock);
+        EXPECT_EQ(engine.getAudioMilliseconds() - before, c.milliseconds);
+        editorRecords();
+        cc(0, 6, 64);
+        EXPECT_EQ(editorRecords().size(), c.records);
+    }
+}
+
 TEST_F(MidiControllers, CompletedNRPNsSetNoAssignment) {
     assign(0, 6, dirtest::kFixed2, 2);
     engine.setValue(2, 2, 0);
@@ -258,7 +294,7 @@ TEST_F(MidiControllers, RegisteredParametersDeselectTheNRPN) {
         ControllerEngine e;
         e.openWithDirectory();
         e.recordCalls = false;
-        e.getECS().setClock(&fakeClock);
+        e.getECS().setClock(fakeClock);
         e.setEditIns(1);
         e.getSynGloIns().getParaSet()->setParaVal(1, SynGloIns_c::pProgram, 5);
         e.getSynGloIns().getParaSet()->setParaVal(1, SynGloIns_c::pBank, 3);
