@@ -83,7 +83,6 @@ float Vandrel_c::processGUICmdSec(int command, int instrument, int value, void* 
     // Truncated toward zero: the pads and the auxiliary instruments count
     // as loop 0.
     const int loop = (pad - FirstSlice) / SlicesPerLoop;
-    const bool loopValid = padValid;
 
     switch (command) {
     // Sample layers of a pad.
@@ -177,11 +176,11 @@ float Vandrel_c::processGUICmdSec(int command, int instrument, int value, void* 
         updateEditor();
         return CommandTaken;
     case VandrelCmd::LoopSearch:
-        if (loopValid)
+        if (padValid)
             editor.performLoopSearch(loop, true);
         return CommandTaken;
     case VandrelCmd::ResetLoopSearch:
-        if (loopValid) {
+        if (padValid) {
             editor.resetLoopSearch(loop);
             updateEditor();
         }
@@ -224,7 +223,7 @@ float Vandrel_c::processGUICmdSec(int command, int instrument, int value, void* 
         closeSampleBrowsers();
         return CommandTaken;
     case VandrelCmd::OpenLoopSampleBrowser:
-        if (loopValid) {
+        if (padValid) {
             session.padBrowserRow = 0;
             engineSet.setParaVal(0, VandrelGlo_c::pBrowserState, VandrelGlo_c::BrowserNone);
             engineSet.setParaVal(0, VandrelGlo_c::pSampleBrowser, 1);

@@ -2,8 +2,11 @@
 // What the drum engine asks of its editor beyond the framework's editor
 // interface: the library content scan that runs once while the engine
 // opens (the first instance in the process scans the disk, later ones read
-// the caches), and what the edited instrument and the page panels need of
-// the librarians and browsers. Without an editor none of it is asked.
+// the caches), what the edited instrument and the page panels need of the
+// librarians and browsers, and what the editor commands and update events
+// ask of them: loads and saves through the librarians, searches, the
+// sample browsers and the performance-set list. Without an editor none of
+// it is asked.
 //
 // Threads: the user-interface thread.
 
