@@ -17,10 +17,27 @@ namespace {
 constexpr int LoopChannel0 = 10;
 constexpr int Rounds = 24;
 
-TEST_F(EditorCommands, CommandsAndRecordsWhileTheAudioThreadPlays) {
+// The audio thread marks redraws too: this editor only counts them, which
+// either thread may do.
+class CountingEditor : public RecordingEditor {
+public:
+    void setDirty(int, bool) override { marks.fetch_add(1); }
+    void setDirty() override { marks.fetch_add(1); }
+    std::atomic<int> marks{0};
+};
+
+class EditorCommandsThread : public EditorCommands {
+protected:
+    CountingEditor counting;
+    void SetUp() override {
+        rig = std::make_unique<EngineRig>(VandrelLayoutVST, &counting);
+    }
+};
+
+TEST_F(EditorCommandsThread, CommandsAndRecordsWhileTheAudioThreadPlays) {
     const Tool::Disk::Path_c first = wav("first.wav"), second = wav("second.wav");
     load(0, 0, first);
-    editor.padBrowserSelection = {second};
+    counting.padBrowserSelection = {second};
     // Slices that sound, so their lamps go to the editor side.
     for (int slice = 0; slice < 4; ++slice)
         engine().getInsSet().setParaVal(Vandrel_c::FirstSlice + slice, VandrelGloIns_c::pGen0Type,
@@ -75,6 +92,7 @@ TEST_F(EditorCommands, CommandsAndRecordsWhileTheAudioThreadPlays) {
     EXPECT_EQ(engine().getGuiBusy(), 0);
     EXPECT_TRUE(loaded(0, 1));
     EXPECT_EQ(engine().sessionState().lastPerfSetProgram, Rounds - 1);
+    EXPECT_GT(counting.marks.load(), 0);
 }
 
 } // namespace
