@@ -169,17 +169,30 @@ bool isSameFile(const Path_c& a, const Path_c& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+int openRegularForReading(const Path_c& path) {
+    if (path.empty())
+        return -1;
+    // Non-blocking, so that opening a FIFO returns at once; the type is then
+    // checked on what was really opened and blocking reads are restored.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 void copy(const Path_c& from, const Path_c& to) {
     if (exists(to) != DoesNotExist)
         return;
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = openRegularForReading(from);
     if (in < 0)
         return;
-    struct stat st;
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return;
-    }
     // O_EXCL: never write into a file that appeared since the test above.
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0) {
@@ -284,7 +297,18 @@ bool Disk_c::open(const Path_c& path, bool read, bool binary) {
         return false;
     // Text and binary mode are the same here; "e" keeps the file from
     // leaking into programs started from this process.
-    const char* mode = read ? (binary ? "rbe" : "re") : (binary ? "wbe" : "we");
+    if (read) {
+        // Regular files only, opened without waiting: a FIFO named by a
+        // stored project would otherwise hold the caller forever.
+        const int fd = Tool::Disk::openRegularForReading(path);
+        if (fd < 0)
+            return false;
+        file = ::fdopen(fd, "rb");
+        if (file == nullptr)
+            ::close(fd);
+        return file != nullptr;
+    }
+    const char* mode = binary ? "wbe" : "we";
     file = std::fopen(path.c_str(), mode);
     return file != nullptr;
 }

@@ -41,6 +41,9 @@ bool compare(const Path_c& a, const Path_c& b);
 // and the same inode. False when either cannot be looked at.
 bool isSameFile(const Path_c& a, const Path_c& b);
 
+// A descriptor of the regular file opened for reading (never waiting on a
+// FIFO or a device), or -1. The caller closes it.
+int openRegularForReading(const Path_c& path);
 // Copies every byte of the regular file `from` into a new file `to`. Does
 // nothing when `to` exists (or cannot be tested) or `from` cannot be read.
 // A copy that fails halfway is removed again, so an existing target always

@@ -38,6 +38,11 @@ inline constexpr int PadLamp = 4875;           // activity lamps
 inline constexpr int PadEdited = 4923;         // "Edited" flags, never set through the directory
 inline constexpr int PadEditedEnd = PadEdited + 48;
 inline constexpr int EditedPad = 4971;
+// The kit path: "Export Kit Path" of the first pad, so it travels in the
+// kit's bank chain.
+inline constexpr int KitPath = 4972;
+// The kit's text in the global display after a kit load.
+inline constexpr int KitLoadedDisplay = 165;
 // Program import and export report this entry to the host as automated.
 inline constexpr int PresetsChanged = 4999;
 // The display text of the edited instrument (slices).

@@ -3,6 +3,7 @@
 // flag raised, so a restore changes the engine only: the MIDI channels a
 // restored state brings reach the instruments and players but never the
 // machine-wide preferences, which keep the user's own.
+#include "Source/Synth/SynGlo_c.h"
 #include "engine/Vandrel_c.h"
 
 namespace {
@@ -21,19 +22,50 @@ private:
     const bool was;
 };
 
+// "Edit Page": the loop pages.
+constexpr int FirstLoopPage = 3, LastLoopPage = 8;
+
 } // namespace
 
 VstInt32 Vandrel_c::setChunk(void* data, VstInt32 size, bool isPreset) {
     const FlagRaised_c restoring(flags.stateRestore);
-    const VstInt32 result = Synth::setChunk(data, size, isPreset);
+    VstInt32 result = 0;
+    if (isPreset) {
+        result = Synth::setChunk(data, size, isPreset);
+    } else {
+        const FlagRaised_c whole(flags.hostRestore);
+        result = Synth::setChunk(data, size, isPreset);
+    }
     if (result > 0)
         afterRestore();
     return result;
 }
 
 int Vandrel_c::setChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals) {
+    // Kit loads read banks too: they write no machine-wide preferences
+    // either.
     const FlagRaised_c restoring(flags.stateRestore);
+    const FlagRaised_c chunk(flags.chunkLoading);
+    const FlagRaised_c loop(flags.loopLoading);
+    if (flags.hostRestore)
+        clearKit();
+    if (!flags.kitLoading)
+        sampleMemory.setFlagAskForMissing(true);
     const int result = Synth::setChunkBank(data, size, instrumentOffset, sendOffset, skipGlobals);
+    if (flags.hostRestore) {
+        int solos = getGrpSolo(KitGroup);
+        for (int l = 0; l < Loops; ++l)
+            solos += getGrpSolo(1 + l);
+        soloCount[1] = solos;
+    }
+    // A bank load leaves the editor on the first loop page when it was on a
+    // loop page.
+    const int page = synGlo.getParaVal(0, SynGlo_c::pEditPage);
+    if (page >= FirstLoopPage && page <= LastLoopPage) {
+        synGlo.setParaVal(0, SynGlo_c::pEditPage, FirstLoopPage);
+        engineSet.setParaVal(0, VandrelGlo_c::editedSlice(0), 0);
+        updateEditor(VandrelId::sliceSelector(0), false);
+    }
     if (result > 0)
         afterRestore();
     return result;
@@ -51,5 +83,10 @@ void Vandrel_c::afterRestore() {
 
 int Vandrel_c::setChunkPreset(int instrument, const void* data, int size, const Tool::Disk::Path_c* path) {
     const FlagRaised_c restoring(flags.stateRestore);
+    const FlagRaised_c chunk(flags.chunkLoading);
+    if (!flags.kitLoading && !flags.loopLoading)
+        sampleMemory.setFlagAskForMissing(true);
+    if (instrument >= 0 && instrument < Instruments)
+        sampleMemory.clearAllSampleLimits(instrument);
     return Synth::setChunkPreset(instrument, data, size, path);
 }

@@ -200,6 +200,11 @@ void Vandrel_c::open() {
         handlePrgChangedFxs(k);
     suspend();
 
+    // Library paths of samples ("QD V Pads/1/kick.wav") are found below the
+    // main data folder; a fresh installation gets the shipped kits.
+    sampleMemory.addSearchPath(getMainDataFolder());
+    installFactoryKits();
+
     // The content scan reads the library; loading samples meanwhile would
     // only slow it down.
     sampleMemory.setFlagLoadEnabled(false);

@@ -59,6 +59,8 @@ struct VandrelLoadFlags_t {
     // Up while a bank chunk or a loop file is read: a slice made the edited
     // instrument meanwhile is not focused.
     bool loadInProgress = false;
+    // Up while the host restores the whole state (bank form).
+    bool hostRestore = false;
 };
 
 // Values of one instance that the editor-side operations keep between
@@ -211,6 +213,44 @@ public:
     VstInt32 setChunk(void* data, VstInt32 size, bool isPreset) override;
     int setChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals) override;
     int setChunkPreset(int instrument, const void* data, int size, const Tool::Disk::Path_c* path) override;
+
+    // ---- Kit and pad files (VandrelKitFile.cpp) ----
+    // Writes the kit file ("QD_V_Kit"): the pads' and the kit send units'
+    // bank chain and the kit block behind an info block. withSamples copies
+    // the sampler pads' samples first: into the library's pad folders, or
+    // with elsewhere beside the file. The file is written beside and
+    // renamed over the old one; false (the old file kept, the user told)
+    // when it cannot be.
+    bool exportKit(const Tool::Disk::Path_c& path, bool withSamples, bool elsewhere);
+    // Copies the samples of every sampler pad that holds one into folder;
+    // an empty folder means the library: the pads folder / the pad's type.
+    void exportKitSamples(const Tool::Disk::Path_c& folder);
+    // Writes a pad file (a program file of the pad), its samples copied
+    // first with withSamples; false when nothing was written.
+    bool exportPad(int pad, const Tool::Disk::Path_c& path, bool withSamples, bool asFloatFormat, bool elsewhere);
+    // Reads a kit file ("QD_V_Kit", or an old "ZE4" kit). The whole file is
+    // checked first: a file that is no regular file, whose length or info
+    // block do not fit what is there, or whose chain the framework would not
+    // read whole is refused with a message, the engine unchanged (0).
+    // Otherwise the kit is cleared and the file's pads applied (1).
+    int importKit(const Tool::Disk::Path_c& path) override;
+    // The steps after a kit's blocks are applied: sample loads, the display.
+    void importKitCore(const Tool::Disk::Path_c& path);
+    // Starts the sample loads of the applied blocks (loop -1: the kit).
+    void updateWaveRAM(const Tool::Disk::Path_c& oldFile, const Tool::Disk::Path_c& newFile, int loop);
+    // Old kits: sample paths move from the old file's folder to the new one.
+    void updateWaveRAMOld(const Tool::Disk::Path_c& oldFile, const Tool::Disk::Path_c& newFile, int loop);
+    // Empties all 48 pads ("Unloaded", initial programs, no samples).
+    void clearKit();
+    // The first kit of the kits folder, at the first resume.
+    void loadStartupPatches() override;
+    // Fills an empty kits folder with the kits shipped in the folder beside
+    // the plug-in (a fresh installation); run by open.
+    void installFactoryKits();
+    static constexpr int FactoryKitLimit = 256;
+    // The library's main folder, which the sample memory searches for
+    // relative sample paths.
+    Tool::Disk::Path_c getMainDataFolder() const { return kitFolder.getParent(); }
 
     // ---- Note intake and play-time logic ----
     // Mute groups: 0 the kit (instruments 0..50), 1 + l loop l.

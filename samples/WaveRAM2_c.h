@@ -163,6 +163,10 @@ public:
     void freeSample(int slot, int layer);
     void freeAllSamples(int slot);
     void clearAllSampleLimits(int slot);
+    // Every layer of the slot plays the keys lo..hi: parameters and records
+    // set and the slot published once (a kit load puts every layer on its
+    // pad's note).
+    void setAllZones(int slot, int lo, int hi);
 
     // Search folders and missing samples.
     void setSearchPath(const Tool::Disk::Path_c& folder);
@@ -172,6 +176,30 @@ public:
     bool handleMissingSample(int slot, int layer, int paraOffset, const Tool::Disk::Path_c& missing);
     Tool::Disk::Extension_c getSupportedFileTypes();
     bool isExtSupported(const Kel::String_c& ext);
+
+    // Saving for exports (WaveRAM2Save.cpp). The layer's sample in folder:
+    // copied under a free name (or an identical file found there), or
+    // written as "d4t" for a decoded loop and with asFloatFile; the empty
+    // path when the layer names no file or the copy or write failed (a
+    // copy is checked against its source).
+    Tool::Disk::Path_c saveSample(int slot, int layer, const Tool::Disk::Path_c& folder, bool asFloatFile);
+    // A copy of the layer's recorded source file, as 24-bit AIFF with asAIFF
+    // when the source is another type; empty on failure.
+    Tool::Disk::Path_c saveSampleCopy(int slot, int layer, const Tool::Disk::Path_c& folder, bool asAIFF);
+    // Layer paths of slots first..last at or below `from` move below `to`
+    // (loaded there when loading is enabled).
+    void swapDirectoryDrum(const Tool::Disk::Path_c& from, const Tool::Disk::Path_c& to, int first, int last);
+    // The layer takes the next (previous) sample file of its folder; false
+    // at either end, for an empty layer or one outside 0..29.
+    bool nextSample(bool forward, int slot, int layer);
+    // The most names the free-name search tries.
+    static constexpr int FreeNameTries = 100000;
+    // dest itself when it is free; otherwise the first free name made by
+    // counting on the trailing number of its name ("kick.wav" ->
+    // "kick_0.wav", "snare12.aif" -> "snare13.aif"), or with sameAs the
+    // first taken one whose content equals sameAs. Empty when none is found
+    // within FreeNameTries names.
+    static Tool::Disk::Path_c freeName(const Tool::Disk::Path_c& dest, const Tool::Disk::Path_c* sameAs);
 
 private:
     // What prepProcWR reads of one layer, published on the user-interface

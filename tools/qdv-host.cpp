@@ -41,8 +41,9 @@ void usage(std::ostream& out) {
            "  --report FILE      write the report to FILE instead of standard output\n"
            "  --chunk-in FILE    restore this bank chunk before rendering\n"
            "  --chunk-out FILE   save the bank chunk after rendering\n"
-           "  --kit DIR          restore the drum machine's bank chunk of the kit folder DIR\n"
-           "                     (DIR/kit.json, as qdv-render reads it) before rendering\n"
+           "  --kit KIT          restore the drum machine's bank chunk of KIT before rendering:\n"
+           "                     a kit folder (KIT/kit.json, as qdv-render reads it) or a\n"
+           "                     kit file of the instrument (.QD_V_Kit)\n"
            "  --editor           open the editor without a window, idle it and close it\n"
            "  --scan             only ask names and abilities, as a plug-in scanner does\n"
            "  --entry NAME       use this entry (VSTPluginMain or main)\n"
@@ -167,7 +168,10 @@ int main(int argc, char** argv) {
         } else if (opt == "--kit") {
             qdvkit::Kit kit;
             std::vector<uint8_t> chunk;
-            if (!qdvkit::readKit(value, kit, &error) || !qdvkit::makeKitChunk(kit, {}, chunk, &error)) {
+            const bool made = qdvkit::isKitFile(value)
+                                  ? qdvkit::makeKitFileChunk(value, {}, chunk, &error)
+                                  : qdvkit::readKit(value, kit, &error) && qdvkit::makeKitChunk(kit, {}, chunk, &error);
+            if (!made) {
                 std::cerr << error << "\n";
                 return kExitFile;
             }

@@ -46,10 +46,11 @@ constexpr const char* kOutEnvironment = "BENCH_OUT_WAV";
 constexpr const char* kDefaultPlugin = "../shells/vst/QDV-VST.so";
 
 void usage(std::ostream& out) {
-    out << "usage: qdv-render [--plugin FILE.so] [--out FILE.wav] [--full-chain] KIT_DIR MIDI_FILE\n"
+    out << "usage: qdv-render [--plugin FILE.so] [--out FILE.wav] [--full-chain] KIT MIDI_FILE\n"
            "\n"
            "Renders MIDI_FILE at its own tempo through the plug-in (the build's QDV-VST.so\n"
-           "unless --plugin names another) with the kit of KIT_DIR/kit.json, at 44.1 kHz\n"
+           "unless --plugin names another) with KIT: a kit folder (KIT/kit.json) or a kit\n"
+           "file of the instrument (.QD_V_Kit), at 44.1 kHz\n"
            "in blocks of 256 frames, until the last voice has ended.\n"
            "\n"
            "  --plugin FILE.so  the plug-in to load\n"
@@ -133,8 +134,9 @@ int main(int argc, char** argv) {
         std::cerr << "qdv-render: cannot write " << outPath << ": " << error << "\n";
         return kExitFile;
     }
+    const bool kitFile = qdvkit::isKitFile(kitDir);
     qdvkit::Kit kit;
-    if (!qdvkit::readKit(kitDir, kit, &error)) {
+    if (!kitFile && !qdvkit::readKit(kitDir, kit, &error)) {
         std::cerr << "qdv-render: " << error << "\n";
         return kExitFile;
     }
@@ -148,7 +150,8 @@ int main(int argc, char** argv) {
     options.sampleRate = kSampleRate;
     options.blockSize = kBlockSize;
     options.fullChain = fullChain;
-    if (!qdvkit::makeKitChunk(kit, options, chunk, &error)) {
+    if (kitFile ? !qdvkit::makeKitFileChunk(kitDir, options, chunk, &error)
+                : !qdvkit::makeKitChunk(kit, options, chunk, &error)) {
         std::cerr << "qdv-render: " << error << "\n";
         return kExitFile;
     }

@@ -64,8 +64,10 @@ TEST(BitmapFiles, EveryIdExistsAtItsSizeAndNothingElse) {
         expected.insert(bitmapFileName(spec.id));
     }
     std::set<std::string> present;
+    // The factory kit shares the folder.
     for (const auto& entry : std::filesystem::directory_iterator(folder()))
-        present.insert(entry.path().filename().string());
+        if (entry.path().extension() != ".QD_V_Kit")
+            present.insert(entry.path().filename().string());
     EXPECT_EQ(present, expected);
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # resources/tests/install_check.sh <cmake> <build folder> <resource folder>
 # Installs the VST component for a fresh user and checks that the bitmap
-# folder arrived beside both plug-ins in that user's ~/.vst, the same files
+# folder (with the factory kit) arrived beside both plug-ins in that user's ~/.vst, the same files
 # as the build made; then that a staged install (DESTDIR) puts the folder
 # below the staging folder, once.
 set -euo pipefail
@@ -9,11 +9,13 @@ cmake=$1 build=$2 built=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Every bitmap of the build, the same bytes, and nothing else in the folder.
+# Every bitmap and kit of the build, the same bytes, and nothing else in the
+# folder.
 same_folder() {
   local installed=$1 count=0
-  for png in "$built"/bmp*.png; do
-    cmp -s "$png" "$installed/$(basename "$png")" || { echo "missing or different: $installed/$(basename "$png")"; exit 1; }
+  for file in "$built"/bmp*.png "$built"/*.QD_V_Kit; do
+    [ -e "$file" ] || continue
+    cmp -s "$file" "$installed/$(basename "$file")" || { echo "missing or different: $installed/$(basename "$file")"; exit 1; }
     count=$((count + 1))
   done
   [ "$count" -gt 0 ] || { echo "no bitmaps in $built"; exit 1; }

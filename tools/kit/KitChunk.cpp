@@ -177,4 +177,42 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
     return true;
 }
 
+bool isKitFile(const std::string& path) {
+    const Tool::Disk::Path_c p(path);
+    const Kel::String_c ext = p.getExt();
+    return ext.compare("QD_V_Kit", false) == 0 || ext.compare("ze4", false) == 0;
+}
+
+bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, std::vector<uint8_t>& chunk,
+                      std::string* error) {
+    auto engine = std::make_unique<Vandrel_c>(quietHost, VandrelLayoutVST);
+    engine->setSampleRate(static_cast<float>(options.sampleRate));
+    engine->setBlockSize(options.blockSize);
+    engine->open();
+    const Tool::Disk::Path_c file(absolutePath(path).c_str());
+    WaveRAM2_c& memory = engine->getSampleMemory();
+    // As a kit the user picks: its own folder first, then the library.
+    memory.setSearchPath(file.isPath() ? file.getParent() : Tool::Disk::Path_c());
+    memory.addSearchPath(engine->getMainDataFolder());
+    // A missing sample is reported here, not asked about.
+    memory.setFlagAskForMissing(false);
+    if (engine->importKit(file) == 0)
+        return fail(error, path + ": not a kit file the engine reads");
+    for (int pad = 0; pad < Vandrel_c::FirstSlice; ++pad)
+        for (int layer = 0; layer < WaveRAM2_c::Layers; ++layer) {
+            const Tool::Disk::Path_c named = memory.getSampleFilename(pad, layer);
+            const WaveSample_c* sample = memory.getSample(pad, layer);
+            if (!named.empty() && (sample == nullptr || sample->frames <= 0))
+                return fail(error, path + ": pad " + std::to_string(pad + 1) + " layer " + std::to_string(layer + 1) +
+                                       ": cannot load the sample file " + std::string(named));
+        }
+    void* data = nullptr;
+    const VstInt32 size = engine->getChunk(&data, false);
+    if (size <= 0 || data == nullptr)
+        return fail(error, "the engine made no chunk of the kit");
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    chunk.assign(bytes, bytes + size);
+    return true;
+}
+
 } // namespace qdvkit

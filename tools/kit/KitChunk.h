@@ -35,4 +35,15 @@ std::vector<int> padsOfKit(const Kit& kit);
 // its layer, the file and the sample reader's reason).
 bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<uint8_t>& chunk, std::string* error);
 
+// Whether a kit argument names a kit file of the engine (".QD_V_Kit" or an
+// old ".ze4", any case) rather than a kit folder.
+bool isKitFile(const std::string& path);
+
+// Makes the bank chunk of a kit file: the engine reads it as the plug-in
+// would (its sample paths looked for beside the file, then in the library)
+// and gives its state. False with a message when the engine refuses the
+// file or a sample a pad names cannot be loaded.
+bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, std::vector<uint8_t>& chunk,
+                      std::string* error);
+
 } // namespace qdvkit

@@ -1,0 +1,314 @@
+// The drum engine's kit and pad files: writing a kit ("QD_V_Kit") and a
+// pad ("QD_V_Pad") with their samples copied into the library or beside
+// the file, reading a kit back after checking all of it, clearing the kit,
+// the start-up kit and the factory kits of a fresh installation.
+// User-interface thread only.
+#include "Source/Synth/ChunkChain.h"
+#include "Source/Synth/SafeFile.h"
+#include "engine/InfoBlock_c.h"
+#include "engine/Vandrel_c.h"
+#include "resources/ResourceFolder.h"
+
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* KitSaveErrorTitle = "Kelvara QDV Error saving kit";
+constexpr const char* KitFolderErrorText = "Could not create kits directory:\n";
+constexpr const char* KitWriteErrorText = "Could not write the kit file:\n";
+constexpr const char* PadSaveErrorTitle = "Kelvara QDV Error saving pad";
+constexpr const char* SampleFolderErrorText = "Could not create samples directory:\n";
+constexpr const char* KitLoadErrorTitle = "Kelvara QDV Error loading kit";
+constexpr const char* KitReadErrorText = "This file is no kit the instrument can read:\n";
+constexpr const char* UnloadedKitName = "Unloaded";
+constexpr const char* EmptyProgramName = "Empty";
+constexpr const char* OldKitExtension = "ZE4";
+constexpr int SamplerGenerator = 0;
+// Instruments a kit load resets: the pads and the auxiliary instruments.
+constexpr int KitInstruments = Vandrel_c::FirstSlice;
+// The pads' own start-up trigger notes: instrument i answers 35 + i.
+constexpr int FirstTrigger = 35;
+// The kit's send units.
+constexpr int FirstKitSend = 0, LastKitSend = 2;
+
+int32_t readWord(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void appendWord(std::vector<uint8_t>& out, int32_t v) {
+    uint8_t b[4];
+    std::memcpy(b, &v, sizeof v);
+    out.insert(out.end(), b, b + 4);
+}
+
+// The folder a path names a file in; empty for a bare file name.
+Tool::Disk::Path_c folderOf(const Tool::Disk::Path_c& path) {
+    return path.isPath() ? path.getParent() : Tool::Disk::Path_c();
+}
+
+// The last three components of a path joined by "/": the library form of a
+// sample copied into the pads folder ("QD V Pads/1/kick.wav").
+Tool::Disk::Path_c libraryForm(const Tool::Disk::Path_c& copy) {
+    const Tool::Disk::Path_c folder = copy.getParent();
+    const Tool::Disk::Path_c top = folder.getParent();
+    Tool::Disk::Path_c rel(std::string(top.getLeaf()) + "/" + std::string(folder.getLeaf()) + "/" +
+                           std::string(copy.getLeaf()));
+    rel.convertToRelative();
+    return rel;
+}
+
+// Reads the whole of a regular file that is at most limit bytes after its
+// length word; false when it is not one.
+bool readKitBytes(const Tool::Disk::Path_c& path, std::vector<uint8_t>& body) {
+    SafeFile::File_t file = SafeFile::openRegular(path.c_str());
+    if (!file)
+        return false;
+    struct stat info {};
+    if (::fstat(::fileno(file.get()), &info) != 0 || info.st_size < KitFile::LengthBytes)
+        return false;
+    uint8_t head[KitFile::LengthBytes];
+    if (std::fread(head, 1, sizeof head, file.get()) != sizeof head)
+        return false;
+    const int32_t length = readWord(head);
+    if (length <= 0 || length > KitFile::MaxKitBytes || length > info.st_size - KitFile::LengthBytes)
+        return false;
+    body.resize(static_cast<size_t>(length));
+    return std::fread(body.data(), 1, body.size(), file.get()) == body.size();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void Vandrel_c::exportKitSamples(const Tool::Disk::Path_c& folder) {
+    for (int p = 0; p < Pads; ++p) {
+        if (insSet.getParaVal(p, VandrelGloIns_c::pGen0Type) != SamplerGenerator || !sampleMemory.InsHasSamples(p))
+            continue;
+        const Tool::Disk::Path_c target =
+            !folder.empty() ? folder
+                            : padFolder / Tool::Disk::Path_c(std::to_string(insSet.getParaVal(p, VandrelGloIns_c::pType)));
+        if (Tool::Disk::exists(target) != Tool::Disk::Exists && !Tool::Disk::createDirTree(target)) {
+            tellUserSafe(PadSaveErrorTitle, (Kel::String_c(SampleFolderErrorText) + target.c_str()).c_str());
+            return;
+        }
+        for (int n = 0; n < WaveRAM2_c::Layers; ++n) {
+            Tool::Disk::Path_c current;
+            sampleMemory.getParaPath(p, WaveRAM2_c::layerPara(n, WaveRAM2_c::CmdLoadFilename), &current);
+            if (!current.empty() && folderOf(current).compare(target, false) == 0)
+                continue;
+            const Tool::Disk::Path_c copy = sampleMemory.saveSample(p, n, target, false);
+            if (copy.empty())
+                continue;
+            sampleMemory.setParaPath(p, WaveRAM2_c::layerPara(n, WaveRAM2_c::CmdLoadFilename),
+                                     folder.empty() ? libraryForm(copy) : copy);
+        }
+    }
+}
+
+bool Vandrel_c::exportKit(const Tool::Disk::Path_c& path, bool withSamples, bool elsewhere) {
+    Busy_c busy(guiBusy);
+    kitSet.setParaVal(0, KitGlo_c::pSavedToLibrary, elsewhere ? 0 : 1);
+    const Tool::Disk::Path_c folder = folderOf(path);
+    if (!folder.empty() && Tool::Disk::exists(folder) != Tool::Disk::Exists && !Tool::Disk::createDirTree(folder)) {
+        tellUserSafe(KitSaveErrorTitle, (Kel::String_c(KitFolderErrorText) + folder.c_str()).c_str());
+        return false;
+    }
+    setParaPath(VandrelId::KitPath, path);
+    const InfoBlock_c info(InfoBlock_c::KitFile, 0);
+    if (path.empty())
+        return false;
+    if (withSamples)
+        exportKitSamples(elsewhere ? folder : Tool::Disk::Path_c());
+
+    void* chain = nullptr;
+    const int chainBytes = getBlockChunk(&chain, 0, Pads - 1, FirstKitSend, LastKitSend, false, false, false);
+    const int kitRoom = kitSet.getChunkSize(0);
+    std::vector<int> kitBlock(static_cast<size_t>(kitRoom > 0 ? (kitRoom + 3) / 4 : 0));
+    const int kitBytes = kitRoom > 0 ? kitSet.getChunk(kitBlock.data(), 0) : 0;
+    const int64_t length = int64_t{chainBytes} + info.getSize() + kitBytes;
+    bool written = false;
+    if (chainBytes > 0 && chain != nullptr && kitBytes > 0 && length <= KitFile::MaxKitBytes) {
+        std::vector<uint8_t> file;
+        file.reserve(static_cast<size_t>(length) + KitFile::LengthBytes);
+        appendWord(file, static_cast<int32_t>(length));
+        appendWord(file, info.getType());
+        appendWord(file, info.getSize());
+        const auto* c = static_cast<const uint8_t*>(chain);
+        file.insert(file.end(), c, c + chainBytes);
+        const auto* k = reinterpret_cast<const uint8_t*>(kitBlock.data());
+        file.insert(file.end(), k, k + kitBytes);
+        // Beside, then renamed over the old kit: a failed write keeps it.
+        written = SafeFile::replace(path.c_str(), file.data(), file.size());
+    }
+    if (!written)
+        tellUserSafe(KitSaveErrorTitle, (Kel::String_c(KitWriteErrorText) + path.c_str()).c_str());
+    return written;
+}
+
+bool Vandrel_c::exportPad(int pad, const Tool::Disk::Path_c& path, bool withSamples, bool asFloatFormat,
+                          bool elsewhere) {
+    if (pad < 0 || pad >= Pads)
+        return false;
+    Busy_c busy(guiBusy);
+    if (withSamples && insSet.getParaVal(pad, VandrelGloIns_c::pGen0Type) == SamplerGenerator &&
+        sampleMemory.InsHasSamples(pad)) {
+        Tool::Disk::Path_c dir = folderOf(path);
+        if (!elsewhere)
+            dir = dir / Tool::Disk::Path_c(std::to_string(insSet.getParaVal(pad, VandrelGloIns_c::pType)));
+        if (Tool::Disk::exists(dir) != Tool::Disk::Exists && !Tool::Disk::createDirTree(dir)) {
+            tellUserSafe(PadSaveErrorTitle, (Kel::String_c(SampleFolderErrorText) + dir.c_str()).c_str());
+            return false;
+        }
+        for (int n = 0; n < WaveRAM2_c::Layers; ++n) {
+            const Tool::Disk::Path_c copy = sampleMemory.saveSample(pad, n, dir, asFloatFormat);
+            if (!copy.empty())
+                sampleMemory.setParaPath(pad, WaveRAM2_c::layerPara(n, WaveRAM2_c::CmdLoadFilename),
+                                         elsewhere ? copy : libraryForm(copy));
+        }
+    }
+    return exportPatch(pad, path);
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+void Vandrel_c::clearKit() {
+    kitSet.setParaString(0, KitGlo_c::pKitName, UnloadedKitName);
+    for (int p = 0; p < Pads; ++p) {
+        sampleMemory.freeAllSamples(p);
+        insSet.setParaVal(p, VandrelGloIns_c::pGen0Type, SamplerGenerator);
+        Synth::setEditIns(p);
+        initPresetUni(getCurPrgIdx(p), ModuleRegistry_c::PerInstrument);
+        handlePrgChanged(p);
+    }
+    setEditIns(0);
+    updateEditor();
+}
+
+int Vandrel_c::importKit(const Tool::Disk::Path_c& path) {
+    if (path.empty())
+        return 0;
+    Busy_c busy(guiBusy);
+    // Everything is checked before the first value moves.
+    const bool oldKit = path.getExt().compare(OldKitExtension, false) == 0;
+    std::vector<uint8_t> body;
+    int infoSize = 0;
+    bool readable = readKitBytes(path, body);
+    if (readable && !oldKit) {
+        infoSize = body.size() >= InfoBlock_c::HeadBytes ? readWord(body.data() + 4) : 0;
+        readable = infoSize >= InfoBlock_c::HeadBytes && static_cast<size_t>(infoSize) < body.size();
+    }
+    const uint8_t* chain = readable ? body.data() + infoSize : nullptr;
+    const int chainBytes = readable ? static_cast<int>(body.size()) - infoSize : 0;
+    if (!readable || !ChunkChain_c::isWellFormed(chain, chainBytes, true) ||
+        !checkChunkBank(chain, chainBytes, 0, 0, false)) {
+        tellUserSafe(KitLoadErrorTitle, (Kel::String_c(KitReadErrorText) + path.c_str()).c_str());
+        return 0;
+    }
+    std::unique_ptr<InfoBlock_c> info;
+    if (!oldKit) {
+        info = std::make_unique<InfoBlock_c>(readWord(body.data()), infoSize, true);
+        info->setData(body.data() + InfoBlock_c::HeadBytes);
+    }
+
+    clearKit();
+    flags.kitLoading = true;
+    wavetables.resetPara(0, KitInstruments);
+    kitSet.resetPara();
+    for (int i = 0; i < KitInstruments; ++i) {
+        sampleMemory.freeAllSamples(i);
+        sampleMemory.resetPara(i, i + 1);
+        sampleMemory.setAllZones(i, FirstTrigger + i, FirstTrigger + i);
+        synGloIns.setParaVal(i, SynGloIns_c::pTrigger, FirstTrigger + i);
+        setInsPrgName(i, EmptyProgramName);
+    }
+    flags.oldKit = oldKit;
+    sampleMemory.setFlagLoadEnabled(false);
+    setChunkBank(chain, chainBytes, 0, 0, false);
+    importKitCore(path);
+    // Every layer of a kit instrument sits on its trigger note.
+    for (int i = 0; i < KitInstruments; ++i) {
+        const int trigger = synGloIns.getParaVal(i, SynGloIns_c::pTrigger);
+        sampleMemory.setAllZones(i, trigger, trigger);
+    }
+    // A kit carries no MIDI channel: its pads answer the instance's own,
+    // and the load leaves the stored preference alone.
+    const bool restoring = flags.stateRestore;
+    flags.stateRestore = true;
+    updateMIDICh(-1);
+    flags.stateRestore = restoring;
+    flags.oldKit = false;
+    flags.kitLoading = false;
+    if (!flags.libraryScan)
+        sampleMemory.setFlagAskForMissing(true);
+    mapGM();
+    return 1;
+}
+
+void Vandrel_c::importKitCore(const Tool::Disk::Path_c& path) {
+    MidiReset();
+    Tool::Disk::Path_c oldFile;
+    getParaPath(VandrelId::KitPath, &oldFile);
+    updateWaveRAM(oldFile, path, -1);
+    setGlobalDisplayTo(VandrelId::KitLoadedDisplay);
+    updateEditor();
+}
+
+void Vandrel_c::updateWaveRAM(const Tool::Disk::Path_c& oldFile, const Tool::Disk::Path_c& newFile, int loop) {
+    sampleMemory.setFlagLoadEnabled(true);
+    if (flags.oldKit) {
+        updateWaveRAMOld(oldFile, newFile, loop);
+        return;
+    }
+    if (loop < 0)
+        sampleMemory.loadSamples(0, KitInstruments - 1);
+    else if (loop < Loops)
+        sampleMemory.loadSamples(FirstSlice + SlicesPerLoop * loop, FirstSlice + SlicesPerLoop * loop);
+}
+
+void Vandrel_c::updateWaveRAMOld(const Tool::Disk::Path_c& oldFile, const Tool::Disk::Path_c& newFile, int loop) {
+    if (oldFile.empty() || newFile.empty())
+        return;
+    Tool::Disk::Path_c oldDir = oldFile.getParent();
+    Tool::Disk::Path_c newDir = newFile.getParent();
+    sampleMemory.setFlagLoadEnabled(true);
+    if (loop < 0) {
+        if (kitSet.getParaVal(0, KitGlo_c::pSavedToLibrary) != 0) {
+            oldDir = oldDir.getParent();
+            newDir = newDir.getParent();
+        }
+        sampleMemory.swapDirectoryDrum(oldDir, newDir, 0, KitInstruments - 1);
+    } else if (loop < Loops) {
+        const int first = FirstSlice + SlicesPerLoop * loop;
+        sampleMemory.swapDirectoryDrum(oldDir, newDir, first, first + SlicesPerLoop - 1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Start-up kit and factory kits
+
+void Vandrel_c::loadStartupPatches() { loadStartupKitFrom(kitFolder); }
+
+void Vandrel_c::installFactoryKits() {
+    if (kitFolder.empty())
+        return;
+    Tool::Disk::Path_c first;
+    if (Disk_c::getFirstKit(kitFolder, first, FactoryKitLimit))
+        return;
+    const std::string shipped = qdvres::resourceFolder();
+    if (shipped.empty())
+        return;
+    std::vector<Tool::Disk::Path_c> kits;
+    Tool::Disk::listFilesWithExt(Tool::Disk::Path_c(shipped), Tool::Disk::Extension_c(Disk_c::KitExtensions), kits,
+                                 FactoryKitLimit);
+    if (kits.empty() || (Tool::Disk::exists(kitFolder) != Tool::Disk::Exists && !Tool::Disk::createDirTree(kitFolder)))
+        return;
+    for (const Tool::Disk::Path_c& kit : kits)
+        Tool::Disk::copy(kit, kitFolder / kit.getLeaf());
+}

@@ -1,0 +1,442 @@
+// Kit and pad files: the kit file's layout, the checks that refuse a bad
+// kit before anything changes, kits and pads with their samples exported
+// into the library and elsewhere and read back into a fresh engine, saves
+// that fail, the start-up kit and the factory kits of a fresh installation.
+#include "Source/Synth/SynGlo_c.h"
+#include "dsp/DrumBlocks.h"
+#include "dsp/Random_c.h"
+#include "engine/InfoBlock_c.h"
+#include "engine/tests/EngineRig.h"
+#include "samples/tests/SampleMemoryTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace enginetest;
+namespace fs = std::filesystem;
+using W = WaveRAM2_c;
+
+namespace {
+
+constexpr int KickPad = 1, SnarePad = 3, HatPad = 5;  // notes 36, 38, 40
+constexpr int KickType = 1;                          // library "Type" "Kick"
+constexpr uint64_t RandomStart = 4242;
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+int32_t wordAt(const std::string& bytes, size_t at) {
+    int32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
+
+void putWord(std::string& bytes, size_t at, int32_t v) { std::memcpy(bytes.data() + at, &v, 4); }
+
+std::string stateOf(Vandrel_c& e) {
+    void* data = nullptr;
+    const int size = e.getChunk(&data, false);
+    return size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
+}
+
+// A decaying noise burst of our own, 4000 frames.
+std::string writeSample(const std::string& path, int seed) {
+    uint32_t state = 12345u + static_cast<uint32_t>(seed);
+    sampletest::writeWav(path, 4000, 1, 44100, [&](int, int i) {
+        state = state * 1664525u + 1013904223u;
+        return (static_cast<double>(state >> 8) / 16777216.0 - 0.5) * std::exp(-i / 800.0);
+    });
+    return path;
+}
+
+Tool::Disk::Path_c layerPath(Vandrel_c& e, int pad, int layer) {
+    Tool::Disk::Path_c p;
+    e.getSampleMemory().getParaPath(pad, W::layerPara(layer, W::CmdLoadFilename), &p);
+    return p;
+}
+
+// Pads of every kind: a sampler kick with two layers, a drum-model snare,
+// a sampler hat whose layer already lies in `sameFolder` (spelt in other
+// case), and empty pads.
+void buildKit(Vandrel_c& e, const std::string& sampleFolder, const std::string& sameFolder = "") {
+    VandrelGloIns_c& set = e.getInsSet();
+    for (int pad = 0; pad < Vandrel_c::Pads; ++pad)
+        e.getSynGloIns().setParaVal(pad, SynGloIns_c::pInsChIdx, 16);
+    W& memory = e.getSampleMemory();
+    set.setParaVal(KickPad, VandrelGloIns_c::pType, KickType);
+    // No humanising: each engine's voices draw their own numbers for it.
+    for (int pad = 0; pad < Vandrel_c::Pads; ++pad) {
+        set.setParaVal(pad, VandrelGloIns_c::pHumanOnOff, 0);
+        e.postprocessParaChange(pad, &set, VandrelGloIns_c::pHumanOnOff);
+    }
+    for (int layer = 0; layer < 2; ++layer)
+        memory.setParaPath(KickPad, W::layerPara(layer, W::CmdLoadFilename),
+                           Tool::Disk::Path_c(writeSample(sampleFolder + "/kick" + std::to_string(layer) + ".wav", layer)));
+    set.setParaVal(SnarePad, VandrelGloIns_c::pGen0Type, VandrelGloIns_c::GenSnare2);
+    e.postprocessParaChange(SnarePad, &set, VandrelGloIns_c::pGen0Type);
+    if (!sameFolder.empty())
+        memory.setParaPath(HatPad, W::layerPara(0, W::CmdLoadFilename),
+                           Tool::Disk::Path_c(writeSample(sameFolder + "/hat.wav", 7)));
+}
+
+// The main pair of `blocks` blocks after one note.
+// The random draws of the modules start from one place, so two engines
+// that hold the same pad play it sample for sample alike.
+std::vector<float> renderNote(EngineRig& rig, int key, int blocks = 40) {
+    std::vector<float> out;
+    Random_c::rewind(RandomStart);
+    drum::seedNoteRandom(static_cast<uint32_t>(RandomStart));
+    rig.noteOn(0, key, 110);
+    for (int b = 0; b < blocks; ++b) {
+        rig.render();
+        for (int c = 0; c < 2; ++c)
+            out.insert(out.end(), rig.channels[static_cast<size_t>(c)].begin(),
+                       rig.channels[static_cast<size_t>(c)].begin() + EngineRig::Block);
+    }
+    return out;
+}
+
+double energy(const std::vector<float>& v) {
+    double e = 0;
+    for (float x : v)
+        e += double{x} * x;
+    return e;
+}
+
+class KitFile : public ::testing::Test {
+protected:
+    qdvtest::TempDir dir;
+};
+
+TEST_F(KitFile, LayoutIsLengthInfoBlockBankChainAndKitBlock) {
+    EngineRig rig;
+    Vandrel_c& e = *rig.engine;
+    const std::string path = dir.file("layout.QD_V_Kit");
+    ASSERT_TRUE(e.exportKit(Tool::Disk::Path_c(path), false, true));
+    const std::string bytes = fileBytes(path);
+    ASSERT_GT(bytes.size(), 12u);
+    const int32_t length = wordAt(bytes, 0);
+    EXPECT_EQ(static_cast<size_t>(length), bytes.size() - 4);
+    EXPECT_EQ(bytes.substr(4, 8), std::string("\x02\0\0\0\x08\0\0\0", 8));
+
+    void* chain = nullptr;
+    const int b = e.getBlockChunk(&chain, 0, Vandrel_c::Pads - 1, 0, 2, false, false, false);
+    ASSERT_GT(b, 0);
+    EXPECT_EQ(bytes.substr(12, static_cast<size_t>(b)), std::string(static_cast<const char*>(chain), static_cast<size_t>(b)));
+    std::vector<int> kitBlock(static_cast<size_t>(e.getKitSet().getChunkSize(0)) / 4 + 1);
+    const int k = e.getKitSet().getChunk(kitBlock.data(), 0);
+    EXPECT_EQ(length, b + 8 + k);
+    EXPECT_EQ(bytes.substr(12 + static_cast<size_t>(b)),
+              std::string(reinterpret_cast<const char*>(kitBlock.data()), static_cast<size_t>(k)));
+    // Exported elsewhere: not in the library; the kit path names the file.
+    EXPECT_EQ(e.getKitSet().getParaVal(0, KitGlo_c::pSavedToLibrary), 0);
+    Tool::Disk::Path_c kitPath;
+    e.getParaPath(VandrelId::KitPath, &kitPath);
+    EXPECT_EQ(std::string(kitPath), path);
+}
+
+TEST_F(KitFile, TypeOneAndOldKitsAreReadAsKits) {
+    EngineRig source;
+    buildKit(*source.engine, dir.path());
+    const std::string good = dir.file("good.QD_V_Kit");
+    ASSERT_TRUE(source.engine->exportKit(Tool::Disk::Path_c(good), false, true));
+    const std::string bytes = fileBytes(good);
+
+    std::string typeOne = bytes;
+    putWord(typeOne, 4, InfoBlock_c::LoopFile);
+    writeBytes(dir.file("one.QD_V_Kit"), typeOne);
+    // An old kit: the chain straight after its length.
+    std::string old = bytes.substr(12);
+    std::string oldFile(4, '\0');
+    putWord(oldFile, 0, static_cast<int32_t>(old.size()));
+    writeBytes(dir.file("old.ze4"), oldFile + old);
+
+    for (const char* name : {"one.QD_V_Kit", "old.ze4"}) {
+        EngineRig rig;
+        Vandrel_c& e = *rig.engine;
+        // The kit's pads listened on every channel; here they take the
+        // instance's channel (10).
+        e.getEngineSet().setParaVal(0, VandrelGlo_c::pMidiChannelKit, 9);
+        EXPECT_EQ(e.importKit(Tool::Disk::Path_c(dir.file(name))), 1) << name;
+        EXPECT_EQ(e.getInsSet().getParaVal(SnarePad, VandrelGloIns_c::pGen0Type), VandrelGloIns_c::GenSnare2) << name;
+        EXPECT_EQ(e.getInsSet().getParaVal(KickPad, VandrelGloIns_c::pType), KickType) << name;
+        for (const int pad : {0, KickPad, 47})
+            EXPECT_EQ(e.getSynGloIns().getParaVal(pad, SynGloIns_c::pInsChIdx), 9) << name;
+        EXPECT_FALSE(e.loadFlags().kitLoading);
+        EXPECT_FALSE(e.loadFlags().oldKit);
+    }
+}
+
+TEST_F(KitFile, ABadKitIsRefusedWithTheEngineUnchanged) {
+    EngineRig source;
+    buildKit(*source.engine, dir.path());
+    const std::string good = dir.file("good.QD_V_Kit");
+    ASSERT_TRUE(source.engine->exportKit(Tool::Disk::Path_c(good), false, true));
+    const std::string bytes = fileBytes(good);
+
+    EngineRig rig;
+    Vandrel_c& e = *rig.engine;
+    e.getInsSet().setParaVal(7, VandrelGloIns_c::pGen0Type, VandrelGloIns_c::GenKick2);
+    e.getKitSet().setParaString(0, KitGlo_c::pKitName, "Mine");
+    const std::string before = stateOf(e);
+
+    struct Case {
+        const char* name;
+        std::string content;  // written as a regular file unless special
+    };
+    std::string lengthZero = bytes, pastEnd = bytes, infoFour = bytes, infoPastL = bytes, cut = bytes.substr(0, bytes.size() - 7),
+                hugeLength = bytes;
+    putWord(lengthZero, 0, 0);
+    putWord(pastEnd, 0, static_cast<int32_t>(bytes.size() - 3));
+    putWord(infoFour, 8, 4);
+    putWord(infoPastL, 8, static_cast<int32_t>(bytes.size()));
+    putWord(cut, 0, static_cast<int32_t>(cut.size() - 4));
+    putWord(hugeLength, 0, 0x7fffffff);
+    const Case cases[] = {
+        {"L 0", lengthZero},      {"L past the end", pastEnd}, {"L far past the end", hugeLength},
+        {"info size 4", infoFour}, {"info size > L", infoPastL}, {"cut chain", cut},
+        {"three bytes", "abc"},   {"empty", ""},
+    };
+    ScriptedResponder_c& script = rig.responder;
+    for (const Case& c : cases) {
+        const std::string path = dir.file(std::string(c.name) + ".QD_V_Kit");
+        writeBytes(path, c.content);
+        script.clear();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(e.importKit(Tool::Disk::Path_c(path)), 0) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name;
+        EXPECT_EQ(stateOf(e), before) << c.name;
+        ASSERT_EQ(script.messages().size(), 1u) << c.name;
+    }
+    // A FIFO, a folder and a missing file: refused at once.
+    const std::string fifo = dir.file("pipe.QD_V_Kit");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    fs::create_directories(dir.file("folder.QD_V_Kit"));
+    for (const std::string& path : {fifo, dir.file("folder.QD_V_Kit"), dir.file("missing.QD_V_Kit")}) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(e.importKit(Tool::Disk::Path_c(path)), 0) << path;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << path;
+        EXPECT_EQ(stateOf(e), before) << path;
+    }
+    // The good kit still loads.
+    EXPECT_EQ(e.importKit(Tool::Disk::Path_c(good)), 1);
+    EXPECT_NE(stateOf(e), before);
+}
+
+TEST_F(KitFile, KitsWithSamplesIntoTheLibraryAndElsewhereReadBackFresh) {
+    const std::string sources = dir.file("sources");
+    fs::create_directories(sources);
+    const std::string kitDir = dir.file("kits/Out");
+    fs::create_directories(kitDir);
+    // The hat's layer already lies in the kit's folder, spelt in other case.
+    const std::string sameFolder = dir.file("kits/OUT");
+    fs::create_directories(sameFolder);
+
+    for (const bool elsewhere : {false, true}) {
+        SCOPED_TRACE(elsewhere ? "elsewhere" : "library");
+        EngineRig a;
+        Vandrel_c& e = *a.engine;
+        buildKit(e, sources, sameFolder);
+        const std::string path = kitDir + (elsewhere ? "/else.QD_V_Kit" : "/lib.QD_V_Kit");
+        ASSERT_TRUE(e.exportKit(Tool::Disk::Path_c(path), true, elsewhere));
+        // A zone the import puts back on the trigger note (after the export,
+        // so both engines play the kick alike).
+        EngineRig zoned;
+        buildKit(*zoned.engine, sources);
+        zoned.engine->getSampleMemory().setParaVal(KickPad, W::layerPara(0, W::ZoneLo), 60);
+        const std::string zonedPath = dir.file(elsewhere ? "zoned-else.QD_V_Kit" : "zoned.QD_V_Kit");
+        ASSERT_TRUE(zoned.engine->exportKit(Tool::Disk::Path_c(zonedPath), false, true));
+        const std::string padType = std::string(e.getPadFolder()) + "/" + std::to_string(KickType);
+        for (int layer = 0; layer < 2; ++layer) {
+            const std::string leaf = "kick" + std::to_string(layer) + ".wav";
+            const std::string expected = elsewhere ? kitDir + "/" + leaf : "QD V Pads/1/" + leaf;
+            EXPECT_EQ(std::string(layerPath(e, KickPad, layer)), expected);
+            const std::string copy = elsewhere ? kitDir + "/" + leaf : padType + "/" + leaf;
+            EXPECT_EQ(fileBytes(copy), fileBytes(sources + "/" + leaf));
+        }
+        // Not copied: the model pad, the empty pads, and beside the kit the
+        // layer already there.
+        if (elsewhere) {
+            EXPECT_EQ(std::string(layerPath(e, HatPad, 0)), sameFolder + "/hat.wav");
+            EXPECT_FALSE(fs::exists(kitDir + "/hat.wav"));
+        } else {
+            EXPECT_EQ(std::string(layerPath(e, HatPad, 0)), "QD V Pads/0/hat.wav");
+        }
+        for (const int pad : {SnarePad, 0, 2, 47})
+            for (int layer = 0; layer < 2; ++layer)
+                EXPECT_TRUE(layerPath(e, pad, layer).empty()) << pad;
+        EXPECT_EQ(e.getKitSet().getParaVal(0, KitGlo_c::pSavedToLibrary), elsewhere ? 0 : 1);
+
+        EngineRig b;
+        Vandrel_c& fresh = *b.engine;
+        ASSERT_EQ(fresh.importKit(Tool::Disk::Path_c(path)), 1);
+        EXPECT_TRUE(fresh.getSampleMemory().InsHasSamples(KickPad));
+        EXPECT_EQ(std::string(layerPath(fresh, KickPad, 0)), std::string(layerPath(e, KickPad, 0)));
+        // Every layer of the kit sits on its pad's trigger note again.
+        ASSERT_EQ(fresh.importKit(Tool::Disk::Path_c(zonedPath)), 1);
+        for (int i = 0; i < Vandrel_c::FirstSlice; ++i)
+            for (int layer = 0; layer < W::Layers; layer += 7) {
+                const int trigger = fresh.getSynGloIns().getParaVal(i, SynGloIns_c::pTrigger);
+                ASSERT_EQ(fresh.getSampleMemory().getParaVal(i, W::layerPara(layer, W::ZoneLo)), trigger);
+                ASSERT_EQ(fresh.getSampleMemory().getParaVal(i, W::layerPara(layer, W::ZoneHi)), trigger);
+            }
+        // The sampler kick and the model snare play alike in both engines.
+        ASSERT_EQ(fresh.importKit(Tool::Disk::Path_c(path)), 1);
+        const std::vector<float> kickA = renderNote(a, 36), kickB = renderNote(b, 36);
+        const std::vector<float> snareA = renderNote(a, 38), snareB = renderNote(b, 38);
+        EXPECT_GT(energy(kickB), 1e-3);
+        EXPECT_GT(energy(snareB), 1e-3);
+        EXPECT_EQ(kickA, kickB);
+        EXPECT_EQ(snareA, snareB);
+    }
+}
+
+TEST_F(KitFile, PadsExportWithTheirSamplesAndReadBack) {
+    EngineRig a;
+    Vandrel_c& e = *a.engine;
+    buildKit(e, dir.path());
+    const std::string library = dir.file("pads/Library");
+    fs::create_directories(library);
+    // Library paths of pads are found below the folder of the pad folders.
+    e.getSampleMemory().addSearchPath(Tool::Disk::Path_c(dir.file("pads")));
+    ASSERT_TRUE(e.exportPad(KickPad, Tool::Disk::Path_c(library + "/kick.QD_V_Pad"), true, false, false));
+    EXPECT_EQ(std::string(layerPath(e, KickPad, 0)), "Library/1/kick0.wav");
+    EXPECT_TRUE(fs::exists(library + "/1/kick1.wav"));
+    ASSERT_TRUE(e.exportPad(SnarePad, Tool::Disk::Path_c(dir.file("snare.QD_V_Pad")), true, false, true));
+
+    EngineRig b;
+    Vandrel_c& fresh = *b.engine;
+    fresh.getSampleMemory().addSearchPath(Tool::Disk::Path_c(dir.file("pads")));
+    EXPECT_GT(fresh.importPatch(KickPad, Tool::Disk::Path_c(library + "/kick.QD_V_Pad")), 0);
+    EXPECT_GT(fresh.importPatch(SnarePad, Tool::Disk::Path_c(dir.file("snare.QD_V_Pad"))), 0);
+    EXPECT_TRUE(fresh.getSampleMemory().InsHasSamples(KickPad));
+    EXPECT_EQ(fresh.getInsSet().getParaVal(SnarePad, VandrelGloIns_c::pGen0Type), VandrelGloIns_c::GenSnare2);
+    EXPECT_EQ(renderNote(a, 38), renderNote(b, 38));
+}
+
+TEST_F(KitFile, ABankLoadOnALoopPageGoesToTheFirstLoopPage) {
+    EngineRig source;
+    const std::string good = dir.file("page.QD_V_Kit");
+    ASSERT_TRUE(source.engine->exportKit(Tool::Disk::Path_c(good), false, true));
+    EngineRig rig;
+    Vandrel_c& e = *rig.engine;
+    e.getSynGlo().setParaVal(0, SynGlo_c::pEditPage, 5);
+    e.getEngineSet().setParaVal(0, VandrelGlo_c::editedSlice(0), 9);
+    ASSERT_EQ(e.importKit(Tool::Disk::Path_c(good)), 1);
+    EXPECT_EQ(e.getSynGlo().getParaVal(0, SynGlo_c::pEditPage), 3);
+    EXPECT_EQ(e.getEngineSet().getParaVal(0, VandrelGlo_c::editedSlice(0)), 0);
+    EXPECT_FALSE(e.loadFlags().chunkLoading);
+    EXPECT_FALSE(e.loadFlags().loopLoading);
+}
+
+TEST_F(KitFile, ASaveThatCannotBeWrittenKeepsTheOldKit) {
+    EngineRig rig;
+    Vandrel_c& e = *rig.engine;
+    const std::string folder = dir.file("limited");
+    fs::create_directories(folder);
+    const std::string path = folder + "/kit.QD_V_Kit";
+    writeBytes(path, "the user's old kit");
+
+    // Under a file-size limit the write fails with EFBIG.
+    struct sigaction ignore {}, was {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &was);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    rig.responder.clear();
+    const bool written = e.exportKit(Tool::Disk::Path_c(path), false, true);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &was, nullptr);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(fileBytes(path), "the user's old kit");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    ASSERT_EQ(rig.responder.messages().size(), 1u);
+}
+
+// The data folder of a fresh user for one test; the factory kits come from
+// `shipped`.
+class FreshUser {
+public:
+    explicit FreshUser(const std::string& shipped) {
+        const char* was = std::getenv("XDG_DATA_HOME");
+        oldData = was != nullptr ? was : "";
+        ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+        ::setenv("QDV_RESOURCES", shipped.c_str(), 1);
+    }
+    ~FreshUser() {
+        ::setenv("XDG_DATA_HOME", oldData.c_str(), 1);
+        ::unsetenv("QDV_RESOURCES");
+    }
+    FreshUser(const FreshUser&) = delete;
+    FreshUser& operator=(const FreshUser&) = delete;
+
+private:
+    qdvtest::TempDir data;
+    std::string oldData;
+};
+
+TEST_F(KitFile, AFreshUserGetsTheShippedKitAndItLoadsAtTheFirstResume) {
+    const std::string shipped = dir.file("shipped");
+    fs::create_directories(shipped);
+    {
+        EngineRig source;
+        buildKit(*source.engine, dir.path());
+        ASSERT_TRUE(source.engine->exportKit(Tool::Disk::Path_c(shipped + "/Factory.QD_V_Kit"), false, true));
+    }
+    FreshUser user(shipped);
+    EngineRig rig;
+    Vandrel_c& e = *rig.engine;
+    const std::string installed = std::string(e.getKitFolder()) + "/Factory.QD_V_Kit";
+    EXPECT_EQ(fileBytes(installed), fileBytes(shipped + "/Factory.QD_V_Kit"));
+    EXPECT_EQ(e.getInsSet().getParaVal(SnarePad, VandrelGloIns_c::pGen0Type), VandrelGloIns_c::GenSnare2);
+    EXPECT_GT(energy(renderNote(rig, 38)), 1e-3);
+
+    // A user's own kit under the same name stays as it is at the next start.
+    writeBytes(installed, "edited by the user");
+    EngineRig again;
+    EXPECT_EQ(fileBytes(installed), "edited by the user");
+}
+
+TEST_F(KitFile, ARestoredStateIsNotReplacedByTheStartupKit) {
+    const std::string shipped = dir.file("shipped2");
+    fs::create_directories(shipped);
+    {
+        EngineRig source;
+        buildKit(*source.engine, dir.path());
+        ASSERT_TRUE(source.engine->exportKit(Tool::Disk::Path_c(shipped + "/Factory.QD_V_Kit"), false, true));
+    }
+    FreshUser user(shipped);
+    EngineRig blank(VandrelLayoutVST, nullptr, false);
+    blank.engine->open();
+    void* data = nullptr;
+    const int size = blank.engine->getChunk(&data, false);
+    const std::string state(static_cast<const char*>(data), static_cast<size_t>(size));
+
+    EngineRig rig(VandrelLayoutVST, nullptr, false);
+    Vandrel_c& e = *rig.engine;
+    e.open();
+    ASSERT_GT(e.setChunk(const_cast<char*>(state.data()), static_cast<VstInt32>(state.size()), false), 0);
+    e.setSampleRate(EngineRig::Rate);
+    e.resume();
+    EXPECT_EQ(e.getInsSet().getParaVal(SnarePad, VandrelGloIns_c::pGen0Type), 0);
+}
+
+} // namespace

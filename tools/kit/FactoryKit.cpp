@@ -1,0 +1,186 @@
+// The factory kit's pads and its writer: an engine made in process with
+// its preferences and data in a scratch folder, the pads set as an edit
+// sets them, and the engine's own kit export.
+#include "tools/kit/FactoryKit.h"
+
+#include "dsp/TqToms_c.h"
+#include "engine/KitGlo_c.h"
+#include "engine/VandrelGloIns_c.h"
+#include "engine/Vandrel_c.h"
+#include "tools/kit/KitFolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+namespace qdvkit {
+
+namespace {
+
+// Library sound types ("Type" of a pad).
+enum SoundType : int {
+    Other = 0, Kick, Snare, ClosedHat, OpenHat, Clap, RideCymbal, Crash, Tom, Bell, Rimshot, Claves, Fx, Latin, Plop
+};
+
+VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+bool fail(std::string* error, const std::string& text) {
+    if (error)
+        *error = text;
+    return false;
+}
+
+void edit(Vandrel_c& engine, Part_c& part, int set, int parameter, int value) {
+    part.setParaVal(set, parameter, value);
+    engine.postprocessParaChange(set, &part, parameter);
+}
+
+// Points the engine's preferences and data folder at a scratch folder for
+// the generator's run, so the build never touches the user's own, and
+// restores the environment and the working folder afterwards.
+class ScratchHome {
+public:
+    ScratchHome() {
+        char pattern[] = "/tmp/qdv-factory-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr)
+            return;
+        folder = pattern;
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+            const char* was = std::getenv(name);
+            saved.push_back({name, was != nullptr, was != nullptr ? was : ""});
+            ::setenv(name, folder.c_str(), 1);
+        }
+        std::error_code ec;
+        workingFolder = std::filesystem::current_path(ec);
+    }
+    ~ScratchHome() {
+        for (const auto& v : saved) {
+            if (v.set)
+                ::setenv(v.name, v.value.c_str(), 1);
+            else
+                ::unsetenv(v.name);
+        }
+        std::error_code ec;
+        if (!workingFolder.empty())
+            std::filesystem::current_path(workingFolder, ec);
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ec);
+    }
+    ScratchHome(const ScratchHome&) = delete;
+    ScratchHome& operator=(const ScratchHome&) = delete;
+    bool ok() const { return !folder.empty(); }
+
+private:
+    struct Saved {
+        const char* name;
+        bool set;
+        std::string value;
+    };
+    std::string folder;
+    std::vector<Saved> saved;
+    std::filesystem::path workingFolder;
+};
+
+} // namespace
+
+const std::vector<FactoryPad>& factoryPads() {
+    // Toms rise with their note (their base frequency), congas, bongos and
+    // timbales sit above them; cymbals and hats pan apart.
+    static const std::vector<FactoryPad> pads = {
+        {35, "Acoustic Kick", "Kick 1", 0, Kick, 0},
+        {36, "Kick", "Kick 2", 0, Kick, 0},
+        {37, "Side Stick", "Plop", 12, Rimshot, 0},
+        {38, "Snare", "Snare 2", 0, Snare, 0},
+        {39, "Hand Clap", "Claps", 0, Clap, 10},
+        {40, "Electric Snare", "Snare 1", 0, Snare, 0},
+        {41, "Low Floor Tom", "Tom", 0, Tom, -40, 70},
+        {42, "Closed Hat", "Closed Hat", 0, ClosedHat, 25},
+        {43, "High Floor Tom", "Tom", 0, Tom, -30, 80},
+        {44, "Pedal Hat", "Closed Hat", -3, ClosedHat, 25},
+        {45, "Low Tom", "Tom", 0, Tom, -15, 92},
+        {46, "Open Hat", "Open Hat", 0, OpenHat, 25},
+        {47, "Low-Mid Tom", "Tom", 0, Tom, 0, 104},
+        {48, "High-Mid Tom", "Tom", 0, Tom, 15, 117},
+        {49, "Crash", "Cymbal 2", 0, Crash, -30},
+        {50, "High Tom", "Tom", 0, Tom, 30, 132},
+        {51, "Ride", "Ride Cymb.", 0, RideCymbal, 30},
+        {52, "China", "Cymbal 2", 3, Crash, -40},
+        {53, "Ride Bell", "Ride Cymb.", 5, Bell, 30},
+        {54, "Tambourine", "Closed Hat", 7, Latin, 20},
+        {55, "Splash", "Cymbal 2", 7, Crash, -20},
+        {56, "Cowbell", "Plop", 5, Bell, 10},
+        {57, "Crash 2", "Cymbal 2", -2, Crash, 40},
+        {58, "Vibraslap", "Claps", 7, Fx, 20},
+        {59, "Ride 2", "Ride Cymb.", -2, RideCymbal, 35},
+        {60, "High Bongo", "Tom", 0, Latin, 20, 300},
+        {61, "Low Bongo", "Tom", 0, Latin, 10, 240},
+        {62, "Mute Conga", "Tom", 0, Latin, -10, 200},
+        {63, "Open Conga", "Tom", 0, Latin, -15, 210},
+        {64, "Low Conga", "Tom", 0, Latin, -20, 165},
+        {65, "High Timbale", "Tom", 0, Latin, 25, 260},
+        {66, "Low Timbale", "Tom", 0, Latin, 15, 190},
+        {67, "High Agogo", "Plop", 14, Bell, 30},
+        {68, "Low Agogo", "Plop", 9, Bell, 20},
+        {69, "Cabasa", "Closed Hat", 4, Latin, -25},
+        {70, "Maracas", "Closed Hat", 9, Latin, 25},
+        {71, "Short Whistle", "Plop", 19, Fx, 0},
+        {72, "Long Whistle", "Plop", 17, Fx, 0},
+        {73, "Short Guiro", "Claps", 3, Latin, -10},
+        {74, "Long Guiro", "Claps", -3, Latin, -10},
+        {75, "Claves", "Plop", 16, Claves, 15},
+        {76, "High Wood Block", "Plop", 12, Claves, 20},
+        {77, "Low Wood Block", "Plop", 7, Claves, 10},
+        {78, "Mute Cuica", "Plop", 3, Latin, -20},
+        {79, "Open Cuica", "Plop", 0, Latin, -20},
+        {80, "Mute Triangle", "Closed Hat", 12, Bell, 35},
+        {81, "Open Triangle", "Open Hat", 12, Bell, 35},
+        {82, "Shaker", "Closed Hat", 5, Latin, -30},
+    };
+    return pads;
+}
+
+bool writeFactoryKit(const std::string& folder, std::string* error) {
+    ScratchHome home;
+    if (!home.ok())
+        return fail(error, "no scratch folder for the engine's preferences");
+    std::error_code ec;
+    std::filesystem::current_path(folder, ec);
+    if (ec)
+        return fail(error, "cannot enter " + folder + ": " + ec.message());
+
+    auto engine = std::make_unique<Vandrel_c>(quietHost, VandrelLayoutVST);
+    engine->setSampleRate(44100.0f);
+    engine->setBlockSize(256);
+    engine->open();
+    VandrelGloIns_c& set = engine->getInsSet();
+    SynGloIns_c& channelSet = engine->getSynGloIns();
+    const std::vector<FactoryPad>& pads = factoryPads();
+    for (size_t p = 0; p < pads.size() && p < static_cast<size_t>(Vandrel_c::Pads); ++p) {
+        const FactoryPad& pad = pads[p];
+        const int i = static_cast<int>(p);
+        const int generator = generatorOfModel(pad.model);
+        if (generator < 0)
+            return fail(error, std::string("no drum model ") + pad.model);
+        edit(*engine, channelSet, i, SynGloIns_c::pTrigger, pad.note);
+        edit(*engine, set, i, VandrelGloIns_c::pGen0Type, generator);
+        edit(*engine, set, i, VandrelGloIns_c::pCoarseTune, pad.tune);
+        edit(*engine, set, i, VandrelGloIns_c::pPanorama, pad.pan);
+        edit(*engine, set, i, VandrelGloIns_c::pType, pad.soundType);
+        if (pad.toneHz > 0) {
+            TqToms_c& tom = engine->getVandrelVoice(0).tom;
+            edit(*engine, tom, i, TqToms_c::BaseFreq, pad.toneHz);
+        }
+        engine->setInsPrgName(i, pad.name);
+    }
+    KitGlo_c& kit = engine->getKitSet();
+    kit.setParaString(0, KitGlo_c::pKitName, kFactoryKitName);
+    kit.setParaVal(0, KitGlo_c::pType, KitGlo_c::KitSynthesized);
+    if (!engine->exportKit(Tool::Disk::Path_c(kFactoryKitFile), false, true))
+        return fail(error, std::string("the engine could not write ") + kFactoryKitFile);
+    return true;
+}
+
+} // namespace qdvkit

@@ -1,0 +1,226 @@
+// The factory kit as a user gets it: written alike by two builds, installed
+// beside the plug-ins, copied into a fresh user's kits folder and loaded
+// at the first resume, so every General MIDI drum note on channel 1 sounds
+// through the main pair with the spectrum its drum should have; a user's
+// own kit survives a reinstall. And a kit file through qdv-render.
+#include "Source/Synth/tests/MidiFileBuilder.h"
+#include "tests/support/SoundCheck.h"
+#include "tests/support/TempDir.h"
+#include "tools/host/WavFile.h"
+#include "tools/tests/ToolRun.h"
+#include "engine/Vandrel_c.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using tooltest::run;
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr int kFirstNote = 35, kLastNote = 82;
+// One note every 0.4 s.
+constexpr int64_t kSpacing = 17640;
+constexpr const char* kKitFile = "QDV Factory Kit.QD_V_Kit";
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The magnitude spectrum of `count` frames from `from` (Hann window), bins
+// 0 .. maxBin of a `count`-point transform.
+std::vector<double> spectrum(const std::vector<float>& ch, int64_t from, int count, int maxBin) {
+    std::vector<double> mags(static_cast<size_t>(maxBin) + 1, 0.0);
+    for (int k = 1; k <= maxBin; ++k) {
+        double re = 0, im = 0;
+        for (int n = 0; n < count && from + n < static_cast<int64_t>(ch.size()); ++n) {
+            const double w = 0.5 - 0.5 * std::cos(2 * M_PI * n / count);
+            const double x = w * ch[static_cast<size_t>(from + n)];
+            re += x * std::cos(2 * M_PI * k * n / count);
+            im -= x * std::sin(2 * M_PI * k * n / count);
+        }
+        mags[static_cast<size_t>(k)] = std::hypot(re, im);
+    }
+    return mags;
+}
+
+// The spectral centroid in Hz of the first 46 ms of a hit.
+double centroidOf(const std::vector<float>& ch, int64_t from) {
+    constexpr int count = 2048;
+    const std::vector<double> m = spectrum(ch, from, count, count / 2);
+    double sum = 0, weighted = 0;
+    for (size_t k = 0; k < m.size(); ++k) {
+        sum += m[k];
+        weighted += m[k] * k * kRate / count;
+    }
+    return sum > 0 ? weighted / sum : 0;
+}
+
+// The strongest frequency below 1 kHz over the first 186 ms: a tom's pitch.
+double bodyPitchOf(const std::vector<float>& ch, int64_t from) {
+    constexpr int count = 8192;
+    const int maxBin = static_cast<int>(1000.0 * count / kRate);
+    const std::vector<double> m = spectrum(ch, from, count, maxBin);
+    size_t best = 1;
+    for (size_t k = 2; k < m.size(); ++k)
+        if (m[k] > m[best])
+            best = k;
+    return best * kRate / count;
+}
+
+class FactoryKit : public ::testing::Test {
+protected:
+    qdvtest::TempDir dir;
+
+    // Installs the vst component below `stage`; the plug-in's path.
+    std::string install(const std::string& stage) {
+        const tooltest::ToolRun r =
+            run("DESTDIR='" + stage + "' HOME='" + dir.path() + "' cmake --install '" + QDV_BUILD_FOLDER +
+                    "' --component vst",
+                dir);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return stage + dir.path() + "/.vst/QDV-VST.so";
+    }
+    // qdv-host with a fresh user's folders (data in `user`), no state.
+    tooltest::ToolRun play(const std::string& plugin, const std::string& user, const std::string& script,
+                           const std::string& wav) {
+        dir.write("script.txt", script);
+        return run("XDG_DATA_HOME='" + user + "/data' XDG_CONFIG_HOME='" + user + "/config' '" + QDV_HOST_TOOL +
+                       "' '" + plugin + "' --script '" + dir.file("script.txt") + "' --out '" + wav + "'",
+                   dir);
+    }
+};
+
+TEST_F(FactoryKit, TwoBuildsWriteTheSameKitWithNoPathOfTheirOwn) {
+    fs::create_directories(dir.file("a/deep/folder"));
+    fs::create_directories(dir.file("b"));
+    for (const char* folder : {"a/deep/folder", "b"}) {
+        const tooltest::ToolRun r = run(std::string("'") + QDV_FACTORY_TOOL + "' '" + dir.file(folder) + "'", dir);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    const std::string a = bytesOf(dir.file(std::string("a/deep/folder/") + kKitFile));
+    ASSERT_GT(a.size(), 12u);
+    EXPECT_EQ(a, bytesOf(dir.file(std::string("b/") + kKitFile)));
+    EXPECT_EQ(a, bytesOf(std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile));
+    EXPECT_EQ(a.find("deep/folder"), std::string::npos);
+    EXPECT_EQ(a.find("/tmp"), std::string::npos);
+}
+
+TEST_F(FactoryKit, AFreshUserHearsEveryDrumNoteOnChannelOneThroughTheMainPair) {
+    const std::string plugin = install(dir.file("stage"));
+    ASSERT_TRUE(tooltest::exists(dir.file("stage") + dir.path() + "/.vst/QDV-resources/" + kKitFile));
+
+    std::ostringstream script;
+    script << "samplerate 44100\ntempo 120\nseconds " << (kLastNote - kFirstNote + 2) * kSpacing / kRate << "\n";
+    for (int key = kFirstNote; key <= kLastNote; ++key)
+        script << "note " << (key - kFirstNote) * kSpacing << " 1 " << key << " 110 4000\n";
+    // Channel 10 plays nothing here.
+    script << "note " << (kLastNote - kFirstNote + 1) * kSpacing << " 10 36 110 4000\n";
+    const std::string wavPath = dir.file("notes.wav");
+    const tooltest::ToolRun r = play(plugin, dir.file("user"), script.str(), wavPath);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(tooltest::exists(dir.file("user/data/Kelvara/QD V Groove Harvest/QD V Kits/") + kKitFile));
+
+    qdvhost::WavData wav;
+    std::string error;
+    ASSERT_TRUE(qdvhost::readWav(wavPath, wav, &error)) << error;
+    ASSERT_EQ(wav.channels.size(), 36u);
+    const auto& left = wav.channels[0];
+    for (int key = kFirstNote; key <= kLastNote + 1; ++key) {
+        const int64_t from = (key - kFirstNote) * kSpacing, to = from + kSpacing;
+        const float peak = std::max(qdvtest::peakOf(wav.channels[0], from, to), qdvtest::peakOf(wav.channels[1], from, to));
+        if (key <= kLastNote)
+            EXPECT_GT(peak, 0.01f) << "note " << key;
+        else
+            EXPECT_LT(peak, 1e-4f) << "channel 10";
+        for (size_t c = 2; c < wav.channels.size(); ++c)
+            ASSERT_LT(qdvtest::peakOf(wav.channels[c], from, to), 1e-6f) << "note " << key << " output " << c;
+    }
+    const auto start = [&](int key) {
+        const int64_t from = (key - kFirstNote) * kSpacing;
+        const int64_t at = qdvtest::firstSound(left, from, from + kSpacing, 1e-4f);
+        return at < 0 ? from : at;
+    };
+    const double kick = centroidOf(left, start(36)), snare = centroidOf(left, start(38)),
+                 hat = centroidOf(left, start(42));
+    EXPECT_LT(kick, snare);
+    EXPECT_LT(snare, hat);
+    // The toms of the kit rise from the low floor tom to the high tom.
+    double last = 0;
+    for (const int tom : {41, 43, 45, 47, 48, 50}) {
+        const double pitch = bodyPitchOf(left, start(tom));
+        EXPECT_GT(pitch, last) << "tom " << tom;
+        last = pitch;
+    }
+}
+
+TEST_F(FactoryKit, AReinstallLeavesTheUsersKitAlone) {
+    const std::string plugin = install(dir.file("stage"));
+    const std::string user = dir.file("user2");
+    const std::string script = "samplerate 44100\nseconds 0.1\n";
+    ASSERT_EQ(play(plugin, user, script, dir.file("a.wav")).exitCode, 0);
+    const std::string kit = user + "/data/Kelvara/QD V Groove Harvest/QD V Kits/" + kKitFile;
+    ASSERT_TRUE(tooltest::exists(kit));
+    { std::ofstream(kit, std::ios::binary) << "the user's own kit"; }
+    install(dir.file("stage"));
+    ASSERT_EQ(play(plugin, user, script, dir.file("b.wav")).exitCode, 0);
+    EXPECT_EQ(bytesOf(kit), "the user's own kit");
+}
+
+// A kit file of one sampled pad on note 36, written by the engine library
+// as the plug-in writes kits, its sample in `sampleFolder`.
+void writeSampledKit(const std::string& kitPath, const std::string& samplePath) {
+    std::vector<std::vector<float>> click(1, std::vector<float>(4410));
+    for (size_t f = 0; f < click[0].size(); ++f)
+        click[0][f] = (f / 20) % 2 == 0 ? 0.5f : -0.5f;
+    ASSERT_TRUE(qdvhost::writeWav(samplePath, click, kRate, qdvhost::WavFormat::Pcm16));
+    auto engine = std::make_unique<Vandrel_c>(
+        [](AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) -> VstIntPtr {
+            return opcode == audioMasterVersion ? kVstVersion : 0;
+        },
+        VandrelLayoutVST);
+    engine->open();
+    constexpr int pad = 1;  // note 36
+    engine->getSampleMemory().setParaPath(pad, WaveRAM2_c::layerPara(0, WaveRAM2_c::CmdLoadFilename),
+                                          Tool::Disk::Path_c(samplePath));
+    ASSERT_TRUE(engine->getSampleMemory().InsHasSamples(pad));
+    ASSERT_TRUE(engine->exportKit(Tool::Disk::Path_c(kitPath), false, true));
+}
+
+TEST_F(FactoryKit, QdvRenderPlaysAKitFileAndRefusesOneWithAMissingSample) {
+    fs::create_directories(dir.file("kits"));
+    fs::create_directories(dir.file("samples"));
+    const std::string kit = dir.file("kits/click.QD_V_Kit");
+    writeSampledKit(kit, dir.file("samples/click.wav"));
+    // One hit one second in (480 ticks a quarter at 120 BPM).
+    miditest::Track t;
+    t.tempo(0, 500000);
+    t.on(960, 0, 36, 100).off(240, 0, 36).end();
+    tooltest::writeBytes(dir.file("song.mid"), miditest::midiFile(0, 480, {t}));
+    const auto render = [&](const std::string& out) {
+        return run(std::string("XDG_DATA_HOME='") + dir.file("render") + "' '" + QDV_RENDER_TOOL + "' --plugin '" +
+                       QDV_VST_PLUGIN + "' --out '" + out + "' '" + kit + "' '" + dir.file("song.mid") + "'",
+                   dir);
+    };
+    const tooltest::ToolRun r = render(dir.file("kit.wav"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    qdvhost::WavData wav;
+    std::string error;
+    ASSERT_TRUE(qdvhost::readWav(dir.file("kit.wav"), wav, &error)) << error;
+    EXPECT_EQ(qdvtest::firstSound(wav.channels[0], 0, static_cast<int64_t>(wav.channels[0].size()), 1e-3f), 44100);
+
+    fs::remove(dir.file("samples/click.wav"));
+    const tooltest::ToolRun missing = render(dir.file("missing.wav"));
+    EXPECT_EQ(missing.exitCode, 3);
+    EXPECT_NE(missing.err.find("click.wav"), std::string::npos) << missing.err;
+    EXPECT_FALSE(tooltest::exists(dir.file("missing.wav")));
+}
+
+} // namespace
