@@ -352,11 +352,7 @@ void Vandrel_c::touchedParameter(int id, bool touched) {
     Synth::touchedParameter(id, touched);
 }
 
-void Vandrel_c::processGuiHoldBufferCmd(HoldData_c record) {
-    if (record.code != GroupEditRecord) {
-        Synth::processGuiHoldBufferCmd(record);
-        return;
-    }
+void Vandrel_c::groupEditFromRecord(const HoldData_c& record) {
     GroupDeltaValue_c moved(std::bit_cast<float>(static_cast<uint32_t>(record.first)));
     groupEdit(record.value, record.instrument, &moved);
 }

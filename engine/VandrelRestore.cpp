@@ -63,6 +63,8 @@ int Vandrel_c::setChunkBank(const void* data, int size, int instrumentOffset, in
         engineSet.setParaVal(0, VandrelGlo_c::editedSlice(0), 0);
         updateEditor(VandrelId::sliceSelector(0), false);
     }
+    if (result > 0)
+        afterRestore();
     return result;
 }
 
