@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/deps.sh [test]
 # Installs the Debian 12 packages the build needs, and with "test" also what
-# the tests use (a real VST 2 host's plug-in scanner). Does nothing when they
+# the tests use (a real VST 2 host's plug-in scanner and GUI, a virtual X
+# server and the X tools that look at windows). Does nothing when they
 # are all present already; needs root (or sudo) otherwise.
 set -euo pipefail
 
@@ -9,10 +10,10 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev llvm
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcairo2-dev fonts-dejavu-core
+  libcairo2-dev fonts-dejavu-core libxcb-keysyms1-dev libxcb-xtest0-dev
 )
 if [ "${1:-}" = "test" ]; then
-  PACKAGES+=(ardour)
+  PACKAGES+=(ardour xvfb xauth x11-utils xdotool)
 fi
 
 missing=()

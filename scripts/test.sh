@@ -5,7 +5,7 @@
 # clang too (warnings as errors: the other compiler's optimiser warns
 # differently), then runs the thread tests under ThreadSanitizer and the
 # fuzz targets under AddressSanitizer, sharing FUZZ_SECONDS (default 240)
-# between them.
+# between them. Everything runs under a virtual X server (scripts/xvfb.sh).
 set -euo pipefail
 usage="usage: [FUZZ_SECONDS=240] scripts/test.sh   (builds and runs every test, then fuzzes)"
 case $# in
@@ -15,9 +15,18 @@ case $# in
 esac
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh test
+# Every suite runs with a virtual X server of its own, so the window tests
+# run (they skip without a display, and fail without one when CI is set).
+if [ -z "${QDV_TEST_DISPLAY:-}" ]; then
+  export QDV_TEST_DISPLAY=1
+  exec ./scripts/xvfb.sh "$0" "$@"
+fi
 
 jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# fontconfig keeps a process-wide cache that it never frees; our own
+# allocations stay checked.
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 

@@ -3,6 +3,7 @@
 // request the plug-in made of its host. Every failure is told on standard
 // error with its reason and ends the program with a non-zero exit code;
 // the files it writes then keep what they held before.
+#include "tools/host/EditorWindow.h"
 #include "tools/host/OutputFile.h"
 #include "tools/host/PluginHost.h"
 #include "tools/kit/KitChunk.h"
@@ -25,6 +26,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitUsage = 1;     // bad command line or script
 constexpr int kExitLoad = 2;      // the plug-in could not be loaded
 constexpr int kExitFile = 3;      // a file could not be read or written (or the plug-in refused its state)
+constexpr int kExitWindow = 4;    // --window: no display, or the editor refused to open in the window
 
 // The main stereo pair: the outputs --stereo-out writes.
 constexpr size_t kStereoChannels = 2;
@@ -44,6 +46,12 @@ void usage(std::ostream& out) {
            "  --kit DIR          restore the drum machine's bank chunk of the kit folder DIR\n"
            "                     (DIR/kit.json, as qdv-render reads it) before rendering\n"
            "  --editor           open the editor without a window, idle it and close it\n"
+           "  --window           open the editor in a top-level X window as a host does, idle it\n"
+           "                     at 25 Hz, then close it; with:\n"
+           "    --click X,Y[,BUTTON]  click at a point of the window through XTEST (after the first\n"
+           "                     idle; button 1 left, 2 middle, 3 right, 4 and 5 the wheel; repeatable)\n"
+           "    --idle MS        keep the window up at least this long (default 400)\n"
+           "    --shot FILE.png  write the window's pixels, as read back from the X server\n"
            "  --scan             only ask names and abilities, as a plug-in scanner does\n"
            "  --entry NAME       use this entry (VSTPluginMain or main)\n"
            "  --COMMAND VALUE    any script command, e.g. --tempo 140 --note \"0 1 60 100 4410\"\n"
@@ -59,7 +67,8 @@ void usage(std::ostream& out) {
         << kScriptExample
         << "\n"
            "exit codes: 0 done, 1 bad command line or script, 2 the plug-in could not be\n"
-           "loaded, 3 a file could not be read or written.\n";
+           "loaded, 3 a file could not be read or written, 4 no X display or the editor refused\n"
+           "to open in the window (--window).\n";
 }
 
 // The whole file, or false with the reason.
@@ -118,7 +127,9 @@ int main(int argc, char** argv) {
     }
     const std::string pluginPath = argv[1];
     std::string outPath, stereoPath, reportPath, chunkInPath, chunkOutPath, entry, chunkIn;
-    bool withEditor = false, scanOnly = false, kitGiven = false, chunkFileGiven = false;
+    bool withEditor = false, withWindow = false, scanOnly = false, kitGiven = false, chunkFileGiven = false;
+    WindowSession windowSession;
+    bool windowOptions = false;
     HostSetup setup;
     std::string error;
     for (int i = 2; i < argc; ++i) {
@@ -129,6 +140,10 @@ int main(int argc, char** argv) {
         }
         if (opt == "--scan") {
             scanOnly = true;
+            continue;
+        }
+        if (opt == "--window") {
+            withWindow = true;
             continue;
         }
         if (opt.rfind("--", 0) != 0 || opt.size() == 2) {
@@ -178,10 +193,38 @@ int main(int argc, char** argv) {
             chunkOutPath = value;
         } else if (opt == "--entry") {
             entry = value;
+        } else if (opt == "--click") {
+            WindowClick click;
+            if (!parseWindowClick(value, click)) {
+                std::cerr << "--click takes X,Y or X,Y,BUTTON (button 1 to 7), not " << value << "\n";
+                return kExitUsage;
+            }
+            windowSession.clicks.push_back(click);
+            windowOptions = true;
+        } else if (opt == "--idle") {
+            char* end = nullptr;
+            const long ms = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || ms < 0 || ms > 600000) {
+                std::cerr << "--idle takes milliseconds from 0 to 600000, not " << value << "\n";
+                return kExitUsage;
+            }
+            windowSession.idleMs = int(ms);
+            windowOptions = true;
+        } else if (opt == "--shot") {
+            windowSession.shotPath = value;
+            windowOptions = true;
         } else if (!setup.applyLine(opt.substr(2) + " " + value, &error)) {
             std::cerr << opt << ": " << error << "\n";
             return kExitUsage;
         }
+    }
+    if (windowOptions && !withWindow) {
+        std::cerr << "--click, --idle and --shot go with --window\n";
+        return kExitUsage;
+    }
+    if (withWindow && (withEditor || scanOnly)) {
+        std::cerr << "--window opens the editor in a window: give it without --editor and --scan\n";
+        return kExitUsage;
     }
     if (kitGiven && chunkFileGiven) {
         std::cerr << "--kit and --chunk-in both give the state to restore: give one\n";
@@ -192,9 +235,12 @@ int main(int argc, char** argv) {
     // Every output is made ready before anything is rendered, and written
     // whole or not at all: only when all of them have been written do they
     // take their targets' places.
-    OutputFile wavFile, stereoFile, chunkFile, reportFile;
-    const std::pair<OutputFile*, const std::string*> outputs[] = {
-        {&wavFile, &outPath}, {&stereoFile, &stereoPath}, {&chunkFile, &chunkOutPath}, {&reportFile, &reportPath}};
+    OutputFile wavFile, stereoFile, chunkFile, reportFile, shotFile;
+    const std::pair<OutputFile*, const std::string*> outputs[] = {{&wavFile, &outPath},
+                                                                  {&stereoFile, &stereoPath},
+                                                                  {&chunkFile, &chunkOutPath},
+                                                                  {&shotFile, &windowSession.shotPath},
+                                                                  {&reportFile, &reportPath}};
     for (const auto& [file, path] : outputs) {
         if (!path->empty() && !file->open(*path, &error)) {
             std::cerr << "cannot write " << *path << ": " << error << "\n";
@@ -244,6 +290,18 @@ int main(int argc, char** argv) {
             }
         }
         host.resume();
+        if (withWindow) {
+            EditorWindow window;
+            WindowSession session = windowSession;
+            if (!session.shotPath.empty())
+                session.shotPath = shotFile.writePath();
+            if (!window.run(host, session, report, &error)) {
+                std::cerr << pluginPath << ": " << error << "\n";
+                host.suspend();
+                host.close();
+                return error.rfind("cannot write", 0) == 0 ? kExitFile : kExitWindow;
+            }
+        }
         if (withEditor) {
             ERect rect{};
             if (host.editorRect(rect))

@@ -2,6 +2,7 @@
 // exported entry, described before open, then played notes at exact sample
 // offsets, in process and through the command-line host tool.
 
+#include "Source/Synth/tests/plugin/ToneEngine.h"
 #include "tools/host/PluginHost.h"
 #include "tools/host/WavFile.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -83,6 +85,55 @@ TEST(SynthPlugin, NotesSoundFromTheirExactSample) {
     // Silence is the engine's own: the host's prefill is overwritten.
     EXPECT_LT(std::fabs(first[10]), 1e-6f);
     host.close();
+}
+
+TEST(SynthPlugin, TheWaveSettingShapesTheTone) {
+    // A4 at 48 kHz: 12 whole periods of 48000 / 440 samples from the onset.
+    constexpr int kOnset = 1000;
+    constexpr int kSpan = 1309;
+    struct Case {
+        int wave;
+        double rmsOverPeak;  // 1/sqrt(2) sine, 1/sqrt(3) triangle and saw, 1 pulse
+        double above;        // share of samples above zero
+        double rising;       // share of steps upwards (none on a pulse's flat tops)
+    };
+    const Case cases[] = {
+        {ToneSettings_c::WaveSine, 0.7071, 0.5, 0.5},      {ToneSettings_c::WaveTriangle, 0.5774, 0.5, 0.5},
+        {ToneSettings_c::WaveSawUp, 0.5774, 0.5, 0.99},    {ToneSettings_c::WaveSawDown, 0.5774, 0.5, 0.0},
+        {ToneSettings_c::WavePulseNarrow, 1.0, 0.25, 0.0}, {ToneSettings_c::WavePulseWide, 1.0, 0.5, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wave);
+        HostSetup setup;
+        setup.sampleRate = 48000.0;
+        setup.blockSize = 512;
+        setup.length = 4000;
+        std::string error;
+        ASSERT_TRUE(setup.applyLine("note 1000 1 69 127 3000", &error)) << error;
+        setup.sortTimed();
+        PluginHost host(setup);
+        ASSERT_TRUE(host.load(kPlugin, &error)) << error;
+        host.start();
+        // The editor's write of the choice's normalised value.
+        const float value = float(c.wave) / float(ToneSettings_c::WaveCount - 1);
+        host.dispatch(effVendorSpecific, ToneEngine::EditorWriteTag, ToneEngine::EntryWave, nullptr, value);
+        const RenderResult result = host.render();
+        const auto& out = result.channels[0];
+        double sum = 0.0, peak = 0.0;
+        int above = 0, rising = 0;
+        for (int i = kOnset; i < kOnset + kSpan; ++i) {
+            sum += double(out[size_t(i)]) * out[size_t(i)];
+            peak = std::max(peak, double(std::fabs(out[size_t(i)])));
+            above += out[size_t(i)] > 0.0f ? 1 : 0;
+            // Steps clearly upwards: the cleared outputs carry a dither of 1e-7.
+            rising += out[size_t(i) + 1] - out[size_t(i)] > 1e-4f ? 1 : 0;
+        }
+        EXPECT_NEAR(peak, 0.5, 0.01);
+        EXPECT_NEAR(std::sqrt(sum / kSpan) / peak, c.rmsOverPeak, 0.01);
+        EXPECT_NEAR(double(above) / kSpan, c.above, 0.01);
+        EXPECT_NEAR(double(rising) / kSpan, c.rising, 0.015);
+        host.close();
+    }
 }
 
 TEST(SynthPlugin, CommandLineToolWritesTheNotesIntoItsWav) {

@@ -5,18 +5,23 @@
 #include <algorithm>
 #include <cmath>
 
+// Six names of 12 characters.
+const char ToneSettings_c::WaveNames[] = "Sine        Triangle    Saw$Up      Saw$Down    Pulse$NarrowPulse$Wide  ";
+static_assert(sizeof(ToneSettings_c::WaveNames) == ToneSettings_c::WaveCount * ToneSettings_c::WaveNameWidth + 1);
+
 int ToneSettings_c::getChunkId() {
     return master ? CCONST('T', 'M', 'S', 'T') : CCONST('T', 'T', 'O', 'N');
 }
 
 void ToneSettings_c::getParaSetPtr(ParaSet_c** shared, int sets) {
-    createParaSet(shared, master ? 1 : sets, master ? 2 : 3);
+    createParaSet(shared, master ? 1 : sets, 3);
     if (paraSet == nullptr || !paraSet->isValid() || paraSet->getParaDefined())
         return;
     Parameter_c* p = paraSet->getParaPtr(0);
     p[pVersion].createNum("Version", "", 0.0f, 200, 9900, 2, 200);
     if (master) {
         p[pMaster].createNum("Master", "%", 0.0f, 0, 127, 0, 100);
+        p[pWave].createEnu("Wave", "", 0, WaveCount - 1, WaveNameWidth, WaveSine, WaveNames);
     } else {
         p[pGain].createNum("Gain", "%", 0.0f, 0, 127, 0, 100);
         p[pTranspose].createNum("Transpose", "semitones", 0.0f, -24, 24, 0, 0);
@@ -31,7 +36,28 @@ void ToneInstrument::startTone(int note, int velocity) {
     const int pitch = note + engine->transposeOf(index);
     step = 440.0 * std::pow(2.0, (pitch - 69) / 12.0) / static_cast<double>(getSampleRate());
     gain = 0.5f * static_cast<float>(velocity) / 127.0f * engine->levelOf(index);
+    wave = engine->waveOf();
     insActive = true;
+}
+
+float ToneInstrument::waveAt(int shape, double p) {
+    // The pulses are high for a quarter and for half of the period.
+    constexpr double NarrowDuty = 0.25;
+    constexpr double WideDuty = 0.5;
+    switch (shape) {
+    case ToneSettings_c::WaveTriangle:
+        return static_cast<float>(p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p);
+    case ToneSettings_c::WaveSawUp:
+        return static_cast<float>(2.0 * p - 1.0);
+    case ToneSettings_c::WaveSawDown:
+        return static_cast<float>(1.0 - 2.0 * p);
+    case ToneSettings_c::WavePulseNarrow:
+        return p < NarrowDuty ? 1.0f : -1.0f;
+    case ToneSettings_c::WavePulseWide:
+        return p < WideDuty ? 1.0f : -1.0f;
+    default:
+        return static_cast<float>(std::sin(2.0 * M_PI * p));
+    }
 }
 
 void ToneInstrument::processMidiCC(int channel, int controller, int value) {
@@ -55,7 +81,7 @@ void ToneInstrument::render(int n) {
     float* left = engine->getHostOutput(firstOutput);
     float* right = engine->getHostOutput(firstOutput + 1);
     for (int i = 0; i < n; ++i) {
-        const float s = gain * static_cast<float>(std::sin(2.0 * M_PI * phase));
+        const float s = gain * waveAt(wave, phase);
         phase += step;
         if (phase >= 1.0)
             phase -= 1.0;
@@ -113,6 +139,7 @@ void ToneEngine::open() {
     t.getEntry(EntryCCMode)->set(EntryCCMode, "MIDI CC Mode", false, 1000, 0, &getSynGlo(), SynGlo_c::pCCMode,
                                  false);
     t.getEntry(EntryECSMode)->set(EntryECSMode, "ECS Mode", false, 1000, 0, &getECS(), ECS2_c::pMode, false);
+    t.getEntry(EntryWave)->set(EntryWave, "Wave", true, 1000, 0, &masterSettings, ToneSettings_c::pWave, false);
     openFlag = getFlagInitialized();
 }
 
@@ -155,6 +182,8 @@ float ToneEngine::levelOf(int instrument) {
     const float masterPercent = static_cast<float>(masterSettings.getParaVal(0, ToneSettings_c::pMaster));
     return gainPercent * 0.01f * masterPercent * 0.01f;
 }
+
+int ToneEngine::waveOf() { return masterSettings.getParaVal(0, ToneSettings_c::pWave); }
 
 int ToneEngine::transposeOf(int instrument) {
     return settings[0].getParaVal(instrument, ToneSettings_c::pTranspose);

@@ -12,7 +12,9 @@ class ToneEngine;
 
 // Settings stored in the engine's state chunk: per instrument "Gain"
 // (percent of the velocity's level) and "Transpose" (semitones), block
-// "TTON"; for the whole engine "Master" (percent), block "TMST". Controllers
+// "TTON"; for the whole engine "Master" (percent) and "Wave" (the tones'
+// wave, an enumeration whose saw and pulse forms are "$" groups:
+// ToneSettings_c::WaveNames), block "TMST". Controllers
 // set them: 20 the gain, 21 the transpose (64 = none), 22 the master level.
 // The directory (ToneEngine::Entry_t) names them, the controller output
 // mode and the controller assignment mode; the factory assignment binds
@@ -21,7 +23,11 @@ class ToneEngine;
 // editor does through vendorSpecific (ToneEngine::EditorWriteTag).
 class ToneSettings_c : public Part_c {
 public:
-    enum : int { pVersion = 0, pGain = 1, pTranspose = 2, pMaster = 1 };
+    enum : int { pVersion = 0, pGain = 1, pTranspose = 2, pMaster = 1, pWave = 2 };
+    // The waves a tone plays, in the order of the "Wave" choices.
+    enum Wave_t : int { WaveSine = 0, WaveTriangle, WaveSawUp, WaveSawDown, WavePulseNarrow, WavePulseWide, WaveCount };
+    static constexpr int WaveNameWidth = 12;
+    static const char WaveNames[];
     explicit ToneSettings_c(bool master = false) : master(master) {}
     int getChunkId() override;
     void getParaSetPtr(ParaSet_c** shared, int sets) override;
@@ -40,8 +46,12 @@ public:
     void processMidiCC(int channel, int controller, int value) override;
 
 private:
+    // One sample of the wave at a phase in 0..1.
+    static float waveAt(int wave, double phase);
+
     double phase = 0.0;
     double step = 0.0;
+    int wave = ToneSettings_c::WaveSine;
     float gain = 0.0f;
     int key = -1;
 };
@@ -52,7 +62,9 @@ public:
     static constexpr int StereoOutputs = 2;
 
     // Directory entries, all visible to the host.
-    enum Entry_t : int { EntryGain = 0, EntryTranspose, EntryMaster, EntryCCMode, EntryECSMode, EntryCount };
+    enum Entry_t : int {
+        EntryGain = 0, EntryTranspose, EntryMaster, EntryCCMode, EntryECSMode, EntryWave, EntryCount
+    };
     static constexpr int FactoryController = 30;
     // effVendorSpecific with index EditorWriteTag, value an entry and opt
     // a normalised value writes the entry as an editor control does.
@@ -73,6 +85,7 @@ public:
     // them (called on the audio thread; a setting is one integer store).
     float levelOf(int instrument);
     int transposeOf(int instrument);
+    int waveOf();
     void controllerToSetting(int instrument, int controller, int value);
 
 private:

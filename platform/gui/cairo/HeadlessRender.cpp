@@ -1,0 +1,44 @@
+#include "platform/gui/cairo/HeadlessRender.h"
+
+#include "platform/gui/cairo/CairoDrawContext.h"
+
+namespace VSTGUI {
+
+cairo_surface_t* renderFrame(CFrame& frame) {
+    const CRect size = frame.getViewSize();
+    if (size.isEmpty())
+        return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width(), size.height());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    {
+        CairoDrawContext context(surface);
+        frame.drawAll(&context);
+    }
+    cairo_surface_flush(surface);
+    return surface;
+}
+
+bool writeSurfacePng(cairo_surface_t* surface, const std::string& path, std::string& error) {
+    const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+    if (status != CAIRO_STATUS_SUCCESS) {
+        error = "cannot write " + path + ": " + cairo_status_to_string(status);
+        return false;
+    }
+    return true;
+}
+
+bool writeFramePng(CFrame& frame, const std::string& path, std::string& error) {
+    cairo_surface_t* surface = renderFrame(frame);
+    if (!surface) {
+        error = "the frame has no size";
+        return false;
+    }
+    const bool written = writeSurfacePng(surface, path, error);
+    cairo_surface_destroy(surface);
+    return written;
+}
+
+} // namespace VSTGUI

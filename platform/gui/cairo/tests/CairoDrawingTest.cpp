@@ -1,0 +1,276 @@
+// The painting context: each call changes pixels only inside its clipped
+// rectangle and follows the kit's pixel rules; text is placed by its
+// alignment; bitmaps copy, blend by alpha and pick pictures of a strip.
+#include "platform/gui/CBitmap.h"
+#include "platform/gui/CFontDesc.h"
+#include "platform/gui/cairo/CairoDrawContext.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace VSTGUI;
+
+constexpr uint32_t Sentinel = 0xFF123456u;
+
+// An RGB24 surface filled with the sentinel colour, and a context that
+// remembers the clipped rectangle of its last call.
+class Canvas {
+public:
+    Canvas(int w, int h) : surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h)), context(surface) {
+        fill(Sentinel);
+    }
+    ~Canvas() { cairo_surface_destroy(surface); }
+    void fill(uint32_t value) {
+        cairo_surface_flush(surface);
+        for (int y = 0; y < height(); ++y)
+            for (int x = 0; x < width(); ++x)
+                row(y)[x] = value;
+        cairo_surface_mark_dirty(surface);
+    }
+    int width() const { return cairo_image_surface_get_width(surface); }
+    int height() const { return cairo_image_surface_get_height(surface); }
+    uint32_t* row(int y) {
+        return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface) +
+                                           y * cairo_image_surface_get_stride(surface));
+    }
+    // The colour at a pixel (RGB24: the top byte means nothing).
+    uint32_t at(int x, int y) {
+        cairo_surface_flush(surface);
+        return row(y)[x] & 0xFFFFFFu;
+    }
+    std::vector<uint32_t> snapshot() {
+        std::vector<uint32_t> all;
+        for (int y = 0; y < height(); ++y)
+            for (int x = 0; x < width(); ++x)
+                all.push_back(at(x, y));
+        return all;
+    }
+
+    struct Recorder : CairoDrawContext {
+        using CairoDrawContext::CairoDrawContext;
+        void render(const DrawOp& op) override {
+            lastClipped = op.clipped;
+            CairoDrawContext::render(op);
+        }
+        CRect lastClipped;
+    };
+
+    cairo_surface_t* surface;
+    Recorder context;
+};
+
+constexpr uint32_t rgb(const CColor& c) { return uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue; }
+
+TEST(CairoDrawing, EveryCallChangesPixelsOnlyInsideItsClippedRectangle) {
+    auto* picture = new CBitmap(30, 30, std::vector<uint32_t>(900, 0xFF00FF00u));
+    struct Case {
+        const char* name;
+        std::function<void(CDrawContext&)> draw;
+    };
+    const Case cases[] = {
+        {"filled rectangle", [](CDrawContext& c) { c.fillRect(CRect(-10, -10, 200, 200)); }},
+        {"stroked rectangle", [](CDrawContext& c) {
+             c.setLineWidth(4);
+             c.drawRect(CRect(10, 10, 30, 30));
+         }},
+        {"wide diagonal line", [](CDrawContext& c) {
+             c.setLineWidth(5);
+             c.drawLine(CPoint(0, 0), CPoint(79, 59));
+         }},
+        {"dashed line", [](CDrawContext& c) {
+             c.setLineStyle(kLineOnOffDash);
+             c.drawLine(CPoint(0, 30), CPoint(79, 30));
+         }},
+        {"point", [](CDrawContext& c) { c.drawPoint(CPoint(30, 30), CColor(1, 2, 3)); }},
+        {"opaque text", [](CDrawContext& c) {
+             c.setFont(kNormalFontBig);
+             c.drawString("Snare Drum 2", CRect(0, 20, 80, 40), true, kLeftText);
+         }},
+        {"copied bitmap", [&](CDrawContext& c) { picture->draw(&c, CRect(10, 10, 50, 50)); }},
+        {"blended bitmap", [&](CDrawContext& c) { picture->drawAlphaBlend(&c, CRect(10, 10, 50, 50), {}, 100); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Canvas canvas(80, 60);
+        canvas.context.setFillColor(CColor(200, 10, 10));
+        canvas.context.setFrameColor(CColor(10, 200, 10));
+        canvas.context.setFontColor(CColor(10, 10, 200));
+        canvas.context.setOffset(CPoint(3, 2));
+        canvas.context.setClipRect(CRect(12, 15, 40, 38));  // local; device (15, 17) to (43, 40)
+        const std::vector<uint32_t> before = canvas.snapshot();
+        test.draw(canvas.context);
+        const CRect allowed = canvas.context.lastClipped;
+        EXPECT_FALSE(allowed.isEmpty());
+        int changed = 0;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x)
+                if (canvas.at(x, y) != before[size_t(y * canvas.width() + x)]) {
+                    ++changed;
+                    EXPECT_TRUE(allowed.pointInside(CPoint(x, y))) << "pixel " << x << "," << y;
+                }
+        EXPECT_GT(changed, 0);
+    }
+    picture->forget();
+}
+
+TEST(CairoDrawing, ShapesCoverThePixelsTheKitsRulesGive) {
+    Canvas canvas(40, 40);
+    auto& c = canvas.context;
+    const CColor fill(200, 0, 0), frame(0, 0, 200);
+    c.setFillColor(fill);
+    c.setFrameColor(frame);
+    c.setLineWidth(2);
+    c.drawRect(CRect(5, 5, 15, 12), kDrawFilledAndStroked);
+    for (int y = 4; y < 13; ++y)
+        for (int x = 4; x < 16; ++x) {
+            const bool inside = x >= 5 && x < 15 && y >= 5 && y < 12;
+            const bool ring = inside && (x < 7 || x >= 13 || y < 7 || y >= 10);
+            const uint32_t want = !inside ? (Sentinel & 0xFFFFFFu) : ring ? rgb(frame) : rgb(fill);
+            EXPECT_EQ(canvas.at(x, y), want) << x << "," << y;
+        }
+
+    // A line of width 1 covers both end pixels and nothing beyond.
+    c.setLineWidth(1);
+    c.drawLine(CPoint(20, 30), CPoint(30, 30));
+    for (int x = 18; x < 33; ++x)
+        EXPECT_EQ(canvas.at(x, 30), x >= 20 && x <= 30 ? rgb(frame) : (Sentinel & 0xFFFFFFu)) << x;
+    EXPECT_EQ(canvas.at(25, 29), Sentinel & 0xFFFFFFu);
+    EXPECT_EQ(canvas.at(25, 31), Sentinel & 0xFFFFFFu);
+    // A 45-degree line of width 1: exactly its diagonal.
+    c.drawLine(CPoint(20, 0), CPoint(25, 5));
+    for (int i = 0; i <= 5; ++i) {
+        EXPECT_EQ(canvas.at(20 + i, i), rgb(frame)) << i;
+        EXPECT_EQ(canvas.at(21 + i, i), Sentinel & 0xFFFFFFu) << i;
+    }
+}
+
+// Columns of the rectangle that hold any ink darker than the white ground.
+std::vector<int> inkColumns(Canvas& canvas, const CRect& r) {
+    std::vector<int> columns;
+    for (int x = r.left; x < r.right; ++x)
+        for (int y = r.top; y < r.bottom; ++y)
+            if ((canvas.at(x, y) & 0xFF) < 0xC0) {
+                columns.push_back(x);
+                break;
+            }
+    return columns;
+}
+
+TEST(CairoDrawing, TextIsPlacedByItsAlignment) {
+    const CRect box(10, 5, 150, 25);
+    struct Case {
+        CHoriTxtAlign align;
+        const char* name;
+    };
+    for (const Case& test : {Case{kLeftText, "left"}, Case{kCenterText, "centre"}, Case{kRightText, "right"}}) {
+        SCOPED_TRACE(test.name);
+        Canvas canvas(160, 30);
+        canvas.fill(0xFFFFFFFFu);
+        canvas.context.setFont(kNormalFont);
+        canvas.context.setFontColor(kBlackCColor);
+        canvas.context.drawString("Kick 2", box, false, test.align);
+        const std::vector<int> ink = inkColumns(canvas, box);
+        ASSERT_FALSE(ink.empty());
+        const int first = ink.front(), last = ink.back();
+        if (test.align == kLeftText) {
+            EXPECT_LE(first - box.left, 2);
+        }
+        if (test.align == kRightText) {
+            EXPECT_GE(last, box.right - 3) << "ends within 2 pixels of the edge";
+            EXPECT_LT(last, box.right);
+        }
+        if (test.align == kCenterText) {
+            EXPECT_LE(std::abs((first - box.left) - (box.right - 1 - last)), 2);
+        }
+        // The measured width spans the ink.
+        const CCoord width = canvas.context.getStringWidth("Kick 2");
+        EXPECT_GE(width, last - first + 1);
+        EXPECT_LE(width, last - first + 4);
+    }
+    Canvas canvas(10, 10);
+    canvas.context.setFont(kNormalFontVerySmall);
+    const CCoord small = canvas.context.getStringWidth("Hi-Hat Open");
+    canvas.context.setFont(kNormalFontBig);
+    EXPECT_GT(canvas.context.getStringWidth("Hi-Hat Open"), small);
+}
+
+TEST(CairoDrawing, TextIsCentredVerticallyAndCutAtItsRectangle) {
+    Canvas canvas(100, 40);
+    canvas.fill(0xFFFFFFFFu);
+    canvas.context.setFont(kNormalFontBig);
+    canvas.context.drawString("HHHH", CRect(0, 0, 100, 40), false, kLeftText);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 100; ++x)
+            if ((canvas.at(x, y) & 0xFF) < 0x80) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+    ASSERT_GE(top, 0);
+    // Capitals sit a little above the middle (the line's descent is below them).
+    EXPECT_NEAR((top + bottom) / 2.0, 19.5, 3.0);
+
+    // A rectangle lower than the text: nothing outside it.
+    Canvas cut(100, 40);
+    cut.fill(0xFFFFFFFFu);
+    cut.context.setFont(kNormalFontBig);
+    cut.context.drawString("Ggjy", CRect(0, 15, 100, 20), false, kLeftText);
+    for (int y = 0; y < 40; ++y) {
+        if (y >= 15 && y < 20)
+            continue;
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ(cut.at(x, y), 0xFFFFFFu) << x << "," << y;
+    }
+}
+
+TEST(CairoDrawing, TransparentPixelsOfABitmapShowWhatLiesBelow) {
+    // Left half transparent, right half opaque blue.
+    std::vector<uint32_t> pixels(20 * 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            pixels[size_t(y * 20 + x)] = x < 10 ? 0u : 0xFF0000FFu;
+    auto* picture = new CBitmap(20, 10, pixels);
+    Canvas canvas(40, 20);
+    canvas.context.setFillColor(CColor(255, 0, 0));
+    canvas.context.fillRect(CRect(0, 0, 40, 20));
+    picture->drawTransparent(&canvas.context, CRect(5, 5, 25, 15));
+    EXPECT_EQ(canvas.at(7, 7), 0xFF0000u) << "alpha 0 shows the red below";
+    EXPECT_EQ(canvas.at(20, 7), 0x0000FFu);
+    // At alpha 128, half of each.
+    picture->drawAlphaBlend(&canvas.context, CRect(5, 5, 25, 15), {}, 128);
+    const uint32_t mixed = canvas.at(20, 7);
+    EXPECT_EQ(mixed & 0xFF00FF00u, 0u);
+    EXPECT_NEAR(int(mixed & 0xFF), 255, 1) << "blue drawn over blue stays blue";
+    // A copy ignores alpha: the transparent half is drawn as it is stored (black).
+    picture->draw(&canvas.context, CRect(5, 5, 25, 15));
+    EXPECT_EQ(canvas.at(7, 7), 0x000000u);
+    picture->forget();
+}
+
+TEST(CairoDrawing, AnOffsetOfKTimesTheHeightDrawsPictureKOfAStrip) {
+    // Three 8 x 6 pictures stacked: red, green, blue.
+    const uint32_t colours[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+    std::vector<uint32_t> pixels;
+    for (uint32_t c : colours)
+        pixels.insert(pixels.end(), 8 * 6, c);
+    auto* strip = new CBitmap(8, 18, pixels);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        Canvas canvas(20, 20);
+        strip->draw(&canvas.context, CRect(4, 4, 12, 10), CPoint(0, k * 6));
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const bool inside = x >= 4 && x < 12 && y >= 4 && y < 10;
+                ASSERT_EQ(canvas.at(x, y), inside ? (colours[k] & 0xFFFFFFu) : (Sentinel & 0xFFFFFFu))
+                    << x << "," << y;
+            }
+    }
+    strip->forget();
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+#pragma once
+// The window layer of the kit on X11: a frame's window is a child of the
+// window the host hands to the editor's open, made on the frame's own XCB
+// connection, so X errors come back to our requests and never reach the
+// host's error handler. All X work runs in open, idle and close, on the
+// host's thread that makes those calls; nothing runs between them.
+//
+// - The frame draws into a back buffer (an RGB24 image) through the Cairo
+//   painting context; the rectangles drawn in an idle, and those the server
+//   asked to be shown again (expose), go to the window at the end of that
+//   idle, in pieces each within the server's request size limit.
+// - Buttons 1 to 3, the wheel (buttons 4 and 5; 6 and 7 sideways), motion,
+//   crossing, focus and keys become the kit's events at the start of each
+//   idle. A view that takes the keys (a text field) gets the X keyboard
+//   focus; when the window loses it, the view loses its focus.
+// - Pop-up menus are override-redirect windows with the pointer and the
+//   keyboard grabbed while they are up; they stay up across idles and the
+//   choice reaches the frame at the idle that sees it. Escape, a press
+//   outside the menu or the removal of the menu's view takes them down.
+
+#include "platform/gui/PlatformFrame.h"
+
+#include <memory>
+
+namespace VSTGUI {
+
+// The window of a frame in the host window (an X window id in the pointer);
+// null, with the reason on standard error, when there is no X server or the
+// id is no window. Nothing is left behind then: no window, no connection.
+std::unique_ptr<PlatformFrame_i> makeX11Frame(CFrame& frame, void* hostWindow);
+
+// Installs the X11 window layer as the kit's window factory, and the PNG
+// loader of the plug-in's bitmap folder. Plug-ins with an editor call it
+// before their first frame is made; later calls do nothing.
+void installX11WindowLayer();
+
+} // namespace VSTGUI

@@ -1,0 +1,164 @@
+#pragma once
+// What the window tests need of the X server: a connection of the test's
+// own (as a host has), a mapped top-level window to put the editor in,
+// clicks and keys through XTEST, the window tree and the pixels of a window
+// read back. Without a display the tests skip, unless CI is set: there a
+// missing display fails them.
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace x11test {
+
+#define QDV_NEED_DISPLAY(server)                                                         \
+    do {                                                                                 \
+        if (!(server).connected()) {                                                     \
+            if (std::getenv("CI"))                                                       \
+                FAIL() << "no X display in CI: window tests run under scripts/xvfb.sh";  \
+            GTEST_SKIP() << "no X display (run under scripts/xvfb.sh)";                  \
+        }                                                                                \
+    } while (0)
+
+class TestServer {
+public:
+    TestServer() {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            return;
+        int number = 0;
+        c = xcb_connect(nullptr, &number);
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            c = nullptr;
+            return;
+        }
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; i < number; ++i)
+            xcb_screen_next(&it);
+        screen = it.data;
+        symbols = xcb_key_symbols_alloc(c);
+    }
+    ~TestServer() {
+        for (xcb_window_t w : made)
+            xcb_destroy_window(c, w);
+        if (symbols)
+            xcb_key_symbols_free(symbols);
+        if (c)
+            xcb_disconnect(c);
+    }
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    bool connected() const { return c != nullptr; }
+    xcb_connection_t* connection() const { return c; }
+    xcb_window_t root() const { return screen->root; }
+
+    // A mapped top-level window of the size, at (x, y) of the screen.
+    xcb_window_t topLevel(int x, int y, int w, int h) {
+        const xcb_window_t win = xcb_generate_id(c);
+        const uint32_t values[] = {screen->black_pixel, 1, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, win, screen->root, int16_t(x), int16_t(y), uint16_t(w),
+                          uint16_t(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        xcb_map_window(c, win);
+        sync();
+        made.push_back(win);
+        return win;
+    }
+    void sync() { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+
+    std::vector<xcb_window_t> children(xcb_window_t w) {
+        std::vector<xcb_window_t> out;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        if (!tree)
+            return out;
+        const xcb_window_t* kids = xcb_query_tree_children(tree);
+        out.assign(kids, kids + xcb_query_tree_children_length(tree));
+        std::free(tree);
+        return out;
+    }
+    // Width and height of a window; 0 x 0 when it is none.
+    std::pair<int, int> size(xcb_window_t w) {
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+        if (!g)
+            return {0, 0};
+        std::pair<int, int> s{g->width, g->height};
+        std::free(g);
+        return s;
+    }
+    std::string name(xcb_window_t w) {
+        xcb_get_property_reply_t* p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 256), nullptr);
+        if (!p)
+            return {};
+        std::string n(static_cast<const char*>(xcb_get_property_value(p)), size_t(xcb_get_property_value_length(p)));
+        std::free(p);
+        return n;
+    }
+    // The pixels of a window (0x00RRGGBB), row after row.
+    std::vector<uint32_t> pixels(xcb_window_t w, int width, int height) {
+        std::vector<uint32_t> out;
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, uint16_t(width), uint16_t(height), ~0u), nullptr);
+        if (!image)
+            return out;
+        const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
+        out.assign(data, data + size_t(width) * size_t(height));
+        for (uint32_t& p : out)
+            p &= 0xFFFFFFu;
+        std::free(image);
+        return out;
+    }
+
+    // The pointer to a point of a window, then a press and a release.
+    void click(xcb_window_t w, int x, int y, int button = 1) {
+        moveTo(w, x, y);
+        xcb_test_fake_input(c, XCB_BUTTON_PRESS, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+    }
+    void moveTo(xcb_window_t w, int x, int y) {
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, w, screen->root, int16_t(x), int16_t(y)), nullptr);
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root, at->dst_x, at->dst_y, 0);
+        std::free(at);
+        sync();
+    }
+    // Presses and releases the key of a key symbol.
+    void key(xcb_keysym_t sym) {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, sym);
+        ASSERT_TRUE(codes && codes[0] != XCB_NO_SYMBOL) << "no key for " << sym;
+        xcb_test_fake_input(c, XCB_KEY_PRESS, codes[0], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, codes[0], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        std::free(codes);
+        sync();
+    }
+
+    // Waits (a second at most) until the condition holds; its last answer.
+    template <class F>
+    static bool eventually(F condition) {
+        for (int i = 0; i < 100; ++i) {
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return condition();
+    }
+
+private:
+    xcb_connection_t* c = nullptr;
+    xcb_screen_t* screen = nullptr;
+    xcb_key_symbols_t* symbols = nullptr;
+    std::vector<xcb_window_t> made;
+};
+
+} // namespace x11test

@@ -1,0 +1,253 @@
+// The editor's window on an X server: a named child of the host's window at
+// the frame's size whose pixels after the first idle are the frame's
+// headless picture; clicks, the wheel and keys reach the views at the next
+// idle; a text field takes the keyboard on a click; pop-up menus stay up
+// across idles and give their choice, or go on Escape and a press outside;
+// a bad window id or no display leaves nothing behind; open and close
+// leave no windows or descriptors behind.
+#include "platform/gui/CFrame.h"
+#include "platform/gui/COptionMenu.h"
+#include "platform/gui/CTextEdit.h"
+#include "platform/gui/CTextLabel.h"
+#include "platform/gui/cairo/HeadlessRender.h"
+#include "platform/gui/tests/GuiProbes.h"
+#include "platform/gui/x11/X11Frame.h"
+#include "platform/gui/x11/tests/X11TestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <X11/keysym.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+using namespace VSTGUI;
+using namespace guitest;
+using x11test::TestServer;
+
+void* windowHandle(xcb_window_t w) { return reinterpret_cast<void*>(uintptr_t(w)); }
+
+int openDescriptors() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d))
+            ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+class X11Window : public testing::Test {
+protected:
+    void SetUp() override { installX11WindowLayer(); }
+
+    // A frame of 300 x 200 in a fresh top-level window, with a section
+    // painted in bands and a label.
+    CFrame* openFrame() {
+        host = server.topLevel(40, 40, 300, 200);
+        auto* f = new CFrame(CRect(0, 0, 300, 200), windowHandle(host), nullptr);
+        f->setBackgroundColor(CColor(30, 34, 40));
+        for (int band = 0; band < 4; ++band) {
+            auto* v = new ProbeView(CRect::at(CPoint(10 + band * 70, 120), 60, 60), &log);
+            v->colour = CColor(uint8_t(60 * band), 200, uint8_t(250 - 60 * band));
+            v->name = "band" + std::to_string(band);
+            f->addView(v);
+            bands.push_back(v);
+        }
+        auto* label = new CTextLabel(CRect(10, 10, 290, 40), "Snare 2: 12.5 dB");
+        label->setBackColor(CColor(240, 240, 236));
+        label->setFontColor(kBlackCColor);
+        f->addView(label);
+        return f;
+    }
+    xcb_window_t child() {
+        const auto kids = server.children(host);
+        return kids.size() == 1 ? kids[0] : 0;
+    }
+    // Idles until the condition holds (a second at most).
+    template <class F>
+    bool idleUntil(CFrame* f, F condition) {
+        return TestServer::eventually([&] {
+            f->processEvents();
+            f->idle();
+            return condition();
+        });
+    }
+
+    TestServer server;
+    xcb_window_t host = 0;
+    std::vector<Logged> log;
+    std::vector<ProbeView*> bands;
+};
+
+TEST_F(X11Window, AChildAtTheFramesSizeShowsTheHeadlessPictureAfterTheFirstIdle) {
+    QDV_NEED_DISPLAY(server);
+    CFrame* frame = openFrame();
+    ASSERT_TRUE(frame->isValid());
+    const xcb_window_t w = child();
+    ASSERT_NE(w, 0u);
+    EXPECT_EQ(server.size(w), std::make_pair(300, 200));
+    EXPECT_EQ(server.name(w), "QDV Editor");
+
+    frame->idle();
+    cairo_surface_t* picture = renderFrame(*frame);
+    ASSERT_NE(picture, nullptr);
+    const auto* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    std::vector<uint32_t> want;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            want.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFFu);
+    cairo_surface_destroy(picture);
+    std::vector<uint32_t> got;
+    EXPECT_TRUE(TestServer::eventually([&] { return (got = server.pixels(w, 300, 200)) == want; }))
+        << "the window's pixels differ from the headless picture";
+    frame->forget();
+    server.sync();
+    EXPECT_TRUE(server.children(host).empty()) << "the window goes with the frame";
+}
+
+TEST_F(X11Window, ClicksWheelAndCrossingReachTheViewsAtTheNextIdle) {
+    QDV_NEED_DISPLAY(server);
+    CFrame* frame = openFrame();
+    ASSERT_TRUE(frame->isValid());
+    frame->idle();
+    const xcb_window_t w = child();
+    server.click(w, 85, 130);  // band 1 at (80, 120): local (5, 10)
+    EXPECT_TRUE(log.empty()) << "nothing before the idle";
+    ASSERT_TRUE(idleUntil(frame, [&] { return log.size() >= 3; }));
+    std::vector<std::string> names;
+    for (const Logged& l : log)
+        names.push_back(l.what);
+    EXPECT_EQ(names, (std::vector<std::string>{"band1:entered", "band1:down", "band1:up"}));
+    EXPECT_EQ(log[1].where, CPoint(85, 130)) << "frame coordinates of the view's parent";
+    EXPECT_EQ(log[1].buttons & kAnyMouseButton, kLButton);
+
+    log.clear();
+    server.click(w, 155, 150, 3);  // right button on band 2
+    server.click(w, 155, 150, 4);  // the wheel up
+    ASSERT_TRUE(idleUntil(frame, [&] { return log.size() >= 5; }));
+    names.clear();
+    for (const Logged& l : log)
+        names.push_back(l.what);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"band1:exited", "band2:entered", "band2:down", "band2:up", "band2:wheel"}));
+    EXPECT_EQ(log[2].buttons & kAnyMouseButton, kRButton);
+    EXPECT_EQ(bands[2]->lastDistance, 1.0f);
+    frame->forget();
+}
+
+TEST_F(X11Window, ATextFieldTakesTheKeyboardOnAClick) {
+    QDV_NEED_DISPLAY(server);
+    CFrame* frame = openFrame();
+    ProbeListener listener;
+    auto* field = new CTextEdit(CRect(10, 60, 200, 84), &listener, 7, "Kit");
+    frame->addView(field);
+    frame->idle();
+    server.click(child(), 50, 70);
+    ASSERT_TRUE(idleUntil(frame, [&] { return field->isEditing(); }));
+    for (xcb_keysym_t k : {xcb_keysym_t(XK_t), xcb_keysym_t(XK_o), xcb_keysym_t(XK_m), xcb_keysym_t(XK_Return)})
+        server.key(k);
+    ASSERT_TRUE(idleUntil(frame, [&] { return !listener.reports.empty(); }));
+    EXPECT_STREQ(field->getText(), "tom") << "typing replaced the selected text, Return committed it";
+    frame->forget();
+}
+
+class MenuListener : public CControlListener {
+public:
+    void valueChanged(CControl* control) override { chosen.push_back(long(control->getValue())); }
+    std::vector<long> chosen;
+};
+
+TEST_F(X11Window, APopUpMenuStaysUpAcrossIdlesAndGivesItsChoice) {
+    QDV_NEED_DISPLAY(server);
+    CFrame* frame = openFrame();
+    MenuListener listener;
+    auto* menu = new COptionMenu(CRect(10, 60, 110, 80), &listener, 3);
+    for (const char* entry : {"Kick", "Snare", "-", "Hi-Hat", "Tom"})
+        menu->addEntry(entry);
+    frame->addView(menu);
+    frame->idle();
+
+    auto popups = [&] {
+        std::vector<xcb_window_t> found;
+        for (xcb_window_t w : server.children(server.root()))
+            if (server.name(w) == "QDV Menu")
+                found.push_back(w);
+        return found;
+    };
+    server.click(child(), 20, 70);
+    ASSERT_TRUE(idleUntil(frame, [&] { return popups().size() == 1; }));
+    for (int i = 0; i < 5; ++i)
+        frame->idle();
+    ASSERT_EQ(popups().size(), 1u) << "the menu stays up across idles";
+    const xcb_window_t popup = popups()[0];
+    // Rows of 18 pixels below a 1-pixel edge; the separator is 7 high:
+    // "Hi-Hat" (the third real entry) lies at 1 + 18 + 18 + 7.
+    server.click(popup, 30, 1 + 18 + 18 + 7 + 9);
+    ASSERT_TRUE(idleUntil(frame, [&] { return !listener.chosen.empty(); }));
+    EXPECT_EQ(listener.chosen, std::vector<long>{2});
+    EXPECT_TRUE(popups().empty());
+
+    // Escape takes it down without a choice; so does a press outside.
+    server.click(child(), 20, 70);
+    ASSERT_TRUE(idleUntil(frame, [&] { return popups().size() == 1; }));
+    server.key(XK_Escape);
+    EXPECT_TRUE(idleUntil(frame, [&] { return popups().empty(); }));
+    server.click(child(), 20, 70);
+    ASSERT_TRUE(idleUntil(frame, [&] { return popups().size() == 1; }));
+    server.click(child(), 250, 190);
+    EXPECT_TRUE(idleUntil(frame, [&] { return popups().empty(); }));
+    // Removing the menu's view takes its menu down.
+    server.click(child(), 20, 70);
+    ASSERT_TRUE(idleUntil(frame, [&] { return popups().size() == 1; }));
+    frame->removeView(menu);
+    server.sync();
+    EXPECT_TRUE(popups().empty());
+    EXPECT_EQ(listener.chosen, std::vector<long>{2});
+    frame->forget();
+}
+
+TEST_F(X11Window, ABadWindowIdOrNoDisplayOpensNothing) {
+    const int descriptors = openDescriptors();
+    testing::internal::CaptureStderr();
+    auto* noWindow = new CFrame(CRect(0, 0, 100, 100), windowHandle(0x7FFFFF), nullptr);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(noWindow->isValid());
+    EXPECT_FALSE(said.empty());
+    noWindow->forget();
+
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    testing::internal::CaptureStderr();
+    auto* noDisplay = new CFrame(CRect(0, 0, 100, 100), windowHandle(0x400001), nullptr);
+    said = testing::internal::GetCapturedStderr();
+    if (display)
+        setenv("DISPLAY", saved.c_str(), 1);
+    EXPECT_FALSE(noDisplay->isValid());
+    EXPECT_NE(said.find("DISPLAY is not set"), std::string::npos) << said;
+    noDisplay->forget();
+    EXPECT_EQ(openDescriptors(), descriptors) << "no connection is left open";
+}
+
+TEST_F(X11Window, AHundredOpensAndClosesLeaveNoWindowsOrDescriptors) {
+    QDV_NEED_DISPLAY(server);
+    host = server.topLevel(0, 0, 200, 100);
+    const int descriptors = openDescriptors();
+    for (int i = 0; i < 100; ++i) {
+        auto* f = new CFrame(CRect(0, 0, 200, 100), windowHandle(host), nullptr);
+        ASSERT_TRUE(f->isValid());
+        f->setBackgroundColor(CColor(uint8_t(i), 0, 0));
+        f->idle();
+        f->forget();
+    }
+    server.sync();
+    EXPECT_TRUE(server.children(host).empty());
+    EXPECT_EQ(openDescriptors(), descriptors);
+}
+
+} // namespace

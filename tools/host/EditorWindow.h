@@ -1,0 +1,53 @@
+#pragma once
+// The editor of a plug-in in a real window, as a host shows it: a top-level
+// X window of the editor's size (getRect) whose id goes to the editor's
+// open; idles at 25 Hz; clicks made through the XTEST extension, so they
+// reach the editor as a user's do; the window's pixels read back from the
+// server; the children left in the window after close.
+
+#include "tools/host/PluginHost.h"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qdvhost {
+
+struct WindowClick {
+    int x = 0;
+    int y = 0;
+    int button = 1;  // X button number: 1 left, 2 middle, 3 right, 4 and 5 the wheel
+};
+
+// Parses "X,Y" or "X,Y,BUTTON"; false for anything else.
+bool parseWindowClick(const std::string& text, WindowClick& click);
+
+struct WindowSession {
+    std::vector<WindowClick> clicks;
+    int idleMs = 400;          // how long the window stays up, at least
+    std::string shotPath;      // where the PNG of the window's pixels goes; empty: none
+};
+
+class EditorWindow {
+public:
+    static constexpr int IdleIntervalMs = 40;  // 25 Hz
+
+    EditorWindow() = default;
+    ~EditorWindow();
+    EditorWindow(const EditorWindow&) = delete;
+    EditorWindow& operator=(const EditorWindow&) = delete;
+
+    // Opens the editor in a new window: the first idle, the clicks (each
+    // followed by a few idles), idles for the session's time, the shot,
+    // the close. Tells what it saw in the report. False with the reason
+    // when there is no display, no XTEST for the clicks, the plug-in has no
+    // editor size or its open answered false, or the shot cannot be written.
+    bool run(PluginHost& host, const WindowSession& session, std::ostream& report, std::string* why);
+
+private:
+    struct Server;
+    Server* server = nullptr;
+};
+
+} // namespace qdvhost
