@@ -8,6 +8,9 @@
 // Threads: the user-interface thread.
 
 #include "Source/Synth/SynthEditor_i.h"
+#include "base/Path_c.h"
+
+#include <vector>
 
 class VandrelEditor_i : public SynthEditor_i {
 public:
@@ -29,4 +32,54 @@ public:
     virtual void hideLoopSampleBrowser() = 0;
     // Marks the editor's whole frame for redraw.
     virtual void invalidateFrame() = 0;
+
+    // ---- Librarians ----
+    // Imports a pad or kit file (absolute, or relative to the pad or kit
+    // folder) through the engine, updates the pad's attributes and keeps
+    // the librarian's search state. The engine's import reports errors.
+    virtual void loadPad(int pad, const Tool::Disk::Path_c& file) = 0;
+    virtual void loadKit(const Tool::Disk::Path_c& file) = 0;
+    // Asks before an existing file is overwritten, exports through the
+    // engine and puts the file into the library.
+    virtual void savePad(int pad, const Tool::Disk::Path_c& file) = 0;
+    virtual void saveKit(const Tool::Disk::Path_c& file) = 0;
+    // A librarian reads its search fields (perform) or clears them
+    // (reset), searches again and refills its result list; readFields
+    // false searches with the fields as they were last read.
+    virtual void performPadSearch(int pad, bool readFields) = 0;
+    virtual void resetPadSearch(int pad) = 0;
+    virtual void performLoopSearch(int loop, bool readFields) = 0;
+    virtual void resetLoopSearch(int loop) = 0;
+    virtual void performKitSearch() = 0;
+    virtual void resetKitSearch() = 0;
+    virtual void performMidiSearch() = 0;
+    virtual void resetMidiSearch() = 0;
+    // Loads the next (or previous) item of the kit or groove result list
+    // after the one named, wrapping; the first item when the named one is
+    // not listed; nothing for an empty list.
+    virtual void loadNeighbourKit(const Tool::Disk::Path_c& name, bool next) = 0;
+    virtual void loadNeighbourMidi(const Tool::Disk::Path_c& file, bool next) = 0;
+    // The librarian open in this "Browser State" (1 kits, 2 pads and loops,
+    // 3 grooves) leaves its preview mode.
+    virtual void closeLibrarian(int state) = 0;
+
+    // ---- Sample browsers ----
+    // Shows or hides a sample browser with its folder list, switched to the
+    // instrument's or the loop's slot.
+    virtual void showPadSampleBrowser(int instrument, bool show) = 0;
+    virtual void showLoopSampleBrowser(int loop, bool show) = 0;
+    // The files selected in the pad sample browser, in list order.
+    virtual std::vector<Tool::Disk::Path_c> getSelectedPSD() = 0;
+    // The pad or loop sample browser goes up one folder.
+    virtual void gotoParentPSD() = 0;
+    virtual void gotoParentLSD() = 0;
+
+    // ---- Performance set, edited from the kit browser's selection ----
+    // Every selected kit from the selected entry on; the selected kit into
+    // the selected entry (advance: the selection moves on); all entries
+    // emptied; the selected entry emptied.
+    virtual void addMultipleToPerfSet() = 0;
+    virtual void addSingleToPerfSet(bool advance) = 0;
+    virtual void clearPerfSetAll() = 0;
+    virtual void clearPerfSet() = 0;
 };

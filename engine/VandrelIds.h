@@ -79,4 +79,14 @@ inline constexpr int SlicerControlCount = 40;
 
 inline constexpr int PadDisplayState = 5567;
 
+// The groove's "Filename", shown twice (the groove page and the MIDI
+// librarian).
+inline constexpr int GrooveFilename = 5200;
+inline constexpr int GrooveFilenameCopy = 5201;
+
+// The trigger entry that plays instrument i from the editor: PadLamp + i
+// (the library's scratch pad and the sample browser's preview instrument
+// included).
+constexpr int triggerEntry(int instrument) { return PadLamp + instrument; }
+
 } // namespace VandrelId

@@ -106,12 +106,15 @@ Vandrel_c::Vandrel_c(audioMasterCallback callback, VandrelLayout_t layoutIn)
             Tool::Disk::createDirTree(*folder);
 
     rex.acquire(sampleMemory);
+    // Load reports and located sample folders come to the engine.
+    sampleMemory.setUpdateReceiver(this);
 
     flags.libraryScan = false;
     opening = false;
 }
 
 Vandrel_c::~Vandrel_c() {
+    sampleMemory.setUpdateReceiver(nullptr);
     rex.release();
     if (!tempPad.empty()) {
         Tool::Disk::deleteFile(tempPad);
@@ -181,6 +184,7 @@ void Vandrel_c::open() {
     session.refocusValue = -1;
     session.shownSample = 0;
     session.sampleDisplayValue = 0;
+    session.padBrowserRow = 0;
 
     initProcess();
     MidiReset();

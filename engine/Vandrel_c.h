@@ -17,6 +17,7 @@
 #include "dsp/GenDrumSynth_c.h"
 #include "dsp/VandrelFxSend_c.h"
 #include "dsp/WaveROM3M_c.h"
+#include "engine/EditorPayloads.h"
 #include "engine/GMMap_c.h"
 #include "engine/KitGlo_c.h"
 #include "engine/PadMapper_c.h"
@@ -27,6 +28,7 @@
 #include "engine/VandrelInst_c.h"
 #include "engine/VandrelRex.h"
 #include "engine/VandrelTone_c.h"
+#include "samples/SampleUpdates.h"
 #include "samples/WaveRAM2_c.h"
 
 #include <cstdint>
@@ -78,6 +80,12 @@ struct VandrelSessionState_t {
     bool previewGroovePlaying = false;
     bool loopPreviewCapture = false;
     bool midiPreviewCapture = false;
+    // The groove as it was before a MIDI preview began, held while the
+    // preview runs (a groove without a file is kept too).
+    Tool::Search::LibrarianMidiItem_c grooveBackup;
+    bool grooveBackupHeld = false;
+    // The program of the last MIDI program change acted on (none: -1).
+    int lastPerfSetProgram = -1;
     bool oldKitConversion[2] = {false, false};
 };
 
@@ -296,6 +304,41 @@ public:
     // Held by every change and read of the instruments' texts.
     Lock_c& getNameLock() { return nameLock; }
 
+    // ---- Editor commands (VandrelCommands.cpp; ids in VandrelCmdCodes.h) ----
+    // What processGUICmdSec answers: a command of the engine's table, one
+    // the framework took, one nobody took (or no editor).
+    static constexpr float CommandTaken = 8.3f, CommandOfFramework = 7.0f, CommandNotTaken = 0.0f;
+    // Layers on one page of the layer rows ("Vel Zone" chooses the page).
+    static constexpr int LayerPageRows = 6;
+    // The user-interface thread's entry of every numbered command: the
+    // editor's buttons and keys, its file-dialog buttons' alternatives and
+    // the editor side's queue. True when the command was taken.
+    bool processGUICmd(int command, int instrument, int value, void* data) override;
+    // The engine's table (ids 2..132), under the editor-work counter;
+    // nothing without an editor. Ids it does not hold go to the framework.
+    float processGUICmdSec(int command, int instrument, int value, void* data);
+    // A text control or a file-dialog button delivers a text for an entry.
+    void setParaString(int id, const Kel::String_c& text) override;
+    // The pad sample browser opens for the layer's row, moves to it, or
+    // closes when it already serves that row.
+    void switchLibSample(int instrument, int layer);
+    // The next or previous kit of the kit result list.
+    void nextKit(bool next);
+    // Moves the shown layer by delta onto a loaded layer; delta 0 opens the
+    // sample display on a loaded layer and closes it on an empty one.
+    void showSample(int instrument, int delta);
+
+    // ---- Update events and the editor-side queue (VandrelUpdates.cpp) ----
+    // Typed reports (EditorPayloads.h, samples/SampleUpdates.h), on the
+    // user-interface thread: the sample memory's are taken with or without
+    // an editor, the editor's and the library's only with one. entry -1
+    // carries a payload; an entry of the directory, an edit of it.
+    void ProductSpecificUpdate(int entry, PSUData_i* data) override;
+    // A record the audio side left for the editor side: slice lamps and
+    // MIDI program changes are the engine's (and need an editor), every
+    // other record the framework's.
+    void processGuiHoldBufferCmd(HoldData_c record) override;
+
 private:
     static int clampIndex(int i, int count) { return i < 0 ? 0 : (i >= count ? count - 1 : i); }
 
@@ -374,4 +417,20 @@ private:
     void setupHiddenEPAS(int& next);
     void buildEPASLinks();
     void openDirectory();
+
+    // Editor commands and update events (VandrelCommands.cpp,
+    // VandrelUpdates.cpp).
+    void saveToLibrary(const Kel::String_c& name, const Tool::Disk::Path_c& folder, const char* extension,
+                       bool kit, int pad);
+    void padBrowserToLayers(int pad, int row);
+    void padBrowserToPads(int pad, int row);
+    void librarianPage(int instrument, int page);
+    void takeSamplesInfo(const InstrumentSamplesInfo_c& info);
+    void previewSample(const Tool::Disk::Path_c& file);
+    void dropOnLayerRow(const DraggedFilePath_c& drop);
+    void padLibrarianEvent(const GUI::LibrarianPadEvent& event);
+    void midiLibrarianEvent(const GUI::LibrarianMidiEvent& event);
+    // The groove plays the file and takes the item's name, style and tempo.
+    void setGrooveTo(const Tool::Search::LibrarianMidiItem_c& item, const Tool::Disk::Path_c& file);
+    void midiProgramChange(int program);
 };

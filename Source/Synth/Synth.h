@@ -41,6 +41,7 @@
 #include "Source/Synth/AudioPatchBay_c.h"
 #include "Source/Synth/ModuleRegistry_c.h"
 #include "Source/Synth/NRPN_c.h"
+#include "Source/Synth/PSUData_i.h"
 #include "Source/Synth/NoteFreqTable_c.h"
 #include "Source/Synth/RegMod.h"
 #include "Source/Synth/SynGlo_c.h"
@@ -68,7 +69,7 @@ class PolyNoteTable_c;
 class SynthEditor_i;
 class Tone_c;
 
-class Synth : public AudioEffectX {
+class Synth : public AudioEffectX, public PSUReceiver_i {
 public:
     // Process-wide values shared by every engine in the process.
     static constexpr int MaxBlockSize = 256;
@@ -551,6 +552,14 @@ public:
     // copied; when the record cannot be queued the copy is freed here. Not
     // for the audio thread (it allocates).
     bool postMessageToGUI(const char* title, const char* text);
+
+    // ---- Update events ----
+    // Typed reports of the sample memory, the editor and the library pages
+    // (PSUData_i.h); the framework has none of its own and ignores them.
+    void ProductSpecificUpdate(int, PSUData_i*) override {}
+    // How many editor-side operations are inside the engine at the moment
+    // (nested ones counted each).
+    int64_t getGuiBusy() const { return guiBusy.load(); }
 
     // ---- Editor glue ----
     virtual bool handleKey(int key);

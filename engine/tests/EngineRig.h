@@ -38,6 +38,10 @@ public:
     Vandrel_c* engine = nullptr;
     std::vector<int> dirtyIds;
     std::vector<std::string> calls;
+    // What the pad sample browser has selected (getSelectedPSD), and the
+    // engine's editor-work count when the selection was last read.
+    std::vector<Tool::Disk::Path_c> padBrowserSelection;
+    int64_t busyWhenSelectionRead = -1;
 
     // Redraws come from the audio thread too: the list is made once, so
     // recording them allocates nothing there.
@@ -81,6 +85,39 @@ public:
     void hideLoopSampleBrowser() override { record("hideLoopSampleBrowser"); }
     void invalidateFrame() override { record("invalidateFrame"); }
 
+    void loadPad(int pad, const Tool::Disk::Path_c& file) override { record("loadPad", pad, file); }
+    void loadKit(const Tool::Disk::Path_c& file) override { record("loadKit", file); }
+    void savePad(int pad, const Tool::Disk::Path_c& file) override { record("savePad", pad, file); }
+    void saveKit(const Tool::Disk::Path_c& file) override { record("saveKit", file); }
+    void performPadSearch(int pad, bool readFields) override { record("performPadSearch", pad, readFields); }
+    void resetPadSearch(int pad) override { record("resetPadSearch", pad); }
+    void performLoopSearch(int loop, bool readFields) override { record("performLoopSearch", loop, readFields); }
+    void resetLoopSearch(int loop) override { record("resetLoopSearch", loop); }
+    void performKitSearch() override { record("performKitSearch"); }
+    void resetKitSearch() override { record("resetKitSearch"); }
+    void performMidiSearch() override { record("performMidiSearch"); }
+    void resetMidiSearch() override { record("resetMidiSearch"); }
+    void loadNeighbourKit(const Tool::Disk::Path_c& name, bool next) override {
+        record("loadNeighbourKit", name + (next ? " next" : " previous"));
+    }
+    void loadNeighbourMidi(const Tool::Disk::Path_c& file, bool next) override {
+        record("loadNeighbourMidi", file + (next ? " next" : " previous"));
+    }
+    void closeLibrarian(int state) override { record("closeLibrarian", state); }
+    void showPadSampleBrowser(int instrument, bool show) override { record("showPadSampleBrowser", instrument, show); }
+    void showLoopSampleBrowser(int loop, bool show) override { record("showLoopSampleBrowser", loop, show); }
+    std::vector<Tool::Disk::Path_c> getSelectedPSD() override {
+        if (engine != nullptr)
+            busyWhenSelectionRead = engine->getGuiBusy();
+        return padBrowserSelection;
+    }
+    void gotoParentPSD() override { record("gotoParentPSD"); }
+    void gotoParentLSD() override { record("gotoParentLSD"); }
+    void addMultipleToPerfSet() override { record("addMultipleToPerfSet"); }
+    void addSingleToPerfSet(bool advance) override { record("addSingleToPerfSet", advance); }
+    void clearPerfSetAll() override { record("clearPerfSetAll"); }
+    void clearPerfSet() override { record("clearPerfSet"); }
+
     // Forgets what was recorded so far.
     void clear() {
         dirtyIds.clear();
@@ -94,6 +131,10 @@ private:
     void record(const char* what, int a) { calls.push_back(std::string(what) + " " + std::to_string(a)); }
     void record(const char* what, int a, int b) {
         calls.push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b));
+    }
+    void record(const char* what, const std::string& text) { calls.push_back(std::string(what) + " " + text); }
+    void record(const char* what, int a, const std::string& text) {
+        calls.push_back(std::string(what) + " " + std::to_string(a) + " " + text);
     }
 };
 

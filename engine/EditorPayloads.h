@@ -1,0 +1,103 @@
+#pragma once
+// The update events the editor and the library pages hand to the engine
+// (Vandrel_c::ProductSpecificUpdate), as plain data: a group edit's delta,
+// files dropped on a control, a sample browser's preview click and the
+// librarian result lists' load, audition and preview clicks with a copy of
+// the library record they name. Each payload belongs to its sender and
+// lives for the call only.
+
+#include "Source/Synth/PSUData_i.h"
+#include "base/Path_c.h"
+#include "base/String_c.h"
+
+#include <vector>
+
+// A group edit: the change of the edited instrument's value, in normalised
+// units (a parameter's range mapped to 0..1), for the other members of its
+// group. Without one a group edit copies the edited instrument's value.
+class GroupDeltaValue_c : public PSUData_i {
+public:
+    GroupDeltaValue_c() = default;
+    explicit GroupDeltaValue_c(float d) : delta(d) {}
+    float delta = 0.0f;
+};
+
+// Files dropped on a control: the directory entry of the control (its
+// tag), the files in drop order, and which kind of control took them.
+class DraggedFilePath_c : public PSUData_i {
+public:
+    // Source names, compared ignoring case.
+    static constexpr const char* LoopSampleDisplay = "CSampleDisplayQD";
+    static constexpr const char* LayerDropArea = "SampleDropArea";
+
+    int targetEntry = -1;
+    std::vector<Tool::Disk::Path_c> files;
+    Kel::String_c sourceName;
+};
+
+// Records of the library that its result lists send back with a click.
+namespace Tool::Search {
+
+class LibrarianPadItem_c {
+public:
+    Tool::Disk::Path_c path;  // absolute, or relative to the pad folder
+};
+
+class LibrarianLoopItem_c {
+public:
+    Tool::Disk::Path_c path;  // absolute, or relative to the loop folder
+};
+
+class LibrarianKitItem_c {
+public:
+    Tool::Disk::Path_c path;  // absolute, or relative to the kit folder
+};
+
+// A groove of the MIDI library: its name, style and tempo, and its file
+// relative to the MIDI folder. The engine also keeps one as the groove's
+// backup while a MIDI preview runs; an empty path means none is kept.
+class LibrarianMidiItem_c {
+public:
+    Kel::String_c name;
+    int style = 0;
+    int tempo = 0;
+    Tool::Disk::Path_c path;
+    void clear() {
+        name.clear();
+        path = Tool::Disk::Path_c();
+    }
+};
+
+} // namespace Tool::Search
+
+namespace GUI {
+
+// A click in a sample browser: preview this file; the empty path stops
+// the preview.
+class SamplePreviewItem_c : public PSUData_i {
+public:
+    Tool::Disk::Path_c file;
+};
+
+// What a librarian click asks for.
+enum LibrarianAction_t : int { LibrarianLoad = 0, LibrarianAudition = 1, LibrarianPreview = 2, LibrarianExitPreview = 3 };
+
+// A click in a librarian result list: the slot it acts on (a pad, or a
+// loop index; not read for grooves and kits), a copy of the record and
+// the action. One type per kind of record.
+template <class Item>
+class LibrarianEvent : public PSUData_i {
+public:
+    LibrarianEvent() = default;
+    LibrarianEvent(int s, const Item& i, int a) : slot(s), item(i), action(a) {}
+    int slot = 0;
+    Item item;
+    int action = LibrarianLoad;
+};
+
+using LibrarianPadEvent = LibrarianEvent<Tool::Search::LibrarianPadItem_c>;
+using LibrarianLoopEvent = LibrarianEvent<Tool::Search::LibrarianLoopItem_c>;
+using LibrarianMidiEvent = LibrarianEvent<Tool::Search::LibrarianMidiItem_c>;
+using LibrarianKitEvent = LibrarianEvent<Tool::Search::LibrarianKitItem_c>;
+
+} // namespace GUI

@@ -1,0 +1,240 @@
+// Update events and the editor-side queue: the typed reports of the sample
+// memory, the editor and the library pages (ProductSpecificUpdate), and the
+// records the audio side leaves for the editor side
+// (processGuiHoldBufferCmd). The sample browser's preview, the pad
+// audition and the groove preview live here. Everything runs on the
+// user-interface thread under the editor-work counter.
+
+#include "Source/Synth/CmdCodes.h"
+#include "engine/VandrelCmdCodes.h"
+#include "engine/VandrelEditor_i.h"
+#include "engine/Vandrel_c.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Previews and auditions play this note.
+constexpr int PreviewKey = 108;
+constexpr int PreviewVelocity = 100;
+// Seconds to the stored "Sound Length" in thousandths.
+constexpr float SoundLengthUnits = 1000.0f;
+constexpr int ProgramMask = 127;
+
+// Two files differ when their texts differ, ignoring case, or one is
+// absolute and the other not.
+bool differs(const Tool::Disk::Path_c& a, const Tool::Disk::Path_c& b) {
+    return a.compare(b, false) != 0 || a.isAbsolute() != b.isAbsolute();
+}
+
+bool validInstrument(int instrument) { return instrument >= 0 && instrument < Vandrel_c::Instruments; }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Update events
+
+void Vandrel_c::ProductSpecificUpdate(int entry, PSUData_i* data) {
+    Busy_c busy(guiBusy);
+    // The sample memory's reports: headless too, so program loads and
+    // restores keep their pads' sample formats.
+    if (entry < 0)
+        if (const auto* info = dynamic_cast<const InstrumentSamplesInfo_c*>(data)) {
+            takeSamplesInfo(*info);
+            return;
+        }
+    // Everything else comes from the editor and the library pages.
+    if (vandrelEditor == nullptr || entry >= 0 || data == nullptr)
+        return;
+    if (const auto* preview = dynamic_cast<const GUI::SamplePreviewItem_c*>(data)) {
+        previewSample(preview->file);
+    } else if (const auto* drop = dynamic_cast<const DraggedFilePath_c*>(data)) {
+        if (drop->sourceName.compare(DraggedFilePath_c::LayerDropArea, false) == 0)
+            dropOnLayerRow(*drop);
+    } else if (const auto* pad = dynamic_cast<const GUI::LibrarianPadEvent*>(data)) {
+        padLibrarianEvent(*pad);
+    } else if (const auto* midi = dynamic_cast<const GUI::LibrarianMidiEvent*>(data)) {
+        midiLibrarianEvent(*midi);
+    } else if (const auto* kit = dynamic_cast<const GUI::LibrarianKitEvent*>(data)) {
+        if (kit->action == GUI::LibrarianLoad)
+            vandrelEditor->loadKit(kit->item.path);
+    }
+}
+
+void Vandrel_c::takeSamplesInfo(const InstrumentSamplesInfo_c& info) {
+    const int i = info.instrument;
+    if (!validInstrument(i))
+        return;
+    insSet.setParaVal(i, VandrelGloIns_c::pSampleRate, info.maxSampleRate);
+    insSet.setParaVal(i, VandrelGloIns_c::pBitDepth, info.maxBits);
+    insSet.setParaVal(i, VandrelGloIns_c::pChannels, info.maxChannels - 1);
+    // Converted within the parameter's range: a length beyond it is no
+    // integer to truncate.
+    const float length = info.longestLength * SoundLengthUnits;
+    const Parameter_c* para = insSet.getParaPtr(i, VandrelGloIns_c::pSoundLength);
+    const int limit = para != nullptr ? para->getHighValue() : 0;
+    const int stored = length >= static_cast<float>(limit) ? limit : (length > 0.0f ? static_cast<int>(length) : 0);
+    insSet.setParaVal(i, VandrelGloIns_c::pSoundLength, stored);
+}
+
+void Vandrel_c::previewSample(const Tool::Disk::Path_c& file) {
+    if (file.empty()) {
+        hardNoteOff(PreviewInstrument);
+        return;
+    }
+    // The preview instrument takes over the edited pad's sound once.
+    if (!session.previewPrepared) {
+        void* chunk = nullptr;
+        const int size = getChunkPreset(getEditIns(), &chunk);
+        if (size > 0 && chunk != nullptr) {
+            const auto* bytes = static_cast<const uint8_t*>(chunk);
+            const std::vector<uint8_t> copy(bytes, bytes + size);
+            setChunkPreset(getCurPrgIdx(PreviewInstrument), copy.data(), size, nullptr);
+        }
+        session.previewPrepared = true;
+    }
+    const int command = WaveRAM2_c::layerPara(0, WaveRAM2_c::CmdLoadFilename);
+    Tool::Disk::Path_c loaded;
+    sampleMemory.getParaPath(PreviewInstrument, command, &loaded);
+    if (differs(file, loaded)) {
+        sampleMemory.setParaPath(PreviewInstrument, command, file);
+        insSet.setParaVal(PreviewInstrument, VandrelGloIns_c::pVoices, 1);
+        postprocessParaChange(PreviewInstrument, &insSet, VandrelGloIns_c::pVoices);
+        synGloIns.setParaVal(PreviewInstrument, SynGloIns_c::pChoke, 1);
+        postprocessParaChange(PreviewInstrument, &synGloIns, SynGloIns_c::pChoke);
+    }
+    Note_c note(PreviewKey, PreviewVelocity);
+    synGloIns.setParaVal(PreviewInstrument, SynGloIns_c::pTrigger, note.key);
+    postprocessParaChange(PreviewInstrument, &synGloIns, SynGloIns_c::pTrigger);
+    sampleMemory.setParaVal(PreviewInstrument, WaveRAM2_c::layerPara(0, WaveRAM2_c::ZoneLo), note.key);
+    sampleMemory.setParaVal(PreviewInstrument, WaveRAM2_c::layerPara(0, WaveRAM2_c::ZoneHi), note.key);
+    processGUICmd(EditorCmd::TriggerNote, VandrelId::triggerEntry(PreviewInstrument), 0, &note);
+}
+
+void Vandrel_c::dropOnLayerRow(const DraggedFilePath_c& drop) {
+    const int offset = drop.targetEntry - VandrelId::LayerRows;
+    if (offset < 0 || offset >= LayerPageRows * VandrelId::LayerRowIds)
+        return;
+    const int row = offset / VandrelId::LayerRowIds;
+    const int pad = getEditIns();
+    int layer = LayerPageRows * getParaVal(VandrelId::VelZone) + row;
+    bool any = false;
+    for (const Tool::Disk::Path_c& file : drop.files) {
+        if (!WaveRAM2_c::validLayer(layer))
+            break;
+        if (!sampleMemory.isExtSupported(file.getExt()))
+            continue;
+        sampleMemory.setParaPath(pad, WaveRAM2_c::layerPara(layer, WaveRAM2_c::CmdLoadFilename), file);
+        ++layer;
+        any = true;
+    }
+    if (any)
+        updateEditor();
+}
+
+void Vandrel_c::padLibrarianEvent(const GUI::LibrarianPadEvent& event) {
+    switch (event.action) {
+    case GUI::LibrarianLoad:
+        if (validInstrument(event.slot))
+            vandrelEditor->loadPad(event.slot, event.item.path);
+        return;
+    case GUI::LibrarianAudition: {
+        if (differs(event.item.path, previewPadFile)) {
+            vandrelEditor->loadPad(ScratchPad, event.item.path);
+            previewPadFile = event.item.path;
+        }
+        Note_c note(PreviewKey, PreviewVelocity);
+        processGUICmd(EditorCmd::TriggerNote, VandrelId::triggerEntry(ScratchPad), 0, &note);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The groove preview
+
+void Vandrel_c::setGrooveTo(const Tool::Search::LibrarianMidiItem_c& item, const Tool::Disk::Path_c& file) {
+    groovePlayer.setParaPath(0, MIDIPlayer_c::pFilename, file);
+    groovePlayer.setParaString(0, MIDIPlayer_c::pName, item.name);
+    groovePlayer.setParaVal(0, MIDIPlayer_c::pStyle, item.style);
+    groovePlayer.setParaVal(0, MIDIPlayer_c::pTempo, item.tempo);
+    updateEditor();
+}
+
+void Vandrel_c::midiLibrarianEvent(const GUI::LibrarianMidiEvent& event) {
+    Tool::Search::LibrarianMidiItem_c& backup = session.grooveBackup;
+    switch (event.action) {
+    case GUI::LibrarianLoad:
+        // While a preview runs, the previewed groove stays.
+        if (session.grooveBackupHeld) {
+            backup.clear();
+            session.grooveBackupHeld = false;
+        } else {
+            setGrooveTo(event.item, midiFolder / event.item.path);
+        }
+        return;
+    case GUI::LibrarianPreview:
+        if (session.midiPreviewCapture)
+            session.previewGroovePlaying = groovePlayer.getParaOn(0, MIDIPlayer_c::pOnOff);
+        if (!session.grooveBackupHeld) {
+            groovePlayer.getParaPath(0, MIDIPlayer_c::pFilename, &backup.path);
+            groovePlayer.getParaString(0, MIDIPlayer_c::pName, &backup.name);
+            backup.style = groovePlayer.getParaVal(0, MIDIPlayer_c::pStyle);
+            backup.tempo = groovePlayer.getParaVal(0, MIDIPlayer_c::pTempo);
+            session.grooveBackupHeld = true;
+        } else {
+            Tool::Disk::Path_c playing;
+            groovePlayer.getParaPath(0, MIDIPlayer_c::pFilename, &playing);
+            if (playing.compare(midiFolder / event.item.path, false) == 0) {
+                groovePlayer.setParaOn(0, MIDIPlayer_c::pOnOff, !groovePlayer.getParaOn(0, MIDIPlayer_c::pOnOff));
+                return;
+            }
+        }
+        setGrooveTo(event.item, midiFolder / event.item.path);
+        groovePlayer.setParaOn(0, MIDIPlayer_c::pOnOff, true);
+        session.midiPreviewCapture = false;
+        return;
+    case GUI::LibrarianExitPreview:
+        if (!session.grooveBackupHeld)
+            return;
+        setGrooveTo(backup, backup.path);
+        backup.clear();
+        session.grooveBackupHeld = false;
+        if (!session.previewGroovePlaying)
+            groovePlayer.setParaOn(0, MIDIPlayer_c::pOnOff, false);
+        session.midiPreviewCapture = true;
+        return;
+    default:
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The editor-side queue
+
+void Vandrel_c::processGuiHoldBufferCmd(HoldData_c record) {
+    Busy_c busy(guiBusy);
+    switch (record.code) {
+    case ToEditor::SliceLamp:
+        return;
+    case ToEditor::MidiProgram:
+        // The engine's: a kit of the performance set, never the framework's
+        // program of the instrument.
+        if (vandrelEditor != nullptr)
+            midiProgramChange(record.value);
+        return;
+    default:
+        Synth::processGuiHoldBufferCmd(record);
+        return;
+    }
+}
+
+void Vandrel_c::midiProgramChange(int program) {
+    const int n = program & ProgramMask;
+    if (n == session.lastPerfSetProgram)
+        return;
+    session.lastPerfSetProgram = n;
+}
