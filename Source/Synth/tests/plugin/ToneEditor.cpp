@@ -114,7 +114,7 @@ bool ToneEditor::open(void* systemWindow) {
     CModulFrameKx* main = mainFrame;
 
     createGeneralKx(new GainLabel(LabelRect, this, engine), ToneEngine::EntryGain, main);
-    CColor masterColour = LabelText;
+    CColor masterColour = MenuText;
     createGeneralKx(new CLabelKx(MasterRect, this, ToneEngine::EntryMaster, -1, backgroundBitmap, nullptr,
                                  &masterColour, kLeftText),
                     ToneEngine::EntryMaster, main);
