@@ -1,12 +1,14 @@
-# qdv_test(<name> SOURCES ... LIBS ... [LABELS <label>])
+# qdv_test(<name> SOURCES ... LIBS ... [LABELS <label>] [LOCKS <resource>...])
 # One GoogleTest executable; every test case becomes a CTest test. The test
 # main points the preferences, the data folder and the temporary folder at
-# a fresh folder per run, so tests never touch the user's own files.
+# a fresh folder per run, so tests never touch the user's own files. Tests
+# that share a resource (LOCKS; "x-pointer" for tests that move the X
+# server's one pointer) never run at the same time.
 function(qdv_test name)
   if(NOT QDV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   # One label per test: a list would be split apart on its way through
   # test discovery.
   set(label unit)
@@ -25,9 +27,13 @@ function(qdv_test name)
   if(exclude)
     return()
   endif()
+  set(locks "")
+  if(T_LOCKS)
+    set(locks RESOURCE_LOCK "${T_LOCKS}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS ${label} TIMEOUT 300)
+    PROPERTIES LABELS ${label} TIMEOUT 300 ${locks})
 endfunction()
 
 # qdv_fuzzer(<name>_fuzz SOURCES ... LIBS ... [CORPUS <folder>])
@@ -63,12 +69,12 @@ function(qdv_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark qdv_options)
 endfunction()
 
-# qdv_test_folder(<prefix> LIBS ...)
+# qdv_test_folder(<prefix> LIBS ... [LOCKS ...])
 # Every *Test.cpp of the calling folder becomes one test binary
 # <prefix>_<file>; files named *ThreadTest.cpp are also labelled "threads"
 # and run again under ThreadSanitizer.
 function(qdv_test_folder prefix)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;LOCKS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   foreach(src IN LISTS tests)
     get_filename_component(stem ${src} NAME_WE)
@@ -76,7 +82,7 @@ function(qdv_test_folder prefix)
     if(stem MATCHES "ThreadTest$")
       set(labels threads)
     endif()
-    qdv_test(${prefix}_${stem} SOURCES ${src} LIBS ${T_LIBS} LABELS ${labels})
+    qdv_test(${prefix}_${stem} SOURCES ${src} LIBS ${T_LIBS} LABELS ${labels} LOCKS ${T_LOCKS})
   endforeach()
 endfunction()
 

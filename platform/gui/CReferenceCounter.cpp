@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <unordered_set>
+#include <new>
+#include <set>
 
 namespace VSTGUI {
 
@@ -14,12 +15,16 @@ namespace {
 
 struct LiveObjects {
     std::mutex mutex;
-    std::unordered_set<const CReferenceCounter*> objects;
+    // A tree holds no memory once empty, so nothing is left on the heap
+    // when a plug-in library holding the kit is unloaded.
+    std::set<const CReferenceCounter*> objects;
 };
 
 LiveObjects& live() {
-    // Never destroyed: objects of static storage may go after it.
-    static LiveObjects* registry = new LiveObjects;
+    // Never destroyed (objects of static storage may go after it), and kept
+    // in the library's own storage rather than on the heap.
+    alignas(LiveObjects) static unsigned char storage[sizeof(LiveObjects)];
+    static LiveObjects* registry = new (storage) LiveObjects;
     return *registry;
 }
 

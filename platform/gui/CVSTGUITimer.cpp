@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace VSTGUI {
 
@@ -19,7 +20,11 @@ struct Registry {
 };
 
 Registry& registry() {
-    static Registry* r = new Registry;  // timers of static storage may outlive statics
+    // Timers of static storage may outlive statics: never destroyed, and in
+    // the library's own storage rather than on the heap, so an unloaded
+    // plug-in leaves nothing behind.
+    alignas(Registry) static unsigned char storage[sizeof(Registry)];
+    static Registry* r = new (storage) Registry;
     return *r;
 }
 

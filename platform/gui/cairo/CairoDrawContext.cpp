@@ -190,3 +190,10 @@ void CairoDrawContext::drawBitmapOp(const DrawOp& op) {
 }
 
 } // namespace VSTGUI
+
+// Programs built with LeakSanitizer that draw text: fontconfig's process-wide
+// cache (made by the first text drawn) is never freed, and is not ours to
+// free. Our own allocations stay checked.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}

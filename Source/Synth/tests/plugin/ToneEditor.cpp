@@ -6,6 +6,7 @@
 #include "editor/CMenuWithSub.h"
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CDrawContext.h"
+#include "platform/gui/CFontDesc.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/x11/X11Frame.h"
 
@@ -20,6 +21,7 @@ namespace {
 constexpr CColor LabelBack{236, 236, 230};
 constexpr CColor LabelText{20, 20, 24};
 constexpr CColor MenuText{240, 240, 250};
+constexpr CColor WaveText{250, 240, 200};
 constexpr CColor WaveBack{18, 22, 34};
 constexpr CColor WaveLine{120, 220, 160};
 // A gain this close to the top counts as the top.
@@ -60,6 +62,17 @@ public:
 
 private:
     ToneEngine* engine;
+};
+
+// The wave's label: "Wave: " and the display text, "$" read as a blank
+// ("Pulse$Wide" reads "Pulse Wide", as in the menu).
+class WaveLabel : public CLabelKx {
+public:
+    using CLabelKx::CLabelKx;
+    void setText(int index, const Kel::String_c& text) override {
+        Kel::String_c name = text;
+        CLabelKx::setText(index, Kel::String_c("Wave: ") + name.trim().replace('$', ' '));
+    }
 };
 
 // One period of a wave, drawn as a line over a dark ground.
@@ -118,8 +131,13 @@ bool ToneEditor::open(void* systemWindow) {
     createGeneralKx(new CLabelKx(MasterRect, this, ToneEngine::EntryMaster, -1, backgroundBitmap, nullptr,
                                  &masterColour, kLeftText),
                     ToneEngine::EntryMaster, main);
-    waveMenu = new CMenuWithSub(WaveMenuRect, this, ToneEngine::EntryWave, engine, MenuText, true, nullptr, nullptr,
-                                0, true, kLeftText);
+    CColor waveColour = WaveText;
+    waveLabel = new WaveLabel(WaveLabelRect, this, ToneEngine::EntryWave, -1, backgroundBitmap, kNormalFont,
+                              &waveColour, kLeftText);
+    createGeneralKx(waveLabel, ToneEngine::EntryWave, main);
+    waveMenu = new CMenuWithSub(WaveMenuRect, this, ToneEngine::EntryWave, engine, WaveText, true, nullptr, nullptr,
+                                COptionMenu::kCheckStyle, true, kLeftText);
+    waveMenu->setStyle(waveMenu->getStyle() | CParamDisplay::kNoFrame);
     createKitControl(waveMenu, ToneEngine::EntryWave, KindMenu, main);
     createKitControl(new CMenuSimple(ModeMenuRect, this, ToneEngine::EntryCCMode, engine, MenuText, true, nullptr,
                                      nullptr, 0, true, kLeftText),
@@ -148,6 +166,8 @@ bool ToneEditor::open(void* systemWindow) {
 
 void ToneEditor::close() {
     SynthEditor_c::close();
-    if (!frame)
+    if (!frame) {
+        waveLabel = nullptr;
         waveMenu = nullptr;
+    }
 }

@@ -8,9 +8,12 @@
 //   on (from the top back to 0), as one edit gesture (which the engine
 //   passes to the host only for entries it publishes); the label follows at
 //   the next idle;
-// - a label showing the master level;
-// - the grouped "Wave" setting as a menu with sub-menus, and the controller
-//   output mode as a plain menu;
+// - the engine's "Wave" setting: a label with its display text ("Wave: "
+//   and the name, "$" read as a blank) and a grouped menu (its saw and
+//   pulse forms in sub-menus) whose choice goes to the engine as an
+//   automated change;
+// - a label showing the master level, and the controller output mode as a
+//   plain menu;
 // - a section whose child a dependency row on "Wave" picks: one picture of
 //   each wave, drawn by the editor.
 // Without its picture the editor has no size and does not open.
@@ -22,6 +25,7 @@ class CBitmap;
 } // namespace VSTGUI
 
 class ToneEngine;
+class CLabelKx;
 class CMenuWithSub;
 
 class ToneEditor : public SynthEditor_c {
@@ -30,10 +34,11 @@ public:
     // The sample table's picture holds the wave pictures.
     static constexpr int WaveFrameBitmapId = 12;
     static constexpr VSTGUI::CRect LabelRect{16, 16, 216, 40};
-    static constexpr VSTGUI::CRect MasterRect{16, 48, 216, 64};
-    static constexpr VSTGUI::CRect WaveMenuRect{240, 16, 400, 34};
+    static constexpr VSTGUI::CRect WaveLabelRect{16, 48, 216, 66};
+    static constexpr VSTGUI::CRect WaveMenuRect{16, 72, 216, 92};
+    static constexpr VSTGUI::CRect MasterRect{240, 16, 400, 34};
     static constexpr VSTGUI::CRect ModeMenuRect{240, 48, 400, 66};
-    static constexpr VSTGUI::CPoint WaveFramePlace{16, 90};
+    static constexpr VSTGUI::CPoint WaveFramePlace{16, 100};
     static constexpr VSTGUI::CPoint WavePicturePlace{12, 12};
     static constexpr int WavePictureWidth = 240;
     static constexpr int WavePictureHeight = 80;
@@ -48,10 +53,12 @@ public:
     bool open(void* systemWindow) override;
     void close() override;
 
+    CLabelKx* getWaveLabel() const { return waveLabel; }
     CMenuWithSub* getWaveMenu() const { return waveMenu; }
 
 private:
     ToneEngine* engine;
     VSTGUI::CBitmap* wavePictures[6] = {};
+    CLabelKx* waveLabel = nullptr;
     CMenuWithSub* waveMenu = nullptr;
 };

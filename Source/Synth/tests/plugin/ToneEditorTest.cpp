@@ -1,11 +1,14 @@
 // The test instrument's editor in a real X window: picture 1 gives its size;
 // after the first idle the window shows exactly the headless picture of the
 // same frame; a click on the label steps the gain and the label follows; a
-// bad window id opens nothing; a hundred opens and closes leave no windows
-// or descriptors behind.
+// click on the wave's menu pops it up and a choice in one of its sub-menus
+// reaches the engine; a bad window id opens nothing; a hundred opens and
+// closes (some with the pop-up up) leave no windows or descriptors behind.
 #include "Source/Synth/tests/plugin/QuietHost.h"
 #include "Source/Synth/tests/plugin/ToneEditor.h"
 #include "Source/Synth/tests/plugin/ToneEngine.h"
+#include "editor/CLabelKx.h"
+#include "editor/CMenuWithSub.h"
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/cairo/HeadlessRender.h"
@@ -41,7 +44,14 @@ protected:
         engine.open();
         editor = new ToneEditor(&engine);  // the engine owns it
     }
-    void TearDown() override { editor->close(); }
+    void TearDown() override {
+        editor->close();
+        // The pointer goes to the screen's far corner, where no test puts a
+        // window, so the next window test starts with no pointer inside.
+        if (server.connected())
+            server.moveTo(server.root(), FarCorner, FarCorner);
+    }
+    static constexpr int FarCorner = 4000;
 
     int width() {
         ERect* r = nullptr;
@@ -105,6 +115,93 @@ TEST_F(ToneEditorWindow, TheWindowShowsTheHeadlessPictureAndAClickReachesTheLabe
     editor->close();
     server.sync();
     EXPECT_TRUE(server.children(host).empty());
+}
+
+// The pop-up menus on the screen, the last opened last.
+std::vector<xcb_window_t> popups(TestServer& server) {
+    std::vector<xcb_window_t> found;
+    for (xcb_window_t w : server.children(server.root()))
+        if (server.name(w) == "QDV Menu")
+            found.push_back(w);
+    return found;
+}
+
+// Pop-up rows are 18 pixels high below a 1-pixel edge.
+int rowMiddle(int row) { return 1 + 18 * row + 9; }
+
+TEST_F(ToneEditorWindow, AClickOpensTheGroupedWaveMenuAndASubMenuChoiceReachesTheSetting) {
+    QDV_NEED_DISPLAY(server);
+    const xcb_window_t host = server.topLevel(0, 0, width(), height());
+    ASSERT_TRUE(editor->open(windowHandle(host)));
+    const xcb_window_t window = child(host);
+    editor->idle();
+    EXPECT_EQ(editor->getWaveLabel()->getDispText(), "Wave: Sine");
+    CMenuWithSub* menu = editor->getWaveMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->getNbEntries(), 4);  // Sine, Triangle, then the Saw and Pulse sub-menus
+    EXPECT_STREQ(menu->getEntry(3), "Pulse");
+
+    const VSTGUI::CRect& at = ToneEditor::WaveMenuRect;
+    server.click(window, at.left + 10, at.top + 8);
+    ASSERT_TRUE(TestServer::eventually([&] {
+        editor->idle();
+        return popups(server).size() == 1;
+    }));
+    const xcb_window_t top = popups(server)[0];
+    // The pointer over "Pulse" opens its sub-menu beside it.
+    server.moveTo(top, 30, rowMiddle(3));
+    ASSERT_TRUE(TestServer::eventually([&] {
+        editor->idle();
+        return popups(server).size() == 2;
+    }));
+    xcb_window_t sub = 0;
+    for (xcb_window_t w : popups(server))
+        if (w != top)
+            sub = w;
+    server.click(sub, 30, rowMiddle(1));  // "Wide"
+    ASSERT_TRUE(TestServer::eventually([&] {
+        editor->idle();
+        return engine.getParaVal(ToneEngine::EntryWave) == ToneSettings_c::WavePulseWide;
+    }));
+    EXPECT_TRUE(TestServer::eventually([&] { return popups(server).empty(); }));
+    editor->idle();
+    EXPECT_EQ(editor->getWaveLabel()->getDispText(), "Wave: Pulse Wide");
+    EXPECT_EQ(menu->getCurrentItem(), ToneSettings_c::WavePulseWide);
+    editor->close();
+}
+
+TEST_F(ToneEditorWindow, AHundredOpenIdleCloseCyclesSomeClosedWithThePopUpShown) {
+    QDV_NEED_DISPLAY(server);
+    const xcb_window_t host = server.topLevel(0, 0, width(), height());
+    ASSERT_TRUE(editor->open(windowHandle(host)));
+    editor->idle();
+    editor->close();
+    server.sync();
+    const int descriptors = openDescriptors();
+    const VSTGUI::CRect& at = ToneEditor::WaveMenuRect;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(editor->open(windowHandle(host)));
+        editor->idle();
+        if (i % 5 == 0) {
+            server.click(child(host), at.left + 10, at.top + 8);
+            ASSERT_TRUE(TestServer::eventually([&] {
+                editor->idle();
+                return popups(server).size() == 1;
+            }));
+            if (i % 10 == 0) {
+                server.moveTo(popups(server)[0], 30, rowMiddle(2));  // the Saw sub-menu up too
+                TestServer::eventually([&] {
+                    editor->idle();
+                    return popups(server).size() == 2;
+                });
+            }
+        }
+        editor->close();
+        server.sync();
+        ASSERT_TRUE(TestServer::eventually([&] { return popups(server).empty(); })) << "cycle " << i;
+    }
+    EXPECT_TRUE(server.children(host).empty());
+    EXPECT_EQ(openDescriptors(), descriptors);
 }
 
 TEST_F(ToneEditorWindow, ABadWindowIdOpensNothing) {
