@@ -20,7 +20,7 @@ TEST_F(EditorCommands, WithoutAnEditorOnlyTriggersAndSliceClicksAreTaken) {
 
     EXPECT_FALSE(command(VandrelCmd::ClearGroove));
     EXPECT_EQ(engine().processGUICmdSec(VandrelCmd::ClearGroove, -1, 0, nullptr), Vandrel_c::CommandNotTaken);
-    EXPECT_TRUE(rig->responder.messages().empty());
+    EXPECT_TRUE(responder().messages().empty());
     Kel::String_c file;
     engine().getGroovePlayer().getParaString(0, MIDIPlayer_c::pFilename, &file);
     EXPECT_EQ(file, "kept.mid");
@@ -128,18 +128,18 @@ TEST_F(EditorCommands, LayerCommandsOutOfRangeDoNothing) {
     EXPECT_TRUE(command(VandrelCmd::ShowLayer, -7, 0));
     EXPECT_EQ(engine().sessionState().shownSample, 0);
     EXPECT_EQ(editor.fullRedraws, 0);
-    EXPECT_TRUE(rig->responder.messages().empty());
+    EXPECT_TRUE(responder().messages().empty());
 }
 
 TEST_F(EditorCommands, ClearSampleAsksFirst) {
     load(Pad, 1, wav("one.wav"));
-    rig->responder.pressButton("No");
+    responder().pressButton("No");
     command(VandrelCmd::ClearSample, -1, 1);
-    ASSERT_EQ(rig->responder.messages().size(), 1u);
-    EXPECT_EQ(rig->responder.messages()[0].text, "Clear Sample");
+    ASSERT_EQ(responder().messages().size(), 1u);
+    EXPECT_EQ(responder().messages()[0].text, "Clear Sample");
     EXPECT_TRUE(loaded(Pad, 1));
 
-    rig->responder.pressButton("Yes");
+    responder().pressButton("Yes");
     command(VandrelCmd::ClearSample, -1, 1);
     EXPECT_FALSE(loaded(Pad, 1));
     EXPECT_TRUE(layerFile(Pad, 1).empty());
@@ -326,7 +326,7 @@ TEST_F(EditorCommands, GrooveCommands) {
     EXPECT_EQ(editor.calls, (std::vector<std::string>{"loadNeighbourKit House next", "loadNeighbourKit House previous"}));
 
     // Clearing asks; a refusal keeps the groove.
-    rig->responder.pressButton("No");
+    responder().pressButton("No");
     command(VandrelCmd::ClearGroove);
     Kel::String_c file;
     engine().getGroovePlayer().getParaString(0, MIDIPlayer_c::pFilename, &file);

@@ -39,16 +39,23 @@ inline std::string wavBytes(int frames, int channels, uint32_t rate, int bits) {
 
 class EditorCommands : public ::testing::Test {
 protected:
-    // withEditor false: the engine runs headless.
+    // The engine, with the recording editor or (withEditor false)
+    // headless. A test that does not start it gets one with the editor.
     void start(bool withEditor = true) {
+        rig.reset();
         rig = std::make_unique<EngineRig>(VandrelLayoutVST, withEditor ? &editor : nullptr);
         editor.clear();
         rig->responder.clear();
     }
-    void SetUp() override { start(); }
     void TearDown() override { rig.reset(); }
 
-    Vandrel_c& engine() { return *rig->engine; }
+    EngineRig& engineRig() {
+        if (!rig)
+            start();
+        return *rig;
+    }
+    Vandrel_c& engine() { return *engineRig().engine; }
+    ScriptedResponder_c& responder() { return engineRig().responder; }
 
     // A short mono WAV in the test folder; its path.
     Tool::Disk::Path_c wav(const std::string& name, int frames = 400) {
