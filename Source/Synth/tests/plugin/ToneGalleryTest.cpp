@@ -1,9 +1,9 @@
 // The test instrument's gallery editor, headless, driven as a host drives
 // it through the dispatcher: a wave chosen in the menu switches the wave
-// picture and changes pixels only in the menu and the wave section; a
-// hundred open, idle and close cycles, some closed with a pop-up menu up
-// and one closed by a callback inside an idle pass; an engine destroyed
-// with its window open.
+// picture and changes pixels only in the menu, the wave's label and the
+// wave section; a hundred open, idle and close cycles, some closed with a
+// pop-up menu up and one closed by a callback inside an idle pass; an
+// engine destroyed with its window open.
 #include "Source/Synth/tests/plugin/QuietHost.h"
 #include "Source/Synth/tests/plugin/ToneEditor.h"
 #include "Source/Synth/tests/plugin/ToneEngine.h"
@@ -91,7 +91,7 @@ TEST_F(ToneGallery, AWaveChosenInTheMenuSwitchesThePictureInsideItsSectionOnly) 
         const CPoint p(CCoord(int(i) % width), CCoord(int(i) / width));
         if (sectionArea.pointInside(p))
             ++insideSection;
-        else if (!ToneEditor::WaveMenuRect.pointInside(p))
+        else if (!ToneEditor::WaveMenuRect.pointInside(p) && !ToneEditor::WaveLabelRect.pointInside(p))
             ++outside;
     }
     EXPECT_GT(insideSection, 0);
