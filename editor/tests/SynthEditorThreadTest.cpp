@@ -58,23 +58,29 @@ TEST(EditorThreads, MarksOfTheAudioThreadDuringIdlesAreAllRefreshed) {
             refreshes[size_t(index)].fetch_add(1);
     };
     std::atomic<bool> done{false};
+    std::atomic<int> idles{0};
     std::thread audio([&] {
+        int seen = 0;
         for (int i = 0; i < Marks; ++i) {
+            // Every thousand marks an idle runs meanwhile: marks and idles
+            // interleave however the machine schedules the two threads.
+            if (i % 1000 == 0) {
+                while (idles.load() == seen)
+                    std::this_thread::yield();
+                seen = idles.load();
+            }
             editor->setDirty(i % TestEditor::Edits, i % 7 == 0);
-            if (i % 64 == 0)
-                std::this_thread::yield();
         }
         done.store(true);
     });
-    int idles = 0;
     while (!done.load()) {
         editor->idle();
-        ++idles;
+        idles.fetch_add(1);
     }
     audio.join();
     // What is still queued goes at the next idle.
     editor->idle();
-    EXPECT_GT(idles, 0);
+    EXPECT_GE(idles.load(), Marks / 1000);
     for (int i = 0; i < TestEditor::Edits; ++i)
         EXPECT_GE(refreshes[size_t(i)].load(), 1) << i;
     EXPECT_FALSE(editor->isFullRefreshPending());
