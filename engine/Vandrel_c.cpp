@@ -114,6 +114,8 @@ Vandrel_c::Vandrel_c(audioMasterCallback callback, VandrelLayout_t layoutIn)
 }
 
 Vandrel_c::~Vandrel_c() {
+    // The editor goes first, while everything it shows is whole.
+    deleteEditor();
     sampleMemory.setUpdateReceiver(nullptr);
     rex.release();
     if (!tempPad.empty()) {

@@ -65,6 +65,7 @@ inline constexpr uint8_t Text = 'P';
 // sends some through the audio-to-editor ring.
 namespace EditorCmd {
 inline constexpr int Key = 5;                  // a key press, value modulo 256
+inline constexpr int KeyRelease = 6;           // a key release (the engine may leave it)
 inline constexpr int ProgramPathToEntry = 13;  // the last loaded program's path into a directory entry
 inline constexpr int NextProgramFile = 15;
 inline constexpr int PreviousProgramFile = 16;

@@ -138,6 +138,8 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig_t& config)
 }
 
 Synth::~Synth() {
+    // A derived engine has done this first; the base makes sure.
+    deleteEditor();
     // The timer's callback must never see a half-destroyed engine, even when
     // another thread is pumping the run loop at this moment.
     idleTimer.stopTimerAndWait();

@@ -68,6 +68,10 @@ class PartGroup_c;
 class PolyNoteTable_c;
 class SynthEditor_i;
 class Tone_c;
+class CControlKx;
+namespace VSTGUI {
+struct CPoint;
+}
 
 class Synth : public AudioEffectX, public PSUReceiver_i {
 public:
@@ -573,6 +577,26 @@ public:
     virtual bool handleKey(int key);
     virtual void tellUserSafe(const char* title, const char* text);
     virtual void mouseUpAllControls();
+    // The pointer moved over an editor control that traces it (hook).
+    virtual void tracedMouseOver(CControlKx*, VSTGUI::CPoint&) {}
+    // Deletes the attached editor (it closes its window first). Every
+    // engine calls it first in its destructor, so an editor never outlives
+    // the engine it shows.
+    void deleteEditor();
+
+    // The instance lock: one recursive lock per plug-in instance that keeps
+    // the user-interface side of the engine and its editor to one thread at
+    // a time, as hosts may call from threads of their own. Every dispatcher
+    // call but event delivery and audio-thread calls holds it; the editor's
+    // idle, the kit's timer calls and the idle timer only try it and leave
+    // their work to a later pump when another thread holds it, so nothing
+    // that waits for a pump or a timer under it can deadlock. The audio
+    // thread never takes it.
+    void enterInstance();
+    bool tryEnterInstance();
+    void leaveInstance();
+    // The calling thread holds the instance lock.
+    bool holdsInstance() const;
 
     // ---- Queries ----
     int getHost() const { return hostId; }
@@ -642,6 +666,24 @@ public:
 
     private:
         std::atomic<int64_t>& counter;
+    };
+    // Raises the GUI-busy counter of an engine (none: nothing) for a scope:
+    // editor-side code holds one around its calls into the engine.
+    class GuiBusy_c {
+    public:
+        explicit GuiBusy_c(Synth* engine) : counter(engine ? &engine->guiBusy : nullptr) {
+            if (counter)
+                counter->fetch_add(1, std::memory_order_seq_cst);
+        }
+        ~GuiBusy_c() {
+            if (counter)
+                counter->fetch_sub(1, std::memory_order_seq_cst);
+        }
+        GuiBusy_c(const GuiBusy_c&) = delete;
+        GuiBusy_c& operator=(const GuiBusy_c&) = delete;
+
+    private:
+        std::atomic<int64_t>* counter;
     };
 
 protected:
@@ -738,6 +780,9 @@ protected:
     Part_c* globalInsPartList[1] = {nullptr};
     Lock_c idleLock;
     Timer_c idleTimer;
+    Lock_c instanceLock;
+    std::atomic<int64_t> instanceOwner{0};  // thread id holding it, 0: none
+    int instanceDepth = 0;                  // written by the owner only
     EPASTable_c epasTable;
     // Modules, routes and tuning (the registry works on regMod and
     // regModCount), module files, the state chunk buffer and the program

@@ -5,6 +5,7 @@
 #include "base/FlushDenormals.h"
 #include "base/OsLib_c.h"
 #include "base/RunLoop_c.h"
+#include "platform/vst2/AEffEditor.h"
 
 #include <bit>
 #include <cmath>
@@ -368,8 +369,48 @@ void Synth::idleProc(void* user) {
     if (user == nullptr)
         return;
     Synth* engine = static_cast<Synth*>(user);
-    Busy_c busy(engine->guiBusy);
-    engine->SynthIdle();
+    // Another thread works on this instance: the next tick comes again.
+    if (!engine->tryEnterInstance())
+        return;
+    {
+        Busy_c busy(engine->guiBusy);
+        engine->SynthIdle();
+    }
+    engine->leaveInstance();
+}
+
+void Synth::enterInstance() {
+    instanceLock.getWritePermission();
+    if (instanceDepth++ == 0)
+        instanceOwner.store(OsLib_c::getCurrentThreadID());
+}
+
+bool Synth::tryEnterInstance() {
+    if (!instanceLock.getImmediateReadPermission())
+        return false;
+    if (instanceDepth++ == 0)
+        instanceOwner.store(OsLib_c::getCurrentThreadID());
+    return true;
+}
+
+void Synth::leaveInstance() {
+    if (--instanceDepth == 0)
+        instanceOwner.store(0);
+    instanceLock.releaseWritePermission();
+}
+
+bool Synth::holdsInstance() const { return instanceOwner.load() == OsLib_c::getCurrentThreadID(); }
+
+void Synth::deleteEditor() {
+    // The editor's destructor closes its window and lets the effect go.
+    AEffEditor* e = editor;
+    if (e == nullptr)
+        return;
+    enterInstance();
+    delete e;
+    editor = nullptr;
+    synthEditor = nullptr;
+    leaveInstance();
 }
 
 bool Synth::onAudioThread() const { return OsLib_c::getCurrentThreadID() == getAudioThreadId(); }
@@ -381,19 +422,38 @@ bool Synth::handFollowUpToEditor() const {
 
 VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     // Decided before the call: closing deletes the engine. Event delivery
-    // runs on the audio thread, where timers must never fire.
+    // runs on the audio thread, where timers must never fire and no lock
+    // is taken.
     const bool userInterfaceCall =
         opcode != effProcessEvents && !onAudioThread();
-    const VstIntPtr result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
-    if (userInterfaceCall)
-        RunLoop_c::pump();
+    if (!userInterfaceCall)
+        return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    VstIntPtr result = 0;
+    if (opcode == effEditIdle || opcode == effIdle) {
+        // Idles only try the instance lock themselves.
+        result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    } else {
+        struct Held_t {
+            Synth& engine;
+            explicit Held_t(Synth& e) : engine(e) { engine.enterInstance(); }
+            ~Held_t() { engine.leaveInstance(); }
+            Held_t(const Held_t&) = delete;
+            Held_t& operator=(const Held_t&) = delete;
+        } held(*this);
+        result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    }
+    // Pumped outside the lock: the timers' calls try it on their own.
+    RunLoop_c::pump();
     return result;
 }
 
 VstInt32 Synth::fxIdle() {
-    {
-        Busy_c busy(guiBusy);
-        SynthIdle();
+    if (tryEnterInstance()) {
+        {
+            Busy_c busy(guiBusy);
+            SynthIdle();
+        }
+        leaveInstance();
     }
     // The host's idle call is one of the places our run loop is pumped.
     RunLoop_c::pump();

@@ -1,147 +1,173 @@
+// The test instrument's gallery editor.
 #include "Source/Synth/tests/plugin/ToneEditor.h"
 
 #include "Source/Synth/tests/plugin/ToneEngine.h"
 #include "editor/CLabelKx.h"
 #include "editor/CMenuWithSub.h"
-#include "platform/gui/CFontDesc.h"
 #include "platform/gui/CBitmap.h"
+#include "platform/gui/CDrawContext.h"
+#include "platform/gui/CFontDesc.h"
 #include "platform/gui/CFrame.h"
-#include "platform/gui/CTextLabel.h"
 #include "platform/gui/x11/X11Frame.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
+#include <vector>
 
 using namespace VSTGUI;
 
 namespace {
 
-// A label that reports a press to its listener.
-class PressLabel : public CTextLabel {
+constexpr CColor LabelBack{236, 236, 230};
+constexpr CColor LabelText{20, 20, 24};
+constexpr CColor MenuText{240, 240, 250};
+constexpr CColor WaveText{250, 240, 200};
+constexpr CColor WaveBack{18, 22, 34};
+constexpr CColor WaveLine{120, 220, 160};
+// A gain this close to the top counts as the top.
+constexpr float TopTolerance = 1e-4f;
+constexpr int WaveLineThickness = 2;
+constexpr int WaveMargin = 6;
+
+static_assert(ToneSettings_c::WaveCount == 6, "one picture per wave");
+
+// The gain label: a click steps the gain on, as one edit gesture.
+class GainLabel : public CLabelKx {
 public:
-    using CTextLabel::CTextLabel;
+    GainLabel(const CRect& size, CControlListenerKx* listener, ToneEngine* engine)
+        : CLabelKx(size, listener, ToneEngine::EntryGain, -1, nullptr, nullptr, nullptr, kLeftText), engine(engine) {
+        CColor text = LabelText;
+        CLabelKx::setDrawColor(text);
+        setMouseEnabled(true);
+    }
+    void draw(CDrawContext* context) override {
+        context->setFillColor(LabelBack);
+        context->fillRect(size);
+        CLabelKx::draw(context);
+    }
+    // The editor's text colour does not reach this label.
+    void setDrawColor(CColor) override {}
     CMouseEventResult onMouseDown(CPoint&, const long& buttons) override {
-        if (!(buttons & kLButton) || !getListener())
+        if (!(buttons & kLButton))
             return kMouseEventNotHandled;
-        getListener()->valueChanged(this);
+        if (listenerKx)
+            listenerKx->touched(this, false);
+        const float now = engine->getParameterKx(ToneEngine::EntryGain);
+        const float next = now >= 1.0f - TopTolerance ? 0.0f : std::min(1.0f, now + ToneEditor::GainStep);
+        beginEdit(ToneEngine::EntryGain);
+        newUserVal01(0, next);
+        endEdit(ToneEngine::EntryGain);
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    }
+
+private:
+    ToneEngine* engine;
+};
+
+// The wave's label: "Wave: " and the display text, "$" read as a blank
+// ("Pulse$Wide" reads "Pulse Wide", as in the menu).
+class WaveLabel : public CLabelKx {
+public:
+    using CLabelKx::CLabelKx;
+    void setText(int index, const Kel::String_c& text) override {
+        Kel::String_c name = text;
+        CLabelKx::setText(index, Kel::String_c("Wave: ") + name.trim().replace('$', ' '));
     }
 };
 
-// A gain this close to the top counts as the top.
-constexpr float TopTolerance = 1e-4f;
-constexpr CColor LabelBack{236, 236, 230};
-constexpr CColor LabelText{20, 20, 24};
-constexpr CColor WaveText{250, 240, 200};
+// One period of a wave, drawn as a line over a dark ground.
+CBitmap* wavePicture(int wave) {
+    const int w = ToneEditor::WavePictureWidth, h = ToneEditor::WavePictureHeight;
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h), CBitmap::pixelOf(WaveBack));
+    const uint32_t line = CBitmap::pixelOf(WaveLine);
+    const double middle = 0.5 * (h - 1), amplitude = 0.5 * (h - 1) - WaveMargin;
+    auto yAt = [&](int x) {
+        const double phase = double(x) / double(w);
+        return int(std::lround(middle - amplitude * ToneInstrument::waveAt(wave, phase)));
+    };
+    int previous = yAt(0);
+    for (int x = 0; x < w; ++x) {
+        const int y = yAt(x);
+        // Joined to the previous column, so steps stay lines.
+        const int top = std::min(y, previous), bottom = std::max(y, previous) + WaveLineThickness - 1;
+        for (int yy = std::max(0, top); yy <= std::min(h - 1, bottom); ++yy)
+            pixels[size_t(yy) * size_t(w) + size_t(x)] = line;
+        previous = y;
+    }
+    return new CBitmap(w, h, std::move(pixels));
+}
+
+AudioEffect* withWindowLayer(ToneEngine* engine) {
+    // The bitmaps load from the plug-in's folder from the first one on.
+    installX11WindowLayer();
+    return engine;
+}
 
 } // namespace
 
-ToneEditor::ToneEditor(ToneEngine* owner) : AEffGUIEditor(owner), engine(owner) { installX11WindowLayer(); }
+ToneEditor::ToneEditor(ToneEngine* owner)
+    : SynthEditor_c(withWindowLayer(owner), ToneEngine::EntryCount, BackgroundId, -1), engine(owner) {
+    for (int w = 0; w < ToneSettings_c::WaveCount; ++w)
+        wavePictures[w] = wavePicture(w);
+}
 
 ToneEditor::~ToneEditor() {
-    if (background)
-        background->forget();
-}
-
-bool ToneEditor::loadBackground() {
-    if (!background) {
-        background = new CBitmap(BackgroundId);
-        rect = {0, 0, VstInt16(background->getHeight()), VstInt16(background->getWidth())};
+    close();
+    for (CBitmap*& picture : wavePictures) {
+        picture->forget();
+        picture = nullptr;
     }
-    return background->isLoaded();
-}
-
-bool ToneEditor::getRect(ERect** out) {
-    loadBackground();
-    return AEffGUIEditor::getRect(out);
-}
-
-std::string ToneEditor::labelText() {
-    // Hosts hand larger buffers than the interface's 8 characters; so do we.
-    char display[64] = {};
-    engine->getParameterDisplay(ToneEngine::EntryGain, display);
-    return std::string("Gain: ") + display;
 }
 
 bool ToneEditor::open(void* systemWindow) {
-    if (frame)
-        close();
-    if (!loadBackground()) {
-        std::fprintf(stderr, "QDV Synth Test: the editor cannot open without its background picture (bitmap %d)\n",
-                     BackgroundId);
+    if (!SynthEditor_c::open(systemWindow))
         return false;
-    }
-    const CRect size(0, 0, background->getWidth(), background->getHeight());
-    auto* window = new CFrame(size, systemWindow, this);
-    if (!window->isValid()) {
-        window->forget();
-        return false;
-    }
-    AEffGUIEditor::open(systemWindow);
-    frame = window;
-    auto* main = new CViewContainer(size, frame, background);
-    frame->addView(main);
-    label = new PressLabel(LabelRect, labelText().c_str());
-    label->setListener(this);
-    label->setBackColor(LabelBack);
-    label->setFontColor(LabelText);
-    main->addView(label);
+    Synth::GuiBusy_c busy(engine);
+    firstOpen = false;
+    CModulFrameKx* main = mainFrame;
 
+    createGeneralKx(new GainLabel(LabelRect, this, engine), ToneEngine::EntryGain, main);
+    CColor masterColour = MenuText;
+    createGeneralKx(new CLabelKx(MasterRect, this, ToneEngine::EntryMaster, -1, backgroundBitmap, nullptr,
+                                 &masterColour, kLeftText),
+                    ToneEngine::EntryMaster, main);
     CColor waveColour = WaveText;
-    waveLabel = new CLabelKx(WaveLabelRect, this, ToneEngine::EntryWave, -1, background, kNormalFont, &waveColour,
-                             kLeftText);
-    main->addView(waveLabel);
+    waveLabel = new WaveLabel(WaveLabelRect, this, ToneEngine::EntryWave, -1, backgroundBitmap, kNormalFont,
+                              &waveColour, kLeftText);
+    createGeneralKx(waveLabel, ToneEngine::EntryWave, main);
     waveMenu = new CMenuWithSub(WaveMenuRect, this, ToneEngine::EntryWave, engine, WaveText, true, nullptr, nullptr,
                                 COptionMenu::kCheckStyle, true, kLeftText);
     waveMenu->setStyle(waveMenu->getStyle() | CParamDisplay::kNoFrame);
-    main->addView(waveMenu);
-    refreshWave();
+    createKitControl(waveMenu, ToneEngine::EntryWave, KindMenu, main);
+    createKitControl(new CMenuSimple(ModeMenuRect, this, ToneEngine::EntryCCMode, engine, MenuText, true, nullptr,
+                                     nullptr, 0, true, kLeftText),
+                     ToneEngine::EntryCCMode, KindMenu, main);
+
+    // The wave section and its row: "Wave" picks the picture shown.
+    createExchFrame(WaveFrameId, int(WaveFramePlace.x), int(WaveFramePlace.y), loadBitmap(WaveFrameBitmapId),
+                    "WaveFrame");
+    main->addView(getExchFrame(WaveFrameId));
+    int row[DepMod_c::Count];
+    std::fill(std::begin(row), std::end(row), -1);
+    row[0] = ToneEngine::EntryWave;
+    row[1] = WaveFrameId;
+    for (int w = 0; w < ToneSettings_c::WaveCount; ++w) {
+        createExchFrame(FirstWavePictureId + w, int(WavePicturePlace.x), int(WavePicturePlace.y), wavePictures[w],
+                        "WavePicture");
+        row[2 + w] = FirstWavePictureId + w;
+    }
+    defineDepMod(row);
+
+    windowOpen.store(true);
+    // The whole tree stands before the first idle.
+    updateAllEdits();
     return true;
 }
 
 void ToneEditor::close() {
-    label = nullptr;
-    waveLabel = nullptr;
-    waveMenu = nullptr;
-    waveShown = -1.0f;
-    AEffGUIEditor::close();
-}
-
-void ToneEditor::refreshWave() {
-    if (!waveLabel || !waveMenu)
-        return;
-    Kel::String_c text;
-    engine->getParaDispStr(ToneEngine::EntryWave, text);
-    // "Pulse$Wide" reads "Pulse Wide", as in the menu.
-    waveLabel->setText(ToneEngine::EntryWave, Kel::String_c("Wave: ") + text.trim().replace('$', ' '));
-    // Only a change redraws the menu.
-    const float value = engine->getParameterKx(ToneEngine::EntryWave);
-    if (value != waveShown) {
-        waveShown = value;
-        waveMenu->setKxValue(value);
+    SynthEditor_c::close();
+    if (!frame) {
+        waveLabel = nullptr;
+        waveMenu = nullptr;
     }
-}
-
-void ToneEditor::idle() {
-    if (label) {
-        const std::string text = labelText();
-        if (text != label->getText())
-            label->setText(text.c_str());
-    }
-    refreshWave();
-    AEffGUIEditor::idle();
-}
-
-void ToneEditor::valueChanged(CControl* control) {
-    if (control && control != label) {
-        // The wave's menu or one of its sub-menus: the choice's value.
-        if (control->getTag() == ToneEngine::EntryWave)
-            engine->setParameterAutomated(ToneEngine::EntryWave, control->getValue());
-        return;
-    }
-    const float now = engine->getParameter(ToneEngine::EntryGain);
-    const float next = now >= 1.0f - TopTolerance ? 0.0f : std::min(1.0f, now + GainStep);
-    beginEdit(ToneEngine::EntryGain);
-    engine->vendorSpecific(ToneEngine::EditorWriteTag, ToneEngine::EntryGain, nullptr, next);
-    endEdit(ToneEngine::EntryGain);
 }

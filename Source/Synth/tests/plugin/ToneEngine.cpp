@@ -107,7 +107,10 @@ ToneEngine::ToneEngine(audioMasterCallback audioMaster)
     setVersion(1230);
 }
 
-ToneEngine::~ToneEngine() { closeShutdown(); }
+ToneEngine::~ToneEngine() {
+    deleteEditor();
+    closeShutdown();
+}
 
 void ToneEngine::open() {
     if (openFlag)

@@ -45,10 +45,10 @@ public:
     void render(int n) override;
     void processMidiCC(int channel, int controller, int value) override;
 
-private:
-    // One sample of the wave at a phase in 0..1.
+    // One sample of the wave at a phase in 0..1 (the editor draws them too).
     static float waveAt(int wave, double phase);
 
+private:
     double phase = 0.0;
     double step = 0.0;
     int wave = ToneSettings_c::WaveSine;

@@ -1,0 +1,251 @@
+#pragma once
+// The editor base: the window of an engine over the GUI kit. Every control
+// sits at one or more edit indices (entries of the engine's parameter
+// directory); the editor keeps per edit index the controls that show it
+// and how values travel (the edit kind), sends the user's changes to the
+// engine as automated parameter changes (with a group update for a
+// right-button gesture) and refreshes the controls the engine marks dirty
+// at its next idle. Page sections (CModulFrameKx) sit in a table of frame
+// ids; dependency rows show one child section or another as the value of
+// an engine parameter picks it. Bitmaps are shared by every editor of the
+// process. The product editor derives from it, builds its pages in open
+// and then sets windowOpen.
+//
+// Threads: the editor works on the thread that holds its engine's instance
+// lock (Synth::enterInstance): host dispatcher calls hold it, idle only
+// tries it and skips a pass while another thread holds it. Dirty marks
+// come from any thread, the audio thread included: a mark made without the
+// lock goes into a fixed lock-free queue that idle drains first (a full
+// queue turns into one full refresh); only a mark made under the lock
+// refreshes at once when asked to.
+
+#include "Source/Synth/Note_c.h"
+#include "Source/Synth/SynthEditor_i.h"
+#include "base/Lock_c.h"
+#include "base/String_c.h"
+#include "editor/CControlListenerKx.h"
+#include "editor/CModulFrameKx.h"
+#include "editor/MarkQueue_c.h"
+#include "platform/gui/AEffGUIEditor.h"
+
+#include <atomic>
+#include <cstdint>
+
+class CControlKx;
+class Synth;
+
+namespace VSTGUI {
+class CBitmap;
+class CFontDesc;
+} // namespace VSTGUI
+
+class SynthEditor_c : public VSTGUI::AEffGUIEditor, public CControlListenerKx, public SynthEditor_i {
+public:
+    // ---- Sizes ----
+    static constexpr int MaxEditCount = 8192;
+    static constexpr int DirtyListSize = 64;
+    static constexpr int MarkQueueSize = 256;
+    static constexpr int FrameCount = 768;     // ids 1..767; slot 0 unused
+    static constexpr int MaxDepModRows = 256;
+    static constexpr int BitmapCount = 601;    // resource ids 0..600
+    static constexpr int TextFieldChars = 318;  // a text field shows at most this much
+    static constexpr int KeyboardSlots = 3;
+
+    // ---- Edit kinds ----
+    enum EditKind_t : int32_t {
+        KindPlain = 0,
+        KindKnob = 2,
+        KindRectSlider = 4,
+        KindOnOff = 5,
+        KindRadio = 7,
+        KindMenu = 9,
+        KindVarDisplay = 11,
+        KindPMDisplay = 12,
+        KindDepth = 13,
+        KindText = 18,
+        KindCustomText = 19,
+    };
+
+    // One entry of the control table.
+    struct EditRecord {
+        CControlKx* control = nullptr;
+        VSTGUI::CControl* kitControl = nullptr;
+        int32_t kind = 0;
+    };
+
+    // The editor of effect (an engine, Synth); editCount edit indices (at
+    // most MaxEditCount), the background's resource id and the setup
+    // section's (-1: none).
+    SynthEditor_c(AudioEffect* effect, int editCount, int backgroundId, int setupBitmapId);
+    // Closes the window first (waiting for a pass on another thread), then
+    // gives its hold on the bitmaps up.
+    ~SynthEditor_c() override;
+
+    // ---- Kit operations ----
+    using VSTGUI::AEffGUIEditor::beginEdit;
+    using VSTGUI::AEffGUIEditor::endEdit;
+    bool open(void* systemWindow) override;
+    void close() override;
+    void idle() override;
+    bool onKeyDown(VstKeyCode& key) override;
+    bool onKeyUp(VstKeyCode& key) override;
+    bool setKnobMode(VstInt32 mode) override;
+    bool onWheel(float distance) override;
+    // The kit's entry guard: its timers' calls try the instance lock.
+    bool tryEnter() override;
+    void leave() override;
+
+    // ---- Window, bitmaps, open and close ----
+    virtual void reInit();
+    virtual void unloadBitmaps();
+    virtual void closeCore();
+    virtual void switchResolution();
+    virtual void loadScaleBitmaps() {}
+    virtual int getResolutionIdx() { return 0; }
+    virtual void setSize(int width, int height);
+    // The shared bitmap of a resource id (0..600), loaded on first use;
+    // null outside the range.
+    VSTGUI::CBitmap* loadBitmap(int id);
+
+    // ---- Page sections and dependency rows ----
+    virtual void updateDepModStatic() {}
+    virtual void selectMod(CModulFrameKx* parent, CModulFrameKx** children, int value);
+    virtual void selectMod(CModulFrameKx* parent, const int* childIds, int value, bool& changed);
+    virtual void selectModStatic(int parentId, int childId);
+    virtual void forgetRec(CModulFrameKx** slot);
+    virtual void RemoveFrames(int count);
+    virtual void recurseRemoveFrames(int id, int count);
+    void createExchFrame(int id, int x, int y, VSTGUI::CBitmap* background, const char* name);
+    CModulFrameKx* getExchFrame(int id) const;
+    // The next row from 24 values (controlling index, parent id, child ids
+    // ending at the first one below 1); ignored once MaxDepModRows exist.
+    void defineDepMod(const int (&values)[DepMod_c::Count]);
+    // Switches the rows controlled by index (-1: all of them).
+    void updateDepMod(int index);
+
+    // ---- Values ----
+    virtual void setFont(int index, VSTGUI::CFontDesc* font);
+    virtual void setHoriAlign(int index, VSTGUI::CHoriTxtAlign align);
+    virtual void setFont(VSTGUI::CFontDesc* font);
+    virtual void setFontColorRGB(int r, int g, int b, int a);
+    virtual int EditIdx2MPDIdx(int) { return -1; }
+    virtual void beginEdit(int index);
+    virtual void endEdit(int index);
+    virtual void prgChanged(int) { setDirty(); }
+    virtual void prgNameChanged(int, char*) {}
+    virtual void setDirtyCore(int index, bool now);
+    virtual void updateAllEdits();
+    virtual void updateEdit(int index, bool withDependencies);
+    virtual void handleCustomTextEdit(int, const Kel::String_c&) {}
+    virtual void updateCirLinMode();
+    void setMouseEnabled(int index, bool on);
+
+    // ---- The engine's editor interface (SynthEditor_i) ----
+    void setDirty(int index, bool now) override;
+    void setDirty() override;
+    void setEditIns(int) override {}
+    // No keyboard controls are registered here: nothing to light.
+    void noteOn(bool, NoteC_c) override {}
+    void allNotesOff() override {}
+    // Applies the stored text colour again; the argument is not used.
+    void setFontColor(uint32_t) override;
+    void mouseUpAllControls() override;
+    void switchSetup() override;
+    void showMore(bool) override {}
+
+    // ---- The listener part ----
+    void valueChanged(VSTGUI::CControl* control) override;
+    void touched(VSTGUI::CControl* control, bool rightButton) override;
+    void tracedMouseOver(CControlKx* control, VSTGUI::CPoint& where) override;
+
+    // ---- Registration (the control factories build on it) ----
+    // The control shows index; its default is the engine's; refreshed once;
+    // the section adds it last. Indices are clamped into the edit indices.
+    void createGeneralKx(CControlKx* control, int index, CModulFrameKx* section);
+    void createGeneralKxMult(CControlKx* control, int first, int count, CModulFrameKx* section);
+    void createGeneralKxCore(CControlKx* control, const int* indices, int count, CModulFrameKx* section);
+    void createKnobControl(CControlKx* control, int index, CModulFrameKx* section);
+    // A kit control (option menu or text field) of the given kind at index,
+    // refreshed once and added to the section.
+    void createKitControl(VSTGUI::CControl* control, int index, int kind, CModulFrameKx* section);
+
+    // ---- Queries ----
+    Synth* getSynth() const { return synth; }
+    int getEditCount() const { return editCount; }
+    const EditRecord& getEditRecord(int index) const { return controlTable[clampIndex(index)]; }
+    uint32_t getParaIndex(int index) const { return paraTable[clampIndex(index)]; }
+    bool isWindowOpen() const { return windowOpen.load(); }
+    bool isFirstOpen() const { return firstOpen; }
+    bool isSetupShown() const { return setupShown; }
+    bool isFullRefreshPending() const { return fullRefresh.load(); }
+    int getDirtyCount() const { return dirtyCount; }
+    int getDepModCount() const { return depModCount; }
+    CModulFrameKx* getMainFrame() const { return mainFrame; }
+    CModulFrameKx* getSetupFrame() const { return setupFrame; }
+    VSTGUI::CBitmap* getBackgroundBitmap() const { return backgroundBitmap; }
+    int getWidth() const { return width; }
+    int getHeight() const { return height; }
+    int getKnobModeIndex() const { return knobModeIndex; }
+    VSTGUI::CColor getFontColour() const { return fontColour; }
+    // Editors holding the shared bitmaps in this process.
+    static int64_t editorInstanceCount() { return sEditorInstanceCount.load(); }
+
+protected:
+    int clampIndex(int index) const { return index < 0 ? 0 : (index >= editCount ? editCount - 1 : index); }
+    bool validFrameId(int id) const { return id >= 1 && id < FrameCount; }
+    // A changed own control sends its values (step, text or value records).
+    void handleUserInput(CControlKx* control);
+    void handleUserInputGroup(CControlKx* control, int index, float old);
+    // Moves the marks queued by other threads into the dirty list.
+    void drainMarks();
+    // Adds to the dirty list (or asks for a full refresh when it is full).
+    void markListed(int index);
+    void clearTables();
+
+    // Fields of the value flow.
+    Synth* synth;
+    int32_t editCount;
+    EditRecord controlTable[MaxEditCount];
+    uint32_t paraTable[MaxEditCount];
+    std::atomic<bool> windowOpen{false};
+    int32_t dirtyList[DirtyListSize] = {};
+    int32_t dirtyCount = 0;
+    std::atomic<bool> fullRefresh{false};
+    std::atomic<bool> idleRefresh{false};
+    int32_t knobModeIndex = -1;
+    VSTGUI::CColor fontColour{255, 255, 255, 255};
+    CControlKx* keyboards[KeyboardSlots] = {};
+    MarkQueue_c<MarkQueueSize> markQueue;
+
+    // Page sections and rows.
+    CModulFrameKx* exchangeFrames[FrameCount] = {};
+    CModulFrameKx* mainFrame = nullptr;
+    CModulFrameKx* setupFrame = nullptr;
+    DepMod_c depModRows[MaxDepModRows];
+    int32_t depModCount = 0;
+    bool setupShown = false;
+
+    // Window and bitmaps.
+    VSTGUI::CBitmap* backgroundBitmap = nullptr;
+    VSTGUI::CBitmap* setupBitmap = nullptr;
+    int32_t backgroundId;
+    int32_t setupBitmapId;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool firstOpen = true;
+    // This editor counts in sEditorInstanceCount; given up once.
+    bool holdsBitmaps = false;
+    // An idle pass of this editor runs (on the thread holding the lock),
+    // and a close asked for during it waits for its end.
+    bool inIdlePass = false;
+    bool closePending = false;
+
+    static VSTGUI::CBitmap* sBitmapSharedStore[BitmapCount];
+    static Lock_c* const sSharedLock;
+    static std::atomic<int64_t> sEditorInstanceCount;
+
+private:
+    // Takes this editor's hold on the store (the first holder of the
+    // process starts from an empty store). Under the shared lock.
+    void holdStore();
+};
