@@ -2,6 +2,7 @@
 // open, close, destruction and resizing; the page sections by frame id and
 // the dependency rows that switch them.
 #include "editor/SynthEditor_c.h"
+#include "editor/InstanceScope.h"
 
 #include "Source/Synth/Synth.h"
 #include "base/OsLib_c.h"
@@ -28,23 +29,6 @@ public:
 
 private:
     Lock_c* lock;
-};
-
-class InstanceScope {
-public:
-    explicit InstanceScope(Synth* engine) : engine(engine) {
-        if (engine)
-            engine->enterInstance();
-    }
-    ~InstanceScope() {
-        if (engine)
-            engine->leaveInstance();
-    }
-    InstanceScope(const InstanceScope&) = delete;
-    InstanceScope& operator=(const InstanceScope&) = delete;
-
-private:
-    Synth* engine;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // The editor base's value flow: user changes to the engine, dirty marks
 // back, idle refresh, knob mode, keys and the per-index setters.
 #include "editor/SynthEditor_c.h"
+#include "editor/InstanceScope.h"
 
 #include "Source/Synth/CmdCodes.h"
 #include "Source/Synth/Synth.h"
@@ -17,24 +18,6 @@ using namespace VSTGUI;
 namespace {
 
 float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-
-// Holds the engine's instance lock for a scope, when there is an engine.
-class InstanceScope {
-public:
-    explicit InstanceScope(Synth* engine) : engine(engine) {
-        if (engine)
-            engine->enterInstance();
-    }
-    ~InstanceScope() {
-        if (engine)
-            engine->leaveInstance();
-    }
-    InstanceScope(const InstanceScope&) = delete;
-    InstanceScope& operator=(const InstanceScope&) = delete;
-
-private:
-    Synth* engine;
-};
 
 } // namespace
 
