@@ -8,6 +8,7 @@
 #include "engine/VandrelGloIns_c.h"
 #include "engine/Vandrel_c.h"
 #include "tools/kit/KitFolder.h"
+#include "tools/kit/KitEdit.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,21 +23,6 @@ namespace {
 enum SoundType : int {
     Other = 0, Kick, Snare, ClosedHat, OpenHat, Clap, RideCymbal, Crash, Tom, Bell, Rimshot, Claves, Fx, Latin, Plop
 };
-
-VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? kVstVersion : 0;
-}
-
-bool fail(std::string* error, const std::string& text) {
-    if (error)
-        *error = text;
-    return false;
-}
-
-void edit(Vandrel_c& engine, Part_c& part, int set, int parameter, int value) {
-    part.setParaVal(set, parameter, value);
-    engine.postprocessParaChange(set, &part, parameter);
-}
 
 // Points the engine's preferences and data folder at a scratch folder for
 // the generator's run, so the build never touches the user's own, and

@@ -9,6 +9,7 @@
 #include "engine/VandrelGlo_c.h"
 #include "engine/VandrelGloIns_c.h"
 #include "engine/Vandrel_c.h"
+#include "tools/kit/KitEdit.h"
 
 #include <malloc.h>
 
@@ -47,24 +48,6 @@ constexpr int kFirstSendStage = 1;
 // takes: an engine object is just below it); the heap is never trimmed.
 constexpr int kHeapBlockLimit = 32 * 1024 * 1024;
 constexpr int kNeverTrim = INT_MAX;
-
-// The host of the engine made here: it answers the version and nothing
-// else, as a host would before the plug-in is placed.
-VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? kVstVersion : 0;
-}
-
-bool fail(std::string* error, const std::string& text) {
-    if (error)
-        *error = text;
-    return false;
-}
-
-// Sets a parameter and runs the engine's follow-up of it, as an edit does.
-void edit(Vandrel_c& engine, Part_c& part, int set, int parameter, int value) {
-    part.setParaVal(set, parameter, value);
-    engine.postprocessParaChange(set, &part, parameter);
-}
 
 void editSend(Vandrel_c& engine, int unit, int parameter, int value) {
     VandrelFxSend_c& send = engine.getSendUnit(unit);
