@@ -90,6 +90,7 @@ ardour7-lua "$work/session.lua" >"$work/lua.log" 2>&1 && grep -q "session made" 
 label_x=30 label_y=25
 "$host" "$plugin" --window --seconds 0.05 --shot "$work/want.png" >"$work/host.txt"
 "$host" "$plugin" --window --seconds 0.05 --click "$label_x,$label_y" --shot "$work/want-clicked.png" >/dev/null
+cmp -s "$work/want.png" "$work/want-clicked.png" && { echo "a click on the label changed no pixel"; exit 1; }
 size=$(sed -n 's/^editor: \([0-9]*\) x \([0-9]*\)$/\1x\2/p' "$work/host.txt")
 
 ardour -n -a "$work/session/session.ardour" >"$work/ardour.log" 2>&1 &
