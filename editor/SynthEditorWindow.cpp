@@ -15,7 +15,10 @@
 using namespace VSTGUI;
 
 CBitmap* SynthEditor_c::sBitmapSharedStore[BitmapCount] = {};
-Lock_c* const SynthEditor_c::sSharedLock = new Lock_c;
+// The store's lock lives in the library's own storage: a plug-in unloaded
+// by its host leaves nothing of it on the heap.
+static Lock_c sharedLockStorage;
+Lock_c* const SynthEditor_c::sSharedLock = &sharedLockStorage;
 std::atomic<int64_t> SynthEditor_c::sEditorInstanceCount{0};
 
 namespace {
