@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -207,12 +208,8 @@ void Vandrel_c::padLibrarianEvent(const GUI::LibrarianPadEvent& event) {
         vandrelEditor->loadPad(event.slot, event.item.path);
         return;
     case GUI::LibrarianExitPreview:
-        if (!tempPad.empty()) {
-            if (validInstrument(event.slot))
-                vandrelEditor->loadPad(event.slot, tempPad);
-            Tool::Disk::deleteFile(tempPad);
-            tempPad = Tool::Disk::Path_c();
-        }
+        if (!tempPad.empty())
+            restorePreviewedPad(event.slot);
         return;
     case GUI::LibrarianAudition: {
         if (differs(event.item.path, previewPadFile)) {
@@ -243,7 +240,7 @@ bool Vandrel_c::backupPreviewedPad(int pad) {
             return false;
         }
         ::close(fd);
-        if (!exportPad(pad, file, false, false, false)) {
+        if (needToSave(pad) && !exportPad(pad, file, false, false, false)) {
             Tool::Disk::deleteFile(file);
             return false;
         }
@@ -251,6 +248,28 @@ bool Vandrel_c::backupPreviewedPad(int pad) {
         return true;
     }
     return false;
+}
+
+void Vandrel_c::restorePreviewedPad(int pad) {
+    struct stat info {};
+    const bool emptyPad = ::stat(tempPad.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+    if (emptyPad && pad >= 0 && pad < Pads) {
+        // The pad was empty before the preview: it is emptied again.
+        const int edited = getEditIns();
+        hardNoteOff(pad);
+        sampleMemory.freeAllSamples(pad);
+        insSet.setParaVal(pad, VandrelGloIns_c::pGen0Type, VandrelGloIns_c::GenSampler);
+        Synth::setEditIns(pad);
+        initPresetUni(getCurPrgIdx(pad), ModuleRegistry_c::PerInstrument);
+        handlePrgChanged(pad);
+        setEditIns(edited);
+        updateEditor();
+        mapGM();
+    } else if (!emptyPad && validInstrument(pad)) {
+        vandrelEditor->loadPad(pad, tempPad);
+    }
+    Tool::Disk::deleteFile(tempPad);
+    tempPad = Tool::Disk::Path_c();
 }
 
 // ---------------------------------------------------------------------------

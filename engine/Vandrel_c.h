@@ -552,8 +552,11 @@ private:
     // then in the library.
     void importFromDialog(const Tool::Disk::Path_c& file, int pad);
     // The pad preview's backup: a temporary pad file taken by exclusive
-    // creation and written; false when none could be written.
+    // creation and written (left empty for an empty pad, which has no
+    // program to write); false when none could be written.
     bool backupPreviewedPad(int pad);
+    // Puts the pad back from the preview's backup and drops the backup.
+    void restorePreviewedPad(int pad);
     void padBrowserToLayers(int pad, int row);
     void padBrowserToPads(int pad, int row);
     void librarianPage(int instrument, int page);

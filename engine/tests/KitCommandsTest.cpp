@@ -226,6 +226,24 @@ TEST_F(KitCommands, PreviewPreviewExitGivesThePadBackAndLeavesNoBackup) {
     EXPECT_TRUE(engine().tempPadFile().empty());
 }
 
+TEST_F(KitCommands, APreviewOnAnEmptyPadLeavesItEmptyAgain) {
+    editor.importThroughEngine = true;
+    fs::create_directories(files.file("lib"));
+    loadLayer(4, 0, wavIn("src", "clap.wav", 900));
+    const Tool::Disk::Path_c clap(files.file("lib/Clap.QD_V_Pad"));
+    ASSERT_TRUE(engine().exportPad(4, clap, false, false, true));
+    ASSERT_TRUE(padState(7).empty());
+
+    padEvent(7, clap, GUI::LibrarianPreview);
+    EXPECT_TRUE(loaded(7, 0));
+    padEvent(7, clap, GUI::LibrarianExitPreview);
+    EXPECT_FALSE(loaded(7, 0));
+    EXPECT_TRUE(layerFile(7, 0).empty());
+    EXPECT_TRUE(padState(7).empty());
+    EXPECT_EQ(tempPadFiles(), 0);
+    EXPECT_TRUE(engine().tempPadFile().empty());
+}
+
 TEST_F(KitCommands, APreviewWithoutAWrittenBackupLeavesThePad) {
     editor.importThroughEngine = true;
     fs::create_directories(files.file("lib"));
