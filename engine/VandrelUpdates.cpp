@@ -203,7 +203,7 @@ void Vandrel_c::padLibrarianEvent(const GUI::LibrarianPadEvent& event) {
     case GUI::LibrarianPreview:
         // The pad is replaced only once its backup is on disk: a preview
         // without one could never be undone.
-        if (!validInstrument(event.slot) || (tempPad.empty() && !backupPreviewedPad(event.slot)))
+        if (event.slot < 0 || event.slot >= Pads || (tempPad.empty() && !backupPreviewedPad(event.slot)))
             return;
         vandrelEditor->loadPad(event.slot, event.item.path);
         return;
@@ -265,7 +265,7 @@ void Vandrel_c::restorePreviewedPad(int pad) {
         setEditIns(edited);
         updateEditor();
         mapGM();
-    } else if (!emptyPad && validInstrument(pad)) {
+    } else if (!emptyPad && pad >= 0 && pad < Pads) {
         vandrelEditor->loadPad(pad, tempPad);
     }
     Tool::Disk::deleteFile(tempPad);
