@@ -5,6 +5,7 @@
 // user-interface thread under the editor-work counter.
 
 #include "Source/Synth/CmdCodes.h"
+#include "base/FileDialog_c.h"
 #include "base/OsLib_c.h"
 #include "engine/VandrelCmdCodes.h"
 #include "engine/VandrelEditor_i.h"
@@ -30,6 +31,30 @@ constexpr const char* ClearSampleTitle = "Clear Sample";
 constexpr const char* ClearSampleText = "Do you want to unload the sample ?";
 constexpr const char* ClearGrooveTitle = "Clear Groove";
 constexpr const char* ClearGrooveText = "Do you want to unload the groove ?";
+constexpr const char* ClearPadsTitle = "Clear Pads";
+constexpr const char* ClearPadsText = "Do you want to unload all pads ?";
+
+// File dialogs of the pad and kit commands.
+struct DialogSpec_t {
+    const char* title;
+    const char* typeText;
+    const char* patterns;
+    int mode;
+};
+constexpr DialogSpec_t PadImportDialog{"Pad import", "Pads", "*.QD_V_Pad", FileDialog_c::OpenFile};
+constexpr DialogSpec_t PadExportDialog{"Pad export", "Pads", "*.QD_V_Pad", FileDialog_c::SaveFile};
+constexpr DialogSpec_t KitImportDialog{"Kit import", "Kits", "*.QD_V_Kit *.ZE4 *.TXT *.KIT", FileDialog_c::OpenFile};
+constexpr DialogSpec_t KitExportDialog{"Kit export", "Kits", "*.QD_V_Kit", FileDialog_c::SaveFile};
+
+// Runs a dialog once; the chosen path, empty when cancelled.
+Tool::Disk::Path_c chooseFile(Synth* owner, const DialogSpec_t& spec) {
+    FileDialog_c dialog(owner);
+    dialog.title = spec.title;
+    dialog.message = spec.typeText;
+    dialog.setExt(spec.patterns);
+    dialog.mode = spec.mode;
+    return dialog.run();
+}
 
 bool validInstrument(int instrument) { return instrument >= 0 && instrument < Vandrel_c::Instruments; }
 
@@ -86,6 +111,13 @@ float Vandrel_c::processGUICmdSec(int command, int instrument, int value, void* 
 
     switch (command) {
     // Sample layers of a pad.
+    case VandrelCmd::NextSampleFile:
+    case VandrelCmd::PreviousSampleFile:
+        if (layerValid)
+            sampleMemory.nextSample(command == VandrelCmd::NextSampleFile, pad, layer);
+        updateEditor();
+        mapGM();
+        return CommandTaken;
     case VandrelCmd::SampleBrowserForLayer:
         if (instrument == 0 && WaveRAM2_c::validLayer(layer) && value >= 0 && value <= VandrelCmd::ShownLayerRow)
             switchLibSample(getEditIns(), layer);
@@ -129,6 +161,10 @@ float Vandrel_c::processGUICmdSec(int command, int instrument, int value, void* 
             updateEditor(VandrelId::GrooveFilename, false);
             updateEditor(VandrelId::GrooveFilenameCopy, false);
         }
+        return CommandTaken;
+    case VandrelCmd::ClearPads:
+        if (OsLib_c::askUser(ClearPadsTitle, ClearPadsText))
+            clearKit();
         return CommandTaken;
     case VandrelCmd::ForgetGrooveFile:
         groovePlayer.setParaString(0, MIDIPlayer_c::pFilename, Kel::String_c());
@@ -203,6 +239,26 @@ float Vandrel_c::processGUICmdSec(int command, int instrument, int value, void* 
         saveToLibrary(name, kitFolder, KitExtension, true, 0);
         return CommandTaken;
     }
+
+    // File dialogs.
+    case VandrelCmd::ImportPad:
+        if (padValid)
+            if (const Tool::Disk::Path_c file = chooseFile(this, PadImportDialog); !file.empty())
+                importFromDialog(file, pad);
+        return CommandTaken;
+    case VandrelCmd::ExportPad:
+        if (padValid)
+            if (const Tool::Disk::Path_c file = chooseFile(this, PadExportDialog); !file.empty())
+                exportPad(pad, file, true, false, true);
+        return CommandTaken;
+    case VandrelCmd::ImportKit:
+        if (const Tool::Disk::Path_c file = chooseFile(this, KitImportDialog); !file.empty())
+            importFromDialog(file, -1);
+        return CommandTaken;
+    case VandrelCmd::ExportKit:
+        if (const Tool::Disk::Path_c file = chooseFile(this, KitExportDialog); !file.empty())
+            exportKit(file, true, true);
+        return CommandTaken;
 
     // Sample browsers.
     case VandrelCmd::PadBrowserParent:
@@ -281,6 +337,19 @@ void Vandrel_c::saveToLibrary(const Kel::String_c& name, const Tool::Disk::Path_
         vandrelEditor->saveKit(file);
     else
         vandrelEditor->savePad(pad, file);
+}
+
+void Vandrel_c::importFromDialog(const Tool::Disk::Path_c& file, int pad) {
+    const std::vector<Tool::Disk::Path_c> searched = sampleMemory.getSearchPaths();
+    sampleMemory.setSearchPath(file.getParent());
+    sampleMemory.addSearchPath(getMainDataFolder());
+    if (pad >= 0)
+        vandrelEditor->loadPad(pad, file);
+    else
+        vandrelEditor->loadKit(file);
+    sampleMemory.setSearchPath(Tool::Disk::Path_c());
+    for (const Tool::Disk::Path_c& folder : searched)
+        sampleMemory.addSearchPath(folder);
 }
 
 void Vandrel_c::padBrowserToLayers(int pad, int row) {

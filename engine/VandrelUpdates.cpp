@@ -12,7 +12,13 @@
 #include "engine/Vandrel_c.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -23,6 +29,10 @@ constexpr int PreviewVelocity = 100;
 // Seconds to the stored "Sound Length" in thousandths.
 constexpr float SoundLengthUnits = 1000.0f;
 constexpr int ProgramMask = 127;
+// A pad preview's backup: names tried, and the file's access (the user's
+// own).
+constexpr int TempNameTries = 29;
+constexpr mode_t TempFileMode = 0600;
 
 // Two files differ when their texts differ, ignoring case, or one is
 // absolute and the other not.
@@ -182,8 +192,24 @@ void Vandrel_c::dropOnLayerRow(const DraggedFilePath_c& drop) {
 void Vandrel_c::padLibrarianEvent(const GUI::LibrarianPadEvent& event) {
     switch (event.action) {
     case GUI::LibrarianLoad:
-        if (validInstrument(event.slot))
+        // A load during a preview keeps the previewed pad.
+        if (!tempPad.empty()) {
+            Tool::Disk::deleteFile(tempPad);
+            tempPad = Tool::Disk::Path_c();
+        } else if (validInstrument(event.slot)) {
             vandrelEditor->loadPad(event.slot, event.item.path);
+        }
+        return;
+    case GUI::LibrarianPreview:
+        // The pad is replaced only once its backup is on disk: a preview
+        // without one could never be undone.
+        if (event.slot < 0 || event.slot >= Pads || (tempPad.empty() && !backupPreviewedPad(event.slot)))
+            return;
+        vandrelEditor->loadPad(event.slot, event.item.path);
+        return;
+    case GUI::LibrarianExitPreview:
+        if (!tempPad.empty())
+            restorePreviewedPad(event.slot);
         return;
     case GUI::LibrarianAudition: {
         if (differs(event.item.path, previewPadFile)) {
@@ -197,6 +223,53 @@ void Vandrel_c::padLibrarianEvent(const GUI::LibrarianPadEvent& event) {
     default:
         return;
     }
+}
+
+bool Vandrel_c::backupPreviewedPad(int pad) {
+    if (tempFolder.empty() ||
+        (Tool::Disk::exists(tempFolder) != Tool::Disk::Exists && !Tool::Disk::createDirTree(tempFolder)))
+        return false;
+    for (int attempt = 0; attempt < TempNameTries; ++attempt) {
+        const Tool::Disk::Path_c file = tempFolder / Tool::Disk::Path_c("temp_pad" + std::to_string(::random()));
+        // Taken by exclusive creation: a name another instance or process
+        // holds is never written over.
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, TempFileMode);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        ::close(fd);
+        if (needToSave(pad) && !exportPad(pad, file, false, false, false)) {
+            Tool::Disk::deleteFile(file);
+            return false;
+        }
+        tempPad = file;
+        return true;
+    }
+    return false;
+}
+
+void Vandrel_c::restorePreviewedPad(int pad) {
+    struct stat info {};
+    const bool emptyPad = ::stat(tempPad.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+    if (emptyPad && pad >= 0 && pad < Pads) {
+        // The pad was empty before the preview: it is emptied again.
+        const int edited = getEditIns();
+        hardNoteOff(pad);
+        sampleMemory.freeAllSamples(pad);
+        insSet.setParaVal(pad, VandrelGloIns_c::pGen0Type, VandrelGloIns_c::GenSampler);
+        Synth::setEditIns(pad);
+        initPresetUni(getCurPrgIdx(pad), ModuleRegistry_c::PerInstrument);
+        handlePrgChanged(pad);
+        setEditIns(edited);
+        updateEditor();
+        mapGM();
+    } else if (!emptyPad && pad >= 0 && pad < Pads) {
+        vandrelEditor->loadPad(pad, tempPad);
+    }
+    Tool::Disk::deleteFile(tempPad);
+    tempPad = Tool::Disk::Path_c();
 }
 
 // ---------------------------------------------------------------------------

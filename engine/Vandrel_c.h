@@ -547,6 +547,16 @@ private:
     // VandrelUpdates.cpp).
     void saveToLibrary(const Kel::String_c& name, const Tool::Disk::Path_c& folder, const char* extension,
                        bool kit, int pad);
+    // A pad (pad >= 0) or a kit chosen in a file dialog, loaded through the
+    // editor while missing samples are searched for in the file's folder,
+    // then in the library.
+    void importFromDialog(const Tool::Disk::Path_c& file, int pad);
+    // The pad preview's backup: a temporary pad file taken by exclusive
+    // creation and written (left empty for an empty pad, which has no
+    // program to write); false when none could be written.
+    bool backupPreviewedPad(int pad);
+    // Puts the pad back from the preview's backup and drops the backup.
+    void restorePreviewedPad(int pad);
     void padBrowserToLayers(int pad, int row);
     void padBrowserToPads(int pad, int row);
     void librarianPage(int instrument, int page);

@@ -41,6 +41,10 @@ public:
     // What the pad sample browser has selected (getSelectedPSD), and the
     // engine's editor-work count when the selection was last read.
     std::vector<Tool::Disk::Path_c> padBrowserSelection;
+    // Pad and kit loads import through the engine, as the librarians do;
+    // the sample memory's search folders at the last load.
+    bool importThroughEngine = false;
+    std::vector<Tool::Disk::Path_c> searchPathsAtLoad;
     int64_t busyWhenSelectionRead = -1;
 
     // Redraws come from the audio thread too: the list is made once, so
@@ -85,8 +89,18 @@ public:
     void hideLoopSampleBrowser() override { record("hideLoopSampleBrowser"); }
     void invalidateFrame() override { record("invalidateFrame"); }
 
-    void loadPad(int pad, const Tool::Disk::Path_c& file) override { record("loadPad", pad, file); }
-    void loadKit(const Tool::Disk::Path_c& file) override { record("loadKit", file); }
+    void loadPad(int pad, const Tool::Disk::Path_c& file) override {
+        record("loadPad", pad, file);
+        noteSearchPaths();
+        if (importThroughEngine && engine != nullptr)
+            engine->importPatch(pad, file);
+    }
+    void loadKit(const Tool::Disk::Path_c& file) override {
+        record("loadKit", file);
+        noteSearchPaths();
+        if (importThroughEngine && engine != nullptr)
+            engine->importKit(file);
+    }
     void savePad(int pad, const Tool::Disk::Path_c& file) override { record("savePad", pad, file); }
     void saveKit(const Tool::Disk::Path_c& file) override { record("saveKit", file); }
     void performPadSearch(int pad, bool readFields) override { record("performPadSearch", pad, readFields); }
@@ -127,6 +141,10 @@ public:
     bool wasDirty(int id) const { return std::find(dirtyIds.begin(), dirtyIds.end(), id) != dirtyIds.end(); }
 
 private:
+    void noteSearchPaths() {
+        if (engine != nullptr)
+            searchPathsAtLoad = engine->getSampleMemory().getSearchPaths();
+    }
     void record(const char* what) { calls.emplace_back(what); }
     void record(const char* what, int a) { calls.push_back(std::string(what) + " " + std::to_string(a)); }
     void record(const char* what, int a, int b) {
