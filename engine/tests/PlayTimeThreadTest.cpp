@@ -26,6 +26,9 @@ constexpr int Edits = 60;
 TEST(PlayTimeThread, GroupEditsVolumesAndTriggerPadsWhilePadsPlay) {
     EngineRig rig;
     Vandrel_c& e = *rig.engine;
+    // The edits go to the pads this test names: played notes select no pad,
+    // whatever another test left in the machine-wide options.
+    e.getMachineOptions().setParaVal(0, SysGloVandrel_c::pNoteSelectsPad, 0);
     for (int p = 0; p < Playing + Members; ++p) {
         e.getInsSet().setParaVal(p, G::pGroupID, p < Playing ? 0 : 1);
         e.getInsSet().setParaVal(p, G::pGen0Type, G::GenKick2);
