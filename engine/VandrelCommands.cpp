@@ -35,24 +35,24 @@ constexpr const char* ClearPadsTitle = "Clear Pads";
 constexpr const char* ClearPadsText = "Do you want to unload all pads ?";
 
 // File dialogs of the pad and kit commands.
-struct DialogSpec_t {
+struct DialogKind_t {
     const char* title;
     const char* typeText;
     const char* patterns;
     int mode;
 };
-constexpr DialogSpec_t PadImportDialog{"Pad import", "Pads", "*.QD_V_Pad", FileDialog_c::OpenFile};
-constexpr DialogSpec_t PadExportDialog{"Pad export", "Pads", "*.QD_V_Pad", FileDialog_c::SaveFile};
-constexpr DialogSpec_t KitImportDialog{"Kit import", "Kits", "*.QD_V_Kit *.ZE4 *.TXT *.KIT", FileDialog_c::OpenFile};
-constexpr DialogSpec_t KitExportDialog{"Kit export", "Kits", "*.QD_V_Kit", FileDialog_c::SaveFile};
+constexpr DialogKind_t PadImportDialog{"Pad import", "Pads", "*.QD_V_Pad", FileDialog_c::OpenFile};
+constexpr DialogKind_t PadExportDialog{"Pad export", "Pads", "*.QD_V_Pad", FileDialog_c::SaveFile};
+constexpr DialogKind_t KitImportDialog{"Kit import", "Kits", "*.QD_V_Kit *.ZE4 *.TXT *.KIT", FileDialog_c::OpenFile};
+constexpr DialogKind_t KitExportDialog{"Kit export", "Kits", "*.QD_V_Kit", FileDialog_c::SaveFile};
 
 // Runs a dialog once; the chosen path, empty when cancelled.
-Tool::Disk::Path_c chooseFile(Synth* owner, const DialogSpec_t& spec) {
+Tool::Disk::Path_c chooseFile(Synth* owner, const DialogKind_t& kind) {
     FileDialog_c dialog(owner);
-    dialog.title = spec.title;
-    dialog.message = spec.typeText;
-    dialog.setExt(spec.patterns);
-    dialog.mode = spec.mode;
+    dialog.title = kind.title;
+    dialog.message = kind.typeText;
+    dialog.setExt(kind.patterns);
+    dialog.mode = kind.mode;
     return dialog.run();
 }
 

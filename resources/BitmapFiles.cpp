@@ -53,7 +53,7 @@ constexpr int Gap = 3;          // between the pictures of one strip
 constexpr int Checker = 6;      // checkerboard square
 
 struct Tile {
-    const BitmapSpec* spec = nullptr;
+    const BitmapRow* bitmap = nullptr;
     cairo_surface_t* image = nullptr;
     int perLine = 1;            // pictures side by side
     int width = 0, height = 0;  // the whole tile with its label
@@ -88,21 +88,21 @@ void checkerboard(cairo_t* cr, int x, int y, int w, int h) {
 bool writeBitmaps(const std::string& folder, const Fonts& fonts, std::string& error) {
     if (!makeFolder(folder, error))
         return false;
-    for (const BitmapSpec& spec : bitmapTable()) {
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, spec.width, spec.height());
+    for (const BitmapRow& bitmap : bitmapTable()) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height());
         cairo_t* cr = cairo_create(surface);
         {
             Painter painter(cr, fonts);
-            drawBitmap(spec, painter);
+            drawBitmap(bitmap, painter);
         }
         const cairo_status_t status = cairo_status(cr);
         cairo_destroy(cr);
         cairo_surface_flush(surface);
         bool written = false;
         if (status != CAIRO_STATUS_SUCCESS)
-            error = "cannot draw bitmap " + std::to_string(spec.id) + ": " + cairo_status_to_string(status);
+            error = "cannot draw bitmap " + std::to_string(bitmap.id) + ": " + cairo_status_to_string(status);
         else
-            written = writePng(surface, bitmapPath(folder, spec.id), error);
+            written = writePng(surface, bitmapPath(folder, bitmap.id), error);
         cairo_surface_destroy(surface);
         if (!written)
             return false;
@@ -116,8 +116,8 @@ bool writeContactSheet(const std::string& folder, const std::string& sheet, cons
         for (Tile& tile : tiles)
             cairo_surface_destroy(tile.image);
     };
-    for (const BitmapSpec& spec : bitmapTable()) {
-        const std::string file = bitmapPath(folder, spec.id);
+    for (const BitmapRow& bitmap : bitmapTable()) {
+        const std::string file = bitmapPath(folder, bitmap.id);
         cairo_surface_t* image = cairo_image_surface_create_from_png(file.c_str());
         if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(image);
@@ -125,12 +125,12 @@ bool writeContactSheet(const std::string& folder, const std::string& sheet, cons
             error = "cannot read " + file;
             return false;
         }
-        Tile tile{.spec = &spec, .image = image};
+        Tile tile{.bitmap = &bitmap, .image = image};
         const int usable = SheetWidth - 2 * Margin;
-        tile.perLine = std::clamp(usable / (spec.width + Gap), 1, spec.pictures);
-        const int lines = (spec.pictures + tile.perLine - 1) / tile.perLine;
-        tile.width = std::max(tile.perLine * (spec.width + Gap) - Gap, 220);
-        tile.height = LabelHeight + lines * (spec.pictureHeight + Gap) - Gap;
+        tile.perLine = std::clamp(usable / (bitmap.width + Gap), 1, bitmap.pictures);
+        const int lines = (bitmap.pictures + tile.perLine - 1) / tile.perLine;
+        tile.width = std::max(tile.perLine * (bitmap.width + Gap) - Gap, 220);
+        tile.height = LabelHeight + lines * (bitmap.pictureHeight + Gap) - Gap;
         tiles.push_back(tile);
     }
 
@@ -155,20 +155,20 @@ bool writeContactSheet(const std::string& folder, const std::string& sheet, cons
         Painter painter(cr, fonts);
         painter.fillRect(0, 0, SheetWidth, height, palette::InkDark);
         for (const Tile& tile : tiles) {
-            const BitmapSpec& spec = *tile.spec;
+            const BitmapRow& bitmap = *tile.bitmap;
             char label[160];
-            std::snprintf(label, sizeof label, "%d  %s  %d x %d%s", spec.id, spec.role, spec.width, spec.pictureHeight,
-                          spec.pictures > 1 ? (" x " + std::to_string(spec.pictures)).c_str() : "");
+            std::snprintf(label, sizeof label, "%d  %s  %d x %d%s", bitmap.id, bitmap.role, bitmap.width, bitmap.pictureHeight,
+                          bitmap.pictures > 1 ? (" x " + std::to_string(bitmap.pictures)).c_str() : "");
             painter.text(label, tile.x, tile.y, tile.width, LabelHeight - 4,
                          {.size = 9.0, .colour = palette::Ink, .align = Align::Left});
-            for (int k = 0; k < spec.pictures; ++k) {
-                const int px = tile.x + (k % tile.perLine) * (spec.width + Gap);
-                const int py = tile.y + LabelHeight + (k / tile.perLine) * (spec.pictureHeight + Gap);
-                checkerboard(cr, px, py, spec.width, spec.pictureHeight);
+            for (int k = 0; k < bitmap.pictures; ++k) {
+                const int px = tile.x + (k % tile.perLine) * (bitmap.width + Gap);
+                const int py = tile.y + LabelHeight + (k / tile.perLine) * (bitmap.pictureHeight + Gap);
+                checkerboard(cr, px, py, bitmap.width, bitmap.pictureHeight);
                 cairo_save(cr);
-                cairo_rectangle(cr, px, py, spec.width, spec.pictureHeight);
+                cairo_rectangle(cr, px, py, bitmap.width, bitmap.pictureHeight);
                 cairo_clip(cr);
-                cairo_set_source_surface(cr, tile.image, px, py - k * spec.pictureHeight);
+                cairo_set_source_surface(cr, tile.image, px, py - k * bitmap.pictureHeight);
                 cairo_paint(cr);
                 cairo_restore(cr);
             }

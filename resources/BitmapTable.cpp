@@ -48,23 +48,23 @@ constexpr double CurveStart = -135.0, CurveSweep = 270.0;
 constexpr int KnobPictures = 91;
 constexpr int CurvePictures = 31;
 
-constexpr BitmapSpec frame(int id, const char* role, int width, int height, Colour accent) {
+constexpr BitmapRow frame(int id, const char* role, int width, int height, Colour accent) {
     return {.id = id, .role = role, .kind = Kind::Frame, .width = width, .pictureHeight = height, .accent = accent};
 }
 
-constexpr BitmapSpec dial(int id, const char* role, int side, int pictures, Colour accent, Kind kind = Kind::Knob) {
+constexpr BitmapRow dial(int id, const char* role, int side, int pictures, Colour accent, Kind kind = Kind::Knob) {
     return {.id = id, .role = role, .kind = kind, .width = side, .pictureHeight = side, .pictures = pictures,
             .accent = accent, .startDegrees = DialStart, .sweepDegrees = DialSweep};
 }
 
-constexpr BitmapSpec curve(int id, const char* role, int side) {
+constexpr BitmapRow curve(int id, const char* role, int side) {
     return {.id = id, .role = role, .kind = Kind::CurveKnob, .width = side, .pictureHeight = side,
             .pictures = CurvePictures, .accent = Voice, .startDegrees = CurveStart, .sweepDegrees = CurveSweep};
 }
 
 // Radio cells of cellWidth x cellHeight in columns x rows; the bitmap holds
 // the unselected image of the whole group above the selected one.
-constexpr BitmapSpec radio(int id, const char* role, int columns, int rows, int cellWidth, int cellHeight,
+constexpr BitmapRow radio(int id, const char* role, int columns, int rows, int cellWidth, int cellHeight,
                            Colour accent, const char* captions) {
     return {.id = id, .role = role, .kind = Kind::Radio, .width = columns * cellWidth,
             .pictureHeight = rows * cellHeight, .pictures = 2, .accent = accent, .columns = columns,
@@ -72,20 +72,20 @@ constexpr BitmapSpec radio(int id, const char* role, int columns, int rows, int 
 }
 
 // Two states, off above on; an empty face text draws a lamp.
-constexpr BitmapSpec onOff(int id, const char* role, int width, int height, Colour accent, const char* face = "") {
+constexpr BitmapRow onOff(int id, const char* role, int width, int height, Colour accent, const char* face = "") {
     return {.id = id, .role = role, .kind = Kind::OnOff, .width = width, .pictureHeight = height, .pictures = 2,
             .accent = accent, .text = face};
 }
 
-constexpr BitmapSpec picture(int id, const char* role, Kind kind, int width, int height, Colour accent,
+constexpr BitmapRow picture(int id, const char* role, Kind kind, int width, int height, Colour accent,
                              const char* text = "", int pictures = 1) {
     return {.id = id, .role = role, .kind = kind, .width = width, .pictureHeight = height, .pictures = pictures,
             .accent = accent, .text = text};
 }
 
-constexpr BitmapSpec lit(BitmapSpec spec) {
-    spec.lit = true;
-    return spec;
+constexpr BitmapRow lit(BitmapRow bitmap) {
+    bitmap.lit = true;
+    return bitmap;
 }
 
 constexpr std::array Table{
@@ -93,7 +93,7 @@ constexpr std::array Table{
     frame(2, "edit main frame", PageWidth, PageHeight, Global),
     frame(3, "send-effect main frame", PageWidth, PageHeight, Effects),
     onOff(4, "all slices in one group", 44, 16, Loops, "ALL"),
-    BitmapSpec{.id = 5, .role = "group selector", .kind = Kind::Counter, .width = 18, .pictureHeight = 12,
+    BitmapRow{.id = 5, .role = "group selector", .kind = Kind::Counter, .width = 18, .pictureHeight = 12,
                .pictures = 11, .accent = Pads, .startDegrees = SelectorStart, .sweepDegrees = SelectorSweep},
     picture(6, "pad trigger", Kind::Trigger, 38, 32, Pads, "", 2),
     frame(7, "pad strip pages", RightHalfWidth, RightHalfHeight, Pads),
@@ -119,7 +119,7 @@ constexpr std::array Table{
     picture(28, "pan slider handle", Kind::Handle, 7, 10, Pads),
     picture(29, "envelope and master slider handle", Kind::Handle, 16, 12, Voice),
     picture(30, "velocity-curve slider handle", Kind::Handle, 7, 10, Setup),
-    BitmapSpec{.id = 31, .role = "pad arranger", .kind = Kind::Grid, .width = 12 * 32, .pictureHeight = 4 * 32,
+    BitmapRow{.id = 31, .role = "pad arranger", .kind = Kind::Grid, .width = 12 * 32, .pictureHeight = 4 * 32,
                .accent = Setup, .columns = 12, .rows = 4},
     radio(32, "pad map selector", 5, 1, 40, 14, Setup, "OFF|MAP 1|MAP 2|MAP 3|MAP 4"),
     radio(33, "pad matrix screen", 3, 1, 21, 14, Pads, "A|B|C"),
@@ -200,7 +200,7 @@ constexpr std::array Table{
     frame(110, "pad librarian", LibrarianWidth, LibrarianHeight, Library),
     picture(111, "rating slider", Kind::Rating, 60, 11, Library, "", 11),
     frame(112, "MIDI librarian", LibrarianWidth, LibrarianHeight, Library),
-    BitmapSpec{.id = 113, .role = "search rating slider", .kind = Kind::Rating, .width = 80, .pictureHeight = 11,
+    BitmapRow{.id = 113, .role = "search rating slider", .kind = Kind::Rating, .width = 80, .pictureHeight = 11,
                .pictures = 12, .accent = Library, .leftMargin = 20},
     frame(114, "kit librarian", LibrarianWidth, LibrarianHeight, Library),
     frame(116, "loop librarian", LoopEditWidth, 274, Library),
@@ -221,11 +221,11 @@ static_assert(orderedById(), "the table is ordered by id, each id once");
 
 } // namespace
 
-std::span<const BitmapSpec> bitmapTable() { return Table; }
+std::span<const BitmapRow> bitmapTable() { return Table; }
 
-const BitmapSpec* findBitmap(int id) {
+const BitmapRow* findBitmap(int id) {
     const auto it = std::lower_bound(Table.begin(), Table.end(), id,
-                                     [](const BitmapSpec& spec, int key) { return spec.id < key; });
+                                     [](const BitmapRow& bitmap, int key) { return bitmap.id < key; });
     return it != Table.end() && it->id == id ? &*it : nullptr;
 }
 

@@ -37,7 +37,7 @@ enum class Kind {
     Icon,         // small button face or icon
 };
 
-struct BitmapSpec {
+struct BitmapRow {
     int id = 0;
     const char* role = "";
     Kind kind = Kind::Frame;
@@ -70,9 +70,9 @@ struct BitmapSpec {
 };
 
 // Every bitmap the editor loads, ordered by id.
-std::span<const BitmapSpec> bitmapTable();
+std::span<const BitmapRow> bitmapTable();
 
 // The row of an id, or null.
-const BitmapSpec* findBitmap(int id);
+const BitmapRow* findBitmap(int id);
 
 } // namespace qdvres

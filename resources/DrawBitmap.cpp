@@ -76,7 +76,7 @@ void drawDecoration(const Decoration& d, Rect r, const std::string& text, Colour
         painter.text(text, r.x, r.y, r.w, r.h, {.size = CaptionSize, .colour = p::Caption, .align = d.align});
         break;
     case DecorationKind::KnobCaption: {
-        const BitmapSpec* dial = findBitmap(d.dial);
+        const BitmapRow* dial = findBitmap(d.dial);
         const int h = dial ? dial->pictureHeight : 0;
         // The dial's rectangle as the pages place it round its centre.
         const int top = r.y - h / 2, bottom = r.y + h - h / 2;
@@ -105,9 +105,9 @@ void drawDecoration(const Decoration& d, Rect r, const std::string& text, Colour
     }
 }
 
-void drawFrame(const BitmapSpec& spec, Painter& painter) {
+void drawFrame(const BitmapRow& bitmap, Painter& painter) {
     cairo_t* cr = painter.context();
-    const double w = spec.width, h = spec.pictureHeight;
+    const double w = bitmap.width, h = bitmap.pictureHeight;
     cairo_rectangle(cr, 0, 0, w, h);
     painter.fillGradient(0, h, p::PageTop, p::Page);
     // Outline, a light line inside the top edge and the section's accent
@@ -116,18 +116,18 @@ void drawFrame(const BitmapSpec& spec, Painter& painter) {
     cairo_rectangle(cr, 0.5, 0.5, w - 1.0, h - 1.0);
     painter.setColour(p::Edge);
     cairo_stroke(cr);
-    painter.fillRect(1, 1, w - 2, 2, spec.accent, 0.75);
+    painter.fillRect(1, 1, w - 2, 2, bitmap.accent, 0.75);
     painter.fillRect(1, 3, w - 2, 1, p::Highlight, 0.35);
 
     for (const Decoration& d : decorationTable()) {
-        if (d.on != spec.id)
+        if (d.on != bitmap.id)
             continue;
         for (int j = 0; j < d.repeat.count2; ++j) {
             for (int i = 0; i < d.repeat.count; ++i) {
                 const Rect r{d.rect.x + i * d.repeat.dx + j * d.repeat.dx2,
                              d.rect.y + i * d.repeat.dy + j * d.repeat.dy2, d.rect.w, d.rect.h};
                 const int number = d.repeat.firstNumber + j * d.repeat.count + i;
-                drawDecoration(d, r, numbered(d.text, number), spec.accent, painter);
+                drawDecoration(d, r, numbered(d.text, number), bitmap.accent, painter);
             }
         }
     }
@@ -180,42 +180,42 @@ void dialPointer(Painter& painter, const DialGeometry& g, double degrees) {
 // The arc from one picture's angle to another's, as the union of the
 // steps between the pictures' angles: every step is the same path in every
 // picture, so a picture's lit arc covers all of a smaller one's.
-void dialArc(Painter& painter, const DialGeometry& g, const BitmapSpec& spec, int fromPicture, int toPicture,
+void dialArc(Painter& painter, const DialGeometry& g, const BitmapRow& bitmap, int fromPicture, int toPicture,
              Colour c) {
     if (toPicture <= fromPicture)
         return;
     cairo_t* cr = painter.context();
-    const double step = spec.pictures > 1 ? spec.sweepDegrees / (spec.pictures - 1) : 0.0;
+    const double step = bitmap.pictures > 1 ? bitmap.sweepDegrees / (bitmap.pictures - 1) : 0.0;
     cairo_set_line_width(cr, g.ringWidth);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     for (int k = fromPicture; k < toPicture; ++k) {
         cairo_new_sub_path(cr);
-        cairo_arc(cr, g.cx, g.cy, g.ring, radians(spec.startDegrees + step * k),
-                  radians(spec.startDegrees + step * (k + 1)));
+        cairo_arc(cr, g.cx, g.cy, g.ring, radians(bitmap.startDegrees + step * k),
+                  radians(bitmap.startDegrees + step * (k + 1)));
     }
     painter.setColour(c);
     cairo_stroke(cr);
 }
 
-void drawDial(const BitmapSpec& spec, Painter& painter, bool bipolar) {
+void drawDial(const BitmapRow& bitmap, Painter& painter, bool bipolar) {
     cairo_t* cr = painter.context();
-    const DialGeometry g = dialGeometry(spec.width);
-    const int last = spec.pictures - 1;
+    const DialGeometry g = dialGeometry(bitmap.width);
+    const int last = bitmap.pictures - 1;
     const int middle = last / 2;
-    for (int k = 0; k < spec.pictures; ++k) {
+    for (int k = 0; k < bitmap.pictures; ++k) {
         cairo_save(cr);
-        cairo_translate(cr, 0, k * spec.pictureHeight);
+        cairo_translate(cr, 0, k * bitmap.pictureHeight);
         const double value = last > 0 ? static_cast<double>(k) / last : 0.0;
-        const double angle = spec.startDegrees + spec.sweepDegrees * value;
-        dialArc(painter, g, spec, 0, last, p::Track);
+        const double angle = bitmap.startDegrees + bitmap.sweepDegrees * value;
+        dialArc(painter, g, bitmap, 0, last, p::Track);
         if (bipolar)
-            dialArc(painter, g, spec, std::min(k, middle), std::max(k, middle), spec.accent);
+            dialArc(painter, g, bitmap, std::min(k, middle), std::max(k, middle), bitmap.accent);
         else
-            dialArc(painter, g, spec, 0, k, spec.accent);
+            dialArc(painter, g, bitmap, 0, k, bitmap.accent);
         dialCap(painter, g);
         if (bipolar) {
             // The centre of the range, marked on the cap's rim.
-            const double a = radians(spec.startDegrees + spec.sweepDegrees / 2.0);
+            const double a = radians(bitmap.startDegrees + bitmap.sweepDegrees / 2.0);
             cairo_arc(cr, g.cx + (g.cap - 1.5) * std::cos(a), g.cy + (g.cap - 1.5) * std::sin(a), 1.0, 0.0, Tau);
             painter.setColour(p::CaptionDim);
             cairo_fill(cr);
@@ -227,14 +227,14 @@ void drawDial(const BitmapSpec& spec, Painter& painter, bool bipolar) {
 
 // A curve from the bottom-left to the top-right corner, bending from slow
 // (first picture) to fast (last picture).
-void drawCurveKnob(const BitmapSpec& spec, Painter& painter) {
+void drawCurveKnob(const BitmapRow& bitmap, Painter& painter) {
     cairo_t* cr = painter.context();
-    const double s = spec.width;
-    for (int k = 0; k < spec.pictures; ++k) {
+    const double s = bitmap.width;
+    for (int k = 0; k < bitmap.pictures; ++k) {
         cairo_save(cr);
-        cairo_translate(cr, 0, k * spec.pictureHeight);
-        painter.face(0, 0, s, s, 3.0, false, spec.accent);
-        const double value = static_cast<double>(k) / (spec.pictures - 1);
+        cairo_translate(cr, 0, k * bitmap.pictureHeight);
+        painter.face(0, 0, s, s, 3.0, false, bitmap.accent);
+        const double value = static_cast<double>(k) / (bitmap.pictures - 1);
         const double exponent = std::pow(4.0, 1.0 - 2.0 * value);
         const double inset = 3.5, span = s - 2.0 * inset;
         cairo_set_line_width(cr, 1.3);
@@ -248,27 +248,27 @@ void drawCurveKnob(const BitmapSpec& spec, Painter& painter) {
             else
                 cairo_line_to(cr, x, y);
         }
-        painter.setColour(spec.accent);
+        painter.setColour(bitmap.accent);
         cairo_stroke(cr);
         cairo_restore(cr);
     }
 }
 
 // "-" and the numbers 1 to pictures - 1 in a small lozenge.
-void drawCounter(const BitmapSpec& spec, Painter& painter) {
+void drawCounter(const BitmapRow& bitmap, Painter& painter) {
     cairo_t* cr = painter.context();
-    for (int k = 0; k < spec.pictures; ++k) {
+    for (int k = 0; k < bitmap.pictures; ++k) {
         cairo_save(cr);
-        cairo_translate(cr, 0, k * spec.pictureHeight);
-        painter.roundedRect(0.5, 0.5, spec.width - 1.0, spec.pictureHeight - 1.0, 3.0);
+        cairo_translate(cr, 0, k * bitmap.pictureHeight);
+        painter.roundedRect(0.5, 0.5, bitmap.width - 1.0, bitmap.pictureHeight - 1.0, 3.0);
         painter.setColour(p::Well);
         cairo_fill_preserve(cr);
         cairo_set_line_width(cr, 1.0);
-        painter.setColour(k == 0 ? p::Rule : spec.accent, k == 0 ? 1.0 : 0.8);
+        painter.setColour(k == 0 ? p::Rule : bitmap.accent, k == 0 ? 1.0 : 0.8);
         cairo_stroke(cr);
         const std::string label = k == 0 ? "-" : std::to_string(k);
-        painter.text(label, 0, 0, spec.width, spec.pictureHeight,
-                     {.size = 7.5, .colour = k == 0 ? p::CaptionDim : spec.accent});
+        painter.text(label, 0, 0, bitmap.width, bitmap.pictureHeight,
+                     {.size = 7.5, .colour = k == 0 ? p::CaptionDim : bitmap.accent});
         cairo_restore(cr);
     }
 }
@@ -288,18 +288,18 @@ void star(cairo_t* cr, double cx, double cy, double outer) {
 
 // Five stars filled in half steps; a left margin first holds "ANY", lit in
 // the first picture, which stands for no rating asked for.
-void drawRating(const BitmapSpec& spec, Painter& painter) {
+void drawRating(const BitmapRow& bitmap, Painter& painter) {
     cairo_t* cr = painter.context();
-    const double margin = spec.leftMargin;
-    const double cell = (spec.width - margin) / 5.0;
-    const double h = spec.pictureHeight;
+    const double margin = bitmap.leftMargin;
+    const double cell = (bitmap.width - margin) / 5.0;
+    const double h = bitmap.pictureHeight;
     const int firstRated = margin > 0 ? 1 : 0;
-    for (int k = 0; k < spec.pictures; ++k) {
+    for (int k = 0; k < bitmap.pictures; ++k) {
         cairo_save(cr);
         cairo_translate(cr, 0, k * h);
         if (margin > 0)
             painter.text("ANY", 0, 0, margin, h,
-                         {.size = 5.5, .colour = k == 0 ? spec.accent : p::CaptionDim, .align = Align::Left});
+                         {.size = 5.5, .colour = k == 0 ? bitmap.accent : p::CaptionDim, .align = Align::Left});
         const int halves = std::max(0, k - firstRated);
         for (int s = 0; s < 5; ++s) {
             const double cx = margin + cell * (s + 0.5), cy = h / 2.0 + 0.3, r = std::min(cell, h) * 0.5;
@@ -312,7 +312,7 @@ void drawRating(const BitmapSpec& spec, Painter& painter) {
                 cairo_rectangle(cr, cx - r, 0, lit == 2 ? 2.0 * r : r, h);
                 cairo_clip(cr);
                 star(cr, cx, cy, r);
-                painter.setColour(spec.accent);
+                painter.setColour(bitmap.accent);
                 cairo_fill(cr);
                 cairo_restore(cr);
             }
@@ -323,9 +323,9 @@ void drawRating(const BitmapSpec& spec, Painter& painter) {
 
 // ---- switches and cells ----
 
-void drawHandle(const BitmapSpec& spec, Painter& painter) {
+void drawHandle(const BitmapRow& bitmap, Painter& painter) {
     cairo_t* cr = painter.context();
-    const double w = spec.width, h = spec.pictureHeight;
+    const double w = bitmap.width, h = bitmap.pictureHeight;
     painter.roundedRect(0.5, 0.5, w - 1.0, h - 1.0, 1.5);
     cairo_path_t* outline = cairo_copy_path(cr);
     painter.fillGradient(0, h, p::HandleTop, p::HandleBottom);
@@ -337,21 +337,21 @@ void drawHandle(const BitmapSpec& spec, Painter& painter) {
     // An accent line across the handle marks where its value reads: across
     // a fader cap, along a narrow thumb.
     if (w >= h)
-        painter.fillRect(2, std::floor(h / 2.0) - 0.5, w - 4, 1, spec.accent);
+        painter.fillRect(2, std::floor(h / 2.0) - 0.5, w - 4, 1, bitmap.accent);
     else
-        painter.fillRect(std::floor(w / 2.0) - 0.5, 2, 1, h - 4, spec.accent);
+        painter.fillRect(std::floor(w / 2.0) - 0.5, 2, 1, h - 4, bitmap.accent);
 }
 
-void drawRadio(const BitmapSpec& spec, Painter& painter) {
-    const std::vector<std::string> captions = split(spec.text);
-    const int cellWidth = spec.width / spec.columns, cellHeight = spec.pictureHeight / spec.rows;
+void drawRadio(const BitmapRow& bitmap, Painter& painter) {
+    const std::vector<std::string> captions = split(bitmap.text);
+    const int cellWidth = bitmap.width / bitmap.columns, cellHeight = bitmap.pictureHeight / bitmap.rows;
     for (int selected = 0; selected < 2; ++selected) {
-        for (int row = 0; row < spec.rows; ++row) {
-            for (int column = 0; column < spec.columns; ++column) {
+        for (int row = 0; row < bitmap.rows; ++row) {
+            for (int column = 0; column < bitmap.columns; ++column) {
                 const double x = column * cellWidth;
-                const double y = selected * spec.pictureHeight + row * cellHeight;
-                painter.face(x, y, cellWidth, cellHeight, 2.0, selected == 1, spec.accent);
-                const size_t cell = static_cast<size_t>(row * spec.columns + column);
+                const double y = selected * bitmap.pictureHeight + row * cellHeight;
+                painter.face(x, y, cellWidth, cellHeight, 2.0, selected == 1, bitmap.accent);
+                const size_t cell = static_cast<size_t>(row * bitmap.columns + column);
                 if (cell < captions.size())
                     painter.text(captions[cell], x, y, cellWidth, cellHeight,
                                  {.size = FaceSize, .colour = selected ? p::InkDark : p::Caption});
@@ -361,12 +361,12 @@ void drawRadio(const BitmapSpec& spec, Painter& painter) {
 }
 
 // The pad arranger's grid: 12 x 4 cells in three banks of four columns.
-void drawGrid(const BitmapSpec& spec, Painter& painter) {
+void drawGrid(const BitmapRow& bitmap, Painter& painter) {
     cairo_t* cr = painter.context();
-    const int cellWidth = spec.width / spec.columns, cellHeight = spec.pictureHeight / spec.rows;
-    painter.fillRect(0, 0, spec.width, spec.pictureHeight, p::Well);
-    for (int row = 0; row < spec.rows; ++row) {
-        for (int column = 0; column < spec.columns; ++column) {
+    const int cellWidth = bitmap.width / bitmap.columns, cellHeight = bitmap.pictureHeight / bitmap.rows;
+    painter.fillRect(0, 0, bitmap.width, bitmap.pictureHeight, p::Well);
+    for (int row = 0; row < bitmap.rows; ++row) {
+        for (int column = 0; column < bitmap.columns; ++column) {
             const int bank = column / 4;
             painter.roundedRect(column * cellWidth + 1.5, row * cellHeight + 1.5, cellWidth - 3.0, cellHeight - 3.0,
                                 3.0);
@@ -377,41 +377,41 @@ void drawGrid(const BitmapSpec& spec, Painter& painter) {
             cairo_stroke(cr);
         }
     }
-    for (int bank = 1; bank < spec.columns / 4; ++bank)
-        painter.fillRect(bank * 4 * cellWidth - 1, 2, 2, spec.pictureHeight - 4, spec.accent, 0.8);
+    for (int bank = 1; bank < bitmap.columns / 4; ++bank)
+        painter.fillRect(bank * 4 * cellWidth - 1, 2, 2, bitmap.pictureHeight - 4, bitmap.accent, 0.8);
 }
 
-void drawOnOff(const BitmapSpec& spec, Painter& painter) {
+void drawOnOff(const BitmapRow& bitmap, Painter& painter) {
     cairo_t* cr = painter.context();
-    const std::vector<std::string> faces = split(spec.text);
-    const double w = spec.width, h = spec.pictureHeight;
+    const std::vector<std::string> faces = split(bitmap.text);
+    const double w = bitmap.width, h = bitmap.pictureHeight;
     for (int state = 0; state < 2; ++state) {
         cairo_save(cr);
         cairo_translate(cr, 0, state * h);
         const bool on = state == 1;
-        if (spec.text[0] == '\0') {
+        if (bitmap.text[0] == '\0') {
             // A lamp: dark when off, lit with a glow when on.
-            painter.face(0, 0, w, h, 2.0, false, spec.accent);
+            painter.face(0, 0, w, h, 2.0, false, bitmap.accent);
             const double r = std::min(w, h) * 0.26;
             if (on) {
                 cairo_pattern_t* glow = cairo_pattern_create_radial(w / 2, h / 2, 0, w / 2, h / 2, r * 1.9);
-                cairo_pattern_add_color_stop_rgba(glow, 0.0, spec.accent.r / 255.0, spec.accent.g / 255.0,
-                                                  spec.accent.b / 255.0, 0.8);
-                cairo_pattern_add_color_stop_rgba(glow, 1.0, spec.accent.r / 255.0, spec.accent.g / 255.0,
-                                                  spec.accent.b / 255.0, 0.0);
+                cairo_pattern_add_color_stop_rgba(glow, 0.0, bitmap.accent.r / 255.0, bitmap.accent.g / 255.0,
+                                                  bitmap.accent.b / 255.0, 0.8);
+                cairo_pattern_add_color_stop_rgba(glow, 1.0, bitmap.accent.r / 255.0, bitmap.accent.g / 255.0,
+                                                  bitmap.accent.b / 255.0, 0.0);
                 cairo_arc(cr, w / 2, h / 2, r * 1.9, 0, Tau);
                 cairo_set_source(cr, glow);
                 cairo_fill(cr);
                 cairo_pattern_destroy(glow);
             }
             cairo_arc(cr, w / 2, h / 2, r, 0, Tau);
-            painter.setColour(on ? spec.accent : mix(p::Well, spec.accent, 0.18));
+            painter.setColour(on ? bitmap.accent : mix(p::Well, bitmap.accent, 0.18));
             cairo_fill_preserve(cr);
             cairo_set_line_width(cr, 1.0);
             painter.setColour(p::Edge);
             cairo_stroke(cr);
         } else {
-            painter.face(0, 0, w, h, 2.0, on, spec.accent);
+            painter.face(0, 0, w, h, 2.0, on, bitmap.accent);
             const std::string& face = faces.size() > 1 ? faces[static_cast<size_t>(state)] : faces[0];
             painter.text(face, 0, 0, w, h, {.size = FaceSize, .colour = on ? p::InkDark : p::Caption});
         }
@@ -419,9 +419,9 @@ void drawOnOff(const BitmapSpec& spec, Painter& painter) {
     }
 }
 
-void drawTrigger(const BitmapSpec& spec, Painter& painter) {
+void drawTrigger(const BitmapRow& bitmap, Painter& painter) {
     cairo_t* cr = painter.context();
-    const double w = spec.width, h = spec.pictureHeight;
+    const double w = bitmap.width, h = bitmap.pictureHeight;
     for (int state = 0; state < 2; ++state) {
         cairo_save(cr);
         cairo_translate(cr, 0, state * h);
@@ -430,7 +430,7 @@ void drawTrigger(const BitmapSpec& spec, Painter& painter) {
         if (state == 0)
             painter.fillGradient(0, h, p::Pad, p::PadLow);
         else
-            painter.fillGradient(0, h, mix(spec.accent, p::White, 0.3), mix(spec.accent, p::Edge, 0.25));
+            painter.fillGradient(0, h, mix(bitmap.accent, p::White, 0.3), mix(bitmap.accent, p::Edge, 0.25));
         cairo_append_path(cr, outline);
         cairo_path_destroy(outline);
         cairo_set_line_width(cr, 1.0);
@@ -444,18 +444,18 @@ void drawTrigger(const BitmapSpec& spec, Painter& painter) {
     }
 }
 
-void drawStep(const BitmapSpec& spec, Painter& painter) {
-    const double w = spec.width, h = spec.pictureHeight;
+void drawStep(const BitmapRow& bitmap, Painter& painter) {
+    const double w = bitmap.width, h = bitmap.pictureHeight;
     // One pixel free at the right and bottom keeps neighbouring steps apart.
-    painter.face(0, 0, w - 1, h - 1, 1.5, false, spec.accent);
-    painter.face(0, h, w - 1, h - 1, 1.5, true, spec.accent);
+    painter.face(0, 0, w - 1, h - 1, 1.5, false, bitmap.accent);
+    painter.face(0, h, w - 1, h - 1, 1.5, true, bitmap.accent);
 }
 
 // ---- waveform pictures ----
 
-void drawOverlay(const BitmapSpec& spec, Painter& painter) {
+void drawOverlay(const BitmapRow& bitmap, Painter& painter) {
     cairo_t* cr = painter.context();
-    const double w = spec.width, h = spec.pictureHeight;
+    const double w = bitmap.width, h = bitmap.pictureHeight;
     cairo_set_line_width(cr, 1.0);
     const Colour rings[] = {p::Edge, p::Highlight, p::Row};
     for (int i = 0; i < 3; ++i) {
@@ -466,7 +466,7 @@ void drawOverlay(const BitmapSpec& spec, Painter& painter) {
     // Corner marks in the accent, on the middle ring.
     constexpr double mark = 12.0;
     cairo_set_line_width(cr, 1.0);
-    painter.setColour(spec.accent);
+    painter.setColour(bitmap.accent);
     for (int corner = 0; corner < 4; ++corner) {
         const double x = corner % 2 == 0 ? 1.5 : w - 1.5;
         const double y = corner / 2 == 0 ? 1.5 : h - 1.5;
@@ -481,11 +481,11 @@ void drawOverlay(const BitmapSpec& spec, Painter& painter) {
 
 // A pole at the left edge with a flag: a pennant for the start, a square
 // for the end.
-void drawMarker(const BitmapSpec& spec, Painter& painter) {
+void drawMarker(const BitmapRow& bitmap, Painter& painter) {
     cairo_t* cr = painter.context();
-    const double w = spec.width, h = spec.pictureHeight;
+    const double w = bitmap.width, h = bitmap.pictureHeight;
     painter.fillRect(0, 0, 2, h, p::Pointer);
-    if (std::string_view(spec.text) == "start") {
+    if (std::string_view(bitmap.text) == "start") {
         cairo_move_to(cr, 2, 0);
         cairo_line_to(cr, w, 3.5);
         cairo_line_to(cr, 2, 7);
@@ -493,24 +493,24 @@ void drawMarker(const BitmapSpec& spec, Painter& painter) {
     } else {
         cairo_rectangle(cr, 2, 0, w - 2, 6);
     }
-    painter.setColour(spec.accent);
+    painter.setColour(bitmap.accent);
     cairo_fill(cr);
 }
 
 // Transparent but for the 5 x 5 boundary handle in the top-left corner.
-void drawSliceHandle(const BitmapSpec& spec, Painter& painter) {
+void drawSliceHandle(const BitmapRow& bitmap, Painter& painter) {
     constexpr int side = 5;
     painter.fillRect(0, 0, side, side, p::Pointer);
-    painter.fillRect(1, 1, side - 2, side - 2, spec.accent);
+    painter.fillRect(1, 1, side - 2, side - 2, bitmap.accent);
 }
 
 // ---- lists ----
 
-void drawListRow(const BitmapSpec& spec, Painter& painter) {
-    const double w = spec.width, h = spec.pictureHeight;
-    if (spec.lit) {
-        painter.fillRect(0, 0, w, h, mix(p::Panel, spec.accent, 0.28));
-        painter.fillRect(0, 0, 2, h, spec.accent);
+void drawListRow(const BitmapRow& bitmap, Painter& painter) {
+    const double w = bitmap.width, h = bitmap.pictureHeight;
+    if (bitmap.lit) {
+        painter.fillRect(0, 0, w, h, mix(p::Panel, bitmap.accent, 0.28));
+        painter.fillRect(0, 0, 2, h, bitmap.accent);
     } else {
         painter.fillRect(0, 0, w, h, p::Row);
     }
@@ -518,59 +518,59 @@ void drawListRow(const BitmapSpec& spec, Painter& painter) {
 }
 
 // A row background with the insertion line above (up) or below (down) it.
-void drawRowMarker(const BitmapSpec& spec, Painter& painter) {
+void drawRowMarker(const BitmapRow& bitmap, Painter& painter) {
     cairo_t* cr = painter.context();
-    const double w = spec.width, h = spec.pictureHeight;
+    const double w = bitmap.width, h = bitmap.pictureHeight;
     painter.fillRect(0, 0, w, h, p::Row);
-    const bool up = std::string_view(spec.text) == "@up";
+    const bool up = std::string_view(bitmap.text) == "@up";
     const double y = up ? 0.0 : h - 2.0;
-    painter.fillRect(0, y, w, 2, spec.accent);
+    painter.fillRect(0, y, w, 2, bitmap.accent);
     const double tip = up ? 2.0 : h - 2.0, base = up ? 7.0 : h - 7.0;
     cairo_move_to(cr, 1, base);
     cairo_line_to(cr, 6, tip);
     cairo_line_to(cr, 11, base);
     cairo_close_path(cr);
-    painter.setColour(spec.accent);
+    painter.setColour(bitmap.accent);
     cairo_fill(cr);
 }
 
-void drawIcon(const BitmapSpec& spec, Painter& painter) {
-    const double w = spec.width, h = spec.pictureHeight;
-    const std::string_view glyph(spec.text);
+void drawIcon(const BitmapRow& bitmap, Painter& painter) {
+    const double w = bitmap.width, h = bitmap.pictureHeight;
+    const std::string_view glyph(bitmap.text);
     if (glyph == "@remove") {
         cairo_t* cr = painter.context();
         cairo_arc(cr, w / 2.0, h / 2.0, std::min(w, h) / 2.0 - 0.5, 0.0, Tau);
-        painter.setColour(spec.accent);
+        painter.setColour(bitmap.accent);
         cairo_fill(cr);
         painter.glyph(glyph, 0, 0, w, h, p::Ink);
         return;
     }
-    painter.face(0, 0, w, h, 2.0, spec.lit, spec.accent);
-    painter.glyph(glyph, 0, 0, w, h, spec.lit ? p::InkDark : spec.accent);
+    painter.face(0, 0, w, h, 2.0, bitmap.lit, bitmap.accent);
+    painter.glyph(glyph, 0, 0, w, h, bitmap.lit ? p::InkDark : bitmap.accent);
 }
 
 } // namespace
 
-void drawBitmap(const BitmapSpec& spec, Painter& painter) {
-    switch (spec.kind) {
-    case Kind::Frame: drawFrame(spec, painter); break;
-    case Kind::Knob: drawDial(spec, painter, false); break;
-    case Kind::BipolarKnob: drawDial(spec, painter, true); break;
-    case Kind::CurveKnob: drawCurveKnob(spec, painter); break;
-    case Kind::Counter: drawCounter(spec, painter); break;
-    case Kind::Rating: drawRating(spec, painter); break;
-    case Kind::Handle: drawHandle(spec, painter); break;
-    case Kind::Radio: drawRadio(spec, painter); break;
-    case Kind::Grid: drawGrid(spec, painter); break;
-    case Kind::OnOff: drawOnOff(spec, painter); break;
-    case Kind::Trigger: drawTrigger(spec, painter); break;
-    case Kind::Step: drawStep(spec, painter); break;
-    case Kind::Overlay: drawOverlay(spec, painter); break;
-    case Kind::Marker: drawMarker(spec, painter); break;
-    case Kind::SliceHandle: drawSliceHandle(spec, painter); break;
-    case Kind::ListRow: drawListRow(spec, painter); break;
-    case Kind::RowMarker: drawRowMarker(spec, painter); break;
-    case Kind::Icon: drawIcon(spec, painter); break;
+void drawBitmap(const BitmapRow& bitmap, Painter& painter) {
+    switch (bitmap.kind) {
+    case Kind::Frame: drawFrame(bitmap, painter); break;
+    case Kind::Knob: drawDial(bitmap, painter, false); break;
+    case Kind::BipolarKnob: drawDial(bitmap, painter, true); break;
+    case Kind::CurveKnob: drawCurveKnob(bitmap, painter); break;
+    case Kind::Counter: drawCounter(bitmap, painter); break;
+    case Kind::Rating: drawRating(bitmap, painter); break;
+    case Kind::Handle: drawHandle(bitmap, painter); break;
+    case Kind::Radio: drawRadio(bitmap, painter); break;
+    case Kind::Grid: drawGrid(bitmap, painter); break;
+    case Kind::OnOff: drawOnOff(bitmap, painter); break;
+    case Kind::Trigger: drawTrigger(bitmap, painter); break;
+    case Kind::Step: drawStep(bitmap, painter); break;
+    case Kind::Overlay: drawOverlay(bitmap, painter); break;
+    case Kind::Marker: drawMarker(bitmap, painter); break;
+    case Kind::SliceHandle: drawSliceHandle(bitmap, painter); break;
+    case Kind::ListRow: drawListRow(bitmap, painter); break;
+    case Kind::RowMarker: drawRowMarker(bitmap, painter); break;
+    case Kind::Icon: drawIcon(bitmap, painter); break;
     }
 }
 

@@ -8,6 +8,6 @@
 
 namespace qdvres {
 
-void drawBitmap(const BitmapSpec& spec, Painter& painter);
+void drawBitmap(const BitmapRow& bitmap, Painter& painter);
 
 } // namespace qdvres

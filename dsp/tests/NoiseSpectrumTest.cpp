@@ -90,7 +90,7 @@ double peakOf(const std::function<cplx(double)>& h, double rate) {
 }
 
 // The output with its envelope taken out: each frame divided by the level
-// the Part gives it, a linear fall of `step` per frame from 1 (the level
+// the envelope gives it, a linear fall of `step` per frame from 1 (the level
 // after each frame's step), raised to `power`.
 std::vector<float> withoutEnvelope(const std::vector<float>& out, double step, int power, double gain) {
     std::vector<float> y(out.size());

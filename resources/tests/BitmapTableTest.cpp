@@ -29,11 +29,11 @@ const std::set<int> EditorIds = {
     68, 69, 72, 73, 74, 75, 76, 77, 111, 113, 121,                  // library pages and browsers
 };
 
-const BitmapSpec& spec(int id) {
-    const BitmapSpec* found = findBitmap(id);
+const BitmapRow& bitmap(int id) {
+    const BitmapRow* found = findBitmap(id);
     if (!found) {
         ADD_FAILURE() << "no bitmap " << id;
-        static const BitmapSpec none{};
+        static const BitmapRow none{};
         return none;
     }
     return *found;
@@ -41,7 +41,7 @@ const BitmapSpec& spec(int id) {
 
 TEST(BitmapTable, HoldsEveryIdTheEditorLoadsAndNoOther) {
     std::set<int> ids;
-    for (const BitmapSpec& s : bitmapTable())
+    for (const BitmapRow& s : bitmapTable())
         ids.insert(s.id);
     EXPECT_EQ(EditorIds.size(), 116u);
     EXPECT_EQ(ids, EditorIds);
@@ -64,8 +64,8 @@ TEST(BitmapTable, PictureCountsAreThoseTheControlsRead) {
         {1, 1}, {64, 1}, {105, 1}, {107, 1}, {70, 1}, {71, 1}, {127, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(spec(c.id).pictures, c.pictures) << "bitmap " << c.id;
-    for (const BitmapSpec& s : bitmapTable()) {
+        EXPECT_EQ(bitmap(c.id).pictures, c.pictures) << "bitmap " << c.id;
+    for (const BitmapRow& s : bitmapTable()) {
         if (s.kind == Kind::OnOff) {
             EXPECT_EQ(s.pictures, 2) << "on/off " << s.id << " has one picture per state";
         }
@@ -83,44 +83,44 @@ TEST(BitmapTable, PictureCountsAreThoseTheControlsRead) {
 TEST(BitmapTable, ShapesAreThoseTheControlsRead) {
     // Curve knobs: square pictures (pictures = height / width).
     for (int id : {51, 52}) {
-        EXPECT_EQ(spec(id).width, spec(id).pictureHeight) << id;
-        EXPECT_EQ(spec(id).height() % spec(id).width, 0) << id;
+        EXPECT_EQ(bitmap(id).width, bitmap(id).pictureHeight) << id;
+        EXPECT_EQ(bitmap(id).height() % bitmap(id).width, 0) << id;
     }
     // Pad arranger: 12 square cells wide, 4 high.
-    EXPECT_EQ(spec(31).width % 12, 0);
-    EXPECT_EQ(spec(31).pictureHeight, spec(31).width / 12 * 4);
+    EXPECT_EQ(bitmap(31).width % 12, 0);
+    EXPECT_EQ(bitmap(31).pictureHeight, bitmap(31).width / 12 * 4);
     // Gate steps: 16 fit on an effect page from x 9.
-    EXPECT_LE(spec(36).width, 10);
-    EXPECT_LE(9 + 16 * spec(36).width, spec(80).width);
+    EXPECT_LE(bitmap(36).width, 10);
+    EXPECT_LE(9 + 16 * bitmap(36).width, bitmap(80).width);
     // The waveform overlays cover the waveform displays exactly.
-    EXPECT_EQ(spec(105).width, 827);
-    EXPECT_EQ(spec(105).pictureHeight, 168);
-    EXPECT_EQ(spec(107).width, 362);
-    EXPECT_EQ(spec(107).pictureHeight, 71);
+    EXPECT_EQ(bitmap(105).width, 827);
+    EXPECT_EQ(bitmap(105).pictureHeight, 168);
+    EXPECT_EQ(bitmap(107).width, 362);
+    EXPECT_EQ(bitmap(107).pictureHeight, 71);
     // The slice selector: left of the switch at x 791, above the frame's
     // bottom, which lies above the loop edit frame at y 305.
-    EXPECT_LE(spec(64).width, 775);
-    EXPECT_LE(spec(64).pictureHeight, 61);
-    EXPECT_LE(11 + spec(104).pictureHeight, 305);
+    EXPECT_LE(bitmap(64).width, 775);
+    EXPECT_LE(bitmap(64).pictureHeight, 61);
+    EXPECT_LE(11 + bitmap(104).pictureHeight, 305);
     // List rows: 13 high, as wide as the librarian lists' rows (a 395-wide
     // list, its 11-pixel scroll bar, rows from x 1), which also covers the
     // 155 x 13 sample drop area.
     for (int id : {70, 71, 68, 69}) {
-        EXPECT_EQ(spec(id).pictureHeight, 13) << id;
-        EXPECT_EQ(spec(id).width, 395 - 11 - 1) << id;
+        EXPECT_EQ(bitmap(id).pictureHeight, 13) << id;
+        EXPECT_EQ(bitmap(id).width, 395 - 11 - 1) << id;
     }
-    EXPECT_GE(spec(71).width, 155);
+    EXPECT_GE(bitmap(71).width, 155);
     // The setup list's remove icon fits a 13-pixel row 3 pixels below its top.
-    EXPECT_LE(3 + spec(127).pictureHeight, 13);
+    EXPECT_LE(3 + bitmap(127).pictureHeight, 13);
     // Row buttons fit a row 1 pixel below its top.
     for (int id : {72, 73, 74, 75, 76, 77})
-        EXPECT_LE(1 + spec(id).pictureHeight, 13) << id;
+        EXPECT_LE(1 + bitmap(id).pictureHeight, 13) << id;
     // Effect pages: three fit 180 pixels apart on a send page.
     for (int id = 80; id <= 88; ++id)
-        EXPECT_LT(spec(id).width, 180) << id;
+        EXPECT_LT(bitmap(id).width, 180) << id;
     // Knobs no wider than their neighbours allow: the pad strip's send
     // knobs stand 22 pixels apart.
-    EXPECT_LE(spec(40).width, 22);
+    EXPECT_LE(bitmap(40).width, 22);
 }
 
 // ---- placements ----
@@ -133,18 +133,18 @@ struct Place {
 
 // A child bitmap with its top-left corner at (x, y).
 Place child(int parent, int id, int x, int y) {
-    return {parent, x, y, spec(id).width, spec(id).pictureHeight, "bitmap " + std::to_string(id)};
+    return {parent, x, y, bitmap(id).width, bitmap(id).pictureHeight, "bitmap " + std::to_string(id)};
 }
 
 // A dial or centred control as createDial places it round (cx, cy).
 Place dial(int parent, int id, int cx, int cy) {
-    const int w = spec(id).width, h = spec(id).pictureHeight;
+    const int w = bitmap(id).width, h = bitmap(id).pictureHeight;
     return {parent, cx - w / 2, cy - h / 2, w, h, "dial " + std::to_string(id)};
 }
 
 // A curve knob as createGSL places it: from (x + 3 - w/2, y + 1 - w/2).
 Place curveKnob(int parent, int id, int x, int y) {
-    const int w = spec(id).width;
+    const int w = bitmap(id).width;
     return {parent, x + 3 - w / 2, y + 1 - w / 2, w, w, "curve knob " + std::to_string(id)};
 }
 
@@ -153,7 +153,7 @@ Place area(int parent, int x, int y, int w, int h, const std::string& what) { re
 // A slider's control rectangle: its track widened by the handle as
 // createSlider does it.
 Place slider(int parent, int handle, int tx, int ty, int tw, int th) {
-    const int hw = spec(handle).width, hh = spec(handle).pictureHeight;
+    const int hw = bitmap(handle).width, hh = bitmap(handle).pictureHeight;
     const bool horizontal = tw > th;
     const int dx = horizontal ? hw - 2 : hw - tw;
     const int dy = horizontal ? hh - th : hh - 2;
@@ -189,11 +189,11 @@ std::vector<Place> placements() {
     // Strip page: the kit bar and pad 47's strip at (333, 442).
     p.push_back(child(7, 79, 1, 0));
     p.push_back(area(7, 333, 442, 111, 125, "the last pad strip"));
-    p.push_back(child(7, 5, 333 + 54 - spec(5).width / 2, 442 + 8 - spec(5).pictureHeight / 2));
+    p.push_back(child(7, 5, 333 + 54 - bitmap(5).width / 2, 442 + 8 - bitmap(5).pictureHeight / 2));
     p.push_back(dial(7, 41, 333 + 87, 442 + 19));
     p.push_back(dial(7, 40, 333 + 98, 442 + 93));
     p.push_back(area(7, 333 + 88, 442 + 104, 22, 10, "send route menu"));
-    p.push_back(area(7, 333 + 6, 442 + 90, spec(6).width, spec(6).pictureHeight, "trigger pad"));
+    p.push_back(area(7, 333 + 6, 442 + 90, bitmap(6).width, bitmap(6).pictureHeight, "trigger pad"));
     p.push_back(child(7, 23, 333 + 45, 442 + 101));
     p.push_back(slider(7, 28, 333 + 14, 442 + 46, 39, 2));
     // Kit bar.
@@ -269,7 +269,7 @@ std::vector<Place> placements() {
     p.push_back(child(82, 8, 143, 40));
     p.push_back(child(83, 34, 32, 63));
     p.push_back(child(88, 34, 32, 63));
-    p.push_back(area(85, 9, 60, 16 * spec(36).width, spec(36).pictureHeight, "gate steps"));
+    p.push_back(area(85, 9, 60, 16 * bitmap(36).width, bitmap(36).pictureHeight, "gate steps"));
     p.push_back(dial(86, 40, 129, 52));
     p.push_back(area(80, 40, 62, 40, 12, "delay sync menu"));
     // Send pages: the last unit's last slot, equaliser and output.
@@ -300,10 +300,10 @@ std::vector<Place> placements() {
     p.push_back(child(66, 61, 3, 177));
     p.push_back(child(66, 63, 428, 65));
     // Slice strip.
-    p.push_back(area(59, 169, 39, spec(17).width, spec(17).pictureHeight, "slice trigger pad"));
+    p.push_back(area(59, 169, 39, bitmap(17).width, bitmap(17).pictureHeight, "slice trigger pad"));
     p.push_back(dial(59, 40, 200, 18));
     p.push_back(dial(59, 41, 137, 34));
-    p.push_back(child(59, 5, 101 - spec(5).width / 2, 6 - spec(5).pictureHeight / 2));
+    p.push_back(child(59, 5, 101 - bitmap(5).width / 2, 6 - bitmap(5).pictureHeight / 2));
     p.push_back(child(59, 13, 53, 3));
     p.push_back(area(59, 190, 28, 22, 10, "send route menu"));
     p.push_back(slider(59, 28, 61, 26, 39, 2));
@@ -335,7 +335,7 @@ std::vector<Place> placements() {
 
 TEST(BitmapTable, EveryBackgroundHoldsWhatItsPagePlacesInIt) {
     for (const Place& place : placements()) {
-        const BitmapSpec& parent = spec(place.parent);
+        const BitmapRow& parent = bitmap(place.parent);
         SCOPED_TRACE(place.what + " in bitmap " + std::to_string(place.parent));
         EXPECT_GE(place.x, 0);
         EXPECT_GE(place.y, 0);
@@ -347,43 +347,43 @@ TEST(BitmapTable, EveryBackgroundHoldsWhatItsPagePlacesInIt) {
 TEST(BitmapTable, NeighbouringControlsDoNotOverlap) {
     // Pad strip: the tune and level knobs, the send knobs 22 apart, the
     // level knob above them, and the trigger pad left of mute and solo.
-    const BitmapSpec& standard = spec(41);
-    const BitmapSpec& small = spec(40);
+    const BitmapRow& standard = bitmap(41);
+    const BitmapRow& small = bitmap(40);
     EXPECT_LE(standard.pictureHeight, 62 - 19);
     EXPECT_LE(small.width, 98 - 76);
     EXPECT_LE(standard.pictureHeight / 2 + small.pictureHeight / 2, 93 - 62);
-    EXPECT_LE(6 + spec(6).width, 45);
-    EXPECT_LE(87 + spec(22).pictureHeight, 101);
-    EXPECT_LE(45 + spec(22).width, 76 - small.width / 2);
+    EXPECT_LE(6 + bitmap(6).width, 45);
+    EXPECT_LE(87 + bitmap(22).pictureHeight, 101);
+    EXPECT_LE(45 + bitmap(22).width, 76 - small.width / 2);
     // Effect pages: knobs 37 pixels apart; the send pages' rows 171 apart.
     EXPECT_LE(standard.width, 62 - 25);
-    EXPECT_LE(103 + spec(80).pictureHeight, 83 + 171);
+    EXPECT_LE(103 + bitmap(80).pictureHeight, 83 + 171);
     // Drum and Diro Raver knobs stand 51 apart.
     for (int id : {43, 54, 55, 42})
-        EXPECT_LE(spec(id).width, 51) << id;
+        EXPECT_LE(bitmap(id).width, 51) << id;
     // Matrix: the screen selector ends before the LFO frames; the LFO
     // frames end above the filter frame in the pad header.
-    EXPECT_LE(208 + spec(33).width, 274);
-    EXPECT_LE(274 + spec(61).pictureHeight, 372);
+    EXPECT_LE(208 + bitmap(33).width, 274);
+    EXPECT_LE(274 + bitmap(61).pictureHeight, 372);
     // Insert slot: the switch ends before the type menu at x 20.
-    EXPECT_LE(7 + spec(25).width, 20);
+    EXPECT_LE(7 + bitmap(25).width, 20);
     // The sampler's table and waveform page end above the envelopes.
-    EXPECT_LE(1 + spec(12).pictureHeight, 124);
-    EXPECT_LE(1 + spec(106).pictureHeight, 124);
+    EXPECT_LE(1 + bitmap(12).pictureHeight, 124);
+    EXPECT_LE(1 + bitmap(106).pictureHeight, 124);
     // Loop edit frame: the slice strip above the envelope and filter frames.
-    EXPECT_LE(2 + spec(59).pictureHeight, 65);
-    EXPECT_LE(65 + spec(62).pictureHeight, 177);
-    EXPECT_LE(3 + spec(61).width, 428);
+    EXPECT_LE(2 + bitmap(59).pictureHeight, 65);
+    EXPECT_LE(65 + bitmap(62).pictureHeight, 177);
+    EXPECT_LE(3 + bitmap(61).width, 428);
 }
 
 TEST(DecorationTable, EveryRowLiesInsideTheFrameItDecorates) {
     int rows = 0;
     for (const Decoration& d : decorationTable()) {
-        const BitmapSpec* frame = findBitmap(d.on);
+        const BitmapRow* frame = findBitmap(d.on);
         ASSERT_NE(frame, nullptr) << "decoration on bitmap " << d.on;
         EXPECT_EQ(frame->kind, Kind::Frame) << "decoration on bitmap " << d.on;
         if (d.kind == DecorationKind::KnobCaption) {
-            const BitmapSpec* dialSpec = findBitmap(d.dial);
+            const BitmapRow* dialSpec = findBitmap(d.dial);
             ASSERT_NE(dialSpec, nullptr) << d.text;
             EXPECT_TRUE(dialSpec->kind == Kind::Knob || dialSpec->kind == Kind::BipolarKnob) << d.text;
         }

@@ -42,11 +42,11 @@ TEST(Generator, TwoRunsWriteTheSameBytesAsTheFolderBesideThePlugins) {
     qdvtest::TempDir dir;
     ASSERT_EQ(generator(fonts() + " '" + dir.file("first") + "'", dir).exitCode, 0);
     ASSERT_EQ(generator(fonts() + " '" + dir.file("second") + "'", dir).exitCode, 0);
-    for (const BitmapSpec& spec : bitmapTable()) {
-        const std::string first = slurp(bitmapPath(dir.file("first"), spec.id));
-        ASSERT_FALSE(first.empty()) << spec.id;
-        EXPECT_EQ(first, slurp(bitmapPath(dir.file("second"), spec.id))) << "bitmap " << spec.id;
-        EXPECT_EQ(first, slurp(bitmapPath(QDV_RESOURCE_FOLDER, spec.id))) << "bitmap " << spec.id;
+    for (const BitmapRow& bitmap : bitmapTable()) {
+        const std::string first = slurp(bitmapPath(dir.file("first"), bitmap.id));
+        ASSERT_FALSE(first.empty()) << bitmap.id;
+        EXPECT_EQ(first, slurp(bitmapPath(dir.file("second"), bitmap.id))) << "bitmap " << bitmap.id;
+        EXPECT_EQ(first, slurp(bitmapPath(QDV_RESOURCE_FOLDER, bitmap.id))) << "bitmap " << bitmap.id;
     }
 }
 
@@ -97,8 +97,8 @@ TEST(Generator, TheContactSheetShowsEveryPicture) {
     EXPECT_EQ(img.width, 2000);
     // At least every picture's area, laid out 2000 pixels wide.
     long area = 0;
-    for (const BitmapSpec& spec : bitmapTable())
-        area += static_cast<long>(spec.width) * spec.height();
+    for (const BitmapRow& bitmap : bitmapTable())
+        area += static_cast<long>(bitmap.width) * bitmap.height();
     EXPECT_GT(static_cast<long>(img.width) * img.height, area);
 
     // A folder that lacks a bitmap has no sheet.
