@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <cstdlib>
 
@@ -24,18 +23,8 @@ namespace {
 
 using namespace plugintest;
 using x11test::TestServer;
-
-void* windowHandle(xcb_window_t w) { return reinterpret_cast<void*>(uintptr_t(w)); }
-
-int openDescriptors() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d))
-            ++n;
-        closedir(d);
-    }
-    return n;
-}
+using x11test::openDescriptors;
+using x11test::windowHandle;
 
 class ToneEditorWindow : public testing::Test {
 protected:

@@ -11,13 +11,31 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
+#include <dirent.h>
+
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace x11test {
+
+// A window id as the host hands it to an editor's open.
+inline void* windowHandle(xcb_window_t w) { return reinterpret_cast<void*>(uintptr_t(w)); }
+
+// The descriptors this process holds open: a window layer that closes
+// cleanly gives back every one it opened.
+inline int openDescriptors() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d))
+            ++n;
+        closedir(d);
+    }
+    return n;
+}
 
 #define QDV_NEED_DISPLAY(server)                                                         \
     do {                                                                                 \
