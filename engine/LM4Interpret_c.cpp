@@ -208,9 +208,11 @@ void LM4Interpret_c::apply(int pad, const Layer_t& layer, std::string_view folde
 
     auto entry = [&](int position) { return VandrelId::layerRow(row, position); };
     engine->setParaString(entry(VandrelId::LayerFilename), Kel::String_c(samplePath));
-    engine->setEntryNormalised(entry(VandrelId::LayerVeloLo), pad, static_cast<float>(layer.veloLo) / MidiTop);
-    const int top = layer.veloLo == 0 && layer.veloHi == 0 ? MidiTop : layer.veloHi;
-    engine->setEntryNormalised(entry(VandrelId::LayerVeloHi), pad, static_cast<float>(top) / MidiTop);
+    // Velocities as their numbers: a normalised value spread over the
+    // parameters' range 1..127 would move them off by up to one, so that
+    // neighbouring layers could share a velocity.
+    engine->setEntryValue(entry(VandrelId::LayerVeloLo), layer.veloLo);
+    engine->setEntryValue(entry(VandrelId::LayerVeloHi), layer.veloLo == 0 && layer.veloHi == 0 ? MidiTop : layer.veloHi);
     engine->setLayerValue(pad, n, WaveRAM2_c::StartFrame, layer.start);
     engine->setEntryValue(entry(VandrelId::LayerVolume), volumeOf(layer.levelA, layer.levelB));
 
