@@ -195,6 +195,27 @@ TEST_F(OldKit, KeysBeyondThePadsAreReportedOnce) {
     EXPECT_EQ(rig.responder.messages()[0].text, "Some drum sounds could not be mapped to a pad!");
 }
 
+TEST_F(OldKit, TheFreeNoteSearchStaysWithinMidiNotes) {
+    // Notes 83..127 all taken: pads 2..17 on 112..127, pad 0's layers on
+    // 83..111 moved to pads 18..46; pad 47's search from 83 up goes round.
+    OldPad wide{0, {0}};
+    for (int k = 83; k <= 111; ++k)
+        wide.keys.push_back(k);
+    std::map<int, OldPad> pads{{0, wide}, {1, OldPad{1, {1}}}};
+    for (int p = 2; p < OldPads; ++p)
+        pads[p] = OldPad{110 + p, {110 + p}};
+    const std::string path = writeOldKit(pads);
+    EngineRig rig;
+    Vandrel_c& e = *rig.engine;
+    ASSERT_EQ(e.importKit(Tool::Disk::Path_c(path)), 1);
+    EXPECT_EQ(trigger(e, 46), 111);
+    EXPECT_EQ(trigger(e, 47), 2);
+    for (int p = 0; p < Vandrel_c::Pads; ++p) {
+        EXPECT_GE(trigger(e, p), 0);
+        EXPECT_LE(trigger(e, p), 127);
+    }
+}
+
 TEST_F(OldKit, TheFirstInsertSlotIsTheOldCompressor) {
     const std::string path = writeOldKit({{2, OldPad{38, {38}, true}}, {3, OldPad{39, {39}, false}}});
     EngineRig rig;
