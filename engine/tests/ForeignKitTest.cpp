@@ -264,14 +264,14 @@ TEST_F(BatteryKit, LineBreaksDoNotChangeThePatch) {
     ASSERT_EQ(import("Tin Forest.kit"), 1);
     const std::string lf = stateOf(e);
     for (const std::string& text : {crlf, oneLine}) {
-        EngineRig other;
+        e.clearKit();
         writeText(dir.file("Tin Forest.kit"), text);
-        ASSERT_EQ(other.engine->importKit(Tool::Disk::Path_c(dir.file("Tin Forest.kit"))), 1);
-        EXPECT_EQ(stateOf(*other.engine), lf);
+        ASSERT_EQ(import("Tin Forest.kit"), 1);
+        EXPECT_EQ(stateOf(e), lf);
     }
 }
 
-TEST_F(BatteryKit, TheNormalisedPatchKeepsEveryAttributeWithItsQuotes) {
+TEST(BatteryText, TheNormalisedPatchKeepsEveryAttributeWithItsQuotes) {
     Kel::String_c text(R"(<a x="1"><b y="2" z="3"  /><c w="4" >t</c></a>)");
     InterBattery_c::normalizeXML(text);
     EXPECT_EQ(text, "<a x=\"1\">\n    <b y=\"2\" z=\"3\"  />\n    <c w=\"4\" >t\n    </c>\n</a>");
@@ -377,7 +377,7 @@ TEST_F(LM4Kit, PadsFollowNewNotesAndEachFieldGivesItsValue) {
     EXPECT_EQ(e.getSynGlo().getParaVal(0, SynGlo_c::pAutomatik1), 0);
 }
 
-TEST_F(LM4Kit, LevelsGivePanAndVolume) {
+TEST(LM4Text, LevelsGivePanAndVolume) {
     struct Case {
         double a, b;
         int pan, volume;
@@ -422,9 +422,10 @@ TEST_F(LM4Kit, CrLfReadsAsLf) {
     writeText(dir.file("lf.txt"), text);
     writeText(dir.file("crlf.txt"), crlf);
     ASSERT_EQ(import("lf.txt"), 1);
-    EngineRig other;
-    ASSERT_EQ(other.engine->importKit(Tool::Disk::Path_c(dir.file("crlf.txt"))), 1);
-    EXPECT_EQ(stateOf(*other.engine), stateOf(e));
+    const std::string lf = stateOf(e);
+    e.clearKit();
+    ASSERT_EQ(import("crlf.txt"), 1);
+    EXPECT_EQ(stateOf(e), lf);
 }
 
 TEST_F(LM4Kit, VelocityPicksTheLayerThatSounds) {
@@ -490,7 +491,7 @@ TEST_F(ForeignKitFile, AnImportLeavesTheLoopsAlone) {
     }
 }
 
-TEST_F(ForeignKitFile, NumbersSaturateAtTheFieldsRange) {
+TEST(ForeignKitText, NumbersSaturateAtTheFieldsRange) {
     struct Case {
         const char* text;
         int lo, hi, value;

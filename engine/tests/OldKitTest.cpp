@@ -64,11 +64,11 @@ protected:
     qdvtest::TempDir dir;
 
     // Pads 0..17 as given (pads not given: one layer on their own note
-    // 36 + p), written by a source engine as an old kit "Old Rack.ze4";
+    // 36 + p), written by an engine as an old kit "Old Rack.ze4";
     // layer n of pad p plays the file "p<p>_<n>.wav".
-    std::string writeOldKit(std::map<int, OldPad> pads) {
-        EngineRig source;
-        Vandrel_c& s = *source.engine;
+    // The engine that writes it may be the one that reads it: a kit
+    // import replaces all of it.
+    std::string writeOldKit(Vandrel_c& s, std::map<int, OldPad> pads) {
         const std::string path = dir.file("Old Rack.ze4");
         for (int p = 0; p < OldPads; ++p) {
             if (pads.find(p) == pads.end())
@@ -114,9 +114,10 @@ TEST_F(OldKit, PadsOnTheirOwnNotesStayAndTheNewPadsGetFreeNotes) {
         {"note 60 used", {{5, OldPad{60, {60}}}}, {{5, 60}, {23, 59}, {24, 61}, {25, 62}, {47, 84}}},
     };
     for (const Case& c : cases) {
-        const std::string path = writeOldKit(c.pads);
         EngineRig rig;
         Vandrel_c& e = *rig.engine;
+        const std::string path = writeOldKit(e, c.pads);
+        rig.responder.clear();  // the start-up's messages
         ASSERT_EQ(e.importKit(Tool::Disk::Path_c(path)), 1) << c.name;
         for (int p = 0; p < OldPads; ++p) {
             EXPECT_EQ(layerFile(e, p, 0), file(p, 0)) << c.name << " pad " << p;
@@ -137,9 +138,10 @@ TEST_F(OldKit, PadsOnTheirOwnNotesStayAndTheNewPadsGetFreeNotes) {
 
 TEST_F(OldKit, LayersOnOtherKeysMoveToPadsOfTheirOwn) {
     // Pad 0 plays three keys; pads 1 and 2 each hold a layer on key 80.
-    const std::string path = writeOldKit({{0, OldPad{36, {36, 70, 71}}}, {1, OldPad{37, {37, 80}}}, {2, OldPad{38, {80}}}});
     EngineRig rig;
     Vandrel_c& e = *rig.engine;
+    const std::string path = writeOldKit(e, {{0, OldPad{36, {36, 70, 71}}}, {1, OldPad{37, {37, 80}}}, {2, OldPad{38, {80}}}});
+    rig.responder.clear();  // the start-up's messages
     ASSERT_EQ(e.importKit(Tool::Disk::Path_c(path)), 1);
 
     struct Moved {
@@ -177,9 +179,10 @@ TEST_F(OldKit, KeysBeyondThePadsAreReportedOnce) {
         many.keys.push_back(90 + k);
     for (int k = 0; k < 5; ++k)
         more.keys.push_back(119 + k);
-    const std::string path = writeOldKit({{0, many}, {1, more}});
     EngineRig rig;
     Vandrel_c& e = *rig.engine;
+    const std::string path = writeOldKit(e, {{0, many}, {1, more}});
+    rig.responder.clear();  // the start-up's messages
     ASSERT_EQ(e.importKit(Tool::Disk::Path_c(path)), 1);
     // 29 keys of pad 0 and the first of pad 1 found pads; four did not.
     for (int p = OldPads; p < Vandrel_c::Pads - 1; ++p) {
@@ -204,9 +207,10 @@ TEST_F(OldKit, TheFreeNoteSearchStaysWithinMidiNotes) {
     std::map<int, OldPad> pads{{0, wide}, {1, OldPad{1, {1}}}};
     for (int p = 2; p < OldPads; ++p)
         pads[p] = OldPad{110 + p, {110 + p}};
-    const std::string path = writeOldKit(pads);
     EngineRig rig;
     Vandrel_c& e = *rig.engine;
+    const std::string path = writeOldKit(e, pads);
+    rig.responder.clear();  // the start-up's messages
     ASSERT_EQ(e.importKit(Tool::Disk::Path_c(path)), 1);
     EXPECT_EQ(trigger(e, 46), 111);
     EXPECT_EQ(trigger(e, 47), 2);
@@ -217,9 +221,10 @@ TEST_F(OldKit, TheFreeNoteSearchStaysWithinMidiNotes) {
 }
 
 TEST_F(OldKit, TheFirstInsertSlotIsTheOldCompressor) {
-    const std::string path = writeOldKit({{2, OldPad{38, {38}, true}}, {3, OldPad{39, {39}, false}}});
     EngineRig rig;
     Vandrel_c& e = *rig.engine;
+    const std::string path = writeOldKit(e, {{2, OldPad{38, {38}, true}}, {3, OldPad{39, {39}, false}}});
+    rig.responder.clear();  // the start-up's messages
     ASSERT_EQ(e.importKit(Tool::Disk::Path_c(path)), 1);
     for (int p = 0; p < Vandrel_c::Pads; ++p) {
         EXPECT_EQ(e.getInsSet().getParaVal(p, G::effType(0)), G::EffCompressor) << p;
