@@ -113,9 +113,10 @@ TEST_F(OldKit, PadsOnTheirOwnNotesStayAndTheNewPadsGetFreeNotes) {
         // Note 60 is pad 5's: pad 24 and those after it take the next free ones.
         {"note 60 used", {{5, OldPad{60, {60}}}}, {{5, 60}, {23, 59}, {24, 61}, {25, 62}, {47, 84}}},
     };
+    // One engine for both: each import replaces the whole kit.
+    EngineRig rig;
+    Vandrel_c& e = *rig.engine;
     for (const Case& c : cases) {
-        EngineRig rig;
-        Vandrel_c& e = *rig.engine;
         const std::string path = writeOldKit(e, c.pads);
         rig.responder.clear();  // the start-up's messages
         ASSERT_EQ(e.importKit(Tool::Disk::Path_c(path)), 1) << c.name;
