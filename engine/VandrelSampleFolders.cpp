@@ -193,6 +193,14 @@ void Vandrel_c::readSamplesConfig() {
         sampleMemory.addSearchPath(folders[k]);
 }
 
+void Vandrel_c::forgetProcessSampleFolders() {
+    LockGuard_c guard(UserSampleFolders_t::AccessLock());
+    UserSampleFolders_t::SharedVector().clear();
+    userFoldersSettled() = false;
+    LockGuard_c searchGuard(SearchFolders_t::AccessLock());
+    SearchFolders_t::SharedVector().clear();
+}
+
 bool Vandrel_c::writeSamplesConfig() {
     searchFolders.pullShared();
     userSampleFolders.pullShared();

@@ -455,6 +455,9 @@ public:
     // folder is always searched. A file that cannot be read leaves the
     // folder list empty and is not written over.
     void readSamplesConfig();
+    // Empties the process's lists as a freshly loaded plug-in has them (for
+    // tests, which make many first instances in one process).
+    static void forgetProcessSampleFolders();
     // The destructor's: writes the process's folder list to "Samples.cfg"
     // (beside, renamed) when this process read, defaulted or set it; a
     // failure is told to the user and keeps the old file. True when written.
