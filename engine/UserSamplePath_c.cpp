@@ -2,6 +2,8 @@
 
 #include "engine/UserSamplePath_c.h"
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,4 +39,20 @@ bool UserSamplePath_c::restore(const Kel::String_c& line) {
     name = pieces[1];
     name.trim();
     return true;
+}
+
+std::vector<UserSamplePath_c> UserSamplePath_c::readList(const char* data, size_t size, size_t maxLine) {
+    std::vector<UserSamplePath_c> out;
+    if (data == nullptr)
+        return out;
+    size_t at = 0;
+    while (at < size) {
+        const void* found = std::memchr(data + at, '\n', size - at);
+        const size_t end = found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - data) : size;
+        UserSamplePath_c entry;
+        if (end - at <= maxLine && entry.restore(Kel::String_c(std::string(data + at, end - at))))
+            out.push_back(entry);
+        at = end + 1;
+    }
+    return out;
 }

@@ -6,6 +6,9 @@
 #include "base/Path_c.h"
 #include "base/String_c.h"
 
+#include <cstddef>
+#include <vector>
+
 class UserSamplePath_c {
 public:
     UserSamplePath_c() = default;
@@ -17,6 +20,11 @@ public:
     // dropped, it must give exactly two pieces (the path, cleaned, and the
     // name, trimmed). False, and both emptied, otherwise.
     bool restore(const Kel::String_c& line);
+
+    // The entries of a folder list file's bytes, in file order: every line
+    // (ended by a line feed, or the last one by the end) that restore takes;
+    // lines longer than maxLine bytes are skipped whole.
+    static std::vector<UserSamplePath_c> readList(const char* data, size_t size, size_t maxLine);
 
     bool operator==(const UserSamplePath_c& other) const = default;
 

@@ -171,16 +171,9 @@ void Vandrel_c::readSamplesConfig() {
                 initSamplePaths(dataRoot, true);
                 userFoldersSettled() = true;
             } else if (readRegularFile(samplesConfigPath, MaxSamplesConfigBytes, bytes)) {
-                size_t at = 0;
-                while (at < bytes.size()) {
-                    size_t end = bytes.find(LineEnd, at);
-                    if (end == std::string::npos)
-                        end = bytes.size();
-                    UserSamplePath_c entry;
-                    if (end - at <= MaxSamplesConfigLine && entry.restore(Kel::String_c(bytes.substr(at, end - at))))
-                        userSampleFolders.addItem(entry, false);
-                    at = end + 1;
-                }
+                for (const UserSamplePath_c& entry :
+                     UserSamplePath_c::readList(bytes.data(), bytes.size(), MaxSamplesConfigLine))
+                    userSampleFolders.addItem(entry, false);
                 userFoldersSettled() = true;
             }
             // The library is searched whatever became of the file.
