@@ -207,7 +207,10 @@ bool Vandrel_c::writeSamplesConfig() {
             text += entry.store();
             text += LineEnd;
         }
-        written = SafeFile::replace(samplesConfigPath.c_str(), text.data(), text.size());
+        // A file that already holds the list is left as it is.
+        std::string current;
+        written = (readRegularFile(samplesConfigPath, MaxSamplesConfigBytes, current) && current == text) ||
+                  SafeFile::replace(samplesConfigPath.c_str(), text.data(), text.size());
     }
     if (!written)
         OsLib_c::tellUser(SaveConfigFailedTitle, samplesConfigPath.c_str());

@@ -153,4 +153,30 @@ TEST_F(ExtEditor, RowsAddressTheShownLayerPage) {
     EXPECT_EQ(menu(0, VandrelGlo_c::ExtEditorEdit), Vandrel_c::ExtEditorSliceNotHandled);
 }
 
+TEST_F(ExtEditor, AWriteOnTheAudioThreadIsCarriedOutOnTheEditorSide) {
+    EngineRig& audioRig = engineRig();
+    const int pad = engine().getEditIns();
+    load(pad, 0, wav("hat.wav"));
+    engine().getEngineSet().setParaVal(0, VandrelGlo_c::extEditor(0), VandrelGlo_c::ExtEditorEdit);
+    const Tool::Disk::Path_c kit("/r/QD V Groove Harvest/QD V Kits/k.QD_V_Kit");
+    std::thread audio([&] {
+        audioRig.render();
+        engine().postprocessParaChange(0, &engine().getEngineSet(), VandrelGlo_c::extEditor(0));
+        engine().getSysGlo().setParaPath(0, SysGlo_c::pDefaultPresetPath, kit);
+        engine().postprocessParaChange(0, &engine().getSysGlo(), SysGlo_c::pDefaultPresetPath);
+    });
+    audio.join();
+    // Nothing started, nothing stored on the audio thread.
+    EXPECT_FALSE(std::filesystem::exists(argsFile()));
+    Kel::String_c stored;
+    EXPECT_FALSE(OsLib_c::recallStringCore("QDVData", &stored));
+
+    engine().SynthIdle();
+    EXPECT_EQ(recorded(), oneArgument(files.file("hat.wav")));
+    EXPECT_TRUE(OsLib_c::recallStringCore("QDVData", &stored));
+    EXPECT_EQ(stored, "/r");
+    Preferences_c::shared().remove("QDVData");
+    engine().getSysGlo().setParaPath(0, SysGlo_c::pDefaultPresetPath, Tool::Disk::Path_c());
+}
+
 } // namespace
