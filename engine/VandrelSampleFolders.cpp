@@ -40,6 +40,8 @@ constexpr const char* SaveConfigFailedTitle = "Could not save QDV samples config
 // <root>/QD V Groove Harvest/QD V Kits/.
 constexpr const char* LibraryMainFolder = "QD V Groove Harvest";
 constexpr const char* LibraryKitsFolder = "QD V Kits";
+constexpr const char* LibraryPadsFolder = "QD V Pads";
+constexpr const char* LibraryLoopsFolder = "QD V Loops";
 constexpr const char* FloatSampleExtension = "d4t";
 constexpr char LineEnd = '\n';
 
@@ -219,8 +221,8 @@ bool Vandrel_c::writeSamplesConfig() {
 
 void Vandrel_c::initSamplePaths(Tool::Disk::Path_c root, bool force) {
     const Tool::Disk::Path_c main = root / Tool::Disk::Path_c(LibraryMainFolder);
-    const Tool::Disk::Path_c loops = main / Tool::Disk::Path_c("QD V Loops");
-    const Tool::Disk::Path_c pads = main / Tool::Disk::Path_c("QD V Pads");
+    const Tool::Disk::Path_c loops = main / Tool::Disk::Path_c(LibraryLoopsFolder);
+    const Tool::Disk::Path_c pads = main / Tool::Disk::Path_c(LibraryPadsFolder);
     const bool changed = foldersDiffer(pads, padFolder);
     LockGuard_c guard(UserSampleFolders_t::AccessLock());
     if (changed) {

@@ -41,6 +41,13 @@ protected:
         rig.reset();
         Vandrel_c::forgetProcessSampleFolders();
     }
+    // An engine constructed only: the lists are read by the constructor.
+    void construct(bool withEditor = false) {
+        rig.reset();
+        rig = std::make_unique<EngineRig>(VandrelLayoutVST, withEditor ? &editor : nullptr, false);
+        editor.clear();
+        rig->responder.clear();
+    }
     // Where every engine of this run keeps the list.
     static std::string configPath() {
         static std::string path;
@@ -95,7 +102,7 @@ TEST(UserSamplePath, TextForm) {
 }
 
 TEST_F(SampleFolders, FirstStartInstallsTheDefaultsAndASecondInstanceCopiesThem) {
-    start(false);
+    construct();
     const Tool::Disk::Path_c pads = engine().getPadFolder();
     ASSERT_EQ(engine().getUserSampleFolders().size(), 16u);
     for (int n = 0; n < 16; ++n)
@@ -124,7 +131,7 @@ TEST_F(SampleFolders, ReadingKeepsWholeValidLinesOnly) {
     const std::string longLine = "/" + std::string(Vandrel_c::MaxSamplesConfigLine, 'x') + "|Long";
     std::ofstream(configPath()) << "/s/one|One\nno bar here\n/s/two|Two|Three\n" << longLine
                                 << "\n/s/three|  Three \n/s/last|Last";
-    start(false);
+    construct();
     EXPECT_EQ(names(), (std::vector<std::string>{"One", "Three", "Last"}));
     EXPECT_EQ(engine().getFirstSamplePath(), Tool::Disk::Path_c("/s/one"));
     EXPECT_TRUE(searched(engine().getMainDataFolder()));
@@ -150,7 +157,7 @@ TEST_F(SampleFolders, AFileThatCannotBeReadIsLeftAsItWas) {
                 continue;  // root reads it anyway
             ::chmod(configPath().c_str(), 0);
         }
-        start(false);
+        construct();
         EXPECT_TRUE(engine().getUserSampleFolders().empty());
         EXPECT_TRUE(searched(engine().getMainDataFolder()));
         EXPECT_FALSE(engine().writeSamplesConfig());
@@ -168,7 +175,7 @@ TEST_F(SampleFolders, AFileThatCannotBeReadIsLeftAsItWas) {
 }
 
 TEST_F(SampleFolders, AFailingWriteIsToldAndKeepsTheOldFile) {
-    start(false);
+    construct();
     std::ofstream(configPath()) << "/kept|Kept\n";
     struct rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -187,7 +194,7 @@ TEST_F(SampleFolders, AFailingWriteIsToldAndKeepsTheOldFile) {
 }
 
 TEST_F(SampleFolders, DefaultsOfADataRoot) {
-    start();
+    construct(true);
     const Tool::Disk::Path_c root = engine().getDataRoot();
     editor.clear();
     // The same root: nothing unless forced, then the defaults once more.
@@ -214,11 +221,11 @@ TEST_F(SampleFolders, DefaultsOfADataRoot) {
 }
 
 TEST_F(SampleFolders, AnEditedListReachesTheProcess) {
-    start(false);
+    construct();
     const std::vector<UserSamplePath_c> edited = {{Tool::Disk::Path_c("/x"), "X"}, {Tool::Disk::Path_c("/y"), "Y"}};
     engine().setSamplePaths(edited);  // no editor: nothing
     EXPECT_EQ(engine().getUserSampleFolders().size(), 16u);
-    start();
+    construct(true);
     editor.clear();
     engine().setSamplePaths(edited);
     EXPECT_EQ(engine().getUserSampleFolders(), edited);
