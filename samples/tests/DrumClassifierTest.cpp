@@ -174,6 +174,9 @@ TEST(DrumClassifier, ContextAndLevelChangeTheDecisionAsTheScoresSay) {
         {"snare", sn},
         {"hat", hh},
         {"quiet hat", hat(0.02f)},
+        {"faint hat", hat(0.005f)},
+        {"quiet snare and hat", mix(sn, 0.03f, hh, 0.02f)},
+        {"quiet snare", mix(sn, 0.05f, hh, 0.0f)},
         {"thump and hat", mix(kick, 0.5f, hh, 0.6f)},
         {"snare and hat", mix(sn, 0.6f, hh, 0.5f)},
         {"thump and snare", mix(kick, 0.7f, sn, 0.5f)},
@@ -186,7 +189,8 @@ TEST(DrumClassifier, ContextAndLevelChangeTheDecisionAsTheScoresSay) {
     const Context contexts[] = {
         {"first slice", -1, 0.8f},      {"after a kick, 0.3", 0, 0.3f}, {"after a kick, 0.0", 0, 0.0f},
         {"after a kick, 0.6", 0, 0.6f}, {"after a snare, 0.3", 1, 0.3f}, {"after a snare, 0.1", 1, 0.1f},
-        {"strong, 1.5", -1, 1.5f},      {"after a hat, 0.3", 2, 0.3f},
+        {"strong, 1.5", -1, 1.5f},      {"strong, 1.8", -1, 1.8f},      {"strong, 1.3", -1, 1.3f},
+        {"after a hat, 0.3", 2, 0.3f},
     };
     int decided = 0;
     for (const Signal& sig : signals) {
