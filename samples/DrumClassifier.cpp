@@ -124,7 +124,8 @@ void DrumClassifier::classify(WaveSample_c* sample, SliceData_c& slice) {
     const float p9000 = Weight9000 * f * sum9000;
 
     float kick = p200 + 0.09f * p650 - 0.1f * p9000 - p3200;
-    float snare = static_cast<float>(0.3f * p9000 + 0.5 * (1.6f * p650 + 1.9f * p3200));
+    // The snare score is summed in double precision.
+    float snare = static_cast<float>(0.3 * p9000 + 0.5 * (1.6 * p650 + 1.9 * p3200));
     float hat = 0.05f * p650 - 0.1f * p200 + 1.25f * p9000 + 0.7f * p3200;
 
     const float density = sum * peak / static_cast<float>(last - first);
