@@ -291,3 +291,31 @@ TEST_F(RexDecode, NonFiniteFramesReadZeroAndEmptySlicesLeaveNoEntry) {
     ASSERT_EQ(m.receiver.rexInfos.size(), 1u);
     EXPECT_EQ(m.receiver.rexInfos[0].sliceEnds, (std::vector<int32_t>{10, 15, 20, 24}));
 }
+
+// A decoded loop names no file of its own: saved for an export into
+// another folder it is written in the own float format, which loads back to the same samples;
+// and a second layer that loads the same loop decodes it again instead of
+// sharing the first.
+TEST_F(RexDecode, ADecodedLoopIsSavedAsFloatsAndNeverShared) {
+    RexInfo_t info = loopInfo(2);
+    const std::string file =
+        write("kept.rx2", testrex::writeLoop(info, {{0, ramp(400, 0.3f), ramp(400, -0.2f)}, {0, ramp(100, -0.6f), ramp(100, 0.1f)}}));
+    ASSERT_TRUE(load(7, 0, file));
+    ASSERT_TRUE(load(7, 1, file));
+    EXPECT_NE(m.sample(7, 1).left, m.sample(7, 0).left);
+    EXPECT_FALSE(m.sample(7, 0).info.isMaster());
+
+    ASSERT_EQ(mkdir(dir.file("export").c_str(), 0755), 0);
+    const Tool::Disk::Path_c saved = m.ram->saveSample(7, 0, Tool::Disk::Path_c(dir.file("export")), false);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(Kel::String_c(saved.getExt()).toLower(), "d4t");
+    ASSERT_TRUE(load(8, 0, saved.c_str()));
+    const WaveSample_c& a = m.sample(7, 0);
+    const WaveSample_c& b = m.sample(8, 0);
+    ASSERT_EQ(b.frames, 500);
+    ASSERT_EQ(b.channels, 2);
+    for (int k : {0, 399, 400, 499}) {
+        EXPECT_FLOAT_EQ(b.left[k], a.left[k]) << k;
+        EXPECT_FLOAT_EQ(b.right[k], a.right[k]) << k;
+    }
+}
