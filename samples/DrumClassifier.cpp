@@ -83,6 +83,12 @@ void DrumClassifier::setSampleRate(float sampleRate) {
     design(highPass9000, HighPass9000, sampleRate);
 }
 
+SliceData_c::SliceType DrumClassifier::decide(float kick, float snare, float hat) {
+    if (kick > snare)
+        return kick > hat ? SliceData_c::Kick : SliceData_c::Hat;
+    return snare > hat ? SliceData_c::Snare : SliceData_c::Hat;
+}
+
 void DrumClassifier::classify(WaveSample_c* sample, SliceData_c& slice) {
     // Slices the scores cannot judge keep no class and leave the context.
     slice.type = SliceData_c::NotClassified;
@@ -145,11 +151,7 @@ void DrumClassifier::classify(WaveSample_c* sample, SliceData_c& slice) {
     if (density < QuietDensity)
         hat *= 2.0f * (1.0f - 10.0f * density);
 
-    SliceData_c::SliceType decided;
-    if (kick > snare)
-        decided = kick > hat ? SliceData_c::Kick : SliceData_c::Hat;
-    else
-        decided = snare > hat ? SliceData_c::Snare : SliceData_c::Hat;
+    const SliceData_c::SliceType decided = decide(kick, snare, hat);
     slice.type = decided;
     previousClass = decided;
 }

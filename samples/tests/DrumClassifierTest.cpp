@@ -298,3 +298,20 @@ TEST(DrumClassifier, AnyFloatsGiveAClass) {
         }
     }
 }
+
+TEST(DrumClassifier, TiesGoToHat) {
+    using T = SliceData_c::SliceType;
+    const float nan = std::nanf("");
+    struct Case {
+        float kick, snare, hat;
+        T expected;
+    };
+    const Case cases[] = {
+        {1.0f, 1.0f, 1.0f, T::Hat},   {2.0f, 1.0f, 2.0f, T::Hat},   {1.0f, 2.0f, 2.0f, T::Hat},
+        {2.0f, 2.0f, 1.0f, T::Snare}, {3.0f, 2.0f, 1.0f, T::Kick},  {1.0f, 3.0f, 2.0f, T::Snare},
+        {1.0f, 2.0f, 3.0f, T::Hat},   {-1.0f, -2.0f, -3.0f, T::Kick}, {nan, nan, nan, T::Hat},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Tool::DrumClassifier::decide(c.kick, c.snare, c.hat), c.expected)
+            << c.kick << " " << c.snare << " " << c.hat;
+}
