@@ -54,6 +54,13 @@ std::string stateOf(Vandrel_c& e) {
     return size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
 }
 
+// The pad as the engine keeps it: its program chunk.
+std::string padChunk(Vandrel_c& e, int pad) {
+    void* data = nullptr;
+    const int size = e.getChunkPreset(pad, &data);
+    return size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
+}
+
 // A decaying noise burst of our own, 4000 frames.
 std::string writeSample(const std::string& path, int seed) {
     uint32_t state = 12345u + static_cast<uint32_t>(seed);
@@ -243,6 +250,49 @@ TEST_F(KitFile, ABadKitIsRefusedWithTheEngineUnchanged) {
     EXPECT_NE(stateOf(e), before);
 }
 
+// Frames of a layer's loaded sample; 0 for none.
+int framesOf(Vandrel_c& e, int pad, int layer) {
+    const WaveSample_c* sample = e.getSampleMemory().getSample(pad, layer);
+    return sample != nullptr ? sample->frames : 0;
+}
+
+TEST_F(KitFile, ASampleThatIsAFifoIsNeverWaitedFor) {
+    const std::string kit = dir.file("fifo.QD_V_Kit");
+    std::string state;
+    {
+        EngineRig source;
+        buildKit(*source.engine, dir.path());
+        ASSERT_TRUE(source.engine->exportKit(Tool::Disk::Path_c(kit), false, true));
+        state = stateOf(*source.engine);
+    }
+    // The kick's first layer now names a pipe nobody writes to.
+    const std::string first = dir.file("kick0.wav");
+    fs::remove(first);
+    ASSERT_EQ(::mkfifo(first.c_str(), 0644), 0);
+
+    // Neither a kit load nor a restore waits for the pipe (a hang would never end;
+    // the bound leaves room for slow sanitizer builds).
+    using Clock = std::chrono::steady_clock;
+    {
+        EngineRig rig;
+        Vandrel_c& e = *rig.engine;
+        const auto start = Clock::now();
+        EXPECT_EQ(e.importKit(Tool::Disk::Path_c(kit)), 1);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+        EXPECT_EQ(framesOf(e, KickPad, 0), 0);
+        EXPECT_EQ(framesOf(e, KickPad, 1), 4000);
+    }
+    {
+        // A project restored by its host.
+        EngineRig rig;
+        const auto start = Clock::now();
+        EXPECT_GT(rig.engine->setChunk(state.data(), static_cast<VstInt32>(state.size()), false), 0);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+        EXPECT_EQ(framesOf(*rig.engine, KickPad, 0), 0);
+        EXPECT_EQ(framesOf(*rig.engine, KickPad, 1), 4000);
+    }
+}
+
 TEST_F(KitFile, KitsWithSamplesIntoTheLibraryAndElsewhereReadBackFresh) {
     const std::string sources = dir.file("sources");
     fs::create_directories(sources);
@@ -300,8 +350,11 @@ TEST_F(KitFile, KitsWithSamplesIntoTheLibraryAndElsewhereReadBackFresh) {
                 ASSERT_EQ(fresh.getSampleMemory().getParaVal(i, W::layerPara(layer, W::ZoneLo)), trigger);
                 ASSERT_EQ(fresh.getSampleMemory().getParaVal(i, W::layerPara(layer, W::ZoneHi)), trigger);
             }
-        // The sampler kick and the model snare play alike in both engines.
+        // The sampler kick and the model snare play alike in both engines,
+        // and every pad holds what it held when the kit was written.
         ASSERT_EQ(fresh.importKit(Tool::Disk::Path_c(path)), 1);
+        for (int pad = 0; pad < Vandrel_c::Pads; ++pad)
+            EXPECT_TRUE(padChunk(fresh, pad) == padChunk(e, pad)) << pad;
         const std::vector<float> kickA = renderNote(a, 36), kickB = renderNote(b, 36);
         const std::vector<float> snareA = renderNote(a, 38), snareB = renderNote(b, 38);
         EXPECT_GT(energy(kickB), 1e-3);
@@ -332,13 +385,6 @@ TEST_F(KitFile, PadsExportWithTheirSamplesAndReadBack) {
     EXPECT_TRUE(fresh.getSampleMemory().InsHasSamples(KickPad));
     EXPECT_EQ(fresh.getInsSet().getParaVal(SnarePad, VandrelGloIns_c::pGen0Type), VandrelGloIns_c::GenSnare2);
     EXPECT_EQ(renderNote(a, 38), renderNote(b, 38));
-}
-
-// The pad as the engine keeps it: its program chunk.
-std::string padChunk(Vandrel_c& e, int pad) {
-    void* data = nullptr;
-    const int size = e.getChunkPreset(pad, &data);
-    return size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
 }
 
 // Sets a voice module's parameter of a pad as the editor does: the module's
