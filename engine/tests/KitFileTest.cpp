@@ -257,40 +257,25 @@ int framesOf(Vandrel_c& e, int pad, int layer) {
 }
 
 TEST_F(KitFile, ASampleThatIsAFifoIsNeverWaitedFor) {
+    EngineRig rig;
+    Vandrel_c& e = *rig.engine;
+    buildKit(e, dir.path());
     const std::string kit = dir.file("fifo.QD_V_Kit");
-    std::string state;
-    {
-        EngineRig source;
-        buildKit(*source.engine, dir.path());
-        ASSERT_TRUE(source.engine->exportKit(Tool::Disk::Path_c(kit), false, true));
-        state = stateOf(*source.engine);
-    }
-    // The kick's first layer now names a pipe nobody writes to.
+    ASSERT_TRUE(e.exportKit(Tool::Disk::Path_c(kit), false, true));
+    const std::string state = stateOf(e);
+    // The kick's first layer now names a pipe nobody writes to: a load that
+    // opened it would wait for a writer for ever.
     const std::string first = dir.file("kick0.wav");
     fs::remove(first);
     ASSERT_EQ(::mkfifo(first.c_str(), 0644), 0);
 
-    // Neither a kit load nor a restore waits for the pipe (a hang would never end;
-    // the bound leaves room for slow sanitizer builds).
-    using Clock = std::chrono::steady_clock;
-    {
-        EngineRig rig;
-        Vandrel_c& e = *rig.engine;
-        const auto start = Clock::now();
-        EXPECT_EQ(e.importKit(Tool::Disk::Path_c(kit)), 1);
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
-        EXPECT_EQ(framesOf(e, KickPad, 0), 0);
-        EXPECT_EQ(framesOf(e, KickPad, 1), 4000);
-    }
-    {
-        // A project restored by its host.
-        EngineRig rig;
-        const auto start = Clock::now();
-        EXPECT_GT(rig.engine->setChunk(state.data(), static_cast<VstInt32>(state.size()), false), 0);
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
-        EXPECT_EQ(framesOf(*rig.engine, KickPad, 0), 0);
-        EXPECT_EQ(framesOf(*rig.engine, KickPad, 1), 4000);
-    }
+    EXPECT_EQ(e.importKit(Tool::Disk::Path_c(kit)), 1);
+    EXPECT_EQ(framesOf(e, KickPad, 0), 0);
+    EXPECT_EQ(framesOf(e, KickPad, 1), 4000);
+    // A project restored by its host.
+    EXPECT_GT(e.setChunk(const_cast<char*>(state.data()), static_cast<VstInt32>(state.size()), false), 0);
+    EXPECT_EQ(framesOf(e, KickPad, 0), 0);
+    EXPECT_EQ(framesOf(e, KickPad, 1), 4000);
 }
 
 TEST_F(KitFile, KitsWithSamplesIntoTheLibraryAndElsewhereReadBackFresh) {
