@@ -79,6 +79,11 @@ public:
     // survive a restore before the samples are there.
     static constexpr int MaxFrameValue = 9999999;
     static constexpr int OpenFrameLimit = 999999999;
+    // What a REX decode accepts of a file and of the library's answers.
+    static constexpr int64_t MaxRexFileBytes = 128 * 1024 * 1024;
+    static constexpr int MaxRexSlices = 4096;
+    static constexpr int MaxRexChannels = 2;
+    static constexpr int MaxRexBits = 32;
     // Volume gain limits of a layer's gain field and of a cross-faded gain.
     static constexpr float MaxGain = 4.0f;
     static constexpr float MinLayerGain = -0.0001f;
@@ -152,6 +157,13 @@ public:
     // The end of every load; releases the layer's write permission, which
     // the caller holds.
     void finishLoad(int slot, int layer, bool process);
+    // Decodes a REX loop through the REX library into the layer: every
+    // slice rendered in order into one buffer; with the report flag on, the
+    // slice table and tempo go to the update receiver as a Tool::Rex::Info_c.
+    // False (the layer left free) when REX is not available, the file is no
+    // regular readable file of at most MaxRexFileBytes, the library refuses
+    // a call or answers outside what a loop can be.
+    bool handleRexFile(int slot, int layer, const Tool::Disk::Path_c& file);
     void loadSamples(int first, int last);
 
     // The note's layers (SampleLayerSource_i).
