@@ -83,6 +83,12 @@ void DrumClassifier::setSampleRate(float sampleRate) {
     design(highPass9000, HighPass9000, sampleRate);
 }
 
+SliceData_c::SliceType DrumClassifier::decide(float kick, float snare, float hat) {
+    if (kick > snare)
+        return kick > hat ? SliceData_c::Kick : SliceData_c::Hat;
+    return snare > hat ? SliceData_c::Snare : SliceData_c::Hat;
+}
+
 void DrumClassifier::classify(WaveSample_c* sample, SliceData_c& slice) {
     // Slices the scores cannot judge keep no class and leave the context.
     slice.type = SliceData_c::NotClassified;
@@ -124,7 +130,8 @@ void DrumClassifier::classify(WaveSample_c* sample, SliceData_c& slice) {
     const float p9000 = Weight9000 * f * sum9000;
 
     float kick = p200 + 0.09f * p650 - 0.1f * p9000 - p3200;
-    float snare = static_cast<float>(0.3f * p9000 + 0.5 * (1.6f * p650 + 1.9f * p3200));
+    // The snare score is summed in double precision.
+    float snare = static_cast<float>(0.3 * p9000 + 0.5 * (1.6 * p650 + 1.9 * p3200));
     float hat = 0.05f * p650 - 0.1f * p200 + 1.25f * p9000 + 0.7f * p3200;
 
     const float density = sum * peak / static_cast<float>(last - first);
@@ -144,11 +151,7 @@ void DrumClassifier::classify(WaveSample_c* sample, SliceData_c& slice) {
     if (density < QuietDensity)
         hat *= 2.0f * (1.0f - 10.0f * density);
 
-    SliceData_c::SliceType decided;
-    if (kick > snare)
-        decided = kick > hat ? SliceData_c::Kick : SliceData_c::Hat;
-    else
-        decided = snare > hat ? SliceData_c::Snare : SliceData_c::Hat;
+    const SliceData_c::SliceType decided = decide(kick, snare, hat);
     slice.type = decided;
     previousClass = decided;
 }

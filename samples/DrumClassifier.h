@@ -31,6 +31,10 @@ public:
     // its strength (not the normalised one).
     void classify(WaveSample_c* sample, SliceData_c& slice);
 
+    // The class of three scores: kick when it beats snare and hat, snare
+    // when it beats kick and hat; every tie goes to hat.
+    static SliceData_c::SliceType decide(float kick, float snare, float hat);
+
     // The class the next slice's context sees. NotClassified before the
     // first slice of a run: the first slice is judged without context.
     SliceData_c::SliceType previous() const { return previousClass; }

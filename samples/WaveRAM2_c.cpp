@@ -20,7 +20,8 @@ constexpr int AltModeWidth = 7;
 
 // Why a load failed before any file was read.
 constexpr const char* NoSuchLayer = "no such instrument or layer";
-constexpr const char* RexNotRead = "REX loops are not read by this build";
+constexpr const char* RexNotRead = "REX loops need the REX library, which is not loaded";
+constexpr const char* RexNotDecoded = "the REX library could not decode the loop";
 constexpr const char* NotAbsolute = "not an absolute path";
 
 bool isRexPath(const Tool::Disk::Path_c& file) {
@@ -365,9 +366,9 @@ bool WaveRAM2_c::setSampleCore(int slot, int layer, const Tool::Disk::Path_c& fi
     if (r == nullptr || !validLayer(layer))
         return failed(NoSuchLayer);
     r[layerPara(layer, Filename)].setPath(file);
-    // REX loops need the REX decoder, which this build does not hold.
+    // REX loops go to the REX library, when one is loaded.
     if (isRexPath(file))
-        return failed(RexNotRead);
+        return handleRexFile(slot, layer, file) ? true : failed(rexAvailable ? RexNotDecoded : RexNotRead);
     WaveSample_c& s = layerAt(slot, layer);
     releaseUsers(s);
     s.lock.getWritePermission();

@@ -80,7 +80,7 @@ public:
     static constexpr int MaxFrameValue = 9999999;
     static constexpr int OpenFrameLimit = 999999999;
     // What a REX decode accepts of a file and of the library's answers.
-    static constexpr int64_t MaxRexFileBytes = 256 * 1024 * 1024;
+    static constexpr int64_t MaxRexFileBytes = 128 * 1024 * 1024;
     static constexpr int MaxRexSlices = 4096;
     static constexpr int MaxRexChannels = 2;
     static constexpr int MaxRexBits = 32;

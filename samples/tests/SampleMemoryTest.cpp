@@ -527,7 +527,7 @@ TEST_F(SampleMemory, ALoadThatFailsSaysWhy) {
     const Case cases[] = {
         {"slot out of range", W::Slots, 0, sineFile, "no such instrument or layer"},
         {"layer out of range", 0, W::Layers, sineFile, "no such instrument or layer"},
-        {"REX loop", 0, 0, dir.file("loop.rx2"), "REX loops are not read by this build"},
+        {"REX loop without the REX library", 0, 0, dir.file("loop.rx2"), "REX loops need the REX library, which is not loaded"},
         {"relative path", 0, 0, "sine.wav", "not an absolute path"},
         {"the reader's reason", 0, 0, dir.file("text.wav"), "not a WAV file"},
     };

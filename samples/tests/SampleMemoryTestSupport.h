@@ -3,6 +3,7 @@
 // receiver that records the memory's update events, and shorthands for a
 // layer's parameters.
 
+#include "samples/RexInfo_c.h"
 #include "samples/SampleUpdates.h"
 #include "samples/WaveRAM2_c.h"
 #include "samples/tests/SampleFileBuilder.h"
@@ -44,10 +45,13 @@ public:
             infos.push_back(*info);
         if (auto* path = dynamic_cast<SearchPathInfo_c*>(data))
             folders.push_back(path->folder);
+        if (auto* rex = dynamic_cast<Tool::Rex::Info_c*>(data))
+            rexInfos.push_back(*rex);
     }
     std::vector<int> entries;
     std::vector<InstrumentSamplesInfo_c> infos;
     std::vector<Tool::Disk::Path_c> folders;
+    std::vector<Tool::Rex::Info_c> rexInfos;
 };
 
 // A sample memory with its receiver; running-sum processing off, as the

@@ -1,9 +1,15 @@
 // The state the tools hand the plug-in, as a host restores a project: a kit
 // from qdv-render leaves the user's preferences file byte for byte as it
 // was, and a state the plug-in refuses ends qdv-host with a message and no
-// WAV (rendering the plug-in's default state would pass for success).
+// WAV (rendering the plug-in's default state would pass for success); a
+// kit pad whose layer is a REX loop plays the loop's slices in order once
+// the REX library is there.
 #include "base/Preferences_c.h"
+#include "samples/tests/rex/TestRexFormat.h"
+#include "tests/support/SoundCheck.h"
 #include "tools/tests/ToolRun.h"
+
+#include <cmath>
 
 #include <fstream>
 #include <iterator>
@@ -62,6 +68,46 @@ TEST(RestoredState, AStateThePluginRefusesEndsTheHostToolWithoutAWav) {
         EXPECT_NE(r.err.find("refused the state of " + dir.file(file)), std::string::npos) << file << ": " << r.err;
         EXPECT_FALSE(exists(dir.file("o.wav"))) << file;
     }
+}
+
+// Two slices of 0.1 s, a 440 Hz tone then an 880 Hz one, in a REX loop
+// decoded by the test REX library inside the plug-in.
+TEST(RestoredState, ARexLoopOnAPadPlaysItsSlicesInOrder) {
+    qdvtest::TempDir dir;
+    ::mkdir(dir.file("kit").c_str(), 0755);
+    const int sliceFrames = 4410;
+    std::vector<testrex::Slice_t> slices;
+    for (double hz : {440.0, 880.0}) {
+        testrex::Slice_t slice;
+        for (int k = 0; k < sliceFrames; ++k)
+            slice.left.push_back(static_cast<float>(0.5 * std::sin(2.0 * M_PI * hz * k / kRate)));
+        slices.push_back(slice);
+    }
+    RexInfo_t info{};
+    info.channels = 1;
+    info.sampleRate = static_cast<int32_t>(kRate);
+    info.tempo = 120000;
+    info.bitDepth = 16;
+    dir.write("kit/loop.rx2", testrex::writeLoop(info, slices));
+    dir.write("kit/kit.json", R"({"instruments": [{"note": 36, "layers": [{"file": "loop.rx2"}]}]})");
+    writeBytes(dir.file("quarter.mid"), quarterNotes(1, 1000000));  // half a second
+    const ToolRun r = run("QDV_REX_LIBRARY='" + std::string(QDV_TEST_REX_LIBRARY) + "' '" + kRender + "' --plugin '" +
+                              kPlugin + "' --out '" + dir.file("out.wav") + "' '" + dir.file("kit") + "' '" +
+                              dir.file("quarter.mid") + "'",
+                          dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    qdvhost::WavData wav;
+    std::string error;
+    ASSERT_TRUE(qdvhost::readWav(dir.file("out.wav"), wav, &error)) << error;
+    const std::vector<float>& out = wav.channels.at(0);
+    ASSERT_GE(out.size(), static_cast<size_t>(3 * sliceFrames));
+    // Each slice at its own pitch (the pad's root plays the loop as it is),
+    // measured away from the slice's edges; then nothing.
+    const int64_t margin = 400;
+    EXPECT_NEAR(qdvtest::frequencyOf(out, margin, sliceFrames - margin, kRate), 440.0, 440.0 * 0.02);
+    EXPECT_NEAR(qdvtest::frequencyOf(out, sliceFrames + margin, 2 * sliceFrames - margin, kRate), 880.0, 880.0 * 0.02);
+    EXPECT_GT(qdvtest::peakOf(out, 0, 2 * sliceFrames), 0.05f);
+    EXPECT_LT(qdvtest::peakOf(out, 2 * sliceFrames + margin, static_cast<int64_t>(out.size())), 1e-4f);
 }
 
 } // namespace

@@ -19,7 +19,16 @@ struct RexLoop_s {
     int32_t* flags;     // per slice
     int64_t* offsets;   // per slice, first float of the slice in samples
     float* samples;     // every slice, channel after channel
+    // An unchecked loop: records answer for every slice, the last one for
+    // slices past them; values holds each record's rendered value.
+    bool unchecked;
+    int32_t records;
+    float* values;
 };
+
+// Loops created and not yet deleted; a plain integer, so that unloading
+// the library runs no destructor.
+static int32_t liveLoops = 0;
 
 namespace {
 
@@ -37,7 +46,42 @@ void freeLoop(RexLoop_s* loop) {
     std::free(loop->flags);
     std::free(loop->offsets);
     std::free(loop->samples);
+    std::free(loop->values);
     std::free(loop);
+}
+
+// The record that answers for a slice of an unchecked loop; -1 for none.
+int32_t recordOf(const RexLoop_s* loop, int32_t slice) {
+    if (loop->records == 0)
+        return -1;
+    return slice < loop->records ? slice : loop->records - 1;
+}
+
+int32_t decodeUnchecked(const char* image, int32_t size, RexLoop_s** out) {
+    RexLoop_s* loop = static_cast<RexLoop_s*>(std::calloc(1, sizeof(RexLoop_s)));
+    if (!loop)
+        return RexCode::OutOfMemory;
+    std::memcpy(&loop->info, image + 4, sizeof loop->info);
+    loop->unchecked = true;
+    loop->records = (size - testrex::HeaderBytes) / testrex::UncheckedSliceBytes;
+    const size_t count = static_cast<size_t>(loop->records) + 1;
+    loop->ppq = static_cast<int32_t*>(std::calloc(count, sizeof(int32_t)));
+    loop->lengths = static_cast<int32_t*>(std::calloc(count, sizeof(int32_t)));
+    loop->flags = static_cast<int32_t*>(std::calloc(count, sizeof(int32_t)));
+    loop->values = static_cast<float*>(std::calloc(count, sizeof(float)));
+    if (!loop->ppq || !loop->lengths || !loop->flags || !loop->values) {
+        freeLoop(loop);
+        return RexCode::OutOfMemory;
+    }
+    for (int32_t i = 0; i < loop->records; ++i) {
+        const char* at = image + testrex::HeaderBytes + static_cast<int64_t>(i) * testrex::UncheckedSliceBytes;
+        loop->ppq[i] = readWord(at);
+        loop->lengths[i] = readWord(at + 4);
+        loop->flags[i] = readWord(at + 8);
+        std::memcpy(&loop->values[i], at + 12, sizeof(float));
+    }
+    *out = loop;
+    return RexCode::Ok;
 }
 
 // Checks the image against its own counts before anything is copied.
@@ -47,7 +91,11 @@ bool validHeader(const RexInfo_t& info) {
 }
 
 int32_t decode(const char* image, int32_t size, RexLoop_s** out) {
-    if (size < testrex::HeaderBytes || std::memcmp(image, testrex::Tag, 4) != 0)
+    if (size < testrex::HeaderBytes)
+        return RexCode::InvalidFile;
+    if (std::memcmp(image, testrex::UncheckedTag, 4) == 0)
+        return decodeUnchecked(image, size, out);
+    if (std::memcmp(image, testrex::Tag, 4) != 0)
         return RexCode::InvalidFile;
     RexInfo_t info;
     std::memcpy(&info, image + 4, sizeof info);
@@ -121,8 +169,11 @@ REX_EXPORT int32_t REXCreate(RexHandle_t* handle, const char* fileImage, int32_t
         return RexCode::Cancelled;
     }
     *handle = loop;
+    ++liveLoops;
     return RexCode::Ok;
 }
+
+REX_EXPORT int32_t TestRexLiveLoops() { return liveLoops; }
 
 REX_EXPORT int32_t REXGetInfo(RexHandle_t handle, int32_t infoSize, RexInfo_t* info) {
     if (!handle || !info || infoSize != int32_t(sizeof(RexInfo_t)))
@@ -132,6 +183,14 @@ REX_EXPORT int32_t REXGetInfo(RexHandle_t handle, int32_t infoSize, RexInfo_t* i
 }
 
 REX_EXPORT int32_t REXGetSliceInfo(RexHandle_t handle, int32_t slice, int32_t infoSize, RexSliceInfo_t* info) {
+    if (handle && handle->unchecked && info && infoSize == int32_t(sizeof(RexSliceInfo_t))) {
+        const int32_t r = recordOf(handle, slice);
+        if (r >= 0 && (handle->flags[r] & testrex::FlagInfoFails))
+            return RexCode::InvalidArgument;
+        info->ppqPosition = r >= 0 ? handle->ppq[r] : 0;
+        info->sampleLength = r >= 0 ? handle->lengths[r] : 0;
+        return RexCode::Ok;
+    }
     if (!handle || !info || infoSize != int32_t(sizeof(RexSliceInfo_t)) || slice < 0 ||
         slice >= handle->info.sliceCount)
         return RexCode::InvalidArgument;
@@ -141,6 +200,18 @@ REX_EXPORT int32_t REXGetSliceInfo(RexHandle_t handle, int32_t slice, int32_t in
 }
 
 REX_EXPORT int32_t REXRenderSlice(RexHandle_t handle, int32_t slice, int32_t frames, float* outputs[2]) {
+    if (handle && handle->unchecked && outputs && outputs[0] && frames >= 0) {
+        const int32_t r = recordOf(handle, slice);
+        if (r >= 0 && (handle->flags[r] & testrex::FlagRenderFails))
+            return RexCode::RenderFailed;
+        const float value = r >= 0 ? handle->values[r] : 0.0f;
+        for (int32_t i = 0; i < frames; ++i) {
+            outputs[0][i] = value;
+            if (outputs[1])
+                outputs[1][i] = value;
+        }
+        return RexCode::Ok;
+    }
     if (!handle || !outputs || !outputs[0] || slice < 0 || slice >= handle->info.sliceCount ||
         frames != handle->lengths[slice])
         return RexCode::InvalidArgument;
@@ -160,6 +231,8 @@ REX_EXPORT int32_t REXRenderSlice(RexHandle_t handle, int32_t slice, int32_t fra
 REX_EXPORT int32_t REXDelete(RexHandle_t* handle) {
     if (!handle)
         return RexCode::InvalidArgument;
+    if (*handle)
+        --liveLoops;
     freeLoop(*handle);
     *handle = nullptr;
     return RexCode::Ok;
