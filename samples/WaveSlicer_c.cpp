@@ -495,6 +495,12 @@ void WaveSlicer_c::restoreSlicePoints() {
     for (int i = 0; i < sliceCount; ++i) {
         const int start = sampleMemory->getParaVal(firstInstrument + i, W::layerPara(0, W::StartFrame));
         const int end = sampleMemory->getParaVal(firstInstrument + i, W::layerPara(0, W::EndFrame));
+        // A stored layout whose starts stop rising ends there: the slices
+        // stay in time order.
+        if (i > 0 && start <= slices[i - 1].start) {
+            sliceCount = detectedCount = i;
+            break;
+        }
         slices[i] = SliceData_c(start, end, 1.0f, 1.0f, SliceData_c::NotClassified);
         detected[i] = slices[i];
     }

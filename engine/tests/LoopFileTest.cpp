@@ -476,4 +476,30 @@ TEST_F(LoopFile, APreviewAnotherAndExitLeaveTheLoopAsBefore) {
     (void)before;
 }
 
+TEST_F(LoopFile, AStateOfSampledPadsAndSixFullLoopsFitsAndRestores) {
+    std::string state;
+    {
+        EngineRig rig;
+        Vandrel_c& e = *rig.engine;
+        const std::string pad = writeHits(dir.file("pad.wav"), 4000, {0});
+        for (int p = 0; p < Vandrel_c::Pads; ++p)
+            e.getSampleMemory().setParaPath(p, W::layerPara(0, W::CmdLoadFilename), Tool::Disk::Path_c(pad));
+        for (int l = 0; l < Vandrel_c::Loops; ++l)
+            loadTable(e, l, 64);
+        void* data = nullptr;
+        const int size = e.getChunk(&data, false);
+        ASSERT_GT(size, 0);
+        EXPECT_LE(size, 3999999);
+        state.assign(static_cast<const char*>(data), static_cast<size_t>(size));
+    }
+    EngineRig rig;
+    Vandrel_c& e = *rig.engine;
+    ASSERT_GT(e.setChunk(state.data(), static_cast<VstInt32>(state.size()), false), 0);
+    for (int l = 0; l < Vandrel_c::Loops; ++l) {
+        EXPECT_EQ(e.getSlicer(l).getSliceCount(), 64) << l;
+        EXPECT_EQ(layerValue(e, first(l) + 63, W::StartFrame), 63000) << l;
+    }
+    EXPECT_TRUE(e.getSampleMemory().InsHasSamples(47));
+}
+
 } // namespace

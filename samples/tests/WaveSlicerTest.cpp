@@ -345,6 +345,12 @@ TEST_F(Slicer, RestoreReadsTheSliceInstruments) {
     EXPECT_EQ(slicer.getSlice(1)->start, 10000);
     EXPECT_EQ(slicer.getSlice(2)->start, 20000);
     EXPECT_EQ(noteOns().size(), 3u);
+
+    // A stored layout that stops rising is cut where it does.
+    m.set(First + 2, 0, W::StartFrame, 5000);
+    slicer.restoreSlicePoints();
+    EXPECT_EQ(slicer.getSliceCount(), 2);
+    EXPECT_EQ(noteOns().size(), 2u);
 }
 
 TEST_F(Slicer, FreeLoopEmptiesEverySliceAndResetsTheMetadata) {
