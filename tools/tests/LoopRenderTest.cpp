@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr double kRate = 44100.0;
 constexpr int kSixteenths = 32;  // two bars
 // A sixteenth at 100 BPM, and at 120 BPM (44.1 kHz).
 constexpr int kFramesAt100 = 6615;
@@ -71,6 +70,7 @@ TEST(LoopRender, SlicesOfALoopAt100PlayOnTheirSixteenthsAt120) {
     std::string error;
     ASSERT_TRUE(qdvhost::readWav(out, wav, &error)) << error;
     ASSERT_EQ(wav.channels.size(), 2u);
+    EXPECT_EQ(wav.sampleRate, 44100.0);
     const std::vector<float>& left = wav.channels[0];
     for (int pass = 0; pass < 2; ++pass)
         for (int q = 0; q < kSixteenths; ++q) {
