@@ -94,4 +94,17 @@ inline constexpr int GrooveFilenameCopy = 5201;
 // included).
 constexpr int triggerEntry(int instrument) { return PadLamp + instrument; }
 
+// Entries the foreign kit importers write through. Rows of a pad's strip:
+inline constexpr int PadPanRow = 0, PadOutRow = 1, PadTriggerRow = 2, PadTuneRow = 3, PadLevelRow = 4, PadGroupRow = 7;
+constexpr int padStrip(int pad, int row) { return PadStrip + PadStripRows * pad + row; }
+// The edited instrument's amplitude envelope and its "Choke".
+inline constexpr int EnvAmpAttack = 6, EnvAmpHold = 7, EnvAmpDecay = 8, EnvAmpSustain = 9, EnvAmpRelease = 11;
+inline constexpr int Choke = 5232;
+inline constexpr int KitVolume = 4401;
+// The framework's "Automatik 1".
+inline constexpr int Automatik1 = 5040;
+// Positions in a layer row (row r shows layer 6 x "Vel Zone" + r).
+inline constexpr int LayerFilename = 0, LayerVeloLo = 5, LayerVeloHi = 6, LayerVolume = 11, LayerReverse = 12;
+constexpr int layerRow(int row, int position) { return LayerRows + LayerRowIds * row + position; }
+
 } // namespace VandrelId

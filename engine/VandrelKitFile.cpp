@@ -1,6 +1,7 @@
 // The drum engine's kit and pad files: writing a kit ("QD_V_Kit") and a
 // pad ("QD_V_Pad") with their samples copied into the library or beside
-// the file, reading a kit back after checking all of it, clearing the kit,
+// the file, reading a kit back after checking all of it (foreign kits go to
+// their importers), clearing the kit,
 // the start-up kit and the factory kits of a fresh installation.
 // User-interface thread only.
 #include "Source/Synth/ChunkChain.h"
@@ -25,7 +26,9 @@ constexpr const char* KitLoadErrorTitle = "Kelvara QDV Error loading kit";
 constexpr const char* KitReadErrorText = "This file is no kit the instrument can read:\n";
 constexpr const char* UnloadedKitName = "Unloaded";
 constexpr const char* EmptyProgramName = "Empty";
-constexpr const char* OldKitExtension = "ZE4";
+// Foreign kits by extension.
+constexpr const char* LM4Extension = "txt";
+constexpr const char* BatteryExtension = "kit";
 constexpr int SamplerGenerator = 0;
 // Instruments a kit load resets: the pads and the auxiliary instruments.
 constexpr int KitInstruments = Vandrel_c::FirstSlice;
@@ -191,12 +194,27 @@ void Vandrel_c::clearKit() {
     updateEditor();
 }
 
+void Vandrel_c::resetKitInstruments() {
+    wavetables.resetPara(0, KitInstruments);
+    kitSet.resetPara();
+    for (int i = 0; i < KitInstruments; ++i) {
+        sampleMemory.freeAllSamples(i);
+        sampleMemory.resetPara(i, i + 1);
+        sampleMemory.setAllZones(i, FirstTrigger + i, FirstTrigger + i);
+        synGloIns.setParaVal(i, SynGloIns_c::pTrigger, FirstTrigger + i);
+        setInsPrgName(i, EmptyProgramName);
+    }
+}
+
 int Vandrel_c::importKit(const Tool::Disk::Path_c& path) {
     if (path.empty())
         return 0;
     Busy_c busy(guiBusy);
+    const Kel::String_c extension = path.getExt();
+    if (extension.compare(LM4Extension, false) == 0 || extension.compare(BatteryExtension, false) == 0)
+        return importForeignKit(path, extension.compare(BatteryExtension, false) == 0);
     // Everything is checked before the first value moves.
-    const bool oldKit = path.getExt().compare(OldKitExtension, false) == 0;
+    const bool oldKit = isOldKit(path);
     std::vector<uint8_t> body;
     int infoSize = 0;
     bool readable = readKitBytes(path, body);
@@ -219,15 +237,7 @@ int Vandrel_c::importKit(const Tool::Disk::Path_c& path) {
 
     clearKit();
     flags.kitLoading = true;
-    wavetables.resetPara(0, KitInstruments);
-    kitSet.resetPara();
-    for (int i = 0; i < KitInstruments; ++i) {
-        sampleMemory.freeAllSamples(i);
-        sampleMemory.resetPara(i, i + 1);
-        sampleMemory.setAllZones(i, FirstTrigger + i, FirstTrigger + i);
-        synGloIns.setParaVal(i, SynGloIns_c::pTrigger, FirstTrigger + i);
-        setInsPrgName(i, EmptyProgramName);
-    }
+    resetKitInstruments();
     flags.oldKit = oldKit;
     sampleMemory.setFlagLoadEnabled(false);
     setChunkBank(chain, chainBytes, 0, 0, false);
@@ -256,6 +266,9 @@ void Vandrel_c::importKitCore(const Tool::Disk::Path_c& path) {
     Tool::Disk::Path_c oldFile;
     getParaPath(VandrelId::KitPath, &oldFile);
     updateWaveRAM(oldFile, path, -1);
+    if (flags.oldKit)
+        convertV4Kit();
+    remapPads(true);
     setGlobalDisplayTo(VandrelId::KitLoadedDisplay);
     updateEditor();
 }

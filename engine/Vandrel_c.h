@@ -36,6 +36,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class PSUData_i;
 class VandrelEditor_i;
@@ -296,6 +297,42 @@ public:
     // The loops' pattern channels: loop l plays on FirstLoopChannel + l.
     static constexpr int FirstLoopChannel = 10;
 
+    // ---- Old kits and pad order (VandrelOldKit.cpp) ----
+    // A path of an old kit (extension "ZE4", any case).
+    static bool isOldKit(const Tool::Disk::Path_c& path);
+    // The kit carries a name.
+    bool isOldKit();
+    // Spreads an applied old kit's layers that sit on other keys than their
+    // pad's note over pads 18..47, one note a pad; gives the pads without a
+    // note free ones; the first insert slot becomes the old compressor.
+    void convertV4Kit();
+    void cV4K_findNewHome(int* notes, int pad, int layer, int note);
+    // Loads a layer's file onto the first free layer of another pad, on
+    // `note`; the source layer is emptied. False when it was not placed.
+    bool cV4K_addSampleToPad(int sourcePad, int sourceLayer, int destinationPad, int note);
+    // Puts the pads in the order of the active user pad map (none: nothing
+    // changes, not even the edited pad).
+    void remapPads(bool);
+    // Exchanges the programs (sounds, samples, names) and trigger notes of
+    // two pads; the edited instrument is left at a.
+    void exchangePads(int a, int b, bool);
+    // The note a pad is known by while converting and reordering.
+    int padNote(int pad);
+
+    // ---- Foreign kits (VandrelImport.cpp) ----
+    // Interpret a Battery patch or an LM4 kit text on a kit that was reset.
+    void impBatteryAll(const Tool::Disk::Path_c& path, std::string text);
+    void impLMAll(const Tool::Disk::Path_c& path, const std::string& text);
+    // A directory write with the follow-up of an edit (the entry's step
+    // included).
+    void setEntryValue(int id, int value);
+    // A normalised write of an entry; one that stands for the edited
+    // instrument goes to `instrument`.
+    void setEntryNormalised(int id, int instrument, float value);
+    // A layer field of an instrument with the engine's follow-up.
+    void setLayerValue(int instrument, int layer, int field, int value);
+    static constexpr int FirstKitSendUnit = 0;
+
     // ---- Note intake and play-time logic ----
     // Mute groups: 0 the kit (instruments 0..50), 1 + l loop l.
     static constexpr int KitGroup = 0, MuteGroups = 1 + Loops;
@@ -544,6 +581,8 @@ private:
 
     VandrelLoadFlags_t flags;
     VandrelSessionState_t session;
+    // The old-kit conversion told the user of layers it could not place.
+    bool unmappedWarned = false;
     SliceDisplayData_c sliceDisplay;
     // "All Slices in One Group" keeps each slice's group here while its loop
     // is in group X; a loop's entry is valid while its flag is up.
@@ -601,6 +640,14 @@ private:
     Tool::Disk::Path_c takeTempFile(const char* stem);
     // The slicers bound to their loops and told of their engine.
     void createSlicers();
+
+    // Foreign kits: read whole and checked before the kit is cleared (0 and
+    // the engine unchanged when refused). What a kit load resets: the
+    // kit's instruments, samples and kit set; a foreign kit also its send
+    // units and "Kit Volume".
+    int importForeignKit(const Tool::Disk::Path_c& path, bool battery);
+    void resetKitInstruments();
+    void resetForForeignKit();
     // Puts the pad back from the preview's backup and drops the backup.
     void restorePreviewedPad(int pad);
     void padBrowserToLayers(int pad, int row);

@@ -1,0 +1,250 @@
+// The Battery kit importer: the patch normalised to one tag a line, then
+// read element by element into pad names, pad strips, amplitude envelopes
+// and sample layers through the engine's parameter directory.
+#include "engine/InterBattery_c.h"
+
+#include "base/Disk.h"
+#include "engine/ForeignKitText.h"
+#include "engine/VandrelIds.h"
+#include "engine/Vandrel_c.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr const char* PatchStart = "<BatteryPatch ";
+constexpr const char* PatchEnd = "</BatteryPatch>";
+constexpr const char* SlotEnd = "</SampleSlot>";
+constexpr const char* SampleStart = "<Sample ";
+constexpr const char* SamplesFolderSuffix = " samples";
+constexpr int IndentBlanks = 4;
+
+// "status" bits of a slot.
+constexpr int StatusReverse = 0x10;
+constexpr int StatusEnvelope = 0x20;
+constexpr int StatusSustainRelease = 0x80;
+
+// The envelope times' full scales: attack and hold, decay and release.
+constexpr int ShortEnvelopeFull = 4900;
+constexpr int LongEnvelopeFull = 19500;
+constexpr int MidiTop = 127;
+
+// Values held well inside 32 bits before they are truncated.
+constexpr double StepLimit = 1e9;
+
+int truncHeld(double v) { return static_cast<int>(std::trunc(std::clamp(v, -StepLimit, StepLimit))); }
+
+int asInt(const Kel::String_c& v) { return ForeignKit::readInt(v, INT_MIN, INT_MAX); }
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+} // namespace
+
+bool InterBattery_c::interpret(const Tool::Disk::Path_c& path) {
+    patchPath = path;
+    return Inter_c::interpret(path);
+}
+
+bool InterBattery_c::looksLikePatch(const std::string& text) { return text.find(SlotStart) != std::string::npos; }
+
+int InterBattery_c::levelSteps(double ratio) {
+    if (!(ratio > 0.0))
+        return INT_MIN;
+    return truncHeld(30.0 * std::log2(ratio));
+}
+
+int InterBattery_c::tuneSteps(double ratio) {
+    if (!(ratio > 0.0))
+        return INT_MIN;
+    return truncHeld(400.0 * std::log10(ratio));
+}
+
+int InterBattery_c::envelopeTime(int a, int full) {
+    a = std::clamp(a, 0, MidiTop);
+    const double f = (std::exp(3.0 * a / MidiTop) - 1.0) / (std::exp(3.0) - 1.0);
+    return truncHeld(full * f);
+}
+
+void InterBattery_c::normalizeXML(Kel::String_c& text) {
+    Kel::String_c out;
+    out.reserve(text.size() + text.size() / 4);
+    int level = 0;
+    // The tag being copied opened a level (so a closing "/>" takes it back).
+    bool inTag = false, tagOpened = false;
+    char lastInTag = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n')
+            continue;
+        if (c == '<') {
+            size_t j = i + 1;
+            while (j < text.size() && isBlank(text[j]))
+                ++j;
+            const char kind = j < text.size() ? text[j] : 0;
+            tagOpened = false;
+            if (kind == '/')
+                level = std::max(0, level - 1);
+            if (!out.empty()) {
+                out += '\n';
+                out.append(static_cast<size_t>(IndentBlanks) * static_cast<size_t>(level), ' ');
+            }
+            if (kind != '/' && kind != '?') {
+                ++level;
+                tagOpened = true;
+            }
+            out += '<';
+            inTag = true;
+            lastInTag = '<';
+            i = j - 1;
+            continue;
+        }
+        if (c == '>' && inTag) {
+            if (lastInTag == '/' && tagOpened)
+                level = std::max(0, level - 1);
+            inTag = false;
+        } else if (inTag && c != ' ' && c != '\t') {
+            lastInTag = c;
+        }
+        out += c;
+    }
+    text = std::move(out);
+}
+
+Kel::String_c InterBattery_c::getAttributeValue(const Kel::String_c& line, const Kel::String_c& name) {
+    const std::string key = std::string(" ") + static_cast<const std::string&>(name) + "=\"";
+    const size_t at = line.find(key);
+    if (at == std::string::npos)
+        return {};
+    const size_t from = at + key.size();
+    const size_t to = line.find('"', from);
+    if (to == std::string::npos)
+        return {};
+    return Kel::String_c(line.substr(from, to - from));
+}
+
+void InterBattery_c::processData() {
+    if (engine == nullptr)
+        return;
+    Kel::String_c text;
+    text.reserve(data.size());
+    for (const char c : data)
+        if (c != '\r' && c != '\n')
+            text += c;
+    normalizeXML(text);
+
+    bool inPatch = false, inSlot = false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const Kel::String_c line(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty())
+            continue;
+        if (!inPatch && line.contains(PatchStart, true)) {
+            processPatchStart(line);
+            inPatch = true;
+        }
+        if (inPatch && line.contains(PatchEnd, true)) {
+            engine->setEditIns(savedEditIns);
+            inPatch = false;
+        }
+        if (!inSlot && line.contains(SlotStart, true)) {
+            processSlotStart(line);
+            inSlot = true;
+        }
+        if (inSlot && line.contains(SlotEnd, true))
+            inSlot = false;
+        if (inSlot && line.contains(SampleStart, true))
+            processSample(line);
+    }
+}
+
+void InterBattery_c::processPatchStart(const Kel::String_c& line) {
+    savedEditIns = engine->getEditIns();
+    const Kel::String_c volume = getAttributeValue(line, "volume");
+    if (!volume.empty())
+        engine->setEntryValue(VandrelId::KitVolume, levelSteps(ForeignKit::readNumber(volume)));
+}
+
+void InterBattery_c::processSlotStart(const Kel::String_c& line) {
+    pad = 0;
+    reverse = false;
+    auto value = [&](const char* name) { return getAttributeValue(line, name); };
+    const Kel::String_c index = value("index");
+    if (!index.empty()) {
+        pad = ForeignKit::readInt(index, 0, Vandrel_c::Pads - 1);
+        engine->setEditIns(pad);
+    }
+    Kel::String_c label = value("label");
+    if (!label.empty())
+        engine->setProgramName(label.data());
+    auto strip = [&](int row) { return VandrelId::padStrip(pad, row); };
+    if (const Kel::String_c v = value("volume"); !v.empty())
+        engine->setEntryValue(strip(VandrelId::PadLevelRow), levelSteps(ForeignKit::readNumber(v)));
+    if (const Kel::String_c v = value("pan"); !v.empty())
+        engine->setEntryNormalised(strip(VandrelId::PadPanRow), pad,
+                                   static_cast<float>(std::clamp(ForeignKit::readNumber(v), 0.0, 1.0)));
+    if (const Kel::String_c v = value("output"); !v.empty())
+        engine->setEntryValue(strip(VandrelId::PadOutRow), asInt(v));
+    if (const Kel::String_c v = value("muteGroup"); !v.empty())
+        engine->setEntryValue(strip(VandrelId::PadGroupRow), asInt(v));
+    const int status = asInt(value("status"));
+    if (const Kel::String_c lo = value("lowKey"); !lo.empty())
+        engine->setEntryValue(strip(VandrelId::PadTriggerRow), asInt(lo));
+    else if (const Kel::String_c hi = value("highKey"); !hi.empty())
+        engine->setEntryValue(strip(VandrelId::PadTriggerRow), asInt(hi));
+
+    if ((status & StatusEnvelope) != 0) {
+        auto time = [&](const char* name, int id, int full) {
+            if (const Kel::String_c v = value(name); !v.empty())
+                engine->setEntryValue(id, envelopeTime(asInt(v), full));
+        };
+        time("vattack", VandrelId::EnvAmpAttack, ShortEnvelopeFull);
+        time("vhold", VandrelId::EnvAmpHold, ShortEnvelopeFull);
+        time("vdecay", VandrelId::EnvAmpDecay, LongEnvelopeFull);
+        if ((status & StatusSustainRelease) != 0) {
+            if (const Kel::String_c v = value("vsustain"); !v.empty())
+                engine->setEntryNormalised(VandrelId::EnvAmpSustain, pad,
+                                           static_cast<float>(std::clamp(asInt(v), 0, MidiTop)) / MidiTop);
+            time("vrelease", VandrelId::EnvAmpRelease, LongEnvelopeFull);
+        }
+    }
+    if (const Kel::String_c v = value("pitch"); !v.empty())
+        engine->setEntryValue(strip(VandrelId::PadTuneRow), tuneSteps(ForeignKit::readNumber(v)));
+    reverse = (status & StatusReverse) != 0;
+    layerCount = 0;
+}
+
+void InterBattery_c::processSample(const Kel::String_c& line) {
+    const int n = layerCount;
+    if (n >= WaveRAM2_c::Layers)
+        return;
+    const int row = n % Vandrel_c::LayerPageRows;
+    auto entry = [&](int position) { return VandrelId::layerRow(row, position); };
+    engine->setEntryValue(VandrelId::VelZone, n / Vandrel_c::LayerPageRows);
+    if (const Kel::String_c file = getAttributeValue(line, "file"); !file.empty()) {
+        const Tool::Disk::Path_c path = findSamplePath(file);
+        if (!path.empty())
+            engine->setParaPath(entry(VandrelId::LayerFilename), path);
+    }
+    if (const Kel::String_c v = getAttributeValue(line, "lowVelo"); !v.empty())
+        engine->setEntryValue(entry(VandrelId::LayerVeloLo), asInt(v));
+    if (const Kel::String_c v = getAttributeValue(line, "highVelo"); !v.empty())
+        engine->setEntryValue(entry(VandrelId::LayerVeloHi), asInt(v));
+    if (const Kel::String_c v = getAttributeValue(line, "layerVolume"); !v.empty())
+        engine->setEntryValue(entry(VandrelId::LayerVolume), levelSteps(ForeignKit::readNumber(v)));
+    if (reverse)
+        engine->setEntryValue(entry(VandrelId::LayerReverse), 1);
+    layerCount = n + 1;
+    engine->setEntryValue(VandrelId::VelZone, 0);
+}
+
+Tool::Disk::Path_c InterBattery_c::findSamplePath(const Kel::String_c& file) {
+    const Tool::Disk::Path_c folder(patchPath.getExtStripped() + SamplesFolderSuffix);
+    const Tool::Disk::Path_c candidate = folder / Tool::Disk::Path_c(file);
+    return Tool::Disk::exists(candidate) == Tool::Disk::Exists ? candidate : Tool::Disk::Path_c();
+}

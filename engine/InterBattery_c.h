@@ -1,0 +1,55 @@
+#pragma once
+// The Battery kit importer: an XML patch ("BatteryPatch") with one
+// "SampleSlot" per pad and one "Sample" per velocity layer, whose samples
+// lie in the folder "<patch name> samples" beside it. Every value goes
+// through the engine's parameter directory, so each change runs the normal
+// follow-up; what the importer does not understand is skipped.
+
+#include "base/String_c.h"
+#include "engine/Inter_c.h"
+
+class InterBattery_c : public Inter_c {
+public:
+    // The marks a patch must hold to be taken at all.
+    static constexpr const char* SlotStart = "<SampleSlot ";
+
+    explicit InterBattery_c(Vandrel_c* engine) : Inter_c(engine) {}
+
+    // Remembers the patch's path (its samples folder lies beside it).
+    bool interpret(const Tool::Disk::Path_c& path) override;
+    void setPatchPath(const Tool::Disk::Path_c& path) { patchPath = path; }
+    void processData() override;
+
+    // Rewrites the text with every tag on a line of its own, indented by
+    // the open elements; line breaks of the text are dropped.
+    static void normalizeXML(Kel::String_c& text);
+    // The text between `name="` (after a blank) and the next double quote
+    // of the line; empty without either.
+    static Kel::String_c getAttributeValue(const Kel::String_c& line, const Kel::String_c& name);
+    // A text that holds at least one slot element: the patches taken.
+    static bool looksLikePatch(const std::string& text);
+
+    void processPatchStart(const Kel::String_c& line);
+    void processSlotStart(const Kel::String_c& line);
+    void processSample(const Kel::String_c& line);
+    // The sample beside the patch ("<patch> samples/<file>"; an absolute
+    // file as it is) when it exists, else the empty path.
+    Tool::Disk::Path_c findSamplePath(const Kel::String_c& file);
+
+    // A level (volume ratio) in the volume parameters' steps of 0.2 dB:
+    // trunc(30 log2 v); INT32_MIN (the parameter's minimum) for v <= 0.
+    static int levelSteps(double ratio);
+    // A pitch ratio in tenths of a semitone: trunc(400 log10 r); INT32_MIN
+    // for r <= 0.
+    static int tuneSteps(double ratio);
+    // A 0..127 envelope time on a curve up to `full`:
+    // trunc(full (e^(3a/127) - 1) / (e^3 - 1)).
+    static int envelopeTime(int a, int full);
+
+private:
+    Tool::Disk::Path_c patchPath;
+    int layerCount = 0;
+    int savedEditIns = 0;
+    int pad = 0;
+    bool reverse = false;
+};
