@@ -275,34 +275,6 @@ TEST_F(LoopFile, AFailedExportKeepsTheOldFileAndClearsItsFlag) {
     loadHits(e, 0, "again.wav");
 }
 
-TEST_F(LoopFile, AHostRestoreReadsTheSlicePointsBack) {
-    std::string state;
-    std::vector<int> starts;
-    {
-        EngineRig rig;
-        Vandrel_c& e = *rig.engine;
-        loadHits(e, 4);
-        e.getSampleMemory().setParaVal(first(4) + 2, W::layerPara(0, W::StartFrame), 46000);
-        e.getSlicer(4).restoreSlicePoints();
-        starts = sliceStarts(e, 4);
-        void* data = nullptr;
-        const int size = e.getChunk(&data, false);
-        ASSERT_GT(size, 0);
-        state.assign(static_cast<const char*>(data), static_cast<size_t>(size));
-    }
-    EngineRig rig;
-    Vandrel_c& e = *rig.engine;
-    ASSERT_GT(e.setChunk(state.data(), static_cast<VstInt32>(state.size()), false), 0);
-    EXPECT_EQ(e.getSlicer(4).getSliceCount(), 4);
-    EXPECT_EQ(sliceStarts(e, 4), starts);
-    EXPECT_EQ(starts[2], 46000);
-    EXPECT_TRUE(e.getSlicer(4).getAskBeforeReslicing());
-    EXPECT_EQ(pattern(e, 4).size(), 4u);
-    // Only the slices in play are kept.
-    EXPECT_TRUE(e.needToSave(first(4) + 3));
-    EXPECT_FALSE(e.needToSave(first(4) + 4));
-}
-
 TEST_F(LoopFile, SlicesInsertAndDeleteAsTheSliceEditorExpects) {
     EngineRig rig;
     Vandrel_c& e = *rig.engine;
@@ -476,7 +448,7 @@ TEST_F(LoopFile, APreviewAnotherAndExitLeaveTheLoopAsBefore) {
     (void)before;
 }
 
-TEST_F(LoopFile, AStateOfSampledPadsAndSixFullLoopsFitsAndRestores) {
+TEST_F(LoopFile, AStateOfSampledPadsAndSixLoopsFitsAndRestoresItsSlicePoints) {
     std::string state;
     {
         EngineRig rig;
@@ -486,6 +458,12 @@ TEST_F(LoopFile, AStateOfSampledPadsAndSixFullLoopsFitsAndRestores) {
             e.getSampleMemory().setParaPath(p, W::layerPara(0, W::CmdLoadFilename), Tool::Disk::Path_c(pad));
         for (int l = 0; l < Vandrel_c::Loops; ++l)
             loadTable(e, l, 64);
+        // Loop 4 is cut by hand: its slice 2 starts later, and it has 40
+        // slices.
+        e.getSampleMemory().setParaVal(first(4) + 2, W::layerPara(0, W::StartFrame), 2500);
+        e.getSlicer(4).getParaSet()->setParaVal(0, S::pSlices, 40);
+        e.getSlicer(4).restoreSlicePoints();
+        ASSERT_EQ(e.getSlicer(4).getSliceCount(), 40);
         void* data = nullptr;
         const int size = e.getChunk(&data, false);
         ASSERT_GT(size, 0);
@@ -495,10 +473,19 @@ TEST_F(LoopFile, AStateOfSampledPadsAndSixFullLoopsFitsAndRestores) {
     EngineRig rig;
     Vandrel_c& e = *rig.engine;
     ASSERT_GT(e.setChunk(state.data(), static_cast<VstInt32>(state.size()), false), 0);
+    // A host restore reads each loop's slice points back and asks before
+    // slicing anew.
     for (int l = 0; l < Vandrel_c::Loops; ++l) {
-        EXPECT_EQ(e.getSlicer(l).getSliceCount(), 64) << l;
-        EXPECT_EQ(layerValue(e, first(l) + 63, W::StartFrame), 63000) << l;
+        const int count = l == 4 ? 40 : 64;
+        EXPECT_EQ(e.getSlicer(l).getSliceCount(), count) << l;
+        EXPECT_EQ(layerValue(e, first(l) + count - 1, W::StartFrame), 1000 * (count - 1)) << l;
+        EXPECT_EQ(pattern(e, l).size(), static_cast<size_t>(count)) << l;
+        EXPECT_TRUE(e.getSlicer(l).getAskBeforeReslicing()) << l;
     }
+    EXPECT_EQ(sliceStarts(e, 4)[2], 2500);
+    // Only the slices in play are kept.
+    EXPECT_TRUE(e.needToSave(first(4) + 39));
+    EXPECT_FALSE(e.needToSave(first(4) + 40));
     EXPECT_TRUE(e.getSampleMemory().InsHasSamples(47));
 }
 
