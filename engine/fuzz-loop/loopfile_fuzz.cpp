@@ -43,20 +43,22 @@ struct Rig {
         engine->setSampleRate(44100.0f);
         engine->setBlockSize(256);
     }
-    // What a loop load may reach: the slicer's block, the loop's slices and
-    // its send units.
+    // What a loop load may reach: the slicer's block and the loop's slices.
     std::string state(int loop) {
         std::string out;
         ParaSet_c* set = engine->getSlicer(loop).getParaSet();
         std::vector<int> block(static_cast<size_t>(set->getChunkSize(0) / 4 + 1));
         const int bytes = set->getChunk(block.data(), 0);
         out.append(reinterpret_cast<const char*>(block.data()), static_cast<size_t>(bytes > 0 ? bytes : 0));
+        // Each slice's program as it stands now (written afresh from its
+        // values).
         const int first = Vandrel_c::FirstSlice + Vandrel_c::SlicesPerLoop * loop;
-        void* data = nullptr;
-        const int size = engine->getBlockChunk(&data, first, first + Vandrel_c::SlicesPerLoop - 1, 3 + 3 * loop,
-                                               5 + 3 * loop, false, false, false);
-        if (size > 0)
-            out.append(static_cast<const char*>(data), static_cast<size_t>(size));
+        for (int k = 0; k < Vandrel_c::SlicesPerLoop; ++k) {
+            void* data = nullptr;
+            const int size = engine->getChunkPreset(first + k, &data);
+            if (size > 0)
+                out.append(static_cast<const char*>(data), static_cast<size_t>(size));
+        }
         return out;
     }
 };
