@@ -75,7 +75,8 @@ Tool::Disk::Path_c FileDialog_c::run() {
     default:
         return {};
     }
-    if (request.mode != FileDialogRequest_t::ChooseFolder) {
+    request.executablesOnly = executablesOnly && request.mode == FileDialogRequest_t::Open;
+    if (request.mode != FileDialogRequest_t::ChooseFolder && !request.executablesOnly) {
         for (const Kel::String_c& pattern : extensions.entries())
             if (pattern.size() > 2)
                 request.allowedTypes.push_back(pattern.substr(2));
@@ -85,6 +86,10 @@ Tool::Disk::Path_c FileDialog_c::run() {
     if (chosen.empty() || chosen.size() > MaxPathBytes)
         return {};
 
+    struct stat info {};
+    if (request.executablesOnly &&
+        (::stat(chosen.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(chosen.c_str(), X_OK) != 0))
+        return {};
     if (request.mode == FileDialogRequest_t::Save && !prepareSaveTarget(chosen))
         std::fputs("[Kelvara] Cannot create save filepath!\n", stderr);
 

@@ -47,6 +47,9 @@ public:
     static constexpr int SaveFile = 1;
     static constexpr int ChooseFolder = 2;
     int mode = OpenFile;
+    // Open panel: offers the files the user may run, whatever their names;
+    // an answer that is none is taken as cancelled.
+    bool executablesOnly = false;
     Tool::Disk::Extension_c extensions{"*.*"};
     const char* defaultKey = DefaultKey;
     const char* key = DefaultKey;

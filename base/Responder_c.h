@@ -31,6 +31,7 @@ struct FileDialogRequest_t {
     std::string suggestedName;              // save panel only
     bool canCreateFolders = false;          // save panel only
     bool hidesExtension = false;            // save panel only
+    bool executablesOnly = false;           // open panel: programs the user may run
 };
 
 // A point in a view's coordinates.

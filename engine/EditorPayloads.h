@@ -73,6 +73,15 @@ public:
 
 namespace GUI {
 
+// A drag inside the performance-set list: entry `from` moves to `to`
+// (0..127); from equal to to puts the kit browser's kit into the selected
+// entry.
+class MovePerfSetItem : public PSUData_i {
+public:
+    int from = 0;
+    int to = 0;
+};
+
 // A click in a sample browser: preview this file; the empty path stops
 // the preview.
 class SamplePreviewItem_c : public PSUData_i {

@@ -330,6 +330,14 @@ float Vandrel_c::processGUICmdSec(int command, int instrument, int value, void* 
     case VandrelCmd::ClearPerfSetEntry:
         editor.clearPerfSet();
         return CommandTaken;
+    case VandrelCmd::AddSamplePath:
+    case VandrelCmd::SavePerfSet:
+    case VandrelCmd::LoadPerfSet:
+    case VandrelCmd::ChooseExternalEditor:
+    case VandrelCmd::QuickSampleFolder:
+    case VandrelCmd::SetupQuickSampleFolder:
+        sampleFolderCommand(command, value);
+        return CommandTaken;
 
     default:
         return Synth::processGUICmd(command, instrument, value, data) ? CommandOfFramework : CommandNotTaken;

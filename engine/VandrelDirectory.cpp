@@ -716,8 +716,8 @@ void Vandrel_c::setupHiddenEPAS(int& next) {
     engineRow(&engineSet, VandrelGlo_c::pSampleBrowser);
     engineRow(&engineSet, VandrelGlo_c::pPerfSetViewState);
     engineRow(&engineSet, VandrelGlo_c::pPadDisplayState);
-    for (int l = 0; l < Loops; ++l)
-        padRow(0, &engineSet, VandrelGlo_c::extEditor(l));
+    for (int row = 0; row < VandrelGlo_c::ExtEditorRows; ++row)
+        padRow(0, &engineSet, VandrelGlo_c::extEditor(row));
     padRow(0, &engineSet, VandrelGlo_c::extEditor(0));
     editedRow(&insSet, VandrelGloIns_c::pFileIO);
 }

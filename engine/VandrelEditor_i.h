@@ -92,4 +92,14 @@ public:
     virtual void addSingleToPerfSet(bool advance) = 0;
     virtual void clearPerfSetAll() = 0;
     virtual void clearPerfSet() = 0;
+
+    // ---- Sample folders and the external editor ----
+    // The folder setup list and both folder browsers take the engine's
+    // user sample folders again.
+    virtual void updateSamplePaths() = 0;
+    // The label of the external sample editor shows its name again.
+    virtual void updateExternalEditor() = 0;
+    // The pad (true) or loop (false) sample browser shows the engine's
+    // quick sample folder.
+    virtual void goToQuickDir(bool pad) = 0;
 };

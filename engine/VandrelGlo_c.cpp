@@ -63,8 +63,8 @@ void VandrelGlo_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     p[pKitSolo].createOnOff("Kit Solo", 0);
     for (int l = 0; l < Loops; ++l)
         p[loopSolo(l)].createOnOff("Loop Solo", 0);
-    for (int l = 0; l < Loops; ++l)
-        p[extEditor(l)].createEnu("ExtEditor", "", 0, 2, 30, ExtEditorEdit, ExtEditorChoices);
+    for (int row = 0; row < ExtEditorRows; ++row)
+        p[extEditor(row)].createEnu("ExtEditor", "", 0, 2, 30, ExtEditorEdit, ExtEditorChoices);
     p[pEditedPad].createSel("Edited Pad", 1, 48, 1);
     p[pSampleBrowser].createOnOff("SampleBrowser", 0);
     p[pPadDisplayState].createSel("Pad Display State", 0, 2, 0);

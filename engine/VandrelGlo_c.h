@@ -61,7 +61,9 @@ public:
     // Mute and solo of a mute group: 0 the kit, 1 + l loop l.
     static constexpr int groupMute(int group) { return pKitMute + group; }
     static constexpr int groupSolo(int group) { return pKitSolo + group; }
-    static constexpr int extEditor(int loop) { return pExtEditor0 + loop; }
+    // The "ExtEditor" menu of layer row 0..5 of the layer page shown.
+    static constexpr int ExtEditorRows = 6;
+    static constexpr int extEditor(int row) { return pExtEditor0 + row; }
     static constexpr int startStopLoop(int loop) { return pStartStopLoop0 + loop; }
     static constexpr int sliceSelectorMode(int loop) { return pSliceSelectorMode0 + loop; }
     static constexpr int allSlicesInOneGroup(int loop) { return pAllSlicesInOneGroup0 + loop; }

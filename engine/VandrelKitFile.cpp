@@ -175,6 +175,8 @@ bool Vandrel_c::exportPad(int pad, const Tool::Disk::Path_c& path, bool withSamp
                                          elsewhere ? copy : libraryForm(copy));
         }
     }
+    // The library searches pads by these.
+    updatePadAttributes(pad);
     return exportPatch(pad, path);
 }
 

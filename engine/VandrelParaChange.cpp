@@ -3,7 +3,8 @@
 // instrument after a program load (parameter -1): the machine-wide pan law,
 // output and send routes, insert slots, the "Edited" flag, the zones that
 // follow a pad's trigger, MIDI channels, the voice limit, the voice filter
-// type and the running phases of the voice LFOs.
+// type, the running phases of the voice LFOs, the data folder a start-up
+// kit names and the layer rows' external sample editor menus.
 //
 // Runs on the user-interface thread (or in the host's parameter calls),
 // never in the block render; what the audio thread's note handling reads is
@@ -92,6 +93,10 @@ void Vandrel_c::postprocessParaChange(int set, Part_c* part, int parameter) {
     }
     if (slice && insPart && parameter == VandrelGloIns_c::pGroupID)
         restoreSliceSelection(sliceLoop);
+
+    // A start-up kit in a library's kits folder moves the data folder there.
+    if (isPart(part, sysGlo) && parameter == SysGlo_c::pDefaultPresetPath)
+        followDefaultPresetPath();
 
     if (isPart(part, synGlo) && parameter == SynGlo_c::pEditPage)
         postprocessPageChange();
@@ -252,6 +257,11 @@ void Vandrel_c::postprocessParaChange(int set, Part_c* part, int parameter) {
     if ((insPart && parameter == VandrelGloIns_c::pFilterType) || all)
         voice.filter.setParaVal(i, FilterSV3_c::ParaType, insSet.getParaVal(i, VandrelGloIns_c::pFilterType));
 
+    // A layer row's "ExtEditor" menu: edit, copy and edit, or reload.
+    for (int row = 0; enginePart && row < VandrelGlo_c::ExtEditorRows; ++row)
+        if (parameter == VandrelGlo_c::extEditor(row))
+            extEditor(row);
+
     if (insPart && parameter == VandrelGloIns_c::pFileIO)
         copyOrPaste(i);
 
@@ -307,7 +317,7 @@ bool Vandrel_c::editorSideStep(const Part_c* part, int parameter) {
     if (isPart(part, synGlo))
         return parameter == SynGlo_c::pEditPage;
     if (isPart(part, sysGlo))
-        return parameter == SysGlo_c::pNoteDisplayType;
+        return parameter == SysGlo_c::pNoteDisplayType || parameter == SysGlo_c::pDefaultPresetPath;
     if (isPart(part, sampleMemory))
         return isLayerPara(parameter, WaveRAM2_c::CmdLoadFilename) || isLayerPara(parameter, WaveRAM2_c::Reverse) ||
                isLayerPara(parameter, WaveRAM2_c::StartFrame);
@@ -316,7 +326,9 @@ bool Vandrel_c::editorSideStep(const Part_c* part, int parameter) {
     const bool muteOrSolo = parameter >= E::groupMute(KitGroup) && parameter < E::groupSolo(MuteGroups);
     const bool loopSwitches = parameter >= E::sliceSelectorMode(0) && parameter < E::allSlicesInOneGroup(Loops);
     const bool startStop = parameter >= E::pStartStopKit && parameter < E::startStopLoop(Loops);
-    return muteOrSolo || loopSwitches || startStop || parameter == E::pEditMode || parameter == E::pEditedPad ||
+    const bool extEditorMenu = parameter >= E::extEditor(0) && parameter < E::extEditor(E::ExtEditorRows);
+    return muteOrSolo || loopSwitches || startStop || extEditorMenu || parameter == E::pEditMode ||
+           parameter == E::pEditedPad ||
            parameter == E::pPerfSetViewState || parameter == E::pSampleBrowser;
 }
 

@@ -29,6 +29,7 @@ constexpr int PreviewVelocity = 100;
 // Seconds to the stored "Sound Length" in thousandths.
 constexpr float SoundLengthUnits = 1000.0f;
 constexpr int ProgramMask = 127;
+constexpr const char* KitExtension = "QD_V_Kit";
 // A pad preview's backup: names tried, and the file's access (the user's
 // own).
 constexpr int TempNameTries = 29;
@@ -79,16 +80,23 @@ void Vandrel_c::ProductSpecificUpdate(int entry, PSUData_i* data) {
     Busy_c busy(guiBusy);
     // The sample memory's reports: headless too, so program loads and
     // restores keep their pads' sample formats.
-    if (entry < 0)
+    if (entry < 0) {
         if (const auto* info = dynamic_cast<const InstrumentSamplesInfo_c*>(data)) {
             takeSamplesInfo(*info);
             return;
         }
-    if (entry < 0)
+        // A folder where the user located a missing sample is searched by
+        // every instance from now on.
+        if (const auto* found = dynamic_cast<const SearchPathInfo_c*>(data)) {
+            if (!found->folder.empty())
+                searchFolders.addItem(found->folder, true);
+            return;
+        }
         if (const auto* rexInfo = dynamic_cast<const Tool::Rex::Info_c*>(data)) {
             takeRexSlices(*rexInfo);
             return;
         }
+    }
     // Everything else comes from the editor and the library pages.
     if (vandrelEditor == nullptr)
         return;
@@ -116,6 +124,8 @@ void Vandrel_c::ProductSpecificUpdate(int entry, PSUData_i* data) {
         loopLibrarianEvent(*loop);
     } else if (const auto* midi = dynamic_cast<const GUI::LibrarianMidiEvent*>(data)) {
         midiLibrarianEvent(*midi);
+    } else if (const auto* move = dynamic_cast<const GUI::MovePerfSetItem*>(data)) {
+        movePerfSetItem(move->from, move->to);
     } else if (const auto* kit = dynamic_cast<const GUI::LibrarianKitEvent*>(data)) {
         if (kit->action == GUI::LibrarianLoad)
             vandrelEditor->loadKit(kit->item.path);
@@ -386,4 +396,9 @@ void Vandrel_c::midiProgramChange(int program) {
     if (n == session.lastPerfSetProgram)
         return;
     session.lastPerfSetProgram = n;
+    Tool::Disk::Path_c kit = perfSet.entry(n);
+    if (kit.empty())
+        return;
+    kit.changeExtension(KitExtension);
+    vandrelEditor->loadKit(kit);
 }

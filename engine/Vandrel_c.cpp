@@ -105,6 +105,9 @@ Vandrel_c::Vandrel_c(audioMasterCallback callback, VandrelLayout_t layoutIn)
         if (!folder->empty() && Tool::Disk::exists(*folder) == 0)
             Tool::Disk::createDirTree(*folder);
 
+    // The sample folders of the process (this instance may be its first).
+    readSamplesConfig();
+
     rex.acquire(sampleMemory);
     // Load reports and located sample folders come to the engine.
     sampleMemory.setUpdateReceiver(this);
@@ -117,6 +120,7 @@ Vandrel_c::~Vandrel_c() {
     // The editor goes first, while everything it shows is whole.
     deleteEditor();
     sampleMemory.setUpdateReceiver(nullptr);
+    writeSamplesConfig();
     rex.release();
     if (!tempPad.empty()) {
         Tool::Disk::deleteFile(tempPad);
@@ -205,7 +209,9 @@ void Vandrel_c::open() {
 
     // Library paths of samples ("QD V Pads/1/kick.wav") are found below the
     // main data folder; a fresh installation gets the shipped kits.
-    sampleMemory.addSearchPath(getMainDataFolder());
+    const std::vector<Tool::Disk::Path_c>& searched = sampleMemory.getSearchPaths();
+    if (std::find(searched.begin(), searched.end(), getMainDataFolder()) == searched.end())
+        sampleMemory.addSearchPath(getMainDataFolder());
     installFactoryKits();
 
     // The content scan reads the library; loading samples meanwhile would

@@ -22,6 +22,9 @@
 #include "engine/GMMap_c.h"
 #include "engine/KitGlo_c.h"
 #include "engine/PadMapper_c.h"
+#include "engine/PerfSet.h"
+#include "engine/SharedVector_c.h"
+#include "engine/UserSamplePath_c.h"
 #include "engine/SysGloVandrel_c.h"
 #include "engine/VandrelGloIns_c.h"
 #include "engine/VandrelGlo_c.h"
@@ -34,9 +37,11 @@
 #include "samples/WaveRAM2_c.h"
 #include "samples/WaveSlicer_c.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class PSUData_i;
 class VandrelEditor_i;
@@ -514,6 +519,69 @@ public:
     // sample display on a loaded layer and closes it on an empty one.
     void showSample(int instrument, int delta);
 
+    // ---- Sample folders, external sample editor, performance set (VandrelSampleFolders.cpp) ----
+    // Folders searched for missing samples, and the user's named sample
+    // folders: one copy per instance, one list per process.
+    using SearchFolders_t = Tool::SharedVector_c<Tool::Disk::Path_c, 0>;
+    using UserSampleFolders_t = Tool::SharedVector_c<UserSamplePath_c, 1>;
+    // "Samples.cfg" is read up to this size; a longer line is skipped.
+    static constexpr size_t MaxSamplesConfigBytes = 1 << 20;
+    static constexpr size_t MaxSamplesConfigLine = 4095;
+    // The constructor's: the lists from the process (another instance read
+    // them), else from "Samples.cfg", else the defaults; the main data
+    // folder is always searched. A file that cannot be read leaves the
+    // folder list empty and is not written over.
+    void readSamplesConfig();
+    // Empties the process's lists as a freshly loaded plug-in has them (for
+    // tests, which make many first instances in one process).
+    static void forgetProcessSampleFolders();
+    // The destructor's: writes the process's folder list to "Samples.cfg"
+    // (beside, renamed) when this process read, defaulted or set it; a
+    // failure is told to the user and keeps the old file. True when written.
+    bool writeSamplesConfig();
+    // The sixteen default folders of a data root, appended with force or
+    // when its pads folder differs from the engine's (the list emptied
+    // first, the editor refreshed).
+    void initSamplePaths(Tool::Disk::Path_c root, bool force);
+    // The user edited the folder list (only with an editor).
+    void setSamplePaths(const std::vector<UserSamplePath_c>& folders);
+    Tool::Disk::Path_c getFirstSamplePath() const;
+    const std::vector<UserSamplePath_c>& getUserSampleFolders() const { return userSampleFolders.items(); }
+    const std::vector<Tool::Disk::Path_c>& getSearchFolders() const { return searchFolders.items(); }
+    // Appends a user sample folder named by its last component.
+    void addUserSampleFolder(const Tool::Disk::Path_c& folder);
+    // Asks for the quick sample folder and keeps it under "QDVQuickDir";
+    // false when cancelled.
+    bool setupQuickDir();
+    // The external sample editor program ("QDVExEditor"), or empty.
+    Tool::Disk::Path_c getExternalEditor() const;
+    // Starts the external editor with the sample's absolute path as its one
+    // argument (never through a shell, never waited for). False when
+    // nothing was started.
+    bool openExtSample(const Tool::Disk::Path_c& sample);
+    // What an "ExtEditor" menu of a layer row did.
+    enum ExtEditorResult_t : int { ExtEditorNothing = 0, ExtEditorOpened, ExtEditorReloaded, ExtEditorCopyFailed,
+                                   ExtEditorSliceNotHandled };
+    // The follow-up of "ExtEditor" of layer row 0..5 for the edited
+    // instrument.
+    ExtEditorResult_t extEditor(int row);
+    // The follow-up of "Default Preset Path": a start-up kit in a library's
+    // kits folder moves the data folder to that library's root.
+    void followDefaultPresetPath();
+    // Commands of the sample folders, the quick folder, the external editor
+    // and the performance set file (ids 118, 120, 121, 127, 128, 129).
+    bool sampleFolderCommand(int command, int value);
+    GUI::PerfSet& getPerfSet() { return perfSet; }
+    // The set to a file (beside, renamed): false, the old file kept, when
+    // it cannot be written.
+    bool exportPerfSet(const Tool::Disk::Path_c& path);
+    // The set from a file: only a regular file of at least 128 lines is
+    // taken (its first 128); otherwise false and the set as it was.
+    bool importPerfSet(const Tool::Disk::Path_c& path);
+    // A drag in the performance-set list: from == to puts the kit browser's
+    // kit into the selected entry; else entry from moves to to (both 0..127).
+    void movePerfSetItem(int from, int to);
+
     // ---- Update events and the editor-side queue (VandrelUpdates.cpp) ----
     // Typed reports (EditorPayloads.h, samples/SampleUpdates.h), on the
     // user-interface thread: the sample memory's are taken with or without
@@ -578,6 +646,9 @@ private:
     VandrelEditor_i* vandrelEditor = nullptr;
     // This instance's hold on the process's REX library.
     VandrelRex_c rex;
+    SearchFolders_t searchFolders;
+    UserSampleFolders_t userSampleFolders;
+    GUI::PerfSet perfSet;
 
     VandrelLoadFlags_t flags;
     VandrelSessionState_t session;

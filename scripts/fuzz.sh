@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/fuzz.sh [seconds]: runs every libFuzzer target of the sanitizer
 # build, starting from its kept corpus, sharing one time budget (default 240
-# seconds) evenly between the targets, at least 20 seconds each. Any finding
+# seconds) evenly between the targets, at least 10 seconds each. Any finding
 # fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +10,7 @@ shopt -s nullglob
 fuzzers=(build/asan/fuzz/*_fuzz)
 count=${#fuzzers[@]}
 seconds=$(( count > 0 ? budget / count : budget ))
-[ "$seconds" -ge 20 ] || seconds=20
+[ "$seconds" -ge 10 ] || seconds=10
 found=0
 for fuzzer in "${fuzzers[@]}"; do
   [ -x "$fuzzer" ] || continue

@@ -535,10 +535,16 @@ void Synth::tweakParameter(int first, int end) {
         synGloInsSet->setParaVal(i, SynGloIns_c::pProgram, i);
         synGloInsSet->setParaVal(i, SynGloIns_c::pEdited, i == 0 ? 1 : 0);
     }
+    for (int i = first; i < end; ++i)
+        followUpModuleRows(i, ModuleRegistry_c::PerInstrument);
     makeSure(first, end);
 }
 
-void Synth::tweakParameterFxs(int first, int end) { makeSureFxs(first, end); }
+void Synth::tweakParameterFxs(int first, int end) {
+    for (int i = std::max(first, 0); i < std::min(end, sendPrograms); ++i)
+        followUpModuleRows(i, ModuleRegistry_c::PerSendUnit);
+    makeSureFxs(first, end);
+}
 
 void Synth::makeSure(int first, int end) {
     for (int i = first; i < end; ++i)

@@ -417,6 +417,10 @@ public:
     virtual void updateVersionInfo();
     virtual void tweakParameter(int first, int end);
     virtual void tweakParameterFxs(int first, int end);
+    // Every module of the group derives the values it keeps from its own
+    // settings for one instrument (send unit): the follow-up a program load
+    // runs, so fresh settings hold what a load of them would give.
+    void followUpModuleRows(int index, ModuleRegistry_c::Group_t group);
     virtual void makeSure(int first, int end);
     virtual void makeSureFxs(int first, int end);
     virtual void makeSure(int) {}     // hook

@@ -643,6 +643,15 @@ void Synth::setParaFromPrgUni(int index, ModuleRegistry_c::Group_t group) {
     }
 }
 
+void Synth::followUpModuleRows(int index, ModuleRegistry_c::Group_t group) {
+    for (int r = kFirstModuleRecord; r < regModCount; ++r) {
+        const RegMod_t& rec = regMod[r];
+        if (rec.group == group && rec.set != nullptr && rec.parts != nullptr && rec.count > 0 &&
+            rec.parts[0] != nullptr && rec.set->getParaPtr(index) != nullptr)
+            rec.parts[0]->postprocessParaChange(index, -1);
+    }
+}
+
 void Synth::initPresetUni(int index, ModuleRegistry_c::Group_t group) {
     auto& memories = group == ModuleRegistry_c::PerInstrument ? instrumentMemories : sendMemories;
     const int slots = group == ModuleRegistry_c::PerInstrument ? instrumentPrograms : sendPrograms;

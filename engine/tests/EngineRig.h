@@ -139,6 +139,9 @@ public:
     void addSingleToPerfSet(bool advance) override { record("addSingleToPerfSet", advance); }
     void clearPerfSetAll() override { record("clearPerfSetAll"); }
     void clearPerfSet() override { record("clearPerfSet"); }
+    void updateSamplePaths() override { record("updateSamplePaths"); }
+    void updateExternalEditor() override { record("updateExternalEditor"); }
+    void goToQuickDir(bool pad) override { record("goToQuickDir", pad); }
 
     // Forgets what was recorded so far.
     void clear() {

@@ -37,16 +37,6 @@ protected:
         GUI::LibrarianPadEvent event(slot, {file}, action);
         engine().ProductSpecificUpdate(-1, &event);
     }
-    // The pad as a pad file gives it back: blocks no module reads (the
-    // drum models' envelopes) are not restored by any pad import, so the
-    // pad is taken through its own file once before it is compared.
-    std::string settledPadState(int pad) {
-        const Tool::Disk::Path_c file(files.file("settle.QD_V_Pad"));
-        EXPECT_TRUE(engine().exportPad(pad, file, false, false, true));
-        EXPECT_GT(engine().importPatch(pad, file), 0);
-        fs::remove(std::string(file));
-        return padState(pad);
-    }
     // Files the pad preview left in the temporary folder.
     int tempPadFiles() {
         const fs::path folder(engine().getTempFolder().c_str());
@@ -195,7 +185,7 @@ TEST_F(KitCommands, PreviewPreviewExitGivesThePadBackAndLeavesNoBackup) {
 
     const Tool::Disk::Path_c kick = wavIn("src", "kick.wav", 400);
     loadLayer(0, 0, kick);
-    const std::string original = settledPadState(0);
+    const std::string original = padState(0);
 
     padEvent(0, clap, GUI::LibrarianPreview);
     EXPECT_NE(padState(0), original);

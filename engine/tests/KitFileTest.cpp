@@ -3,6 +3,7 @@
 // into the library and elsewhere and read back into a fresh engine, saves
 // that fail, the start-up kit and the factory kits of a fresh installation.
 #include "Source/Synth/SynGlo_c.h"
+#include "base/Preferences_c.h"
 #include "dsp/DrumBlocks.h"
 #include "dsp/Random_c.h"
 #include "engine/InfoBlock_c.h"
@@ -50,6 +51,13 @@ void putWord(std::string& bytes, size_t at, int32_t v) { std::memcpy(bytes.data(
 std::string stateOf(Vandrel_c& e) {
     void* data = nullptr;
     const int size = e.getChunk(&data, false);
+    return size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
+}
+
+// The pad as the engine keeps it: its program chunk.
+std::string padChunk(Vandrel_c& e, int pad) {
+    void* data = nullptr;
+    const int size = e.getChunkPreset(pad, &data);
     return size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
 }
 
@@ -119,6 +127,11 @@ double energy(const std::vector<float>& v) {
 
 class KitFile : public ::testing::Test {
 protected:
+    // Each test starts without a stored pad channel: a test that sets the
+    // kit's channel stores it machine-wide, as a user's choice is.
+    void SetUp() override { Preferences_c::shared().remove("QDVMidiPad"); }
+    void TearDown() override { Preferences_c::shared().remove("QDVMidiPad"); }
+
     qdvtest::TempDir dir;
 };
 
@@ -237,6 +250,34 @@ TEST_F(KitFile, ABadKitIsRefusedWithTheEngineUnchanged) {
     EXPECT_NE(stateOf(e), before);
 }
 
+// Frames of a layer's loaded sample; 0 for none.
+int framesOf(Vandrel_c& e, int pad, int layer) {
+    const WaveSample_c* sample = e.getSampleMemory().getSample(pad, layer);
+    return sample != nullptr ? sample->frames : 0;
+}
+
+TEST_F(KitFile, ASampleThatIsAFifoIsNeverWaitedFor) {
+    EngineRig rig;
+    Vandrel_c& e = *rig.engine;
+    buildKit(e, dir.path());
+    const std::string kit = dir.file("fifo.QD_V_Kit");
+    ASSERT_TRUE(e.exportKit(Tool::Disk::Path_c(kit), false, true));
+    const std::string state = stateOf(e);
+    // The kick's first layer now names a pipe nobody writes to: a load that
+    // opened it would wait for a writer for ever.
+    const std::string first = dir.file("kick0.wav");
+    fs::remove(first);
+    ASSERT_EQ(::mkfifo(first.c_str(), 0644), 0);
+
+    EXPECT_EQ(e.importKit(Tool::Disk::Path_c(kit)), 1);
+    EXPECT_EQ(framesOf(e, KickPad, 0), 0);
+    EXPECT_EQ(framesOf(e, KickPad, 1), 4000);
+    // A project restored by its host.
+    EXPECT_GT(e.setChunk(const_cast<char*>(state.data()), static_cast<VstInt32>(state.size()), false), 0);
+    EXPECT_EQ(framesOf(e, KickPad, 0), 0);
+    EXPECT_EQ(framesOf(e, KickPad, 1), 4000);
+}
+
 TEST_F(KitFile, KitsWithSamplesIntoTheLibraryAndElsewhereReadBackFresh) {
     const std::string sources = dir.file("sources");
     fs::create_directories(sources);
@@ -294,8 +335,11 @@ TEST_F(KitFile, KitsWithSamplesIntoTheLibraryAndElsewhereReadBackFresh) {
                 ASSERT_EQ(fresh.getSampleMemory().getParaVal(i, W::layerPara(layer, W::ZoneLo)), trigger);
                 ASSERT_EQ(fresh.getSampleMemory().getParaVal(i, W::layerPara(layer, W::ZoneHi)), trigger);
             }
-        // The sampler kick and the model snare play alike in both engines.
+        // The sampler kick and the model snare play alike in both engines,
+        // and every pad holds what it held when the kit was written.
         ASSERT_EQ(fresh.importKit(Tool::Disk::Path_c(path)), 1);
+        for (int pad = 0; pad < Vandrel_c::Pads; ++pad)
+            EXPECT_TRUE(padChunk(fresh, pad) == padChunk(e, pad)) << pad;
         const std::vector<float> kickA = renderNote(a, 36), kickB = renderNote(b, 36);
         const std::vector<float> snareA = renderNote(a, 38), snareB = renderNote(b, 38);
         EXPECT_GT(energy(kickB), 1e-3);
@@ -326,6 +370,95 @@ TEST_F(KitFile, PadsExportWithTheirSamplesAndReadBack) {
     EXPECT_TRUE(fresh.getSampleMemory().InsHasSamples(KickPad));
     EXPECT_EQ(fresh.getInsSet().getParaVal(SnarePad, VandrelGloIns_c::pGen0Type), VandrelGloIns_c::GenSnare2);
     EXPECT_EQ(renderNote(a, 38), renderNote(b, 38));
+}
+
+// Sets a voice module's parameter of a pad as the editor does: the module's
+// own setter with its follow-up.
+void setModule(Vandrel_c& e, Part_c& (*part)(VandrelTone_c&), int pad, int parameter, int value) {
+    part(e.getVandrelVoice(0)).setParaVal(pad, parameter, value);
+}
+
+Part_c& diroRaver(VandrelTone_c& v) { return v.diroRaver; }
+Part_c& voiceFilter(VandrelTone_c& v) { return v.filter; }
+Part_c& filterEnvelope(VandrelTone_c& v) { return v.filterEnv; }
+Part_c& ampEnvelope(VandrelTone_c& v) { return v.ampEnv; }
+Part_c& firstLfo(VandrelTone_c& v) { return v.lfo[0]; }
+
+TEST_F(KitFile, EveryKindOfPadComesBackWholeFromItsPadFile) {
+    using G = GenDrumSynth_c;
+    struct Kind {
+        const char* name;
+        int pad;  // plays note 35 + pad
+        int generator;
+        bool samples;
+        bool library;
+        bool edited;
+    };
+    const Kind kinds[] = {
+        {"sampler, samples beside the file", 2, VandrelGloIns_c::GenSampler, true, false, false},
+        {"sampler, samples into the library", 4, VandrelGloIns_c::GenSampler, true, true, false},
+        {"drum model", 6, VandrelGloIns_c::GenSnare2, false, false, false},
+        {"Diro Raver as it starts", 8, VandrelGloIns_c::GenDiroRaver, false, false, false},
+        {"Diro Raver, envelopes, filters and LFO at their tops", 10, VandrelGloIns_c::GenDiroRaver, false, false, true},
+        {"sampler, envelopes, filters and LFO at their tops", 12, VandrelGloIns_c::GenSampler, true, false, true},
+    };
+    const std::string folder = dir.file("pads");
+    fs::create_directories(folder + "/Library");
+    EngineRig a, b;
+    Vandrel_c& e = *a.engine;
+    Vandrel_c& fresh = *b.engine;
+    e.getSampleMemory().addSearchPath(Tool::Disk::Path_c(folder));
+    fresh.getSampleMemory().addSearchPath(Tool::Disk::Path_c(folder));
+    VandrelGloIns_c& set = e.getInsSet();
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const int pad = kind.pad;
+        set.setParaVal(pad, VandrelGloIns_c::pHumanOnOff, 0);
+        e.postprocessParaChange(pad, &set, VandrelGloIns_c::pHumanOnOff);
+        set.setParaVal(pad, VandrelGloIns_c::pGen0Type, kind.generator);
+        e.postprocessParaChange(pad, &set, VandrelGloIns_c::pGen0Type);
+        if (kind.samples)
+            for (int layer = 0; layer < 2; ++layer) {
+                const std::string name = "/hit" + std::to_string(pad) + "_" + std::to_string(layer) + ".wav";
+                e.getSampleMemory().setParaPath(pad, W::layerPara(layer, W::CmdLoadFilename),
+                                                Tool::Disk::Path_c(writeSample(folder + name, pad + layer)));
+            }
+        if (kind.edited) {
+            setModule(e, diroRaver, pad, G::OscDecayTime, 10000);
+            setModule(e, diroRaver, pad, G::NoiseDecayTime, 10000);
+            setModule(e, diroRaver, pad, G::NoiseFilterCutoff, 22000);
+            setModule(e, diroRaver, pad, G::NoiseFilterQ, 120);
+            setModule(e, diroRaver, pad, G::MixNoise, 50);
+            setModule(e, voiceFilter, pad, FilterSV3_c::ParaCutoff, 20000);
+            setModule(e, voiceFilter, pad, FilterSV3_c::ParaResonance, 100);
+            setModule(e, filterEnvelope, pad, EnvAHDSR_c::ParaDTime, 2000);
+            setModule(e, ampEnvelope, pad, EnvAHDSR_c::ParaSTime, 10000);
+            setModule(e, firstLfo, pad, LFOSimp_c::ParaFrequency, 3200);
+        }
+        // What the Diro Raver's own settings say its envelopes and noise
+        // filter hold: its decays and cutoff (1.000 s and 8000 Hz unless
+        // edited), in a fresh engine as after any load.
+        VandrelTone_c& voice = e.getVandrelVoice(0);
+        const int decay = kind.edited ? 10000 : 1000, cutoff = kind.edited ? 22000 : 8000;
+        EXPECT_EQ(voice.dadEnv1.getParaVal(pad, EnvDAD_c::ParaDecay), decay);
+        EXPECT_EQ(voice.dadEnv2.getParaVal(pad, EnvDAD_c::ParaDecay), decay);
+        EXPECT_EQ(voice.diroFilter.getParaVal(pad, FilterXM_c::ParaCutoff), cutoff);
+
+        const std::string file = folder + (kind.library ? "/Library/" : "/") + std::to_string(pad) + ".QD_V_Pad";
+        ASSERT_TRUE(e.exportPad(pad, Tool::Disk::Path_c(file), kind.samples, false, !kind.library));
+        const std::string exported = padChunk(e, pad);
+        ASSERT_FALSE(exported.empty());
+
+        ASSERT_GT(fresh.importPatch(pad, Tool::Disk::Path_c(file)), 0);
+        EXPECT_TRUE(padChunk(fresh, pad) == exported);
+        VandrelTone_c& freshVoice = fresh.getVandrelVoice(0);
+        EXPECT_EQ(freshVoice.dadEnv1.getParaVal(pad, EnvDAD_c::ParaDecay), decay);
+        EXPECT_EQ(freshVoice.diroFilter.getParaVal(pad, FilterXM_c::ParaCutoff), cutoff);
+        EXPECT_EQ(fresh.getSampleMemory().InsHasSamples(pad), kind.samples);
+        const std::vector<float> original = renderNote(a, 35 + pad, 20), loaded = renderNote(b, 35 + pad, 20);
+        EXPECT_GT(energy(loaded), 1e-3);
+        EXPECT_TRUE(original == loaded);
+    }
 }
 
 TEST_F(KitFile, ABankLoadOnALoopPageGoesToTheFirstLoopPage) {

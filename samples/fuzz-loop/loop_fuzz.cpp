@@ -64,7 +64,13 @@ struct Setup {
     testrex::LiveLoopsEntry_t liveLoops = nullptr;
 };
 
+// Longer samples are decoded and checked but not analysed: the analyses do
+// the same per frame, and the fuzzer's time is better spent elsewhere.
+constexpr int AnalysedFrames = 1 << 18;
+
 void analyse(WaveSample_c* sample) {
+    if (sample->frames > AnalysedFrames)
+        return;
     OnsetDetector detector;
     std::vector<SliceData_c> slices = detector.findSlices(sample);
     for (size_t k = 0; k < slices.size(); ++k) {

@@ -1,0 +1,67 @@
+#pragma once
+// A list that every plug-in instance of the process shares: each instance
+// keeps its own copy (the local list), and each instantiation of the
+// template has one process-wide list with its own lock. The lock is
+// recursive, so one thread may take it again while it holds it; where two
+// instantiations are locked together, the user sample folders' lock is
+// always taken before the search folders'.
+//
+// Threads: the local list belongs to its instance's user-interface thread;
+// the shared list is touched only under its lock, from any instance.
+
+#include "base/Lock_c.h"
+
+#include <vector>
+
+namespace Tool {
+
+template <class T, int N>
+class SharedVector_c {
+public:
+    SharedVector_c() = default;
+    virtual ~SharedVector_c() = default;
+    SharedVector_c(const SharedVector_c&) = delete;
+    SharedVector_c& operator=(const SharedVector_c&) = delete;
+
+    // Appends to the local list and to the shared list; with lock false the
+    // caller already holds AccessLock().
+    void addItem(const T& item, bool lock) {
+        local.push_back(item);
+        if (!lock) {
+            SharedVector().push_back(item);
+            return;
+        }
+        LockGuard_c guard(AccessLock());
+        SharedVector().push_back(item);
+    }
+    // The local list := a copy of the shared list.
+    void pullShared() {
+        LockGuard_c guard(AccessLock());
+        local = SharedVector();
+    }
+    // The shared list := a copy of the local list.
+    void pushShared() {
+        LockGuard_c guard(AccessLock());
+        SharedVector() = local;
+    }
+
+    std::vector<T>& items() { return local; }
+    const std::vector<T>& items() const { return local; }
+
+    // The process-wide list and its lock. Made on first use and never
+    // destroyed, so an instance torn down late in the process's exit still
+    // finds them.
+    static Lock_c& AccessLock() {
+        static Lock_c* lock = new Lock_c;
+        return *lock;
+    }
+    static std::vector<T>& SharedVector() {
+        static std::vector<T>* shared = new std::vector<T>;
+        return *shared;
+    }
+
+private:
+    std::vector<T> local;
+};
+
+} // namespace Tool

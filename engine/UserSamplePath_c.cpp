@@ -1,0 +1,58 @@
+// The text form of a user sample folder (see UserSamplePath_c.h).
+
+#include "engine/UserSamplePath_c.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr char FieldSeparator = '|';
+constexpr const char* EmptyField = " ";
+} // namespace
+
+Kel::String_c UserSamplePath_c::store() const {
+    Kel::String_c trimmed = name;
+    trimmed.trim();
+    Kel::String_c line = path.empty() ? Kel::String_c(EmptyField) : Kel::String_c(path);
+    line += FieldSeparator;
+    line += trimmed.empty() ? Kel::String_c(EmptyField) : trimmed;
+    return line;
+}
+
+bool UserSamplePath_c::restore(const Kel::String_c& line) {
+    std::vector<Kel::String_c> pieces;
+    size_t start = 0;
+    while (start <= line.size()) {
+        size_t end = line.find(FieldSeparator, start);
+        if (end == Kel::String_c::npos)
+            end = line.size();
+        if (end > start)
+            pieces.emplace_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    path = Tool::Disk::Path_c();
+    name.clear();
+    if (pieces.size() != 2)
+        return false;
+    path = Tool::Disk::Path_c(pieces[0]);
+    name = pieces[1];
+    name.trim();
+    return true;
+}
+
+std::vector<UserSamplePath_c> UserSamplePath_c::readList(const char* data, size_t size, size_t maxLine) {
+    std::vector<UserSamplePath_c> out;
+    if (data == nullptr)
+        return out;
+    size_t at = 0;
+    while (at < size) {
+        const void* found = std::memchr(data + at, '\n', size - at);
+        const size_t end = found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - data) : size;
+        UserSamplePath_c entry;
+        if (end - at <= maxLine && entry.restore(Kel::String_c(std::string(data + at, end - at))))
+            out.push_back(entry);
+        at = end + 1;
+    }
+    return out;
+}

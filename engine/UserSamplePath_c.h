@@ -1,0 +1,33 @@
+#pragma once
+// A user sample folder: its path and the name the sample browsers show. Its
+// one-line text form (the sample folder list file) is the path, "|" and the
+// name; an empty field is written as one blank.
+
+#include "base/Path_c.h"
+#include "base/String_c.h"
+
+#include <cstddef>
+#include <vector>
+
+class UserSamplePath_c {
+public:
+    UserSamplePath_c() = default;
+    UserSamplePath_c(const Tool::Disk::Path_c& path, const Kel::String_c& name) : path(path), name(name) {}
+
+    // "path|name": the path's text, the trimmed name.
+    Kel::String_c store() const;
+    // Reads a line of the text form: split at every "|" with empty pieces
+    // dropped, it must give exactly two pieces (the path, cleaned, and the
+    // name, trimmed). False, and both emptied, otherwise.
+    bool restore(const Kel::String_c& line);
+
+    // The entries of a folder list file's bytes, in file order: every line
+    // (ended by a line feed, or the last one by the end) that restore takes;
+    // lines longer than maxLine bytes are skipped whole.
+    static std::vector<UserSamplePath_c> readList(const char* data, size_t size, size_t maxLine);
+
+    bool operator==(const UserSamplePath_c& other) const = default;
+
+    Tool::Disk::Path_c path;
+    Kel::String_c name;
+};

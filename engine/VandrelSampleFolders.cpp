@@ -1,0 +1,479 @@
+// The user's sample folders and the folders searched for missing samples
+// (shared by every instance of the process, kept in "Samples.cfg"), the
+// quick sample folder, the external sample editor with the "ExtEditor"
+// menus of the layer rows, the data folder that follows the start-up kit,
+// and the performance set's file, moves and program changes.
+//
+// Everything runs on the user-interface thread; the process-wide lists are
+// touched under their locks, the user sample folders' lock first.
+
+#include "Source/Synth/SafeFile.h"
+#include "base/Disk.h"
+#include "base/FileDialog_c.h"
+#include "base/OsLib_c.h"
+#include "engine/VandrelCmdCodes.h"
+#include "engine/VandrelEditor_i.h"
+#include "engine/Vandrel_c.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* QuickDirKey = "QDVQuickDir";
+constexpr const char* ExternalEditorKey = "QDVExEditor";
+constexpr const char* ApplicationsKey = "ApplicationsPath";
+constexpr const char* DataRootKey = "QDVData";
+// Where the external editor's dialog starts the first time: the system's
+// programs.
+constexpr const char* ProgramsFolder = "/usr/bin";
+constexpr const char* SaveConfigFailedTitle = "Could not save QDV samples config file!";
+// The library's folders: a kit of a library lies in
+// <root>/QD V Groove Harvest/QD V Kits/.
+constexpr const char* LibraryMainFolder = "QD V Groove Harvest";
+constexpr const char* LibraryKitsFolder = "QD V Kits";
+constexpr const char* LibraryPadsFolder = "QD V Pads";
+constexpr const char* LibraryLoopsFolder = "QD V Loops";
+constexpr const char* FloatSampleExtension = "d4t";
+constexpr char LineEnd = '\n';
+
+// The default user sample folders: the pad-type folders 0..14 below the
+// pads folder, then the loops folder.
+constexpr int PadTypeFolders = 15;
+constexpr const char* PadTypeNames[PadTypeFolders] = {"Others", "Kicks",  "Snares", "ClosedHats", "OpenHats",
+                                                      "Claps",  "Ride/Cymbals", "Crash", "Toms", "Bells",
+                                                      "Rimshots", "Claves", "Fx", "Latin", "Glitch"};
+constexpr const char* LoopsFolderName = "Loops";
+
+// Dialogs.
+struct FolderDialog_t {
+    const char* title;
+    const char* typeText;
+};
+constexpr FolderDialog_t QuickDirDialog{"Quick Sample Dir", "Directories"};
+constexpr FolderDialog_t AddSamplePathDialog{"Add new Samples path", "Directories"};
+constexpr const char* SaveSetTitle = "Save Performance Set";
+constexpr const char* LoadSetTitle = "Load Performance Set";
+constexpr const char* SetTypeText = "Sets";
+constexpr const char* SetPatterns = "*.QD_V_Set";
+constexpr const char* ExternalEditorTitle = "External Sample Editor";
+constexpr const char* ExternalEditorTypeText = "Audio File Editor Application";
+
+// Whether this process holds a user folder list worth writing back: one it
+// read, defaulted or was given. Read and written under the user sample
+// folders' lock.
+bool& userFoldersSettled() {
+    static bool settled = false;
+    return settled;
+}
+
+// Two pads folders differ when their texts differ ignoring case, or their
+// texts are equal and one is absolute and the other not.
+bool foldersDiffer(const Tool::Disk::Path_c& a, const Tool::Disk::Path_c& b) {
+    if (a.compare(b, false) != 0)
+        return true;
+    return a.isAbsolute() != b.isAbsolute();
+}
+
+// A file's bytes when it is a regular file of at most `limit` bytes; false
+// for anything else (missing, a folder, a FIFO, too long, unreadable).
+bool readRegularFile(const Tool::Disk::Path_c& path, size_t limit, std::string& bytes) {
+    SafeFile::File_t file = SafeFile::openRegular(path.c_str());
+    if (!file)
+        return false;
+    struct stat info {};
+    if (::fstat(::fileno(file.get()), &info) != 0 || info.st_size < 0 || static_cast<uint64_t>(info.st_size) > limit)
+        return false;
+    bytes.assign(static_cast<size_t>(info.st_size), '\0');
+    const size_t read = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file.get());
+    if (read != bytes.size() || std::ferror(file.get()))
+        return false;
+    // A file that grew meanwhile is refused rather than cut.
+    return std::fgetc(file.get()) == EOF;
+}
+
+// The first `limit` bytes of a regular file (all of a shorter one).
+bool readRegularPrefix(const Tool::Disk::Path_c& path, size_t limit, std::string& bytes) {
+    SafeFile::File_t file = SafeFile::openRegular(path.c_str());
+    if (!file)
+        return false;
+    bytes.assign(limit, '\0');
+    const size_t read = std::fread(bytes.data(), 1, limit, file.get());
+    if (std::ferror(file.get()))
+        return false;
+    bytes.resize(read);
+    return true;
+}
+
+// Starts `program` with `argument` as its one argument, detached: an
+// intermediate child starts the program and leaves at once, so the program
+// is nobody's child here and the caller waits only for that intermediate
+// step, never for the program. Everything the children use is made before
+// the fork; they call only async-signal-safe functions (execvp with a path
+// that holds a slash searches nothing).
+bool launchDetached(const std::string& program, const std::string& argument) {
+    std::string programCopy = program;
+    std::string argumentCopy = argument;
+    char* const argv[] = {programCopy.data(), argumentCopy.data(), nullptr};
+    sigset_t none;
+    sigemptyset(&none);
+
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        const pid_t grandchild = ::fork();
+        if (grandchild != 0)
+            ::_exit(grandchild > 0 ? 0 : 1);
+        // The program starts in a session of its own, with no signal
+        // blocked, without the host's open files and reading nothing.
+        ::setsid();
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int devNull = ::open("/dev/null", O_RDONLY);
+        if (devNull >= 0 && devNull != STDIN_FILENO) {
+            ::dup2(devNull, STDIN_FILENO);
+            ::close(devNull);
+        }
+        ::close_range(STDERR_FILENO + 1, ~0U, 0);
+        ::execvp(argv[0], argv);
+        ::_exit(127);
+    }
+    int status = 0;
+    pid_t reaped = -1;
+    do {
+        reaped = ::waitpid(child, &status, 0);
+    } while (reaped < 0 && errno == EINTR);
+    return reaped == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The folder lists
+
+void Vandrel_c::readSamplesConfig() {
+    searchFolders.pullShared();
+    userSampleFolders.pullShared();
+    if (searchFolders.items().empty() && userSampleFolders.items().empty()) {
+        LockGuard_c guard(UserSampleFolders_t::AccessLock());
+        // Another instance may have read them while this one waited.
+        userSampleFolders.pullShared();
+        searchFolders.pullShared();
+        if (searchFolders.items().empty() && userSampleFolders.items().empty()) {
+            std::string bytes;
+            if (Tool::Disk::exists(samplesConfigPath) == 0) {
+                initSamplePaths(dataRoot, true);
+                userFoldersSettled() = true;
+            } else if (readRegularFile(samplesConfigPath, MaxSamplesConfigBytes, bytes)) {
+                for (const UserSamplePath_c& entry :
+                     UserSamplePath_c::readList(bytes.data(), bytes.size(), MaxSamplesConfigLine))
+                    userSampleFolders.addItem(entry, false);
+                userFoldersSettled() = true;
+            }
+            // The library is searched whatever became of the file.
+            searchFolders.addItem(getMainDataFolder(), true);
+        }
+    }
+    const std::vector<Tool::Disk::Path_c>& folders = searchFolders.items();
+    sampleMemory.setSearchPath(folders.empty() ? Tool::Disk::Path_c() : folders.front());
+    for (size_t k = 1; k < folders.size(); ++k)
+        sampleMemory.addSearchPath(folders[k]);
+}
+
+void Vandrel_c::forgetProcessSampleFolders() {
+    LockGuard_c guard(UserSampleFolders_t::AccessLock());
+    UserSampleFolders_t::SharedVector().clear();
+    userFoldersSettled() = false;
+    LockGuard_c searchGuard(SearchFolders_t::AccessLock());
+    SearchFolders_t::SharedVector().clear();
+}
+
+bool Vandrel_c::writeSamplesConfig() {
+    searchFolders.pullShared();
+    userSampleFolders.pullShared();
+    bool written = false;
+    {
+        LockGuard_c guard(UserSampleFolders_t::AccessLock());
+        if (!userFoldersSettled())
+            return false;
+        std::string text;
+        for (const UserSamplePath_c& entry : UserSampleFolders_t::SharedVector()) {
+            text += entry.store();
+            text += LineEnd;
+        }
+        // A file that already holds the list is left as it is.
+        std::string current;
+        written = (readRegularFile(samplesConfigPath, MaxSamplesConfigBytes, current) && current == text) ||
+                  SafeFile::replace(samplesConfigPath.c_str(), text.data(), text.size());
+    }
+    if (!written)
+        OsLib_c::tellUser(SaveConfigFailedTitle, samplesConfigPath.c_str());
+    return written;
+}
+
+void Vandrel_c::initSamplePaths(Tool::Disk::Path_c root, bool force) {
+    const Tool::Disk::Path_c main = root / Tool::Disk::Path_c(LibraryMainFolder);
+    const Tool::Disk::Path_c loops = main / Tool::Disk::Path_c(LibraryLoopsFolder);
+    const Tool::Disk::Path_c pads = main / Tool::Disk::Path_c(LibraryPadsFolder);
+    const bool changed = foldersDiffer(pads, padFolder);
+    LockGuard_c guard(UserSampleFolders_t::AccessLock());
+    if (changed) {
+        userSampleFolders.items().clear();
+        userSampleFolders.pushShared();
+    }
+    if (changed || force) {
+        for (int n = 0; n < PadTypeFolders; ++n)
+            userSampleFolders.addItem(
+                UserSamplePath_c(pads / Tool::Disk::Path_c(std::to_string(n)), PadTypeNames[n]), true);
+        userSampleFolders.addItem(UserSamplePath_c(loops, LoopsFolderName), true);
+        userFoldersSettled() = true;
+    }
+    if (changed && vandrelEditor != nullptr)
+        vandrelEditor->updateSamplePaths();
+}
+
+void Vandrel_c::setSamplePaths(const std::vector<UserSamplePath_c>& folders) {
+    if (vandrelEditor == nullptr)
+        return;
+    {
+        LockGuard_c guard(UserSampleFolders_t::AccessLock());
+        userSampleFolders.items() = folders;
+        userSampleFolders.pushShared();
+        userFoldersSettled() = true;
+    }
+    vandrelEditor->updateSamplePaths();
+}
+
+Tool::Disk::Path_c Vandrel_c::getFirstSamplePath() const {
+    const std::vector<UserSamplePath_c>& folders = userSampleFolders.items();
+    return folders.empty() ? Tool::Disk::Path_c() : folders.front().path;
+}
+
+void Vandrel_c::addUserSampleFolder(const Tool::Disk::Path_c& folder) {
+    if (folder.empty())
+        return;
+    {
+        LockGuard_c guard(UserSampleFolders_t::AccessLock());
+        userSampleFolders.addItem(UserSamplePath_c(folder, folder.getLeaf()), false);
+        userFoldersSettled() = true;
+    }
+    if (vandrelEditor != nullptr)
+        vandrelEditor->updateSamplePaths();
+}
+
+// ---------------------------------------------------------------------------
+// Quick folder, external editor
+
+bool Vandrel_c::setupQuickDir() {
+    FileDialog_c dialog(this);
+    dialog.title = QuickDirDialog.title;
+    dialog.message = QuickDirDialog.typeText;
+    dialog.mode = FileDialog_c::ChooseFolder;
+    const Tool::Disk::Path_c chosen = dialog.run();
+    if (chosen.empty())
+        return false;
+    quickFolder = chosen;
+    OsLib_c::remindStringCore(QuickDirKey, chosen);
+    return true;
+}
+
+Tool::Disk::Path_c Vandrel_c::getExternalEditor() const {
+    Tool::Disk::Path_c program;
+    if (!OsLib_c::recallPathCore(ExternalEditorKey, &program))
+        return Tool::Disk::Path_c();
+    return program;
+}
+
+bool Vandrel_c::openExtSample(const Tool::Disk::Path_c& sample) {
+    if (sample.empty())
+        return false;
+    const Tool::Disk::Path_c program = getExternalEditor();
+    if (program.empty())
+        return false;
+    // The program is handed an absolute path, so no name ("-x.wav") can
+    // read as an option. A library path is found below the main data
+    // folder or in the search folders.
+    Tool::Disk::Path_c file = sample;
+    if (!file.isAbsolute()) {
+        const Tool::Disk::Path_c inLibrary = getMainDataFolder() / sample;
+        Tool::Disk::Path_c found;
+        if (Tool::Disk::exists(inLibrary) == 1)
+            file = inLibrary;
+        else if (sampleMemory.autoLocateSample(sample, found) && found.isAbsolute())
+            file = found;
+        else
+            return false;
+    }
+    return launchDetached(program, file);
+}
+
+Vandrel_c::ExtEditorResult_t Vandrel_c::extEditor(int row) {
+    if (row < 0 || row >= VandrelGlo_c::ExtEditorRows)
+        return ExtEditorNothing;
+    const int e = getEditIns();
+    if (e < 0 || e >= Instruments)
+        return ExtEditorNothing;
+    const int action = engineSet.getParaVal(0, VandrelGlo_c::extEditor(row));
+    // A slice's sample is its loop's file, which the loop's own reload and
+    // copy handle.
+    if (e >= FirstSlice)
+        return ExtEditorSliceNotHandled;
+    const int layer = row + LayerPageRows * insSet.getParaVal(e, VandrelGloIns_c::pVelZone);
+    if (!WaveRAM2_c::validLayer(layer))
+        return ExtEditorNothing;
+    Tool::Disk::Path_c file;
+    sampleMemory.getParaPath(e, WaveRAM2_c::layerPara(layer, WaveRAM2_c::Filename), &file);
+    const int loadPara = WaveRAM2_c::layerPara(layer, WaveRAM2_c::CmdLoadFilename);
+
+    if (action == VandrelGlo_c::ExtEditorReload) {
+        if (e >= Pads || file.empty())
+            return ExtEditorNothing;
+        sampleMemory.freeSample(e, layer);
+        sampleMemory.setParaPath(e, loadPara, file);
+        updatePadAttributes(e);
+        return ExtEditorReloaded;
+    }
+    const bool copyFirst = action == VandrelGlo_c::ExtEditorCopyEdit ||
+                           file.getExt().compare(FloatSampleExtension, false) == 0;
+    if (action == VandrelGlo_c::ExtEditorEdit && e >= Pads)
+        return ExtEditorNothing;
+    if (file.empty())
+        return ExtEditorNothing;
+    if (!copyFirst)
+        return openExtSample(file) ? ExtEditorOpened : ExtEditorNothing;
+
+    // Other editors cannot read the own float format: they get an AIFF copy
+    // in the pad-type folder, which becomes the layer's sample. A failed
+    // copy leaves the layer as it is and opens nothing.
+    const int type = insSet.getParaVal(e, VandrelGloIns_c::pType);
+    const Tool::Disk::Path_c folder = padFolder / Tool::Disk::Path_c(std::to_string(type));
+    if (!Tool::Disk::isDirectory(folder) && !Tool::Disk::createDirTree(folder))
+        return ExtEditorCopyFailed;
+    const Tool::Disk::Path_c copy = sampleMemory.saveSampleCopy(e, layer, folder, true);
+    if (copy.empty())
+        return ExtEditorCopyFailed;
+    sampleMemory.setParaPath(e, loadPara, copy);
+    openExtSample(copy);
+    updateEditor();
+    return ExtEditorOpened;
+}
+
+void Vandrel_c::followDefaultPresetPath() {
+    Tool::Disk::Path_c preset;
+    sysGlo.getParaPath(0, SysGlo_c::pDefaultPresetPath, &preset);
+    // Only a kit in a library's kits folder names a library; any other
+    // start-up kit leaves the data folder where it is.
+    const Tool::Disk::Path_c kits = preset.getParent();
+    const Tool::Disk::Path_c main = kits.getParent();
+    if (preset.empty() || kits.getLeaf().compare(LibraryKitsFolder, false) != 0 ||
+        main.getLeaf().compare(LibraryMainFolder, false) != 0)
+        return;
+    const Tool::Disk::Path_c root = main.getParent();
+    if (root.empty())
+        return;
+    OsLib_c::remindStringCore(DataRootKey, root);
+    initSamplePaths(root, false);
+}
+
+// ---------------------------------------------------------------------------
+// Performance set
+
+bool Vandrel_c::exportPerfSet(const Tool::Disk::Path_c& path) {
+    if (path.empty())
+        return false;
+    const std::string text = perfSet.toText();
+    return SafeFile::replace(path.c_str(), text.data(), text.size());
+}
+
+bool Vandrel_c::importPerfSet(const Tool::Disk::Path_c& path) {
+    std::string bytes;
+    if (path.empty() || !readRegularPrefix(path, GUI::PerfSet::MaxReadBytes, bytes))
+        return false;
+    return perfSet.fromText(bytes.data(), bytes.size());
+}
+
+void Vandrel_c::movePerfSetItem(int from, int to) {
+    if (vandrelEditor == nullptr)
+        return;
+    if (from == to) {
+        vandrelEditor->addSingleToPerfSet(false);
+        return;
+    }
+    if (perfSet.move(from, to))
+        vandrelEditor->updatePerfSet();
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+bool Vandrel_c::sampleFolderCommand(int command, int value) {
+    if (vandrelEditor == nullptr)
+        return false;
+    switch (command) {
+    case VandrelCmd::AddSamplePath: {
+        FileDialog_c dialog(this);
+        dialog.title = AddSamplePathDialog.title;
+        dialog.message = AddSamplePathDialog.typeText;
+        dialog.mode = FileDialog_c::ChooseFolder;
+        addUserSampleFolder(dialog.run());
+        return true;
+    }
+    case VandrelCmd::SavePerfSet:
+    case VandrelCmd::LoadPerfSet: {
+        const bool save = command == VandrelCmd::SavePerfSet;
+        FileDialog_c dialog(this);
+        dialog.title = save ? SaveSetTitle : LoadSetTitle;
+        dialog.message = SetTypeText;
+        dialog.setExt(SetPatterns);
+        dialog.mode = save ? FileDialog_c::SaveFile : FileDialog_c::OpenFile;
+        const Tool::Disk::Path_c file = dialog.run();
+        if (file.empty())
+            return true;
+        if (save) {
+            exportPerfSet(file);
+        } else {
+            importPerfSet(file);
+            vandrelEditor->updatePerfSet();
+        }
+        return true;
+    }
+    case VandrelCmd::ChooseExternalEditor: {
+        // The dialog starts among the system's programs the first time and
+        // offers executable files.
+        Kel::String_c start;
+        if (!OsLib_c::recallStringCore(ApplicationsKey, &start) || start.empty())
+            OsLib_c::remindStringCore(ApplicationsKey, ProgramsFolder);
+        FileDialog_c dialog(this);
+        dialog.setRegKey(ApplicationsKey);
+        dialog.title = ExternalEditorTitle;
+        dialog.message = ExternalEditorTypeText;
+        dialog.executablesOnly = true;
+        dialog.mode = FileDialog_c::OpenFile;
+        const Tool::Disk::Path_c program = dialog.run();
+        if (program.empty())
+            return true;
+        OsLib_c::remindStringCore(ExternalEditorKey, program);
+        vandrelEditor->updateExternalEditor();
+        return true;
+    }
+    case VandrelCmd::QuickSampleFolder:
+        if (quickFolder.empty() && !OsLib_c::recallPathCore(QuickDirKey, &quickFolder))
+            setupQuickDir();
+        vandrelEditor->goToQuickDir(value != 0);
+        return true;
+    case VandrelCmd::SetupQuickSampleFolder:
+        if (setupQuickDir())
+            vandrelEditor->goToQuickDir(value != 0);
+        return true;
+    default:
+        return false;
+    }
+}
