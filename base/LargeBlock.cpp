@@ -15,11 +15,14 @@ constexpr std::size_t HugePage = std::size_t{2} << 20;
 void* allocateLargeBlock(std::size_t bytes) {
     if (bytes < HugePage)
         return std::malloc(bytes == 0 ? 1 : bytes);
-    const std::size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
-    void* block = std::aligned_alloc(HugePage, rounded);
-    // Only advice: without huge pages the block works as any other.
-    if (block != nullptr)
-        ::madvise(block, rounded, MADV_HUGEPAGE);
+    void* block = nullptr;
+    if (::posix_memalign(&block, HugePage, bytes) != 0)
+        return nullptr;
+    // Only the whole huge pages are advised: the rest of the block stays on
+    // small pages, so the memory resident is the block's own size and not
+    // that size rounded up to the next 2 MiB. Only advice: without huge
+    // pages the block works as any other.
+    ::madvise(block, bytes / HugePage * HugePage, MADV_HUGEPAGE);
     return block;
 }
 

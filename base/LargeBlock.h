@@ -2,8 +2,9 @@
 // Memory for the large blocks an engine makes once, at construction: its
 // own object, the layer records of the sample memory, the parameter grids.
 // A block of 2 MiB or more is aligned to 2 MiB and the system is asked to
-// back it with huge pages where it offers them on request, so that its
-// first touch costs one page fault per 2 MiB instead of one per 4 KiB.
+// back its whole 2 MiB pages with huge pages where it offers them on
+// request, so that their first touch costs one page fault per 2 MiB instead
+// of one per 4 KiB; the block's last part stays on small pages.
 // Smaller blocks come from malloc. Either kind is given back with
 // freeLargeBlock.
 

@@ -3,7 +3,8 @@
 // (part of open), and the cost of one 256-frame block at 44.1 kHz when
 // idle and with pads playing the first kick model. A fresh instance (made
 // and opened in a process of its own, as a host's first instance is) gives
-// its time and the memory it made resident.
+// its time and the memory it made resident; so do ten instances made one
+// after another in one process, as a host makes them for ten tracks.
 
 #include "Source/Synth/PolyNoteTable_c.h"
 #include "engine/tests/EngineRig.h"
@@ -21,6 +22,7 @@
 #include <string>
 
 #include <memory>
+#include <vector>
 
 using namespace enginetest;
 
@@ -90,15 +92,18 @@ double processorSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// The child: this program started again with FreshChildOption and the
-// descriptor to write to. It makes and opens one engine and writes what it
-// measured.
-int freshInstanceChild(int fd) {
+// The child: this program started again with FreshChildOption, the
+// descriptor to write to and the number of instances. It makes and opens
+// that many engines, keeps them all, and writes what it measured.
+int freshInstanceChild(int fd, int instances) {
     FreshInstance_t m;
     const double before = residentBytes();
     const double cpuBefore = processorSeconds();
-    auto engine = std::make_unique<Vandrel_c>(&plugintest::quietHost, VandrelLayoutVST);
-    engine->open();
+    std::vector<std::unique_ptr<Vandrel_c>> engines;
+    for (int i = 0; i < instances; ++i) {
+        engines.push_back(std::make_unique<Vandrel_c>(&plugintest::quietHost, VandrelLayoutVST));
+        engines.back()->open();
+    }
     m.seconds = processorSeconds() - cpuBefore;
     m.residentBytes = residentBytes() - before;
     return ::write(fd, &m, sizeof m) == static_cast<ssize_t>(sizeof m) ? 0 : 1;
@@ -106,7 +111,7 @@ int freshInstanceChild(int fd) {
 
 // Runs the child in a new process image, so that no memory of an earlier
 // instance is reused. False when the child could not run.
-bool measureFreshInstance(FreshInstance_t& out) {
+bool measureFreshInstances(int instances, FreshInstance_t& out) {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
         return false;
@@ -116,7 +121,9 @@ bool measureFreshInstance(FreshInstance_t& out) {
     if (child == 0) {
         ::close(pipeEnds[0]);
         const std::string fd = std::to_string(pipeEnds[1]);
-        ::execl("/proc/self/exe", "bench_drumengine", FreshChildOption, fd.c_str(), static_cast<char*>(nullptr));
+        const std::string count = std::to_string(instances);
+        ::execl("/proc/self/exe", "bench_drumengine", FreshChildOption, fd.c_str(), count.c_str(),
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(pipeEnds[1]);
@@ -127,13 +134,13 @@ bool measureFreshInstance(FreshInstance_t& out) {
     return received && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// One fresh instance per repetition: the processor time of construction and
-// open, and the memory they made resident; the median of the repetitions is
-// reported.
+// Fresh instances (the argument: how many) in a new process per
+// repetition: the processor time of their construction and open, and the
+// memory they made resident; the median of the repetitions is reported.
 void BM_DrumEngineFreshInstance(benchmark::State& state) {
     FreshInstance_t m;
     for (auto _ : state) {
-        if (!measureFreshInstance(m)) {
+        if (!measureFreshInstances(static_cast<int>(state.range(0)), m)) {
             state.SkipWithError("the child process could not make its instance");
             return;
         }
@@ -142,6 +149,8 @@ void BM_DrumEngineFreshInstance(benchmark::State& state) {
     state.counters["resident_MB"] = m.residentBytes / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_DrumEngineFreshInstance)
+    ->Arg(1)
+    ->Arg(10)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1)
@@ -208,8 +217,8 @@ BENCHMARK(BM_DrumEngineKickBlock)->Arg(8);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == FreshChildOption)
-        return freshInstanceChild(std::atoi(argv[2]));
+    if (argc == 4 && std::string(argv[1]) == FreshChildOption)
+        return freshInstanceChild(std::atoi(argv[2]), std::atoi(argv[3]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

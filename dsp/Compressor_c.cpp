@@ -51,8 +51,10 @@ void Compressor_c::cachePara(CacheReason_t reason, int, int) {
     if (reason == CacheTempo || renderRow == nullptr)
         return;
     ratio = renderRow[ParaRatio].getReal();
+    unity = ratio == 1.0;
     thresholdDb = renderRow[ParaThreshold].getReal();
     makeUpDb = (ratio - 1.0) * (-thresholdDb / ratio);
+    exponentAbove = 1.0 / ratio - 1.0;
     thresholdLin = std::pow(10.0, thresholdDb / 20.0);
     belowLimit = static_cast<float>(thresholdLin);
     if (static_cast<double>(belowLimit) < thresholdLin)
@@ -75,10 +77,13 @@ void Compressor_c::prepProc(int set, Note_c n, bool flag) {
     }
 }
 
+// On the curve, level L (dB) above the threshold T comes out at
+// (L - T) / ratio + T + make-up, and the make-up is -T (1 - 1 / ratio): the
+// gain outGain x 10^((outDb - L) / 20) is outGain x e^(1 / ratio - 1),
+// one power where the curve's own steps take a logarithm, a power and a
+// division (the same value within a few units in the last place).
 double Compressor_c::gainAbove(float e) const {
-    const double level = 20.0 * std::log10(static_cast<double>(e));
-    const double outDb = (level - thresholdDb) / ratio + thresholdDb + makeUpDb;
-    return outGain * std::pow(10.0, outDb / 20.0) / e;
+    return outGain * std::pow(static_cast<double>(e), exponentAbove);
 }
 
 float Compressor_c::gainFor(float e) const {
@@ -155,6 +160,29 @@ void Compressor_c::renderChannels(const float* const* in, float* const* out, int
     envelope = e;
 }
 
+// At a ratio of 1 the make-up is 0 dB and every envelope value gives the
+// output volume's gain: the output is the input times that gain, and the
+// follower, which cannot change a sample, is not run. The envelope is kept
+// at an upper bound of the follower's instead (the follower never rises
+// above the larger of its released value and the block's peak), so that a
+// later change of the ratio starts from a level the signal reached and the
+// gain moves on from there without a jump up.
+template <int Channels>
+void Compressor_c::renderUnity(const float* const* in, float* const* out, int frames) {
+    const float gain = belowGain;
+    float peak = 0.0f;
+    for (int i = 0; i < frames; ++i) {
+        for (int c = 0; c < Channels; ++c) {
+            const float x = in[c][i];
+            peak = std::max(peak, std::fabs(x));
+            out[c][i] = x * gain;
+        }
+    }
+    const float released =
+        static_cast<float>(static_cast<double>(envelope) * std::pow(static_cast<double>(release), frames));
+    envelope = std::max(std::max(released, peak), EnvelopeFloor);
+}
+
 void Compressor_c::render(int frames) {
     if (!enterRender())
         return;
@@ -163,12 +191,12 @@ void Compressor_c::render(int frames) {
         float* out[2] = {};
         if (inBuf->hasStereo()) {
             if (inBuf->wantReadStereo(&in[0], &in[1]) && outBuf1->wantWriteStereo(&out[0], &out[1], true)) {
-                renderChannels<2>(in, out, frames);
+                unity ? renderUnity<2>(in, out, frames) : renderChannels<2>(in, out, frames);
                 outBuf1->doneWriteStereo(true);
             }
         } else if (inBuf->hasMono()) {
             if (inBuf->wantReadMono(&in[0], false) && outBuf1->wantWriteMono(&out[0], false)) {
-                renderChannels<1>(in, out, frames);
+                unity ? renderUnity<1>(in, out, frames) : renderChannels<1>(in, out, frames);
                 outBuf1->doneWriteMono();
             }
         }

@@ -50,9 +50,13 @@ private:
     float followChunk(const float* const* in, int n, float e, float* env) const;
     template <int Channels>
     void renderChannels(const float* const* in, float* const* out, int frames);
+    template <int Channels>
+    void renderUnity(const float* const* in, float* const* out, int frames);
 
     float envelope = 0.001f;
     double ratio = 1.0, thresholdDb = -15.0, makeUpDb = 0.0, thresholdLin = 1.0;
+    // The power of the envelope in the gain above the threshold.
+    double exponentAbove = 0.0;
     // The smallest float at or above thresholdLin: an envelope e is below
     // the threshold exactly when e < belowLimit.
     float belowLimit = 1.0f;
@@ -62,4 +66,6 @@ private:
     float attack = 0.5f;
     float release = 0.999f;
     float outGain = 1.0f;
+    // A ratio of 1: every envelope gives the output volume's gain.
+    bool unity = true;
 };

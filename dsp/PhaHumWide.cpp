@@ -1,10 +1,20 @@
-// The grouped loop of the humaniser for processors with AVX2. The voices'
-// stage inputs and their additions are formed eight frames to a vector in
-// each voice's own order of samples, and only they cross over into the
-// voice-per-lane order of the stages (the SSE2 loop transposes each channel
-// both ways). Up to eight voices run as two sets of four lanes whose
-// recurrences overlap. Every lane performs the single loop's operations in
-// its order; AVX2 only widens the vectors (no fused multiply-add).
+// The humaniser's AVX2 loops.
+//
+// The grouped loop: the voices' stage inputs and their additions are formed
+// eight frames to a vector in each voice's own order of samples, and only
+// they cross over into the voice-per-lane order of the stages (the SSE2
+// loop transposes each channel both ways). Four to eight voices run as two
+// sets of four lanes whose recurrences overlap. Every lane performs the
+// single loop's operations in its order; AVX2 only widens the vectors (no
+// fused multiply-add).
+//
+// The block form, for the one to three voices a run leaves: eight frames
+// of one stage to a vector. The eight additions are the memories and the
+// eight stage inputs times their factors; the memories after the eight
+// frames are worked out the same way, and only they carry from one eight
+// frames to the next, a chain of one multiplication and two additions where
+// the stages' own loop has nine operations a frame. Summed in another order
+// than the loop, it stays within -110 dBFS of it.
 
 #include "dsp/PhaHum_c.h"
 #include "dsp/WideLanes.h"
@@ -176,6 +186,79 @@ void PhaHum_c::wideGroupLoop(const GroupEntry* run, int count, int frames) {
 
 template void PhaHum_c::wideGroupLoop<1>(const GroupEntry*, int, int);
 template void PhaHum_c::wideGroupLoop<2>(const GroupEntry*, int, int);
+
+namespace {
+
+constexpr int BlockFrames = 8;  // a block form's frames
+
+// Lane m of x in every lane.
+inline __m256 lane(__m256 x, int m) { return _mm256_permutevar8x32_ps(x, _mm256_set1_epi32(m)); }
+
+} // namespace
+
+template <int Channels>
+void PhaHum_c::wideBlockLoop(const GroupEntry& entry, int frames) {
+    static_assert(BlockForm::Frames == BlockFrames);
+    PhaHum_c* stage = entry.stage;
+    const BlockForm& form = stage->block;
+    float* const left = entry.left;
+    float* const right = entry.right;
+    __m256 fromMemory[3];
+    __m256 memoryFromMemory[3];
+    for (int k = 0; k < 3; ++k) {
+        fromMemory[k] = _mm256_loadu_ps(form.additionFromMemory[k]);
+        memoryFromMemory[k] = _mm256_loadu_ps(form.memoryFromMemory[k]);
+    }
+    __m256 s1 = _mm256_set1_ps(stage->state[0]);
+    __m256 s2 = _mm256_set1_ps(stage->state[1]);
+    __m256 s3 = _mm256_set1_ps(stage->state[2]);
+    __m256 memory = _mm256_setzero_ps();
+    for (int i = 0; i + BlockFrames <= frames; i += BlockFrames) {
+        // The stage inputs, as the loop forms them.
+        const __m256 l = _mm256_loadu_ps(left + i);
+        __m256 u;
+        __m256 r = l;
+        if constexpr (Channels == 1) {
+            u = _mm256_mul_ps(_mm256_set1_ps(0.5f), l);
+        } else {
+            r = _mm256_loadu_ps(right + i);
+            u = _mm256_mul_ps(_mm256_set1_ps(0.25f), _mm256_add_ps(l, r));
+        }
+        // The inputs' part, off the memories' chain, in pairs.
+        __m256 fromInput[BlockFrames / 2];
+        __m256 memoryFromInput[BlockFrames / 2];
+        for (int m = 0; m < BlockFrames; m += 2) {
+            const __m256 a = lane(u, m);
+            const __m256 b = lane(u, m + 1);
+            fromInput[m / 2] = _mm256_add_ps(_mm256_mul_ps(a, _mm256_loadu_ps(form.additionFromInput[m])),
+                                             _mm256_mul_ps(b, _mm256_loadu_ps(form.additionFromInput[m + 1])));
+            memoryFromInput[m / 2] = _mm256_add_ps(_mm256_mul_ps(a, _mm256_loadu_ps(form.memoryFromInput[m])),
+                                                   _mm256_mul_ps(b, _mm256_loadu_ps(form.memoryFromInput[m + 1])));
+        }
+        const __m256 inputPart = _mm256_add_ps(_mm256_add_ps(fromInput[0], fromInput[1]),
+                                               _mm256_add_ps(fromInput[2], fromInput[3]));
+        const __m256 inputMemory = _mm256_add_ps(_mm256_add_ps(memoryFromInput[0], memoryFromInput[1]),
+                                                 _mm256_add_ps(memoryFromInput[2], memoryFromInput[3]));
+        const __m256 d = _mm256_add_ps(
+            _mm256_add_ps(_mm256_mul_ps(s1, fromMemory[0]), _mm256_mul_ps(s2, fromMemory[1])),
+            _mm256_add_ps(_mm256_mul_ps(s3, fromMemory[2]), inputPart));
+        memory = _mm256_add_ps(
+            _mm256_add_ps(_mm256_mul_ps(s1, memoryFromMemory[0]), _mm256_mul_ps(s2, memoryFromMemory[1])),
+            _mm256_add_ps(_mm256_mul_ps(s3, memoryFromMemory[2]), inputMemory));
+        _mm256_storeu_ps(left + i, _mm256_add_ps(l, d));
+        if constexpr (Channels == 2)
+            _mm256_storeu_ps(right + i, _mm256_add_ps(r, d));
+        s1 = lane(memory, 0);
+        s2 = lane(memory, 1);
+        s3 = lane(memory, 2);
+    }
+    stage->state[0] = _mm256_cvtss_f32(s1);
+    stage->state[1] = _mm256_cvtss_f32(s2);
+    stage->state[2] = _mm256_cvtss_f32(s3);
+}
+
+template void PhaHum_c::wideBlockLoop<1>(const GroupEntry&, int);
+template void PhaHum_c::wideBlockLoop<2>(const GroupEntry&, int);
 
 QDV_WIDE_LANES_END
 

@@ -209,25 +209,93 @@ void PhaHum_c::groupLoop(const GroupEntry* run, int count, int frames) {
     }
 }
 
+namespace {
+
+// The three stages' step in doubles: the stage input u0 (before the first
+// memory is taken off) and the memories give the addition, and the
+// memories move on.
+double stagesStep(double c, double f, double (&s)[3], double u0) {
+    const double u = u0 - s[0];
+    s[0] += c * u;
+    const double v = s[0] - u - s[1];
+    s[1] += c * v;
+    const double w = s[1] - v - s[2];
+    s[2] += c * w;
+    return f * (s[2] - w);
+}
+
+} // namespace
+
+const PhaHum_c::BlockForm& PhaHum_c::blockForm() {
+    if (block.made && block.coefficient == coefficient && block.mix == mix)
+        return block;
+    constexpr int N = BlockForm::Frames;
+    const double c = coefficient;
+    const double f = mix;
+    // Each memory alone, without input.
+    for (int k = 0; k < 3; ++k) {
+        double s[3] = {0.0, 0.0, 0.0};
+        s[k] = 1.0;
+        for (int n = 0; n < N; ++n)
+            block.additionFromMemory[k][n] = static_cast<float>(stagesStep(c, f, s, 0.0));
+        for (int j = 0; j < N; ++j)
+            block.memoryFromMemory[k][j] = j < 3 ? static_cast<float>(s[j]) : 0.0f;
+    }
+    // An input of one at the first frame, from rest: its additions frame
+    // by frame, and the memories after each frame. An input at frame m is
+    // the same response m frames later.
+    double response[N];
+    double after[N][3];
+    double s[3] = {0.0, 0.0, 0.0};
+    for (int n = 0; n < N; ++n) {
+        response[n] = stagesStep(c, f, s, n == 0 ? 1.0 : 0.0);
+        for (int j = 0; j < 3; ++j)
+            after[n][j] = s[j];
+    }
+    for (int m = 0; m < N; ++m) {
+        for (int n = 0; n < N; ++n)
+            block.additionFromInput[m][n] = n >= m ? static_cast<float>(response[n - m]) : 0.0f;
+        for (int j = 0; j < N; ++j)
+            block.memoryFromInput[m][j] = j < 3 ? static_cast<float>(after[N - 1 - m][j]) : 0.0f;
+    }
+    block.coefficient = coefficient;
+    block.mix = mix;
+    block.made = true;
+    return block;
+}
+
 template <int Channels>
 void PhaHum_c::renderRuns(const GroupEntry* entries, int count, int frames) {
-    // Runs of up to Lanes stages in the SSE2 loop, or of up to MaxWideRun
-    // in the AVX2 loop; a run of one takes the stage's own loop.
-    using RunLoop = void (*)(const GroupEntry*, int, int);
-    RunLoop runLoop = &groupLoop<Channels>;
-    int maxRun = Lanes;
 #if QDV_WIDE_LANES
+    // Runs of four to MaxWideRun side by side; each stage of a shorter run
+    // in its block form, the last frames in its own loop.
     if (WideLanes::active()) {
-        runLoop = &wideGroupLoop<Channels>;
-        maxRun = MaxWideRun;
+        for (int at = 0; at < count; at += MaxWideRun) {
+            const int length = std::min(MaxWideRun, count - at);
+            if (length >= Lanes) {
+                wideGroupLoop<Channels>(entries + at, length, frames);
+                continue;
+            }
+            const int whole = frames - frames % BlockForm::Frames;
+            for (int e = at; e < at + length; ++e) {
+                const GroupEntry& entry = entries[e];
+                entry.stage->blockForm();
+                wideBlockLoop<Channels>(entry, whole);
+                entry.stage->loop<Channels>(entry.left + whole, Channels == 2 ? entry.right + whole : nullptr,
+                                            frames - whole);
+            }
+        }
+        return;
     }
 #endif
-    for (int at = 0; at < count; at += maxRun) {
-        const int length = std::min(maxRun, count - at);
+    // Runs of up to Lanes stages side by side; a run of one takes the
+    // stage's own loop.
+    for (int at = 0; at < count; at += Lanes) {
+        const int length = std::min(Lanes, count - at);
         if (length == 1)
             entries[at].stage->loop<Channels>(entries[at].left, entries[at].right, frames);
         else
-            runLoop(entries + at, length, frames);
+            groupLoop<Channels>(entries + at, length, frames);
     }
 }
 

@@ -34,8 +34,10 @@ public:
     // own. Stereo stages and mono stages run up to MaxRun side by side: one
     // voice's three stages are a serial chain, several voices' chains
     // overlap in the lanes of one vector.
-    // Where the processor runs AVX2, runs of up to MaxWideRun render in
-    // loops that take eight frames to a vector (see WideLanes.h).
+    // Where the processor runs AVX2, runs of four to MaxWideRun render in
+    // loops that take eight frames to a vector (see WideLanes.h), and the
+    // one to three stages a run leaves render eight frames at a time in
+    // their block form (below), within -110 dBFS of their own loop.
     static void renderGroup(PhaHum_c* const* stages, int count, int frames);
     static constexpr int MaxRun = 4;
     static constexpr int MaxWideRun = 8;
@@ -70,6 +72,31 @@ private:
     static void wideGroupLoop(const GroupEntry* run, int count, int frames);
     template <int Channels>
     static void renderRuns(const GroupEntry* entries, int count, int frames);
+
+    // The three stages are linear: eight frames' additions and the memories
+    // after them are sums of products of the memories before them and the
+    // eight frames' stage inputs. The block form holds those products'
+    // factors, for eight frames to a vector. Worked out in doubles from the
+    // stages' own steps when the coefficient or the mix factor changed.
+    struct BlockForm {
+        static constexpr int Frames = 8;
+        float coefficient = 0.0f;  // what the factors were made for
+        float mix = 0.0f;
+        bool made = false;
+        // The additions d[n] from each memory, and from each frame's input
+        // (zero before that frame).
+        float additionFromMemory[3][Frames];
+        float additionFromInput[Frames][Frames];
+        // The memories after the eight frames (lanes 0..2).
+        float memoryFromMemory[3][Frames];
+        float memoryFromInput[Frames][Frames];
+    };
+    const BlockForm& blockForm();
+    // The AVX2 loop of one stage in its block form; the last frames of a
+    // block that is not a multiple of eight go through its own loop.
+    template <int Channels>
+    static void wideBlockLoop(const GroupEntry& entry, int frames);
+    BlockForm block;
 
     // The three stage memories.
     float state[3] = {0.0f, 0.0f, 0.0f};

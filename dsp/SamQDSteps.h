@@ -1,8 +1,9 @@
 #pragma once
 // The sample player's whole pitch steps: the frames of one layer in a chunk
 // whose eight frames of a step all lie below the layer's end, played step
-// after step. An SSE2 loop and an AVX2 loop play them; both compute, frame
-// by frame, exactly what the player's frame formula computes.
+// after step. An SSE2 loop plays them exactly as the player's frame formula
+// computes them, frame by frame; an AVX2 loop plays them in floats with
+// positions taken from the step, within -110 dBFS of the formula.
 
 #include "dsp/SamQD_c.h"
 

@@ -2,9 +2,10 @@
 // eight positions sit in two vectors of four doubles; the frames'
 // neighbouring samples are permuted out of eight or sixteen floats loaded
 // from the step's first sample on (a step that reaches further, above about
-// twice the base rate, fetches them one by one). Every lane performs the
-// frame formula's operations in its order: the interpolation in doubles,
-// the gain and the add in floats, no fused multiply-add.
+// twice the base rate, fetches them one by one). This is the fast form of
+// the frame formula: positions from the step rather than added frame by
+// frame, the interpolation in floats; it stays within -110 dBFS of the
+// formula (the SSE2 loop follows the formula exactly).
 
 #include "dsp/SamQDSteps.h"
 #include "dsp/WideLanes.h"
@@ -37,64 +38,36 @@ enum class Reach {
 // a step ahead of the reading so that the conversions' latency is spent
 // while the step before is read.
 //
-// Each frame's position is the one before plus the step, rounded, as the
-// frame formula adds them one after another. Within a binade every such add
-// moves the position by the same rounded step r = (y + step) - y, y any
-// position of that binade, unless the step falls exactly between two
-// neighbours of the grid. So r is taken from an earlier position (off the
-// chain from step to step, which is then one add long), the positions are
-// taken as x + j r side by side, and they are kept only when every one of
-// them equals the one before plus the step, as the serial adds give it.
-// Where any differs (a binade boundary, a tie, a step that is not a number)
-// they are added one after another.
+// Each frame's position is the step's first position plus j steps, in
+// doubles (so long layers keep their fraction to far below a sample's
+// resolution); the whole parts index the samples and the fractions go on in
+// floats. The next step's first position is the first plus eight steps.
 struct Step {
-    __m256d fraction0;  // frames 0..3
-    __m256d fraction1;  // frames 4..7
-    __m256i index;      // every frame's whole part
-    double last;        // the last frame's position
-    double next;        // the position after the last frame
-    int first;          // the first frame's whole part
+    __m256 fraction;  // frames 0..7
+    __m256i index;    // every frame's whole part
+    double last;      // the last frame's position
+    double next;      // the position after the last frame
+    int first;        // the first frame's whole part
     Reach reach;
 
-    // x: the first frame's position; earlier: a position before it, likely
-    // of its binade. after, when given, receives the positions of frames
-    // 1..8 (for the fade).
-    Step(double x, double step, double earlier, double* after) {
-        const double r = (earlier + step) - earlier;
+    // x: the first frame's position. after, when given, receives the
+    // positions of frames 1..8 (for the fade).
+    Step(double x, double step, double* after) {
         const __m256d from = _mm256_set1_pd(x);
-        const __m256d rounded = _mm256_set1_pd(r);
-        __m256d p0 = _mm256_add_pd(from, _mm256_mul_pd(_mm256_set_pd(3.0, 2.0, 1.0, 0.0), rounded));
-        __m256d p1 = _mm256_add_pd(from, _mm256_mul_pd(_mm256_set_pd(7.0, 6.0, 5.0, 4.0), rounded));
-        __m256d a0 = _mm256_add_pd(from, _mm256_mul_pd(_mm256_set_pd(4.0, 3.0, 2.0, 1.0), rounded));
-        __m256d a1 = _mm256_add_pd(from, _mm256_mul_pd(_mm256_set_pd(8.0, 7.0, 6.0, 5.0), rounded));
-        last = x + 7.0 * r;
-        next = x + 8.0 * r;
         const __m256d stepped = _mm256_set1_pd(step);
-        const __m256d same = _mm256_and_pd(_mm256_cmp_pd(_mm256_add_pd(p0, stepped), a0, _CMP_EQ_OQ),
-                                           _mm256_cmp_pd(_mm256_add_pd(p1, stepped), a1, _CMP_EQ_OQ));
-        // Lane 0 holds x + 0 r, which is x itself: positions are never -0.
-        if (_mm256_movemask_pd(same) != 0xF) {
-            double at[StepFrames + 1];
-            double y = x;
-            for (double& v : at) {
-                v = y;
-                y += step;
-            }
-            p0 = _mm256_loadu_pd(at);
-            p1 = _mm256_loadu_pd(at + 4);
-            a0 = _mm256_loadu_pd(at + 1);
-            a1 = _mm256_loadu_pd(at + 5);
-            last = at[StepFrames - 1];
-            next = at[StepFrames];
-        }
+        const __m256d p0 = _mm256_add_pd(from, _mm256_mul_pd(_mm256_set_pd(3.0, 2.0, 1.0, 0.0), stepped));
+        const __m256d p1 = _mm256_add_pd(from, _mm256_mul_pd(_mm256_set_pd(7.0, 6.0, 5.0, 4.0), stepped));
+        last = x + 7.0 * step;
+        next = x + 8.0 * step;
         if (after != nullptr) {
-            _mm256_storeu_pd(after, a0);
-            _mm256_storeu_pd(after + 4, a1);
+            _mm256_storeu_pd(after, _mm256_add_pd(p0, stepped));
+            _mm256_storeu_pd(after + 4, _mm256_add_pd(p1, stepped));
         }
         const __m128i k0 = _mm256_cvttpd_epi32(p0);
         const __m128i k1 = _mm256_cvttpd_epi32(p1);
-        fraction0 = _mm256_sub_pd(p0, _mm256_cvtepi32_pd(k0));
-        fraction1 = _mm256_sub_pd(p1, _mm256_cvtepi32_pd(k1));
+        const __m128 t0 = _mm256_cvtpd_ps(_mm256_sub_pd(p0, _mm256_cvtepi32_pd(k0)));
+        const __m128 t1 = _mm256_cvtpd_ps(_mm256_sub_pd(p1, _mm256_cvtepi32_pd(k1)));
+        fraction = _mm256_set_m128(t1, t0);
         index = _mm256_set_m128i(k1, k0);
         // From the scalar positions, which are known before the vectors. A
         // step that is not a number (never played) gives the integer
@@ -113,17 +86,9 @@ inline __m256 pick(__m256 low, __m256 high, __m256i at) {
     return _mm256_blendv_ps(fromLow, fromHigh, _mm256_castsi256_ps(_mm256_slli_epi32(at, 28)));
 }
 
-// below * (1 - t) + above * t per frame in doubles, rounded to floats.
-inline __m256d interpolateFour(__m128 below, __m128 above, __m256d t) {
-    const __m256d u = _mm256_sub_pd(_mm256_set1_pd(1.0), t);
-    return _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(below), u), _mm256_mul_pd(_mm256_cvtps_pd(above), t));
-}
+// below + (above - below) * t per frame, in floats.
 inline __m256 interpolate(__m256 below, __m256 above, const Step& step) {
-    const __m256d s0 =
-        interpolateFour(_mm256_castps256_ps128(below), _mm256_castps256_ps128(above), step.fraction0);
-    const __m256d s1 =
-        interpolateFour(_mm256_extractf128_ps(below, 1), _mm256_extractf128_ps(above, 1), step.fraction1);
-    return _mm256_set_m128(_mm256_cvtpd_ps(s1), _mm256_cvtpd_ps(s0));
+    return _mm256_add_ps(below, _mm256_mul_ps(_mm256_sub_ps(above, below), step.fraction));
 }
 
 // One channel of a step. The samples are read from the step's first sample
@@ -203,10 +168,9 @@ int SamQDSteps::playWide(Run_t& run) {
     double afterFrames[2][StepFrames];
     double* after = Fade ? afterFrames[0] : nullptr;
     double* afterFollowing = Fade ? afterFrames[1] : nullptr;
-    double earlier = position;
-    Step current(position, steps[0], earlier, after);
+    Step current(position, steps[0], after);
     while (current.last < endPosition) {
-        const Step following(current.next, steps[s + 1], earlier, afterFollowing);
+        const Step following(current.next, steps[s + 1], afterFollowing);
         __m256 gain;
         if constexpr (Fade) {
             float g[StepFrames];
@@ -219,7 +183,6 @@ int SamQDSteps::playWide(Run_t& run) {
         position = current.next;
         if (++s == count)
             break;
-        earlier = position;
         current = following;
         std::swap(after, afterFollowing);
     }

@@ -2,7 +2,8 @@
 // The choice between the SSE2 and the AVX2 versions of the voice kernels
 // (the sample player's steps; the grouped filters, hum stages and pan
 // stages). The AVX2 versions take more frames or voices per pass and compute
-// exactly what the SSE2 versions compute, lane by lane; the choice is made
+// exactly what the SSE2 versions compute, lane by lane, except the sample
+// player's, which works in floats within -110 dBFS of the SSE2 loop; the choice is made
 // once, from what the processor and the system support, and costs a
 // predictable branch per call.
 //

@@ -1,11 +1,13 @@
 // qdv-host: loads a VST 2 plug-in, plays a script of host settings and MIDI
-// notes to it, writes what it rendered to a WAV file and reports every
-// request the plug-in made of its host. Every failure is told on standard
+// notes to it, writes what it rendered to a WAV file block by block (no
+// render is held whole, so memory stays the same over any length) and
+// reports every request the plug-in made of its host. Every failure is told on standard
 // error with its reason and ends the program with a non-zero exit code;
 // the files it writes then keep what they held before.
 #include "tools/host/EditorWindow.h"
 #include "tools/host/OutputFile.h"
 #include "tools/host/PluginHost.h"
+#include "tools/host/WavWriter.h"
 #include "tools/kit/KitChunk.h"
 
 #include <algorithm>
@@ -314,8 +316,47 @@ int main(int argc, char** argv) {
             report << "editor open: " << host.editorOpen(nullptr) << "\n";
             host.editorIdle();
         }
-        rendered = host.render();
+        // The WAV files are written as the blocks come.
+        WavWriter allOutputs, stereoOutputs;
+        const int outputCount = std::max(host.effect()->numOutputs, 0);
+        const int stereoCount = std::min(outputCount, static_cast<int>(kStereoChannels));
+        const bool writesFiles = !(outPath.empty() && stereoPath.empty());
+        if (writesFiles && outputCount == 0) {
+            std::cerr << "the plug-in has no outputs to write\n";
+            host.suspend();
+            host.close();
+            return kExitFile;
+        }
+        if (!outPath.empty() &&
+            !allOutputs.open(wavFile.writePath(), outputCount, setup.sampleRate, setup.wavFormat, &error))
+            return cannotWrite(outPath, error);
+        if (!stereoPath.empty() &&
+            !stereoOutputs.open(stereoFile.writePath(), stereoCount, setup.sampleRate, setup.wavFormat, &error))
+            return cannotWrite(stereoPath, error);
+        std::string writeError;
+        const std::string* failedPath = nullptr;
+        auto sink = [&](const float* const* outs, int frames) {
+            if (allOutputs.isOpen() && !allOutputs.write(outs, frames, &writeError)) {
+                failedPath = &outPath;
+                return false;
+            }
+            if (stereoOutputs.isOpen() && !stereoOutputs.write(outs, frames, &writeError)) {
+                failedPath = &stereoPath;
+                return false;
+            }
+            return true;
+        };
+        rendered = host.render(0.0f, sink);
         rendering = true;
+        if (failedPath != nullptr) {
+            host.suspend();
+            host.close();
+            return cannotWrite(*failedPath, writeError);
+        }
+        if (allOutputs.isOpen() && !allOutputs.close(&error))
+            return cannotWrite(outPath, error);
+        if (stereoOutputs.isOpen() && !stereoOutputs.close(&error))
+            return cannotWrite(stereoPath, error);
         if (!chunkOutPath.empty()) {
             chunkOut = host.getChunk(false);
             report << "chunk saved: " << chunkOut.size() << " bytes\n";
@@ -333,18 +374,6 @@ int main(int argc, char** argv) {
     // program and leaves every target as it was. A scan renders nothing
     // and writes only its report.
     if (rendering) {
-        if (!(outPath.empty() && stereoPath.empty()) && rendered.channels.empty()) {
-            std::cerr << "the plug-in has no outputs to write\n";
-            return kExitFile;
-        }
-        if (!outPath.empty() &&
-            !writeWav(wavFile.writePath(), rendered.channels, setup.sampleRate, setup.wavFormat, &error))
-            return cannotWrite(outPath, error);
-        if (!stereoPath.empty()) {
-            rendered.channels.resize(std::min(rendered.channels.size(), kStereoChannels));
-            if (!writeWav(stereoFile.writePath(), rendered.channels, setup.sampleRate, setup.wavFormat, &error))
-                return cannotWrite(stereoPath, error);
-        }
         if (!chunkOutPath.empty() &&
             !writeWholeFile(chunkFile.writePath(), chunkOut.data(), chunkOut.size(), &error))
             return cannotWrite(chunkOutPath, error);

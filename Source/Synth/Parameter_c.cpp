@@ -9,6 +9,10 @@
 #include <cstring>
 #include <new>
 
+// The parameter grids are the largest tables of an engine: a parameter
+// stays at six words on 64-bit machines.
+static_assert(sizeof(void*) != 8 || sizeof(Parameter_c) == 48);
+
 namespace {
 
 // One step of a volume parameter: 1/30 octave of gain (20 log10 of it is

@@ -132,6 +132,8 @@ private:
     float gain = 0.0f;
     ParaSpec_c* paraSpec = nullptr;
     int32_t value = 0;
-    void* storage = nullptr;
+    // In the padding after the value, so that a parameter takes 48 bytes:
+    // the largest sets hold hundreds of thousands of them.
     Storage_t storageKind = Storage_t::None;
+    void* storage = nullptr;
 };

@@ -67,9 +67,13 @@ void PartGroup_c::definePart(int index, Part_c* part) {
     if (part == nullptr)
         return;
     index = std::clamp(index, 0, MaxParts - 1);
+    if (!parts)
+        parts = std::make_unique<Part_c*[]>(MaxParts);  // value-initialised: every place empty
     parts[index] = part;
     count = std::max(count, index + 1);
     part->setParentPartGroupPtr(this);
 }
 
-Part_c* PartGroup_c::getPart(int index) const { return parts[std::clamp(index, 0, MaxParts - 1)]; }
+Part_c* PartGroup_c::getPart(int index) const {
+    return parts ? parts[std::clamp(index, 0, MaxParts - 1)] : nullptr;
+}

@@ -1,9 +1,14 @@
 #pragma once
 // A container of up to 96 sub-parts to which sample rate, suspend, resume,
 // parameter resets, note starts, note stops and fades are forwarded. Every
-// part is one, and so is a voice.
+// part is one, and so is a voice. Most parts hold no sub-part, so the table
+// of 96 places is made only when the first sub-part is defined (at
+// construction, never while audio runs): the tens of thousands of leaf parts
+// of an engine carry no empty table.
 
 #include "Source/Synth/Note_c.h"
+
+#include <memory>
 
 class Part_c;
 class Synth;
@@ -32,6 +37,7 @@ public:
     // one another.
     void prefetchParts() const;
     // Stores a part at index (clamped to 0..95) and makes this its group.
+    // The first call makes the table (std::bad_alloc when memory runs out).
     void definePart(int index, Part_c* part);
     Part_c* getPart(int index) const;
     int getPartCount() const { return count; }
@@ -48,6 +54,7 @@ protected:
     Synth* synth = nullptr;
     float sampleRate = -1.0f;
     float samplePeriod = -1.0f;
-    Part_c* parts[MaxParts] = {};
+    // MaxParts places once a sub-part is defined, else none (count 0).
+    std::unique_ptr<Part_c*[]> parts;
     int count = 0;
 };

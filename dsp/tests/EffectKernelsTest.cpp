@@ -15,6 +15,7 @@
 #include "dsp/Subnormals.h"
 #include "dsp/TempoSync.h"
 #include "dsp/tests/EffectRig.h"
+#include "tests/support/SoundCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,10 @@ void PrintTo(const CompressorCase& c, std::ostream* os) { *os << c.name; }
 
 class CompressorKernel : public ::testing::TestWithParam<CompressorCase> {};
 
-TEST_P(CompressorKernel, EqualsTheFrameByFrameEnvelopeAndGainToTheBit) {
+// The envelope to the bit; the gain above the threshold is one power of the
+// envelope where the curve takes a logarithm, a power and a division, so the
+// output stays within -110 dBFS of the curve frame by frame.
+TEST_P(CompressorKernel, FollowsTheFrameByFrameEnvelopeAndGain) {
     const CompressorCase c = GetParam();
     for (const bool stereo : {true, false}) {
         for (const bool place : {false, true}) {
@@ -167,12 +171,72 @@ TEST_P(CompressorKernel, EqualsTheFrameByFrameEnvelopeAndGainToTheBit) {
             CompressorModel model(rig.fx);
             const auto want = model.run(l, r);
             const auto got = renderInBlocks(rig, l, r);
-            expectBitEqual(got[0], want[0], c.name);
-            if (stereo)
-                expectBitEqual(got[1], want[1], c.name);
+            EXPECT_LE(qdvtest::largestDifference(got[0], want[0]), qdvtest::FastKernelTolerance) << c.name;
+            if (stereo) {
+                EXPECT_LE(qdvtest::largestDifference(got[1], want[1]), qdvtest::FastKernelTolerance) << c.name;
+            }
             EXPECT_EQ(rig.fx.getEnvelope(), model.e) << c.name;
         }
     }
+}
+
+// At a ratio of 1 the compressor is its output volume, whatever the level:
+// the output is the input times that gain, within -110 dBFS of the
+// follower's path. A later change to 4:1 takes over from an envelope that
+// is never below the follower's, so no sample comes out louder than on the
+// follower's path, and once the release has passed both paths agree.
+TEST(CompressorUnity, TheOutputVolumeAloneThenARatioChangeMovesOnFromTheSignalsLevel) {
+    constexpr int ReleaseMs = 20;
+    EffectRig<Compressor_c> rig(Rate, 2, false);
+    rig.set(Compressor_c::ParaRatio, 100);
+    rig.set(Compressor_c::ParaThreshold, -200);
+    rig.set(Compressor_c::ParaRelease, ReleaseMs);
+    rig.set(Compressor_c::ParaAttack, 30);
+    rig.set(Compressor_c::ParaOutVol, -10);  // 10 steps of 0.2 dB: -2 dB
+    const float outGain = static_cast<float>(std::pow(1.0233738422393799, -10.0));
+    CompressorModel follower(rig.fx);
+    // The loud half of the hits: the change below falls inside a hit.
+    auto l = hits(20000, 31, 1.0f);
+    auto r = hits(20000, 32, 0.8f);
+    l.resize(10000);
+    r.resize(10000);
+    const auto want = follower.run(l, r);
+    const auto got = renderInBlocks(rig, l, r);
+    for (size_t i = 0; i < l.size(); ++i) {
+        ASSERT_NEAR(got[0][i], l[i] * outGain, qdvtest::FastKernelTolerance) << i;
+        ASSERT_NEAR(got[1][i], r[i] * outGain, qdvtest::FastKernelTolerance) << i;
+    }
+    EXPECT_LE(qdvtest::largestDifference(got[0], want[0]), qdvtest::FastKernelTolerance);
+    EXPECT_LE(qdvtest::largestDifference(got[1], want[1]), qdvtest::FastKernelTolerance);
+
+    // 4:1 from the middle of a hit on: the follower's path goes on from the
+    // envelope it kept.
+    rig.set(Compressor_c::ParaRatio, 400);
+    const float kept = follower.e;
+    follower = CompressorModel(rig.fx);
+    follower.e = kept;
+    // Not the follower's own value: a bound above it, from the peaks.
+    EXPECT_GT(kept, 0.01f);
+    EXPECT_GT(rig.fx.getEnvelope(), kept);
+    std::vector<float> l2 = hits(8000, 33, 1.0f);
+    std::vector<float> r2 = hits(8000, 34, 0.8f);
+    const auto want2 = follower.run(l2, r2);
+    const auto got2 = renderInBlocks(rig, l2, r2);
+    const size_t settled = static_cast<size_t>(2 * ReleaseMs * Rate / 1000);
+    double moved = 0.0;
+    for (int c = 0; c < 2; ++c) {
+        for (size_t i = 0; i < l2.size(); ++i) {
+            ASSERT_LE(std::fabs(got2[c][i]), std::fabs(want2[c][i]) + qdvtest::FastKernelTolerance) << i;
+            if (i >= settled) {
+                ASSERT_NEAR(got2[c][i], want2[c][i], qdvtest::FastKernelTolerance) << i;
+            }
+            const float dry = (c == 0 ? l2[i] : r2[i]) * outGain;
+            moved = std::max(moved, static_cast<double>(std::fabs(want2[c][i] - dry)));
+        }
+    }
+    // The compressor now works: with its make-up of 15 dB the decaying
+    // hits come out far from the dry signal.
+    EXPECT_GT(moved, 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

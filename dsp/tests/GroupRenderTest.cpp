@@ -1,13 +1,16 @@
 // Grouped rendering of the voice filter and the humaniser: a group renders
-// every member exactly as its own render call would, bit for bit, whatever
-// mix of types, paths, buffers, note starts and block lengths it holds, on
-// both kernel paths (the SSE2 loops and, where the processor runs them, the
-// AVX2 loops).
+// every member as its own render call would, whatever mix of types, paths,
+// buffers, note starts and block lengths it holds, on both kernel paths
+// (the SSE2 loops and, where the processor runs them, the AVX2 loops): bit
+// for bit, except the humaniser's AVX2 block form, which stays within
+// -110 dBFS of the stage's own loop.
 
 #include "dsp/FilterSV3_c.h"
 #include "dsp/PhaHum_c.h"
+#include "dsp/Random_c.h"
 #include "dsp/WideLanes.h"
 #include "dsp/tests/StageTestSupport.h"
+#include "tests/support/SoundCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -540,7 +543,13 @@ double compareHumGroup(const std::vector<HumSetup>& setups, const std::string& n
     const auto grouped = world.run(true);
     double change = 0.0;
     for (size_t i = 0; i < setups.size(); ++i) {
-        EXPECT_EQ(bitsOf(single[i]), bitsOf(grouped[i])) << name << " voice " << i;
+        // The write states and rendering flags at the end of every block
+        // agree exactly either way.
+        if (WideLanes::active())
+            EXPECT_LE(qdvtest::largestDifference(single[i], grouped[i]), qdvtest::FastKernelTolerance)
+                << name << " voice " << i;
+        else
+            EXPECT_EQ(bitsOf(single[i]), bitsOf(grouped[i])) << name << " voice " << i;
         for (float x : single[i])
             EXPECT_TRUE(isClean(x)) << name << " voice " << i;
     }
@@ -610,6 +619,79 @@ TEST_P(HumaniserGroup, SixtyFourStagesRenderAsTheSingleStagesDo) {
     for (int i = 0; i < 64; ++i)
         setups.push_back({5 + i, i % 6 == 5 ? HumBuffer::Mono : HumBuffer::Stereo});
     EXPECT_GT(compareHumGroup(setups, "64 stages"), 0.01);
+}
+
+// The block form's sums round otherwise than the loop, and the memories
+// carry that from block to block. The stages remember longest at a high
+// rate with full strength (the lowest coefficients): two seconds of
+// full-scale stereo there, a deep tone with noise, in blocks of 256 and of
+// odd lengths, every sample within -110 dBFS of the stages' own loops.
+TEST(HumaniserBlockForm, TwoLoudSecondsAtTheLowestCoefficientsStayWithin110Db) {
+    if (!WideLanes::supported)
+        GTEST_SKIP() << "no AVX2 on this processor";
+    WideLanes::forceSse2 = false;
+    constexpr int Voices = 8;
+    constexpr float HighRate = 96000.0f;
+    constexpr int Seconds = 2;
+    ParaSet_c* shared = nullptr;
+    std::vector<std::unique_ptr<HumVoice>> single;
+    std::vector<std::unique_ptr<HumVoice>> grouped;
+    for (auto* side : {&single, &grouped}) {
+        for (int i = 0; i < Voices; ++i) {
+            auto v = std::make_unique<HumVoice>();
+            v->stage.getParaSetPtr(&shared, Voices);
+            v->stage.setSampleRate(HighRate);
+            v->stage.setOutBufFixed(&v->buffer, nullptr);
+            side->push_back(std::move(v));
+        }
+    }
+    for (int i = 0; i < Voices; ++i)
+        shared->setParaVal(i, PhaHum_c::ParaStrength, 100);
+    // The same colours on both sides: the same draws.
+    const uint64_t draws = Random_c::position();
+    for (auto* side : {&single, &grouped}) {
+        Random_c::rewind(draws);
+        for (int i = 0; i < Voices; ++i)
+            (*side)[i]->stage.prepProc(i, Note_c(60, 100), false);
+    }
+    for (int i = 0; i < Voices; ++i)
+        ASSERT_EQ(single[i]->stage.getCoefficient(), grouped[i]->stage.getCoefficient());
+    std::vector<PhaHum_c*> group;
+    for (auto& v : grouped)
+        group.push_back(&v->stage);
+    float largest = 0.0f;
+    double moved = 0.0;
+    int64_t at = 0;
+    for (int b = 0; at < static_cast<int64_t>(Seconds * HighRate); ++b) {
+        const int n = b % 5 == 4 ? 61 + b % 7 : Block;
+        for (int i = 0; i < Voices; ++i) {
+            Noise noise = noiseFor(i, b, 5);
+            std::vector<float> left(n), right(n);
+            for (int k = 0; k < n; ++k) {
+                const double t = static_cast<double>(at + k) / HighRate;
+                const float tone = static_cast<float>(0.8 * std::sin(2.0 * 3.14159265358979 * (30.0 + 7 * i) * t));
+                left[k] = tone + 0.2f * noise.next();
+                right[k] = -tone + 0.2f * noise.next();
+            }
+            for (auto* side : {&single, &grouped}) {
+                HumVoice& v = *(*side)[i];
+                v.buffer.prepCycle(n);
+                v.buffer.writeStereo(left.data(), right.data(), n);
+            }
+            single[i]->stage.render(n);
+            for (int k = 0; k < n; ++k)
+                moved = std::max(moved, std::fabs(static_cast<double>(single[i]->buffer.channel(0, n)[k] - left[k])));
+        }
+        PhaHum_c::renderGroup(group.data(), Voices, n);
+        for (int i = 0; i < Voices; ++i)
+            for (int c = 0; c < 2; ++c)
+                largest = std::max(largest, qdvtest::largestDifference(single[i]->buffer.channel(c, n),
+                                                                       grouped[i]->buffer.channel(c, n)));
+        at += n;
+    }
+    EXPECT_LE(largest, qdvtest::FastKernelTolerance);
+    // The stages' phase-shifted copy moved the signal: they worked.
+    EXPECT_GT(moved, 0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, HumaniserGroup, ::testing::ValuesIn(Paths),

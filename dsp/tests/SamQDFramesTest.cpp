@@ -1,12 +1,15 @@
-// The sample player's output bit for bit against its frame formula played
-// one frame after another: position, interpolation, gain, slice fade and
-// end checks per frame, as a plain loop. The player reads whole pitch steps
-// side by side; these cases cut steps at every frame offset by the end of
-// the layer, the fade start, the block end and the layer's delay, on the
-// SSE2 and on the AVX2 path.
+// The sample player's output against its frame formula played one frame
+// after another: position, interpolation, gain, slice fade and end checks
+// per frame, as a plain loop. The player reads whole pitch steps side by
+// side; these cases cut steps at every frame offset by the end of the
+// layer, the fade start, the block end and the layer's delay. The SSE2 path
+// follows the formula bit for bit; the AVX2 path (positions from the step,
+// interpolation in floats) stays within -110 dBFS of it on every sample and
+// ends on the same frame.
 
 #include "dsp/WideLanes.h"
 #include "dsp/tests/SampleLayersDouble.h"
+#include "tests/support/SoundCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +128,7 @@ void fillPitch(std::vector<float>& stream, Pitch form, int block) {
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-TEST_P(PlayerFrames, EveryFrameEqualsTheFrameFormulaBitForBit) {
+TEST_P(PlayerFrames, EveryFrameFollowsTheFrameFormula) {
     const FramesCase c = GetParam();
     for (const bool sse2 : {true, false}) {
         if (!sse2 && !WideLanes::supported)
@@ -181,16 +184,24 @@ TEST_P(PlayerFrames, EveryFrameEqualsTheFrameFormulaBitForBit) {
                 ASSERT_EQ(playing, expectPlaying) << "length " << length << " block " << block;
                 const auto l = out.channel(0, c.blockFrames);
                 const auto r = out.channel(1, c.blockFrames);
+                // Exact on the SSE2 path; within -110 dBFS on the AVX2 path.
+                auto follows = [&](float got, float expected) {
+                    return sse2 ? sameBits(got, expected)
+                                : std::fabs(got - expected) <= qdvtest::FastKernelTolerance ||
+                                      (std::isnan(got) && std::isnan(expected));
+                };
                 for (int i = 0; i < c.blockFrames; ++i) {
-                    ASSERT_TRUE(sameBits(l[i], expectL[i]))
+                    ASSERT_TRUE(follows(l[i], expectL[i]))
                         << "length " << length << " frame " << frames + i << ": " << l[i] << " vs " << expectL[i];
                     if (c.channels == 2) {
-                        ASSERT_TRUE(sameBits(r[i], expectR[i]))
+                        ASSERT_TRUE(follows(r[i], expectR[i]))
                             << "length " << length << " frame " << frames + i << ": " << r[i] << " vs " << expectR[i];
                     }
                 }
                 const double position = player.getPosition(0);
-                ASSERT_TRUE(position == reference.position || (std::isnan(position) && std::isnan(reference.position)))
+                const double slack = sse2 ? 0.0 : 1e-12 * std::fabs(reference.position);
+                ASSERT_TRUE(std::fabs(position - reference.position) <= slack ||
+                            (std::isnan(position) && std::isnan(reference.position)))
                     << "length " << length << " block " << block;
                 frames += c.blockFrames;
             }

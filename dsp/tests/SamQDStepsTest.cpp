@@ -1,14 +1,15 @@
-// The sample player's whole-step loops: the SSE2 loop against the frame
-// formula played frame by frame, and the AVX2 loop against the SSE2 loop.
-// The AVX2 loop takes each step's positions as the first position plus
-// multiples of one rounded step and checks them against the serial adds;
-// these cases put the steps where that shortcut fails (ties, binade
-// boundaries, not a number) or where the frames reach far, and compare
-// every output bit, the steps played and the carried state.
+// The sample player's whole-step loops against the frame formula played
+// frame by frame: the SSE2 loop bit for bit, the AVX2 loop (positions from
+// the step, interpolation in floats) within -110 dBFS on every sample.
+// These cases put the steps where positions from the step and the serial
+// adds round apart (ties, binade boundaries), where a step is not a number
+// or where the frames reach far, and compare the output, the steps played
+// and the carried state.
 
 #include "Source/Synth/Part_c.h"
 #include "dsp/SamQDSteps.h"
 #include "dsp/WideLanes.h"
+#include "tests/support/SoundCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -174,13 +175,30 @@ TEST_P(PlayerSteps, SerialLoopEqualsTheFrameFormulaBitForBit) {
     expectSameBits(playCase(c, false, left.get(), right.get()), frameByFrame(c, left.get(), right.get()));
 }
 
-TEST_P(PlayerSteps, WideLoopEqualsTheSerialLoopBitForBit) {
+TEST_P(PlayerSteps, WideLoopStaysWithin110DbOfTheFrameFormula) {
     if (!WideLanes::supported)
         GTEST_SKIP() << "no AVX2 on this processor";
     const StepsCase c = GetParam();
     const Samples left = channel(1);
     const Samples right = channel(2);
-    expectSameBits(playCase(c, true, left.get(), right.get()), playCase(c, false, left.get(), right.get()));
+    const Outcome wide = playCase(c, true, left.get(), right.get());
+    const Outcome formula = frameByFrame(c, left.get(), right.get());
+    ASSERT_EQ(wide.played, formula.played);
+    if (std::isnan(formula.run.position)) {
+        EXPECT_TRUE(std::isnan(wide.run.position));
+    } else {
+        // Eight steps a position apart round differently from eight adds,
+        // by a few units in the last place.
+        EXPECT_NEAR(wide.run.position, formula.run.position, 1e-12 * std::fabs(formula.run.position) + 1e-300);
+        EXPECT_FLOAT_EQ(wide.run.level, formula.run.level);
+        EXPECT_FLOAT_EQ(wide.run.factor, formula.run.factor);
+    }
+    EXPECT_LE(qdvtest::largestDifference(wide.left, formula.left), qdvtest::FastKernelTolerance);
+    EXPECT_LE(qdvtest::largestDifference(wide.right, formula.right), qdvtest::FastKernelTolerance);
+    // The layer sounds: the comparison is not of two silences.
+    if (formula.played > 0) {
+        EXPECT_GT(qdvtest::peakOf(formula.left, 0, formula.played * StepFrames), 0.01f);
+    }
 }
 
 // The end lies beyond every case's run unless a case sets it nearer.

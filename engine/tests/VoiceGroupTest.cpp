@@ -1,14 +1,18 @@
 // An instrument's voices render their filters, hum and pan stages together:
-// the engine must sound exactly as it does when every voice renders its
-// whole chain at once, and end its voices in the same blocks, with sample
+// the engine must sound as it does when every voice renders its whole chain
+// at once (exactly on the SSE2 kernels; within -110 dBFS where the AVX2
+// kernels run the hum stages of short runs in their block form), and end
+// its voices in the same blocks, with sample
 // and model pads, filters on and off, mono and stereo layers, hum stages on
 // and off, and notes that split blocks.
 
 #include "dsp/DrumBlocks.h"
 #include "dsp/Random_c.h"
+#include "dsp/WideLanes.h"
 #include "engine/tests/EngineRig.h"
 #include "engine/tests/NotesTestSupport.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
+#include "tests/support/SoundCheck.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +113,7 @@ Run_t play(bool groupVoices, const qdvtest::TempDir& dir) {
     return run;
 }
 
-TEST(VoiceGroupTest, GroupedVoicesSoundAndEndExactlyAsVoicesRenderedOneByOne) {
+TEST(VoiceGroupTest, GroupedVoicesSoundAndEndAsVoicesRenderedOneByOne) {
     qdvtest::TempDir dir;
     // Both runs draw the same random numbers (humanising, hum colours,
     // the models' note seeds): a first run fills the process's tables, which draw
@@ -129,6 +133,8 @@ TEST(VoiceGroupTest, GroupedVoicesSoundAndEndExactlyAsVoicesRenderedOneByOne) {
         const auto& b = single.channels[c];
         ASSERT_EQ(a.size(), b.size());
         const auto differs = std::mismatch(a.begin(), a.end(), b.begin(), [](float x, float y) {
+            if (WideLanes::active())
+                return std::fabs(x - y) <= qdvtest::FastKernelTolerance;
             return std::memcmp(&x, &y, sizeof x) == 0;
         });
         EXPECT_EQ(differs.first, a.end()) << "channel " << c << " differs at frame " << (differs.first - a.begin());

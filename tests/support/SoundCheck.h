@@ -9,6 +9,27 @@
 
 namespace qdvtest {
 
+// How far a fast kernel's output may lie from its reference kernel's on
+// any sample: -110 dBFS.
+inline const float FastKernelTolerance = static_cast<float>(std::pow(10.0, -110.0 / 20.0));
+
+// The largest difference between two runs of samples (infinite when their
+// lengths differ or where one is not a number and the other is).
+inline float largestDifference(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size())
+        return INFINITY;
+    float d = 0.0f;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::isnan(a[i]) || std::isnan(b[i])) {
+            if (std::isnan(a[i]) != std::isnan(b[i]))
+                return INFINITY;
+            continue;
+        }
+        d = std::max(d, std::fabs(a[i] - b[i]));
+    }
+    return d;
+}
+
 // The first frame in [from, to) whose sample is louder than silence; -1 if
 // none. The range is cut to the frames the channel holds.
 inline int64_t firstSound(const std::vector<float>& ch, int64_t from, int64_t to, float silence = 1e-5f) {

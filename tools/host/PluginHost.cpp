@@ -14,6 +14,20 @@ namespace qdvhost {
 
 namespace {
 
+// The level above which an output counts as sounding (-120 dBFS).
+constexpr float kSoundThreshold = 1e-6f;
+
+// Carries an output's peak and first sounding frame over one block that
+// starts at frame start.
+void summarise(const float* block, int frames, int64_t start, OutputSummary& summary) {
+    for (int f = 0; f < frames; ++f) {
+        const float a = std::fabs(block[f]);
+        summary.peak = std::max(summary.peak, a);
+        if (summary.firstSound < 0 && a > kSoundThreshold)
+            summary.firstSound = start + f;
+    }
+}
+
 // The host whose plug-in is being created on this thread: the plug-in may
 // call the host before its record is handed back.
 thread_local PluginHost* tCreating = nullptr;
@@ -464,7 +478,9 @@ void PluginHost::processBlock(int64_t start, int frames, double blockTempo, cons
     }
 }
 
-RenderResult PluginHost::render(float prefill) {
+RenderResult PluginHost::render(float prefill) { return render(prefill, BlockSink()); }
+
+RenderResult PluginHost::render(float prefill, const BlockSink& sink) {
     RenderResult result;
     if (!aeffect)
         return result;
@@ -478,7 +494,9 @@ RenderResult PluginHost::render(float prefill) {
         outPtrs[c] = outs[c].data();
     for (int c = 0; c < numIn; ++c)
         inPtrs[c] = ins[c].data();
-    result.channels.assign(numOut, std::vector<float>(static_cast<size_t>(config.length)));
+    if (!sink)
+        result.channels.assign(numOut, std::vector<float>(static_cast<size_t>(config.length)));
+    result.outputs.assign(numOut, OutputSummary());
 
     size_t nextMidi = 0, nextTempo = 0, nextTransport = 0;
     const bool replacing = !config.accumulate && (aeffect->flags & effFlagsCanReplacing);
@@ -510,8 +528,16 @@ RenderResult PluginHost::render(float prefill) {
             aeffect->process(aeffect, inPtrs.data(), outPtrs.data(), n);
         tBlockStart = -1;
         ++result.blocks;
+        result.frames = start + n;
         for (int c = 0; c < numOut; ++c)
-            std::copy(outs[c].begin(), outs[c].begin() + n, result.channels[c].begin() + start);
+            summarise(outs[c].data(), n, start, result.outputs[c]);
+        if (!sink) {
+            for (int c = 0; c < numOut; ++c)
+                std::copy(outs[c].begin(), outs[c].begin() + n, result.channels[c].begin() + start);
+        } else if (!sink(outPtrs.data(), n)) {
+            result.completed = false;
+            break;
+        }
 
         transportChanged = false;
         if (playing) {
@@ -612,19 +638,12 @@ void PluginHost::writeReport(std::ostream& out, const RenderResult* rendered) co
         out << "event to host: frame " << e.frame << " type " << e.type << " midi " << hex << "\n";
     }
     if (rendered) {
-        out << "render: " << (rendered->channels.empty() ? 0 : rendered->channels[0].size()) << " frames in "
+        out << "render: " << rendered->frames << " frames in "
             << rendered->blocks << " blocks of " << config.blockSize << " at " << config.sampleRate << " Hz, "
             << rendered->eventsSent << " events sent, " << rendered->eventsNotSent << " beyond the end\n";
-        for (size_t c = 0; c < rendered->channels.size(); ++c) {
-            const auto& ch = rendered->channels[c];
-            float peak = 0.0f;
-            int64_t first = -1;
-            for (size_t f = 0; f < ch.size(); ++f) {
-                const float a = std::fabs(ch[f]);
-                peak = std::max(peak, a);
-                if (first < 0 && a > 1e-6f)
-                    first = static_cast<int64_t>(f);
-            }
+        for (size_t c = 0; c < rendered->outputs.size(); ++c) {
+            const float peak = rendered->outputs[c].peak;
+            const int64_t first = rendered->outputs[c].firstSound;
             out << "  output " << c << ": peak " << peak;
             if (first >= 0)
                 out << ", first sound at frame " << first;

@@ -19,6 +19,7 @@
 #include "tools/host/HostSetup.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <mutex>
 #include <string>
@@ -52,11 +53,22 @@ struct EventToHost {
     uint8_t bytes[4] = {0, 0, 0, 0};
 };
 
+// What the report says of one output, gathered block by block.
+struct OutputSummary {
+    float peak = 0.0f;
+    int64_t firstSound = -1;  // the first frame above -120 dBFS, -1 for none
+};
+
 struct RenderResult {
-    std::vector<std::vector<float>> channels;  // one per plug-in output
+    // One per plug-in output, the whole render; empty when the render handed
+    // its blocks to a sink instead.
+    std::vector<std::vector<float>> channels;
+    std::vector<OutputSummary> outputs;  // one per plug-in output
+    int64_t frames = 0;
     int blocks = 0;
     int eventsSent = 0;
     int eventsNotSent = 0;     // events at or beyond the end
+    bool completed = true;     // false when a sink ended the render early
 };
 
 class PluginHost {
@@ -130,6 +142,12 @@ public:
     // outputs before each replacing call (a plug-in must overwrite it);
     // the accumulating call always gets zeroed outputs.
     RenderResult render(float prefill = 0.0f);
+    // The same render, each block handed to sink (one pointer per plug-in
+    // output, the block's frames) instead of being kept: memory stays the
+    // same whatever the length. A sink that answers false ends the render
+    // after that block; the result's completed flag then says so.
+    using BlockSink = std::function<bool(const float* const* outputs, int frames)>;
+    RenderResult render(float prefill, const BlockSink& sink);
 
     // Whether every request is kept for requests() and the report (on by
     // default). A long render that only wants the sound switches it off: the

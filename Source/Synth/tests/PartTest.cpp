@@ -269,9 +269,18 @@ TEST(PartGroup, DefinePartClampsTheIndexAndForwards) {
     ParaSet_c* shared = nullptr;
     a.getParaSetPtr(&shared, 1);
     b.getParaSetPtr(&shared, 1);
+    // A group without sub-parts answers none at every place and forwards
+    // to nothing.
+    EXPECT_EQ(group.getPartCount(), 0);
+    EXPECT_EQ(group.getPart(0), nullptr);
+    EXPECT_EQ(group.getPart(95), nullptr);
+    group.setSampleRate(48000.0f);
+    group.prepProc(2, Note_c(64, 90), false, false);
+    EXPECT_FALSE(a.isPlaying());
     group.definePart(120, &a);
     EXPECT_EQ(group.getPart(95), &a);
     EXPECT_EQ(group.getPartCount(), 96);
+    EXPECT_EQ(group.getPart(50), nullptr) << "the places between stay empty";
     EXPECT_EQ(a.getParentPartGroupPtr(), &group);
     group.definePart(0, &b);
     group.definePart(1, nullptr);

@@ -179,7 +179,9 @@ TEST_F(X11Window, APopUpMenuStaysUpAcrossIdlesAndGivesItsChoice) {
     server.click(popup, 30, 1 + 18 + 18 + 7 + 9);
     ASSERT_TRUE(idleUntil(frame, [&] { return !listener.chosen.empty(); }));
     EXPECT_EQ(listener.chosen, std::vector<long>{2});
-    EXPECT_TRUE(popups().empty());
+    // The pop-up's teardown went out on the window's own connection; the
+    // server serves this test's queries in their own order.
+    EXPECT_TRUE(idleUntil(frame, [&] { return popups().empty(); }));
 
     // Escape takes it down without a choice; so does a press outside.
     server.click(child(), 20, 70);
@@ -194,8 +196,7 @@ TEST_F(X11Window, APopUpMenuStaysUpAcrossIdlesAndGivesItsChoice) {
     server.click(child(), 20, 70);
     ASSERT_TRUE(idleUntil(frame, [&] { return popups().size() == 1; }));
     frame->removeView(menu);
-    server.sync();
-    EXPECT_TRUE(popups().empty());
+    EXPECT_TRUE(idleUntil(frame, [&] { return popups().empty(); }));
     EXPECT_EQ(listener.chosen, std::vector<long>{2});
     frame->forget();
 }
