@@ -7,6 +7,7 @@
 #include "Source/Synth/CmdCodes.h"
 #include "base/FileDialog_c.h"
 #include "base/OsLib_c.h"
+#include "engine/FileWords.h"
 #include "engine/VandrelCmdCodes.h"
 #include "engine/VandrelEditor_i.h"
 #include "engine/Vandrel_c.h"
@@ -14,6 +15,9 @@
 #include <algorithm>
 
 namespace {
+
+using VandrelFiles::chooseFile;
+using VandrelFiles::DialogKind_t;
 
 // processGUICmd reads processGUICmdSec's answer as taken above this.
 constexpr float TakenAbove = 5.0f;
@@ -35,26 +39,10 @@ constexpr const char* ClearPadsTitle = "Clear Pads";
 constexpr const char* ClearPadsText = "Do you want to unload all pads ?";
 
 // File dialogs of the pad and kit commands.
-struct DialogKind_t {
-    const char* title;
-    const char* typeText;
-    const char* patterns;
-    int mode;
-};
 constexpr DialogKind_t PadImportDialog{"Pad import", "Pads", "*.QD_V_Pad", FileDialog_c::OpenFile};
 constexpr DialogKind_t PadExportDialog{"Pad export", "Pads", "*.QD_V_Pad", FileDialog_c::SaveFile};
 constexpr DialogKind_t KitImportDialog{"Kit import", "Kits", "*.QD_V_Kit *.ZE4 *.TXT *.KIT", FileDialog_c::OpenFile};
 constexpr DialogKind_t KitExportDialog{"Kit export", "Kits", "*.QD_V_Kit", FileDialog_c::SaveFile};
-
-// Runs a dialog once; the chosen path, empty when cancelled.
-Tool::Disk::Path_c chooseFile(Synth* owner, const DialogKind_t& kind) {
-    FileDialog_c dialog(owner);
-    dialog.title = kind.title;
-    dialog.message = kind.typeText;
-    dialog.setExt(kind.patterns);
-    dialog.mode = kind.mode;
-    return dialog.run();
-}
 
 bool validInstrument(int instrument) { return instrument >= 0 && instrument < Vandrel_c::Instruments; }
 

@@ -7,6 +7,7 @@
 #include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/SafeFile.h"
 #include "engine/InfoBlock_c.h"
+#include "engine/FileWords.h"
 #include "engine/Vandrel_c.h"
 #include "resources/ResourceFolder.h"
 
@@ -16,6 +17,9 @@
 #include <vector>
 
 namespace {
+
+using VandrelFiles::appendWord;
+using VandrelFiles::readWord;
 
 constexpr const char* KitSaveErrorTitle = "Kelvara QDV Error saving kit";
 constexpr const char* KitFolderErrorText = "Could not create kits directory:\n";
@@ -36,18 +40,6 @@ constexpr int KitInstruments = Vandrel_c::FirstSlice;
 constexpr int FirstTrigger = 35;
 // The kit's send units.
 constexpr int FirstKitSend = 0, LastKitSend = 2;
-
-int32_t readWord(const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-void appendWord(std::vector<uint8_t>& out, int32_t v) {
-    uint8_t b[4];
-    std::memcpy(b, &v, sizeof v);
-    out.insert(out.end(), b, b + 4);
-}
 
 // The folder a path names a file in; empty for a bare file name.
 Tool::Disk::Path_c folderOf(const Tool::Disk::Path_c& path) {

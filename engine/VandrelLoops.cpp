@@ -10,6 +10,7 @@
 #include "base/FileDialog_c.h"
 #include "base/OsLib_c.h"
 #include "engine/InfoBlock_c.h"
+#include "engine/FileWords.h"
 #include "engine/VandrelCmdCodes.h"
 #include "engine/VandrelEditor_i.h"
 #include "engine/Vandrel_c.h"
@@ -23,6 +24,11 @@
 #include <vector>
 
 namespace {
+
+using VandrelFiles::appendWord;
+using VandrelFiles::chooseFile;
+using VandrelFiles::DialogKind_t;
+using VandrelFiles::readWord;
 
 using S = WaveSlicer_c;
 
@@ -47,26 +53,8 @@ constexpr int SlicerBlockHeader = ParaSet_c::BlockHeaderBytes;
 // chain, the info block and a slicer block far below 64 KiB.
 constexpr int MaxLoopBytes = 3999999 + InfoBlock_c::HeadBytes + (1 << 16);
 
-struct DialogKind_t {
-    const char* title;
-    const char* typeText;
-    const char* patterns;
-    int mode;
-};
 constexpr DialogKind_t LoopImportDialog{"Loop import", "Loops", "*.QD_V_Loop", FileDialog_c::OpenFile};
 constexpr DialogKind_t LoopExportDialog{"Loop export", "Loops", "*.QD_V_Loop", FileDialog_c::SaveFile};
-
-int32_t readWord(const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-void appendWord(std::vector<uint8_t>& out, int32_t v) {
-    uint8_t b[4];
-    std::memcpy(b, &v, sizeof v);
-    out.insert(out.end(), b, b + 4);
-}
 
 void appendBytes(std::vector<uint8_t>& out, const void* data, int size) {
     const auto* p = static_cast<const uint8_t*>(data);
@@ -92,15 +80,6 @@ constexpr int SliceStartOffset = 17, SliceEndOffset = 18;
 constexpr int SliceSelectorModeBase = 4502;
 // The slicers' "Save Path" entries and the loops' "Import Loop Path".
 constexpr int SavePathBase = 4973, ImportPathBase = 4979;
-
-Tool::Disk::Path_c chooseFile(Synth* owner, const DialogKind_t& kind) {
-    FileDialog_c dialog(owner);
-    dialog.title = kind.title;
-    dialog.message = kind.typeText;
-    dialog.setExt(kind.patterns);
-    dialog.mode = kind.mode;
-    return dialog.run();
-}
 
 // The whole of a regular loop file after its length word, checked against
 // what is there: false when it is not one.
