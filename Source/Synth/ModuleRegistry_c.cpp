@@ -59,6 +59,7 @@ int ModuleRegistry_c::startRecord(Part_c* firstPart, int order, int instances, i
     r.count = instances;
     r.group = group;
     ownedLists[index] = std::move(list);  // frees a list left from an earlier opening
+    forgetServingIndex(index);
     complete[index] = false;
     *count = index + 1;
     return index;
@@ -88,6 +89,7 @@ int ModuleRegistry_c::registerNextModul(int index, int k, Part_c* part) {
     if (r.parts == nullptr || k < 0 || k >= r.count)
         return 0;
     r.parts[k] = part;
+    forgetServingIndex(index);
     if (complete[index])
         initPart(r, part);  // a late instance joins the finished record on its own
     else if (k == r.count - 1)
@@ -140,8 +142,110 @@ int ModuleRegistry_c::getRegModGroup(const ParaSet_c* set) const {
 // ---------------------------------------------------------------------------
 // Instances serving an instrument
 
+void ModuleRegistry_c::forgetServingIndex(int index) {
+    if (serving[index])
+        serving[index]->built = false;
+}
+
+const ModuleRegistry_c::ServingIndex_t* ModuleRegistry_c::servingIndex(int index) {
+    const RegMod_t& r = records[index];
+    if (r.parts == nullptr || r.count < MinIndexedInstances || r.parts != ownedLists[index].get())
+        return nullptr;
+    // Read before the set indices: a change while they are read leaves the
+    // index out of date at the next call, never current by mistake.
+    const uint32_t changes = Part_c::getSetIndexChanges();
+    std::unique_ptr<ServingIndex_t>& slot = serving[index];
+    if (slot && slot->built && slot->changes == changes && slot->rows == instrumentRows && slot->count == r.count)
+        return slot.get();
+    if (!slot) {
+        slot.reset(new (std::nothrow) ServingIndex_t());
+        if (!slot)
+            return nullptr;
+    }
+    ServingIndex_t& x = *slot;
+    x.built = false;
+    x.end = 0;
+    while (x.end < r.count && r.parts[x.end] != nullptr)
+        ++x.end;
+    // Counting sort of the positions by set index; set indices outside the
+    // rows serve no instrument that can be asked for.
+    std::vector<int> sets(static_cast<size_t>(x.end));
+    x.start.assign(static_cast<size_t>(instrumentRows) + 1, 0);
+    for (int k = 0; k < x.end; ++k) {
+        sets[static_cast<size_t>(k)] = r.parts[k]->getSetIndex();
+        const int set = sets[static_cast<size_t>(k)];
+        if (set >= 0 && set < instrumentRows)
+            ++x.start[static_cast<size_t>(set) + 1];
+    }
+    for (int i = 0; i < instrumentRows; ++i)
+        x.start[static_cast<size_t>(i) + 1] += x.start[static_cast<size_t>(i)];
+    x.positions.assign(static_cast<size_t>(x.start[static_cast<size_t>(instrumentRows)]), 0);
+    std::vector<int> next(x.start.begin(), x.start.end() - 1);
+    for (int k = 0; k < x.end; ++k) {
+        const int set = sets[static_cast<size_t>(k)];
+        if (set >= 0 && set < instrumentRows)
+            x.positions[static_cast<size_t>(next[static_cast<size_t>(set)]++)] = k;
+    }
+    x.changes = changes;
+    x.rows = instrumentRows;
+    x.count = r.count;
+    x.built = true;
+    return &x;
+}
+
 int ModuleRegistry_c::getAssociatedPart(bool* first, int instrument, Part_c* part, Part_c** out, int* record,
                                         int* cursor) {
+    if (first == nullptr || out == nullptr || record == nullptr || cursor == nullptr || part == nullptr)
+        return 0;
+    if (instrument < 0 || instrument >= instrumentRows)
+        return 0;
+    // The audio thread (controller writes) never builds an index, and a
+    // thread that finds another using the indexes does not wait: both search.
+    if ((engine != nullptr && engine->onAudioThread()) || indexBusy.exchange(true, std::memory_order_acquire))
+        return scanAssociatedPart(first, instrument, part, out, record, cursor);
+    const int result = indexedAssociatedPart(first, instrument, part, out, record, cursor);
+    indexBusy.store(false, std::memory_order_release);
+    return result;
+}
+
+int ModuleRegistry_c::indexedAssociatedPart(bool* first, int instrument, Part_c* part, Part_c** out, int* record,
+                                            int* cursor) {
+    const bool starting = *first;
+    const int found = starting ? findRecord(part) : *record;
+    // A cursor the search never leaves behind (before the start or past an
+    // empty position) is left to the search itself.
+    const int from = starting ? 0 : *cursor;
+    const ServingIndex_t* x = validRecord(found) && from >= 0 ? servingIndex(found) : nullptr;
+    if (x == nullptr || from > x->end)
+        return scanAssociatedPart(first, instrument, part, out, record, cursor);
+    *first = false;
+    *record = found;
+    const int* begin = x->positions.data() + x->start[static_cast<size_t>(instrument)];
+    const int* end = x->positions.data() + x->start[static_cast<size_t>(instrument) + 1];
+    const int* at = std::lower_bound(begin, end, from);
+    if (at == end) {
+        // The search stops at the first empty position or after the last.
+        *cursor = x->end;
+        return 0;
+    }
+    *cursor = *at + 1;
+    *out = records[found].parts[*at];
+    return 1;
+}
+
+int ModuleRegistry_c::findRecord(const Part_c* part) const {
+    for (int i = 0; i < *count; ++i)
+        if (records[i].parts != nullptr && records[i].count > 0 && records[i].parts[0] == part)
+            return i;
+    for (int i = 0; i < *count; ++i)
+        for (int k = 1; k < records[i].count && records[i].parts != nullptr; ++k)
+            if (records[i].parts[k] == part)
+                return i;
+    return -1;
+}
+
+int ModuleRegistry_c::scanAssociatedPart(bool* first, int instrument, Part_c* part, Part_c** out, int* record,
+                                         int* cursor) {
     if (first == nullptr || out == nullptr || record == nullptr || cursor == nullptr || part == nullptr)
         return 0;
     if (instrument < 0 || instrument >= instrumentRows)
@@ -149,16 +253,7 @@ int ModuleRegistry_c::getAssociatedPart(bool* first, int instrument, Part_c* par
     if (*first) {
         *first = false;
         *cursor = 0;
-        *record = -1;
-        for (int i = 0; i < *count && *record < 0; ++i)
-            if (records[i].parts != nullptr && records[i].count > 0 && records[i].parts[0] == part)
-                *record = i;
-        for (int i = 0; i < *count && *record < 0; ++i)
-            for (int k = 1; k < records[i].count && records[i].parts != nullptr; ++k)
-                if (records[i].parts[k] == part) {
-                    *record = i;
-                    break;
-                }
+        *record = findRecord(part);
     }
     if (!validRecord(*record))
         return 0;
