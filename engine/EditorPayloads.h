@@ -26,6 +26,16 @@ public:
     Kel::String_c sourceName;
 };
 
+// The loop page's slice selector inserts or deletes a slice at a position.
+class SliceInfo_c : public PSUData_i {
+public:
+    enum Action_t : int { Add = 1, Delete = 2 };
+    SliceInfo_c() = default;
+    SliceInfo_c(int at, int what) : position(at), action(what) {}
+    int position = 0;
+    int action = 0;
+};
+
 // Records of the library that its result lists send back with a click.
 namespace Tool::Search {
 

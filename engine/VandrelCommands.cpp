@@ -291,8 +291,17 @@ float Vandrel_c::processGUICmdSec(int command, int instrument, int value, void* 
         const auto* id = static_cast<const Kel::String_c*>(data);
         if (id != nullptr && id->compare(VandrelCmd::PadSampleBrowserId, false) == 0)
             processGUICmd(VandrelCmd::PadBrowserToLayers, instrument, value, data);
+        else
+            loopCommand(command, instrument, value, data);
         return CommandTaken;
     }
+    // Loops (VandrelLoops.cpp).
+    case VandrelCmd::ClearLoop:
+    case VandrelCmd::SaveLoopToLibrary:
+    case VandrelCmd::ImportLoop:
+    case VandrelCmd::ExportLoop:
+    case VandrelCmd::LoopBrowserToLoop:
+        return loopCommand(command, instrument, value, data);
 
     case VandrelCmd::LibrarianPage:
         librarianPage(instrument, value);
@@ -481,5 +490,6 @@ void Vandrel_c::nextKit(bool next) {
 
 void Vandrel_c::setParaString(int id, const Kel::String_c& text) {
     Busy_c busy(guiBusy);
-    Synth::setParaString(id, text);
+    if (!loopPathText(id, text))
+        Synth::setParaString(id, text);
 }

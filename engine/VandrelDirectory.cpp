@@ -10,9 +10,6 @@
 // by voice 0's and instrument channel 0's parts: their sets hold one row
 // per instrument. Parameter indexes in the tables below are those of each
 // module's own set; the row names say which value they are.
-//
-// The loop slicers' rows keep their ids, names and flags but address
-// nothing: this engine cuts no loops.
 
 #include "engine/VandrelIds.h"
 #include "engine/Vandrel_c.h"
@@ -84,8 +81,28 @@ struct Named_t {
     int parameter;
 };
 
-// A row naming a loop slicer's parameter: empty, as the engine has none.
-Row_t slicerRow(int code, bool readOnly = false) { return {.name = Hidden, .code = code, .readOnly = readOnly}; }
+// A row naming a loop slicer's parameter.
+Row_t slicerRow(WaveSlicer_c& slicer, int parameter, int code, bool readOnly = false) {
+    return {.name = Hidden, .part = &slicer, .parameter = parameter, .code = code, .readOnly = readOnly};
+}
+
+// The slicer controls of the loop on screen, in id order: the loop's
+// metadata and the loop library's search fields.
+constexpr int SlicerControlParameters[VandrelId::SlicerControlCount] = {
+    WaveSlicer_c::pSlices,           WaveSlicer_c::pLength,         WaveSlicer_c::pTempo,
+    WaveSlicer_c::pName,             WaveSlicer_c::pLoopDescription, WaveSlicer_c::pSampleRate,
+    WaveSlicer_c::pBitDepth,         WaveSlicer_c::pChannels,       WaveSlicer_c::pRating,
+    WaveSlicer_c::user(0),           WaveSlicer_c::user(1),         WaveSlicer_c::user(2),
+    WaveSlicer_c::user(3),           WaveSlicer_c::pSName,          WaveSlicer_c::pSLoopDescription,
+    WaveSlicer_c::pSLength,          WaveSlicer_c::pSSlices,        WaveSlicer_c::pSTempo,
+    WaveSlicer_c::pSSampleRate,      WaveSlicer_c::pSBitDepth,      WaveSlicer_c::pSChannels,
+    WaveSlicer_c::pSRating,          WaveSlicer_c::searchUser(0),   WaveSlicer_c::searchUser(1),
+    WaveSlicer_c::searchUser(2),     WaveSlicer_c::searchUser(3),   WaveSlicer_c::pLoopNameCriteria,
+    WaveSlicer_c::pLoopDescCriteria, WaveSlicer_c::pBarsCriteria,   WaveSlicer_c::pSlicesCriteria,
+    WaveSlicer_c::pTempoCriteria,    WaveSlicer_c::pSampleRateCriteria, WaveSlicer_c::pBitDepthCriteria,
+    WaveSlicer_c::pChannelsCriteria, WaveSlicer_c::pRatingCriteria, WaveSlicer_c::userCriteria(0),
+    WaveSlicer_c::userCriteria(1),   WaveSlicer_c::userCriteria(2), WaveSlicer_c::userCriteria(3),
+    WaveSlicer_c::pCriteriaMode};
 
 // The effect types in the order of a slot's choice, with the names their
 // rows carry, their first ids and the parameters of their rows.
@@ -573,7 +590,7 @@ void Vandrel_c::setupHiddenEPAS(int& next) {
     engineRow(&engineSet, VandrelGlo_c::pEditedPad);
     padRow(0, &insSet, VandrelGloIns_c::pExportKitPath);
     for (int l = 0; l < Loops; ++l)
-        put(table, next, slicerRow(0));  // the slicer's "Save Path"
+        put(table, next, slicerRow(slicers[l], WaveSlicer_c::pSavePath, 0));
     for (int l = 0; l < Loops; ++l)
         engineRow(&engineSet, VandrelGlo_c::importLoopPath(l));
     for (int g = 0; g < MuteGroups; ++g)
@@ -583,7 +600,7 @@ void Vandrel_c::setupHiddenEPAS(int& next) {
     engineRow(&synGlo, SynGlo_c::pPresetsChanged);
     editedRow(&synGloIns, SynGloIns_c::pGlobalDisplay);
     for (int l = 0; l < Loops; ++l)
-        put(table, next, slicerRow(EngineWide));  // the slicer's "Name"
+        put(table, next, slicerRow(slicers[l], WaveSlicer_c::pName, EngineWide));
     engineRow(&kitSet, KitGlo_c::pKitName);
     for (int p = KitGlo_c::pKitName; p <= KitGlo_c::pCriteriaMode; ++p)
         engineRow(&kitSet, p);
@@ -682,16 +699,17 @@ void Vandrel_c::setupHiddenEPAS(int& next) {
         engineRow(&engineSet, VandrelGlo_c::startStopLoop(l));
     for (int l = 0; l < Loops; ++l) {
         engineRow(&loopPlayers[l], MIDIPlayer_c::pOnOff);
-        put(table, next, slicerRow(EngineWide, true));  // "Filename"
-        put(table, next, slicerRow(EngineWide, true));  // "Cmd Load Filename"
-        put(table, next, slicerRow(EngineWide));        // "Slice Threshold"
+        put(table, next, slicerRow(slicers[l], WaveSlicer_c::pFilename, EngineWide, true));
+        put(table, next, slicerRow(slicers[l], WaveSlicer_c::pCmdLoadFilename, EngineWide, true));
+        put(table, next, slicerRow(slicers[l], WaveSlicer_c::pSliceThreshold, EngineWide));
         engineRow(&engineSet, VandrelGlo_c::editedSlice(l));
-        put(table, next, slicerRow(EngineWide));  // "Length"
+        put(table, next, slicerRow(slicers[l], WaveSlicer_c::pLength, EngineWide));
         engineRow(&engineSet, VandrelGlo_c::midiChannelLoop(l));
         putEmpty(table, next, 2);
     }
+    // Filled for loop 0; a loop page re-points them to its slicer.
     for (int k = 0; k < VandrelId::SlicerControlCount; ++k)
-        put(table, next, slicerRow(EngineWide));
+        put(table, next, slicerRow(slicers[0], SlicerControlParameters[k], EngineWide));
     engineRow(&engineSet, VandrelGlo_c::pMidiChannelKit);
     engineRow(&engineSet, VandrelGlo_c::pBrowserState);
     putEmpty(table, next, 50);

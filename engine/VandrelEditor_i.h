@@ -46,6 +46,11 @@ public:
     // engine and puts the file into the library.
     virtual void savePad(int pad, const Tool::Disk::Path_c& file) = 0;
     virtual void saveKit(const Tool::Disk::Path_c& file) = 0;
+    // Loops (0..5): imported through the engine (a file absolute or
+    // relative to the loop folder), or saved after asking before an
+    // existing file is overwritten.
+    virtual void loadLoop(int loop, const Tool::Disk::Path_c& file) = 0;
+    virtual void saveLoop(int loop, const Tool::Disk::Path_c& file) = 0;
     // A librarian reads its search fields (perform) or clears them
     // (reset), searches again and refills its result list; readFields
     // false searches with the fields as they were last read.
@@ -73,6 +78,8 @@ public:
     virtual void showLoopSampleBrowser(int loop, bool show) = 0;
     // The files selected in the pad sample browser, in list order.
     virtual std::vector<Tool::Disk::Path_c> getSelectedPSD() = 0;
+    // The files selected in the loop sample browser, in list order.
+    virtual std::vector<Tool::Disk::Path_c> getSelectedLSD() = 0;
     // The pad or loop sample browser goes up one folder.
     virtual void gotoParentPSD() = 0;
     virtual void gotoParentLSD() = 0;

@@ -114,6 +114,9 @@ void Vandrel_c::initProcess() {
     insSetStore.reset(insSet.getParaSet());
     engineSetStore.reset(engineSet.getParaSet());
     registry.registerFirstModul(&graph.sampleMemory, &sampleMemory, 0, 1, ModuleRegistry_c::PerInstrument);
+    // Each loop's slicer keeps its own set, told apart by its order.
+    for (int k = 0; k < Loops; ++k)
+        registry.registerFirstModul(nullptr, &slicers[k], k, 1, ModuleRegistry_c::Global);
     for (VandrelFxSend_c& unit : sendUnits)
         unit.setOuts(layout.stereo, layout.mono);
     registry.registerModul(&graph.sendUnits, &sendUnits[0], strideOf<VandrelFxSend_c>(), 0, SendUnits,

@@ -117,7 +117,11 @@ bool Vandrel_c::needToSave(int instrument) {
         return false;
     // The library's scratch pad and the previews are never kept. A slice
     // carries a program only while its loop's slicer holds a cut loop that
-    // reaches it, and this engine cuts no loops: no slice is kept.
+    // reaches it.
+    if (instrument >= FirstSlice) {
+        WaveSlicer_c& slicer = slicers[(instrument - FirstSlice) / SlicesPerLoop];
+        return slicer.isLoopLoaded() && (instrument - FirstSlice) % SlicesPerLoop < slicer.getSliceCount();
+    }
     if (instrument >= Pads)
         return false;
     return insSet.getParaVal(instrument, VandrelGloIns_c::pGen0Type) != VandrelGloIns_c::GenSampler ||

@@ -143,6 +143,18 @@ void Vandrel_c::postprocessPageChange() {
     // next idle.
     if (now >= 0 && now < Pages && now != old)
         holdCmdtoGUI(ToEditor::EditIns, lastEditedOfPage(now), 0, 0, 0, HD_RemoveDouble);
+    // A loop page shows its loop's slices and slicer controls.
+    if (now >= KitPages && now < Pages) {
+        const int loop = now - KitPages;
+        slicers[loop].updateSDD();
+        for (int k = 0; k < VandrelId::SlicerControlCount; ++k)
+            if (EPAS_c* entry = epasTable.getEntry(VandrelId::SlicerControls + k))
+                entry->updatePartPtr(&slicers[loop]);
+        vandrelEditor->updateLoopHelpersLinks(loop);
+        if (sliceDisplay.holds(loop))
+            for (int k = 0; k < SlicesPerLoop; ++k)
+                sliceDisplay.record(k)->lamp = false;
+    }
     session.rememberedPage = now;
 }
 

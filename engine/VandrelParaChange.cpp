@@ -77,6 +77,10 @@ void Vandrel_c::postprocessParaChange(int set, Part_c* part, int parameter) {
     }
     const bool slice = insRow && i >= FirstSlice;
     const int sliceLoop = slice ? (i - FirstSlice) / SlicesPerLoop : -1;
+    // A slice's own edit is a layout the detector did not make: its
+    // slicer asks before slicing anew.
+    if (slice && part != nullptr && !all && !isPart(part, slicers[sliceLoop]))
+        slicers[sliceLoop].setAskBeforeReslicing(true);
     const bool enginePart = isPart(part, engineSet);
     const bool memoryPart = isPart(part, sampleMemory);
 

@@ -55,12 +55,25 @@ int Vandrel_c::setChunkBank(const void* data, int size, int instrumentOffset, in
     const int result = Synth::setChunkBank(data, size, instrumentOffset, sendOffset, skipGlobals);
     if (result > 0)
         afterRestore();
+    // A restored state brings its slices' ranges: each loop's slicer reads
+    // them back from its slice instruments and asks before slicing anew.
+    if (flags.hostRestore) {
+        for (int l = 0; l < Loops; ++l) {
+            const int first = FirstSlice + SlicesPerLoop * l;
+            const Tool::Disk::Path_c file = sampleMemory.getSampleFilename(first, 0);
+            if (ParaSet_c* slicerSet = slicers[l].getParaSet(); slicerSet != nullptr && !file.empty())
+                slicerSet->setParaPath(0, WaveSlicer_c::pFilename, file);
+            slicers[l].restoreSlicePoints();
+            slicers[l].setAskBeforeReslicing(true);
+        }
+    }
     // A bank load leaves the editor on the first loop page when it was on a
     // loop page.
     const int page = synGlo.getParaVal(0, SynGlo_c::pEditPage);
     if (page >= FirstLoopPage && page <= LastLoopPage) {
         synGlo.setParaVal(0, SynGlo_c::pEditPage, FirstLoopPage);
         engineSet.setParaVal(0, VandrelGlo_c::editedSlice(0), 0);
+        slicers[page - FirstLoopPage].updateSDD();
         updateEditor(VandrelId::sliceSelector(0), false);
     }
     if (result > 0)

@@ -92,11 +92,18 @@ void Vandrel_c::ProductSpecificUpdate(int entry, PSUData_i* data) {
                 searchFolders.addItem(found->folder, true);
             return;
         }
+        if (const auto* rexInfo = dynamic_cast<const Tool::Rex::Info_c*>(data)) {
+            takeRexSlices(*rexInfo);
+            return;
+        }
     }
     // Everything else comes from the editor and the library pages.
     if (vandrelEditor == nullptr)
         return;
     if (entry >= 0) {
+        // The loop page's slice edits (VandrelLoops.cpp).
+        if (sliceEdit(entry, data))
+            return;
         // An edit of a directory entry: its group's members follow.
         if (getGroupType(entry) >= 0)
             groupEdit(entry, getEditIns(), dynamic_cast<GroupDeltaValue_c*>(data));
@@ -109,8 +116,12 @@ void Vandrel_c::ProductSpecificUpdate(int entry, PSUData_i* data) {
     } else if (const auto* drop = dynamic_cast<const DraggedFilePath_c*>(data)) {
         if (drop->sourceName.compare(DraggedFilePath_c::LayerDropArea, false) == 0)
             dropOnLayerRow(*drop);
+        else if (drop->sourceName.compare(DraggedFilePath_c::LoopSampleDisplay, false) == 0)
+            dropOnLoopDisplay(*drop);
     } else if (const auto* pad = dynamic_cast<const GUI::LibrarianPadEvent*>(data)) {
         padLibrarianEvent(*pad);
+    } else if (const auto* loop = dynamic_cast<const GUI::LibrarianLoopEvent*>(data)) {
+        loopLibrarianEvent(*loop);
     } else if (const auto* midi = dynamic_cast<const GUI::LibrarianMidiEvent*>(data)) {
         midiLibrarianEvent(*midi);
     } else if (const auto* move = dynamic_cast<const GUI::MovePerfSetItem*>(data)) {

@@ -157,6 +157,7 @@ void Vandrel_c::open() {
         loopPlayers[k].setChannelLessWriting(cakewalk);
         setMIDIPlayerPtr(1 + k, &loopPlayers[k]);
     }
+    createSlicers();
 
     Synth::open();
     opening = true;

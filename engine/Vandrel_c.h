@@ -35,6 +35,7 @@
 #include "samples/SampleUpdates.h"
 #include "samples/SliceData_c.h"
 #include "samples/WaveRAM2_c.h"
+#include "samples/WaveSlicer_c.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -144,6 +145,7 @@ public:
     VandrelFxSend_c& getSendUnit(int unit) { return sendUnits[clampIndex(unit, SendUnits)]; }
     MIDIPlayer_c& getGroovePlayer() { return groovePlayer; }
     MIDIPlayer_c& getLoopPlayer(int loop) { return loopPlayers[clampIndex(loop, Loops)]; }
+    WaveSlicer_c& getSlicer(int loop) { return slicers[clampIndex(loop, Loops)]; }
     InBuffer2_c& getSendBuffer(int unit) { return sendBuffers[clampIndex(unit, SendUnits)]; }
     InBuffer2_c& getWorkBuffer(WorkBuffer_t which) { return workBuffers[clampIndex(which, WorkBuffers)]; }
     // Output buffer object k: stereo objects 0..S-1, then mono S..S+M-1.
@@ -261,6 +263,44 @@ public:
     // The library's main folder, which the sample memory searches for
     // relative sample paths.
     Tool::Disk::Path_c getMainDataFolder() const { return kitFolder.getParent(); }
+
+    // ---- Loop files and slice edits (VandrelLoops.cpp) ----
+    // Writes the loop file ("QD_V_Loop") of loop 0..5: the slicer's block
+    // and the bank chain of its 64 slices and three send units behind an
+    // info block; withSample copies the loop's sample beside the file
+    // first. Written beside and renamed over the old file; false (the old
+    // file kept, the user told) when it cannot be.
+    bool exportLoop(int loop, const Tool::Disk::Path_c& path, bool withSample, bool asFloatFormat);
+    // Reads a loop file into loop 0..5. The whole file is checked first: a
+    // file that is no regular file, whose length, info block or slicer
+    // block do not fit what is there, or whose blocks would not be read
+    // whole leaves the loop as it was (false).
+    bool importLoop(int loop, const Tool::Disk::Path_c& path);
+    // The loop's format parameters from its sample.
+    void updateLoopAttributes(int loop);
+    // The slice editor's insert and delete at slice s of the loop whose
+    // slice selector is `entry`: the slices from s on move up (s starts as
+    // a copy of s - 1), or down (63 stays as it was).
+    void addSlice(int entry, int s);
+    void delSlice(int entry, int s);
+    // A REX decode's slice table for a loop's first slice, kept by its
+    // slicer for the next slicing; ignored while a loop or state is read.
+    void takeRexSlices(const Tool::Rex::Info_c& info);
+    // A loop of the loop librarian: load, preview, exit preview.
+    void loopLibrarianEvent(const GUI::LibrarianLoopEvent& event);
+    // Slice edits of the loop page: the slice selector and the start and
+    // end of the edited slice.
+    bool sliceEdit(int entry, PSUData_i* data);
+    // Files dropped on the loop page's sample display.
+    void dropOnLoopDisplay(const DraggedFilePath_c& drop);
+    // The loop commands of the table (clear, library save, import, export,
+    // loop sample browser); CommandNotTaken for any other.
+    float loopCommand(int command, int instrument, int value, void* data);
+    // The slicers' "Save Path" and the loops' "Import Loop Path" entries
+    // take a text and export or import; false for other entries.
+    bool loopPathText(int id, const Kel::String_c& text);
+    // The loops' pattern channels: loop l plays on FirstLoopChannel + l.
+    static constexpr int FirstLoopChannel = 10;
 
     // ---- Old kits and pad order (VandrelOldKit.cpp) ----
     // A path of an old kit (extension "ZE4", any case).
@@ -588,6 +628,7 @@ private:
     VandrelFxSend_c sendUnits[SendUnits];
     MIDIPlayer_c groovePlayer;
     MIDIPlayer_c loopPlayers[Loops];
+    WaveSlicer_c slicers[Loops];
     GMMap_c gmMap;
     Tool::Disk::Path_c dataRoot;
     Tool::Disk::Path_c tempFolder;
@@ -665,6 +706,12 @@ private:
     // creation and written (left empty for an empty pad, which has no
     // program to write); false when none could be written.
     bool backupPreviewedPad(int pad);
+    // A temporary file name in the temporary folder, taken by exclusive
+    // creation ("temp_pad", "temp_loop" and a number); empty when none.
+    Tool::Disk::Path_c takeTempFile(const char* stem);
+    // The slicers bound to their loops and told of their engine.
+    void createSlicers();
+
     // Foreign kits: read whole and checked before the kit is cleared (0 and
     // the engine unchanged when refused). What a kit load resets: the
     // kit's instruments, samples and kit set; a foreign kit also its send

@@ -82,8 +82,7 @@ std::vector<int> numbersIn(const std::string& name) {
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-// The part a name of the table stands for. The engine cuts no loops: the
-// slicers' rows address nothing.
+// The part a name of the table stands for.
 Part_c* partNamed(Vandrel_c& e, const std::string& name) {
     const std::vector<int> n = numbersIn(name);
     VandrelTone_c& v = e.getVandrelVoice(0);
@@ -109,6 +108,8 @@ Part_c* partNamed(Vandrel_c& e, const std::string& name) {
         return e.getChannel(0).getEffect(n.at(0), n.at(1));
     if (startsWith(name, "loopPlayer."))
         return &e.getLoopPlayer(n.at(0));
+    if (startsWith(name, "slicer."))
+        return &e.getSlicer(n.at(0));
     if (startsWith(name, "send.")) {
         VandrelFxSend_c& unit = e.getSendUnit(n.at(0));
         if (name.find(".fx.") != std::string::npos)
@@ -119,7 +120,7 @@ Part_c* partNamed(Vandrel_c& e, const std::string& name) {
             return &unit.getOutputStage();
         return &unit;
     }
-    return nullptr;  // "-" and the slicers
+    return nullptr;  // "-"
 }
 
 // The engine operations the table's callbacks name.

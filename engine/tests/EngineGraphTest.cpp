@@ -68,8 +68,8 @@ TEST_F(VstEngine, NoTwoEntriesShareChunkIdAndOrder) {
         EXPECT_NE(record->set, nullptr) << "record " << r;
     }
     // The framework's two, the five engine parts, the send units, 27 voice,
-    // 34 channel and 32 send-unit entries.
-    EXPECT_EQ(engine().getRegModCount(), 2 + 5 + 1 + 27 + 34 + 32);
+    // 34 channel and 32 send-unit entries, and the six loop slicers.
+    EXPECT_EQ(engine().getRegModCount(), 2 + 5 + 1 + 27 + 34 + 32 + 6);
 }
 
 TEST_F(VstEngine, EntriesOfOneChunkIdAreToldApartByOrder) {

@@ -41,6 +41,7 @@ public:
     // What the pad sample browser has selected (getSelectedPSD), and the
     // engine's editor-work count when the selection was last read.
     std::vector<Tool::Disk::Path_c> padBrowserSelection;
+    std::vector<Tool::Disk::Path_c> loopBrowserSelection;
     // Pad and kit loads import through the engine, as the librarians do;
     // the sample memory's search folders at the last load.
     bool importThroughEngine = false;
@@ -103,6 +104,12 @@ public:
     }
     void savePad(int pad, const Tool::Disk::Path_c& file) override { record("savePad", pad, file); }
     void saveKit(const Tool::Disk::Path_c& file) override { record("saveKit", file); }
+    void loadLoop(int loop, const Tool::Disk::Path_c& file) override {
+        record("loadLoop", loop, file);
+        if (importThroughEngine && engine != nullptr)
+            engine->importLoop(loop, file.isAbsolute() ? file : engine->getLoopFolder() / file);
+    }
+    void saveLoop(int loop, const Tool::Disk::Path_c& file) override { record("saveLoop", loop, file); }
     void performPadSearch(int pad, bool readFields) override { record("performPadSearch", pad, readFields); }
     void resetPadSearch(int pad) override { record("resetPadSearch", pad); }
     void performLoopSearch(int loop, bool readFields) override { record("performLoopSearch", loop, readFields); }
@@ -125,6 +132,7 @@ public:
             busyWhenSelectionRead = engine->getGuiBusy();
         return padBrowserSelection;
     }
+    std::vector<Tool::Disk::Path_c> getSelectedLSD() override { return loopBrowserSelection; }
     void gotoParentPSD() override { record("gotoParentPSD"); }
     void gotoParentLSD() override { record("gotoParentLSD"); }
     void addMultipleToPerfSet() override { record("addMultipleToPerfSet"); }

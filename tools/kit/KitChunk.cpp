@@ -163,6 +163,23 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
                 edit(*engine, memory, pad, WaveRAM2_c::layerPara(layer, z.parameter), z.value);
         }
     }
+    // Loops: loaded through the slicer's load command, which slices them
+    // and guesses their bars and tempo; they listen on every channel and
+    // their players run.
+    for (const KitLoop& loop : kit.loops) {
+        WaveSlicer_c& slicer = engine->getSlicer(loop.loop);
+        slicer.setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, absolutePath(loop.file).c_str());
+        if (!slicer.isLoopLoaded())
+            return fail(error, "kit.json: loop " + std::to_string(loop.loop) + ": cannot load the sample file " +
+                                   loop.file);
+        // As stored values: the user's channel preferences stay.
+        engine->getEngineSet().setParaVal(0, VandrelGlo_c::midiChannelLoop(loop.loop), kEveryChannel);
+        const bool restoring = engine->loadFlags().stateRestore;
+        engine->loadFlags().stateRestore = true;
+        engine->updateMIDICh(loop.loop);
+        engine->loadFlags().stateRestore = restoring;
+        engine->getLoopPlayer(loop.loop).setParaVal(0, MIDIPlayer_c::pOnOff, 1);
+    }
     if (options.fullChain)
         setFullChain(*engine, pads);
 

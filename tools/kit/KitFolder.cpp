@@ -88,7 +88,7 @@ public:
         if (!root.isObject())
             return fail(error, "kit.json must hold an object");
         for (const auto& [key, value] : root.members())
-            if (key != "instruments")
+            if (key != "instruments" && key != "loops")
                 return fail(error, "kit.json: unknown member \"" + key + "\"");
         const JsonValue* list = root.find("instruments");
         if (list == nullptr)
@@ -110,6 +110,22 @@ public:
                 return fail(error, where(index) + "note " + std::to_string(instrument.note) +
                                        " is taken by an earlier instrument");
             kit.instruments.push_back(std::move(instrument));
+        }
+        if (const JsonValue* loops = root.find("loops")) {
+            if (!loops->isArray() || loops->elements().size() > static_cast<size_t>(kKitLoops))
+                return fail(error, "kit.json: \"loops\" must be a list of at most " + std::to_string(kKitLoops) +
+                                       " loops");
+            std::set<int> taken;
+            int loopIndex = 0;
+            for (const JsonValue& item : loops->elements()) {
+                KitLoop loop;
+                if (!parseLoop(item, ++loopIndex, loop))
+                    return false;
+                if (!taken.insert(loop.loop).second)
+                    return fail(error, "kit.json: loop entry " + std::to_string(loopIndex) + ": loop " +
+                                           std::to_string(loop.loop) + " is taken by an earlier entry");
+                kit.loops.push_back(std::move(loop));
+            }
         }
         out = std::move(kit);
         return true;
@@ -172,6 +188,32 @@ private:
                 return fail(error, at + "sample file " + path + " cannot be read");
             out.layers.push_back(path);
         }
+        return true;
+    }
+
+    bool parseLoop(const JsonValue& item, int index, KitLoop& out) {
+        const std::string at = "kit.json: loop entry " + std::to_string(index) + ": ";
+        if (!item.isObject())
+            return fail(error, at + "must be an object");
+        for (const auto& [key, value] : item.members())
+            if (key != "loop" && key != "file")
+                return fail(error, at + "unknown member \"" + key + "\"");
+        const JsonValue* loop = item.find("loop");
+        if (loop == nullptr || !isWholeNumber(*loop, 0, kKitLoops - 1, out.loop))
+            return fail(error, at + "\"loop\" must be a whole number from 0 to " + std::to_string(kKitLoops - 1));
+        const JsonValue* file = item.find("file");
+        if (file == nullptr || !file->isString())
+            return fail(error, at + "\"file\" must be the name of a sample file");
+        std::string why;
+        if (!safeRelativeName(file->string(), why))
+            return fail(error, at + "the file name \"" + file->string() + "\" " + why);
+        const std::string path = folder + "/" + file->string();
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0)
+            return fail(error, at + "sample file " + path + " is missing (" + std::strerror(errno) + ")");
+        if (!S_ISREG(info.st_mode) || ::access(path.c_str(), R_OK) != 0)
+            return fail(error, at + "sample file " + path + " cannot be read");
+        out.file = path;
         return true;
     }
 

@@ -7,7 +7,11 @@
 //
 //   { "instruments": [
 //       { "note": 36, "pan": -0.2, "layers": [ { "file": "kick_1.wav" }, { "file": "kick_2.wav" } ] },
-//       { "note": 42, "model": "Closed Hat" } ] }
+//       { "note": 42, "model": "Closed Hat" } ],
+//     "loops": [ { "loop": 0, "file": "groove.wav" } ] }
+//
+// The optional loops (0..5, each at most once) are cut into slices by the
+// engine's slicer, which also guesses their bars and tempo.
 //
 // The description and the files it names are hostile input: every value is
 // checked for kind and range, unknown members are refused (a misspelt name
@@ -46,9 +50,17 @@ struct KitInstrument {
     int generator = 0;
 };
 
+inline constexpr int kKitLoops = 6;  // the engine's loops
+
+struct KitLoop {
+    int loop = 0;
+    std::string file;  // full path
+};
+
 struct Kit {
     std::string folder;
     std::vector<KitInstrument> instruments;
+    std::vector<KitLoop> loops;
 };
 
 // The "Gen 0 Type" value of a drum-model label, or -1 when the label names

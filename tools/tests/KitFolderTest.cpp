@@ -136,6 +136,20 @@ TEST_F(KitFolder, ReadsLayersModelsPansAndNotes) {
     EXPECT_EQ(kit.instruments[2].pan, 1.0);
 }
 
+TEST_F(KitFolder, ReadsLoops) {
+    qdvkit::Kit kit;
+    std::string error;
+    ASSERT_TRUE(read(R"({"instruments": [{"note": 42, "model": "Closed Hat"}],
+        "loops": [{"loop": 5, "file": "soft.wav"}, {"loop": 0, "file": "loud.wav"}]})",
+                     kit, error))
+        << error;
+    ASSERT_EQ(kit.loops.size(), 2u);
+    EXPECT_EQ(kit.loops[0].loop, 5);
+    EXPECT_EQ(kit.loops[0].file, dir.file("soft.wav"));
+    EXPECT_EQ(kit.loops[1].loop, 0);
+    EXPECT_EQ(kit.loops[1].file, dir.file("loud.wav"));
+}
+
 TEST_F(KitFolder, EveryModelLabelNamesItsGenerator) {
     // The labels of "Gen 0 Type" 1 to 12, in order.
     const auto& labels = qdvkit::modelLabels();
@@ -228,6 +242,22 @@ TEST_F(KitFolder, RefusesDamagedAndHostileDescriptions) {
          R"({"instruments": [{"note": 36, "layers": [{"file": "soft.wav"}, {"file": "gone.wav"}]}]})",
          "layer 2: sample file"},
         {"folder as a sample", R"({"instruments": [{"note": 36, "layers": [{"file": "sub"}]}]})", "cannot be read"},
+        {"loops not a list", R"({"instruments": [{"note": 36, "model": "Tom"}], "loops": {}})", "at most 6 loops"},
+        {"loop 6", R"({"instruments": [{"note": 36, "model": "Tom"}], "loops": [{"loop": 6, "file": "soft.wav"}]})",
+         "from 0 to 5"},
+        {"loop taken twice",
+         R"({"instruments": [{"note": 36, "model": "Tom"}],
+             "loops": [{"loop": 1, "file": "soft.wav"}, {"loop": 1, "file": "loud.wav"}]})",
+         "loop entry 2: loop 1 is taken"},
+        {"loop outside the folder",
+         R"({"instruments": [{"note": 36, "model": "Tom"}], "loops": [{"loop": 0, "file": "../x.wav"}]})",
+         "inside the kit folder"},
+        {"missing loop file",
+         R"({"instruments": [{"note": 36, "model": "Tom"}], "loops": [{"loop": 0, "file": "gone.wav"}]})",
+         "loop entry 1: sample file"},
+        {"unknown loop member",
+         R"({"instruments": [{"note": 36, "model": "Tom"}], "loops": [{"loop": 0, "file": "soft.wav", "bpm": 1}]})",
+         "unknown member \"bpm\""},
     };
     ::mkdir(dir.file("sub").c_str(), 0755);
     for (const BadKit& c : cases) {
