@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <new>
 
 ModuleRegistry_c::ModuleRegistry_c(RegMod_t* recordArray, int* recordCount)
@@ -60,6 +61,7 @@ int ModuleRegistry_c::startRecord(Part_c* firstPart, int order, int instances, i
     r.group = group;
     ownedLists[index] = std::move(list);  // frees a list left from an earlier opening
     forgetServingIndex(index);
+    ++listChanges;
     complete[index] = false;
     *count = index + 1;
     return index;
@@ -90,6 +92,7 @@ int ModuleRegistry_c::registerNextModul(int index, int k, Part_c* part) {
         return 0;
     r.parts[k] = part;
     forgetServingIndex(index);
+    ++listChanges;
     if (complete[index])
         initPart(r, part);  // a late instance joins the finished record on its own
     else if (k == r.count - 1)
@@ -210,27 +213,82 @@ int ModuleRegistry_c::getAssociatedPart(bool* first, int instrument, Part_c* par
 
 int ModuleRegistry_c::indexedAssociatedPart(bool* first, int instrument, Part_c* part, Part_c** out, int* record,
                                             int* cursor) {
-    const bool starting = *first;
-    const int found = starting ? findRecord(part) : *record;
+    if (*first) {
+        *first = false;
+        *cursor = 0;
+        *record = rememberedRecord(part);
+    }
+    if (!validRecord(*record))
+        return 0;
     // A cursor the search never leaves behind (before the start or past an
     // empty position) is left to the search itself.
-    const int from = starting ? 0 : *cursor;
-    const ServingIndex_t* x = validRecord(found) && from >= 0 ? servingIndex(found) : nullptr;
-    if (x == nullptr || from > x->end)
-        return scanAssociatedPart(first, instrument, part, out, record, cursor);
-    *first = false;
-    *record = found;
+    const ServingIndex_t* x = *cursor >= 0 ? servingIndex(*record) : nullptr;
+    if (x == nullptr || *cursor > x->end)
+        return searchServing(instrument, out, *record, cursor);
     const int* begin = x->positions.data() + x->start[static_cast<size_t>(instrument)];
     const int* end = x->positions.data() + x->start[static_cast<size_t>(instrument) + 1];
-    const int* at = std::lower_bound(begin, end, from);
+    const int* at = std::lower_bound(begin, end, *cursor);
     if (at == end) {
         // The search stops at the first empty position or after the last.
         *cursor = x->end;
         return 0;
     }
     *cursor = *at + 1;
-    *out = records[found].parts[*at];
+    *out = records[*record].parts[*at];
     return 1;
+}
+
+int ModuleRegistry_c::rememberedRecord(const Part_c* part) {
+    const bool sameLists = knownChanges == listChanges && knownCount == *count;
+    if (!sameLists) {
+        knownChanges = listChanges;
+        knownCount = *count;
+        misses = 0;
+        recordOf.clear();
+        for (FoundRecord_t& f : foundRecords)
+            f = FoundRecord_t();
+    }
+    if (!recordOf.empty()) {
+        const auto at = std::lower_bound(recordOf.begin(), recordOf.end(), part,
+                                         [](const PartRecord_t& e, const Part_c* p) { return e.part < p; });
+        return at != recordOf.end() && at->part == part ? at->record : -1;
+    }
+    // Parts are objects of hundreds of bytes or more: the bits above the
+    // lowest few tell them apart.
+    const auto slot = (reinterpret_cast<uintptr_t>(part) >> 6) % FoundRecordSlots;
+    FoundRecord_t& f = foundRecords[slot];
+    if (f.part == part)
+        return f.record;
+    if (++misses >= MissesBeforeTable && buildRecordTable())
+        return rememberedRecord(part);
+    f.part = part;
+    f.record = findRecord(part);
+    return f.record;
+}
+
+bool ModuleRegistry_c::buildRecordTable() {
+    // Every instance with the record findRecord gives it: the first record
+    // it heads, else the first that holds it.
+    struct Entry {
+        const Part_c* part;
+        int rank;  // 0 for a record's first instance, 1 for any other
+        int record;
+    };
+    std::vector<Entry> all;
+    for (int i = 0; i < *count; ++i)
+        for (int k = 0; k < records[i].count && records[i].parts != nullptr; ++k)
+            if (records[i].parts[k] != nullptr)
+                all.push_back({records[i].parts[k], k == 0 ? 0 : 1, i});
+    std::sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) {
+        if (a.part != b.part)
+            return std::less<const Part_c*>()(a.part, b.part);
+        return a.rank != b.rank ? a.rank < b.rank : a.record < b.record;
+    });
+    recordOf.clear();
+    for (const Entry& e : all)
+        if (recordOf.empty() || recordOf.back().part != e.part)
+            recordOf.push_back({e.part, e.record});
+    return !recordOf.empty();
 }
 
 int ModuleRegistry_c::findRecord(const Part_c* part) const {
@@ -257,7 +315,11 @@ int ModuleRegistry_c::scanAssociatedPart(bool* first, int instrument, Part_c* pa
     }
     if (!validRecord(*record))
         return 0;
-    const RegMod_t& r = records[*record];
+    return searchServing(instrument, out, *record, cursor);
+}
+
+int ModuleRegistry_c::searchServing(int instrument, Part_c** out, int record, int* cursor) const {
+    const RegMod_t& r = records[record];
     while (r.parts != nullptr && *cursor >= 0 && *cursor < r.count) {
         Part_c* candidate = r.parts[*cursor];
         if (candidate == nullptr)

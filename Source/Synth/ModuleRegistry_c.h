@@ -144,6 +144,34 @@ private:
     const ServingIndex_t* servingIndex(int index);
     // getAssociatedPart through the index, holding indexBusy.
     int indexedAssociatedPart(bool* first, int instrument, Part_c* part, Part_c** out, int* record, int* cursor);
+    // From *cursor on, the next instance of the record serving instrument.
+    int searchServing(int instrument, Part_c** out, int record, int* cursor) const;
+    // findRecord, remembered until the registry changes an instance list or
+    // the number of records changes (the engine's own records are added
+    // once and never edited): first for recently asked parts, and once many
+    // parts have been asked, for every instance in a table sorted by part.
+    // Holding indexBusy.
+    int rememberedRecord(const Part_c* part);
+    // Fills recordOf from the records; false when there is no instance.
+    bool buildRecordTable();
+    struct FoundRecord_t {
+        const Part_c* part = nullptr;
+        int record = -1;
+    };
+    struct PartRecord_t {
+        const Part_c* part;
+        int record;
+    };
+    static constexpr int FoundRecordSlots = 64;
+    // Parts asked for without the table before it is built.
+    static constexpr int MissesBeforeTable = 64;
+    FoundRecord_t foundRecords[FoundRecordSlots];
+    std::vector<PartRecord_t> recordOf;
+    uint32_t knownChanges = 0;
+    int knownCount = -1;
+    int misses = 0;
+    // Raised whenever the registry starts a record or stores an instance.
+    uint32_t listChanges = 0;
     void forgetServingIndex(int index);
 
     RegMod_t* records;
