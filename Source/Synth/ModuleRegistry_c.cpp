@@ -60,8 +60,8 @@ int ModuleRegistry_c::startRecord(Part_c* firstPart, int order, int instances, i
     r.count = instances;
     r.group = group;
     ownedLists[index] = std::move(list);  // frees a list left from an earlier opening
-    forgetServingIndex(index);
     ++listChanges;
+    reserveLookups(index, instances);
     complete[index] = false;
     *count = index + 1;
     return index;
@@ -145,6 +145,24 @@ int ModuleRegistry_c::getRegModGroup(const ParaSet_c* set) const {
 // ---------------------------------------------------------------------------
 // Instances serving an instrument
 
+void ModuleRegistry_c::reserveLookups(int index, int instances) {
+    serving[index].reset();
+    if (instances >= MinIndexedInstances) {
+        std::unique_ptr<ServingIndex_t> x(new (std::nothrow) ServingIndex_t());
+        if (x) {
+            const auto rows = static_cast<size_t>(instrumentRows);
+            x->start.reserve(rows + 1);
+            x->next.reserve(rows);
+            x->sets.reserve(static_cast<size_t>(instances));
+            x->positions.reserve(static_cast<size_t>(instances));
+            serving[index] = std::move(x);
+        }
+    }
+    reservedInstances += static_cast<size_t>(instances);
+    tableScratch.reserve(reservedInstances);
+    recordOf.reserve(reservedInstances);
+}
+
 void ModuleRegistry_c::forgetServingIndex(int index) {
     if (serving[index])
         serving[index]->built = false;
@@ -157,37 +175,42 @@ const ModuleRegistry_c::ServingIndex_t* ModuleRegistry_c::servingIndex(int index
     // Read before the set indices: a change while they are read leaves the
     // index out of date at the next call, never current by mistake.
     const uint32_t changes = Part_c::getSetIndexChanges();
-    std::unique_ptr<ServingIndex_t>& slot = serving[index];
-    if (slot && slot->built && slot->changes == changes && slot->rows == instrumentRows && slot->count == r.count)
-        return slot.get();
-    if (!slot) {
-        slot.reset(new (std::nothrow) ServingIndex_t());
-        if (!slot)
-            return nullptr;
-    }
+    ServingIndex_t* slot = serving[index].get();
+    if (slot == nullptr)
+        return nullptr;
+    if (slot->built && slot->changes == changes && slot->rows == instrumentRows && slot->count == r.count)
+        return slot;
     ServingIndex_t& x = *slot;
     x.built = false;
     x.end = 0;
     while (x.end < r.count && r.parts[x.end] != nullptr)
         ++x.end;
-    // Counting sort of the positions by set index; set indices outside the
-    // rows serve no instrument that can be asked for.
-    std::vector<int> sets(static_cast<size_t>(x.end));
-    x.start.assign(static_cast<size_t>(instrumentRows) + 1, 0);
+    // Built only in the storage reserved at registration: a parameter write
+    // on any thread allocates nothing.
+    const auto rows = static_cast<size_t>(instrumentRows);
+    const auto instances = static_cast<size_t>(x.end);
+    if (x.start.capacity() < rows + 1 || x.next.capacity() < rows || x.sets.capacity() < instances ||
+        x.positions.capacity() < instances)
+        return nullptr;
+    // Counting sort of the positions by set index, over one reading of the
+    // set indices; set indices outside the rows serve no instrument that
+    // can be asked for.
+    x.sets.clear();
+    x.start.assign(rows + 1, 0);
     for (int k = 0; k < x.end; ++k) {
-        sets[static_cast<size_t>(k)] = r.parts[k]->getSetIndex();
-        const int set = sets[static_cast<size_t>(k)];
+        const int set = r.parts[k]->getSetIndex();
+        x.sets.push_back(set);
         if (set >= 0 && set < instrumentRows)
             ++x.start[static_cast<size_t>(set) + 1];
     }
-    for (int i = 0; i < instrumentRows; ++i)
-        x.start[static_cast<size_t>(i) + 1] += x.start[static_cast<size_t>(i)];
-    x.positions.assign(static_cast<size_t>(x.start[static_cast<size_t>(instrumentRows)]), 0);
-    std::vector<int> next(x.start.begin(), x.start.end() - 1);
+    for (size_t i = 0; i < rows; ++i)
+        x.start[i + 1] += x.start[i];
+    x.positions.assign(static_cast<size_t>(x.start[rows]), 0);
+    x.next.assign(x.start.begin(), x.start.end() - 1);
     for (int k = 0; k < x.end; ++k) {
-        const int set = sets[static_cast<size_t>(k)];
+        const int set = x.sets[static_cast<size_t>(k)];
         if (set >= 0 && set < instrumentRows)
-            x.positions[static_cast<size_t>(next[static_cast<size_t>(set)]++)] = k;
+            x.positions[static_cast<size_t>(x.next[static_cast<size_t>(set)]++)] = k;
     }
     x.changes = changes;
     x.rows = instrumentRows;
@@ -268,24 +291,27 @@ int ModuleRegistry_c::rememberedRecord(const Part_c* part) {
 
 bool ModuleRegistry_c::buildRecordTable() {
     // Every instance with the record findRecord gives it: the first record
-    // it heads, else the first that holds it.
-    struct Entry {
-        const Part_c* part;
-        int rank;  // 0 for a record's first instance, 1 for any other
-        int record;
-    };
-    std::vector<Entry> all;
+    // it heads, else the first that holds it. Only in the storage reserved
+    // at registration.
+    size_t total = 0;
+    for (int i = 0; i < *count; ++i)
+        if (records[i].parts != nullptr && records[i].count > 0)
+            total += static_cast<size_t>(records[i].count);
+    if (total > tableScratch.capacity() || total > recordOf.capacity())
+        return false;
+    std::vector<TableEntry_t>& all = tableScratch;
+    all.clear();
     for (int i = 0; i < *count; ++i)
         for (int k = 0; k < records[i].count && records[i].parts != nullptr; ++k)
             if (records[i].parts[k] != nullptr)
                 all.push_back({records[i].parts[k], k == 0 ? 0 : 1, i});
-    std::sort(all.begin(), all.end(), [](const Entry& a, const Entry& b) {
+    std::sort(all.begin(), all.end(), [](const TableEntry_t& a, const TableEntry_t& b) {
         if (a.part != b.part)
             return std::less<const Part_c*>()(a.part, b.part);
         return a.rank != b.rank ? a.rank < b.rank : a.record < b.record;
     });
     recordOf.clear();
-    for (const Entry& e : all)
+    for (const TableEntry_t& e : all)
         if (recordOf.empty() || recordOf.back().part != e.part)
             recordOf.push_back({e.part, e.record});
     return !recordOf.empty();

@@ -135,6 +135,8 @@ private:
         int end = 0;           // first empty position, or the instance count
         std::vector<int> start;      // rows + 1 offsets into positions
         std::vector<int> positions;  // by instrument, ascending within each
+        std::vector<int> sets;       // the set indices as read for the build
+        std::vector<int> next;       // the build's next free place per instrument
     };
     // Records of fewer instances are searched directly.
     static constexpr int MinIndexedInstances = 16;
@@ -167,12 +169,22 @@ private:
     static constexpr int MissesBeforeTable = 64;
     FoundRecord_t foundRecords[FoundRecordSlots];
     std::vector<PartRecord_t> recordOf;
+    struct TableEntry_t {
+        const Part_c* part;
+        int rank;  // 0 for a record's first instance, 1 for any other
+        int record;
+    };
+    std::vector<TableEntry_t> tableScratch;
+    size_t reservedInstances = 0;
     uint32_t knownChanges = 0;
     int knownCount = -1;
     int misses = 0;
     // Raised whenever the registry starts a record or stores an instance.
     uint32_t listChanges = 0;
     void forgetServingIndex(int index);
+    // Reserves, while registering, all the lookups may need later for a
+    // record of `instances` instances.
+    void reserveLookups(int index, int instances);
 
     RegMod_t* records;
     int* count;
