@@ -158,9 +158,11 @@ void ModuleRegistry_c::reserveLookups(int index, int instances) {
             serving[index] = std::move(x);
         }
     }
-    reservedInstances += static_cast<size_t>(instances);
-    tableScratch.reserve(reservedInstances);
-    recordOf.reserve(reservedInstances);
+    // Room too for records the engine makes itself, of one instance each.
+    // The first record starts the count again when the engine opens anew.
+    reservedInstances = (index == 0 ? 0 : reservedInstances) + static_cast<size_t>(instances);
+    tableScratch.reserve(reservedInstances + RegModMax);
+    recordOf.reserve(reservedInstances + RegModMax);
 }
 
 void ModuleRegistry_c::forgetServingIndex(int index) {
