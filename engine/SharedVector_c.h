@@ -48,16 +48,18 @@ public:
     std::vector<T>& items() { return local; }
     const std::vector<T>& items() const { return local; }
 
-    // The process-wide list and its lock. Made on first use and never
-    // destroyed, so an instance torn down late in the process's exit still
-    // finds them.
+    // The process-wide list and its lock, made on first use. They live in
+    // the library's own storage and go with it: a host deletes every
+    // instance before it unloads the plug-in, and an unloaded plug-in must
+    // leave no heap block behind (a list made with new outlived the library
+    // that pointed to it).
     static Lock_c& AccessLock() {
-        static Lock_c* lock = new Lock_c;
-        return *lock;
+        static Lock_c lock;
+        return lock;
     }
     static std::vector<T>& SharedVector() {
-        static std::vector<T>* shared = new std::vector<T>;
-        return *shared;
+        static std::vector<T> shared;
+        return shared;
     }
 
 private:

@@ -322,10 +322,9 @@ Vandrel_c::ExtEditorResult_t Vandrel_c::extEditor(int row) {
     if (e < 0 || e >= Instruments)
         return ExtEditorNothing;
     const int action = engineSet.getParaVal(0, VandrelGlo_c::extEditor(row));
-    // A slice's sample is its loop's file, which the loop's own reload and
-    // copy handle.
+    // A slice plays a part of its loop's sample: every row edits the loop.
     if (e >= FirstSlice)
-        return ExtEditorSliceNotHandled;
+        return extEditorLoop((e - FirstSlice) / SlicesPerLoop, action);
     const int layer = row + LayerPageRows * insSet.getParaVal(e, VandrelGloIns_c::pVelZone);
     if (!WaveRAM2_c::validLayer(layer))
         return ExtEditorNothing;
@@ -361,6 +360,40 @@ Vandrel_c::ExtEditorResult_t Vandrel_c::extEditor(int row) {
     if (copy.empty())
         return ExtEditorCopyFailed;
     sampleMemory.setParaPath(e, loadPara, copy);
+    openExtSample(copy);
+    updateEditor();
+    return ExtEditorOpened;
+}
+
+Vandrel_c::ExtEditorResult_t Vandrel_c::extEditorLoop(int loop, int action) {
+    WaveSlicer_c& slicer = slicers[clampIndex(loop, Loops)];
+    if (!slicer.isBound())
+        return ExtEditorNothing;
+    Tool::Disk::Path_c file;
+    slicer.getParaPath(0, WaveSlicer_c::pFilename, &file);
+    if (file.empty())
+        return ExtEditorNothing;
+
+    // The loop is emptied and loaded afresh from its file, sliced anew.
+    if (action == VandrelGlo_c::ExtEditorReload) {
+        slicer.freeLoop();
+        slicer.setParaPath(0, WaveSlicer_c::pCmdLoadFilename, file);
+        updateLoopAttributes(loop);
+        return ExtEditorReloaded;
+    }
+    const bool copyFirst = action == VandrelGlo_c::ExtEditorCopyEdit ||
+                           file.getExt().compare(FloatSampleExtension, false) == 0;
+    if (!copyFirst)
+        return openExtSample(file) ? ExtEditorOpened : ExtEditorNothing;
+
+    // An AIFF copy of the loop's sample in the loops folder becomes the
+    // loop's file. A failed copy leaves the loop as it is and opens nothing.
+    if (!Tool::Disk::isDirectory(loopFolder) && !Tool::Disk::createDirTree(loopFolder))
+        return ExtEditorCopyFailed;
+    const Tool::Disk::Path_c copy = sampleMemory.saveSampleCopy(slicer.getFirstInstrument(), 0, loopFolder, true);
+    if (copy.empty())
+        return ExtEditorCopyFailed;
+    slicer.setParaPath(0, WaveSlicer_c::pCmdLoadFilename, copy);
     openExtSample(copy);
     updateEditor();
     return ExtEditorOpened;

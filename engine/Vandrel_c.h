@@ -560,10 +560,9 @@ public:
     // nothing was started.
     bool openExtSample(const Tool::Disk::Path_c& sample);
     // What an "ExtEditor" menu of a layer row did.
-    enum ExtEditorResult_t : int { ExtEditorNothing = 0, ExtEditorOpened, ExtEditorReloaded, ExtEditorCopyFailed,
-                                   ExtEditorSliceNotHandled };
+    enum ExtEditorResult_t : int { ExtEditorNothing = 0, ExtEditorOpened, ExtEditorReloaded, ExtEditorCopyFailed };
     // The follow-up of "ExtEditor" of layer row 0..5 for the edited
-    // instrument.
+    // instrument; a slice's menus act on its loop's sample, whatever the row.
     ExtEditorResult_t extEditor(int row);
     // The follow-up of "Default Preset Path": a start-up kit in a library's
     // kits folder moves the data folder to that library's root.
@@ -606,6 +605,8 @@ private:
     bool editorSideStep(const Part_c* part, int parameter);
     float tuningOffset(int parameter);
     void copyOrPaste(int i);
+    // "ExtEditor" action `action` on the sample of loop 0..5.
+    ExtEditorResult_t extEditorLoop(int loop, int action);
 
     VandrelLayout_t layout;
     // Guards the instrument set's texts (program names) against the host's

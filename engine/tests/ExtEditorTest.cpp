@@ -2,25 +2,49 @@
 // records the arguments it was started with. Every sample reaches it as one
 // absolute path, whatever characters its name holds, without a shell and
 // without leaving a child behind; the layer rows' "ExtEditor" menus edit,
-// copy and edit, and reload.
+// copy and edit, and reload a pad's layer or, on a slice, its loop.
 #include "engine/tests/EditorCommandsTestSupport.h"
 
 #include "base/OsLib_c.h"
 #include "base/Preferences_c.h"
+#include "samples/tests/SampleMemoryTestSupport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 using namespace commandtest;
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int Kick = 1;  // the pad "Type" whose samples go to folder "1"
+constexpr int Rate = 44100;
+
+// A loop of decaying noise bursts at the given frames: drum hits of our
+// own, each of which the slicer cuts as one slice.
+void writeHits(const std::string& path, int frames, const std::vector<int>& hits) {
+    sampletest::writeWav(path, frames, 1, Rate, [&](int, int i) {
+        double v = 0.0;
+        for (int at : hits) {
+            if (i < at || i - at > 3000)
+                continue;
+            uint32_t x = static_cast<uint32_t>(i) * 2654435761u + 777u;
+            x ^= x >> 13;
+            x *= 0x5bd1e995u;
+            x ^= x >> 15;
+            v += 0.8 * std::exp(-(i - at) / 250.0) * ((static_cast<double>(x & 0xFFFF) / 32768.0) - 1.0);
+        }
+        return std::clamp(v, -1.0, 1.0);
+    });
+}
 
 class ExtEditor : public EditorCommands {
 protected:
@@ -148,9 +172,90 @@ TEST_F(ExtEditor, RowsAddressTheShownLayerPage) {
         EXPECT_EQ(menu(3, action), Vandrel_c::ExtEditorNothing) << action;
     EXPECT_FALSE(std::filesystem::exists(argsFile()));
 
-    // A slice's sample is its loop's: not handled here.
+    // A slice of an empty loop: nothing for any action.
     engine().setEditIns(Vandrel_c::FirstSlice + 3);
-    EXPECT_EQ(menu(0, VandrelGlo_c::ExtEditorEdit), Vandrel_c::ExtEditorSliceNotHandled);
+    for (int action : {0, 1, 2})
+        EXPECT_EQ(menu(0, action), Vandrel_c::ExtEditorNothing) << action;
+    EXPECT_FALSE(std::filesystem::exists(argsFile()));
+}
+
+TEST_F(ExtEditor, ASliceActsOnItsLoopsSample) {
+    // How the loop is set up before the menu choice: a plain WAV loop, the
+    // loop saved in the own float format, the loops folder's place taken by
+    // a file, the loop's WAV rewritten with other hits.
+    enum Setup_t { Plain, Float, Blocked, Rewritten };
+    struct Case_t {
+        const char* what;
+        int action;
+        Setup_t setup;
+        Vandrel_c::ExtEditorResult_t result;
+        bool becomesCopy;  // an AIFF copy in the loops folder is the loop's file
+        bool opens;
+    };
+    const Case_t cases[] = {
+        {"edit", VandrelGlo_c::ExtEditorEdit, Plain, Vandrel_c::ExtEditorOpened, false, true},
+        {"edit of a float loop", VandrelGlo_c::ExtEditorEdit, Float, Vandrel_c::ExtEditorOpened, true, true},
+        {"copy & edit", VandrelGlo_c::ExtEditorCopyEdit, Plain, Vandrel_c::ExtEditorOpened, true, true},
+        {"failed copy", VandrelGlo_c::ExtEditorCopyEdit, Blocked, Vandrel_c::ExtEditorCopyFailed, false, false},
+        {"reload", VandrelGlo_c::ExtEditorReload, Rewritten, Vandrel_c::ExtEditorReloaded, false, false},
+    };
+    constexpr int LoopFrames = 2 * Rate, RewrittenFrames = 3 * Rate / 2;
+    const fs::path loopFolder(engine().getLoopFolder().c_str());
+    struct Target_t {
+        int loop, slice, row;
+    };
+    for (const Target_t target : {Target_t{0, 0, 0}, Target_t{5, 2, 4}}) {
+        WaveSlicer_c& slicer = engine().getSlicer(target.loop);
+        const int first = Vandrel_c::FirstSlice + Vandrel_c::SlicesPerLoop * target.loop;
+        const auto loopFile = [&] {
+            Tool::Disk::Path_c path;
+            slicer.getParaPath(0, WaveSlicer_c::pFilename, &path);
+            return path;
+        };
+        const auto loopFrames = [&] { return engine().getSampleMemory().getSample(first, 0)->frames; };
+        for (const Case_t& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", loop " + std::to_string(target.loop));
+            const std::string name = "loop" + std::to_string(target.loop) + ".wav";
+            writeHits(files.file(name), LoopFrames, {1000, 23050, 45100, 67150});
+            Tool::Disk::Path_c source(files.file(name));
+            fs::remove_all(loopFolder);
+            if (c.setup == Float) {
+                slicer.setParaPath(0, WaveSlicer_c::pCmdLoadFilename, source);
+                fs::create_directories(files.file("float"));
+                source = engine().getSampleMemory().saveSample(first, 0, Tool::Disk::Path_c(files.file("float")), true);
+                ASSERT_EQ(source.getExt(), "d4t");
+            }
+            slicer.setParaPath(0, WaveSlicer_c::pCmdLoadFilename, source);
+            ASSERT_EQ(loopFile(), source);
+            ASSERT_EQ(slicer.getSliceCount(), 4);
+            if (c.setup == Blocked)
+                std::ofstream(loopFolder) << "not a folder";
+            if (c.setup == Rewritten)
+                writeHits(files.file(name), RewrittenFrames, {1000, 23050, 45100});
+            engine().setEditIns(first + target.slice);
+
+            EXPECT_EQ(menu(target.row, c.action), c.result);
+            const Tool::Disk::Path_c now = loopFile();
+            if (c.becomesCopy) {
+                EXPECT_EQ(fs::path(now.c_str()).parent_path(), loopFolder);
+                EXPECT_TRUE(now.getExt().compare("aif", false) == 0 || now.getExt().compare("aiff", false) == 0)
+                    << now;
+            } else {
+                EXPECT_EQ(now, source);
+            }
+            // The loop holds its sample (read afresh on a reload) and is
+            // sliced: four hits, or the rewritten file's three.
+            ASSERT_TRUE(slicer.isLoopLoaded());
+            EXPECT_EQ(loopFrames(), c.setup == Rewritten ? RewrittenFrames : LoopFrames);
+            EXPECT_EQ(slicer.getSliceCount(), c.setup == Rewritten ? 3 : 4);
+            if (c.opens)
+                EXPECT_EQ(recorded(), oneArgument(now.c_str()));
+            else
+                EXPECT_FALSE(fs::exists(argsFile()));
+            EXPECT_TRUE(noChildren());
+            fs::remove_all(loopFolder);
+        }
+    }
 }
 
 TEST_F(ExtEditor, AWriteOnTheAudioThreadIsCarriedOutOnTheEditorSide) {
