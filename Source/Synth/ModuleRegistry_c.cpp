@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <new>
 
 ModuleRegistry_c::ModuleRegistry_c(RegMod_t* recordArray, int* recordCount)
@@ -59,6 +60,8 @@ int ModuleRegistry_c::startRecord(Part_c* firstPart, int order, int instances, i
     r.count = instances;
     r.group = group;
     ownedLists[index] = std::move(list);  // frees a list left from an earlier opening
+    ++listChanges;
+    reserveLookups(index, instances);
     complete[index] = false;
     *count = index + 1;
     return index;
@@ -88,6 +91,8 @@ int ModuleRegistry_c::registerNextModul(int index, int k, Part_c* part) {
     if (r.parts == nullptr || k < 0 || k >= r.count)
         return 0;
     r.parts[k] = part;
+    forgetServingIndex(index);
+    ++listChanges;
     if (complete[index])
         initPart(r, part);  // a late instance joins the finished record on its own
     else if (k == r.count - 1)
@@ -140,8 +145,193 @@ int ModuleRegistry_c::getRegModGroup(const ParaSet_c* set) const {
 // ---------------------------------------------------------------------------
 // Instances serving an instrument
 
+void ModuleRegistry_c::reserveLookups(int index, int instances) {
+    serving[index].reset();
+    if (instances >= MinIndexedInstances) {
+        std::unique_ptr<ServingIndex_t> x(new (std::nothrow) ServingIndex_t());
+        if (x) {
+            const auto rows = static_cast<size_t>(instrumentRows);
+            x->start.reserve(rows + 1);
+            x->next.reserve(rows);
+            x->sets.reserve(static_cast<size_t>(instances));
+            x->positions.reserve(static_cast<size_t>(instances));
+            serving[index] = std::move(x);
+        }
+    }
+    // Room too for records the engine makes itself, of one instance each.
+    // The first record starts the count again when the engine opens anew.
+    reservedInstances = (index == 0 ? 0 : reservedInstances) + static_cast<size_t>(instances);
+    tableScratch.reserve(reservedInstances + RegModMax);
+    recordOf.reserve(reservedInstances + RegModMax);
+}
+
+void ModuleRegistry_c::forgetServingIndex(int index) {
+    if (serving[index])
+        serving[index]->built = false;
+}
+
+const ModuleRegistry_c::ServingIndex_t* ModuleRegistry_c::servingIndex(int index) {
+    const RegMod_t& r = records[index];
+    if (r.parts == nullptr || r.count < MinIndexedInstances || r.parts != ownedLists[index].get())
+        return nullptr;
+    // Read before the set indices: a change while they are read leaves the
+    // index out of date at the next call, never current by mistake.
+    const uint32_t changes = Part_c::getSetIndexChanges();
+    ServingIndex_t* slot = serving[index].get();
+    if (slot == nullptr)
+        return nullptr;
+    if (slot->built && slot->changes == changes && slot->rows == instrumentRows && slot->count == r.count)
+        return slot;
+    ServingIndex_t& x = *slot;
+    x.built = false;
+    x.end = 0;
+    while (x.end < r.count && r.parts[x.end] != nullptr)
+        ++x.end;
+    // Built only in the storage reserved at registration: a parameter write
+    // on any thread allocates nothing.
+    const auto rows = static_cast<size_t>(instrumentRows);
+    const auto instances = static_cast<size_t>(x.end);
+    if (x.start.capacity() < rows + 1 || x.next.capacity() < rows || x.sets.capacity() < instances ||
+        x.positions.capacity() < instances)
+        return nullptr;
+    // Counting sort of the positions by set index, over one reading of the
+    // set indices; set indices outside the rows serve no instrument that
+    // can be asked for.
+    x.sets.clear();
+    x.start.assign(rows + 1, 0);
+    for (int k = 0; k < x.end; ++k) {
+        const int set = r.parts[k]->getSetIndex();
+        x.sets.push_back(set);
+        if (set >= 0 && set < instrumentRows)
+            ++x.start[static_cast<size_t>(set) + 1];
+    }
+    for (size_t i = 0; i < rows; ++i)
+        x.start[i + 1] += x.start[i];
+    x.positions.assign(static_cast<size_t>(x.start[rows]), 0);
+    x.next.assign(x.start.begin(), x.start.end() - 1);
+    for (int k = 0; k < x.end; ++k) {
+        const int set = x.sets[static_cast<size_t>(k)];
+        if (set >= 0 && set < instrumentRows)
+            x.positions[static_cast<size_t>(x.next[static_cast<size_t>(set)]++)] = k;
+    }
+    x.changes = changes;
+    x.rows = instrumentRows;
+    x.count = r.count;
+    x.built = true;
+    return &x;
+}
+
 int ModuleRegistry_c::getAssociatedPart(bool* first, int instrument, Part_c* part, Part_c** out, int* record,
                                         int* cursor) {
+    if (first == nullptr || out == nullptr || record == nullptr || cursor == nullptr || part == nullptr)
+        return 0;
+    if (instrument < 0 || instrument >= instrumentRows)
+        return 0;
+    // The audio thread (controller writes) never builds an index, and a
+    // thread that finds another using the indexes does not wait: both search.
+    if ((engine != nullptr && engine->onAudioThread()) || indexBusy.exchange(true, std::memory_order_acquire))
+        return scanAssociatedPart(first, instrument, part, out, record, cursor);
+    const int result = indexedAssociatedPart(first, instrument, part, out, record, cursor);
+    indexBusy.store(false, std::memory_order_release);
+    return result;
+}
+
+int ModuleRegistry_c::indexedAssociatedPart(bool* first, int instrument, Part_c* part, Part_c** out, int* record,
+                                            int* cursor) {
+    if (*first) {
+        *first = false;
+        *cursor = 0;
+        *record = rememberedRecord(part);
+    }
+    if (!validRecord(*record))
+        return 0;
+    // A cursor the search never leaves behind (before the start or past an
+    // empty position) is left to the search itself.
+    const ServingIndex_t* x = *cursor >= 0 ? servingIndex(*record) : nullptr;
+    if (x == nullptr || *cursor > x->end)
+        return searchServing(instrument, out, *record, cursor);
+    const int* begin = x->positions.data() + x->start[static_cast<size_t>(instrument)];
+    const int* end = x->positions.data() + x->start[static_cast<size_t>(instrument) + 1];
+    const int* at = std::lower_bound(begin, end, *cursor);
+    if (at == end) {
+        // The search stops at the first empty position or after the last.
+        *cursor = x->end;
+        return 0;
+    }
+    *cursor = *at + 1;
+    *out = records[*record].parts[*at];
+    return 1;
+}
+
+int ModuleRegistry_c::rememberedRecord(const Part_c* part) {
+    const bool sameLists = knownChanges == listChanges && knownCount == *count;
+    if (!sameLists) {
+        knownChanges = listChanges;
+        knownCount = *count;
+        misses = 0;
+        recordOf.clear();
+        for (FoundRecord_t& f : foundRecords)
+            f = FoundRecord_t();
+    }
+    if (!recordOf.empty()) {
+        const auto at = std::lower_bound(recordOf.begin(), recordOf.end(), part,
+                                         [](const PartRecord_t& e, const Part_c* p) { return e.part < p; });
+        return at != recordOf.end() && at->part == part ? at->record : -1;
+    }
+    // Parts are objects of hundreds of bytes or more: the bits above the
+    // lowest few tell them apart.
+    const auto slot = (reinterpret_cast<uintptr_t>(part) >> 6) % FoundRecordSlots;
+    FoundRecord_t& f = foundRecords[slot];
+    if (f.part == part)
+        return f.record;
+    if (++misses >= MissesBeforeTable && buildRecordTable())
+        return rememberedRecord(part);
+    f.part = part;
+    f.record = findRecord(part);
+    return f.record;
+}
+
+bool ModuleRegistry_c::buildRecordTable() {
+    // Every instance with the record findRecord gives it: the first record
+    // it heads, else the first that holds it. Only in the storage reserved
+    // at registration.
+    size_t total = 0;
+    for (int i = 0; i < *count; ++i)
+        if (records[i].parts != nullptr && records[i].count > 0)
+            total += static_cast<size_t>(records[i].count);
+    if (total > tableScratch.capacity() || total > recordOf.capacity())
+        return false;
+    std::vector<TableEntry_t>& all = tableScratch;
+    all.clear();
+    for (int i = 0; i < *count; ++i)
+        for (int k = 0; k < records[i].count && records[i].parts != nullptr; ++k)
+            if (records[i].parts[k] != nullptr)
+                all.push_back({records[i].parts[k], k == 0 ? 0 : 1, i});
+    std::sort(all.begin(), all.end(), [](const TableEntry_t& a, const TableEntry_t& b) {
+        if (a.part != b.part)
+            return std::less<const Part_c*>()(a.part, b.part);
+        return a.rank != b.rank ? a.rank < b.rank : a.record < b.record;
+    });
+    recordOf.clear();
+    for (const TableEntry_t& e : all)
+        if (recordOf.empty() || recordOf.back().part != e.part)
+            recordOf.push_back({e.part, e.record});
+    return !recordOf.empty();
+}
+
+int ModuleRegistry_c::findRecord(const Part_c* part) const {
+    for (int i = 0; i < *count; ++i)
+        if (records[i].parts != nullptr && records[i].count > 0 && records[i].parts[0] == part)
+            return i;
+    for (int i = 0; i < *count; ++i)
+        for (int k = 1; k < records[i].count && records[i].parts != nullptr; ++k)
+            if (records[i].parts[k] == part)
+                return i;
+    return -1;
+}
+
+int ModuleRegistry_c::scanAssociatedPart(bool* first, int instrument, Part_c* part, Part_c** out, int* record,
+                                         int* cursor) {
     if (first == nullptr || out == nullptr || record == nullptr || cursor == nullptr || part == nullptr)
         return 0;
     if (instrument < 0 || instrument >= instrumentRows)
@@ -149,20 +339,15 @@ int ModuleRegistry_c::getAssociatedPart(bool* first, int instrument, Part_c* par
     if (*first) {
         *first = false;
         *cursor = 0;
-        *record = -1;
-        for (int i = 0; i < *count && *record < 0; ++i)
-            if (records[i].parts != nullptr && records[i].count > 0 && records[i].parts[0] == part)
-                *record = i;
-        for (int i = 0; i < *count && *record < 0; ++i)
-            for (int k = 1; k < records[i].count && records[i].parts != nullptr; ++k)
-                if (records[i].parts[k] == part) {
-                    *record = i;
-                    break;
-                }
+        *record = findRecord(part);
     }
     if (!validRecord(*record))
         return 0;
-    const RegMod_t& r = records[*record];
+    return searchServing(instrument, out, *record, cursor);
+}
+
+int ModuleRegistry_c::searchServing(int instrument, Part_c** out, int record, int* cursor) const {
+    const RegMod_t& r = records[record];
     while (r.parts != nullptr && *cursor >= 0 && *cursor < r.count) {
         Part_c* candidate = r.parts[*cursor];
         if (candidate == nullptr)

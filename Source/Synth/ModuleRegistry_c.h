@@ -18,7 +18,10 @@
 #include "Source/Synth/CacheReason.h"
 #include "Source/Synth/RegMod.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class AudioPatchBay_c;
 class InBuffer2_c;
@@ -72,6 +75,10 @@ public:
     // gives the next such instance in *out. *record receives the module's
     // record (-1 when the part is registered nowhere).
     int getAssociatedPart(bool* first, int instrument, Part_c* part, Part_c** out, int* record, int* cursor);
+    // The plain search the lookup above stands for: finds the record by
+    // scanning the records, then reads every instance's set index. Kept as
+    // the reference for tests and used where no index applies.
+    int scanAssociatedPart(bool* first, int instrument, Part_c* part, Part_c** out, int* record, int* cursor);
     // The same for the part of a parameter directory entry; 0 when the
     // engine knows no such entry.
     int getAssociatedPart(bool* first, int instrument, int id, Part_c** out, int* record, int* cursor);
@@ -105,6 +112,9 @@ public:
 
 private:
     bool validRecord(int index) const { return index >= 0 && index < *count; }
+    // The first record whose first instance is part, else the first that
+    // holds it anywhere; -1 for none.
+    int findRecord(const Part_c* part) const;
     // Makes record *count with an instance list of `instances` entries.
     int startRecord(Part_c* firstPart, int order, int instances, int group);
     // Sets every instance up and gives the shared set its order.
@@ -113,11 +123,77 @@ private:
     void initPart(RegMod_t& record, Part_c* part);
     int rowsFor(int group) const;
 
+    // Positions of a record's instances by the instrument they serve, so
+    // that finding them reads no instance. Built from the set indices when
+    // first asked; current while no part has changed its set index since,
+    // the registry has not changed the record and the rows are the same.
+    struct ServingIndex_t {
+        bool built = false;
+        uint32_t changes = 0;  // Part_c::getSetIndexChanges() when built
+        int rows = 0;          // instrument rows when built
+        int count = 0;         // the record's instance count when built
+        int end = 0;           // first empty position, or the instance count
+        std::vector<int> start;      // rows + 1 offsets into positions
+        std::vector<int> positions;  // by instrument, ascending within each
+        std::vector<int> sets;       // the set indices as read for the build
+        std::vector<int> next;       // the build's next free place per instrument
+    };
+    // Records of fewer instances are searched directly.
+    static constexpr int MinIndexedInstances = 16;
+    // The record's index brought up to date; null where the record's list is
+    // not this registry's own (the engine's records may name lists of their
+    // own) or the record is too small to be worth one.
+    const ServingIndex_t* servingIndex(int index);
+    // getAssociatedPart through the index, holding indexBusy.
+    int indexedAssociatedPart(bool* first, int instrument, Part_c* part, Part_c** out, int* record, int* cursor);
+    // From *cursor on, the next instance of the record serving instrument.
+    int searchServing(int instrument, Part_c** out, int record, int* cursor) const;
+    // findRecord, remembered until the registry changes an instance list or
+    // the number of records changes (the engine's own records are added
+    // once and never edited): first for recently asked parts, and once many
+    // parts have been asked, for every instance in a table sorted by part.
+    // Holding indexBusy.
+    int rememberedRecord(const Part_c* part);
+    // Fills recordOf from the records; false when there is no instance.
+    bool buildRecordTable();
+    struct FoundRecord_t {
+        const Part_c* part = nullptr;
+        int record = -1;
+    };
+    struct PartRecord_t {
+        const Part_c* part;
+        int record;
+    };
+    static constexpr int FoundRecordSlots = 64;
+    // Parts asked for without the table before it is built.
+    static constexpr int MissesBeforeTable = 64;
+    FoundRecord_t foundRecords[FoundRecordSlots];
+    std::vector<PartRecord_t> recordOf;
+    struct TableEntry_t {
+        const Part_c* part;
+        int rank;  // 0 for a record's first instance, 1 for any other
+        int record;
+    };
+    std::vector<TableEntry_t> tableScratch;
+    size_t reservedInstances = 0;
+    uint32_t knownChanges = 0;
+    int knownCount = -1;
+    int misses = 0;
+    // Raised whenever the registry starts a record or stores an instance.
+    uint32_t listChanges = 0;
+    void forgetServingIndex(int index);
+    // Reserves, while registering, all the lookups may need later for a
+    // record of `instances` instances.
+    void reserveLookups(int index, int instances);
+
     RegMod_t* records;
     int* count;
     // The instance lists this registry allocated, by record index.
     std::unique_ptr<Part_c*[]> ownedLists[RegModMax];
     bool complete[RegModMax] = {};
+    std::unique_ptr<ServingIndex_t> serving[RegModMax];
+    // Held by the one thread at a time that reads or builds the indexes.
+    std::atomic<bool> indexBusy{false};
     InBuffer2_c* buffers[MaxBuffers] = {};
     int bufferCount = 0;
     // Index 0: kept per sub-block (B); 1: kept per voice (A).

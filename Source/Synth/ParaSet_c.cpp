@@ -87,9 +87,16 @@ void ParaSet_c::setOrder(int order_) { order = order_; }
 void ParaSet_c::spreadPara() {
     if (!valid)
         return;
-    for (int s = 1; s < sets; ++s)
-        for (int p = 0; p < parameters; ++p)
-            rows[s][p].copyFrom(rows[0][p]);
+    // Held in locals: the copies' stores cannot then make the compiler
+    // read the row table and the counts again for every parameter.
+    const Parameter_c* const first = rows[0];
+    const int count = parameters;
+    const int rowCount = sets;
+    for (int s = 1; s < rowCount; ++s) {
+        Parameter_c* const row = rows[s];
+        for (int p = 0; p < count; ++p)
+            row[p].copyFrom(first[p]);
+    }
     defined = true;
 }
 

@@ -71,7 +71,7 @@ Kel::String_c formatText(const char* format, ...) {
 
 Parameter_c::~Parameter_c() { Parameter_c::deleteParaSpecPtrDerived(); }
 
-void Parameter_c::releaseStorage() {
+void Parameter_c::freeStorage() {
     switch (storageKind) {
     case Storage_t::Text:
     case Storage_t::Floats:
@@ -101,7 +101,7 @@ void Parameter_c::setParaSpecPtr(ParaSpec_c* desc) {
     paraSpec = desc;
 }
 
-void Parameter_c::copyFrom(const Parameter_c& other) {
+void Parameter_c::copyOwnedFrom(const Parameter_c& other) {
     if (&other == this)
         return;
     deleteParaSpecPtrDerived();

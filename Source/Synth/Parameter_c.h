@@ -38,7 +38,21 @@ public:
     // Makes this parameter an independent copy of `other`: value, derived
     // values, the shared description (a private one is copied again) and
     // its own copy of any text, string or float array.
-    void copyFrom(const Parameter_c& other);
+    void copyFrom(const Parameter_c& other) {
+        // Neither side owns storage or a private description (nearly every
+        // parameter when a set's rows are filled from its first row): the
+        // fields alone make the copy.
+        if (ownsNothing() && other.ownsNothing()) {
+            real = other.real;
+            normalised = other.normalised;
+            gain = other.gain;
+            value = other.value;
+            paraSpec = other.paraSpec;
+            storage = nullptr;
+            return;
+        }
+        copyOwnedFrom(other);
+    }
 
     // Factories. Each defines the current description, clamps the default
     // to the limits and sets the value. Without a description they do nothing.
@@ -117,7 +131,19 @@ private:
     // parameter redefined with another factory frees the right thing.
     enum class Storage_t : uint8_t { None, Text, String, Floats };
 
-    void releaseStorage();
+    // No storage and no private description: nothing to free or duplicate.
+    bool ownsNothing() const {
+        return storageKind == Storage_t::None && (paraSpec == nullptr || !paraSpec->isPrivate());
+    }
+    // copyFrom where either side owns something.
+    void copyOwnedFrom(const Parameter_c& other);
+    void releaseStorage() {
+        if (storageKind != Storage_t::None)
+            freeStorage();
+        storage = nullptr;
+    }
+    // Frees storage of any kind and marks the parameter as holding none.
+    void freeStorage();
     void prepareStorageFor(ParaType_t type);
     bool makePrivateSpec();
     float normalisedOf(int v) const;

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <iterator>
 
+std::atomic<uint32_t> Part_c::setIndexChanges{0};
+
 Part_c::~Part_c() {
     if (ownsParaSet)
         delete paraSet;
@@ -319,7 +321,11 @@ void Part_c::prepProc(int set, Note_c n, bool) {
     n.limitOff();
     if (paraSet == nullptr)
         return;
-    setIndex = std::clamp(set, 0, MaxSetIndex);
+    const int chosen = std::clamp(set, 0, MaxSetIndex);
+    if (setIndex.load(std::memory_order_relaxed) != chosen) {
+        setIndex = chosen;
+        setIndexChanges.fetch_add(1, std::memory_order_release);
+    }
     note.key = n.key;
     note.velocity = n.velocity;
     // 96 keys span one unit of keyboard position.

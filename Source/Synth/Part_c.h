@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class InBuffer2_c;
@@ -136,6 +137,9 @@ public:
     ParaSet_c* getParaSet() const { return paraSet; }
     Parameter_c* getRenderRow() const { return renderRow; }
     int getSetIndex() const { return setIndex.load(std::memory_order_relaxed); }
+    // How often any part of this process has changed its set index: a
+    // lookup built from set indices is current while this stays the same.
+    static uint32_t getSetIndexChanges() { return setIndexChanges.load(std::memory_order_acquire); }
     const Note_c& getNote() const { return note; }
     int getCenterKey() const { return centerKey; }
     float getKeyboardPosition() const { return keyboardPosition; }
@@ -181,6 +185,7 @@ protected:
     // thread, read by the user-interface side when it re-caches the parts
     // serving an instrument.
     std::atomic<int> setIndex{-1};
+    static std::atomic<uint32_t> setIndexChanges;
     Note_c note;
     int subBlockCounter = 0;
     float twoOverRate = -1.0f;

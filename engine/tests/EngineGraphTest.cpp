@@ -10,7 +10,9 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 using namespace enginetest;
 
@@ -95,6 +97,56 @@ TEST_F(VstEngine, EntriesOfOneChunkIdAreToldApartByOrder) {
     EXPECT_EQ(engine().getRegMod(g.sendEq)->count, Vandrel_c::SendUnits);
     EXPECT_EQ(engine().getRegMod(g.engineSet)->group, ModuleRegistry_c::Global);
     EXPECT_EQ(engine().getRegMod(g.sendUnits)->group, ModuleRegistry_c::PerSendUnit);
+}
+
+// The registry finds the instances serving an instrument through an index;
+// over the whole engine (every module, every instrument, asked through its
+// first instance, and through its last for a few) it answers exactly as the plain search,
+// after opening and after notes have moved voices to other instruments.
+// The comparison runs on a thread of its own: the test's thread renders, so
+// it is the audio thread, which always searches.
+TEST_F(VstEngine, IndexedInstanceLookupAnswersAsTheSearchOverTheWholeEngine) {
+    auto compareAll = [] {
+        Vandrel_c& e = engine();
+        ModuleRegistry_c& registry = e.getRegistry();
+        int differences = 0;
+        int indexedRecords = 0;
+        for (int r = 0; r < e.getRegModCount(); ++r) {
+            const RegMod_t* record = e.getRegMod(r);
+            if (record->parts == nullptr || record->count < 1)
+                continue;
+            indexedRecords += record->count >= 16;
+            for (Part_c* asked : {record->parts[0], record->parts[record->count - 1]})
+                for (int instrument = 0; instrument <= Part_c::MaxSetIndex + 1; ++instrument) {
+                    // Through the last instance only the record's lookup differs: a few instruments.
+                    if (asked != record->parts[0] && instrument > 2)
+                        break;
+                    using Walk = std::vector<std::pair<Part_c*, int>>;
+                    auto walk = [&](bool indexed) {
+                        Walk steps;
+                        bool first = true;
+                        Part_c* out = nullptr;
+                        int found = -1;
+                        int cursor = 0;
+                        while ((indexed ? registry.getAssociatedPart(&first, instrument, asked, &out, &found, &cursor)
+                                        : registry.scanAssociatedPart(&first, instrument, asked, &out, &found,
+                                                                      &cursor)) == 1)
+                            steps.emplace_back(out, cursor);
+                        steps.emplace_back(nullptr, cursor * 1024 + found);
+                        return steps;
+                    };
+                    if (walk(true) != walk(false) && ++differences <= 5)
+                        ADD_FAILURE() << "record " << r << " instrument " << instrument;
+                }
+        }
+        EXPECT_EQ(differences, 0);
+        EXPECT_GT(indexedRecords, 60) << "the channel and send-unit modules are large enough to index";
+    };
+    std::thread(compareAll).join();
+    for (int key = 36; key < 36 + 24; ++key)
+        rig->noteOn(key % 4, key, 100, key - 36);
+    rig->render();
+    std::thread(compareAll).join();
 }
 
 TEST_F(VstEngine, RoutesOfTheGraph) {

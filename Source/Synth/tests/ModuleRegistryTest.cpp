@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 using modtest::fourCC;
@@ -187,6 +188,86 @@ TEST_F(ModuleRegistryTest, IteratorFindsTheInstancesServingAnInstrument) {
     // Without an engine that knows the directory entry there is no part.
     first = true;
     EXPECT_EQ(registry.getAssociatedPart(&first, 2, 17, &out, &record, &cursor), 0);
+}
+
+// Every answer of the iterator from a given state, as (result, out,
+// record, cursor, first) after each call, until it gives 0.
+struct Step {
+    int result;
+    Part_c* out;
+    int record, cursor;
+    bool first;
+    bool operator==(const Step&) const = default;
+};
+
+template <typename Lookup>
+std::vector<Step> walk(Lookup lookup, bool first, int record, int cursor) {
+    std::vector<Step> steps;
+    for (int guard = 0; guard < 200; ++guard) {
+        Part_c* out = nullptr;
+        const int result = lookup(&first, &out, &record, &cursor);
+        steps.push_back({result, out, record, cursor, first});
+        if (result != 1)
+            break;
+    }
+    return steps;
+}
+
+// A large record is found through an index; it must answer exactly as the
+// plain search does, from any state, and follow set indices that change.
+TEST_F(ModuleRegistryTest, IndexedLookupAnswersAsTheSearchDoes) {
+    constexpr int Instances = 40;
+    std::vector<NumberModule> parts(Instances);
+    int index = -1;
+    // Position 30 stays empty: the search stops there.
+    for (int k = 0; k < Instances; ++k)
+        if (k != 30)
+            registry.registerModulX(index, k, &parts[k], 0, Instances, 0);
+    for (int k = 0; k < Instances; ++k)
+        parts[k].serve(k % 6);  // sets 4 and 5 lie outside the 4 rows
+
+    auto compare = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (Part_c* asked : {static_cast<Part_c*>(&parts[0]), static_cast<Part_c*>(&parts[35])})
+            for (int instrument = -1; instrument <= 4; ++instrument)
+                for (auto [first, cursor] : {std::pair{true, 0}, std::pair{false, 0}, std::pair{false, 12},
+                                             std::pair{false, 30}, std::pair{false, 31}, std::pair{false, Instances},
+                                             std::pair{false, -3}}) {
+                    SCOPED_TRACE(testing::Message() << "instrument " << instrument << " cursor " << cursor);
+                    const int record = first ? -7 : index;
+                    auto fast = walk([&](bool* f, Part_c** o, int* r, int* c) {
+                        return registry.getAssociatedPart(f, instrument, asked, o, r, c);
+                    }, first, record, cursor);
+                    auto plain = walk([&](bool* f, Part_c** o, int* r, int* c) {
+                        return registry.scanAssociatedPart(f, instrument, asked, o, r, c);
+                    }, first, record, cursor);
+                    EXPECT_EQ(fast, plain);
+                }
+    };
+    compare("as registered");
+    // Instrument 2 is served by positions 2, 8, 14, 20 and 26; the gap at 30
+    // hides 32 and 38.
+    bool first = true;
+    Part_c* out = nullptr;
+    int record = -1;
+    int cursor = 0;
+    std::vector<Part_c*> found;
+    while (registry.getAssociatedPart(&first, 2, &parts[0], &out, &record, &cursor) == 1)
+        found.push_back(out);
+    EXPECT_EQ(found, (std::vector<Part_c*>{&parts[2], &parts[8], &parts[14], &parts[20], &parts[26]}));
+
+    parts[5].serve(2);    // a voice moves to instrument 2
+    parts[14].serve(3);   // and one leaves it
+    compare("after notes moved instances");
+    registry.registerNextModul(index, 30, &parts[30]);  // the gap filled late
+    parts[33].serve(2);
+    compare("after the gap was filled");
+    found.clear();
+    first = true;
+    while (registry.getAssociatedPart(&first, 2, &parts[0], &out, &record, &cursor) == 1)
+        found.push_back(out);
+    EXPECT_EQ(found, (std::vector<Part_c*>{&parts[2], &parts[5], &parts[8], &parts[20], &parts[26], &parts[32],
+                                            &parts[33], &parts[38]}));
 }
 
 TEST_F(ModuleRegistryTest, CacheParaReachesOnlyTheInstancesServingTheInstrument) {

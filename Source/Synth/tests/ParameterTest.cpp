@@ -376,4 +376,53 @@ TEST(ParameterLimits, HighAndDefaultChangesStayPrivate) {
     EXPECT_EQ(set.getParaPtr(1)->getDefValue(), 80);
 }
 
+// copyFrom between every pairing of a plain number, a text that owns its
+// storage and a number with a private description: the copy equals the
+// source, owns its own text and description, and frees what the target held
+// (the sanitiser build reports a leak or a double free).
+TEST(ParameterCopy, EveryPairingOfOwnedAndPlainParameters) {
+    enum Kind { Plain, Text, Private };
+    ParaSpec_c shared[3];
+    auto make = [&](Parameter_c& p, Kind kind, int slot) {
+        p.setParaSpecPtr(&shared[slot]);
+        if (kind == Text) {
+            p.createCharPtr("File", false, false, nullptr);
+            p.setCharPtr(slot == 0 ? "kick.wav" : "snare.wav");
+        } else {
+            p.createNum("N", "", 0.0f, 0, 100, 0, 20 + slot);
+            p.setVal(30 + slot);
+            if (kind == Private)
+                p.setHiVal(60 + slot);  // makes the description private
+        }
+    };
+    for (Kind from : {Plain, Text, Private})
+        for (Kind to : {Plain, Text, Private}) {
+            SCOPED_TRACE(testing::Message() << "from " << from << " to " << to);
+            Parameter_c source;
+            Parameter_c target;
+            make(source, from, 0);
+            make(target, to, 1);
+            target.copyFrom(source);
+            EXPECT_EQ(target.getType(), source.getType());
+            EXPECT_EQ(target.getVal(), source.getVal());
+            EXPECT_EQ(target.getHighValue(), source.getHighValue());
+            EXPECT_FLOAT_EQ(target.getReal(), source.getReal());
+            EXPECT_FLOAT_EQ(target.getNormalised(), source.getNormalised());
+            EXPECT_STREQ(target.getCharPtr(), source.getCharPtr());
+            if (from == Private)
+                EXPECT_NE(target.getParaSpecPtr(), source.getParaSpecPtr()) << "a private description is copied";
+            else
+                EXPECT_EQ(target.getParaSpecPtr(), &shared[0]);
+            if (from == Text) {
+                EXPECT_NE(target.getCharPtr(), source.getCharPtr()) << "the text is the copy's own";
+                source.setCharPtr("other.wav");
+                EXPECT_STREQ(target.getCharPtr(), "kick.wav");
+            }
+            if (from == Private) {
+                source.setHiVal(40);
+                EXPECT_EQ(target.getHighValue(), 60);
+            }
+        }
+}
+
 } // namespace
