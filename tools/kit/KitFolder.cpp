@@ -174,18 +174,9 @@ private:
             for (const auto& [key, value] : layer.members())
                 if (key != "file")
                     return fail(error, at + "unknown member \"" + key + "\"");
-            const JsonValue* file = layer.find("file");
-            if (file == nullptr || !file->isString())
-                return fail(error, at + "\"file\" must be the name of a sample file");
-            std::string why;
-            if (!safeRelativeName(file->string(), why))
-                return fail(error, at + "the file name \"" + file->string() + "\" " + why);
-            const std::string path = folder + "/" + file->string();
-            struct stat info {};
-            if (::stat(path.c_str(), &info) != 0)
-                return fail(error, at + "sample file " + path + " is missing (" + std::strerror(errno) + ")");
-            if (!S_ISREG(info.st_mode) || ::access(path.c_str(), R_OK) != 0)
-                return fail(error, at + "sample file " + path + " cannot be read");
+            std::string path;
+            if (!sampleFile(layer, at, path))
+                return false;
             out.layers.push_back(path);
         }
         return true;
@@ -201,19 +192,24 @@ private:
         const JsonValue* loop = item.find("loop");
         if (loop == nullptr || !isWholeNumber(*loop, 0, kKitLoops - 1, out.loop))
             return fail(error, at + "\"loop\" must be a whole number from 0 to " + std::to_string(kKitLoops - 1));
-        const JsonValue* file = item.find("file");
+        return sampleFile(item, at, out.file);
+    }
+
+    // The readable regular sample file an entry's "file" names inside the
+    // kit folder; false with the reason in error (`at` names the entry).
+    bool sampleFile(const JsonValue& entry, const std::string& at, std::string& path) {
+        const JsonValue* file = entry.find("file");
         if (file == nullptr || !file->isString())
             return fail(error, at + "\"file\" must be the name of a sample file");
         std::string why;
         if (!safeRelativeName(file->string(), why))
             return fail(error, at + "the file name \"" + file->string() + "\" " + why);
-        const std::string path = folder + "/" + file->string();
+        path = folder + "/" + file->string();
         struct stat info {};
         if (::stat(path.c_str(), &info) != 0)
             return fail(error, at + "sample file " + path + " is missing (" + std::strerror(errno) + ")");
         if (!S_ISREG(info.st_mode) || ::access(path.c_str(), R_OK) != 0)
             return fail(error, at + "sample file " + path + " cannot be read");
-        out.file = path;
         return true;
     }
 
