@@ -6,8 +6,8 @@
 // must leave the engine's state byte for byte as it was; after an import
 // every pad's trigger lies in 0..127 and no load flag is left up.
 
-#include "base/ScriptedResponder_c.h"
 #include "engine/Vandrel_c.h"
+#include "engine/tests/FuzzEngine.h"
 
 #include <cmath>
 #include <cstdint>
@@ -24,10 +24,6 @@ namespace {
 constexpr int OldPads = 18;
 constexpr int MaxOldLayers = 6;
 constexpr int Samples = 2;
-
-VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? kVstVersion : 0;
-}
 
 // A short sine as a 16-bit mono WAV.
 void writeSample(const std::string& path, double step) {
@@ -56,38 +52,20 @@ void writeSample(const std::string& path, double step) {
     std::fclose(f);
 }
 
-std::unique_ptr<Vandrel_c> makeEngine() {
-    auto e = std::make_unique<Vandrel_c>(quietHost, VandrelLayoutVST);
-    e->open();
-    e->setSampleRate(44100.0f);
-    e->setBlockSize(256);
-    return e;
-}
-
-struct Rig {
-    std::string folder;
-    ScriptedResponder_c responder;
-    std::unique_ptr<ScopedResponder_c> use;
+struct Rig : fuzzengine::FuzzFolder {
     std::unique_ptr<Vandrel_c> engine;
     std::unique_ptr<Vandrel_c> writer;  // writes the old kits
     std::string current;
     bool known = false;
 
-    Rig() {
-        char pattern[] = "/tmp/qdv-importfuzz-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
-            std::abort();
-        folder = pattern;
-        ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    Rig() : FuzzFolder("/tmp/qdv-importfuzz-XXXXXX") {
         ::mkdir((folder + "/input samples").c_str(), 0755);
         for (int s = 0; s < Samples; ++s) {
             writeSample(sample(s), 0.05 + 0.05 * s);
             writeSample(folder + "/input samples/" + std::to_string(s) + ".wav", 0.05 + 0.05 * s);
         }
-        use = std::make_unique<ScopedResponder_c>(responder);
-        engine = makeEngine();
-        writer = makeEngine();
+        engine = fuzzengine::makeEngine();
+        writer = fuzzengine::makeEngine();
     }
     std::string sample(int s) const { return folder + "/" + std::to_string(s) + ".wav"; }
     std::string state() {
@@ -143,10 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (kind == 2) {
         r.writeOldKit(data + 1, size - 1, path);
     } else {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (f == nullptr || (size > 1 && std::fwrite(data + 1, 1, size - 1, f) != size - 1))
-            std::abort();
-        std::fclose(f);
+        fuzzengine::writeInput(path, data + 1, size - 1);
     }
 
     if (!r.known) {

@@ -5,8 +5,8 @@
 // units and the engine-wide blocks); an accepted one, read again, must
 // leave the same state.
 
-#include "base/ScriptedResponder_c.h"
 #include "engine/Vandrel_c.h"
+#include "engine/tests/FuzzEngine.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,32 +18,14 @@
 
 namespace {
 
-VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? kVstVersion : 0;
-}
-
-struct Rig {
-    std::string folder;
-    ScriptedResponder_c responder;
-    std::unique_ptr<ScopedResponder_c> use;
-    std::unique_ptr<Vandrel_c> engine;
+struct Rig : fuzzengine::FuzzFolder {
+    std::unique_ptr<Vandrel_c> engine = fuzzengine::makeEngine();
     std::string current;
     bool known = false;
 
-    Rig() {
-        // Preferences and the data folder stay in a folder of this run.
-        char pattern[] = "/tmp/qdv-kitfuzz-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
-            std::abort();
-        folder = pattern;
-        ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-        use = std::make_unique<ScopedResponder_c>(responder);
-        engine = std::make_unique<Vandrel_c>(quietHost, VandrelLayoutVST);
-        engine->open();
-        engine->setSampleRate(44100.0f);
-        engine->setBlockSize(256);
-    }
+    // Preferences and the data folder stay in a folder of this run.
+    Rig() : FuzzFolder("/tmp/qdv-kitfuzz-XXXXXX") {}
+
     // What a kit load may reach: the pads and the auxiliary instruments,
     // the kit's send units and every engine-wide block.
     std::string state() {
@@ -65,12 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     Rig& r = rig();
     const std::string path = r.folder + ((data[0] & 1) != 0 ? "/input.ze4" : "/input.QD_V_Kit");
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        std::abort();
-    if (size > 1 && std::fwrite(data + 1, 1, size - 1, f) != size - 1)
-        std::abort();
-    std::fclose(f);
+    fuzzengine::writeInput(path, data + 1, size - 1);
 
     // The state after the previous input is the state before this one.
     if (!r.known) {

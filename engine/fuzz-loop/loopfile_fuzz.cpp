@@ -4,8 +4,8 @@
 // slices and its three send units); an accepted one, read again, must
 // leave the same loop, and the slice list keeps its starts rising.
 
-#include "base/ScriptedResponder_c.h"
 #include "engine/Vandrel_c.h"
+#include "engine/tests/FuzzEngine.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,32 +17,14 @@
 
 namespace {
 
-VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? kVstVersion : 0;
-}
-
-struct Rig {
-    std::string folder;
-    ScriptedResponder_c responder;
-    std::unique_ptr<ScopedResponder_c> use;
-    std::unique_ptr<Vandrel_c> engine;
+struct Rig : fuzzengine::FuzzFolder {
+    std::unique_ptr<Vandrel_c> engine = fuzzengine::makeEngine();
     std::string current[Vandrel_c::Loops];
     bool known[Vandrel_c::Loops] = {};
 
-    Rig() {
-        // Preferences and the data folder stay in a folder of this run.
-        char pattern[] = "/tmp/qdv-loopfuzz-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
-            std::abort();
-        folder = pattern;
-        ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-        use = std::make_unique<ScopedResponder_c>(responder);
-        engine = std::make_unique<Vandrel_c>(quietHost, VandrelLayoutVST);
-        engine->open();
-        engine->setSampleRate(44100.0f);
-        engine->setBlockSize(256);
-    }
+    // Preferences and the data folder stay in a folder of this run.
+    Rig() : FuzzFolder("/tmp/qdv-loopfuzz-XXXXXX") {}
+
     // What a loop load may reach: the slicer's block and the loop's slices.
     std::string state(int loop) {
         std::string out;
@@ -76,12 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Rig& r = rig();
     const int loop = data[0] % Vandrel_c::Loops;
     const std::string path = r.folder + "/input.QD_V_Loop";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        std::abort();
-    if (size > 1 && std::fwrite(data + 1, 1, size - 1, f) != size - 1)
-        std::abort();
-    std::fclose(f);
+    fuzzengine::writeInput(path, data + 1, size - 1);
 
     // Every import ends on the loop's first slice, read or refused.
     r.engine->setEditIns(Vandrel_c::FirstSlice + Vandrel_c::SlicesPerLoop * loop);
