@@ -73,6 +73,31 @@ int rowVal(const Part_c& part, int parameter) {
     return row != nullptr ? row[parameter].getVal() : 0;
 }
 
+// Adds the pattern buffers are cleared with (the engine's silence) to what
+// `buffer` holds, in each channel it holds, as adding a buffer that holds
+// nothing but that pattern would.
+void addSilencePattern(InBuffer2_c& buffer, int frames) {
+    const float* const pattern = Synth::NullBuffer;
+    frames = std::min({frames, buffer.room(), static_cast<int>(Synth::MaxBlockSize)});
+    float* left = nullptr;
+    float* right = nullptr;
+    if (buffer.hasStereo()) {
+        if (buffer.wantWriteStereo(&left, &right, true)) {
+            for (int i = 0; i < frames; ++i) {
+                left[i] += pattern[i];
+                right[i] += pattern[i];
+            }
+            buffer.doneWriteStereo(true);
+        }
+    } else if (buffer.hasMono()) {
+        if (buffer.wantWriteMono(&left, false)) {
+            for (int i = 0; i < frames; ++i)
+                left[i] += pattern[i];
+            buffer.doneWriteMono();
+        }
+    }
+}
+
 } // namespace
 
 float VandrelTone_c::Random_t::draw() {
@@ -674,22 +699,42 @@ bool VandrelTone_c::renderGenGrouped(int frames, VandrelVoiceGroup_c& group, Van
         sharedPanBuf = filter.getOutBuf(true);
     }
     const ChainSettings_t chain = chainSettings();
-    const bool finished = renderGenFront(chain, frames);
-
     // The slot's buffers take the place of the engine's filter input and
     // pan buffer for this voice's later stages.
     InBuffer2_c& fil = group.filterInput(slot);
     InBuffer2_c& pan = group.panInput(slot);
+    // A sample player with nothing after it before the filter writes straight
+    // into the slot buffer its output would be copied to. That buffer holds
+    // the silence pattern at the voice's start, as the engine's does, so it
+    // ends up holding what the engine's buffer would have; where the copy
+    // would have added that into the slot's own silence, the pattern is
+    // added once more (the same sums, bit for bit).
+    const bool direct = generator == VandrelGloIns_c::GenSampler && !drumModel &&
+                        chain.resolution >= Crush_c::ResolutionOff && chain.intense <= 0 &&
+                        sampler.getOutBuf(true) == sharedFilBuf;
+    bool finished;
+    if (direct) {
+        InBuffer2_c* const samplerIn = sampler.getInBuf();
+        sampler.bindBuffers(samplerIn, chain.filterOn ? &fil : &pan);
+        finished = renderGenFront(chain, frames);
+        sampler.bindBuffers(samplerIn, sharedFilBuf);
+    } else {
+        finished = renderGenFront(chain, frames);
+    }
+
     filter.bindBuffers(&fil, &pan);
     hum.bindBuffers(&pan, &pan);
     panner.bindBuffers(&pan, panner.getOutBuf(true));
     groupBound = true;
     if (chain.filterOn) {
-        fil.rpl(sharedFilBuf, frames, false, nullptr);
+        if (!direct)
+            fil.rpl(sharedFilBuf, frames, false, nullptr);
         slot.filter = true;
         filterDecides = finished;
     } else if (drumModel) {
         pan.rpl(sharedFilBuf, frames, false, nullptr);
+    } else if (direct) {
+        addSilencePattern(pan, frames);
     } else {
         pan.add(sharedFilBuf, frames, false, nullptr);
     }
