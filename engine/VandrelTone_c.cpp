@@ -518,39 +518,64 @@ void VandrelTone_c::rampMod(int steps) {
     if (!hasStepRoutes()) {
         // Without step routes a step only restores the continuous values
         // from their base, which stays as it is through the steps: they are
-        // taken once, and the modulator outputs stay in registers.
+        // taken once. The steps' clock (the aftertouch smoothing, the
+        // instrument's controller step) touches nothing the ramps read, so
+        // it runs first on its own, and the ramps run with their values and
+        // increments in registers.
         restoreWorkingBlocks();
         const NoteValues_t values = continuous;
+        for (int s = 0; s < steps; ++s)
+            stepClock();
         float pitch = modValue[ModPitchEnv];
         float amp = modValue[ModAmpEnv];
+        float pitchIncrement = modIncrement[ModPitchEnv];
+        float ampIncrement = modIncrement[ModAmpEnv];
+        if (model && steps > 0) {
+            // A drum model shapes its own sound: full level, no pitch sweep
+            // (held by adding nothing).
+            amp = 1.0f;
+            pitch = 0.0f;
+            ampIncrement = 0.0f;
+            pitchIncrement = 0.0f;
+        }
         float filterEnvValue = modValue[ModFilterEnv];
+        const float filterEnvIncrement = modIncrement[ModFilterEnv];
         float lfoValue[LFOCount];
-        for (int k = 0; k < LFOCount; ++k)
+        float lfoIncrement[LFOCount];
+        for (int k = 0; k < LFOCount; ++k) {
             lfoValue[k] = modValue[ModLFO1 + k];
-        for (int s = 0; s < steps; ++s, ++i) {
-            if (model) {
-                amp = 1.0f;
-                pitch = 0.0f;
-            } else {
-                amp += modIncrement[ModAmpEnv];
-                pitch += modIncrement[ModPitchEnv];
-            }
-            filterEnvValue += modIncrement[ModFilterEnv];
+            lfoIncrement[k] = modIncrement[ModLFO1 + k];
+        }
+        // The steps within the arrays write them (an array the voice lacks
+        // writes into scratch); the steps past them only ramp.
+        float scratch[MaxControlSteps];
+        float* const pitchTo = pitchOut != nullptr ? pitchOut : scratch;
+        float* const cutoffTo = cutoffOut != nullptr ? cutoffOut : scratch;
+        float* const resonanceTo = resonanceOut != nullptr ? resonanceOut : scratch;
+        float* const amplitudeTo = amplitudeOut != nullptr ? amplitudeOut : scratch;
+        const int end = i + std::max(steps, 0);
+        const int written = std::clamp(MaxControlSteps, i, end);
+        for (; i < written; ++i) {
+            amp += ampIncrement;
+            pitch += pitchIncrement;
+            filterEnvValue += filterEnvIncrement;
             for (int k = 0; k < LFOCount; ++k)
-                lfoValue[k] += modIncrement[ModLFO1 + k];
+                lfoValue[k] += lfoIncrement[k];
             cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
             sweep = (sweepTop - cutoff) * depth;
-            stepClock();
-            if (i < MaxControlSteps) {
-                if (pitchOut != nullptr)
-                    pitchOut[i] = values.pitch + pitch;
-                if (cutoffOut != nullptr)
-                    cutoffOut[i] = values.cutoff + cutoff + filterEnvValue * sweep;
-                if (resonanceOut != nullptr)
-                    resonanceOut[i] = values.resonance;
-                if (amplitudeOut != nullptr)
-                    amplitudeOut[i] = values.amplitude * amp;
-            }
+            pitchTo[i] = values.pitch + pitch;
+            cutoffTo[i] = values.cutoff + cutoff + filterEnvValue * sweep;
+            resonanceTo[i] = values.resonance;
+            amplitudeTo[i] = values.amplitude * amp;
+        }
+        for (; i < end; ++i) {
+            amp += ampIncrement;
+            pitch += pitchIncrement;
+            filterEnvValue += filterEnvIncrement;
+            for (int k = 0; k < LFOCount; ++k)
+                lfoValue[k] += lfoIncrement[k];
+            cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
+            sweep = (sweepTop - cutoff) * depth;
         }
         modValue[ModPitchEnv] = pitch;
         modValue[ModAmpEnv] = amp;
