@@ -7,6 +7,7 @@
 #include "Source/Synth/Instrument_c.h"
 #include "Source/Synth/Synth.h"
 #include "base/Prefetch.h"
+#include "dsp/LaneAdd.h"
 #include "dsp/Random_c.h"
 #include "engine/VandrelGloIns_c.h"
 #include "samples/WaveRAM2_c.h"
@@ -83,16 +84,13 @@ void addSilencePattern(InBuffer2_c& buffer, int frames) {
     float* right = nullptr;
     if (buffer.hasStereo()) {
         if (buffer.wantWriteStereo(&left, &right, true)) {
-            for (int i = 0; i < frames; ++i) {
-                left[i] += pattern[i];
-                right[i] += pattern[i];
-            }
+            addLanes(left, pattern, frames);
+            addLanes(right, pattern, frames);
             buffer.doneWriteStereo(true);
         }
     } else if (buffer.hasMono()) {
         if (buffer.wantWriteMono(&left, false)) {
-            for (int i = 0; i < frames; ++i)
-                left[i] += pattern[i];
+            addLanes(left, pattern, frames);
             buffer.doneWriteMono();
         }
     }
