@@ -245,6 +245,13 @@ void Synth::noteOff(int instrument, NoteC_c note) {
         return;
     if (synthEditor != nullptr)
         synthEditor->noteOn(false, released(note));
+    // The voice table counts every voice it gives the instrument until the
+    // voice is free again: with none, it holds no note of the instrument to
+    // release, and the walk over the whole pool is left out. Every
+    // instrument on a channel sees each of its note-offs, most with nothing
+    // sounding.
+    if (instruments[i]->voiceCount == 0)
+        return;
     const int voice = noteTable->noteOff(i, note);
     if (voice < 0)
         return;
