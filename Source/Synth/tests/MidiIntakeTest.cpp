@@ -528,6 +528,100 @@ TEST_F(Notes, AllNotesOffReleasesHeldNotes) {
     EXPECT_EQ(editor.allOff, 1);
 }
 
+// A note-off that reaches an instrument whose voice count is 0 does not look
+// for a voice: the voice table must then hold no voice of that instrument.
+// A long mixed sequence (overlapping notes on one key, the pedal, a mono
+// instrument, voice limits that steal, quick fades, hard stops, voices that
+// end) sends every note-off to every instrument, as the host's channel does,
+// and checks after each step that each count is the number of the table's
+// voices of its instrument, and that a note-off releases exactly the voice a
+// walk over the table finds.
+TEST_F(Notes, NoteOffsAtEveryInstrumentReleaseWhatTheTableHolds) {
+    constexpr int kInstruments = 4;
+    constexpr int kMono = 3;   // voice limit 1: last-note priority
+    constexpr int kSmall = 2;  // voice limit 2: its third note steals
+    engine.ins(kMono)->setVoiceLimit(1);
+    engine.ins(kSmall)->setVoiceLimit(2);
+    for (int v = 0; v < 8; ++v)
+        engine.tone(v)->tail = 40;
+    PolyNoteTable_c& table = *engine.getNoteTable();
+    auto voicesOf = [&](int i) {
+        int count = 0;
+        for (int v = 0; v < table.getEntryCount(); ++v)
+            count += table.get(v)->state != NS_Free && table.get(v)->instrumentIndex == i;
+        return count;
+    };
+    // The voice the walk over the table releases for this note, or -1.
+    auto heldVoice = [&](int i, NoteC_c note) {
+        for (int v = 0; v < table.getEntryCount(); ++v) {
+            const PolyNoteEntry_t* e = table.get(v);
+            if (e->state == NS_Held && e->instrumentIndex == i && e->note == note.key &&
+                (note.channel == 16 || e->channel == note.channel))
+                return v;
+        }
+        return -1;
+    };
+    auto midi = [&](int i, int status, int d1, int d2) {
+        const uint8_t bytes[3] = {static_cast<uint8_t>(status), static_cast<uint8_t>(d1), static_cast<uint8_t>(d2)};
+        engine.ins(i)->processMidi(bytes, false);
+    };
+
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    int releasesChecked = 0, silentNoteOffs = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const int i = static_cast<int>(next(kInstruments));
+        const int key = 60 + static_cast<int>(next(3));  // few keys: notes overlap
+        const int channel = static_cast<int>(next(2));
+        switch (next(10)) {
+        case 0: case 1: case 2: case 3:
+            midi(i, 0x90 | channel, key, 1 + static_cast<int>(next(127)));
+            break;
+        case 4: case 5: case 6: {
+            // The engine's note-off, at every instrument: each must release
+            // what the walk finds, and those without voices nothing.
+            const NoteC_c note(key, static_cast<int>(next(128)), next(8) == 0 ? 16 : channel);
+            for (int j = 0; j < kInstruments; ++j) {
+                const int expected = heldVoice(j, note);
+                const size_t keysShown = editor.keys.size();
+                engine.log.clear();
+                engine.noteOff(j, note);
+                const auto releases = engine.take(ToneEvent::Release);
+                ASSERT_EQ(releases.size(), expected >= 0 ? 1u : 0u) << "step " << step << ", instrument " << j;
+                if (expected >= 0) {
+                    EXPECT_EQ(releases[0].voice, expected);
+                    EXPECT_EQ(table.get(expected)->state, NS_Released);
+                    ++releasesChecked;
+                }
+                silentNoteOffs += engine.ins(j)->voiceCount == 0;
+                EXPECT_EQ(editor.keys.size(), keysShown + 1) << "every note-off shows its key released";
+            }
+            break;
+        }
+        case 7:  // through the instrument: the pedal and mono mode decide
+            midi(i, next(2) == 0 ? 0x80 | channel : 0x90 | channel, key, 0);
+            break;
+        case 8:
+            midi(i, 0xB0 | channel, 64, next(2) == 0 ? 127 : 0);  // sustain pedal
+            break;
+        default:
+            switch (next(4)) {
+            case 0: engine.quickFadeOutIns(i); break;
+            case 1: engine.hardNoteOff(i); break;
+            case 2: engine.AllNotesOff(i); break;
+            default: engine.render(32); break;  // released voices end after their tail
+            }
+        }
+        for (int j = 0; j < kInstruments; ++j)
+            ASSERT_EQ(engine.ins(j)->voiceCount, voicesOf(j)) << "step " << step << ", instrument " << j;
+    }
+    EXPECT_GT(releasesChecked, 100) << "the sequence releases many voices";
+    EXPECT_GT(silentNoteOffs, 100) << "and sends many note-offs to instruments without voices";
+}
+
 TEST_F(Notes, ASystemResetReturnsEverythingToRest) {
     on(0, 60);
     on(1, 61);
