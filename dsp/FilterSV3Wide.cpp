@@ -47,13 +47,15 @@ struct StageQuad {
     Double4 bp = {};
 };
 
-// The coefficients of four lanes (see FilterSV3_c::Coefficients).
+// The coefficients of four lanes (see FilterSV3_c::Coefficients). Left
+// uninitialised: a kernel's table of them is written step by step before
+// it is read, and clearing all of it cost more than a short piece's work.
 struct CoefficientQuad {
-    Double4 F = {};
-    Double4 q = {};
-    Double4 s = {};
-    Double4 F1 = {};
-    Double4 F2 = {};
+    Double4 F;
+    Double4 q;
+    Double4 s;
+    Double4 F1;
+    Double4 F2;
 };
 
 constexpr int Lanes = 4;
