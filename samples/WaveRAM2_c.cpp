@@ -215,8 +215,13 @@ void WaveRAM2_c::layerFollowUp(int slot, int layer, int para, Parameter_c* r) {
                 setQuiet(r, layer, ZoneHi, 127);
         }
         s.zoneHi = v;
-        if (singleKeyZone && v != WaveSample_c::KeyTrackingZone)
-            setParaVal(slot, layerPara(layer, ZoneLo), v);
+        // A single-key zone: its low key follows, with the low key's own
+        // follow-up for this layer only (no other layer answers that
+        // parameter; the slot is published once when this change is done).
+        if (singleKeyZone && v != WaveSample_c::KeyTrackingZone) {
+            setQuiet(r, layer, ZoneLo, v);
+            layerFollowUp(slot, layer, layerPara(layer, ZoneLo), r);
+        }
         if (keySync)
             for (int j = 0; j < Layers; ++j) {
                 setQuiet(r, j, ZoneHi, v);
