@@ -165,8 +165,14 @@ void WaveRAM2_c::postprocessParaChange(int slot, int para) {
     Parameter_c* r = row(slot);
     if (r == nullptr)
         return;
-    for (int layer = 0; layer < Layers; ++layer)
-        layerFollowUp(slot, layer, para, r);
+    // A layer's own parameter concerns that layer's follow-up alone; the
+    // slot's parameters and a full follow-up (-1) go through every layer.
+    if (para >= SlotParameters && para < ParaAltMode) {
+        layerFollowUp(slot, (para - SlotParameters) / LayerParameters, para, r);
+    } else {
+        for (int layer = 0; layer < Layers; ++layer)
+            layerFollowUp(slot, layer, para, r);
+    }
     const int cmdFirst = layerPara(0, CmdLoadFilename);
     if (para >= cmdFirst && para < ParaAltMode && (para - cmdFirst) % LayerParameters == 0) {
         const int layer = (para - SlotParameters) / LayerParameters;
@@ -475,7 +481,8 @@ bool WaveRAM2_c::findSetMaster(int slot, int layer, WaveSample_c** master) {
     for (int i = 0; i < Slots; ++i)
         for (int j = 0; j < Layers; ++j) {
             WaveSample_c& o = layerAt(i, j);
-            if (&o == &loading || !loading.isVirtuallySame(&o))
+            // Most layers hold nothing: passed over before the paths are compared.
+            if (o.left == nullptr || o.frames < 1 || &o == &loading || !loading.isVirtuallySame(&o))
                 continue;
             *master = &o;
             if (o.info.isNormal())
