@@ -168,7 +168,22 @@ void WaveRAM2_c::postprocessParaChange(int slot, int para) {
     // A layer's own parameter concerns that layer's follow-up alone; the
     // slot's parameters and a full follow-up (-1) go through every layer.
     if (para >= SlotParameters && para < ParaAltMode) {
-        layerFollowUp(slot, (para - SlotParameters) / LayerParameters, para, r);
+        const int layer = (para - SlotParameters) / LayerParameters;
+        layerFollowUp(slot, layer, para, r);
+        // Such a change reaches the layer itself and, through its zones,
+        // the alternating layers after it; a file or its direction may reach
+        // the layers sharing its data, and key sync every layer's zones.
+        const int offset = (para - SlotParameters) % LayerParameters;
+        const bool reachesAll = offset == Filename || offset == CmdLoadFilename || offset == Reverse ||
+                                r[ParaKeySync].getVal() != 0;
+        if (!reachesAll) {
+            int last = layer;
+            while (last + 1 < Layers && val(r, last + 1, Alterne) != 0)
+                ++last;
+            for (int j = layer; j <= last; ++j)
+                publishLayer(slot, j);
+            return;
+        }
     } else {
         for (int layer = 0; layer < Layers; ++layer)
             layerFollowUp(slot, layer, para, r);
