@@ -30,7 +30,12 @@ constexpr double kSampleSeconds = 1.5;
 constexpr int kMeasuredBlocks = static_cast<int>(1.0 * kRate / kBlock);
 constexpr int kSettleBlocks = static_cast<int>(1.0 * kRate / kBlock);
 // Rounds of 64 note starts: enough for a 99th percentile of their blocks.
-constexpr int kRounds = 100;
+// QDV_FULLCHAIN_ROUNDS sets fewer for a run under a profiler.
+int rounds() {
+    const char* text = std::getenv("QDV_FULLCHAIN_ROUNDS");
+    const int n = text != nullptr ? std::atoi(text) : 0;
+    return n > 0 ? n : 100;
+}
 
 // Processor time of this thread: a block's cost without the time the
 // thread waited for a processor on a busy machine.
@@ -42,6 +47,16 @@ double threadSeconds() {
 
 VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
     return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+// The block that starts the notes: the host hands them over in the same
+// callback as the block that plays them. Kept out of line so that a profiler
+// can count this block alone (callgrind --toggle-collect=*noteBlock*).
+[[gnu::noinline]] double noteBlock(AEffect* effect, void* notes, float** outs) {
+    const double t0 = threadSeconds();
+    effect->dispatcher(effect, effProcessEvents, 0, 0, notes, 0.0f);
+    effect->processReplacing(effect, nullptr, outs, kBlock);
+    return threadSeconds() - t0;
 }
 
 // A kit folder of eight long noise hits, made once per process.
@@ -140,21 +155,17 @@ void BM_FullChain64Voices(benchmark::State& state) {
     double worst = 0.0, total = 0.0;
     int64_t blocks = 0;
     std::vector<double> noteBlocks;
-    noteBlocks.reserve(kRounds);
+    noteBlocks.reserve(static_cast<size_t>(rounds()));
     for (auto _ : state) {
-        // The host hands the notes over in the same callback as the block
-        // that plays them: that block's time includes taking them.
-        const double e0 = threadSeconds();
-        effect->dispatcher(effect, effProcessEvents, 0, 0, &notes, 0.0f);
-        const double intake = threadSeconds() - e0;
-        double elapsed = 0.0;
-        for (int b = 0; b < kMeasuredBlocks; ++b) {
+        const double first = noteBlock(effect, &notes, outs.data());
+        noteBlocks.push_back(first);
+        worst = std::max(worst, first);
+        double elapsed = first;
+        for (int b = 1; b < kMeasuredBlocks; ++b) {
             const double t0 = threadSeconds();
             effect->processReplacing(effect, nullptr, outs.data(), kBlock);
-            const double s = threadSeconds() - t0 + (b == 0 ? intake : 0.0);
+            const double s = threadSeconds() - t0;
             worst = std::max(worst, s);
-            if (b == 0)
-                noteBlocks.push_back(s);
             elapsed += s;
         }
         for (int b = 0; b < kSettleBlocks; ++b)
@@ -175,7 +186,7 @@ void BM_FullChain64Voices(benchmark::State& state) {
     state.counters["mean_block_load"] = blocks > 0 ? total / static_cast<double>(blocks) / blockSeconds : 0.0;
     effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
 }
-BENCHMARK(BM_FullChain64Voices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK(BM_FullChain64Voices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(rounds());
 
 } // namespace
 

@@ -7,7 +7,9 @@
 #include "dsp/Subnormals.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <type_traits>
 
@@ -90,6 +92,61 @@ float Compressor_c::gainFor(float e) const {
     return thresholdLin > static_cast<double>(e) ? belowGain : static_cast<float>(gainAbove(e));
 }
 
+// outGain x e^(1 / ratio - 1) without a library call, in straight-line
+// steps the compiler runs over several values at once. ln e: e = 2^k x m
+// with m within [sqrt(1/2), sqrt(2)), ln m = 2 atanh(s) for
+// s = (m - 1) / (m + 1), |s| < 0.172, by its series to s^13 (the rest is
+// below 1e-12 of it). Then exp(z) = 2^j x exp(r) for the nearest whole j to
+// z / ln 2, |r| <= ln 2 / 2, by its Taylor series to r^11 (the rest below
+// 1e-13). The envelope's floor keeps every value normal and the exponent
+// within a few hundred octaves.
+void Compressor_c::gainsAbove(const float* env, int n, double* gains) const {
+    constexpr double Ln2 = 0.69314718055994530942;
+    constexpr double InvLn2 = 1.44269504088896340736;
+    // The bits of 1.0f and of the float just under sqrt(1/2).
+    constexpr uint32_t OneBits = 0x3F800000u;
+    constexpr uint32_t RootHalfBits = 0x3F3504F3u;
+    constexpr uint32_t MantissaBits = 0x007FFFFFu;
+    // Adding 1.5 x 2^52 rounds a double of magnitude below 2^51 to a whole
+    // number, which then stands in the low bits of the sum.
+    constexpr double Round = 6755399441055744.0;
+    const double power = exponentAbove;
+    const double scale = outGain;
+    for (int i = 0; i < n; ++i) {
+        // Shifting the bits by the distance from sqrt(1/2) to 1 carries
+        // every mantissa at or above sqrt(2) into the next octave.
+        const uint32_t shiftedBits = std::bit_cast<uint32_t>(env[i]) + (OneBits - RootHalfBits);
+        const auto k = static_cast<double>(static_cast<int32_t>(shiftedBits >> 23) - 127);
+        const auto m =
+            static_cast<double>(std::bit_cast<float>((shiftedBits & MantissaBits) + RootHalfBits));
+        const double s = (m - 1.0) / (m + 1.0);
+        const double s2 = s * s;
+        const double series =
+            1.0 + s2 * (1.0 / 3 + s2 * (1.0 / 5 + s2 * (1.0 / 7 + s2 * (1.0 / 9 + s2 * (1.0 / 11 + s2 * (1.0 / 13))))));
+        const double logE = k * Ln2 + 2.0 * s * series;
+        const double z = power * logE;
+        const double shifted = z * InvLn2 + Round;
+        const double j = shifted - Round;
+        const double r = z - j * Ln2;
+        const double expR =
+            1.0 +
+            r * (1.0 +
+                 r * (1.0 / 2 +
+                      r * (1.0 / 6 +
+                           r * (1.0 / 24 +
+                                r * (1.0 / 120 +
+                                     r * (1.0 / 720 +
+                                          r * (1.0 / 5040 +
+                                               r * (1.0 / 40320 +
+                                                    r * (1.0 / 362880 +
+                                                         r * (1.0 / 3628800 + r * (1.0 / 39916800)))))))))));
+        const auto twoToJ = std::bit_cast<double>((std::bit_cast<uint64_t>(shifted) - std::bit_cast<uint64_t>(Round) +
+                                                   uint64_t{1023})
+                                                  << 52);
+        gains[i] = scale * (expR * twoToJ);
+    }
+}
+
 // The envelope follower is one serial recurrence per frame: release, then an
 // attack towards each channel's magnitude above the envelope, then the floor.
 // Its cost is the latency of that chain. The floor is reached only after long
@@ -123,7 +180,8 @@ float Compressor_c::followChunk(const float* const* in, int n, float e, float* e
 }
 
 // Envelope first, then the gains: a chunk wholly below the threshold is one
-// multiplication per sample. Every input sample of a frame is read before its
+// multiplication per sample; otherwise the gains above the threshold of the
+// whole chunk come from one pass of the polynomial power. Every input sample of a frame is read before its
 // outputs are written, so the stage works in place.
 template <int Channels>
 void Compressor_c::renderChannels(const float* const* in, float* const* out, int frames) {
@@ -143,17 +201,28 @@ void Compressor_c::renderChannels(const float* const* in, float* const* out, int
         int above = 0;
         for (int i = 0; i < n; ++i)
             above |= !(env[i] < limit);
+        if (above == 0) {
+            for (int i = 0; i < n; ++i) {
+                float v[Channels];
+                for (int c = 0; c < Channels; ++c)
+                    v[c] = x[c][i];
+                for (int c = 0; c < Channels; ++c)
+                    y[c][i] = v[c] * below;
+            }
+            continue;
+        }
+        double gains[EnvelopeChunk];
+        gainsAbove(env, n, gains);
         for (int i = 0; i < n; ++i) {
             float v[Channels];
             for (int c = 0; c < Channels; ++c)
                 v[c] = x[c][i];
-            if (above == 0 || env[i] < limit) {
+            if (env[i] < limit) {
                 for (int c = 0; c < Channels; ++c)
                     y[c][i] = v[c] * below;
             } else {
-                const double g = gainAbove(env[i]);
                 for (int c = 0; c < Channels; ++c)
-                    y[c][i] = static_cast<float>(v[c] * g);
+                    y[c][i] = static_cast<float>(v[c] * gains[i]);
             }
         }
     }

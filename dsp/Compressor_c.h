@@ -31,8 +31,13 @@ public:
     void render(int frames) override;
 
     // The gain for an envelope value e (in the compressing branch when e is
-    // at or above the threshold).
+    // at or above the threshold), by the library's power: the reference of
+    // the chunk's gains below.
     float gainFor(float e) const;
+    // The gains above the threshold of n envelope values (positive, normal),
+    // as the renderer computes them: a logarithm and an exponential by short
+    // polynomials in double, within 1e-12 of the library's power.
+    void gainsAbove(const float* env, int n, double* gains) const;
 
     float getEnvelope() const { return envelope; }
     // Whether any of its memory holds a subnormal number.

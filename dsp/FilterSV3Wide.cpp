@@ -1,7 +1,8 @@
 // The grouped loops of the voice filter for processors with AVX2: one
 // channel of four voices in the four lanes of a double vector, and two such
 // sets side by side, so that one pass takes three or four stereo voices
-// (their left and right channels) or five to eight mono voices. Every lane
+// (their left and right channels) or five to eight mono voices; five to
+// eight stereo voices run in four sets. Every lane
 // runs the steps of the single loop (FilterSV3Steps.h) with the same IEEE
 // operations in the same order; AVX2 only widens the vectors (no fused
 // multiply-add).
@@ -47,13 +48,15 @@ struct StageQuad {
     Double4 bp = {};
 };
 
-// The coefficients of four lanes (see FilterSV3_c::Coefficients).
+// The coefficients of four lanes (see FilterSV3_c::Coefficients). Left
+// uninitialised: a kernel's table of them is written step by step before
+// it is read, and clearing all of it cost more than a short piece's work.
 struct CoefficientQuad {
-    Double4 F = {};
-    Double4 q = {};
-    Double4 s = {};
-    Double4 F1 = {};
-    Double4 F2 = {};
+    Double4 F;
+    Double4 q;
+    Double4 s;
+    Double4 F1;
+    Double4 F2;
 };
 
 constexpr int Lanes = 4;
@@ -255,12 +258,66 @@ template <class Controls, class QuadA, class QuadB>
     }
 }
 
+// Four sets over the block as runSets runs two: a and b on the controls
+// ca, c and d on cc, all four recurrences side by side.
+template <class Controls, class QuadA, class QuadB, class QuadC, class QuadD>
+[[gnu::always_inline]] inline void runFourSets(int n, Controls& ca, QuadA& a, QuadB& b, Controls& cc, QuadC& c,
+                                               QuadD& d) {
+    for (int from = 0; from < n; from += PieceFrames) {
+        const int to = std::min(n, from + PieceFrames);
+        ca.prepare(from, to);
+        cc.prepare(from, to);
+        typename QuadA::Stages sa(a);
+        typename QuadB::Stages sb(b);
+        typename QuadC::Stages sc(c);
+        typename QuadD::Stages sd(d);
+        int i = from;
+        for (; i + 4 <= to; i += 4) {
+            a.fourFrames(sa, ca, i, from);
+            b.fourFrames(sb, ca, i, from);
+            c.fourFrames(sc, cc, i, from);
+            d.fourFrames(sd, cc, i, from);
+        }
+        for (; i < to; ++i) {
+            a.oneFrame(sa, ca, i, from);
+            b.oneFrame(sb, ca, i, from);
+            c.oneFrame(sc, cc, i, from);
+            d.oneFrame(sd, cc, i, from);
+        }
+        sa.keep(a);
+        sb.keep(b);
+        sc.keep(c);
+        sd.keep(d);
+    }
+}
+
 } // namespace
 
 template <int T, bool Stereo>
 void FilterSV3_c::wideGroupKernel(const GroupEntry* run, int length, int n) {
     using Controls = WideControls<T>;
     if constexpr (Stereo) {
+        if (length > Lanes) {
+            // Five to eight voices: the first four's left and right
+            // channels in two sets, the others' in two more, four
+            // recurrences side by side.
+            const GroupEntry* rest = run + Lanes;
+            const int others = length - Lanes;
+            Controls ca(run, Lanes);
+            Controls cc(rest, others);
+            VoiceQuad<T, LeftLanes> a(run, Lanes);
+            VoiceQuad<T, RightLanes> b(run, Lanes);
+            VoiceQuad<T, LeftLanes> c(rest, others);
+            VoiceQuad<T, RightLanes> d(rest, others);
+            runFourSets(n, ca, a, b, cc, c, d);
+            a.store(run);
+            b.store(run);
+            c.store(rest);
+            d.store(rest);
+            ca.store();
+            cc.store();
+            return;
+        }
         // The left channels of the voices in one set, their right channels
         // in the other, both on the same control steps.
         Controls c(run, length);

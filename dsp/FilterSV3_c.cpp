@@ -236,6 +236,11 @@ bool channelsOverlap(float* const (&in)[2], float* const (&out)[2], int n) {
 
 } // namespace
 
+namespace {
+// The shortest piece the wide loops take.
+constexpr int MinWideFrames = 8;
+} // namespace
+
 void FilterSV3_c::renderGroup(FilterSV3_c* const* filters, int count, int frames) {
     for (int first = 0; first < count; first += GroupCapacity) {
         const int end = std::min(count, first + GroupCapacity);
@@ -286,7 +291,11 @@ void FilterSV3_c::renderGroup(FilterSV3_c* const* filters, int count, int frames
             // The wide loops load four frames of a voice before they store
             // them: a voice whose channels overlap takes the frame-by-frame
             // loops.
-            const bool wideRun = path == 1 ? length >= MinWideStereoRun : length >= MinWideMonoRun;
+            // A piece shorter than a control step is all set-up in the wide
+            // loops (gathering the lanes and storing them back): the
+            // narrow loops give the same values for less.
+            const bool wideRun = frames >= MinWideFrames &&
+                                 (path == 1 ? length >= MinWideStereoRun : length >= MinWideMonoRun);
             const auto overlapping = [&](const GroupEntry& e) {
                 return channelsOverlap(e.channels.in, e.channels.out, frames);
             };

@@ -76,13 +76,13 @@ public:
     // overlap in the processor. The FM and unmodulated paths render one
     // filter at a time. Where the processor runs AVX2, runs of
     // MinWideStereoRun to MaxWideStereoRun stereo or MinWideMonoRun to
-    // MaxWideMonoRun mono filters render four voices to a vector (see
+    // MaxWideMonoRun mono filters render four voice channels to a vector (see
     // WideLanes.h); shorter runs keep the two-lane loops, which are as fast
     // for them.
     static void renderGroup(FilterSV3_c* const* filters, int count, int frames);
     static constexpr int MaxRun = 4;
     static constexpr int MinWideStereoRun = 3;
-    static constexpr int MaxWideStereoRun = 4;
+    static constexpr int MaxWideStereoRun = 8;
     static constexpr int MinWideMonoRun = 5;
     static constexpr int MaxWideMonoRun = 8;
 

@@ -12,6 +12,8 @@
 #include "dsp/VectorLanes.h"
 #include "dsp/WideLanes.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int Lanes = 4;
 // Voices added per pass over the output.
@@ -57,7 +59,7 @@ bool PanVol_c::openForGroup(GroupVoice_t& v, float** outL, float** outR) {
 
 template <int N>
 void PanVol_c::addGroup(const GroupVoice_t* voices, float* outL, float* outR, int frames) {
-    // The glides, side by side, each one frame after another as alone.
+    // The glides, each one frame after another as alone.
     float amp[N];
     float increment[N];
     int counter[N];
@@ -73,9 +75,40 @@ void PanVol_c::addGroup(const GroupVoice_t* voices, float* outL, float* outR, in
         gl[v] = s.leftGain;
         gr[v] = s.rightGain;
     }
+    // Each glide's frames up to its next step first; then the whole steps
+    // every glide still has, taken step by step, one step of each glide in
+    // turn (its increment fixed for the step's eight frames); then what is
+    // left of each.
     float levels[N][GroupFrames];
-    for (int i = 0; i < frames; ++i) {
+    int done[N];
+    int wholeSteps = frames / StepFrames;
+    for (int v = 0; v < N; ++v) {
+        int i = 0;
+        for (; i < frames && (counter[v] & (StepFrames - 1)) != 0; ++i) {
+            amp[v] += increment[v];
+            levels[v][i] = amp[v];
+            ++counter[v];
+        }
+        done[v] = i;
+        wholeSteps = std::min(wholeSteps, (frames - i) / StepFrames);
+    }
+    for (int step = 0; step < wholeSteps; ++step) {
         for (int v = 0; v < N; ++v) {
+            const float inc = (*stream[v]++ * StereoTargetScale - amp[v]) * 0.125f;
+            float a = amp[v];
+            float* level = levels[v] + done[v];
+            for (int j = 0; j < StepFrames; ++j) {
+                a += inc;
+                level[j] = a;
+            }
+            amp[v] = a;
+            increment[v] = inc;
+            counter[v] += StepFrames;
+            done[v] += StepFrames;
+        }
+    }
+    for (int v = 0; v < N; ++v) {
+        for (int i = done[v]; i < frames; ++i) {
             if ((counter[v] & (StepFrames - 1)) == 0)
                 increment[v] = (*stream[v]++ * StereoTargetScale - amp[v]) * 0.125f;
             amp[v] += increment[v];

@@ -7,6 +7,7 @@
 #include "Source/Synth/Instrument_c.h"
 #include "Source/Synth/Synth.h"
 #include "base/Prefetch.h"
+#include "dsp/LaneAdd.h"
 #include "dsp/Random_c.h"
 #include "engine/VandrelGloIns_c.h"
 #include "samples/WaveRAM2_c.h"
@@ -71,6 +72,28 @@ constexpr uint64_t RandomStep = 0x9e3779b97f4a7c15ull;
 int rowVal(const Part_c& part, int parameter) {
     const Parameter_c* row = part.getRenderRow();
     return row != nullptr ? row[parameter].getVal() : 0;
+}
+
+// Adds the pattern buffers are cleared with (the engine's silence) to what
+// `buffer` holds, in each channel it holds, as adding a buffer that holds
+// nothing but that pattern would.
+void addSilencePattern(InBuffer2_c& buffer, int frames) {
+    const float* const pattern = Synth::NullBuffer;
+    frames = std::min({frames, buffer.room(), static_cast<int>(Synth::MaxBlockSize)});
+    float* left = nullptr;
+    float* right = nullptr;
+    if (buffer.hasStereo()) {
+        if (buffer.wantWriteStereo(&left, &right, true)) {
+            addLanes(left, pattern, frames);
+            addLanes(right, pattern, frames);
+            buffer.doneWriteStereo(true);
+        }
+    } else if (buffer.hasMono()) {
+        if (buffer.wantWriteMono(&left, false)) {
+            addLanes(left, pattern, frames);
+            buffer.doneWriteMono();
+        }
+    }
 }
 
 } // namespace
@@ -493,39 +516,64 @@ void VandrelTone_c::rampMod(int steps) {
     if (!hasStepRoutes()) {
         // Without step routes a step only restores the continuous values
         // from their base, which stays as it is through the steps: they are
-        // taken once, and the modulator outputs stay in registers.
+        // taken once. The steps' clock (the aftertouch smoothing, the
+        // instrument's controller step) touches nothing the ramps read, so
+        // it runs first on its own, and the ramps run with their values and
+        // increments in registers.
         restoreWorkingBlocks();
         const NoteValues_t values = continuous;
+        for (int s = 0; s < steps; ++s)
+            stepClock();
         float pitch = modValue[ModPitchEnv];
         float amp = modValue[ModAmpEnv];
+        float pitchIncrement = modIncrement[ModPitchEnv];
+        float ampIncrement = modIncrement[ModAmpEnv];
+        if (model && steps > 0) {
+            // A drum model shapes its own sound: full level, no pitch sweep
+            // (held by adding nothing).
+            amp = 1.0f;
+            pitch = 0.0f;
+            ampIncrement = 0.0f;
+            pitchIncrement = 0.0f;
+        }
         float filterEnvValue = modValue[ModFilterEnv];
+        const float filterEnvIncrement = modIncrement[ModFilterEnv];
         float lfoValue[LFOCount];
-        for (int k = 0; k < LFOCount; ++k)
+        float lfoIncrement[LFOCount];
+        for (int k = 0; k < LFOCount; ++k) {
             lfoValue[k] = modValue[ModLFO1 + k];
-        for (int s = 0; s < steps; ++s, ++i) {
-            if (model) {
-                amp = 1.0f;
-                pitch = 0.0f;
-            } else {
-                amp += modIncrement[ModAmpEnv];
-                pitch += modIncrement[ModPitchEnv];
-            }
-            filterEnvValue += modIncrement[ModFilterEnv];
+            lfoIncrement[k] = modIncrement[ModLFO1 + k];
+        }
+        // The steps within the arrays write them (an array the voice lacks
+        // writes into scratch); the steps past them only ramp.
+        float scratch[MaxControlSteps];
+        float* const pitchTo = pitchOut != nullptr ? pitchOut : scratch;
+        float* const cutoffTo = cutoffOut != nullptr ? cutoffOut : scratch;
+        float* const resonanceTo = resonanceOut != nullptr ? resonanceOut : scratch;
+        float* const amplitudeTo = amplitudeOut != nullptr ? amplitudeOut : scratch;
+        const int end = i + std::max(steps, 0);
+        const int written = std::clamp(MaxControlSteps, i, end);
+        for (; i < written; ++i) {
+            amp += ampIncrement;
+            pitch += pitchIncrement;
+            filterEnvValue += filterEnvIncrement;
             for (int k = 0; k < LFOCount; ++k)
-                lfoValue[k] += modIncrement[ModLFO1 + k];
+                lfoValue[k] += lfoIncrement[k];
             cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
             sweep = (sweepTop - cutoff) * depth;
-            stepClock();
-            if (i < MaxControlSteps) {
-                if (pitchOut != nullptr)
-                    pitchOut[i] = values.pitch + pitch;
-                if (cutoffOut != nullptr)
-                    cutoffOut[i] = values.cutoff + cutoff + filterEnvValue * sweep;
-                if (resonanceOut != nullptr)
-                    resonanceOut[i] = values.resonance;
-                if (amplitudeOut != nullptr)
-                    amplitudeOut[i] = values.amplitude * amp;
-            }
+            pitchTo[i] = values.pitch + pitch;
+            cutoffTo[i] = values.cutoff + cutoff + filterEnvValue * sweep;
+            resonanceTo[i] = values.resonance;
+            amplitudeTo[i] = values.amplitude * amp;
+        }
+        for (; i < end; ++i) {
+            amp += ampIncrement;
+            pitch += pitchIncrement;
+            filterEnvValue += filterEnvIncrement;
+            for (int k = 0; k < LFOCount; ++k)
+                lfoValue[k] += lfoIncrement[k];
+            cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
+            sweep = (sweepTop - cutoff) * depth;
         }
         modValue[ModPitchEnv] = pitch;
         modValue[ModAmpEnv] = amp;
@@ -674,22 +722,42 @@ bool VandrelTone_c::renderGenGrouped(int frames, VandrelVoiceGroup_c& group, Van
         sharedPanBuf = filter.getOutBuf(true);
     }
     const ChainSettings_t chain = chainSettings();
-    const bool finished = renderGenFront(chain, frames);
-
     // The slot's buffers take the place of the engine's filter input and
     // pan buffer for this voice's later stages.
     InBuffer2_c& fil = group.filterInput(slot);
     InBuffer2_c& pan = group.panInput(slot);
+    // A sample player with nothing after it before the filter writes straight
+    // into the slot buffer its output would be copied to. That buffer holds
+    // the silence pattern at the voice's start, as the engine's does, so it
+    // ends up holding what the engine's buffer would have; where the copy
+    // would have added that into the slot's own silence, the pattern is
+    // added once more (the same sums, bit for bit).
+    const bool direct = generator == VandrelGloIns_c::GenSampler && !drumModel &&
+                        chain.resolution >= Crush_c::ResolutionOff && chain.intense <= 0 &&
+                        sampler.getOutBuf(true) == sharedFilBuf;
+    bool finished;
+    if (direct) {
+        InBuffer2_c* const samplerIn = sampler.getInBuf();
+        sampler.bindBuffers(samplerIn, chain.filterOn ? &fil : &pan);
+        finished = renderGenFront(chain, frames);
+        sampler.bindBuffers(samplerIn, sharedFilBuf);
+    } else {
+        finished = renderGenFront(chain, frames);
+    }
+
     filter.bindBuffers(&fil, &pan);
     hum.bindBuffers(&pan, &pan);
     panner.bindBuffers(&pan, panner.getOutBuf(true));
     groupBound = true;
     if (chain.filterOn) {
-        fil.rpl(sharedFilBuf, frames, false, nullptr);
+        if (!direct)
+            fil.rpl(sharedFilBuf, frames, false, nullptr);
         slot.filter = true;
         filterDecides = finished;
     } else if (drumModel) {
         pan.rpl(sharedFilBuf, frames, false, nullptr);
+    } else if (direct) {
+        addSilencePattern(pan, frames);
     } else {
         pan.add(sharedFilBuf, frames, false, nullptr);
     }

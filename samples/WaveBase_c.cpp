@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 void WaveBase_c::makeSym(float* data, int n) {
     if (!data)
         return;
@@ -60,6 +64,43 @@ double peakGain(float hi, float lo) {
     return std::min(up, down);
 }
 
+// Widens hi and lo to the block's largest and smallest value. A value
+// replaces an extreme only when strictly beyond it (so a NaN never does,
+// and a zero keeps its first sign); the lanes below keep that rule, so the
+// result is the same as one running pass's.
+void widenPeak(const float* data, int n, float& hi, float& lo) {
+    int i = 0;
+#if defined(__SSE2__)
+    // _mm_max_ps(x, e) is x > e ? x : e, and _mm_min_ps(x, e) is
+    // x < e ? x : e: the rule above, four lanes at a time, twice over.
+    constexpr int Step = 8;
+    __m128 hiA = _mm_set1_ps(hi), hiB = hiA;
+    __m128 loA = _mm_set1_ps(lo), loB = loA;
+    for (; i + Step <= n; i += Step) {
+        const __m128 a = _mm_loadu_ps(data + i);
+        const __m128 b = _mm_loadu_ps(data + i + 4);
+        hiA = _mm_max_ps(a, hiA);
+        hiB = _mm_max_ps(b, hiB);
+        loA = _mm_min_ps(a, loA);
+        loB = _mm_min_ps(b, loB);
+    }
+    alignas(16) float his[Step];
+    alignas(16) float los[Step];
+    _mm_store_ps(his, hiA);
+    _mm_store_ps(his + 4, hiB);
+    _mm_store_ps(los, loA);
+    _mm_store_ps(los + 4, loB);
+    for (int k = 0; k < Step; ++k) {
+        hi = std::max(hi, his[k]);
+        lo = std::min(lo, los[k]);
+    }
+#endif
+    for (; i < n; ++i) {
+        hi = std::max(hi, data[i]);
+        lo = std::min(lo, data[i]);
+    }
+}
+
 void scale(float* data, int n, double gain) {
     for (int i = 0; i < n; ++i)
         data[i] = static_cast<float>(data[i] * gain);
@@ -72,10 +113,7 @@ double WaveBase_c::norm0dBPeak(float* data, int n) {
         return 0.0;
     float hi = 0.0f;
     float lo = 0.0f;
-    for (int i = 0; i < n; ++i) {
-        hi = std::max(hi, data[i]);
-        lo = std::min(lo, data[i]);
-    }
+    widenPeak(data, n, hi, lo);
     const double gain = n > 0 ? peakGain(hi, lo) : NoPeakGain;
     if (gain >= UnityWindowLow && gain <= UnityWindowHigh)
         return 1.0;
@@ -89,10 +127,8 @@ void WaveBase_c::norm0dBPeak(float* left, float* right, int n) {
         return;
     float hi = 0.0f;
     float lo = 0.0f;
-    for (int i = 0; i < n; ++i) {
-        hi = std::max({hi, left[i], right[i]});
-        lo = std::min({lo, left[i], right[i]});
-    }
+    widenPeak(left, n, hi, lo);
+    widenPeak(right, n, hi, lo);
     const double gain = peakGain(hi, lo);
     scale(left, n, gain);
     scale(right, n, gain);

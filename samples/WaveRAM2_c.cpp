@@ -165,8 +165,29 @@ void WaveRAM2_c::postprocessParaChange(int slot, int para) {
     Parameter_c* r = row(slot);
     if (r == nullptr)
         return;
-    for (int layer = 0; layer < Layers; ++layer)
+    // A layer's own parameter concerns that layer's follow-up alone; the
+    // slot's parameters and a full follow-up (-1) go through every layer.
+    if (para >= SlotParameters && para < ParaAltMode) {
+        const int layer = (para - SlotParameters) / LayerParameters;
         layerFollowUp(slot, layer, para, r);
+        // Such a change reaches the layer itself and, through its zones,
+        // the alternating layers after it; a file or its direction may reach
+        // the layers sharing its data, and key sync every layer's zones.
+        const int offset = (para - SlotParameters) % LayerParameters;
+        const bool reachesAll = offset == Filename || offset == CmdLoadFilename || offset == Reverse ||
+                                r[ParaKeySync].getVal() != 0;
+        if (!reachesAll) {
+            int last = layer;
+            while (last + 1 < Layers && val(r, last + 1, Alterne) != 0)
+                ++last;
+            for (int j = layer; j <= last; ++j)
+                publishLayer(slot, j);
+            return;
+        }
+    } else {
+        for (int layer = 0; layer < Layers; ++layer)
+            layerFollowUp(slot, layer, para, r);
+    }
     const int cmdFirst = layerPara(0, CmdLoadFilename);
     if (para >= cmdFirst && para < ParaAltMode && (para - cmdFirst) % LayerParameters == 0) {
         const int layer = (para - SlotParameters) / LayerParameters;
@@ -215,8 +236,13 @@ void WaveRAM2_c::layerFollowUp(int slot, int layer, int para, Parameter_c* r) {
                 setQuiet(r, layer, ZoneHi, 127);
         }
         s.zoneHi = v;
-        if (singleKeyZone && v != WaveSample_c::KeyTrackingZone)
-            setParaVal(slot, layerPara(layer, ZoneLo), v);
+        // A single-key zone: its low key follows, with the low key's own
+        // follow-up for this layer only (no other layer answers that
+        // parameter; the slot is published once when this change is done).
+        if (singleKeyZone && v != WaveSample_c::KeyTrackingZone) {
+            setQuiet(r, layer, ZoneLo, v);
+            layerFollowUp(slot, layer, layerPara(layer, ZoneLo), r);
+        }
         if (keySync)
             for (int j = 0; j < Layers; ++j) {
                 setQuiet(r, j, ZoneHi, v);
@@ -470,7 +496,8 @@ bool WaveRAM2_c::findSetMaster(int slot, int layer, WaveSample_c** master) {
     for (int i = 0; i < Slots; ++i)
         for (int j = 0; j < Layers; ++j) {
             WaveSample_c& o = layerAt(i, j);
-            if (&o == &loading || !loading.isVirtuallySame(&o))
+            // Most layers hold nothing: passed over before the paths are compared.
+            if (o.left == nullptr || o.frames < 1 || &o == &loading || !loading.isVirtuallySame(&o))
                 continue;
             *master = &o;
             if (o.info.isNormal())

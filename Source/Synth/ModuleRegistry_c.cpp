@@ -433,7 +433,63 @@ void ModuleRegistry_c::setRoute(Part_c* part, int set) {
         patchBay->setRoute(part, set);
 }
 
-void ModuleRegistry_c::doRoute(int instrument) {
-    if (patchBay != nullptr)
-        patchBay->doRoute(instrument);
+namespace {
+// Whether the route is one of the instrument's row (the bay's own test).
+bool routeSelects(const PatchBay_c& route, int instrument) {
+    if (route.parameter != -1 &&
+        (route.part == nullptr || route.part->getParaVal(instrument, route.parameter) != route.value))
+        return false;
+    return route.lowest == -1 || (instrument >= route.lowest && instrument <= route.highest);
 }
+
+// Gives the route to the instances of its record serving the instrument,
+// found through the registry's lookup; false, with nothing done, where that
+// lookup does not stand for reading the whole record.
+bool routeToServing(ModuleRegistry_c& registry, const RegMod_t& r, const PatchBay_c& route, int instrument) {
+    // A record of a few instances is read whole sooner than looked up.
+    constexpr int LookupWorthInstances = 16;
+    // The lookup stops at an empty place and starts from the record the
+    // first instance heads: it stands for the whole record only where there
+    // is no empty place and that record is this one.
+    if (route.module >= registry.getRecordCount() || r.count < LookupWorthInstances ||
+        std::find(r.parts, r.parts + r.count, nullptr) != r.parts + r.count)
+        return false;
+    bool first = true;
+    Part_c* part = nullptr;
+    int record = -1;
+    int cursor = 0;
+    int found = registry.getAssociatedPart(&first, instrument, r.parts[0], &part, &record, &cursor);
+    if (record != route.module)
+        return false;
+    for (; found == 1; found = registry.getAssociatedPart(&first, instrument, r.parts[0], &part, &record, &cursor))
+        part->setOutBuf(instrument, route.first, route.second);
+    return true;
+}
+
+} // namespace
+
+void ModuleRegistry_c::doRoute(int instrument) {
+    if (patchBay == nullptr || !patchBay->isValid())
+        return;
+    // The bay's pass: every route of the instrument's row is offered to
+    // every instance of its module, and only those serving the row take it.
+    // Here those instances are found through the lookup where it stands for
+    // reading every instance (as in the program change), in any order: each
+    // takes its own outputs.
+    for (int i = 0; i < patchBay->getIndexedCount(); ++i) {
+        const PatchBay_c* route = patchBay->getIndexedRoute(i);
+        if (route == nullptr || !routeSelects(*route, instrument))
+            continue;
+        if (route->module < 0 || route->module >= RegModMax)
+            continue;
+        const RegMod_t& r = records[route->module];
+        if (r.parts == nullptr || r.count <= 0)
+            continue;
+        if (routeToServing(*this, r, *route, instrument))
+            continue;
+        for (int k = r.count - 1; k >= 0; --k)
+            if (Part_c* part = r.parts[k])
+                part->setOutBuf(instrument, route->first, route->second);
+    }
+}
+

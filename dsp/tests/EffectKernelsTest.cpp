@@ -239,6 +239,35 @@ TEST(CompressorUnity, TheOutputVolumeAloneThenARatioChangeMovesOnFromTheSignalsL
     EXPECT_GT(moved, 0.1);
 }
 
+// The chunk's gains above the threshold against the library's power, over
+// every ratio's end and middle, envelopes from the floor up past full scale
+// (every octave, with mantissas on both sides of the square root of 2) and
+// output volumes: relative to the gain, far inside what a full-scale
+// sample may move by.
+TEST(CompressorGains, ThePolynomialPowerMatchesTheLibrarysPower) {
+    EffectRig<Compressor_c> rig(Rate, 2, false);
+    std::vector<float> env;
+    for (int octave = -99; octave <= 6; ++octave)
+        for (const float m : {1.0f, 1.1f, 1.4142134f, 1.4142137f, 1.5f, 1.9999999f})
+            env.push_back(std::ldexp(m, octave));
+    std::vector<double> gains(env.size());
+    for (const int ratio : {101, 150, 400, 1000}) {
+        for (const int outVol : {-30, 0}) {
+            rig.set(Compressor_c::ParaRatio, ratio);
+            rig.set(Compressor_c::ParaThreshold, -240);
+            rig.set(Compressor_c::ParaOutVol, outVol);
+            rig.fx.gainsAbove(env.data(), static_cast<int>(env.size()), gains.data());
+            const double power = 1.0 / rig.fx.getParaPtr(0, 0)[Compressor_c::ParaRatio].getReal() - 1.0;
+            for (size_t i = 0; i < env.size(); ++i) {
+                // The reference in double: the power the plain path takes.
+                const double p = std::pow(static_cast<double>(env[i]), power) *
+                                 static_cast<double>(rig.fx.gainFor(1.0f));
+                ASSERT_NEAR(gains[i] / p, 1.0, 1e-11) << "ratio " << ratio << " envelope " << env[i];
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Effects, CompressorKernel,
     ::testing::Values(CompressorCase{"defaults", 400, -150, 500, 500, -30},

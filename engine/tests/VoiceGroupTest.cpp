@@ -44,14 +44,15 @@ struct PadSetup_t {
 // Pad 0: long stereo layer through the filter (many voices in the group);
 // pad 1: mono layer, no filter; pad 2: a kick model through the filter;
 // pad 3: a snare model without filter or hum; pad 4: a short stereo layer
-// whose filter rings on after it (the filter's output ends the voice).
+// whose filter rings on after it (the filter's output ends the voice);
+// pad 5: stereo layer, no filter, no hum.
 constexpr PadSetup_t Pads[] = {
     {G::GenSampler, 1, 2, 1, 2, 13000, 3},
     {G::GenSampler, 0, 1, 1, 1, 9000, 4},
     {G::GenKick2, 1, 1, 1, 0, 0, 7},
     {G::GenSnare1, 0, 1, 0, 0, 0, 5},
     {G::GenSampler, 1, 5, 1, 2, 300, 6},
-
+    {G::GenSampler, 0, 1, 0, 2, 7000, 5},
 };
 
 void setUp(EngineRig& rig, const qdvtest::TempDir& dir) {
@@ -113,7 +114,17 @@ Run_t play(bool groupVoices, const qdvtest::TempDir& dir) {
     return run;
 }
 
-TEST(VoiceGroupTest, GroupedVoicesSoundAndEndAsVoicesRenderedOneByOne) {
+// The kernel path of a run: the SSE2 kernels (true) or, where the processor
+// runs them, the AVX2 kernels.
+class VoiceGroupTest : public ::testing::TestWithParam<bool> {
+protected:
+    ~VoiceGroupTest() override { WideLanes::forceSse2 = false; }
+};
+
+TEST_P(VoiceGroupTest, GroupedVoicesSoundAndEndAsVoicesRenderedOneByOne) {
+    WideLanes::forceSse2 = GetParam();
+    if (!GetParam() && !WideLanes::supported)
+        GTEST_SKIP() << "no AVX2 on this processor";
     qdvtest::TempDir dir;
     // Both runs draw the same random numbers (humanising, hum colours,
     // the models' note seeds): a first run fills the process's tables, which draw
@@ -152,5 +163,8 @@ TEST(VoiceGroupTest, GroupedVoicesSoundAndEndAsVoicesRenderedOneByOne) {
     EXPECT_GT(blocksWithEnds, 0) << "voices ended while the test ran";
     EXPECT_TRUE(grouped.voices.back().empty()) << "every voice ended";
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, VoiceGroupTest, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "Sse2" : "Avx"); });
 
 } // namespace

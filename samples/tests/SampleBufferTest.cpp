@@ -84,6 +84,21 @@ TEST(SampleBuffer, PeakNormalisation) {
         {"mono silence", {0.0f, 0.0f, 0.0f}, {}, 1000.0, 1000.0},
         {"stereo 0.995 scaled", {0.995f, 0.2f}, {-0.5f, 0.1f}, 1.0 / 0.995f, 0.0},
         {"stereo peak in right", {0.1f, 0.2f}, {-0.5f, 0.1f}, 2.0, 0.0},
+        // Blocks longer than one pass of lanes: the peak inside, at the
+        // very end, or on the negative side in the right channel.
+        {"mono long, peak inside",
+         {0.01f, 0.02f, -0.03f, 0.04f, 0.05f, 0.06f, -0.07f, 0.08f, 0.09f, 0.1f, 0.11f, -0.12f, 0.13f, 0.25f,
+          0.14f, 0.15f, -0.16f, 0.17f, 0.18f, 0.19f, -0.2f},
+         {}, 4.0, 4.0},
+        {"mono long, negative peak last",
+         {0.01f, 0.02f, -0.03f, 0.04f, 0.05f, 0.06f, -0.07f, 0.08f, 0.09f, 0.1f, 0.11f, -0.12f, 0.13f, 0.14f,
+          0.15f, 0.16f, -0.5f},
+         {}, 2.0, 2.0},
+        {"stereo long, negative peak in right",
+         {0.1f, 0.2f, 0.1f, 0.2f, 0.1f, 0.2f, 0.1f, 0.2f, 0.1f, 0.2f, 0.1f, 0.2f, 0.1f, 0.2f, 0.1f, 0.2f, 0.1f},
+         {0.1f, -0.1f, 0.1f, -0.1f, 0.1f, -0.1f, 0.1f, -0.1f, 0.1f, -0.4f, 0.1f, -0.1f, 0.1f, -0.1f, 0.1f, -0.1f,
+          0.1f},
+         2.5, 0.0},
     };
     WaveBase_c base;
     for (const Case& c : cases) {

@@ -133,6 +133,15 @@ TEST_F(SampleMemory, KeySyncSpreadsZonesToAllLayers) {
         EXPECT_EQ(m.sample(4, layer).zoneHi, 70) << layer;
     }
     EXPECT_EQ(m.get(5, 0, W::ZoneLo), 0);  // other slots untouched
+
+    // Notes hear it at once: an edit of an empty layer moves the zones of
+    // the loaded ones too.
+    for (int layer : {0, 1, 2})
+        m.load(4, layer, sineFile);
+    EXPECT_EQ(m.pick(4, Note_c(60, 100)), (std::vector<int>{0, 1, 2}));
+    m.set(4, 7, W::ZoneHi, 50);
+    EXPECT_TRUE(m.pick(4, Note_c(60, 100)).empty());
+    EXPECT_EQ(m.pick(4, Note_c(45, 100)), (std::vector<int>{0, 1, 2}));
 }
 
 TEST_F(SampleMemory, AlterneOnLayerZeroSwitchesOffAndMembersCopyTheirLeadersZones) {

@@ -99,10 +99,20 @@ bool WavWriter::write(const float* const* channels, int64_t frames, std::string*
     while (done < frames) {
         const int64_t n = std::min(frames - done, capacityFrames - gatheredFrames);
         float* to = gathered.data() + gatheredFrames * numChannels;
-        for (int c = 0; c < numChannels; ++c) {
-            const float* from = channels[c] + done;
-            for (int64_t f = 0; f < n; ++f)
-                to[f * numChannels + c] = from[f];
+        if (numChannels == 2) {
+            // The usual stereo pair, interleaved in one pass.
+            const float* left = channels[0] + done;
+            const float* right = channels[1] + done;
+            for (int64_t f = 0; f < n; ++f) {
+                to[2 * f] = left[f];
+                to[2 * f + 1] = right[f];
+            }
+        } else {
+            for (int c = 0; c < numChannels; ++c) {
+                const float* from = channels[c] + done;
+                for (int64_t f = 0; f < n; ++f)
+                    to[f * numChannels + c] = from[f];
+            }
         }
         gatheredFrames += n;
         done += n;

@@ -361,4 +361,42 @@ TEST_F(ModuleRegistryTest, RoutesGoToThePatchBay) {
     EXPECT_EQ(bay.getIndexedCount(), 1);
 }
 
+TEST_F(ModuleRegistryTest, AnInstrumentsRoutesReachOnlyTheInstancesServingIt) {
+    struct Case {
+        const char* name;
+        int instances;
+        int gap;  // a position left empty, -1 for none
+    };
+    AudioPatchBay_c bay(8, 8, records);
+    registry.setPatchBay(&bay);
+    InBuffer2_c a, b;
+    // Every case's instances live on: later routes pass over their records.
+    std::vector<std::unique_ptr<std::vector<NumberModule>>> kept;
+    for (Case c : {Case{"many instances", 40, -1}, Case{"many with an empty place", 40, 30}, Case{"few", 3, -1}}) {
+        SCOPED_TRACE(c.name);
+        kept.push_back(std::make_unique<std::vector<NumberModule>>(static_cast<size_t>(c.instances)));
+        std::vector<NumberModule>& parts = *kept.back();
+        int index = -1;
+        for (int k = 0; k < c.instances; ++k)
+            if (k != c.gap)
+                registry.registerModulX(index, k, &parts[k], 0, c.instances, 0);
+        for (int k = 0; k < c.instances; ++k)
+            parts[k].serve(k % 4);
+        // Instruments 0 and 1 to (a, b), 2 and 3 to (b, a).
+        ASSERT_GE(registry.registerRouteInd("low", index, 0, 1, &a, &b, nullptr, -1, -1), 0);
+        ASSERT_GE(registry.registerRouteInd("high", index, 2, 3, &b, &a, nullptr, -1, -1), 0);
+        registry.doRoute(2);
+        for (int k = 0; k < c.instances; ++k) {
+            const bool taken = k != c.gap && k % 4 == 2;
+            EXPECT_EQ(parts[k].getOutBuf(true), taken ? &b : nullptr) << k;
+            EXPECT_EQ(parts[k].getOutBuf(false), taken ? &a : nullptr) << k;
+        }
+        registry.doRoute(0);
+        for (int k = 0; k < c.instances; ++k) {
+            InBuffer2_c* first = k == c.gap ? nullptr : k % 4 == 0 ? &a : k % 4 == 2 ? &b : nullptr;
+            EXPECT_EQ(parts[k].getOutBuf(true), first) << k;
+        }
+    }
+}
+
 } // namespace
