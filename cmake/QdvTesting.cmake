@@ -1,3 +1,16 @@
+# GoogleTest's, GoogleMock's and the standard library's headers take about a
+# quarter of a test file's compile time; with clang they are precompiled
+# once, with the test targets' own flags, and reused by every test target.
+# (g++ 12 stops treating precompiled standard headers as system headers and
+# then reports its known false string-bounds warnings in test code.)
+set(QDV_TEST_PCH OFF)
+if(QDV_TESTS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(QDV_TEST_PCH ON)
+  add_executable(qdv_test_pch_host ${PROJECT_SOURCE_DIR}/tests/support/pch_host.cpp)
+  target_link_libraries(qdv_test_pch_host PRIVATE GTest::gtest GTest::gmock qdv_options)
+  target_precompile_headers(qdv_test_pch_host PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPrelude.h)
+endif()
+
 # qdv_test(<name> SOURCES ... LIBS ... [LABELS <label>] [X_DISPLAY])
 # One GoogleTest executable; every test case becomes a CTest test. The test
 # main points the preferences, the data folder and the temporary folder at
@@ -24,6 +37,9 @@ function(qdv_test name)
   endif()
   add_executable(${name} ${exclude} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} qdv_testmain GTest::gtest GTest::gmock qdv_options)
+  if(QDV_TEST_PCH)
+    target_precompile_headers(${name} REUSE_FROM qdv_test_pch_host)
+  endif()
   if(exclude)
     return()
   endif()

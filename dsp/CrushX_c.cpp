@@ -186,18 +186,18 @@ void CrushX_c::renderCore(int frames, const float* in, float* out, Channel& c) {
 
 // Mixes dry and wet into the output: added to what it holds, or stored when
 // the output is the input's own memory (so Wet 0 gives back the input).
-void CrushX_c::mix(const float* in, float* out, int frames) {
+void CrushX_c::mix(const float* in, const float* wetSignal, float* out, int frames) {
     const float w = wet;
     const float dry = 1.0f - w;
     float z = offset;
     if (in == out) {
         for (int j = 0; j < frames; ++j) {
-            out[j] = w * scratch[j] + dry * in[j] - z;
+            out[j] = w * wetSignal[j] + dry * in[j] - z;
             z = -z;
         }
     } else {
         for (int j = 0; j < frames; ++j) {
-            out[j] += w * scratch[j] + dry * in[j] - z;
+            out[j] += w * wetSignal[j] + dry * in[j] - z;
             z = -z;
         }
     }
@@ -208,6 +208,7 @@ void CrushX_c::render(int frames) {
     if (!enterRender())
         return;
     if (ready.load() && inBuf != nullptr && outBuf1 != nullptr && hasContent(inBuf) && frames > 0) {
+        float scratch[ScratchFrames];
         if (inBuf->hasMono()) {
             float* in = nullptr;
             float* out = nullptr;
@@ -215,7 +216,7 @@ void CrushX_c::render(int frames) {
                 for (int at = 0; at < frames; at += ScratchFrames) {
                     const int n = std::min(ScratchFrames, frames - at);
                     renderCore(n, in + at, scratch, channels[0]);
-                    mix(in + at, out + at, n);
+                    mix(in + at, scratch, out + at, n);
                 }
                 outBuf1->doneWriteMono();
             }
@@ -228,9 +229,9 @@ void CrushX_c::render(int frames) {
                 for (int at = 0; at < frames; at += ScratchFrames) {
                     const int n = std::min(ScratchFrames, frames - at);
                     renderCore(n, inL + at, scratch, channels[0]);
-                    mix(inL + at, outL + at, n);
+                    mix(inL + at, scratch, outL + at, n);
                     renderCore(n, inR + at, scratch, channels[1]);
-                    mix(inR + at, outR + at, n);
+                    mix(inR + at, scratch, outR + at, n);
                 }
                 outBuf1->doneWriteStereo(true);
             }

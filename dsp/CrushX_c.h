@@ -4,7 +4,8 @@
 // coarsely as loud material), then a 12 dB per octave state-variable filter
 // and a sample-rate divider (average, step or slide), the filter before or
 // after the divider. Wet crossfades between the input and the crushed
-// signal. The stages write into the crusher's own scratch block; the mix
+// signal. The stages write into a scratch block on the render's stack (the
+// engine holds over a thousand crushers, most never switched on); the mix
 // into the output is the crusher's own loop.
 
 #include "Source/Synth/Synth.h"
@@ -77,7 +78,7 @@ public:
     float getPeak() const { return peak; }
 
 private:
-    void mix(const float* in, float* out, int frames);
+    void mix(const float* in, const float* wetSignal, float* out, int frames);
 
     bool filterActive = false;
     float levels = 0.0f;
@@ -100,7 +101,6 @@ private:
     float dividerFactor = 1.0f;
     float dividerRest = 0.0f;
     Channel channels[2];
-    float scratch[ScratchFrames] = {};
 };
 
 // The send unit's form; renders exactly as the plain form.

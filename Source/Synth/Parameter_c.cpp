@@ -1,6 +1,7 @@
 #include "Source/Synth/Parameter_c.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdarg>
 #include <cmath>
@@ -10,8 +11,10 @@
 #include <new>
 
 // The parameter grids are the largest tables of an engine: a parameter
-// stays at six words on 64-bit machines.
-static_assert(sizeof(void*) != 8 || sizeof(Parameter_c) == 48);
+// stays at three words on 64-bit machines.
+static_assert(sizeof(void*) != 8 || sizeof(Parameter_c) == 24);
+// Storage blocks come from malloc and new: their two low address bits are free.
+static_assert(alignof(std::max_align_t) >= 4);
 
 namespace {
 
@@ -19,6 +22,23 @@ namespace {
 // 0.2007 dB), held at single precision as the gains have always been
 // derived from it.
 const float kVolumeStep = static_cast<float>(std::exp2(1.0 / 30.0));
+
+// The gains of the volume steps most volumes use, worked out once for the
+// process (before any engine exists) with the formula volumeGain uses
+// beyond them.
+constexpr int kGainTableLow = -1024;
+constexpr int kGainTableSize = 2048;
+float gainOfStep(int v) { return static_cast<float>(std::pow(static_cast<double>(kVolumeStep), static_cast<double>(v))); }
+const std::array<float, kGainTableSize> kGainTable = [] {
+    std::array<float, kGainTableSize> table {};
+    for (int i = 0; i < kGainTableSize; ++i)
+        table[static_cast<size_t>(i)] = gainOfStep(kGainTableLow + i);
+    return table;
+}();
+float volumeGain(int v) {
+    const int64_t i = int64_t{v} - kGainTableLow;
+    return i >= 0 && i < kGainTableSize ? kGainTable[static_cast<size_t>(i)] : gainOfStep(v);
+}
 
 // Clamps v into lo..hi; lo wins when the limits are crossed.
 int clampInt(int v, int lo, int hi) {
@@ -72,19 +92,19 @@ Kel::String_c formatText(const char* format, ...) {
 Parameter_c::~Parameter_c() { Parameter_c::deleteParaSpecPtrDerived(); }
 
 void Parameter_c::freeStorage() {
-    switch (storageKind) {
+    void* block = storedBlock();
+    switch (storedKind()) {
     case Storage_t::Text:
     case Storage_t::Floats:
-        std::free(storage);
+        std::free(block);
         break;
     case Storage_t::String:
-        delete static_cast<Kel::String_c*>(storage);
+        delete static_cast<Kel::String_c*>(block);
         break;
     case Storage_t::None:
         break;
     }
-    storage = nullptr;
-    storageKind = Storage_t::None;
+    storageWord = 0;
 }
 
 void Parameter_c::deleteParaSpecPtrDerived() {
@@ -106,8 +126,6 @@ void Parameter_c::copyOwnedFrom(const Parameter_c& other) {
         return;
     deleteParaSpecPtrDerived();
     real = other.real;
-    normalised = other.normalised;
-    gain = other.gain;
     value = other.value;
     paraSpec = other.paraSpec;
     if (paraSpec != nullptr && paraSpec->isPrivate()) {
@@ -116,26 +134,27 @@ void Parameter_c::copyOwnedFrom(const Parameter_c& other) {
         ParaSpec_c* copy = new ParaSpec_c(*paraSpec);
         paraSpec = copy;
     }
-    switch (other.storageKind) {
+    void* storage = nullptr;
+    switch (other.storedKind()) {
     case Storage_t::Text:
-        storage = duplicateText(static_cast<const char*>(other.storage));
+        storage = duplicateText(static_cast<const char*>(other.storedBlock()));
         break;
     case Storage_t::String:
-        storage = new Kel::String_c(*static_cast<const Kel::String_c*>(other.storage));
+        storage = new Kel::String_c(*static_cast<const Kel::String_c*>(other.storedBlock()));
         break;
     case Storage_t::Floats: {
         const int count = std::max(0, other.getFloatCount());
         const size_t bytes = (static_cast<size_t>(count) + 1) * sizeof(float);
         void* copy = std::malloc(bytes);
         if (copy != nullptr)
-            std::memcpy(copy, other.storage, bytes);
+            std::memcpy(copy, other.storedBlock(), bytes);
         storage = copy;
         break;
     }
     case Storage_t::None:
         break;
     }
-    storageKind = storage != nullptr ? other.storageKind : Storage_t::None;
+    setStorage(storage, other.storedKind());
 }
 
 // ---------------------------------------------------------------------------
@@ -154,7 +173,7 @@ void Parameter_c::prepareStorageFor(ParaType_t type) {
         wanted = Storage_t::String;
     else if (type == ParaType_t::FloatArray)
         wanted = Storage_t::Floats;
-    if (storageKind != wanted)
+    if (storedKind() != wanted)
         releaseStorage();
 }
 
@@ -289,8 +308,7 @@ void Parameter_c::createFloatArray(const char* name, int count) {
     paraSpec->def(name, "", ParaType_t::FloatArray, 0, 0, 0, count);
     paraSpec->flags.clear(ParaSpec_c::FileNameOnly);
     // Zeroed, so that nothing but defined values ever reaches a stored block.
-    storage = std::calloc(static_cast<size_t>(count) + 1, sizeof(float));
-    storageKind = storage != nullptr ? Storage_t::Floats : Storage_t::None;
+    setStorage(std::calloc(static_cast<size_t>(count) + 1, sizeof(float)), Storage_t::Floats);
     setValue(0);
 }
 
@@ -348,9 +366,9 @@ float Parameter_c::getStepChangeFl(int direction) {
     const int v = value;
     float step;
     if (v == paraSpec->low && v < INT_MAX)
-        step = normalisedOf(v + 1) - normalised;
+        step = normalisedOf(v + 1) - normalisedOf(v);
     else if (v > INT_MIN)
-        step = normalised - normalisedOf(v - 1);
+        step = normalisedOf(v) - normalisedOf(v - 1);
     else
         step = 0.0f;
     step *= 1.001f;
@@ -358,17 +376,17 @@ float Parameter_c::getStepChangeFl(int direction) {
 }
 
 int Parameter_c::getFloatCount() const {
-    if (storageKind != Storage_t::Floats || paraSpec == nullptr)
+    if (storedKind() != Storage_t::Floats || paraSpec == nullptr)
         return 0;
     return std::max<int>(0, paraSpec->precision);
 }
 
 float Parameter_c::getFloatArray(int index) const {
     const int count = getFloatCount();
-    if (storage == nullptr || storageKind != Storage_t::Floats)
+    if (storedKind() != Storage_t::Floats)
         return 0.0f;
     index = clampInt(index, 0, count - 1);
-    return static_cast<const float*>(storage)[index];
+    return static_cast<const float*>(storedBlock())[index];
 }
 
 void Parameter_c::getName(char* buffer, int size) const {
@@ -382,8 +400,8 @@ void Parameter_c::getUnit(char* buffer, int size) const {
 }
 
 const char* Parameter_c::getCharPtr() const {
-    if (storageKind == Storage_t::Text && storage != nullptr)
-        return static_cast<const char*>(storage);
+    if (storedKind() == Storage_t::Text)
+        return static_cast<const char*>(storedBlock());
     return "";
 }
 
@@ -444,8 +462,8 @@ void Parameter_c::getString(Kel::String_c& out) const {
         if (name != nullptr)
             out.assign(name, static_cast<size_t>(width));
     } else if (type == ParaType_t::String) {
-        if (storageKind == Storage_t::String && storage != nullptr)
-            out = *static_cast<const Kel::String_c*>(storage);
+        if (storedKind() == Storage_t::String)
+            out = *static_cast<const Kel::String_c*>(storedBlock());
     } else if (type == ParaType_t::CharPtr) {
         out = getCharPtr();
     }
@@ -600,16 +618,17 @@ void Parameter_c::setValue(int v) {
     value = v;
     if (paraSpec == nullptr)
         return;
-    normalised = normalisedOf(v);
     real = so_fdiv(static_cast<float>(v), static_cast<float>(paraSpec->divisor));
-    if (paraSpec->type == ParaType_t::Volume) {
-        if (v == paraSpec->low && paraSpec->flags.isSet(ParaSpec_c::InfiniteLow))
-            gain = 0.0f;
-        else
-            gain = static_cast<float>(std::pow(static_cast<double>(kVolumeStep), static_cast<double>(v)));
-    } else {
-        gain = 0.0f;
-    }
+}
+
+float Parameter_c::getNormalised() const { return paraSpec != nullptr ? normalisedOf(value) : 0.0f; }
+
+float Parameter_c::getGain() const {
+    if (paraSpec == nullptr || paraSpec->type != ParaType_t::Volume)
+        return 0.0f;
+    if (value == paraSpec->low && paraSpec->flags.isSet(ParaSpec_c::InfiniteLow))
+        return 0.0f;
+    return volumeGain(value);
 }
 
 void Parameter_c::setVal(int v) {
@@ -728,8 +747,7 @@ void Parameter_c::setCharPtr(const char* text) {
     if (type == ParaType_t::CharPtr) {
         char* copy = duplicateText(text);
         releaseStorage();
-        storage = copy;
-        storageKind = copy != nullptr ? Storage_t::Text : Storage_t::None;
+        setStorage(copy, Storage_t::Text);
     } else if (type == ParaType_t::Enu) {
         setEnuVal(text);
     }
@@ -740,8 +758,7 @@ void Parameter_c::setRealString(const Kel::String_c& text) {
         return;
     auto* copy = new Kel::String_c(text);
     releaseStorage();
-    storage = copy;
-    storageKind = Storage_t::String;
+    setStorage(copy, Storage_t::String);
 }
 
 void Parameter_c::setString(const Kel::String_c& text) {
@@ -755,10 +772,10 @@ void Parameter_c::setPath(const Tool::Disk::Path_c& path) { setString(path); }
 
 void Parameter_c::setFloatArray(int index, float x) {
     const int count = getFloatCount();
-    if (storage == nullptr || storageKind != Storage_t::Floats)
+    if (storedKind() != Storage_t::Floats)
         return;
     index = clampInt(index, 0, std::max(0, count - 1));
-    static_cast<float*>(storage)[index] = x;
+    static_cast<float*>(storedBlock())[index] = x;
 }
 
 void Parameter_c::reset() {
@@ -769,16 +786,16 @@ void Parameter_c::reset() {
     case ParaType_t::CharPtr:
         if (paraSpec->names != nullptr)
             setCharPtr(paraSpec->names);
-        else if (storageKind == Storage_t::Text && storage != nullptr)
-            static_cast<char*>(storage)[0] = 0;
+        else if (storedKind() == Storage_t::Text)
+            static_cast<char*>(storedBlock())[0] = 0;
         break;
     case ParaType_t::String:
-        if (storageKind == Storage_t::String && storage != nullptr)
-            static_cast<Kel::String_c*>(storage)->clear();
+        if (storedKind() == Storage_t::String)
+            static_cast<Kel::String_c*>(storedBlock())->clear();
         break;
     case ParaType_t::FloatArray:
-        if (storageKind == Storage_t::Floats && storage != nullptr)
-            std::fill_n(static_cast<float*>(storage), getFloatCount(), 0.0f);
+        if (storedKind() == Storage_t::Floats)
+            std::fill_n(static_cast<float*>(storedBlock()), getFloatCount(), 0.0f);
         break;
     default:
         break;

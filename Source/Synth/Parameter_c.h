@@ -1,7 +1,8 @@
 #pragma once
 // One setting of a module: a 32-bit integer between two limits, read by the
 // sound code as a precomputed real value, a normalised value in 0..1 and,
-// for volumes, a linear gain, and shown to the user as a display text. What
+// for volumes, a linear gain (the last two worked out from the value when
+// asked), and shown to the user as a display text. What
 // the parameter is lives in its ParaSpec_c; text, string and float-array
 // parameters own their storage.
 
@@ -25,14 +26,14 @@ public:
     static constexpr int MaxEnuWidth = 31;
 
     Parameter_c() = default;
-    virtual ~Parameter_c();
+    ~Parameter_c();
     Parameter_c(const Parameter_c&) = delete;
     Parameter_c& operator=(const Parameter_c&) = delete;
 
     // Frees the storage by its kind and a private description.
-    virtual void deleteParaSpecPtrDerived();
+    void deleteParaSpecPtrDerived();
     // Attaches a description (a private one held so far is deleted).
-    virtual void setParaSpecPtr(ParaSpec_c* desc);
+    void setParaSpecPtr(ParaSpec_c* desc);
     ParaSpec_c* getParaSpecPtr() const { return paraSpec; }
 
     // Makes this parameter an independent copy of `other`: value, derived
@@ -44,11 +45,9 @@ public:
         // fields alone make the copy.
         if (ownsNothing() && other.ownsNothing()) {
             real = other.real;
-            normalised = other.normalised;
-            gain = other.gain;
             value = other.value;
             paraSpec = other.paraSpec;
-            storage = nullptr;
+            storageWord = 0;
             return;
         }
         copyOwnedFrom(other);
@@ -87,7 +86,7 @@ public:
     int getFloatCount() const;
     // The float array's own storage (getFloatCount() values), which lives as
     // long as the parameter stays a float array; null for other types.
-    float* getFloatArrayPtr() { return storageKind == Storage_t::Floats ? static_cast<float*>(storage) : nullptr; }
+    float* getFloatArrayPtr() { return storedKind() == Storage_t::Floats ? static_cast<float*>(storedBlock()) : nullptr; }
     // At most size - 1 characters and a terminating zero.
     void getName(char* buffer, int size) const;
     void getUnit(char* buffer, int size) const;
@@ -104,8 +103,11 @@ public:
     void getDisplay(Kel::String_c& out);
 
     float getReal() const { return real; }
-    float getNormalised() const { return normalised; }
-    float getGain() const { return gain; }
+    // The position in 0..1 between the limits (0 without a description).
+    float getNormalised() const;
+    // A volume's linear gain: 1/30 octave a step, 0 at an infinite low
+    // limit; 0 for every other type.
+    float getGain() const;
 
     // Writing.
     void setValue(int v);
@@ -127,20 +129,30 @@ public:
     void setInfiniteHi(bool on);
 
 private:
-    // What the storage pointer holds; kept apart from the type so that a
-    // parameter redefined with another factory frees the right thing.
-    enum class Storage_t : uint8_t { None, Text, String, Floats };
+    // What the storage holds; kept apart from the type so that a parameter
+    // redefined with another factory frees the right thing. The kind rides
+    // in the two low bits of the block's address (every block comes from
+    // malloc or new, aligned to at least 8 bytes): a parameter then takes
+    // three words on 64-bit machines, and the largest sets hold hundreds of
+    // thousands of them.
+    enum class Storage_t : uintptr_t { None = 0, Text = 1, String = 2, Floats = 3 };
+    static constexpr uintptr_t StorageKindMask = 3;
+    Storage_t storedKind() const { return static_cast<Storage_t>(storageWord & StorageKindMask); }
+    void* storedBlock() const { return reinterpret_cast<void*>(storageWord & ~StorageKindMask); }
+    // Holds `block` as storage of `kind`; a null block holds none.
+    void setStorage(void* block, Storage_t kind) {
+        storageWord = block == nullptr ? 0 : (reinterpret_cast<uintptr_t>(block) | static_cast<uintptr_t>(kind));
+    }
 
     // No storage and no private description: nothing to free or duplicate.
     bool ownsNothing() const {
-        return storageKind == Storage_t::None && (paraSpec == nullptr || !paraSpec->isPrivate());
+        return storageWord == 0 && (paraSpec == nullptr || !paraSpec->isPrivate());
     }
     // copyFrom where either side owns something.
     void copyOwnedFrom(const Parameter_c& other);
     void releaseStorage() {
-        if (storageKind != Storage_t::None)
+        if (storageWord != 0)
             freeStorage();
-        storage = nullptr;
     }
     // Frees storage of any kind and marks the parameter as holding none.
     void freeStorage();
@@ -154,12 +166,7 @@ private:
     static int computeDivisor(int precision);
 
     float real = 0.0f;
-    float normalised = 0.0f;
-    float gain = 0.0f;
-    ParaSpec_c* paraSpec = nullptr;
     int32_t value = 0;
-    // In the padding after the value, so that a parameter takes 48 bytes:
-    // the largest sets hold hundreds of thousands of them.
-    Storage_t storageKind = Storage_t::None;
-    void* storage = nullptr;
+    ParaSpec_c* paraSpec = nullptr;
+    uintptr_t storageWord = 0;  // the storage block's address | its Storage_t
 };

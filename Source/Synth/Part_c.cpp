@@ -247,9 +247,15 @@ void Part_c::postprocessParaChange(int set, int parameter) {
 // Morph pairs
 
 void Part_c::defineMorphParaList(const int* list) {
-    morphList.clear();
-    if (list == nullptr)
+    if (list == nullptr) {
+        if (morph)
+            morph->list.clear();
         return;
+    }
+    if (!morph)
+        morph = std::make_unique<Morph_t>();
+    std::vector<int>& morphList = morph->list;
+    morphList.clear();
     // Copies up to and including the negative terminator.
     for (;; ++list) {
         morphList.push_back(*list);
@@ -259,6 +265,10 @@ void Part_c::defineMorphParaList(const int* list) {
 }
 
 void Part_c::holdMorphPara(int set, bool other) {
+    if (!morph)
+        return;
+    const std::vector<int>& morphList = morph->list;
+    std::vector<int>& heldValues = morph->held;
     heldValues.clear();
     for (size_t i = 0; i < morphList.size() && morphList[i] >= 0; ++i) {
         const Parameter_c* p = getParaPtr(set, morphList[i] + (other ? 1 : 0));
@@ -267,12 +277,19 @@ void Part_c::holdMorphPara(int set, bool other) {
 }
 
 void Part_c::unholdMorphPara(int set, bool other) {
+    if (!morph)
+        return;
+    const std::vector<int>& morphList = morph->list;
+    const std::vector<int>& heldValues = morph->held;
     for (size_t i = 0; i < heldValues.size() && i < morphList.size() && morphList[i] >= 0; ++i)
         if (Parameter_c* p = getParaPtr(set, morphList[i] + (other ? 1 : 0)))
             p->setVal(heldValues[i]);
 }
 
 void Part_c::copyMorphPara(int set, bool other) {
+    if (!morph)
+        return;
+    const std::vector<int>& morphList = morph->list;
     for (size_t i = 0; i < morphList.size() && morphList[i] >= 0; ++i) {
         Parameter_c* a = getParaPtr(set, morphList[i]);
         Parameter_c* b = getParaPtr(set, morphList[i] + 1);

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class InBuffer2_c;
@@ -191,7 +192,6 @@ protected:
     float twoOverRate = -1.0f;
     float keyboardPosition = 1.0f;
     float velocityFactor = 1.0f;
-    std::vector<int> heldValues;
     int centerKey = 60;
     std::atomic<bool> ready{false};
     bool playing = false;
@@ -202,7 +202,14 @@ protected:
     std::atomic<bool> active{true};
     NoteFreqTable_c* tuning = nullptr;
     float modVector[ModSlots] = {};
-    std::vector<int> morphList;  // ends with a negative entry when defined
+    // The morph pairs' first parameters (ending with a negative entry) and
+    // the values held of them: made only for the few parts that define
+    // pairs, so that the tens of thousands of others stay small.
+    struct Morph_t {
+        std::vector<int> list;
+        std::vector<int> held;
+    };
+    std::unique_ptr<Morph_t> morph;
 };
 
 // A zero-filled block for n sample floats, with room to spare for the

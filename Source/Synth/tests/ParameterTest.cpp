@@ -117,6 +117,16 @@ TEST_F(ParameterTest, VolumeLimitsTextsAndGains) {
     EXPECT_NEAR(para.getGain(), 3.99999f, 5e-6f);  // to five decimals
     para.setVal(-300);
     EXPECT_NEAR(para.getGain(), std::pow(2.0, -10.0), 1e-6);
+
+    // A wide volume: the same formula on both sides of the steps whose
+    // gains are worked out once for the process.
+    para.createVolume("Wide", -300, 300, 0, false);
+    const double base = static_cast<float>(std::pow(2.0, 1.0 / 30.0));
+    for (int steps : {-1500, -1025, -1024, -1023, -1, 0, 1, 1022, 1023, 1024, 1500}) {
+        para.setVal(steps);
+        const double expected = std::pow(base, steps);
+        EXPECT_NEAR(para.getGain(), expected, expected * 1e-6) << steps;
+    }
 }
 
 TEST_F(ParameterTest, ChannelNoteAndPanTexts) {
