@@ -4,6 +4,7 @@
 #include "Source/Synth/InBuffer2_c.h"
 #include "Source/Synth/ParaSet_c.h"
 #include "Source/Synth/Part_c.h"
+#include "Source/Synth/ServingInstances.h"
 #include "Source/Synth/Synth.h"
 
 #include <algorithm>
@@ -442,30 +443,6 @@ bool routeSelects(const PatchBay_c& route, int instrument) {
     return route.lowest == -1 || (instrument >= route.lowest && instrument <= route.highest);
 }
 
-// Gives the route to the instances of its record serving the instrument,
-// found through the registry's lookup; false, with nothing done, where that
-// lookup does not stand for reading the whole record.
-bool routeToServing(ModuleRegistry_c& registry, const RegMod_t& r, const PatchBay_c& route, int instrument) {
-    // A record of a few instances is read whole sooner than looked up.
-    constexpr int LookupWorthInstances = 16;
-    // The lookup stops at an empty place and starts from the record the
-    // first instance heads: it stands for the whole record only where there
-    // is no empty place and that record is this one.
-    if (route.module >= registry.getRecordCount() || r.count < LookupWorthInstances ||
-        std::find(r.parts, r.parts + r.count, nullptr) != r.parts + r.count)
-        return false;
-    bool first = true;
-    Part_c* part = nullptr;
-    int record = -1;
-    int cursor = 0;
-    int found = registry.getAssociatedPart(&first, instrument, r.parts[0], &part, &record, &cursor);
-    if (record != route.module)
-        return false;
-    for (; found == 1; found = registry.getAssociatedPart(&first, instrument, r.parts[0], &part, &record, &cursor))
-        part->setOutBuf(instrument, route.first, route.second);
-    return true;
-}
-
 } // namespace
 
 void ModuleRegistry_c::doRoute(int instrument) {
@@ -485,7 +462,8 @@ void ModuleRegistry_c::doRoute(int instrument) {
         const RegMod_t& r = records[route->module];
         if (r.parts == nullptr || r.count <= 0)
             continue;
-        if (routeToServing(*this, r, *route, instrument))
+        const auto takeRoute = [&](Part_c& part) { part.setOutBuf(instrument, route->first, route->second); };
+        if (visitServingInstances(*this, r, route->module, instrument, takeRoute))
             continue;
         for (int k = r.count - 1; k >= 0; --k)
             if (Part_c* part = r.parts[k])

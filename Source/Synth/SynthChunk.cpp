@@ -16,6 +16,7 @@
 #include "Source/Synth/ParaSet_c.h"
 #include "Source/Synth/Part_c.h"
 #include "Source/Synth/ProgramList_c.h"
+#include "Source/Synth/ServingInstances.h"
 #include "Source/Synth/Synth.h"
 #include "Source/Synth/Tone_c.h"
 #include "base/OsLib_c.h"
@@ -670,38 +671,6 @@ void Synth::initPresetUni(int index, ModuleRegistry_c::Group_t group) {
 // ---------------------------------------------------------------------------
 // After a program change
 
-namespace {
-// Every ready instance of record r serving row index recomputes, found
-// through the registry; false, with nothing done, where that lookup does
-// not stand in for reading every instance.
-bool cacheServingInstances(ModuleRegistry_c& registry, const RegMod_t* regMod, int r, int index) {
-    // The registry's lookup of the instances serving a row reads no other
-    // instance, in the order of the record; it stops at an empty place and
-    // starts from the record its first instance heads, so it stands in for
-    // reading every instance only where the record has no empty place and
-    // is that record.
-    const RegMod_t& rec = regMod[r];
-    // A record of a few instances is read whole sooner than looked up.
-    constexpr int LookupWorthInstances = 16;
-    if (rec.count < LookupWorthInstances)
-        return false;
-    if (std::find(rec.parts, rec.parts + rec.count, nullptr) != rec.parts + rec.count)
-        return false;
-    bool first = true;
-    Part_c* part = nullptr;
-    int record = -1;
-    int cursor = 0;
-    int found = registry.getAssociatedPart(&first, index, rec.parts[0], &part, &record, &cursor);
-    if (record != r)
-        return false;
-    for (; found == 1; found = registry.getAssociatedPart(&first, index, rec.parts[0], &part, &record, &cursor))
-        if (part->getFlagReady())
-            part->cachePara(CacheProgram, index, -1);
-    return true;
-}
-
-} // namespace
-
 void Synth::handlePrgChangedUni(int index, ModuleRegistry_c::Group_t group) {
     doValueCopy(-1, 0.0f);
     // Every controller value goes back to the host, once audio has run:
@@ -716,7 +685,11 @@ void Synth::handlePrgChangedUni(int index, ModuleRegistry_c::Group_t group) {
             first->handlePrgChanged();
             first->postprocessParaChange(index, -1);
         }
-        if (!cacheServingInstances(registry, regMod, r, index))
+        const auto recompute = [index](Part_c& part) {
+            if (part.getFlagReady())
+                part.cachePara(CacheProgram, index, -1);
+        };
+        if (!visitServingInstances(registry, rec, r, index, recompute))
             for (int k = 0; k < rec.count; ++k) {
                 Part_c* part = rec.parts[k];
                 if (part != nullptr && part->getSetIndex() == index && part->getFlagReady())
