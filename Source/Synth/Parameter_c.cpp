@@ -482,19 +482,20 @@ void Parameter_c::printNote(Kel::String_c& out) const {
     static const char* const NoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
     if (paraSpec == nullptr || paraSpec->divisor == 0)
         return;
-    if (value == 128) {
+    const int v = value;
+    if (v == 128) {
         out = "all";
         return;
     }
     const int divisor = paraSpec->divisor;
-    const int note = value / divisor;
+    const int note = v / divisor;
     const int octave = note / 12 - 2;
     const int nameIndex = clampInt(note - 12 * (note / 12), 0, 11);
     const bool asName = paraSpec->flags.isSet(ParaSpec_c::ShowNoteName);
     if (paraSpec->precision == 0) {
-        out = asName ? formatText("%s%d", NoteNames[nameIndex], octave) : formatText("%d", value);
+        out = asName ? formatText("%s%d", NoteNames[nameIndex], octave) : formatText("%d", v);
     } else if (paraSpec->precision == 2) {
-        out = formatText("%s%d %02dc", NoteNames[nameIndex], octave, value % divisor);
+        out = formatText("%s%d %02dc", NoteNames[nameIndex], octave, v % divisor);
     }
 }
 
@@ -579,11 +580,12 @@ void Parameter_c::getDisplay(Kel::String_c& out) {
             return;
         }
         if (d.precision == 0) {
-            out = value < 1001 ? formatText("%d", value) : formatText("%d.%03d", value / 1000, value % 1000);
+            const int v = value;
+            out = v < 1001 ? formatText("%d", v) : formatText("%d.%03d", v / 1000, v % 1000);
             return;
         }
         if (d.precision == 2 && d.unit != nullptr && d.unit[0] == '%') {
-            out = formatText("%d", value);
+            out = formatText("%d", getVal());
             return;
         }
         const int precision = clampInt(d.precision, 0, 8);
@@ -689,7 +691,7 @@ void Parameter_c::setLoVal(int low) {
         paraSpec->names += (int64_t{low} - oldLow) * paraSpec->precision;
     paraSpec->low = low;
     paraSpec->defValue = std::max(paraSpec->defValue, low);
-    setValue(std::max(value, low));
+    setValue(std::max(getVal(), low));
 }
 
 void Parameter_c::setHiVal(int high) {
@@ -698,7 +700,7 @@ void Parameter_c::setHiVal(int high) {
     makePrivateSpec();
     paraSpec->high = high;
     paraSpec->defValue = std::min(paraSpec->defValue, high);
-    setValue(std::min(value, high));
+    setValue(std::min(getVal(), high));
 }
 
 void Parameter_c::setDefVal(int def) {

@@ -7,6 +7,7 @@
 // parameters own their storage.
 
 #include "base/LargeBlock.h"
+#include "base/SharedWord.h"
 #include "Source/Synth/ParaSpec_c.h"
 #include "base/Path_c.h"
 #include "base/String_c.h"
@@ -165,8 +166,10 @@ private:
     void printString(Kel::String_c& out) const;
     static int computeDivisor(int precision);
 
-    float real = 0.0f;
-    int32_t value = 0;
+    // Written by the thread that sets the parameter while the audio thread
+    // reads them.
+    Kel::SharedWord<float> real = 0.0f;
+    Kel::SharedWord<int32_t> value = 0;
     ParaSpec_c* paraSpec = nullptr;
     uintptr_t storageWord = 0;  // the storage block's address | its Storage_t
 };

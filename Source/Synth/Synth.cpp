@@ -18,8 +18,8 @@
 #include <ctime>
 #include <new>
 
-double Synth::Bpm = 120.0;
-double Synth::RecBpm = 1.0 / 120.0;
+Kel::SharedWord<double> Synth::Bpm = 120.0;
+Kel::SharedWord<double> Synth::RecBpm = 1.0 / 120.0;
 float Synth::NullBuffer[Synth::MaxBlockSize];
 float Synth::OneBuffer[Synth::MaxBlockSize];
 

@@ -49,6 +49,7 @@
 #include "Source/Synth/SysGlo_c.h"
 #include "base/Lock_c.h"
 #include "base/Path_c.h"
+#include "base/SharedWord.h"
 #include "base/String_c.h"
 #include "base/Timer_c.h"
 #include "platform/vst2/AudioEffectX.h"
@@ -82,8 +83,10 @@ public:
     // Host MIDI messages handed to the instruments at once.
     static constexpr int EventBatch = 64;
     static constexpr int HostTextBytes = 320;
-    static double Bpm;
-    static double RecBpm;
+    // The host's tempo and its reciprocal: every instance's audio thread
+    // writes them, any thread reads them.
+    static Kel::SharedWord<double> Bpm;
+    static Kel::SharedWord<double> RecBpm;
     // -1e-7 and +1e-7 alternately (the silence outputs are cleared with),
     // and 1.0; filled by initAudioCopyBuffers.
     static float NullBuffer[MaxBlockSize];
