@@ -28,24 +28,6 @@ namespace {
 constexpr int Kick = 1;  // the pad "Type" whose samples go to folder "1"
 constexpr int Rate = 44100;
 
-// A loop of decaying noise bursts at the given frames: drum hits of our
-// own, each of which the slicer cuts as one slice.
-void writeHits(const std::string& path, int frames, const std::vector<int>& hits) {
-    sampletest::writeWav(path, frames, 1, Rate, [&](int, int i) {
-        double v = 0.0;
-        for (int at : hits) {
-            if (i < at || i - at > 3000)
-                continue;
-            uint32_t x = static_cast<uint32_t>(i) * 2654435761u + 777u;
-            x ^= x >> 13;
-            x *= 0x5bd1e995u;
-            x ^= x >> 15;
-            v += 0.8 * std::exp(-(i - at) / 250.0) * ((static_cast<double>(x & 0xFFFF) / 32768.0) - 1.0);
-        }
-        return std::clamp(v, -1.0, 1.0);
-    });
-}
-
 class ExtEditor : public EditorCommands {
 protected:
     void SetUp() override {
@@ -216,7 +198,7 @@ TEST_F(ExtEditor, ASliceActsOnItsLoopsSample) {
         for (const Case_t& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", loop " + std::to_string(target.loop));
             const std::string name = "loop" + std::to_string(target.loop) + ".wav";
-            writeHits(files.file(name), LoopFrames, {1000, 23050, 45100, 67150});
+            sampletest::writeHits(files.file(name), LoopFrames, {1000, 23050, 45100, 67150});
             Tool::Disk::Path_c source(files.file(name));
             fs::remove_all(loopFolder);
             if (c.setup == Float) {
@@ -231,7 +213,7 @@ TEST_F(ExtEditor, ASliceActsOnItsLoopsSample) {
             if (c.setup == Blocked)
                 std::ofstream(loopFolder) << "not a folder";
             if (c.setup == Rewritten)
-                writeHits(files.file(name), RewrittenFrames, {1000, 23050, 45100});
+                sampletest::writeHits(files.file(name), RewrittenFrames, {1000, 23050, 45100});
             engine().setEditIns(first + target.slice);
 
             EXPECT_EQ(menu(target.row, c.action), c.result);

@@ -41,24 +41,6 @@ int32_t wordAt(const std::string& bytes, size_t at) {
 
 void putWord(std::string& bytes, size_t at, int32_t v) { std::memcpy(bytes.data() + at, &v, 4); }
 
-// Decaying noise bursts at the given frames: drum hits of our own.
-std::string writeHits(const std::string& path, int frames, const std::vector<int>& hits) {
-    sampletest::writeWav(path, frames, 1, Rate, [&](int, int i) {
-        double v = 0.0;
-        for (int at : hits) {
-            if (i < at || i - at > 3000)
-                continue;
-            uint32_t x = static_cast<uint32_t>(i) * 2654435761u + 777u;
-            x ^= x >> 13;
-            x *= 0x5bd1e995u;
-            x ^= x >> 15;
-            v += 0.8 * std::exp(-(i - at) / 250.0) * ((static_cast<double>(x & 0xFFFF) / 32768.0) - 1.0);
-        }
-        return std::clamp(v, -1.0, 1.0);
-    });
-    return path;
-}
-
 int first(int loop) { return Vandrel_c::FirstSlice + Vandrel_c::SlicesPerLoop * loop; }
 int layerValue(Vandrel_c& e, int instrument, int offset) {
     return e.getSampleMemory().getParaVal(instrument, W::layerPara(0, offset));
@@ -104,7 +86,7 @@ protected:
     // A loop of four hits a half second apart, loaded through the slicer's
     // load command.
     void loadHits(Vandrel_c& e, int loop, const std::string& name = "hits.wav") {
-        const std::string file = writeHits(dir.file(name), 2 * Rate, {1000, 23050, 45100, 67150});
+        const std::string file = sampletest::writeHits(dir.file(name), 2 * Rate, {1000, 23050, 45100, 67150});
         e.getSlicer(loop).setParaCharPtr(0, S::pCmdLoadFilename, file.c_str());
         ASSERT_TRUE(e.getSlicer(loop).isLoopLoaded());
         ASSERT_EQ(e.getSlicer(loop).getSliceCount(), 4);
@@ -366,7 +348,7 @@ TEST_F(LoopFile, LoopCommandsAndTexts) {
     EngineRig rig(VandrelLayoutVST, &editor);
     Vandrel_c& e = *rig.engine;
     // The loop sample browser's double-click loads its selection into loop 2.
-    editor.loopBrowserSelection = {Tool::Disk::Path_c(writeHits(dir.file("b.wav"), Rate, {500, 20000}))};
+    editor.loopBrowserSelection = {Tool::Disk::Path_c(sampletest::writeHits(dir.file("b.wav"), Rate, {500, 20000}))};
     Kel::String_c id("LoopSampleBrowser");
     e.processGUICmd(VandrelCmd::BrowserDoubleClick, 2, 0, &id);
     EXPECT_TRUE(e.getSlicer(2).isLoopLoaded());
@@ -410,7 +392,7 @@ TEST_F(LoopFile, APreviewAnotherAndExitLeaveTheLoopAsBefore) {
     EngineRig maker;
     for (const char* name : {"one", "two"}) {
         Vandrel_c& m = *maker.engine;
-        const std::string wav = writeHits(dir.file(std::string(name) + ".wav"), Rate, {300, 11000, 22000});
+        const std::string wav = sampletest::writeHits(dir.file(std::string(name) + ".wav"), Rate, {300, 11000, 22000});
         m.getSlicer(0).setParaCharPtr(0, S::pCmdLoadFilename, wav.c_str());
         m.getSlicer(0).setParaCharPtr(0, S::pName, name);
         ASSERT_TRUE(m.exportLoop(0, e.getLoopFolder() / Tool::Disk::Path_c(std::string(name) + ".QD_V_Loop"),
@@ -453,7 +435,7 @@ TEST_F(LoopFile, AStateOfSampledPadsAndSixLoopsFitsAndRestoresItsSlicePoints) {
     {
         EngineRig rig;
         Vandrel_c& e = *rig.engine;
-        const std::string pad = writeHits(dir.file("pad.wav"), 4000, {0});
+        const std::string pad = sampletest::writeHits(dir.file("pad.wav"), 4000, {0});
         for (int p = 0; p < Vandrel_c::Pads; ++p)
             e.getSampleMemory().setParaPath(p, W::layerPara(0, W::CmdLoadFilename), Tool::Disk::Path_c(pad));
         for (int l = 0; l < Vandrel_c::Loops; ++l)

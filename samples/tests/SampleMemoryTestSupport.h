@@ -8,6 +8,7 @@
 #include "samples/WaveRAM2_c.h"
 #include "samples/tests/SampleFileBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,26 @@ inline void writeWav(const std::string& path, int frames, int channels, uint32_t
 // A sine of 100 frames per period, a quarter frame late, so no frame is
 // exactly zero: it crosses zero between frames 49/50, 99/100, ...
 inline double sine100(int, int i) { return 0.5 * std::sin(2.0 * M_PI * (i - 0.25) / 100.0); }
+
+// A mono loop of decaying noise bursts at the given frames: drum hits of
+// our own, each of which the slicer cuts as one slice. Returns the path.
+inline std::string writeHits(const std::string& path, int frames, const std::vector<int>& hits,
+                             uint32_t rate = 44100) {
+    writeWav(path, frames, 1, rate, [&](int, int i) {
+        double v = 0.0;
+        for (int at : hits) {
+            if (i < at || i - at > 3000)
+                continue;
+            uint32_t x = static_cast<uint32_t>(i) * 2654435761u + 777u;
+            x ^= x >> 13;
+            x *= 0x5bd1e995u;
+            x ^= x >> 15;
+            v += 0.8 * std::exp(-(i - at) / 250.0) * ((static_cast<double>(x & 0xFFFF) / 32768.0) - 1.0);
+        }
+        return std::clamp(v, -1.0, 1.0);
+    });
+    return path;
+}
 
 class RecordingReceiver : public PSUReceiver_i {
 public:
