@@ -628,9 +628,10 @@ float Parameter_c::getNormalised() const { return paraSpec != nullptr ? normalis
 float Parameter_c::getGain() const {
     if (paraSpec == nullptr || paraSpec->type != ParaType_t::Volume)
         return 0.0f;
-    if (value == paraSpec->low && paraSpec->flags.isSet(ParaSpec_c::InfiniteLow))
+    const int v = value;  // read once: another thread may set it meanwhile
+    if (v == paraSpec->low && paraSpec->flags.isSet(ParaSpec_c::InfiniteLow))
         return 0.0f;
-    return volumeGain(value);
+    return volumeGain(v);
 }
 
 void Parameter_c::setVal(int v) {
