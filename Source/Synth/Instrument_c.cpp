@@ -224,6 +224,22 @@ void Instrument_c::processCore(int frames) {
     // half-given parameter number selection. Every instrument on a channel
     // is offered every note of it, and most of them play none.
     bool noteOnsForOthers = count > 0 && !synth->InstrumentMayWant(index, queuedNoteOnKeys);
+    // An instrument at rest offered nothing but such notes: its sub-blocks
+    // would only move the sixteenth counter, which processBlock's quiet walk
+    // moves the same way, and the notes only end the selection.
+    if (noteOnsForOthers && !insActive && !syncRunning() &&
+        std::all_of(events, events + count, [](const Event_t& e) { return isMidiNoteOn(e.bytes); })) {
+        if (receiveMIDI.load())
+            paraSelectComplete = true;
+        while (blockPosition < frames)
+            blockPosition += checkFor16th(frames - blockPosition);
+        resetBuf(frames);
+        movedCount = -1;
+        eventCount.store(0, std::memory_order_relaxed);
+        queuedNoteOnKeys.clear();
+        eventLock.releaseReadPermission();
+        return;
+    }
     for (int e = 0; e < count; ++e) {
         // A block shorter than the one the event was queued for still
         // executes it, on its last sample.
