@@ -209,6 +209,18 @@ void Instrument_c::processBlock(int frames) {
         blockPosition += checkFor16th(frames - blockPosition);
 }
 
+namespace {
+
+// Whether the instrument may play the key, as the engine answers for a
+// queue's note-on keys.
+bool mayPlayKey(Synth& synth, int instrument, int key) {
+    KeySet_t keys;
+    keys.add(key);
+    return synth.InstrumentMayWant(instrument, keys);
+}
+
+} // namespace
+
 void Instrument_c::processCore(int frames) {
     if (synth == nullptr || frames < 1)
         return;
@@ -246,7 +258,10 @@ void Instrument_c::processCore(int frames) {
         const int time = std::min(static_cast<int>(events[e].time), frames - 1);
         while (blockPosition < time)
             renderBSL(checkFor16th(time - blockPosition));
-        if (noteOnsForOthers && isMidiNoteOn(events[e].bytes)) {
+        // A note-on of a key the instrument never plays (the whole queue's
+        // keys asked at once, or this key alone) does only that ending.
+        const uint8_t* bytes = events[e].bytes;
+        if (isMidiNoteOn(bytes) && (noteOnsForOthers || !mayPlayKey(*synth, index, bytes[1] & 127))) {
             if (receiveMIDI.load())
                 paraSelectComplete = true;
             continue;

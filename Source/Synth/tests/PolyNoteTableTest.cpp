@@ -474,7 +474,8 @@ TEST(PolyTableSets, WalksAndTheFirstFreeVoiceMatchTheEntriesAfterEveryStep) {
             for (int v = 0; v < Voices; ++v)
                 owners.push_back(table.get(v)->state != NS_Free ? table.get(v)->instrumentIndex : -1);
             bool reused = false;
-            const int v = table.noteOn(i, &ins[i], 30 + static_cast<int>(next(41)), NoteC_c(key, 100, channel), &reused, false);
+            const int limit = 30 + static_cast<int>(next(41));
+            const int v = table.noteOn(i, &ins[i], limit, NoteC_c(key, 100, channel), &reused, false);
             if (v >= 0 && owners[static_cast<size_t>(v)] >= 0 && owners[static_cast<size_t>(v)] != i)
                 ++takenFromOthers;
         }
