@@ -522,8 +522,19 @@ void VandrelTone_c::rampMod(int steps) {
         // increments in registers.
         restoreWorkingBlocks();
         const NoteValues_t values = continuous;
-        for (int s = 0; s < steps; ++s)
+        // Only a step whose frame counter is a multiple of 64 before or
+        // after it does anything but count: the steps between are counted
+        // in one go.
+        for (int s = 0; s < steps;) {
             stepClock();
+            ++s;
+            const int phase = getFrameCounter() % AftertouchFrames;
+            if (phase != 0) {
+                const int quiet = std::min(steps - s, (AftertouchFrames - phase) / FramesPerStep - 1);
+                frameCounter += quiet * FramesPerStep;
+                s += quiet;
+            }
+        }
         float pitch = modValue[ModPitchEnv];
         float amp = modValue[ModAmpEnv];
         float pitchIncrement = modIncrement[ModPitchEnv];
@@ -553,28 +564,48 @@ void VandrelTone_c::rampMod(int steps) {
         float* const amplitudeTo = amplitudeOut != nullptr ? amplitudeOut : scratch;
         const int end = i + std::max(steps, 0);
         const int written = std::clamp(MaxControlSteps, i, end);
-        for (; i < written; ++i) {
-            amp += ampIncrement;
-            pitch += pitchIncrement;
-            filterEnvValue += filterEnvIncrement;
-            for (int k = 0; k < LFOCount; ++k)
-                lfoValue[k] += lfoIncrement[k];
-            cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
-            sweep = (sweepTop - cutoff) * depth;
-            pitchTo[i] = values.pitch + pitch;
-            cutoffTo[i] = values.cutoff + cutoff + filterEnvValue * sweep;
-            resonanceTo[i] = values.resonance;
-            amplitudeTo[i] = values.amplitude * amp;
+        // The cutoff and resonance arrays are read by the voice filter
+        // alone: in a block in which it is off, they are not written, and
+        // the sweep is worked out from the glide's last value only (the
+        // same operations on the same value as at the last step).
+        const bool filterReads = model || paraRow[VandrelGloIns_c::pFilOn].getVal() != 0;
+        if (filterReads) {
+            for (; i < written; ++i) {
+                amp += ampIncrement;
+                pitch += pitchIncrement;
+                filterEnvValue += filterEnvIncrement;
+                for (int k = 0; k < LFOCount; ++k)
+                    lfoValue[k] += lfoIncrement[k];
+                cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
+                sweep = (sweepTop - cutoff) * depth;
+                pitchTo[i] = values.pitch + pitch;
+                cutoffTo[i] = values.cutoff + cutoff + filterEnvValue * sweep;
+                resonanceTo[i] = values.resonance;
+                amplitudeTo[i] = values.amplitude * amp;
+            }
+        } else {
+            for (; i < written; ++i) {
+                amp += ampIncrement;
+                pitch += pitchIncrement;
+                cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
+                pitchTo[i] = values.pitch + pitch;
+                amplitudeTo[i] = values.amplitude * amp;
+            }
         }
         for (; i < end; ++i) {
             amp += ampIncrement;
             pitch += pitchIncrement;
+            cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
+        }
+        // The modulators that feed no array move on step by step apart.
+        const int moved = filterReads ? end - written : end - controlStep;
+        for (int s = 0; s < moved; ++s) {
             filterEnvValue += filterEnvIncrement;
             for (int k = 0; k < LFOCount; ++k)
                 lfoValue[k] += lfoIncrement[k];
-            cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
-            sweep = (sweepTop - cutoff) * depth;
         }
+        if (end > controlStep)
+            sweep = (sweepTop - cutoff) * depth;
         modValue[ModPitchEnv] = pitch;
         modValue[ModAmpEnv] = amp;
         modValue[ModFilterEnv] = filterEnvValue;

@@ -218,6 +218,62 @@ TEST_F(VoiceTest, SamplerLevelFollowsTheAmplitudeEnvelope) {
                 v->getContinuousValues().amplitude * v->getModulatorValue(VandrelTone_c::ModAmpEnv), 1e-6);
 }
 
+TEST_F(VoiceTest, ControlStepsWithoutRoutesKeepTheClockAndTheModulatorsWhetherTheFilterIsOnOrOff) {
+    // Two pads alike but for the filter: the steps of the pad without it
+    // write no cutoff, yet every value the steps carry on stays the same.
+    for (int pad : {0, 1}) {
+        loadConstant(pad);
+        rig.exact(pad);
+        rig.setModule(rig.voice(pad).ampEnv, pad, EnvAHDSR_c::ParaATime, 100);
+    }
+    rig.setIns(0, G::pFilOn, 1);
+    rig.setIns(1, G::pFilOn, 0);
+    rig.play(0, 60, 100);
+    rig.play(1, 60, 100);
+    VandrelTone_c* on = rig.voiceOf(0);
+    VandrelTone_c* off = rig.voiceOf(1);
+    ASSERT_NE(on, nullptr);
+    ASSERT_NE(off, nullptr);
+    ASSERT_FALSE(off->hasStepRoutes());
+    // The clock step by step: the aftertouch is smoothed at every counter
+    // that is a multiple of 64 frames, and a step that ends on one runs
+    // the pad's controller step (the pad runs one more itself at the end
+    // of each block).
+    int counter = off->getFrameCounter();
+    int controllerSteps = rig.pad(1).controllerSteps;
+    float smoothed = off->getSmoothedAftertouch();
+    const float k = off->getSmoothingCoefficient();
+    constexpr float Aftertouch = 0.75f;
+    for (VandrelTone_c* v : {on, off})
+        v->setMonoAftertouch(Aftertouch);
+    for (int frames : {13, 256, 7, 64, 100, 3, 250, 56, 8, 200}) {
+        rig.run(frames, frames);
+        ++controllerSteps;
+        for (int s = 0; s < (frames + 7) / 8; ++s) {
+            if (counter % 64 == 0)
+                smoothed = k * Aftertouch + (1.0f - k) * smoothed;
+            counter += 8;
+            if (counter % 64 == 0)
+                ++controllerSteps;
+            EXPECT_EQ(off->getControlArray(VandrelTone_c::CtlAmplitude)[s],
+                      on->getControlArray(VandrelTone_c::CtlAmplitude)[s]);
+            EXPECT_EQ(off->getControlArray(VandrelTone_c::CtlPitch)[s], on->getControlArray(VandrelTone_c::CtlPitch)[s]);
+        }
+        SCOPED_TRACE(frames);
+        EXPECT_EQ(off->getFrameCounter(), counter);
+        EXPECT_EQ(rig.pad(1).controllerSteps, controllerSteps);
+        EXPECT_EQ(on->getFrameCounter(), counter);
+        EXPECT_EQ(off->getSmoothedAftertouch(), smoothed);
+        EXPECT_EQ(on->getSmoothedAftertouch(), smoothed);
+        EXPECT_EQ(off->getSmoothedCutoff(), on->getSmoothedCutoff());
+        EXPECT_EQ(off->getFilterEnvAmount(), on->getFilterEnvAmount());
+        for (int m : {int{VandrelTone_c::ModFilterEnv}, int{VandrelTone_c::ModAmpEnv}, int{VandrelTone_c::ModLFO1},
+                      VandrelTone_c::ModLFO1 + 1, VandrelTone_c::ModLFO1 + 2})
+            EXPECT_EQ(off->getModulatorValue(m), on->getModulatorValue(m)) << "modulator " << m;
+    }
+    EXPECT_NE(smoothed, 0.0f);
+}
+
 TEST_F(VoiceTest, DrumModelsHoldAmplitudeAtOneAndPitchEnvelopeAtZero) {
     rig.exact(0);
     rig.setIns(0, G::pGen0Type, G::GenKick2);
