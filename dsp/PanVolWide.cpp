@@ -1,11 +1,16 @@
-// The sums of the grouped pan stages for processors with AVX2: eight frames
+// The grouped pan stages for processors with AVX2. The sums: eight frames
 // to a vector, each lane performing the SSE2 loop's operations in its order
-// (AVX2 only widens the vectors; no fused multiply-add).
+// (AVX2 only widens the vectors; no fused multiply-add). The glides' whole
+// steps: a step's eight levels in one vector, each the step's first level
+// plus its multiple of the increment, within -110 dBFS of the levels added
+// on frame by frame.
 
 #include "dsp/PanVol_c.h"
 #include "dsp/WideLanes.h"
 
 #if QDV_WIDE_LANES
+
+#include <immintrin.h>
 
 QDV_WIDE_LANES_BEGIN
 
@@ -14,8 +19,27 @@ QDV_WIDE_LANES_BEGIN
 namespace {
 
 constexpr int Lanes = 8;
+// A stereo stage writes its target's values unscaled.
+constexpr float StereoTargetScale = 1.0f;
 
 } // namespace
+
+void PanVol_c::wideGlideSteps(const float*& stream, float& amp, float& increment, float* levels, int steps) {
+    const __m256 frames = _mm256_set_ps(8.0f, 7.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f);
+    float a = amp;
+    float inc = increment;
+    const float* from = stream;
+    for (int s = 0; s < steps; ++s) {
+        inc = (*from++ * StereoTargetScale - a) * 0.125f;
+        const __m256 step = _mm256_mul_ps(_mm256_set1_ps(inc), frames);
+        _mm256_storeu_ps(levels + s * StepFrames, _mm256_add_ps(_mm256_set1_ps(a), step));
+        // The last frame's level, as its lane has it.
+        a += inc * 8.0f;
+    }
+    stream = from;
+    amp = a;
+    increment = inc;
+}
 
 template <int N>
 int PanVol_c::wideAddVoices(const float* const* inL, const float* const* inR, const float (*levels)[GroupFrames],
