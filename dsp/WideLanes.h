@@ -34,7 +34,8 @@
 #endif
 
 struct WideLanes {
-    // True when the processor and the system run AVX2.
+    // True when the processor and the system run AVX2 and fused
+    // multiply-adds (the humaniser's block form takes them).
     static const bool supported;
     // Tests set this to run the SSE2 kernels where AVX2 could run.
     static inline bool forceSse2 = false;
