@@ -97,8 +97,7 @@ void addSilencePattern(InBuffer2_c& buffer, int frames) {
     float* right = nullptr;
     if (buffer.hasStereo()) {
         if (buffer.wantWriteStereo(&left, &right, true)) {
-            addLanes(left, pattern, frames);
-            addLanes(right, pattern, frames);
+            addLanes(left, right, pattern, frames);
             buffer.doneWriteStereo(true);
         }
     } else if (buffer.hasMono()) {
