@@ -95,8 +95,8 @@ void PanVol_c::addGroup(const GroupVoice_t* voices, float* outL, float* outR, in
     }
 #if QDV_WIDE_LANES
     if (WideLanes::active() && wholeSteps > 0) {
+        wideGlideSteps<N>(stream, amp, increment, levels, done, wholeSteps);
         for (int v = 0; v < N; ++v) {
-            wideGlideSteps(stream[v], amp[v], increment[v], levels[v] + done[v], wholeSteps);
             counter[v] += wholeSteps * StepFrames;
             done[v] += wholeSteps * StepFrames;
         }

@@ -24,21 +24,30 @@ constexpr float StereoTargetScale = 1.0f;
 
 } // namespace
 
-void PanVol_c::wideGlideSteps(const float*& stream, float& amp, float& increment, float* levels, int steps) {
+template <int N>
+void PanVol_c::wideGlideSteps(const float** stream, float* amp, float* increment, float (*levels)[GroupFrames],
+                              const int* done, int steps) {
     const __m256 frames = _mm256_set_ps(8.0f, 7.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f);
-    float a = amp;
-    float inc = increment;
-    const float* from = stream;
-    for (int s = 0; s < steps; ++s) {
-        inc = (*from++ * StereoTargetScale - a) * 0.125f;
-        const __m256 step = _mm256_mul_ps(_mm256_set1_ps(inc), frames);
-        _mm256_storeu_ps(levels + s * StepFrames, _mm256_add_ps(_mm256_set1_ps(a), step));
-        // The last frame's level, as its lane has it.
-        a += inc * 8.0f;
+    float a[N];
+    float inc[N];
+    for (int v = 0; v < N; ++v) {
+        a[v] = amp[v];
+        inc[v] = increment[v];
     }
-    stream = from;
-    amp = a;
-    increment = inc;
+    for (int s = 0; s < steps; ++s) {
+        for (int v = 0; v < N; ++v) {
+            inc[v] = (stream[v][s] * StereoTargetScale - a[v]) * 0.125f;
+            const __m256 step = _mm256_mul_ps(_mm256_set1_ps(inc[v]), frames);
+            _mm256_storeu_ps(levels[v] + done[v] + s * StepFrames, _mm256_add_ps(_mm256_set1_ps(a[v]), step));
+            // The last frame's level, as its lane has it.
+            a[v] += inc[v] * 8.0f;
+        }
+    }
+    for (int v = 0; v < N; ++v) {
+        stream[v] += steps;
+        amp[v] = a[v];
+        increment[v] = inc[v];
+    }
 }
 
 template <int N>
@@ -60,6 +69,8 @@ int PanVol_c::wideAddVoices(const float* const* inL, const float* const* inR, co
 }
 
 #define QDV_PANVOL_WIDE(N)                                                                                \
+    template void PanVol_c::wideGlideSteps<N>(const float**, float*, float*, float (*)[GroupFrames], const int*, \
+                                              int);                                                      \
     template int PanVol_c::wideAddVoices<N>(const float* const*, const float* const*,                    \
                                             const float (*)[GroupFrames], const float*, const float*,    \
                                             float*, float*, int);
