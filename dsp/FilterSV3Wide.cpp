@@ -103,27 +103,97 @@ struct FilterSV3_c::WideControls {
         Float4 di = step;
         for (int i = from; i < to; ++i) {
             if ((i & 7) == 0) {
-                Coefficients c[Lanes];
-                float steps[Lanes];
-                for (int v = 0; v < count; ++v)
-                    steps[v] = voice[v]->template groupControlStep<T>(gi[v], c[v]);
                 CoefficientQuad& q = k[(i - from) >> 3];
-                for (int l = 0; l < Lanes; ++l) {
-                    const int v = l < count ? l : 0;
-                    di[l] = steps[v];
-                    q.F[l] = c[v].F;
-                    q.q[l] = c[v].q;
-                    q.s[l] = c[v].s;
-                    q.F1[l] = c[v].F1;
-                    q.F2[l] = c[v].F2;
+                if constexpr (T == TypeLP2Plus) {
+                    Coefficients c[Lanes];
+                    float steps[Lanes];
+                    for (int v = 0; v < count; ++v)
+                        steps[v] = voice[v]->template groupControlStep<T>(gi[v], c[v]);
+                    for (int l = 0; l < Lanes; ++l) {
+                        const int v = l < count ? l : 0;
+                        di[l] = steps[v];
+                        q.q[l] = c[v].q;
+                        q.F1[l] = c[v].F1;
+                        q.F2[l] = c[v].F2;
+                    }
+                } else {
+                    di = laneControlStep(gi, q);
                 }
             }
             gi += di;
             gains[i - from] = gi;
         }
+        if constexpr (T != TypeLP2Plus)
+            keepLaneControls(di);
         g = gi;
         step = di;
     }
+
+    // The control steps of the four lanes at once, for the types 1 to 8:
+    // each lane performs the single loop's controlStep and
+    // prepareCoefficients, operation for operation (the clamps as
+    // std::clamp takes them for every number), on the lane's own cursors;
+    // lanes past the voices repeat the first one. Gives the gain steps.
+    Float4 laneControlStep(Float4 gi, CoefficientQuad& q) {
+        if (!lanesLoaded)
+            readLanes();
+        Float4 cutoff, resonance, target;
+        for (int l = 0; l < Lanes; ++l) {
+            cutoff[l] = *cursor[0][l]++;
+            resonance[l] = *cursor[1][l]++;
+            target[l] = *cursor[2][l]++;
+        }
+        const Float4 zero = {};
+        const Float4 one = zero + 1.0f;
+        const Float4 r = _mm_min_ps(_mm_max_ps(resonance * 0.9f, zero), zero + 0.9f);
+        laneQ = one - (2.0f - r) * r;
+        const Float4 gainStep = (target - gi) * 0.125f;
+        // cutoffCoefficient: m clamped to 0..1 first gives the same -5 and 5
+        // at the ends as the clamp of p.
+        const Float4 m = _mm_min_ps(_mm_max_ps(cutoff, zero), one);
+        const Double4 p = widen(m * 10.0f - 5.0f);
+        const Double4 t = p * 0.174502948013078 + (p * p * 0.0157739370387826 + p * p * p * 0.00082312050791077) + 1.0;
+        const Float4 coefficient = narrow(t * t * t * t * 0.03125);
+        laneF = laneF * 0.8f + coefficient * laneFactor;
+        q.F = widen((2.0f - laneF) * laneF);
+        q.q = widen(laneQ);
+        if constexpr (Svf<T>::highPass)
+            q.s = widen(narrow(1.0 - 0.5 * q.F));
+        return gainStep;
+    }
+
+    // The lanes' coefficient, damping and sample-rate factor, read once.
+    void readLanes() {
+        for (int l = 0; l < Lanes; ++l) {
+            const FilterSV3_c* f = voice[l];
+            laneF[l] = f->f;
+            laneQ[l] = f->q;
+            laneFactor[l] = f->srFactor;
+            for (int s = 0; s < 3; ++s)
+                cursor[s][l] = f->cursors[s];
+        }
+        lanesLoaded = true;
+    }
+
+    // What the single loop leaves in each voice after its control steps.
+    void keepLaneControls(Float4 steps) {
+        if (!lanesLoaded)
+            return;
+        for (int v = 0; v < count; ++v) {
+            FilterSV3_c* f = voice[v];
+            f->f = laneF[v];
+            f->q = laneQ[v];
+            f->gainStep = steps[v];
+            for (int s = 0; s < 3; ++s)
+                f->cursors[s] = cursor[s][v];
+        }
+    }
+
+    bool lanesLoaded = false;
+    Float4 laneF = {};
+    Float4 laneQ = {};
+    Float4 laneFactor = {};
+    const float* cursor[3][Lanes] = {};
 
     void store() const {
         for (int v = 0; v < count; ++v)
