@@ -2,7 +2,8 @@
 // channel of four voices in the four lanes of a double vector, and two such
 // sets side by side, so that one pass takes three or four stereo voices
 // (their left and right channels) or five to eight mono voices; five to
-// eight stereo voices run in four sets. Every lane
+// eight stereo voices run in four sets, and two stereo voices in one set
+// (both channels of each). Every lane
 // runs the steps of the single loop (FilterSV3Steps.h) with the same IEEE
 // operations in the same order; AVX2 only widens the vectors (no fused
 // multiply-add).
@@ -61,15 +62,39 @@ struct CoefficientQuad {
 
 constexpr int Lanes = 4;
 
+// Lanes 0, 0, 1, 1 of a vector: a voice's value for both its channels in
+// the pair layout.
+[[gnu::always_inline]] inline Float4 spread(Float4 v) { return __builtin_shufflevector(v, v, 0, 0, 1, 1); }
+[[gnu::always_inline]] inline Double4 spread(Double4 v) { return __builtin_shufflevector(v, v, 0, 0, 1, 1); }
+
+// The coefficients of type T of voices 0 and 1 for the pair layout (those
+// the type reads; its control steps write no others).
+template <int T>
+[[gnu::always_inline]] inline CoefficientQuad spread(const CoefficientQuad& k) {
+    CoefficientQuad p;
+    p.q = spread(k.q);
+    if constexpr (T == FilterSV3_c::TypeLP2Plus) {
+        p.F1 = spread(k.F1);
+        p.F2 = spread(k.F2);
+    } else {
+        p.F = spread(k.F);
+        if constexpr (Svf<T>::highPass)
+            p.s = spread(k.s);
+    }
+    return p;
+}
+
 // Frames of one pass of the kernel: a multiple of 8, so that the control
 // steps keep their place in the block.
 constexpr int PieceFrames = 256;
 constexpr int PieceSteps = PieceFrames / 8;
 
 // What the lanes of a set hold, and so which output formula they take: the
-// channel of four mono voices, or the left or the right channel of four
-// stereo voices.
-enum Layout { MonoLanes, LeftLanes, RightLanes };
+// channel of four mono voices, the left or the right channel of four stereo
+// voices, or the left and right channels of two stereo voices (lanes 0 and
+// 1 the first voice's, 2 and 3 the second's).
+enum Layout { MonoLanes, LeftLanes, RightLanes, PairLanes };
+
 
 } // namespace
 
@@ -230,11 +255,16 @@ struct FilterSV3_c::VoiceQuad {
     };
 
     static constexpr int Channel = L == RightLanes ? 1 : 0;
+    // The voice of a lane, and the channel it holds.
+    static int voiceOf(int l) { return L == PairLanes ? l / 2 : l; }
+    static int channelOf(int l) { return L == PairLanes ? l % 2 : Channel; }
 
-    VoiceQuad(const GroupEntry* run, int voices) : used(voices) {
+    // voices <= 2 in the pair layout.
+    VoiceQuad(const GroupEntry* run, int voices) : used(L == PairLanes ? 2 * voices : voices) {
         for (int l = 0; l < Lanes; ++l) {
-            const GroupEntry& e = run[l < used ? l : 0];
-            const int c = Channel;
+            const int v = voiceOf(l);
+            const GroupEntry& e = run[v < voices ? v : 0];
+            const int c = channelOf(l);
             const FilterSV3_c* f = e.filter;
             in[l] = e.channels.in[c];
             out[l] = e.channels.out[c];
@@ -258,6 +288,11 @@ struct FilterSV3_c::VoiceQuad {
             o = o + gi * y;
         } else if constexpr (L == LeftLanes) {
             o = narrow(widen(o) + widen(gi * y) * leftPan);
+        } else if constexpr (L == PairLanes) {
+            // Both formulas, each lane taking its channel's.
+            const Float4 left = narrow(widen(o) + widen(gi * y) * leftPan);
+            const Float4 right = y * gi * p + o;
+            o = __builtin_shufflevector(left, right, 0, 5, 2, 7);
         } else {
             o = y * gi * p + o;
         }
@@ -277,8 +312,14 @@ struct FilterSV3_c::VoiceQuad {
         transpose(x);
         transpose(o);
         const CoefficientQuad& kc = ctl.k[(i - from) >> 3];
-        for (int j = 0; j < 4; ++j)
-            frame(st, ctl.gains[i - from + j], kc, x[j], o[j]);
+        if constexpr (L == PairLanes) {
+            const CoefficientQuad kp = spread<T>(kc);
+            for (int j = 0; j < 4; ++j)
+                frame(st, spread(ctl.gains[i - from + j]), kp, x[j], o[j]);
+        } else {
+            for (int j = 0; j < 4; ++j)
+                frame(st, ctl.gains[i - from + j], kc, x[j], o[j]);
+        }
         transpose(o);
         for (int l = 0; l < used; ++l)
             storeLanes(out[l] + i, o[l]);
@@ -288,7 +329,10 @@ struct FilterSV3_c::VoiceQuad {
     [[gnu::always_inline]] void oneFrame(Stages& st, const WideControls<T>& ctl, int i, int from) {
         const Float4 x = {in[0][i], in[1][i], in[2][i], in[3][i]};
         Float4 o = {out[0][i], out[1][i], out[2][i], out[3][i]};
-        frame(st, ctl.gains[i - from], ctl.k[(i - from) >> 3], x, o);
+        if constexpr (L == PairLanes)
+            frame(st, spread(ctl.gains[i - from]), spread<T>(ctl.k[(i - from) >> 3]), x, o);
+        else
+            frame(st, ctl.gains[i - from], ctl.k[(i - from) >> 3], x, o);
         for (int l = 0; l < used; ++l)
             out[l][i] = o[l];
     }
@@ -296,7 +340,7 @@ struct FilterSV3_c::VoiceQuad {
     void store(const GroupEntry* run) const {
         for (int l = 0; l < used; ++l)
             for (int j = 0; j < 2; ++j)
-                run[l].filter->state[2 * Channel + j] = Stage{s[j].lp[l], s[j].hp[l], s[j].bp[l]};
+                run[voiceOf(l)].filter->state[2 * channelOf(l) + j] = Stage{s[j].lp[l], s[j].hp[l], s[j].bp[l]};
     }
 };
 
@@ -325,6 +369,22 @@ template <class Controls, class QuadA, class QuadB>
         }
         sa.keep(a);
         sb.keep(b);
+    }
+}
+
+// One set over the block as runSets runs two.
+template <class Controls, class Quad>
+[[gnu::always_inline]] inline void runSet(int n, Controls& c, Quad& a) {
+    for (int from = 0; from < n; from += PieceFrames) {
+        const int to = std::min(n, from + PieceFrames);
+        c.prepare(from, to);
+        typename Quad::Stages sa(a);
+        int i = from;
+        for (; i + 4 <= to; i += 4)
+            a.fourFrames(sa, c, i, from);
+        for (; i < to; ++i)
+            a.oneFrame(sa, c, i, from);
+        sa.keep(a);
     }
 }
 
@@ -386,6 +446,15 @@ void FilterSV3_c::wideGroupKernel(const GroupEntry* run, int length, int n) {
             d.store(rest);
             ca.store();
             cc.store();
+            return;
+        }
+        if (length <= 2) {
+            // One or two voices: both channels of each in one set.
+            Controls c(run, length);
+            VoiceQuad<T, PairLanes> a(run, length);
+            runSet(n, c, a);
+            a.store(run);
+            c.store();
             return;
         }
         // The left channels of the voices in one set, their right channels
