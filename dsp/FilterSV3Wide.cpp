@@ -126,7 +126,7 @@ struct FilterSV3_c::WideControls {
         // alias it.
         Float4 gi = g;
         Float4 di = step;
-        for (int i = from; i < to; ++i) {
+        for (int i = from; i < to;) {
             if ((i & 7) == 0) {
                 CoefficientQuad& q = k[(i - from) >> 3];
                 if constexpr (T == TypeLP2Plus) {
@@ -145,8 +145,12 @@ struct FilterSV3_c::WideControls {
                     di = laneControlStep(gi, q);
                 }
             }
-            gi += di;
-            gains[i - from] = gi;
+            // The frames up to the next control step.
+            const int end = std::min(to, (i | 7) + 1);
+            for (; i < end; ++i) {
+                gi += di;
+                gains[i - from] = gi;
+            }
         }
         if constexpr (T != TypeLP2Plus)
             keepLaneControls(di);
