@@ -1,5 +1,5 @@
-// One run of samples added into another, eight frames to a vector where AVX2
-// runs.
+// One run of samples added into another, plain or scaled, eight frames to a
+// vector where AVX2 runs.
 
 #include "dsp/LaneAdd.h"
 
@@ -23,6 +23,13 @@ int addWide(float* destination, const float* source, int frames) {
     return i;
 }
 
+int addScaledWide(float* destination, const float* source, float gain, int frames) {
+    int i = 0;
+    for (; i + Lanes <= frames; i += Lanes)
+        storeLanes(destination + i, loadLanes<Float8>(destination + i) + loadLanes<Float8>(source + i) * gain);
+    return i;
+}
+
 } // namespace
 
 QDV_WIDE_LANES_END
@@ -37,4 +44,14 @@ void addLanes(float* destination, const float* source, int frames) {
 #endif
     for (; i < frames; ++i)
         destination[i] += source[i];
+}
+
+void addScaledLanes(float* destination, const float* source, float gain, int frames) {
+    int i = 0;
+#if QDV_WIDE_LANES
+    if (WideLanes::active())
+        i = addScaledWide(destination, source, gain, frames);
+#endif
+    for (; i < frames; ++i)
+        destination[i] += source[i] * gain;
 }

@@ -1,6 +1,8 @@
 #pragma once
-// One run of samples added into another, d[i] += s[i]: eight frames to a
-// vector where AVX2 runs. Every frame's sum is the one addition it is alone,
-// so both paths give the same bits.
+// One run of samples added into another, d[i] += s[i] or d[i] += s[i] * g:
+// eight frames to a vector where AVX2 runs. Every frame's sum is the one
+// multiplication and addition it is alone, so both paths give the same
+// bits. The runs are the same run or do not overlap.
 
 void addLanes(float* destination, const float* source, int frames);
+void addScaledLanes(float* destination, const float* source, float gain, int frames);
