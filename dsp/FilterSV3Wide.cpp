@@ -2,7 +2,8 @@
 // channel of four voices in the four lanes of a double vector, and two such
 // sets side by side, so that one pass takes three or four stereo voices
 // (their left and right channels) or five to eight mono voices; five to
-// eight stereo voices run in four sets. Every lane
+// eight stereo voices run in four sets, and two stereo voices in one set
+// (both channels of each). Every lane
 // runs the steps of the single loop (FilterSV3Steps.h) with the same IEEE
 // operations in the same order; AVX2 only widens the vectors (no fused
 // multiply-add).
@@ -61,15 +62,39 @@ struct CoefficientQuad {
 
 constexpr int Lanes = 4;
 
+// Lanes 0, 0, 1, 1 of a vector: a voice's value for both its channels in
+// the pair layout.
+[[gnu::always_inline]] inline Float4 spread(Float4 v) { return __builtin_shufflevector(v, v, 0, 0, 1, 1); }
+[[gnu::always_inline]] inline Double4 spread(Double4 v) { return __builtin_shufflevector(v, v, 0, 0, 1, 1); }
+
+// The coefficients of type T of voices 0 and 1 for the pair layout (those
+// the type reads; its control steps write no others).
+template <int T>
+[[gnu::always_inline]] inline CoefficientQuad spread(const CoefficientQuad& k) {
+    CoefficientQuad p;
+    p.q = spread(k.q);
+    if constexpr (T == FilterSV3_c::TypeLP2Plus) {
+        p.F1 = spread(k.F1);
+        p.F2 = spread(k.F2);
+    } else {
+        p.F = spread(k.F);
+        if constexpr (Svf<T>::highPass)
+            p.s = spread(k.s);
+    }
+    return p;
+}
+
 // Frames of one pass of the kernel: a multiple of 8, so that the control
 // steps keep their place in the block.
 constexpr int PieceFrames = 256;
 constexpr int PieceSteps = PieceFrames / 8;
 
 // What the lanes of a set hold, and so which output formula they take: the
-// channel of four mono voices, or the left or the right channel of four
-// stereo voices.
-enum Layout { MonoLanes, LeftLanes, RightLanes };
+// channel of four mono voices, the left or the right channel of four stereo
+// voices, or the left and right channels of two stereo voices (lanes 0 and
+// 1 the first voice's, 2 and 3 the second's).
+enum Layout { MonoLanes, LeftLanes, RightLanes, PairLanes };
+
 
 } // namespace
 
@@ -101,29 +126,103 @@ struct FilterSV3_c::WideControls {
         // alias it.
         Float4 gi = g;
         Float4 di = step;
-        for (int i = from; i < to; ++i) {
+        for (int i = from; i < to;) {
             if ((i & 7) == 0) {
-                Coefficients c[Lanes];
-                float steps[Lanes];
-                for (int v = 0; v < count; ++v)
-                    steps[v] = voice[v]->template groupControlStep<T>(gi[v], c[v]);
                 CoefficientQuad& q = k[(i - from) >> 3];
-                for (int l = 0; l < Lanes; ++l) {
-                    const int v = l < count ? l : 0;
-                    di[l] = steps[v];
-                    q.F[l] = c[v].F;
-                    q.q[l] = c[v].q;
-                    q.s[l] = c[v].s;
-                    q.F1[l] = c[v].F1;
-                    q.F2[l] = c[v].F2;
+                if constexpr (T == TypeLP2Plus) {
+                    Coefficients c[Lanes];
+                    float steps[Lanes];
+                    for (int v = 0; v < count; ++v)
+                        steps[v] = voice[v]->template groupControlStep<T>(gi[v], c[v]);
+                    for (int l = 0; l < Lanes; ++l) {
+                        const int v = l < count ? l : 0;
+                        di[l] = steps[v];
+                        q.q[l] = c[v].q;
+                        q.F1[l] = c[v].F1;
+                        q.F2[l] = c[v].F2;
+                    }
+                } else {
+                    di = laneControlStep(gi, q);
                 }
             }
-            gi += di;
-            gains[i - from] = gi;
+            // The frames up to the next control step.
+            const int end = std::min(to, (i | 7) + 1);
+            for (; i < end; ++i) {
+                gi += di;
+                gains[i - from] = gi;
+            }
         }
+        if constexpr (T != TypeLP2Plus)
+            keepLaneControls(di);
         g = gi;
         step = di;
     }
+
+    // The control steps of the four lanes at once, for the types 1 to 8:
+    // each lane performs the single loop's controlStep and
+    // prepareCoefficients, operation for operation (the clamps as
+    // std::clamp takes them for every number), on the lane's own cursors;
+    // lanes past the voices repeat the first one. Gives the gain steps.
+    Float4 laneControlStep(Float4 gi, CoefficientQuad& q) {
+        if (!lanesLoaded)
+            readLanes();
+        Float4 cutoff, resonance, target;
+        for (int l = 0; l < Lanes; ++l) {
+            cutoff[l] = *cursor[0][l]++;
+            resonance[l] = *cursor[1][l]++;
+            target[l] = *cursor[2][l]++;
+        }
+        const Float4 zero = {};
+        const Float4 one = zero + 1.0f;
+        const Float4 r = _mm_min_ps(_mm_max_ps(resonance * 0.9f, zero), zero + 0.9f);
+        laneQ = one - (2.0f - r) * r;
+        const Float4 gainStep = (target - gi) * 0.125f;
+        // cutoffCoefficient: m clamped to 0..1 first gives the same -5 and 5
+        // at the ends as the clamp of p.
+        const Float4 m = _mm_min_ps(_mm_max_ps(cutoff, zero), one);
+        const Double4 p = widen(m * 10.0f - 5.0f);
+        const Double4 t = p * 0.174502948013078 + (p * p * 0.0157739370387826 + p * p * p * 0.00082312050791077) + 1.0;
+        const Float4 coefficient = narrow(t * t * t * t * 0.03125);
+        laneF = laneF * 0.8f + coefficient * laneFactor;
+        q.F = widen((2.0f - laneF) * laneF);
+        q.q = widen(laneQ);
+        if constexpr (Svf<T>::highPass)
+            q.s = widen(narrow(1.0 - 0.5 * q.F));
+        return gainStep;
+    }
+
+    // The lanes' coefficient, damping and sample-rate factor, read once.
+    void readLanes() {
+        for (int l = 0; l < Lanes; ++l) {
+            const FilterSV3_c* f = voice[l];
+            laneF[l] = f->f;
+            laneQ[l] = f->q;
+            laneFactor[l] = f->srFactor;
+            for (int s = 0; s < 3; ++s)
+                cursor[s][l] = f->cursors[s];
+        }
+        lanesLoaded = true;
+    }
+
+    // What the single loop leaves in each voice after its control steps.
+    void keepLaneControls(Float4 steps) {
+        if (!lanesLoaded)
+            return;
+        for (int v = 0; v < count; ++v) {
+            FilterSV3_c* f = voice[v];
+            f->f = laneF[v];
+            f->q = laneQ[v];
+            f->gainStep = steps[v];
+            for (int s = 0; s < 3; ++s)
+                f->cursors[s] = cursor[s][v];
+        }
+    }
+
+    bool lanesLoaded = false;
+    Float4 laneF = {};
+    Float4 laneQ = {};
+    Float4 laneFactor = {};
+    const float* cursor[3][Lanes] = {};
 
     void store() const {
         for (int v = 0; v < count; ++v)
@@ -160,11 +259,16 @@ struct FilterSV3_c::VoiceQuad {
     };
 
     static constexpr int Channel = L == RightLanes ? 1 : 0;
+    // The voice of a lane, and the channel it holds.
+    static int voiceOf(int l) { return L == PairLanes ? l / 2 : l; }
+    static int channelOf(int l) { return L == PairLanes ? l % 2 : Channel; }
 
-    VoiceQuad(const GroupEntry* run, int voices) : used(voices) {
+    // voices <= 2 in the pair layout.
+    VoiceQuad(const GroupEntry* run, int voices) : used(L == PairLanes ? 2 * voices : voices) {
         for (int l = 0; l < Lanes; ++l) {
-            const GroupEntry& e = run[l < used ? l : 0];
-            const int c = Channel;
+            const int v = voiceOf(l);
+            const GroupEntry& e = run[v < voices ? v : 0];
+            const int c = channelOf(l);
             const FilterSV3_c* f = e.filter;
             in[l] = e.channels.in[c];
             out[l] = e.channels.out[c];
@@ -188,6 +292,11 @@ struct FilterSV3_c::VoiceQuad {
             o = o + gi * y;
         } else if constexpr (L == LeftLanes) {
             o = narrow(widen(o) + widen(gi * y) * leftPan);
+        } else if constexpr (L == PairLanes) {
+            // Both formulas, each lane taking its channel's.
+            const Float4 left = narrow(widen(o) + widen(gi * y) * leftPan);
+            const Float4 right = y * gi * p + o;
+            o = __builtin_shufflevector(left, right, 0, 5, 2, 7);
         } else {
             o = y * gi * p + o;
         }
@@ -207,8 +316,14 @@ struct FilterSV3_c::VoiceQuad {
         transpose(x);
         transpose(o);
         const CoefficientQuad& kc = ctl.k[(i - from) >> 3];
-        for (int j = 0; j < 4; ++j)
-            frame(st, ctl.gains[i - from + j], kc, x[j], o[j]);
+        if constexpr (L == PairLanes) {
+            const CoefficientQuad kp = spread<T>(kc);
+            for (int j = 0; j < 4; ++j)
+                frame(st, spread(ctl.gains[i - from + j]), kp, x[j], o[j]);
+        } else {
+            for (int j = 0; j < 4; ++j)
+                frame(st, ctl.gains[i - from + j], kc, x[j], o[j]);
+        }
         transpose(o);
         for (int l = 0; l < used; ++l)
             storeLanes(out[l] + i, o[l]);
@@ -218,7 +333,10 @@ struct FilterSV3_c::VoiceQuad {
     [[gnu::always_inline]] void oneFrame(Stages& st, const WideControls<T>& ctl, int i, int from) {
         const Float4 x = {in[0][i], in[1][i], in[2][i], in[3][i]};
         Float4 o = {out[0][i], out[1][i], out[2][i], out[3][i]};
-        frame(st, ctl.gains[i - from], ctl.k[(i - from) >> 3], x, o);
+        if constexpr (L == PairLanes)
+            frame(st, spread(ctl.gains[i - from]), spread<T>(ctl.k[(i - from) >> 3]), x, o);
+        else
+            frame(st, ctl.gains[i - from], ctl.k[(i - from) >> 3], x, o);
         for (int l = 0; l < used; ++l)
             out[l][i] = o[l];
     }
@@ -226,7 +344,7 @@ struct FilterSV3_c::VoiceQuad {
     void store(const GroupEntry* run) const {
         for (int l = 0; l < used; ++l)
             for (int j = 0; j < 2; ++j)
-                run[l].filter->state[2 * Channel + j] = Stage{s[j].lp[l], s[j].hp[l], s[j].bp[l]};
+                run[voiceOf(l)].filter->state[2 * channelOf(l) + j] = Stage{s[j].lp[l], s[j].hp[l], s[j].bp[l]};
     }
 };
 
@@ -255,6 +373,22 @@ template <class Controls, class QuadA, class QuadB>
         }
         sa.keep(a);
         sb.keep(b);
+    }
+}
+
+// One set over the block as runSets runs two.
+template <class Controls, class Quad>
+[[gnu::always_inline]] inline void runSet(int n, Controls& c, Quad& a) {
+    for (int from = 0; from < n; from += PieceFrames) {
+        const int to = std::min(n, from + PieceFrames);
+        c.prepare(from, to);
+        typename Quad::Stages sa(a);
+        int i = from;
+        for (; i + 4 <= to; i += 4)
+            a.fourFrames(sa, c, i, from);
+        for (; i < to; ++i)
+            a.oneFrame(sa, c, i, from);
+        sa.keep(a);
     }
 }
 
@@ -316,6 +450,15 @@ void FilterSV3_c::wideGroupKernel(const GroupEntry* run, int length, int n) {
             d.store(rest);
             ca.store();
             cc.store();
+            return;
+        }
+        if (length <= 2) {
+            // One or two voices: both channels of each in one set.
+            Controls c(run, length);
+            VoiceQuad<T, PairLanes> a(run, length);
+            runSet(n, c, a);
+            a.store(run);
+            c.store();
             return;
         }
         // The left channels of the voices in one set, their right channels

@@ -78,10 +78,10 @@ public:
     // MinWideStereoRun to MaxWideStereoRun stereo or MinWideMonoRun to
     // MaxWideMonoRun mono filters render four voice channels to a vector (see
     // WideLanes.h); shorter runs keep the two-lane loops, which are as fast
-    // for them.
+    // for them (a stereo voice alone runs its two channels side by side).
     static void renderGroup(FilterSV3_c* const* filters, int count, int frames);
     static constexpr int MaxRun = 4;
-    static constexpr int MinWideStereoRun = 3;
+    static constexpr int MinWideStereoRun = 2;
     static constexpr int MaxWideStereoRun = 8;
     static constexpr int MinWideMonoRun = 5;
     static constexpr int MaxWideMonoRun = 8;

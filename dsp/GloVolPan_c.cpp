@@ -4,6 +4,7 @@
 
 #include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/InBuffer2_c.h"
+#include "dsp/LaneAdd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,9 @@ namespace {
 constexpr double PanScale = 1.4;
 constexpr double MinPanGain = 0.00001;
 constexpr double MaxPanGain = 1.99999;
+
+// Whether the runs [a, a + n) and [b, b + n) do not overlap.
+bool apart(const float* a, const float* b, int n) { return a + n <= b || b + n <= a; }
 } // namespace
 
 int GloVolPan_c::getChunkId() { return chunkFourCC('V', 'G', 'V', '1'); }
@@ -67,11 +71,18 @@ void GloVolPan_c::render(int frames) {
             float* outL = nullptr;
             float* outR = nullptr;
             if (inBuf->wantReadStereo(&inL, &inR) && outBuf1->wantWriteStereo(&outL, &outR, true)) {
-                // The stage always adds into its output: plain loops the
-                // compiler can vectorise rather than a virtual call a sample.
-                for (int i = 0; i < frames; ++i) {
-                    outL[i] += inL[i] * l;
-                    outR[i] += inR[i] * r;
+                // The stage always adds into its output: a channel at a time
+                // where no output channel overlaps the other channel's
+                // input, eight frames to a vector where AVX2 runs; else
+                // frame by frame.
+                if (apart(outL, inR, frames) && apart(outR, inL, frames) && apart(outL, outR, frames)) {
+                    addScaledLanes(outL, inL, l, frames);
+                    addScaledLanes(outR, inR, r, frames);
+                } else {
+                    for (int i = 0; i < frames; ++i) {
+                        outL[i] += inL[i] * l;
+                        outR[i] += inR[i] * r;
+                    }
                 }
                 outBuf1->doneWriteStereo(true);
             }

@@ -1,5 +1,5 @@
-// One run of samples added into another, eight frames to a vector where AVX2
-// runs.
+// One run of samples added into another, plain or scaled, eight frames to a
+// vector where AVX2 runs.
 
 #include "dsp/LaneAdd.h"
 
@@ -34,6 +34,13 @@ int addWide(float* left, float* right, const float* source, int frames) {
     return i;
 }
 
+int addScaledWide(float* destination, const float* source, float gain, int frames) {
+    int i = 0;
+    for (; i + Lanes <= frames; i += Lanes)
+        storeLanes(destination + i, loadLanes<Float8>(destination + i) + loadLanes<Float8>(source + i) * gain);
+    return i;
+}
+
 } // namespace
 
 QDV_WIDE_LANES_END
@@ -65,4 +72,14 @@ void addLanes(float* left, float* right, const float* source, int frames) {
         left[i] += source[i];
         right[i] += source[i];
     }
+}
+
+void addScaledLanes(float* destination, const float* source, float gain, int frames) {
+    int i = 0;
+#if QDV_WIDE_LANES
+    if (WideLanes::active())
+        i = addScaledWide(destination, source, gain, frames);
+#endif
+    for (; i < frames; ++i)
+        destination[i] += source[i] * gain;
 }

@@ -12,8 +12,57 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dsp/WideLanes.h"
+
 #if defined(__SSE2__)
 #include <xmmintrin.h>
+#endif
+
+#if QDV_WIDE_LANES
+#include <immintrin.h>
+
+QDV_WIDE_LANES_BEGIN
+
+namespace {
+
+// The comb feedback and all-pass runs eight frames to a vector where AVX2
+// runs: each frame takes the operations of the plain loops below (the same
+// multiplication, addition and hold at 0), so both give the same bits.
+// Each gives the frames done; the plain loops take the rest.
+constexpr int WideFrames = 8;
+
+inline __m256 tinyToZeroWide(__m256 x) {
+    const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x);
+    return _mm256_andnot_ps(_mm256_cmp_ps(magnitude, _mm256_set1_ps(TinySignal), _CMP_LT_OQ), x);
+}
+
+// m[j] = tinyToZero(s[j] * feedback + in[j]).
+int feedbackWide(float* m, const float* s, const float* in, float feedback, int run) {
+    const __m256 fb = _mm256_set1_ps(feedback);
+    int j = 0;
+    for (; j + WideFrames <= run; j += WideFrames) {
+        const __m256 sum = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(s + j), fb), _mm256_loadu_ps(in + j));
+        _mm256_storeu_ps(m + j, tinyToZeroWide(sum));
+    }
+    return j;
+}
+
+// b = m[j]; m[j] = tinyToZero(feedback * b + v[j]); v[j] = b - v[j].
+int allPassWide(float* m, float* v, float feedback, int run) {
+    const __m256 fb = _mm256_set1_ps(feedback);
+    int j = 0;
+    for (; j + WideFrames <= run; j += WideFrames) {
+        const __m256 b = _mm256_loadu_ps(m + j);
+        const __m256 x = _mm256_loadu_ps(v + j);
+        _mm256_storeu_ps(m + j, tinyToZeroWide(_mm256_add_ps(_mm256_mul_ps(fb, b), x)));
+        _mm256_storeu_ps(v + j, _mm256_sub_ps(b, x));
+    }
+    return j;
+}
+
+} // namespace
+
+QDV_WIDE_LANES_END
 #endif
 
 namespace {
@@ -414,6 +463,9 @@ void Reverb2_c::kernel(int frames, const float* inL, const float* inR, float* ou
     const bool mod = modulate;
     const float gain = inputGain;
     const float wet = wetGain;
+#if QDV_WIDE_LANES
+    const bool wide = WideLanes::active();
+#endif
     for (int at = 0; at < frames;) {
         const int n = chunkFrames(frames - at);
         // The predelay line may be shorter than the chunk: frame by frame.
@@ -462,7 +514,12 @@ void Reverb2_c::kernel(int frames, const float* inL, const float* inR, float* ou
                 const float* in = x + i;
                 // Decaying recirculation is held at 0 before it turns
                 // subnormal.
-                for (int j = 0; j < run; ++j)
+                int j = 0;
+#if QDV_WIDE_LANES
+                if (wide)
+                    j = feedbackWide(m, s, in, feedback, run);
+#endif
+                for (; j < run; ++j)
                     m[j] = tinyToZero(s[j] * feedback + in[j]);
                 i += run;
                 p += run;
@@ -481,7 +538,12 @@ void Reverb2_c::kernel(int frames, const float* inL, const float* inR, float* ou
                     const int run = std::max(1, std::min(n - i, a.length - p));
                     float* m = a.memory + p;
                     float* v = sum[c] + i;
-                    for (int j = 0; j < run; ++j) {
+                    int j = 0;
+#if QDV_WIDE_LANES
+                    if (wide)
+                        j = allPassWide(m, v, feedback, run);
+#endif
+                    for (; j < run; ++j) {
                         const float b = m[j];
                         m[j] = tinyToZero(feedback * b + v[j]);
                         v[j] = b - v[j];

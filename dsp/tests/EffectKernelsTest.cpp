@@ -14,6 +14,7 @@
 #include "dsp/Reverb2_c.h"
 #include "dsp/Subnormals.h"
 #include "dsp/TempoSync.h"
+#include "dsp/WideLanes.h"
 #include "dsp/tests/EffectRig.h"
 #include "tests/support/SoundCheck.h"
 
@@ -425,9 +426,15 @@ class ReverbKernel : public ::testing::TestWithParam<ReverbCase> {};
 
 TEST_P(ReverbKernel, EqualsTheFrameByFrameCombsAndAllPassesToTheBit) {
     const ReverbCase c = GetParam();
+    // On the AVX2 loops where the processor runs them, and on the plain ones.
+    struct PlainAfter {
+        ~PlainAfter() { WideLanes::forceSse2 = false; }
+    } restore;
     // Stereo into an own output or in place, mono into an own output, and
     // mono in place in a stereo buffer (it turns stereo, both sides the input).
-    for (const int layout : {0, 1, 2, 3}) {
+    for (const int pass : {0, 1, 2, 3, 4, 5, 6, 7}) {
+        const int layout = pass % 4;
+        WideLanes::forceSse2 = pass >= 4;
         const bool stereo = layout < 2;
         const bool place = layout == 1 || layout == 3;
         ActiveRig<Reverb2S_c> rig(static_cast<float>(c.rate), layout == 2 ? 1 : 2, place);
@@ -451,7 +458,7 @@ TEST_P(ReverbKernel, EqualsTheFrameByFrameCombsAndAllPassesToTheBit) {
             at += static_cast<size_t>(n);
         }
         const auto got = renderInBlocks(rig, l, r);
-        SCOPED_TRACE(layout);
+        SCOPED_TRACE(pass);
         expectBitEqual(got[0], want[0], c.name);
         expectBitEqual(got[1], want[1], c.name);
     }

@@ -3,9 +3,11 @@
 // buffers, note starts and block lengths it holds, on both kernel paths
 // (the SSE2 loops and, where the processor runs them, the AVX2 loops): bit
 // for bit, except the humaniser's AVX2 block form, which stays within
-// -110 dBFS of the stage's own loop.
+// -110 dBFS of the stage's own loop. Also the lane sums the output stages
+// add with, on both paths.
 
 #include "dsp/FilterSV3_c.h"
+#include "dsp/LaneAdd.h"
 #include "dsp/PhaHum_c.h"
 #include "dsp/Random_c.h"
 #include "dsp/WideLanes.h"
@@ -696,5 +698,41 @@ TEST(HumaniserBlockForm, TwoLoudSecondsAtTheLowestCoefficientsStayWithin110Db) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, HumaniserGroup, ::testing::ValuesIn(Paths),
                          [](const auto& p) { return pathName(p.param); });
+
+// ---------------------------------------------------------------------------
+// Lane sums
+
+class LaneSums : public ::testing::TestWithParam<KernelPath>, protected GroupPathTest {};
+
+// A run added into another, plain and scaled, gives every frame the one
+// addition (and multiplication) it has alone, on runs with and without a
+// part vector at the end, and in place.
+TEST_P(LaneSums, EveryFrameIsItsOwnSum) {
+    QDV_CHOOSE_PATH(GetParam());
+    constexpr float Gain = 0.3f;
+    for (const int n : {0, 1, 7, 8, 9, 37, Block}) {
+        Noise noise = noiseFor(n, 0, 3);
+        std::vector<float> source(n), destination(n);
+        for (int i = 0; i < n; ++i) {
+            source[i] = noise.next();
+            destination[i] = noise.next();
+        }
+        std::vector<float> sum = destination, scaled = destination, inPlace = source;
+        std::vector<float> expectSum(n), expectScaled(n), expectInPlace(n);
+        for (int i = 0; i < n; ++i) {
+            expectSum[i] = destination[i] + source[i];
+            expectScaled[i] = destination[i] + source[i] * Gain;
+            expectInPlace[i] = source[i] + source[i] * Gain;
+        }
+        addLanes(sum.data(), source.data(), n);
+        addScaledLanes(scaled.data(), source.data(), Gain, n);
+        addScaledLanes(inPlace.data(), inPlace.data(), Gain, n);
+        EXPECT_EQ(bitsOf(sum), bitsOf(expectSum)) << n << " frames";
+        EXPECT_EQ(bitsOf(scaled), bitsOf(expectScaled)) << n << " frames";
+        EXPECT_EQ(bitsOf(inPlace), bitsOf(expectInPlace)) << n << " frames";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LaneSums, ::testing::ValuesIn(Paths), [](const auto& p) { return pathName(p.param); });
 
 } // namespace
