@@ -440,7 +440,6 @@ TEST(ParameterCopy, EveryPairingOfOwnedAndPlainParameters) {
 TEST(ParameterStorage, DescriptionAndStorageChangeApart) {
     ParaSpec_c textSpec;
     ParaSpec_c numberSpec;
-    ParaSpec_c arraySpec;
     Parameter_c p;
     p.setParaSpecPtr(&textSpec);
     p.createCharPtr("File", false, false, "kick.wav");
