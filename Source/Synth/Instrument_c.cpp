@@ -29,7 +29,7 @@ void Instrument_c::create(Synth* engine, int insIndex, int voices, bool drum) {
     synth = engine;
     index = insIndex;
     drumMode = drum;
-    sustained = new (std::nothrow) NoteC_c[static_cast<size_t>(2 * maxVoices) + 1];
+    sustained = new (std::nothrow) HeldOff_t[static_cast<size_t>(2 * maxVoices) + 1];
     MidiDataReset();
     // A new instrument starts active: the engine visits it until it rests.
     wakeInEngine();
@@ -622,18 +622,23 @@ void Instrument_c::handleSustainPedal(int channel, bool down) {
 bool Instrument_c::sustainNote(NoteC_c note) {
     if (sustained == nullptr || sustainedCount >= 2 * maxVoices)
         return false;
-    sustained[sustainedCount++] = note;
+    sustained[sustainedCount++] = HeldOff_t{note.key, note.velocity, note.channel};
     return true;
 }
 
 void Instrument_c::unsustainNotes(int channel) {
     int kept = 0;
     for (int i = 0; i < sustainedCount; ++i) {
-        const NoteC_c note = sustained[i];
-        if (note.channel == channel)
+        const HeldOff_t held = sustained[i];
+        if (held.channel == channel) {
+            NoteC_c note;
+            note.key = held.key;
+            note.velocity = held.velocity;
+            note.channel = held.channel;
             noteOffCore(note);
-        else
-            sustained[kept++] = note;
+        } else {
+            sustained[kept++] = held;
+        }
     }
     sustainedCount = kept;
 }
@@ -678,9 +683,9 @@ void Instrument_c::noteOnCore(NoteC_c note, NoteC_c received) {
         synth->DrumNoteOn(index, played, received);
     } else {
         if (monoMode) {
-            monoTime[played.key] = static_cast<uint32_t>(synth->getAudioMilliseconds());
-            monoNote[played.key] = played;
-            monoOrder[played.key] = ++monoCounter;
+            monoHeld[played.key] = ++monoCounter << MonoOrderShift |
+                                   static_cast<uint64_t>(played.velocity & 0xff) << 8 |
+                                   static_cast<uint64_t>(played.channel & 0xff);
         }
         synth->noteOn(index, played, received);
     }
@@ -714,10 +719,12 @@ void Instrument_c::handleMonoNoteOff(NoteC_c note) {
     const int released = std::clamp(note.key, 0, 127);
     int newest = -1;
     for (int k = 0; k < 128; ++k)
-        if (k != released && monoOrder[k] != 0 && (newest < 0 || monoOrder[k] > monoOrder[newest]))
+        if (k != released && monoOrder(monoHeld[k]) != 0 &&
+            (newest < 0 || monoOrder(monoHeld[k]) > monoOrder(monoHeld[newest])))
             newest = k;
-    if (newest >= 0 && monoOrder[released] >= monoOrder[newest]) {
-        const NoteC_c back = monoNote[newest];
+    if (newest >= 0 && monoOrder(monoHeld[released]) >= monoOrder(monoHeld[newest])) {
+        const NoteC_c back(newest, static_cast<int>(monoHeld[newest] >> 8 & 0xff),
+                           static_cast<int>(monoHeld[newest] & 0xff));
         synth->noteOn(index, back, NoteC_c(newest, back.velocity, back.channel));
     }
     synth->noteOff(index, note);
@@ -726,9 +733,7 @@ void Instrument_c::handleMonoNoteOff(NoteC_c note) {
 
 void Instrument_c::clearMonoNoteOff(NoteC_c note) {
     const int k = std::clamp(note.key, 0, 127);
-    monoOrder[k] = 0;
-    monoTime[k] = 0;
-    monoNote[k] = NoteC_c();
+    monoHeld[k] = 0;
 }
 
 void Instrument_c::clearMono() {
@@ -738,8 +743,8 @@ void Instrument_c::clearMono() {
 
 int Instrument_c::getLegatoVelocity(NoteC_c note) {
     for (int k = 0; k < 128; ++k)
-        if (monoOrder[k] != 0)
-            return monoNote[k].velocity;
+        if (monoOrder(monoHeld[k]) != 0)
+            return static_cast<int>(monoHeld[k] >> 8 & 0xff);
     return note.velocity;
 }
 

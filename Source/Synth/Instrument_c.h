@@ -264,7 +264,15 @@ protected:
     double syncPhase[SyncPhases] = {};
     int index = -1;
     int sustainedCount = 0;
-    NoteC_c* sustained = nullptr;
+    // A note-off held by the sustain pedal, as it came (nothing clamped).
+    // Plain numbers, so that the list made at create is not written
+    // before it is used.
+    struct HeldOff_t {
+        int key;
+        int velocity;
+        int channel;
+    };
+    HeldOff_t* sustained = nullptr;
     int outputChannels = 2;
     std::atomic<bool> receiveMIDI{true};
     int blockPosition = 0;
@@ -288,13 +296,13 @@ protected:
     int currentVoice = -3;
     int voiceLimit = 0;
     bool monoMode = false;
-    // Mono bookkeeping by played note number: the millisecond time it
-    // started, the note played for it, and its start order (0 = not held).
-    // The order decides which note is newest; two notes can start in the
-    // same millisecond.
-    uint32_t monoTime[128] = {};
-    NoteC_c monoNote[128];
-    uint64_t monoOrder[128] = {};
+    // Mono bookkeeping by played note number, one word a note: its start
+    // order above MonoOrderShift (0 = not held), the velocity and channel
+    // it was played with (both clamped, 0..127 and 0..15) in the bytes
+    // below. The order decides which note is newest.
+    static constexpr int MonoOrderShift = 16;
+    static uint64_t monoOrder(uint64_t held) { return held >> MonoOrderShift; }
+    uint64_t monoHeld[128] = {};
     uint64_t monoCounter = 0;
     // Controller targets and the values of the sub-block's 64-sample steps:
     // pitch bend, modulation wheel, breath, foot, expression.

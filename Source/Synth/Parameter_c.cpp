@@ -11,9 +11,9 @@
 #include <new>
 
 // The parameter grids are the largest tables of an engine: a parameter
-// stays at three words on 64-bit machines.
-static_assert(sizeof(void*) != 8 || sizeof(Parameter_c) == 24);
-// Storage blocks come from malloc and new: their two low address bits are free.
+// stays at two words on 64-bit machines.
+static_assert(sizeof(void*) != 8 || sizeof(Parameter_c) == 16);
+// The records of owned storage come from new: their two low address bits are free.
 static_assert(alignof(std::max_align_t) >= 4);
 
 namespace {
@@ -104,21 +104,35 @@ void Parameter_c::freeStorage() {
     case Storage_t::None:
         break;
     }
-    storageWord = 0;
+    setStorage(nullptr, Storage_t::None);
+}
+
+void Parameter_c::setStorage(void* block, Storage_t kind) {
+    ParaSpec_c* const desc = spec();
+    if (block == nullptr || kind == Storage_t::None) {
+        if (storedKind() != Storage_t::None)
+            delete owned();
+        specWord = reinterpret_cast<uintptr_t>(desc);
+        return;
+    }
+    Owned_t* record = storedKind() != Storage_t::None ? owned() : new Owned_t;
+    record->spec = desc;
+    record->block = block;
+    specWord = reinterpret_cast<uintptr_t>(record) | static_cast<uintptr_t>(kind);
 }
 
 void Parameter_c::deleteParaSpecPtrDerived() {
     releaseStorage();
-    if (paraSpec != nullptr && paraSpec->isPrivate()) {
-        delete paraSpec;
-        paraSpec = nullptr;
+    if (spec() != nullptr && spec()->isPrivate()) {
+        delete spec();
+        setSpec(nullptr);
     }
 }
 
 void Parameter_c::setParaSpecPtr(ParaSpec_c* desc) {
-    if (paraSpec != nullptr && paraSpec != desc && paraSpec->isPrivate())
-        delete paraSpec;
-    paraSpec = desc;
+    if (spec() != nullptr && spec() != desc && spec()->isPrivate())
+        delete spec();
+    setSpec(desc);
 }
 
 void Parameter_c::copyOwnedFrom(const Parameter_c& other) {
@@ -127,12 +141,12 @@ void Parameter_c::copyOwnedFrom(const Parameter_c& other) {
     deleteParaSpecPtrDerived();
     real = other.real;
     value = other.value;
-    paraSpec = other.paraSpec;
-    if (paraSpec != nullptr && paraSpec->isPrivate()) {
+    setSpec(other.spec());
+    if (spec() != nullptr && spec()->isPrivate()) {
         // A private description belongs to one parameter: the copy gets its
         // own, still naming the shared original as parent.
-        ParaSpec_c* copy = new ParaSpec_c(*paraSpec);
-        paraSpec = copy;
+        ParaSpec_c* copy = new ParaSpec_c(*spec());
+        setSpec(copy);
     }
     void* storage = nullptr;
     switch (other.storedKind()) {
@@ -179,134 +193,134 @@ void Parameter_c::prepareStorageFor(ParaType_t type) {
 
 void Parameter_c::createNum(const char* name, const char* unit, float logFactor, int low, int high, int precision,
                             int def, int displayLength) {
-    if (paraSpec == nullptr)
+    if (spec() == nullptr)
         return;
     prepareStorageFor(ParaType_t::Num);
     def = clampInt(def, low, high);
-    paraSpec->def(name, unit, ParaType_t::Num, low, high, def, precision);
-    paraSpec->logFactor = logFactor;
-    paraSpec->displayLength = static_cast<int16_t>(displayLength);
-    paraSpec->divisor = computeDivisor(precision);
+    spec()->def(name, unit, ParaType_t::Num, low, high, def, precision);
+    spec()->logFactor = logFactor;
+    spec()->displayLength = static_cast<int16_t>(displayLength);
+    spec()->divisor = computeDivisor(precision);
     setValue(def);
 }
 
 bool Parameter_c::createEnu(const char* name, const char* unit, int low, int high, int width, int def,
                             const char* names, const char* const* altNames) {
-    if (paraSpec == nullptr || names == nullptr || width < 1 || width > MaxEnuWidth)
+    if (spec() == nullptr || names == nullptr || width < 1 || width > MaxEnuWidth)
         return false;
     prepareStorageFor(ParaType_t::Enu);
     def = clampInt(def, low, high);
-    paraSpec->def(name, unit, ParaType_t::Enu, low, high, def, width);
-    paraSpec->names = names;
-    paraSpec->altNames = altNames;
+    spec()->def(name, unit, ParaType_t::Enu, low, high, def, width);
+    spec()->names = names;
+    spec()->altNames = altNames;
     setValue(def);
     return true;
 }
 
 void Parameter_c::createOnOff(const char* name, int def) {
-    if (paraSpec == nullptr)
+    if (spec() == nullptr)
         return;
     prepareStorageFor(ParaType_t::OnOff);
     def = clampInt(def, 0, 1);
-    paraSpec->def(name, "", ParaType_t::OnOff, 0, 1, def, 3);
-    paraSpec->names = "OffOn ";
+    spec()->def(name, "", ParaType_t::OnOff, 0, 1, def, 3);
+    spec()->names = "OffOn ";
     setValue(def);
 }
 
 void Parameter_c::createVolume(const char* name, int lowDb, int highDb, int defSteps, bool infiniteLow) {
-    if (paraSpec == nullptr)
+    if (spec() == nullptr)
         return;
     prepareStorageFor(ParaType_t::Volume);
     const int low = 5 * lowDb - (infiniteLow ? 1 : 0);
     const int high = 5 * highDb;
     const int def = clampInt(defSteps, low, high);
-    paraSpec->def(name, "dB", ParaType_t::Volume, low, high, def, 0);
-    paraSpec->logFactor = 0.0f;
-    paraSpec->names = nullptr;
+    spec()->def(name, "dB", ParaType_t::Volume, low, high, def, 0);
+    spec()->logFactor = 0.0f;
+    spec()->names = nullptr;
     if (infiniteLow)
-        paraSpec->flags.set(ParaSpec_c::InfiniteLow);
+        spec()->flags.set(ParaSpec_c::InfiniteLow);
     else
-        paraSpec->flags.clear(ParaSpec_c::InfiniteLow);
-    paraSpec->flags.clear(ParaSpec_c::InfiniteHigh);
-    paraSpec->divisor = computeDivisor(0);
+        spec()->flags.clear(ParaSpec_c::InfiniteLow);
+    spec()->flags.clear(ParaSpec_c::InfiniteHigh);
+    spec()->divisor = computeDivisor(0);
     setValue(def);
 }
 
 void Parameter_c::createNote(const char* name, int low, int high, int precision, int def) {
-    if (paraSpec == nullptr)
+    if (spec() == nullptr)
         return;
     prepareStorageFor(ParaType_t::Note);
     def = clampInt(def, low, high);
-    paraSpec->def(name, "", ParaType_t::Note, low, high, def, precision);
-    paraSpec->flags.set(ParaSpec_c::ShowNoteName);
-    paraSpec->names = nullptr;
-    paraSpec->divisor = computeDivisor(precision);
+    spec()->def(name, "", ParaType_t::Note, low, high, def, precision);
+    spec()->flags.set(ParaSpec_c::ShowNoteName);
+    spec()->names = nullptr;
+    spec()->divisor = computeDivisor(precision);
     setValue(def);
 }
 
 void Parameter_c::createChannel(const char* name, int low, int high, int def) {
-    if (paraSpec == nullptr)
+    if (spec() == nullptr)
         return;
     prepareStorageFor(ParaType_t::Channel);
     def = clampInt(def, low, high);
-    paraSpec->def(name, "", ParaType_t::Channel, low, high, def, 0);
-    paraSpec->divisor = computeDivisor(0);
+    spec()->def(name, "", ParaType_t::Channel, low, high, def, 0);
+    spec()->divisor = computeDivisor(0);
     setValue(def);
 }
 
 void Parameter_c::createPan(const char* name) {
-    if (paraSpec == nullptr)
+    if (spec() == nullptr)
         return;
     prepareStorageFor(ParaType_t::Pan);
-    paraSpec->def(name, "", ParaType_t::Pan, -100, 100, 0, 2);
-    paraSpec->logFactor = 0.0f;
-    paraSpec->displayLength = 0;
-    paraSpec->divisor = computeDivisor(2);
+    spec()->def(name, "", ParaType_t::Pan, -100, 100, 0, 2);
+    spec()->logFactor = 0.0f;
+    spec()->displayLength = 0;
+    spec()->divisor = computeDivisor(2);
     setValue(0);
 }
 
 void Parameter_c::createSel(const char* name, int low, int high, int def) {
-    if (paraSpec == nullptr)
+    if (spec() == nullptr)
         return;
     prepareStorageFor(ParaType_t::Sel);
     def = clampInt(def, low, high);
-    paraSpec->def(name, "", ParaType_t::Sel, low, high, def, 0);
-    paraSpec->logFactor = 0.0f;
-    paraSpec->displayLength = 0;
-    paraSpec->divisor = computeDivisor(0);
+    spec()->def(name, "", ParaType_t::Sel, low, high, def, 0);
+    spec()->logFactor = 0.0f;
+    spec()->displayLength = 0;
+    spec()->divisor = computeDivisor(0);
     setValue(def);
 }
 
 void Parameter_c::createCharPtr(const char* name, bool fileNameOnly, bool withoutExtension, const char* initialText) {
-    if (paraSpec == nullptr)
+    if (spec() == nullptr)
         return;
     prepareStorageFor(ParaType_t::CharPtr);
-    paraSpec->def(name, "", ParaType_t::CharPtr, 0, 0, 0, 0);
-    paraSpec->names = initialText;
-    paraSpec->flags.assign(ParaSpec_c::FileNameOnly, fileNameOnly);
-    paraSpec->flags.assign(ParaSpec_c::NoExtension, withoutExtension);
+    spec()->def(name, "", ParaType_t::CharPtr, 0, 0, 0, 0);
+    spec()->names = initialText;
+    spec()->flags.assign(ParaSpec_c::FileNameOnly, fileNameOnly);
+    spec()->flags.assign(ParaSpec_c::NoExtension, withoutExtension);
     setValue(0);
     if (initialText != nullptr)
         setCharPtr(initialText);
 }
 
 void Parameter_c::createString(const char* name, bool fileNameOnly, bool withoutExtension) {
-    if (paraSpec == nullptr)
+    if (spec() == nullptr)
         return;
     prepareStorageFor(ParaType_t::String);
-    paraSpec->def(name, "", ParaType_t::String, 0, 0, 0, 0);
-    paraSpec->flags.assign(ParaSpec_c::FileNameOnly, fileNameOnly);
-    paraSpec->flags.assign(ParaSpec_c::NoExtension, withoutExtension);
+    spec()->def(name, "", ParaType_t::String, 0, 0, 0, 0);
+    spec()->flags.assign(ParaSpec_c::FileNameOnly, fileNameOnly);
+    spec()->flags.assign(ParaSpec_c::NoExtension, withoutExtension);
     setValue(0);
 }
 
 void Parameter_c::createFloatArray(const char* name, int count) {
-    if (paraSpec == nullptr)
+    if (spec() == nullptr)
         return;
     count = clampInt(count, 0, INT16_MAX);
     releaseStorage();
-    paraSpec->def(name, "", ParaType_t::FloatArray, 0, 0, 0, count);
-    paraSpec->flags.clear(ParaSpec_c::FileNameOnly);
+    spec()->def(name, "", ParaType_t::FloatArray, 0, 0, 0, count);
+    spec()->flags.clear(ParaSpec_c::FileNameOnly);
     // Zeroed, so that nothing but defined values ever reaches a stored block.
     setStorage(std::calloc(static_cast<size_t>(count) + 1, sizeof(float)), Storage_t::Floats);
     setValue(0);
@@ -315,27 +329,27 @@ void Parameter_c::createFloatArray(const char* name, int count) {
 // ---------------------------------------------------------------------------
 // Reading
 
-ParaType_t Parameter_c::getType() const { return paraSpec ? paraSpec->type : ParaType_t::None; }
-int Parameter_c::getLowValue() const { return paraSpec ? paraSpec->low : 0; }
-int Parameter_c::getHighValue() const { return paraSpec ? paraSpec->high : 0; }
-int Parameter_c::getDefValue() const { return paraSpec ? paraSpec->defValue : 0; }
-float Parameter_c::getLogFactor() const { return paraSpec ? paraSpec->logFactor : 0.0f; }
-int Parameter_c::getPrecision() const { return paraSpec ? paraSpec->precision : 0; }
-const char* Parameter_c::getEnuValPtr() const { return paraSpec ? paraSpec->names : nullptr; }
+ParaType_t Parameter_c::getType() const { return spec() ? spec()->type : ParaType_t::None; }
+int Parameter_c::getLowValue() const { return spec() ? spec()->low : 0; }
+int Parameter_c::getHighValue() const { return spec() ? spec()->high : 0; }
+int Parameter_c::getDefValue() const { return spec() ? spec()->defValue : 0; }
+float Parameter_c::getLogFactor() const { return spec() ? spec()->logFactor : 0.0f; }
+int Parameter_c::getPrecision() const { return spec() ? spec()->precision : 0; }
+const char* Parameter_c::getEnuValPtr() const { return spec() ? spec()->names : nullptr; }
 
 bool Parameter_c::getInfinite() const {
-    if (paraSpec == nullptr)
+    if (spec() == nullptr)
         return false;
-    return (paraSpec->flags.isSet(ParaSpec_c::InfiniteHigh) && value == paraSpec->high) ||
-           (paraSpec->flags.isSet(ParaSpec_c::InfiniteLow) && value == paraSpec->low);
+    return (spec()->flags.isSet(ParaSpec_c::InfiniteHigh) && value == spec()->high) ||
+           (spec()->flags.isSet(ParaSpec_c::InfiniteLow) && value == spec()->low);
 }
 
 float Parameter_c::normalisedOf(int v) const {
-    const int64_t range = int64_t{paraSpec->high} - paraSpec->low;
+    const int64_t range = int64_t{spec()->high} - spec()->low;
     float x = 0.0f;
     if (range >= 1)
-        x = static_cast<float>(int64_t{v} - paraSpec->low) / static_cast<float>(range);
-    const float k = paraSpec->logFactor;
+        x = static_cast<float>(int64_t{v} - spec()->low) / static_cast<float>(range);
+    const float k = spec()->logFactor;
     if (usesLogMapping(k)) {
         const double xd = x;
         x = static_cast<float>(std::log(std::exp(static_cast<double>(k)) * xd - xd + 1.0)) / k;
@@ -344,13 +358,13 @@ float Parameter_c::normalisedOf(int v) const {
 }
 
 float Parameter_c::getDef() const {
-    if (paraSpec == nullptr)
+    if (spec() == nullptr)
         return 0.5f;
-    if (paraSpec->low >= paraSpec->high)
+    if (spec()->low >= spec()->high)
         return 0.5f;
-    float x = static_cast<float>(int64_t{paraSpec->defValue} - paraSpec->low) /
-              static_cast<float>(int64_t{paraSpec->high} - paraSpec->low);
-    const float k = paraSpec->logFactor;
+    float x = static_cast<float>(int64_t{spec()->defValue} - spec()->low) /
+              static_cast<float>(int64_t{spec()->high} - spec()->low);
+    const float k = spec()->logFactor;
     if (usesLogMapping(k)) {
         const double xd = x;
         x = static_cast<float>(std::log(std::exp(static_cast<double>(k)) * xd - xd + 1.0)) / k;
@@ -359,13 +373,13 @@ float Parameter_c::getDef() const {
 }
 
 float Parameter_c::getStepChangeFl(int direction) {
-    if (paraSpec == nullptr)
+    if (spec() == nullptr)
         return 0.0f;
     // Computed from the neighbour's position alone: the parameter itself is
     // never moved, since the audio thread may be reading it.
     const int v = value;
     float step;
-    if (v == paraSpec->low && v < INT_MAX)
+    if (v == spec()->low && v < INT_MAX)
         step = normalisedOf(v + 1) - normalisedOf(v);
     else if (v > INT_MIN)
         step = normalisedOf(v) - normalisedOf(v - 1);
@@ -376,9 +390,9 @@ float Parameter_c::getStepChangeFl(int direction) {
 }
 
 int Parameter_c::getFloatCount() const {
-    if (storedKind() != Storage_t::Floats || paraSpec == nullptr)
+    if (storedKind() != Storage_t::Floats || spec() == nullptr)
         return 0;
-    return std::max<int>(0, paraSpec->precision);
+    return std::max<int>(0, spec()->precision);
 }
 
 float Parameter_c::getFloatArray(int index) const {
@@ -390,12 +404,12 @@ float Parameter_c::getFloatArray(int index) const {
 }
 
 void Parameter_c::getName(char* buffer, int size) const {
-    const char* text = (paraSpec && paraSpec->name) ? paraSpec->name : "";
+    const char* text = (spec() && spec()->name) ? spec()->name : "";
     copyBounded(buffer, size, text, std::strlen(text));
 }
 
 void Parameter_c::getUnit(char* buffer, int size) const {
-    const char* text = (paraSpec && paraSpec->unit) ? paraSpec->unit : "";
+    const char* text = (spec() && spec()->unit) ? spec()->unit : "";
     copyBounded(buffer, size, text, std::strlen(text));
 }
 
@@ -411,9 +425,9 @@ void Parameter_c::getCharPtr(char* buffer, int size) const {
 }
 
 int Parameter_c::enuNameCount() const {
-    if (paraSpec == nullptr || paraSpec->names == nullptr || paraSpec->precision < 1)
+    if (spec() == nullptr || spec()->names == nullptr || spec()->precision < 1)
         return 0;
-    return static_cast<int>(std::min<size_t>(std::strlen(paraSpec->names) / static_cast<size_t>(paraSpec->precision),
+    return static_cast<int>(std::min<size_t>(std::strlen(spec()->names) / static_cast<size_t>(spec()->precision),
                                              INT_MAX));
 }
 
@@ -423,11 +437,11 @@ const char* Parameter_c::enuNameAt(int v, int* width) const {
     const int count = enuNameCount();
     if (count == 0)
         return nullptr;
-    int64_t index = int64_t{v} - paraSpec->low;
-    index = std::clamp<int64_t>(index, 0, int64_t{paraSpec->high} - paraSpec->low);
+    int64_t index = int64_t{v} - spec()->low;
+    index = std::clamp<int64_t>(index, 0, int64_t{spec()->high} - spec()->low);
     index = std::clamp<int64_t>(index, 0, count - 1);
-    *width = paraSpec->precision;
-    return paraSpec->names + index * paraSpec->precision;
+    *width = spec()->precision;
+    return spec()->names + index * spec()->precision;
 }
 
 void Parameter_c::getEnuVal(char* buffer, int size) const {
@@ -441,16 +455,16 @@ void Parameter_c::getEnuVal(char* buffer, int size) const {
 }
 
 int Parameter_c::getEnuIdx(const char* name) const {
-    if (paraSpec == nullptr || paraSpec->type == ParaType_t::None || name == nullptr || paraSpec->names == nullptr ||
-        paraSpec->precision < 1)
+    if (spec() == nullptr || spec()->type == ParaType_t::None || name == nullptr || spec()->names == nullptr ||
+        spec()->precision < 1)
         return 0;
-    const char* found = std::strstr(paraSpec->names, name);
+    const char* found = std::strstr(spec()->names, name);
     if (found == nullptr)
         return 0;
-    const ptrdiff_t offset = found - paraSpec->names;
-    if (offset % paraSpec->precision != 0)
+    const ptrdiff_t offset = found - spec()->names;
+    if (offset % spec()->precision != 0)
         return 0;
-    return static_cast<int>(offset / paraSpec->precision + paraSpec->low);
+    return static_cast<int>(offset / spec()->precision + spec()->low);
 }
 
 void Parameter_c::getString(Kel::String_c& out) const {
@@ -480,21 +494,21 @@ void Parameter_c::getPath(Tool::Disk::Path_c& out) const {
 
 void Parameter_c::printNote(Kel::String_c& out) const {
     static const char* const NoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    if (paraSpec == nullptr || paraSpec->divisor == 0)
+    if (spec() == nullptr || spec()->divisor == 0)
         return;
     const int v = value;
     if (v == 128) {
         out = "all";
         return;
     }
-    const int divisor = paraSpec->divisor;
+    const int divisor = spec()->divisor;
     const int note = v / divisor;
     const int octave = note / 12 - 2;
     const int nameIndex = clampInt(note - 12 * (note / 12), 0, 11);
-    const bool asName = paraSpec->flags.isSet(ParaSpec_c::ShowNoteName);
-    if (paraSpec->precision == 0) {
+    const bool asName = spec()->flags.isSet(ParaSpec_c::ShowNoteName);
+    if (spec()->precision == 0) {
         out = asName ? formatText("%s%d", NoteNames[nameIndex], octave) : formatText("%d", v);
-    } else if (paraSpec->precision == 2) {
+    } else if (spec()->precision == 2) {
         out = formatText("%s%d %02dc", NoteNames[nameIndex], octave, v % divisor);
     }
 }
@@ -504,8 +518,8 @@ void Parameter_c::printString(Kel::String_c& out) const {
     out.clear();
     if (text[0] == 0)
         return;
-    const bool leafOnly = paraSpec->flags.isSet(ParaSpec_c::FileNameOnly);
-    const bool noExtension = paraSpec->flags.isSet(ParaSpec_c::NoExtension);
+    const bool leafOnly = spec()->flags.isSet(ParaSpec_c::FileNameOnly);
+    const bool noExtension = spec()->flags.isSet(ParaSpec_c::NoExtension);
     if (!leafOnly && !noExtension) {
         out = text;
         return;
@@ -520,9 +534,9 @@ void Parameter_c::printString(Kel::String_c& out) const {
 
 void Parameter_c::getDisplay(Kel::String_c& out) {
     out = "Error!";
-    if (paraSpec == nullptr || paraSpec->precision < 0)
+    if (spec() == nullptr || spec()->precision < 0)
         return;
-    const ParaSpec_c& d = *paraSpec;
+    const ParaSpec_c& d = *spec();
     const bool infiniteHigh = d.flags.isSet(ParaSpec_c::InfiniteHigh);
     switch (d.type) {
     case ParaType_t::Enu:
@@ -618,42 +632,42 @@ void Parameter_c::getDisplay(Kel::String_c& out) {
 
 void Parameter_c::setValue(int v) {
     value = v;
-    if (paraSpec == nullptr)
+    if (spec() == nullptr)
         return;
-    real = so_fdiv(static_cast<float>(v), static_cast<float>(paraSpec->divisor));
+    real = so_fdiv(static_cast<float>(v), static_cast<float>(spec()->divisor));
 }
 
-float Parameter_c::getNormalised() const { return paraSpec != nullptr ? normalisedOf(value) : 0.0f; }
+float Parameter_c::getNormalised() const { return spec() != nullptr ? normalisedOf(value) : 0.0f; }
 
 float Parameter_c::getGain() const {
-    if (paraSpec == nullptr || paraSpec->type != ParaType_t::Volume)
+    if (spec() == nullptr || spec()->type != ParaType_t::Volume)
         return 0.0f;
     const int v = value;  // read once: another thread may set it meanwhile
-    if (v == paraSpec->low && paraSpec->flags.isSet(ParaSpec_c::InfiniteLow))
+    if (v == spec()->low && spec()->flags.isSet(ParaSpec_c::InfiniteLow))
         return 0.0f;
     return volumeGain(v);
 }
 
 void Parameter_c::setVal(int v) {
-    if (paraSpec == nullptr)
+    if (spec() == nullptr)
         return;
-    setValue(clampInt(v, paraSpec->low, paraSpec->high));
+    setValue(clampInt(v, spec()->low, spec()->high));
 }
 
 void Parameter_c::setFl01(float x) {
-    if (paraSpec == nullptr)
+    if (spec() == nullptr)
         return;
     if (!(x >= 0.0f))
         x = 0.0f;
     if (x > 1.0f)
         x = 1.0f;
-    const float k = paraSpec->logFactor;
+    const float k = spec()->logFactor;
     if (usesLogMapping(k)) {
         const double kd = k;
         x = static_cast<float>((std::exp(kd * static_cast<double>(x)) - 1.0) / (std::exp(kd) - 1.0));
     }
-    const int low = paraSpec->low;
-    const int high = paraSpec->high;
+    const int low = spec()->low;
+    const int high = spec()->high;
     int v = low;
     if (low < high) {
         float t = (static_cast<float>(high) - static_cast<float>(low)) * x + 0.1f + static_cast<float>(low);
@@ -667,54 +681,54 @@ void Parameter_c::setFl01(float x) {
 }
 
 bool Parameter_c::makePrivateSpec() {
-    if (paraSpec == nullptr)
+    if (spec() == nullptr)
         return false;
-    if (!paraSpec->isPrivate())
-        paraSpec = new ParaSpec_c(paraSpec);
+    if (!spec()->isPrivate())
+        setSpec(new ParaSpec_c(spec()));
     return true;
 }
 
 void Parameter_c::setLoVal(int low) {
-    if (paraSpec == nullptr || low == paraSpec->low || low > paraSpec->high)
+    if (spec() == nullptr || low == spec()->low || low > spec()->high)
         return;
-    const bool enumeration = paraSpec->type == ParaType_t::Enu;
+    const bool enumeration = spec()->type == ParaType_t::Enu;
     if (enumeration) {
-        if (low < paraSpec->low)
+        if (low < spec()->low)
             return;
         // The names move on with the low limit; refuse a move past the list.
-        const int64_t skip = (int64_t{low} - paraSpec->low) * paraSpec->precision;
-        if (paraSpec->names == nullptr || static_cast<size_t>(skip) > std::strlen(paraSpec->names))
+        const int64_t skip = (int64_t{low} - spec()->low) * spec()->precision;
+        if (spec()->names == nullptr || static_cast<size_t>(skip) > std::strlen(spec()->names))
             return;
     }
-    const int oldLow = paraSpec->low;
+    const int oldLow = spec()->low;
     makePrivateSpec();
     if (enumeration)
-        paraSpec->names += (int64_t{low} - oldLow) * paraSpec->precision;
-    paraSpec->low = low;
-    paraSpec->defValue = std::max(paraSpec->defValue, low);
+        spec()->names += (int64_t{low} - oldLow) * spec()->precision;
+    spec()->low = low;
+    spec()->defValue = std::max(spec()->defValue, low);
     setValue(std::max(getVal(), low));
 }
 
 void Parameter_c::setHiVal(int high) {
-    if (paraSpec == nullptr || high == paraSpec->high || high < paraSpec->low)
+    if (spec() == nullptr || high == spec()->high || high < spec()->low)
         return;
     makePrivateSpec();
-    paraSpec->high = high;
-    paraSpec->defValue = std::min(paraSpec->defValue, high);
+    spec()->high = high;
+    spec()->defValue = std::min(spec()->defValue, high);
     setValue(std::min(getVal(), high));
 }
 
 void Parameter_c::setDefVal(int def) {
-    if (paraSpec == nullptr || def < paraSpec->low || def > paraSpec->high)
+    if (spec() == nullptr || def < spec()->low || def > spec()->high)
         return;
     makePrivateSpec();
-    paraSpec->defValue = def;
+    spec()->defValue = def;
 }
 
 void Parameter_c::setEnuVal(const char* name) {
-    if (paraSpec == nullptr || paraSpec->type == ParaType_t::None || name == nullptr)
+    if (spec() == nullptr || spec()->type == ParaType_t::None || name == nullptr)
         return;
-    const int width = paraSpec->precision;
+    const int width = spec()->precision;
     if (width < 1)
         return;
     // The first occurrence in one list, when it starts a name.
@@ -724,22 +738,22 @@ void Parameter_c::setEnuVal(const char* name) {
         const char* found = std::strstr(list, name);
         if (found == nullptr || (found - list) % width != 0)
             return false;
-        const int64_t v = (found - list) / width + int64_t{paraSpec->low};
+        const int64_t v = (found - list) / width + int64_t{spec()->low};
         *result = static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
         return true;
     };
     int v = 0;
-    if (findIn(paraSpec->names, &v)) {
-        setValue(clampInt(v, paraSpec->low, paraSpec->high));
+    if (findIn(spec()->names, &v)) {
+        setValue(clampInt(v, spec()->low, spec()->high));
         return;
     }
-    if (paraSpec->altNames == nullptr) {
-        setValue(clampInt(paraSpec->defValue, paraSpec->low, paraSpec->high));
+    if (spec()->altNames == nullptr) {
+        setValue(clampInt(spec()->defValue, spec()->low, spec()->high));
         return;
     }
-    for (const char* const* list = paraSpec->altNames; *list != nullptr; ++list) {
+    for (const char* const* list = spec()->altNames; *list != nullptr; ++list) {
         if (findIn(*list, &v)) {
-            setValue(clampInt(v, paraSpec->low, paraSpec->high));
+            setValue(clampInt(v, spec()->low, spec()->high));
             return;
         }
     }
@@ -782,13 +796,13 @@ void Parameter_c::setFloatArray(int index, float x) {
 }
 
 void Parameter_c::reset() {
-    if (paraSpec == nullptr)
+    if (spec() == nullptr)
         return;
-    setValue(paraSpec->defValue);
-    switch (paraSpec->type) {
+    setValue(spec()->defValue);
+    switch (spec()->type) {
     case ParaType_t::CharPtr:
-        if (paraSpec->names != nullptr)
-            setCharPtr(paraSpec->names);
+        if (spec()->names != nullptr)
+            setCharPtr(spec()->names);
         else if (storedKind() == Storage_t::Text)
             static_cast<char*>(storedBlock())[0] = 0;
         break;
@@ -811,19 +825,19 @@ void Parameter_c::spreadString() {
 }
 
 void Parameter_c::setFlagDisplayNote(bool on) {
-    if (paraSpec == nullptr)
+    if (spec() == nullptr)
         return;
     if (on)
-        paraSpec->flags.set(ParaSpec_c::ShowNoteName);
+        spec()->flags.set(ParaSpec_c::ShowNoteName);
     else
-        paraSpec->flags.clear(ParaSpec_c::ShowNoteName);
+        spec()->flags.clear(ParaSpec_c::ShowNoteName);
 }
 
 void Parameter_c::setInfiniteHi(bool on) {
-    if (paraSpec == nullptr)
+    if (spec() == nullptr)
         return;
     if (on)
-        paraSpec->flags.set(ParaSpec_c::InfiniteHigh);
+        spec()->flags.set(ParaSpec_c::InfiniteHigh);
     else
-        paraSpec->flags.clear(ParaSpec_c::InfiniteHigh);
+        spec()->flags.clear(ParaSpec_c::InfiniteHigh);
 }

@@ -35,7 +35,7 @@ public:
     void deleteParaSpecPtrDerived();
     // Attaches a description (a private one held so far is deleted).
     void setParaSpecPtr(ParaSpec_c* desc);
-    ParaSpec_c* getParaSpecPtr() const { return paraSpec; }
+    ParaSpec_c* getParaSpecPtr() const { return spec(); }
 
     // Makes this parameter an independent copy of `other`: value, derived
     // values, the shared description (a private one is copied again) and
@@ -47,8 +47,7 @@ public:
         if (ownsNothing() && other.ownsNothing()) {
             real = other.real;
             value = other.value;
-            paraSpec = other.paraSpec;
-            storageWord = 0;
+            specWord = other.specWord;
             return;
         }
         copyOwnedFrom(other);
@@ -79,7 +78,7 @@ public:
     float getLogFactor() const;
     int getPrecision() const;
     const char* getEnuValPtr() const;
-    bool getSwOn() const { return paraSpec != nullptr && value != 0; }
+    bool getSwOn() const { return spec() != nullptr && value != 0; }
     bool getInfinite() const;
     float getDef() const;
     float getStepChangeFl(int direction);
@@ -131,28 +130,43 @@ public:
 
 private:
     // What the storage holds; kept apart from the type so that a parameter
-    // redefined with another factory frees the right thing. The kind rides
-    // in the two low bits of the block's address (every block comes from
-    // malloc or new, aligned to at least 8 bytes): a parameter then takes
-    // three words on 64-bit machines, and the largest sets hold hundreds of
-    // thousands of them.
+    // redefined with another factory frees the right thing. A parameter
+    // takes two words on 64-bit machines (the largest sets hold hundreds of
+    // thousands of them): the second is the description's address while
+    // the parameter owns no storage (nearly all of them). One that owns
+    // storage (a text, a string, a float array) holds an Owned_t with both
+    // addresses instead, and the storage kind rides in the two low bits of
+    // its address (it comes from new, aligned to at least 8 bytes).
     enum class Storage_t : uintptr_t { None = 0, Text = 1, String = 2, Floats = 3 };
     static constexpr uintptr_t StorageKindMask = 3;
-    Storage_t storedKind() const { return static_cast<Storage_t>(storageWord & StorageKindMask); }
-    void* storedBlock() const { return reinterpret_cast<void*>(storageWord & ~StorageKindMask); }
-    // Holds `block` as storage of `kind`; a null block holds none.
-    void setStorage(void* block, Storage_t kind) {
-        storageWord = block == nullptr ? 0 : (reinterpret_cast<uintptr_t>(block) | static_cast<uintptr_t>(kind));
+    struct Owned_t {
+        ParaSpec_c* spec;
+        void* block;
+    };
+    Owned_t* owned() const { return reinterpret_cast<Owned_t*>(specWord & ~StorageKindMask); }
+    Storage_t storedKind() const { return static_cast<Storage_t>(specWord & StorageKindMask); }
+    void* storedBlock() const { return storedKind() == Storage_t::None ? nullptr : owned()->block; }
+    ParaSpec_c* spec() const {
+        return storedKind() == Storage_t::None ? reinterpret_cast<ParaSpec_c*>(specWord) : owned()->spec;
     }
+    void setSpec(ParaSpec_c* desc) {
+        if (storedKind() == Storage_t::None)
+            specWord = reinterpret_cast<uintptr_t>(desc);
+        else
+            owned()->spec = desc;
+    }
+    // Holds `block` as storage of `kind`; a null block holds none. The
+    // description stays.
+    void setStorage(void* block, Storage_t kind);
 
     // No storage and no private description: nothing to free or duplicate.
     bool ownsNothing() const {
-        return storageWord == 0 && (paraSpec == nullptr || !paraSpec->isPrivate());
+        return storedKind() == Storage_t::None && (specWord == 0 || !spec()->isPrivate());
     }
     // copyFrom where either side owns something.
     void copyOwnedFrom(const Parameter_c& other);
     void releaseStorage() {
-        if (storageWord != 0)
+        if (storedKind() != Storage_t::None)
             freeStorage();
     }
     // Frees storage of any kind and marks the parameter as holding none.
@@ -170,6 +184,5 @@ private:
     // reads them.
     Kel::SharedWord<float> real = 0.0f;
     Kel::SharedWord<int32_t> value = 0;
-    ParaSpec_c* paraSpec = nullptr;
-    uintptr_t storageWord = 0;  // the storage block's address | its Storage_t
+    uintptr_t specWord = 0;  // the description's address, or an Owned_t's address | its Storage_t
 };

@@ -228,7 +228,7 @@ TEST_F(Controllers, SwitchingTheSustainPedalOffLiftsIt) {
 TEST_F(Controllers, MonoModeBringsBackTheNewestHeldNote) {
     ins->setVoiceLimit(1);
     ASSERT_TRUE(ins->getFlagMonoMode());
-    noteOn(60, 90);
+    noteOn(60, 90, 5);
     noteOn(64, 100);
     EXPECT_EQ(held(), (std::vector<int>{64}));
     engine.log.clear();
@@ -237,6 +237,7 @@ TEST_F(Controllers, MonoModeBringsBackTheNewestHeldNote) {
     const auto starts = engine.take(ToneEvent::Start);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].velocity, 90) << "with its own velocity";
+    EXPECT_EQ(starts[0].channel, 5) << "and its own channel";
 
     noteOn(67);
     engine.log.clear();

@@ -435,4 +435,45 @@ TEST(ParameterCopy, EveryPairingOfOwnedAndPlainParameters) {
         }
 }
 
+// The description and the owned storage share one word while storage is
+// held: each must follow its own changes through every kind of storage.
+TEST(ParameterStorage, DescriptionAndStorageChangeApart) {
+    ParaSpec_c textSpec;
+    ParaSpec_c numberSpec;
+    Parameter_c p;
+    p.setParaSpecPtr(&textSpec);
+    p.createCharPtr("File", false, false, "kick.wav");
+    EXPECT_EQ(p.getParaSpecPtr(), &textSpec);
+
+    // A new description leaves the text where it is.
+    p.setParaSpecPtr(&numberSpec);
+    EXPECT_EQ(p.getParaSpecPtr(), &numberSpec);
+    EXPECT_STREQ(p.getCharPtr(), "kick.wav");
+
+    // Redefined as a number: the text goes, the description stays.
+    p.createNum("N", "", 0.0f, 0, 100, 0, 40);
+    EXPECT_EQ(p.getParaSpecPtr(), &numberSpec);
+    EXPECT_STREQ(p.getCharPtr(), "");
+    EXPECT_EQ(p.getVal(), 40);
+    p.setHiVal(60);  // a private description of its own
+    ParaSpec_c* const own = p.getParaSpecPtr();
+    EXPECT_NE(own, &numberSpec);
+    EXPECT_EQ(p.getHighValue(), 60);
+
+    // Redefined as a float array on its private description: the array is
+    // held beside it, and the description is still the parameter's own.
+    p.createFloatArray("Curve", 4);
+    EXPECT_EQ(p.getParaSpecPtr(), own);
+    p.setFloatArray(2, 0.5f);
+    EXPECT_FLOAT_EQ(p.getFloatArray(2), 0.5f);
+    EXPECT_EQ(p.getFloatCount(), 4);
+
+    // Without a description the storage stays readable, and the parameter
+    // frees both when it goes (the sanitizer build sees any leak).
+    p.setParaSpecPtr(nullptr);
+    EXPECT_EQ(p.getParaSpecPtr(), nullptr);
+    EXPECT_FALSE(p.getSwOn());
+    EXPECT_NE(p.getFloatArrayPtr(), nullptr);
+}
+
 } // namespace
