@@ -80,6 +80,31 @@ TEST_F(SampleFileRead, Wav16BitStereoScaledBy1Over32768) {
     EXPECT_EQ(sample.right, nullptr);
 }
 
+// 16-bit data is read eight samples at a time where the machine can, the
+// frames left over one at a time: every length around those steps, with
+// the extremes and the values next to zero in every position, reads each
+// sample as its value over 32768.
+TEST_F(SampleFileRead, Wav16BitEveryLengthReadsEverySample) {
+    const int16_t pattern[] = {-32768, 32767, -1, 0, 1, -12345, 23456, -2};
+    auto valueAt = [&](int k) { return pattern[(k * 5 + k / 8) % 8]; };
+    for (const int channels : {1, 2}) {
+        for (int frames = 1; frames <= 19; ++frames) {
+            SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(frames) + " frames");
+            Bytes data;
+            for (int k = 0; k < frames * channels; ++k)
+                data.le16(uint16_t(valueAt(k)));
+            ASSERT_EQ(read("e.wav", wavFile({fmtChunk(1, unsigned(channels), 44100, 16), wavChunk("data", data)})),
+                      frames);
+            for (int i = 0; i < frames; ++i) {
+                ASSERT_EQ(sample.left[i], valueAt(i * channels) / 32768.0f) << i;
+                if (channels == 2) {
+                    ASSERT_EQ(sample.right[i], valueAt(i * 2 + 1) / 32768.0f) << i;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(SampleFileRead, WavSampleFormats) {
     struct Case {
         const char* name;
