@@ -23,6 +23,17 @@ int addWide(float* destination, const float* source, int frames) {
     return i;
 }
 
+// Both channels' whole vectors, each source vector loaded once.
+int addWide(float* left, float* right, const float* source, int frames) {
+    int i = 0;
+    for (; i + Lanes <= frames; i += Lanes) {
+        const Float8 s = loadLanes<Float8>(source + i);
+        storeLanes(left + i, loadLanes<Float8>(left + i) + s);
+        storeLanes(right + i, loadLanes<Float8>(right + i) + s);
+    }
+    return i;
+}
+
 } // namespace
 
 QDV_WIDE_LANES_END
@@ -37,4 +48,21 @@ void addLanes(float* destination, const float* source, int frames) {
 #endif
     for (; i < frames; ++i)
         destination[i] += source[i];
+}
+
+void addLanes(float* left, float* right, const float* source, int frames) {
+    if (left < right + frames && right < left + frames) {
+        addLanes(left, source, frames);
+        addLanes(right, source, frames);
+        return;
+    }
+    int i = 0;
+#if QDV_WIDE_LANES
+    if (WideLanes::active())
+        i = addWide(left, right, source, frames);
+#endif
+    for (; i < frames; ++i) {
+        left[i] += source[i];
+        right[i] += source[i];
+    }
 }

@@ -1,8 +1,9 @@
 // The pan and level stages of several voices, rendered together.
 //
-// Each stage computes exactly what renderSD(false, frames) computes: its
-// level glide, frame after frame, and `out += in * level * gain` for each
-// channel. Stages that add into one output are taken in runs of up to
+// Each stage computes what renderSD(false, frames) computes: its level
+// glide, frame after frame, and `out += in * level * gain` for each channel;
+// exactly so on the SSE2 path, and within -110 dBFS where AVX2 runs, whose
+// glides take the levels of a whole step from the step's first level. Stages that add into one output are taken in runs of up to
 // GroupWidth: their glides advance side by side (one glide alone is a chain
 // of dependent additions), and every output frame is loaded once, receives
 // the run's voices in their order, and is stored once.
@@ -92,6 +93,16 @@ void PanVol_c::addGroup(const GroupVoice_t* voices, float* outL, float* outR, in
         done[v] = i;
         wholeSteps = std::min(wholeSteps, (frames - i) / StepFrames);
     }
+#if QDV_WIDE_LANES
+    if (WideLanes::active() && wholeSteps > 0) {
+        wideGlideSteps<N>(stream, amp, increment, levels, done, wholeSteps);
+        for (int v = 0; v < N; ++v) {
+            counter[v] += wholeSteps * StepFrames;
+            done[v] += wholeSteps * StepFrames;
+        }
+        wholeSteps = 0;
+    }
+#endif
     for (int step = 0; step < wholeSteps; ++step) {
         for (int v = 0; v < N; ++v) {
             const float inc = (*stream[v]++ * StereoTargetScale - amp[v]) * 0.125f;

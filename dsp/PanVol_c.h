@@ -71,6 +71,16 @@ private:
     // times its levels and gains, added in voice order into each output
     // frame, eight frames to a vector (see WideLanes.h). Gives the frames
     // done, a multiple of 8; the rest is left to the caller.
+    // The AVX2 form of the whole steps of N glides, one step of each in
+    // turn so that their chains overlap: each step's increment from the
+    // next stream value, and its eight levels from the step's first level
+    // plus one to eight increments (not added on frame by frame: within
+    // -110 dBFS of the glide's own frames). Writes steps * 8 levels from
+    // levels[v] + done[v], moves stream[v] on by `steps` and leaves the
+    // last level and increment.
+    template <int N>
+    static void wideGlideSteps(const float** stream, float* amp, float* increment, float (*levels)[GroupFrames],
+                               const int* done, int steps);
     template <int N>
     static int wideAddVoices(const float* const* inL, const float* const* inR, const float (*levels)[GroupFrames],
                               const float* gl, const float* gr, float* outL, float* outR, int frames);

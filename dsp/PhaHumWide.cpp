@@ -12,8 +12,8 @@
 // of one stage to a vector. The eight additions are the memories and the
 // eight stage inputs times their factors; the memories after the eight
 // frames are worked out the same way, and only they carry from one eight
-// frames to the next, a chain of one multiplication and two additions where
-// the stages' own loop has nine operations a frame. Summed in another order
+// frames to the next, a chain of three fused multiply-adds where the
+// stages' own loop has nine operations a frame. Summed in another order
 // than the loop, it stays within -110 dBFS of it.
 
 #include "dsp/PhaHum_c.h"
@@ -196,8 +196,11 @@ inline __m256 lane(__m256 x, int m) { return _mm256_permutevar8x32_ps(x, _mm256_
 
 } // namespace
 
+// Compiled with fused multiply-adds, which the processors that run AVX2
+// here run too (WideLanes checks both): the block form is a sum of
+// products whose order is its own anyway.
 template <int Channels>
-void PhaHum_c::wideBlockLoop(const GroupEntry& entry, int frames) {
+[[gnu::target("avx2,fma")]] void PhaHum_c::wideBlockLoop(const GroupEntry& entry, int frames) {
     static_assert(BlockForm::Frames == BlockFrames);
     PhaHum_c* stage = entry.stage;
     const BlockForm& form = stage->block;
@@ -212,7 +215,6 @@ void PhaHum_c::wideBlockLoop(const GroupEntry& entry, int frames) {
     __m256 s1 = _mm256_set1_ps(stage->state[0]);
     __m256 s2 = _mm256_set1_ps(stage->state[1]);
     __m256 s3 = _mm256_set1_ps(stage->state[2]);
-    __m256 memory = _mm256_setzero_ps();
     for (int i = 0; i + BlockFrames <= frames; i += BlockFrames) {
         // The stage inputs, as the loop forms them.
         const __m256 l = _mm256_loadu_ps(left + i);
@@ -224,27 +226,28 @@ void PhaHum_c::wideBlockLoop(const GroupEntry& entry, int frames) {
             r = _mm256_loadu_ps(right + i);
             u = _mm256_mul_ps(_mm256_set1_ps(0.25f), _mm256_add_ps(l, r));
         }
-        // The inputs' part, off the memories' chain, in pairs.
-        __m256 fromInput[BlockFrames / 2];
-        __m256 memoryFromInput[BlockFrames / 2];
-        for (int m = 0; m < BlockFrames; m += 2) {
+        // The inputs' part, off the memories' chain: even and odd frames
+        // summed apart, so that two chains of products overlap.
+        __m256 fromInput[2];
+        __m256 memoryFromInput[2];
+        for (int m = 0; m < 2; ++m) {
             const __m256 a = lane(u, m);
-            const __m256 b = lane(u, m + 1);
-            fromInput[m / 2] = _mm256_add_ps(_mm256_mul_ps(a, _mm256_loadu_ps(form.additionFromInput[m])),
-                                             _mm256_mul_ps(b, _mm256_loadu_ps(form.additionFromInput[m + 1])));
-            memoryFromInput[m / 2] = _mm256_add_ps(_mm256_mul_ps(a, _mm256_loadu_ps(form.memoryFromInput[m])),
-                                                   _mm256_mul_ps(b, _mm256_loadu_ps(form.memoryFromInput[m + 1])));
+            fromInput[m] = _mm256_mul_ps(a, _mm256_loadu_ps(form.additionFromInput[m]));
+            memoryFromInput[m] = _mm256_mul_ps(a, _mm256_loadu_ps(form.memoryFromInput[m]));
         }
-        const __m256 inputPart = _mm256_add_ps(_mm256_add_ps(fromInput[0], fromInput[1]),
-                                               _mm256_add_ps(fromInput[2], fromInput[3]));
-        const __m256 inputMemory = _mm256_add_ps(_mm256_add_ps(memoryFromInput[0], memoryFromInput[1]),
-                                                 _mm256_add_ps(memoryFromInput[2], memoryFromInput[3]));
-        const __m256 d = _mm256_add_ps(
-            _mm256_add_ps(_mm256_mul_ps(s1, fromMemory[0]), _mm256_mul_ps(s2, fromMemory[1])),
-            _mm256_add_ps(_mm256_mul_ps(s3, fromMemory[2]), inputPart));
-        memory = _mm256_add_ps(
-            _mm256_add_ps(_mm256_mul_ps(s1, memoryFromMemory[0]), _mm256_mul_ps(s2, memoryFromMemory[1])),
-            _mm256_add_ps(_mm256_mul_ps(s3, memoryFromMemory[2]), inputMemory));
+        for (int m = 2; m < BlockFrames; ++m) {
+            const __m256 a = lane(u, m);
+            fromInput[m & 1] = _mm256_fmadd_ps(a, _mm256_loadu_ps(form.additionFromInput[m]), fromInput[m & 1]);
+            memoryFromInput[m & 1] =
+                _mm256_fmadd_ps(a, _mm256_loadu_ps(form.memoryFromInput[m]), memoryFromInput[m & 1]);
+        }
+        const __m256 inputPart = _mm256_add_ps(fromInput[0], fromInput[1]);
+        const __m256 inputMemory = _mm256_add_ps(memoryFromInput[0], memoryFromInput[1]);
+        const __m256 d = _mm256_fmadd_ps(
+            s1, fromMemory[0], _mm256_fmadd_ps(s2, fromMemory[1], _mm256_fmadd_ps(s3, fromMemory[2], inputPart)));
+        const __m256 memory = _mm256_fmadd_ps(
+            s1, memoryFromMemory[0],
+            _mm256_fmadd_ps(s2, memoryFromMemory[1], _mm256_fmadd_ps(s3, memoryFromMemory[2], inputMemory)));
         _mm256_storeu_ps(left + i, _mm256_add_ps(l, d));
         if constexpr (Channels == 2)
             _mm256_storeu_ps(right + i, _mm256_add_ps(r, d));

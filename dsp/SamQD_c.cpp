@@ -12,6 +12,8 @@
 #include "samples/WaveSample_c.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #if defined(__SSE2__)
@@ -78,6 +80,20 @@ constexpr int StepFrames = SamQD_c::PitchStepFrames;
 // Frames whose pitch steps are worked out ahead, together.
 constexpr int ChunkFrames = 256;
 constexpr int ChunkSteps = ChunkFrames / StepFrames;
+
+// Whether the count values from `values` on all have the bits of the first
+// (a NaN never counts as holding: its steps take the general path).
+bool sameValues(const float* values, int count) {
+    uint32_t first;
+    std::memcpy(&first, values, sizeof first);
+    uint32_t differ = 0;
+    for (int k = 1; k < count; ++k) {
+        uint32_t bits;
+        std::memcpy(&bits, values + k, sizeof bits);
+        differ |= bits ^ first;
+    }
+    return differ == 0 && values[0] == values[0];
+}
 
 #if defined(__SSE2__)
 // stepFor of two stream values side by side, the same operations lane by
@@ -279,7 +295,13 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
         const int stepCount = (chunkEnd - i + StepFrames - 1) / StepFrames;
         alignas(16) double steps[ChunkSteps + 2];
         int s = 0;
-        if (stream != nullptr) {
+        if (stream != nullptr && sameValues(stream, stepCount)) {
+            // A pitch that holds through the chunk (no sweep or modulation
+            // moves it) has one step for all its frames.
+            const double step = stepFor(stream[0], base);
+            for (; s < stepCount; ++s)
+                steps[s] = step;
+        } else if (stream != nullptr) {
 #if defined(__SSE2__)
             const __m128d base2 = _mm_set1_pd(base);
             for (; s + 2 <= stepCount; s += 2)

@@ -8,7 +8,9 @@ bool detectAvx2() {
 #if QDV_WIDE_LANES
     // The check also asks whether the system saves the wide registers.
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    // The humaniser's block form also takes fused multiply-adds, which
+    // every processor with AVX2 known to us has.
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
 #else
     return false;
 #endif

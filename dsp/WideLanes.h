@@ -3,7 +3,9 @@
 // (the sample player's steps; the grouped filters, hum stages and pan
 // stages). The AVX2 versions take more frames or voices per pass and compute
 // exactly what the SSE2 versions compute, lane by lane, except the sample
-// player's, which works in floats within -110 dBFS of the SSE2 loop; the choice is made
+// player's, which works in floats, and the pan stages' glides, which take a
+// step's levels from its first: both within -110 dBFS of the SSE2 loops.
+// The choice is made
 // once, from what the processor and the system support, and costs a
 // predictable branch per call.
 //
@@ -32,7 +34,8 @@
 #endif
 
 struct WideLanes {
-    // True when the processor and the system run AVX2.
+    // True when the processor and the system run AVX2 and fused
+    // multiply-adds (the humaniser's block form takes them).
     static const bool supported;
     // Tests set this to run the SSE2 kernels where AVX2 could run.
     static inline bool forceSse2 = false;

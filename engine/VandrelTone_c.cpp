@@ -9,6 +9,7 @@
 #include "base/Prefetch.h"
 #include "dsp/LaneAdd.h"
 #include "dsp/Random_c.h"
+#include "dsp/WideLanes.h"
 #include "engine/VandrelGloIns_c.h"
 #include "samples/WaveRAM2_c.h"
 
@@ -64,6 +65,18 @@ constexpr float LevelHalf = 0.5f;
 // share per control step.
 constexpr float CutoffGlide = 0.002f;
 
+// The smoothed cutoff's glide factor to the powers 0 .. MaxControlSteps:
+// its remaining distance to the resting cutoff after so many steps.
+const std::array<float, VandrelTone_c::MaxControlSteps + 1> GlidePowers = [] {
+    std::array<float, VandrelTone_c::MaxControlSteps + 1> p{};
+    double x = 1.0;
+    for (float& v : p) {
+        v = static_cast<float>(x);
+        x *= static_cast<double>(1.0f - CutoffGlide);
+    }
+    return p;
+}();
+
 // The splitmix64 step: 2^64 divided by the golden ratio, odd.
 constexpr uint64_t RandomStep = 0x9e3779b97f4a7c15ull;
 
@@ -84,8 +97,7 @@ void addSilencePattern(InBuffer2_c& buffer, int frames) {
     float* right = nullptr;
     if (buffer.hasStereo()) {
         if (buffer.wantWriteStereo(&left, &right, true)) {
-            addLanes(left, pattern, frames);
-            addLanes(right, pattern, frames);
+            addLanes(left, right, pattern, frames);
             buffer.doneWriteStereo(true);
         }
     } else if (buffer.hasMono()) {
@@ -522,8 +534,19 @@ void VandrelTone_c::rampMod(int steps) {
         // increments in registers.
         restoreWorkingBlocks();
         const NoteValues_t values = continuous;
-        for (int s = 0; s < steps; ++s)
+        // Only a step whose frame counter is a multiple of 64 before or
+        // after it does anything but count: the steps between are counted
+        // in one go.
+        for (int s = 0; s < steps;) {
             stepClock();
+            ++s;
+            const int phase = getFrameCounter() % AftertouchFrames;
+            if (phase != 0) {
+                const int quiet = std::min(steps - s, (AftertouchFrames - phase) / FramesPerStep - 1);
+                frameCounter += quiet * FramesPerStep;
+                s += quiet;
+            }
+        }
         float pitch = modValue[ModPitchEnv];
         float amp = modValue[ModAmpEnv];
         float pitchIncrement = modIncrement[ModPitchEnv];
@@ -553,28 +576,83 @@ void VandrelTone_c::rampMod(int steps) {
         float* const amplitudeTo = amplitudeOut != nullptr ? amplitudeOut : scratch;
         const int end = i + std::max(steps, 0);
         const int written = std::clamp(MaxControlSteps, i, end);
-        for (; i < written; ++i) {
-            amp += ampIncrement;
-            pitch += pitchIncrement;
-            filterEnvValue += filterEnvIncrement;
+        // The cutoff and resonance arrays are read by the voice filter
+        // alone: in a block in which it is off, they are not written, and
+        // the sweep is worked out from the glide's last value only (the
+        // same operations on the same value as at the last step).
+        const bool filterReads = model || paraRow[VandrelGloIns_c::pFilOn].getVal() != 0;
+        const int total = end - controlStep;
+        if (!filterReads && WideLanes::active() && total > 0 && total < static_cast<int>(GlidePowers.size())) {
+            // The fast form, where the fast voice kernels run. The level and
+            // the pitch move step by step as ever (a pitch a rounding away
+            // would move every later sample position, a level every later
+            // level). The values that reach no array and nothing heard in
+            // the block (the cutoff's glide, the filter envelope, the LFOs)
+            // take their values after the steps at once: their start plus
+            // the steps' increments, the glide's distance times the power of
+            // its factor (within -110 dBFS of the steps, if ever heard).
+            for (; i < written; ++i) {
+                amp += ampIncrement;
+                amplitudeTo[i] = values.amplitude * amp;
+            }
+            if (pitchIncrement == 0.0f) {
+                for (int j = controlStep; j < written; ++j)
+                    pitchTo[j] = values.pitch + pitch;
+            } else {
+                int j = controlStep;
+                for (; j < written; ++j) {
+                    pitch += pitchIncrement;
+                    pitchTo[j] = values.pitch + pitch;
+                }
+                for (; j < end; ++j)
+                    pitch += pitchIncrement;
+            }
+            for (; i < end; ++i)
+                amp += ampIncrement;
+            const float n = static_cast<float>(total);
+            filterEnvValue += n * filterEnvIncrement;
             for (int k = 0; k < LFOCount; ++k)
-                lfoValue[k] += lfoIncrement[k];
-            cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
-            sweep = (sweepTop - cutoff) * depth;
-            pitchTo[i] = values.pitch + pitch;
-            cutoffTo[i] = values.cutoff + cutoff + filterEnvValue * sweep;
-            resonanceTo[i] = values.resonance;
-            amplitudeTo[i] = values.amplitude * amp;
+                lfoValue[k] += n * lfoIncrement[k];
+            cutoff = restingCutoff + (cutoff - restingCutoff) * GlidePowers[static_cast<size_t>(total)];
+        } else {
+            if (filterReads) {
+                for (; i < written; ++i) {
+                    amp += ampIncrement;
+                    pitch += pitchIncrement;
+                    filterEnvValue += filterEnvIncrement;
+                    for (int k = 0; k < LFOCount; ++k)
+                        lfoValue[k] += lfoIncrement[k];
+                    cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
+                    sweep = (sweepTop - cutoff) * depth;
+                    pitchTo[i] = values.pitch + pitch;
+                    cutoffTo[i] = values.cutoff + cutoff + filterEnvValue * sweep;
+                    resonanceTo[i] = values.resonance;
+                    amplitudeTo[i] = values.amplitude * amp;
+                }
+            } else {
+                for (; i < written; ++i) {
+                    amp += ampIncrement;
+                    pitch += pitchIncrement;
+                    cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
+                    pitchTo[i] = values.pitch + pitch;
+                    amplitudeTo[i] = values.amplitude * amp;
+                }
+            }
+            for (; i < end; ++i) {
+                amp += ampIncrement;
+                pitch += pitchIncrement;
+                cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
+            }
+            // The modulators that feed no array move on step by step apart.
+            const int moved = filterReads ? end - written : end - controlStep;
+            for (int s = 0; s < moved; ++s) {
+                filterEnvValue += filterEnvIncrement;
+                for (int k = 0; k < LFOCount; ++k)
+                    lfoValue[k] += lfoIncrement[k];
+            }
         }
-        for (; i < end; ++i) {
-            amp += ampIncrement;
-            pitch += pitchIncrement;
-            filterEnvValue += filterEnvIncrement;
-            for (int k = 0; k < LFOCount; ++k)
-                lfoValue[k] += lfoIncrement[k];
-            cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
+        if (end > controlStep)
             sweep = (sweepTop - cutoff) * depth;
-        }
         modValue[ModPitchEnv] = pitch;
         modValue[ModAmpEnv] = amp;
         modValue[ModFilterEnv] = filterEnvValue;

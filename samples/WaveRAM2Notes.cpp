@@ -5,6 +5,7 @@
 #include "samples/WaveRAM2_c.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -59,8 +60,14 @@ void WaveRAM2_c::prepProcWR(int slot, Note_c note, WaveSample_c** out, LayerNote
     const float rate = memoryRate.load(relaxed);
     int picked[Layers];
     int count = 0;
+    const uint32_t loaded = layersWithData[slot].load(std::memory_order_acquire);
     int layer = 0;
     while (layer < Layers) {
+        // A layer without data is passed over, as the test below would.
+        const uint32_t ahead = loaded >> layer;
+        if (ahead == 0)
+            break;
+        layer += std::countr_zero(ahead);
         const LayerView& v = viewAt(slot, layer);
         if (count >= max || note.key < v.zoneLo.load(relaxed) || note.key > v.zoneHi.load(relaxed) ||
             note.velocity < v.veloLo.load(relaxed) || note.velocity > v.veloHi.load(relaxed) ||

@@ -37,7 +37,9 @@ WaveRAM2_c::WaveRAM2_c()
     : layers(new WaveSample_c[static_cast<size_t>(Slots) * Layers]),
       views(new LayerView[static_cast<size_t>(Slots) * Layers]),
       alternation(new std::atomic<uint8_t>[static_cast<size_t>(Slots) * Layers]),
-      altMode(new std::atomic<int32_t>[Slots]) {
+      altMode(new std::atomic<int32_t>[Slots]),
+      layersWithData(new std::atomic<uint32_t>[Slots]()) {
+    static_assert(Layers <= 32, "a slot's layers with data are bits of one word");
     for (int slot = 0; slot < Slots; ++slot) {
         altMode[slot].store(AltCycling, std::memory_order_relaxed);
         for (int layer = 0; layer < Layers; ++layer) {
@@ -146,7 +148,13 @@ void WaveRAM2_c::publishLayer(int slot, int layer) {
     v.end.store(s.end, relaxed);
     v.sampleRate.store(s.sampleRate, relaxed);
     v.channels.store(s.channels, relaxed);
-    v.hasData.store(s.frames > 0 && s.left != nullptr, std::memory_order_release);
+    const bool loaded = s.frames > 0 && s.left != nullptr;
+    v.hasData.store(loaded, std::memory_order_release);
+    const uint32_t bit = 1u << layer;
+    if (loaded)
+        layersWithData[slot].fetch_or(bit, std::memory_order_release);
+    else
+        layersWithData[slot].fetch_and(~bit, std::memory_order_release);
 }
 
 void WaveRAM2_c::publishSlot(int slot) {

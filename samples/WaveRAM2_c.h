@@ -264,6 +264,9 @@ private:
     std::unique_ptr<LayerView[]> views;
     std::unique_ptr<std::atomic<uint8_t>[]> alternation;
     std::unique_ptr<std::atomic<int32_t>[]> altMode;
+    // Per slot, a bit for every layer whose view holds sample data: the note
+    // start passes the empty layers over without reading their views.
+    std::unique_ptr<std::atomic<uint32_t>[]> layersWithData;
     std::atomic<float> memoryRate{-1.0f};
     std::atomic<uint64_t> randomState{0x9E3779B97F4A7C15ULL};
     // Root key frequencies and their reciprocals.

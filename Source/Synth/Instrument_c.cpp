@@ -209,6 +209,18 @@ void Instrument_c::processBlock(int frames) {
         blockPosition += checkFor16th(frames - blockPosition);
 }
 
+namespace {
+
+// Whether the instrument may play the key, as the engine answers for a
+// queue's note-on keys.
+bool mayPlayKey(Synth& synth, int instrument, int key) {
+    KeySet_t keys;
+    keys.add(key);
+    return synth.InstrumentMayWant(instrument, keys);
+}
+
+} // namespace
+
 void Instrument_c::processCore(int frames) {
     if (synth == nullptr || frames < 1)
         return;
@@ -224,13 +236,32 @@ void Instrument_c::processCore(int frames) {
     // half-given parameter number selection. Every instrument on a channel
     // is offered every note of it, and most of them play none.
     bool noteOnsForOthers = count > 0 && !synth->InstrumentMayWant(index, queuedNoteOnKeys);
+    // An instrument at rest offered nothing but such notes: its sub-blocks
+    // would only move the sixteenth counter, which processBlock's quiet walk
+    // moves the same way, and the notes only end the selection.
+    if (noteOnsForOthers && !insActive && !syncRunning() &&
+        std::all_of(events, events + count, [](const Event_t& e) { return isMidiNoteOn(e.bytes); })) {
+        if (receiveMIDI.load())
+            paraSelectComplete = true;
+        while (blockPosition < frames)
+            blockPosition += checkFor16th(frames - blockPosition);
+        resetBuf(frames);
+        movedCount = -1;
+        eventCount.store(0, std::memory_order_relaxed);
+        queuedNoteOnKeys.clear();
+        eventLock.releaseReadPermission();
+        return;
+    }
     for (int e = 0; e < count; ++e) {
         // A block shorter than the one the event was queued for still
         // executes it, on its last sample.
         const int time = std::min(static_cast<int>(events[e].time), frames - 1);
         while (blockPosition < time)
             renderBSL(checkFor16th(time - blockPosition));
-        if (noteOnsForOthers && isMidiNoteOn(events[e].bytes)) {
+        // A note-on of a key the instrument never plays (the whole queue's
+        // keys asked at once, or this key alone) does only that ending.
+        const uint8_t* bytes = events[e].bytes;
+        if (isMidiNoteOn(bytes) && (noteOnsForOthers || !mayPlayKey(*synth, index, bytes[1] & 127))) {
             if (receiveMIDI.load())
                 paraSelectComplete = true;
             continue;

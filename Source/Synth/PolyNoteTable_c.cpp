@@ -3,17 +3,57 @@
 #include "Source/Synth/Instrument_c.h"
 #include "base/OsLib_c.h"
 
+#include <algorithm>
+#include <bit>
 #include <new>
 
-PolyNoteTable_c::PolyNoteTable_c(int count) {
+namespace {
+constexpr int BitsPerWord = 64;
+}
+
+PolyNoteTable_c::PolyNoteTable_c(int count, int instruments) {
     if (count < 1)
         return;
     entries = new (std::nothrow) PolyNoteEntry_t[static_cast<size_t>(count)];
-    if (entries != nullptr)
-        n = count;
+    if (entries == nullptr)
+        return;
+    const int setWords = (count + BitsPerWord - 1) / BitsPerWord;
+    sets = new (std::nothrow) uint64_t[static_cast<size_t>(setWords) * (1 + std::max(instruments, 0))]();
+    if (sets == nullptr) {
+        delete[] entries;
+        entries = nullptr;
+        return;
+    }
+    n = count;
+    words = setWords;
+    instrumentSets = std::max(instruments, 0);
 }
 
-PolyNoteTable_c::~PolyNoteTable_c() { delete[] entries; }
+PolyNoteTable_c::~PolyNoteTable_c() {
+    delete[] entries;
+    delete[] sets;
+}
+
+uint64_t* PolyNoteTable_c::ownedSet(int instrumentIndex) const {
+    if (instrumentIndex < 0 || instrumentIndex >= instrumentSets)
+        return nullptr;
+    return sets + static_cast<size_t>(words) * (1 + static_cast<size_t>(instrumentIndex));
+}
+
+void PolyNoteTable_c::markInUse(int voice, int instrumentIndex, bool inUseNow) {
+    const uint64_t bit = uint64_t{1} << (voice % BitsPerWord);
+    const int word = voice / BitsPerWord;
+    uint64_t* owned = ownedSet(instrumentIndex);
+    if (inUseNow) {
+        sets[word] |= bit;
+        if (owned != nullptr)
+            owned[word] |= bit;
+    } else {
+        sets[word] &= ~bit;
+        if (owned != nullptr)
+            owned[word] &= ~bit;
+    }
+}
 
 uint32_t PolyNoteTable_c::systemClock(void*) {
     // The low 32 bits: the reading wraps like a 32-bit millisecond counter.
@@ -63,6 +103,7 @@ void PolyNoteTable_c::reset() {
         e.startTime = 0xFFFFFFFFu;
         e.releaseTime = 0xFFFFFFFFu;
     }
+    std::fill(sets, sets + static_cast<size_t>(words) * (1 + static_cast<size_t>(instrumentSets)), uint64_t{0});
     inUse = 0;
     cursor = -2;
 }
@@ -113,6 +154,8 @@ void PolyNoteTable_c::switchState(int voice, NoteState_t state, Instrument_c* in
         // count while it is no longer free: it stays free.
         return;
     }
+    if ((from == NS_Free) != (state == NS_Free))
+        markInUse(voice, e.instrumentIndex, state != NS_Free);
     e.state = state;
     if (inUse < 0)
         inUse = 0;
@@ -124,6 +167,9 @@ void PolyNoteTable_c::setStateNoteOn(int instrumentIndex, Instrument_c* instrume
         return;
     instrument->setFirstActive(note.channel, false);
     PolyNoteEntry_t& e = entries[voice];
+    // A voice taken from another instrument's note changes hands.
+    if (e.state != NS_Free)
+        markInUse(voice, e.instrumentIndex, false);
     e.instrumentIndex = instrumentIndex;
     e.note = note.key;
     e.velocity = note.velocity;
@@ -131,6 +177,7 @@ void PolyNoteTable_c::setStateNoteOn(int instrumentIndex, Instrument_c* instrume
     e.startTime = now();
     // switchState still sees the entry's former owner, whose count it lowers.
     switchState(voice, NS_Held, instrument);
+    markInUse(voice, instrumentIndex, true);
     e.instrument = instrument;
 }
 
@@ -216,9 +263,11 @@ int PolyNoteTable_c::shutdownPolyNote(int instrumentIndex, int count) {
 int PolyNoteTable_c::firstFree() const {
     if (inUse >= n)
         return -1;
-    for (int i = 0; i < n; ++i)
-        if (entries[i].state == NS_Free)
-            return i;
+    for (int w = 0; w < words; ++w)
+        if (const uint64_t free = ~sets[w]; free != 0) {
+            const int i = w * BitsPerWord + std::countr_zero(free);
+            return i < n ? i : -1;
+        }
     return -1;
 }
 
@@ -350,6 +399,22 @@ PolyNoteEntry_t* PolyNoteTable_c::get(int voice) {
 }
 
 int PolyNoteTable_c::scanFrom(int first, int instrumentIndex, int* note) {
+    if (const uint64_t* owned = ownedSet(instrumentIndex)) {
+        for (int w = first / BitsPerWord; w < words; ++w) {
+            uint64_t bits = owned[w];
+            if (w == first / BitsPerWord)
+                bits &= ~uint64_t{0} << (first % BitsPerWord);
+            if (bits == 0)
+                continue;
+            const int i = w * BitsPerWord + std::countr_zero(bits);
+            cursor = i;
+            if (note != nullptr)
+                *note = entries[i].note;
+            return i;
+        }
+        cursor = -2;
+        return -2;
+    }
     for (int i = first; i < n; ++i) {
         const PolyNoteEntry_t& e = entries[i];
         // Entries are handed out in index order after a reset, so a free

@@ -14,6 +14,11 @@
 // Threads: audio thread only, inside the block render. No lock. The walk
 // cursor lives in the table, so one walk at a time. Nothing is allocated
 // after construction.
+//
+// Beside the entries the table keeps bit sets of the entries in use, in all
+// and for each instrument index below the count given at construction, so
+// that finding a free voice and walking one instrument's voices read only
+// the entries they hand out.
 
 #include "Source/Synth/Note_c.h"
 
@@ -52,8 +57,10 @@ public:
     static constexpr int AnyNote = 128;
 
     // n entries, all free. Without entries (n < 1 or a failed allocation)
-    // every operation answers -1, false or null and does nothing.
-    explicit PolyNoteTable_c(int n);
+    // every operation answers -1, false or null and does nothing. The walks
+    // over the voices of instrument indices 0..instruments-1 read bit sets;
+    // those of other indices read the entries.
+    explicit PolyNoteTable_c(int n, int instruments = 0);
     virtual ~PolyNoteTable_c();
     PolyNoteTable_c(const PolyNoteTable_c&) = delete;
     PolyNoteTable_c& operator=(const PolyNoteTable_c&) = delete;
@@ -123,9 +130,16 @@ private:
     int oldest(NoteState_t state, bool anyInstrument, int instrumentIndex, int note, int channel,
                uint32_t at) const;
     int scanFrom(int first, int instrumentIndex, int* note);
+    // The bit sets: `words` words per set, the set of all entries in use
+    // first, then one per instrument index.
+    uint64_t* ownedSet(int instrumentIndex) const;
+    void markInUse(int voice, int instrumentIndex, bool inUseNow);
 
     int n = 0;
     PolyNoteEntry_t* entries = nullptr;
+    uint64_t* sets = nullptr;
+    int words = 0;
+    int instrumentSets = 0;
     int inUse = 0;
     int cursor = -2;
     Clock_t clockFn = &systemClock;

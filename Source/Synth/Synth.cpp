@@ -88,7 +88,7 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig_t& config)
 
     savedMuteStates = new (std::nothrow) int[static_cast<size_t>(instrumentCount) + 1]();
     savedGroupMuteStates = new (std::nothrow) int[static_cast<size_t>(instrumentCount) + 1]();
-    noteTable = new (std::nothrow) PolyNoteTable_c(voiceCount);
+    noteTable = new (std::nothrow) PolyNoteTable_c(voiceCount, instrumentCount);
     if (noteTable != nullptr) {
         noteTable->setVanishHandler(&Synth::voiceVanished, this);
         noteTable->setClock(&Synth::renderedFrames, this);

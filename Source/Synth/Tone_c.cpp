@@ -163,11 +163,19 @@ void Tone_c::precalcModulation(Part_c* part, int sourceColumn, int, int destColu
     }
     if (rows > MaxRows)
         rows = MaxRows;
+    // The part's row is looked up once for all the matrix's rows.
+    const ParaSet_c* set = part->getParaSet();
+    const Parameter_c* row = set != nullptr ? part->getRenderParaPtr(instrumentIndex) : nullptr;
+    if (row == nullptr)
+        return;
+    const int columns = set->getParameterCount();
     for (int r = 0; r < rows; ++r) {
-        const Parameter_c* sp = part->getParaPtr(instrumentIndex, sourceColumn + r);
-        const Parameter_c* dp = part->getParaPtr(instrumentIndex, destColumn + r);
-        if (sp == nullptr || dp == nullptr)
+        const int sc = sourceColumn + r;
+        const int dc = destColumn + r;
+        if (sc < 0 || sc >= columns || dc < 0 || dc >= columns)
             continue;
+        const Parameter_c* sp = row + sc;
+        const Parameter_c* dp = row + dc;
         const int s = sp->getVal();
         const int d = dp->getVal();
         // A slot number outside the slot ranges is refused like "off".

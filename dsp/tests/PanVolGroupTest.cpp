@@ -1,5 +1,6 @@
 // Pan stages rendered as a group equal the same stages rendered one after
-// another, bit for bit: stereo and mono inputs, runs longer than a pass,
+// another, bit for bit on the SSE2 path and within -110 dBFS where AVX2
+// runs (its glides take a step's levels from the step's first): stereo and mono inputs, runs longer than a pass,
 // stages that change their target between two outputs, a stage that is not
 // ready, a six-channel target, blocks of every awkward length and stages
 // whose amplitude steps fall on different frames; every
@@ -97,6 +98,19 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
+// -110 dBFS, the most a fast kernel's sample may differ from its reference.
+const double Rule = std::pow(10.0, -110.0 / 20.0);
+
+// Bit for bit where `exact`, else every sample within the rule.
+bool alike(const std::vector<float>& a, const std::vector<float>& b, bool exact) {
+    if (exact || a.size() != b.size())
+        return sameBits(a, b);
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(std::fabs(static_cast<double>(a[i]) - b[i]) <= Rule))
+            return false;
+    return true;
+}
+
 // The kernel path of a test: the SSE2 loops (true) or the AVX2 loops.
 class PanVolGroupTest : public ::testing::TestWithParam<bool> {
 protected:
@@ -106,7 +120,8 @@ protected:
 // The first `count` stages as a group, block after block. Staggered, stage k
 // first renders k % Step frames alone, so that the stages of a group take
 // their new amplitude values at different frames.
-void compareGroup(int count, bool staggered) {
+// `exact`: bit for bit, else within the rule.
+void compareGroup(int count, bool staggered, bool exact) {
     const std::string at =
         "group of " + std::to_string(count) + (staggered ? ", staggered" : "") + ", ";
     World_t single;
@@ -132,11 +147,13 @@ void compareGroup(int count, bool staggered) {
             single.stages[static_cast<size_t>(k)]->renderSD(false, n);
         PanVol_c::renderGroup(stages, count, n);
         for (int c = 0; c < 2; ++c) {
-            EXPECT_TRUE(sameBits(single.outA.channel(c, n), grouped.outA.channel(c, n))) << at << "block " << b << " A " << c;
-            EXPECT_TRUE(sameBits(single.outB.channel(c, n), grouped.outB.channel(c, n))) << at << "block " << b << " B " << c;
+            EXPECT_TRUE(alike(single.outA.channel(c, n), grouped.outA.channel(c, n), exact))
+                << at << "block " << b << " A " << c;
+            EXPECT_TRUE(alike(single.outB.channel(c, n), grouped.outB.channel(c, n), exact))
+                << at << "block " << b << " B " << c;
         }
         for (int c = 0; c < 6; ++c)
-            EXPECT_TRUE(sameBits(single.outSix.channel(c, n), grouped.outSix.channel(c, n)))
+            EXPECT_TRUE(alike(single.outSix.channel(c, n), grouped.outSix.channel(c, n), exact))
                 << at << "block " << b << " six " << c;
         for (Buffer* out : {&single.outA, &single.outB, &single.outSix}) {
             const Buffer* other = out == &single.outA ? &grouped.outA : (out == &single.outB ? &grouped.outB : &grouped.outSix);
@@ -144,9 +161,14 @@ void compareGroup(int count, bool staggered) {
             EXPECT_EQ(out->hasSix(), other->hasSix()) << at;
             EXPECT_EQ(out->getWriteState(), other->getWriteState()) << at;
         }
-        for (int k = 0; k < StageCount; ++k)
-            EXPECT_EQ(single.stages[static_cast<size_t>(k)]->getAmp(), grouped.stages[static_cast<size_t>(k)]->getAmp())
-                << at << "stage " << k << " after block " << b;
+        for (int k = 0; k < StageCount; ++k) {
+            const float a = single.stages[static_cast<size_t>(k)]->getAmp();
+            const float g = grouped.stages[static_cast<size_t>(k)]->getAmp();
+            if (exact)
+                EXPECT_EQ(a, g) << at << "stage " << k << " after block " << b;
+            else
+                EXPECT_NEAR(a, g, Rule) << at << "stage " << k << " after block " << b;
+        }
     }
     // The outputs heard something: the comparison is not one of silences.
     if (count > 0) {
@@ -154,13 +176,13 @@ void compareGroup(int count, bool staggered) {
     }
 }
 
-TEST_P(PanVolGroupTest, GroupEqualsStagesOneAfterAnotherBitForBit) {
+TEST_P(PanVolGroupTest, GroupEqualsStagesOneAfterAnother) {
     WideLanes::forceSse2 = GetParam();
     if (!GetParam() && !WideLanes::supported)
         GTEST_SKIP() << "no AVX2 on this processor";
     for (bool staggered : {false, true}) {
         for (int count = 0; count <= StageCount; ++count) {
-            compareGroup(count, staggered);
+            compareGroup(count, staggered, GetParam());
             if (::testing::Test::HasFailure())
                 return;
         }

@@ -48,6 +48,11 @@ public:
             right.push_back(r != nullptr ? r[i] : 0.0f);
         }
     }
+    // Counts the voices' 64-frame controller steps.
+    void updateMIDICCValues() override {
+        ++controllerSteps;
+        Instrument_c::updateMIDICCValues();
+    }
     void silence(int n) {
         if (keep) {
             left.insert(left.end(), static_cast<size_t>(n), 0.0f);
@@ -58,6 +63,7 @@ public:
     InBuffer2_c* insBuf;
     bool keep = true;  // the benchmark keeps nothing
     bool rendered = false;
+    int controllerSteps = 0;
     std::vector<float> left;
     std::vector<float> right;
 };

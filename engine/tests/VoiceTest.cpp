@@ -4,6 +4,7 @@
 // sample layer, silence, tails, and clean, allocation-free rendering.
 
 #include "Source/Synth/tests/AllocCounter.h"
+#include "dsp/WideLanes.h"
 #include "engine/tests/VoiceRig.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
 #include "tests/support/SoundCheck.h"
@@ -216,6 +217,84 @@ TEST_F(VoiceTest, SamplerLevelFollowsTheAmplitudeEnvelope) {
     // The amplitude array is the note level times the envelope.
     EXPECT_NEAR(v->getControlArray(VandrelTone_c::CtlAmplitude)[31],
                 v->getContinuousValues().amplitude * v->getModulatorValue(VandrelTone_c::ModAmpEnv), 1e-6);
+}
+
+TEST_F(VoiceTest, ControlStepsWithoutRoutesKeepTheClockAndTheModulatorsWhetherTheFilterIsOnOrOff) {
+    // Two pads alike but for the filter: the steps of the pad without it
+    // write no cutoff, yet every value the steps carry on stays the same:
+    // the level and the pitch bit for bit, the values nothing in the block
+    // hears bit for bit with the reference kernels and within -110 dBFS
+    // where the fast kernels run (they take those values after the steps
+    // at once).
+    const double rule = std::pow(10.0, -110.0 / 20.0);
+    for (bool fast : {false, true}) {
+        if (fast && !WideLanes::supported)
+            break;
+        WideLanes::forceSse2 = !fast;
+        const int withFilter = fast ? 2 : 0;
+        const int without = withFilter + 1;
+        for (int pad : {withFilter, without}) {
+            loadConstant(pad);
+            rig.exact(pad);
+            rig.setModule(rig.voice(pad).ampEnv, pad, EnvAHDSR_c::ParaATime, 100);
+            rig.setModule(rig.voice(pad).pitchEnv, pad, EnvPTPT_c::ParaPitch1, 24);
+        }
+        rig.setIns(withFilter, G::pFilOn, 1);
+        rig.setIns(without, G::pFilOn, 0);
+        rig.play(withFilter, 60, 100);
+        rig.play(without, 60, 100);
+        VandrelTone_c* on = rig.voiceOf(withFilter);
+        VandrelTone_c* off = rig.voiceOf(without);
+        ASSERT_NE(on, nullptr);
+        ASSERT_NE(off, nullptr);
+        ASSERT_FALSE(off->hasStepRoutes());
+        auto same = [&](float a, float b, const char* what) {
+            if (fast)
+                EXPECT_NEAR(a, b, rule * std::max(1.0f, std::fabs(b))) << what;
+            else
+                EXPECT_EQ(a, b) << what;
+        };
+        // The clock step by step: the aftertouch is smoothed at every counter
+        // that is a multiple of 64 frames, and a step that ends on one runs
+        // the pad's controller step (the pad runs one more itself at the end
+        // of each block).
+        int counter = off->getFrameCounter();
+        int controllerSteps = rig.pad(without).controllerSteps;
+        float smoothed = off->getSmoothedAftertouch();
+        const float k = off->getSmoothingCoefficient();
+        constexpr float Aftertouch = 0.75f;
+        for (VandrelTone_c* v : {on, off})
+            v->setMonoAftertouch(Aftertouch);
+        for (int frames : {13, 256, 7, 64, 100, 3, 250, 56, 8, 200}) {
+            SCOPED_TRACE(std::to_string(frames) + (fast ? " frames, fast kernels" : " frames"));
+            rig.run(frames, frames);
+            ++controllerSteps;
+            for (int s = 0; s < (frames + 7) / 8; ++s) {
+                if (counter % 64 == 0)
+                    smoothed = k * Aftertouch + (1.0f - k) * smoothed;
+                counter += 8;
+                if (counter % 64 == 0)
+                    ++controllerSteps;
+                EXPECT_EQ(off->getControlArray(VandrelTone_c::CtlAmplitude)[s],
+                          on->getControlArray(VandrelTone_c::CtlAmplitude)[s]);
+                EXPECT_EQ(off->getControlArray(VandrelTone_c::CtlPitch)[s], on->getControlArray(VandrelTone_c::CtlPitch)[s]);
+            }
+            EXPECT_EQ(off->getFrameCounter(), counter);
+            EXPECT_EQ(rig.pad(without).controllerSteps, controllerSteps);
+            EXPECT_EQ(on->getFrameCounter(), counter);
+            EXPECT_EQ(off->getSmoothedAftertouch(), smoothed);
+            EXPECT_EQ(on->getSmoothedAftertouch(), smoothed);
+            same(off->getSmoothedCutoff(), on->getSmoothedCutoff(), "smoothed cutoff");
+            same(off->getFilterEnvAmount(), on->getFilterEnvAmount(), "filter envelope amount");
+            for (int m : {int{VandrelTone_c::ModAmpEnv}, int{VandrelTone_c::ModPitchEnv}})
+                EXPECT_EQ(off->getModulatorValue(m), on->getModulatorValue(m)) << "modulator " << m;
+            for (int m : {int{VandrelTone_c::ModFilterEnv}, int{VandrelTone_c::ModLFO1}, VandrelTone_c::ModLFO1 + 1,
+                          VandrelTone_c::ModLFO1 + 2})
+                same(off->getModulatorValue(m), on->getModulatorValue(m), "modulator");
+        }
+        EXPECT_NE(smoothed, 0.0f);
+    }
+    WideLanes::forceSse2 = false;
 }
 
 TEST_F(VoiceTest, DrumModelsHoldAmplitudeAtOneAndPitchEnvelopeAtZero) {

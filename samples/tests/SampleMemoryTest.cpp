@@ -217,6 +217,20 @@ TEST_F(SampleMemoryGroups, AtMostMaxLayersInLayerOrderAGroupCountingOnce) {
     EXPECT_EQ(m.pick(0, Note_c(60, 100), 2), (std::vector<int>{1, 2}));
 }
 
+TEST_F(SampleMemoryGroups, OnlyLayersHoldingDataSoundUpToTheLastLayerAndAFreedLayerFallsSilent) {
+    loadLayers(4, {2, 9, W::Layers - 1});
+    EXPECT_EQ(m.pick(4, Note_c(60, 100)), (std::vector<int>{2, 9, W::Layers - 1}));
+    m.load(4, 9, "");
+    EXPECT_EQ(m.pick(4, Note_c(60, 100)), (std::vector<int>{2, W::Layers - 1}));
+    m.load(4, 2, "");
+    m.load(4, W::Layers - 1, "");
+    EXPECT_TRUE(m.pick(4, Note_c(60, 100)).empty());
+    // Loaded again, a layer sounds again; its neighbour slot stays silent.
+    loadLayers(4, {9});
+    EXPECT_EQ(m.pick(4, Note_c(60, 100)), (std::vector<int>{9}));
+    EXPECT_TRUE(m.pick(5, Note_c(60, 100)).empty());
+}
+
 TEST_F(SampleMemoryGroups, TheLeaderDecidesWhetherAGroupSoundsAnEmptyMemberIsStillPicked) {
     loadLayers(0, {0});
     m.set(0, 1, W::Alterne, 1);

@@ -184,11 +184,12 @@ TEST_F(Instruments, NoteOnsForOtherKeysAreSkippedButStillCutTheBlock) {
     EXPECT_EQ(ins->subBlocks, cuts);
     ASSERT_EQ(engine.notesOn.size(), 1u);
     EXPECT_EQ(engine.notesOn[0].key, 62);
-    ASSERT_EQ(ins->executed.size(), 3u) << "the first note was for another key";
+    // Both notes of key 61 are for another key: the first while no queued
+    // key plays, the last while key 62 does.
+    ASSERT_EQ(ins->executed.size(), 2u);
     EXPECT_EQ(ins->executed[0].position, 10);
     EXPECT_EQ(ins->executed[0].bytes[0], 0xB0);
     EXPECT_EQ(ins->executed[1].position, 12);
-    EXPECT_EQ(ins->executed[2].position, 20);
 
     // The next block starts from a clean set of keys.
     engine.onlyKey = 70;
