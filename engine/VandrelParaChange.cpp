@@ -171,8 +171,13 @@ void Vandrel_c::postprocessParaChange(int set, Part_c* part, int parameter) {
     if ((isPart(part, sysGlo) && parameter == SysGlo_c::pPanMode) || all) {
         ParaSet_c* panSet = voice.panner.getParaSet();
         const int mode = sysGlo.getParaVal(0, SysGlo_c::pPanMode);
-        for (int j = 0; panSet != nullptr && j < Instruments; ++j)
-            panSet->setParaVal(j, PanVol_c::ParaPanMode, mode);
+        // Each program change runs this for every row: the rows already on
+        // the law (nearly all of them) are passed over.
+        for (int j = 0; panSet != nullptr && j < Instruments; ++j) {
+            Parameter_c* law = panSet->getPara(j, PanVol_c::ParaPanMode);
+            if (law != nullptr && law->getVal() != mode)
+                law->setVal(mode);
+        }
     }
 
     if (insRow) {

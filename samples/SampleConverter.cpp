@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Scale factors: exact powers of two, so the multiply equals the division.
@@ -93,6 +97,36 @@ template <template <bool> class Decode> Runner pick(bool bigEndian) {
     return bigEndian ? &run<Decode<true>> : &run<Decode<false>>;
 }
 
+#if defined(__SSE2__)
+// 16-bit little-endian data, the usual sample file, eight samples a step:
+// each widened to 32 bits with its sign, converted and scaled by the power
+// of two, so every value is the plain loop's. In a stereo frame the left
+// sample is the low half of a 32-bit word, the right one the high half.
+void runInt16LittleEndian(const uint8_t* src, int frames, int channels, float* left, float* right) {
+    const __m128 scale = _mm_set1_ps(Scale16);
+    const auto convert = [&](__m128i words, float* to) {
+        _mm_storeu_ps(to, _mm_mul_ps(_mm_cvtepi32_ps(words), scale));
+    };
+    int i = 0;
+    if (channels == 1) {
+        for (; i + 8 <= frames; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+            convert(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16), left + i);
+            convert(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16), left + i + 4);
+        }
+    } else {
+        for (; i + 4 <= frames; i += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+            convert(_mm_srai_epi32(_mm_slli_epi32(v, 16), 16), left + i);
+            convert(_mm_srai_epi32(v, 16), right + i);
+        }
+    }
+    const int done = i;
+    run<Int16<false>>(src + size_t(done) * 2 * size_t(channels), frames - done, channels, left + done,
+                      right == nullptr ? nullptr : right + done);
+}
+#endif
+
 Runner runnerFor(const SampleFormat_c& f) {
     if (f.isFloat) {
         if (f.bytesPerSample == 4)
@@ -103,7 +137,12 @@ Runner runnerFor(const SampleFormat_c& f) {
     }
     switch (f.bytesPerSample) {
     case 1: return f.unsignedBytes ? &run<Unsigned8> : &run<Signed8>;
-    case 2: return pick<Int16>(f.bigEndian);
+    case 2:
+#if defined(__SSE2__)
+        if (!f.bigEndian && std::endian::native == std::endian::little)
+            return &runInt16LittleEndian;
+#endif
+        return pick<Int16>(f.bigEndian);
     case 3: return pick<Int24>(f.bigEndian);
     case 4: return pick<Int32>(f.bigEndian);
     default: return nullptr;

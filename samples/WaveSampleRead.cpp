@@ -27,6 +27,20 @@ uint32_t fourCC(const uint8_t* b) {
 
 int32_t toInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+// A block for n sample floats that a reader fills whole: the size of
+// allocSampleMem(n), with only the spare room after the n floats cleared.
+// The reader writes every frame before the block counts as loaded, and a
+// read that fails frees it, so clearing the frames first would be lost work.
+float* allocSampleMemToFill(int n) {
+    const size_t bytes = sampleMemBytes(n);
+    if (bytes == 0)
+        return nullptr;
+    auto* block = static_cast<float*>(std::malloc(bytes));
+    if (block != nullptr)
+        std::memset(block + n, 0, bytes - size_t(n) * sizeof(float));
+    return block;
+}
+
 // Bytes per sample of a bit depth the readers take; 0 for any other.
 int bytesForBits(int bits) {
     switch (bits) {
@@ -344,11 +358,11 @@ int WaveSample_c::loadWAVDataChunk(ChunkReader_c& chunk) {
     if (frameCount > MaxFrames)
         return WavCode::LeftBuffer;
     const int n = static_cast<int>(frameCount);
-    left = allocSampleMem(n);
+    left = allocSampleMemToFill(n);
     if (!left)
         return WavCode::LeftBuffer;
     if (channels == 2) {
-        right = allocSampleMem(n);
+        right = allocSampleMemToFill(n);
         if (!right)
             return WavCode::RightBuffer;
     }
@@ -626,13 +640,13 @@ int WaveSample_c::loadAIFDataChunk(ChunkReader_c& chunk, int64_t framesDeclared)
     if (frameCount > MaxFrames)
         return AifCode::LeftBuffer;
     const int n = static_cast<int>(frameCount);
-    left = allocSampleMem(n);
+    left = allocSampleMemToFill(n);
     if (!left)
         return AifCode::LeftBuffer;
     if (!chunk.skip(offset))
         return AifCode::SkipOffset;
     if (channels == 2) {
-        right = allocSampleMem(n);
+        right = allocSampleMemToFill(n);
         if (!right)
             return AifCode::RightBuffer;
     }
@@ -741,11 +755,11 @@ int WaveSample_c::loadD4TCore(FILE* file) {
     channels = static_cast<uint16_t>(channelCount);
     sampleRate = rate;
     bits = 24;
-    left = allocSampleMem(n);
+    left = allocSampleMemToFill(n);
     if (!left)
         return D4tCode::LeftBuffer;
     if (channelCount == 2) {
-        right = allocSampleMem(n);
+        right = allocSampleMemToFill(n);
         if (!right)
             return D4tCode::RightBuffer;
     }

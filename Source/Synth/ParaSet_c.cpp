@@ -42,11 +42,7 @@ ParaSet_c::ParaSet_c(int id_, int sets_, int parameters_) : id(id_), parameters(
 }
 
 ParaSet_c::~ParaSet_c() {
-    if (grid != nullptr) {
-        const int64_t total = int64_t{sets} * parameters;
-        for (int64_t i = 0; i < total; ++i)
-            grid[i].deleteParaSpecPtrDerived();
-    }
+    // Each parameter's destructor frees its storage and its own description.
     delete[] grid;
     delete[] descriptions;
     delete[] rows;

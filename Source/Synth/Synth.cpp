@@ -535,7 +535,9 @@ void Synth::tweakParameter(int first, int end) {
         synGloInsSet->setParaVal(i, SynGloIns_c::pProgram, i);
         synGloInsSet->setParaVal(i, SynGloIns_c::pEdited, i == 0 ? 1 : 0);
     }
-    for (int i = first; i < end; ++i)
+    // A bank restore follows every instrument's modules up after its
+    // program change (or its lack of one): not here as well.
+    for (int i = first; i < end && !restoreRunning; ++i)
         followUpModuleRows(i, ModuleRegistry_c::PerInstrument);
     makeSure(first, end);
 }

@@ -404,6 +404,8 @@ public:
     // (part and parameter as above); false when the follow-up was handed to
     // the editor side instead.
     bool followUpGlobalRows(int set, Part_c* part, int parameter);
+    // Every callback of the directory, as a follow-up of all parameters.
+    void runDirectoryCallbacks();
     virtual void postprocessParaChangeFxs(int, Part_c*, int) {}  // hook
     virtual void postprocessWaveDisplay(int, Part_c*, int) {}    // hook
     // Editor refresh: the control of id and its associates; every entry
@@ -803,7 +805,7 @@ protected:
     std::unique_ptr<std::unique_ptr<MemC_c>[]> sendMemories;
     std::unique_ptr<ProgramListPair_c[]> programLists;  // instrument count entries
     bool programListsOff = false;
-    bool restoreRunning = false;
+    bool restoreRunning = false;  // a bank is read: the directory callbacks wait for its end
     int64_t restoreTime = 0;
     int64_t openTime = 0;
     Tool::Disk::Path_c myPath;

@@ -165,12 +165,12 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
         // (the reset included) is changed.
         if (!ChunkChain_c::isWellFormed(data, size, true) || !checkChunkBank(data, size, 0, 0, false))
             return 0;
-        restoreRunning = true;
         // The audio thread renders silence until the whole bank is in: it
         // never sees the reset values or a bank read half-way.
         {
             LoadingMark_c mark(loading, ready, inProcess);
             Busy_c load(loadCounter);
+            restoreRunning = true;
             resetPara();
             // The bank brings the programs it holds; the old memories are
             // stale once every value is reset.
@@ -186,6 +186,8 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
             for (int u = 0; u < sendCount; ++u)
                 if (getProgramMemory(u, ModuleRegistry_c::PerSendUnit) == nullptr)
                     handlePrgChangedFxs(u);
+            restoreRunning = false;
+            runDirectoryCallbacks();
         }
         for (int i = 0; i < instrumentCount && synGloInsSet != nullptr; ++i) {
             synGloInsSet->setParaVal(i, SynGloIns_c::pNotesOn, 0);
@@ -206,7 +208,6 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
             followUpGlobalRows(i, &synGloIns, -1);
         tuningTable.fixSongLoad();
         tuningTable.postprocessParaChange(0, -1);
-        restoreRunning = false;
         checkSetFlagReady();
     }
     restoreTime = OsLib_c::getMilliseconds();

@@ -751,16 +751,22 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
     // Without a part only the directory's callbacks follow (after loads).
     if (part != nullptr && !followUpGlobalRows(set, part, parameter))
         return;
-    if (parameter == -1) {
-        for (int e = 0; e < epasTable.getCapacity(); ++e) {
-            const EPAS_c* entry = epasTable.getEntry(e);
-            EPASCallback_t cb = entry->getCallback();
-            if (cb == nullptr)
-                continue;
-            Target_t t;
-            if (getPartParaIdx(e, &t.part, &t.parameter, &t.set))
-                (this->*cb)(e, t.part, t.parameter);
-        }
+    // The callbacks apply values of the whole engine (group volumes...): a
+    // bank restore runs them once, when its programs are all in, rather than
+    // once for each instrument's program.
+    if (parameter == -1 && !restoreRunning)
+        runDirectoryCallbacks();
+}
+
+void Synth::runDirectoryCallbacks() {
+    for (int e = 0; e < epasTable.getCapacity(); ++e) {
+        const EPAS_c* entry = epasTable.getEntry(e);
+        EPASCallback_t cb = entry->getCallback();
+        if (cb == nullptr)
+            continue;
+        Target_t t;
+        if (getPartParaIdx(e, &t.part, &t.parameter, &t.set))
+            (this->*cb)(e, t.part, t.parameter);
     }
 }
 

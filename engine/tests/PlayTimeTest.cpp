@@ -332,16 +332,31 @@ TEST_F(PlayTime, KitVolumeScalesTheKitsMainOutputOnly) {
     const Heard quieter = play(*rig, 1, key);
     EXPECT_NEAR(quieter.peak / full.peak, sixDown, 0.005);
 
-    // A restored state applies its volumes.
+    // A restored state applies its volumes, a loop's too (-12 dB on the
+    // fourth loop, whose slices are channels 243-306).
+    set.setParaVal(0, E::loopVolume(3), -60);
     void* data = nullptr;
     const int size = e.getChunk(&data, false);
     const std::vector<uint8_t> state(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
     EngineRig other;
     ASSERT_GT(other.engine->setChunk(const_cast<uint8_t*>(state.data()), size, false), 0);
-    for (int i : {0, 1, 50, 51, 300})
+    for (int i : {0, 1, 50})
+        EXPECT_NEAR(other.engine->getChannel(i).getOutputStage(0).getMasterVol(), master * sixDown, 1e-4) << i;
+    for (int i : {51, 242, 307, 434})
+        EXPECT_FLOAT_EQ(other.engine->getChannel(i).getOutputStage(0).getMasterVol(), master) << i;
+    for (int i : {243, 306})
+        EXPECT_NEAR(other.engine->getChannel(i).getOutputStage(0).getMasterVol(), master * 0.25, 1e-4) << i;
+
+    // A state of a fresh engine brings every volume back to the master's.
+    EngineRig fresh;
+    const int freshSize = fresh.engine->getChunk(&data, false);
+    const std::vector<uint8_t> freshState(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + freshSize);
+    ASSERT_GT(other.engine->setChunk(const_cast<uint8_t*>(freshState.data()), freshSize, false), 0);
+    for (int i : {0, 50, 51, 243, 434})
         EXPECT_FLOAT_EQ(other.engine->getChannel(i).getOutputStage(0).getMasterVol(),
-                        e.getChannel(i).getOutputStage(0).getMasterVol())
+                        fresh.engine->getChannel(i).getOutputStage(0).getMasterVol())
             << i;
+    EXPECT_FLOAT_EQ(other.engine->getChannel(0).getOutputStage(0).getMasterVol(), master);
 }
 
 TEST_F(PlayTime, KitAndLoopTuningsAreHeard) {

@@ -1,6 +1,7 @@
 // Reading WAV, AIFF/AIFC and own-format files built byte by byte: formats,
 // scaling, loop points, and the refusal of malformed files, which always
 // leaves the record empty.
+#include "Source/Synth/Part_c.h"
 #include "samples/SampleFileCodes.h"
 #include "samples/WaveSample_c.h"
 #include "samples/tests/SampleFileBuilder.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 
@@ -76,6 +78,31 @@ TEST_F(SampleFileRead, Wav16BitStereoScaledBy1Over32768) {
     EXPECT_EQ(sample.left[0], -1.0f);
     EXPECT_EQ(sample.left[1], 32767.0f / 32768.0f);
     EXPECT_EQ(sample.right, nullptr);
+}
+
+// 16-bit data is read eight samples at a time where the machine can, the
+// frames left over one at a time: every length around those steps, with
+// the extremes and the values next to zero in every position, reads each
+// sample as its value over 32768.
+TEST_F(SampleFileRead, Wav16BitEveryLengthReadsEverySample) {
+    const int16_t pattern[] = {-32768, 32767, -1, 0, 1, -12345, 23456, -2};
+    auto valueAt = [&](int k) { return pattern[(k * 5 + k / 8) % 8]; };
+    for (const int channels : {1, 2}) {
+        for (int frames = 1; frames <= 19; ++frames) {
+            SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(frames) + " frames");
+            Bytes data;
+            for (int k = 0; k < frames * channels; ++k)
+                data.le16(uint16_t(valueAt(k)));
+            ASSERT_EQ(read("e.wav", wavFile({fmtChunk(1, unsigned(channels), 44100, 16), wavChunk("data", data)})),
+                      frames);
+            for (int i = 0; i < frames; ++i) {
+                ASSERT_EQ(sample.left[i], valueAt(i * channels) / 32768.0f) << i;
+                if (channels == 2) {
+                    ASSERT_EQ(sample.right[i], valueAt(i * 2 + 1) / 32768.0f) << i;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(SampleFileRead, WavSampleFormats) {
@@ -460,6 +487,50 @@ TEST_F(SampleFileRead, OwnFormat) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(read("bad.d4t", c.file), c.code);
         expectEmpty();
+    }
+}
+
+// The room after the last frame is read past by the players' interpolation:
+// it must be silence even where the allocator hands back a used block. The
+// blocks freed first are of the size the reader asks for, full of a value
+// that no reader writes there.
+TEST_F(SampleFileRead, TheRoomAfterTheFramesIsSilence) {
+    constexpr int frames = 301;
+    const size_t bytes = sampleMemBytes(frames);
+    const size_t floats = bytes / sizeof(float);
+    ASSERT_GT(floats, size_t{frames});
+    Bytes d4t;
+    d4t.raw(d4tHeader(frames * 8, 2, 44100));
+    for (int i = 0; i < frames; ++i)
+        d4t.f32le(0.5f);
+    for (int i = 0; i < frames; ++i)
+        d4t.f32le(-0.5f);
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"w.wav", wavFile({fmtChunk(1, 2, 44100, 16), wavChunk("data", stereo16Data(frames))})},
+        {"a.aif", aifFile("AIFF", {aifChunk("COMM", commPayload(2, frames, 16, 44100)),
+                                   aifChunk("SSND", ssndPayload(stereo16Data(frames)))})},
+        {"o.d4t", d4t},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float*> dirty;
+        for (int k = 0; k < 8; ++k) {
+            auto* block = static_cast<float*>(std::malloc(bytes));
+            ASSERT_NE(block, nullptr);
+            std::fill(block, block + floats, 7.0f);
+            dirty.push_back(block);
+        }
+        for (float* block : dirty)
+            std::free(block);
+        ASSERT_EQ(read(c.name, c.file), frames);
+        for (const float* channel : {sample.left, sample.right}) {
+            ASSERT_NE(channel, nullptr);
+            for (size_t i = frames; i < floats; ++i)
+                ASSERT_EQ(channel[i], 0.0f) << i;
+        }
     }
 }
 

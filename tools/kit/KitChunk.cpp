@@ -12,6 +12,8 @@
 #include "tools/kit/KitEdit.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cmath>
@@ -48,6 +50,13 @@ constexpr int kFirstSendStage = 1;
 // takes: an engine object is just below it); the heap is never trimmed.
 constexpr int kHeapBlockLimit = 32 * 1024 * 1024;
 constexpr int kNeverTrim = INT_MAX;
+// The heap is grown once by this much ahead of use (address space only:
+// a page is backed when first touched), and that stretch is put on huge
+// pages: a program's first touch of its memory then costs one page fault
+// per 2 MiB instead of one per 4 KiB. The two engines, the samples and the
+// render's buffers all fit; anything beyond grows the heap as usual.
+constexpr int kHeapReserve = 256 * 1024 * 1024;
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
 void editSend(Vandrel_c& engine, int unit, int parameter, int value) {
     VandrelFxSend_c& send = engine.getSendUnit(unit);
@@ -233,6 +242,19 @@ bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, s
 void keepFreedMemory() {
     ::mallopt(M_MMAP_THRESHOLD, kHeapBlockLimit);
     ::mallopt(M_TRIM_THRESHOLD, kNeverTrim);
+    ::mallopt(M_TOP_PAD, kHeapReserve);
+    // A block larger than the heap's free top makes the allocator grow the
+    // heap, by the block and the reserve; freed, it stays in the heap.
+    const auto before = reinterpret_cast<uintptr_t>(::sbrk(0));
+    void* volatile grow = std::malloc(kHugePage);
+    std::free(grow);
+    const auto after = reinterpret_cast<uintptr_t>(::sbrk(0));
+    // Only advice: where the system has no huge pages on request, or the
+    // heap could not grow, the memory works as any other.
+    const uintptr_t from = (before + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t to = after & ~(kHugePage - 1);
+    if (before != static_cast<uintptr_t>(-1) && to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 } // namespace qdvkit

@@ -51,7 +51,9 @@ bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, s
 // program, this keeps the memory a program frees with the process (the
 // allocator neither hands large blocks back to the system nor trims its
 // heap), so the plug-in's engine takes over the pages the kit's engine
-// touched instead of faulting in fresh ones.
+// touched instead of faulting in fresh ones. The heap is also reserved
+// ahead and put on huge pages where the system offers them on request, so
+// that the memory the program touches first is faulted in 2 MiB at a time.
 void keepFreedMemory();
 
 } // namespace qdvkit
