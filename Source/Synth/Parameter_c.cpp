@@ -108,31 +108,31 @@ void Parameter_c::freeStorage() {
 }
 
 void Parameter_c::setStorage(void* block, Storage_t kind) {
-    ParaSpec_c* const desc = spec();
+    ParaSpec_c* const desc = description();
     if (block == nullptr || kind == Storage_t::None) {
         if (storedKind() != Storage_t::None)
             delete owned();
-        specWord = reinterpret_cast<uintptr_t>(desc);
+        descriptionWord = reinterpret_cast<uintptr_t>(desc);
         return;
     }
     Owned_t* record = storedKind() != Storage_t::None ? owned() : new Owned_t;
-    record->spec = desc;
+    record->description = desc;
     record->block = block;
-    specWord = reinterpret_cast<uintptr_t>(record) | static_cast<uintptr_t>(kind);
+    descriptionWord = reinterpret_cast<uintptr_t>(record) | static_cast<uintptr_t>(kind);
 }
 
 void Parameter_c::deleteParaSpecPtrDerived() {
     releaseStorage();
-    if (spec() != nullptr && spec()->isPrivate()) {
-        delete spec();
-        setSpec(nullptr);
+    if (description() != nullptr && description()->isPrivate()) {
+        delete description();
+        setDescription(nullptr);
     }
 }
 
 void Parameter_c::setParaSpecPtr(ParaSpec_c* desc) {
-    if (spec() != nullptr && spec() != desc && spec()->isPrivate())
-        delete spec();
-    setSpec(desc);
+    if (description() != nullptr && description() != desc && description()->isPrivate())
+        delete description();
+    setDescription(desc);
 }
 
 void Parameter_c::copyOwnedFrom(const Parameter_c& other) {
@@ -141,12 +141,12 @@ void Parameter_c::copyOwnedFrom(const Parameter_c& other) {
     deleteParaSpecPtrDerived();
     real = other.real;
     value = other.value;
-    setSpec(other.spec());
-    if (spec() != nullptr && spec()->isPrivate()) {
+    setDescription(other.description());
+    if (description() != nullptr && description()->isPrivate()) {
         // A private description belongs to one parameter: the copy gets its
         // own, still naming the shared original as parent.
-        ParaSpec_c* copy = new ParaSpec_c(*spec());
-        setSpec(copy);
+        ParaSpec_c* copy = new ParaSpec_c(*description());
+        setDescription(copy);
     }
     void* storage = nullptr;
     switch (other.storedKind()) {
@@ -193,134 +193,134 @@ void Parameter_c::prepareStorageFor(ParaType_t type) {
 
 void Parameter_c::createNum(const char* name, const char* unit, float logFactor, int low, int high, int precision,
                             int def, int displayLength) {
-    if (spec() == nullptr)
+    if (description() == nullptr)
         return;
     prepareStorageFor(ParaType_t::Num);
     def = clampInt(def, low, high);
-    spec()->def(name, unit, ParaType_t::Num, low, high, def, precision);
-    spec()->logFactor = logFactor;
-    spec()->displayLength = static_cast<int16_t>(displayLength);
-    spec()->divisor = computeDivisor(precision);
+    description()->def(name, unit, ParaType_t::Num, low, high, def, precision);
+    description()->logFactor = logFactor;
+    description()->displayLength = static_cast<int16_t>(displayLength);
+    description()->divisor = computeDivisor(precision);
     setValue(def);
 }
 
 bool Parameter_c::createEnu(const char* name, const char* unit, int low, int high, int width, int def,
                             const char* names, const char* const* altNames) {
-    if (spec() == nullptr || names == nullptr || width < 1 || width > MaxEnuWidth)
+    if (description() == nullptr || names == nullptr || width < 1 || width > MaxEnuWidth)
         return false;
     prepareStorageFor(ParaType_t::Enu);
     def = clampInt(def, low, high);
-    spec()->def(name, unit, ParaType_t::Enu, low, high, def, width);
-    spec()->names = names;
-    spec()->altNames = altNames;
+    description()->def(name, unit, ParaType_t::Enu, low, high, def, width);
+    description()->names = names;
+    description()->altNames = altNames;
     setValue(def);
     return true;
 }
 
 void Parameter_c::createOnOff(const char* name, int def) {
-    if (spec() == nullptr)
+    if (description() == nullptr)
         return;
     prepareStorageFor(ParaType_t::OnOff);
     def = clampInt(def, 0, 1);
-    spec()->def(name, "", ParaType_t::OnOff, 0, 1, def, 3);
-    spec()->names = "OffOn ";
+    description()->def(name, "", ParaType_t::OnOff, 0, 1, def, 3);
+    description()->names = "OffOn ";
     setValue(def);
 }
 
 void Parameter_c::createVolume(const char* name, int lowDb, int highDb, int defSteps, bool infiniteLow) {
-    if (spec() == nullptr)
+    if (description() == nullptr)
         return;
     prepareStorageFor(ParaType_t::Volume);
     const int low = 5 * lowDb - (infiniteLow ? 1 : 0);
     const int high = 5 * highDb;
     const int def = clampInt(defSteps, low, high);
-    spec()->def(name, "dB", ParaType_t::Volume, low, high, def, 0);
-    spec()->logFactor = 0.0f;
-    spec()->names = nullptr;
+    description()->def(name, "dB", ParaType_t::Volume, low, high, def, 0);
+    description()->logFactor = 0.0f;
+    description()->names = nullptr;
     if (infiniteLow)
-        spec()->flags.set(ParaSpec_c::InfiniteLow);
+        description()->flags.set(ParaSpec_c::InfiniteLow);
     else
-        spec()->flags.clear(ParaSpec_c::InfiniteLow);
-    spec()->flags.clear(ParaSpec_c::InfiniteHigh);
-    spec()->divisor = computeDivisor(0);
+        description()->flags.clear(ParaSpec_c::InfiniteLow);
+    description()->flags.clear(ParaSpec_c::InfiniteHigh);
+    description()->divisor = computeDivisor(0);
     setValue(def);
 }
 
 void Parameter_c::createNote(const char* name, int low, int high, int precision, int def) {
-    if (spec() == nullptr)
+    if (description() == nullptr)
         return;
     prepareStorageFor(ParaType_t::Note);
     def = clampInt(def, low, high);
-    spec()->def(name, "", ParaType_t::Note, low, high, def, precision);
-    spec()->flags.set(ParaSpec_c::ShowNoteName);
-    spec()->names = nullptr;
-    spec()->divisor = computeDivisor(precision);
+    description()->def(name, "", ParaType_t::Note, low, high, def, precision);
+    description()->flags.set(ParaSpec_c::ShowNoteName);
+    description()->names = nullptr;
+    description()->divisor = computeDivisor(precision);
     setValue(def);
 }
 
 void Parameter_c::createChannel(const char* name, int low, int high, int def) {
-    if (spec() == nullptr)
+    if (description() == nullptr)
         return;
     prepareStorageFor(ParaType_t::Channel);
     def = clampInt(def, low, high);
-    spec()->def(name, "", ParaType_t::Channel, low, high, def, 0);
-    spec()->divisor = computeDivisor(0);
+    description()->def(name, "", ParaType_t::Channel, low, high, def, 0);
+    description()->divisor = computeDivisor(0);
     setValue(def);
 }
 
 void Parameter_c::createPan(const char* name) {
-    if (spec() == nullptr)
+    if (description() == nullptr)
         return;
     prepareStorageFor(ParaType_t::Pan);
-    spec()->def(name, "", ParaType_t::Pan, -100, 100, 0, 2);
-    spec()->logFactor = 0.0f;
-    spec()->displayLength = 0;
-    spec()->divisor = computeDivisor(2);
+    description()->def(name, "", ParaType_t::Pan, -100, 100, 0, 2);
+    description()->logFactor = 0.0f;
+    description()->displayLength = 0;
+    description()->divisor = computeDivisor(2);
     setValue(0);
 }
 
 void Parameter_c::createSel(const char* name, int low, int high, int def) {
-    if (spec() == nullptr)
+    if (description() == nullptr)
         return;
     prepareStorageFor(ParaType_t::Sel);
     def = clampInt(def, low, high);
-    spec()->def(name, "", ParaType_t::Sel, low, high, def, 0);
-    spec()->logFactor = 0.0f;
-    spec()->displayLength = 0;
-    spec()->divisor = computeDivisor(0);
+    description()->def(name, "", ParaType_t::Sel, low, high, def, 0);
+    description()->logFactor = 0.0f;
+    description()->displayLength = 0;
+    description()->divisor = computeDivisor(0);
     setValue(def);
 }
 
 void Parameter_c::createCharPtr(const char* name, bool fileNameOnly, bool withoutExtension, const char* initialText) {
-    if (spec() == nullptr)
+    if (description() == nullptr)
         return;
     prepareStorageFor(ParaType_t::CharPtr);
-    spec()->def(name, "", ParaType_t::CharPtr, 0, 0, 0, 0);
-    spec()->names = initialText;
-    spec()->flags.assign(ParaSpec_c::FileNameOnly, fileNameOnly);
-    spec()->flags.assign(ParaSpec_c::NoExtension, withoutExtension);
+    description()->def(name, "", ParaType_t::CharPtr, 0, 0, 0, 0);
+    description()->names = initialText;
+    description()->flags.assign(ParaSpec_c::FileNameOnly, fileNameOnly);
+    description()->flags.assign(ParaSpec_c::NoExtension, withoutExtension);
     setValue(0);
     if (initialText != nullptr)
         setCharPtr(initialText);
 }
 
 void Parameter_c::createString(const char* name, bool fileNameOnly, bool withoutExtension) {
-    if (spec() == nullptr)
+    if (description() == nullptr)
         return;
     prepareStorageFor(ParaType_t::String);
-    spec()->def(name, "", ParaType_t::String, 0, 0, 0, 0);
-    spec()->flags.assign(ParaSpec_c::FileNameOnly, fileNameOnly);
-    spec()->flags.assign(ParaSpec_c::NoExtension, withoutExtension);
+    description()->def(name, "", ParaType_t::String, 0, 0, 0, 0);
+    description()->flags.assign(ParaSpec_c::FileNameOnly, fileNameOnly);
+    description()->flags.assign(ParaSpec_c::NoExtension, withoutExtension);
     setValue(0);
 }
 
 void Parameter_c::createFloatArray(const char* name, int count) {
-    if (spec() == nullptr)
+    if (description() == nullptr)
         return;
     count = clampInt(count, 0, INT16_MAX);
     releaseStorage();
-    spec()->def(name, "", ParaType_t::FloatArray, 0, 0, 0, count);
-    spec()->flags.clear(ParaSpec_c::FileNameOnly);
+    description()->def(name, "", ParaType_t::FloatArray, 0, 0, 0, count);
+    description()->flags.clear(ParaSpec_c::FileNameOnly);
     // Zeroed, so that nothing but defined values ever reaches a stored block.
     setStorage(std::calloc(static_cast<size_t>(count) + 1, sizeof(float)), Storage_t::Floats);
     setValue(0);
@@ -329,27 +329,27 @@ void Parameter_c::createFloatArray(const char* name, int count) {
 // ---------------------------------------------------------------------------
 // Reading
 
-ParaType_t Parameter_c::getType() const { return spec() ? spec()->type : ParaType_t::None; }
-int Parameter_c::getLowValue() const { return spec() ? spec()->low : 0; }
-int Parameter_c::getHighValue() const { return spec() ? spec()->high : 0; }
-int Parameter_c::getDefValue() const { return spec() ? spec()->defValue : 0; }
-float Parameter_c::getLogFactor() const { return spec() ? spec()->logFactor : 0.0f; }
-int Parameter_c::getPrecision() const { return spec() ? spec()->precision : 0; }
-const char* Parameter_c::getEnuValPtr() const { return spec() ? spec()->names : nullptr; }
+ParaType_t Parameter_c::getType() const { return description() ? description()->type : ParaType_t::None; }
+int Parameter_c::getLowValue() const { return description() ? description()->low : 0; }
+int Parameter_c::getHighValue() const { return description() ? description()->high : 0; }
+int Parameter_c::getDefValue() const { return description() ? description()->defValue : 0; }
+float Parameter_c::getLogFactor() const { return description() ? description()->logFactor : 0.0f; }
+int Parameter_c::getPrecision() const { return description() ? description()->precision : 0; }
+const char* Parameter_c::getEnuValPtr() const { return description() ? description()->names : nullptr; }
 
 bool Parameter_c::getInfinite() const {
-    if (spec() == nullptr)
+    if (description() == nullptr)
         return false;
-    return (spec()->flags.isSet(ParaSpec_c::InfiniteHigh) && value == spec()->high) ||
-           (spec()->flags.isSet(ParaSpec_c::InfiniteLow) && value == spec()->low);
+    return (description()->flags.isSet(ParaSpec_c::InfiniteHigh) && value == description()->high) ||
+           (description()->flags.isSet(ParaSpec_c::InfiniteLow) && value == description()->low);
 }
 
 float Parameter_c::normalisedOf(int v) const {
-    const int64_t range = int64_t{spec()->high} - spec()->low;
+    const int64_t range = int64_t{description()->high} - description()->low;
     float x = 0.0f;
     if (range >= 1)
-        x = static_cast<float>(int64_t{v} - spec()->low) / static_cast<float>(range);
-    const float k = spec()->logFactor;
+        x = static_cast<float>(int64_t{v} - description()->low) / static_cast<float>(range);
+    const float k = description()->logFactor;
     if (usesLogMapping(k)) {
         const double xd = x;
         x = static_cast<float>(std::log(std::exp(static_cast<double>(k)) * xd - xd + 1.0)) / k;
@@ -358,13 +358,13 @@ float Parameter_c::normalisedOf(int v) const {
 }
 
 float Parameter_c::getDef() const {
-    if (spec() == nullptr)
+    if (description() == nullptr)
         return 0.5f;
-    if (spec()->low >= spec()->high)
+    if (description()->low >= description()->high)
         return 0.5f;
-    float x = static_cast<float>(int64_t{spec()->defValue} - spec()->low) /
-              static_cast<float>(int64_t{spec()->high} - spec()->low);
-    const float k = spec()->logFactor;
+    float x = static_cast<float>(int64_t{description()->defValue} - description()->low) /
+              static_cast<float>(int64_t{description()->high} - description()->low);
+    const float k = description()->logFactor;
     if (usesLogMapping(k)) {
         const double xd = x;
         x = static_cast<float>(std::log(std::exp(static_cast<double>(k)) * xd - xd + 1.0)) / k;
@@ -373,13 +373,13 @@ float Parameter_c::getDef() const {
 }
 
 float Parameter_c::getStepChangeFl(int direction) {
-    if (spec() == nullptr)
+    if (description() == nullptr)
         return 0.0f;
     // Computed from the neighbour's position alone: the parameter itself is
     // never moved, since the audio thread may be reading it.
     const int v = value;
     float step;
-    if (v == spec()->low && v < INT_MAX)
+    if (v == description()->low && v < INT_MAX)
         step = normalisedOf(v + 1) - normalisedOf(v);
     else if (v > INT_MIN)
         step = normalisedOf(v) - normalisedOf(v - 1);
@@ -390,9 +390,9 @@ float Parameter_c::getStepChangeFl(int direction) {
 }
 
 int Parameter_c::getFloatCount() const {
-    if (storedKind() != Storage_t::Floats || spec() == nullptr)
+    if (storedKind() != Storage_t::Floats || description() == nullptr)
         return 0;
-    return std::max<int>(0, spec()->precision);
+    return std::max<int>(0, description()->precision);
 }
 
 float Parameter_c::getFloatArray(int index) const {
@@ -404,12 +404,12 @@ float Parameter_c::getFloatArray(int index) const {
 }
 
 void Parameter_c::getName(char* buffer, int size) const {
-    const char* text = (spec() && spec()->name) ? spec()->name : "";
+    const char* text = (description() && description()->name) ? description()->name : "";
     copyBounded(buffer, size, text, std::strlen(text));
 }
 
 void Parameter_c::getUnit(char* buffer, int size) const {
-    const char* text = (spec() && spec()->unit) ? spec()->unit : "";
+    const char* text = (description() && description()->unit) ? description()->unit : "";
     copyBounded(buffer, size, text, std::strlen(text));
 }
 
@@ -425,9 +425,9 @@ void Parameter_c::getCharPtr(char* buffer, int size) const {
 }
 
 int Parameter_c::enuNameCount() const {
-    if (spec() == nullptr || spec()->names == nullptr || spec()->precision < 1)
+    if (description() == nullptr || description()->names == nullptr || description()->precision < 1)
         return 0;
-    return static_cast<int>(std::min<size_t>(std::strlen(spec()->names) / static_cast<size_t>(spec()->precision),
+    return static_cast<int>(std::min<size_t>(std::strlen(description()->names) / static_cast<size_t>(description()->precision),
                                              INT_MAX));
 }
 
@@ -437,11 +437,11 @@ const char* Parameter_c::enuNameAt(int v, int* width) const {
     const int count = enuNameCount();
     if (count == 0)
         return nullptr;
-    int64_t index = int64_t{v} - spec()->low;
-    index = std::clamp<int64_t>(index, 0, int64_t{spec()->high} - spec()->low);
+    int64_t index = int64_t{v} - description()->low;
+    index = std::clamp<int64_t>(index, 0, int64_t{description()->high} - description()->low);
     index = std::clamp<int64_t>(index, 0, count - 1);
-    *width = spec()->precision;
-    return spec()->names + index * spec()->precision;
+    *width = description()->precision;
+    return description()->names + index * description()->precision;
 }
 
 void Parameter_c::getEnuVal(char* buffer, int size) const {
@@ -455,16 +455,16 @@ void Parameter_c::getEnuVal(char* buffer, int size) const {
 }
 
 int Parameter_c::getEnuIdx(const char* name) const {
-    if (spec() == nullptr || spec()->type == ParaType_t::None || name == nullptr || spec()->names == nullptr ||
-        spec()->precision < 1)
+    if (description() == nullptr || description()->type == ParaType_t::None || name == nullptr || description()->names == nullptr ||
+        description()->precision < 1)
         return 0;
-    const char* found = std::strstr(spec()->names, name);
+    const char* found = std::strstr(description()->names, name);
     if (found == nullptr)
         return 0;
-    const ptrdiff_t offset = found - spec()->names;
-    if (offset % spec()->precision != 0)
+    const ptrdiff_t offset = found - description()->names;
+    if (offset % description()->precision != 0)
         return 0;
-    return static_cast<int>(offset / spec()->precision + spec()->low);
+    return static_cast<int>(offset / description()->precision + description()->low);
 }
 
 void Parameter_c::getString(Kel::String_c& out) const {
@@ -494,21 +494,21 @@ void Parameter_c::getPath(Tool::Disk::Path_c& out) const {
 
 void Parameter_c::printNote(Kel::String_c& out) const {
     static const char* const NoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    if (spec() == nullptr || spec()->divisor == 0)
+    if (description() == nullptr || description()->divisor == 0)
         return;
     const int v = value;
     if (v == 128) {
         out = "all";
         return;
     }
-    const int divisor = spec()->divisor;
+    const int divisor = description()->divisor;
     const int note = v / divisor;
     const int octave = note / 12 - 2;
     const int nameIndex = clampInt(note - 12 * (note / 12), 0, 11);
-    const bool asName = spec()->flags.isSet(ParaSpec_c::ShowNoteName);
-    if (spec()->precision == 0) {
+    const bool asName = description()->flags.isSet(ParaSpec_c::ShowNoteName);
+    if (description()->precision == 0) {
         out = asName ? formatText("%s%d", NoteNames[nameIndex], octave) : formatText("%d", v);
-    } else if (spec()->precision == 2) {
+    } else if (description()->precision == 2) {
         out = formatText("%s%d %02dc", NoteNames[nameIndex], octave, v % divisor);
     }
 }
@@ -518,8 +518,8 @@ void Parameter_c::printString(Kel::String_c& out) const {
     out.clear();
     if (text[0] == 0)
         return;
-    const bool leafOnly = spec()->flags.isSet(ParaSpec_c::FileNameOnly);
-    const bool noExtension = spec()->flags.isSet(ParaSpec_c::NoExtension);
+    const bool leafOnly = description()->flags.isSet(ParaSpec_c::FileNameOnly);
+    const bool noExtension = description()->flags.isSet(ParaSpec_c::NoExtension);
     if (!leafOnly && !noExtension) {
         out = text;
         return;
@@ -534,9 +534,9 @@ void Parameter_c::printString(Kel::String_c& out) const {
 
 void Parameter_c::getDisplay(Kel::String_c& out) {
     out = "Error!";
-    if (spec() == nullptr || spec()->precision < 0)
+    if (description() == nullptr || description()->precision < 0)
         return;
-    const ParaSpec_c& d = *spec();
+    const ParaSpec_c& d = *description();
     const bool infiniteHigh = d.flags.isSet(ParaSpec_c::InfiniteHigh);
     switch (d.type) {
     case ParaType_t::Enu:
@@ -632,42 +632,42 @@ void Parameter_c::getDisplay(Kel::String_c& out) {
 
 void Parameter_c::setValue(int v) {
     value = v;
-    if (spec() == nullptr)
+    if (description() == nullptr)
         return;
-    real = so_fdiv(static_cast<float>(v), static_cast<float>(spec()->divisor));
+    real = so_fdiv(static_cast<float>(v), static_cast<float>(description()->divisor));
 }
 
-float Parameter_c::getNormalised() const { return spec() != nullptr ? normalisedOf(value) : 0.0f; }
+float Parameter_c::getNormalised() const { return description() != nullptr ? normalisedOf(value) : 0.0f; }
 
 float Parameter_c::getGain() const {
-    if (spec() == nullptr || spec()->type != ParaType_t::Volume)
+    if (description() == nullptr || description()->type != ParaType_t::Volume)
         return 0.0f;
     const int v = value;  // read once: another thread may set it meanwhile
-    if (v == spec()->low && spec()->flags.isSet(ParaSpec_c::InfiniteLow))
+    if (v == description()->low && description()->flags.isSet(ParaSpec_c::InfiniteLow))
         return 0.0f;
     return volumeGain(v);
 }
 
 void Parameter_c::setVal(int v) {
-    if (spec() == nullptr)
+    if (description() == nullptr)
         return;
-    setValue(clampInt(v, spec()->low, spec()->high));
+    setValue(clampInt(v, description()->low, description()->high));
 }
 
 void Parameter_c::setFl01(float x) {
-    if (spec() == nullptr)
+    if (description() == nullptr)
         return;
     if (!(x >= 0.0f))
         x = 0.0f;
     if (x > 1.0f)
         x = 1.0f;
-    const float k = spec()->logFactor;
+    const float k = description()->logFactor;
     if (usesLogMapping(k)) {
         const double kd = k;
         x = static_cast<float>((std::exp(kd * static_cast<double>(x)) - 1.0) / (std::exp(kd) - 1.0));
     }
-    const int low = spec()->low;
-    const int high = spec()->high;
+    const int low = description()->low;
+    const int high = description()->high;
     int v = low;
     if (low < high) {
         float t = (static_cast<float>(high) - static_cast<float>(low)) * x + 0.1f + static_cast<float>(low);
@@ -680,55 +680,55 @@ void Parameter_c::setFl01(float x) {
     setValue(v);
 }
 
-bool Parameter_c::makePrivateSpec() {
-    if (spec() == nullptr)
+bool Parameter_c::makePrivateDescription() {
+    if (description() == nullptr)
         return false;
-    if (!spec()->isPrivate())
-        setSpec(new ParaSpec_c(spec()));
+    if (!description()->isPrivate())
+        setDescription(new ParaSpec_c(description()));
     return true;
 }
 
 void Parameter_c::setLoVal(int low) {
-    if (spec() == nullptr || low == spec()->low || low > spec()->high)
+    if (description() == nullptr || low == description()->low || low > description()->high)
         return;
-    const bool enumeration = spec()->type == ParaType_t::Enu;
+    const bool enumeration = description()->type == ParaType_t::Enu;
     if (enumeration) {
-        if (low < spec()->low)
+        if (low < description()->low)
             return;
         // The names move on with the low limit; refuse a move past the list.
-        const int64_t skip = (int64_t{low} - spec()->low) * spec()->precision;
-        if (spec()->names == nullptr || static_cast<size_t>(skip) > std::strlen(spec()->names))
+        const int64_t skip = (int64_t{low} - description()->low) * description()->precision;
+        if (description()->names == nullptr || static_cast<size_t>(skip) > std::strlen(description()->names))
             return;
     }
-    const int oldLow = spec()->low;
-    makePrivateSpec();
+    const int oldLow = description()->low;
+    makePrivateDescription();
     if (enumeration)
-        spec()->names += (int64_t{low} - oldLow) * spec()->precision;
-    spec()->low = low;
-    spec()->defValue = std::max(spec()->defValue, low);
+        description()->names += (int64_t{low} - oldLow) * description()->precision;
+    description()->low = low;
+    description()->defValue = std::max(description()->defValue, low);
     setValue(std::max(getVal(), low));
 }
 
 void Parameter_c::setHiVal(int high) {
-    if (spec() == nullptr || high == spec()->high || high < spec()->low)
+    if (description() == nullptr || high == description()->high || high < description()->low)
         return;
-    makePrivateSpec();
-    spec()->high = high;
-    spec()->defValue = std::min(spec()->defValue, high);
+    makePrivateDescription();
+    description()->high = high;
+    description()->defValue = std::min(description()->defValue, high);
     setValue(std::min(getVal(), high));
 }
 
 void Parameter_c::setDefVal(int def) {
-    if (spec() == nullptr || def < spec()->low || def > spec()->high)
+    if (description() == nullptr || def < description()->low || def > description()->high)
         return;
-    makePrivateSpec();
-    spec()->defValue = def;
+    makePrivateDescription();
+    description()->defValue = def;
 }
 
 void Parameter_c::setEnuVal(const char* name) {
-    if (spec() == nullptr || spec()->type == ParaType_t::None || name == nullptr)
+    if (description() == nullptr || description()->type == ParaType_t::None || name == nullptr)
         return;
-    const int width = spec()->precision;
+    const int width = description()->precision;
     if (width < 1)
         return;
     // The first occurrence in one list, when it starts a name.
@@ -738,22 +738,22 @@ void Parameter_c::setEnuVal(const char* name) {
         const char* found = std::strstr(list, name);
         if (found == nullptr || (found - list) % width != 0)
             return false;
-        const int64_t v = (found - list) / width + int64_t{spec()->low};
+        const int64_t v = (found - list) / width + int64_t{description()->low};
         *result = static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
         return true;
     };
     int v = 0;
-    if (findIn(spec()->names, &v)) {
-        setValue(clampInt(v, spec()->low, spec()->high));
+    if (findIn(description()->names, &v)) {
+        setValue(clampInt(v, description()->low, description()->high));
         return;
     }
-    if (spec()->altNames == nullptr) {
-        setValue(clampInt(spec()->defValue, spec()->low, spec()->high));
+    if (description()->altNames == nullptr) {
+        setValue(clampInt(description()->defValue, description()->low, description()->high));
         return;
     }
-    for (const char* const* list = spec()->altNames; *list != nullptr; ++list) {
+    for (const char* const* list = description()->altNames; *list != nullptr; ++list) {
         if (findIn(*list, &v)) {
-            setValue(clampInt(v, spec()->low, spec()->high));
+            setValue(clampInt(v, description()->low, description()->high));
             return;
         }
     }
@@ -796,13 +796,13 @@ void Parameter_c::setFloatArray(int index, float x) {
 }
 
 void Parameter_c::reset() {
-    if (spec() == nullptr)
+    if (description() == nullptr)
         return;
-    setValue(spec()->defValue);
-    switch (spec()->type) {
+    setValue(description()->defValue);
+    switch (description()->type) {
     case ParaType_t::CharPtr:
-        if (spec()->names != nullptr)
-            setCharPtr(spec()->names);
+        if (description()->names != nullptr)
+            setCharPtr(description()->names);
         else if (storedKind() == Storage_t::Text)
             static_cast<char*>(storedBlock())[0] = 0;
         break;
@@ -825,19 +825,19 @@ void Parameter_c::spreadString() {
 }
 
 void Parameter_c::setFlagDisplayNote(bool on) {
-    if (spec() == nullptr)
+    if (description() == nullptr)
         return;
     if (on)
-        spec()->flags.set(ParaSpec_c::ShowNoteName);
+        description()->flags.set(ParaSpec_c::ShowNoteName);
     else
-        spec()->flags.clear(ParaSpec_c::ShowNoteName);
+        description()->flags.clear(ParaSpec_c::ShowNoteName);
 }
 
 void Parameter_c::setInfiniteHi(bool on) {
-    if (spec() == nullptr)
+    if (description() == nullptr)
         return;
     if (on)
-        spec()->flags.set(ParaSpec_c::InfiniteHigh);
+        description()->flags.set(ParaSpec_c::InfiniteHigh);
     else
-        spec()->flags.clear(ParaSpec_c::InfiniteHigh);
+        description()->flags.clear(ParaSpec_c::InfiniteHigh);
 }

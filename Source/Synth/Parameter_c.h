@@ -35,7 +35,7 @@ public:
     void deleteParaSpecPtrDerived();
     // Attaches a description (a private one held so far is deleted).
     void setParaSpecPtr(ParaSpec_c* desc);
-    ParaSpec_c* getParaSpecPtr() const { return spec(); }
+    ParaSpec_c* getParaSpecPtr() const { return description(); }
 
     // Makes this parameter an independent copy of `other`: value, derived
     // values, the shared description (a private one is copied again) and
@@ -47,7 +47,7 @@ public:
         if (ownsNothing() && other.ownsNothing()) {
             real = other.real;
             value = other.value;
-            specWord = other.specWord;
+            descriptionWord = other.descriptionWord;
             return;
         }
         copyOwnedFrom(other);
@@ -78,7 +78,7 @@ public:
     float getLogFactor() const;
     int getPrecision() const;
     const char* getEnuValPtr() const;
-    bool getSwOn() const { return spec() != nullptr && value != 0; }
+    bool getSwOn() const { return description() != nullptr && value != 0; }
     bool getInfinite() const;
     float getDef() const;
     float getStepChangeFl(int direction);
@@ -140,20 +140,20 @@ private:
     enum class Storage_t : uintptr_t { None = 0, Text = 1, String = 2, Floats = 3 };
     static constexpr uintptr_t StorageKindMask = 3;
     struct Owned_t {
-        ParaSpec_c* spec;
+        ParaSpec_c* description;
         void* block;
     };
-    Owned_t* owned() const { return reinterpret_cast<Owned_t*>(specWord & ~StorageKindMask); }
-    Storage_t storedKind() const { return static_cast<Storage_t>(specWord & StorageKindMask); }
+    Owned_t* owned() const { return reinterpret_cast<Owned_t*>(descriptionWord & ~StorageKindMask); }
+    Storage_t storedKind() const { return static_cast<Storage_t>(descriptionWord & StorageKindMask); }
     void* storedBlock() const { return storedKind() == Storage_t::None ? nullptr : owned()->block; }
-    ParaSpec_c* spec() const {
-        return storedKind() == Storage_t::None ? reinterpret_cast<ParaSpec_c*>(specWord) : owned()->spec;
+    ParaSpec_c* description() const {
+        return storedKind() == Storage_t::None ? reinterpret_cast<ParaSpec_c*>(descriptionWord) : owned()->description;
     }
-    void setSpec(ParaSpec_c* desc) {
+    void setDescription(ParaSpec_c* desc) {
         if (storedKind() == Storage_t::None)
-            specWord = reinterpret_cast<uintptr_t>(desc);
+            descriptionWord = reinterpret_cast<uintptr_t>(desc);
         else
-            owned()->spec = desc;
+            owned()->description = desc;
     }
     // Holds `block` as storage of `kind`; a null block holds none. The
     // description stays.
@@ -161,7 +161,7 @@ private:
 
     // No storage and no private description: nothing to free or duplicate.
     bool ownsNothing() const {
-        return storedKind() == Storage_t::None && (specWord == 0 || !spec()->isPrivate());
+        return storedKind() == Storage_t::None && (descriptionWord == 0 || !description()->isPrivate());
     }
     // copyFrom where either side owns something.
     void copyOwnedFrom(const Parameter_c& other);
@@ -172,7 +172,7 @@ private:
     // Frees storage of any kind and marks the parameter as holding none.
     void freeStorage();
     void prepareStorageFor(ParaType_t type);
-    bool makePrivateSpec();
+    bool makePrivateDescription();
     float normalisedOf(int v) const;
     int enuNameCount() const;
     const char* enuNameAt(int v, int* width) const;
@@ -184,5 +184,5 @@ private:
     // reads them.
     Kel::SharedWord<float> real = 0.0f;
     Kel::SharedWord<int32_t> value = 0;
-    uintptr_t specWord = 0;  // the description's address, or an Owned_t's address | its Storage_t
+    uintptr_t descriptionWord = 0;  // the description's address, or an Owned_t's address | its Storage_t
 };
