@@ -1,12 +1,19 @@
 // The grouped loops of the voice filter for processors with AVX2: one
-// channel of four voices in the four lanes of a double vector, and two such
-// sets side by side, so that one pass takes three or four stereo voices
-// (their left and right channels) or five to eight mono voices; five to
-// eight stereo voices run in four sets, and two stereo voices in one set
-// (both channels of each). Every lane
-// runs the steps of the single loop (FilterSV3Steps.h) with the same IEEE
-// operations in the same order; AVX2 only widens the vectors (no fused
-// multiply-add).
+// channel of four voices in the four lanes of a double vector. One set of
+// lanes takes one or two stereo voices (both channels of each) or up to
+// four mono voices; two sets side by side take three or four stereo voices
+// (their left and right channels) or five to eight mono voices; four sets
+// take five to eight stereo voices.
+//
+// The control steps, the gains and the "LP2+" steps are the single loop's
+// (FilterSV3Steps.h), lane for lane, with the same IEEE operations in the
+// same order. The steps of the types 1 to 8 take another form of the same
+// recurrence: within a control step the coefficients hold, so each stage's
+// new band-pass and low-pass values are sums of its old ones and the input
+// with coefficients formed once per control step (see Transitions), and a
+// frame's chain of dependent operations is two fused multiply-adds and the
+// clamp deep instead of eight operations. Its sums round differently from
+// the single loop's steps: the two stay within -110 dBFS of each other.
 
 #include "dsp/FilterSV3_c.h"
 #include "dsp/WideLanes.h"
@@ -19,7 +26,17 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 
-QDV_WIDE_LANES_BEGIN
+// The kernels take fused multiply-adds, which WideLanes::supported asks for
+// alongside AVX2; nothing contracts on its own (-ffp-contract=off).
+#if defined(__clang__)
+#define QDV_SVF_WIDE_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx2,fma\"))), apply_to = function)")
+#define QDV_SVF_WIDE_END _Pragma("clang attribute pop")
+#else
+#define QDV_SVF_WIDE_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,fma\")")
+#define QDV_SVF_WIDE_END _Pragma("GCC pop_options")
+#endif
+
+QDV_SVF_WIDE_BEGIN
 
 #include "dsp/VectorLanes.h"
 
@@ -49,16 +66,117 @@ struct StageQuad {
     Double4 bp = {};
 };
 
-// The coefficients of four lanes (see FilterSV3_c::Coefficients). Left
-// uninitialised: a kernel's table of them is written step by step before
-// it is read, and clearing all of it cost more than a short piece's work.
+// One frame of a stage with its coefficients held, for four lanes: from
+// the old band-pass and low-pass values and the input u,
+//   bp' = a11 bp - b1 lp + b1 u
+//   lp' = a21 bp + a22 lp + b2 u   (then the stage's clamp, if any).
+// With the stage's step hp = s (u - lp - q bp), bp' = bp + F hp,
+// lp' = lp + F bp', and Fs = F s: a11 = 1 - Fs q, b1 = Fs, a21 = F a11,
+// a22 = 1 - F Fs, b2 = F Fs. The clamp acts on lp' alone, as in the step,
+// and the next frame starts from the clamped value, so the form holds
+// where it acts too.
+struct Transition {
+    Double4 a11;
+    Double4 b1;
+    Double4 a21;
+    Double4 a22;
+    Double4 b2;
+};
+
+// The transition of a stage with coefficient F, damping q and high-pass
+// scaling s.
+inline Transition transitionOf(Double4 F, Double4 q, Double4 s) {
+    const Double4 Fs = F * s;
+    Transition t;
+    t.a11 = 1.0 - Fs * q;
+    t.b1 = Fs;
+    t.a21 = F * t.a11;
+    t.a22 = 1.0 - F * Fs;
+    t.b2 = F * Fs;
+    return t;
+}
+
+// The coefficients of four lanes (see FilterSV3_c::Coefficients), and the
+// transitions of stages 1 and 2 for the types 1 to 8. Left uninitialised:
+// a kernel's table of them is written step by step before it is read, and
+// clearing all of it cost more than a short piece's work.
 struct CoefficientQuad {
     Double4 F;
     Double4 q;
     Double4 s;
     Double4 F1;
     Double4 F2;
+    Transition t1;
+    Transition t2;
 };
+
+// The transitions of type T from F, q and s.
+template <int T>
+inline void prepareTransitions(CoefficientQuad& k) {
+    const Double4 one = {1.0, 1.0, 1.0, 1.0};
+    k.t1 = transitionOf(k.F, k.q, Svf<T>::highPass ? k.s : one);
+    if constexpr (Svf<T>::twoStage)
+        k.t2 = transitionOf(k.F, one, one);
+}
+
+[[gnu::always_inline]] inline Double4 fma(Double4 a, Double4 b, Double4 c) { return _mm256_fmadd_pd(a, b, c); }
+// c - a b
+[[gnu::always_inline]] inline Double4 fnma(Double4 a, Double4 b, Double4 c) { return _mm256_fnmadd_pd(a, b, c); }
+
+// One frame of stage st on input u by its transition t, the low-pass value
+// clamped to limit where Clamp asks. The products of u stand off the
+// chain: from lp to lp' lie a fused multiply-add and the clamp, from bp to
+// bp' a fused multiply-add, and across from one to the other two.
+template <bool Clamp>
+[[gnu::always_inline]] inline void advance(StageQuad& st, Double4 u, const Transition& t, double limit) {
+    const Double4 lp = st.lp;
+    const Double4 bp = st.bp;
+    st.bp = fma(t.a11, bp, fnma(t.b1, lp, t.b1 * u));
+    const Double4 l = fma(t.a22, lp, fma(t.a21, bp, t.b2 * u));
+    if constexpr (Clamp)
+        st.lp = clampTo(l, limit);
+    else
+        st.lp = l;
+}
+
+// One filter step of the types 1 to 8 on the stages g[0], g[1], as
+// filterStep takes it, by the stages' transitions. The high-pass values
+// come from the old state off the chain: where the type's output takes
+// them, or where KeepHp asks for them (the last frame before the stages
+// are kept).
+template <int T, bool KeepHp>
+[[gnu::always_inline]] inline void transitionStep(StageQuad* g, Double4 u, const CoefficientQuad& k) {
+    constexpr bool needHp = KeepHp || Svf<T>::highPass || Svf<T>::bandReject;
+    StageQuad& a = g[0];
+    if constexpr (needHp) {
+        Double4 hp = u - a.lp - k.q * a.bp;
+        if constexpr (Svf<T>::highPass)
+            hp *= k.s;
+        a.hp = hp;
+    }
+    advance<true>(a, u, k.t1, Svf<T>::lp1Limit);
+    if constexpr (Svf<T>::twoStage) {
+        StageQuad& b = g[1];
+        const Double4 v = widen(narrow(stageOneOut<T>(a)));
+        if constexpr (needHp)
+            b.hp = v - b.lp - b.bp;
+        advance<Svf<T>::clampLp2>(b, v, k.t2, 1.0);
+    }
+}
+
+// One output sample of types 1 to 9 on the stages g: the transition form
+// for the types 1 to 8, the single loop's steps for "LP2+".
+template <int T, bool KeepHp>
+[[gnu::always_inline]] inline Float4 wideSampleStep(StageQuad* g, Float4 x, const CoefficientQuad& k) {
+    if constexpr (T == FilterSV3_c::TypeLP2Plus) {
+        return sampleStep<T>(g, x, k);
+    } else {
+        if constexpr (Svf<T>::scaled)
+            x *= InputScale;
+        transitionStep<T, KeepHp>(g, widen(x), k);
+        return narrow(outValue<T>(g) * Svf<T>::outScale);
+    }
+}
 
 constexpr int Lanes = 4;
 
@@ -66,6 +184,9 @@ constexpr int Lanes = 4;
 // the pair layout.
 [[gnu::always_inline]] inline Float4 spread(Float4 v) { return __builtin_shufflevector(v, v, 0, 0, 1, 1); }
 [[gnu::always_inline]] inline Double4 spread(Double4 v) { return __builtin_shufflevector(v, v, 0, 0, 1, 1); }
+[[gnu::always_inline]] inline Transition spread(const Transition& t) {
+    return {spread(t.a11), spread(t.b1), spread(t.a21), spread(t.a22), spread(t.b2)};
+}
 
 // The coefficients of type T of voices 0 and 1 for the pair layout (those
 // the type reads; its control steps write no others).
@@ -77,9 +198,11 @@ template <int T>
         p.F1 = spread(k.F1);
         p.F2 = spread(k.F2);
     } else {
-        p.F = spread(k.F);
         if constexpr (Svf<T>::highPass)
             p.s = spread(k.s);
+        p.t1 = spread(k.t1);
+        if constexpr (Svf<T>::twoStage)
+            p.t2 = spread(k.t2);
     }
     return p;
 }
@@ -188,6 +311,7 @@ struct FilterSV3_c::WideControls {
         q.q = widen(laneQ);
         if constexpr (Svf<T>::highPass)
             q.s = widen(narrow(1.0 - 0.5 * q.F));
+        prepareTransitions<T>(q);
         return gainStep;
     }
 
@@ -286,8 +410,11 @@ struct FilterSV3_c::VoiceQuad {
     // One frame of the four lanes with gain gi and coefficients kc: input x,
     // output o (in and out), by the single loop's formula of each lane's
     // channel.
+    // KeepHp: the last frame before the stages are kept (see
+    // transitionStep).
+    template <bool KeepHp>
     [[gnu::always_inline]] void frame(Stages& st, Float4 gi, const CoefficientQuad& kc, Float4 x, Float4& o) {
-        const Float4 y = sampleStep<T>(st.s, x, kc);
+        const Float4 y = wideSampleStep<T, KeepHp>(st.s, x, kc);
         if constexpr (L == MonoLanes) {
             o = o + gi * y;
         } else if constexpr (L == LeftLanes) {
@@ -316,13 +443,18 @@ struct FilterSV3_c::VoiceQuad {
         transpose(x);
         transpose(o);
         const CoefficientQuad& kc = ctl.k[(i - from) >> 3];
+        const Float4* gains = ctl.gains + (i - from);
         if constexpr (L == PairLanes) {
             const CoefficientQuad kp = spread<T>(kc);
-            for (int j = 0; j < 4; ++j)
-                frame(st, spread(ctl.gains[i - from + j]), kp, x[j], o[j]);
+            frame<false>(st, spread(gains[0]), kp, x[0], o[0]);
+            frame<false>(st, spread(gains[1]), kp, x[1], o[1]);
+            frame<false>(st, spread(gains[2]), kp, x[2], o[2]);
+            frame<true>(st, spread(gains[3]), kp, x[3], o[3]);
         } else {
-            for (int j = 0; j < 4; ++j)
-                frame(st, ctl.gains[i - from + j], kc, x[j], o[j]);
+            frame<false>(st, gains[0], kc, x[0], o[0]);
+            frame<false>(st, gains[1], kc, x[1], o[1]);
+            frame<false>(st, gains[2], kc, x[2], o[2]);
+            frame<true>(st, gains[3], kc, x[3], o[3]);
         }
         transpose(o);
         for (int l = 0; l < used; ++l)
@@ -334,9 +466,9 @@ struct FilterSV3_c::VoiceQuad {
         const Float4 x = {in[0][i], in[1][i], in[2][i], in[3][i]};
         Float4 o = {out[0][i], out[1][i], out[2][i], out[3][i]};
         if constexpr (L == PairLanes)
-            frame(st, spread(ctl.gains[i - from]), spread<T>(ctl.k[(i - from) >> 3]), x, o);
+            frame<true>(st, spread(ctl.gains[i - from]), spread<T>(ctl.k[(i - from) >> 3]), x, o);
         else
-            frame(st, ctl.gains[i - from], ctl.k[(i - from) >> 3], x, o);
+            frame<true>(st, ctl.gains[i - from], ctl.k[(i - from) >> 3], x, o);
         for (int l = 0; l < used; ++l)
             out[l][i] = o[l];
     }
@@ -471,6 +603,15 @@ void FilterSV3_c::wideGroupKernel(const GroupEntry* run, int length, int n) {
         b.store(run);
         c.store();
     } else {
+        if (length <= Lanes) {
+            // Up to four voices: one set.
+            Controls c(run, length);
+            VoiceQuad<T, MonoLanes> a(run, length);
+            runSet(n, c, a);
+            a.store(run);
+            c.store();
+            return;
+        }
         // Four voices in the first set, the others in the second.
         Controls ca(run, Lanes);
         Controls cb(run + Lanes, length - Lanes);
@@ -497,7 +638,7 @@ void FilterSV3_c::wideGroupKernel(const GroupEntry* run, int length, int n) {
             &FilterSV3_c::wideGroupKernel<FilterSV3_c::TypeLP2Plus, Stereo>,                              \
     }
 
-QDV_WIDE_LANES_END
+QDV_SVF_WIDE_END
 
 // Indexed by path (0 mono, 1 stereo) and type, for the types 1 to 9.
 const FilterSV3_c::GroupKernel FilterSV3_c::WideGroupKernels[2][TypeCount] = {QDV_SVF_WIDE_ROW(false),

@@ -68,8 +68,8 @@ public:
     using VariatorBase_c::render;
     void render(int frames) override;
     void renderAmpPan(int frames) override;
-    // Renders filters[0..count-1] exactly as count successive render(frames)
-    // calls would, bit for bit. Each filter reads and writes buffers of its
+    // Renders filters[0..count-1] as count successive render(frames) calls
+    // would: bit for bit on the two-lane loops (see below). Each filter reads and writes buffers of its
     // own (no two share an input or output buffer). Filters of one type on
     // the modulated stereo or mono path run up to MaxRun side by side: one
     // voice's recurrence is a serial chain, several independent chains
@@ -77,13 +77,14 @@ public:
     // filter at a time. Where the processor runs AVX2, runs of
     // MinWideStereoRun to MaxWideStereoRun stereo or MinWideMonoRun to
     // MaxWideMonoRun mono filters render four voice channels to a vector (see
-    // WideLanes.h); shorter runs keep the two-lane loops, which are as fast
-    // for them (a stereo voice alone runs its two channels side by side).
+    // WideLanes.h), within -110 dBFS of the two-lane loops: their steps
+    // take a form with a shorter chain per frame (FilterSV3Wide.cpp), which
+    // speeds a voice alone as much as a full set.
     static void renderGroup(FilterSV3_c* const* filters, int count, int frames);
     static constexpr int MaxRun = 4;
-    static constexpr int MinWideStereoRun = 2;
+    static constexpr int MinWideStereoRun = 1;
     static constexpr int MaxWideStereoRun = 8;
-    static constexpr int MinWideMonoRun = 5;
+    static constexpr int MinWideMonoRun = 1;
     static constexpr int MaxWideMonoRun = 8;
 
     // The coefficient of a cutoff stream value m (nominally 0..1, clamped):

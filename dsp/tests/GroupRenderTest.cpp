@@ -2,9 +2,9 @@
 // every member as its own render call would, whatever mix of types, paths,
 // buffers, note starts and block lengths it holds, on both kernel paths
 // (the SSE2 loops and, where the processor runs them, the AVX2 loops): bit
-// for bit, except the humaniser's AVX2 block form, which stays within
-// -110 dBFS of the stage's own loop. Also the lane sums the output stages
-// add with, on both paths.
+// for bit, except the filter's AVX2 steps and the humaniser's AVX2 block
+// form, which stay within -110 dBFS of the single loops. Also the lane sums
+// the output stages add with, on both paths.
 
 #include "dsp/FilterSV3_c.h"
 #include "dsp/LaneAdd.h"
@@ -19,10 +19,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 
 using namespace dsptest;
 
@@ -269,7 +271,12 @@ double expectSameFilters(const FilterWorld& single, const FilterWorld& grouped, 
         EXPECT_EQ(a.filter.isRendering(), b.filter.isRendering()) << at;
         for (int c = 0; c < 2; ++c) {
             const auto x = a.written(c, n);
-            EXPECT_EQ(bitsOf(x), bitsOf(b.written(c, n))) << at << " channel " << c;
+            // The AVX2 steps of the types 1 to 8 round otherwise.
+            if (WideLanes::active())
+                EXPECT_LE(qdvtest::largestDifference(x, b.written(c, n)), qdvtest::FastKernelTolerance)
+                    << at << " channel " << c;
+            else
+                EXPECT_EQ(bitsOf(x), bitsOf(b.written(c, n))) << at << " channel " << c;
             energy += rms(x);
         }
         EXPECT_EQ(bitsOf(a.filter.getGain()), bitsOf(b.filter.getGain())) << at;
@@ -436,6 +443,80 @@ TEST_P(FilterGroup, EveryGroupSizeRendersAsTheSingleFiltersDo) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, FilterGroup, ::testing::ValuesIn(Paths),
                          [](const auto& p) { return pathName(p.param); });
+
+// The AVX2 steps of the types 1 to 8 take another form of the recurrence,
+// whose sums round otherwise, and the stage memories carry that from frame
+// to frame. Two seconds of loud input (a tone and noise, up to 1.5, so
+// that the clamps act) at the highest resonance, the cutoffs held at the
+// bottom and the top of the map, sweeping, and jumping at every control
+// step; one to five stereo voices of each type and one and five mono ones
+// (every lane layout), every sample within -110 dBFS of the single loops.
+TEST(FilterWideSteps, TwoLoudSecondsAtEveryCutoffStayWithin110Db) {
+    if (!WideLanes::supported)
+        GTEST_SKIP() << "no AVX2 on this processor";
+    WideLanes::forceSse2 = false;
+    constexpr int Seconds = 2;
+    constexpr int Frames = static_cast<int>(Seconds * Rate);
+    const std::vector<std::pair<int, bool>> layouts = {{1, true}, {2, true}, {3, true}, {5, true}, {1, false}, {5, false}};
+    for (const auto& [count, stereo] : layouts) {
+        std::vector<FilterSetup> setups;
+        for (int t = FilterSV3_c::TypeLP12; t <= FilterSV3_c::TypeBR24; ++t)
+            for (int i = 0; i < count; ++i)
+                setups.push_back({t, stereo});
+        FilterWorld single(setups);
+        FilterWorld grouped(setups);
+        const std::string name = std::to_string(count) + (stereo ? " stereo" : " mono");
+        float largest = 0.0f;
+        double energy = 0.0;
+        int at = 0;
+        for (int b = 0; at < Frames; ++b) {
+            const int n = b % 5 == 4 ? 61 + b % 7 : Block;
+            for (FilterWorld* world : {&single, &grouped}) {
+                for (int i = 0; i < static_cast<int>(setups.size()); ++i) {
+                    FilterVoice& v = *world->voices[i];
+                    Noise control = noiseFor(i, b, 3);
+                    const float sweep = static_cast<float>(at) / Frames;
+                    for (int s = 0; s < Steps; ++s) {
+                        const float cutoffs[] = {-0.1f, 1.1f, sweep, 1.2f * control.next()};
+                        v.cutoff[s] = cutoffs[i % 4];
+                        v.resonance[s] = 1.0f;
+                        v.gain[s] = 0.8f;
+                        v.pan[s] = 0.25f;
+                    }
+                    Noise noise = noiseFor(i, b, 4);
+                    std::vector<float> left(n), right(n);
+                    for (int k = 0; k < n; ++k) {
+                        const double time = static_cast<double>(at + k) / Rate;
+                        const float tone = static_cast<float>(std::sin(2.0 * 3.14159265358979 * (40.0 + 90 * i) * time));
+                        left[k] = tone + 0.5f * noise.next();
+                        right[k] = 0.5f * tone + 0.5f * noise.next();
+                    }
+                    v.in.prepCycle(n);
+                    v.out.prepCycle(n);
+                    if (stereo)
+                        v.in.writeStereo(left.data(), right.data(), n);
+                    else
+                        v.in.writeMono(left.data(), n);
+                }
+            }
+            single.renderSingly(n);
+            grouped.renderAsGroup(n);
+            for (size_t i = 0; i < setups.size(); ++i) {
+                for (int c = 0; c < (stereo ? 2 : 1); ++c) {
+                    const auto x = single.voices[i]->written(c, n);
+                    const auto y = grouped.voices[i]->written(c, n);
+                    largest = std::max(largest, qdvtest::largestDifference(x, y));
+                    energy += rms(x);
+                    for (float z : y)
+                        ASSERT_TRUE(isClean(z)) << name << " voice " << i;
+                }
+            }
+            at += n;
+        }
+        EXPECT_LE(largest, qdvtest::FastKernelTolerance) << name;
+        EXPECT_GT(energy, 1.0) << name;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Humaniser
