@@ -294,8 +294,10 @@ void FilterSV3_c::renderGroup(FilterSV3_c* const* filters, int count, int frames
             // A piece shorter than a control step is all set-up in the wide
             // loops (gathering the lanes and storing them back): the
             // narrow loops give the same values for less.
-            const bool wideRun = frames >= MinWideFrames &&
-                                 (path == 1 ? length >= MinWideStereoRun : length >= MinWideMonoRun);
+            const bool lp2Plus = t == TypeLP2Plus;
+            const int minRun = path == 1 ? (lp2Plus ? MinWideLP2PlusStereoRun : MinWideStereoRun)
+                                         : (lp2Plus ? MinWideLP2PlusMonoRun : MinWideMonoRun);
+            const bool wideRun = frames >= MinWideFrames && length >= minRun;
             const auto overlapping = [&](const GroupEntry& e) {
                 return channelsOverlap(e.channels.in, e.channels.out, frames);
             };

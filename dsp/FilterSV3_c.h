@@ -79,12 +79,16 @@ public:
     // MaxWideMonoRun mono filters render four voice channels to a vector (see
     // WideLanes.h), within -110 dBFS of the two-lane loops: their steps
     // take a form with a shorter chain per frame (FilterSV3Wide.cpp), which
-    // speeds a voice alone as much as a full set.
+    // speeds a voice alone as much as a full set. "LP2+" keeps its steps
+    // there, and its shortest wide runs are longer (the two-lane loops are
+    // as fast for a voice alone).
     static void renderGroup(FilterSV3_c* const* filters, int count, int frames);
     static constexpr int MaxRun = 4;
     static constexpr int MinWideStereoRun = 1;
     static constexpr int MaxWideStereoRun = 8;
     static constexpr int MinWideMonoRun = 1;
+    static constexpr int MinWideLP2PlusStereoRun = 2;
+    static constexpr int MinWideLP2PlusMonoRun = 3;
     static constexpr int MaxWideMonoRun = 8;
 
     // The coefficient of a cutoff stream value m (nominally 0..1, clamped):
