@@ -279,8 +279,12 @@ void PhaHum_c::renderRuns(const GroupEntry* entries, int count, int frames) {
             const int whole = frames - frames % BlockForm::Frames;
             for (int e = at; e < at + length; ++e) {
                 const GroupEntry& entry = entries[e];
-                entry.stage->blockForm();
-                wideBlockLoop<Channels>(entry, whole);
+                // A piece shorter than the block form (a note's first frames)
+                // needs no factors: they are made when a whole block comes.
+                if (whole > 0) {
+                    entry.stage->blockForm();
+                    wideBlockLoop<Channels>(entry, whole);
+                }
                 entry.stage->loop<Channels>(entry.left + whole, Channels == 2 ? entry.right + whole : nullptr,
                                             frames - whole);
             }

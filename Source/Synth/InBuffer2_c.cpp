@@ -9,6 +9,8 @@
 namespace {
 
 constexpr int ChannelSlots[InBuffer2_c::MaxChannels] = {0, 2, 4, 5, 6, 7};
+// Clears up to this many frames take a plain loop.
+constexpr int ShortClear = 8;
 
 int slotCountFor(int channels) {
     if (channels <= 1)
@@ -131,6 +133,13 @@ void InBuffer2_c::clearSlot(int slot, int frames) {
     if (p == nullptr || zero == nullptr)
         return;
     frames = std::min(frames, capacity);
+    if (frames <= ShortClear) {
+        // The few frames of a piece at an event: copied in place, cheaper
+        // than a call to the library's copy.
+        for (int i = 0; i < frames; ++i)
+            p[i] = zero[i];
+        return;
+    }
     for (int done = 0; done < frames; done += ClearPiece)
         copyInto(p + done, zero, std::min(ClearPiece, frames - done));
 }

@@ -230,7 +230,6 @@ void Instrument_c::processCore(int frames) {
     if (!eventLock.getImmediateReadPermission())
         return;  // the queue is being emptied: this block stays silent
     const int count = eventCount.load(std::memory_order_relaxed);
-    takeMovedBuffers();
     // Note-ons of keys this instrument never plays, asked once for the whole
     // queue rather than note by note: executed, each would only end a
     // half-given parameter number selection. Every instrument on a channel
@@ -238,20 +237,21 @@ void Instrument_c::processCore(int frames) {
     bool noteOnsForOthers = count > 0 && !synth->InstrumentMayWant(index, queuedNoteOnKeys);
     // An instrument at rest offered nothing but such notes: its sub-blocks
     // would only move the sixteenth counter, which processBlock's quiet walk
-    // moves the same way, and the notes only end the selection.
+    // moves the same way, and the notes only end the selection. Its
+    // buffers do not move either: they are not walked.
     if (noteOnsForOthers && !insActive && !syncRunning() &&
         std::all_of(events, events + count, [](const Event_t& e) { return isMidiNoteOn(e.bytes); })) {
         if (receiveMIDI.load())
             paraSelectComplete = true;
         while (blockPosition < frames)
             blockPosition += checkFor16th(frames - blockPosition);
-        resetBuf(frames);
         movedCount = -1;
         eventCount.store(0, std::memory_order_relaxed);
         queuedNoteOnKeys.clear();
         eventLock.releaseReadPermission();
         return;
     }
+    takeMovedBuffers();
     for (int e = 0; e < count; ++e) {
         // A block shorter than the one the event was queued for still
         // executes it, on its last sample.

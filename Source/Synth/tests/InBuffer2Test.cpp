@@ -182,6 +182,31 @@ TEST_F(InBuffer2Test, ClearingIsLazy) {
     EXPECT_EQ(b.getWriteState(), InBuffer2_c::WriteNone);
 }
 
+TEST_F(InBuffer2Test, ClearingCopiesThePatternOverExactlyTheLastBlock) {
+    // Short blocks (the pieces at events) and long ones take different
+    // copies: each must lay the pattern over the last block's frames, on
+    // both channels, and leave the frames after them alone.
+    std::vector<float> pattern(InBuffer2_c::ClearPiece);
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = 0.25f + static_cast<float>(i);
+    for (int n : {1, 3, 7, 8, 9, Frames}) {
+        InBuffer2_c b;
+        b.create("pattern", Frames, 2, pattern.data(), false, false);
+        b.prepCycle(Frames);
+        writeStereo(b, 100.0f, 200.0f);
+        b.prepCycle(n);  // the whole last block: the pattern everywhere
+        // Marks on every frame, past the block too, to see where the next
+        // clear reaches.
+        writeStereo(b, 1.0f, 2.0f, Frames);
+        b.prepCycle(n);
+        for (int i = 0; i < Frames; ++i) {
+            const float p = pattern[static_cast<size_t>(i)];
+            EXPECT_EQ(b.getSlot(0)[i], i < n ? p : p + 1.0f) << n << " frames, frame " << i;
+            EXPECT_EQ(b.getSlot(2)[i], i < n ? p : p + 2.0f) << n << " frames, frame " << i;
+        }
+    }
+}
+
 TEST_F(InBuffer2Test, OffsetsAndKeepStart) {
     InBuffer2_c moving;
     make(moving, 1);
