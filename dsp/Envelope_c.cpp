@@ -47,7 +47,7 @@ void Envelope_c::MVvarTime(float& time, int slot) { scaleTime(time, -0.5f * modV
 float Envelope_c::MVvarSustain(float& level, int slot) { return std::clamp(level + modValue(slot), 0.0f, 1.0f); }
 
 void Envelope_c::prepSubPhase(float to, int steps, float curve, float* incrementOut, int* countOut) {
-    if (value == nullptr || incrementOut == nullptr || countOut == nullptr)
+    if (value == nullptr || incrementOut == nullptr || countOut == nullptr || piecesHeld)
         return;
     const float c = curve > 1.0f ? 2.0f - curve : curve;
     const double e = 1.0 / static_cast<double>(c);

@@ -142,6 +142,11 @@ void VandrelTone_c::create(const VandrelVoiceWiring_t& wiring, int index) {
     pitchEnv.setPtr(&modValue[ModPitchEnv], &modIncrement[ModPitchEnv], &modSteps[ModPitchEnv]);
     filterEnv.setPtr(&modValue[ModFilterEnv], &modIncrement[ModFilterEnv], &modSteps[ModFilterEnv]);
     ampEnv.setPtr(&modValue[ModAmpEnv], &modIncrement[ModAmpEnv], &modSteps[ModAmpEnv]);
+    // The note start goes to the envelopes' first segments again once the
+    // humanising and the note-start routes are in (prepProc below).
+    pitchEnv.setRestartedByOwner(true);
+    filterEnv.setRestartedByOwner(true);
+    ampEnv.setRestartedByOwner(true);
     for (int k = 0; k < LFOCount; ++k)
         lfo[k].setPtr(&modValue[ModLFO1 + k], &modIncrement[ModLFO1 + k], &modSteps[ModLFO1 + k]);
 
