@@ -321,17 +321,32 @@ bool VandrelTone_c::mayBeInUse(int part) const {
     return parts[part] != nullptr && (g < 0 || (generatorsInUse >> g & 1u) != 0);
 }
 
+uint32_t VandrelTone_c::partsMayBeInUse() const {
+    // The sampler is generator 0, the drum models are the parts from
+    // PartKick1 on in the order of the generators after it; every other part
+    // is not a generator.
+    constexpr int AfterModels = PartKick1 + GeneratorCount - 1;
+    // create() defines the parts below AfterModels only.
+    static_assert(AfterModels <= 32, "a part's bit in one word");
+    constexpr uint32_t Models = static_cast<uint32_t>((uint64_t{1} << AfterModels) - 1u) & ~((1u << PartKick1) - 1u);
+    const uint32_t others = ~Models & ~(1u << PartSampler);
+    const uint32_t generatorParts = (generatorsInUse & 1u) << PartSampler | (generatorsInUse >> 1 << PartKick1 & Models);
+    const uint32_t existing = count >= 32 ? ~0u : (1u << count) - 1u;
+    return (others | generatorParts) & existing;
+}
+
 void VandrelTone_c::prefetchModules() const {
-    for (int i = 0; i < count; ++i)
-        if (mayBeInUse(i))
-            parts[i]->prefetchForNoteStart();
+    for (uint32_t rest = partsMayBeInUse(); rest != 0; rest &= rest - 1)
+        if (const Part_c* part = parts[std::countr_zero(rest)])
+            part->prefetchForNoteStart();
 }
 
 void VandrelTone_c::startParts(int set, Note_c n, bool first, bool second) {
-    // The note start asked for the modules' lines already.
-    for (int i = 0; i < count; ++i)
-        if (mayBeInUse(i) && parts[i]->isActive())
-            parts[i]->prepProc(set, n, first, second);
+    // The note start asked for the modules' lines already. The parts start
+    // in the order of their indexes.
+    for (uint32_t rest = partsMayBeInUse(); rest != 0; rest &= rest - 1)
+        if (Part_c* part = parts[std::countr_zero(rest)]; part != nullptr && part->isActive())
+            part->prepProc(set, n, first, second);
 }
 
 void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {

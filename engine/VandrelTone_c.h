@@ -245,6 +245,9 @@ private:
     // Whether the sub-part at index exists and is not a generator known to
     // be out of use.
     bool mayBeInUse(int part) const;
+    // The same for all sub-parts at once: bit i for the part at index i
+    // (whether it exists is asked part by part).
+    uint32_t partsMayBeInUse() const;
     // Asks for the lines the note start works on, for every module that
     // may be in use.
     void prefetchModules() const;
