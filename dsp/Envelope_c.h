@@ -62,7 +62,7 @@ public:
 
 protected:
     // The modulation value of a slot; 0 for a slot that does not exist.
-    float modValue(int slot);
+    float modValue(int slot) const { return slot >= 0 && slot < ModSlots ? modVector[slot] : 0.0f; }
 
     Piece pieces[MaxPieces];
     int pieceIndex = 0;
