@@ -344,9 +344,16 @@ void VandrelTone_c::prefetchModules() const {
 void VandrelTone_c::startParts(int set, Note_c n, bool first, bool second) {
     // The note start asked for the modules' lines already. The parts start
     // in the order of their indexes.
-    for (uint32_t rest = partsMayBeInUse(); rest != 0; rest &= rest - 1)
-        if (Part_c* part = parts[std::countr_zero(rest)]; part != nullptr && part->isActive())
+    for (uint32_t rest = partsMayBeInUse(); rest != 0; rest &= rest - 1) {
+        const int i = std::countr_zero(rest);
+        Part_c* part = parts[i];
+        if (part == nullptr || !part->isActive())
+            continue;
+        if (const int k = i - PartLFO1; k >= 0 && k < LFOCount && (lfosHeard >> k & 1u) == 0)
+            lfo[k].standStill(set);
+        else
             part->prepProc(set, n, first, second);
+    }
 }
 
 void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {
@@ -387,6 +394,15 @@ void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {
     generators[generator]->setActive();
     generatorsInUse = 1u << generator;
 
+    // Routes are taken at the note start only: an LFO no row of the matrix
+    // takes as its source is read by nothing until the next start.
+    lfosHeard = 0;
+    for (int r = 0; r < MatrixRows; ++r) {
+        const int k = row[VandrelGloIns_c::modSource(r)].getVal() - VandrelGloIns_c::SrcLFO1;
+        if (k >= 0 && k < LFOCount)
+            lfosHeard |= 1u << k;
+    }
+
     // The module starts, without reuse: every note starts from rest.
     Tone_c::prepProc(instrumentIdx, note, false, flag);
     overshoot = 0;
@@ -398,7 +414,7 @@ void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {
     // A permanent LFO goes on at the instrument's running phase of that LFO
     // instead of starting its cycle again.
     for (int k = 0; k < LFOCount; ++k)
-        if (row[VandrelGloIns_c::lfoPerm(k)].getVal() != 0)
+        if ((lfosHeard >> k & 1u) != 0 && row[VandrelGloIns_c::lfoPerm(k)].getVal() != 0)
             lfo[k].setSyncPhase(ins->getSyncPhase(k));
 
     precalcModulation(insSet, VandrelGloIns_c::pModSource0, VandrelGloIns_c::pModAmount0,

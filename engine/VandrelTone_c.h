@@ -284,6 +284,9 @@ private:
     // the first note start, then only the one it chose. Only the note start
     // takes generators into and out of use.
     uint32_t generatorsInUse = (1u << GeneratorCount) - 1u;
+    // The LFOs a route of the note takes as its source, one bit each; the
+    // others stand still through the note.
+    uint32_t lfosHeard = (1u << LFOCount) - 1u;
     bool drumModel = false;
     float* controlArrays[ControlArrayCount] = {};
     float ownControlArrays[VoiceControlArrays][MaxControlSteps] = {};
