@@ -139,9 +139,10 @@ void Tone_c::prepProc(int instrumentIdx, NoteC_c note, bool reused, bool second)
 
     stepRemainder = 0;
 
-    SynGloIns_c& ins = synth->getSynGloIns();
-    bendUp = static_cast<float>(ins.getParaVal(instrumentIdx, SynGloIns_c::pBendUp)) * kBendSemitone;
-    bendDown = static_cast<float>(ins.getParaVal(instrumentIdx, SynGloIns_c::pBendDown)) * kBendSemitone;
+    const ParaSet_c* ins = synth->getSynGloIns().getParaSet();
+    bendUp = static_cast<float>(ins != nullptr ? ins->valueAt(instrumentIdx, SynGloIns_c::pBendUp) : 0) * kBendSemitone;
+    bendDown =
+        static_cast<float>(ins != nullptr ? ins->valueAt(instrumentIdx, SynGloIns_c::pBendDown) : 0) * kBendSemitone;
     if (bendDown < -0.0000001f)
         bendDown = bendUp;
     const float scale = tuningTable != nullptr ? tuningTable->getSemiScale() : 1.0f;
