@@ -138,6 +138,8 @@ void EnvAHDSR_c::prepProc(int set, Note_c n, bool reused, bool keep) {
         *value = 0.0f;
     if (!keep) {
         finished = false;
+        piecesHeld = restartedByOwner;
         gotoPhase(PhaseAttack);
+        piecesHeld = false;
     }
 }

@@ -104,6 +104,8 @@ void EnvPTPT_c::prepProc(int set, Note_c n, bool reused, bool keep) {
         *value = renderRow[ParaPitch1].getReal() * PerSemitone + modValue(ModStartLevel);
     if (!keep) {
         finished = false;
+        piecesHeld = restartedByOwner;
         gotoPhase(PhaseGlide1);
+        piecesHeld = false;
     }
 }

@@ -17,11 +17,6 @@ void Envelope_c::prepProc(int set, Note_c n, bool reused, bool keep) {
     }
 }
 
-float Envelope_c::modValue(int slot) {
-    const float* m = getModVectorAdr(slot);
-    return m ? *m : 0.0f;
-}
-
 namespace {
 
 // The factor that modulation m (-1..1) gives a time: close to 16^-m, from a
@@ -34,6 +29,10 @@ double timeFactor(double m) {
 }
 
 void scaleTime(float& time, float m) {
+    if (m == 0.0f) {  // a factor of exactly 1
+        time = static_cast<float>(std::max(0.0, static_cast<double>(time)));
+        return;
+    }
     const double scaled = static_cast<double>(time) * timeFactor(std::clamp(m, -1.0f, 1.0f));
     time = static_cast<float>(std::max(0.0, scaled));
 }
@@ -47,7 +46,7 @@ void Envelope_c::MVvarTime(float& time, int slot) { scaleTime(time, -0.5f * modV
 float Envelope_c::MVvarSustain(float& level, int slot) { return std::clamp(level + modValue(slot), 0.0f, 1.0f); }
 
 void Envelope_c::prepSubPhase(float to, int steps, float curve, float* incrementOut, int* countOut) {
-    if (value == nullptr || incrementOut == nullptr || countOut == nullptr)
+    if (value == nullptr || incrementOut == nullptr || countOut == nullptr || piecesHeld)
         return;
     const float c = curve > 1.0f ? 2.0f - curve : curve;
     const double e = 1.0 / static_cast<double>(c);

@@ -49,15 +49,26 @@ public:
     // and 0 when the segment has no more pieces (false).
     bool nextSubPhase(float* increment, int* count);
 
+    // An owner that starts the first segment again itself once its note-start
+    // modulation is in (a voice's envelopes) sets this: a fresh note's own
+    // start then works out only what the owner's start reads (the level that
+    // segments without length leave, the phase, whether it ended), not the
+    // pieces that start replaces.
+    void setRestartedByOwner(bool on) { restartedByOwner = on; }
+
     int getPieceCount() const { return pieceCount; }
     int getPieceIndex() const { return pieceIndex; }
     const Piece& getPiece(int i) const { return pieces[i < 0 ? 0 : (i >= MaxPieces ? MaxPieces - 1 : i)]; }
 
 protected:
     // The modulation value of a slot; 0 for a slot that does not exist.
-    float modValue(int slot);
+    float modValue(int slot) const { return slot >= 0 && slot < ModSlots ? modVector[slot] : 0.0f; }
 
     Piece pieces[MaxPieces];
     int pieceIndex = 0;
     int pieceCount = 0;
+    bool restartedByOwner = false;
+    // Set during a fresh note's start of an envelope its owner starts again:
+    // prepSubPhase builds nothing.
+    bool piecesHeld = false;
 };

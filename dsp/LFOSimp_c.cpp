@@ -241,6 +241,20 @@ void LFOSimp_c::prepProc(int set, Note_c n, bool reused, bool keep) {
         store();
 }
 
+void LFOSimp_c::standStill(int set) {
+    if (!bound)
+        return;
+    const Parameter_c* row = paraSet != nullptr ? paraSet->getParaPtr(std::clamp(set, 0, MaxSetIndex)) : nullptr;
+    if (row == nullptr)
+        return;  // a start without a row changes nothing either
+    const int w = waveformOf(row);
+    if (w == WaveSampleHold || w == WaveNoise)
+        static_cast<void>(Random_c::next());
+    *value = 0.0f;
+    *increment = 0.0f;
+    *counter = NeverSteps;
+}
+
 // ---------------------------------------------------------------------------
 // Running phase
 

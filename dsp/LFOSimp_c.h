@@ -73,6 +73,11 @@ public:
     // Puts the LFO at a point 0..1 of its period (clamped) and writes its
     // counter, value and increment to the owner.
     virtual void setSyncPhase(double phase);
+    // The note start of an LFO that nothing reads during the note (no route
+    // takes it as its source): it stands still at 0 and works out no
+    // waveform. A random waveform takes its draw from the shared sequence as
+    // a start does, so that every other module's draws stay the same.
+    void standStill(int set);
 
     // The rate in hertz of a parameter row; the division applies only from
     // MinSyncBpm up unless anyTempo is set.

@@ -40,11 +40,14 @@ void PanVol_c::setPan(float pan) {
     const double b = pan < -1.0f ? 0.0 : (pan > 1.0f ? 1.0 : pan * 0.5 + 0.5);
     // Equal power uses 1.4 rather than the square root of 2: the centre sits
     // at 0.98995 and a hard pan at 1.4.
+    // The square root in place of the power 0.5: the power may round its
+    // last bit apart, which the gains in single precision do not keep.
     const bool equalPower = renderRow[ParaPanMode].getVal() == PanModeEqualPower;
     const double k = equalPower ? 1.4 : 2.0;
-    const double e = equalPower ? 0.5 : 1.0;
-    rightGain = std::clamp(static_cast<float>(k * powOrSelf(b, e)), MinGain, MaxGain);
-    leftGain = std::clamp(static_cast<float>(k * powOrSelf(1.0 - b, e)), MinGain, MaxGain);
+    const double right = equalPower ? std::sqrt(b) : b;
+    const double left = equalPower ? std::sqrt(1.0 - b) : 1.0 - b;
+    rightGain = std::clamp(static_cast<float>(k * right), MinGain, MaxGain);
+    leftGain = std::clamp(static_cast<float>(k * left), MinGain, MaxGain);
 }
 
 void PanVol_c::prepProc(int instrument, Note_c n, bool flag) {

@@ -142,6 +142,11 @@ void VandrelTone_c::create(const VandrelVoiceWiring_t& wiring, int index) {
     pitchEnv.setPtr(&modValue[ModPitchEnv], &modIncrement[ModPitchEnv], &modSteps[ModPitchEnv]);
     filterEnv.setPtr(&modValue[ModFilterEnv], &modIncrement[ModFilterEnv], &modSteps[ModFilterEnv]);
     ampEnv.setPtr(&modValue[ModAmpEnv], &modIncrement[ModAmpEnv], &modSteps[ModAmpEnv]);
+    // The note start goes to the envelopes' first segments again once the
+    // humanising and the note-start routes are in (prepProc below).
+    pitchEnv.setRestartedByOwner(true);
+    filterEnv.setRestartedByOwner(true);
+    ampEnv.setRestartedByOwner(true);
     for (int k = 0; k < LFOCount; ++k)
         lfo[k].setPtr(&modValue[ModLFO1 + k], &modIncrement[ModLFO1 + k], &modSteps[ModLFO1 + k]);
 
@@ -316,17 +321,39 @@ bool VandrelTone_c::mayBeInUse(int part) const {
     return parts[part] != nullptr && (g < 0 || (generatorsInUse >> g & 1u) != 0);
 }
 
+uint32_t VandrelTone_c::partsMayBeInUse() const {
+    // The sampler is generator 0, the drum models are the parts from
+    // PartKick1 on in the order of the generators after it; every other part
+    // is not a generator.
+    constexpr int AfterModels = PartKick1 + GeneratorCount - 1;
+    // create() defines the parts below AfterModels only.
+    static_assert(AfterModels <= 32, "a part's bit in one word");
+    constexpr uint32_t Models = static_cast<uint32_t>((uint64_t{1} << AfterModels) - 1u) & ~((1u << PartKick1) - 1u);
+    const uint32_t others = ~Models & ~(1u << PartSampler);
+    const uint32_t generatorParts = (generatorsInUse & 1u) << PartSampler | (generatorsInUse >> 1 << PartKick1 & Models);
+    const uint32_t existing = count >= 32 ? ~0u : (1u << count) - 1u;
+    return (others | generatorParts) & existing;
+}
+
 void VandrelTone_c::prefetchModules() const {
-    for (int i = 0; i < count; ++i)
-        if (mayBeInUse(i))
-            parts[i]->prefetchForNoteStart();
+    for (uint32_t rest = partsMayBeInUse(); rest != 0; rest &= rest - 1)
+        if (const Part_c* part = parts[std::countr_zero(rest)])
+            part->prefetchForNoteStart();
 }
 
 void VandrelTone_c::startParts(int set, Note_c n, bool first, bool second) {
-    // The note start asked for the modules' lines already.
-    for (int i = 0; i < count; ++i)
-        if (mayBeInUse(i) && parts[i]->isActive())
-            parts[i]->prepProc(set, n, first, second);
+    // The note start asked for the modules' lines already. The parts start
+    // in the order of their indexes.
+    for (uint32_t rest = partsMayBeInUse(); rest != 0; rest &= rest - 1) {
+        const int i = std::countr_zero(rest);
+        Part_c* part = parts[i];
+        if (part == nullptr || !part->isActive())
+            continue;
+        if (const int k = i - PartLFO1; k >= 0 && k < LFOCount && (lfosHeard >> k & 1u) == 0)
+            lfo[k].standStill(set);
+        else
+            part->prepProc(set, n, first, second);
+    }
 }
 
 void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {
@@ -367,6 +394,15 @@ void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {
     generators[generator]->setActive();
     generatorsInUse = 1u << generator;
 
+    // Routes are taken at the note start only: an LFO no row of the matrix
+    // takes as its source is read by nothing until the next start.
+    lfosHeard = 0;
+    for (int r = 0; r < MatrixRows; ++r) {
+        const int k = row[VandrelGloIns_c::modSource(r)].getVal() - VandrelGloIns_c::SrcLFO1;
+        if (k >= 0 && k < LFOCount)
+            lfosHeard |= 1u << k;
+    }
+
     // The module starts, without reuse: every note starts from rest.
     Tone_c::prepProc(instrumentIdx, note, false, flag);
     overshoot = 0;
@@ -378,7 +414,7 @@ void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {
     // A permanent LFO goes on at the instrument's running phase of that LFO
     // instead of starting its cycle again.
     for (int k = 0; k < LFOCount; ++k)
-        if (row[VandrelGloIns_c::lfoPerm(k)].getVal() != 0)
+        if ((lfosHeard >> k & 1u) != 0 && row[VandrelGloIns_c::lfoPerm(k)].getVal() != 0)
             lfo[k].setSyncPhase(ins->getSyncPhase(k));
 
     precalcModulation(insSet, VandrelGloIns_c::pModSource0, VandrelGloIns_c::pModAmount0,

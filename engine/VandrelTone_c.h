@@ -245,6 +245,9 @@ private:
     // Whether the sub-part at index exists and is not a generator known to
     // be out of use.
     bool mayBeInUse(int part) const;
+    // The same for all sub-parts at once: bit i for the part at index i
+    // (whether it exists is asked part by part).
+    uint32_t partsMayBeInUse() const;
     // Asks for the lines the note start works on, for every module that
     // may be in use.
     void prefetchModules() const;
@@ -281,6 +284,9 @@ private:
     // the first note start, then only the one it chose. Only the note start
     // takes generators into and out of use.
     uint32_t generatorsInUse = (1u << GeneratorCount) - 1u;
+    // The LFOs a route of the note takes as its source, one bit each; the
+    // others stand still through the note.
+    uint32_t lfosHeard = (1u << LFOCount) - 1u;
     bool drumModel = false;
     float* controlArrays[ControlArrayCount] = {};
     float ownControlArrays[VoiceControlArrays][MaxControlSteps] = {};

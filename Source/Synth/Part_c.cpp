@@ -306,7 +306,8 @@ void Part_c::copyMorphPara(int set, bool other) {
 // Notes
 
 void Part_c::prepProc(int set, Note_c n, bool first, bool second) {
-    PartGroup_c::prepProc(set, n, first, second);
+    if (count > 0)  // most modules have no sub-parts
+        PartGroup_c::prepProc(set, n, first, second);
     prepProc(set, n, first);
 }
 

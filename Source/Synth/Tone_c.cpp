@@ -7,6 +7,7 @@
 #include "Source/Synth/SynGlo_c.h"
 #include "Source/Synth/Synth.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -22,6 +23,15 @@ float clampf(float x, float lo, float hi) {
         return lo;
     return x > hi ? hi : x;
 }
+// The exponential part of the velocity curve, e^((v - 127) / 20), for every
+// velocity a note can have: worked out once instead of at each note start.
+const std::array<double, 128> VelocityExp = [] {
+    std::array<double, 128> t {};
+    for (size_t v = 0; v < t.size(); ++v)
+        t[v] = std::exp((static_cast<double>(v) - 127.0) * 0.05);
+    return t;
+}();
+
 } // namespace
 
 const float Tone_c::One = 1.0f;
@@ -110,7 +120,10 @@ void Tone_c::prepProc(int instrumentIdx, NoteC_c note, bool reused, bool second)
 
     const double curve = synth->getSynGlo().getPara01(0, SynGlo_c::pVelCurve);
     const double v = note.velocity;
-    velocity = static_cast<float>(v / 127.0 * (1.0 - curve) + std::exp((v - 127.0) * 0.05) * curve);
+    const double rising = note.velocity >= 0 && note.velocity < static_cast<int>(VelocityExp.size())
+                              ? VelocityExp[static_cast<size_t>(note.velocity)]
+                              : std::exp((v - 127.0) * 0.05);
+    velocity = static_cast<float>(v / 127.0 * (1.0 - curve) + rising * curve);
     velocityBipolar = 2.0f * velocity - 1.0f;
 
     setMonoAftertouch(getInstrumentAftertouch());
@@ -126,9 +139,10 @@ void Tone_c::prepProc(int instrumentIdx, NoteC_c note, bool reused, bool second)
 
     stepRemainder = 0;
 
-    SynGloIns_c& ins = synth->getSynGloIns();
-    bendUp = static_cast<float>(ins.getParaVal(instrumentIdx, SynGloIns_c::pBendUp)) * kBendSemitone;
-    bendDown = static_cast<float>(ins.getParaVal(instrumentIdx, SynGloIns_c::pBendDown)) * kBendSemitone;
+    const ParaSet_c* ins = synth->getSynGloIns().getParaSet();
+    bendUp = static_cast<float>(ins != nullptr ? ins->valueAt(instrumentIdx, SynGloIns_c::pBendUp) : 0) * kBendSemitone;
+    bendDown =
+        static_cast<float>(ins != nullptr ? ins->valueAt(instrumentIdx, SynGloIns_c::pBendDown) : 0) * kBendSemitone;
     if (bendDown < -0.0000001f)
         bendDown = bendUp;
     const float scale = tuningTable != nullptr ? tuningTable->getSemiScale() : 1.0f;

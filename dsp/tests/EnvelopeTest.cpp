@@ -235,3 +235,100 @@ TEST(EnvelopeModulation, SustainLevelIsHeldWithinZeroToOne) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// An envelope its owner starts again after the note-start modulation (as a
+// voice does) skips the pieces of its own start: everything the owner reads
+// between the two starts and everything after the second is the same as
+// with both starts built in full.
+
+#include "dsp/EnvAHDSR_c.h"
+#include "dsp/EnvPTPT_c.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct OwnerStartCase {
+    const char* name;
+    std::vector<std::pair<int, int>> paras;    // stored values
+    std::vector<std::pair<int, float>> mods;   // added between the starts
+};
+
+struct StartTrace {
+    std::vector<float> values;  // read between the starts, then every 37 steps
+    std::vector<int> phases;
+    std::vector<int> counters;
+    bool endedAtFirstStart = false;
+};
+
+template <class E>
+StartTrace traceOwnerStart(const OwnerStartCase& c, int firstPhase, bool restartedByOwner) {
+    qdvtest::ModulatorRig<E> rig;
+    for (const auto& [para, stored] : c.paras)
+        rig.set(para, stored);
+    rig.mod.setRestartedByOwner(restartedByOwner);
+    rig.start();
+    StartTrace t;
+    t.endedAtFirstStart = rig.mod.isFinished();
+    t.values.push_back(rig.stepper.value);
+    t.phases.push_back(rig.mod.getPhase());
+    for (const auto& [slot, amount] : c.mods)
+        *rig.mod.getModVectorAdr(slot) += amount;
+    rig.mod.gotoPhase(firstPhase);
+    for (int i = 0; i < 600; ++i) {
+        t.values.push_back(rig.stepper.value);
+        t.phases.push_back(rig.mod.getPhase());
+        t.counters.push_back(rig.stepper.counter);
+        t.phases.push_back(rig.mod.isFinished() ? 1 : 0);
+        rig.stepper.run(37);
+    }
+    return t;
+}
+
+template <class E>
+void expectOwnerStartUnchanged(const std::vector<OwnerStartCase>& cases, int firstPhase) {
+    for (const OwnerStartCase& c : cases) {
+        const StartTrace plain = traceOwnerStart<E>(c, firstPhase, false);
+        const StartTrace owned = traceOwnerStart<E>(c, firstPhase, true);
+        EXPECT_EQ(owned.endedAtFirstStart, plain.endedAtFirstStart) << c.name;
+        ASSERT_EQ(owned.values.size(), plain.values.size());
+        EXPECT_EQ(std::memcmp(owned.values.data(), plain.values.data(), plain.values.size() * sizeof(float)), 0) << c.name;
+        EXPECT_EQ(owned.phases, plain.phases) << c.name;
+        EXPECT_EQ(owned.counters, plain.counters) << c.name;
+    }
+}
+
+TEST(EnvelopeOwnerStart, AHDSRSameAsBothStartsInFull) {
+    using E = EnvAHDSR_c;
+    const int shortest = 1, none = 0;
+    const std::vector<OwnerStartCase> cases = {
+        {"defaults, attack lengthened", {}, {{E::PhaseAttack, -1.0f}, {E::ModSustainLevel, -0.3f}}},
+        {"attack and decay", {{E::ParaATime, 120}, {E::ParaDTime, 300}, {E::ParaSLevel, 400}}, {{E::PhaseAttack, 0.7f}}},
+        {"shortest attack made audible", {{E::ParaATime, shortest}}, {{E::PhaseAttack, -1.0f}}},
+        {"all without length",
+         {{E::ParaATime, none}, {E::ParaHTime, none}, {E::ParaDTime, 4}, {E::ParaSTime, none}, {E::ParaRTime, 4}},
+         {{E::PhaseDecay, -1.0f}, {E::ModSustainLevel, 0.2f}}},
+        {"released at once",
+         {{E::ParaATime, none}, {E::ParaHTime, none}, {E::ParaDTime, 4}, {E::ParaSTime, none}, {E::ParaRTime, 4},
+          {E::ParaSLevel, 0}},
+         {{E::PhaseAttack, -1.0f}, {E::PhaseDecay, -1.0f}, {E::PhaseRelease, -1.0f}}},
+        {"curved", {{E::ParaATime, 40}, {E::ParaACurve, 30}, {E::ParaDCurve, 170}}, {{E::PhaseAttack, 0.25f}}},
+    };
+    expectOwnerStartUnchanged<E>(cases, E::PhaseAttack);
+}
+
+TEST(EnvelopeOwnerStart, PitchEnvelopeSameAsBothStartsInFull) {
+    using P = EnvPTPT_c;
+    const std::vector<OwnerStartCase> cases = {
+        {"defaults", {}, {{P::ModTime1, 0.3f}, {P::ModStartLevel, 0.1f}}},
+        {"glides", {{P::ParaPitch1, 12}, {P::ParaPitch2, -7}, {P::ParaTime1, 40}, {P::ParaCurve1, 60}}, {{P::ModPitch2, 0.2f}}},
+        {"shortest glides", {{P::ParaPitch1, 24}, {P::ParaTime1, 1}, {P::ParaTime2, 1}}, {{P::ModTime1, -0.9f}, {P::ModTime2, -0.9f}}},
+        {"held second glide", {{P::ParaPitch1, 5}, {P::ParaTime1, 1}, {P::ParaTime2, 8001}}, {{P::ModStartLevel, -0.2f}}},
+    };
+    expectOwnerStartUnchanged<P>(cases, P::PhaseGlide1);
+}
+
+} // namespace

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <set>
 
 using namespace dsptest;
@@ -222,6 +224,36 @@ INSTANTIATE_TEST_SUITE_P(Stages, PanLaw,
                                            PanCase{PanVol_c::PanModeEqualPower, -3.0f, 1.4f, 0.00001f},
                                            PanCase{PanVol_c::PanModeEqualVolume, -1.0f, 1.99999f, 0.00001f},
                                            PanCase{PanVol_c::PanModeEqualVolume, 0.5f, 0.5f, 1.5f}));
+
+// The equal-power gains take a square root; the power form 1.4 * b^0.5
+// (b the right side's share) is the reference, bit for bit in single
+// precision, over every pan step of the parameter and pans in between.
+TEST(PanLaw, EqualPowerGainsEqualThePowerForm) {
+    Staged<PanVol_c> pan;
+    std::vector<float> amplitude(Block / 8, 1.0f);
+    pan.stage.create(amplitude.data());
+    pan.set(PanVol_c::ParaPanMode, PanVol_c::PanModeEqualPower);
+    pan.start();
+    auto reference = [](double share) {
+        return std::clamp(static_cast<float>(1.4 * std::pow(share, 0.5)), PanVol_c::MinGain, PanVol_c::MaxGain);
+    };
+    std::vector<float> pans;
+    for (int step = -200; step <= 200; ++step)
+        pans.push_back(static_cast<float>(step) / 200.0f);
+    uint32_t bits = 0x3f123456u;
+    for (int i = 0; i < 200000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        pans.push_back(static_cast<float>(bits >> 8) / 8388608.0f - 1.0f);
+    }
+    int differing = 0;
+    for (const float p : pans) {
+        pan.stage.setPan(p);
+        const double share = p * 0.5 + 0.5;
+        if (pan.stage.getRightGain() != reference(share) || pan.stage.getLeftGain() != reference(1.0 - share))
+            ++differing;
+    }
+    EXPECT_EQ(differing, 0);
+}
 
 struct PanStage : ::testing::Test {
     Staged<PanVol_c> pan;

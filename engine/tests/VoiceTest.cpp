@@ -489,6 +489,10 @@ TEST_F(VoiceTest, RoutesTakeTheirListsByDestinationAndSourceRate) {
 TEST_F(VoiceTest, PermanentLfoGoesOnAtTheInstrumentsRunningPhase) {
     rig.exact(0);
     rig.setIns(0, G::pGen0Type, G::GenKick2);
+    // A route reads the LFO (at no depth): an LFO nothing reads stands still.
+    rig.setIns(0, G::modSource(0), G::SrcLFO1);
+    rig.setIns(0, G::modDest(0), G::DstCutoffC);
+    rig.setIns(0, G::modAmount(0), 0);
     rig.pad(0).setSyncStepUp(0, 1.0 / 44100.0);  // one cycle a second
     for (bool perm : {false, true}) {
         SCOPED_TRACE(perm);
@@ -504,6 +508,59 @@ TEST_F(VoiceTest, PermanentLfoGoesOnAtTheInstrumentsRunningPhase) {
             EXPECT_NE(starts[0], starts[1]) << "each note starts where the running phase stands";
         else
             EXPECT_EQ(starts[0], starts[1]) << "each note starts the cycle again";
+    }
+}
+
+TEST_F(VoiceTest, AnLfoNoRouteReadsStandsStillAndTheVoiceSoundsTheSame) {
+    // Two pads alike but for matrix rows that read the three LFOs at no
+    // depth into the pan (taken at the note start): the pad without them
+    // starts no LFO, and sounds the same bit for bit, with the voice filter
+    // on and off (where the fast kernels run) and with waveforms of random
+    // values, whose draws the other modules share.
+    for (bool filterOn : {true, false}) {
+        SCOPED_TRACE(filterOn ? "filter on" : "filter off");
+        constexpr int Read = 0, Unread = 1;
+        for (int pad : {Read, Unread}) {
+            loadSine(pad, 440.0);
+            rig.exact(pad);
+            rig.setIns(pad, G::pFilOn, filterOn ? 1 : 0);
+            rig.setModule(rig.voice(pad).ampEnv, pad, EnvAHDSR_c::ParaATime, 30);
+            rig.setModule(rig.voice(pad).pitchEnv, pad, EnvPTPT_c::ParaPitch1, 12);
+            rig.setModule(rig.voice(pad).lfo[1], pad, LFOSimp_c::ParaWaveform, LFOSimp_c::WaveSampleHold);
+            rig.setModule(rig.voice(pad).lfo[2], pad, LFOSimp_c::ParaWaveform, LFOSimp_c::WaveNoise);
+            rig.setModule(rig.voice(pad).lfo[0], pad, LFOSimp_c::ParaFrequency, 3000);
+        }
+        for (int k = 0; k < VandrelTone_c::LFOCount; ++k) {
+            rig.setIns(Read, G::modSource(k), G::SrcLFO1 + k);
+            rig.setIns(Read, G::modDest(k), G::DstPan);
+            rig.setIns(Read, G::modAmount(k), 0);
+            rig.setIns(Unread, G::modSource(k), G::SrcNone);
+        }
+        std::vector<float> out[2][2];
+        for (int pad : {Read, Unread}) {
+            rig.pad(pad).left.clear();
+            rig.pad(pad).right.clear();
+            rig.play(pad, 60, 100);
+            VandrelTone_c* v = rig.voiceOf(pad);
+            ASSERT_NE(v, nullptr);
+            for (int frames : {13, 256, 7, 64, 100, 3, 250, 56, 8, 200, 4096})
+                rig.run(frames, frames);
+            for (int k = 0; k < VandrelTone_c::LFOCount; ++k) {
+                const float value = v->getModulatorValue(VandrelTone_c::ModLFO1 + k);
+                if (pad == Read)
+                    EXPECT_NE(value, 0.0f) << "LFO " << k + 1 << " runs";
+                else
+                    EXPECT_EQ(value, 0.0f) << "LFO " << k + 1 << " stands still";
+            }
+            rig.hardNoteOff(pad);
+            rig.run(Block);
+            out[pad][0] = rig.pad(pad).left;
+            out[pad][1] = rig.pad(pad).right;
+        }
+        ASSERT_GT(out[Read][0].size(), 4000u);
+        EXPECT_GT(*std::max_element(out[Read][0].begin(), out[Read][0].end()), 0.1f);
+        EXPECT_EQ(out[Read][0], out[Unread][0]);
+        EXPECT_EQ(out[Read][1], out[Unread][1]);
     }
 }
 
