@@ -25,9 +25,16 @@
 namespace Kel {
 
 namespace {
+constexpr std::size_t Alignment = 64;
+std::size_t rounded(std::size_t bytes) {
+    return std::max<std::size_t>(Alignment, (bytes + Alignment - 1) / Alignment * Alignment);
+}
+} // namespace
+
+#ifndef QDV_POOL_PER_BLOCK
+namespace {
 
 constexpr std::size_t ChunkBytes = std::size_t{2} << 20;
-constexpr std::size_t Alignment = 64;
 
 // At the start of every chunk.
 struct ChunkHeader_s {
@@ -47,8 +54,6 @@ Pool_s& pool() {
     static Pool_s* p = new Pool_s;
     return *p;
 }
-
-std::size_t rounded(std::size_t bytes) { return std::max<std::size_t>(Alignment, (bytes + Alignment - 1) / Alignment * Alignment); }
 
 // A chunk aligned to its size: twice its size mapped, the ends around the
 // aligned chunk unmapped again.
@@ -70,6 +75,7 @@ ChunkHeader_s* mapChunk() {
 }
 
 } // namespace
+#endif
 
 void* allocatePooledBlock(std::size_t bytes) {
     const std::size_t need = rounded(bytes);
@@ -122,9 +128,13 @@ void freePooledBlock(void* block, std::size_t bytes) noexcept {
 }
 
 std::size_t pooledChunkCount() {
+#ifdef QDV_POOL_PER_BLOCK
+    return 0;
+#else
     Pool_s& p = pool();
     std::lock_guard<std::mutex> guard(p.lock);
     return p.chunks.size();
+#endif
 }
 
 } // namespace Kel
