@@ -10,19 +10,26 @@ namespace Kel {
 
 namespace {
 constexpr std::size_t HugePage = std::size_t{2} << 20;
+// A block whose last part falls short of a whole huge page by no more than
+// this takes that page whole: the few bytes it adds to the memory resident
+// cost less than the hundreds of small-page faults of the last part.
+constexpr std::size_t RoundUpSlack = HugePage / 16;
 } // namespace
 
 void* allocateLargeBlock(std::size_t bytes) {
-    if (bytes < HugePage)
+    if (bytes + RoundUpSlack < HugePage)
         return std::malloc(bytes == 0 ? 1 : bytes);
-    void* block = nullptr;
-    if (::posix_memalign(&block, HugePage, bytes) != 0)
-        return nullptr;
     // Only the whole huge pages are advised: the rest of the block stays on
     // small pages, so the memory resident is the block's own size and not
-    // that size rounded up to the next 2 MiB. Only advice: without huge
+    // that size rounded up to the next 2 MiB; a rest that nearly fills a
+    // huge page is allocated and advised whole. Only advice: without huge
     // pages the block works as any other.
-    ::madvise(block, bytes / HugePage * HugePage, MADV_HUGEPAGE);
+    const std::size_t rest = bytes % HugePage;
+    const std::size_t taken = rest + RoundUpSlack >= HugePage ? bytes - rest + HugePage : bytes;
+    void* block = nullptr;
+    if (::posix_memalign(&block, HugePage, taken) != 0)
+        return nullptr;
+    ::madvise(block, taken / HugePage * HugePage, MADV_HUGEPAGE);
     return block;
 }
 

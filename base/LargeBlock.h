@@ -4,7 +4,7 @@
 // A block of 2 MiB or more is aligned to 2 MiB and the system is asked to
 // back its whole 2 MiB pages with huge pages where it offers them on
 // request, so that their first touch costs one page fault per 2 MiB instead
-// of one per 4 KiB; the block's last part stays on small pages.
+// of one per 4 KiB; its last part stays on small pages unless nearly whole.
 // Smaller blocks come from malloc. Either kind is given back with
 // freeLargeBlock.
 

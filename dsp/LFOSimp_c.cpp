@@ -49,8 +49,7 @@ constexpr float LevelScale = 0.02f;  // fiftieths to -1..1
 } // namespace
 
 LFOSimp_c::LFOSimp_c() {
-    for (uint8_t& b : randomTable)
-        b = static_cast<uint8_t>(Random_c::next() & 0xff);
+    Random_c::fillBytes(randomTable, RandomTableSize);
 }
 
 int LFOSimp_c::getChunkId() { return chunkFourCC('M', 'L', '0', '2'); }

@@ -25,13 +25,18 @@ void WaveROM3M_c::getWaveform(int, int waveform, int note, const float** out) {
 
 void WaveROM3M_c::addWaveforms(Build_s& build) {
     addHarmonic(build, Sine, 1, 1.0f, false);
-    // Triangle: odd harmonics at 1 / h^2 with alternating signs.
-    for (int h = 1; h <= HighestHarmonic; h += 2) {
-        const float a = 1.0f / static_cast<float>(h * h);
-        addHarmonic(build, Triangle, h, (h / 2) % 2 == 0 ? a : -a, false);
-    }
-    for (int h = 1; h <= HighestHarmonic; ++h)
+    // Harmonic by harmonic, so each is worked out once for the three shapes
+    // that take it; each table still sums its harmonics from the lowest up.
+    // Triangle: odd harmonics at 1 / h^2 with alternating signs. Saw: every
+    // harmonic at 1 / h. Square: odd harmonics at 1 / h.
+    for (int h = 1; h <= HighestHarmonic; ++h) {
+        const bool odd = h % 2 == 1;
+        if (odd) {
+            const float a = 1.0f / static_cast<float>(h * h);
+            addHarmonic(build, Triangle, h, (h / 2) % 2 == 0 ? a : -a, false);
+        }
         addHarmonic(build, Saw, h, 1.0f / static_cast<float>(h), false);
-    for (int h = 1; h <= HighestHarmonic - 2; h += 2)
-        addHarmonic(build, Square, h, 1.0f / static_cast<float>(h), false);
+        if (odd && h <= HighestHarmonic - 2)
+            addHarmonic(build, Square, h, 1.0f / static_cast<float>(h), false);
+    }
 }

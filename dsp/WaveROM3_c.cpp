@@ -224,36 +224,48 @@ void WaveROM3_c::releaseTables(const TableSet_s* tables) {
         }
 }
 
-bool WaveROM3_c::createHarmonics(Build_s& build) {
-    constexpr size_t Stride = TableLength + 1;
-    build.bank.assign(static_cast<size_t>(BankHarmonics) * Stride, 0.0f);
-    float* first = build.bank.data();
+bool WaveROM3_c::createHarmonics(Build_s& build) const {
+    build.fundamental.resize(TableLength);
     for (int k = 0; k < TableLength; ++k)
-        first[k] = static_cast<float>(std::sin(2.0 * Pi * k / TableLength));
-    for (int h = 2; h <= BankHarmonics; ++h) {
-        // Tapers the highest harmonics of the bank to nearly 0.
-        const double c = std::cos((h - 1) * (Pi / 2.0) / BankHarmonics);
-        const double weight = c * c;
-        float* harmonic = first + static_cast<size_t>(h - 1) * Stride;
-        for (int k = 0; k < TableLength; ++k)
-            harmonic[k] = static_cast<float>(first[(k * h) % TableLength] * weight);
+        build.fundamental[static_cast<size_t>(k)] = static_cast<float>(std::sin(2.0 * Pi * k / TableLength));
+    build.harmonic.resize(TableLength);
+    build.harmonicNumber = 0;
+    build.limits.resize(static_cast<size_t>(tableCount));
+    for (int t = 0; t < tableCount; ++t) {
+        const int note = lowNote + NotesPerTable * t;
+        const auto f = static_cast<float>(NoteZeroFrequency * std::pow(2.0, note / 12.0));
+        build.limits[static_cast<size_t>(t)] =
+            static_cast<int>(static_cast<double>(build.rate) / static_cast<double>(f) * BandLimit);
     }
     return true;
 }
 
+double WaveROM3_c::bankWeight(int h) {
+    // Tapers the highest harmonics of the bank to nearly 0; 1 for the first.
+    const double c = std::cos((h - 1) * (Pi / 2.0) / BankHarmonics);
+    return c * c;
+}
+
 void WaveROM3_c::addHarmonic(Build_s& build, int waveform, int h, float amplitude, bool invert) const {
-    if (build.bank.empty() || build.tables == nullptr || !ready.load() || h < 1 || h > HighestHarmonic)
+    if (build.fundamental.size() != TableLength || build.harmonic.size() != TableLength || build.limits.size() != static_cast<size_t>(tableCount) ||
+        build.tables == nullptr || !ready.load() || h < 1 || h > HighestHarmonic)
         return;
     const int w = std::clamp(waveform, 0, waveformCount - 1);
     const float factor = invert ? 1.0f / amplitude : amplitude;
-    const float* harmonic = build.bank.data() + static_cast<size_t>(h - 1) * (TableLength + 1);
+    // The harmonic is made only when the lowest table takes it, and once
+    // for consecutive calls with the same harmonic.
     for (int t = 0; t < tableCount; ++t) {
-        const int note = lowNote + NotesPerTable * t;
-        const auto f = static_cast<float>(NoteZeroFrequency * std::pow(2.0, note / 12.0));
-        const auto limit = static_cast<int>(static_cast<double>(build.rate) / static_cast<double>(f) * BandLimit);
         // Higher notes cannot take this harmonic either.
-        if (limit <= h)
+        if (build.limits[static_cast<size_t>(t)] <= h)
             break;
+        float* harmonic = build.harmonic.data();
+        if (build.harmonicNumber != h) {
+            const float* first = build.fundamental.data();
+            const double weight = bankWeight(h);
+            for (unsigned k = 0; k < TableLength; ++k)
+                harmonic[k] = static_cast<float>(first[(k * static_cast<unsigned>(h)) & TableMask] * weight);
+            build.harmonicNumber = h;
+        }
         float* table = build.tables + tableOffset(t, w);
         for (int k = 0; k < TableLength; ++k)
             table[k] += factor * harmonic[k];

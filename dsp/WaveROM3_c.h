@@ -88,12 +88,18 @@ public:
     static long getTableBuildCount();
 
 protected:
-    // The state of one build: the harmonic bank and the tables being filled.
+    // The state of one build: the first harmonic of the bank and the tables
+    // being filled. Harmonic h of the bank is the first read at every h-th
+    // sample, tapered by bankWeight(h); it is worked out as it is added.
     struct Build_s {
         float* tables = nullptr;
         float rate = 0.0f;
-        // Harmonic h (1-based) at bank[(h - 1) * (TableLength + 1)].
-        std::vector<float> bank;
+        std::vector<float> fundamental;
+        // Per table: harmonics below this stay under its band limit.
+        std::vector<int> limits;
+        // The harmonic last worked out, and its number (0: none yet).
+        std::vector<float> harmonic;
+        int harmonicNumber = 0;
     };
 
     // Fills the zeroed tables of a build; nothing in the base.
@@ -110,7 +116,8 @@ protected:
     int tableIndex(int note) const;
 
 private:
-    static bool createHarmonics(Build_s& build);
+    bool createHarmonics(Build_s& build) const;
+    static double bankWeight(int h);
     const TableSet_s* acquireTables(float rate);
     void publish(const TableSet_s* tables);
     static void releaseTables(const TableSet_s* tables);

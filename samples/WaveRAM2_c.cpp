@@ -12,6 +12,13 @@
 
 namespace {
 
+// A layer exactly as freeing leaves it: no data, no file, no master.
+bool isFreed(const WaveSample_c& s) {
+    return s.frames == 0 && s.left == nullptr && s.right == nullptr && s.info.isNormal() &&
+           s.info.getMasterPtr() == nullptr && s.info.getFilename().empty() && !s.aifc && !s.bigEndian &&
+           !s.floatSource && !s.reversed && !s.hasFileLoop && !s.runningSum;
+}
+
 // Root key 0 (C-1) in Hz.
 constexpr double Key0Hz = 8.175798915643707;
 constexpr int VersionDefault = 300;
@@ -214,7 +221,12 @@ void WaveRAM2_c::layerFollowUp(int slot, int layer, int para, Parameter_c* r) {
 
     if (on(Filename)) {
         const Tool::Disk::Path_c path = pathOf(r, layer, Filename);
-        freeLayer(slot, layer);
+        // A full follow-up publishes the layer at its end (with its
+        // direction), so a layer that is already as freeing leaves it (every
+        // layer of a fresh instance) needs neither the freeing nor a publish
+        // of that state here.
+        if (para != -1 || !isFreed(s))
+            freeLayer(slot, layer);
         if (loadEnabled && !path.empty()) {
             const bool adopt = adoptFileLoops;
             if (para == -1)

@@ -14,6 +14,7 @@
 // immediate read permission and skips a busy layer.
 
 #include "Source/Synth/PSUData_i.h"
+#include "base/BlockPool.h"
 #include "base/Disk.h"
 #include "base/Path_c.h"
 #include "samples/SampleLayerSource_i.h"
@@ -21,6 +22,7 @@
 #include "samples/WaveSample_c.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -215,8 +217,13 @@ public:
 
 private:
     // What prepProcWR reads of one layer, published on the user-interface
-    // thread from the layer's parameters and record.
+    // thread from the layer's parameters and record. The views of every
+    // layer live as long as the memory: from the pool of construction
+    // blocks, first touched a huge page at a time.
     struct LayerView {
+        static void* operator new[](std::size_t bytes) { return Kel::allocatePooledBlock(bytes); }
+        static void operator delete[](void* views, std::size_t bytes) noexcept { Kel::freePooledBlock(views, bytes); }
+
         std::atomic<int32_t> zoneLo{0}, zoneHi{127}, veloLo{1}, veloHi{127};  // parameters
         std::atomic<int32_t> veloLoField{1}, veloHiField{127};               // record
         std::atomic<int32_t> root{60}, delay{0};

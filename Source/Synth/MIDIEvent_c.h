@@ -4,6 +4,9 @@
 // without its channel in the status byte. A table of them is what the
 // groove player reads from a MIDI file and plays.
 
+#include "base/BlockPool.h"
+
+#include <cstddef>
 #include <cstdint>
 
 class MIDIEvent_c {
@@ -52,9 +55,14 @@ public:
     uint8_t loadedNote = 0;
 };
 
-// A full table of note events, ordered by time.
+// A full table of note events, ordered by time. Every player keeps two for
+// its engine's life: they come from the pool of construction blocks, so
+// their first touch costs no page fault per 4 KiB.
 struct MIDIEventTable_c {
     static constexpr int MaxEvents = 4096;
+
+    static void* operator new(std::size_t bytes) { return Kel::allocatePooledBlock(bytes); }
+    static void operator delete(void* table, std::size_t bytes) noexcept { Kel::freePooledBlock(table, bytes); }
 
     MIDIEvent_c events[MaxEvents];
     int count = 0;

@@ -1,5 +1,7 @@
 #include "Source/Synth/ParaSet_c.h"
 
+#include "base/BlockPool.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -32,9 +34,11 @@ ParaSet_c::ParaSet_c(int id_, int sets_, int parameters_) : id(id_), parameters(
         sets = std::max(0, sets_);
         return;
     }
-    grid = new Parameter_c[static_cast<size_t>(sets_) * static_cast<size_t>(parameters_)];
-    descriptions = new ParaSpec_c[static_cast<size_t>(parameters_)];
-    rows = new Parameter_c*[static_cast<size_t>(sets_)];
+    // Grids live as long as their engine: their memory comes from the pool
+    // of construction blocks, first touched a huge page at a time.
+    grid = Kel::makePooledArray<Parameter_c>(static_cast<size_t>(sets_) * static_cast<size_t>(parameters_));
+    descriptions = Kel::makePooledArray<ParaSpec_c>(static_cast<size_t>(parameters_));
+    rows = Kel::makePooledArray<Parameter_c*>(static_cast<size_t>(sets_));
     setParaSetList();
     for (int p = 0; p < parameters; ++p)
         grid[p].setParaSpecPtr(&descriptions[p]);
@@ -43,9 +47,9 @@ ParaSet_c::ParaSet_c(int id_, int sets_, int parameters_) : id(id_), parameters(
 
 ParaSet_c::~ParaSet_c() {
     // Each parameter's destructor frees its storage and its own description.
-    delete[] grid;
-    delete[] descriptions;
-    delete[] rows;
+    Kel::destroyPooledArray(grid, static_cast<size_t>(sets) * static_cast<size_t>(parameters));
+    Kel::destroyPooledArray(descriptions, static_cast<size_t>(parameters));
+    Kel::destroyPooledArray(rows, static_cast<size_t>(sets));
 }
 
 void ParaSet_c::setParaSetList() {

@@ -4,6 +4,7 @@
 
 #include "Source/Synth/Synth.h"
 #include "dsp/LFOSimp_c.h"
+#include "dsp/Random_c.h"
 #include "dsp/TempoSync.h"
 #include "dsp/tests/ModulatorStepper.h"
 
@@ -257,6 +258,19 @@ TEST_F(LFO, EachInstanceHasItsOwnRandomTable) {
     EXPECT_LT(same, 16);
     EXPECT_GT(low, 32);
     EXPECT_GT(high, 32);
+}
+
+// A block of draws taken at once is the bytes of as many single draws, and
+// leaves the generator where they would.
+TEST(RandomDraws, FilledBytesAreTheSingleDrawsLowBytes) {
+    const uint64_t start = Random_c::position();
+    uint8_t block[300] = {};
+    Random_c::fillBytes(block, 300);
+    const uint64_t after = Random_c::position();
+    Random_c::rewind(start);
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(block[i], Random_c::next() & 0xff) << i;
+    EXPECT_EQ(Random_c::position(), after);
 }
 
 // setSyncPhase puts the LFO at a point of its period: value, where it goes

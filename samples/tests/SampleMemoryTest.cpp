@@ -398,6 +398,30 @@ TEST_F(SampleMemory, RestoredLoopPointsStayAFilenameChangeAdoptsTheFiles) {
     EXPECT_LE(m.get(1, 0, W::LoopEndFrame), 999);
 }
 
+// A full refresh of a slot: a layer that held a file and is restored
+// without one falls silent; an empty layer restored with a file and other
+// values sounds with them; a layer that stays empty stays silent.
+TEST_F(SampleMemory, AFullRefreshFreesLoadsAndPublishesEachLayer) {
+    m.load(2, 0, sineFile);
+    ParaSet_c& set = *m.ram->getParaSet();
+    set.setParaPath(2, Memory::para(0, W::Filename), Tool::Disk::Path_c::EmptyPath);
+    set.setParaPath(2, Memory::para(1, W::Filename), Tool::Disk::Path_c(sineFile));
+    set.setParaVal(2, Memory::para(1, W::Delay), 100);  // 10.0 ms
+    set.setParaVal(2, Memory::para(1, W::Volume), -30);
+    m.ram->postprocessParaChange(2, -1);
+    EXPECT_EQ(m.sample(2, 0).frames, 0);
+    EXPECT_EQ(m.sample(2, 1).frames, 1000);
+    EXPECT_EQ(m.sample(2, 2).frames, 0);
+    std::vector<LayerNote_c> values;
+    EXPECT_EQ(m.pick(2, Note_c(60, 100), 4, &values), (std::vector<int>{1}));
+    EXPECT_EQ(values[0].delay, 441);
+    EXPECT_NEAR(values[0].gain, std::pow(1.0233738422393799, -30.0), 1e-6);
+    // The same refresh again changes nothing.
+    m.ram->postprocessParaChange(2, -1);
+    EXPECT_EQ(m.pick(2, Note_c(60, 100), 4, &values), (std::vector<int>{1}));
+    EXPECT_EQ(values[0].delay, 441);
+}
+
 TEST_F(SampleMemory, OneFileInThreeLayersIsHeldOnce) {
     m.load(0, 0, sineFile);
     m.load(0, 1, sineFile);
