@@ -1,8 +1,9 @@
 // Cost per stereo frame of the equaliser, compressor, crusher, filter
 // effect, gate and wah, each in its adding and its replacing form, on noise
 // in blocks of 256 frames with settings that run every stage. The
-// compressor also runs at its defaults on drum hits, where the envelope
-// follower rather than the gain curve sets the cost.
+// compressor also runs on drum hits at 4:1 above -20 dB with its default
+// times, where the envelope follower rather than the gain curve sets the
+// cost.
 
 #include "Source/Synth/Synth.h"
 #include "dsp/Compressor_c.h"
@@ -63,10 +64,12 @@ void wah(EffectRig<Fx>& rig) {
     rig.set(WahWah_c::ParaWet, 70);
 }
 
-// Drum hits at its defaults: decaying tones every quarter second, loud enough
-// to cross the threshold while they start, with silence between them.
+// Drum hits: decaying tones every quarter second, loud enough to cross the
+// threshold while they start, with silence between them.
 void compressorOnHits(benchmark::State& state) {
     EffectRig<Compressor_c> rig;
+    rig.set(Compressor_c::ParaRatio, 400);
+    rig.set(Compressor_c::ParaThreshold, -200);
     constexpr int Block = EffectRig<Compressor_c>::Block;
     constexpr int Hit = 11025;
     constexpr int Blocks = 4 * Hit / Block;

@@ -2,7 +2,8 @@
 // chunks of frames (envelope first, stages element-wise, coefficients once
 // per control step).
 // Each is held here against a plain frame-by-frame model of the same
-// arithmetic, to the bit: blocks of every size around the chunks, mono and
+// arithmetic, to the bit (the compressor, whose follower takes its steps in
+// another form, within rounding): blocks of every size around the chunks, mono and
 // stereo inputs, in place and into an own output, and settings that reach
 // every branch (the envelope floor, swept combs, predelays shorter than a
 // chunk, all diffusor counts, delay lines of two places and lines shortened
@@ -98,9 +99,13 @@ void expectBitEqual(const std::vector<float>& got, const std::vector<float>& wan
 // ---------------------------------------------------------------------------
 // Compressor
 
-// The compressor frame by frame, from the coefficients the effect holds.
+// The compressor frame by frame, from the coefficients the effect holds: the
+// follower's plain steps (release, an attack per channel above the
+// envelope, the floor) in double, the gain by the curve's own logarithm,
+// power and division.
 struct CompressorModel {
-    float e, rel, att, below, outGain;
+    double e;
+    float rel, att, below, outGain;
     double ratio, thresholdDb, makeUpDb, thresholdLin;
 
     explicit CompressorModel(Compressor_c& fx) {
@@ -131,12 +136,13 @@ struct CompressorModel {
                 e += (std::fabs(a) - e) * att;
             if (!mono && std::fabs(b) > e)
                 e += (std::fabs(b) - e) * att;
-            e = std::max(e, 1e-30f);
-            if (thresholdLin > static_cast<double>(e)) {
+            e = std::max(e, 1e-30);
+            const auto envelope = static_cast<float>(e);
+            if (thresholdLin > static_cast<double>(envelope)) {
                 y[0][i] = a * below;
                 y[1][i] = b * below;
             } else {
-                const double g = gainAbove(e);
+                const double g = gainAbove(envelope);
                 y[0][i] = static_cast<float>(a * g);
                 y[1][i] = static_cast<float>(b * g);
             }
@@ -154,9 +160,11 @@ void PrintTo(const CompressorCase& c, std::ostream* os) { *os << c.name; }
 
 class CompressorKernel : public ::testing::TestWithParam<CompressorCase> {};
 
-// The envelope to the bit; the gain above the threshold is one power of the
-// envelope where the curve takes a logarithm, a power and a division, so the
-// output stays within -110 dBFS of the curve frame by frame.
+// The envelope within rounding of the plain steps (the kernel takes each
+// frame's step as the largest of three lines); the gain above the threshold
+// is one power of the envelope where the curve takes a logarithm, a power
+// and a division, so the output stays within -110 dBFS of the curve frame by
+// frame.
 TEST_P(CompressorKernel, FollowsTheFrameByFrameEnvelopeAndGain) {
     const CompressorCase c = GetParam();
     for (const bool stereo : {true, false}) {
@@ -176,7 +184,7 @@ TEST_P(CompressorKernel, FollowsTheFrameByFrameEnvelopeAndGain) {
             if (stereo) {
                 EXPECT_LE(qdvtest::largestDifference(got[1], want[1]), qdvtest::FastKernelTolerance) << c.name;
             }
-            EXPECT_EQ(rig.fx.getEnvelope(), model.e) << c.name;
+            EXPECT_NEAR(rig.fx.getEnvelope() / model.e, 1.0, 1e-12) << c.name;
         }
     }
 }
@@ -213,11 +221,11 @@ TEST(CompressorUnity, TheOutputVolumeAloneThenARatioChangeMovesOnFromTheSignalsL
     // 4:1 from the middle of a hit on: the follower's path goes on from the
     // envelope it kept.
     rig.set(Compressor_c::ParaRatio, 400);
-    const float kept = follower.e;
+    const double kept = follower.e;
     follower = CompressorModel(rig.fx);
     follower.e = kept;
     // Not the follower's own value: a bound above it, from the peaks.
-    EXPECT_GT(kept, 0.01f);
+    EXPECT_GT(kept, 0.01);
     EXPECT_GT(rig.fx.getEnvelope(), kept);
     std::vector<float> l2 = hits(8000, 33, 1.0f);
     std::vector<float> r2 = hits(8000, 34, 0.8f);
@@ -272,6 +280,10 @@ TEST(CompressorGains, ThePolynomialPowerMatchesTheLibrarysPower) {
 INSTANTIATE_TEST_SUITE_P(
     Effects, CompressorKernel,
     ::testing::Values(CompressorCase{"defaults", 400, -150, 500, 500, -30},
+                      // A slow attack lets hits through far above full
+                      // scale, where the gain is most sensitive to the
+                      // envelope.
+                      CompressorCase{"slow attack, loud", 400, -200, 500, 500, 0},
                       CompressorCase{"always above", 1000, -240, 4000, 1, 0},
                       CompressorCase{"crossing, fast", 200, -60, 20, 3, -10},
                       // A release of a millisecond sinks the envelope to its
