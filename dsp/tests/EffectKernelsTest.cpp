@@ -189,6 +189,43 @@ TEST_P(CompressorKernel, FollowsTheFrameByFrameEnvelopeAndGain) {
     }
 }
 
+// A ratio change inside a hit's decay: the follower goes on from the
+// envelope it holds, so the output stays with the plain steps (which keep
+// their envelope and take the new curve) on both sides of the change, and
+// the change is heard (4:1 and 2:1 differ by far more than the tolerance).
+TEST(CompressorKernel, ARatioChangeInADecayGoesOnFromTheEnvelopeHeld) {
+    constexpr size_t ChangeAt = 9600;  // within the fourth hit's decay
+    for (const bool stereo : {true, false}) {
+        EffectRig<Compressor_c> rig(Rate, stereo ? 2 : 1, false);
+        rig.set(Compressor_c::ParaRatio, 400);
+        rig.set(Compressor_c::ParaThreshold, -200);
+        rig.set(Compressor_c::ParaRelease, 300);
+        rig.set(Compressor_c::ParaAttack, 50);
+        const auto l = hits(20000, 21, 1.0f);
+        const auto r = stereo ? hits(20000, 22, 0.8f) : std::vector<float>{};
+        auto part = [](const std::vector<float>& x, size_t from, size_t to) {
+            return x.empty() ? x : std::vector<float>(x.begin() + from, x.begin() + to);
+        };
+        CompressorModel model(rig.fx);
+        const auto want1 = model.run(part(l, 0, ChangeAt), part(r, 0, ChangeAt));
+        const auto got1 = renderInBlocks(rig, part(l, 0, ChangeAt), part(r, 0, ChangeAt));
+        CompressorModel unchanged = model;
+        rig.set(Compressor_c::ParaRatio, 200);
+        const double held = model.e;
+        EXPECT_GT(held, 0.1) << "the change falls where the envelope is above the threshold";
+        model = CompressorModel(rig.fx);
+        model.e = held;
+        const auto want2 = model.run(part(l, ChangeAt, l.size()), part(r, ChangeAt, l.size()));
+        const auto got2 = renderInBlocks(rig, part(l, ChangeAt, l.size()), part(r, ChangeAt, l.size()));
+        const auto at4 = unchanged.run(part(l, ChangeAt, l.size()), part(r, ChangeAt, l.size()));
+        for (int c = 0; c < (stereo ? 2 : 1); ++c) {
+            EXPECT_LE(qdvtest::largestDifference(got1[c], want1[c]), qdvtest::FastKernelTolerance) << stereo;
+            EXPECT_LE(qdvtest::largestDifference(got2[c], want2[c]), qdvtest::FastKernelTolerance) << stereo;
+            EXPECT_GT(qdvtest::largestDifference(want2[c], at4[c]), 0.01f) << stereo;
+        }
+    }
+}
+
 // At a ratio of 1 the compressor is its output volume, whatever the level:
 // the output is the input times that gain, within -110 dBFS of the
 // follower's path. A later change to 4:1 takes over from an envelope that
