@@ -101,16 +101,18 @@ void expectBitEqual(const std::vector<float>& got, const std::vector<float>& wan
 
 // The compressor frame by frame, from the coefficients the effect holds: the
 // follower's plain steps (release, an attack per channel above the
-// envelope, the floor) in double, the gain by the curve's own logarithm,
-// power and division.
-struct CompressorModel {
-    double e;
+// envelope, the floor) in the precision Follower, the gain by the curve's
+// own logarithm, power and division. In double it is the kernel's
+// arithmetic; in float it is the follower the kernel replaced.
+template <class Follower>
+struct CompressorModelOf {
+    Follower e;
     float rel, att, below, outGain;
     double ratio, thresholdDb, makeUpDb, thresholdLin;
 
-    explicit CompressorModel(Compressor_c& fx) {
+    explicit CompressorModelOf(Compressor_c& fx) {
         const Parameter_c* p = fx.getParaPtr(0, 0);
-        e = fx.getEnvelope();
+        e = static_cast<Follower>(fx.getEnvelope());
         rel = fx.getReleaseCoefficient();
         att = fx.getAttackCoefficient();
         ratio = p[Compressor_c::ParaRatio].getReal();
@@ -136,7 +138,7 @@ struct CompressorModel {
                 e += (std::fabs(a) - e) * att;
             if (!mono && std::fabs(b) > e)
                 e += (std::fabs(b) - e) * att;
-            e = std::max(e, 1e-30);
+            e = std::max(e, static_cast<Follower>(1e-30));
             const auto envelope = static_cast<float>(e);
             if (thresholdLin > static_cast<double>(envelope)) {
                 y[0][i] = a * below;
@@ -150,6 +152,15 @@ struct CompressorModel {
         return y;
     }
 };
+using CompressorModel = CompressorModelOf<double>;
+
+// The largest magnitude of a channel.
+float peakOf(const std::vector<float>& x) {
+    float peak = 0.0f;
+    for (const float v : x)
+        peak = std::max(peak, std::fabs(v));
+    return peak;
+}
 
 struct CompressorCase {
     const char* name;
@@ -178,13 +189,23 @@ TEST_P(CompressorKernel, FollowsTheFrameByFrameEnvelopeAndGain) {
             const auto l = hits(20000, 11, 1.0f);
             const auto r = stereo ? hits(20000, 12, 0.8f) : std::vector<float>{};
             CompressorModel model(rig.fx);
+            CompressorModelOf<float> floatFollower(rig.fx);
             const auto want = model.run(l, r);
+            const auto before = floatFollower.run(l, r);
             const auto got = renderInBlocks(rig, l, r);
             EXPECT_LE(qdvtest::largestDifference(got[0], want[0]), qdvtest::FastKernelTolerance) << c.name;
             if (stereo) {
                 EXPECT_LE(qdvtest::largestDifference(got[1], want[1]), qdvtest::FastKernelTolerance) << c.name;
             }
             EXPECT_NEAR(rig.fx.getEnvelope() / model.e, 1.0, 1e-12) << c.name;
+            // The float follower this one replaced drifts from the exact
+            // steps by a few parts in a million over a decay: the two stay
+            // within -110 dB of full scale, or of the output's peak where
+            // that lies above full scale.
+            for (int ch = 0; ch < (stereo ? 2 : 1); ++ch) {
+                const float bound = qdvtest::FastKernelTolerance * std::max(1.0f, peakOf(before[ch]));
+                EXPECT_LE(qdvtest::largestDifference(got[ch], before[ch]), bound) << c.name;
+            }
         }
     }
 }
