@@ -1,8 +1,9 @@
 // Cost per stereo frame of the equaliser, compressor, crusher, filter
 // effect, gate and wah, each in its adding and its replacing form, on noise
 // in blocks of 256 frames with settings that run every stage. The
-// compressor also runs at its defaults on drum hits, where the envelope
-// follower rather than the gain curve sets the cost.
+// compressor also runs on drum hits at 4:1 above -20 dB with its default
+// times, where the envelope follower rather than the gain curve sets the
+// cost.
 
 #include "Source/Synth/Synth.h"
 #include "dsp/Compressor_c.h"
@@ -63,21 +64,30 @@ void wah(EffectRig<Fx>& rig) {
     rig.set(WahWah_c::ParaWet, 70);
 }
 
-// Drum hits at its defaults: decaying tones every quarter second, loud enough
-// to cross the threshold while they start, with silence between them.
+// Drum hits every quarter second: a tone and noise, decaying. The arguments:
+// the decay's time constant in frames, the peak in thousandths of full
+// scale and the tone's share in percent. Short loud tones cross the
+// threshold while they start and leave near silence between them; quieter
+// noisy hits ringing on into the next stay under the threshold and take an
+// attack step on most frames, in short runs, as the benchmark groove's pads
+// do, so that the follower sets the cost.
 void compressorOnHits(benchmark::State& state) {
     EffectRig<Compressor_c> rig;
+    rig.set(Compressor_c::ParaRatio, 400);
+    rig.set(Compressor_c::ParaThreshold, -200);
     constexpr int Block = EffectRig<Compressor_c>::Block;
     constexpr int Hit = 11025;
     constexpr int Blocks = 4 * Hit / Block;
     dsptest::Noise noise;
     std::vector<float> left(Blocks * Block), right(Blocks * Block);
+    const float toneShare = static_cast<float>(state.range(2)) / 100.0f;
     for (int i = 0; i < Blocks * Block; ++i) {
         const int t = i % Hit;
-        const float decay = 0.9f * std::exp(-static_cast<float>(t) / 2000.0f);
+        const float decay = static_cast<float>(state.range(1)) / 1000.0f *
+                            std::exp(-static_cast<float>(t) / static_cast<float>(state.range(0)));
         const float tone = static_cast<float>(std::sin(2.0 * dsptest::Pi * 90.0 * t / 44100.0));
-        left[i] = decay * (0.8f * tone + 0.2f * noise.next());
-        right[i] = decay * (0.8f * tone + 0.2f * noise.next());
+        left[i] = decay * (toneShare * tone + (1.0f - toneShare) * noise.next());
+        right[i] = decay * (toneShare * tone + (1.0f - toneShare) * noise.next());
     }
     int at = 0;
     for (auto _ : state) {
@@ -106,7 +116,7 @@ void wahWahR(benchmark::State& s) { runEffect<WahWahR_c>(s, wah<WahWahR_c>); }
 BENCHMARK(equaliser);
 BENCHMARK(equaliserR);
 BENCHMARK(compressor);
-BENCHMARK(compressorOnHits);
+BENCHMARK(compressorOnHits)->Args({2000, 900, 80})->Args({8000, 90, 20});
 BENCHMARK(crusher);
 BENCHMARK(crusherR);
 BENCHMARK(filter);

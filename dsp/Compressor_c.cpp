@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <type_traits>
 
 namespace {
 // The release brings the envelope down by 100 dB over the release time.
@@ -19,7 +18,7 @@ constexpr float ReleaseFloor = 1e-5f;
 constexpr float MaxAttack = 0.5f;
 // The envelope falls no further on silence: far below any threshold and
 // clear of the subnormal range.
-constexpr float EnvelopeFloor = 1e-30f;
+constexpr double EnvelopeFloor = 1e-30;
 } // namespace
 
 int Compressor_c::getChunkId() { return chunkFourCC('V', 'C', 'P', '0'); }
@@ -147,36 +146,47 @@ void Compressor_c::gainsAbove(const float* env, int n, double* gains) const {
     }
 }
 
-// The envelope follower is one serial recurrence per frame: release, then an
-// attack towards each channel's magnitude above the envelope, then the floor.
-// Its cost is the latency of that chain. The floor is reached only after long
-// silence, so a chunk is first run without it; if no envelope value of the
-// chunk lies below the floor (one vectorised check), the floor never acted
-// and the values are exact. Otherwise the chunk runs again with the floor.
+// The envelope follower: per frame a release, then for each channel in turn
+// an attack a fraction `attack` of the way to its magnitude a where that lies
+// above the envelope w, then the floor. An attack step is
+// max(w, (1 - attack) w + attack a) (the second is the larger exactly when
+// a > w), and the release and both attack steps only grow with the envelope,
+// so a frame's whole step is the largest of straight lines in the envelope v
+// before it: rel v (no attack), rel k v + attack max(aL, aR) (one),
+// rel k^2 v + attack (k aL + aR) (both), k = 1 - attack, and the floor. The
+// lines' offsets come from the input alone and are worked out for the chunk
+// ahead; what remains serial per frame is a multiply, an add and two maxima,
+// with no branch on the signal. A NaN input gives a NaN line, which the
+// maxima pass over.
 template <int Channels>
-float Compressor_c::followChunk(const float* const* in, int n, float e, float* env) const {
-    const float rel = release;
-    const float att = attack;
-    auto follow = [&](auto withFloor) {
-        float v = e;
-        for (int i = 0; i < n; ++i) {
-            v *= rel;
-            for (int c = 0; c < Channels; ++c) {
-                const float a = std::fabs(in[c][i]);
-                if (a > v)
-                    v += (a - v) * att;
-            }
-            if constexpr (withFloor.value)
-                v = std::max(v, EnvelopeFloor);
-            env[i] = v;
+double Compressor_c::followChunk(const float* const* in, int n, double e, float* env) const {
+    const double rel = release;
+    const double att = attack;
+    const double keep = 1.0 - att;
+    const double once = rel * keep;
+    const double twice = once * keep;
+    double one[EnvelopeChunk];
+    double both[EnvelopeChunk];
+    for (int i = 0; i < n; ++i) {
+        const double a = std::fabs(in[0][i]);
+        if constexpr (Channels == 2) {
+            const double b = std::fabs(in[1][i]);
+            one[i] = att * std::max(a, b);
+            both[i] = att * (keep * a + b);
+        } else {
+            one[i] = att * a;
         }
-        return v;
-    };
-    const float v = follow(std::false_type{});
-    int floored = 0;
-    for (int i = 0; i < n; ++i)
-        floored |= env[i] < EnvelopeFloor;
-    return floored == 0 ? v : follow(std::true_type{});
+    }
+    double v = e;
+    for (int i = 0; i < n; ++i) {
+        const double released = std::max(v * rel, EnvelopeFloor);
+        if constexpr (Channels == 2)
+            v = std::max(released, std::max(v * once + one[i], v * twice + both[i]));
+        else
+            v = std::max(released, v * once + one[i]);
+        env[i] = static_cast<float>(v);
+    }
+    return v;
 }
 
 // Envelope first, then the gains: a chunk wholly below the threshold is one
@@ -186,7 +196,7 @@ float Compressor_c::followChunk(const float* const* in, int n, float e, float* e
 template <int Channels>
 void Compressor_c::renderChannels(const float* const* in, float* const* out, int frames) {
     float env[EnvelopeChunk];
-    float e = envelope;
+    double e = envelope;
     const float below = belowGain;
     const float limit = belowLimit;
     for (int at = 0; at < frames; at += EnvelopeChunk) {
@@ -247,9 +257,8 @@ void Compressor_c::renderUnity(const float* const* in, float* const* out, int fr
             out[c][i] = x * gain;
         }
     }
-    const float released =
-        static_cast<float>(static_cast<double>(envelope) * std::pow(static_cast<double>(release), frames));
-    envelope = std::max(std::max(released, peak), EnvelopeFloor);
+    const double released = envelope * std::pow(static_cast<double>(release), frames);
+    envelope = std::max(std::max(released, static_cast<double>(peak)), EnvelopeFloor);
 }
 
 void Compressor_c::render(int frames) {

@@ -39,7 +39,7 @@ public:
     // polynomials in double, within 1e-12 of the library's power.
     void gainsAbove(const float* env, int n, double* gains) const;
 
-    float getEnvelope() const { return envelope; }
+    double getEnvelope() const { return envelope; }
     // Whether any of its memory holds a subnormal number.
     bool holdsSubnormal() const;
     float getAttackCoefficient() const { return attack; }
@@ -52,13 +52,16 @@ private:
     double gainAbove(float e) const;
     void timeCoefficients(const Parameter_c* row);
     template <int Channels>
-    float followChunk(const float* const* in, int n, float e, float* env) const;
+    double followChunk(const float* const* in, int n, double e, float* env) const;
     template <int Channels>
     void renderChannels(const float* const* in, float* const* out, int frames);
     template <int Channels>
     void renderUnity(const float* const* in, float* const* out, int frames);
 
-    float envelope = 0.001f;
+    // The follower's state, in double: over the thousands of frames an
+    // attack or release takes, rounding in float would move it by
+    // several parts in a million.
+    double envelope = 0.001;
     double ratio = 1.0, thresholdDb = -15.0, makeUpDb = 0.0, thresholdLin = 1.0;
     // The power of the envelope in the gain above the threshold.
     double exponentAbove = 0.0;

@@ -2,7 +2,8 @@
 // chunks of frames (envelope first, stages element-wise, coefficients once
 // per control step).
 // Each is held here against a plain frame-by-frame model of the same
-// arithmetic, to the bit: blocks of every size around the chunks, mono and
+// arithmetic, to the bit (the compressor, whose follower takes its steps in
+// another form, within rounding): blocks of every size around the chunks, mono and
 // stereo inputs, in place and into an own output, and settings that reach
 // every branch (the envelope floor, swept combs, predelays shorter than a
 // chunk, all diffusor counts, delay lines of two places and lines shortened
@@ -98,14 +99,20 @@ void expectBitEqual(const std::vector<float>& got, const std::vector<float>& wan
 // ---------------------------------------------------------------------------
 // Compressor
 
-// The compressor frame by frame, from the coefficients the effect holds.
-struct CompressorModel {
-    float e, rel, att, below, outGain;
+// The compressor frame by frame, from the coefficients the effect holds: the
+// follower's plain steps (release, an attack per channel above the
+// envelope, the floor) in the precision Follower, the gain by the curve's
+// own logarithm, power and division. In double it is the kernel's
+// arithmetic; in float it is the follower the kernel replaced.
+template <class Follower>
+struct CompressorModelOf {
+    Follower e;
+    float rel, att, below, outGain;
     double ratio, thresholdDb, makeUpDb, thresholdLin;
 
-    explicit CompressorModel(Compressor_c& fx) {
+    explicit CompressorModelOf(Compressor_c& fx) {
         const Parameter_c* p = fx.getParaPtr(0, 0);
-        e = fx.getEnvelope();
+        e = static_cast<Follower>(fx.getEnvelope());
         rel = fx.getReleaseCoefficient();
         att = fx.getAttackCoefficient();
         ratio = p[Compressor_c::ParaRatio].getReal();
@@ -131,12 +138,13 @@ struct CompressorModel {
                 e += (std::fabs(a) - e) * att;
             if (!mono && std::fabs(b) > e)
                 e += (std::fabs(b) - e) * att;
-            e = std::max(e, 1e-30f);
-            if (thresholdLin > static_cast<double>(e)) {
+            e = std::max(e, static_cast<Follower>(1e-30));
+            const auto envelope = static_cast<float>(e);
+            if (thresholdLin > static_cast<double>(envelope)) {
                 y[0][i] = a * below;
                 y[1][i] = b * below;
             } else {
-                const double g = gainAbove(e);
+                const double g = gainAbove(envelope);
                 y[0][i] = static_cast<float>(a * g);
                 y[1][i] = static_cast<float>(b * g);
             }
@@ -144,6 +152,15 @@ struct CompressorModel {
         return y;
     }
 };
+using CompressorModel = CompressorModelOf<double>;
+
+// The largest magnitude of a channel.
+float peakOf(const std::vector<float>& x) {
+    float peak = 0.0f;
+    for (const float v : x)
+        peak = std::max(peak, std::fabs(v));
+    return peak;
+}
 
 struct CompressorCase {
     const char* name;
@@ -154,9 +171,11 @@ void PrintTo(const CompressorCase& c, std::ostream* os) { *os << c.name; }
 
 class CompressorKernel : public ::testing::TestWithParam<CompressorCase> {};
 
-// The envelope to the bit; the gain above the threshold is one power of the
-// envelope where the curve takes a logarithm, a power and a division, so the
-// output stays within -110 dBFS of the curve frame by frame.
+// The envelope within rounding of the plain steps (the kernel takes each
+// frame's step as the largest of three lines); the gain above the threshold
+// is one power of the envelope where the curve takes a logarithm, a power
+// and a division, so the output stays within -110 dBFS of the curve frame by
+// frame.
 TEST_P(CompressorKernel, FollowsTheFrameByFrameEnvelopeAndGain) {
     const CompressorCase c = GetParam();
     for (const bool stereo : {true, false}) {
@@ -170,13 +189,60 @@ TEST_P(CompressorKernel, FollowsTheFrameByFrameEnvelopeAndGain) {
             const auto l = hits(20000, 11, 1.0f);
             const auto r = stereo ? hits(20000, 12, 0.8f) : std::vector<float>{};
             CompressorModel model(rig.fx);
+            CompressorModelOf<float> floatFollower(rig.fx);
             const auto want = model.run(l, r);
+            const auto before = floatFollower.run(l, r);
             const auto got = renderInBlocks(rig, l, r);
             EXPECT_LE(qdvtest::largestDifference(got[0], want[0]), qdvtest::FastKernelTolerance) << c.name;
             if (stereo) {
                 EXPECT_LE(qdvtest::largestDifference(got[1], want[1]), qdvtest::FastKernelTolerance) << c.name;
             }
-            EXPECT_EQ(rig.fx.getEnvelope(), model.e) << c.name;
+            EXPECT_NEAR(rig.fx.getEnvelope() / model.e, 1.0, 1e-12) << c.name;
+            // The float follower this one replaced drifts from the exact
+            // steps by a few parts in a million over a decay: the two stay
+            // within -110 dB of full scale, or of the output's peak where
+            // that lies above full scale.
+            for (int ch = 0; ch < (stereo ? 2 : 1); ++ch) {
+                const float bound = qdvtest::FastKernelTolerance * std::max(1.0f, peakOf(before[ch]));
+                EXPECT_LE(qdvtest::largestDifference(got[ch], before[ch]), bound) << c.name;
+            }
+        }
+    }
+}
+
+// A ratio change inside a hit's decay: the follower goes on from the
+// envelope it holds, so the output stays with the plain steps (which keep
+// their envelope and take the new curve) on both sides of the change, and
+// the change is heard (4:1 and 2:1 differ by far more than the tolerance).
+TEST(CompressorKernel, ARatioChangeInADecayGoesOnFromTheEnvelopeHeld) {
+    constexpr size_t ChangeAt = 9600;  // within the fourth hit's decay
+    for (const bool stereo : {true, false}) {
+        EffectRig<Compressor_c> rig(Rate, stereo ? 2 : 1, false);
+        rig.set(Compressor_c::ParaRatio, 400);
+        rig.set(Compressor_c::ParaThreshold, -200);
+        rig.set(Compressor_c::ParaRelease, 300);
+        rig.set(Compressor_c::ParaAttack, 50);
+        const auto l = hits(20000, 21, 1.0f);
+        const auto r = stereo ? hits(20000, 22, 0.8f) : std::vector<float>{};
+        auto part = [](const std::vector<float>& x, size_t from, size_t to) {
+            return x.empty() ? x : std::vector<float>(x.begin() + from, x.begin() + to);
+        };
+        CompressorModel model(rig.fx);
+        const auto want1 = model.run(part(l, 0, ChangeAt), part(r, 0, ChangeAt));
+        const auto got1 = renderInBlocks(rig, part(l, 0, ChangeAt), part(r, 0, ChangeAt));
+        CompressorModel unchanged = model;
+        rig.set(Compressor_c::ParaRatio, 200);
+        const double held = model.e;
+        EXPECT_GT(held, 0.1) << "the change falls where the envelope is above the threshold";
+        model = CompressorModel(rig.fx);
+        model.e = held;
+        const auto want2 = model.run(part(l, ChangeAt, l.size()), part(r, ChangeAt, l.size()));
+        const auto got2 = renderInBlocks(rig, part(l, ChangeAt, l.size()), part(r, ChangeAt, l.size()));
+        const auto at4 = unchanged.run(part(l, ChangeAt, l.size()), part(r, ChangeAt, l.size()));
+        for (int c = 0; c < (stereo ? 2 : 1); ++c) {
+            EXPECT_LE(qdvtest::largestDifference(got1[c], want1[c]), qdvtest::FastKernelTolerance) << stereo;
+            EXPECT_LE(qdvtest::largestDifference(got2[c], want2[c]), qdvtest::FastKernelTolerance) << stereo;
+            EXPECT_GT(qdvtest::largestDifference(want2[c], at4[c]), 0.01f) << stereo;
         }
     }
 }
@@ -213,11 +279,11 @@ TEST(CompressorUnity, TheOutputVolumeAloneThenARatioChangeMovesOnFromTheSignalsL
     // 4:1 from the middle of a hit on: the follower's path goes on from the
     // envelope it kept.
     rig.set(Compressor_c::ParaRatio, 400);
-    const float kept = follower.e;
+    const double kept = follower.e;
     follower = CompressorModel(rig.fx);
     follower.e = kept;
     // Not the follower's own value: a bound above it, from the peaks.
-    EXPECT_GT(kept, 0.01f);
+    EXPECT_GT(kept, 0.01);
     EXPECT_GT(rig.fx.getEnvelope(), kept);
     std::vector<float> l2 = hits(8000, 33, 1.0f);
     std::vector<float> r2 = hits(8000, 34, 0.8f);
@@ -272,6 +338,10 @@ TEST(CompressorGains, ThePolynomialPowerMatchesTheLibrarysPower) {
 INSTANTIATE_TEST_SUITE_P(
     Effects, CompressorKernel,
     ::testing::Values(CompressorCase{"defaults", 400, -150, 500, 500, -30},
+                      // A slow attack lets hits through far above full
+                      // scale, where the gain is most sensitive to the
+                      // envelope.
+                      CompressorCase{"slow attack, loud", 400, -200, 500, 500, 0},
                       CompressorCase{"always above", 1000, -240, 4000, 1, 0},
                       CompressorCase{"crossing, fast", 200, -60, 20, 3, -10},
                       // A release of a millisecond sinks the envelope to its
