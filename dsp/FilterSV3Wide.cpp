@@ -562,6 +562,14 @@ template <class Controls, class QuadA, class QuadB, class QuadC, class QuadD>
 template <int T, bool Stereo>
 void FilterSV3_c::wideGroupKernel(const GroupEntry* run, int length, int n) {
     using Controls = WideControls<T>;
+    // The voices of the run in one set of lanes, in layout L.
+    auto oneSet = [&]<int L>() {
+        Controls c(run, length);
+        VoiceQuad<T, L> a(run, length);
+        runSet(n, c, a);
+        a.store(run);
+        c.store();
+    };
     if constexpr (Stereo) {
         if (length > Lanes) {
             // Five to eight voices: the first four's left and right
@@ -586,11 +594,7 @@ void FilterSV3_c::wideGroupKernel(const GroupEntry* run, int length, int n) {
         }
         if (length <= 2) {
             // One or two voices: both channels of each in one set.
-            Controls c(run, length);
-            VoiceQuad<T, PairLanes> a(run, length);
-            runSet(n, c, a);
-            a.store(run);
-            c.store();
+            oneSet.template operator()<PairLanes>();
             return;
         }
         // The left channels of the voices in one set, their right channels
@@ -605,11 +609,7 @@ void FilterSV3_c::wideGroupKernel(const GroupEntry* run, int length, int n) {
     } else {
         if (length <= Lanes) {
             // Up to four voices: one set.
-            Controls c(run, length);
-            VoiceQuad<T, MonoLanes> a(run, length);
-            runSet(n, c, a);
-            a.store(run);
-            c.store();
+            oneSet.template operator()<MonoLanes>();
             return;
         }
         // Four voices in the first set, the others in the second.

@@ -69,8 +69,9 @@ public:
     void render(int frames) override;
     void renderAmpPan(int frames) override;
     // Renders filters[0..count-1] as count successive render(frames) calls
-    // would: bit for bit on the two-lane loops (see below). Each filter reads and writes buffers of its
-    // own (no two share an input or output buffer). Filters of one type on
+    // would: bit for bit on the two-lane loops (see below). Each filter
+    // reads and writes buffers of its own (no two share an input or output
+    // buffer). Filters of one type on
     // the modulated stereo or mono path run up to MaxRun side by side: one
     // voice's recurrence is a serial chain, several independent chains
     // overlap in the processor. The FM and unmodulated paths render one

@@ -247,8 +247,9 @@ double WaveROM3_c::bankWeight(int h) {
 }
 
 void WaveROM3_c::addHarmonic(Build_s& build, int waveform, int h, float amplitude, bool invert) const {
-    if (build.fundamental.size() != TableLength || build.harmonic.size() != TableLength || build.limits.size() != static_cast<size_t>(tableCount) ||
-        build.tables == nullptr || !ready.load() || h < 1 || h > HighestHarmonic)
+    if (build.fundamental.size() != TableLength || build.harmonic.size() != TableLength ||
+        build.limits.size() != static_cast<size_t>(tableCount) || build.tables == nullptr || !ready.load() || h < 1 ||
+        h > HighestHarmonic)
         return;
     const int w = std::clamp(waveform, 0, waveformCount - 1);
     const float factor = invert ? 1.0f / amplitude : amplitude;

@@ -330,7 +330,8 @@ uint32_t VandrelTone_c::partsMayBeInUse() const {
     static_assert(AfterModels <= 32, "a part's bit in one word");
     constexpr uint32_t Models = static_cast<uint32_t>((uint64_t{1} << AfterModels) - 1u) & ~((1u << PartKick1) - 1u);
     const uint32_t others = ~Models & ~(1u << PartSampler);
-    const uint32_t generatorParts = (generatorsInUse & 1u) << PartSampler | (generatorsInUse >> 1 << PartKick1 & Models);
+    const uint32_t generatorParts =
+        (generatorsInUse & 1u) << PartSampler | (generatorsInUse >> 1 << PartKick1 & Models);
     const uint32_t existing = count >= 32 ? ~0u : (1u << count) - 1u;
     return (others | generatorParts) & existing;
 }

@@ -425,10 +425,10 @@ void Parameter_c::getCharPtr(char* buffer, int size) const {
 }
 
 int Parameter_c::enuNameCount() const {
-    if (description() == nullptr || description()->names == nullptr || description()->precision < 1)
+    const ParaSpec_c* d = description();
+    if (d == nullptr || d->names == nullptr || d->precision < 1)
         return 0;
-    return static_cast<int>(std::min<size_t>(std::strlen(description()->names) / static_cast<size_t>(description()->precision),
-                                             INT_MAX));
+    return static_cast<int>(std::min<size_t>(std::strlen(d->names) / static_cast<size_t>(d->precision), INT_MAX));
 }
 
 // The name of value v, its index clamped to the limits and to the names
@@ -437,11 +437,12 @@ const char* Parameter_c::enuNameAt(int v, int* width) const {
     const int count = enuNameCount();
     if (count == 0)
         return nullptr;
-    int64_t index = int64_t{v} - description()->low;
-    index = std::clamp<int64_t>(index, 0, int64_t{description()->high} - description()->low);
+    const ParaSpec_c* d = description();
+    int64_t index = int64_t{v} - d->low;
+    index = std::clamp<int64_t>(index, 0, int64_t{d->high} - d->low);
     index = std::clamp<int64_t>(index, 0, count - 1);
-    *width = description()->precision;
-    return description()->names + index * description()->precision;
+    *width = d->precision;
+    return d->names + index * d->precision;
 }
 
 void Parameter_c::getEnuVal(char* buffer, int size) const {
@@ -455,16 +456,16 @@ void Parameter_c::getEnuVal(char* buffer, int size) const {
 }
 
 int Parameter_c::getEnuIdx(const char* name) const {
-    if (description() == nullptr || description()->type == ParaType_t::None || name == nullptr || description()->names == nullptr ||
-        description()->precision < 1)
+    const ParaSpec_c* d = description();
+    if (d == nullptr || d->type == ParaType_t::None || name == nullptr || d->names == nullptr || d->precision < 1)
         return 0;
-    const char* found = std::strstr(description()->names, name);
+    const char* found = std::strstr(d->names, name);
     if (found == nullptr)
         return 0;
-    const ptrdiff_t offset = found - description()->names;
-    if (offset % description()->precision != 0)
+    const ptrdiff_t offset = found - d->names;
+    if (offset % d->precision != 0)
         return 0;
-    return static_cast<int>(offset / description()->precision + description()->low);
+    return static_cast<int>(offset / d->precision + d->low);
 }
 
 void Parameter_c::getString(Kel::String_c& out) const {

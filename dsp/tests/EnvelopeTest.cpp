@@ -2,12 +2,17 @@
 // pieces, their timing at the step rate, the quick fade-out and the
 // modulation of times and levels.
 
+#include "dsp/EnvAHDSR_c.h"
+#include "dsp/EnvPTPT_c.h"
 #include "dsp/Envelope_c.h"
 #include "dsp/tests/ModulatorStepper.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -242,13 +247,6 @@ TEST(EnvelopeModulation, SustainLevelIsHeldWithinZeroToOne) {
 // between the two starts and everything after the second is the same as
 // with both starts built in full.
 
-#include "dsp/EnvAHDSR_c.h"
-#include "dsp/EnvPTPT_c.h"
-
-#include <cstring>
-#include <utility>
-#include <vector>
-
 namespace {
 
 struct OwnerStartCase {
@@ -261,6 +259,7 @@ struct StartTrace {
     std::vector<float> values;  // read between the starts, then every 37 steps
     std::vector<int> phases;
     std::vector<int> counters;
+    std::vector<bool> finished;
     bool endedAtFirstStart = false;
 };
 
@@ -282,7 +281,7 @@ StartTrace traceOwnerStart(const OwnerStartCase& c, int firstPhase, bool restart
         t.values.push_back(rig.stepper.value);
         t.phases.push_back(rig.mod.getPhase());
         t.counters.push_back(rig.stepper.counter);
-        t.phases.push_back(rig.mod.isFinished() ? 1 : 0);
+        t.finished.push_back(rig.mod.isFinished());
         rig.stepper.run(37);
     }
     return t;
@@ -295,9 +294,11 @@ void expectOwnerStartUnchanged(const std::vector<OwnerStartCase>& cases, int fir
         const StartTrace owned = traceOwnerStart<E>(c, firstPhase, true);
         EXPECT_EQ(owned.endedAtFirstStart, plain.endedAtFirstStart) << c.name;
         ASSERT_EQ(owned.values.size(), plain.values.size());
-        EXPECT_EQ(std::memcmp(owned.values.data(), plain.values.data(), plain.values.size() * sizeof(float)), 0) << c.name;
+        const size_t valueBytes = plain.values.size() * sizeof(float);
+        EXPECT_EQ(std::memcmp(owned.values.data(), plain.values.data(), valueBytes), 0) << c.name;
         EXPECT_EQ(owned.phases, plain.phases) << c.name;
         EXPECT_EQ(owned.counters, plain.counters) << c.name;
+        EXPECT_EQ(owned.finished, plain.finished) << c.name;
     }
 }
 
