@@ -300,6 +300,13 @@ float Synth::getFadeVolumeD(int instrument, NoteC_c note, int noteLo, int noteHi
     const int v = note.velocity;
     if (k < noteLo || k > noteHi || v < veloLo || v > veloHi)
         return 0.0f;
+    // A zone spanning every note and velocity the zone parameters can hold
+    // has no edge another zone can reach past: its gain is 1 whatever the
+    // other zones are, and they are not read (most instruments keep the
+    // full zone, and reading the zones of all of them is a cache miss or
+    // more per instrument).
+    if (noteLo <= 0 && noteHi >= 127 && veloLo <= 1 && veloHi >= 127)
+        return 1.0f;
     // The four overlap edges in one walk over the other instruments, each
     // zone read once: this runs at every note start.
     int lo = noteLo - 1, hi = noteHi + 1, vlo = veloLo - 1, vhi = veloHi + 1;
