@@ -120,15 +120,16 @@ void Synth::remindEvents(const MidiEvent_t* list, int count) {
         if (ordered) {
             batch.inTimeOrder = batch.events;
         } else {
+            // Each event goes after those of earlier or equal times: the
+            // place is searched, and the later events move up in one copy
+            // (a host's batch is often sorted runs, one per pad).
             for (int e = 0; e < batch.count; ++e) {
                 MidiEvent_t m = batch.events[e];
                 m.time = std::clamp(static_cast<int>(m.time), 0, lastFrame);
-                int at = e;
-                while (at > 0 && sorted[at - 1].time > m.time) {
-                    sorted[at] = sorted[at - 1];
-                    --at;
-                }
-                sorted[at] = m;
+                MidiEvent_t* at = std::upper_bound(sorted, sorted + e, m.time,
+                                                   [](int t, const MidiEvent_t& x) { return t < x.time; });
+                std::copy_backward(at, sorted + e, sorted + e + 1);
+                *at = m;
             }
             batch.inTimeOrder = sorted;
         }
