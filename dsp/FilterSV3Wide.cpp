@@ -432,54 +432,52 @@ struct FilterSV3_c::VoiceQuad {
         }
     }
 
-    // One frame of the four lanes with gain gi and coefficients kc: input x,
-    // output o (in and out). A mono channel adds gi y as the single loop
-    // does; a stereo channel adds gi y times its pan factor in one fused
-    // multiply-add, where the single loop rounds otherwise (the left
-    // channel's product and sum in double, the right channel's product in
-    // float first): within a float step of the output.
+    // What one frame of the four lanes adds to their outputs, on gain gi,
+    // coefficients kc and input x: gi y for a mono channel, gi y times its
+    // pan factor for a stereo one, rounded after each product. The sum
+    // with the output is then the single loop's on the mono path and for
+    // a right channel; the single loop forms a left channel's product and
+    // sum in double: within a float step of the output.
     // KeepHp: the last frame before the stages are kept (see
     // transitionStep).
     template <bool KeepHp>
-    [[gnu::always_inline]] void frame(Stages& st, Float4 gi, const CoefficientQuad& kc, Float4 x, Float4& o) {
+    [[gnu::always_inline]] Float4 frame(Stages& st, Float4 gi, const CoefficientQuad& kc, Float4 x) const {
         const Float4 y = wideSampleStep<T, KeepHp>(st.s, x, kc);
         if constexpr (L == MonoLanes)
-            o = o + gi * y;
+            return gi * y;
         else
-            o = _mm_fmadd_ps(gi * y, panFactor, o);
+            return y * gi * panFactor;
     }
 
     // Four frames from frame i on (i - from a multiple of 4). Each lane's
-    // four samples are loaded as one vector and transposed into four frames
-    // of the four lanes; a voice's channels do not overlap, so loading the
-    // frames before storing them gives what the single loop gives.
+    // four input samples are loaded as one vector and transposed into four
+    // frames of the four lanes, and what the frames add transposed back
+    // into each lane's four samples; a voice's channels do not overlap, so
+    // loading the frames before storing them gives what the single loop
+    // gives.
     [[gnu::always_inline]] void fourFrames(Stages& st, const Controls& ctl, int i, int from) {
         Float4 x[Lanes];
-        Float4 o[Lanes];
-        for (int l = 0; l < Lanes; ++l) {
+        for (int l = 0; l < Lanes; ++l)
             x[l] = loadLanes<Float4>(in[l] + i);
-            o[l] = loadLanes<Float4>(out[l] + i);
-        }
         transpose(x);
-        transpose(o);
         const CoefficientQuad& kc = ctl.k[(i - from) >> 3];
         const Float4* gains = ctl.gains + (i - from);
-        frame<false>(st, gains[0], kc, x[0], o[0]);
-        frame<false>(st, gains[1], kc, x[1], o[1]);
-        frame<false>(st, gains[2], kc, x[2], o[2]);
-        frame<true>(st, gains[3], kc, x[3], o[3]);
-        transpose(o);
+        Float4 w[Lanes];
+        w[0] = frame<false>(st, gains[0], kc, x[0]);
+        w[1] = frame<false>(st, gains[1], kc, x[1]);
+        w[2] = frame<false>(st, gains[2], kc, x[2]);
+        w[3] = frame<true>(st, gains[3], kc, x[3]);
+        transpose(w);
         for (int l = 0; l < used; ++l)
-            storeLanes(out[l] + i, o[l]);
+            storeLanes(out[l] + i, loadLanes<Float4>(out[l] + i) + w[l]);
     }
 
     // Frame i alone, gathered lane by lane.
     [[gnu::always_inline]] void oneFrame(Stages& st, const Controls& ctl, int i, int from) {
         const Float4 x = {in[0][i], in[1][i], in[2][i], in[3][i]};
-        Float4 o = {out[0][i], out[1][i], out[2][i], out[3][i]};
-        frame<true>(st, ctl.gains[i - from], ctl.k[(i - from) >> 3], x, o);
+        const Float4 w = frame<true>(st, ctl.gains[i - from], ctl.k[(i - from) >> 3], x);
         for (int l = 0; l < used; ++l)
-            out[l][i] = o[l];
+            out[l][i] += w[l];
     }
 
     void store(const GroupEntry* run) const {
