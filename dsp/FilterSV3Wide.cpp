@@ -287,6 +287,7 @@ struct FilterSV3_c::WideControls {
                     }
                     transpose(streams[s]);
                 }
+#pragma GCC unroll 4
                 for (int m = 0; m < 4; ++m) {
                     di = laneControlStep(gi, k[j + m], streams[0][m], streams[1][m], streams[2][m], f, d);
                     glide(j + m);
