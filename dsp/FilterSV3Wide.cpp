@@ -455,7 +455,8 @@ struct FilterSV3_c::VoiceQuad {
     // frames of the four lanes, and what the frames add transposed back
     // into each lane's four samples; a voice's channels do not overlap, so
     // loading the frames before storing them gives what the single loop
-    // gives.
+    // gives. KeepHp: these are the last frames before the stages are kept.
+    template <bool KeepHp>
     [[gnu::always_inline]] void fourFrames(Stages& st, const Controls& ctl, int i, int from) {
         Float4 x[Lanes];
         for (int l = 0; l < Lanes; ++l)
@@ -467,7 +468,7 @@ struct FilterSV3_c::VoiceQuad {
         w[0] = frame<false>(st, gains[0], kc, x[0]);
         w[1] = frame<false>(st, gains[1], kc, x[1]);
         w[2] = frame<false>(st, gains[2], kc, x[2]);
-        w[3] = frame<true>(st, gains[3], kc, x[3]);
+        w[3] = frame<KeepHp>(st, gains[3], kc, x[3]);
         transpose(w);
         for (int l = 0; l < used; ++l)
             storeLanes(out[l] + i, loadLanes<Float4>(out[l] + i) + w[l]);
@@ -492,7 +493,8 @@ namespace {
 
 // Sets a and b over the block, piece by piece: the sets' controls prepared
 // (once when they share them), then the sample loops, the two sets'
-// recurrences side by side.
+// recurrences side by side. Only a piece's last frame forms the high-pass
+// values the stages keep, where the type's output does not need them.
 template <class Controls, class QuadA, class QuadB>
 [[gnu::always_inline]] inline void runSets(int n, Controls& ca, QuadA& a, Controls& cb, QuadB& b) {
     for (int from = 0; from < n; from += PieceFrames) {
@@ -503,9 +505,13 @@ template <class Controls, class QuadA, class QuadB>
         typename QuadA::Stages sa(a);
         typename QuadB::Stages sb(b);
         int i = from;
+        for (; i + 8 <= to; i += 4) {
+            a.template fourFrames<false>(sa, ca, i, from);
+            b.template fourFrames<false>(sb, cb, i, from);
+        }
         for (; i + 4 <= to; i += 4) {
-            a.fourFrames(sa, ca, i, from);
-            b.fourFrames(sb, cb, i, from);
+            a.template fourFrames<true>(sa, ca, i, from);
+            b.template fourFrames<true>(sb, cb, i, from);
         }
         for (; i < to; ++i) {
             a.oneFrame(sa, ca, i, from);
@@ -524,8 +530,10 @@ template <class Controls, class Quad>
         c.prepare(from, to);
         typename Quad::Stages sa(a);
         int i = from;
+        for (; i + 8 <= to; i += 4)
+            a.template fourFrames<false>(sa, c, i, from);
         for (; i + 4 <= to; i += 4)
-            a.fourFrames(sa, c, i, from);
+            a.template fourFrames<true>(sa, c, i, from);
         for (; i < to; ++i)
             a.oneFrame(sa, c, i, from);
         sa.keep(a);
@@ -546,11 +554,17 @@ template <class Controls, class QuadA, class QuadB, class QuadC, class QuadD>
         typename QuadC::Stages sc(c);
         typename QuadD::Stages sd(d);
         int i = from;
+        for (; i + 8 <= to; i += 4) {
+            a.template fourFrames<false>(sa, ca, i, from);
+            b.template fourFrames<false>(sb, ca, i, from);
+            c.template fourFrames<false>(sc, cc, i, from);
+            d.template fourFrames<false>(sd, cc, i, from);
+        }
         for (; i + 4 <= to; i += 4) {
-            a.fourFrames(sa, ca, i, from);
-            b.fourFrames(sb, ca, i, from);
-            c.fourFrames(sc, cc, i, from);
-            d.fourFrames(sd, cc, i, from);
+            a.template fourFrames<true>(sa, ca, i, from);
+            b.template fourFrames<true>(sb, ca, i, from);
+            c.template fourFrames<true>(sc, cc, i, from);
+            d.template fourFrames<true>(sd, cc, i, from);
         }
         for (; i < to; ++i) {
             a.oneFrame(sa, ca, i, from);
