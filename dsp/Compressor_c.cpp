@@ -5,12 +5,17 @@
 #include "Source/Synth/ChunkChain.h"
 #include "base/Utilities.h"
 #include "dsp/Subnormals.h"
+#include "dsp/WideLanes.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#if QDV_WIDE_LANES
+#include <immintrin.h>
+#endif
 
 namespace {
 // The release brings the envelope down by 100 dB over the release time.
@@ -189,6 +194,240 @@ double Compressor_c::followChunk(const float* const* in, int n, double e, float*
     return v;
 }
 
+#if QDV_WIDE_LANES
+namespace {
+
+// The largest of N values as a balanced tree of maxima: its depth, not N,
+// is what a serial step waits for.
+template <int N>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline double largestOf(const double* x) {
+    if constexpr (N == 1)
+        return x[0];
+    else
+        return std::max(largestOf<N / 2>(x), largestOf<N - N / 2>(x + N / 2));
+}
+
+// One step of the follower as the largest of the floor and straight lines
+// slope[j] w + offset[j] (the first offset is 0: no attack).
+template <int Lines>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline double stepOf(double w, const double* slope,
+                                                                      const double* offset) {
+    double candidates[Lines + 1];
+    candidates[0] = EnvelopeFloor;
+    for (int j = 0; j < Lines; ++j)
+        candidates[j + 1] = std::fma(slope[j], w, offset[j]);
+    return largestOf<Lines + 1>(candidates);
+}
+
+// Two steps as one: `second` after `first`, each the largest of its floor
+// and lines (offsets in lanes) whose slopes are rel^p k^j, the first line's
+// offset 0 (no attack). The result's line m, of slope rel^2p k^m, takes the
+// largest offset over the pairs of lines j + l = m
+// (slope[l] x first[j] + second[l]: the first line's offsets of 0 leave
+// out the product or the sum); its line 0 again has offset 0, and its
+// floor is the second step of the first's floor.
+template <int Lines>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void compose(const __m256d* first, __m256d firstFloor,
+                                                                     const __m256d* second, __m256d secondFloor,
+                                                                     const double* slope, __m256d* out,
+                                                                     __m256d& outFloor) {
+    __m256d floor = secondFloor;
+    for (int l = 0; l < Lines; ++l) {
+        const __m256d s = _mm256_set1_pd(slope[l]);
+        for (int j = 0; j < Lines; ++j) {
+            if (j + l == 0) {
+                out[0] = _mm256_setzero_pd();
+                continue;
+            }
+            const __m256d t = j == 0   ? second[l]
+                              : l == 0 ? _mm256_mul_pd(s, first[j])
+                                       : _mm256_fmadd_pd(s, first[j], second[l]);
+            // Line m's first pair is (m, 0), or (Lines - 1, m - Lines + 1).
+            out[j + l] = (l == 0 || j == Lines - 1) ? t : _mm256_max_pd(out[j + l], t);
+        }
+        floor = _mm256_max_pd(floor, l == 0 ? _mm256_mul_pd(s, firstFloor)
+                                            : _mm256_fmadd_pd(s, firstFloor, second[l]));
+    }
+    outFloor = floor;
+}
+
+// A frame's magnitude, a NaN counting as silence (as in the plain steps,
+// where it never lies above the envelope).
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline double magnitudeOf(float x) {
+    return std::max(0.0, static_cast<double>(std::fabs(x)));
+}
+
+// The follower in steps of four frames. A frame's step is the largest of
+// the floor and the lines rel k^j v + offset (j = 0 to Channels), each
+// rising with v; so two frames' step is the largest of a floor and the
+// lines rel^2 k^m v + offset (m = 0 to 2 Channels), and four frames' step
+// likewise of lines rel^4 k^m v (compose above). The offsets of every four
+// frames come from the input alone, ahead of the serial loop, four groups
+// of four frames side by side in the lanes; the serial loop then waits per
+// four frames on one fused multiply-add and a tree of maxima. The lines'
+// products round apart from the plain steps' by parts in 1e16.
+//
+// Each step is a release or a move part of the way to a frame's magnitude,
+// so within four frames the envelope never rises above the larger of its
+// start and their magnitudes. Where that bound lies at or under
+// `quietBound` for every four frames, the envelope stays below the
+// threshold throughout and the frames between are not needed: the result
+// is false and `env` holds nothing of use. Otherwise the frames between
+// are worked out from each four frames' start, four groups side by side,
+// `env` holds every frame's envelope and the result is true.
+template <int Channels, int MaxFrames>
+[[gnu::target("avx2,fma")]] bool followInFours(double rel, double att, const float* const* in, int n, double& e,
+                                               float* env, double quietBound) {
+    constexpr int FrameLines = Channels + 1;
+    constexpr int PairLines = 2 * FrameLines - 1;
+    constexpr int FourLines = 2 * PairLines - 1;
+    // Four groups of four frames in the lanes.
+    constexpr int BlockFrames = 16;
+    constexpr int MaxGroups = MaxFrames / 4;
+    static_assert(MaxFrames % BlockFrames == 0);
+    const double keep = 1.0 - att;
+    double frameSlope[FrameLines], pairSlope[PairLines], fourSlope[FourLines];
+    frameSlope[0] = rel;
+    pairSlope[0] = rel * rel;
+    fourSlope[0] = pairSlope[0] * pairSlope[0];
+    for (int j = 1; j < FrameLines; ++j)
+        frameSlope[j] = frameSlope[j - 1] * keep;
+    for (int j = 1; j < PairLines; ++j)
+        pairSlope[j] = pairSlope[j - 1] * keep;
+    for (int j = 1; j < FourLines; ++j)
+        fourSlope[j] = fourSlope[j - 1] * keep;
+
+    const int fours = n / 4;
+    const int blocks = (fours + 3) / 4;
+    // A last block the input does not fill reads silence past its end.
+    const float* src[Channels];
+    alignas(32) float padded[Channels][MaxFrames];
+    for (int c = 0; c < Channels; ++c) {
+        src[c] = in[c];
+        if (blocks * BlockFrames > n) {
+            std::copy(in[c], in[c] + n, padded[c]);
+            std::fill(padded[c] + n, padded[c] + blocks * BlockFrames, 0.0f);
+            src[c] = padded[c];
+        }
+    }
+    // Offsets of the attack lines of frame s of group g: [line - 1][s][g].
+    alignas(32) double frameOffset[Channels][4][MaxGroups];
+    alignas(32) double four[FourLines][MaxGroups];
+    alignas(32) double fourFloor[MaxGroups];
+    alignas(32) double peak[MaxGroups];
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const __m256d attack = _mm256_set1_pd(att);
+    const __m256d keeps = _mm256_set1_pd(keep);
+    const __m256d envelopeFloor = _mm256_set1_pd(EnvelopeFloor);
+    for (int b = 0; b < blocks; ++b) {
+        const int g = 4 * b;
+        // mag[c][s]: the magnitudes of frame s of the four groups.
+        __m256d mag[Channels][4];
+        __m256d loudest = zero;
+        for (int c = 0; c < Channels; ++c) {
+            const float* x = src[c] + BlockFrames * b;
+            __m128 r0 = _mm_loadu_ps(x);
+            __m128 r1 = _mm_loadu_ps(x + 4);
+            __m128 r2 = _mm_loadu_ps(x + 8);
+            __m128 r3 = _mm_loadu_ps(x + 12);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            const __m128 rows[4] = {r0, r1, r2, r3};
+            for (int s = 0; s < 4; ++s) {
+                mag[c][s] = _mm256_max_pd(_mm256_andnot_pd(signBit, _mm256_cvtps_pd(rows[s])), zero);
+                loudest = _mm256_max_pd(loudest, mag[c][s]);
+            }
+        }
+        _mm256_store_pd(&peak[g], loudest);
+        __m256d frame[4][FrameLines];
+        for (int s = 0; s < 4; ++s) {
+            frame[s][0] = zero;
+            if constexpr (Channels == 2) {
+                frame[s][1] = _mm256_mul_pd(attack, _mm256_max_pd(mag[0][s], mag[1][s]));
+                frame[s][2] = _mm256_mul_pd(attack, _mm256_fmadd_pd(keeps, mag[0][s], mag[1][s]));
+            } else {
+                frame[s][1] = _mm256_mul_pd(attack, mag[0][s]);
+            }
+            for (int j = 1; j < FrameLines; ++j)
+                _mm256_store_pd(&frameOffset[j - 1][s][g], frame[s][j]);
+        }
+        __m256d pair[2][PairLines], pairFloor[2];
+        for (int h = 0; h < 2; ++h)
+            compose<FrameLines>(frame[2 * h], envelopeFloor, frame[2 * h + 1], envelopeFloor, frameSlope, pair[h],
+                                pairFloor[h]);
+        __m256d whole[FourLines], wholeFloor;
+        compose<PairLines>(pair[0], pairFloor[0], pair[1], pairFloor[1], pairSlope, whole, wholeFloor);
+        for (int m = 0; m < FourLines; ++m)
+            _mm256_store_pd(&four[m][g], whole[m]);
+        _mm256_store_pd(&fourFloor[g], wholeFloor);
+    }
+
+    // start[g]: the envelope before group g (the lanes past the last group
+    // repeat the envelope after it).
+    alignas(32) double start[MaxGroups + 4];
+    double v = e;
+    for (int g = 0; g < fours; ++g) {
+        start[g] = v;
+        double candidates[FourLines + 1];
+        candidates[0] = fourFloor[g];
+        for (int m = 0; m < FourLines; ++m)
+            candidates[m + 1] = std::fma(fourSlope[m], v, four[m][g]);
+        v = largestOf<FourLines + 1>(candidates);
+    }
+    for (int g = fours; g < 4 * blocks + 1; ++g)
+        start[g] = v;
+
+    // The frames after the last four, one by one.
+    bool quiet = true;
+    for (int i = 4 * fours; i < n; ++i) {
+        const double a = magnitudeOf(in[0][i]);
+        double offset[FrameLines];
+        offset[0] = 0.0;
+        if constexpr (Channels == 2) {
+            const double b = magnitudeOf(in[1][i]);
+            offset[1] = att * std::max(a, b);
+            offset[2] = att * (keep * a + b);
+        } else {
+            offset[1] = att * a;
+        }
+        v = stepOf<FrameLines>(v, frameSlope, offset);
+        env[i] = static_cast<float>(v);
+        quiet = quiet && v <= quietBound;
+    }
+    e = v;
+    const __m256d bound = _mm256_set1_pd(quietBound);
+    for (int b = 0; b < blocks && quiet; ++b) {
+        const __m256d highest = _mm256_max_pd(_mm256_load_pd(&start[4 * b]), _mm256_load_pd(&peak[4 * b]));
+        quiet = _mm256_movemask_pd(_mm256_cmp_pd(highest, bound, _CMP_LE_OQ)) == 0xF;
+    }
+    if (quiet)
+        return false;
+
+    // The three frames between each four frames' start and the next.
+    const __m256d slope0 = _mm256_set1_pd(frameSlope[0]);
+    for (int b = 0; b < blocks; ++b) {
+        const int g = 4 * b;
+        __m256d w = _mm256_load_pd(&start[g]);
+        __m128 rows[4];
+        for (int s = 0; s < 3; ++s) {
+            __m256d next = _mm256_max_pd(envelopeFloor, _mm256_mul_pd(slope0, w));
+            for (int j = 1; j < FrameLines; ++j)
+                next = _mm256_max_pd(next, _mm256_fmadd_pd(_mm256_set1_pd(frameSlope[j]), w,
+                                                           _mm256_load_pd(&frameOffset[j - 1][s][g])));
+            w = next;
+            rows[s] = _mm256_cvtpd_ps(w);
+        }
+        rows[3] = _mm256_cvtpd_ps(_mm256_loadu_pd(&start[g + 1]));
+        _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+        for (int k = 0; k < 4 && g + k < fours; ++k)
+            _mm_storeu_ps(env + 4 * (g + k), rows[k]);
+    }
+    return true;
+}
+
+} // namespace
+#endif
+
 // Envelope first, then the gains: a chunk wholly below the threshold is one
 // multiplication per sample; otherwise the gains above the threshold of the
 // whole chunk come from one pass of the polynomial power. Every input sample of a frame is read before its
@@ -199,6 +438,11 @@ void Compressor_c::renderChannels(const float* const* in, float* const* out, int
     double e = envelope;
     const float below = belowGain;
     const float limit = belowLimit;
+#if QDV_WIDE_LANES
+    const bool wide = WideLanes::active();
+    // An envelope at or under this rounds to a float below the threshold.
+    const auto quietBound = static_cast<double>(std::nextafter(limit, 0.0f));
+#endif
     for (int at = 0; at < frames; at += EnvelopeChunk) {
         const int n = std::min(EnvelopeChunk, frames - at);
         const float* x[Channels];
@@ -207,10 +451,18 @@ void Compressor_c::renderChannels(const float* const* in, float* const* out, int
             x[c] = in[c] + at;
             y[c] = out[c] + at;
         }
-        e = followChunk<Channels>(x, n, e, env);
+        bool envelopeNeeded = true;
+#if QDV_WIDE_LANES
+        if (wide)
+            envelopeNeeded = followInFours<Channels, EnvelopeChunk>(release, attack, x, n, e, env, quietBound);
+        else
+#endif
+            e = followChunk<Channels>(x, n, e, env);
         int above = 0;
-        for (int i = 0; i < n; ++i)
-            above |= !(env[i] < limit);
+        if (envelopeNeeded) {
+            for (int i = 0; i < n; ++i)
+                above |= !(env[i] < limit);
+        }
         if (above == 0) {
             for (int i = 0; i < n; ++i) {
                 float v[Channels];
