@@ -151,9 +151,10 @@ void Compressor_c::gainsAbove(const float* env, int n, double* gains) const {
     }
 }
 
-// The envelope follower: per frame a release, then for each channel in turn
-// an attack a fraction `attack` of the way to its magnitude a where that lies
-// above the envelope w, then the floor. An attack step is
+// The envelope follower over the n frames from `at` on: per frame a
+// release, then for each channel in turn an attack a fraction `attack` of
+// the way to its magnitude a where that lies above the envelope w, then the
+// floor. An attack step is
 // max(w, (1 - attack) w + attack a) (the second is the larger exactly when
 // a > w), and the release and both attack steps only grow with the envelope,
 // so a frame's whole step is the largest of straight lines in the envelope v
@@ -164,7 +165,7 @@ void Compressor_c::gainsAbove(const float* env, int n, double* gains) const {
 // with no branch on the signal. A NaN input gives a NaN line, which the
 // maxima pass over.
 template <int Channels>
-double Compressor_c::followChunk(const float* const* in, int n, double e, float* env) const {
+double Compressor_c::followChunk(const float* const* in, int at, int n, double e, float* env) const {
     const double rel = release;
     const double att = attack;
     const double keep = 1.0 - att;
@@ -173,9 +174,9 @@ double Compressor_c::followChunk(const float* const* in, int n, double e, float*
     double one[EnvelopeChunk];
     double both[EnvelopeChunk];
     for (int i = 0; i < n; ++i) {
-        const double a = std::fabs(in[0][i]);
+        const double a = std::fabs(in[0][at + i]);
         if constexpr (Channels == 2) {
-            const double b = std::fabs(in[1][i]);
+            const double b = std::fabs(in[1][at + i]);
             one[i] = att * std::max(a, b);
             both[i] = att * (keep * a + b);
         } else {
@@ -232,8 +233,11 @@ template <int Lines>
                                                                      const double* slope, __m256d* out,
                                                                      __m256d& outFloor) {
     __m256d floor = secondFloor;
+    // Unrolled whole, so that the lines stay in registers.
+#pragma GCC unroll 8
     for (int l = 0; l < Lines; ++l) {
         const __m256d s = _mm256_set1_pd(slope[l]);
+#pragma GCC unroll 8
         for (int j = 0; j < Lines; ++j) {
             if (j + l == 0) {
                 out[0] = _mm256_setzero_pd();
@@ -262,75 +266,66 @@ template <int Lines>
 // rising with v; so two frames' step is the largest of a floor and the
 // lines rel^2 k^m v + offset (m = 0 to 2 Channels), and four frames' step
 // likewise of lines rel^4 k^m v (compose above). The offsets of every four
-// frames come from the input alone, ahead of the serial loop, four groups
-// of four frames side by side in the lanes; the serial loop then waits per
-// four frames on one fused multiply-add and a tree of maxima. The lines'
-// products round apart from the plain steps' by parts in 1e16.
+// frames come from the input alone, four groups of four frames side by
+// side in the lanes (a block); the serial loop waits per four frames on one
+// fused multiply-add and a tree of maxima, while the next block's offsets
+// are worked out beside it. The lines' products round apart from the plain
+// steps' by parts in 1e16.
 //
 // Each step is a release or a move part of the way to a frame's magnitude,
 // so within four frames the envelope never rises above the larger of its
-// start and their magnitudes. Where that bound lies at or under
-// `quietBound` for every four frames, the envelope stays below the
-// threshold throughout and the frames between are not needed: the result
-// is false and `env` holds nothing of use. Otherwise the frames between
-// are worked out from each four frames' start, four groups side by side,
-// `env` holds every frame's envelope and the result is true.
+// start and their magnitudes. Where that bound lies at or under the quiet
+// bound for every four frames of a chunk, the envelope stays below the
+// threshold throughout the chunk and the frames between are not needed.
+// Elsewhere they are worked out from each four frames' start, a block at a
+// time.
 template <int Channels, int MaxFrames>
-[[gnu::target("avx2,fma")]] bool followInFours(double rel, double att, const float* const* in, int n, double& e,
-                                               float* env, double quietBound) {
-    constexpr int FrameLines = Channels + 1;
-    constexpr int PairLines = 2 * FrameLines - 1;
-    constexpr int FourLines = 2 * PairLines - 1;
-    // Four groups of four frames in the lanes.
-    constexpr int BlockFrames = 16;
-    constexpr int MaxGroups = MaxFrames / 4;
+struct FourFrameSteps {
+    static constexpr int FrameLines = Channels + 1;
+    static constexpr int PairLines = 2 * FrameLines - 1;
+    static constexpr int FourLines = 2 * PairLines - 1;
+    static constexpr int BlockFrames = 16;
+    static constexpr int MaxGroups = MaxFrames / 4;
     static_assert(MaxFrames % BlockFrames == 0);
-    const double keep = 1.0 - att;
-    double frameSlope[FrameLines], pairSlope[PairLines], fourSlope[FourLines];
-    frameSlope[0] = rel;
-    pairSlope[0] = rel * rel;
-    fourSlope[0] = pairSlope[0] * pairSlope[0];
-    for (int j = 1; j < FrameLines; ++j)
-        frameSlope[j] = frameSlope[j - 1] * keep;
-    for (int j = 1; j < PairLines; ++j)
-        pairSlope[j] = pairSlope[j - 1] * keep;
-    for (int j = 1; j < FourLines; ++j)
-        fourSlope[j] = fourSlope[j - 1] * keep;
 
-    const int fours = n / 4;
-    const int blocks = (fours + 3) / 4;
-    // A last block the input does not fill reads silence past its end.
-    const float* src[Channels];
-    alignas(32) float padded[Channels][MaxFrames];
-    for (int c = 0; c < Channels; ++c) {
-        src[c] = in[c];
-        if (blocks * BlockFrames > n) {
-            std::copy(in[c], in[c] + n, padded[c]);
-            std::fill(padded[c] + n, padded[c] + blocks * BlockFrames, 0.0f);
-            src[c] = padded[c];
-        }
-    }
+    double att, keep;
+    double frameSlope[FrameLines], pairSlope[PairLines], fourSlope[FourLines];
     // Offsets of the attack lines of frame s of group g: [line - 1][s][g].
     alignas(32) double frameOffset[Channels][4][MaxGroups];
     alignas(32) double four[FourLines][MaxGroups];
     alignas(32) double fourFloor[MaxGroups];
+    // The largest magnitude of each group, and the envelope before it (the
+    // lanes past the last group repeat the envelope after it).
     alignas(32) double peak[MaxGroups];
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d signBit = _mm256_set1_pd(-0.0);
-    const __m256d attack = _mm256_set1_pd(att);
-    const __m256d keeps = _mm256_set1_pd(keep);
-    const __m256d envelopeFloor = _mm256_set1_pd(EnvelopeFloor);
-    for (int b = 0; b < blocks; ++b) {
+    alignas(32) double start[MaxGroups + 4];
+
+    [[gnu::target("avx2,fma")]] FourFrameSteps(double rel, double attack) : att(attack), keep(1.0 - attack) {
+        frameSlope[0] = rel;
+        pairSlope[0] = rel * rel;
+        fourSlope[0] = pairSlope[0] * pairSlope[0];
+        for (int j = 1; j < FrameLines; ++j)
+            frameSlope[j] = frameSlope[j - 1] * keep;
+        for (int j = 1; j < PairLines; ++j)
+            pairSlope[j] = pairSlope[j - 1] * keep;
+        for (int j = 1; j < FourLines; ++j)
+            fourSlope[j] = fourSlope[j - 1] * keep;
+    }
+
+    // The offsets and peaks of block b, whose sixteen frames start at x[c].
+    [[gnu::target("avx2,fma")]] void prepare(const float* const* x, int b) {
         const int g = 4 * b;
+        const __m256d zero = _mm256_setzero_pd();
+        const __m256d signBit = _mm256_set1_pd(-0.0);
+        const __m256d attack = _mm256_set1_pd(att);
+        const __m256d envelopeFloor = _mm256_set1_pd(EnvelopeFloor);
         // mag[c][s]: the magnitudes of frame s of the four groups.
         __m256d mag[Channels][4];
         __m256d loudest = zero;
         for (int c = 0; c < Channels; ++c) {
-            const float* x = src[c] + BlockFrames * b;
-            __m128 r0 = _mm_loadu_ps(x);
-            __m128 r1 = _mm_loadu_ps(x + 4);
-            __m128 r2 = _mm_loadu_ps(x + 8);
-            __m128 r3 = _mm_loadu_ps(x + 12);
+            __m128 r0 = _mm_loadu_ps(x[c]);
+            __m128 r1 = _mm_loadu_ps(x[c] + 4);
+            __m128 r2 = _mm_loadu_ps(x[c] + 8);
+            __m128 r3 = _mm_loadu_ps(x[c] + 12);
             _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
             const __m128 rows[4] = {r0, r1, r2, r3};
             for (int s = 0; s < 4; ++s) {
@@ -344,7 +339,7 @@ template <int Channels, int MaxFrames>
             frame[s][0] = zero;
             if constexpr (Channels == 2) {
                 frame[s][1] = _mm256_mul_pd(attack, _mm256_max_pd(mag[0][s], mag[1][s]));
-                frame[s][2] = _mm256_mul_pd(attack, _mm256_fmadd_pd(keeps, mag[0][s], mag[1][s]));
+                frame[s][2] = _mm256_mul_pd(attack, _mm256_fmadd_pd(_mm256_set1_pd(keep), mag[0][s], mag[1][s]));
             } else {
                 frame[s][1] = _mm256_mul_pd(attack, mag[0][s]);
             }
@@ -362,51 +357,27 @@ template <int Channels, int MaxFrames>
         _mm256_store_pd(&fourFloor[g], wholeFloor);
     }
 
-    // start[g]: the envelope before group g (the lanes past the last group
-    // repeat the envelope after it).
-    alignas(32) double start[MaxGroups + 4];
-    double v = e;
-    for (int g = 0; g < fours; ++g) {
-        start[g] = v;
+    // The envelope after group g from the envelope v before it.
+    [[gnu::target("avx2,fma"), gnu::always_inline]] double step(int g, double v) const {
         double candidates[FourLines + 1];
         candidates[0] = fourFloor[g];
         for (int m = 0; m < FourLines; ++m)
             candidates[m + 1] = std::fma(fourSlope[m], v, four[m][g]);
-        v = largestOf<FourLines + 1>(candidates);
+        return largestOf<FourLines + 1>(candidates);
     }
-    for (int g = fours; g < 4 * blocks + 1; ++g)
-        start[g] = v;
 
-    // The frames after the last four, one by one.
-    bool quiet = true;
-    for (int i = 4 * fours; i < n; ++i) {
-        const double a = magnitudeOf(in[0][i]);
-        double offset[FrameLines];
-        offset[0] = 0.0;
-        if constexpr (Channels == 2) {
-            const double b = magnitudeOf(in[1][i]);
-            offset[1] = att * std::max(a, b);
-            offset[2] = att * (keep * a + b);
-        } else {
-            offset[1] = att * a;
-        }
-        v = stepOf<FrameLines>(v, frameSlope, offset);
-        env[i] = static_cast<float>(v);
-        quiet = quiet && v <= quietBound;
-    }
-    e = v;
-    const __m256d bound = _mm256_set1_pd(quietBound);
-    for (int b = 0; b < blocks && quiet; ++b) {
+    // Whether block b stays at or under the bound.
+    [[gnu::target("avx2,fma")]] bool quiet(int b, double bound) const {
         const __m256d highest = _mm256_max_pd(_mm256_load_pd(&start[4 * b]), _mm256_load_pd(&peak[4 * b]));
-        quiet = _mm256_movemask_pd(_mm256_cmp_pd(highest, bound, _CMP_LE_OQ)) == 0xF;
+        return _mm256_movemask_pd(_mm256_cmp_pd(highest, _mm256_set1_pd(bound), _CMP_LE_OQ)) == 0xF;
     }
-    if (quiet)
-        return false;
 
-    // The three frames between each four frames' start and the next.
-    const __m256d slope0 = _mm256_set1_pd(frameSlope[0]);
-    for (int b = 0; b < blocks; ++b) {
+    // Every frame's envelope of block b (all sixteen frames, whatever lies
+    // past the last group).
+    [[gnu::target("avx2,fma")]] void between(int b, float* env) const {
         const int g = 4 * b;
+        const __m256d envelopeFloor = _mm256_set1_pd(EnvelopeFloor);
+        const __m256d slope0 = _mm256_set1_pd(frameSlope[0]);
         __m256d w = _mm256_load_pd(&start[g]);
         __m128 rows[4];
         for (int s = 0; s < 3; ++s) {
@@ -419,76 +390,182 @@ template <int Channels, int MaxFrames>
         }
         rows[3] = _mm256_cvtpd_ps(_mm256_loadu_pd(&start[g + 1]));
         _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
-        for (int k = 0; k < 4 && g + k < fours; ++k)
+        for (int k = 0; k < 4; ++k)
             _mm_storeu_ps(env + 4 * (g + k), rows[k]);
     }
-    return true;
+
+    // One frame's plain step, for the frames after the last four.
+    [[gnu::target("avx2,fma")]] double frameStep(const float* const* in, int i, double v) const {
+        const double a = magnitudeOf(in[0][i]);
+        double offset[FrameLines];
+        offset[0] = 0.0;
+        if constexpr (Channels == 2) {
+            const double b = magnitudeOf(in[1][i]);
+            offset[1] = att * std::max(a, b);
+            offset[2] = att * (keep * a + b);
+        } else {
+            offset[1] = att * a;
+        }
+        return stepOf<FrameLines>(v, frameSlope, offset);
+    }
+};
+
+// The follower over n frames (at most MaxFrames), from and into e; `env`
+// holds MaxFrames frames (a last block writes past n). Returns
+// a bit per chunk of ChunkFrames frames: set where `env` holds the chunk's
+// envelope, clear where it stays below the threshold throughout (an
+// envelope at or under `quietBound` rounds to a float below it).
+template <int Channels, int MaxFrames, int ChunkFrames>
+[[gnu::target("avx2,fma")]] uint32_t followInFours(double rel, double att, const float* const* in, int n, double& e,
+                                                   float* env, double quietBound) {
+    using Steps = FourFrameSteps<Channels, MaxFrames>;
+    constexpr int BlockFrames = Steps::BlockFrames;
+    static_assert(ChunkFrames % BlockFrames == 0 && MaxFrames % ChunkFrames == 0 && MaxFrames / ChunkFrames <= 32);
+    Steps steps(rel, att);
+    const int fours = n / 4;
+    const int blocks = (fours + 3) / 4;
+    // A last block the input does not fill reads silence past its end.
+    alignas(16) float padded[Channels][BlockFrames];
+    auto blockInput = [&](int b, const float** x) {
+        const int from = BlockFrames * b;
+        for (int c = 0; c < Channels; ++c) {
+            x[c] = in[c] + from;
+            if (from + BlockFrames > n) {
+                std::fill(padded[c], padded[c] + BlockFrames, 0.0f);
+                std::copy(in[c] + from, in[c] + n, padded[c]);
+                x[c] = padded[c];
+            }
+        }
+    };
+    const float* x[Channels];
+    if (blocks > 0) {
+        blockInput(0, x);
+        steps.prepare(x, 0);
+    }
+    double v = e;
+    for (int b = 0; b < blocks; ++b) {
+        // The next block's offsets do not wait on the serial loop.
+        if (b + 1 < blocks) {
+            blockInput(b + 1, x);
+            steps.prepare(x, b + 1);
+        }
+        const int last = std::min(fours, 4 * b + 4);
+        for (int g = 4 * b; g < last; ++g) {
+            steps.start[g] = v;
+            v = steps.step(g, v);
+        }
+    }
+    for (int g = fours; g < 4 * blocks + 1; ++g)
+        steps.start[g] = v;
+
+    uint32_t needed = 0;
+    // The frames after the last four, one by one.
+    const int tail = 4 * fours;
+    float tailEnv[3];
+    for (int i = tail; i < n; ++i) {
+        v = steps.frameStep(in, i, v);
+        tailEnv[i - tail] = static_cast<float>(v);
+        if (!(v <= quietBound))
+            needed |= 1u << (i / ChunkFrames);
+    }
+    e = v;
+    for (int b = 0; b < blocks; ++b)
+        if (!steps.quiet(b, quietBound))
+            needed |= 1u << (BlockFrames * b / ChunkFrames);
+    for (int b = 0; b < blocks; ++b)
+        if ((needed >> (BlockFrames * b / ChunkFrames) & 1u) != 0)
+            steps.between(b, env);
+    // After the blocks, which write past the last group.
+    std::copy(tailEnv, tailEnv + (n - tail), env + tail);
+    return needed;
 }
 
 } // namespace
 #endif
 
-// Envelope first, then the gains: a chunk wholly below the threshold is one
-// multiplication per sample; otherwise the gains above the threshold of the
-// whole chunk come from one pass of the polynomial power. Every input sample of a frame is read before its
-// outputs are written, so the stage works in place.
+// The envelope of a span of frames first, then each chunk's gains. With
+// AVX2 the follower takes four frames per serial step and leaves out the
+// envelope of chunks that stay below the threshold; the plain steps are
+// the reference (and run without AVX2).
 template <int Channels>
 void Compressor_c::renderChannels(const float* const* in, float* const* out, int frames) {
-    float env[EnvelopeChunk];
+    float env[SpanFrames];
     double e = envelope;
-    const float below = belowGain;
-    const float limit = belowLimit;
 #if QDV_WIDE_LANES
     const bool wide = WideLanes::active();
     // An envelope at or under this rounds to a float below the threshold.
-    const auto quietBound = static_cast<double>(std::nextafter(limit, 0.0f));
+    const auto quietBound = static_cast<double>(std::nextafter(belowLimit, 0.0f));
 #endif
-    for (int at = 0; at < frames; at += EnvelopeChunk) {
-        const int n = std::min(EnvelopeChunk, frames - at);
+    for (int spanAt = 0; spanAt < frames; spanAt += SpanFrames) {
+        const int span = std::min(SpanFrames, frames - spanAt);
         const float* x[Channels];
         float* y[Channels];
         for (int c = 0; c < Channels; ++c) {
-            x[c] = in[c] + at;
-            y[c] = out[c] + at;
+            x[c] = in[c] + spanAt;
+            y[c] = out[c] + spanAt;
         }
-        bool envelopeNeeded = true;
+        // A bit per chunk whose envelope `env` holds.
+        uint32_t loud = ~0u;
 #if QDV_WIDE_LANES
         if (wide)
-            envelopeNeeded = followInFours<Channels, EnvelopeChunk>(release, attack, x, n, e, env, quietBound);
+            loud = followInFours<Channels, SpanFrames, EnvelopeChunk>(release, attack, x, span, e, env, quietBound);
         else
 #endif
-            e = followChunk<Channels>(x, n, e, env);
-        int above = 0;
-        if (envelopeNeeded) {
-            for (int i = 0; i < n; ++i)
-                above |= !(env[i] < limit);
-        }
-        if (above == 0) {
-            for (int i = 0; i < n; ++i) {
-                float v[Channels];
-                for (int c = 0; c < Channels; ++c)
-                    v[c] = x[c][i];
-                for (int c = 0; c < Channels; ++c)
-                    y[c][i] = v[c] * below;
-            }
-            continue;
-        }
-        double gains[EnvelopeChunk];
-        gainsAbove(env, n, gains);
+            for (int at = 0; at < span; at += EnvelopeChunk)
+                e = followChunk<Channels>(x, at, std::min(EnvelopeChunk, span - at), e, env + at);
+        for (int at = 0; at < span; at += EnvelopeChunk)
+            applyGains<Channels>(x, y, at, std::min(EnvelopeChunk, span - at), env + at,
+                                 (loud >> (at / EnvelopeChunk) & 1u) != 0);
+    }
+    envelope = e;
+}
+
+// The gains of the n frames from `at` on, where `loud` says whether `env`
+// holds their envelope (otherwise it stays below the threshold): a chunk
+// wholly below the threshold is one multiplication per sample; otherwise
+// the gains above the threshold of the whole chunk come from one pass of
+// the polynomial power. Every input sample of a frame is read before its
+// outputs are written, so the stage works in place.
+template <int Channels>
+void Compressor_c::applyGains(const float* const* in, float* const* out, int at, int n, const float* env,
+                              bool loud) const {
+    const float below = belowGain;
+    const float limit = belowLimit;
+    const float* x[Channels];
+    float* y[Channels];
+    for (int c = 0; c < Channels; ++c) {
+        x[c] = in[c] + at;
+        y[c] = out[c] + at;
+    }
+    int above = 0;
+    if (loud) {
+        for (int i = 0; i < n; ++i)
+            above |= !(env[i] < limit);
+    }
+    if (above == 0) {
         for (int i = 0; i < n; ++i) {
             float v[Channels];
             for (int c = 0; c < Channels; ++c)
                 v[c] = x[c][i];
-            if (env[i] < limit) {
-                for (int c = 0; c < Channels; ++c)
-                    y[c][i] = v[c] * below;
-            } else {
-                for (int c = 0; c < Channels; ++c)
-                    y[c][i] = static_cast<float>(v[c] * gains[i]);
-            }
+            for (int c = 0; c < Channels; ++c)
+                y[c][i] = v[c] * below;
+        }
+        return;
+    }
+    double gains[EnvelopeChunk];
+    gainsAbove(env, n, gains);
+    for (int i = 0; i < n; ++i) {
+        float v[Channels];
+        for (int c = 0; c < Channels; ++c)
+            v[c] = x[c][i];
+        if (env[i] < limit) {
+            for (int c = 0; c < Channels; ++c)
+                y[c][i] = v[c] * below;
+        } else {
+            for (int c = 0; c < Channels; ++c)
+                y[c][i] = static_cast<float>(v[c] * gains[i]);
         }
     }
-    envelope = e;
 }
 
 // At a ratio of 1 the make-up is 0 dB and every envelope value gives the
