@@ -96,15 +96,18 @@ float Compressor_c::gainFor(float e) const {
     return thresholdLin > static_cast<double>(e) ? belowGain : static_cast<float>(gainAbove(e));
 }
 
-// outGain x e^(1 / ratio - 1) without a library call, in straight-line
-// steps the compiler runs over several values at once. ln e: e = 2^k x m
+namespace {
+
+// scale x e^power (outGain x e^(1 / ratio - 1)) without a library call,
+// in straight-line steps the compiler runs over several values at once.
+// ln e: e = 2^k x m
 // with m within [sqrt(1/2), sqrt(2)), ln m = 2 atanh(s) for
 // s = (m - 1) / (m + 1), |s| < 0.172, by its series to s^13 (the rest is
 // below 1e-12 of it). Then exp(z) = 2^j x exp(r) for the nearest whole j to
 // z / ln 2, |r| <= ln 2 / 2, by its Taylor series to r^11 (the rest below
 // 1e-13). The envelope's floor keeps every value normal and the exponent
 // within a few hundred octaves.
-void Compressor_c::gainsAbove(const float* env, int n, double* gains) const {
+[[gnu::always_inline]] inline void powerGains(double power, double scale, const float* env, int n, double* gains) {
     constexpr double Ln2 = 0.69314718055994530942;
     constexpr double InvLn2 = 1.44269504088896340736;
     // The bits of 1.0f and of the float just under sqrt(1/2).
@@ -114,8 +117,6 @@ void Compressor_c::gainsAbove(const float* env, int n, double* gains) const {
     // Adding 1.5 x 2^52 rounds a double of magnitude below 2^51 to a whole
     // number, which then stands in the low bits of the sum.
     constexpr double Round = 6755399441055744.0;
-    const double power = exponentAbove;
-    const double scale = outGain;
     for (int i = 0; i < n; ++i) {
         // Shifting the bits by the distance from sqrt(1/2) to 1 carries
         // every mantissa at or above sqrt(2) into the next octave.
@@ -149,6 +150,26 @@ void Compressor_c::gainsAbove(const float* env, int n, double* gains) const {
                                                   << 52);
         gains[i] = scale * (expR * twoToJ);
     }
+}
+
+#if QDV_WIDE_LANES
+// The same steps four values at a time (the same operations: the same
+// gains to the bit).
+[[gnu::target("avx2")]] void powerGainsWide(double power, double scale, const float* env, int n, double* gains) {
+    powerGains(power, scale, env, n, gains);
+}
+#endif
+
+} // namespace
+
+void Compressor_c::gainsAbove(const float* env, int n, double* gains) const {
+#if QDV_WIDE_LANES
+    if (WideLanes::active()) {
+        powerGainsWide(exponentAbove, outGain, env, n, gains);
+        return;
+    }
+#endif
+    powerGains(exponentAbove, outGain, env, n, gains);
 }
 
 // The envelope follower over the n frames from `at` on: per frame a
@@ -543,7 +564,20 @@ void Compressor_c::applyGains(const float* const* in, float* const* out, int at,
             above |= !(env[i] < limit);
     }
     if (above == 0) {
-        for (int i = 0; i < n; ++i) {
+        // Eight frames at a time: their inputs are read before their
+        // outputs are written.
+        constexpr int Run = 8;
+        int i = 0;
+        for (; i + Run <= n; i += Run) {
+            float v[Channels][Run];
+            for (int c = 0; c < Channels; ++c)
+                for (int k = 0; k < Run; ++k)
+                    v[c][k] = x[c][i + k];
+            for (int c = 0; c < Channels; ++c)
+                for (int k = 0; k < Run; ++k)
+                    y[c][i + k] = v[c][k] * below;
+        }
+        for (; i < n; ++i) {
             float v[Channels];
             for (int c = 0; c < Channels; ++c)
                 v[c] = x[c][i];

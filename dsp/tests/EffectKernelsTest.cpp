@@ -334,21 +334,27 @@ TEST(CompressorGains, ThePolynomialPowerMatchesTheLibrarysPower) {
         for (const float m : {1.0f, 1.1f, 1.4142134f, 1.4142137f, 1.5f, 1.9999999f})
             env.push_back(std::ldexp(m, octave));
     std::vector<double> gains(env.size());
-    for (const int ratio : {101, 150, 400, 1000}) {
-        for (const int outVol : {-30, 0}) {
-            rig.set(Compressor_c::ParaRatio, ratio);
-            rig.set(Compressor_c::ParaThreshold, -240);
-            rig.set(Compressor_c::ParaOutVol, outVol);
-            rig.fx.gainsAbove(env.data(), static_cast<int>(env.size()), gains.data());
-            const double power = 1.0 / rig.fx.getParaPtr(0, 0)[Compressor_c::ParaRatio].getReal() - 1.0;
-            for (size_t i = 0; i < env.size(); ++i) {
-                // The reference in double: the power the plain path takes.
-                const double p = std::pow(static_cast<double>(env[i]), power) *
-                                 static_cast<double>(rig.fx.gainFor(1.0f));
-                ASSERT_NEAR(gains[i] / p, 1.0, 1e-11) << "ratio " << ratio << " envelope " << env[i];
+    // The AVX2 loop, then the plain one.
+    for (const bool reference : {false, true}) {
+        WideLanes::forceSse2 = reference;
+        for (const int ratio : {101, 150, 400, 1000}) {
+            for (const int outVol : {-30, 0}) {
+                rig.set(Compressor_c::ParaRatio, ratio);
+                rig.set(Compressor_c::ParaThreshold, -240);
+                rig.set(Compressor_c::ParaOutVol, outVol);
+                rig.fx.gainsAbove(env.data(), static_cast<int>(env.size()), gains.data());
+                const double power = 1.0 / rig.fx.getParaPtr(0, 0)[Compressor_c::ParaRatio].getReal() - 1.0;
+                for (size_t i = 0; i < env.size(); ++i) {
+                    // The reference in double: the power the plain path takes.
+                    const double p = std::pow(static_cast<double>(env[i]), power) *
+                                     static_cast<double>(rig.fx.gainFor(1.0f));
+                    ASSERT_NEAR(gains[i] / p, 1.0, 1e-11)
+                        << "ratio " << ratio << " envelope " << env[i] << (reference ? " (plain)" : "");
+                }
             }
         }
     }
+    WideLanes::forceSse2 = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(
