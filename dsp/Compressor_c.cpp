@@ -5,12 +5,17 @@
 #include "Source/Synth/ChunkChain.h"
 #include "base/Utilities.h"
 #include "dsp/Subnormals.h"
+#include "dsp/WideLanes.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#if QDV_WIDE_LANES
+#include <immintrin.h>
+#endif
 
 namespace {
 // The release brings the envelope down by 100 dB over the release time.
@@ -91,15 +96,18 @@ float Compressor_c::gainFor(float e) const {
     return thresholdLin > static_cast<double>(e) ? belowGain : static_cast<float>(gainAbove(e));
 }
 
-// outGain x e^(1 / ratio - 1) without a library call, in straight-line
-// steps the compiler runs over several values at once. ln e: e = 2^k x m
+namespace {
+
+// scale x e^power (outGain x e^(1 / ratio - 1)) without a library call,
+// in straight-line steps the compiler runs over several values at once.
+// ln e: e = 2^k x m
 // with m within [sqrt(1/2), sqrt(2)), ln m = 2 atanh(s) for
 // s = (m - 1) / (m + 1), |s| < 0.172, by its series to s^13 (the rest is
 // below 1e-12 of it). Then exp(z) = 2^j x exp(r) for the nearest whole j to
 // z / ln 2, |r| <= ln 2 / 2, by its Taylor series to r^11 (the rest below
 // 1e-13). The envelope's floor keeps every value normal and the exponent
 // within a few hundred octaves.
-void Compressor_c::gainsAbove(const float* env, int n, double* gains) const {
+[[gnu::always_inline]] inline void powerGains(double power, double scale, const float* env, int n, double* gains) {
     constexpr double Ln2 = 0.69314718055994530942;
     constexpr double InvLn2 = 1.44269504088896340736;
     // The bits of 1.0f and of the float just under sqrt(1/2).
@@ -109,8 +117,6 @@ void Compressor_c::gainsAbove(const float* env, int n, double* gains) const {
     // Adding 1.5 x 2^52 rounds a double of magnitude below 2^51 to a whole
     // number, which then stands in the low bits of the sum.
     constexpr double Round = 6755399441055744.0;
-    const double power = exponentAbove;
-    const double scale = outGain;
     for (int i = 0; i < n; ++i) {
         // Shifting the bits by the distance from sqrt(1/2) to 1 carries
         // every mantissa at or above sqrt(2) into the next octave.
@@ -146,9 +152,30 @@ void Compressor_c::gainsAbove(const float* env, int n, double* gains) const {
     }
 }
 
-// The envelope follower: per frame a release, then for each channel in turn
-// an attack a fraction `attack` of the way to its magnitude a where that lies
-// above the envelope w, then the floor. An attack step is
+#if QDV_WIDE_LANES
+// The same steps four values at a time (the same operations: the same
+// gains to the bit).
+[[gnu::target("avx2")]] void powerGainsWide(double power, double scale, const float* env, int n, double* gains) {
+    powerGains(power, scale, env, n, gains);
+}
+#endif
+
+} // namespace
+
+void Compressor_c::gainsAbove(const float* env, int n, double* gains) const {
+#if QDV_WIDE_LANES
+    if (WideLanes::active()) {
+        powerGainsWide(exponentAbove, outGain, env, n, gains);
+        return;
+    }
+#endif
+    powerGains(exponentAbove, outGain, env, n, gains);
+}
+
+// The envelope follower over the n frames from `at` on: per frame a
+// release, then for each channel in turn an attack a fraction `attack` of
+// the way to its magnitude a where that lies above the envelope w, then the
+// floor. An attack step is
 // max(w, (1 - attack) w + attack a) (the second is the larger exactly when
 // a > w), and the release and both attack steps only grow with the envelope,
 // so a frame's whole step is the largest of straight lines in the envelope v
@@ -159,7 +186,7 @@ void Compressor_c::gainsAbove(const float* env, int n, double* gains) const {
 // with no branch on the signal. A NaN input gives a NaN line, which the
 // maxima pass over.
 template <int Channels>
-double Compressor_c::followChunk(const float* const* in, int n, double e, float* env) const {
+double Compressor_c::followChunk(const float* const* in, int at, int n, double e, float* env) const {
     const double rel = release;
     const double att = attack;
     const double keep = 1.0 - att;
@@ -168,9 +195,9 @@ double Compressor_c::followChunk(const float* const* in, int n, double e, float*
     double one[EnvelopeChunk];
     double both[EnvelopeChunk];
     for (int i = 0; i < n; ++i) {
-        const double a = std::fabs(in[0][i]);
+        const double a = std::fabs(in[0][at + i]);
         if constexpr (Channels == 2) {
-            const double b = std::fabs(in[1][i]);
+            const double b = std::fabs(in[1][at + i]);
             one[i] = att * std::max(a, b);
             both[i] = att * (keep * a + b);
         } else {
@@ -189,54 +216,390 @@ double Compressor_c::followChunk(const float* const* in, int n, double e, float*
     return v;
 }
 
-// Envelope first, then the gains: a chunk wholly below the threshold is one
-// multiplication per sample; otherwise the gains above the threshold of the
-// whole chunk come from one pass of the polynomial power. Every input sample of a frame is read before its
-// outputs are written, so the stage works in place.
+#if QDV_WIDE_LANES
+namespace {
+
+// The largest of N values as a balanced tree of maxima: its depth, not N,
+// is what a serial step waits for.
+template <int N>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline double largestOf(const double* x) {
+    if constexpr (N == 1)
+        return x[0];
+    else
+        return std::max(largestOf<N / 2>(x), largestOf<N - N / 2>(x + N / 2));
+}
+
+// One step of the follower as the largest of the floor and straight lines
+// slope[j] w + offset[j] (the first offset is 0: no attack).
+template <int Lines>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline double stepOf(double w, const double* slope,
+                                                                      const double* offset) {
+    double candidates[Lines + 1];
+    candidates[0] = EnvelopeFloor;
+    for (int j = 0; j < Lines; ++j)
+        candidates[j + 1] = std::fma(slope[j], w, offset[j]);
+    return largestOf<Lines + 1>(candidates);
+}
+
+// Two steps as one: `second` after `first`, each the largest of its floor
+// and lines (offsets in lanes) whose slopes are rel^p k^j, the first line's
+// offset 0 (no attack). The result's line m, of slope rel^2p k^m, takes the
+// largest offset over the pairs of lines j + l = m
+// (slope[l] x first[j] + second[l]: the first line's offsets of 0 leave
+// out the product or the sum); its line 0 again has offset 0, and its
+// floor is the second step of the first's floor.
+template <int Lines>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void compose(const __m256d* first, __m256d firstFloor,
+                                                                     const __m256d* second, __m256d secondFloor,
+                                                                     const double* slope, __m256d* out,
+                                                                     __m256d& outFloor) {
+    __m256d floor = secondFloor;
+    // Unrolled whole, so that the lines stay in registers.
+#pragma GCC unroll 8
+    for (int l = 0; l < Lines; ++l) {
+        const __m256d s = _mm256_set1_pd(slope[l]);
+#pragma GCC unroll 8
+        for (int j = 0; j < Lines; ++j) {
+            if (j + l == 0) {
+                out[0] = _mm256_setzero_pd();
+                continue;
+            }
+            const __m256d t = j == 0   ? second[l]
+                              : l == 0 ? _mm256_mul_pd(s, first[j])
+                                       : _mm256_fmadd_pd(s, first[j], second[l]);
+            // Line m's first pair is (m, 0), or (Lines - 1, m - Lines + 1).
+            out[j + l] = (l == 0 || j == Lines - 1) ? t : _mm256_max_pd(out[j + l], t);
+        }
+        floor = _mm256_max_pd(floor, l == 0 ? _mm256_mul_pd(s, firstFloor)
+                                            : _mm256_fmadd_pd(s, firstFloor, second[l]));
+    }
+    outFloor = floor;
+}
+
+// A frame's magnitude, a NaN counting as silence (as in the plain steps,
+// where it never lies above the envelope).
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline double magnitudeOf(float x) {
+    return std::max(0.0, static_cast<double>(std::fabs(x)));
+}
+
+// The follower in steps of four frames. A frame's step is the largest of
+// the floor and the lines rel k^j v + offset (j = 0 to Channels), each
+// rising with v; so two frames' step is the largest of a floor and the
+// lines rel^2 k^m v + offset (m = 0 to 2 Channels), and four frames' step
+// likewise of lines rel^4 k^m v (compose above). The offsets of every four
+// frames come from the input alone, four groups of four frames side by
+// side in the lanes (a block); the serial loop waits per four frames on one
+// fused multiply-add and a tree of maxima, while the next block's offsets
+// are worked out beside it. The lines' products round apart from the plain
+// steps' by parts in 1e16.
+//
+// Each step is a release or a move part of the way to a frame's magnitude,
+// so within four frames the envelope never rises above the larger of its
+// start and their magnitudes. Where that bound lies at or under the quiet
+// bound for every four frames of a chunk, the envelope stays below the
+// threshold throughout the chunk and the frames between are not needed.
+// Elsewhere they are worked out from each four frames' start, a block at a
+// time.
+template <int Channels, int MaxFrames>
+struct FourFrameSteps {
+    static constexpr int FrameLines = Channels + 1;
+    static constexpr int PairLines = 2 * FrameLines - 1;
+    static constexpr int FourLines = 2 * PairLines - 1;
+    static constexpr int BlockFrames = 16;
+    static constexpr int MaxGroups = MaxFrames / 4;
+    static_assert(MaxFrames % BlockFrames == 0);
+
+    double att, keep;
+    double frameSlope[FrameLines], pairSlope[PairLines], fourSlope[FourLines];
+    // Offsets of the attack lines of frame s of group g: [line - 1][s][g].
+    alignas(32) double frameOffset[Channels][4][MaxGroups];
+    alignas(32) double four[FourLines][MaxGroups];
+    alignas(32) double fourFloor[MaxGroups];
+    // The largest magnitude of each group, and the envelope before it (the
+    // lanes past the last group repeat the envelope after it).
+    alignas(32) double peak[MaxGroups];
+    alignas(32) double start[MaxGroups + 4];
+
+    [[gnu::target("avx2,fma")]] FourFrameSteps(double rel, double attack) : att(attack), keep(1.0 - attack) {
+        frameSlope[0] = rel;
+        pairSlope[0] = rel * rel;
+        fourSlope[0] = pairSlope[0] * pairSlope[0];
+        for (int j = 1; j < FrameLines; ++j)
+            frameSlope[j] = frameSlope[j - 1] * keep;
+        for (int j = 1; j < PairLines; ++j)
+            pairSlope[j] = pairSlope[j - 1] * keep;
+        for (int j = 1; j < FourLines; ++j)
+            fourSlope[j] = fourSlope[j - 1] * keep;
+    }
+
+    // The offsets and peaks of block b, whose sixteen frames start at x[c].
+    [[gnu::target("avx2,fma")]] void prepare(const float* const* x, int b) {
+        const int g = 4 * b;
+        const __m256d zero = _mm256_setzero_pd();
+        const __m256d signBit = _mm256_set1_pd(-0.0);
+        const __m256d attack = _mm256_set1_pd(att);
+        const __m256d envelopeFloor = _mm256_set1_pd(EnvelopeFloor);
+        // mag[c][s]: the magnitudes of frame s of the four groups.
+        __m256d mag[Channels][4];
+        __m256d loudest = zero;
+        for (int c = 0; c < Channels; ++c) {
+            __m128 r0 = _mm_loadu_ps(x[c]);
+            __m128 r1 = _mm_loadu_ps(x[c] + 4);
+            __m128 r2 = _mm_loadu_ps(x[c] + 8);
+            __m128 r3 = _mm_loadu_ps(x[c] + 12);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            const __m128 rows[4] = {r0, r1, r2, r3};
+            for (int s = 0; s < 4; ++s) {
+                mag[c][s] = _mm256_max_pd(_mm256_andnot_pd(signBit, _mm256_cvtps_pd(rows[s])), zero);
+                loudest = _mm256_max_pd(loudest, mag[c][s]);
+            }
+        }
+        _mm256_store_pd(&peak[g], loudest);
+        __m256d frame[4][FrameLines];
+        for (int s = 0; s < 4; ++s) {
+            frame[s][0] = zero;
+            if constexpr (Channels == 2) {
+                frame[s][1] = _mm256_mul_pd(attack, _mm256_max_pd(mag[0][s], mag[1][s]));
+                frame[s][2] = _mm256_mul_pd(attack, _mm256_fmadd_pd(_mm256_set1_pd(keep), mag[0][s], mag[1][s]));
+            } else {
+                frame[s][1] = _mm256_mul_pd(attack, mag[0][s]);
+            }
+            for (int j = 1; j < FrameLines; ++j)
+                _mm256_store_pd(&frameOffset[j - 1][s][g], frame[s][j]);
+        }
+        __m256d pair[2][PairLines], pairFloor[2];
+        for (int h = 0; h < 2; ++h)
+            compose<FrameLines>(frame[2 * h], envelopeFloor, frame[2 * h + 1], envelopeFloor, frameSlope, pair[h],
+                                pairFloor[h]);
+        __m256d whole[FourLines], wholeFloor;
+        compose<PairLines>(pair[0], pairFloor[0], pair[1], pairFloor[1], pairSlope, whole, wholeFloor);
+        for (int m = 0; m < FourLines; ++m)
+            _mm256_store_pd(&four[m][g], whole[m]);
+        _mm256_store_pd(&fourFloor[g], wholeFloor);
+    }
+
+    // The envelope after group g from the envelope v before it.
+    [[gnu::target("avx2,fma"), gnu::always_inline]] double step(int g, double v) const {
+        double candidates[FourLines + 1];
+        candidates[0] = fourFloor[g];
+        for (int m = 0; m < FourLines; ++m)
+            candidates[m + 1] = std::fma(fourSlope[m], v, four[m][g]);
+        return largestOf<FourLines + 1>(candidates);
+    }
+
+    // Whether block b stays at or under the bound.
+    [[gnu::target("avx2,fma")]] bool quiet(int b, double bound) const {
+        const __m256d highest = _mm256_max_pd(_mm256_load_pd(&start[4 * b]), _mm256_load_pd(&peak[4 * b]));
+        return _mm256_movemask_pd(_mm256_cmp_pd(highest, _mm256_set1_pd(bound), _CMP_LE_OQ)) == 0xF;
+    }
+
+    // Every frame's envelope of block b (all sixteen frames, whatever lies
+    // past the last group).
+    [[gnu::target("avx2,fma")]] void between(int b, float* env) const {
+        const int g = 4 * b;
+        const __m256d envelopeFloor = _mm256_set1_pd(EnvelopeFloor);
+        const __m256d slope0 = _mm256_set1_pd(frameSlope[0]);
+        __m256d w = _mm256_load_pd(&start[g]);
+        __m128 rows[4];
+        for (int s = 0; s < 3; ++s) {
+            __m256d next = _mm256_max_pd(envelopeFloor, _mm256_mul_pd(slope0, w));
+            for (int j = 1; j < FrameLines; ++j)
+                next = _mm256_max_pd(next, _mm256_fmadd_pd(_mm256_set1_pd(frameSlope[j]), w,
+                                                           _mm256_load_pd(&frameOffset[j - 1][s][g])));
+            w = next;
+            rows[s] = _mm256_cvtpd_ps(w);
+        }
+        rows[3] = _mm256_cvtpd_ps(_mm256_loadu_pd(&start[g + 1]));
+        _MM_TRANSPOSE4_PS(rows[0], rows[1], rows[2], rows[3]);
+        for (int k = 0; k < 4; ++k)
+            _mm_storeu_ps(env + 4 * (g + k), rows[k]);
+    }
+
+    // One frame's plain step, for the frames after the last four.
+    [[gnu::target("avx2,fma")]] double frameStep(const float* const* in, int i, double v) const {
+        const double a = magnitudeOf(in[0][i]);
+        double offset[FrameLines];
+        offset[0] = 0.0;
+        if constexpr (Channels == 2) {
+            const double b = magnitudeOf(in[1][i]);
+            offset[1] = att * std::max(a, b);
+            offset[2] = att * (keep * a + b);
+        } else {
+            offset[1] = att * a;
+        }
+        return stepOf<FrameLines>(v, frameSlope, offset);
+    }
+};
+
+// The follower over n frames (at most MaxFrames), from and into e; `env`
+// holds MaxFrames frames (a last block writes past n). Returns
+// a bit per chunk of ChunkFrames frames: set where `env` holds the chunk's
+// envelope, clear where it stays below the threshold throughout (an
+// envelope at or under `quietBound` rounds to a float below it).
+template <int Channels, int MaxFrames, int ChunkFrames>
+[[gnu::target("avx2,fma")]] uint32_t followInFours(double rel, double att, const float* const* in, int n, double& e,
+                                                   float* env, double quietBound) {
+    using Steps = FourFrameSteps<Channels, MaxFrames>;
+    constexpr int BlockFrames = Steps::BlockFrames;
+    static_assert(ChunkFrames % BlockFrames == 0 && MaxFrames % ChunkFrames == 0 && MaxFrames / ChunkFrames <= 32);
+    Steps steps(rel, att);
+    const int fours = n / 4;
+    const int blocks = (fours + 3) / 4;
+    // A last block the input does not fill reads silence past its end.
+    alignas(16) float padded[Channels][BlockFrames];
+    auto blockInput = [&](int b, const float** x) {
+        const int from = BlockFrames * b;
+        for (int c = 0; c < Channels; ++c) {
+            x[c] = in[c] + from;
+            if (from + BlockFrames > n) {
+                std::fill(padded[c], padded[c] + BlockFrames, 0.0f);
+                std::copy(in[c] + from, in[c] + n, padded[c]);
+                x[c] = padded[c];
+            }
+        }
+    };
+    const float* x[Channels];
+    if (blocks > 0) {
+        blockInput(0, x);
+        steps.prepare(x, 0);
+    }
+    double v = e;
+    for (int b = 0; b < blocks; ++b) {
+        // The next block's offsets do not wait on the serial loop.
+        if (b + 1 < blocks) {
+            blockInput(b + 1, x);
+            steps.prepare(x, b + 1);
+        }
+        const int last = std::min(fours, 4 * b + 4);
+        for (int g = 4 * b; g < last; ++g) {
+            steps.start[g] = v;
+            v = steps.step(g, v);
+        }
+    }
+    for (int g = fours; g < 4 * blocks + 1; ++g)
+        steps.start[g] = v;
+
+    uint32_t needed = 0;
+    // The frames after the last four, one by one.
+    const int tail = 4 * fours;
+    float tailEnv[3];
+    for (int i = tail; i < n; ++i) {
+        v = steps.frameStep(in, i, v);
+        tailEnv[i - tail] = static_cast<float>(v);
+        if (!(v <= quietBound))
+            needed |= 1u << (i / ChunkFrames);
+    }
+    e = v;
+    for (int b = 0; b < blocks; ++b)
+        if (!steps.quiet(b, quietBound))
+            needed |= 1u << (BlockFrames * b / ChunkFrames);
+    for (int b = 0; b < blocks; ++b)
+        if ((needed >> (BlockFrames * b / ChunkFrames) & 1u) != 0)
+            steps.between(b, env);
+    // After the blocks, which write past the last group.
+    std::copy(tailEnv, tailEnv + (n - tail), env + tail);
+    return needed;
+}
+
+} // namespace
+#endif
+
+// The envelope of a span of frames first, then each chunk's gains. With
+// AVX2 the follower takes four frames per serial step and leaves out the
+// envelope of chunks that stay below the threshold; the plain steps are
+// the reference (and run without AVX2).
 template <int Channels>
 void Compressor_c::renderChannels(const float* const* in, float* const* out, int frames) {
-    float env[EnvelopeChunk];
+    float env[SpanFrames];
     double e = envelope;
-    const float below = belowGain;
-    const float limit = belowLimit;
-    for (int at = 0; at < frames; at += EnvelopeChunk) {
-        const int n = std::min(EnvelopeChunk, frames - at);
+#if QDV_WIDE_LANES
+    const bool wide = WideLanes::active();
+    // An envelope at or under this rounds to a float below the threshold.
+    const auto quietBound = static_cast<double>(std::nextafter(belowLimit, 0.0f));
+#endif
+    for (int spanAt = 0; spanAt < frames; spanAt += SpanFrames) {
+        const int span = std::min(SpanFrames, frames - spanAt);
         const float* x[Channels];
         float* y[Channels];
         for (int c = 0; c < Channels; ++c) {
-            x[c] = in[c] + at;
-            y[c] = out[c] + at;
+            x[c] = in[c] + spanAt;
+            y[c] = out[c] + spanAt;
         }
-        e = followChunk<Channels>(x, n, e, env);
-        int above = 0;
+        // A bit per chunk whose envelope `env` holds.
+        uint32_t loud = ~0u;
+#if QDV_WIDE_LANES
+        if (wide)
+            loud = followInFours<Channels, SpanFrames, EnvelopeChunk>(release, attack, x, span, e, env, quietBound);
+        else
+#endif
+            for (int at = 0; at < span; at += EnvelopeChunk)
+                e = followChunk<Channels>(x, at, std::min(EnvelopeChunk, span - at), e, env + at);
+        for (int at = 0; at < span; at += EnvelopeChunk)
+            applyGains<Channels>(x, y, at, std::min(EnvelopeChunk, span - at), env + at,
+                                 (loud >> (at / EnvelopeChunk) & 1u) != 0);
+    }
+    envelope = e;
+}
+
+// The gains of the n frames from `at` on, where `loud` says whether `env`
+// holds their envelope (otherwise it stays below the threshold): a chunk
+// wholly below the threshold is one multiplication per sample; otherwise
+// the gains above the threshold of the whole chunk come from one pass of
+// the polynomial power. Every input sample of a frame is read before its
+// outputs are written, so the stage works in place.
+template <int Channels>
+void Compressor_c::applyGains(const float* const* in, float* const* out, int at, int n, const float* env,
+                              bool loud) const {
+    const float below = belowGain;
+    const float limit = belowLimit;
+    const float* x[Channels];
+    float* y[Channels];
+    for (int c = 0; c < Channels; ++c) {
+        x[c] = in[c] + at;
+        y[c] = out[c] + at;
+    }
+    int above = 0;
+    if (loud) {
         for (int i = 0; i < n; ++i)
             above |= !(env[i] < limit);
-        if (above == 0) {
-            for (int i = 0; i < n; ++i) {
-                float v[Channels];
-                for (int c = 0; c < Channels; ++c)
-                    v[c] = x[c][i];
-                for (int c = 0; c < Channels; ++c)
-                    y[c][i] = v[c] * below;
-            }
-            continue;
+    }
+    if (above == 0) {
+        // Eight frames at a time: their inputs are read before their
+        // outputs are written.
+        constexpr int Run = 8;
+        int i = 0;
+        for (; i + Run <= n; i += Run) {
+            float v[Channels][Run];
+            for (int c = 0; c < Channels; ++c)
+                for (int k = 0; k < Run; ++k)
+                    v[c][k] = x[c][i + k];
+            for (int c = 0; c < Channels; ++c)
+                for (int k = 0; k < Run; ++k)
+                    y[c][i + k] = v[c][k] * below;
         }
-        double gains[EnvelopeChunk];
-        gainsAbove(env, n, gains);
-        for (int i = 0; i < n; ++i) {
+        for (; i < n; ++i) {
             float v[Channels];
             for (int c = 0; c < Channels; ++c)
                 v[c] = x[c][i];
-            if (env[i] < limit) {
-                for (int c = 0; c < Channels; ++c)
-                    y[c][i] = v[c] * below;
-            } else {
-                for (int c = 0; c < Channels; ++c)
-                    y[c][i] = static_cast<float>(v[c] * gains[i]);
-            }
+            for (int c = 0; c < Channels; ++c)
+                y[c][i] = v[c] * below;
+        }
+        return;
+    }
+    double gains[EnvelopeChunk];
+    gainsAbove(env, n, gains);
+    for (int i = 0; i < n; ++i) {
+        float v[Channels];
+        for (int c = 0; c < Channels; ++c)
+            v[c] = x[c][i];
+        if (env[i] < limit) {
+            for (int c = 0; c < Channels; ++c)
+                y[c][i] = v[c] * below;
+        } else {
+            for (int c = 0; c < Channels; ++c)
+                y[c][i] = static_cast<float>(v[c] * gains[i]);
         }
     }
-    envelope = e;
 }
 
 // At a ratio of 1 the make-up is 0 dB and every envelope value gives the

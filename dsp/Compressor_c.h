@@ -47,14 +47,19 @@ public:
     double getMakeUpDb() const { return makeUpDb; }
 
 private:
-    // Frames whose envelope is worked out as one piece.
+    // Frames whose envelope is worked out as one piece, and whose gains
+    // are.
     static constexpr int EnvelopeChunk = 32;
+    // Frames whose envelope the follower with AVX2 works out in one go.
+    static constexpr int SpanFrames = 128;
     double gainAbove(float e) const;
     void timeCoefficients(const Parameter_c* row);
     template <int Channels>
-    double followChunk(const float* const* in, int n, double e, float* env) const;
+    double followChunk(const float* const* in, int at, int n, double e, float* env) const;
     template <int Channels>
     void renderChannels(const float* const* in, float* const* out, int frames);
+    template <int Channels>
+    void applyGains(const float* const* in, float* const* out, int at, int n, const float* env, bool loud) const;
     template <int Channels>
     void renderUnity(const float* const* in, float* const* out, int frames);
 

@@ -468,20 +468,28 @@ void Reverb2_c::kernel(int frames, const float* inL, const float* inR, float* ou
 #endif
     for (int at = 0; at < frames;) {
         const int n = chunkFrames(frames - at);
-        // The predelay line may be shorter than the chunk: frame by frame.
+        // The predelay line may be shorter than the chunk: in runs up to
+        // its end, each place read before it is written (a line of one
+        // place or none, frame by frame).
         float* preMemory = pre.memory;
         int prePosition = pre.position;
         const int preLength = pre.length;
-        for (int i = 0; i < n; ++i) {
-            const float l = inL[at + i];
-            const float r = Mono ? l : inR[at + i];
-            dryL[i] = l;
-            dryR[i] = r;
-            const float delayed = preMemory[prePosition];
-            preMemory[prePosition] = Mono ? l : (l + r) * 0.5f;
-            if (++prePosition >= preLength)
+        for (int i = 0; i < n;) {
+            const int run = std::max(1, std::min(n - i, preLength - prePosition));
+            float* m = preMemory + prePosition;
+            const float* l = inL + at + i;
+            const float* r = Mono ? l : inR + at + i;
+            for (int j = 0; j < run; ++j) {
+                dryL[i + j] = l[j];
+                dryR[i + j] = r[j];
+                const float delayed = m[j];
+                m[j] = Mono ? l[j] : (l[j] + r[j]) * 0.5f;
+                x[i + j] = delayed * gain;
+            }
+            i += run;
+            prePosition += run;
+            if (prePosition >= preLength)
                 prePosition = 0;
-            x[i] = delayed * gain;
         }
         pre.position = prePosition;
 

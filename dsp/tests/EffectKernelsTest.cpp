@@ -27,6 +27,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace dsptest;
@@ -169,44 +170,59 @@ struct CompressorCase {
 
 void PrintTo(const CompressorCase& c, std::ostream* os) { *os << c.name; }
 
-class CompressorKernel : public ::testing::TestWithParam<CompressorCase> {};
+class CompressorKernel : public ::testing::TestWithParam<CompressorCase> {
+protected:
+    ~CompressorKernel() override { WideLanes::forceSse2 = false; }
+};
 
 // The envelope within rounding of the plain steps (the kernel takes each
-// frame's step as the largest of three lines); the gain above the threshold
+// frame's step as the largest of three lines, or with AVX2 four frames'
+// step as the largest of nine); the gain above the threshold
 // is one power of the envelope where the curve takes a logarithm, a power
 // and a division, so the output stays within -110 dBFS of the curve frame by
 // frame.
 TEST_P(CompressorKernel, FollowsTheFrameByFrameEnvelopeAndGain) {
     const CompressorCase c = GetParam();
-    for (const bool stereo : {true, false}) {
-        for (const bool place : {false, true}) {
-            EffectRig<Compressor_c> rig(Rate, stereo ? 2 : 1, place);
-            rig.set(Compressor_c::ParaRatio, c.ratio);
-            rig.set(Compressor_c::ParaThreshold, c.threshold);
-            rig.set(Compressor_c::ParaRelease, c.release);
-            rig.set(Compressor_c::ParaAttack, c.attack);
-            rig.set(Compressor_c::ParaOutVol, c.outVol);
-            const auto l = hits(20000, 11, 1.0f);
-            const auto r = stereo ? hits(20000, 12, 0.8f) : std::vector<float>{};
-            CompressorModel model(rig.fx);
-            CompressorModelOf<float> floatFollower(rig.fx);
-            const auto want = model.run(l, r);
-            const auto before = floatFollower.run(l, r);
-            const auto got = renderInBlocks(rig, l, r);
-            EXPECT_LE(qdvtest::largestDifference(got[0], want[0]), qdvtest::FastKernelTolerance) << c.name;
-            if (stereo) {
-                EXPECT_LE(qdvtest::largestDifference(got[1], want[1]), qdvtest::FastKernelTolerance) << c.name;
-            }
-            EXPECT_NEAR(rig.fx.getEnvelope() / model.e, 1.0, 1e-12) << c.name;
-            // The float follower this one replaced drifts from the exact
-            // steps by a few parts in a million over a decay: the two stay
-            // within -110 dB of full scale, or of the output's peak where
-            // that lies above full scale.
-            for (int ch = 0; ch < (stereo ? 2 : 1); ++ch) {
-                const float bound = qdvtest::FastKernelTolerance * std::max(1.0f, peakOf(before[ch]));
-                EXPECT_LE(qdvtest::largestDifference(got[ch], before[ch]), bound) << c.name;
-            }
+    for (const auto& [stereo, place, reference] : {std::tuple{true, false, false}, std::tuple{true, true, false},
+                                                   std::tuple{false, false, false}, std::tuple{false, true, false},
+                                                   std::tuple{true, false, true}, std::tuple{false, true, true}}) {
+        // The plain steps where the processor runs the four-frame
+        // follower, too.
+        WideLanes::forceSse2 = reference;
+        SCOPED_TRACE(reference ? "plain steps" : "four-frame steps");
+        EffectRig<Compressor_c> rig(Rate, stereo ? 2 : 1, place);
+        rig.set(Compressor_c::ParaRatio, c.ratio);
+        rig.set(Compressor_c::ParaThreshold, c.threshold);
+        rig.set(Compressor_c::ParaRelease, c.release);
+        rig.set(Compressor_c::ParaAttack, c.attack);
+        rig.set(Compressor_c::ParaOutVol, c.outVol);
+        const auto l = hits(20000, 11, 1.0f);
+        const auto r = stereo ? hits(20000, 12, 0.8f) : std::vector<float>{};
+        CompressorModel model(rig.fx);
+        CompressorModelOf<float> floatFollower(rig.fx);
+        const auto want = model.run(l, r);
+        const auto before = floatFollower.run(l, r);
+        const auto got = renderInBlocks(rig, l, r);
+        EXPECT_LE(qdvtest::largestDifference(got[0], want[0]), qdvtest::FastKernelTolerance) << c.name;
+        if (stereo) {
+            EXPECT_LE(qdvtest::largestDifference(got[1], want[1]), qdvtest::FastKernelTolerance) << c.name;
         }
+        EXPECT_NEAR(rig.fx.getEnvelope() / model.e, 1.0, 1e-12) << c.name;
+        // The float follower this one replaced drifts from the exact
+        // steps by a few parts in a million over a decay: the two stay
+        // within -110 dB of full scale, or of the output's peak where
+        // that lies above full scale.
+        for (int ch = 0; ch < (stereo ? 2 : 1); ++ch) {
+            const float bound = qdvtest::FastKernelTolerance * std::max(1.0f, peakOf(before[ch]));
+            EXPECT_LE(qdvtest::largestDifference(got[ch], before[ch]), bound) << c.name;
+        }
+        // Two whole chunks of silence more: the envelope sinks by the
+        // release, or stays on its floor, as in the plain steps.
+        const std::vector<float> silence(64, 0.0f);
+        model.run(silence, stereo ? silence : std::vector<float>{});
+        rig.run(silence, stereo ? silence : std::vector<float>{});
+        EXPECT_NEAR(rig.fx.getEnvelope() / model.e, 1.0, 1e-12) << c.name;
+        WideLanes::forceSse2 = false;
     }
 }
 
@@ -318,21 +334,27 @@ TEST(CompressorGains, ThePolynomialPowerMatchesTheLibrarysPower) {
         for (const float m : {1.0f, 1.1f, 1.4142134f, 1.4142137f, 1.5f, 1.9999999f})
             env.push_back(std::ldexp(m, octave));
     std::vector<double> gains(env.size());
-    for (const int ratio : {101, 150, 400, 1000}) {
-        for (const int outVol : {-30, 0}) {
-            rig.set(Compressor_c::ParaRatio, ratio);
-            rig.set(Compressor_c::ParaThreshold, -240);
-            rig.set(Compressor_c::ParaOutVol, outVol);
-            rig.fx.gainsAbove(env.data(), static_cast<int>(env.size()), gains.data());
-            const double power = 1.0 / rig.fx.getParaPtr(0, 0)[Compressor_c::ParaRatio].getReal() - 1.0;
-            for (size_t i = 0; i < env.size(); ++i) {
-                // The reference in double: the power the plain path takes.
-                const double p = std::pow(static_cast<double>(env[i]), power) *
-                                 static_cast<double>(rig.fx.gainFor(1.0f));
-                ASSERT_NEAR(gains[i] / p, 1.0, 1e-11) << "ratio " << ratio << " envelope " << env[i];
+    // The AVX2 loop, then the plain one.
+    for (const bool reference : {false, true}) {
+        WideLanes::forceSse2 = reference;
+        for (const int ratio : {101, 150, 400, 1000}) {
+            for (const int outVol : {-30, 0}) {
+                rig.set(Compressor_c::ParaRatio, ratio);
+                rig.set(Compressor_c::ParaThreshold, -240);
+                rig.set(Compressor_c::ParaOutVol, outVol);
+                rig.fx.gainsAbove(env.data(), static_cast<int>(env.size()), gains.data());
+                const double power = 1.0 / rig.fx.getParaPtr(0, 0)[Compressor_c::ParaRatio].getReal() - 1.0;
+                for (size_t i = 0; i < env.size(); ++i) {
+                    // The reference in double: the power the plain path takes.
+                    const double p = std::pow(static_cast<double>(env[i]), power) *
+                                     static_cast<double>(rig.fx.gainFor(1.0f));
+                    ASSERT_NEAR(gains[i] / p, 1.0, 1e-11)
+                        << "ratio " << ratio << " envelope " << env[i] << (reference ? " (plain)" : "");
+                }
             }
         }
     }
+    WideLanes::forceSse2 = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(
