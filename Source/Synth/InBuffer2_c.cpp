@@ -152,7 +152,16 @@ void InBuffer2_c::clearBufFull() {
 
 void InBuffer2_c::clearBufNormal() {
     const int length = std::min(capacity, lastLength);
-    const bool auxUsed = auxMono || auxStereo || auxDirty;
+    // Six channels are cleared out of line, so that the voices' mono and
+    // stereo buffers are cleared without the set-up of their loop.
+    auto clearSix = [](InBuffer2_c& b, int frames) __attribute__((noinline)) {
+        if (b.auxMono || b.auxStereo || b.auxDirty)
+            b.clearSlot(1, frames);
+        if (b.auxStereo)
+            b.clearSlot(3, frames);
+        for (int slot : {0, 2, 4, 5, 6, 7})
+            b.clearSlot(slot, frames);
+    };
     if (mono) {
         clearSlot(0, length);
     } else if (stereo) {
@@ -161,12 +170,7 @@ void InBuffer2_c::clearBufNormal() {
         clearSlot(0, length);
         clearSlot(2, length);
     } else if (six) {
-        if (auxUsed)
-            clearSlot(1, length);
-        if (auxStereo)
-            clearSlot(3, length);
-        for (int slot : {0, 2, 4, 5, 6, 7})
-            clearSlot(slot, length);
+        clearSix(*this, length);
     }
 }
 
