@@ -31,7 +31,11 @@ struct PanVol_c::GroupVoice_t {
 
 // The opening steps of renderSD(false, frames) for one stage: true when the
 // stage's kernel would run, with its input and output; false when renderSD
-// would render nothing (the render bracket is closed again then).
+// would render nothing (the render bracket is closed again then). Output
+// pointers given already are the target's, granted to the stage before in
+// the same pass: a stereo target that is not six channels wide hands out
+// the same pointers again and its done step changes nothing, so the grant
+// is not asked again.
 bool PanVol_c::openForGroup(GroupVoice_t& v, float** outL, float** outR) {
     if (!enterRender())
         return false;
@@ -42,16 +46,18 @@ bool PanVol_c::openForGroup(GroupVoice_t& v, float** outL, float** outR) {
         open = inBuf->wantReadStereo(&l, &r) != 0;
     else if (inBuf->hasMono())
         open = inBuf->wantReadMono(&l, false) != 0;
-    if (open)
+    if (open && *outL == nullptr) {
         open = outBuf1->wantWriteStereo(outL, outR, true) != 0;
+        // Nothing waits in an auxiliary slot of a two-channel target: the
+        // done step only marks the target stereo, so the next voice's write
+        // sees what it would have seen after this voice's samples.
+        if (open)
+            outBuf1->doneWriteStereo(true);
+    }
     if (!open) {
         leaveRender();
         return false;
     }
-    // Nothing waits in an auxiliary slot of a two-channel target: the done
-    // step only marks the target stereo, so the next voice's write sees
-    // what it would have seen after this voice's samples.
-    outBuf1->doneWriteStereo(true);
     v.stage = this;
     v.inL = l;
     v.inR = r != nullptr ? r : l;
@@ -182,6 +188,7 @@ void PanVol_c::renderGroup(PanVol_c* const* stages, int count, int frames) {
     int runCount = 0;
     float* runL = nullptr;
     float* runR = nullptr;
+    const InBuffer2_c* grantedTarget = nullptr;
     auto addRun = [&]() {
         switch (runCount) {
         case 1: addGroup<1>(run, runL, runR, frames); break;
@@ -207,8 +214,15 @@ void PanVol_c::renderGroup(PanVol_c* const* stages, int count, int frames) {
         float* r = nullptr;
         if (runCount > 0 && s.outBuf1 != run[0].stage->outBuf1)
             addRun();
+        // The target the stage before was granted, still stereo: its
+        // pointers stand (nothing but the runs' samples reached it since).
+        if (s.outBuf1 == grantedTarget && grantedTarget->hasStereo()) {
+            l = runL;
+            r = runR;
+        }
         if (!s.openForGroup(run[runCount], &l, &r))
             continue;
+        grantedTarget = s.outBuf1;
         if (runCount > 0 && (l != runL || r != runR)) {
             // Another place in the same target: the run so far goes first.
             const GroupVoice_t opened = run[runCount];

@@ -485,8 +485,10 @@ void VandrelTone_c::modulateOTO() {
     randomUnipolar = random.draw();
     randomBipolar = 2.0f * random.draw() - 1.0f;
 
+    // The rows' working amounts, as getModAmountPtr hands them out.
+    static_assert(MatrixRows <= MaxRows);
     for (int k = 0; k < MatrixRows; ++k)
-        *getModAmountPtr(k) = row[G::modAmount(k)].getReal();
+        workingAmounts[k] = row[G::modAmount(k)].getReal();
 
     // The kit's or the loop's tuning comes with the instrument.
     noteValues.pitch = engine->getMasterTune() + instrument->getTuning() + human.pitchOffset +

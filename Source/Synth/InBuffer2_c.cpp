@@ -152,7 +152,16 @@ void InBuffer2_c::clearBufFull() {
 
 void InBuffer2_c::clearBufNormal() {
     const int length = std::min(capacity, lastLength);
-    const bool auxUsed = auxMono || auxStereo || auxDirty;
+    // Six channels are cleared out of line, so that the voices' mono and
+    // stereo buffers are cleared without the set-up of their loop.
+    auto clearSix = [](InBuffer2_c& b, int frames) __attribute__((noinline)) {
+        if (b.auxMono || b.auxStereo || b.auxDirty)
+            b.clearSlot(1, frames);
+        if (b.auxStereo)
+            b.clearSlot(3, frames);
+        for (int slot : {0, 2, 4, 5, 6, 7})
+            b.clearSlot(slot, frames);
+    };
     if (mono) {
         clearSlot(0, length);
     } else if (stereo) {
@@ -161,12 +170,7 @@ void InBuffer2_c::clearBufNormal() {
         clearSlot(0, length);
         clearSlot(2, length);
     } else if (six) {
-        if (auxUsed)
-            clearSlot(1, length);
-        if (auxStereo)
-            clearSlot(3, length);
-        for (int slot : {0, 2, 4, 5, 6, 7})
-            clearSlot(slot, length);
+        clearSix(*this, length);
     }
 }
 
@@ -255,33 +259,48 @@ void InBuffer2_c::doneWriteMono() {
 int InBuffer2_c::wantWriteStereo(float** left, float** right, bool) {
     if (left == nullptr || right == nullptr || !ready || channels < 2)
         return 0;
-    if (mono && blockLength <= capacity && slots[0] && slots[2]) {
-        copyInto(slots[2], slots[0], blockLength);
-        mono = false;
-        stereo = true;
-    }
-    int a = 0;
-    int b = 2;
-    if (six) {
-        if (slots[1] == nullptr || slots[3] == nullptr)
+    // A mono buffer widens to stereo first; a six-channel one takes the
+    // write in its auxiliary pair. Both stay out of line, so that the write
+    // of every voice stage (an empty or stereo buffer, into its main pair)
+    // runs without the set-up their calls need.
+    auto widening = [](InBuffer2_c& b, float** l, float** r) __attribute__((noinline)) {
+        if (b.mono && b.blockLength <= b.capacity && b.slots[0] && b.slots[2]) {
+            copyInto(b.slots[2], b.slots[0], b.blockLength);
+            b.mono = false;
+            b.stereo = true;
+        }
+        int first = 0;
+        int second = 2;
+        if (b.six) {
+            if (b.slots[1] == nullptr || b.slots[3] == nullptr)
+                return 0;
+            const int length = std::min(b.capacity, b.lastLength);
+            if (b.auxMono || b.auxStereo || b.auxDirty)
+                b.clearSlot(1, length);
+            if (b.auxStereo)
+                b.clearSlot(3, length);
+            b.auxDirty = false;
+            b.auxStereo = true;
+            b.auxPending = 2;
+            first = 1;
+            second = 3;
+        } else {
+            b.auxPending = 0;
+        }
+        if (b.slots[first] == nullptr || b.slots[second] == nullptr)
             return 0;
-        const int length = std::min(capacity, lastLength);
-        if (auxMono || auxStereo || auxDirty)
-            clearSlot(1, length);
-        if (auxStereo)
-            clearSlot(3, length);
-        auxDirty = false;
-        auxStereo = true;
-        auxPending = 2;
-        a = 1;
-        b = 3;
-    } else {
-        auxPending = 0;
-    }
-    if (slots[a] == nullptr || slots[b] == nullptr)
+        *l = b.slots[first] + b.offset;
+        *r = b.slots[second] + b.offset;
+        b.writeState = WriteStereoOpen;
+        return 1;
+    };
+    if (mono || six)
+        return widening(*this, left, right);
+    auxPending = 0;
+    if (slots[0] == nullptr || slots[2] == nullptr)
         return 0;
-    *left = slots[a] + offset;
-    *right = slots[b] + offset;
+    *left = slots[0] + offset;
+    *right = slots[2] + offset;
     writeState = WriteStereoOpen;
     return 1;
 }

@@ -383,12 +383,20 @@ void Instrument_c::renderAll(int n) {
     prepareMIDICCValues(n);
     // Buffers that keep their start are prepared here rather than by the
     // engine's block: once per sub-block (B) and once per voice (A), from
-    // the registry's lists of them.
+    // the registry's lists of them. A voice buffer that nothing wrote since
+    // it was prepared for this length already is what preparing it would
+    // make (cleared, at its start, holding nothing): most voices write few
+    // of them, so only the written ones are prepared again.
     const ModuleRegistry_c& registry = synth->getRegistry();
     auto prepareKept = [&](bool perVoice) {
         InBuffer2_c* const* kept = registry.getKept(perVoice);
-        for (int b = 0, count = registry.getKeptCount(perVoice); b < count; ++b)
-            kept[b]->prepCycle(n);
+        for (int b = 0, count = registry.getKeptCount(perVoice); b < count; ++b) {
+            InBuffer2_c* buffer = kept[b];
+            if (perVoice && buffer->getWriteState() == InBuffer2_c::WriteNone && buffer->getBlockLength() == n &&
+                buffer->getOffset() == 0 && !buffer->isHostFeed())
+                continue;
+            buffer->prepCycle(n);
+        }
     };
     prepareKept(false);
     PolyNoteTable_c* table = synth->getNoteTable();

@@ -494,13 +494,19 @@ TEST_F(Notes, ARefusedProgramRestoreStopsNoNotes) {
 }
 
 // Buffers that keep their start are prepared by the instrument: once per
-// sub-block (B) and before each of its voices (A); others are left alone.
+// sub-block (B) and before each of its voices (A) once a voice wrote it;
+// others are left alone. The counting buffers are written at every
+// preparation, as a voice's stage writes its buffer.
 TEST_F(Notes, KeptBuffersArePreparedPerSubBlockAndPerVoice) {
     struct CountingBuffer : InBuffer2_c {
         void prepCycle(int n) override {
             ++calls;
             frames += n;
             InBuffer2_c::prepCycle(n);
+            float* left = nullptr;
+            float* right = nullptr;
+            if (wantWriteStereo(&left, &right, false))
+                doneWriteStereo(false);
         }
         int calls = 0;
         int frames = 0;
