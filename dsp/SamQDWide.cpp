@@ -36,6 +36,12 @@ constexpr int StepFrames = SamQD_c::PitchStepFrames;
 static_assert(StepFrames == 8, "a step fills one vector of eight floats");
 // Floats of the window a step's samples are picked from.
 constexpr int WindowFloats = 16;
+// How far ahead of a step's first sample the loop asks for the samples it
+// reads soon: a kit's voices read more streams at once than the
+// processor's own prefetching follows, and the hint made at the end of the
+// block before has often been pushed out of the nearer caches by the other
+// stages' work. 1 KiB: 32 steps at the base rate.
+constexpr int PrefetchAheadFloats = 256;
 
 // How a step's frames fetch their two neighbouring samples, by how far the
 // last frame's sample lies past the first frame's.
@@ -94,6 +100,14 @@ struct Step {
         reach = reach7 < StepFrames ? Reach::Near : reach7 < WindowFloats - 1 ? Reach::Mid : Reach::Far;
     }
 };
+
+// Asks for the samples PrefetchAheadFloats past data[first]. The address is
+// formed as a number: it may lie past the channel's end, and the hint never
+// faults.
+inline void prefetchAhead(const float* data, int first) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(data + first) + PrefetchAheadFloats * sizeof(float);
+    _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
+}
 
 // window[at[j]] for every lane, at[j] in 0..15.
 inline __m256 pick(__m256 low, __m256 high, __m256i at) {
@@ -185,6 +199,9 @@ int SamQDSteps::playWide(Run_t& run) {
         } else {
             gain = _mm256_set1_ps(layerGain);
         }
+        prefetchAhead(channels.dataL, current.first);
+        if constexpr (Stereo)
+            prefetchAhead(channels.dataR, current.first);
         addStep<Stereo>(channels, current, gain, s * StepFrames);
         position = current.next;
         if (++s == count)
