@@ -215,6 +215,29 @@ int SamQDSteps::playWide(Run_t& run) {
     return s;
 }
 
+// The clamp as std::clamp gives it (NaN passes as itself: maxpd and minpd
+// give their second operand unless the first compares greater, or less),
+// then the cubic and its fourth power in the order pitchStep takes them.
+int SamQDSteps::stepsWide(const float* stream, int count, double base, double* steps) {
+    const __m256d based = _mm256_set1_pd(base);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m128 low = _mm_set1_ps(-1.0f);
+    const __m128 high = _mm_set1_ps(1.0f);
+    int s = 0;
+    for (; s + 4 <= count; s += 4) {
+        const __m128 m = _mm_loadu_ps(stream + s);
+        const __m256d x = _mm256_cvtps_pd(_mm_min_ps(high, _mm_max_ps(low, m)));
+        const __m256d a = _mm256_mul_pd(_mm256_set1_pd(SamQD_c::PitchCubic1), x);
+        const __m256d b = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(SamQD_c::PitchCubic2), x), x);
+        const __m256d c =
+            _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(SamQD_c::PitchCubic3), x), x), x);
+        const __m256d f = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(one, a), b), c);
+        const __m256d f4 = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(f, f), f), f);
+        _mm256_storeu_pd(steps + s, _mm256_mul_pd(f4, based));
+    }
+    return s;
+}
+
 template int SamQDSteps::playWide<true, true>(Run_t&);
 template int SamQDSteps::playWide<true, false>(Run_t&);
 template int SamQDSteps::playWide<false, true>(Run_t&);

@@ -337,6 +337,10 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
             for (; s < stepCount; ++s)
                 steps[s] = step;
         } else if (stream != nullptr) {
+#if QDV_WIDE_LANES
+            if (WideLanes::active())
+                s = SamQDSteps::stepsWide(stream, stepCount, base, steps);
+#endif
 #if defined(__SSE2__)
             const __m128d base2 = _mm_set1_pd(base);
             for (; s + 2 <= stepCount; s += 2)
