@@ -4,8 +4,8 @@
 // a ping-pong delay and a flanger (the kit qdv-render --full-chain plays).
 // Blocks of 64 frames at 44.1 kHz; the counters give the processor time of
 // the worst block, of the block that starts the 64 notes (taking them from
-// the host included: its 99th percentile and its maximum over the rounds),
-// and the mean block, each as a share of the block's own duration.
+// the host included: its 99th percentile, median, least and greatest over
+// the rounds), and the mean block, each as a share of the block's own duration.
 #include "engine/Vandrel_c.h"
 #include "tools/host/WavFile.h"
 #include "tools/kit/KitChunk.h"
@@ -182,6 +182,10 @@ void BM_FullChain64Voices(benchmark::State& state) {
         const auto rank = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(noteBlocks.size())));
         state.counters["note_block_p99"] = noteBlocks[std::max<size_t>(rank, 1) - 1] / blockSeconds;
         state.counters["note_block_max"] = noteBlocks.back() / blockSeconds;
+        // The middle round: steadier than the tail on a machine whose speed
+        // drifts, for comparing two builds.
+        state.counters["note_block_median"] = noteBlocks[noteBlocks.size() / 2] / blockSeconds;
+        state.counters["note_block_min"] = noteBlocks.front() / blockSeconds;
     }
     state.counters["mean_block_load"] = blocks > 0 ? total / static_cast<double>(blocks) / blockSeconds : 0.0;
     effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);

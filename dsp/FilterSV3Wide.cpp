@@ -180,33 +180,6 @@ template <int T, bool KeepHp>
 
 constexpr int Lanes = 4;
 
-// Lanes 0, 0, 1, 1 of a vector: a voice's value for both its channels in
-// the pair layout.
-[[gnu::always_inline]] inline Float4 spread(Float4 v) { return __builtin_shufflevector(v, v, 0, 0, 1, 1); }
-[[gnu::always_inline]] inline Double4 spread(Double4 v) { return __builtin_shufflevector(v, v, 0, 0, 1, 1); }
-[[gnu::always_inline]] inline Transition spread(const Transition& t) {
-    return {spread(t.a11), spread(t.b1), spread(t.a21), spread(t.a22), spread(t.b2)};
-}
-
-// The coefficients of type T of voices 0 and 1 for the pair layout (those
-// the type reads; its control steps write no others).
-template <int T>
-[[gnu::always_inline]] inline CoefficientQuad spread(const CoefficientQuad& k) {
-    CoefficientQuad p;
-    p.q = spread(k.q);
-    if constexpr (T == FilterSV3_c::TypeLP2Plus) {
-        p.F1 = spread(k.F1);
-        p.F2 = spread(k.F2);
-    } else {
-        if constexpr (Svf<T>::highPass)
-            p.s = spread(k.s);
-        p.t1 = spread(k.t1);
-        if constexpr (Svf<T>::twoStage)
-            p.t2 = spread(k.t2);
-    }
-    return p;
-}
-
 // Frames of one pass of the kernel: a multiple of 8, so that the control
 // steps keep their place in the block.
 constexpr int PieceFrames = 256;
@@ -221,16 +194,23 @@ enum Layout { MonoLanes, LeftLanes, RightLanes, PairLanes };
 
 } // namespace
 
-// The control steps and gain glides of voices run[0..count-1], count <= 4,
-// for a piece of the block, one voice per lane; lanes past the voices
-// follow the first one. A voice's control steps and gain glide depend on its streams
+// The control steps and gain glides of voices run[0..count-1] for a piece
+// of the block: one voice per lane (count <= 4), or with Pair each voice in
+// two neighbouring lanes (count <= 2), as the pair layout holds its
+// channels; lanes past the voices follow the first one. A voice's control steps and gain glide depend on its streams
 // only, never on its samples, so they run first, for the whole piece, in the
 // single loop's order; the sample loops then read their results, and the
 // recurrences are free of the control steps' own latency.
-template <int T>
+template <int T, bool Pair>
 struct FilterSV3_c::WideControls {
     FilterSV3_c* voice[Lanes] = {};
     int count;
+    // The voice of lane l, and the lane whose results a voice keeps.
+    int laneVoice(int l) const {
+        const int v = Pair ? l / 2 : l;
+        return v < count ? v : 0;
+    }
+    static int laneOf(int v) { return Pair ? 2 * v : v; }
     Float4 g = {};
     Float4 step = {};
     // Each control step's coefficients and each frame's gain.
@@ -239,44 +219,95 @@ struct FilterSV3_c::WideControls {
 
     WideControls(const GroupEntry* run, int voices) : count(voices) {
         for (int l = 0; l < Lanes; ++l) {
-            voice[l] = run[l < count ? l : 0].filter;
+            voice[l] = run[laneVoice(l)].filter;
             g[l] = voice[l]->gain;
         }
     }
 
+    // The control steps and gains of frames from..to-1 (from a multiple of
+    // 8).
     void prepare(int from, int to) {
         // The glide in registers: the stores into gains could otherwise
         // alias it.
         Float4 gi = g;
         Float4 di = step;
-        for (int i = from; i < to;) {
-            if ((i & 7) == 0) {
-                CoefficientQuad& q = k[(i - from) >> 3];
-                if constexpr (T == TypeLP2Plus) {
-                    Coefficients c[Lanes];
-                    float steps[Lanes];
-                    for (int v = 0; v < count; ++v)
-                        steps[v] = voice[v]->template groupControlStep<T>(gi[v], c[v]);
+        const int steps = (to - from + 7) >> 3;
+        // The gains of control step j's frames.
+        const auto glide = [&](int j) {
+            const int end = std::min(to - from, 8 * j + 8);
+            if (end == 8 * j + 8) {
+                Float4* to8 = gains + 8 * j;
+#pragma GCC unroll 8
+                for (int i = 0; i < 8; ++i) {
+                    gi += di;
+                    to8[i] = gi;
+                }
+                return;
+            }
+            for (int i = 8 * j; i < end; ++i) {
+                gi += di;
+                gains[i] = gi;
+            }
+        };
+        if constexpr (T == TypeLP2Plus) {
+            for (int j = 0; j < steps; ++j) {
+                CoefficientQuad& q = k[j];
+                Coefficients c[Lanes];
+                float gainSteps[Lanes] = {};
+                for (int v = 0; v < count; ++v)
+                    gainSteps[v] = voice[laneOf(v)]->template groupControlStep<T>(gi[laneOf(v)], c[v]);
+                for (int l = 0; l < Lanes; ++l) {
+                    const int v = laneVoice(l);
+                    di[l] = gainSteps[v];
+                    q.q[l] = c[v].q;
+                    q.F1[l] = c[v].F1;
+                    q.F2[l] = c[v].F2;
+                }
+                glide(j);
+            }
+        } else {
+            if (!lanesLoaded)
+                readLanes();
+            // The cursors in locals: the stores into the tables could
+            // otherwise alias them.
+            const float* at[3][Lanes];
+            std::copy(&cursor[0][0], &cursor[0][0] + 3 * Lanes, &at[0][0]);
+            Float4 f = laneF;
+            Float4 d = laneQ;
+            int j = 0;
+            // Four control steps at a time: each lane's next four values of
+            // a stream in one load, turned into four steps of the four
+            // lanes.
+            for (; j + 4 <= steps; j += 4) {
+                Float4 streams[3][Lanes];
+                for (int s = 0; s < 3; ++s) {
                     for (int l = 0; l < Lanes; ++l) {
-                        const int v = l < count ? l : 0;
-                        di[l] = steps[v];
-                        q.q[l] = c[v].q;
-                        q.F1[l] = c[v].F1;
-                        q.F2[l] = c[v].F2;
+                        streams[s][l] = loadLanes<Float4>(at[s][l]);
+                        at[s][l] += 4;
                     }
-                } else {
-                    di = laneControlStep(gi, q);
+                    transpose(streams[s]);
+                }
+#pragma GCC unroll 4
+                for (int m = 0; m < 4; ++m) {
+                    di = laneControlStep(gi, k[j + m], streams[0][m], streams[1][m], streams[2][m], f, d);
+                    glide(j + m);
                 }
             }
-            // The frames up to the next control step.
-            const int end = std::min(to, (i | 7) + 1);
-            for (; i < end; ++i) {
-                gi += di;
-                gains[i - from] = gi;
+            for (; j < steps; ++j) {
+                Float4 cutoff, resonance, target;
+                for (int l = 0; l < Lanes; ++l) {
+                    cutoff[l] = *at[0][l]++;
+                    resonance[l] = *at[1][l]++;
+                    target[l] = *at[2][l]++;
+                }
+                di = laneControlStep(gi, k[j], cutoff, resonance, target, f, d);
+                glide(j);
             }
-        }
-        if constexpr (T != TypeLP2Plus)
+            std::copy(&at[0][0], &at[0][0] + 3 * Lanes, &cursor[0][0]);
+            laneF = f;
+            laneQ = d;
             keepLaneControls(di);
+        }
         g = gi;
         step = di;
     }
@@ -285,20 +316,15 @@ struct FilterSV3_c::WideControls {
     // each lane performs the single loop's controlStep and
     // prepareCoefficients, operation for operation (the clamps as
     // std::clamp takes them for every number), on the lane's own cursors;
-    // lanes past the voices repeat the first one. Gives the gain steps.
-    Float4 laneControlStep(Float4 gi, CoefficientQuad& q) {
-        if (!lanesLoaded)
-            readLanes();
-        Float4 cutoff, resonance, target;
-        for (int l = 0; l < Lanes; ++l) {
-            cutoff[l] = *cursor[0][l]++;
-            resonance[l] = *cursor[1][l]++;
-            target[l] = *cursor[2][l]++;
-        }
+    // lanes past the voices repeat the first one. From the lanes' cutoff,
+    // resonance and gain target values, with the lanes' coefficient and
+    // damping in f and d; gives the gain steps.
+    [[gnu::always_inline]] Float4 laneControlStep(Float4 gi, CoefficientQuad& q, Float4 cutoff, Float4 resonance,
+                                                  Float4 target, Float4& f, Float4& d) const {
         const Float4 zero = {};
         const Float4 one = zero + 1.0f;
         const Float4 r = _mm_min_ps(_mm_max_ps(resonance * 0.9f, zero), zero + 0.9f);
-        laneQ = one - (2.0f - r) * r;
+        d = one - (2.0f - r) * r;
         const Float4 gainStep = (target - gi) * 0.125f;
         // cutoffCoefficient: m clamped to 0..1 first gives the same -5 and 5
         // at the ends as the clamp of p.
@@ -306,9 +332,9 @@ struct FilterSV3_c::WideControls {
         const Double4 p = widen(m * 10.0f - 5.0f);
         const Double4 t = p * 0.174502948013078 + (p * p * 0.0157739370387826 + p * p * p * 0.00082312050791077) + 1.0;
         const Float4 coefficient = narrow(t * t * t * t * 0.03125);
-        laneF = laneF * 0.8f + coefficient * laneFactor;
-        q.F = widen((2.0f - laneF) * laneF);
-        q.q = widen(laneQ);
+        f = f * 0.8f + coefficient * laneFactor;
+        q.F = widen((2.0f - f) * f);
+        q.q = widen(d);
         if constexpr (Svf<T>::highPass)
             q.s = widen(narrow(1.0 - 0.5 * q.F));
         prepareTransitions<T>(q);
@@ -330,15 +356,14 @@ struct FilterSV3_c::WideControls {
 
     // What the single loop leaves in each voice after its control steps.
     void keepLaneControls(Float4 steps) {
-        if (!lanesLoaded)
-            return;
         for (int v = 0; v < count; ++v) {
-            FilterSV3_c* f = voice[v];
-            f->f = laneF[v];
-            f->q = laneQ[v];
-            f->gainStep = steps[v];
+            const int l = laneOf(v);
+            FilterSV3_c* f = voice[l];
+            f->f = laneF[l];
+            f->q = laneQ[l];
+            f->gainStep = steps[l];
             for (int s = 0; s < 3; ++s)
-                f->cursors[s] = cursor[s][v];
+                f->cursors[s] = cursor[s][l];
         }
     }
 
@@ -350,7 +375,7 @@ struct FilterSV3_c::WideControls {
 
     void store() const {
         for (int v = 0; v < count; ++v)
-            voice[v]->gain = g[v];
+            voice[laneOf(v)]->gain = g[laneOf(v)];
     }
 };
 
@@ -359,13 +384,15 @@ struct FilterSV3_c::WideControls {
 // dropped.
 template <int T, int L>
 struct FilterSV3_c::VoiceQuad {
+    using Controls = WideControls<T, L == PairLanes>;
     // Lanes holding a voice's channel.
     int used;
     // Each lane's input and output.
     const float* in[Lanes];
     float* out[Lanes];
-    Float4 p = {};
-    Double4 leftPan = {};
+    // Each lane's pan factor: 2 - pan for a left channel, pan for a right
+    // one.
+    Float4 panFactor = {};
     // Stages 1 and 2, between the pieces; the sample loops work on a copy
     // in registers (see Stages), since the output stores could otherwise
     // alias them.
@@ -402,75 +429,57 @@ struct FilterSV3_c::VoiceQuad {
                 s[j].hp[l] = st.hp;
                 s[j].bp[l] = st.bp;
             }
-            p[l] = f->pan;
-            leftPan[l] = 2.0 - static_cast<double>(f->pan);
+            panFactor[l] = c == 0 ? static_cast<float>(2.0 - static_cast<double>(f->pan)) : f->pan;
         }
     }
 
-    // One frame of the four lanes with gain gi and coefficients kc: input x,
-    // output o (in and out), by the single loop's formula of each lane's
-    // channel.
+    // What one frame of the four lanes adds to their outputs, on gain gi,
+    // coefficients kc and input x: gi y for a mono channel, gi y times its
+    // pan factor for a stereo one, rounded after each product. The sum
+    // with the output is then the single loop's on the mono path and for
+    // a right channel; the single loop forms a left channel's product and
+    // sum in double: within a float step of the output.
     // KeepHp: the last frame before the stages are kept (see
     // transitionStep).
     template <bool KeepHp>
-    [[gnu::always_inline]] void frame(Stages& st, Float4 gi, const CoefficientQuad& kc, Float4 x, Float4& o) {
+    [[gnu::always_inline]] Float4 frame(Stages& st, Float4 gi, const CoefficientQuad& kc, Float4 x) const {
         const Float4 y = wideSampleStep<T, KeepHp>(st.s, x, kc);
-        if constexpr (L == MonoLanes) {
-            o = o + gi * y;
-        } else if constexpr (L == LeftLanes) {
-            o = narrow(widen(o) + widen(gi * y) * leftPan);
-        } else if constexpr (L == PairLanes) {
-            // Both formulas, each lane taking its channel's.
-            const Float4 left = narrow(widen(o) + widen(gi * y) * leftPan);
-            const Float4 right = y * gi * p + o;
-            o = __builtin_shufflevector(left, right, 0, 5, 2, 7);
-        } else {
-            o = y * gi * p + o;
-        }
+        if constexpr (L == MonoLanes)
+            return gi * y;
+        else
+            return y * gi * panFactor;
     }
 
     // Four frames from frame i on (i - from a multiple of 4). Each lane's
-    // four samples are loaded as one vector and transposed into four frames
-    // of the four lanes; a voice's channels do not overlap, so loading the
-    // frames before storing them gives what the single loop gives.
-    [[gnu::always_inline]] void fourFrames(Stages& st, const WideControls<T>& ctl, int i, int from) {
+    // four input samples are loaded as one vector and transposed into four
+    // frames of the four lanes, and what the frames add transposed back
+    // into each lane's four samples; a voice's channels do not overlap, so
+    // loading the frames before storing them gives what the single loop
+    // gives. KeepHp: these are the last frames before the stages are kept.
+    template <bool KeepHp>
+    [[gnu::always_inline]] void fourFrames(Stages& st, const Controls& ctl, int i, int from) {
         Float4 x[Lanes];
-        Float4 o[Lanes];
-        for (int l = 0; l < Lanes; ++l) {
+        for (int l = 0; l < Lanes; ++l)
             x[l] = loadLanes<Float4>(in[l] + i);
-            o[l] = loadLanes<Float4>(out[l] + i);
-        }
         transpose(x);
-        transpose(o);
         const CoefficientQuad& kc = ctl.k[(i - from) >> 3];
         const Float4* gains = ctl.gains + (i - from);
-        if constexpr (L == PairLanes) {
-            const CoefficientQuad kp = spread<T>(kc);
-            frame<false>(st, spread(gains[0]), kp, x[0], o[0]);
-            frame<false>(st, spread(gains[1]), kp, x[1], o[1]);
-            frame<false>(st, spread(gains[2]), kp, x[2], o[2]);
-            frame<true>(st, spread(gains[3]), kp, x[3], o[3]);
-        } else {
-            frame<false>(st, gains[0], kc, x[0], o[0]);
-            frame<false>(st, gains[1], kc, x[1], o[1]);
-            frame<false>(st, gains[2], kc, x[2], o[2]);
-            frame<true>(st, gains[3], kc, x[3], o[3]);
-        }
-        transpose(o);
+        Float4 w[Lanes];
+        w[0] = frame<false>(st, gains[0], kc, x[0]);
+        w[1] = frame<false>(st, gains[1], kc, x[1]);
+        w[2] = frame<false>(st, gains[2], kc, x[2]);
+        w[3] = frame<KeepHp>(st, gains[3], kc, x[3]);
+        transpose(w);
         for (int l = 0; l < used; ++l)
-            storeLanes(out[l] + i, o[l]);
+            storeLanes(out[l] + i, loadLanes<Float4>(out[l] + i) + w[l]);
     }
 
     // Frame i alone, gathered lane by lane.
-    [[gnu::always_inline]] void oneFrame(Stages& st, const WideControls<T>& ctl, int i, int from) {
+    [[gnu::always_inline]] void oneFrame(Stages& st, const Controls& ctl, int i, int from) {
         const Float4 x = {in[0][i], in[1][i], in[2][i], in[3][i]};
-        Float4 o = {out[0][i], out[1][i], out[2][i], out[3][i]};
-        if constexpr (L == PairLanes)
-            frame<true>(st, spread(ctl.gains[i - from]), spread<T>(ctl.k[(i - from) >> 3]), x, o);
-        else
-            frame<true>(st, ctl.gains[i - from], ctl.k[(i - from) >> 3], x, o);
+        const Float4 w = frame<true>(st, ctl.gains[i - from], ctl.k[(i - from) >> 3], x);
         for (int l = 0; l < used; ++l)
-            out[l][i] = o[l];
+            out[l][i] += w[l];
     }
 
     void store(const GroupEntry* run) const {
@@ -484,7 +493,8 @@ namespace {
 
 // Sets a and b over the block, piece by piece: the sets' controls prepared
 // (once when they share them), then the sample loops, the two sets'
-// recurrences side by side.
+// recurrences side by side. Only a piece's last frame forms the high-pass
+// values the stages keep, where the type's output does not need them.
 template <class Controls, class QuadA, class QuadB>
 [[gnu::always_inline]] inline void runSets(int n, Controls& ca, QuadA& a, Controls& cb, QuadB& b) {
     for (int from = 0; from < n; from += PieceFrames) {
@@ -495,9 +505,13 @@ template <class Controls, class QuadA, class QuadB>
         typename QuadA::Stages sa(a);
         typename QuadB::Stages sb(b);
         int i = from;
+        for (; i + 8 <= to; i += 4) {
+            a.template fourFrames<false>(sa, ca, i, from);
+            b.template fourFrames<false>(sb, cb, i, from);
+        }
         for (; i + 4 <= to; i += 4) {
-            a.fourFrames(sa, ca, i, from);
-            b.fourFrames(sb, cb, i, from);
+            a.template fourFrames<true>(sa, ca, i, from);
+            b.template fourFrames<true>(sb, cb, i, from);
         }
         for (; i < to; ++i) {
             a.oneFrame(sa, ca, i, from);
@@ -516,8 +530,10 @@ template <class Controls, class Quad>
         c.prepare(from, to);
         typename Quad::Stages sa(a);
         int i = from;
+        for (; i + 8 <= to; i += 4)
+            a.template fourFrames<false>(sa, c, i, from);
         for (; i + 4 <= to; i += 4)
-            a.fourFrames(sa, c, i, from);
+            a.template fourFrames<true>(sa, c, i, from);
         for (; i < to; ++i)
             a.oneFrame(sa, c, i, from);
         sa.keep(a);
@@ -538,11 +554,17 @@ template <class Controls, class QuadA, class QuadB, class QuadC, class QuadD>
         typename QuadC::Stages sc(c);
         typename QuadD::Stages sd(d);
         int i = from;
+        for (; i + 8 <= to; i += 4) {
+            a.template fourFrames<false>(sa, ca, i, from);
+            b.template fourFrames<false>(sb, ca, i, from);
+            c.template fourFrames<false>(sc, cc, i, from);
+            d.template fourFrames<false>(sd, cc, i, from);
+        }
         for (; i + 4 <= to; i += 4) {
-            a.fourFrames(sa, ca, i, from);
-            b.fourFrames(sb, ca, i, from);
-            c.fourFrames(sc, cc, i, from);
-            d.fourFrames(sd, cc, i, from);
+            a.template fourFrames<true>(sa, ca, i, from);
+            b.template fourFrames<true>(sb, ca, i, from);
+            c.template fourFrames<true>(sc, cc, i, from);
+            d.template fourFrames<true>(sd, cc, i, from);
         }
         for (; i < to; ++i) {
             a.oneFrame(sa, ca, i, from);
@@ -561,10 +583,10 @@ template <class Controls, class QuadA, class QuadB, class QuadC, class QuadD>
 
 template <int T, bool Stereo>
 void FilterSV3_c::wideGroupKernel(const GroupEntry* run, int length, int n) {
-    using Controls = WideControls<T>;
+    using Controls = WideControls<T, false>;
     // The voices of the run in one set of lanes, in layout L.
     auto oneSet = [&]<int L>() {
-        Controls c(run, length);
+        WideControls<T, L == PairLanes> c(run, length);
         VoiceQuad<T, L> a(run, length);
         runSet(n, c, a);
         a.store(run);

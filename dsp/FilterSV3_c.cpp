@@ -307,8 +307,16 @@ void FilterSV3_c::renderGroup(FilterSV3_c* const* filters, int count, int frames
                 continue;
             }
 #endif
-            for (int piece = 0; piece < length; piece += MaxRun)
-                GroupKernels[path][t](runnable + at + piece, std::min(MaxRun, length - piece), frames);
+            if (frames < MinWideFrames) {
+                // A piece shorter than a control step: gathering voices
+                // into the lanes of the grouped loops and storing them back
+                // costs more than their single loops.
+                for (int v = 0; v < length; ++v)
+                    GroupKernels[path][t](runnable + at + v, 1, frames);
+            } else {
+                for (int piece = 0; piece < length; piece += MaxRun)
+                    GroupKernels[path][t](runnable + at + piece, std::min(MaxRun, length - piece), frames);
+            }
             at += length;
         }
         // The done operations and the end of the render bracket, in order.

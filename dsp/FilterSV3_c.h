@@ -185,7 +185,7 @@ private:
     struct VoicePair;
     // The control steps of up to four voices of a run for the AVX2 grouped
     // loops, and one channel of those voices in the four lanes of a vector.
-    template <int T>
+    template <int T, bool Pair>
     struct WideControls;
     template <int T, int Layout>
     struct VoiceQuad;

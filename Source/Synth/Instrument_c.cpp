@@ -219,6 +219,17 @@ bool mayPlayKey(Synth& synth, int instrument, int key) {
     return synth.InstrumentMayWant(instrument, keys);
 }
 
+// mayPlayKey with the answers kept: a key in `asked` is answered from
+// `playable`.
+bool mayPlayKeyOnce(Synth& synth, int instrument, int key, KeySet_t& asked, KeySet_t& playable) {
+    if (!asked.has(key)) {
+        asked.add(key);
+        if (mayPlayKey(synth, instrument, key))
+            playable.add(key);
+    }
+    return playable.has(key);
+}
+
 } // namespace
 
 void Instrument_c::processCore(int frames) {
@@ -252,6 +263,10 @@ void Instrument_c::processCore(int frames) {
         return;
     }
     takeMovedBuffers();
+    // The keys asked about one by one, and those the instrument may play:
+    // each key is asked once until a message other than a note comes (the
+    // queue holds the same few keys many times).
+    KeySet_t askedKeys, playableKeys;
     for (int e = 0; e < count; ++e) {
         // A block shorter than the one the event was queued for still
         // executes it, on its last sample.
@@ -261,7 +276,8 @@ void Instrument_c::processCore(int frames) {
         // A note-on of a key the instrument never plays (the whole queue's
         // keys asked at once, or this key alone) does only that ending.
         const uint8_t* bytes = events[e].bytes;
-        if (isMidiNoteOn(bytes) && (noteOnsForOthers || !mayPlayKey(*synth, index, bytes[1] & 127))) {
+        if (isMidiNoteOn(bytes) && (noteOnsForOthers || !mayPlayKeyOnce(*synth, index, bytes[1] & 127, askedKeys,
+                                                                         playableKeys))) {
             if (receiveMIDI.load())
                 paraSelectComplete = true;
             continue;
@@ -273,6 +289,8 @@ void Instrument_c::processCore(int frames) {
         if (type != 0x80 && type != 0x90) {
             takeMovedBuffers();
             noteOnsForOthers = !synth->InstrumentMayWant(index, queuedNoteOnKeys);
+            askedKeys.clear();
+            playableKeys.clear();
         }
     }
     while (blockPosition < frames)

@@ -120,15 +120,16 @@ void Synth::remindEvents(const MidiEvent_t* list, int count) {
         if (ordered) {
             batch.inTimeOrder = batch.events;
         } else {
+            // Each event goes after those of earlier or equal times: the
+            // place is searched, and the later events move up in one copy
+            // (a host's batch is often sorted runs, one per pad).
             for (int e = 0; e < batch.count; ++e) {
                 MidiEvent_t m = batch.events[e];
                 m.time = std::clamp(static_cast<int>(m.time), 0, lastFrame);
-                int at = e;
-                while (at > 0 && sorted[at - 1].time > m.time) {
-                    sorted[at] = sorted[at - 1];
-                    --at;
-                }
-                sorted[at] = m;
+                MidiEvent_t* at = std::upper_bound(sorted, sorted + e, m.time,
+                                                   [](int t, const MidiEvent_t& x) { return t < x.time; });
+                std::copy_backward(at, sorted + e, sorted + e + 1);
+                *at = m;
             }
             batch.inTimeOrder = sorted;
         }
@@ -300,6 +301,13 @@ float Synth::getFadeVolumeD(int instrument, NoteC_c note, int noteLo, int noteHi
     const int v = note.velocity;
     if (k < noteLo || k > noteHi || v < veloLo || v > veloHi)
         return 0.0f;
+    // A zone spanning every note and velocity the zone parameters can hold
+    // has no edge another zone can reach past: its gain is 1 whatever the
+    // other zones are, and they are not read (most instruments keep the
+    // full zone, and reading the zones of all of them is a cache miss or
+    // more per instrument).
+    if (noteLo <= 0 && noteHi >= 127 && veloLo <= 1 && veloHi >= 127)
+        return 1.0f;
     // The four overlap edges in one walk over the other instruments, each
     // zone read once: this runs at every note start.
     int lo = noteLo - 1, hi = noteHi + 1, vlo = veloLo - 1, vhi = veloHi + 1;

@@ -450,7 +450,9 @@ INSTANTIATE_TEST_SUITE_P(Paths, FilterGroup, ::testing::ValuesIn(Paths),
 // that the clamps act) at the highest resonance, the cutoffs held at the
 // bottom and the top of the map, sweeping, and jumping at every control
 // step; one to five stereo voices of each type and one and five mono ones
-// (every lane layout), every sample within -110 dBFS of the single loops.
+// (every lane layout), every other voice panned off the centre (the wide
+// loops round a panned channel's sum otherwise), every sample within
+// -110 dBFS of the single loops.
 TEST(FilterWideSteps, TwoLoudSecondsAtEveryCutoffStayWithin110Db) {
     if (!WideLanes::supported)
         GTEST_SKIP() << "no AVX2 on this processor";
@@ -462,7 +464,7 @@ TEST(FilterWideSteps, TwoLoudSecondsAtEveryCutoffStayWithin110Db) {
         std::vector<FilterSetup> setups;
         for (int t = FilterSV3_c::TypeLP12; t <= FilterSV3_c::TypeBR24; ++t)
             for (int i = 0; i < count; ++i)
-                setups.push_back({t, stereo});
+                setups.push_back({t, stereo, (i + t) % 2 == 1 ? Kind::Panned : Kind::Modulated});
         FilterWorld single(setups);
         FilterWorld grouped(setups);
         const std::string name = std::to_string(count) + (stereo ? " stereo" : " mono");

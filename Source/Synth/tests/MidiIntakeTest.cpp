@@ -278,6 +278,18 @@ TEST_F(Notes, OverlappingZonesCrossFade) {
     engine.setPara(1, SynGloIns_c::pMute, 0);
     engine.noteOn(1, NoteC_c(62, 100, 0), note);
     EXPECT_FLOAT_EQ(engine.take(ToneEvent::Start).back().fade, 0.5f);
+
+    // A zone over every note and velocity has no edge for others to
+    // overlap, however many zones lie inside it.
+    engine.setPara(0, kNoteHi, 127);
+    engine.setPara(2, SynGloIns_c::pMute, 0);
+    engine.setPara(2, kVeloLo, 20);
+    engine.setPara(2, kVeloHi, 90);
+    for (int key : {0, 62, 127})
+        for (int velocity : {1, 50, 127})
+            EXPECT_FLOAT_EQ(engine.getFadeVolume(0, NoteC_c(key, velocity, 0)), 1.0f) << key << " " << velocity;
+    EXPECT_FLOAT_EQ(engine.getFadeVolume(1, note), 1.0f) << "a full zone gives others no edge";
+    EXPECT_FLOAT_EQ(engine.getFadeVolume(2, NoteC_c(62, 50, 0)), 1.0f);
 }
 
 TEST_F(Notes, VelocityZonesCrossFadeToo) {
