@@ -7,7 +7,6 @@
 
 #include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/InBuffer2_c.h"
-#include "base/Prefetch.h"
 #include "samples/SampleLayerSource_i.h"
 #include "samples/WaveSample_c.h"
 
@@ -93,6 +92,36 @@ bool sameValues(const float* values, int count) {
         differ |= bits ^ first;
     }
     return differ == 0 && values[0] == values[0];
+}
+
+// The frame formula: the frames from i up to `to` at one step, while the
+// position lies below the end. The carried values stay in the caller's
+// registers.
+template <bool Stereo, bool Fade>
+[[gnu::always_inline]] inline void playFrames(const float* dataL, const float* dataR, float* outL, float* outR,
+                                              int& i, int to, double step, double& position, double endPosition,
+                                              double fadeStart, float layerGain, float& level, float& factor) {
+    for (; i < to && position < endPosition; ++i) {
+        const int k = static_cast<int>(position);
+        const double t = position - k;
+        const double u = 1.0 - t;
+        float gain = layerGain;
+        if constexpr (Fade) {
+            level *= factor;
+            gain *= level;
+        }
+        // At the last frame this reads the zeroed frame behind the data.
+        const double sl = dataL[k] * u + dataL[k + 1] * t;
+        outL[i] += static_cast<float>(sl) * gain;
+        if constexpr (Stereo) {
+            const double sr = dataR[k] * u + dataR[k + 1] * t;
+            outR[i] += static_cast<float>(sr) * gain;
+        }
+        position += step;
+        if constexpr (Fade)
+            if (position > fadeStart)
+                factor *= SamQD_c::FadeFactorStep;
+    }
 }
 
 #if defined(__SSE2__)
@@ -285,8 +314,14 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
     double position = v.position;
     float level = fadeLevel;
     float factor = fadeFactor;
-    double lastStep = base;
     int i = 0;
+    if (frames < StepFrames) {
+        // A piece shorter than a pitch step (between note starts close
+        // together): its one step, as the chunks below would take it.
+        const double step = stream != nullptr ? stepFor(stream[0], base) : base;
+        playFrames<Stereo, Fade>(dataL, dataR, outL, outR, i, frames, step, position, endPosition, fadeStart,
+                                 layerGain, level, factor);
+    }
     while (i < frames && position < endPosition) {
         // One pitch step per 8 frames. The steps of a chunk are worked out
         // first: they do not depend on the position, and out of the loop
@@ -302,6 +337,10 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
             for (; s < stepCount; ++s)
                 steps[s] = step;
         } else if (stream != nullptr) {
+#if QDV_WIDE_LANES
+            if (WideLanes::active())
+                s = SamQDSteps::stepsWide(stream, stepCount, base, steps);
+#endif
 #if defined(__SSE2__)
             const __m128d base2 = _mm_set1_pd(base);
             for (; s + 2 <= stepCount; s += 2)
@@ -314,7 +353,6 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
                 steps[s] = base;
         }
         steps[stepCount] = base;
-        lastStep = steps[stepCount - 1];
         if (stream != nullptr)
             stream += stepCount;
         s = 0;
@@ -346,44 +384,11 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
 #endif
         // The rest frame by frame: a step cut short by the end of the
         // block, or the step in which the layer ends.
-        for (; s < stepCount && position < endPosition; ++s) {
-            const double step = steps[s];
-            const int stepEnd = std::min(chunkEnd, i + StepFrames);
-            for (; i < stepEnd && position < endPosition; ++i) {
-                const int k = static_cast<int>(position);
-                const double t = position - k;
-                const double u = 1.0 - t;
-                float gain = layerGain;
-                if constexpr (Fade) {
-                    level *= factor;
-                    gain *= level;
-                }
-                // At the last frame this reads the zeroed frame behind the data.
-                const double sl = dataL[k] * u + dataL[k + 1] * t;
-                outL[i] += static_cast<float>(sl) * gain;
-                if constexpr (Stereo) {
-                    const double sr = dataR[k] * u + dataR[k + 1] * t;
-                    outR[i] += static_cast<float>(sr) * gain;
-                }
-                position += step;
-                if constexpr (Fade)
-                    if (position > fadeStart)
-                        factor *= FadeFactorStep;
-            }
-        }
+        for (; s < stepCount && position < endPosition; ++s)
+            playFrames<Stereo, Fade>(dataL, dataR, outL, outR, i, std::min(chunkEnd, i + StepFrames), steps[s],
+                                     position, endPosition, fadeStart, layerGain, level, factor);
     }
     v.position = position;
-    // The samples the next block will read, at the last step's rate: the
-    // voices of a kit read many sample streams at once, more than the
-    // processor's own prefetching follows from block to block.
-    if (position < endPosition) {
-        const int from = static_cast<int>(position);
-        const double ahead = std::min(static_cast<double>(end - from), frames * lastStep);
-        const int to = from + static_cast<int>(ahead) + 1;
-        prefetchRange(dataL + from, dataL + to + 1);
-        if constexpr (Stereo)
-            prefetchRange(dataR + from, dataR + to + 1);
-    }
     fadeLevel = level;
     fadeFactor = factor;
     if constexpr (Stereo)

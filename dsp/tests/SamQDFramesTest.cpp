@@ -232,6 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FramesCase{"StereoDelayAcrossBlocks", 2, 0, 44100, Pitch::Moving, 256, 301, 0},
                       FramesCase{"StereoLongBlocksFromAStart", 2, 0, 32000, Pitch::Moving, 1024, 5, 117},
                       FramesCase{"MonoSliceShortBlocks", 1, 51, 48000, Pitch::Moving, 5, 0, 0},
+                      // Pieces shorter than a step, as note starts a frame
+                      // apart make them.
+                      FramesCase{"StereoOneFrameBlocksDelayed", 2, 0, 44100, Pitch::Moving, 1, 2, 0},
+                      FramesCase{"StereoNaNInShortBlocks", 2, 0, 44100, Pitch::WithNaN, 3, 0, 0},
                       FramesCase{"StereoNaNInTheStream", 2, 0, 44100, Pitch::WithNaN, 256, 0, 0},
                       FramesCase{"MonoSliceNaNInTheStream", 1, 51, 44100, Pitch::WithNaN, 64, 7, 0}),
     [](const ::testing::TestParamInfo<FramesCase>& param) { return std::string(param.param.name); });

@@ -230,3 +230,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StepsCase>& param) { return std::string(param.param.name); });
 
 } // namespace
+
+namespace {
+
+// The steps of a chunk, four side by side, are pitchStep's to the bit: in
+// range and beyond it (clamped), at the ends, negative zero, infinities and
+// a NaN, and a count that leaves a remainder.
+TEST(PlayerStepsWide, EqualPitchStepBitForBit) {
+    if (!WideLanes::supported)
+        GTEST_SKIP() << "no AVX2 on this processor";
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> stream = {0.0f,  -0.0f,  1.0f,   -1.0f,       0.3125f, -0.71f,
+                                       1.5f,  -2.0f,  inf,    -inf,        1e-30f,  0.999999f,
+                                       -0.5f, 0.25f,  0.125f, std::numeric_limits<float>::quiet_NaN(),
+                                       0.77f, -0.33f, 0.01f};
+    const double base = 48000.0 / 44100.0;
+    std::vector<double> steps(stream.size(), -1.0);
+    const int done = SamQDSteps::stepsWide(stream.data(), static_cast<int>(stream.size()), base, steps.data());
+    ASSERT_EQ(done, 16);
+    for (int s = 0; s < done; ++s)
+        EXPECT_EQ(std::bit_cast<uint64_t>(steps[static_cast<size_t>(s)]),
+                  std::bit_cast<uint64_t>(SamQD_c::pitchStep(stream[static_cast<size_t>(s)], base)))
+            << "value " << s;
+    EXPECT_EQ(steps[16], -1.0) << "the remainder is left to the caller";
+}
+
+} // namespace
