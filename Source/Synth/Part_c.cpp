@@ -381,7 +381,7 @@ void Part_c::setInactive() {
 bool Part_c::enterRender() {
     rendering.store(true);
     if (!active.load()) {
-        rendering.store(false);
+        rendering.store(false, std::memory_order_release);
         return false;
     }
     return true;

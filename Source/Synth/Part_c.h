@@ -169,9 +169,12 @@ public:
     // marks the part as rendering and gives false (having cleared the mark)
     // when the part is inactive, in which case the render must not run;
     // leaveRender clears the mark. Together with setInactive this is the one
-    // hand-over between the editor and the audio thread.
+    // hand-over between the editor and the audio thread. Only the mark's
+    // setting needs the full fence (it must be seen before the part's state
+    // is read); its clearing releases the render's writes, which the
+    // editor's wait acquires.
     bool enterRender();
-    void leaveRender() { rendering.store(false); }
+    void leaveRender() { rendering.store(false, std::memory_order_release); }
 
 protected:
     char idText[5] = {0, 0, 0, 0, 0};
