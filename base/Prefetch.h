@@ -7,8 +7,9 @@
 
 inline constexpr std::size_t CacheLineBytes = 64;
 
-// Asks for every cache line that holds a byte of [from, to).
-inline void prefetchRange(const void* from, const void* to) {
+// Asks for every cache line that holds a byte of [from, to). Always inlined:
+// g++ finds a function of hints alone free of effects and drops its calls.
+[[gnu::always_inline]] inline void prefetchRange(const void* from, const void* to) {
     const char* const first = static_cast<const char*>(from);
     const char* const end = static_cast<const char*>(to);
     if (first >= end)
