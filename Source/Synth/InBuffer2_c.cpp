@@ -30,6 +30,26 @@ void copyInto(float* d, const float* s, int n) {
         std::memmove(d, s, static_cast<size_t>(n) * sizeof(float));
 }
 
+// Copies the silence pattern over the first `frames` frames of a slot, in
+// pieces of the library's copy; out of line, so that the short clears of
+// the voices' buffers stay free of its set-up.
+__attribute__((noinline)) void fillSilenceLong(float* p, const float* zero, int frames) {
+    for (int done = 0; done < frames; done += InBuffer2_c::ClearPiece)
+        copyInto(p + done, zero, std::min(InBuffer2_c::ClearPiece, frames - done));
+}
+
+// Copies the silence pattern over the first `frames` frames of a slot.
+inline void fillSilence(float* p, const float* zero, int frames) {
+    if (frames > ShortClear) {
+        fillSilenceLong(p, zero, frames);
+        return;
+    }
+    // The few frames of a piece at an event: copied in place, cheaper than
+    // a call to the library's copy.
+    for (int i = 0; i < frames; ++i)
+        p[i] = zero[i];
+}
+
 } // namespace
 
 int InBuffer2_c::slotOfChannel(int c) { return ChannelSlots[std::clamp(c, 0, MaxChannels - 1)]; }
@@ -132,16 +152,7 @@ void InBuffer2_c::clearSlot(int slot, int frames) {
     float* p = slots[slot];
     if (p == nullptr || zero == nullptr)
         return;
-    frames = std::min(frames, capacity);
-    if (frames <= ShortClear) {
-        // The few frames of a piece at an event: copied in place, cheaper
-        // than a call to the library's copy.
-        for (int i = 0; i < frames; ++i)
-            p[i] = zero[i];
-        return;
-    }
-    for (int done = 0; done < frames; done += ClearPiece)
-        copyInto(p + done, zero, std::min(ClearPiece, frames - done));
+    fillSilence(p, zero, std::min(frames, capacity));
 }
 
 void InBuffer2_c::clearBufFull() {
@@ -162,13 +173,20 @@ void InBuffer2_c::clearBufNormal() {
         for (int slot : {0, 2, 4, 5, 6, 7})
             b.clearSlot(slot, frames);
     };
+    // The main slots of mono and stereo buffers are cleared in line: the
+    // voices' buffers are prepared for every piece.
+    if (zero == nullptr)
+        return;
     if (mono) {
-        clearSlot(0, length);
+        if (slots[0] != nullptr)
+            fillSilence(slots[0], zero, length);
     } else if (stereo) {
         if (auxMono || auxDirty)
             clearSlot(1, length);
-        clearSlot(0, length);
-        clearSlot(2, length);
+        if (slots[0] != nullptr)
+            fillSilence(slots[0], zero, length);
+        if (slots[2] != nullptr)
+            fillSilence(slots[2], zero, length);
     } else if (six) {
         clearSix(*this, length);
     }
