@@ -336,14 +336,9 @@ uint32_t VandrelTone_c::partsMayBeInUse() const {
     return (others | generatorParts) & existing;
 }
 
-void VandrelTone_c::prefetchModules() const {
-    for (uint32_t rest = partsMayBeInUse(); rest != 0; rest &= rest - 1)
-        if (const Part_c* part = parts[std::countr_zero(rest)])
-            part->prefetchForNoteStart();
-}
-
 void VandrelTone_c::startParts(int set, Note_c n, bool first, bool second) {
-    // The note start asked for the modules' lines already. The parts start
+    // The voice's lines were asked for at the note start before this one,
+    // when it was the next free voice (prefetchNoteStart). The parts start
     // in the order of their indexes.
     for (uint32_t rest = partsMayBeInUse(); rest != 0; rest &= rest - 1) {
         const int i = std::countr_zero(rest);
@@ -358,9 +353,6 @@ void VandrelTone_c::startParts(int set, Note_c n, bool first, bool second) {
 }
 
 void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {
-    // The voice's modules are mostly cold in the cache at a note start:
-    // all that may be in use are asked for at once before any is worked on.
-    prefetchModules();
     // Nothing of an earlier note survives a start that fails below: such a
     // voice ends at its first block.
     instrument = nullptr;

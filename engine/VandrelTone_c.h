@@ -248,9 +248,6 @@ private:
     // The same for all sub-parts at once: bit i for the part at index i
     // (whether it exists is asked part by part).
     uint32_t partsMayBeInUse() const;
-    // Asks for the lines the note start works on, for every module that
-    // may be in use.
-    void prefetchModules() const;
     static int clampModulator(int m) { return m < 0 ? 0 : (m >= ModulatorCount ? ModulatorCount - 1 : m); }
     // The instrument's controller values, taken at block start.
     void takeControllers();
