@@ -39,15 +39,15 @@ struct SamQDSteps {
         }
     }
 
-    // Each plays steps while the last frame of a step lies below the end,
-    // at most run.count of them, and returns how many it played; the rest
-    // (the step in which the layer ends) is left to the frame formula.
     // The steps of `count` pitch stream values, four side by side: the
     // same operations lane by lane as SamQD_c::pitchStep, so the same
     // steps. Returns how many it worked out (a multiple of four); the rest
     // are left to the caller. AVX2 only.
     static int stepsWide(const float* stream, int count, double base, double* steps);
 
+    // Each plays steps while the last frame of a step lies below the end,
+    // at most run.count of them, and returns how many it played; the rest
+    // (the step in which the layer ends) is left to the frame formula.
     template <bool Stereo, bool Fade>
     static int playSse2(Run_t& run);
     template <bool Stereo, bool Fade>

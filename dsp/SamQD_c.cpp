@@ -94,13 +94,30 @@ bool sameValues(const float* values, int count) {
     return differ == 0 && values[0] == values[0];
 }
 
+// What the frame formula reads of one layer's piece and never changes.
+struct FrameSource {
+    const float* dataL;
+    const float* dataR;  // stereo layers only
+    float* outL;         // at the piece's first frame
+    float* outR;         // stereo layers only
+    double endPosition;
+    double fadeStart;
+    float layerGain;
+};
+
 // The frame formula: the frames from i up to `to` at one step, while the
 // position lies below the end. The carried values stay in the caller's
 // registers.
 template <bool Stereo, bool Fade>
-[[gnu::always_inline]] inline void playFrames(const float* dataL, const float* dataR, float* outL, float* outR,
-                                              int& i, int to, double step, double& position, double endPosition,
-                                              double fadeStart, float layerGain, float& level, float& factor) {
+[[gnu::always_inline]] inline void playFrames(const FrameSource& source, int& i, int to, double step,
+                                              double& position, float& level, float& factor) {
+    const float* const dataL = source.dataL;
+    const float* const dataR = source.dataR;
+    float* const outL = source.outL;
+    float* const outR = source.outR;
+    const double endPosition = source.endPosition;
+    const double fadeStart = source.fadeStart;
+    const float layerGain = source.layerGain;
     for (; i < to && position < endPosition; ++i) {
         const int k = static_cast<int>(position);
         const double t = position - k;
@@ -314,13 +331,13 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
     double position = v.position;
     float level = fadeLevel;
     float factor = fadeFactor;
+    const FrameSource source{dataL, dataR, outL, outR, endPosition, fadeStart, layerGain};
     int i = 0;
     if (frames < StepFrames) {
         // A piece shorter than a pitch step (between note starts close
         // together): its one step, as the chunks below would take it.
         const double step = stream != nullptr ? stepFor(stream[0], base) : base;
-        playFrames<Stereo, Fade>(dataL, dataR, outL, outR, i, frames, step, position, endPosition, fadeStart,
-                                 layerGain, level, factor);
+        playFrames<Stereo, Fade>(source, i, frames, step, position, level, factor);
     }
     while (i < frames && position < endPosition) {
         // One pitch step per 8 frames. The steps of a chunk are worked out
@@ -385,8 +402,8 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
         // The rest frame by frame: a step cut short by the end of the
         // block, or the step in which the layer ends.
         for (; s < stepCount && position < endPosition; ++s)
-            playFrames<Stereo, Fade>(dataL, dataR, outL, outR, i, std::min(chunkEnd, i + StepFrames), steps[s],
-                                     position, endPosition, fadeStart, layerGain, level, factor);
+            playFrames<Stereo, Fade>(source, i, std::min(chunkEnd, i + StepFrames), steps[s], position, level,
+                                     factor);
     }
     v.position = position;
     fadeLevel = level;

@@ -173,10 +173,10 @@ void InBuffer2_c::clearBufNormal() {
         for (int slot : {0, 2, 4, 5, 6, 7})
             b.clearSlot(slot, frames);
     };
-    // The main slots of mono and stereo buffers are cleared in line: the
-    // voices' buffers are prepared for every piece.
     if (zero == nullptr)
         return;
+    // The main slots of mono and stereo buffers are cleared in line: the
+    // voices' buffers are prepared for every piece.
     if (mono) {
         if (slots[0] != nullptr)
             fillSilence(slots[0], zero, length);
