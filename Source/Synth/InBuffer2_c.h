@@ -83,6 +83,11 @@ public:
     // the instrument prepares it for every voice (A) or once per sub-block (B).
     bool keepsStartA() const { return keepStartA; }
     bool keepsStartB() const { return keepStartB; }
+    // What prepCycle(n) would leave: nothing written since the buffer was
+    // prepared for n frames, at the block start, not fed by the host.
+    bool isPreparedFor(int n) const { return isUnwrittenOwn() && blockLength == n && offset == 0; }
+    // Nothing written since the last preparation, and not fed by the host.
+    bool isUnwrittenOwn() const { return writeState == WriteNone && !hostFeed; }
     const float* getSlot(int slot) const { return slot >= 0 && slot < SlotCount ? slots[slot] : nullptr; }
 
     // Slot of channel c (0..5).

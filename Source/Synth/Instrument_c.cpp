@@ -388,23 +388,30 @@ void Instrument_c::renderAll(int n) {
     // make (cleared, at its start, holding nothing): most voices write few
     // of them, so only the written ones are prepared again.
     const ModuleRegistry_c& registry = synth->getRegistry();
-    auto prepareKept = [&](bool perVoice) {
-        InBuffer2_c* const* kept = registry.getKept(perVoice);
-        for (int b = 0, count = registry.getKeptCount(perVoice); b < count; ++b) {
-            InBuffer2_c* buffer = kept[b];
-            if (perVoice && buffer->getWriteState() == InBuffer2_c::WriteNone && buffer->getBlockLength() == n &&
-                buffer->getOffset() == 0 && !buffer->isHostFeed())
-                continue;
-            buffer->prepCycle(n);
+    InBuffer2_c* const* perBlock = registry.getKept(false);
+    for (int b = 0, count = registry.getKeptCount(false); b < count; ++b)
+        perBlock[b]->prepCycle(n);
+    // Before the first voice a buffer may hold another length or offset;
+    // after it, every one is prepared for this sub-block, and only a write
+    // (or a host feed, which moves with the block) changes that, as nothing
+    // else prepares, moves or resizes these buffers while the voices render.
+    InBuffer2_c* const* perVoice = registry.getKept(true);
+    const int perVoiceCount = registry.getKeptCount(true);
+    bool firstVoice = true;
+    auto prepareForVoice = [&] {
+        for (int b = 0; b < perVoiceCount; ++b) {
+            InBuffer2_c* buffer = perVoice[b];
+            const bool unchanged = firstVoice ? buffer->isPreparedFor(n) : buffer->isUnwrittenOwn();
+            if (!unchanged)
+                buffer->prepCycle(n);
         }
+        firstVoice = false;
     };
-    prepareKept(false);
     PolyNoteTable_c* table = synth->getNoteTable();
     if (table != nullptr) {
-        int note = -1;
-        for (int v = table->getFirstActiveNote(index, &note); v >= 0; v = table->getNextActiveNote(index, &note)) {
+        for (int v = table->getFirstActiveNote(index, nullptr); v >= 0; v = table->getNextActiveNote(index, nullptr)) {
             currentVoice = v;
-            prepareKept(true);
+            prepareForVoice();
             startMIDICCValues();
             Tone_c* tone = synth->getVoice(v);
             // A voice slot the engine never filled cannot sound: it ends.
