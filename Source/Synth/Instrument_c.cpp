@@ -588,18 +588,26 @@ void Instrument_c::setMIDIGlobalAftertouch(float pressure) {
 void Instrument_c::prepareMIDICCValues(int n) {
     const float a = std::clamp(static_cast<float>(samplePeriod) * 1400.0f, 0.0025f, 0.25f);
     ccStepCount = std::clamp((n + 63) / 64, 1, CCSteps);
-    const float target[CCSmoothed] = {pitchBendTarget, modWheelTarget, breathTarget, footTarget, expressionTarget};
-    const float current[CCSmoothed] = {pitchBend, modWheel, breath, foot, expression};
+    ccStepIndex = 0;
+    const float inputs[CCInputs] = {a,          pitchBendTarget, modWheelTarget, breathTarget, footTarget,
+                                    expressionTarget, pitchBend,  modWheel,       breath,       foot,
+                                    expression};
+    // The steps follow from these inputs alone: made from the same ones
+    // before (the controllers at rest), at least as many are there already.
+    if (ccStepCount <= ccStepsMade && std::memcmp(inputs, ccInputs, sizeof inputs) == 0)
+        return;
     for (int c = 0; c < CCSmoothed; ++c) {
-        float v = current[c];
+        const float target = inputs[1 + c];
+        float v = inputs[1 + CCSmoothed + c];
         for (int i = 0; i < ccStepCount; ++i) {
-            v = target[c] * a + v * (1.0f - a);
+            v = target * a + v * (1.0f - a);
             if (std::fabs(v) < 1e-5f)
                 v = 0.0f;
             ccStep[c][i] = v;
         }
     }
-    ccStepIndex = 0;
+    std::memcpy(ccInputs, inputs, sizeof inputs);
+    ccStepsMade = ccStepCount;
 }
 
 void Instrument_c::startMIDICCValues() { ccStepIndex = 0; }

@@ -316,6 +316,11 @@ protected:
     float ccStep[CCSmoothed][CCSteps] = {};
     int ccStepCount = 0;
     int ccStepIndex = 0;
+    // What the steps were last made from (the glide factor, the targets,
+    // the current values, compared bit for bit) and how many were made.
+    static constexpr int CCInputs = 1 + 2 * CCSmoothed;
+    float ccInputs[CCInputs] = {};
+    int ccStepsMade = 0;
     int firstOutput = 0;
     int outputEnd = 2;
     // The buffers takeMovedBuffers took; -1 while none are taken (outside

@@ -166,6 +166,30 @@ TEST_F(Controllers, VoicesStepTheControllersEverySixtyFourSamples) {
     EXPECT_NEAR(ins->getBreath(), want, 1e-5);
 }
 
+// Steps made while the controllers rest are made again for a longer block
+// (which needs more of them) and when a target moves.
+TEST_F(Controllers, StepsMadeAtRestFollowALongerBlockAndAMovedTarget) {
+    const double a = 1400.0 / 44100.0;
+    // Sixteenths far apart: no block here is cut at one, so each 64-sample
+    // block is one step.
+    ins->setResolution16th(16.0);
+    noteOn(60);
+    cc(1, 127);
+    ins->processAll(256);  // four steps of the glide
+    float rest = -1.0f;
+    for (int block = 0; block < 2000 && ins->getModWheel() != rest; ++block) {
+        rest = ins->getModWheel();
+        ins->processAll(64);  // one step at a time until the wheel stands still
+    }
+    ASSERT_EQ(ins->getModWheel(), rest);
+    EXPECT_NEAR(rest, 1.0f, 1e-4f);
+    ins->processAll(256);
+    EXPECT_EQ(ins->getModWheel(), rest) << "the four steps of a longer block all stand at rest";
+    cc(1, 0);
+    ins->processAll(64);
+    EXPECT_NEAR(ins->getModWheel(), rest * (1.0 - a), 1e-5) << "a moved target glides at once";
+}
+
 TEST_F(Controllers, ANoteOnASilentInstrumentStartsAtTheTargets) {
     ins->processAll(64);
     ASSERT_FALSE(ins->isInsActive());
