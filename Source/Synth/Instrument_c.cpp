@@ -263,6 +263,7 @@ void Instrument_c::processCore(int frames) {
         return;
     }
     takeMovedBuffers();
+    holdLocksForBlock = true;
     // The keys asked about one by one, and those the instrument may play:
     // each key is asked once until a message other than a note comes (the
     // queue holds the same few keys many times).
@@ -295,6 +296,8 @@ void Instrument_c::processCore(int frames) {
     }
     while (blockPosition < frames)
         renderBSL(checkFor16th(frames - blockPosition));
+    holdLocksForBlock = false;
+    releaseRenderLocks();
     resetBuf(frames);
     movedCount = -1;
     eventCount.store(0, std::memory_order_relaxed);
@@ -313,12 +316,16 @@ void Instrument_c::renderBSLC(int m) {
         blockPosition += m;
         return;
     }
-    if (!renderLock.getImmediateReadPermission()) {
-        incBuf(m);
-        blockPosition += m;
-        return;
+    if (!renderHeld) {
+        if (!renderLock.getImmediateReadPermission()) {
+            incBuf(m);
+            blockPosition += m;
+            return;
+        }
+        renderHeld = true;
     }
-    const bool paraTaken = paraLock.getImmediateReadPermission();
+    if (!paraHeld)
+        paraHeld = paraLock.getImmediateReadPermission();
     while (m > Synth::MaxBlockSize) {
         renderAll(Synth::MaxBlockSize);
         blockPosition += Synth::MaxBlockSize;
@@ -328,9 +335,16 @@ void Instrument_c::renderBSLC(int m) {
     renderAll(m);
     incBuf(m);
     blockPosition += m;
-    if (paraTaken)
+    if (!holdLocksForBlock)
+        releaseRenderLocks();
+}
+
+void Instrument_c::releaseRenderLocks() {
+    if (paraHeld)
         paraLock.releaseReadPermission();
-    renderLock.releaseReadPermission();
+    if (renderHeld)
+        renderLock.releaseReadPermission();
+    paraHeld = renderHeld = false;
 }
 
 void Instrument_c::takeMovedBuffers() {
