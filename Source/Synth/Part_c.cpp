@@ -378,15 +378,6 @@ void Part_c::setInactive() {
         OsLib_c::xSleep(5);
 }
 
-bool Part_c::enterRender() {
-    rendering.store(true);
-    if (!active.load()) {
-        rendering.store(false, std::memory_order_release);
-        return false;
-    }
-    return true;
-}
-
 void Part_c::notifyBPMChange() {
     if (active.load() && ready.load())
         cachePara(CacheTempo, -1, -1);

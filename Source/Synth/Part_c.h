@@ -173,7 +173,14 @@ public:
     // setting needs the full fence (it must be seen before the part's state
     // is read); its clearing releases the render's writes, which the
     // editor's wait acquires.
-    bool enterRender();
+    bool enterRender() {
+        rendering.store(true);
+        if (!active.load()) {
+            rendering.store(false, std::memory_order_release);
+            return false;
+        }
+        return true;
+    }
     void leaveRender() { rendering.store(false, std::memory_order_release); }
 
 protected:

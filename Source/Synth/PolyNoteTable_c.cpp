@@ -441,8 +441,3 @@ int PolyNoteTable_c::getFirstActiveNote(int instrumentIndex, int* note) {
     return scanFrom(0, instrumentIndex, note);
 }
 
-int PolyNoteTable_c::getNextActiveNote(int instrumentIndex, int* note) {
-    if (cursor == -2)
-        return -1;
-    return scanFrom(cursor + 1, instrumentIndex, note);
-}

@@ -22,6 +22,7 @@
 
 #include "Source/Synth/Note_c.h"
 
+#include <bit>
 #include <cstdint>
 
 class Instrument_c;
@@ -96,7 +97,25 @@ public:
     // while the result is 0 or more. -3: nothing in use at all; -2: the walk
     // is over; -1: no walk under way.
     int getFirstActiveNote(int instrumentIndex, int* note);
-    int getNextActiveNote(int instrumentIndex, int* note);
+    int getNextActiveNote(int instrumentIndex, int* note) {
+        // A table of one word a set walks an owned set in line: the walk
+        // takes a step for every voice of every stretch of a block.
+        const int first = cursor + 1;
+        if (words == 1 && first > 0 && first < 64 && instrumentIndex >= 0 && instrumentIndex < instrumentSets) {
+            const uint64_t bits = sets[1 + instrumentIndex] & (~uint64_t{0} << first);
+            if (bits == 0) {
+                cursor = -2;
+                return -2;
+            }
+            cursor = std::countr_zero(bits);
+            if (note != nullptr)
+                *note = entries[cursor].note;
+            return cursor;
+        }
+        if (cursor == -2)
+            return -1;
+        return scanFrom(cursor + 1, instrumentIndex, note);
+    }
 
     // The one place where an entry's state changes; keeps the counts.
     void switchState(int voice, NoteState_t state, Instrument_c* instrument);

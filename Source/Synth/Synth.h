@@ -271,7 +271,9 @@ public:
     // The voice table and the voices (voice count entries; a voice the
     // derived engine has not filled is null).
     PolyNoteTable_c* getNoteTable() const { return noteTable; }
-    Tone_c* getVoice(int voice) const;
+    Tone_c* getVoice(int voice) const {
+        return voices != nullptr && voice >= 0 && voice < voiceCount ? voices[voice] : nullptr;
+    }
 
     // ---- Controller assignments, in and out (SynthControllers.cpp) ----
     // Applies every assignment the controller triggers, in slot order; an

@@ -26,12 +26,6 @@ NoteC_c released(const NoteC_c& note) { return NoteC_c(note.key, 0, note.channel
 
 } // namespace
 
-Tone_c* Synth::getVoice(int voice) const {
-    if (voices == nullptr || voice < 0 || voice >= voiceCount)
-        return nullptr;
-    return voices[voice];
-}
-
 void Synth::voiceVanished(void*, Instrument_c* instrument, int voice, int note) {
     if (instrument != nullptr)
         instrument->noteVanishes(voice, note);

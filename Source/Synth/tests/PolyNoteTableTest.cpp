@@ -441,65 +441,73 @@ TEST_F(PolyTable, ResetFreesEverythingAndZeroesTheCounts) {
 
 // The bit sets behind the walks and the free-voice search against the
 // entries themselves, over a seeded run of note-ons (limits that steal and
-// shut down), note-offs, fades, freed entries and resets. The table spans
-// two words of the sets; instrument 3 lies outside them and is walked over
-// the entries.
+// shut down), note-offs, fades, freed entries and resets. The tables span
+// two words of the sets, and one whole word (walked in line, up to its last
+// voice); instrument 3 lies outside them and is walked over the entries.
 TEST(PolyTableSets, WalksAndTheFirstFreeVoiceMatchTheEntriesAfterEveryStep) {
-    constexpr int Voices = 70, Sets = 3, Instruments = 4;
-    PolyNoteTable_c table(Voices, Sets);
-    uint32_t clock = 0;
-    table.setClock([](void* user) { return *static_cast<uint32_t*>(user); }, &clock);
-    Instrument_c ins[Instruments] = {Instrument_c(2), Instrument_c(2), Instrument_c(2), Instrument_c(2)};
-    uint32_t seed = 2024;
-    auto next = [&seed](uint32_t range) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % range;
-    };
-    int takenFromOthers = 0;
-    for (int step = 0; step < 3000; ++step) {
-        clock = static_cast<uint32_t>(step);
-        const int i = static_cast<int>(next(Instruments));
-        const int key = 36 + static_cast<int>(next(12));
-        const int channel = static_cast<int>(next(16));
-        switch (next(20)) {
-        case 0: table.quickFadeOut(static_cast<int>(next(Voices))); break;
-        case 1: table.unusedNote(static_cast<int>(next(Voices))); break;
-        case 2:
-            if (next(50) == 0)
-                table.reset();
-            break;
-        case 3: case 4: table.noteOff(i, NoteC_c(key, 0, channel)); break;
-        default: {
-            std::vector<int> owners;
-            for (int v = 0; v < Voices; ++v)
-                owners.push_back(table.get(v)->state != NS_Free ? table.get(v)->instrumentIndex : -1);
-            bool reused = false;
-            const int limit = 30 + static_cast<int>(next(41));
-            const int v = table.noteOn(i, &ins[i], limit, NoteC_c(key, 100, channel), &reused, false);
-            if (v >= 0 && owners[static_cast<size_t>(v)] >= 0 && owners[static_cast<size_t>(v)] != i)
-                ++takenFromOthers;
-        }
-        }
-        int firstFree = -1;
-        for (int v = 0; v < Voices && firstFree < 0; ++v)
-            if (table.get(v)->state == NS_Free)
-                firstFree = v;
-        ASSERT_EQ(table.firstFree(), firstFree) << "step " << step;
-        for (int k = 0; k < Instruments; ++k) {
-            std::vector<int> expected, walked;
-            for (int v = 0; v < Voices; ++v)
-                if (table.get(v)->state != NS_Free && table.get(v)->instrumentIndex == k)
-                    expected.push_back(v);
-            int note = 0;
-            for (int v = table.getFirstActiveNote(k, &note); v >= 0; v = table.getNextActiveNote(k, &note)) {
-                walked.push_back(v);
-                ASSERT_EQ(note, table.get(v)->note);
+    for (const int Voices : {70, 64}) {
+        SCOPED_TRACE(Voices);
+        constexpr int Sets = 3, Instruments = 4;
+        PolyNoteTable_c table(Voices, Sets);
+        uint32_t clock = 0;
+        table.setClock([](void* user) { return *static_cast<uint32_t*>(user); }, &clock);
+        Instrument_c ins[Instruments] = {Instrument_c(2), Instrument_c(2), Instrument_c(2), Instrument_c(2)};
+        uint32_t seed = 2024;
+        auto next = [&seed](uint32_t range) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % range;
+        };
+        int takenFromOthers = 0;
+        bool lastVoiceWalked = false;
+        for (int step = 0; step < 3000; ++step) {
+            clock = static_cast<uint32_t>(step);
+            const int i = static_cast<int>(next(Instruments));
+            const int key = 36 + static_cast<int>(next(12));
+            const int channel = static_cast<int>(next(16));
+            switch (next(20)) {
+            case 0: table.quickFadeOut(static_cast<int>(next(static_cast<uint32_t>(Voices)))); break;
+            case 1: table.unusedNote(static_cast<int>(next(static_cast<uint32_t>(Voices)))); break;
+            case 2:
+                if (next(50) == 0)
+                    table.reset();
+                break;
+            case 3: case 4: table.noteOff(i, NoteC_c(key, 0, channel)); break;
+            default: {
+                std::vector<int> owners;
+                for (int v = 0; v < Voices; ++v)
+                    owners.push_back(table.get(v)->state != NS_Free ? table.get(v)->instrumentIndex : -1);
+                bool reused = false;
+                const int limit = 30 + static_cast<int>(next(41));
+                const int v = table.noteOn(i, &ins[i], limit, NoteC_c(key, 100, channel), &reused, false);
+                if (v >= 0 && owners[static_cast<size_t>(v)] >= 0 && owners[static_cast<size_t>(v)] != i)
+                    ++takenFromOthers;
             }
-            ASSERT_EQ(walked, expected) << "step " << step << ", instrument " << k;
+            }
+            int firstFree = -1;
+            for (int v = 0; v < Voices && firstFree < 0; ++v)
+                if (table.get(v)->state == NS_Free)
+                    firstFree = v;
+            ASSERT_EQ(table.firstFree(), firstFree) << "step " << step;
+            for (int k = 0; k < Instruments; ++k) {
+                std::vector<int> expected, walked;
+                for (int v = 0; v < Voices; ++v)
+                    if (table.get(v)->state != NS_Free && table.get(v)->instrumentIndex == k)
+                        expected.push_back(v);
+                int note = 0;
+                for (int v = table.getFirstActiveNote(k, &note); v >= 0; v = table.getNextActiveNote(k, &note)) {
+                    walked.push_back(v);
+                    ASSERT_EQ(note, table.get(v)->note);
+                }
+                ASSERT_EQ(walked, expected) << "step " << step << ", instrument " << k;
+                lastVoiceWalked = lastVoiceWalked || (!walked.empty() && walked.back() == Voices - 1);
+                EXPECT_EQ(table.getNextActiveNote(k, &note), -1) << "the walk is over";
+            }
         }
+        // The run took voices from other instruments' notes, and walked
+        // the table's last voice.
+        EXPECT_GT(takenFromOthers, 50);
+        EXPECT_TRUE(lastVoiceWalked);
     }
-    // The run took voices from other instruments' notes.
-    EXPECT_GT(takenFromOthers, 50);
 }
 
 TEST(PolyTableEmpty, WithoutEntriesEverythingFails) {
