@@ -106,6 +106,9 @@ void InBuffer2_c::setUp(const char* name_, int frames, int channels_, const floa
     zero = zeroSource;
     keepStartA = keepA;
     keepStartB = keepB;
+    // Cleared whole below: nothing of an earlier block is left to clear
+    // (and the last length stays within the capacity).
+    lastLength = 0;
     allocateBuffers();
     checkSetFlagReady();
     clearBufFull();
@@ -211,10 +214,24 @@ void InBuffer2_c::prepCycle(int n) {
     if (!ready || n < 0 || n > capacity)
         return;
     blockLength = n;
-    if (hostFeed)
+    if (hostFeed) {
         clearBufHostFeed();
-    else if (writeState != WriteNone)
-        clearBufNormal();
+    } else if (writeState != WriteNone) {
+        float* left = slots[0];
+        float* right = slots[2];
+        // A voice stage's stereo buffer after a piece of a few frames: its
+        // clear, in line, costs less than the call's set-up.
+        const bool shortStereo = stereo && !auxMono && !auxDirty && lastLength <= ShortClear;
+        if (shortStereo && left != nullptr && right != nullptr && zero != nullptr) {
+            for (int i = 0; i < lastLength; ++i) {
+                const float z = zero[i];
+                left[i] = z;
+                right[i] = z;
+            }
+        } else {
+            clearBufNormal();
+        }
+    }
     lastLength = n;
     mono = stereo = six = auxMono = auxStereo = auxDirty = false;
     auxPending = 0;

@@ -133,7 +133,7 @@ protected:
     // and is to be folded in by its done operation.
     int auxPending = 0;
     int blockLength = 0;
-    int lastLength = 0;
+    int lastLength = 0;  // the last block's length, never above the capacity
     int offset = 0;
     float* slots[SlotCount] = {};
 };

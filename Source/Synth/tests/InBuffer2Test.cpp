@@ -411,6 +411,17 @@ TEST_F(InBuffer2Test, ResizeAndRecreateKeepTheBufferUsable) {
     b.create("again", 32, 1, zeros.data(), false, false);  // frees the first memory
     EXPECT_EQ(b.getChannelsMax(), 1);
     EXPECT_EQ(b.getSlot(2), nullptr);
+    // A stereo block longer than the capacity of a second create: the next
+    // clear stays inside the new memory and the buffer starts silent.
+    b.create("short", 8, 2, zeros.data(), false, false);
+    b.prepCycle(8);
+    writeStereo(b, 0.5f, 0.5f, 8);
+    b.create("shorter", 2, 2, zeros.data(), false, false);
+    b.prepCycle(2);
+    EXPECT_EQ(readStereo(b, 1), std::make_pair(0.0f, 0.0f));
+    writeStereo(b, 0.25f, 0.25f, 2);
+    b.prepCycle(2);
+    EXPECT_EQ(readStereo(b, 1), std::make_pair(0.0f, 0.0f));
 }
 
 TEST_F(InBuffer2Test, RecreatingSwitchesBetweenHostChannelsAndOwnMemory) {
