@@ -263,7 +263,6 @@ void Instrument_c::processCore(int frames) {
         return;
     }
     takeMovedBuffers();
-    holdLocksForBlock = true;
     // The keys asked about one by one, and those the instrument may play:
     // each key is asked once until a message other than a note comes (the
     // queue holds the same few keys many times).
@@ -296,8 +295,6 @@ void Instrument_c::processCore(int frames) {
     }
     while (blockPosition < frames)
         renderBSL(checkFor16th(frames - blockPosition));
-    holdLocksForBlock = false;
-    releaseRenderLocks();
     resetBuf(frames);
     movedCount = -1;
     eventCount.store(0, std::memory_order_relaxed);
@@ -316,16 +313,12 @@ void Instrument_c::renderBSLC(int m) {
         blockPosition += m;
         return;
     }
-    if (!renderHeld) {
-        if (!renderLock.getImmediateReadPermission()) {
-            incBuf(m);
-            blockPosition += m;
-            return;
-        }
-        renderHeld = true;
+    if (!renderLock.getImmediateReadPermission()) {
+        incBuf(m);
+        blockPosition += m;
+        return;
     }
-    if (!paraHeld)
-        paraHeld = paraLock.getImmediateReadPermission();
+    const bool paraTaken = paraLock.getImmediateReadPermission();
     while (m > Synth::MaxBlockSize) {
         renderAll(Synth::MaxBlockSize);
         blockPosition += Synth::MaxBlockSize;
@@ -335,16 +328,9 @@ void Instrument_c::renderBSLC(int m) {
     renderAll(m);
     incBuf(m);
     blockPosition += m;
-    if (!holdLocksForBlock)
-        releaseRenderLocks();
-}
-
-void Instrument_c::releaseRenderLocks() {
-    if (paraHeld)
+    if (paraTaken)
         paraLock.releaseReadPermission();
-    if (renderHeld)
-        renderLock.releaseReadPermission();
-    paraHeld = renderHeld = false;
+    renderLock.releaseReadPermission();
 }
 
 void Instrument_c::takeMovedBuffers() {

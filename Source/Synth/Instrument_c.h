@@ -8,10 +8,7 @@
 //
 // Threads: events are queued and rendered on the audio thread, which only
 // tries the event-queue, render and parameter locks and skips work when
-// they are held. Once a stretch of a block gets the render and parameter
-// locks, the audio thread keeps them until the block ends (the events after
-// it run with them held), so a waiting user-interface side waits for the
-// block rather than for one stretch.
+// they are held.
 // The user-interface side holds the render lock while it loads a program,
 // the parameter lock for single parameter writes, and the event-queue lock
 // only to empty the queue (ReceiveMIDI(false)).
@@ -235,8 +232,6 @@ public:
 
 protected:
     void incBuf(int m);
-    // Gives back the render and parameter locks the pieces hold.
-    void releaseRenderLocks();
     // Takes the buffers the stretches move along (the getInBuf answers,
     // then the getOutBuf ones) for incBuf and resetBuf: once when a block
     // starts and again after each event other than a note (a controller
@@ -334,14 +329,6 @@ protected:
     InBuffer2_c* movedBuffers[MaxMovedBuffers] = {};
     int movedCount = -1;
     bool paraSelectComplete = true;
-    // The render and parameter locks as the pieces took them. Inside a
-    // block (processCore) the first piece that gets a lock keeps it to the
-    // block's end, rather than each piece trying and freeing it: a piece
-    // that finds the render lock held elsewhere still skips, and the next
-    // piece tries again; outside a block each piece frees what it took.
-    bool renderHeld = false;
-    bool paraHeld = false;
-    bool holdLocksForBlock = false;
     // The keys of the note-ons queued since the queue was last executed
     // (kept by the audio thread; it may hold keys of events dropped since,
     // never fewer than are queued).

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <cmath>
 #include <future>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -241,50 +240,6 @@ TEST_F(Instruments, BusyLocksSkipWithoutWaiting) {
         EXPECT_EQ(ins->renderedFrames, 0) << "a program load holds the render lock: silent";
         EXPECT_EQ(ins->executed.size(), 1u) << "events still run at their time";
         EXPECT_EQ(ins->executed[0].position, 3);
-    }
-}
-
-// Whether another thread gets the lock at once (and frees it again).
-bool freeElsewhere(Lock_c& lock) {
-    return std::async(std::launch::async, [&lock] {
-               const bool taken = lock.getImmediateReadPermission();
-               if (taken)
-                   lock.releaseReadPermission();
-               return taken;
-           }).get();
-}
-
-// The first stretch that gets the render and parameter locks keeps them
-// through the block's later events; a render lock held elsewhere when the
-// block starts is tried again at every stretch; the block ends with both
-// locks free.
-TEST_F(Instruments, StretchesKeepTheLocksTheyGetUntilTheBlockEnds) {
-    struct Case {
-        const char* name;
-        bool renderHeldAtStart;  // by another thread, freed at the first event
-        int renderedFrames;
-    };
-    for (const Case c : {Case{"locks free", false, 64}, Case{"render lock held until frame 10", true, 54}}) {
-        ins->clearRecords();
-        std::optional<HeldElsewhere> loader;
-        if (c.renderHeldAtStart)
-            loader.emplace(ins->getRenderLock());
-        std::vector<bool> renderFreeAtEvent, paraFreeAtEvent;
-        ins->onMidi = [&] {
-            loader.reset();
-            renderFreeAtEvent.push_back(freeElsewhere(ins->getRenderLock()));
-            paraFreeAtEvent.push_back(freeElsewhere(ins->getParaLock()));
-        };
-        queue(10, 0xB0, 7, 100);
-        queue(30, 0xB0, 7, 90);
-        ins->processAll(64);
-        ins->onMidi = nullptr;
-        EXPECT_EQ(ins->renderedFrames, c.renderedFrames) << c.name;
-        const std::vector<bool> freeAtEvents = {c.renderHeldAtStart, false};
-        EXPECT_EQ(renderFreeAtEvent, freeAtEvents) << c.name << ": held from the first stretch that rendered";
-        EXPECT_EQ(paraFreeAtEvent, freeAtEvents) << c.name;
-        EXPECT_TRUE(freeElsewhere(ins->getRenderLock())) << c.name;
-        EXPECT_TRUE(freeElsewhere(ins->getParaLock())) << c.name;
     }
 }
 

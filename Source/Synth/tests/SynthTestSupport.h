@@ -10,7 +10,6 @@
 #include "base/FlushDenormals.h"
 
 #include <cstring>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -115,8 +114,6 @@ public:
     }
     void processMidi(const uint8_t* bytes, bool filtered) override {
         executed.push_back({blockPosition, {bytes[0], bytes[1], bytes[2]}});
-        if (onMidi)
-            onMidi();
         Instrument_c::processMidi(bytes, filtered);
     }
     void next16th() override { ++sixteenths; }
@@ -134,8 +131,6 @@ public:
     std::vector<int> subBlocks;
     std::vector<bool> flushedWhileRendering;
     std::vector<Executed> executed;
-    // Run as each event is executed, before its message.
-    std::function<void()> onMidi;
     int renderedFrames = 0;
     int sixteenths = 0;
     int tempoNotes = 0;
