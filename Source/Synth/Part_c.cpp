@@ -111,7 +111,6 @@ Parameter_c* Part_c::getParaPtr(int set, int parameter) {
     return row ? row + parameter : nullptr;
 }
 
-Parameter_c* Part_c::getRenderParaPtr(int set) { return paraSet ? paraSet->getParaPtr(set) : nullptr; }
 
 void Part_c::setPara01(int set, int parameter, float x) {
     if (paraSet == nullptr)
@@ -432,12 +431,6 @@ void Part_c::setOutBuf(int set, InBuffer2_c* first, InBuffer2_c* second) {
         return;
     outBuf1 = first;
     outBuf2 = second;
-}
-
-float* Part_c::getModVectorAdr(int slot) {
-    if (slot < 0 || slot >= ModSlots)
-        return nullptr;
-    return &modVector[slot];
 }
 
 int Part_c::FrequencyNote(float frequency) { return tuning ? tuning->getNoteNr(frequency) : 60; }

@@ -127,9 +127,9 @@ public:
     virtual void checkSetFlagReady() { ready.store(true); }
     virtual void ReadyThenCache(CacheReason_t reason);
 
-    // Non-virtual helpers.
-    Parameter_c* getRenderParaPtr(int set);
-    float* getModVectorAdr(int slot);
+    // Non-virtual helpers, inline: the note starts of every module use them.
+    Parameter_c* getRenderParaPtr(int set) { return paraSet ? paraSet->getParaPtr(set) : nullptr; }
+    float* getModVectorAdr(int slot) { return slot >= 0 && slot < ModSlots ? &modVector[slot] : nullptr; }
     // Through the engine's tuning table: the note of a frequency (60 without
     // a table) and the frequency of a note (440 Hz without a table).
     int FrequencyNote(float frequency);
