@@ -68,6 +68,8 @@ void EnvAHDSR_c::gotoPhase(int p) {
     target = level;
     const int steps = getPhaseSteps(p);
     if (steps != 0) {
+        if (piecesHeld)
+            return;  // the owner starts the segment again (prepSubPhase would build nothing)
         float curve = 1.0f;
         if (p == PhaseAttack)
             curve = renderRow[ParaACurve].getReal();

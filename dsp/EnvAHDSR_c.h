@@ -11,7 +11,7 @@
 
 #include "dsp/Envelope_c.h"
 
-class EnvAHDSR_c : public Envelope_c {
+class EnvAHDSR_c final : public Envelope_c {
 public:
     // Parameter indexes.
     enum Para : int {

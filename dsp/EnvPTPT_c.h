@@ -9,7 +9,7 @@
 
 #include "dsp/Envelope_c.h"
 
-class EnvPTPT_c : public Envelope_c {
+class EnvPTPT_c final : public Envelope_c {
 public:
     enum Para : int {
         ParaVersion = 0,
