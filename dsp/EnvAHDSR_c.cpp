@@ -131,7 +131,7 @@ void EnvAHDSR_c::NoteOff(int set, Note_c n) {
     gotoPhase(PhaseRelease);
 }
 
-void EnvAHDSR_c::prepProc(int set, Note_c n, bool reused, bool keep) {
+void EnvAHDSR_c::prepProc(int set, const Note_c& n, bool reused, bool keep) {
     Envelope_c::prepProc(set, n, reused, keep);
     if (renderRow == nullptr || !bound)
         return;

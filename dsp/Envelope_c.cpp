@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
-void Envelope_c::prepProc(int set, Note_c n, bool reused, bool keep) {
+void Envelope_c::prepProc(int set, const Note_c& n, bool reused, bool keep) {
     Part_c::prepProc(set, n, reused, keep);
     if (!keep) {
         pieceIndex = 0;

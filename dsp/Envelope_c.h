@@ -33,7 +33,7 @@ public:
 
     using Part_c::prepProc;
     // A fresh note (keep false) drops the pieces of the previous segment.
-    void prepProc(int set, Note_c note, bool reused, bool keep) override;
+    void prepProc(int set, const Note_c& note, bool reused, bool keep) override;
 
     // Scales a time by the modulation value of the slot: +1 shortens it about
     // fourfold, -1 lengthens it about fourfold (at most 16 times either way).

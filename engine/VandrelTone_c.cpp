@@ -336,7 +336,7 @@ uint32_t VandrelTone_c::partsMayBeInUse() const {
     return (others | generatorParts) & existing;
 }
 
-void VandrelTone_c::startParts(int set, Note_c n, bool first, bool second) {
+void VandrelTone_c::startParts(int set, const Note_c& n, bool first, bool second) {
     // The voice's lines were asked for at the note start before this one,
     // when it was the next free voice (prefetchNoteStart). The parts start
     // in the order of their indexes.

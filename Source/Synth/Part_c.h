@@ -39,7 +39,7 @@ public:
     void setSampleRate(float rate) override;
     void suspend() override;
     void resetPara() override;
-    void prepProc(int set, Note_c note, bool first, bool second) override;
+    void prepProc(int set, const Note_c& note, bool first, bool second) override;
     void NoteOff(int set, Note_c note) override;
 
     virtual void setSynthPtr(Synth* engine) { synth = engine; }
@@ -96,7 +96,7 @@ public:
     virtual void copyMorphPara(int set, bool other);
     virtual void holdMorphPara(int set, bool other);
     virtual void unholdMorphPara(int set, bool other);
-    virtual void prepProc(int set, Note_c note, bool flag);
+    virtual void prepProc(int set, const Note_c& note, bool flag);
     virtual void modulateOTO() {}
     virtual void NoteOff(int, int, Note_c) {}
     virtual void setActive();

@@ -45,7 +45,7 @@ public:
 class SubPart : public Part_c {
 public:
     using Part_c::prepProc;
-    void prepProc(int set, Note_c n, bool first, bool second) override {
+    void prepProc(int set, const Note_c& n, bool first, bool second) override {
         ++starts;
         lastSet = set;
         lastNote = n;
