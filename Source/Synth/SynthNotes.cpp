@@ -692,7 +692,7 @@ int Synth::getItemMute(int index, bool group) {
         return getGrpMute(index);
     if (synGloInsSet == nullptr || instrumentCount < 1)
         return 0;
-    return synGloInsSet->getParaVal(std::clamp(index, 0, instrumentCount - 1), SynGloIns_c::pMute);
+    return synGloInsSet->valueAt(std::clamp(index, 0, instrumentCount - 1), SynGloIns_c::pMute);
 }
 
 int Synth::getItemSolo(int index, bool group) {
@@ -700,7 +700,7 @@ int Synth::getItemSolo(int index, bool group) {
         return getGrpSolo(index);
     if (synGloInsSet == nullptr || instrumentCount < 1)
         return 0;
-    return synGloInsSet->getParaVal(std::clamp(index, 0, instrumentCount - 1), SynGloIns_c::pSolo);
+    return synGloInsSet->valueAt(std::clamp(index, 0, instrumentCount - 1), SynGloIns_c::pSolo);
 }
 
 void Synth::setItemMute(int index, bool group, int value) {
