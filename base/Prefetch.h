@@ -15,7 +15,16 @@ inline constexpr std::size_t CacheLineBytes = 64;
     if (first >= end)
         return;
     const auto bytes = static_cast<std::size_t>(end - first);
-    for (std::size_t k = 0; k < bytes; k += CacheLineBytes)
+    std::size_t k = 0;
+    // Four lines a turn while four remain: the hints are then most of the
+    // instructions, not the loop's count and test.
+    for (; k + 3 * CacheLineBytes < bytes; k += 4 * CacheLineBytes) {
+        __builtin_prefetch(first + k);
+        __builtin_prefetch(first + k + CacheLineBytes);
+        __builtin_prefetch(first + k + 2 * CacheLineBytes);
+        __builtin_prefetch(first + k + 3 * CacheLineBytes);
+    }
+    for (; k < bytes; k += CacheLineBytes)
         __builtin_prefetch(first + k);
     // The steps above start inside a line, so the last byte's line may lie
     // one beyond the last step's.

@@ -58,7 +58,7 @@ public:
         sample.sampleRate = 44100;
         sample.gain = 0.7f;
     }
-    void prepProcWR(int, Note_c, WaveSample_c** out, LayerNote_c* values, int max) override {
+    void prepProcWR(int, const Note_c&, WaveSample_c** out, LayerNote_c* values, int max) override {
         if (max < 1)
             return;
         values[0].gain = sample.gain;

@@ -235,7 +235,7 @@ public:
             s->gain = 0.7f;
         }
     }
-    void prepProcWR(int, Note_c, WaveSample_c** out, LayerNote_c* values, int max) override {
+    void prepProcWR(int, const Note_c&, WaveSample_c** out, LayerNote_c* values, int max) override {
         int n = 0;
         for (auto& s : layers)
             if (n < max) {

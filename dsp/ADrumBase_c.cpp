@@ -26,7 +26,7 @@ void ADrumBase_c::quickFadeOut() {
             *fadeRate[i] = -QuickFadeRate * *fadeLevel[i] / sampleRate;
 }
 
-void ADrumBase_c::prepProc(int instrument, Note_c n, bool flag) {
+void ADrumBase_c::prepProc(int instrument, const Note_c& n, bool flag) {
     Generator_c::prepProc(instrument, n, flag);
     if (renderRow != nullptr) {
         frameCounter = 0;

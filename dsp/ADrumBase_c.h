@@ -25,7 +25,7 @@ public:
     void create(float* pitchMod);
 
     void quickFadeOut() override;
-    void prepProc(int instrument, Note_c note, bool flag) override;
+    void prepProc(int instrument, const Note_c& note, bool flag) override;
     // Pitch factor = 2^(4 v) of the input value v, v limited to -1..1.
     void modulateOTO() override;
 

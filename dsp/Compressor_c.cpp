@@ -72,7 +72,7 @@ void Compressor_c::cachePara(CacheReason_t reason, int, int) {
     belowGain = makeUp * outGain;
 }
 
-void Compressor_c::prepProc(int set, Note_c n, bool flag) {
+void Compressor_c::prepProc(int set, const Note_c& n, bool flag) {
     VariatorInst_c::prepProc(set, n, flag);
     if (renderRow == nullptr)
         return;

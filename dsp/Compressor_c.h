@@ -26,7 +26,7 @@ public:
     void getParaSetPtr(ParaSet_c** shared, int sets) override;
     void cachePara(CacheReason_t reason, int set, int parameter) override;
     using Part_c::prepProc;
-    void prepProc(int set, Note_c note, bool flag) override;
+    void prepProc(int set, const Note_c& note, bool flag) override;
     using VariatorBase_c::render;
     void render(int frames) override;
 

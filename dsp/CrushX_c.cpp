@@ -82,7 +82,7 @@ void CrushX_c::cachePara(CacheReason_t reason, int, int parameter) {
     wet = p[ParaWet].getReal();
 }
 
-void CrushX_c::prepProc(int set, Note_c n, bool flag) {
+void CrushX_c::prepProc(int set, const Note_c& n, bool flag) {
     EffectBase_c::prepProc(set, n, flag);
     if (renderRow == nullptr || flag)
         return;

@@ -52,7 +52,7 @@ public:
     void checkSetFlagReady() override;
     void cachePara(CacheReason_t reason, int set, int parameter) override;
     using Part_c::prepProc;
-    void prepProc(int set, Note_c note, bool flag) override;
+    void prepProc(int set, const Note_c& note, bool flag) override;
     float getWetGain() const override { return wet; }
     using VariatorBase_c::render;
     void render(int frames) override;

@@ -134,7 +134,7 @@ void Delay2_c::checkSetFlagReady() {
         ready.store(false);
 }
 
-void Delay2_c::prepProc(int set, Note_c n, bool flag) {
+void Delay2_c::prepProc(int set, const Note_c& n, bool flag) {
     EffectBase_c::prepProc(set, n, flag);
     ReadyThenCache(CacheNoteStart);
 }

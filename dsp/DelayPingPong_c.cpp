@@ -110,7 +110,7 @@ void DelayPingPong_c::checkSetFlagReady() {
         ready.store(false);
 }
 
-void DelayPingPong_c::prepProc(int set, Note_c n, bool flag) {
+void DelayPingPong_c::prepProc(int set, const Note_c& n, bool flag) {
     EffectBase_c::prepProc(set, n, flag);
     ReadyThenCache(CacheNoteStart);
 }

@@ -68,6 +68,8 @@ void EnvAHDSR_c::gotoPhase(int p) {
     target = level;
     const int steps = getPhaseSteps(p);
     if (steps != 0) {
+        if (piecesHeld)
+            return;  // the owner starts the segment again (prepSubPhase would build nothing)
         float curve = 1.0f;
         if (p == PhaseAttack)
             curve = renderRow[ParaACurve].getReal();
@@ -129,7 +131,7 @@ void EnvAHDSR_c::NoteOff(int set, Note_c n) {
     gotoPhase(PhaseRelease);
 }
 
-void EnvAHDSR_c::prepProc(int set, Note_c n, bool reused, bool keep) {
+void EnvAHDSR_c::prepProc(int set, const Note_c& n, bool reused, bool keep) {
     Envelope_c::prepProc(set, n, reused, keep);
     if (renderRow == nullptr || !bound)
         return;

@@ -11,7 +11,7 @@
 
 #include "dsp/Envelope_c.h"
 
-class EnvAHDSR_c : public Envelope_c {
+class EnvAHDSR_c final : public Envelope_c {
 public:
     // Parameter indexes.
     enum Para : int {
@@ -51,7 +51,7 @@ public:
 
     using Envelope_c::prepProc;
     // Note start: attacks from 0, or from where the value stands when reused.
-    void prepProc(int set, Note_c note, bool reused, bool keep) override;
+    void prepProc(int set, const Note_c& note, bool reused, bool keep) override;
     using Part_c::NoteOff;
     void NoteOff(int set, Note_c note) override;
     void goNextPhase() override;

@@ -42,7 +42,7 @@ int EnvDAD_c::phaseTicks(int p) const {
     return std::max(1, stepsFor(seconds));
 }
 
-void EnvDAD_c::prepProc(int set, Note_c n, bool reused, bool keep) {
+void EnvDAD_c::prepProc(int set, const Note_c& n, bool reused, bool keep) {
     Envelope_c::prepProc(set, n, reused, keep);
     if (renderRow == nullptr || !bound)
         return;

@@ -33,7 +33,7 @@ public:
     using Envelope_c::prepProc;
     // A note start enters the delay phase; `reused` keeps the value, `keep`
     // the running phase.
-    void prepProc(int set, Note_c note, bool reused, bool keep) override;
+    void prepProc(int set, const Note_c& note, bool reused, bool keep) override;
     // Delay and attack go on to the next phase; the decay (or a quick fade)
     // ends the envelope.
     void goNextPhase() override;

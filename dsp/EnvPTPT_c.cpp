@@ -96,7 +96,7 @@ void EnvPTPT_c::goNextPhase() {
         end();
 }
 
-void EnvPTPT_c::prepProc(int set, Note_c n, bool reused, bool keep) {
+void EnvPTPT_c::prepProc(int set, const Note_c& n, bool reused, bool keep) {
     Envelope_c::prepProc(set, n, reused, keep);
     if (renderRow == nullptr || !bound)
         return;

@@ -9,7 +9,7 @@
 
 #include "dsp/Envelope_c.h"
 
-class EnvPTPT_c : public Envelope_c {
+class EnvPTPT_c final : public Envelope_c {
 public:
     enum Para : int {
         ParaVersion = 0,
@@ -42,7 +42,7 @@ public:
     int getChunkId() override;
 
     using Envelope_c::prepProc;
-    void prepProc(int set, Note_c note, bool reused, bool keep) override;
+    void prepProc(int set, const Note_c& note, bool reused, bool keep) override;
     void goNextPhase() override;
     // Times of the pitch envelope follow their modulation linearly: +1 makes
     // a time 0, -1 doubles time + 0.01 s.

@@ -9,41 +9,13 @@
 #include <cmath>
 #include <cstdint>
 
-void Envelope_c::prepProc(int set, Note_c n, bool reused, bool keep) {
+void Envelope_c::prepProc(int set, const Note_c& n, bool reused, bool keep) {
     Part_c::prepProc(set, n, reused, keep);
     if (!keep) {
         pieceIndex = 0;
         pieceCount = 0;
     }
 }
-
-namespace {
-
-// The factor that modulation m (-1..1) gives a time: close to 16^-m, from a
-// cubic whose fourth power follows the exponential.
-double timeFactor(double m) {
-    const double u = -m;
-    const double f = 1.0 + 0.695218770961068 * u + 0.2480732860777168 * u * u + 0.05362607007876781 * u * u * u;
-    const double f2 = f * f;
-    return f2 * f2;
-}
-
-void scaleTime(float& time, float m) {
-    if (m == 0.0f) {  // a factor of exactly 1
-        time = static_cast<float>(std::max(0.0, static_cast<double>(time)));
-        return;
-    }
-    const double scaled = static_cast<double>(time) * timeFactor(std::clamp(m, -1.0f, 1.0f));
-    time = static_cast<float>(std::max(0.0, scaled));
-}
-
-} // namespace
-
-void Envelope_c::MVvarRate(float& time, int slot) { scaleTime(time, 0.5f * modValue(slot)); }
-
-void Envelope_c::MVvarTime(float& time, int slot) { scaleTime(time, -0.5f * modValue(slot)); }
-
-float Envelope_c::MVvarSustain(float& level, int slot) { return std::clamp(level + modValue(slot), 0.0f, 1.0f); }
 
 void Envelope_c::prepSubPhase(float to, int steps, float curve, float* incrementOut, int* countOut) {
     if (value == nullptr || incrementOut == nullptr || countOut == nullptr || piecesHeld)

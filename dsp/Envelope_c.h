@@ -10,6 +10,8 @@
 
 #include "dsp/Modulator_c.h"
 
+#include <algorithm>
+
 class Envelope_c : public Modulator_c {
 public:
     static constexpr int MaxPieces = 32;
@@ -31,15 +33,17 @@ public:
 
     using Part_c::prepProc;
     // A fresh note (keep false) drops the pieces of the previous segment.
-    void prepProc(int set, Note_c note, bool reused, bool keep) override;
+    void prepProc(int set, const Note_c& note, bool reused, bool keep) override;
 
     // Scales a time by the modulation value of the slot: +1 shortens it about
     // fourfold, -1 lengthens it about fourfold (at most 16 times either way).
-    virtual void MVvarRate(float& time, int slot);
+    // These three are inline so that the envelopes, which are final, work
+    // them out in place at every segment.
+    virtual void MVvarRate(float& time, int slot) { scaleTime(time, 0.5f * modValue(slot)); }
     // The same with the opposite sign: +1 lengthens the time.
-    virtual void MVvarTime(float& time, int slot);
+    virtual void MVvarTime(float& time, int slot) { scaleTime(time, -0.5f * modValue(slot)); }
     // level + the modulation value of the slot, held within 0..1.
-    virtual float MVvarSustain(float& level, int slot);
+    virtual float MVvarSustain(float& level, int slot) { return std::clamp(level + modValue(slot), 0.0f, 1.0f); }
 
     // Builds the pieces of one segment from the current value to target over
     // `steps` steps and gives the first piece's increment and count. Without
@@ -63,6 +67,23 @@ public:
 protected:
     // The modulation value of a slot; 0 for a slot that does not exist.
     float modValue(int slot) const { return slot >= 0 && slot < ModSlots ? modVector[slot] : 0.0f; }
+    // The factor that modulation m (-1..1) gives a time: close to 16^-m, from a
+    // cubic whose fourth power follows the exponential.
+    static double timeFactor(double m) {
+        const double u = -m;
+        const double f =
+            1.0 + 0.695218770961068 * u + 0.2480732860777168 * u * u + 0.05362607007876781 * u * u * u;
+        const double f2 = f * f;
+        return f2 * f2;
+    }
+    static void scaleTime(float& time, float m) {
+        if (m == 0.0f) {  // a factor of exactly 1
+            time = static_cast<float>(std::max(0.0, static_cast<double>(time)));
+            return;
+        }
+        const double scaled = static_cast<double>(time) * timeFactor(std::clamp(m, -1.0f, 1.0f));
+        time = static_cast<float>(std::max(0.0, scaled));
+    }
 
     Piece pieces[MaxPieces];
     int pieceIndex = 0;

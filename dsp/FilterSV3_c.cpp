@@ -89,7 +89,7 @@ void FilterSV3_c::cachePara(CacheReason_t reason, int, int) {
     type = renderRow[ParaType].getVal();
 }
 
-void FilterSV3_c::prepProc(int instrument, Note_c n, bool reused) {
+void FilterSV3_c::prepProc(int instrument, const Note_c& n, bool reused) {
     VariatorTone_c::prepProc(instrument, n, reused);
     if (renderRow == nullptr)
         return;

@@ -61,7 +61,7 @@ public:
     // A voice that starts from rest (reused false) clears the filter and
     // settles the coefficient on the first cutoff value; a reused voice
     // glides on from where it stood.
-    void prepProc(int instrument, Note_c note, bool reused) override;
+    void prepProc(int instrument, const Note_c& note, bool reused) override;
     // Ready with a sample rate above 22000 Hz and, when a cutoff stream is
     // bound, the resonance and gain streams bound too.
     void checkSetFlagReady() override;

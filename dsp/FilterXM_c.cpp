@@ -103,7 +103,7 @@ void FilterXM_c::cachePara(CacheReason_t reason, int, int) {
     k = resonanceGain(clampedR);
 }
 
-void FilterXM_c::prepProc(int instrument, Note_c n, bool flag) {
+void FilterXM_c::prepProc(int instrument, const Note_c& n, bool flag) {
     VariatorTone_c::prepProc(instrument, n, flag);
     if (!flag) {
         gain = 0.0f;

@@ -44,7 +44,7 @@ public:
     int getChunkId() override;
     void cachePara(CacheReason_t reason, int set, int parameter) override;
     using VariatorTone_c::prepProc;
-    void prepProc(int instrument, Note_c note, bool flag) override;
+    void prepProc(int instrument, const Note_c& note, bool flag) override;
     // 0: the cutoff stream's resting value, 1: the resonance, others 0.
     float getModSampleDefault(int slot) override;
     using VariatorBase_c::render;

@@ -100,7 +100,7 @@ void Flanger2_c::checkSetFlagReady() {
         ready.store(false);
 }
 
-void Flanger2_c::prepProc(int set, Note_c n, bool flag) {
+void Flanger2_c::prepProc(int set, const Note_c& n, bool flag) {
     EffectBase_c::prepProc(set, n, flag);
     ReadyThenCache(CacheNoteStart);
 }

@@ -40,7 +40,7 @@ public:
     void setSampleRate(float rate) override;
     void checkSetFlagReady() override;
     using Part_c::prepProc;
-    void prepProc(int set, Note_c note, bool flag) override;
+    void prepProc(int set, const Note_c& note, bool flag) override;
     void resume() override;
     void initBuffer() override;
     void cachePara(CacheReason_t reason, int set, int parameter) override;

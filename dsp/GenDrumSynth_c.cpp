@@ -233,7 +233,7 @@ void GenDrumSynth_c::fetchTables() {
         tables->getWaveform(setIndex, pitchWaveform, pitchOscNote, &pitchTable);
 }
 
-void GenDrumSynth_c::prepProc(int instrument, Note_c n, bool flag) {
+void GenDrumSynth_c::prepProc(int instrument, const Note_c& n, bool flag) {
     if (!getFlagReady())
         return;
     // The part plays the oscillator's note, not the key that was struck.

@@ -91,7 +91,7 @@ public:
     void postprocessParaChange(int instrument, int parameter) override;
     void cachePara(CacheReason_t reason, int instrument, int parameter) override;
     using Generator_c::prepProc;
-    void prepProc(int instrument, Note_c note, bool flag) override;
+    void prepProc(int instrument, const Note_c& note, bool flag) override;
     // Renders into the output buffer; true when both envelopes have ended.
     bool render(int frames) override;
 

@@ -80,7 +80,7 @@ bool Generator_c::renderNX(int, int) { return false; }
 bool Generator_c::renderXA(int, int) { return false; }
 bool Generator_c::renderXF(int, int) { return false; }
 
-void Generator_c::prepProc(int instrument, Note_c n, bool flag) {
+void Generator_c::prepProc(int instrument, const Note_c& n, bool flag) {
     Part_c::prepProc(instrument, n, flag);
     cachePara(CacheNoteStart, instrument, -1);
 }

@@ -41,7 +41,7 @@ public:
     virtual bool renderXF(int frames, int voice);
 
     // Note start: selects the instrument's row, then cachePara(note start).
-    void prepProc(int instrument, Note_c note, bool flag) override;
+    void prepProc(int instrument, const Note_c& note, bool flag) override;
 
     XModMode_t getXModModeIn() const { return xModIn; }
     XModMode_t getXModModeOut() const { return xModOut; }

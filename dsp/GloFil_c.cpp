@@ -72,7 +72,7 @@ void GloFil_c::checkSetFlagReady() {
         ready.store(false);
 }
 
-void GloFil_c::prepProc(int set, Note_c n, bool flag) {
+void GloFil_c::prepProc(int set, const Note_c& n, bool flag) {
     EffectBase_c::prepProc(set, n, flag);
     ReadyThenCache(CacheNoteStart);
 }

@@ -38,7 +38,7 @@ public:
     void checkSetFlagReady() override;
     // Readiness needs the parameter row the note start binds.
     using Part_c::prepProc;
-    void prepProc(int set, Note_c note, bool flag) override;
+    void prepProc(int set, const Note_c& note, bool flag) override;
     void postprocessParaChange(int set, int parameter) override;
     void resume() override;
     void initBuffer() override;

@@ -38,7 +38,7 @@ void GloVolPan_c::checkSetFlagReady() {
         ready.store(false);
 }
 
-void GloVolPan_c::prepProc(int set, Note_c n, bool flag) {
+void GloVolPan_c::prepProc(int set, const Note_c& n, bool flag) {
     VariatorInst_c::prepProc(set, n, flag);
     ReadyThenCache(CacheNoteStart);
 }

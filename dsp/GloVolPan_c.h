@@ -23,7 +23,7 @@ public:
     void getParaSetPtr(ParaSet_c** shared, int sets) override;
     void checkSetFlagReady() override;
     using Part_c::prepProc;
-    void prepProc(int set, Note_c note, bool flag) override;
+    void prepProc(int set, const Note_c& note, bool flag) override;
     void cachePara(CacheReason_t reason, int set, int parameter) override;
     using VariatorBase_c::render;
     void render(int frames) override;

@@ -57,7 +57,7 @@ void HatOpen1_c::setUpFilter(float cutoff) {
     hpState = 0.0f;
 }
 
-void HatOpen1_c::prepProc(int instrument, Note_c n, bool flag) {
+void HatOpen1_c::prepProc(int instrument, const Note_c& n, bool flag) {
     ADrumBase_c::prepProc(instrument, n, flag);
     if (renderRow == nullptr)
         return;

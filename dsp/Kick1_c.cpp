@@ -25,7 +25,7 @@ void Kick1_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     paraSet->spreadPara();
 }
 
-void Kick1_c::prepProc(int instrument, Note_c n, bool flag) {
+void Kick1_c::prepProc(int instrument, const Note_c& n, bool flag) {
     ADrumBase_c::prepProc(instrument, n, flag);
     if (renderRow == nullptr)
         return;

@@ -218,7 +218,7 @@ void LFOSimp_c::goNextPhase() {
     store();
 }
 
-void LFOSimp_c::prepProc(int set, Note_c n, bool reused, bool keep) {
+void LFOSimp_c::prepProc(int set, const Note_c& n, bool reused, bool keep) {
     Part_c::prepProc(set, n, reused, keep);
     if (renderRow == nullptr || !bound)
         return;

@@ -62,7 +62,7 @@ public:
     void postprocessParaChange(int set, int parameter) override;
 
     using Part_c::prepProc;
-    void prepProc(int set, Note_c note, bool reused, bool keep) override;
+    void prepProc(int set, const Note_c& note, bool reused, bool keep) override;
     void goNextPhase() override;
 
     // The part of its period the LFO moves per step for the instrument's

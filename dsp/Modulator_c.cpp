@@ -32,11 +32,3 @@ void Modulator_c::quickFadeOut() {
     *increment = so_fdiv(-*value, static_cast<float>(*counter));
 }
 
-int Modulator_c::clampSteps(double steps) {
-    if (!(steps > 0.0))
-        return 0;
-    if (steps >= static_cast<double>(NeverSteps))
-        return NeverSteps;
-    return static_cast<int>(steps);
-}
-

@@ -43,8 +43,15 @@ public:
     // that do not fit (very long times, modulation) become never; negative or
     // NaN times give 0.
     int stepsFor(float seconds) const { return clampSteps(getStepRate() * seconds); }
-    // A real step count truncated to int, held within 0..NeverSteps.
-    static int clampSteps(double steps);
+    // A real step count truncated to int, held within 0..NeverSteps. Inline:
+    // every segment of every note start takes one.
+    static int clampSteps(double steps) {
+        if (!(steps > 0.0))
+            return 0;
+        if (steps >= static_cast<double>(NeverSteps))
+            return NeverSteps;
+        return static_cast<int>(steps);
+    }
 
 protected:
     float* value = nullptr;

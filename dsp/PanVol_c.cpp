@@ -50,7 +50,7 @@ void PanVol_c::setPan(float pan) {
     leftGain = std::clamp(static_cast<float>(k * left), MinGain, MaxGain);
 }
 
-void PanVol_c::prepProc(int instrument, Note_c n, bool flag) {
+void PanVol_c::prepProc(int instrument, const Note_c& n, bool flag) {
     VariatorTone_c::prepProc(instrument, n, flag);
     if (renderRow == nullptr)
         return;

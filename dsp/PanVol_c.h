@@ -34,7 +34,7 @@ public:
     using VariatorTone_c::prepProc;
     // Restarts the frame counter; a voice starting from rest also starts
     // from level 0.
-    void prepProc(int instrument, Note_c note, bool flag) override;
+    void prepProc(int instrument, const Note_c& note, bool flag) override;
 
     // Adds the input into the output, by the input's content (stereo first,
     // else mono) and whether the output is mono.

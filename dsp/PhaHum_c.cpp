@@ -26,7 +26,7 @@ void PhaHum_c::getParaSetPtr(ParaSet_c** shared, int sets) {
 
 void PhaHum_c::initBuffer() { state[0] = state[1] = state[2] = 0.0f; }
 
-void PhaHum_c::prepProc(int instrument, Note_c n, bool flag) {
+void PhaHum_c::prepProc(int instrument, const Note_c& n, bool flag) {
     Part_c::prepProc(instrument, n, flag);
     if (renderRow == nullptr)
         return;

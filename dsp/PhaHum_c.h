@@ -24,7 +24,7 @@ public:
     using Part_c::prepProc;
     // Draws the note's own colour; a voice starting from rest also clears
     // the stage memories.
-    void prepProc(int instrument, Note_c note, bool flag) override;
+    void prepProc(int instrument, const Note_c& note, bool flag) override;
 
     using VariatorBase_c::render;
     // Works in place on the output buffer, stereo or mono as it holds.

@@ -37,7 +37,7 @@ void Plop_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     paraSet->spreadPara();
 }
 
-void Plop_c::prepProc(int instrument, Note_c n, bool flag) {
+void Plop_c::prepProc(int instrument, const Note_c& n, bool flag) {
     ADrumBase_c::prepProc(instrument, n, flag);
     if (renderRow == nullptr)
         return;

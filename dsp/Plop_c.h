@@ -36,7 +36,7 @@ public:
 
     void getParaSetPtr(ParaSet_c** shared, int sets) override;
     int getChunkId() override { return ChunkId; }
-    void prepProc(int instrument, Note_c note, bool flag) override;
+    void prepProc(int instrument, const Note_c& note, bool flag) override;
     void modulateOTO() override;
     bool render(int frames) override;
     // The bass amplitude falls by 80 dB in 5 ms.

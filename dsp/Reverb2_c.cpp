@@ -312,7 +312,7 @@ void Reverb2_c::checkSetFlagReady() {
         ready.store(false);
 }
 
-void Reverb2_c::prepProc(int set, Note_c n, bool flag) {
+void Reverb2_c::prepProc(int set, const Note_c& n, bool flag) {
     EffectBase_c::prepProc(set, n, flag);
     ReadyThenCache(CacheNoteStart);
 }

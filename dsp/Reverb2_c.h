@@ -94,7 +94,7 @@ public:
     void setSampleRate(float rate) override;
     void checkSetFlagReady() override;
     using Part_c::prepProc;
-    void prepProc(int set, Note_c note, bool flag) override;
+    void prepProc(int set, const Note_c& note, bool flag) override;
     void resume() override;
     void initBuffer() override { mute(); }
     void mute();

@@ -34,7 +34,7 @@ void Ride1_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     paraSet->spreadPara();
 }
 
-void Ride1_c::prepProc(int instrument, Note_c n, bool flag) {
+void Ride1_c::prepProc(int instrument, const Note_c& n, bool flag) {
     ADrumBase_c::prepProc(instrument, n, flag);
     if (renderRow == nullptr)
         return;

@@ -39,7 +39,7 @@ void SamQD_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     paraSet->spreadPara();
 }
 
-void SamQD_c::prepProc(int instrument, Note_c n, bool flag) {
+void SamQD_c::prepProc(int instrument, const Note_c& n, bool flag) {
     if (memory == nullptr)
         return;
     Generator_c::prepProc(instrument, n, flag);

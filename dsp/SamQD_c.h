@@ -43,7 +43,7 @@ public:
     using Generator_c::prepProc;
     // Takes the note's layers from the sample memory and keeps their values
     // for this note.
-    void prepProc(int instrument, Note_c note, bool flag) override;
+    void prepProc(int instrument, const Note_c& note, bool flag) override;
 
     using Generator_c::render;
     // Plays one block into the output buffer. True while any layer waited or

@@ -24,7 +24,7 @@ void Snare2_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     paraSet->spreadPara();
 }
 
-void Snare2_c::prepProc(int instrument, Note_c n, bool flag) {
+void Snare2_c::prepProc(int instrument, const Note_c& n, bool flag) {
     ADrumBase_c::prepProc(instrument, n, flag);
     if (renderRow == nullptr)
         return;

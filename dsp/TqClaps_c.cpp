@@ -33,7 +33,7 @@ void TqClaps_c::setCutoff(float fc) {
     coef = 2.0f * std::sin(std::numbers::pi_v<float> * std::min(0.249f * sr, fc) / sr);
 }
 
-void TqClaps_c::prepProc(int instrument, Note_c n, bool flag) {
+void TqClaps_c::prepProc(int instrument, const Note_c& n, bool flag) {
     ADrumBase_c::prepProc(instrument, n, flag);
     if (renderRow == nullptr)
         return;

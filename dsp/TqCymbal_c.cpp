@@ -43,7 +43,7 @@ void TqCymbal_c::setCutoff(float fc) {
     outGain = 10.0f * c2 * c2;
 }
 
-void TqCymbal_c::prepProc(int instrument, Note_c n, bool flag) {
+void TqCymbal_c::prepProc(int instrument, const Note_c& n, bool flag) {
     Generator_c::prepProc(instrument, n, flag);
     if (renderRow == nullptr)
         return;

@@ -32,7 +32,7 @@ void TqKick_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     paraSet->spreadPara();
 }
 
-void TqKick_c::prepProc(int instrument, Note_c n, bool flag) {
+void TqKick_c::prepProc(int instrument, const Note_c& n, bool flag) {
     ADrumBase_c::prepProc(instrument, n, flag);
     if (renderRow == nullptr)
         return;

@@ -36,7 +36,7 @@ void TqSnare_c::setFilterRange(float s) {
     dc = depth * s;
 }
 
-void TqSnare_c::prepProc(int instrument, Note_c n, bool flag) {
+void TqSnare_c::prepProc(int instrument, const Note_c& n, bool flag) {
     ADrumBase_c::prepProc(instrument, n, flag);
     if (renderRow == nullptr)
         return;

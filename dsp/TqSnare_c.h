@@ -37,7 +37,7 @@ public:
 
     void getParaSetPtr(ParaSet_c** shared, int sets) override;
     int getChunkId() override { return ChunkId; }
-    void prepProc(int instrument, Note_c note, bool flag) override;
+    void prepProc(int instrument, const Note_c& note, bool flag) override;
     void modulateOTO() override;
     void quickFadeOut() override;
     bool render(int frames) override;

@@ -27,7 +27,7 @@ void TqToms_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     paraSet->spreadPara();
 }
 
-void TqToms_c::prepProc(int instrument, Note_c n, bool flag) {
+void TqToms_c::prepProc(int instrument, const Note_c& n, bool flag) {
     ADrumBase_c::prepProc(instrument, n, flag);
     if (renderRow == nullptr)
         return;

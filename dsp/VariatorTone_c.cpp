@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-void VariatorTone_c::prepProc(int instrument, Note_c n, bool flag) {
+void VariatorTone_c::prepProc(int instrument, const Note_c& n, bool flag) {
     Part_c::prepProc(instrument, n, flag);
     cachePara(CacheNoteStart, instrument, -1);
 }

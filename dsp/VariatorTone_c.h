@@ -10,7 +10,7 @@ class VariatorTone_c : public VariatorBase_c {
 public:
     using Part_c::prepProc;
     // The framework's note start, then the coefficients for the note.
-    void prepProc(int instrument, Note_c note, bool flag) override;
+    void prepProc(int instrument, const Note_c& note, bool flag) override;
 
     // Mono in, stereo out with the stage's own amplitude and pan; nothing in
     // the base.

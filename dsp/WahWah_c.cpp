@@ -46,7 +46,7 @@ void WahWah_c::checkSetFlagReady() {
         ready.store(false);
 }
 
-void WahWah_c::prepProc(int set, Note_c n, bool flag) {
+void WahWah_c::prepProc(int set, const Note_c& n, bool flag) {
     EffectBase_c::prepProc(set, n, flag);
     ReadyThenCache(CacheNoteStart);
 }

@@ -29,7 +29,7 @@ public:
     void checkSetFlagReady() override;
     // Readiness needs the parameter row the note start binds.
     using Part_c::prepProc;
-    void prepProc(int set, Note_c note, bool flag) override;
+    void prepProc(int set, const Note_c& note, bool flag) override;
     void resume() override;
     void cachePara(CacheReason_t reason, int set, int parameter) override;
     float getWetGain() const override { return wetGain; }

@@ -115,8 +115,10 @@ float VandrelTone_c::Random_t::draw() {
     uint64_t z = state;
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    z ^= z >> 31;
-    // 24 bits: every draw is exact in a float and stays below 1.
+    // 24 bits: every draw is exact in a float and stays below 1. They are
+    // the top bits of the splitmix64 output z ^ (z >> 31): z >> 31 has
+    // nothing above bit 32, so that last step leaves them as they are and is
+    // left out.
     constexpr float Unit = 1.0f / 16777216.0f;
     return static_cast<float>(z >> 40) * Unit;
 }
@@ -336,7 +338,7 @@ uint32_t VandrelTone_c::partsMayBeInUse() const {
     return (others | generatorParts) & existing;
 }
 
-void VandrelTone_c::startParts(int set, Note_c n, bool first, bool second) {
+void VandrelTone_c::startParts(int set, const Note_c& n, bool first, bool second) {
     // The voice's lines were asked for at the note start before this one,
     // when it was the next free voice (prefetchNoteStart). The parts start
     // in the order of their indexes.

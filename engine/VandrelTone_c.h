@@ -241,7 +241,7 @@ private:
 
     // Tone_c: the modules at a note start, without the generators known to
     // be out of use.
-    void startParts(int set, Note_c note, bool first, bool second) override;
+    void startParts(int set, const Note_c& note, bool first, bool second) override;
     // Whether the sub-part at index exists and is not a generator known to
     // be out of use.
     bool mayBeInUse(int part) const;

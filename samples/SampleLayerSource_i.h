@@ -31,5 +31,5 @@ public:
     // list with null (layers holds max + 1 entries); values[i] receives the
     // note's values of layers[i] (values holds max entries). Leaves both
     // alone when the instrument has no parameter row. Real-time safe.
-    virtual void prepProcWR(int instrument, Note_c note, WaveSample_c** layers, LayerNote_c* values, int max) = 0;
+    virtual void prepProcWR(int instrument, const Note_c& note, WaveSample_c** layers, LayerNote_c* values, int max) = 0;
 };

@@ -54,7 +54,7 @@ int WaveRAM2_c::getThisTurnsSampleIdx(int slot, int first, int size) {
     return pick;
 }
 
-void WaveRAM2_c::prepProcWR(int slot, Note_c note, WaveSample_c** out, LayerNote_c* values, int max) {
+void WaveRAM2_c::prepProcWR(int slot, const Note_c& note, WaveSample_c** out, LayerNote_c* values, int max) {
     if (paraSet == nullptr || !validSlot(slot) || out == nullptr)
         return;
     const float rate = memoryRate.load(relaxed);

@@ -169,7 +169,7 @@ public:
     void loadSamples(int first, int last);
 
     // The note's layers (SampleLayerSource_i).
-    void prepProcWR(int slot, Note_c note, WaveSample_c** out, LayerNote_c* values, int max) override;
+    void prepProcWR(int slot, const Note_c& note, WaveSample_c** out, LayerNote_c* values, int max) override;
     // The alternation pick of a group of size layers from first.
     int getThisTurnsSampleIdx(int slot, int first, int size);
 

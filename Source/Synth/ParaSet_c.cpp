@@ -106,12 +106,6 @@ bool ParaSet_c::isValidSet(short set) { return set >= 0 && set < sets; }
 
 void ParaSet_c::lockPara(bool lock) { locked = lock; }
 
-Parameter_c* ParaSet_c::getParaPtr(int set) {
-    if (!valid || set < 0 || set >= sets)
-        return nullptr;
-    return rows[set];
-}
-
 Parameter_c* ParaSet_c::getPara(int set, int parameter) {
     if (parameters < 1)
         return nullptr;

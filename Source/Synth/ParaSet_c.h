@@ -65,7 +65,8 @@ public:
     virtual void getDisplay(int set, int parameter, Kel::String_c& out);
     virtual void getParaName(int set, int parameter, char* buffer);
     // The set's row (its first parameter); null for a set outside the grid.
-    virtual Parameter_c* getParaPtr(int set);
+    // Inline: every module's note start asks for its row.
+    Parameter_c* getParaPtr(int set) const { return valid && set >= 0 && set < sets ? rows[set] : nullptr; }
     // The room a block of the set needs; getChunk never writes more.
     virtual int getChunkSize(int set);
     // Writes the block of the set into a buffer of at least getChunkSize(set)

@@ -43,7 +43,7 @@ void PartGroup_c::prefetchParts() const {
             parts[i]->prefetchForNoteStart();
 }
 
-void PartGroup_c::prepProc(int set, Note_c note, bool first, bool second) {
+void PartGroup_c::prepProc(int set, const Note_c& note, bool first, bool second) {
     // A note start visits every sub-part, most of them cold in the cache.
     prefetchParts();
     for (int i = 0; i < count; ++i)

@@ -28,7 +28,7 @@ public:
     virtual void resetPara();
     virtual void postprocessParaChangeGroup(int set);
     // Forwarded to the active sub-parts only.
-    virtual void prepProc(int set, Note_c note, bool first, bool second);
+    virtual void prepProc(int set, const Note_c& note, bool first, bool second);
     virtual void NoteOff(int set, Note_c note);
     virtual void quickFadeOut();
 

@@ -111,7 +111,6 @@ Parameter_c* Part_c::getParaPtr(int set, int parameter) {
     return row ? row + parameter : nullptr;
 }
 
-Parameter_c* Part_c::getRenderParaPtr(int set) { return paraSet ? paraSet->getParaPtr(set) : nullptr; }
 
 void Part_c::setPara01(int set, int parameter, float x) {
     if (paraSet == nullptr)
@@ -305,7 +304,7 @@ void Part_c::copyMorphPara(int set, bool other) {
 // ---------------------------------------------------------------------------
 // Notes
 
-void Part_c::prepProc(int set, Note_c n, bool first, bool second) {
+void Part_c::prepProc(int set, const Note_c& n, bool first, bool second) {
     if (count > 0)  // most modules have no sub-parts
         PartGroup_c::prepProc(set, n, first, second);
     prepProc(set, n, first);
@@ -334,9 +333,11 @@ const std::array<float, 128> VelocityFactors = [] {
 
 } // namespace
 
-void Part_c::prepProc(int set, Note_c n, bool) {
+void Part_c::prepProc(int set, const Note_c& n, bool) {
     renderRow = nullptr;
-    n.limitOff();
+    // The note held within a note-off's ranges, as Note_c::limitOff holds it.
+    const int key = std::clamp(n.key, 0, 127);
+    const int velocity = std::clamp(n.velocity, 0, 127);
     if (paraSet == nullptr)
         return;
     const int chosen = std::clamp(set, 0, MaxSetIndex);
@@ -344,11 +345,11 @@ void Part_c::prepProc(int set, Note_c n, bool) {
         setIndex = chosen;
         setIndexChanges.fetch_add(1, std::memory_order_release);
     }
-    note.key = n.key;
-    note.velocity = n.velocity;
+    note.key = key;
+    note.velocity = velocity;
     // 96 keys span one unit of keyboard position.
-    keyboardPosition = static_cast<float>(n.key - centerKey) * (1.0f / 96.0f);
-    velocityFactor = VelocityFactors[static_cast<size_t>(n.velocity)];  // velocity clamped above
+    keyboardPosition = static_cast<float>(key - centerKey) * (1.0f / 96.0f);
+    velocityFactor = VelocityFactors[static_cast<size_t>(velocity)];
     renderRow = paraSet->getParaPtr(setIndex);
     if (!fixedOutputs && routed && synth != nullptr)
         synth->setRoute(this, setIndex);
@@ -423,12 +424,6 @@ void Part_c::setOutBuf(int set, InBuffer2_c* first, InBuffer2_c* second) {
         return;
     outBuf1 = first;
     outBuf2 = second;
-}
-
-float* Part_c::getModVectorAdr(int slot) {
-    if (slot < 0 || slot >= ModSlots)
-        return nullptr;
-    return &modVector[slot];
 }
 
 int Part_c::FrequencyNote(float frequency) { return tuning ? tuning->getNoteNr(frequency) : 60; }

@@ -39,7 +39,7 @@ public:
     void setSampleRate(float rate) override;
     void suspend() override;
     void resetPara() override;
-    void prepProc(int set, Note_c note, bool first, bool second) override;
+    void prepProc(int set, const Note_c& note, bool first, bool second) override;
     void NoteOff(int set, Note_c note) override;
 
     virtual void setSynthPtr(Synth* engine) { synth = engine; }
@@ -96,7 +96,7 @@ public:
     virtual void copyMorphPara(int set, bool other);
     virtual void holdMorphPara(int set, bool other);
     virtual void unholdMorphPara(int set, bool other);
-    virtual void prepProc(int set, Note_c note, bool flag);
+    virtual void prepProc(int set, const Note_c& note, bool flag);
     virtual void modulateOTO() {}
     virtual void NoteOff(int, int, Note_c) {}
     virtual void setActive();
@@ -127,9 +127,9 @@ public:
     virtual void checkSetFlagReady() { ready.store(true); }
     virtual void ReadyThenCache(CacheReason_t reason);
 
-    // Non-virtual helpers.
-    Parameter_c* getRenderParaPtr(int set);
-    float* getModVectorAdr(int slot);
+    // Non-virtual helpers, inline: the note starts of every module use them.
+    Parameter_c* getRenderParaPtr(int set) { return paraSet ? paraSet->getParaPtr(set) : nullptr; }
+    float* getModVectorAdr(int slot) { return slot >= 0 && slot < ModSlots ? &modVector[slot] : nullptr; }
     // Through the engine's tuning table: the note of a frequency (60 without
     // a table) and the frequency of a note (440 Hz without a table).
     int FrequencyNote(float frequency);

@@ -176,7 +176,10 @@ public:
     void remindEvents(const MidiEvent_t* list, int count);
     // True when the instrument listens on the MIDI channel ("InsChIdx";
     // 16 stands for any channel; a channel above 15 counts as 15).
-    virtual bool InsOnCh(int instrument, int channel);
+    bool InsOnCh(int instrument, int channel);
+    // Of a set of channels (bit c for channel c), those the instrument, in
+    // range, listens on: one look at its "InsChIdx" for them all.
+    unsigned channelsListened(int instrument, unsigned channels) const;
     // The instrument's channel, key zone and velocity zone admit the note.
     virtual bool InstrumentWants(int instrument, NoteC_c note);
     // False only when InstrumentWants would refuse a note-on of every key in

@@ -135,12 +135,7 @@ void Synth::remindEvents(const MidiEvent_t* list, int count) {
             Instrument_c* ins = instruments[i];
             if (ins == nullptr)
                 continue;
-            unsigned listened = 0;
-            for (unsigned rest = channels; rest != 0; rest &= rest - 1) {
-                const int channel = std::countr_zero(rest);
-                if (InsOnCh(i, channel))
-                    listened |= 1u << channel;
-            }
+            const unsigned listened = channelsListened(i, channels);
             const bool takesSystem = i == 0 && system;
             if (listened == 0 && !takesSystem)
                 continue;  // nothing for this instrument
@@ -161,11 +156,17 @@ void Synth::remindEvents(const MidiEvent_t* list, int count) {
 }
 
 bool Synth::InsOnCh(int instrument, int channel) {
-    if (synGloInsSet == nullptr)
-        return true;
     instrument = std::clamp(instrument, 0, std::max(instrumentCount - 1, 0));
+    return channelsListened(instrument, 1u << std::clamp(channel, 0, 15)) != 0;
+}
+
+unsigned Synth::channelsListened(int instrument, unsigned channels) const {
+    if (synGloInsSet == nullptr)
+        return channels;
     const int listen = synGloInsSet->valueAt(instrument, SynGloIns_c::pInsChIdx);
-    return listen >= 16 || listen == std::clamp(channel, 0, 15);
+    if (listen >= 16)
+        return channels;
+    return listen >= 0 ? channels & 1u << listen : 0u;
 }
 
 bool Synth::InstrumentMayWant(int, const KeySet_t&) { return true; }
@@ -685,7 +686,7 @@ int Synth::getItemMute(int index, bool group) {
         return getGrpMute(index);
     if (synGloInsSet == nullptr || instrumentCount < 1)
         return 0;
-    return synGloInsSet->getParaVal(std::clamp(index, 0, instrumentCount - 1), SynGloIns_c::pMute);
+    return synGloInsSet->valueAt(std::clamp(index, 0, instrumentCount - 1), SynGloIns_c::pMute);
 }
 
 int Synth::getItemSolo(int index, bool group) {
@@ -693,7 +694,7 @@ int Synth::getItemSolo(int index, bool group) {
         return getGrpSolo(index);
     if (synGloInsSet == nullptr || instrumentCount < 1)
         return 0;
-    return synGloInsSet->getParaVal(std::clamp(index, 0, instrumentCount - 1), SynGloIns_c::pSolo);
+    return synGloInsSet->valueAt(std::clamp(index, 0, instrumentCount - 1), SynGloIns_c::pSolo);
 }
 
 void Synth::setItemMute(int index, bool group, int value) {

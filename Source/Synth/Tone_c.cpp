@@ -7,6 +7,7 @@
 #include "Source/Synth/SynGlo_c.h"
 #include "Source/Synth/Synth.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -182,16 +183,14 @@ void Tone_c::precalcModulation(Part_c* part, int sourceColumn, int, int destColu
     const Parameter_c* row = set != nullptr ? part->getRenderParaPtr(instrumentIndex) : nullptr;
     if (row == nullptr)
         return;
+    // Only the rows whose source and destination columns both lie in the
+    // set are read: their range is worked out once.
     const int columns = set->getParameterCount();
-    for (int r = 0; r < rows; ++r) {
-        const int sc = sourceColumn + r;
-        const int dc = destColumn + r;
-        if (sc < 0 || sc >= columns || dc < 0 || dc >= columns)
-            continue;
-        const Parameter_c* sp = row + sc;
-        const Parameter_c* dp = row + dc;
-        const int s = sp->getVal();
-        const int d = dp->getVal();
+    const int first = std::max({0, -sourceColumn, -destColumn});
+    const int end = std::min({rows, columns - sourceColumn, columns - destColumn});
+    for (int r = first; r < end; ++r) {
+        const int s = row[sourceColumn + r].getVal();
+        const int d = row[destColumn + r].getVal();
         // A slot number outside the slot ranges is refused like "off".
         if (s < 0 || d < 0 || s >= MaxSources || d >= MaxDests)
             continue;

@@ -185,7 +185,7 @@ protected:
     // Starts the voice's modules at a note start: every active sub-part, in
     // part order. A voice that knows more about which of its parts are in
     // use may visit fewer.
-    virtual void startParts(int set, Note_c note, bool first, bool second) {
+    virtual void startParts(int set, const Note_c& note, bool first, bool second) {
         PartGroup_c::prepProc(set, note, first, second);
     }
     static int clampSlot(int slot, int count) { return slot < 0 ? 0 : (slot >= count ? count - 1 : slot); }

@@ -121,7 +121,7 @@ public:
             paraSet->spreadPara();
         }
     }
-    void prepProc(int instrument, Note_c n, bool flag) override {
+    void prepProc(int instrument, const Note_c& n, bool flag) override {
         ADrumBase_c::prepProc(instrument, n, flag);
         level = 1.0f;
         step = -1.0f / sampleRate; // one second

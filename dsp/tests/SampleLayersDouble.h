@@ -45,7 +45,7 @@ public:
         return add(frames, rate, 1, [level](int, int) { return level; });
     }
 
-    void prepProcWR(int, Note_c note, WaveSample_c** out, LayerNote_c* values, int max) override {
+    void prepProcWR(int, const Note_c& note, WaveSample_c** out, LayerNote_c* values, int max) override {
         int count = 0;
         for (Layer& l : layers) {
             WaveSample_c& s = *l.sample;

@@ -45,7 +45,7 @@ public:
 class SubPart : public Part_c {
 public:
     using Part_c::prepProc;
-    void prepProc(int set, Note_c n, bool first, bool second) override {
+    void prepProc(int set, const Note_c& n, bool first, bool second) override {
         ++starts;
         lastSet = set;
         lastNote = n;
@@ -288,6 +288,36 @@ TEST_F(Tone, OffRowsAndOutOfRangeSlotsMakeNoRoute) {
     voice.startBlock();
     voice.modulate();
     EXPECT_FLOAT_EQ(voice.working[1], 0.0f);
+}
+
+TEST_F(Tone, RowsWhoseColumnsLieOutsideTheSetMakeNoRoute) {
+    // Every row an LFO -> continuous add route; the build is then asked for
+    // from columns shifted so that some or all rows leave the set.
+    for (int r = 0; r < Rows; ++r)
+        row(r, 4, 0.5f, 1);
+    // The next instrument's row follows in memory: its first source column
+    // holds 1, which a column read past the end would take as destination 1.
+    row(0, 1, 0.5f, 1, 1);
+    start(60, 100);
+    struct Case {
+        int sourceColumn, destColumn, rows, routes;
+    } cases[] = {
+        {SourceColumn, DestColumn, Rows, Rows},              // all inside
+        {SourceColumn, DestColumn, Rows + 3, Rows},          // three more rows, past the end
+        {SourceColumn, DestColumn + 2, Rows, Rows - 2},      // the last two destinations past the end
+        {SourceColumn, MatrixPart::Parameters, Rows, 0},     // every destination past the end
+        {-Rows, DestColumn, Rows, 0},                        // every source before the start
+        // The first two sources before the start, the third the version
+        // (no source slot), the rest the first rows' sources and the first
+        // rows' destinations.
+        {-2, DestColumn - 2, Rows, Rows - 3},
+        {SourceColumn, DestColumn, 0, 0},                    // no rows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sourceColumn << ", " << c.destColumn << ", " << c.rows);
+        voice.precalcModulation(&matrix, c.sourceColumn, AmountColumn, c.destColumn, 99, c.rows, 0);
+        EXPECT_EQ(voice.getRouteCount(Tone_c::RL_StepAdd), c.routes);
+    }
 }
 
 TEST_F(Tone, SlotDefinitionsOutsideTheirRangesAreIgnored) {
