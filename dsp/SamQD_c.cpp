@@ -415,6 +415,53 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
     return position < endPosition;
 }
 
+// Inlined into render: the piece's frames cost less than a call's set-up.
+template <bool Stereo, bool Fade>
+[[gnu::always_inline]] inline bool SamQD_c::playShort(const WaveSample_c& layer, LayerNote& v, int offset,
+                                                      int frames, int end, double base) {
+    float* outL = nullptr;
+    float* outR = nullptr;
+    if constexpr (Stereo) {
+        if (!outBuf1->wantWriteStereo(&outL, &outR, true))
+            return v.position < end;
+    } else {
+        if (!outBuf1->wantWriteMono(&outL, false))
+            return v.position < end;
+    }
+    frames = std::min(frames, outBuf1->room() - offset);
+    // The step as playLayer takes it for a piece this short: the stream's
+    // first value's, kept for the next piece that reads the same value.
+    double step = base;
+    if (pitch != nullptr) {
+        uint32_t bits;
+        std::memcpy(&bits, pitch, sizeof bits);
+        if (bits != shortPitchBits || base != shortBase) {
+            shortPitchBits = bits;
+            shortBase = base;
+            shortStep = stepFor(pitch[0], base);
+        }
+        step = shortStep;
+    }
+    const double endPosition = end;
+    const FrameSource source{layer.left,  layer.right, outL + offset, Stereo ? outR + offset : nullptr,
+                             endPosition, endPosition - FadeFrames, v.gain};
+    double position = v.position;
+    float level = fadeLevel;
+    float factor = fadeFactor;
+    int i = 0;
+    playFrames<Stereo, Fade>(source, i, frames, step, position, level, factor);
+    v.position = position;
+    if constexpr (Fade) {
+        fadeLevel = level;
+        fadeFactor = factor;
+    }
+    if constexpr (Stereo)
+        outBuf1->doneWriteStereo(true);
+    else
+        outBuf1->doneWriteMono();
+    return position < endPosition;
+}
+
 bool SamQD_c::render(bool, int frames) {
     if (renderRow == nullptr || memory == nullptr || outBuf1 == nullptr || frames <= 0)
         return false;
@@ -461,12 +508,20 @@ bool SamQD_c::render(bool, int frames) {
         }
         const int n = frames - offset;
         bool left;
-        if (layer.right != nullptr)
+        if (n < StepFrames) {
+            if (layer.right != nullptr)
+                left = fade ? playShort<true, true>(layer, v, offset, n, end, base)
+                            : playShort<true, false>(layer, v, offset, n, end, base);
+            else
+                left = fade ? playShort<false, true>(layer, v, offset, n, end, base)
+                            : playShort<false, false>(layer, v, offset, n, end, base);
+        } else if (layer.right != nullptr) {
             left = fade ? playLayer<true, true>(layer, v, offset, n, end, base)
                         : playLayer<true, false>(layer, v, offset, n, end, base);
-        else
+        } else {
             left = fade ? playLayer<false, true>(layer, v, offset, n, end, base)
                         : playLayer<false, false>(layer, v, offset, n, end, base);
+        }
         active = active || left;
         layer.lock.releaseReadPermission();
     }
