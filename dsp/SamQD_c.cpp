@@ -82,11 +82,22 @@ constexpr int ChunkSteps = ChunkFrames / StepFrames;
 
 // Whether the count values from `values` on all have the bits of the first
 // (a NaN never counts as holding: its steps take the general path).
-bool sameValues(const float* values, int count) {
+[[gnu::always_inline]] inline bool sameValues(const float* values, int count) {
     uint32_t first;
     std::memcpy(&first, values, sizeof first);
     uint32_t differ = 0;
-    for (int k = 1; k < count; ++k) {
+    int k = 1;
+#if defined(__SSE2__)
+    // Four values at a time, their bits against the first's.
+    const __m128i firstBits = _mm_set1_epi32(static_cast<int>(first));
+    __m128i lanes = _mm_setzero_si128();
+    for (k = 0; k + 4 <= count; k += 4)
+        lanes = _mm_or_si128(lanes, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k)),
+                                                  firstBits));
+    differ = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi32(lanes, _mm_setzero_si128())) ^ 0xFFFF);
+    k = std::max(k, 1);
+#endif
+    for (; k < count; ++k) {
         uint32_t bits;
         std::memcpy(&bits, values + k, sizeof bits);
         differ |= bits ^ first;
