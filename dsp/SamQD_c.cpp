@@ -343,6 +343,7 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
     float level = fadeLevel;
     float factor = fadeFactor;
     const FrameSource source{dataL, dataR, outL, outR, endPosition, fadeStart, layerGain};
+    const bool wide = WideLanes::active();
     int i = 0;
     if (frames < StepFrames) {
         // A piece shorter than a pitch step (between note starts close
@@ -358,15 +359,16 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
         const int stepCount = (chunkEnd - i + StepFrames - 1) / StepFrames;
         alignas(16) double steps[ChunkSteps + 2];
         int s = 0;
-        if (stream != nullptr && sameValues(stream, stepCount)) {
+        if (stream != nullptr && !wide && sameValues(stream, stepCount)) {
             // A pitch that holds through the chunk (no sweep or modulation
-            // moves it) has one step for all its frames.
+            // moves it) has one step for all its frames. (The wide steps
+            // cost no more than this test.)
             const double step = stepFor(stream[0], base);
             for (; s < stepCount; ++s)
                 steps[s] = step;
         } else if (stream != nullptr) {
 #if QDV_WIDE_LANES
-            if (WideLanes::active())
+            if (wide)
                 s = SamQDSteps::stepsWide(stream, stepCount, base, steps);
 #endif
 #if defined(__SSE2__)
@@ -402,8 +404,7 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
             run.position = position;
             run.level = level;
             run.factor = factor;
-            s = WideLanes::active() ? SamQDSteps::playWide<Stereo, Fade>(run)
-                                    : playStepsSse2<Stereo, Fade>(run);
+            s = wide ? SamQDSteps::playWide<Stereo, Fade>(run) : playStepsSse2<Stereo, Fade>(run);
             i += s * StepFrames;
             position = run.position;
             level = run.level;
