@@ -90,10 +90,14 @@ private:
     template <bool Stereo, bool Fade>
     bool playShort(const WaveSample_c& layer, LayerNote& values, int offset, int frames, int end, double base);
 
+    // What every piece reads lies together, ahead of the later layers'
+    // values, so that a piece touches few cache lines of the player.
     SampleLayerSource_i* memory = nullptr;
     float* pitch = nullptr;
     WaveSample_c* layers[MaxLayers + 1] = {};
-    LayerNote note[MaxLayers];
+    float fadeLevel = 1.0f;
+    float fadeFactor = 1.0f;
+    bool fade = false;
     bool stereoLayers = false;
     bool monoLayers = false;
     // The step of the last piece shorter than a pitch step, and the stream
@@ -102,7 +106,5 @@ private:
     uint32_t shortPitchBits = 0;
     double shortBase = 0.0;
     double shortStep = 0.0;
-    float fadeLevel = 1.0f;
-    float fadeFactor = 1.0f;
-    bool fade = false;
+    LayerNote note[MaxLayers];
 };
