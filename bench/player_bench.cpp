@@ -111,6 +111,46 @@ BENCHMARK(BM_PlayerStereoLayer)->ArgName("avx")->Arg(0)->Arg(1);
 BENCHMARK(BM_PlayerMonoLayer)->ArgName("avx")->Arg(0)->Arg(1);
 BENCHMARK(BM_PlayerStereoSliceFading)->ArgName("avx")->Arg(0)->Arg(1);
 
+// The pieces of a block in which notes start a frame apart: seven pieces of
+// one frame, then the rest of a 64-frame block, the voice buffer's write
+// position moving on after each. The time is given per block
+// ("per_block").
+void playerPieces(benchmark::State& state, int channels) {
+    constexpr int PieceBlock = 64;
+    constexpr int ShortPieces = 7;
+    OneLayer memory(channels);
+    InBuffer2_c voice;
+    voice.create("voice", Block, 2, zeros(), false, false);
+    std::array<float, Block / 8> pitch{};
+    for (int i = 0; i < static_cast<int>(pitch.size()); ++i)
+        pitch[i] = 0.01f * std::sin(0.3f * i);
+    SamQD_c samples;
+    ParaSet_c* set = nullptr;
+    samples.getParaSetPtr(&set, Instruments);
+    samples.create(&memory, pitch.data());
+    samples.setSampleRate(Rate);
+    samples.setOutBufFixed(&voice, nullptr);
+    samples.prepProc(0, Note_c(60, 100), false);
+    for (auto _ : state) {
+        voice.prepCycle(PieceBlock);
+        bool playing = true;
+        for (int k = 0; k < ShortPieces; ++k) {
+            playing = samples.render(false, 1) && playing;
+            voice.incOffs(1);
+        }
+        playing = samples.render(false, PieceBlock - ShortPieces) && playing;
+        if (!playing)
+            samples.prepProc(0, Note_c(60, 100), false);
+        benchmark::DoNotOptimize(voice.getSlot(0)[PieceBlock - 1]);
+    }
+    state.counters["per_block"] =
+        benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_PlayerStereoPieces(benchmark::State& s) { playerPieces(s, 2); }
+
+BENCHMARK(BM_PlayerStereoPieces);
+
 // The pan stage adding a voice (stereo or mono) into a stereo output, its
 // level gliding towards a new amplitude every 8 frames.
 void panner(benchmark::State& state, bool stereoVoice) {

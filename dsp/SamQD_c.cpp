@@ -82,11 +82,22 @@ constexpr int ChunkSteps = ChunkFrames / StepFrames;
 
 // Whether the count values from `values` on all have the bits of the first
 // (a NaN never counts as holding: its steps take the general path).
-bool sameValues(const float* values, int count) {
+[[gnu::always_inline]] inline bool sameValues(const float* values, int count) {
     uint32_t first;
     std::memcpy(&first, values, sizeof first);
     uint32_t differ = 0;
-    for (int k = 1; k < count; ++k) {
+    int k = 1;
+#if defined(__SSE2__)
+    // Four values at a time, their bits against the first's.
+    const __m128i firstBits = _mm_set1_epi32(static_cast<int>(first));
+    __m128i lanes = _mm_setzero_si128();
+    for (k = 0; k + 4 <= count; k += 4)
+        lanes = _mm_or_si128(lanes, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k)),
+                                                  firstBits));
+    differ = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi32(lanes, _mm_setzero_si128())) ^ 0xFFFF);
+    k = std::max(k, 1);
+#endif
+    for (; k < count; ++k) {
         uint32_t bits;
         std::memcpy(&bits, values + k, sizeof bits);
         differ |= bits ^ first;
@@ -332,6 +343,7 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
     float level = fadeLevel;
     float factor = fadeFactor;
     const FrameSource source{dataL, dataR, outL, outR, endPosition, fadeStart, layerGain};
+    const bool wide = WideLanes::active();
     int i = 0;
     if (frames < StepFrames) {
         // A piece shorter than a pitch step (between note starts close
@@ -347,15 +359,16 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
         const int stepCount = (chunkEnd - i + StepFrames - 1) / StepFrames;
         alignas(16) double steps[ChunkSteps + 2];
         int s = 0;
-        if (stream != nullptr && sameValues(stream, stepCount)) {
+        if (stream != nullptr && !wide && sameValues(stream, stepCount)) {
             // A pitch that holds through the chunk (no sweep or modulation
-            // moves it) has one step for all its frames.
+            // moves it) has one step for all its frames. (The wide steps
+            // cost no more than this test.)
             const double step = stepFor(stream[0], base);
             for (; s < stepCount; ++s)
                 steps[s] = step;
         } else if (stream != nullptr) {
 #if QDV_WIDE_LANES
-            if (WideLanes::active())
+            if (wide)
                 s = SamQDSteps::stepsWide(stream, stepCount, base, steps);
 #endif
 #if defined(__SSE2__)
@@ -391,8 +404,7 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
             run.position = position;
             run.level = level;
             run.factor = factor;
-            s = WideLanes::active() ? SamQDSteps::playWide<Stereo, Fade>(run)
-                                    : playStepsSse2<Stereo, Fade>(run);
+            s = wide ? SamQDSteps::playWide<Stereo, Fade>(run) : playStepsSse2<Stereo, Fade>(run);
             i += s * StepFrames;
             position = run.position;
             level = run.level;
@@ -408,6 +420,53 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
     v.position = position;
     fadeLevel = level;
     fadeFactor = factor;
+    if constexpr (Stereo)
+        outBuf1->doneWriteStereo(true);
+    else
+        outBuf1->doneWriteMono();
+    return position < endPosition;
+}
+
+// Inlined into render: the piece's frames cost less than a call's set-up.
+template <bool Stereo, bool Fade>
+[[gnu::always_inline]] inline bool SamQD_c::playShort(const WaveSample_c& layer, LayerNote& v, int offset,
+                                                      int frames, int end, double base) {
+    float* outL = nullptr;
+    float* outR = nullptr;
+    if constexpr (Stereo) {
+        if (!outBuf1->wantWriteStereo(&outL, &outR, true))
+            return v.position < end;
+    } else {
+        if (!outBuf1->wantWriteMono(&outL, false))
+            return v.position < end;
+    }
+    frames = std::min(frames, outBuf1->room() - offset);
+    // The step as playLayer takes it for a piece this short: the stream's
+    // first value's, kept for the next piece that reads the same value.
+    double step = base;
+    if (pitch != nullptr) {
+        uint32_t bits;
+        std::memcpy(&bits, pitch, sizeof bits);
+        if (bits != shortPitchBits || base != shortBase) {
+            shortPitchBits = bits;
+            shortBase = base;
+            shortStep = stepFor(pitch[0], base);
+        }
+        step = shortStep;
+    }
+    const double endPosition = end;
+    const FrameSource source{layer.left,  layer.right, outL + offset, Stereo ? outR + offset : nullptr,
+                             endPosition, endPosition - FadeFrames, v.gain};
+    double position = v.position;
+    float level = fadeLevel;
+    float factor = fadeFactor;
+    int i = 0;
+    playFrames<Stereo, Fade>(source, i, frames, step, position, level, factor);
+    v.position = position;
+    if constexpr (Fade) {
+        fadeLevel = level;
+        fadeFactor = factor;
+    }
     if constexpr (Stereo)
         outBuf1->doneWriteStereo(true);
     else
@@ -461,12 +520,20 @@ bool SamQD_c::render(bool, int frames) {
         }
         const int n = frames - offset;
         bool left;
-        if (layer.right != nullptr)
+        if (n < StepFrames) {
+            if (layer.right != nullptr)
+                left = fade ? playShort<true, true>(layer, v, offset, n, end, base)
+                            : playShort<true, false>(layer, v, offset, n, end, base);
+            else
+                left = fade ? playShort<false, true>(layer, v, offset, n, end, base)
+                            : playShort<false, false>(layer, v, offset, n, end, base);
+        } else if (layer.right != nullptr) {
             left = fade ? playLayer<true, true>(layer, v, offset, n, end, base)
                         : playLayer<true, false>(layer, v, offset, n, end, base);
-        else
+        } else {
             left = fade ? playLayer<false, true>(layer, v, offset, n, end, base)
                         : playLayer<false, false>(layer, v, offset, n, end, base);
+        }
         active = active || left;
         layer.lock.releaseReadPermission();
     }

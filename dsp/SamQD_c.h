@@ -10,6 +10,7 @@
 #include "samples/SampleLayerSource_i.h"
 
 #include <algorithm>
+#include <cstdint>
 
 class WaveSample_c;
 
@@ -84,14 +85,26 @@ private:
 
     template <bool Stereo, bool Fade>
     bool playLayer(const WaveSample_c& layer, LayerNote& values, int offset, int frames, int end, double base);
+    // A piece shorter than a pitch step: its frames at one step, without
+    // the chunk's set-up.
+    template <bool Stereo, bool Fade>
+    bool playShort(const WaveSample_c& layer, LayerNote& values, int offset, int frames, int end, double base);
 
+    // What every piece reads lies together, ahead of the later layers'
+    // values, so that a piece touches few cache lines of the player.
     SampleLayerSource_i* memory = nullptr;
     float* pitch = nullptr;
     WaveSample_c* layers[MaxLayers + 1] = {};
-    LayerNote note[MaxLayers];
-    bool stereoLayers = false;
-    bool monoLayers = false;
     float fadeLevel = 1.0f;
     float fadeFactor = 1.0f;
     bool fade = false;
+    bool stereoLayers = false;
+    bool monoLayers = false;
+    // The step of the last piece shorter than a pitch step, and the stream
+    // value and base it came from: the next short piece within the same
+    // control step reads the same value.
+    uint32_t shortPitchBits = 0;
+    double shortBase = 0.0;
+    double shortStep = 0.0;
+    LayerNote note[MaxLayers];
 };
