@@ -65,6 +65,7 @@ void Compressor_c::cachePara(CacheReason_t reason, int, int) {
     belowLimit = static_cast<float>(thresholdLin);
     if (static_cast<double>(belowLimit) < thresholdLin)
         belowLimit = std::nextafter(belowLimit, std::numeric_limits<float>::infinity());
+    quietBound = static_cast<double>(std::nextafter(belowLimit, 0.0f));
     const float makeUp = static_cast<float>(std::pow(10.0, makeUpDb / 20.0));
     if (paraSet != nullptr)
         timeCoefficients(paraSet->getParaPtr(setIndex));
@@ -548,8 +549,6 @@ void Compressor_c::renderChannels(const float* const* in, float* const* out, int
     double e = envelope;
 #if QDV_WIDE_LANES
     const bool wide = WideLanes::active();
-    // An envelope at or under this rounds to a float below the threshold.
-    const auto quietBound = static_cast<double>(std::nextafter(belowLimit, 0.0f));
 #endif
     for (int spanAt = 0; spanAt < frames; spanAt += SpanFrames) {
         const int span = std::min(SpanFrames, frames - spanAt);
