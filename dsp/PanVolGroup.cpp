@@ -23,10 +23,12 @@ constexpr int GroupWidth = 4;
 constexpr float StereoTargetScale = 1.0f;
 } // namespace
 
+// Plain data without initialisers, so that a group's run of entries costs
+// nothing until openForGroup fills an entry.
 struct PanVol_c::GroupVoice_t {
-    PanVol_c* stage = nullptr;
-    const float* inL = nullptr;
-    const float* inR = nullptr;  // the left channel again for a mono input
+    PanVol_c* stage;
+    const float* inL;
+    const float* inR;  // the left channel again for a mono input
 };
 
 // The opening steps of renderSD(false, frames) for one stage: true when the
