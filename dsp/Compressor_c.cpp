@@ -65,6 +65,7 @@ void Compressor_c::cachePara(CacheReason_t reason, int, int) {
     belowLimit = static_cast<float>(thresholdLin);
     if (static_cast<double>(belowLimit) < thresholdLin)
         belowLimit = std::nextafter(belowLimit, std::numeric_limits<float>::infinity());
+    quietBound = static_cast<double>(std::nextafter(belowLimit, 0.0f));
     const float makeUp = static_cast<float>(std::pow(10.0, makeUpDb / 20.0));
     if (paraSet != nullptr)
         timeCoefficients(paraSet->getParaPtr(setIndex));
@@ -282,6 +283,55 @@ template <int Lines>
     return std::max(0.0, static_cast<double>(std::fabs(x)));
 }
 
+// The follower one frame at a time: a frame's step as the largest of the
+// floor and its lines (the lines FourFrameSteps composes).
+template <int Channels>
+struct FrameSteps {
+    static constexpr int FrameLines = Channels + 1;
+
+    double att, keep;
+    double frameSlope[FrameLines];
+
+    [[gnu::target("avx2,fma")]] FrameSteps(double rel, double attack) : att(attack), keep(1.0 - attack) {
+        frameSlope[0] = rel;
+        for (int j = 1; j < FrameLines; ++j)
+            frameSlope[j] = frameSlope[j - 1] * keep;
+    }
+
+    // Frame i's step from the envelope v before it.
+    [[gnu::target("avx2,fma")]] double frameStep(const float* const* in, int i, double v) const {
+        const double a = magnitudeOf(in[0][i]);
+        double offset[FrameLines];
+        offset[0] = 0.0;
+        if constexpr (Channels == 2) {
+            const double b = magnitudeOf(in[1][i]);
+            offset[1] = att * std::max(a, b);
+            offset[2] = att * (keep * a + b);
+        } else {
+            offset[1] = att * a;
+        }
+        return stepOf<FrameLines>(v, frameSlope, offset);
+    }
+};
+
+// Frames from..to-1 one at a time, from and into v, their envelope into
+// env[0..to-from-1]. Gives a bit per chunk of ChunkFrames frames (counted
+// from frame 0) in which the envelope rises above `quietBound`.
+template <int Channels, int ChunkFrames>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline uint32_t followFrames(const FrameSteps<Channels>& steps,
+                                                                            const float* const* in, int from, int to,
+                                                                            double& v, float* env,
+                                                                            double quietBound) {
+    uint32_t needed = 0;
+    for (int i = from; i < to; ++i) {
+        v = steps.frameStep(in, i, v);
+        env[i - from] = static_cast<float>(v);
+        if (!(v <= quietBound))
+            needed |= 1u << (i / ChunkFrames);
+    }
+    return needed;
+}
+
 // The follower in steps of four frames. A frame's step is the largest of
 // the floor and the lines rel k^j v + offset (j = 0 to Channels), each
 // rising with v; so two frames' step is the largest of a floor and the
@@ -301,16 +351,18 @@ template <int Lines>
 // Elsewhere they are worked out from each four frames' start, a block at a
 // time.
 template <int Channels, int MaxFrames>
-struct FourFrameSteps {
-    static constexpr int FrameLines = Channels + 1;
+struct FourFrameSteps : FrameSteps<Channels> {
+    using FrameSteps<Channels>::FrameLines;
+    using FrameSteps<Channels>::att;
+    using FrameSteps<Channels>::keep;
+    using FrameSteps<Channels>::frameSlope;
     static constexpr int PairLines = 2 * FrameLines - 1;
     static constexpr int FourLines = 2 * PairLines - 1;
     static constexpr int BlockFrames = 16;
     static constexpr int MaxGroups = MaxFrames / 4;
     static_assert(MaxFrames % BlockFrames == 0);
 
-    double att, keep;
-    double frameSlope[FrameLines], pairSlope[PairLines], fourSlope[FourLines];
+    double pairSlope[PairLines], fourSlope[FourLines];
     // Offsets of the attack lines of frame s of group g: [line - 1][s][g].
     alignas(32) double frameOffset[Channels][4][MaxGroups];
     alignas(32) double four[FourLines][MaxGroups];
@@ -320,12 +372,9 @@ struct FourFrameSteps {
     alignas(32) double peak[MaxGroups];
     alignas(32) double start[MaxGroups + 4];
 
-    [[gnu::target("avx2,fma")]] FourFrameSteps(double rel, double attack) : att(attack), keep(1.0 - attack) {
-        frameSlope[0] = rel;
+    [[gnu::target("avx2,fma")]] FourFrameSteps(double rel, double attack) : FrameSteps<Channels>(rel, attack) {
         pairSlope[0] = rel * rel;
         fourSlope[0] = pairSlope[0] * pairSlope[0];
-        for (int j = 1; j < FrameLines; ++j)
-            frameSlope[j] = frameSlope[j - 1] * keep;
         for (int j = 1; j < PairLines; ++j)
             pairSlope[j] = pairSlope[j - 1] * keep;
         for (int j = 1; j < FourLines; ++j)
@@ -415,20 +464,6 @@ struct FourFrameSteps {
             _mm_storeu_ps(env + 4 * (g + k), rows[k]);
     }
 
-    // One frame's plain step, for the frames after the last four.
-    [[gnu::target("avx2,fma")]] double frameStep(const float* const* in, int i, double v) const {
-        const double a = magnitudeOf(in[0][i]);
-        double offset[FrameLines];
-        offset[0] = 0.0;
-        if constexpr (Channels == 2) {
-            const double b = magnitudeOf(in[1][i]);
-            offset[1] = att * std::max(a, b);
-            offset[2] = att * (keep * a + b);
-        } else {
-            offset[1] = att * a;
-        }
-        return stepOf<FrameLines>(v, frameSlope, offset);
-    }
 };
 
 // The follower over n frames (at most MaxFrames), from and into e; `env`
@@ -442,6 +477,12 @@ template <int Channels, int MaxFrames, int ChunkFrames>
     using Steps = FourFrameSteps<Channels, MaxFrames>;
     constexpr int BlockFrames = Steps::BlockFrames;
     static_assert(ChunkFrames % BlockFrames == 0 && MaxFrames % ChunkFrames == 0 && MaxFrames / ChunkFrames <= 32);
+    if (n < 4) {
+        // No four frames (a piece of a note struck within the block): the
+        // frames' own steps, without the four frames' lines.
+        const FrameSteps<Channels> frames(rel, att);
+        return followFrames<Channels, ChunkFrames>(frames, in, 0, n, e, env, quietBound);
+    }
     Steps steps(rel, att);
     const int fours = n / 4;
     const int blocks = (fours + 3) / 4;
@@ -479,16 +520,10 @@ template <int Channels, int MaxFrames, int ChunkFrames>
     for (int g = fours; g < 4 * blocks + 1; ++g)
         steps.start[g] = v;
 
-    uint32_t needed = 0;
     // The frames after the last four, one by one.
     const int tail = 4 * fours;
     float tailEnv[3];
-    for (int i = tail; i < n; ++i) {
-        v = steps.frameStep(in, i, v);
-        tailEnv[i - tail] = static_cast<float>(v);
-        if (!(v <= quietBound))
-            needed |= 1u << (i / ChunkFrames);
-    }
+    uint32_t needed = followFrames<Channels, ChunkFrames>(steps, in, tail, n, v, tailEnv, quietBound);
     e = v;
     for (int b = 0; b < blocks; ++b)
         if (!steps.quiet(b, quietBound))
@@ -514,8 +549,6 @@ void Compressor_c::renderChannels(const float* const* in, float* const* out, int
     double e = envelope;
 #if QDV_WIDE_LANES
     const bool wide = WideLanes::active();
-    // An envelope at or under this rounds to a float below the threshold.
-    const auto quietBound = static_cast<double>(std::nextafter(belowLimit, 0.0f));
 #endif
     for (int spanAt = 0; spanAt < frames; spanAt += SpanFrames) {
         const int span = std::min(SpanFrames, frames - spanAt);

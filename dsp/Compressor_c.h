@@ -73,6 +73,9 @@ private:
     // The smallest float at or above thresholdLin: an envelope e is below
     // the threshold exactly when e < belowLimit.
     float belowLimit = 1.0f;
+    // The largest float below belowLimit, in double: an envelope at or
+    // under it rounds to a float below the threshold.
+    double quietBound = 0x1.fffffep-1;
     float belowGain = 1.0f;
     // Coefficients of a one-sample attack and release until a sample rate
     // sets them.

@@ -41,10 +41,40 @@ void FilterSV3_c::prepareCoefficients(Coefficients& k) {
 // Kernel bodies. A buffer that refuses its read or write position skips the
 // block.
 
+namespace {
+
+// Frames per control step.
+constexpr int ControlFrames = 8;
+
+// Frame i of the mono loop: gain g, stage memories s.
+template <int T, class K>
+[[gnu::always_inline]] inline void monoFrame(Stage* s, const float* in, float* out, int i, float g, const K& k) {
+    const float y = sampleStep<T>(s, in[i], k);
+    out[i] += g * y;
+}
+
+// Frame i of the stereo loop: gain g, pan p and leftPan 2 - p, stage
+// memories sL and sR.
+template <int T, class K>
+[[gnu::always_inline]] inline void stereoFrame(Stage* sL, Stage* sR, float* const (&in)[2],
+                                               float* const (&out)[2], int i, float g, float p, double leftPan,
+                                               const K& k) {
+    const float yL = sampleStep<T>(sL, in[0][i], k);
+    const float yR = sampleStep<T>(sR, in[1][i], k);
+    out[0][i] = static_cast<float>(static_cast<double>(out[0][i]) + static_cast<double>(g * yL) * leftPan);
+    out[1][i] = yR * g * p + out[1][i];
+}
+
+} // namespace
+
 template <int T>
 void FilterSV3_c::kernelMono(int n) {
     Channels c{};
-    if (acquireMono(c, n))
+    if (!acquireMono(c, n))
+        return;
+    if (n <= ControlFrames)
+        pieceMono<T>(c, n);
+    else
         loopMono<T>(c, n);
 }
 
@@ -66,8 +96,27 @@ void FilterSV3_c::loopMono(const Channels& c, int n) {
             prepareCoefficients<T>(k);
         }
         g += step;
-        const float y = sampleStep<T>(s, in[i], k);
-        out[i] += g * y;
+        monoFrame<T>(s, in, out, i, g, k);
+    }
+    state[0] = s[0];
+    state[1] = s[1];
+    gain = g;
+}
+
+template <int T>
+void FilterSV3_c::pieceMono(const Channels& c, int n) {
+    // The piece's one control step before anything is held in registers.
+    controlStep();
+    Coefficients k;
+    prepareCoefficients<T>(k);
+    const float step = gainStep;
+    const float* in = c.in[0];
+    float* out = c.out[0];
+    float g = gain;
+    Stage s[2] = {state[0], state[1]};
+    for (int i = 0; i < n; ++i) {
+        g += step;
+        monoFrame<T>(s, in, out, i, g, k);
     }
     state[0] = s[0];
     state[1] = s[1];
@@ -77,16 +126,16 @@ void FilterSV3_c::loopMono(const Channels& c, int n) {
 template <int T>
 void FilterSV3_c::kernelStereo(int n) {
     Channels c{};
-    if (acquireStereo(c, n))
+    if (!acquireStereo(c, n))
+        return;
+    if (n <= ControlFrames)
+        pieceStereo<T>(c, n);
+    else
         loopStereo<T>(c, n);
 }
 
 template <int T>
 void FilterSV3_c::loopStereo(const Channels& c, int n) {
-    const float* inL = c.in[0];
-    const float* inR = c.in[1];
-    float* outL = c.out[0];
-    float* outR = c.out[1];
     Coefficients k;
     const float p = pan;
     const double leftPan = 2.0 - static_cast<double>(p);
@@ -103,10 +152,30 @@ void FilterSV3_c::loopStereo(const Channels& c, int n) {
             prepareCoefficients<T>(k);
         }
         g += step;
-        const float yL = sampleStep<T>(sL, inL[i], k);
-        const float yR = sampleStep<T>(sR, inR[i], k);
-        outL[i] = static_cast<float>(static_cast<double>(outL[i]) + static_cast<double>(g * yL) * leftPan);
-        outR[i] = yR * g * p + outR[i];
+        stereoFrame<T>(sL, sR, c.in, c.out, i, g, p, leftPan, k);
+    }
+    state[0] = sL[0];
+    state[1] = sL[1];
+    state[2] = sR[0];
+    state[3] = sR[1];
+    gain = g;
+}
+
+template <int T>
+void FilterSV3_c::pieceStereo(const Channels& c, int n) {
+    // The piece's one control step before anything is held in registers.
+    controlStep();
+    Coefficients k;
+    prepareCoefficients<T>(k);
+    const float step = gainStep;
+    const float p = pan;
+    const double leftPan = 2.0 - static_cast<double>(p);
+    float g = gain;
+    Stage sL[2] = {state[0], state[1]};
+    Stage sR[2] = {state[2], state[3]};
+    for (int i = 0; i < n; ++i) {
+        g += step;
+        stereoFrame<T>(sL, sR, c.in, c.out, i, g, p, leftPan, k);
     }
     state[0] = sL[0];
     state[1] = sL[1];

@@ -242,6 +242,15 @@ constexpr int MinWideFrames = 8;
 } // namespace
 
 void FilterSV3_c::renderGroup(FilterSV3_c* const* filters, int count, int frames) {
+    if (frames < MinWideFrames) {
+        // A piece shorter than a control step (the first frames of a note
+        // struck within the block): each filter takes its own loop, which the
+        // grouped kernels would give it as well, so sorting the group into
+        // runs only adds to the cost.
+        for (int i = 0; i < count; ++i)
+            filters[i]->render(frames);
+        return;
+    }
     for (int first = 0; first < count; first += GroupCapacity) {
         const int end = std::min(count, first + GroupCapacity);
         // Every filter runs its preamble in order. Those on the modulated
@@ -291,13 +300,10 @@ void FilterSV3_c::renderGroup(FilterSV3_c* const* filters, int count, int frames
             // The wide loops load four frames of a voice before they store
             // them: a voice whose channels overlap takes the frame-by-frame
             // loops.
-            // A piece shorter than a control step is all set-up in the wide
-            // loops (gathering the lanes and storing them back): the
-            // narrow loops give the same values for less.
             const bool lp2Plus = t == TypeLP2Plus;
             const int minRun = path == 1 ? (lp2Plus ? MinWideLP2PlusStereoRun : MinWideStereoRun)
                                          : (lp2Plus ? MinWideLP2PlusMonoRun : MinWideMonoRun);
-            const bool wideRun = frames >= MinWideFrames && length >= minRun;
+            const bool wideRun = length >= minRun;
             const auto overlapping = [&](const GroupEntry& e) {
                 return channelsOverlap(e.channels.in, e.channels.out, frames);
             };
@@ -307,16 +313,8 @@ void FilterSV3_c::renderGroup(FilterSV3_c* const* filters, int count, int frames
                 continue;
             }
 #endif
-            if (frames < MinWideFrames) {
-                // A piece shorter than a control step: gathering voices
-                // into the lanes of the grouped loops and storing them back
-                // costs more than their single loops.
-                for (int v = 0; v < length; ++v)
-                    GroupKernels[path][t](runnable + at + v, 1, frames);
-            } else {
-                for (int piece = 0; piece < length; piece += MaxRun)
-                    GroupKernels[path][t](runnable + at + piece, std::min(MaxRun, length - piece), frames);
-            }
+            for (int piece = 0; piece < length; piece += MaxRun)
+                GroupKernels[path][t](runnable + at + piece, std::min(MaxRun, length - piece), frames);
             at += length;
         }
         // The done operations and the end of the render bracket, in order.

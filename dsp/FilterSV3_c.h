@@ -232,6 +232,13 @@ private:
     void loopMono(const Channels& c, int n);
     template <int T>
     void loopStereo(const Channels& c, int n);
+    // The same for a piece of at most one control step's frames (the first
+    // frames of a note struck within the block): the control step first,
+    // then the frames, with nothing to keep across the step's call.
+    template <int T>
+    void pieceMono(const Channels& c, int n);
+    template <int T>
+    void pieceStereo(const Channels& c, int n);
     template <int T, bool Stereo>
     static void groupKernel(const GroupEntry* run, int length, int n);
     template <int T, bool Stereo>

@@ -15,6 +15,10 @@ constexpr double PanScale = 1.4;
 constexpr double MinPanGain = 0.00001;
 constexpr double MaxPanGain = 1.99999;
 
+// Pieces shorter than this add frame by frame: the lane sums would add
+// them one at a time as well.
+constexpr int ShortPiece = 8;
+
 // Whether the runs [a, a + n) and [b, b + n) do not overlap.
 bool apart(const float* a, const float* b, int n) { return a + n <= b || b + n <= a; }
 } // namespace
@@ -73,9 +77,12 @@ void GloVolPan_c::render(int frames) {
             if (inBuf->wantReadStereo(&inL, &inR) && outBuf1->wantWriteStereo(&outL, &outR, true)) {
                 // The stage always adds into its output: a channel at a time
                 // where no output channel overlaps the other channel's
-                // input, eight frames to a vector where AVX2 runs; else
-                // frame by frame.
-                if (apart(outL, inR, frames) && apart(outR, inL, frames) && apart(outL, outR, frames)) {
+                // input, eight frames to a vector where AVX2 runs; else, and
+                // for a piece shorter than a vector (which frame by frame
+                // gives the same sums as a channel at a time), frame by
+                // frame.
+                if (frames >= ShortPiece && apart(outL, inR, frames) && apart(outR, inL, frames) &&
+                    apart(outL, outR, frames)) {
                     addScaledLanes(outL, inL, l, frames);
                     addScaledLanes(outR, inR, r, frames);
                 } else {

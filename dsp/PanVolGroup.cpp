@@ -23,10 +23,12 @@ constexpr int GroupWidth = 4;
 constexpr float StereoTargetScale = 1.0f;
 } // namespace
 
+// Plain data without initialisers, so that a group's run of entries costs
+// nothing until openForGroup fills an entry.
 struct PanVol_c::GroupVoice_t {
-    PanVol_c* stage = nullptr;
-    const float* inL = nullptr;
-    const float* inR = nullptr;  // the left channel again for a mono input
+    PanVol_c* stage;
+    const float* inL;
+    const float* inR;  // the left channel again for a mono input
 };
 
 // The opening steps of renderSD(false, frames) for one stage: true when the
@@ -178,6 +180,43 @@ void PanVol_c::addGroup(const GroupVoice_t* voices, float* outL, float* outR, in
     }
 }
 
+template <int N>
+void PanVol_c::addFrames(const GroupVoice_t* voices, float* outL, float* outR, int frames) {
+    float amp[N];
+    float increment[N];
+    int counter[N];
+    const float* stream[N];
+    for (int v = 0; v < N; ++v) {
+        const PanVol_c& s = *voices[v].stage;
+        amp[v] = s.currentAmp;
+        increment[v] = s.ampIncrement;
+        counter[v] = s.frameCounter;
+        stream[v] = s.ampStream;
+    }
+    for (int i = 0; i < frames; ++i) {
+        float l = outL[i];
+        float r = outR[i];
+        for (int v = 0; v < N; ++v) {
+            if ((counter[v] & (StepFrames - 1)) == 0)
+                increment[v] = (*stream[v]++ * StereoTargetScale - amp[v]) * 0.125f;
+            amp[v] += increment[v];
+            ++counter[v];
+            const PanVol_c& s = *voices[v].stage;
+            l += voices[v].inL[i] * amp[v] * s.leftGain;
+            r += voices[v].inR[i] * amp[v] * s.rightGain;
+        }
+        outL[i] = l;
+        outR[i] = r;
+    }
+    for (int v = 0; v < N; ++v) {
+        PanVol_c& s = *voices[v].stage;
+        s.currentAmp = amp[v];
+        s.ampIncrement = increment[v];
+        s.frameCounter = counter[v];
+        s.leaveRender();
+    }
+}
+
 void PanVol_c::renderGroup(PanVol_c* const* stages, int count, int frames) {
     if (frames <= 0 || frames > GroupFrames) {
         for (int k = 0; k < count; ++k)
@@ -189,12 +228,13 @@ void PanVol_c::renderGroup(PanVol_c* const* stages, int count, int frames) {
     float* runL = nullptr;
     float* runR = nullptr;
     const InBuffer2_c* grantedTarget = nullptr;
+    const bool shortPiece = frames < StepFrames;
     auto addRun = [&]() {
         switch (runCount) {
-        case 1: addGroup<1>(run, runL, runR, frames); break;
-        case 2: addGroup<2>(run, runL, runR, frames); break;
-        case 3: addGroup<3>(run, runL, runR, frames); break;
-        case 4: addGroup<4>(run, runL, runR, frames); break;
+        case 1: shortPiece ? addFrames<1>(run, runL, runR, frames) : addGroup<1>(run, runL, runR, frames); break;
+        case 2: shortPiece ? addFrames<2>(run, runL, runR, frames) : addGroup<2>(run, runL, runR, frames); break;
+        case 3: shortPiece ? addFrames<3>(run, runL, runR, frames) : addGroup<3>(run, runL, runR, frames); break;
+        case 4: shortPiece ? addFrames<4>(run, runL, runR, frames) : addGroup<4>(run, runL, runR, frames); break;
         default: break;
         }
         runCount = 0;

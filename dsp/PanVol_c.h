@@ -65,6 +65,11 @@ private:
     bool openForGroup(GroupVoice_t& v, float** outL, float** outR);
     template <int N>
     static void addGroup(const GroupVoice_t* voices, float* outL, float* outR, int frames);
+    // addGroup for a piece shorter than a step (the first frames of a note
+    // struck within the block): frame by frame, each frame's glides and
+    // sums in turn, the same operations without the level rows.
+    template <int N>
+    static void addFrames(const GroupVoice_t* voices, float* outL, float* outR, int frames);
     // The longest block a group renders; longer blocks render stage by stage.
     static constexpr int GroupFrames = 256;
     // The AVX2 loop of addGroup's sums: voice v's channels inL[v], inR[v]

@@ -279,12 +279,10 @@ void PhaHum_c::renderRuns(const GroupEntry* entries, int count, int frames) {
             const int whole = frames - frames % BlockForm::Frames;
             for (int e = at; e < at + length; ++e) {
                 const GroupEntry& entry = entries[e];
-                // A piece shorter than the block form (a note's first frames)
-                // needs no factors: they are made when a whole block comes.
-                if (whole > 0) {
-                    entry.stage->blockForm();
-                    wideBlockLoop<Channels>(entry, whole);
-                }
+                // renderGroup takes pieces shorter than the block form
+                // elsewhere: every piece here has a whole block.
+                entry.stage->blockForm();
+                wideBlockLoop<Channels>(entry, whole);
                 entry.stage->loop<Channels>(entry.left + whole, Channels == 2 ? entry.right + whole : nullptr,
                                             frames - whole);
             }
@@ -304,6 +302,14 @@ void PhaHum_c::renderRuns(const GroupEntry* entries, int count, int frames) {
 }
 
 void PhaHum_c::renderGroup(PhaHum_c* const* stages, int count, int frames) {
+    if (frames < BlockForm::Frames) {
+        // A piece shorter than the block form (the first frames of a note
+        // struck within the block): gathering the stages into lanes costs
+        // more than their own loops, whose values the lanes repeat anyway.
+        for (int i = 0; i < count; ++i)
+            stages[i]->render(frames);
+        return;
+    }
     for (int first = 0; first < count; first += GroupCapacity) {
         const int end = std::min(count, first + GroupCapacity);
         // Every stage runs its preamble in order; those whose buffer grants

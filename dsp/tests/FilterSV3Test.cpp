@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <tuple>
 
 using namespace dsptest;
 
@@ -367,6 +371,70 @@ TEST(Paths, StereoChannelsAtCentrePanMatchTheMonoKernelForEveryType) {
         for (size_t i = 0; i < x.size(); ++i) {
             ASSERT_FLOAT_EQ(l[i], y[i]) << "type " << type << " sample " << i;
             ASSERT_FLOAT_EQ(r[i], y[i]) << "type " << type << " sample " << i;
+        }
+    }
+}
+
+// A piece of one to eight frames (a note struck within the block) runs the
+// control step first and then its frames, with a loop of its own: its
+// samples are those of a longer block's first frames, bit for bit, for
+// every type on the mono and the stereo path, from a filter already
+// ringing.
+TEST(Paths, APieceOfAtMostOneControlStepGivesTheFirstFramesOfALongerBlock) {
+    constexpr int Lead = 37;
+    constexpr int Longer = 2 * 8 + 3;
+    Noise noise;
+    std::vector<float> left(Lead + Longer);
+    std::vector<float> right(Lead + Longer);
+    for (size_t i = 0; i < left.size(); ++i) {
+        left[i] = 0.3f * noise.next();
+        right[i] = 0.3f * noise.next();
+    }
+    const std::vector<float> leadL(left.begin(), left.begin() + Lead);
+    const std::vector<float> leadR(right.begin(), right.begin() + Lead);
+    const std::vector<float> restL(left.begin() + Lead, left.end());
+    const std::vector<float> restR(right.begin() + Lead, right.end());
+    for (int type = FilterSV3_c::TypeLP12; type <= FilterSV3_c::TypeLP2Plus; ++type) {
+        for (bool stereo : {false, true}) {
+            for (int n = 1; n <= 8; ++n) {
+                const std::string at = "type " + std::to_string(type) + (stereo ? " stereo" : " mono") + ", " +
+                                       std::to_string(n) + " frames";
+                Rig piece;
+                Rig longer;
+                for (Rig* rig : {&piece, &longer}) {
+                    for (int s = 0; s < Steps; ++s) {
+                        rig->cutoff[static_cast<size_t>(s)] = 0.35f + 0.02f * static_cast<float>(s);
+                        rig->resonance[static_cast<size_t>(s)] = 0.6f;
+                        rig->gain[static_cast<size_t>(s)] = 0.9f - 0.01f * static_cast<float>(s);
+                    }
+                    rig->pan.fill(0.3f);
+                    rig->start(type);
+                    if (stereo)
+                        rig->runStereo(leadL, leadR);
+                    else
+                        rig->run(leadL);
+                }
+                const std::vector<float> pieceL(restL.begin(), restL.begin() + n);
+                const std::vector<float> pieceR(restR.begin(), restR.begin() + n);
+                std::vector<float> gotL, gotR, wantL, wantR;
+                if (stereo) {
+                    std::tie(gotL, gotR) = piece.runStereo(pieceL, pieceR);
+                    std::tie(wantL, wantR) = longer.runStereo(restL, restR);
+                } else {
+                    gotL = piece.run(pieceL);
+                    wantL = longer.run(restL);
+                }
+                EXPECT_GT(rms(wantL), 1e-4) << at;
+                for (int i = 0; i < n; ++i) {
+                    const auto k = static_cast<size_t>(i);
+                    ASSERT_EQ(std::bit_cast<uint32_t>(gotL[k]), std::bit_cast<uint32_t>(wantL[k]))
+                        << at << ", frame " << i;
+                    if (stereo) {
+                        ASSERT_EQ(std::bit_cast<uint32_t>(gotR[k]), std::bit_cast<uint32_t>(wantR[k]))
+                            << at << ", frame " << i;
+                    }
+                }
+            }
         }
     }
 }

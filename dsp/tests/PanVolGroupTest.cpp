@@ -121,7 +121,8 @@ protected:
 // first renders k % Step frames alone, so that the stages of a group take
 // their new amplitude values at different frames.
 // `exact`: bit for bit, else within the rule.
-void compareGroup(int count, bool staggered, bool exact) {
+template <size_t Blocks>
+void compareGroup(int count, bool staggered, bool exact, const int (&blocks)[Blocks]) {
     const std::string at =
         "group of " + std::to_string(count) + (staggered ? ", staggered" : "") + ", ";
     World_t single;
@@ -138,8 +139,7 @@ void compareGroup(int count, bool staggered, bool exact) {
             grouped.stages[static_cast<size_t>(k)]->renderSD(false, k % Step);
         }
     }
-    const int blocks[] = {256, 37, 1, 0, 255, 8, 129, 3, 256};
-    for (int b = 0; b < static_cast<int>(std::size(blocks)); ++b) {
+    for (int b = 0; b < static_cast<int>(Blocks); ++b) {
         const int n = blocks[b];
         single.prepare(b, n);
         grouped.prepare(b, n);
@@ -172,7 +172,7 @@ void compareGroup(int count, bool staggered, bool exact) {
     }
     // The outputs heard something: the comparison is not one of silences.
     if (count > 0) {
-        EXPECT_GT(rms(grouped.outA.channel(0, 256)), 0.01) << at;
+        EXPECT_GT(rms(grouped.outA.channel(0, blocks[Blocks - 1])), 0.01) << at;
     }
 }
 
@@ -180,9 +180,27 @@ TEST_P(PanVolGroupTest, GroupEqualsStagesOneAfterAnother) {
     WideLanes::forceSse2 = GetParam();
     if (!GetParam() && !WideLanes::supported)
         GTEST_SKIP() << "no AVX2 on this processor";
+    const int blocks[] = {256, 37, 1, 0, 255, 8, 129, 3, 256};
     for (bool staggered : {false, true}) {
         for (int count = 0; count <= StageCount; ++count) {
-            compareGroup(count, staggered, GetParam());
+            compareGroup(count, staggered, GetParam(), blocks);
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
+// Pieces shorter than a step, as a block cut at notes struck on its first
+// frames gives them: no whole step to take in one go, so bit for bit on
+// both paths.
+TEST_P(PanVolGroupTest, PiecesShorterThanAStepEqualStagesOneAfterAnotherBitForBit) {
+    WideLanes::forceSse2 = GetParam();
+    if (!GetParam() && !WideLanes::supported)
+        GTEST_SKIP() << "no AVX2 on this processor";
+    const int blocks[] = {1, 1, 1, 1, 1, 1, 1, 2, 7, 3, 5, 6};
+    for (bool staggered : {false, true}) {
+        for (int count = 0; count <= StageCount; ++count) {
+            compareGroup(count, staggered, true, blocks);
             if (::testing::Test::HasFailure())
                 return;
         }
