@@ -775,7 +775,8 @@ void VandrelTone_c::fadeRing(int frames) {
     ringFadeStep += (frames + FramesPerStep - 1) / FramesPerStep;
 }
 
-VandrelTone_c::ChainSettings_t VandrelTone_c::chainSettings() {
+// In line in both audio chains: it runs for every voice in every piece.
+[[gnu::always_inline]] inline VandrelTone_c::ChainSettings_t VandrelTone_c::chainSettings() {
     using G = VandrelGloIns_c;
     ChainSettings_t chain;
     chain.intense = rowVal(drive, DistSimp2_c::ParaIntense);
