@@ -594,6 +594,9 @@ void VandrelTone_c::rampMod(int steps) {
         for (int s = 0; s < steps;) {
             stepClock();
             ++s;
+            // After the last step there are no quiet steps to count.
+            if (s == steps)
+                break;
             const int phase = getFrameCounter() % AftertouchFrames;
             if (phase != 0) {
                 const int quiet = std::min(steps - s, (AftertouchFrames - phase) / FramesPerStep - 1);
