@@ -28,20 +28,6 @@ void VandrelVoiceGroup_c::open(const Instrument_c* instrument, Synth* engine, in
     count = 0;
 }
 
-VandrelVoiceGroup_c::Slot_t* VandrelVoiceGroup_c::take(VandrelTone_c* voice, int voiceIndex) {
-    if (owner == nullptr || count >= Slots || !filBuf[count].isReady() || !panBuf[count].isReady())
-        return nullptr;
-    // The slot buffers are plain buffers: their preparation needs no
-    // dispatch through the table.
-    filBuf[count].InBuffer2_c::prepCycle(frames);
-    panBuf[count].InBuffer2_c::prepCycle(frames);
-    Slot_t& slot = slots[count++];
-    slot = Slot_t{};
-    slot.voice = voice;
-    slot.voiceIndex = voiceIndex;
-    return &slot;
-}
-
 void VandrelVoiceGroup_c::flush() {
     if (count == 0)
         return;
