@@ -511,6 +511,19 @@ void VandrelTone_c::stepBack() {
     }
 }
 
+Modulator_c& VandrelTone_c::modulator(int m) {
+    switch (m) {
+    case ModPitchEnv:
+        return pitchEnv;
+    case ModFilterEnv:
+        return filterEnv;
+    case ModAmpEnv:
+        return ampEnv;
+    default:
+        return lfo[m - ModLFO1];
+    }
+}
+
 void VandrelTone_c::renderMod(int frames) {
     if (instrument == nullptr || paraRow == nullptr || frames <= 0)
         return;
@@ -522,23 +535,32 @@ void VandrelTone_c::renderMod(int frames) {
         stepBack();
         overshoot -= FramesPerStep;
     }
-    takeControllers();
-    continuous = noteValues;
-    premodulate();
+    if (hasBlockRoutes() || hasStepRoutes()) {
+        takeControllers();
+        continuous = noteValues;
+        premodulate();
+    } else {
+        // Without block and step routes nothing reads the controllers, and
+        // the continuous values and their base are the note's values.
+        continuous = noteValues;
+        continuousBase = noteValues;
+    }
 
     controlStep = 0;
-    Modulator_c* const order[ModulatorCount] = {&pitchEnv, &filterEnv, &ampEnv, &lfo[0], &lfo[1], &lfo[2]};
     while (steps > 0) {
-        int k = steps;
-        for (int m = 0; m < ModulatorCount; ++m)
-            k = std::min(k, modSteps[m]);
-        k = std::max(k, 1);
+        int least = modSteps[0];
+        for (int m = 1; m < ModulatorCount; ++m)
+            least = std::min(least, modSteps[m]);
+        const int k = std::clamp(least, 1, steps);
         rampMod(k);
-        for (int m = 0; m < ModulatorCount; ++m) {
-            modSteps[m] -= k;
-            if (modSteps[m] <= 0)
-                order[m]->goNextPhase();
-        }
+        for (int& counter : modSteps)
+            counter -= k;
+        // Only a modulator whose counter ran out goes on to its next phase,
+        // in the order of the modulators.
+        if (least <= k)
+            for (int m = 0; m < ModulatorCount; ++m)
+                if (modSteps[m] <= 0)
+                    modulator(m).goNextPhase();
         steps -= k;
     }
 }
@@ -551,21 +573,22 @@ void VandrelTone_c::rampMod(int steps) {
     const float restingCutoff = filter.getModSampleDefault(0);
     const float depth = envDepth;
     const bool model = drumModel;
-    float* const pitchOut = controlArrays[CtlPitch];
-    float* const cutoffOut = controlArrays[CtlCutoff];
-    float* const resonanceOut = controlArrays[CtlResonance];
-    float* const amplitudeOut = controlArrays[CtlAmplitude];
+    // The voice writes the arrays it holds as its own (create points the
+    // first control arrays at them).
+    float* const pitchOut = ownControlArrays[CtlPitch];
+    float* const cutoffOut = ownControlArrays[CtlCutoff];
+    float* const resonanceOut = ownControlArrays[CtlResonance];
+    float* const amplitudeOut = ownControlArrays[CtlAmplitude];
     float cutoff = smoothedCutoff;
     float sweep = filterEnvAmount;
     int i = controlStep;
     if (!hasStepRoutes()) {
         // Without step routes a step only restores the continuous values
-        // from their base, which stays as it is through the steps: they are
-        // taken once. The steps' clock (the aftertouch smoothing, the
-        // instrument's controller step) touches nothing the ramps read, so
-        // it runs first on its own, and the ramps run with their values and
-        // increments in registers.
-        restoreWorkingBlocks();
+        // from their base, which renderMod made equal to them: they stay as
+        // they are through the steps and are taken once. The steps' clock
+        // (the aftertouch smoothing, the instrument's controller step)
+        // touches nothing the ramps read, so it runs first on its own, and
+        // the ramps run with their values and increments in registers.
         const NoteValues_t values = continuous;
         // Only a step whose frame counter is a multiple of 64 before or
         // after it does anything but count: the steps between are counted
@@ -573,6 +596,9 @@ void VandrelTone_c::rampMod(int steps) {
         for (int s = 0; s < steps;) {
             stepClock();
             ++s;
+            // After the last step there are no quiet steps to count.
+            if (s == steps)
+                break;
             const int phase = getFrameCounter() % AftertouchFrames;
             if (phase != 0) {
                 const int quiet = std::min(steps - s, (AftertouchFrames - phase) / FramesPerStep - 1);
@@ -600,13 +626,8 @@ void VandrelTone_c::rampMod(int steps) {
             lfoValue[k] = modValue[ModLFO1 + k];
             lfoIncrement[k] = modIncrement[ModLFO1 + k];
         }
-        // The steps within the arrays write them (an array the voice lacks
-        // writes into scratch); the steps past them only ramp.
-        float scratch[MaxControlSteps];
-        float* const pitchTo = pitchOut != nullptr ? pitchOut : scratch;
-        float* const cutoffTo = cutoffOut != nullptr ? cutoffOut : scratch;
-        float* const resonanceTo = resonanceOut != nullptr ? resonanceOut : scratch;
-        float* const amplitudeTo = amplitudeOut != nullptr ? amplitudeOut : scratch;
+        // The steps within the arrays write them; the steps past them only
+        // ramp.
         const int end = i + std::max(steps, 0);
         const int written = std::clamp(MaxControlSteps, i, end);
         // The cutoff and resonance arrays are read by the voice filter
@@ -626,16 +647,16 @@ void VandrelTone_c::rampMod(int steps) {
             // its factor (within -110 dBFS of the steps, if ever heard).
             for (; i < written; ++i) {
                 amp += ampIncrement;
-                amplitudeTo[i] = values.amplitude * amp;
+                amplitudeOut[i] = values.amplitude * amp;
             }
             if (pitchIncrement == 0.0f) {
                 for (int j = controlStep; j < written; ++j)
-                    pitchTo[j] = values.pitch + pitch;
+                    pitchOut[j] = values.pitch + pitch;
             } else {
                 int j = controlStep;
                 for (; j < written; ++j) {
                     pitch += pitchIncrement;
-                    pitchTo[j] = values.pitch + pitch;
+                    pitchOut[j] = values.pitch + pitch;
                 }
                 for (; j < end; ++j)
                     pitch += pitchIncrement;
@@ -657,18 +678,18 @@ void VandrelTone_c::rampMod(int steps) {
                         lfoValue[k] += lfoIncrement[k];
                     cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
                     sweep = (sweepTop - cutoff) * depth;
-                    pitchTo[i] = values.pitch + pitch;
-                    cutoffTo[i] = values.cutoff + cutoff + filterEnvValue * sweep;
-                    resonanceTo[i] = values.resonance;
-                    amplitudeTo[i] = values.amplitude * amp;
+                    pitchOut[i] = values.pitch + pitch;
+                    cutoffOut[i] = values.cutoff + cutoff + filterEnvValue * sweep;
+                    resonanceOut[i] = values.resonance;
+                    amplitudeOut[i] = values.amplitude * amp;
                 }
             } else {
                 for (; i < written; ++i) {
                     amp += ampIncrement;
                     pitch += pitchIncrement;
                     cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
-                    pitchTo[i] = values.pitch + pitch;
-                    amplitudeTo[i] = values.amplitude * amp;
+                    pitchOut[i] = values.pitch + pitch;
+                    amplitudeOut[i] = values.amplitude * amp;
                 }
             }
             for (; i < end; ++i) {
@@ -715,14 +736,10 @@ void VandrelTone_c::rampMod(int steps) {
         modulate();
 
         if (i < MaxControlSteps) {
-            if (pitchOut != nullptr)
-                pitchOut[i] = continuous.pitch + modValue[ModPitchEnv];
-            if (cutoffOut != nullptr)
-                cutoffOut[i] = continuous.cutoff + cutoff + modValue[ModFilterEnv] * sweep;
-            if (resonanceOut != nullptr)
-                resonanceOut[i] = continuous.resonance;
-            if (amplitudeOut != nullptr)
-                amplitudeOut[i] = continuous.amplitude * modValue[ModAmpEnv];
+            pitchOut[i] = continuous.pitch + modValue[ModPitchEnv];
+            cutoffOut[i] = continuous.cutoff + cutoff + modValue[ModFilterEnv] * sweep;
+            resonanceOut[i] = continuous.resonance;
+            amplitudeOut[i] = continuous.amplitude * modValue[ModAmpEnv];
         }
     }
     smoothedCutoff = cutoff;
@@ -763,7 +780,8 @@ void VandrelTone_c::fadeRing(int frames) {
     ringFadeStep += (frames + FramesPerStep - 1) / FramesPerStep;
 }
 
-VandrelTone_c::ChainSettings_t VandrelTone_c::chainSettings() {
+// In line in both audio chains: it runs for every voice in every piece.
+[[gnu::always_inline]] inline VandrelTone_c::ChainSettings_t VandrelTone_c::chainSettings() {
     using G = VandrelGloIns_c;
     ChainSettings_t chain;
     chain.intense = rowVal(drive, DistSimp2_c::ParaIntense);

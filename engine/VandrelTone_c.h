@@ -249,10 +249,13 @@ private:
     // (whether it exists is asked part by part).
     uint32_t partsMayBeInUse() const;
     static int clampModulator(int m) { return m < 0 ? 0 : (m >= ModulatorCount ? ModulatorCount - 1 : m); }
-    // The instrument's controller values, taken at block start.
+    // The instrument's controller values: taken at the note start, and at
+    // block start for a note whose block or step routes may read them.
     void takeControllers();
     // Steps every modulator back by one control step.
     void stepBack();
+    // The modulator at index m (Modulator_t).
+    Modulator_c& modulator(int m);
     // The settings of the audio chain for this block.
     struct ChainSettings_t {
         int intense = 0;

@@ -5,6 +5,9 @@
 #include "Source/Synth/Synth.h"
 #include "engine/VandrelTone_c.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace {
 constexpr int SlotChannels = 2;
 }
@@ -25,23 +28,10 @@ void VandrelVoiceGroup_c::open(const Instrument_c* instrument, Synth* engine, in
     count = 0;
 }
 
-VandrelVoiceGroup_c::Slot_t* VandrelVoiceGroup_c::take(VandrelTone_c* voice, int voiceIndex) {
-    if (owner == nullptr || count >= Slots || !filBuf[count].isReady() || !panBuf[count].isReady())
-        return nullptr;
-    // The slot buffers are plain buffers: their preparation needs no
-    // dispatch through the table.
-    filBuf[count].InBuffer2_c::prepCycle(frames);
-    panBuf[count].InBuffer2_c::prepCycle(frames);
-    Slot_t& slot = slots[count++];
-    slot = Slot_t{};
-    slot.voice = voice;
-    slot.voiceIndex = voiceIndex;
-    return &slot;
-}
-
 void VandrelVoiceGroup_c::flush() {
     if (count == 0)
         return;
+    static_assert(Slots <= 64, "a slot's bit in one word");
     FilterSV3_c* filters[Slots];
     PhaHum_c* hums[Slots];
     int filterCount = 0;
@@ -55,20 +45,19 @@ void VandrelVoiceGroup_c::flush() {
     FilterSV3_c::renderGroup(filters, filterCount, frames);
     // A finished generator ends the voice once its filter has rung out:
     // judged on the filter's output, before the hum stage adds to it.
-    bool finish[Slots] = {};
+    uint64_t finish = 0;
     for (int s = 0; s < count; ++s)
-        finish[s] = slots[s].finishIfSilent && panBuf[s].isSilent();
+        if (slots[s].finishIfSilent && panBuf[s].isSilent())
+            finish |= uint64_t{1} << s;
     PhaHum_c::renderGroup(hums, humCount, frames);
     PanVol_c* panners[Slots];
     for (int s = 0; s < count; ++s)
         panners[s] = &slots[s].voice->panner;
     PanVol_c::renderGroup(panners, count, frames);
-    const int rendered = count;
     count = 0;
     if (synth != nullptr)
-        for (int s = 0; s < rendered; ++s)
-            if (finish[s])
-                synth->finishVoice(slots[s].voiceIndex);
+        for (uint64_t rest = finish; rest != 0; rest &= rest - 1)
+            synth->finishVoice(slots[std::countr_zero(rest)].voiceIndex);
 }
 
 void VandrelVoiceGroup_c::close() {

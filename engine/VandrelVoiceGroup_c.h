@@ -52,8 +52,21 @@ public:
     int getFrames() const { return frames; }
 
     // The next slot for `voice`, its buffers prepared for the group's
-    // frames; null when the group is full or not open.
-    Slot_t* take(VandrelTone_c* voice, int voiceIndex);
+    // frames; null when the group is full or not open. In line: every voice
+    // takes a slot in every piece.
+    Slot_t* take(VandrelTone_c* voice, int voiceIndex) {
+        if (owner == nullptr || count >= Slots || !filBuf[count].isReady() || !panBuf[count].isReady())
+            return nullptr;
+        // The slot buffers are plain buffers: their preparation needs no
+        // dispatch through the table.
+        filBuf[count].InBuffer2_c::prepCycle(frames);
+        panBuf[count].InBuffer2_c::prepCycle(frames);
+        Slot_t& slot = slots[count++];
+        slot = Slot_t{};
+        slot.voice = voice;
+        slot.voiceIndex = voiceIndex;
+        return &slot;
+    }
     InBuffer2_c& filterInput(const Slot_t& slot) { return filBuf[&slot - slots]; }
     InBuffer2_c& panInput(const Slot_t& slot) { return panBuf[&slot - slots]; }
 

@@ -147,6 +147,10 @@ public:
                 copyBlock(workingAmounts, baseAmounts, amountBytes);
         }
     }
+    // Whether the block runs routes of its own (premodulate).
+    bool hasBlockRoutes() const {
+        return routes[RL_BlockAdd][0].dest != nullptr || routes[RL_BlockMul][0].dest != nullptr;
+    }
     // Whether a step runs routes of its own (else it only restores the
     // working blocks and moves the clock).
     bool hasStepRoutes() const {

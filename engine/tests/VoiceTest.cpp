@@ -486,6 +486,41 @@ TEST_F(VoiceTest, RoutesTakeTheirListsByDestinationAndSourceRate) {
     EXPECT_NEAR(v->getControlArray(VandrelTone_c::CtlCutoff)[Block / 8 - 1], expectedCutoff, 1e-5);
 }
 
+TEST_F(VoiceTest, AControllerRouteFollowsTheControllerPerBlockOnlyIntoAContinuousValue) {
+    // Controller 16 (bipolar, taken as it comes) into the pitch at full
+    // amount: into the continuous pitch a block route, which takes the
+    // controller at every block start; into the note-start pitch a
+    // note-start route, which takes it once.
+    const struct {
+        int destination;
+        bool follows;
+    } cases[] = {{G::DstPitchC, true}, {G::DstPitch, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.destination);
+        rig.exact(0);
+        rig.setIns(0, G::modSource(0), G::SrcCC16);
+        rig.setIns(0, G::modDest(0), c.destination);
+        rig.setIns(0, G::modAmount(0), 10000);
+        rig.setIns(0, G::pGen0Type, G::GenKick2);
+        rig.pad(0).processMidiCC(0, 16, 127);  // +1
+        rig.play(0, 60, 100);
+        VandrelTone_c* v = rig.voiceOf(0);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->getRouteCount(Tone_c::RL_BlockAdd), c.follows ? 1 : 0);
+        const float notePitch = v->getNoteValues().pitch;
+        const float restingPitch = c.follows ? notePitch : notePitch - 1.0f;
+        rig.run(Block);
+        EXPECT_FLOAT_EQ(v->getContinuousValues().pitch, restingPitch + 1.0f);
+        rig.pad(0).processMidiCC(0, 16, 0);  // -1
+        rig.run(Block);
+        EXPECT_FLOAT_EQ(v->getContinuousValues().pitch, c.follows ? restingPitch - 1.0f : restingPitch + 1.0f);
+        EXPECT_FLOAT_EQ(v->getNoteValues().pitch, notePitch);
+        rig.hardNoteOff(0);
+        rig.run(Block);
+        rig.setIns(0, G::modDest(0), G::DstNone);
+    }
+}
+
 TEST_F(VoiceTest, PermanentLfoGoesOnAtTheInstrumentsRunningPhase) {
     rig.exact(0);
     rig.setIns(0, G::pGen0Type, G::GenKick2);
