@@ -72,32 +72,42 @@ private:
     WaveSample_c sample;
 };
 
-// The player with its pitch stream moving a little from step to step, as
-// a modulated voice's does, into a stereo voice buffer.
+// The player of one layer with its pitch stream moving a little from step
+// to step, as a modulated voice's does, writing into a stereo voice buffer.
+struct PlayerRig {
+    OneLayer memory;
+    InBuffer2_c voice;
+    std::array<float, Block / 8> pitch{};
+    SamQD_c samples;
+    int instrument;
+
+    PlayerRig(int channels, int instrument_) : memory(channels), instrument(instrument_) {
+        voice.create("voice", Block, 2, zeros(), false, false);
+        for (int i = 0; i < static_cast<int>(pitch.size()); ++i)
+            pitch[i] = 0.01f * std::sin(0.3f * i);
+        ParaSet_c* set = nullptr;
+        samples.getParaSetPtr(&set, Instruments);
+        samples.create(&memory, pitch.data());
+        samples.setSampleRate(Rate);
+        samples.setOutBufFixed(&voice, nullptr);
+        start();
+    }
+    void start() { samples.prepProc(instrument, Note_c(60, 100), false); }
+};
+
+// The player in blocks of the largest size.
 void player(benchmark::State& state, int channels, int instrument) {
     if (state.range(0) != 0 && !WideLanes::supported) {
         state.SkipWithError("no AVX2 on this processor");
         return;
     }
     WideLanes::forceSse2 = state.range(0) == 0;
-    OneLayer memory(channels);
-    InBuffer2_c voice;
-    voice.create("voice", Block, 2, zeros(), false, false);
-    std::array<float, Block / 8> pitch{};
-    for (int i = 0; i < static_cast<int>(pitch.size()); ++i)
-        pitch[i] = 0.01f * std::sin(0.3f * i);
-    SamQD_c samples;
-    ParaSet_c* set = nullptr;
-    samples.getParaSetPtr(&set, Instruments);
-    samples.create(&memory, pitch.data());
-    samples.setSampleRate(Rate);
-    samples.setOutBufFixed(&voice, nullptr);
-    samples.prepProc(instrument, Note_c(60, 100), false);
+    PlayerRig rig(channels, instrument);
     for (auto _ : state) {
-        voice.prepCycle(Block);
-        if (!samples.render(false, Block))
-            samples.prepProc(instrument, Note_c(60, 100), false);
-        benchmark::DoNotOptimize(voice.getSlot(0)[Block - 1]);
+        rig.voice.prepCycle(Block);
+        if (!rig.samples.render(false, Block))
+            rig.start();
+        benchmark::DoNotOptimize(rig.voice.getSlot(0)[Block - 1]);
     }
     reportPerFrame(state);
     WideLanes::forceSse2 = false;
@@ -118,30 +128,18 @@ BENCHMARK(BM_PlayerStereoSliceFading)->ArgName("avx")->Arg(0)->Arg(1);
 void playerPieces(benchmark::State& state, int channels) {
     constexpr int PieceBlock = 64;
     constexpr int ShortPieces = 7;
-    OneLayer memory(channels);
-    InBuffer2_c voice;
-    voice.create("voice", Block, 2, zeros(), false, false);
-    std::array<float, Block / 8> pitch{};
-    for (int i = 0; i < static_cast<int>(pitch.size()); ++i)
-        pitch[i] = 0.01f * std::sin(0.3f * i);
-    SamQD_c samples;
-    ParaSet_c* set = nullptr;
-    samples.getParaSetPtr(&set, Instruments);
-    samples.create(&memory, pitch.data());
-    samples.setSampleRate(Rate);
-    samples.setOutBufFixed(&voice, nullptr);
-    samples.prepProc(0, Note_c(60, 100), false);
+    PlayerRig rig(channels, 0);
     for (auto _ : state) {
-        voice.prepCycle(PieceBlock);
+        rig.voice.prepCycle(PieceBlock);
         bool playing = true;
         for (int k = 0; k < ShortPieces; ++k) {
-            playing = samples.render(false, 1) && playing;
-            voice.incOffs(1);
+            playing = rig.samples.render(false, 1) && playing;
+            rig.voice.incOffs(1);
         }
-        playing = samples.render(false, PieceBlock - ShortPieces) && playing;
+        playing = rig.samples.render(false, PieceBlock - ShortPieces) && playing;
         if (!playing)
-            samples.prepProc(0, Note_c(60, 100), false);
-        benchmark::DoNotOptimize(voice.getSlot(0)[PieceBlock - 1]);
+            rig.start();
+        benchmark::DoNotOptimize(rig.voice.getSlot(0)[PieceBlock - 1]);
     }
     state.counters["per_block"] =
         benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

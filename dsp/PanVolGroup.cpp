@@ -67,22 +67,41 @@ bool PanVol_c::openForGroup(GroupVoice_t& v, float** outL, float** outR) {
 }
 
 template <int N>
-void PanVol_c::addGroup(const GroupVoice_t* voices, float* outL, float* outR, int frames) {
-    // The glides, each one frame after another as alone.
-    float amp[N];
-    float increment[N];
-    int counter[N];
-    const float* stream[N];
-    float gl[N];
-    float gr[N];
+void PanVol_c::Glides_t<N>::load(const GroupVoice_t* voices) {
     for (int v = 0; v < N; ++v) {
         const PanVol_c& s = *voices[v].stage;
         amp[v] = s.currentAmp;
         increment[v] = s.ampIncrement;
         counter[v] = s.frameCounter;
         stream[v] = s.ampStream;
-        gl[v] = s.leftGain;
-        gr[v] = s.rightGain;
+    }
+}
+
+template <int N>
+void PanVol_c::Glides_t<N>::store(const GroupVoice_t* voices) const {
+    for (int v = 0; v < N; ++v) {
+        PanVol_c& s = *voices[v].stage;
+        s.currentAmp = amp[v];
+        s.ampIncrement = increment[v];
+        s.frameCounter = counter[v];
+        s.leaveRender();
+    }
+}
+
+template <int N>
+void PanVol_c::addGroup(const GroupVoice_t* voices, float* outL, float* outR, int frames) {
+    // The glides, each one frame after another as alone.
+    Glides_t<N> glides;
+    glides.load(voices);
+    float(&amp)[N] = glides.amp;
+    float(&increment)[N] = glides.increment;
+    int(&counter)[N] = glides.counter;
+    const float*(&stream)[N] = glides.stream;
+    float gl[N];
+    float gr[N];
+    for (int v = 0; v < N; ++v) {
+        gl[v] = voices[v].stage->leftGain;
+        gr[v] = voices[v].stage->rightGain;
     }
     // Each glide's frames up to its next step first; then the whole steps
     // every glide still has, taken step by step, one step of each glide in
@@ -171,50 +190,29 @@ void PanVol_c::addGroup(const GroupVoice_t* voices, float* outL, float* outR, in
         outL[i] = l;
         outR[i] = r;
     }
-    for (int v = 0; v < N; ++v) {
-        PanVol_c& s = *voices[v].stage;
-        s.currentAmp = amp[v];
-        s.ampIncrement = increment[v];
-        s.frameCounter = counter[v];
-        s.leaveRender();
-    }
+    glides.store(voices);
 }
 
 template <int N>
 void PanVol_c::addFrames(const GroupVoice_t* voices, float* outL, float* outR, int frames) {
-    float amp[N];
-    float increment[N];
-    int counter[N];
-    const float* stream[N];
-    for (int v = 0; v < N; ++v) {
-        const PanVol_c& s = *voices[v].stage;
-        amp[v] = s.currentAmp;
-        increment[v] = s.ampIncrement;
-        counter[v] = s.frameCounter;
-        stream[v] = s.ampStream;
-    }
+    Glides_t<N> g;
+    g.load(voices);
     for (int i = 0; i < frames; ++i) {
         float l = outL[i];
         float r = outR[i];
         for (int v = 0; v < N; ++v) {
-            if ((counter[v] & (StepFrames - 1)) == 0)
-                increment[v] = (*stream[v]++ * StereoTargetScale - amp[v]) * 0.125f;
-            amp[v] += increment[v];
-            ++counter[v];
+            if ((g.counter[v] & (StepFrames - 1)) == 0)
+                g.increment[v] = (*g.stream[v]++ * StereoTargetScale - g.amp[v]) * 0.125f;
+            g.amp[v] += g.increment[v];
+            ++g.counter[v];
             const PanVol_c& s = *voices[v].stage;
-            l += voices[v].inL[i] * amp[v] * s.leftGain;
-            r += voices[v].inR[i] * amp[v] * s.rightGain;
+            l += voices[v].inL[i] * g.amp[v] * s.leftGain;
+            r += voices[v].inR[i] * g.amp[v] * s.rightGain;
         }
         outL[i] = l;
         outR[i] = r;
     }
-    for (int v = 0; v < N; ++v) {
-        PanVol_c& s = *voices[v].stage;
-        s.currentAmp = amp[v];
-        s.ampIncrement = increment[v];
-        s.frameCounter = counter[v];
-        s.leaveRender();
-    }
+    g.store(voices);
 }
 
 void PanVol_c::renderGroup(PanVol_c* const* stages, int count, int frames) {

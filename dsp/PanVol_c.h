@@ -63,6 +63,17 @@ private:
     // input) and its levels for the block, ready to be added.
     struct GroupVoice_t;
     bool openForGroup(GroupVoice_t& v, float** outL, float** outR);
+    // The level glides of N stages of a group, taken from the stages and
+    // given back to them (which ends their render).
+    template <int N>
+    struct Glides_t {
+        float amp[N];
+        float increment[N];
+        int counter[N];
+        const float* stream[N];
+        void load(const GroupVoice_t* voices);
+        void store(const GroupVoice_t* voices) const;
+    };
     template <int N>
     static void addGroup(const GroupVoice_t* voices, float* outL, float* outR, int frames);
     // addGroup for a piece shorter than a step (the first frames of a note

@@ -314,22 +314,37 @@ template int SamQDSteps::playSse2<false, true>(Run_t&);
 template int SamQDSteps::playSse2<false, false>(Run_t&);
 #endif
 
-template <bool Stereo, bool Fade>
-bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int frames, int end, double base) {
-    float* outL = nullptr;
-    float* outR = nullptr;
+template <bool Stereo>
+[[gnu::always_inline]] inline bool SamQD_c::openOutput(int offset, int& frames, float*& outL, float*& outR) {
     if constexpr (Stereo) {
         if (!outBuf1->wantWriteStereo(&outL, &outR, true))
-            return v.position < end;
+            return false;
     } else {
         if (!outBuf1->wantWriteMono(&outL, false))
-            return v.position < end;
+            return false;
     }
     // Never past the buffer's room.
     frames = std::min(frames, outBuf1->room() - offset);
     outL += offset;
     if constexpr (Stereo)
         outR += offset;
+    return true;
+}
+
+template <bool Stereo>
+[[gnu::always_inline]] inline void SamQD_c::closeOutput() {
+    if constexpr (Stereo)
+        outBuf1->doneWriteStereo(true);
+    else
+        outBuf1->doneWriteMono();
+}
+
+template <bool Stereo, bool Fade>
+bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int frames, int end, double base) {
+    float* outL = nullptr;
+    float* outR = nullptr;
+    if (!openOutput<Stereo>(offset, frames, outL, outR))
+        return v.position < end;
     const float* const dataL = layer.left;
     const float* const dataR = layer.right;
     const float* stream = pitch;
@@ -420,10 +435,7 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
     v.position = position;
     fadeLevel = level;
     fadeFactor = factor;
-    if constexpr (Stereo)
-        outBuf1->doneWriteStereo(true);
-    else
-        outBuf1->doneWriteMono();
+    closeOutput<Stereo>();
     return position < endPosition;
 }
 
@@ -433,14 +445,8 @@ template <bool Stereo, bool Fade>
                                                       int frames, int end, double base) {
     float* outL = nullptr;
     float* outR = nullptr;
-    if constexpr (Stereo) {
-        if (!outBuf1->wantWriteStereo(&outL, &outR, true))
-            return v.position < end;
-    } else {
-        if (!outBuf1->wantWriteMono(&outL, false))
-            return v.position < end;
-    }
-    frames = std::min(frames, outBuf1->room() - offset);
+    if (!openOutput<Stereo>(offset, frames, outL, outR))
+        return v.position < end;
     // The step as playLayer takes it for a piece this short: the stream's
     // first value's, kept for the next piece that reads the same value.
     double step = base;
@@ -455,8 +461,7 @@ template <bool Stereo, bool Fade>
         step = shortStep;
     }
     const double endPosition = end;
-    const FrameSource source{layer.left,  layer.right, outL + offset, Stereo ? outR + offset : nullptr,
-                             endPosition, endPosition - FadeFrames, v.gain};
+    const FrameSource source{layer.left, layer.right, outL, outR, endPosition, endPosition - FadeFrames, v.gain};
     double position = v.position;
     float level = fadeLevel;
     float factor = fadeFactor;
@@ -467,10 +472,7 @@ template <bool Stereo, bool Fade>
         fadeLevel = level;
         fadeFactor = factor;
     }
-    if constexpr (Stereo)
-        outBuf1->doneWriteStereo(true);
-    else
-        outBuf1->doneWriteMono();
+    closeOutput<Stereo>();
     return position < endPosition;
 }
 

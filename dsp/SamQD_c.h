@@ -83,6 +83,14 @@ private:
         double position = 0.0;
     };
 
+    // The output's channels from `offset` on (the right one null for a mono
+    // write), `frames` cut to the buffer's room; false when the buffer
+    // takes no write.
+    template <bool Stereo>
+    bool openOutput(int offset, int& frames, float*& outL, float*& outR);
+    // Ends the write openOutput began.
+    template <bool Stereo>
+    void closeOutput();
     template <bool Stereo, bool Fade>
     bool playLayer(const WaveSample_c& layer, LayerNote& values, int offset, int frames, int end, double base);
     // A piece shorter than a pitch step: its frames at one step, without
