@@ -164,15 +164,19 @@ void InBuffer2_c::clearBufFull() {
             clearSlot(slot, capacity);
 }
 
-void InBuffer2_c::clearBufNormal() {
+void InBuffer2_c::clearAux(int frames) {
+    if (auxMono || auxStereo || auxDirty)
+        clearSlot(1, frames);
+    if (auxStereo)
+        clearSlot(3, frames);
+}
+
+inline void InBuffer2_c::clearBufNormal() {
     const int length = std::min(capacity, lastLength);
     // Six channels are cleared out of line, so that the voices' mono and
     // stereo buffers are cleared without the set-up of their loop.
     auto clearSix = [](InBuffer2_c& b, int frames) __attribute__((noinline)) {
-        if (b.auxMono || b.auxStereo || b.auxDirty)
-            b.clearSlot(1, frames);
-        if (b.auxStereo)
-            b.clearSlot(3, frames);
+        b.clearAux(frames);
         for (int slot : {0, 2, 4, 5, 6, 7})
             b.clearSlot(slot, frames);
     };
@@ -217,20 +221,7 @@ void InBuffer2_c::prepCycle(int n) {
     if (hostFeed) {
         clearBufHostFeed();
     } else if (writeState != WriteNone) {
-        float* left = slots[0];
-        float* right = slots[2];
-        // A voice stage's stereo buffer after a piece of a few frames: its
-        // clear, in line, costs less than the call's set-up.
-        const bool shortStereo = stereo && !auxMono && !auxDirty && lastLength <= ShortClear;
-        if (shortStereo && left != nullptr && right != nullptr && zero != nullptr) {
-            for (int i = 0; i < lastLength; ++i) {
-                const float z = zero[i];
-                left[i] = z;
-                right[i] = z;
-            }
-        } else {
-            clearBufNormal();
-        }
+        clearBufNormal();
     }
     lastLength = n;
     mono = stereo = six = auxMono = auxStereo = auxDirty = false;
@@ -309,11 +300,7 @@ int InBuffer2_c::wantWriteStereo(float** left, float** right, bool) {
         if (b.six) {
             if (b.slots[1] == nullptr || b.slots[3] == nullptr)
                 return 0;
-            const int length = std::min(b.capacity, b.lastLength);
-            if (b.auxMono || b.auxStereo || b.auxDirty)
-                b.clearSlot(1, length);
-            if (b.auxStereo)
-                b.clearSlot(3, length);
+            b.clearAux(std::min(b.capacity, b.lastLength));
             b.auxDirty = false;
             b.auxStereo = true;
             b.auxPending = 2;

@@ -98,13 +98,18 @@ protected:
     virtual void freeBuffers();
     virtual void clearBufFull();
     virtual void clearBufHostFeed();
-    virtual void clearBufNormal();
+    // Clears what the last block wrote. Not virtual: every voice stage's
+    // buffer is prepared for every piece, and the mono and stereo clears
+    // run in line there.
+    void clearBufNormal();
     virtual void checkSetFlagReady();
 
     void setUp(const char* name, int frames, int channels, const float* zeroSource, bool feed, bool keepA,
                bool keepB);
     bool ownsSlot(int slot) const;
     void clearSlot(int slot, int frames);
+    // Clears the auxiliary slots a six-channel buffer's writes used.
+    void clearAux(int frames);
     bool fits(int n) const { return n >= 0 && n <= capacity - offset; }
     // n cut to what is left of the current block: data written past it would
     // never be cleared and would sound in a later, longer block.
