@@ -87,6 +87,22 @@ void EnvAHDSR_c::gotoPhase(int p) {
         end();
 }
 
+void EnvAHDSR_c::gotoAttack() {
+    int p = PhaseAttack;
+    if (bound && renderRow != nullptr) {
+        // A time of 0 lasts no step whatever the modulation of the phase
+        // (every factor scales 0 to 0): the phase sets its level 1 and goes
+        // on to the next, as gotoPhase does.
+        if (renderRow[ParaATime].getReal() == 0.0f) {
+            p = PhaseHold;
+            if (renderRow[ParaHTime].getReal() == 0.0f)
+                p = PhaseDecay;
+            *value = 1.0f;
+        }
+    }
+    gotoPhase(p);
+}
+
 void EnvAHDSR_c::end() {
     phase = PhaseEnd;
     *value = 0.0f;
@@ -141,7 +157,7 @@ void EnvAHDSR_c::prepProc(int set, const Note_c& n, bool reused, bool keep) {
     if (!keep) {
         finished = false;
         piecesHeld = restartedByOwner;
-        gotoPhase(PhaseAttack);
+        gotoAttack();
         piecesHeld = false;
     }
 }

@@ -56,9 +56,12 @@ public:
     void NoteOff(int set, Note_c note) override;
     void goNextPhase() override;
 
-    // Starts a phase from the current value; called by the voice with phase
-    // 0 after its own note start.
+    // Starts a phase from the current value.
     void gotoPhase(int phase);
+    // The same as gotoPhase(PhaseAttack), the start of a note (called by
+    // the voice after its own note start): the leading attack and hold
+    // phases whose time is 0 are passed without working out their lengths.
+    void gotoAttack();
     // The steps a phase lasts now; 0 without parameters, binding or step rate.
     int getPhaseSteps(int phase);
 

@@ -422,8 +422,8 @@ void VandrelTone_c::prepProc(int instrumentIdx, NoteC_c note, bool, bool flag) {
     modulateOTO();
 
     pitchEnv.gotoPhase(EnvPTPT_c::PhaseGlide1);
-    filterEnv.gotoPhase(EnvAHDSR_c::PhaseAttack);
-    ampEnv.gotoPhase(EnvAHDSR_c::PhaseAttack);
+    filterEnv.gotoAttack();
+    ampEnv.gotoAttack();
 
     panner.setPan(noteValues.pan);
     if (drumModel)

@@ -321,6 +321,65 @@ TEST(EnvelopeOwnerStart, AHDSRSameAsBothStartsInFull) {
     expectOwnerStartUnchanged<E>(cases, E::PhaseAttack);
 }
 
+// The note start's own entry gotoAttack runs exactly as gotoPhase from the
+// attack: the attack and hold phases without time are passed whatever
+// their modulation, and every other case goes the whole way.
+TEST(EnvelopeOwnerStart, AHDSRGotoAttackSameAsGotoPhase) {
+    using E = EnvAHDSR_c;
+    const int shortest = 1, none = 0;
+    const float huge = 1e30f;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> paras;
+        std::vector<std::pair<int, float>> mods;
+    };
+    const std::vector<Case> cases = {
+        {"defaults", {}, {}},
+        {"defaults, every time modulated",
+         {},
+         {{E::PhaseAttack, -1.0f}, {E::PhaseHold, -0.8f}, {E::PhaseDecay, 0.4f}, {E::ModSustainLevel, -0.3f}}},
+        {"attack and hold out of range", {}, {{E::PhaseAttack, huge}, {E::PhaseHold, -huge}}},
+        {"attack", {{E::ParaATime, 120}}, {{E::PhaseAttack, 0.7f}}},
+        {"hold", {{E::ParaHTime, 200}}, {{E::PhaseHold, -0.5f}}},
+        {"shortest attack and hold lengthened",
+         {{E::ParaATime, shortest}, {E::ParaHTime, shortest}},
+         {{E::PhaseAttack, -1.0f}, {E::PhaseHold, -1.0f}}},
+        {"no decay", {{E::ParaDTime, 4}, {E::ParaSLevel, 250}}, {{E::PhaseDecay, 1.0f}}},
+        {"all without length",
+         {{E::ParaATime, none}, {E::ParaHTime, none}, {E::ParaDTime, 4}, {E::ParaSTime, none}, {E::ParaRTime, 4}},
+         {{E::PhaseDecay, 1.0f}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> traces[2];
+        std::vector<int> phases[2];
+        for (int viaAttack = 0; viaAttack < 2; ++viaAttack) {
+            qdvtest::ModulatorRig<E> rig;
+            for (const auto& [para, stored] : c.paras)
+                rig.set(para, stored);
+            rig.start();
+            // A level the start must not depend on, unless a phase sets it.
+            rig.stepper.value = 0.375f;
+            for (const auto& [slot, amount] : c.mods)
+                *rig.mod.getModVectorAdr(slot) += amount;
+            if (viaAttack != 0)
+                rig.mod.gotoAttack();
+            else
+                rig.mod.gotoPhase(E::PhaseAttack);
+            for (int i = 0; i < 400; ++i) {
+                traces[viaAttack].push_back(rig.stepper.value);
+                traces[viaAttack].push_back(rig.stepper.increment);
+                traces[viaAttack].push_back(static_cast<float>(rig.stepper.counter));
+                phases[viaAttack].push_back(rig.mod.getPhase());
+                phases[viaAttack].push_back(rig.mod.isFinished() ? 1 : 0);
+                rig.stepper.run(41);
+            }
+        }
+        ASSERT_EQ(traces[0].size(), traces[1].size());
+        EXPECT_EQ(std::memcmp(traces[0].data(), traces[1].data(), traces[0].size() * sizeof(float)), 0) << c.name;
+        EXPECT_EQ(phases[0], phases[1]) << c.name;
+    }
+}
+
 TEST(EnvelopeOwnerStart, PitchEnvelopeSameAsBothStartsInFull) {
     using P = EnvPTPT_c;
     const std::vector<OwnerStartCase> cases = {
