@@ -213,8 +213,11 @@ struct FilterSV3_c::WideControls {
     static int laneOf(int v) { return Pair ? 2 * v : v; }
     Float4 g = {};
     Float4 step = {};
-    // Each control step's coefficients and each frame's gain.
+    // Each control step's coefficients and each frame's gain. A step whose
+    // coefficients equal the step's before it takes that step's entry (see
+    // laneControlStep): coefficients[j] is the entry of step j.
     CoefficientQuad k[PieceSteps];
+    const CoefficientQuad* coefficients[PieceSteps];
     Float4 gains[PieceFrames];
 
     WideControls(const GroupEntry* run, int voices) : count(voices) {
@@ -263,6 +266,7 @@ struct FilterSV3_c::WideControls {
                     q.F1[l] = c[v].F1;
                     q.F2[l] = c[v].F2;
                 }
+                coefficients[j] = &q;
                 glide(j);
             }
         } else {
@@ -274,6 +278,8 @@ struct FilterSV3_c::WideControls {
             std::copy(&cursor[0][0], &cursor[0][0] + 3 * Lanes, &at[0][0]);
             Float4 f = laneF;
             Float4 d = laneQ;
+            // The entries of an earlier piece are overwritten in this one.
+            held = nullptr;
             int j = 0;
             // Four control steps at a time: each lane's next four values of
             // a stream in one load, turned into four steps of the four
@@ -289,7 +295,7 @@ struct FilterSV3_c::WideControls {
                 }
 #pragma GCC unroll 4
                 for (int m = 0; m < 4; ++m) {
-                    di = laneControlStep(gi, k[j + m], streams[0][m], streams[1][m], streams[2][m], f, d);
+                    di = laneControlStep(gi, j + m, streams[0][m], streams[1][m], streams[2][m], f, d);
                     glide(j + m);
                 }
             }
@@ -300,7 +306,7 @@ struct FilterSV3_c::WideControls {
                     resonance[l] = *at[1][l]++;
                     target[l] = *at[2][l]++;
                 }
-                di = laneControlStep(gi, k[j], cutoff, resonance, target, f, d);
+                di = laneControlStep(gi, j, cutoff, resonance, target, f, d);
                 glide(j);
             }
             std::copy(&at[0][0], &at[0][0] + 3 * Lanes, &cursor[0][0]);
@@ -318,9 +324,15 @@ struct FilterSV3_c::WideControls {
     // std::clamp takes them for every number), on the lane's own cursors;
     // lanes past the voices repeat the first one. From the lanes' cutoff,
     // resonance and gain target values, with the lanes' coefficient and
-    // damping in f and d; gives the gain steps.
-    [[gnu::always_inline]] Float4 laneControlStep(Float4 gi, CoefficientQuad& q, Float4 cutoff, Float4 resonance,
-                                                  Float4 target, Float4& f, Float4& d) const {
+    // damping in f and d; sets the entry of step j and gives the gain
+    // steps. The coefficients are functions of the clamped cutoff value and
+    // of f and d alone: a clamped cutoff that has not moved in any lane
+    // takes the coefficient map's last values, and a step whose f and d
+    // equal those of the step before it in this piece takes that step's
+    // entry (a cutoff at rest, or clamped at an end of the map, keeps f
+    // where it settled).
+    [[gnu::always_inline]] Float4 laneControlStep(Float4 gi, int j, Float4 cutoff, Float4 resonance, Float4 target,
+                                                  Float4& f, Float4& d) {
         const Float4 zero = {};
         const Float4 one = zero + 1.0f;
         const Float4 r = _mm_min_ps(_mm_max_ps(resonance * 0.9f, zero), zero + 0.9f);
@@ -329,17 +341,47 @@ struct FilterSV3_c::WideControls {
         // cutoffCoefficient: m clamped to 0..1 first gives the same -5 and 5
         // at the ends as the clamp of p.
         const Float4 m = _mm_min_ps(_mm_max_ps(cutoff, zero), one);
-        const Double4 p = widen(m * 10.0f - 5.0f);
-        const Double4 t = p * 0.174502948013078 + (p * p * 0.0157739370387826 + p * p * p * 0.00082312050791077) + 1.0;
-        const Float4 coefficient = narrow(t * t * t * t * 0.03125);
-        f = f * 0.8f + coefficient * laneFactor;
+        if (!mapped || !sameBits(m, mappedCutoff)) {
+            const Double4 p = widen(m * 10.0f - 5.0f);
+            const Double4 t =
+                p * 0.174502948013078 + (p * p * 0.0157739370387826 + p * p * p * 0.00082312050791077) + 1.0;
+            mappedCutoff = m;
+            mappedCoefficient = narrow(t * t * t * t * 0.03125);
+            mapped = true;
+        }
+        f = f * 0.8f + mappedCoefficient * laneFactor;
+        if (held != nullptr && sameBits(f, heldF) && sameBits(d, heldD)) {
+            coefficients[j] = held;
+            return gainStep;
+        }
+        CoefficientQuad& q = k[j];
         q.F = widen((2.0f - f) * f);
         q.q = widen(d);
         if constexpr (Svf<T>::highPass)
             q.s = widen(narrow(1.0 - 0.5 * q.F));
         prepareTransitions<T>(q);
+        coefficients[j] = &q;
+        held = &q;
+        heldF = f;
+        heldD = d;
         return gainStep;
     }
+
+    // Whether a and b hold the same bits in every lane.
+    static bool sameBits(Float4 a, Float4 b) {
+        const __m128i x = _mm_castps_si128(a);
+        const __m128i y = _mm_castps_si128(b);
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(x, y)) == 0xFFFF;
+    }
+
+    // The coefficient map's last clamped cutoff values and coefficients.
+    bool mapped = false;
+    Float4 mappedCutoff = {};
+    Float4 mappedCoefficient = {};
+    // The last entry written in this piece, and its f and d.
+    const CoefficientQuad* held = nullptr;
+    Float4 heldF = {};
+    Float4 heldD = {};
 
     // The lanes' coefficient, damping and sample-rate factor, read once.
     void readLanes() {
@@ -462,7 +504,7 @@ struct FilterSV3_c::VoiceQuad {
         for (int l = 0; l < Lanes; ++l)
             x[l] = loadLanes<Float4>(in[l] + i);
         transpose(x);
-        const CoefficientQuad& kc = ctl.k[(i - from) >> 3];
+        const CoefficientQuad& kc = *ctl.coefficients[(i - from) >> 3];
         const Float4* gains = ctl.gains + (i - from);
         Float4 w[Lanes];
         w[0] = frame<false>(st, gains[0], kc, x[0]);
@@ -477,7 +519,7 @@ struct FilterSV3_c::VoiceQuad {
     // Frame i alone, gathered lane by lane.
     [[gnu::always_inline]] void oneFrame(Stages& st, const Controls& ctl, int i, int from) {
         const Float4 x = {in[0][i], in[1][i], in[2][i], in[3][i]};
-        const Float4 w = frame<true>(st, ctl.gains[i - from], ctl.k[(i - from) >> 3], x);
+        const Float4 w = frame<true>(st, ctl.gains[i - from], *ctl.coefficients[(i - from) >> 3], x);
         for (int l = 0; l < used; ++l)
             out[l][i] += w[l];
     }

@@ -156,8 +156,11 @@ struct FilterVoice {
 struct FilterWorld {
     ParaSet_c* shared = nullptr;
     std::vector<std::unique_ptr<FilterVoice>> voices;
+    // Steps for which the cutoff and resonance streams hold (see feed); 1:
+    // they move at every step.
+    int holdSteps = 1;
 
-    explicit FilterWorld(const std::vector<FilterSetup>& setups) {
+    explicit FilterWorld(const std::vector<FilterSetup>& setups, int hold = 1) : holdSteps(hold) {
         for (const FilterSetup& setup : setups) {
             auto v = std::make_unique<FilterVoice>();
             v->setup = setup;
@@ -218,10 +221,18 @@ struct FilterWorld {
             for (int s = 0; s < Steps; ++s) {
                 // Cutoffs beyond both ends of the map, resonances beyond the
                 // top, gains that move.
-                v.cutoff[s] = 0.6f + 0.6f * control.next();
-                v.resonance[s] = 0.55f + 0.55f * control.next();
+                const float cutoff = 0.6f + 0.6f * control.next();
+                const float resonance = 0.55f + 0.55f * control.next();
                 v.gain[s] = 0.5f + 0.5f * control.next();
                 v.pan[s] = control.next();
+                // Held streams: the cutoff moves at the start of every
+                // other run of holdSteps steps, the resonance at the start
+                // of the runs between; both hold between the moves.
+                const int run = s / holdSteps;
+                const bool moves = s % holdSteps == 0;
+                const int last = s > 0 ? s - 1 : Steps - 1;
+                v.cutoff[s] = holdSteps == 1 || (moves && run % 2 == 0) ? cutoff : v.cutoff[last];
+                v.resonance[s] = holdSteps == 1 || (moves && run % 2 == 1) ? resonance : v.resonance[last];
             }
             for (Buffer* buffer : {static_cast<Buffer*>(&v.in), static_cast<Buffer*>(&v.alt),
                                    static_cast<Buffer*>(&v.out), static_cast<Buffer*>(&v.refusing),
@@ -289,11 +300,12 @@ double expectSameFilters(const FilterWorld& single, const FilterWorld& grouped, 
 
 // Renders the block lengths through both worlds; voices listed in
 // `restarts` start a new note from rest before the fourth block, the others
-// a reused note. Gives the output energy.
+// a reused note; the streams hold for runs of holdSteps steps. Gives the
+// output energy.
 double compareFilterGroup(const std::vector<FilterSetup>& setups, const std::string& name,
-                          const std::vector<int>& restarts = {}) {
-    FilterWorld single(setups);
-    FilterWorld grouped(setups);
+                          const std::vector<int>& restarts = {}, int holdSteps = 1) {
+    FilterWorld single(setups, holdSteps);
+    FilterWorld grouped(setups, holdSteps);
     double energy = 0.0;
     int b = 0;
     for (int n : Lengths) {
@@ -439,6 +451,28 @@ TEST_P(FilterGroup, EveryGroupSizeRendersAsTheSingleFiltersDo) {
     for (int i = 0; i < 64; ++i)
         all.push_back({i % 4 == 3 ? F::TypeBP24 : F::TypeLP12, i % 3 != 2});
     compareEveryPrefix(all);
+}
+
+// Streams that hold for runs of steps, the cutoff and the resonance moving
+// on alternate runs (the coefficients settle, then one of their inputs
+// moves alone), in runs of one to five voices of a low-pass and a
+// high-pass type on both paths, runs longer than a block included.
+TEST_P(FilterGroup, StreamsHeldForRunsOfStepsRenderAsTheSingleFiltersDo) {
+    QDV_CHOOSE_PATH(GetParam());
+    using F = FilterSV3_c;
+    for (int count = 1; count <= 5; ++count) {
+        std::vector<FilterSetup> setups;
+        for (const int type : {F::TypeLP12, F::TypeHP24})
+            for (const bool stereo : {true, false})
+                for (int i = 0; i < count; ++i)
+                    setups.push_back({type, stereo});
+        for (const int hold : {2, 3, 8, 40}) {
+            const std::string name = "count " + std::to_string(count) + " hold " + std::to_string(hold);
+            EXPECT_GT(compareFilterGroup(setups, name, {}, hold), 0.1);
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FilterGroup, ::testing::ValuesIn(Paths),
