@@ -6,15 +6,19 @@
 // the worst block, of the block that starts the 64 notes (taking them from
 // the host included: its 99th percentile, median, least and greatest over
 // the rounds), and the mean block, each as a share of the block's own duration.
+// QDV_FULLCHAIN_TRACE=1 adds one line per round on the note block (RoundTrace).
 #include "engine/Vandrel_c.h"
 #include "tools/host/WavFile.h"
 #include "tools/kit/KitChunk.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -44,6 +48,77 @@ double threadSeconds() {
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+
+// What sets a slow note block apart from a fast one, for a diagnosis run
+// (QDV_FULLCHAIN_TRACE=1): before each note block, the time of one load from
+// memory (a chain of dependent loads through a buffer larger than the
+// caches, on lines the machine's other work may have pushed out); during it,
+// the thread's page faults and context switches, and those since the last
+// note block. A slow round with slow loads waited for the machine's memory;
+// one with fast loads and no fault or switch did more of its own. The probe
+// and the counters run outside the timed block; the trace goes to stderr.
+class RoundTrace {
+public:
+    RoundTrace() {
+        const char* text = std::getenv("QDV_FULLCHAIN_TRACE");
+        on = text != nullptr && text[0] != '\0' && text[0] != '0';
+        if (!on)
+            return;
+        // One random cycle through ProbeLoads lines of the buffer.
+        chain.assign(ProbeBytes / sizeof(uint32_t), 0);
+        constexpr uint32_t Lines = ProbeBytes / LineBytes;
+        uint32_t at = 0, noise = 2463534242u;
+        for (int k = 0; k < ProbeLoads - 1; ++k) {
+            noise = noise * 1664525u + 1013904223u;
+            const uint32_t next = (noise >> 8) % Lines * WordsPerLine;
+            chain[at] = next;
+            at = next;
+        }
+        chain[at] = 0;
+        counters(last);
+    }
+
+    // Before the note block: the memory probe and the thread's counters.
+    void before() {
+        if (!on)
+            return;
+        const double t0 = threadSeconds();
+        uint32_t at = 0;
+        for (int k = 0; k < ProbeLoads; ++k)
+            at = chain[at];
+        loadNanoseconds = (threadSeconds() - t0) * 1e9 / ProbeLoads;
+        benchmark::DoNotOptimize(at);
+        counters(start);
+    }
+
+    // After it: one line on the round.
+    void after(int round, double share) {
+        if (!on)
+            return;
+        rusage end {};
+        counters(end);
+        std::fprintf(stderr,
+                     "round %d note_block %.4f load_ns %.1f faults %ld switches %ld switches_between %ld\n", round,
+                     share, loadNanoseconds, faults(end) - faults(start), switches(end) - switches(start),
+                     switches(start) - switches(last));
+        last = end;
+    }
+
+private:
+    static constexpr uint32_t ProbeBytes = 8u << 20;
+    static constexpr uint32_t LineBytes = 64;
+    static constexpr uint32_t WordsPerLine = LineBytes / sizeof(uint32_t);
+    static constexpr int ProbeLoads = 2000;
+
+    static void counters(rusage& r) { ::getrusage(RUSAGE_THREAD, &r); }
+    static long faults(const rusage& r) { return r.ru_minflt + r.ru_majflt; }
+    static long switches(const rusage& r) { return r.ru_nvcsw + r.ru_nivcsw; }
+
+    bool on = false;
+    std::vector<uint32_t> chain;
+    double loadNanoseconds = 0.0;
+    rusage start {}, last {};
+};
 
 VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
     return opcode == audioMasterVersion ? kVstVersion : 0;
@@ -156,8 +231,12 @@ void BM_FullChain64Voices(benchmark::State& state) {
     int64_t blocks = 0;
     std::vector<double> noteBlocks;
     noteBlocks.reserve(static_cast<size_t>(rounds()));
+    const double blockSeconds = kBlock / kRate;
+    RoundTrace trace;
     for (auto _ : state) {
+        trace.before();
         const double first = noteBlock(effect, &notes, outs.data());
+        trace.after(static_cast<int>(noteBlocks.size()), first / blockSeconds);
         noteBlocks.push_back(first);
         worst = std::max(worst, first);
         double elapsed = first;
@@ -174,7 +253,6 @@ void BM_FullChain64Voices(benchmark::State& state) {
         total += elapsed;
         blocks += kMeasuredBlocks;
     }
-    const double blockSeconds = kBlock / kRate;
     state.counters["worst_block_load"] = worst / blockSeconds;
     std::sort(noteBlocks.begin(), noteBlocks.end());
     if (!noteBlocks.empty()) {
