@@ -56,6 +56,8 @@ public:
     // 0: the resting value of the cutoff stream; 1: the normalised
     // resonance; others 0.
     float getModSampleDefault(int slot) override;
+    // getModSampleDefault(0), in line for the voice's control steps.
+    float getRestingCutoff() const { return cutoffModDefault; }
     void cachePara(CacheReason_t reason, int set, int parameter) override;
     using VariatorTone_c::prepProc;
     // A voice that starts from rest (reused false) clears the filter and

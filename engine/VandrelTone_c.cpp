@@ -65,6 +65,11 @@ constexpr float LevelHalf = 0.5f;
 // share per control step.
 constexpr float CutoffGlide = 0.002f;
 
+// One step of the smoothed cutoff's glide towards the resting cutoff.
+[[gnu::always_inline]] inline float glide(float cutoff, float resting) {
+    return (1.0f - CutoffGlide) * cutoff + CutoffGlide * resting;
+}
+
 // The smoothed cutoff's glide factor to the powers 0 .. MaxControlSteps:
 // its remaining distance to the resting cutoff after so many steps.
 const std::array<float, VandrelTone_c::MaxControlSteps + 1> GlidePowers = [] {
@@ -547,6 +552,10 @@ void VandrelTone_c::renderMod(int frames) {
     }
 
     controlStep = 0;
+    if (steps == 1 && !hasStepRoutes() && (drumModel || paraRow[VandrelGloIns_c::pFilOn].getVal() != 0)) {
+        stepOnce();
+        return;
+    }
     while (steps > 0) {
         int least = modSteps[0];
         for (int m = 1; m < ModulatorCount; ++m)
@@ -565,12 +574,46 @@ void VandrelTone_c::renderMod(int frames) {
     }
 }
 
+[[gnu::always_inline]] inline void VandrelTone_c::writeStep(int i, const NoteValues_t& values, float pitch,
+                                                            float cutoff, float sweep, float amp) {
+    ownControlArrays[CtlPitch][i] = values.pitch + pitch;
+    ownControlArrays[CtlCutoff][i] = values.cutoff + cutoff + sweep;
+    ownControlArrays[CtlResonance][i] = values.resonance;
+    ownControlArrays[CtlAmplitude][i] = values.amplitude * amp;
+}
+
+void VandrelTone_c::stepOnce() {
+    // The operations of a step of rampMod without step routes, on values
+    // that stay in registers.
+    stepClock();
+    const bool model = drumModel;
+    const float amp = model ? 1.0f : modValue[ModAmpEnv] + modIncrement[ModAmpEnv];
+    const float pitch = model ? 0.0f : modValue[ModPitchEnv] + modIncrement[ModPitchEnv];
+    const float filterEnvValue = modValue[ModFilterEnv] + modIncrement[ModFilterEnv];
+    for (int k = 0; k < LFOCount; ++k)
+        modValue[ModLFO1 + k] += modIncrement[ModLFO1 + k];
+    const float cutoff = glide(smoothedCutoff, filter.getRestingCutoff());
+    const float sweep = ((envInv ? 0.0f : 1.0f) - cutoff) * envDepth;
+    writeStep(0, continuous, pitch, cutoff, filterEnvValue * sweep, amp);
+    modValue[ModPitchEnv] = pitch;
+    modValue[ModAmpEnv] = amp;
+    modValue[ModFilterEnv] = filterEnvValue;
+    smoothedCutoff = cutoff;
+    filterEnvAmount = sweep;
+    controlStep = 1;
+    // The modulators whose counters run out with the step go on to their
+    // next phases, in their order.
+    for (int m = 0; m < ModulatorCount; ++m)
+        if (--modSteps[m] <= 0)
+            modulator(m).goNextPhase();
+}
+
 void VandrelTone_c::rampMod(int steps) {
     const float sweepTop = envInv ? 0.0f : 1.0f;
     // Nothing a step runs (the step routes, the controller step) moves the
     // filter's resting cutoff, the sweep depth or the arrays: they are read
     // once, and the glide stays in a register between the steps.
-    const float restingCutoff = filter.getModSampleDefault(0);
+    const float restingCutoff = filter.getRestingCutoff();
     const float depth = envDepth;
     const bool model = drumModel;
     // The voice writes the arrays it holds as its own (create points the
@@ -676,18 +719,15 @@ void VandrelTone_c::rampMod(int steps) {
                     filterEnvValue += filterEnvIncrement;
                     for (int k = 0; k < LFOCount; ++k)
                         lfoValue[k] += lfoIncrement[k];
-                    cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
+                    cutoff = glide(cutoff, restingCutoff);
                     sweep = (sweepTop - cutoff) * depth;
-                    pitchOut[i] = values.pitch + pitch;
-                    cutoffOut[i] = values.cutoff + cutoff + filterEnvValue * sweep;
-                    resonanceOut[i] = values.resonance;
-                    amplitudeOut[i] = values.amplitude * amp;
+                    writeStep(i, values, pitch, cutoff, filterEnvValue * sweep, amp);
                 }
             } else {
                 for (; i < written; ++i) {
                     amp += ampIncrement;
                     pitch += pitchIncrement;
-                    cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
+                    cutoff = glide(cutoff, restingCutoff);
                     pitchOut[i] = values.pitch + pitch;
                     amplitudeOut[i] = values.amplitude * amp;
                 }
@@ -695,7 +735,7 @@ void VandrelTone_c::rampMod(int steps) {
             for (; i < end; ++i) {
                 amp += ampIncrement;
                 pitch += pitchIncrement;
-                cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
+                cutoff = glide(cutoff, restingCutoff);
             }
             // The modulators that feed no array move on step by step apart.
             const int moved = filterReads ? end - written : end - controlStep;
@@ -730,7 +770,7 @@ void VandrelTone_c::rampMod(int steps) {
         for (int k = 0; k < LFOCount; ++k)
             modValue[ModLFO1 + k] += modIncrement[ModLFO1 + k];
 
-        cutoff = (1.0f - CutoffGlide) * cutoff + CutoffGlide * restingCutoff;
+        cutoff = glide(cutoff, restingCutoff);
         sweep = (sweepTop - cutoff) * depth;
 
         modulate();

@@ -254,6 +254,14 @@ private:
     void takeControllers();
     // Steps every modulator back by one control step.
     void stepBack();
+    // The one control step of a piece no longer than a step, for a voice
+    // without step routes whose filter reads the arrays: what renderMod's
+    // walk of that step does.
+    void stepOnce();
+    // Writes the control arrays at step i: the continuous values with the
+    // pitch envelope, the smoothed cutoff and the filter envelope's sweep,
+    // and the level envelope.
+    void writeStep(int i, const NoteValues_t& values, float pitch, float cutoff, float sweep, float amp);
     // The modulator at index m (Modulator_t).
     Modulator_c& modulator(int m);
     // The settings of the audio chain for this block.

@@ -659,6 +659,68 @@ TEST_F(VoiceTest, ThirteenFrameBlocksStepBackAfterThree) {
     }
 }
 
+TEST_F(VoiceTest, PiecesShorterThanAStepWriteWhatTheGeneralWalkWrites) {
+    // Twin pads with the filter on; one has a step route (into the
+    // continuous pan, which no control array holds), so its steps take the
+    // general walk, the other's pieces of one step their short way. Short
+    // envelope segments end within the pieces, and the pieces step back.
+    struct Case {
+        const char* name;
+        int generator;
+    };
+    const Case cases[] = {{"sampler", G::GenSampler}, {"drum model", G::GenKick2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int routed = c.generator == G::GenSampler ? 0 : 2;
+        const int plain = routed + 1;
+        for (int pad : {routed, plain}) {
+            loadConstant(pad);
+            rig.exact(pad);
+            rig.setIns(pad, G::pGen0Type, c.generator);
+            rig.setIns(pad, G::pFilOn, 1);
+            rig.setIns(pad, G::pEnvDepth, 40);
+            rig.setModule(rig.voice(pad).ampEnv, pad, EnvAHDSR_c::ParaATime, 3);
+            rig.setModule(rig.voice(pad).ampEnv, pad, EnvAHDSR_c::ParaDTime, 8);
+            rig.setModule(rig.voice(pad).ampEnv, pad, EnvAHDSR_c::ParaSLevel, 400);
+            rig.setModule(rig.voice(pad).filterEnv, pad, EnvAHDSR_c::ParaATime, 2);
+            rig.setModule(rig.voice(pad).pitchEnv, pad, EnvPTPT_c::ParaPitch1, 24);
+        }
+        rig.setIns(routed, G::modSource(0), G::SrcLFO1);
+        rig.setIns(routed, G::modDest(0), G::DstPanC);
+        rig.setIns(routed, G::modAmount(0), 5000);
+        rig.play(routed, 60, 100);
+        rig.play(plain, 60, 100);
+        VandrelTone_c* a = rig.voiceOf(routed);
+        VandrelTone_c* b = rig.voiceOf(plain);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(a->hasStepRoutes());
+        ASSERT_FALSE(b->hasStepRoutes());
+        const int pieces[] = {1, 7, 3, 8, 2, 5, 1, 1, 6, 4, 8, 7};
+        for (int round = 0; round < 12; ++round) {
+            for (int frames : pieces) {
+                SCOPED_TRACE(std::to_string(round) + ": " + std::to_string(frames) + " frames");
+                rig.run(frames, frames);
+                for (int k = 0; k < VandrelTone_c::VoiceControlArrays; ++k)
+                    EXPECT_EQ(a->getControlArray(k)[0], b->getControlArray(k)[0]) << "array " << k;
+                for (int m : {int{VandrelTone_c::ModPitchEnv}, int{VandrelTone_c::ModFilterEnv},
+                              int{VandrelTone_c::ModAmpEnv}}) {
+                    EXPECT_EQ(a->getModulatorValue(m), b->getModulatorValue(m)) << "modulator " << m;
+                    EXPECT_EQ(a->getModulatorIncrement(m), b->getModulatorIncrement(m)) << "modulator " << m;
+                    EXPECT_EQ(a->getModulatorSteps(m), b->getModulatorSteps(m)) << "modulator " << m;
+                }
+                EXPECT_EQ(a->getSmoothedCutoff(), b->getSmoothedCutoff());
+                EXPECT_EQ(a->getFilterEnvAmount(), b->getFilterEnvAmount());
+                EXPECT_EQ(a->getOvershoot(), b->getOvershoot());
+                EXPECT_EQ(a->getFrameCounter(), b->getFrameCounter());
+                EXPECT_EQ(a->getControlStep(), 1);
+                EXPECT_EQ(b->getControlStep(), 1);
+            }
+        }
+        EXPECT_NE(a->ampEnv.getPhase(), EnvAHDSR_c::PhaseAttack) << "the envelope went on within the pieces";
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Audio chain
 
