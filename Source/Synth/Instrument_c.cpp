@@ -151,6 +151,7 @@ void Instrument_c::remindEvents(const MidiBatch_t& batch, const bool* take) {
         std::memcpy(static_cast<void*>(events + queued), batch.inTimeOrder,
                     sizeof(Event_t) * static_cast<size_t>(batch.count));
         queuedNoteOnKeys.addAll(batch.noteOnKeys);
+        queuedOther = queuedOther || !batch.onlyNoteOns;
         eventCount.store(queued + batch.count, std::memory_order_relaxed);
         eventLock.releaseReadPermission();
         wakeInEngine();
@@ -179,6 +180,8 @@ void Instrument_c::remindEvents(const MidiBatch_t& batch, const bool* take) {
         events[at].bytes[2] = bytes[2];
         if (isMidiNoteOn(bytes))
             queuedNoteOnKeys.add(bytes[1] & 127);
+        else
+            queuedOther = true;
         eventCount.store(count + 1, std::memory_order_relaxed);
     }
     eventLock.releaseReadPermission();
@@ -250,8 +253,7 @@ void Instrument_c::processCore(int frames) {
     // would only move the sixteenth counter, which processBlock's quiet walk
     // moves the same way, and the notes only end the selection. Its
     // buffers do not move either: they are not walked.
-    if (noteOnsForOthers && !insActive && !syncRunning() &&
-        std::all_of(events, events + count, [](const Event_t& e) { return isMidiNoteOn(e.bytes); })) {
+    if (noteOnsForOthers && !insActive && !syncRunning() && !queuedOther) {
         if (receiveMIDI.load())
             paraSelectComplete = true;
         while (blockPosition < frames)
@@ -259,6 +261,7 @@ void Instrument_c::processCore(int frames) {
         movedCount = -1;
         eventCount.store(0, std::memory_order_relaxed);
         queuedNoteOnKeys.clear();
+        queuedOther = false;
         eventLock.releaseReadPermission();
         return;
     }
@@ -299,6 +302,7 @@ void Instrument_c::processCore(int frames) {
     movedCount = -1;
     eventCount.store(0, std::memory_order_relaxed);
     queuedNoteOnKeys.clear();
+    queuedOther = false;
     eventLock.releaseReadPermission();
 }
 

@@ -333,5 +333,9 @@ protected:
     // (kept by the audio thread; it may hold keys of events dropped since,
     // never fewer than are queued).
     KeySet_t queuedNoteOnKeys;
+    // Whether a message other than a note-on was queued since then (kept
+    // the same way: it may stay set for an event dropped since, it is never
+    // clear while one is queued).
+    bool queuedOther = false;
     int paraNumber = -1;
 };

@@ -142,4 +142,5 @@ struct MidiBatch_t {
     const MidiEvent_t* inTimeOrder = nullptr;
     int count = 0;
     KeySet_t noteOnKeys;  // the keys of its note-ons
+    bool onlyNoteOns = false;  // set: every message of it is a note-on
 };

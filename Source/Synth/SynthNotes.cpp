@@ -93,12 +93,14 @@ void Synth::remindEvents(const MidiEvent_t* list, int count) {
         batch.events = list + start;
         batch.count = std::min(count - start, EventBatch);
         // What every instrument would find out about the batch: its
-        // channels, whether it holds system messages, its note-on keys, and
-        // the order the instruments' queues keep (times inside the block,
-        // equal times in the order they came).
+        // channels, whether it holds system messages, its note-on keys (and
+        // whether it holds anything else), and the order the instruments'
+        // queues keep (times inside the block, equal times in the order
+        // they came).
         unsigned channels = 0;
         bool system = false;
         bool ordered = true;
+        bool others = false;
         for (int e = 0; e < batch.count; ++e) {
             const MidiEvent_t& m = batch.events[e];
             if (m.bytes[0] >= 0xF0)
@@ -109,7 +111,10 @@ void Synth::remindEvents(const MidiEvent_t* list, int count) {
                 ordered = false;
             if (isMidiNoteOn(m.bytes))
                 batch.noteOnKeys.add(m.bytes[1] & 127);
+            else
+                others = true;
         }
+        batch.onlyNoteOns = !others;
         MidiEvent_t sorted[EventBatch];
         if (ordered) {
             batch.inTimeOrder = batch.events;

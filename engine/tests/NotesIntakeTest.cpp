@@ -117,6 +117,39 @@ TEST_F(NotesIntake, AnInstrumentMayWantExactlyTheKeysItTakes) {
     }
 }
 
+// An instrument at rest that is offered only notes of other pads skips its
+// block; a controller queued with them, before or after, must still reach
+// it.
+TEST_F(NotesIntake, AControllerAmongOtherPadsNotesReachesAnInstrumentAtRest) {
+    const int pad = 4;  // key 39, channel 0
+    const int other = 0;  // key 35, channel 0
+    useModel(engine(), pad);
+    useModel(engine(), other);
+    struct Case {
+        const char* name;
+        bool wheelFirst;
+    };
+    for (const Case& c : {Case{"wheel before the note", true}, Case{"wheel after the note", false}}) {
+        rig->midi(0xE0, 0, 64);  // centre
+        rig->render();
+        rig->render();  // no voices: the pad is at rest
+        Instrument_c* ins = engine().getInstPtr(pad);
+        ASSERT_NE(ins, nullptr);
+        ASSERT_FALSE(ins->isInsActive()) << c.name;
+        ASSERT_EQ(ins->getPitchBendTarget(), 0.0f) << c.name;
+        if (c.wheelFirst)
+            rig->midi(0xE0, 127, 127, 1);  // full up
+        rig->noteOn(0, 35, 100, 2);
+        if (!c.wheelFirst)
+            rig->midi(0xE0, 127, 127, 3);
+        rig->render();
+        EXPECT_EQ(ins->getPitchBendTarget(), 1.0f) << c.name;
+        EXPECT_EQ(voicesOf(pad), 0) << c.name;
+        EXPECT_TRUE(holds(other, 35)) << c.name;
+        engine().hardNoteOff(other);
+    }
+}
+
 TEST_F(NotesIntake, ReceiveChannel16TakesEveryChannel) {
     const int omni = 3;  // key 38
     const int pad = 4;   // key 39, channel 0 only
