@@ -206,6 +206,30 @@ void FilterSV3_c::render(int frames) {
     leaveRender();
 }
 
+void FilterSV3_c::renderPiece(int frames) {
+    if (!beginRender())
+        return;
+    const int t = kernelType();
+    // The unmodulated and FM paths, and a filter without a type or an
+    // input, as renderPaths takes them.
+    if (!hasCutoffStream || xModModeIn != XModNone || t == TypeNone || inBuf == nullptr) {
+        renderPaths(frames);
+    } else if (inBuf->hasStereo()) {
+        Channels c;
+        if (acquireStereo(c, frames))
+            PieceKernels[1][t](*this, c, frames);
+        if (outBuf1 != nullptr)
+            outBuf1->doneWriteStereo(true);
+    } else {
+        Channels c;
+        if (acquireMono(c, frames))
+            PieceKernels[0][t](*this, c, frames);
+        if (outBuf1 != nullptr)
+            outBuf1->doneWriteMono();
+    }
+    leaveRender();
+}
+
 bool FilterSV3_c::acquireMono(Channels& c, int n) {
     return inBuf != nullptr && outBuf1 != nullptr && inBuf->wantReadMono(&c.in[0], false) &&
            outBuf1->wantWriteMono(&c.out[0], false) && n > 0;
@@ -248,7 +272,7 @@ void FilterSV3_c::renderGroup(FilterSV3_c* const* filters, int count, int frames
         // grouped kernels would give it as well, so sorting the group into
         // runs only adds to the cost.
         for (int i = 0; i < count; ++i)
-            filters[i]->render(frames);
+            filters[i]->renderPiece(frames);
         return;
     }
     for (int first = 0; first < count; first += GroupCapacity) {

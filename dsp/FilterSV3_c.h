@@ -213,6 +213,11 @@ private:
     // The kernel of the current type and path, then the output's done
     // operation (render without its bracket).
     void renderPaths(int frames);
+    // render for a piece of at most one control step: on the modulated
+    // stereo and mono paths the piece kernel of the type is reached in one
+    // call (PieceKernels), not through the path's kernel table and the
+    // kernel's choice between loop and piece.
+    void renderPiece(int frames);
     int kernelType() const { return (type >= 0 && type < TypeCount) ? type : TypeNone; }
     // A kernel's buffer requests; false when a buffer refuses or n <= 0.
     bool acquireMono(Channels& c, int n);
@@ -241,6 +246,12 @@ private:
     void pieceMono(const Channels& c, int n);
     template <int T>
     void pieceStereo(const Channels& c, int n);
+    // pieceMono or pieceStereo of type T on a filter, its channels granted.
+    using PieceKernel = void (*)(FilterSV3_c& filter, const Channels& c, int n);
+    template <int T, bool Stereo>
+    static void pieceKernel(FilterSV3_c& filter, const Channels& c, int n);
+    // Indexed by path (0 mono, 1 stereo) and type, for the types 1 to 9.
+    static const PieceKernel PieceKernels[2][TypeCount];
     template <int T, bool Stereo>
     static void groupKernel(const GroupEntry* run, int length, int n);
     template <int T, bool Stereo>
