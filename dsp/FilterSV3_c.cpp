@@ -109,20 +109,6 @@ void FilterSV3_c::prepProc(int instrument, const Note_c& n, bool reused) {
     }
 }
 
-float FilterSV3_c::cutoffCoefficient(float m) {
-    float p;
-    if (m < 0.0f)
-        p = -5.0f;
-    else if (m > 1.0f)
-        p = 5.0f;
-    else
-        p = m * 10.0f - 5.0f;
-    // A cubic raised to the fourth power stands in for 2^(m * 10) / 32.
-    const double pd = p;
-    const double t = pd * 0.174502948013078 + (pd * pd * 0.0157739370387826 + pd * pd * pd * 0.00082312050791077) + 1.0;
-    return static_cast<float>(t * t * t * t * 0.03125);
-}
-
 float FilterSV3_c::maxStageCoefficient() {
     const float top = cutoffCoefficient(1.0f);
     return (2.0f - top) * top;

@@ -95,8 +95,22 @@ public:
     static constexpr int MaxWideMonoRun = 8;
 
     // The coefficient of a cutoff stream value m (nominally 0..1, clamped):
-    // about ten octaves, roughly doubling for every 0.1 of m.
-    static float cutoffCoefficient(float m);
+    // about ten octaves, roughly doubling for every 0.1 of m. In line: every
+    // control step takes it.
+    static float cutoffCoefficient(float m) {
+        float p;
+        if (m < 0.0f)
+            p = -5.0f;
+        else if (m > 1.0f)
+            p = 5.0f;
+        else
+            p = m * 10.0f - 5.0f;
+        // A cubic raised to the fourth power stands in for 2^(m * 10) / 32.
+        const double pd = p;
+        const double t =
+            pd * 0.174502948013078 + (pd * pd * 0.0157739370387826 + pd * pd * pd * 0.00082312050791077) + 1.0;
+        return static_cast<float>(t * t * t * t * 0.03125);
+    }
     // The largest stage coefficient (2 - f) f of the stream path, at the
     // top of the coefficient map; the unmodulated path holds its
     // coefficient below it.
