@@ -103,6 +103,13 @@ void FilterSV3_c::loopMono(const Channels& c, int n) {
     gain = g;
 }
 
+namespace {
+// Whether type T's steps read and write stage 2: a piece of a one-stage
+// type leaves it where it stands and so need not carry it.
+template <int T>
+constexpr bool usesStageTwo = Svf<T>::twoStage || T == FilterSV3_c::TypeLP2Plus;
+} // namespace
+
 template <int T>
 void FilterSV3_c::pieceMono(const Channels& c, int n) {
     // The piece's one control step before anything is held in registers.
@@ -113,13 +120,17 @@ void FilterSV3_c::pieceMono(const Channels& c, int n) {
     const float* in = c.in[0];
     float* out = c.out[0];
     float g = gain;
-    Stage s[2] = {state[0], state[1]};
+    Stage s[2];
+    s[0] = state[0];
+    if constexpr (usesStageTwo<T>)
+        s[1] = state[1];
     for (int i = 0; i < n; ++i) {
         g += step;
         monoFrame<T>(s, in, out, i, g, k);
     }
     state[0] = s[0];
-    state[1] = s[1];
+    if constexpr (usesStageTwo<T>)
+        state[1] = s[1];
     gain = g;
 }
 
@@ -171,17 +182,34 @@ void FilterSV3_c::pieceStereo(const Channels& c, int n) {
     const float p = pan;
     const double leftPan = 2.0 - static_cast<double>(p);
     float g = gain;
-    Stage sL[2] = {state[0], state[1]};
-    Stage sR[2] = {state[2], state[3]};
+    Stage sL[2];
+    Stage sR[2];
+    sL[0] = state[0];
+    sR[0] = state[2];
+    if constexpr (usesStageTwo<T>) {
+        sL[1] = state[1];
+        sR[1] = state[3];
+    }
     for (int i = 0; i < n; ++i) {
         g += step;
         stereoFrame<T>(sL, sR, c.in, c.out, i, g, p, leftPan, k);
     }
     state[0] = sL[0];
-    state[1] = sL[1];
     state[2] = sR[0];
-    state[3] = sR[1];
+    if constexpr (usesStageTwo<T>) {
+        state[1] = sL[1];
+        state[3] = sR[1];
+    }
     gain = g;
+}
+
+// The piece's loop in line: the call is all there is besides it.
+template <int T, bool Stereo>
+[[gnu::flatten]] void FilterSV3_c::pieceKernel(FilterSV3_c& filter, const Channels& c, int n) {
+    if constexpr (Stereo)
+        filter.pieceStereo<T>(c, n);
+    else
+        filter.pieceMono<T>(c, n);
 }
 
 // ---------------------------------------------------------------------------
@@ -519,3 +547,21 @@ const FilterSV3_c::Kernel FilterSV3_c::UnmodulatedKernels[TypeCount] = {
 const FilterSV3_c::GroupKernel FilterSV3_c::GroupKernels[2][TypeCount] = {QDV_SVF_GROUP_ROW(false),
                                                                           QDV_SVF_GROUP_ROW(true)};
 #undef QDV_SVF_GROUP_ROW
+
+#define QDV_SVF_PIECE_ROW(Stereo)                                                                         \
+    {                                                                                                     \
+        nullptr, &FilterSV3_c::pieceKernel<FilterSV3_c::TypeLP12, Stereo>,                                \
+            &FilterSV3_c::pieceKernel<FilterSV3_c::TypeLP24, Stereo>,                                     \
+            &FilterSV3_c::pieceKernel<FilterSV3_c::TypeHP12, Stereo>,                                     \
+            &FilterSV3_c::pieceKernel<FilterSV3_c::TypeHP24, Stereo>,                                     \
+            &FilterSV3_c::pieceKernel<FilterSV3_c::TypeBP12, Stereo>,                                     \
+            &FilterSV3_c::pieceKernel<FilterSV3_c::TypeBP24, Stereo>,                                     \
+            &FilterSV3_c::pieceKernel<FilterSV3_c::TypeBR12, Stereo>,                                     \
+            &FilterSV3_c::pieceKernel<FilterSV3_c::TypeBR24, Stereo>,                                     \
+            &FilterSV3_c::pieceKernel<FilterSV3_c::TypeLP2Plus, Stereo>,                                  \
+    }
+
+// Indexed by path (0 mono, 1 stereo) and type, for the types 1 to 9.
+const FilterSV3_c::PieceKernel FilterSV3_c::PieceKernels[2][TypeCount] = {QDV_SVF_PIECE_ROW(false),
+                                                                          QDV_SVF_PIECE_ROW(true)};
+#undef QDV_SVF_PIECE_ROW

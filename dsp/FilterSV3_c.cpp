@@ -109,20 +109,6 @@ void FilterSV3_c::prepProc(int instrument, const Note_c& n, bool reused) {
     }
 }
 
-float FilterSV3_c::cutoffCoefficient(float m) {
-    float p;
-    if (m < 0.0f)
-        p = -5.0f;
-    else if (m > 1.0f)
-        p = 5.0f;
-    else
-        p = m * 10.0f - 5.0f;
-    // A cubic raised to the fourth power stands in for 2^(m * 10) / 32.
-    const double pd = p;
-    const double t = pd * 0.174502948013078 + (pd * pd * 0.0157739370387826 + pd * pd * pd * 0.00082312050791077) + 1.0;
-    return static_cast<float>(t * t * t * t * 0.03125);
-}
-
 float FilterSV3_c::maxStageCoefficient() {
     const float top = cutoffCoefficient(1.0f);
     return (2.0f - top) * top;
@@ -206,6 +192,30 @@ void FilterSV3_c::render(int frames) {
     leaveRender();
 }
 
+void FilterSV3_c::renderPiece(int frames) {
+    if (!beginRender())
+        return;
+    const int t = kernelType();
+    // The unmodulated and FM paths, and a filter without a type or an
+    // input, as renderPaths takes them.
+    if (!hasCutoffStream || xModModeIn != XModNone || t == TypeNone || inBuf == nullptr) {
+        renderPaths(frames);
+    } else if (inBuf->hasStereo()) {
+        Channels c;
+        if (acquireStereo(c, frames))
+            PieceKernels[1][t](*this, c, frames);
+        if (outBuf1 != nullptr)
+            outBuf1->doneWriteStereo(true);
+    } else {
+        Channels c;
+        if (acquireMono(c, frames))
+            PieceKernels[0][t](*this, c, frames);
+        if (outBuf1 != nullptr)
+            outBuf1->doneWriteMono();
+    }
+    leaveRender();
+}
+
 bool FilterSV3_c::acquireMono(Channels& c, int n) {
     return inBuf != nullptr && outBuf1 != nullptr && inBuf->wantReadMono(&c.in[0], false) &&
            outBuf1->wantWriteMono(&c.out[0], false) && n > 0;
@@ -248,7 +258,7 @@ void FilterSV3_c::renderGroup(FilterSV3_c* const* filters, int count, int frames
         // grouped kernels would give it as well, so sorting the group into
         // runs only adds to the cost.
         for (int i = 0; i < count; ++i)
-            filters[i]->render(frames);
+            filters[i]->renderPiece(frames);
         return;
     }
     for (int first = 0; first < count; first += GroupCapacity) {

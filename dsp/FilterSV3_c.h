@@ -95,8 +95,22 @@ public:
     static constexpr int MaxWideMonoRun = 8;
 
     // The coefficient of a cutoff stream value m (nominally 0..1, clamped):
-    // about ten octaves, roughly doubling for every 0.1 of m.
-    static float cutoffCoefficient(float m);
+    // about ten octaves, roughly doubling for every 0.1 of m. In line: every
+    // control step takes it.
+    static float cutoffCoefficient(float m) {
+        float p;
+        if (m < 0.0f)
+            p = -5.0f;
+        else if (m > 1.0f)
+            p = 5.0f;
+        else
+            p = m * 10.0f - 5.0f;
+        // A cubic raised to the fourth power stands in for 2^(m * 10) / 32.
+        const double pd = p;
+        const double t =
+            pd * 0.174502948013078 + (pd * pd * 0.0157739370387826 + pd * pd * pd * 0.00082312050791077) + 1.0;
+        return static_cast<float>(t * t * t * t * 0.03125);
+    }
     // The largest stage coefficient (2 - f) f of the stream path, at the
     // top of the coefficient map; the unmodulated path holds its
     // coefficient below it.
@@ -213,6 +227,11 @@ private:
     // The kernel of the current type and path, then the output's done
     // operation (render without its bracket).
     void renderPaths(int frames);
+    // render for a piece of at most one control step: on the modulated
+    // stereo and mono paths the piece kernel of the type is reached in one
+    // call (PieceKernels), not through the path's kernel table and the
+    // kernel's choice between loop and piece.
+    void renderPiece(int frames);
     int kernelType() const { return (type >= 0 && type < TypeCount) ? type : TypeNone; }
     // A kernel's buffer requests; false when a buffer refuses or n <= 0.
     bool acquireMono(Channels& c, int n);
@@ -241,6 +260,12 @@ private:
     void pieceMono(const Channels& c, int n);
     template <int T>
     void pieceStereo(const Channels& c, int n);
+    // pieceMono or pieceStereo of type T on a filter, its channels granted.
+    using PieceKernel = void (*)(FilterSV3_c& filter, const Channels& c, int n);
+    template <int T, bool Stereo>
+    static void pieceKernel(FilterSV3_c& filter, const Channels& c, int n);
+    // Indexed by path (0 mono, 1 stereo) and type, for the types 1 to 9.
+    static const PieceKernel PieceKernels[2][TypeCount];
     template <int T, bool Stereo>
     static void groupKernel(const GroupEntry* run, int length, int n);
     template <int T, bool Stereo>

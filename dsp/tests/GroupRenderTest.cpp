@@ -272,7 +272,10 @@ struct FilterWorld {
 };
 
 // Compares every voice's output block and state; gives the output energy.
-double expectSameFilters(const FilterWorld& single, const FilterWorld& grouped, int n, const std::string& where) {
+// Exact: the outputs bit for bit on every path (pieces that no wide loop
+// takes).
+double expectSameFilters(const FilterWorld& single, const FilterWorld& grouped, int n, const std::string& where,
+                         bool exact = false) {
     double energy = 0.0;
     for (size_t i = 0; i < single.voices.size(); ++i) {
         const FilterVoice& a = *single.voices[i];
@@ -283,7 +286,7 @@ double expectSameFilters(const FilterWorld& single, const FilterWorld& grouped, 
         for (int c = 0; c < 2; ++c) {
             const auto x = a.written(c, n);
             // The AVX2 steps of the types 1 to 8 round otherwise.
-            if (WideLanes::active())
+            if (WideLanes::active() && !exact)
                 EXPECT_LE(qdvtest::largestDifference(x, b.written(c, n)), qdvtest::FastKernelTolerance)
                     << at << " channel " << c;
             else
@@ -298,17 +301,19 @@ double expectSameFilters(const FilterWorld& single, const FilterWorld& grouped, 
     return energy;
 }
 
-// Renders the block lengths through both worlds; voices listed in
-// `restarts` start a new note from rest before the fourth block, the others
-// a reused note; the streams hold for runs of holdSteps steps. Gives the
-// output energy.
+// Renders the block lengths (Lengths unless given) through both worlds;
+// voices listed in `restarts` start a new note from rest before the fourth
+// block, the others a reused note; the streams hold for runs of holdSteps
+// steps. Gives the output energy.
 double compareFilterGroup(const std::vector<FilterSetup>& setups, const std::string& name,
-                          const std::vector<int>& restarts = {}, int holdSteps = 1) {
+                          const std::vector<int>& restarts = {}, int holdSteps = 1,
+                          const std::vector<int>& lengths = {}, bool exact = false) {
     FilterWorld single(setups, holdSteps);
     FilterWorld grouped(setups, holdSteps);
     double energy = 0.0;
     int b = 0;
-    for (int n : Lengths) {
+    const std::vector<int> blocks = lengths.empty() ? std::vector<int>(std::begin(Lengths), std::end(Lengths)) : lengths;
+    for (int n : blocks) {
         if (b == 3) {
             for (size_t i = 0; i < setups.size(); ++i) {
                 const bool fromRest = std::find(restarts.begin(), restarts.end(), static_cast<int>(i)) != restarts.end();
@@ -320,7 +325,7 @@ double compareFilterGroup(const std::vector<FilterSetup>& setups, const std::str
         grouped.feed(b, n);
         single.renderSingly(n);
         grouped.renderAsGroup(n);
-        energy += expectSameFilters(single, grouped, n, name + " block " + std::to_string(b));
+        energy += expectSameFilters(single, grouped, n, name + " block " + std::to_string(b), exact);
         ++b;
     }
     return energy;
@@ -472,6 +477,45 @@ TEST_P(FilterGroup, StreamsHeldForRunsOfStepsRenderAsTheSingleFiltersDo) {
             if (::testing::Test::HasFailure())
                 return;
         }
+    }
+}
+
+// Runs of pieces shorter than a control step, as the first frames of notes
+// struck close together give them (a voice restarting from rest among
+// them): every filter of the mixed group renders them as alone, bit for bit
+// on every path, and what the pieces leave carries on into longer blocks.
+TEST_P(FilterGroup, PiecesShorterThanAControlStepRenderBitForBitAsTheSingleFiltersDo) {
+    QDV_CHOOSE_PATH(GetParam());
+    using F = FilterSV3_c;
+    const std::vector<FilterSetup> setups = {
+        {F::TypeLP12, true},
+        {F::TypeLP24, false},
+        {F::TypeHP12, true},
+        {F::TypeHP24, true},
+        {F::TypeBP12, false},
+        {F::TypeBP24, true},
+        {F::TypeBR12, true},
+        {F::TypeBR24, false},
+        {F::TypeLP2Plus, true},
+        {F::TypeLP2Plus, false},
+        {F::TypeLP24, true, Kind::FM},
+        {F::TypeHP24, false, Kind::Unmodulated},
+        {F::TypeLP12, true, Kind::RefusedWrite},
+        {F::TypeBR24, true, Kind::RefusedRead},
+        {F::TypeNone, true},
+        {F::TypeLP12, true, Kind::NotReady},
+        {F::TypeBP12, false, Kind::NoInput},
+        {F::TypeLP12, true, Kind::Panned},
+        {F::TypeLP24, true, Kind::OneOutput},
+    };
+    // Each piece length from 1 to 7, runs of single frames, and pieces
+    // between longer blocks; the fourth block restarts voices 0, 3 and 8.
+    const std::vector<int> pieces = {1, 1, 1, 1, 2, 3, 4, 5, 6, 7, 1, 0, 1};
+    EXPECT_GT(compareFilterGroup(setups, "pieces", {0, 3, 8}, 1, pieces, true), 0.01);
+    for (const int later : {Block, 37}) {
+        std::vector<int> thenLonger = pieces;
+        thenLonger.push_back(later);
+        EXPECT_GT(compareFilterGroup(setups, "pieces then " + std::to_string(later), {0, 3, 8}, 1, thenLonger), 0.1);
     }
 }
 
