@@ -282,63 +282,40 @@ void InBuffer2_c::doneWriteMono() {
     writeState = WriteDone;
 }
 
-int InBuffer2_c::wantWriteStereo(float** left, float** right, bool) {
-    if (left == nullptr || right == nullptr || !ready || channels < 2)
-        return 0;
-    // A mono buffer widens to stereo first; a six-channel one takes the
-    // write in its auxiliary pair. Both stay out of line, so that the write
-    // of every voice stage (an empty or stereo buffer, into its main pair)
-    // runs without the set-up their calls need.
-    auto widening = [](InBuffer2_c& b, float** l, float** r) __attribute__((noinline)) {
-        if (b.mono && b.blockLength <= b.capacity && b.slots[0] && b.slots[2]) {
-            copyInto(b.slots[2], b.slots[0], b.blockLength);
-            b.mono = false;
-            b.stereo = true;
-        }
-        int first = 0;
-        int second = 2;
-        if (b.six) {
-            if (b.slots[1] == nullptr || b.slots[3] == nullptr)
-                return 0;
-            b.clearAux(std::min(b.capacity, b.lastLength));
-            b.auxDirty = false;
-            b.auxStereo = true;
-            b.auxPending = 2;
-            first = 1;
-            second = 3;
-        } else {
-            b.auxPending = 0;
-        }
-        if (b.slots[first] == nullptr || b.slots[second] == nullptr)
+int InBuffer2_c::widenForStereo(float** left, float** right) {
+    if (mono && blockLength <= capacity && slots[0] && slots[2]) {
+        copyInto(slots[2], slots[0], blockLength);
+        mono = false;
+        stereo = true;
+    }
+    int first = 0;
+    int second = 2;
+    if (six) {
+        if (slots[1] == nullptr || slots[3] == nullptr)
             return 0;
-        *l = b.slots[first] + b.offset;
-        *r = b.slots[second] + b.offset;
-        b.writeState = WriteStereoOpen;
-        return 1;
-    };
-    if (mono || six)
-        return widening(*this, left, right);
-    auxPending = 0;
-    if (slots[0] == nullptr || slots[2] == nullptr)
+        clearAux(std::min(capacity, lastLength));
+        auxDirty = false;
+        auxStereo = true;
+        auxPending = 2;
+        first = 1;
+        second = 3;
+    } else {
+        auxPending = 0;
+    }
+    if (slots[first] == nullptr || slots[second] == nullptr)
         return 0;
-    *left = slots[0] + offset;
-    *right = slots[2] + offset;
+    *left = slots[first] + offset;
+    *right = slots[second] + offset;
     writeState = WriteStereoOpen;
     return 1;
 }
 
-void InBuffer2_c::doneWriteStereo(bool) {
-    if (six && auxPending == 2 && slots[1] && slots[3]) {
-        const int n = std::min(blockLength, capacity);
-        addInto(slots[0], slots[1], n);
-        addInto(slots[2], slots[3], n);
-        addInto(slots[6], slots[1], n);
-        addInto(slots[7], slots[3], n);
-    }
-    auxPending = 0;
-    if (!stereo && !six)
-        stereo = true;
-    writeState = WriteDone;
+void InBuffer2_c::foldAuxStereo() {
+    const int n = std::min(blockLength, capacity);
+    addInto(slots[0], slots[1], n);
+    addInto(slots[2], slots[3], n);
+    addInto(slots[6], slots[1], n);
+    addInto(slots[7], slots[3], n);
 }
 
 int InBuffer2_c::wantWrite51(float** pointers) {
@@ -393,17 +370,6 @@ int InBuffer2_c::wantReadMono(float** p, bool mixDown) {
         slots[1][i] = (slots[0][i] + slots[2][i]) * 0.5f;
     auxDirty = true;
     *p = slots[1] + offset;
-    return 1;
-}
-
-int InBuffer2_c::wantReadStereo(float** left, float** right) {
-    if (left == nullptr || right == nullptr || !ready || channels < 2 || six)
-        return 0;
-    const int b = mono ? 0 : 2;
-    if (slots[0] == nullptr || slots[b] == nullptr)
-        return 0;
-    *left = slots[0] + offset;
-    *right = slots[b] + offset;
     return 1;
 }
 

@@ -53,6 +53,10 @@ public:
     virtual void forceMono(bool average);
     virtual bool isSilent();
     virtual int wantWriteMono(float** p, bool direct);
+    // The stereo write and read and the done of a stereo write are defined
+    // in line below: every voice stage and output stage takes them in every
+    // piece, and a call through the table to a plain buffer's own form can
+    // run them without a call.
     virtual int wantWriteStereo(float** left, float** right, bool flag);
     virtual int wantWrite51(float** pointers);
     virtual int wantReadMono(float** p, bool mix);
@@ -114,6 +118,11 @@ protected:
     // n cut to what is left of the current block: data written past it would
     // never be cleared and would sound in a later, longer block.
     int inBlock(int n) const { return std::max(0, std::min(n, blockLength - offset)); }
+    // The out-of-line parts of the stereo write: a mono buffer widens to
+    // stereo first, a six-channel one takes the write in its auxiliary pair
+    // (and its done folds the pair in).
+    int widenForStereo(float** left, float** right);
+    void foldAuxStereo();
     void mix(InBuffer2_c* source, int n, bool forceStereo, const float* modulation, bool replace);
 
     const char* name = "unnamed";
@@ -142,3 +151,37 @@ protected:
     int offset = 0;
     float* slots[SlotCount] = {};
 };
+
+inline int InBuffer2_c::wantWriteStereo(float** left, float** right, bool) {
+    if (left == nullptr || right == nullptr || !ready || channels < 2)
+        return 0;
+    if (mono || six)
+        return widenForStereo(left, right);
+    auxPending = 0;
+    if (slots[0] == nullptr || slots[2] == nullptr)
+        return 0;
+    *left = slots[0] + offset;
+    *right = slots[2] + offset;
+    writeState = WriteStereoOpen;
+    return 1;
+}
+
+inline void InBuffer2_c::doneWriteStereo(bool) {
+    if (six && auxPending == 2 && slots[1] && slots[3])
+        foldAuxStereo();
+    auxPending = 0;
+    if (!stereo && !six)
+        stereo = true;
+    writeState = WriteDone;
+}
+
+inline int InBuffer2_c::wantReadStereo(float** left, float** right) {
+    if (left == nullptr || right == nullptr || !ready || channels < 2 || six)
+        return 0;
+    const int b = mono ? 0 : 2;
+    if (slots[0] == nullptr || slots[b] == nullptr)
+        return 0;
+    *left = slots[0] + offset;
+    *right = slots[b] + offset;
+    return 1;
+}
