@@ -60,6 +60,72 @@ int allPassWide(float* m, float* v, float feedback, int run) {
     return j;
 }
 
+// Eight rows of eight values turned around: value j of row k becomes value
+// k of row j.
+inline void transpose8(__m256* r) {
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+    const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
+    const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]);
+    const __m256 t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]);
+    const __m256 t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+// The combs' damping recurrences eight combs to a vector (each channel's
+// eight), eight frames at a time, turned around by an 8x8 transpose on the
+// way in and out; each lane does the plain steps' multiplications and
+// addition. Gives the frames done.
+template <int Frames>
+int dampWide(float (*line)[Frames], int n, float* state, const float* damping, const float* undamped) {
+    constexpr int Lines = 2 * Reverb2_c::CombCount;
+    constexpr int Groups = Lines / WideFrames;
+    static_assert(Groups * WideFrames == Lines);
+    __m256 s[Groups], d[Groups], u[Groups];
+    for (int g = 0; g < Groups; ++g) {
+        s[g] = _mm256_loadu_ps(state + WideFrames * g);
+        d[g] = _mm256_loadu_ps(damping + WideFrames * g);
+        u[g] = _mm256_loadu_ps(undamped + WideFrames * g);
+    }
+    int i = 0;
+    for (; i + WideFrames <= n; i += WideFrames) {
+        for (int g = 0; g < Groups; ++g) {
+            // Rows are combs, columns frames; transposed, v[j] holds frame j.
+            __m256 v[WideFrames];
+            for (int k = 0; k < WideFrames; ++k)
+                v[k] = _mm256_loadu_ps(line[WideFrames * g + k] + i);
+            transpose8(v);
+            for (int j = 0; j < WideFrames; ++j) {
+                s[g] = _mm256_add_ps(_mm256_mul_ps(d[g], s[g]), _mm256_mul_ps(u[g], v[j]));
+                v[j] = s[g];
+            }
+            transpose8(v);
+            for (int k = 0; k < WideFrames; ++k)
+                _mm256_storeu_ps(line[WideFrames * g + k] + i, v[k]);
+        }
+    }
+    for (int g = 0; g < Groups; ++g)
+        _mm256_storeu_ps(state + WideFrames * g, s[g]);
+    return i;
+}
+
 } // namespace
 
 QDV_WIDE_LANES_END
@@ -382,12 +448,16 @@ void Reverb2_c::cachePara(CacheReason_t reason, int, int parameter) {
 
 // The damping recurrences of the sixteen combs over n frames, in place: what
 // each comb read becomes its damped state, frame by frame. The combs are
-// independent chains; with SSE four of them share a vector (each lane doing
-// exactly the scalar operations), four frames of four combs turned around
-// by a 4x4 transpose on the way in and out.
+// independent chains; with AVX2 eight of them share a vector (above), with
+// SSE four (each lane doing exactly the scalar operations), four frames of
+// four combs turned around by a 4x4 transpose on the way in and out.
 void Reverb2_c::damp(float (*line)[Chunk], int n, float* state, const float* damping, const float* undamped) {
     constexpr int Lines = 2 * CombCount;
     int i = 0;
+#if QDV_WIDE_LANES
+    if (WideLanes::active())
+        i = dampWide(line, n, state, damping, undamped);
+#endif
 #if defined(__SSE2__)
     constexpr int Lanes = 4;
     constexpr int Groups = Lines / Lanes;
