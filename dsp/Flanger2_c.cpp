@@ -30,7 +30,7 @@ constexpr int StepFrames = Flanger2_c::ControlFrames;
 // into the line from the write index w on. Each lane does the plain loop's
 // operations (the floor, the interpolation, the clip and the hold at 0), so
 // the taps and the line get the same bits as frame by frame.
-void headSteps(float* line, int32_t m, const double* position, const float* in, float feed, int32_t w,
+void headSteps(float* line, int32_t m, double read, double rate, const float* in, float feed, int32_t w,
                float* tap) {
     static_assert(StepFrames == 8);
     const __m256 one = _mm256_set1_ps(1.0f);
@@ -38,8 +38,14 @@ void headSteps(float* line, int32_t m, const double* position, const float* in, 
     const __m256 high = _mm256_set1_ps(1.0f);
     const __m256 sign = _mm256_set1_ps(-0.0f);
     const __m256 tiny = _mm256_set1_ps(TinySignal);
-    const __m256d lo = _mm256_loadu_pd(position);
-    const __m256d hi = _mm256_loadu_pd(position + 4);
+    // The head's positions, stepped frame by frame as the plain loop steps
+    // them, gathered in registers.
+    double position[StepFrames];
+    position[0] = read;
+    for (int j = 1; j < StepFrames; ++j)
+        position[j] = position[j - 1] + rate;
+    const __m256d lo = _mm256_setr_pd(position[0], position[1], position[2], position[3]);
+    const __m256d hi = _mm256_setr_pd(position[4], position[5], position[6], position[7]);
     const __m256d kLo = _mm256_floor_pd(lo);
     const __m256d kHi = _mm256_floor_pd(hi);
     const __m256 f = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(hi, kHi)), _mm256_cvtpd_ps(_mm256_sub_pd(lo, kLo)));
@@ -269,16 +275,14 @@ int Flanger2_c::stereoSteps(int i, int stop, const float* inL, const float* inR,
 }
 #endif
 
-// Whether a head's reads over a control step from these positions (rising
+// Whether a head's reads over a control step from `first` to `last` (rising
 // or falling with the frames) stay clear of the places the step writes from
 // w on: both places a frame reads (the floor of its position and the next)
 // lie below w and more than a step above w - length. A head reaches its
 // target a control step late, which keeps it over a step behind the write
 // head for every delay the parameters give; any other position keeps the
 // frame by frame order.
-bool Flanger2_c::clearOfWrites(const double* position, int32_t w) const {
-    const double first = position[0];
-    const double last = position[ControlFrames - 1];
+bool Flanger2_c::clearOfWrites(double first, double last, int32_t w) const {
     return std::max(first, last) < w - 1.0 && std::min(first, last) > static_cast<double>(w) + ControlFrames - length;
 }
 
@@ -313,27 +317,25 @@ void Flanger2_c::kernel(int frames, const float* inL, const float* inR, float* o
         int32_t w = writeCounter;
 #if QDV_WIDE_LANES
         if (wide && stop - i == ControlFrames) {
-            // The heads' positions, frame by frame as the plain loop steps them.
-            double atL[ControlFrames], atR[ControlFrames];
-            double l = readL, r = readR;
-            for (int j = 0; j < ControlFrames; ++j) {
-                atL[j] = l;
-                atR[j] = r;
-                l += rateL;
-                r += rateR;
+            // The heads' last positions in the step, frame by frame as the
+            // plain loop steps them.
+            double lastL = readL, lastR = readR;
+            for (int j = 1; j < ControlFrames; ++j) {
+                lastL += rateL;
+                lastR += rateR;
             }
-            if (clearOfWrites(atL, w) && clearOfWrites(atR, w)) {
+            if (clearOfWrites(readL, lastL, w) && clearOfWrites(readR, lastR, w)) {
                 float tapL[ControlFrames], tapR[ControlFrames];
-                headSteps(memL, m, atL, inL + i, feed, w, tapL);
-                headSteps(memR, m, atR, inR + i, feed, w, tapR);
+                headSteps(memL, m, readL, rateL, inL + i, feed, w, tapL);
+                headSteps(memR, m, readR, rateR, inR + i, feed, w, tapR);
                 for (int j = 0; j < ControlFrames; ++j) {
                     writer.putDW(outL, inL[i + j], wetL * tapL[j]);
                     writer.putDW(outR, inR[i + j], wetR * tapR[j]);
                 }
                 i = stop;
                 w += ControlFrames;
-                readL = l;
-                readR = r;
+                readL = lastL + rateL;
+                readR = lastR + rateR;
             }
         }
 #endif
