@@ -6,6 +6,7 @@
 #include "Source/Synth/Synth.h"
 #include "dsp/Subnormals.h"
 #include "dsp/TempoSync.h"
+#include "dsp/WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,68 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+#if QDV_WIDE_LANES
+#include <immintrin.h>
+
+QDV_WIDE_LANES_BEGIN
+
+namespace {
+
+constexpr int StepFrames = Flanger2_c::ControlFrames;
+
+// One head's eight frames of a control step at once, where none of its
+// reads meets a place the step writes: its taps into `tap`, its feedback
+// into the line from the write index w on. Each lane does the plain loop's
+// operations (the floor, the interpolation, the clip and the hold at 0), so
+// the taps and the line get the same bits as frame by frame.
+void headSteps(float* line, int32_t m, double read, double rate, const float* in, float feed, int32_t w,
+               float* tap) {
+    static_assert(StepFrames == 8);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 low = _mm256_set1_ps(-1.0f);
+    const __m256 high = _mm256_set1_ps(1.0f);
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 tiny = _mm256_set1_ps(TinySignal);
+    // The head's positions, stepped frame by frame as the plain loop steps
+    // them, gathered in registers.
+    double position[StepFrames];
+    position[0] = read;
+    for (int j = 1; j < StepFrames; ++j)
+        position[j] = position[j - 1] + rate;
+    const __m256d lo = _mm256_setr_pd(position[0], position[1], position[2], position[3]);
+    const __m256d hi = _mm256_setr_pd(position[4], position[5], position[6], position[7]);
+    const __m256d kLo = _mm256_floor_pd(lo);
+    const __m256d kHi = _mm256_floor_pd(hi);
+    const __m256 f = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(hi, kHi)), _mm256_cvtpd_ps(_mm256_sub_pd(lo, kLo)));
+    const __m256i at = _mm256_set_m128i(_mm256_cvttpd_epi32(kHi), _mm256_cvttpd_epi32(kLo));
+    const __m256i wrap = _mm256_set1_epi32(m);
+    const __m256i here = _mm256_and_si256(at, wrap);
+    const __m256i next = _mm256_and_si256(_mm256_add_epi32(at, _mm256_set1_epi32(1)), wrap);
+    const __m256 taps = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, f), _mm256_i32gather_ps(line, here, 4)),
+                                      _mm256_mul_ps(f, _mm256_i32gather_ps(line, next, 4)));
+    _mm256_storeu_ps(tap, taps);
+    // clamp(v, -1, 1) as max(-1, v) then min(1, .): NaN passes as there.
+    // Then tinyToZero: kept where not |v| < TinySignal (NaN kept too).
+    const __m256 clamped = _mm256_min_ps(
+        high, _mm256_max_ps(low, _mm256_add_ps(_mm256_mul_ps(taps, _mm256_set1_ps(feed)), _mm256_loadu_ps(in))));
+    const __m256 back =
+        _mm256_and_ps(clamped, _mm256_cmp_ps(_mm256_andnot_ps(sign, clamped), tiny, _CMP_NLT_UQ));
+    const int32_t to = w & m;
+    if (to + StepFrames <= m + 1) {
+        _mm256_storeu_ps(line + to, back);
+    } else {
+        alignas(32) float written[StepFrames];
+        _mm256_store_ps(written, back);
+        for (int j = 0; j < StepFrames; ++j)
+            line[(w + j) & m] = written[j];
+    }
+}
+
+} // namespace
+
+QDV_WIDE_LANES_END
 #endif
 
 namespace {
@@ -212,10 +275,23 @@ int Flanger2_c::stereoSteps(int i, int stop, const float* inL, const float* inR,
 }
 #endif
 
+// Whether a head's reads over a control step from `first` to `last` (rising
+// or falling with the frames) stay clear of the places the step writes from
+// w on: both places a frame reads (the floor of its position and the next)
+// lie below w and more than a step above w - length. A head reaches its
+// target a control step late, which keeps it over a step behind the write
+// head for every delay the parameters give; any other position keeps the
+// frame by frame order.
+bool Flanger2_c::clearOfWrites(double first, double last, int32_t w) const {
+    return std::max(first, last) < w - 1.0 && std::min(first, last) > static_cast<double>(w) + ControlFrames - length;
+}
+
 // The read heads may come within a frame of the write head, so the line is
-// read and written frame by frame; what stays fixed over a control step (the
-// read rates, the wet gains of both sides) is worked out once per step, and
-// the heads and counter live in registers between the steps.
+// read and written frame by frame unless a control step's reads stay clear
+// of its writes (then, with AVX2, its eight frames run side by side); what
+// stays fixed over a control step (the read rates, the wet gains of both
+// sides) is worked out once per step, and the heads and counter live in
+// registers between the steps.
 template <class W>
 void Flanger2_c::kernel(int frames, const float* inL, const float* inR, float* outL, float* outR, W writer) {
     float* memL = memory[0];
@@ -228,6 +304,9 @@ void Flanger2_c::kernel(int frames, const float* inL, const float* inR, float* o
         const int32_t at = static_cast<int32_t>(k);
         return (1.0f - f) * line[at & m] + f * line[(at + 1) & m];
     };
+#if QDV_WIDE_LANES
+    const bool wide = WideLanes::active();
+#endif
     for (int i = 0; i < frames;) {
         lfoStep();
         const int stop = std::min(frames, i + ControlFrames);
@@ -236,8 +315,33 @@ void Flanger2_c::kernel(int frames, const float* inL, const float* inR, float* o
         const double rateL = rate[0], rateR = rate[1];
         double readL = read[0], readR = read[1];
         int32_t w = writeCounter;
+#if QDV_WIDE_LANES
+        if (wide && stop - i == ControlFrames) {
+            // The heads' last positions in the step, frame by frame as the
+            // plain loop steps them.
+            double lastL = readL, lastR = readR;
+            for (int j = 1; j < ControlFrames; ++j) {
+                lastL += rateL;
+                lastR += rateR;
+            }
+            if (clearOfWrites(readL, lastL, w) && clearOfWrites(readR, lastR, w)) {
+                float tapL[ControlFrames], tapR[ControlFrames];
+                headSteps(memL, m, readL, rateL, inL + i, feed, w, tapL);
+                headSteps(memR, m, readR, rateR, inR + i, feed, w, tapR);
+                for (int j = 0; j < ControlFrames; ++j) {
+                    writer.putDW(outL, inL[i + j], wetL * tapL[j]);
+                    writer.putDW(outR, inR[i + j], wetR * tapR[j]);
+                }
+                i = stop;
+                w += ControlFrames;
+                readL = lastL + rateL;
+                readR = lastR + rateR;
+            }
+        }
+#endif
 #if defined(__SSE2__)
-        i = stereoSteps(i, stop, inL, inR, outL, outR, writer, readL, readR, rateL, rateR, wetL, wetR, w);
+        if (i < stop)
+            i = stereoSteps(i, stop, inL, inR, outL, outR, writer, readL, readR, rateL, rateR, wetL, wetR, w);
 #endif
         for (; i < stop; ++i) {
             const float left = tap(memL, readL);

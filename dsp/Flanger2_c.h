@@ -67,6 +67,7 @@ private:
     template <class W>
     void kernel(int frames, const float* inL, const float* inR, float* outL, float* outR, W writer);
     void lfoStep();
+    bool clearOfWrites(double first, double last, int32_t w) const;
     template <class W>
     int stereoSteps(int i, int stop, const float* inL, const float* inR, float*& outL, float*& outR, W& writer,
                     double& readL, double& readR, double rateL, double rateR, float wetL, float wetR, int32_t& w);

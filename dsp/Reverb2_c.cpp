@@ -60,6 +60,86 @@ int allPassWide(float* m, float* v, float feedback, int run) {
     return j;
 }
 
+// sum[j] = 0 + heard[0][j] + ... + heard[CombCount - 1][j], added in that
+// order.
+int combSumWide(float* sum, const float* const* heard, int n) {
+    int j = 0;
+    for (; j + WideFrames <= n; j += WideFrames) {
+        __m256 total = _mm256_setzero_ps();
+        for (int k = 0; k < Reverb2_c::CombCount; ++k)
+            total = _mm256_add_ps(total, _mm256_loadu_ps(heard[k] + j));
+        _mm256_storeu_ps(sum + j, total);
+    }
+    return j;
+}
+
+// Eight rows of eight values turned around: value j of row k becomes value
+// k of row j.
+inline void transpose8(__m256* r) {
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+    const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
+    const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]);
+    const __m256 t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]);
+    const __m256 t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+// The combs' damping recurrences eight combs to a vector (each channel's
+// eight), eight frames at a time, turned around by an 8x8 transpose on the
+// way in and out; each lane does the plain steps' multiplications and
+// addition. Gives the frames done.
+template <int Frames>
+int dampWide(const float* const* heard, float (*line)[Frames], int n, float* state, const float* damping,
+             const float* undamped) {
+    constexpr int Lines = 2 * Reverb2_c::CombCount;
+    constexpr int Groups = Lines / WideFrames;
+    static_assert(Groups * WideFrames == Lines);
+    __m256 s[Groups], d[Groups], u[Groups];
+    for (int g = 0; g < Groups; ++g) {
+        s[g] = _mm256_loadu_ps(state + WideFrames * g);
+        d[g] = _mm256_loadu_ps(damping + WideFrames * g);
+        u[g] = _mm256_loadu_ps(undamped + WideFrames * g);
+    }
+    int i = 0;
+    for (; i + WideFrames <= n; i += WideFrames) {
+        for (int g = 0; g < Groups; ++g) {
+            // Rows are combs, columns frames; transposed, v[j] holds frame j.
+            __m256 v[WideFrames];
+            for (int k = 0; k < WideFrames; ++k)
+                v[k] = _mm256_loadu_ps(heard[WideFrames * g + k] + i);
+            transpose8(v);
+            for (int j = 0; j < WideFrames; ++j) {
+                s[g] = _mm256_add_ps(_mm256_mul_ps(d[g], s[g]), _mm256_mul_ps(u[g], v[j]));
+                v[j] = s[g];
+            }
+            transpose8(v);
+            for (int k = 0; k < WideFrames; ++k)
+                _mm256_storeu_ps(line[WideFrames * g + k] + i, v[k]);
+        }
+    }
+    for (int g = 0; g < Groups; ++g)
+        _mm256_storeu_ps(state + WideFrames * g, s[g]);
+    return i;
+}
+
 } // namespace
 
 QDV_WIDE_LANES_END
@@ -141,6 +221,15 @@ void Reverb2_c::Comb::read(int n, bool modulated, float* heard) {
         if (++p >= length)
             p = 0;
     }
+}
+
+// A read at the write position that does not pass the end of the memory is
+// the memory itself: no copy.
+const float* Reverb2_c::Comb::heardFrames(int n, bool modulated, float* into) {
+    if (!modulated && position + n <= length)
+        return memory + position;
+    read(n, modulated, into);
+    return into;
 }
 
 // A swept read runs at most max(whole, maxOffset) + 1 places ahead of the
@@ -380,14 +469,20 @@ void Reverb2_c::cachePara(CacheReason_t reason, int, int parameter) {
         pendingPredelay.store(static_cast<int>(sampleRate * predelaySeconds() + 0.5));
 }
 
-// The damping recurrences of the sixteen combs over n frames, in place: what
-// each comb read becomes its damped state, frame by frame. The combs are
-// independent chains; with SSE four of them share a vector (each lane doing
-// exactly the scalar operations), four frames of four combs turned around
-// by a 4x4 transpose on the way in and out.
-void Reverb2_c::damp(float (*line)[Chunk], int n, float* state, const float* damping, const float* undamped) {
+// The damping recurrences of the sixteen combs over n frames: what each
+// comb heard (`heard`, which may be `line`) becomes its damped state in
+// `line`, frame by frame. The combs are independent chains; with AVX2 eight
+// of them share a vector (above), with SSE four (each lane doing exactly the
+// scalar operations), four frames of four combs turned around by a 4x4
+// transpose on the way in and out.
+void Reverb2_c::damp(const float* const* heard, float (*line)[Chunk], int n, float* state, const float* damping,
+                     const float* undamped) {
     constexpr int Lines = 2 * CombCount;
     int i = 0;
+#if QDV_WIDE_LANES
+    if (WideLanes::active())
+        i = dampWide(heard, line, n, state, damping, undamped);
+#endif
 #if defined(__SSE2__)
     constexpr int Lanes = 4;
     constexpr int Groups = Lines / Lanes;
@@ -405,7 +500,7 @@ void Reverb2_c::damp(float (*line)[Chunk], int n, float* state, const float* dam
             // Rows are combs, columns frames; transposed, v[j] holds frame j.
             __m128 v[Lanes];
             for (int k = 0; k < Lanes; ++k)
-                v[k] = _mm_loadu_ps(row[k]);
+                v[k] = _mm_loadu_ps(heard[Lanes * g + k] + i);
             _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
             for (int j = 0; j < Lanes; ++j) {
                 s[g] = _mm_add_ps(_mm_mul_ps(d[g], s[g]), _mm_mul_ps(u[g], v[j]));
@@ -421,7 +516,7 @@ void Reverb2_c::damp(float (*line)[Chunk], int n, float* state, const float* dam
 #endif
     for (; i < n; ++i) {
         for (int k = 0; k < Lines; ++k) {
-            state[k] = damping[k] * state[k] + undamped[k] * line[k][i];
+            state[k] = damping[k] * state[k] + undamped[k] * heard[k][i];
             line[k][i] = state[k];
         }
     }
@@ -442,9 +537,11 @@ int Reverb2_c::chunkFrames(int left) const {
 // The combs and all-passes read their memories one loop length behind their
 // writes, so over a chunk shorter than every loop the reads of a line do not
 // depend on its writes of the same chunk. The kernel therefore runs each stage
-// over a whole chunk: every comb reads its chunk, the damping recurrences of
-// all sixteen combs run side by side (independent chains the processor
-// overlaps), the feedback writes, sums and all-passes are element-wise loops.
+// over a whole chunk: every comb reads its chunk (where it stands in the
+// memory, which the chunk's feedback writes only after the damping), the
+// damping recurrences of all sixteen combs run side by side (independent
+// chains the processor overlaps), the feedback writes, sums and all-passes
+// are element-wise loops.
 // Each value is computed by the same operations in the same order as frame by
 // frame, so the output is the same to the bit.
 template <bool Mono, class W>
@@ -452,7 +549,8 @@ void Reverb2_c::kernel(int frames, const float* inL, const float* inR, float* ou
     constexpr int Lines = 2 * CombCount;
     float dryL[Chunk], dryR[Chunk], x[Chunk];
     float sum[2][Chunk];
-    // What each comb reads, then what it writes back.
+    // What a comb reads where it is not in its memory as it stands, then
+    // what each comb writes back.
     alignas(16) float line[Lines][Chunk];
     Comb* comb[Lines];
     for (int c = 0; c < 2; ++c)
@@ -493,14 +591,22 @@ void Reverb2_c::kernel(int frames, const float* inL, const float* inR, float* ou
         }
         pre.position = prePosition;
 
+        const float* heard[Lines];
         for (int k = 0; k < Lines; ++k)
-            comb[k]->read(n, mod, line[k]);
+            heard[k] = comb[k]->heardFrames(n, mod, line[k]);
         for (int c = 0; c < 2; ++c) {
-            for (int i = 0; i < n; ++i)
-                sum[c][i] = 0.0f;
-            for (int k = 0; k < CombCount; ++k)
-                for (int i = 0; i < n; ++i)
-                    sum[c][i] += line[c * CombCount + k][i];
+            const float* const* h = heard + c * CombCount;
+            int i = 0;
+#if QDV_WIDE_LANES
+            if (wide)
+                i = combSumWide(sum[c], h, n);
+#endif
+            for (; i < n; ++i) {
+                float total = 0.0f;
+                for (int k = 0; k < CombCount; ++k)
+                    total += h[k][i];
+                sum[c][i] = total;
+            }
         }
 
         float state[Lines], damping[Lines], undamped[Lines];
@@ -509,7 +615,7 @@ void Reverb2_c::kernel(int frames, const float* inL, const float* inR, float* ou
             damping[k] = comb[k]->damping;
             undamped[k] = 1.0f - comb[k]->damping;
         }
-        damp(line, n, state, damping, undamped);
+        damp(heard, line, n, state, damping, undamped);
         for (int k = 0; k < Lines; ++k) {
             Comb& cb = *comb[k];
             cb.state = state[k];

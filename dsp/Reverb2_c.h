@@ -55,6 +55,8 @@ public:
         // What the comb reads over the next n frames, from its memory as
         // it stands: at the write position, or swept ahead of it.
         void read(int n, bool modulated, float* heard);
+        // The same frames where they stand, or read into `into`.
+        const float* heardFrames(int n, bool modulated, float* into);
         // Frames that can be read ahead of their writes: no read of them
         // meets a memory place written among them.
         int framesReadAhead() const;
@@ -124,7 +126,8 @@ private:
     template <bool Mono, class W>
     void kernel(int frames, const float* inL, const float* inR, float* outL, float* outR, W writer);
     int chunkFrames(int left) const;
-    static void damp(float (*line)[Chunk], int n, float* state, const float* damping, const float* undamped);
+    static void damp(const float* const* heard, float (*line)[Chunk], int n, float* state, const float* damping,
+                     const float* undamped);
     bool allMemory() const;
 
     Comb combs[2][CombCount];

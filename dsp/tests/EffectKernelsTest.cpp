@@ -650,11 +650,20 @@ struct FlangerCase {
 
 void PrintTo(const FlangerCase& c, std::ostream* os) { *os << c.name; }
 
-class FlangerKernel : public ::testing::TestWithParam<FlangerCase> {};
+class FlangerKernel : public ::testing::TestWithParam<FlangerCase> {
+protected:
+    ~FlangerKernel() override { WideLanes::forceSse2 = false; }
+};
 
+// With AVX2 a control step whose reads stay clear of its writes runs its
+// frames side by side, and the SSE2 steps are the same frame by frame
+// order; both give the model's bits.
 TEST_P(FlangerKernel, EqualsTheFrameByFrameHeadsAndFeedbackToTheBit) {
     const FlangerCase c = GetParam();
+  for (const bool sse2 : {false, true})
   for (const bool place : {false, true}) {
+    SCOPED_TRACE(sse2 ? "SSE2" : "widest lanes");
+    WideLanes::forceSse2 = sse2;
     ActiveRig<Flanger2S_c> rig(Rate, 2, place);
     rig.set(Flanger2_c::ParaModSync, TempoSync::Off);
     rig.set(Flanger2_c::ParaWet, 60);
