@@ -247,11 +247,21 @@ TEST_F(InBuffer2Test, PiecesOfChangingLengthSeeNoStaleSample) {
              writeStereo(b, 0.25f, 0.75f, n);
          }},
     };
-    const std::vector<int> sequences[] = {{56, 1, 56}, {56, 1, 1, 1, 56}, {64, 8, 9, 64}, {1, 56, 3, 64}, {56, 7, 0, 56}};
+    // Buffer sizes and the piece lengths prepared in turn; the pattern
+    // repeats every ClearPiece frames in buffers longer than that.
+    constexpr int LongBuffer = 2 * InBuffer2_c::ClearPiece + 88;
+    const std::pair<int, std::vector<int>> sequences[] = {
+        {Frames, {56, 1, 56}},
+        {Frames, {56, 1, 1, 1, 56}},
+        {Frames, {64, 8, 9, 64}},
+        {Frames, {1, 56, 3, 64}},
+        {Frames, {56, 7, 0, 56}},
+        {LongBuffer, {LongBuffer, 1, LongBuffer - 8, 300, LongBuffer}},
+    };
     for (const Case& c : cases) {
-        for (const std::vector<int>& lengths : sequences) {
+        for (const auto& [capacity, lengths] : sequences) {
             InBuffer2_c b;
-            b.create("slot", Frames, c.channels, pattern.data(), true, false);
+            b.create("slot", capacity, c.channels, pattern.data(), true, false);
             ASSERT_TRUE(b.isReady());
             for (size_t piece = 0; piece < lengths.size(); ++piece) {
                 const int n = lengths[piece];
@@ -261,7 +271,7 @@ TEST_F(InBuffer2Test, PiecesOfChangingLengthSeeNoStaleSample) {
                     if (p == nullptr)
                         continue;
                     for (int i = 0; i < n; ++i)
-                        ASSERT_EQ(p[i], pattern[static_cast<size_t>(i)])
+                        ASSERT_EQ(p[i], pattern[static_cast<size_t>(i % InBuffer2_c::ClearPiece)])
                             << c.name << ", piece " << piece << " of " << n << " frames, slot " << slot << ", frame "
                             << i;
                 }
