@@ -241,6 +241,14 @@ void InBuffer2_c::clearBufHostFeed() {
 // ---------------------------------------------------------------------------
 // Block bookkeeping
 
+inline void InBuffer2_c::startBlock(int n) {
+    lastLength = n;
+    mono = stereo = six = auxMono = auxStereo = auxDirty = false;
+    auxPending = 0;
+    writeState = WriteNone;
+    offset = 0;
+}
+
 void InBuffer2_c::prepCycle(int n) {
     if (!ready || n < 0 || n > capacity)
         return;
@@ -250,22 +258,14 @@ void InBuffer2_c::prepCycle(int n) {
     }
     blockLength = n;
     clearBufHostFeed();
-    lastLength = n;
-    mono = stereo = six = auxMono = auxStereo = auxDirty = false;
-    auxPending = 0;
-    writeState = WriteNone;
-    offset = 0;
+    startBlock(n);
 }
 
 void InBuffer2_c::prepOwn(int n) {
     blockLength = n;
     if (writeState != WriteNone)
         clearBufNormal();
-    lastLength = n;
-    mono = stereo = six = auxMono = auxStereo = auxDirty = false;
-    auxPending = 0;
-    writeState = WriteNone;
-    offset = 0;
+    startBlock(n);
 }
 
 void InBuffer2_c::incOffs(int n) {

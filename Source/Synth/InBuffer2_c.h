@@ -111,6 +111,9 @@ protected:
     // run in line there.
     void clearBufNormal();
     virtual void checkSetFlagReady();
+    // Leaves the buffer prepared for a block of n frames, what it wrote
+    // cleared: nothing written, at the block start.
+    void startBlock(int n);
 
     void setUp(const char* name, int frames, int channels, const float* zeroSource, bool feed, bool keepA,
                bool keepB);
