@@ -22,7 +22,7 @@ void VandrelVoiceGroup_c::create(int blockFrames, const float* zeroSource) {
 
 void VandrelVoiceGroup_c::open(const Instrument_c* instrument, Synth* engine, int blockFrames) {
     // A block longer than the slots stays closed: its voices render alone.
-    owner = blockFrames <= filBuf[0].getCapacity() ? instrument : nullptr;
+    owner = blockFrames >= 0 && blockFrames <= filBuf[0].getCapacity() ? instrument : nullptr;
     synth = engine;
     frames = blockFrames;
     count = 0;

@@ -57,10 +57,11 @@ public:
     Slot_t* take(VandrelTone_c* voice, int voiceIndex) {
         if (owner == nullptr || count >= Slots || !filBuf[count].isReady() || !panBuf[count].isReady())
             return nullptr;
-        // The slot buffers are plain buffers: their preparation needs no
-        // dispatch through the table.
-        filBuf[count].InBuffer2_c::prepCycle(frames);
-        panBuf[count].InBuffer2_c::prepCycle(frames);
+        // The slot buffers are plain buffers of their own memory, ready,
+        // and an open group's frames fit them: their preparation needs no
+        // dispatch through the table nor prepCycle's checks.
+        filBuf[count].prepOwn(frames);
+        panBuf[count].prepOwn(frames);
         Slot_t& slot = slots[count++];
         slot = Slot_t{};
         slot.voice = voice;

@@ -50,6 +50,34 @@ inline void fillSilence(float* p, const float* zero, int frames) {
         p[i] = zero[i];
 }
 
+// Copies the silence pattern over the first `frames` frames of both
+// channels of a stereo buffer: one call for the pair, where the long clear
+// of each channel on its own would take a call of its own. A block within
+// the pattern's length takes one copy a channel.
+__attribute__((noinline)) void fillSilencePairLong(float* left, float* right, const float* zero, int frames) {
+    if (frames > InBuffer2_c::ClearPiece) {
+        fillSilenceLong(left, zero, frames);
+        fillSilenceLong(right, zero, frames);
+        return;
+    }
+    copyInto(left, zero, frames);
+    copyInto(right, zero, frames);
+}
+
+// Copies the silence pattern over the first `frames` frames of both
+// channels of a stereo buffer; the few frames of a piece at an event in one
+// loop in place.
+inline void fillSilencePair(float* left, float* right, const float* zero, int frames) {
+    if (frames > ShortClear) {
+        fillSilencePairLong(left, right, zero, frames);
+        return;
+    }
+    for (int i = 0; i < frames; ++i) {
+        left[i] = zero[i];
+        right[i] = zero[i];
+    }
+}
+
 } // namespace
 
 int InBuffer2_c::slotOfChannel(int c) { return ChannelSlots[std::clamp(c, 0, MaxChannels - 1)]; }
@@ -190,10 +218,9 @@ inline void InBuffer2_c::clearBufNormal() {
     } else if (stereo) {
         if (auxMono || auxDirty)
             clearSlot(1, length);
-        if (slots[0] != nullptr)
-            fillSilence(slots[0], zero, length);
-        if (slots[2] != nullptr)
-            fillSilence(slots[2], zero, length);
+        // Stereo content was written through both channel slots.
+        if (slots[0] != nullptr && slots[2] != nullptr)
+            fillSilencePair(slots[0], slots[2], zero, length);
     } else if (six) {
         clearSix(*this, length);
     }
@@ -214,20 +241,31 @@ void InBuffer2_c::clearBufHostFeed() {
 // ---------------------------------------------------------------------------
 // Block bookkeeping
 
-void InBuffer2_c::prepCycle(int n) {
-    if (!ready || n < 0 || n > capacity)
-        return;
-    blockLength = n;
-    if (hostFeed) {
-        clearBufHostFeed();
-    } else if (writeState != WriteNone) {
-        clearBufNormal();
-    }
+inline void InBuffer2_c::startBlock(int n) {
     lastLength = n;
     mono = stereo = six = auxMono = auxStereo = auxDirty = false;
     auxPending = 0;
     writeState = WriteNone;
     offset = 0;
+}
+
+void InBuffer2_c::prepCycle(int n) {
+    if (!ready || n < 0 || n > capacity)
+        return;
+    if (!hostFeed) {
+        prepOwn(n);
+        return;
+    }
+    blockLength = n;
+    clearBufHostFeed();
+    startBlock(n);
+}
+
+void InBuffer2_c::prepOwn(int n) {
+    blockLength = n;
+    if (writeState != WriteNone)
+        clearBufNormal();
+    startBlock(n);
 }
 
 void InBuffer2_c::incOffs(int n) {

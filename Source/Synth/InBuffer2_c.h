@@ -87,6 +87,10 @@ public:
     // the instrument prepares it for every voice (A) or once per sub-block (B).
     bool keepsStartA() const { return keepStartA; }
     bool keepsStartB() const { return keepStartB; }
+    // prepCycle for a buffer known ready, owning its memory (not fed by the
+    // host), with 0 <= n <= its capacity: the voice slots' buffers, prepared
+    // for every piece, skip the checks.
+    void prepOwn(int n);
     // What prepCycle(n) would leave: nothing written since the buffer was
     // prepared for n frames, at the block start, not fed by the host.
     bool isPreparedFor(int n) const { return isUnwrittenOwn() && blockLength == n && offset == 0; }
@@ -107,6 +111,9 @@ protected:
     // run in line there.
     void clearBufNormal();
     virtual void checkSetFlagReady();
+    // Leaves the buffer prepared for a block of n frames, what it wrote
+    // cleared: nothing written, at the block start.
+    void startBlock(int n);
 
     void setUp(const char* name, int frames, int channels, const float* zeroSource, bool feed, bool keepA,
                bool keepB);

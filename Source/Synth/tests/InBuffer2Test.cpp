@@ -207,6 +207,82 @@ TEST_F(InBuffer2Test, ClearingCopiesThePatternOverExactlyTheLastBlock) {
     }
 }
 
+TEST_F(InBuffer2Test, PiecesOfChangingLengthSeeNoStaleSample) {
+    // A voice slot's buffer is prepared for pieces of every length in turn:
+    // a long piece, the one-frame pieces of the next instrument's notes, a
+    // long piece again. At every preparation each frame a reader of the
+    // coming piece can see, in every slot, holds the silence pattern: nothing
+    // of an earlier, longer write may survive a shorter piece into a longer
+    // one. Each writer fills every frame it is given.
+    std::vector<float> pattern(InBuffer2_c::ClearPiece);
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = (i & 1) != 0 ? 1e-7f : -1e-7f;
+    using Writer = void (*)(InBuffer2_c&, int);
+    struct Case {
+        const char* name;
+        int channels;
+        Writer write;
+    };
+    const Case cases[] = {
+        {"mono buffer", 1, [](InBuffer2_c& b, int n) { writeMono(b, 0.5f, n); }},
+        {"mono", 2, [](InBuffer2_c& b, int n) { writeMono(b, 0.5f, n); }},
+        {"stereo", 2, [](InBuffer2_c& b, int n) { writeStereo(b, 0.5f, -0.25f, n); }},
+        {"mono into stereo (auxiliary slot)", 2,
+         [](InBuffer2_c& b, int n) {
+             writeStereo(b, 0.5f, -0.25f, n);
+             writeMono(b, 0.125f, n);
+         }},
+        {"mono then stereo (widened)", 2,
+         [](InBuffer2_c& b, int n) {
+             writeMono(b, 0.5f, n);
+             writeStereo(b, 0.25f, 0.75f, n);
+         }},
+        {"six channels, stereo into them (auxiliary pair)", 6,
+         [](InBuffer2_c& b, int n) {
+             float* p[6] = {};
+             ASSERT_TRUE(b.wantWrite51(p));
+             for (int c = 0; c < 6; ++c)
+                 fill(p[c], 0.5f + static_cast<float>(c), n);
+             b.doneWrite51();
+             writeStereo(b, 0.25f, 0.75f, n);
+         }},
+    };
+    // Buffer sizes and the piece lengths prepared in turn; the pattern
+    // repeats every ClearPiece frames in buffers longer than that.
+    constexpr int LongBuffer = 2 * InBuffer2_c::ClearPiece + 88;
+    const std::pair<int, std::vector<int>> sequences[] = {
+        {Frames, {56, 1, 56}},
+        {Frames, {56, 1, 1, 1, 56}},
+        {Frames, {64, 8, 9, 64}},
+        {Frames, {1, 56, 3, 64}},
+        {Frames, {56, 7, 0, 56}},
+        {LongBuffer, {LongBuffer, 1, LongBuffer - 8, 300, LongBuffer}},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [capacity, lengths] : sequences) {
+            InBuffer2_c b;
+            b.create("slot", capacity, c.channels, pattern.data(), true, false);
+            ASSERT_TRUE(b.isReady());
+            for (size_t piece = 0; piece < lengths.size(); ++piece) {
+                const int n = lengths[piece];
+                b.prepCycle(n);
+                for (int slot = 0; slot < InBuffer2_c::SlotCount; ++slot) {
+                    const float* p = b.getSlot(slot);
+                    if (p == nullptr)
+                        continue;
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ(p[i], pattern[static_cast<size_t>(i % InBuffer2_c::ClearPiece)])
+                            << c.name << ", piece " << piece << " of " << n << " frames, slot " << slot << ", frame "
+                            << i;
+                }
+                ASSERT_EQ(b.room(), n) << c.name;
+                if (n > 0)
+                    c.write(b, n);
+            }
+        }
+    }
+}
+
 TEST_F(InBuffer2Test, OffsetsAndKeepStart) {
     InBuffer2_c moving;
     make(moving, 1);
