@@ -1,13 +1,25 @@
+# Test code is compiled for debugging in an optimised build (the libraries it
+# tests keep the build's optimisation): it runs once, and -Og halves its
+# compile time. g++ then reports std::regex's and std::function's members as
+# maybe used uninitialised (a false warning of g++ 12 at -Og once the headers
+# are precompiled); clang's builds keep checking test code for it.
+set(QDV_TEST_OPT "")
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(QDV_TEST_OPT -Og)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND QDV_TEST_OPT -Wno-maybe-uninitialized)
+  endif()
+endif()
+
 # GoogleTest's, GoogleMock's and the standard library's headers take about a
-# quarter of a test file's compile time; with clang they are precompiled
-# once, with the test targets' own flags, and reused by every test target.
-# (g++ 12 stops treating precompiled standard headers as system headers and
-# then reports its known false string-bounds warnings in test code.)
+# third of a test file's compile time: they are precompiled once, with the
+# test targets' own flags, and reused by every test target.
 set(QDV_TEST_PCH OFF)
-if(QDV_TESTS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+if(QDV_TESTS)
   set(QDV_TEST_PCH ON)
   add_executable(qdv_test_pch_host ${PROJECT_SOURCE_DIR}/tests/support/pch_host.cpp)
   target_link_libraries(qdv_test_pch_host PRIVATE GTest::gtest GTest::gmock qdv_options)
+  target_compile_options(qdv_test_pch_host PRIVATE ${QDV_TEST_OPT})
   target_precompile_headers(qdv_test_pch_host PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPrelude.h)
 endif()
 
@@ -37,6 +49,7 @@ function(qdv_test name)
   endif()
   add_executable(${name} ${exclude} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} qdv_testmain GTest::gtest GTest::gmock qdv_options)
+  target_compile_options(${name} PRIVATE ${QDV_TEST_OPT})
   if(QDV_TEST_PCH)
     target_precompile_headers(${name} REUSE_FROM qdv_test_pch_host)
   endif()
