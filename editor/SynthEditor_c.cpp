@@ -10,6 +10,7 @@
 #include "editor/CMenuWithSub.h"
 #include "engine/EditorPayloads.h"
 #include "platform/gui/CTextEdit.h"
+#include "platform/gui/Utf8Text.h"
 
 #include <algorithm>
 
@@ -231,7 +232,8 @@ void SynthEditor_c::updateEdit(int i, bool withDependencies) {
         case KindText:
         case KindCustomText:
             if (auto* field = dynamic_cast<CTextEdit*>(entry.kitControl)) {
-                field->setText(text.substr(0, TextFieldChars).c_str());
+                // Cut at a character boundary: never half a character.
+                field->setText(text.substr(0, utf8PrefixBytes(text, TextFieldChars)).c_str());
                 field->setValue(v);
             }
             break;

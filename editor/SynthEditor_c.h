@@ -48,7 +48,7 @@ public:
     static constexpr int FrameCount = 768;     // ids 1..767; slot 0 unused
     static constexpr int MaxDepModRows = 256;
     static constexpr int BitmapCount = 601;    // resource ids 0..600
-    static constexpr int TextFieldChars = 318;  // a text field shows at most this much
+    static constexpr int TextFieldChars = 318;  // a text field shows at most this many characters
     static constexpr int KeyboardSlots = 3;
 
     // ---- Edit kinds ----
