@@ -121,6 +121,7 @@ void SynthEditor_c::clearTables() {
     }
     fullRefresh.store(false);
     idleRefresh.store(false);
+    overflowed.store(false);
 }
 
 void SynthEditor_c::reInit() {

@@ -126,7 +126,7 @@ void SynthEditor_c::setDirty(int index, bool now) {
         // Another thread (audio, host parameter calls): queued for idle,
         // never refreshed here.
         if (!markQueue.push(index))
-            fullRefresh.store(true);
+            overflowed.store(true);
         return;
     }
     setDirtyCore(index, now);
@@ -144,7 +144,7 @@ void SynthEditor_c::setDirtyCore(int index, bool now) {
 
 void SynthEditor_c::markListed(int index) {
     if (dirtyCount >= DirtyListSize) {
-        fullRefresh.store(true);
+        overflowed.store(true);
         return;
     }
     for (int k = 0; k < dirtyCount; ++k)
@@ -154,7 +154,13 @@ void SynthEditor_c::markListed(int index) {
 }
 
 void SynthEditor_c::setDirty() {
-    if (windowOpen.load())
+    if (!windowOpen.load())
+        return;
+    // Asked for by another thread, it may come during a pass: it must
+    // outlive that pass as an overflow does.
+    if (!synth || !synth->holdsInstance())
+        overflowed.store(true);
+    else
         fullRefresh.store(true);
 }
 
@@ -181,7 +187,9 @@ void SynthEditor_c::idle() {
         synth->SynthIdle();
         if (windowOpen.load()) {
             drainMarks();
-            if (fullRefresh.load()) {
+            // Taken before the pass: an overflow during it is the next one's.
+            const bool overflow = overflowed.exchange(false);
+            if (overflow || fullRefresh.load()) {
                 idleRefresh.store(true);
                 updateAllEdits();
                 if (mainFrame)

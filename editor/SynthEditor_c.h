@@ -15,9 +15,12 @@
 // lock (Synth::enterInstance): host dispatcher calls hold it, idle only
 // tries it and skips a pass while another thread holds it. Dirty marks
 // come from any thread, the audio thread included: a mark made without the
-// lock goes into a fixed lock-free queue that idle drains first (a full
-// queue turns into one full refresh); only a mark made under the lock
-// refreshes at once when asked to.
+// lock goes into a fixed lock-free queue that idle drains first; only a
+// mark made under the lock refreshes at once when asked to. Marks that find
+// the queue or the dirty list full set the overflow flag, which the next
+// pass to start takes as one full refresh: unlike a full refresh asked for
+// during a pass, which ends with that pass, an overflow that comes during a
+// pass survives it, so no mark is lost.
 
 #include "Source/Synth/Note_c.h"
 #include "Source/Synth/SynthEditor_i.h"
@@ -177,7 +180,8 @@ public:
     bool isWindowOpen() const { return windowOpen.load(); }
     bool isFirstOpen() const { return firstOpen; }
     bool isSetupShown() const { return setupShown; }
-    bool isFullRefreshPending() const { return fullRefresh.load(); }
+    // A full refresh is asked for, or marks overflowed.
+    bool isFullRefreshPending() const { return fullRefresh.load() || overflowed.load(); }
     int getDirtyCount() const { return dirtyCount; }
     int getDepModCount() const { return depModCount; }
     CModulFrameKx* getMainFrame() const { return mainFrame; }
@@ -198,7 +202,7 @@ protected:
     void handleUserInputGroup(CControlKx* control, int index, float old);
     // Moves the marks queued by other threads into the dirty list.
     void drainMarks();
-    // Adds to the dirty list (or asks for a full refresh when it is full).
+    // Adds to the dirty list (or sets the overflow flag when it is full).
     void markListed(int index);
     void clearTables();
 
@@ -212,6 +216,8 @@ protected:
     int32_t dirtyCount = 0;
     std::atomic<bool> fullRefresh{false};
     std::atomic<bool> idleRefresh{false};
+    // Marks were lost to a full list or queue: the next pass refreshes all.
+    std::atomic<bool> overflowed{false};
     int32_t knobModeIndex = -1;
     VSTGUI::CColor fontColour{255, 255, 255, 255};
     CControlKx* keyboards[KeyboardSlots] = {};

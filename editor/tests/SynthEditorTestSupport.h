@@ -135,8 +135,8 @@ public:
     static constexpr int Edits = 100;
     static constexpr int BackgroundId = 1;
 
-    explicit TestEditor(Synth* engine, int background = BackgroundId, int setup = -1)
-        : SynthEditor_c(engine, Edits, background, setup) {}
+    explicit TestEditor(Synth* engine, int background = BackgroundId, int setup = -1, int edits = Edits)
+        : SynthEditor_c(engine, edits, background, setup) {}
     ~TestEditor() override { close(); }
 
     // The base's open and what a product editor does after it.
