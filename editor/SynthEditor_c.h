@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class CControlKx;
 class Synth;
@@ -52,6 +53,10 @@ public:
     static constexpr int MaxDepModRows = 256;
     static constexpr int BitmapCount = 601;    // resource ids 0..600
     static constexpr int TextFieldChars = 318;  // a text field shows at most this many characters
+    // The window of an editor whose background's size nothing tells: room
+    // for the line that says its pictures are missing.
+    static constexpr int MessageWidth = 640;
+    static constexpr int MessageHeight = 48;
     static constexpr int KeyboardSlots = 3;
 
     // ---- Edit kinds ----
@@ -109,6 +114,10 @@ public:
     // The shared bitmap of a resource id (0..600), loaded on first use;
     // null outside the range.
     VSTGUI::CBitmap* loadBitmap(int id);
+    // The background's picture could not be loaded: the open window shows,
+    // at the editor's size, one line saying where the pictures were looked
+    // for, and the product editor's open builds nothing more into it.
+    bool picturesMissing() const { return missingPictures; }
 
     // ---- Page sections and dependency rows ----
     virtual void updateDepModStatic() {}
@@ -205,6 +214,11 @@ protected:
     // Adds to the dirty list (or sets the overflow flag when it is full).
     void markListed(int index);
     void clearTables();
+    // width, height and the kit rectangle from the background's designed
+    // size (the picture source's table), else its picture, else the
+    // message's size: never 0 x 0.
+    void takeBackgroundSize();
+    std::string missingPicturesLine() const;
 
     // Fields of the value flow.
     Synth* synth;
@@ -239,6 +253,7 @@ protected:
     int32_t width = 0;
     int32_t height = 0;
     bool firstOpen = true;
+    bool missingPictures = false;
     // This editor counts in sEditorInstanceCount; given up once.
     bool holdsBitmaps = false;
     // An idle pass of this editor runs (on the thread holding the lock),

@@ -313,7 +313,9 @@ int main(int argc, char** argv) {
             ERect rect{};
             if (host.editorRect(rect))
                 report << "editor: " << (rect.right - rect.left) << " x " << (rect.bottom - rect.top) << "\n";
-            report << "editor open: " << host.editorOpen(nullptr) << "\n";
+            const bool opened = host.editorOpen(nullptr);
+            report << "editor open: " << opened << "\n";
+            reportEditorSize(host, report, opened ? " after open" : " after a refused open");
             host.editorIdle();
         }
         // The WAV files are written as the blocks come.
@@ -364,6 +366,7 @@ int main(int argc, char** argv) {
         if (withEditor) {
             host.editorIdle();
             host.editorClose();
+            reportEditorSize(host, report, " after close");
         }
         host.suspend();
     }

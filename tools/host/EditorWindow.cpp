@@ -60,6 +60,15 @@ bool parseWindowClick(const std::string& text, WindowClick& click) {
     return true;
 }
 
+void reportEditorSize(PluginHost& host, std::ostream& report, const char* when) {
+    ERect rect{};
+    report << "editor" << when << ": ";
+    if (host.editorRect(rect))
+        report << (rect.right - rect.left) << " x " << (rect.bottom - rect.top) << "\n";
+    else
+        report << "none\n";
+}
+
 EditorWindow::~EditorWindow() { delete server; }
 
 bool EditorWindow::run(PluginHost& host, const WindowSession& session, std::ostream& report, std::string* why) {
@@ -116,9 +125,11 @@ bool EditorWindow::run(PluginHost& host, const WindowSession& session, std::ostr
     const bool opened = host.editorOpen(reinterpret_cast<void*>(uintptr_t(server->window)));
     report << "editor open: " << opened << "\n";
     if (!opened) {
+        reportEditorSize(host, report, " after a refused open");
         *why = "the editor refused to open in the window";
         return false;
     }
+    reportEditorSize(host, report, " after open");
     auto children = [&] {
         std::vector<std::pair<int, int>> sizes;
         xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, server->window), nullptr);
@@ -192,6 +203,7 @@ bool EditorWindow::run(PluginHost& host, const WindowSession& session, std::ostr
     host.editorClose();
     server->sync();
     report << "editor windows after close: " << children().size() << "\n";
+    reportEditorSize(host, report, " after close");
     return shotWritten;
 }
 

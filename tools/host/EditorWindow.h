@@ -23,6 +23,10 @@ struct WindowClick {
 // Parses "X,Y" or "X,Y,BUTTON"; false for anything else.
 bool parseWindowClick(const std::string& text, WindowClick& click);
 
+// One report line of the editor's rectangle as the host asks it now:
+// "editor<when>: W x H", or "editor<when>: none" when the plug-in gives none.
+void reportEditorSize(PluginHost& host, std::ostream& report, const char* when);
+
 struct WindowSession {
     std::vector<WindowClick> clicks;
     int idleMs = 400;          // how long the window stays up, at least

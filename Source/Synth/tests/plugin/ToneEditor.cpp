@@ -122,6 +122,9 @@ ToneEditor::~ToneEditor() {
 bool ToneEditor::open(void* systemWindow) {
     if (!SynthEditor_c::open(systemWindow))
         return false;
+    // Without its pictures the window shows the base's message alone.
+    if (picturesMissing())
+        return true;
     Synth::GuiBusy_c busy(engine);
     firstOpen = false;
     CModulFrameKx* main = mainFrame;

@@ -16,7 +16,9 @@
 //   plain menu;
 // - a section whose child a dependency row on "Wave" picks: one picture of
 //   each wave, drawn by the editor.
-// Without its picture the editor has no size and does not open.
+// Its size is picture 1's in the art's table; without its pictures the
+// window shows, at that size, the base's line naming the folder it looked
+// in.
 
 #include "editor/SynthEditor_c.h"
 
