@@ -2,8 +2,10 @@
 // bitmap folder copied beside it, a child window at picture 1's size that a
 // click on the label changes and that is gone after close; the size the
 // host gets before open, after open and after close, with the folder and
-// without it (the window then shows one line naming the folder); without a
+// without it (the window then shows one line naming the folder); keys typed
+// over the window reach the host unless a text is being edited; without a
 // display the editor does not open (exit 4) and says why.
+#include "Source/Synth/tests/plugin/ToneEditor.h"
 #include "platform/gui/cairo/PngBitmap.h"
 #include "platform/gui/x11/tests/X11TestServer.h"
 #include "resources/BitmapTable.h"
@@ -111,7 +113,7 @@ TEST(ToneWindowHost, TheHostGetsTheTablesSizeWithOrWithoutTheBitmapFolder) {
         SCOPED_TRACE(std::string(c.pictures ? "with" : "without") + " pictures, " + (c.window ? "window" : "headless"));
         const std::string plugin = install(dir, c.pictures);
         const std::string shot = dir.file("shot.png");
-        const ToolRun ran = run(dir, "'" + plugin + "' " + (c.window ? "--window --shot '" + shot + "'" : "--editor") +
+        const ToolRun ran = run(dir, "'" + plugin + "' " + (c.window ? "--window --idle 0 --shot '" + shot + "'" : "--editor") +
                                          " --seconds 0.05",
                                 "env -u QDV_RESOURCES");
         ASSERT_EQ(ran.exitCode, 0) << ran.err;
@@ -142,6 +144,60 @@ TEST(ToneWindowHost, TheHostGetsTheTablesSizeWithOrWithoutTheBitmapFolder) {
         EXPECT_GT(ink, 200);
         EXPECT_EQ(inkBelow, 0);
     }
+}
+
+// Keys typed over the window after a click on the label reach the host's
+// window (which offers them to the plug-in through effEditKeyDown; the
+// engine has no use for Space); a click into the transpose field starts an
+// edit that takes the keys until Return, after which they reach the host
+// again; the field then shows the number typed. (Two runs of the host tool
+// typing through the X server, each step followed by three idles at 25 Hz:
+// about a second.)
+TEST(ToneWindowHost, KeysReachTheHostUnlessATextIsEditedAndTheEditGetsItsKeys) {
+    x11test::TestServer server;
+    QDV_NEED_DISPLAY(server);
+    qdvtest::TempDir dir;
+    const std::string plugin = install(dir, true);
+    const std::string field = std::to_string(int(ToneEditor::TransposeFieldRect.left) + 10) + "," +
+                              std::to_string(int(ToneEditor::TransposeFieldRect.top) + 8);
+    const std::string window = "'" + plugin + "' --window --idle 0 --seconds 0.05";
+    const ToolRun typed = run(dir,
+                              window + " --click 30,25 --key space --click " + field +
+                                  " --key 7 --key Return --key space --shot '" + dir.file("typed.png") + "'",
+                              "env -u QDV_RESOURCES");
+    ASSERT_EQ(typed.exitCode, 0) << typed.err;
+    const std::vector<std::string> order{"click: 30,25 button 1",      "key: space", "host key: space (plug-in used it: 0)",
+                                         "click: " + field + " button 1", "key: 7",  "key: Return",
+                                         "key: space",                  "host key: space (plug-in used it: 0)"};
+    size_t at = 0;
+    for (const std::string& line : order) {
+        const size_t found = typed.out.find(line + "\n", at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << typed.out;
+        at = found + line.size();
+    }
+    EXPECT_EQ(typed.out.find("host key: 7"), std::string::npos) << typed.out;
+    EXPECT_EQ(typed.out.find("host key: Return"), std::string::npos) << typed.out;
+
+    // An edit ended without keys: besides the label the first run clicked,
+    // only the field's pixels differ.
+    const ToolRun plain =
+        run(dir, window + " --click " + field + " --key Escape --shot '" + dir.file("plain.png") + "'",
+            "env -u QDV_RESOURCES");
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    VSTGUI::CBitmap::Image_t a, b;
+    std::string why;
+    ASSERT_TRUE(VSTGUI::loadPngFile(dir.file("typed.png"), a, why)) << why;
+    ASSERT_TRUE(VSTGUI::loadPngFile(dir.file("plain.png"), b, why)) << why;
+    ASSERT_EQ(a.pixels.size(), b.pixels.size());
+    int inField = 0, outside = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        const VSTGUI::CPoint p(int(i) % a.width, int(i) / a.width);
+        if (a.pixels[i] == b.pixels[i] || ToneEditor::LabelRect.pointInside(p))
+            continue;
+        (ToneEditor::TransposeFieldRect.pointInside(p) ? inField : outside) += 1;
+    }
+    EXPECT_GT(inField, 0);
+    EXPECT_EQ(outside, 0);
 }
 
 TEST(ToneWindowHost, WithoutADisplayTheEditorDoesNotOpen) {
