@@ -189,9 +189,9 @@ bool SynthEditor_c::open(void* systemWindow) {
     const bool pictures = backgroundBitmap->isLoaded();
     if (!pictures) {
         const std::string place = CBitmap::sourcePlace();
-        std::fprintf(stderr, "%s: the editor's background picture (bitmap %d) is missing%s%s; the window shows only this\n",
-                     "QDV", int(backgroundId), place.empty() ? "" : "; its pictures were looked for in ",
-                     place.c_str());
+        std::fprintf(stderr, "%s: the editor's background picture (bitmap %d) is missing%s%s; %s\n", "QDV",
+                     int(backgroundId), place.empty() ? "" : "; its pictures were looked for in ", place.c_str(),
+                     "the window shows only this");
     }
     if (!synth->getFlagInitialized())
         return false;

@@ -104,8 +104,9 @@ bool parseWindowKey(const std::string& text, WindowKey& key) {
             key = {text, k.keysym};
             return true;
         }
-    if (text.size() == 1 && uint32_t(uint8_t(text[0])) >= FirstPrintable && uint32_t(uint8_t(text[0])) <= LastPrintable) {
-        key = {text, uint32_t(uint8_t(text[0]))};
+    const uint32_t code = text.size() == 1 ? uint32_t(uint8_t(text[0])) : 0;
+    if (code >= FirstPrintable && code <= LastPrintable) {
+        key = {text, code};
         return true;
     }
     return false;

@@ -7,14 +7,7 @@
 # installed.
 set -euo pipefail
 [ $# -ge 2 ] || { echo "usage: host_ids.sh <plugin.so> <plugin.so>..." >&2; exit 2; }
-scanner=$(ls /usr/lib/ardour*/ardour-vst-scanner 2>/dev/null | head -n 1 || true)
-[ -n "$scanner" ] || { echo "no VST 2 scanner installed"; exit 77; }
-
-export LD_LIBRARY_PATH=$(dirname "$scanner")
-export HOME=$(mktemp -d)
-trap 'rm -rf "$HOME"' EXIT
-# Leak checking stays off: the scanner is not ours.
-export ASAN_OPTIONS=detect_leaks=0
+. "$(dirname "$0")/vst_scanner.sh"
 
 table=$HOME/table
 for plugin in "$@"; do

@@ -113,9 +113,8 @@ TEST(ToneWindowHost, TheHostGetsTheTablesSizeWithOrWithoutTheBitmapFolder) {
         SCOPED_TRACE(std::string(c.pictures ? "with" : "without") + " pictures, " + (c.window ? "window" : "headless"));
         const std::string plugin = install(dir, c.pictures);
         const std::string shot = dir.file("shot.png");
-        const ToolRun ran = run(dir, "'" + plugin + "' " + (c.window ? "--window --idle 0 --shot '" + shot + "'" : "--editor") +
-                                         " --seconds 0.05",
-                                "env -u QDV_RESOURCES");
+        const std::string mode = c.window ? "--window --idle 0 --shot '" + shot + "'" : "--editor";
+        const ToolRun ran = run(dir, "'" + plugin + "' " + mode + " --seconds 0.05", "env -u QDV_RESOURCES");
         ASSERT_EQ(ran.exitCode, 0) << ran.err;
         std::vector<std::string> lines{"editor: " + size, "editor open: 1", "editor after open: " + size,
                                        "editor after close: " + size};
@@ -166,9 +165,10 @@ TEST(ToneWindowHost, KeysReachTheHostUnlessATextIsEditedAndTheEditGetsItsKeys) {
                                   " --key 7 --key Return --key space --shot '" + dir.file("typed.png") + "'",
                               "env -u QDV_RESOURCES");
     ASSERT_EQ(typed.exitCode, 0) << typed.err;
-    const std::vector<std::string> order{"click: 30,25 button 1",      "key: space", "host key: space (plug-in used it: 0)",
-                                         "click: " + field + " button 1", "key: 7",  "key: Return",
-                                         "key: space",                  "host key: space (plug-in used it: 0)"};
+    const std::string hostSpace = "host key: space (plug-in used it: 0)";
+    const std::vector<std::string> order{"click: 30,25 button 1", "key: space", hostSpace,
+                                         "click: " + field + " button 1", "key: 7", "key: Return",
+                                         "key: space", hostSpace};
     size_t at = 0;
     for (const std::string& line : order) {
         const size_t found = typed.out.find(line + "\n", at);
