@@ -33,6 +33,17 @@ using x11test::windowHandle;
 class X11Window : public testing::Test {
 protected:
     void SetUp() override { installX11WindowLayer(); }
+    // The next window test starts with the pointer in the screen's far
+    // corner, where no test puts a window, and the keyboard following it.
+    void TearDown() override {
+        if (!server.connected())
+            return;
+        server.moveTo(server.root(), FarCorner, FarCorner);
+        xcb_set_input_focus(server.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                            XCB_CURRENT_TIME);
+        server.sync();
+    }
+    static constexpr int FarCorner = 4000;
 
     // A frame of 300 x 200 in a fresh top-level window, with a section
     // painted in bands and a label.
