@@ -7,10 +7,13 @@
 #include "Source/Synth/Synth.h"
 #include "base/OsLib_c.h"
 #include "platform/gui/CBitmap.h"
+#include "platform/gui/CDrawContext.h"
+#include "platform/gui/CFontDesc.h"
 #include "platform/gui/CFrame.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 using namespace VSTGUI;
 
@@ -34,6 +37,31 @@ private:
     Lock_c* lock;
 };
 
+// What a window whose pictures are missing shows: a plain background and
+// one line that says where the pictures were looked for.
+class MissingPicturesView : public CView {
+public:
+    static constexpr CCoord Margin = 12;
+    static constexpr CCoord LineHeight = 24;
+    static constexpr CColor Back{46, 48, 54};
+    static constexpr CColor Text{236, 236, 240};
+
+    MissingPicturesView(const CRect& size, std::string line) : CView(size), line(std::move(line)) {}
+    void draw(CDrawContext* context) override {
+        context->setFillColor(Back);
+        context->fillRect(size);
+        context->setFont(kNormalFont);
+        context->setFontColor(Text);
+        context->drawString(line.c_str(), CRect(size.left + Margin, size.top + Margin, size.right - Margin,
+                                                size.top + Margin + LineHeight),
+                            false, kLeftText);
+        setDirty(false);
+    }
+
+private:
+    std::string line;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- construction
@@ -47,11 +75,7 @@ SynthEditor_c::SynthEditor_c(AudioEffect* effect, int count, int background, int
     }
     backgroundBitmap = loadBitmap(backgroundId);
     setupBitmap = setupBitmapId >= 0 ? loadBitmap(setupBitmapId) : nullptr;
-    if (backgroundBitmap) {
-        width = backgroundBitmap->getWidth();
-        height = backgroundBitmap->getHeight();
-    }
-    rect = {0, 0, VstInt16(height), VstInt16(width)};
+    takeBackgroundSize();
     clearTables();
     if (synth)
         synth->setSynthEditor(this);
@@ -77,6 +101,25 @@ void SynthEditor_c::holdStore() {
     holdsBitmaps = true;
     if (sEditorInstanceCount.fetch_add(1) + 1 == 1)
         std::fill(std::begin(sBitmapSharedStore), std::end(sBitmapSharedStore), nullptr);
+}
+
+void SynthEditor_c::takeBackgroundSize() {
+    // The designed size first: a host asks before any picture is drawn, and
+    // gets the same answer whether the pictures are there or not.
+    int w = 0, h = 0;
+    if (!CBitmap::designedSize(backgroundId, w, h)) {
+        if (backgroundBitmap && backgroundBitmap->isLoaded()) {
+            w = backgroundBitmap->getWidth();
+            h = backgroundBitmap->getHeight();
+        } else {
+            // Nothing tells the size: a window that holds the message.
+            w = MessageWidth;
+            h = MessageHeight;
+        }
+    }
+    width = w;
+    height = h;
+    rect = {0, 0, VstInt16(height), VstInt16(width)};
 }
 
 CBitmap* SynthEditor_c::loadBitmap(int id) {
@@ -121,6 +164,7 @@ void SynthEditor_c::clearTables() {
     }
     fullRefresh.store(false);
     idleRefresh.store(false);
+    overflowed.store(false);
 }
 
 void SynthEditor_c::reInit() {
@@ -139,10 +183,15 @@ bool SynthEditor_c::open(void* systemWindow) {
         backgroundBitmap = loadBitmap(backgroundId);
     if (!setupBitmap && setupBitmapId >= 0)
         setupBitmap = loadBitmap(setupBitmapId);
-    if (!backgroundBitmap || !backgroundBitmap->isLoaded()) {
-        std::fprintf(stderr, "%s: the editor cannot open without its background picture (bitmap %d)\n",
-                     "QDV", int(backgroundId));
+    // An id outside the store has no picture to look for.
+    if (!backgroundBitmap)
         return false;
+    const bool pictures = backgroundBitmap->isLoaded();
+    if (!pictures) {
+        const std::string place = CBitmap::sourcePlace();
+        std::fprintf(stderr, "%s: the editor's background picture (bitmap %d) is missing%s%s; %s\n", "QDV",
+                     int(backgroundId), place.empty() ? "" : "; its pictures were looked for in ", place.c_str(),
+                     "the window shows only this");
     }
     if (!synth->getFlagInitialized())
         return false;
@@ -152,9 +201,7 @@ bool SynthEditor_c::open(void* systemWindow) {
         windowOpen.store(false);
         closeCore();
     }
-    width = backgroundBitmap->getWidth();
-    height = backgroundBitmap->getHeight();
-    rect = {0, 0, VstInt16(height), VstInt16(width)};
+    takeBackgroundSize();
     auto* window = new CFrame(CRect(0, 0, width, height), systemWindow, this);
     if (!window->isValid()) {
         window->forget();
@@ -162,6 +209,15 @@ bool SynthEditor_c::open(void* systemWindow) {
     }
     AEffGUIEditor::open(systemWindow);
     frame = window;
+    if (!pictures) {
+        // The window at its size, with the message alone; the product
+        // editor builds nothing into it (picturesMissing), and the base
+        // counts it open so that idle draws it.
+        missingPictures = true;
+        frame->addView(new MissingPicturesView(CRect(0, 0, width, height), missingPicturesLine()));
+        windowOpen.store(true);
+        return true;
+    }
     mainFrame = new CModulFrameKx(0, 0, width, height, frame, backgroundBitmap, "MainEditFrame");
     if (setupBitmap && setupBitmap->isLoaded())
         setupFrame = new CModulFrameKx(0, 0, setupBitmap->getWidth(), setupBitmap->getHeight(), frame,
@@ -186,9 +242,17 @@ void SynthEditor_c::close() {
     closeCore();
 }
 
+std::string SynthEditor_c::missingPicturesLine() const {
+    const std::string place = CBitmap::sourcePlace();
+    if (place.empty())
+        return "QDV: the editor's pictures are missing (bitmap " + std::to_string(backgroundId) + ")";
+    return "QDV: the editor's pictures are missing; it looked for them in " + place;
+}
+
 void SynthEditor_c::closeCore() {
     if (!frame)
         return;
+    missingPictures = false;
     InstanceScope held(synth);
     // An idle pass of another thread holds the lock: taking it waited for
     // the pass to end. One of this thread defers the close (close).
@@ -238,8 +302,8 @@ void SynthEditor_c::switchResolution() {
     loadScaleBitmaps();
     if (!backgroundBitmap)
         backgroundBitmap = loadBitmap(backgroundId);
-    if (backgroundBitmap)
-        setSize(backgroundBitmap->getWidth(), backgroundBitmap->getHeight());
+    takeBackgroundSize();
+    setSize(width, height);
     if (frame)
         frame->setDirty(true);
     setDirty();

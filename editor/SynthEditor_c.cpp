@@ -10,6 +10,7 @@
 #include "editor/CMenuWithSub.h"
 #include "engine/EditorPayloads.h"
 #include "platform/gui/CTextEdit.h"
+#include "platform/gui/Utf8Text.h"
 
 #include <algorithm>
 
@@ -125,7 +126,7 @@ void SynthEditor_c::setDirty(int index, bool now) {
         // Another thread (audio, host parameter calls): queued for idle,
         // never refreshed here.
         if (!markQueue.push(index))
-            fullRefresh.store(true);
+            overflowed.store(true);
         return;
     }
     setDirtyCore(index, now);
@@ -143,7 +144,7 @@ void SynthEditor_c::setDirtyCore(int index, bool now) {
 
 void SynthEditor_c::markListed(int index) {
     if (dirtyCount >= DirtyListSize) {
-        fullRefresh.store(true);
+        overflowed.store(true);
         return;
     }
     for (int k = 0; k < dirtyCount; ++k)
@@ -153,7 +154,13 @@ void SynthEditor_c::markListed(int index) {
 }
 
 void SynthEditor_c::setDirty() {
-    if (windowOpen.load())
+    if (!windowOpen.load())
+        return;
+    // Asked for by another thread, it may come during a pass: it must
+    // outlive that pass as an overflow does.
+    if (!synth || !synth->holdsInstance())
+        overflowed.store(true);
+    else
         fullRefresh.store(true);
 }
 
@@ -180,7 +187,9 @@ void SynthEditor_c::idle() {
         synth->SynthIdle();
         if (windowOpen.load()) {
             drainMarks();
-            if (fullRefresh.load()) {
+            // Taken before the pass: an overflow during it is the next one's.
+            const bool overflow = overflowed.exchange(false);
+            if (overflow || fullRefresh.load()) {
                 idleRefresh.store(true);
                 updateAllEdits();
                 if (mainFrame)
@@ -231,7 +240,8 @@ void SynthEditor_c::updateEdit(int i, bool withDependencies) {
         case KindText:
         case KindCustomText:
             if (auto* field = dynamic_cast<CTextEdit*>(entry.kitControl)) {
-                field->setText(text.substr(0, TextFieldChars).c_str());
+                // Cut at a character boundary: never half a character.
+                field->setText(text.substr(0, utf8PrefixBytes(text, TextFieldChars)).c_str());
                 field->setValue(v);
             }
             break;

@@ -15,9 +15,12 @@
 // lock (Synth::enterInstance): host dispatcher calls hold it, idle only
 // tries it and skips a pass while another thread holds it. Dirty marks
 // come from any thread, the audio thread included: a mark made without the
-// lock goes into a fixed lock-free queue that idle drains first (a full
-// queue turns into one full refresh); only a mark made under the lock
-// refreshes at once when asked to.
+// lock goes into a fixed lock-free queue that idle drains first; only a
+// mark made under the lock refreshes at once when asked to. Marks that find
+// the queue or the dirty list full set the overflow flag, which the next
+// pass to start takes as one full refresh: unlike a full refresh asked for
+// during a pass, which ends with that pass, an overflow that comes during a
+// pass survives it, so no mark is lost.
 
 #include "Source/Synth/Note_c.h"
 #include "Source/Synth/SynthEditor_i.h"
@@ -30,6 +33,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class CControlKx;
 class Synth;
@@ -48,7 +52,11 @@ public:
     static constexpr int FrameCount = 768;     // ids 1..767; slot 0 unused
     static constexpr int MaxDepModRows = 256;
     static constexpr int BitmapCount = 601;    // resource ids 0..600
-    static constexpr int TextFieldChars = 318;  // a text field shows at most this much
+    static constexpr int TextFieldChars = 318;  // a text field shows at most this many characters
+    // The window of an editor whose background's size nothing tells: room
+    // for the line that says its pictures are missing.
+    static constexpr int MessageWidth = 640;
+    static constexpr int MessageHeight = 48;
     static constexpr int KeyboardSlots = 3;
 
     // ---- Edit kinds ----
@@ -106,6 +114,10 @@ public:
     // The shared bitmap of a resource id (0..600), loaded on first use;
     // null outside the range.
     VSTGUI::CBitmap* loadBitmap(int id);
+    // The background's picture could not be loaded: the open window shows,
+    // at the editor's size, one line saying where the pictures were looked
+    // for, and the product editor's open builds nothing more into it.
+    bool picturesMissing() const { return missingPictures; }
 
     // ---- Page sections and dependency rows ----
     virtual void updateDepModStatic() {}
@@ -177,7 +189,8 @@ public:
     bool isWindowOpen() const { return windowOpen.load(); }
     bool isFirstOpen() const { return firstOpen; }
     bool isSetupShown() const { return setupShown; }
-    bool isFullRefreshPending() const { return fullRefresh.load(); }
+    // A full refresh is asked for, or marks overflowed.
+    bool isFullRefreshPending() const { return fullRefresh.load() || overflowed.load(); }
     int getDirtyCount() const { return dirtyCount; }
     int getDepModCount() const { return depModCount; }
     CModulFrameKx* getMainFrame() const { return mainFrame; }
@@ -198,9 +211,14 @@ protected:
     void handleUserInputGroup(CControlKx* control, int index, float old);
     // Moves the marks queued by other threads into the dirty list.
     void drainMarks();
-    // Adds to the dirty list (or asks for a full refresh when it is full).
+    // Adds to the dirty list (or sets the overflow flag when it is full).
     void markListed(int index);
     void clearTables();
+    // width, height and the kit rectangle from the background's designed
+    // size (the picture source's table), else its picture, else the
+    // message's size: never 0 x 0.
+    void takeBackgroundSize();
+    std::string missingPicturesLine() const;
 
     // Fields of the value flow.
     Synth* synth;
@@ -212,6 +230,8 @@ protected:
     int32_t dirtyCount = 0;
     std::atomic<bool> fullRefresh{false};
     std::atomic<bool> idleRefresh{false};
+    // Marks were lost to a full list or queue: the next pass refreshes all.
+    std::atomic<bool> overflowed{false};
     int32_t knobModeIndex = -1;
     VSTGUI::CColor fontColour{255, 255, 255, 255};
     CControlKx* keyboards[KeyboardSlots] = {};
@@ -233,6 +253,7 @@ protected:
     int32_t width = 0;
     int32_t height = 0;
     bool firstOpen = true;
+    bool missingPictures = false;
     // This editor counts in sEditorInstanceCount; given up once.
     bool holdsBitmaps = false;
     // An idle pass of this editor runs (on the thread holding the lock),

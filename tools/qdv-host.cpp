@@ -53,6 +53,10 @@ void usage(std::ostream& out) {
            "                     at 25 Hz, then close it; with:\n"
            "    --click X,Y[,BUTTON]  click at a point of the window through XTEST (after the first\n"
            "                     idle; button 1 left, 2 middle, 3 right, 4 and 5 the wheel; repeatable)\n"
+           "    --key KEY        type a key through XTEST, in order with the clicks: a printable\n"
+           "                     character, space, Return, Escape, Tab, BackSpace, Delete, Left,\n"
+           "                     Right, Up or Down (repeatable); keys the editor leaves reach the\n"
+           "                     host's window, are reported and are offered through effEditKeyDown\n"
            "    --idle MS        keep the window up at least this long (default 400)\n"
            "    --shot FILE.png  write the window's pixels, as read back from the X server\n"
            "  --scan             only ask names and abilities, as a plug-in scanner does\n"
@@ -206,7 +210,20 @@ int main(int argc, char** argv) {
                 std::cerr << "--click takes X,Y or X,Y,BUTTON (button 1 to 7), not " << value << "\n";
                 return kExitUsage;
             }
-            windowSession.clicks.push_back(click);
+            WindowAction action;
+            action.click = click;
+            windowSession.actions.push_back(action);
+            windowOptions = true;
+        } else if (opt == "--key") {
+            WindowAction action;
+            action.isKey = true;
+            if (!parseWindowKey(value, action.key)) {
+                std::cerr << "--key takes a printable character or space, Return, Escape, Tab, BackSpace, Delete,"
+                             " Left, Right, Up or Down, not "
+                          << value << "\n";
+                return kExitUsage;
+            }
+            windowSession.actions.push_back(action);
             windowOptions = true;
         } else if (opt == "--idle") {
             char* end = nullptr;
@@ -226,7 +243,7 @@ int main(int argc, char** argv) {
         }
     }
     if (windowOptions && !withWindow) {
-        std::cerr << "--click, --idle and --shot go with --window\n";
+        std::cerr << "--click, --key, --idle and --shot go with --window\n";
         return kExitUsage;
     }
     if (withWindow && (withEditor || scanOnly)) {
@@ -313,7 +330,9 @@ int main(int argc, char** argv) {
             ERect rect{};
             if (host.editorRect(rect))
                 report << "editor: " << (rect.right - rect.left) << " x " << (rect.bottom - rect.top) << "\n";
-            report << "editor open: " << host.editorOpen(nullptr) << "\n";
+            const bool opened = host.editorOpen(nullptr);
+            report << "editor open: " << opened << "\n";
+            reportEditorSize(host, report, opened ? " after open" : " after a refused open");
             host.editorIdle();
         }
         // The WAV files are written as the blocks come.
@@ -364,6 +383,7 @@ int main(int argc, char** argv) {
         if (withEditor) {
             host.editorIdle();
             host.editorClose();
+            reportEditorSize(host, report, " after close");
         }
         host.suspend();
     }

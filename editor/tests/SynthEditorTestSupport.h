@@ -135,8 +135,8 @@ public:
     static constexpr int Edits = 100;
     static constexpr int BackgroundId = 1;
 
-    explicit TestEditor(Synth* engine, int background = BackgroundId, int setup = -1)
-        : SynthEditor_c(engine, Edits, background, setup) {}
+    explicit TestEditor(Synth* engine, int background = BackgroundId, int setup = -1, int edits = Edits)
+        : SynthEditor_c(engine, edits, background, setup) {}
     ~TestEditor() override { close(); }
 
     // The base's open and what a product editor does after it.
@@ -176,14 +176,50 @@ public:
 };
 
 // Pictures for ids 0..600 but the missing ones; each a plain colour of
-// the size given (default 200 x 120). Installed for the scope.
+// the size given (default 200 x 120). Installed for the scope, with the
+// designed sizes and the place given (none by default).
 class TestPictures {
 public:
     static constexpr int Width = 200;
     static constexpr int Height = 120;
 
-    TestPictures() {
-        VSTGUI::CBitmap::setLoader([this](const char* name, VSTGUI::CBitmap::Image_t& image) {
+    TestPictures() { install(); }
+    ~TestPictures() { VSTGUI::CBitmap::setLoader(nullptr); }
+    TestPictures(const TestPictures&) = delete;
+    TestPictures& operator=(const TestPictures&) = delete;
+
+    void setSize(int id, int w, int h) { sizes[id] = {w, h}; }
+    // The size the source tells for an id, loaded or not.
+    void design(int id, int w, int h) {
+        std::lock_guard<std::mutex> g(mutex);
+        designed[id] = {w, h};
+    }
+    void setPlace(const std::string& where) {
+        place = where;
+        install();
+    }
+
+    std::mutex mutex;
+    std::set<int> missing;
+    std::map<int, std::pair<int, int>> sizes;
+    std::map<int, std::pair<int, int>> designed;
+    std::string place;
+    int loads = 0;
+
+private:
+    void install() {
+        VSTGUI::CBitmap::Source_t source;
+        source.designedSize = [this](int id, int& w, int& h) {
+            std::lock_guard<std::mutex> g(mutex);
+            const auto it = designed.find(id);
+            if (it == designed.end())
+                return false;
+            w = it->second.first;
+            h = it->second.second;
+            return true;
+        };
+        source.place = place;
+        source.loader = [this](const char* name, VSTGUI::CBitmap::Image_t& image) {
             int id = -1;
             if (std::sscanf(name, "bmp%05d", &id) != 1)
                 return false;
@@ -200,18 +236,9 @@ public:
             image.height = h;
             image.pixels.assign(size_t(w) * size_t(h), 0xff000000u | uint32_t(id * 2654435761u >> 8 & 0xffffff));
             return true;
-        });
+        };
+        VSTGUI::CBitmap::setSource(std::move(source));
     }
-    ~TestPictures() { VSTGUI::CBitmap::setLoader(nullptr); }
-    TestPictures(const TestPictures&) = delete;
-    TestPictures& operator=(const TestPictures&) = delete;
-
-    void setSize(int id, int w, int h) { sizes[id] = {w, h}; }
-
-    std::mutex mutex;
-    std::set<int> missing;
-    std::map<int, std::pair<int, int>> sizes;
-    int loads = 0;
 };
 
 } // namespace editortest

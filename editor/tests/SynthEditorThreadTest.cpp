@@ -1,13 +1,17 @@
 // The editor base across threads: the mark queue keeps every mark of
 // several producers; the audio thread marks while idles refresh and no
-// mark goes unrefreshed; idles on one thread while another restores the
-// engine's state and writes parameters; two instances driven crosswise
-// from two threads, their editors opening and closing, never deadlock.
+// mark goes unrefreshed; marks overflowing the dirty list or the queue
+// during a pass all reach their controls by the end of the next; idles on
+// one thread while another restores the engine's state and writes
+// parameters; two instances driven crosswise from two threads, their
+// editors opening and closing, never deadlock.
+#include "editor/CControlKx.h"
 #include "editor/tests/SynthEditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -88,6 +92,69 @@ TEST(EditorThreads, MarksOfTheAudioThreadDuringIdlesAreAllRefreshed) {
     editor->refreshed.clear();
     editor->idle();
     EXPECT_TRUE(editor->refreshed.empty());
+}
+
+// An engine whose first Values directory entries read from a table that
+// another thread writes.
+class TableEngine : public EditorEngine {
+public:
+    static constexpr int Values = 1024;
+    float getParameterKx(int index) override {
+        return index >= 0 && index < Values ? table[size_t(index)].load() : EditorEngine::getParameterKx(index);
+    }
+    std::vector<std::atomic<float>> table = std::vector<std::atomic<float>>(Values);
+};
+
+class ShownValue : public CControlKx {
+public:
+    ShownValue(CControlListenerKx* listener, int tag) : CControlKx(VSTGUI::CRect(0, 0, 4, 4), listener, tag) {}
+};
+
+// Marks of another thread made while one pass runs (two rounds, each index
+// with a new value): a full dirty list or a full mark queue loses none of
+// them; every control shows its index's last value once the next pass ends.
+TEST(EditorThreads, MarksOfAnotherThreadDuringOnePassAllReachTheirControlsByTheEndOfTheNext) {
+    for (const int marks : {70, 1000}) {
+        SCOPED_TRACE(std::to_string(marks) + " marks");
+        TestPictures pictures;
+        TableEngine engine;
+        auto* editor = new TestEditor(&engine, TestEditor::BackgroundId, -1, TableEngine::Values);
+        ASSERT_TRUE(editor->open(nullptr));
+        std::vector<ShownValue*> controls;
+        for (int i = 0; i < marks; ++i) {
+            controls.push_back(new ShownValue(editor, i));
+            editor->createGeneralKx(controls.back(), i, editor->getMainFrame());
+        }
+        auto value = [](int index, int round) { return float((index * 7 + round * 3) % 1000) / 1000.0f + 0.0005f; };
+        bool marked = false;
+        editor->onRefresh = [&](int) {
+            if (marked)
+                return;
+            marked = true;
+            // The other thread marks while this pass is inside its first
+            // refresh, and is done before the pass goes on.
+            std::thread other([&] {
+                for (int round = 0; round < 2; ++round)
+                    for (int i = 0; i < marks; ++i) {
+                        engine.table[size_t(i)].store(value(i, round));
+                        editor->setDirty(i, false);
+                    }
+            });
+            other.join();
+        };
+        editor->markLocked(TableEngine::Values - 1, false);  // the pass has one mark to start with
+        editor->idle();
+        ASSERT_TRUE(marked);
+        editor->idle();
+        for (int i = 0; i < marks; ++i)
+            ASSERT_EQ(controls[size_t(i)]->DispValue(), value(i, 1)) << "index " << i;
+        EXPECT_FALSE(editor->isFullRefreshPending());
+        editor->refreshed.clear();
+        editor->idle();
+        EXPECT_TRUE(editor->refreshed.empty()) << "a steady state refreshes nothing";
+        editor->onRefresh = nullptr;
+        editor->close();
+    }
 }
 
 TEST(EditorThreads, IdlesWhileAnotherThreadRestoresStateAndWritesParameters) {

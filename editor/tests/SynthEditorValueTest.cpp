@@ -160,12 +160,26 @@ TEST_F(EditorValues, StepsTextsMenusAndTouchesReachTheEngine) {
     EXPECT_EQ(engine.touches.back(), (std::pair<int, int>{EntryMenu, 0}));
 }
 
-TEST_F(EditorValues, RefreshCutsTextsTo318CharactersAndSetsMenus) {
+TEST_F(EditorValues, RefreshCutsTextsTo318CharactersNeverInsideOneAndSetsMenus) {
     auto* field = new CTextEdit(CRect(0, 30, 100, 46), editor, EntryText);
     editor->createKitControl(field, EntryText, SynthEditor_c::KindText, main);
-    engine.setParaString(EntryText, Kel::String_c(std::string(400, 'x')));
-    editor->updateEdit(EntryText, false);
-    EXPECT_EQ(std::string(field->getText()), std::string(318, 'x'));
+    const std::string head(317, 'x');
+    struct Case {
+        std::string text, shown;
+    } cases[] = {
+        {std::string(400, 'x'), std::string(318, 'x')},
+        // The 318th character takes two, three or four bytes: it is shown whole.
+        {head + "\xC3\xA9" + "tail", head + "\xC3\xA9"},
+        {head + "\xE2\x82\xAC" + "tail", head + "\xE2\x82\xAC"},
+        {head + "\xF0\x9D\x84\x9E" + "tail", head + "\xF0\x9D\x84\x9E"},
+        // Latin-1 bytes count one character each.
+        {head + "\xE9\xE9", head + "\xE9"},
+    };
+    for (const Case& c : cases) {
+        engine.setParaString(EntryText, Kel::String_c(c.text));
+        editor->updateEdit(EntryText, false);
+        EXPECT_EQ(std::string(field->getText()), c.shown) << c.text.substr(317);
+    }
 
     auto* menu = new CMenuWithSub(CRect(0, 70, 100, 86), editor, EntryMenu, &engine, CColor(255, 255, 255), true,
                                   nullptr, nullptr, 0, false, kLeftText);

@@ -1,13 +1,18 @@
 // The editor base's window: the bitmap store shared by every editor of the
-// process (ids, sharing, the hold given up once), opening without a
-// picture, opening twice, a close asked for inside an idle pass, and an
+// process (ids, sharing, the hold given up once), the size the host gets
+// and opening without a picture, opening twice, a close asked for inside an idle pass, and an
 // editor or engine destroyed while the window is open.
 #include "editor/tests/EditorTestSupport.h"
 #include "editor/tests/SynthEditorTestSupport.h"
+#include "platform/gui/cairo/PngBitmap.h"
+#include "platform/gui/testing/GuiTestDriver.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace editortest {
 namespace {
@@ -61,25 +66,87 @@ TEST(EditorBitmaps, AnEditorGivesItsHoldUpOnceAndTheLastHolderFreesThem) {
     shared->forget();
 }
 
-TEST(EditorWindow, AMissingBackgroundRefusesToOpenAndSaysWhy) {
+// The host asks the editor's rectangle before and after open, after an open
+// refused and after close: the answer is always the editor's real size, its
+// background's designed size (the product editor's table gives 953 x 612),
+// whether the picture is there or not; never 0 x 0. Without its picture the
+// window opens at that size and shows one line naming where the pictures
+// were looked for; standard error says so too.
+TEST(EditorWindow, TheHostAlwaysGetsTheRealSizeAndMissingPicturesOpenWithALine) {
+    qdvtest::TempDir empty;
+    struct Case {
+        const char* name;
+        bool picture;
+        int designedWidth, designedHeight;  // 0: the source tells no size
+        bool productTable;                  // the plug-in's own source over a folder without pictures
+        int width, height;
+    } cases[] = {
+        {"picture, no designed size", true, 0, 0, false, TestPictures::Width, TestPictures::Height},
+        {"picture and its designed size", true, 300, 180, false, 300, 180},
+        {"no picture, designed size", false, 300, 180, false, 300, 180},
+        {"no picture, no size", false, 0, 0, false, SynthEditor_c::MessageWidth, SynthEditor_c::MessageHeight},
+        {"the product table, no pictures", false, 0, 0, true, 953, 612},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPictures pictures;
+        if (!c.picture)
+            pictures.missing.insert(TestEditor::BackgroundId);
+        if (c.designedWidth)
+            pictures.design(TestEditor::BackgroundId, c.designedWidth, c.designedHeight);
+        pictures.setPlace("/nowhere/QDV-resources");
+        if (c.productTable)
+            CBitmap::setSource(pngFolderSource(empty.path()));
+        const std::string place = c.productTable ? empty.path() : "/nowhere/QDV-resources";
+        EditorEngine engine;
+        auto* editor = new TestEditor(&engine);
+        auto expectSize = [&](const char* when) {
+            ERect* rect = nullptr;
+            EXPECT_TRUE(editor->getRect(&rect)) << when;
+            ASSERT_NE(rect, nullptr) << when;
+            EXPECT_EQ(rect->right - rect->left, c.width) << when;
+            EXPECT_EQ(rect->bottom - rect->top, c.height) << when;
+        };
+        expectSize("before open");
+        testing::internal::CaptureStderr();
+        const bool opened = editor->open(nullptr);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(opened);
+        expectSize("after open");
+        EXPECT_EQ(editor->picturesMissing(), !c.picture);
+        EXPECT_EQ(editor->getFrame()->getWidth(), c.width);
+        if (!c.picture) {
+            EXPECT_NE(said.find("bitmap 1"), std::string::npos) << said;
+            EXPECT_NE(said.find(place), std::string::npos) << said;
+            // Drawn: one line that names the folder, on a plain background.
+            GuiTestDriver driver;
+            driver.attach(editor);
+            editor->idle();
+            int lines = 0;
+            for (const auto& record : driver.draws().records())
+                if (record.op.kind == CDrawContext::DrawOp::Kind::Text) {
+                    ++lines;
+                    EXPECT_NE(record.text.find(place), std::string::npos) << record.text;
+                }
+            EXPECT_EQ(lines, 1);
+        }
+        editor->close();
+        expectSize("after close");
+        // A host window the kit cannot open a window in: refused.
+        EXPECT_FALSE(editor->open(reinterpret_cast<void*>(uintptr_t(1))));
+        EXPECT_EQ(editor->getFrame(), nullptr);
+        expectSize("after a refused open");
+    }
+    // An id beyond the store has nothing to look for: open refuses, and the
+    // host still gets a size.
     TestPictures pictures;
-    pictures.missing.insert(TestEditor::BackgroundId);
-    EditorEngine engine;
-    auto* editor = new TestEditor(&engine);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(editor->open(nullptr));
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("background"), std::string::npos);
-    EXPECT_EQ(editor->getFrame(), nullptr);
-    ERect* rect = nullptr;
-    EXPECT_FALSE(editor->getRect(&rect));
-    // An id beyond the store: the same.
     EditorEngine other;
     auto* beyond = new TestEditor(&other, 700);
-    testing::internal::CaptureStderr();
     EXPECT_FALSE(beyond->open(nullptr));
-    testing::internal::GetCapturedStderr();
     EXPECT_EQ(beyond->getFrame(), nullptr);
+    ERect* rect = nullptr;
+    EXPECT_TRUE(beyond->getRect(&rect));
+    EXPECT_EQ(rect->right, SynthEditor_c::MessageWidth);
 }
 
 TEST(EditorWindow, OpeningTwiceClosesTheFirstWindowAndCloseResetsForTheNext) {

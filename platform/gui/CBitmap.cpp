@@ -9,13 +9,13 @@ namespace VSTGUI {
 
 namespace {
 
-struct LoaderSlot {
+struct SourceSlot {
     std::mutex mutex;
-    CBitmap::Loader_t loader;
+    CBitmap::Source_t source;
 };
 
-LoaderSlot& loaderSlot() {
-    static LoaderSlot slot;
+SourceSlot& sourceSlot() {
+    static SourceSlot slot;
     return slot;
 }
 
@@ -27,9 +27,31 @@ std::string CBitmap::resourceName(int id) {
     return name;
 }
 
-void CBitmap::setLoader(Loader_t loader) {
-    std::lock_guard<std::mutex> guard(loaderSlot().mutex);
-    loaderSlot().loader = std::move(loader);
+void CBitmap::setSource(Source_t source) {
+    std::lock_guard<std::mutex> guard(sourceSlot().mutex);
+    sourceSlot().source = std::move(source);
+}
+
+void CBitmap::setLoader(Loader_t loader) { setSource({std::move(loader), {}, {}}); }
+
+bool CBitmap::designedSize(int id, int& w, int& h) {
+    SizeLookup_t lookup;
+    {
+        std::lock_guard<std::mutex> guard(sourceSlot().mutex);
+        lookup = sourceSlot().source.designedSize;
+    }
+    int width = 0, height = 0;
+    if (id < 0 || !lookup || !lookup(id, width, height) || width < 1 || height < 1 || width > MaxSide ||
+        height > MaxSide)
+        return false;
+    w = width;
+    h = height;
+    return true;
+}
+
+std::string CBitmap::sourcePlace() {
+    std::lock_guard<std::mutex> guard(sourceSlot().mutex);
+    return sourceSlot().source.place;
 }
 
 CBitmap::CBitmap(int id) : resourceId(id) {
@@ -37,8 +59,8 @@ CBitmap::CBitmap(int id) : resourceId(id) {
         return;
     Loader_t loader;
     {
-        std::lock_guard<std::mutex> guard(loaderSlot().mutex);
-        loader = loaderSlot().loader;
+        std::lock_guard<std::mutex> guard(sourceSlot().mutex);
+        loader = sourceSlot().source.loader;
     }
     Image_t image;
     if (loader && loader(resourceName(id).c_str(), image))

@@ -12,6 +12,10 @@
 // cannot give, or gives with a side of 0 or above MaxSide pixels or with
 // the wrong number of pixels, leaves the bitmap 0 by 0 pixels: it draws
 // nothing.
+//
+// Beside the loader, the picture source can tell the size each picture is
+// designed to have (the art's table), which holds whether the picture loads
+// or not, and where the loader looks (a folder), for messages.
 
 #include "platform/gui/CReferenceCounter.h"
 
@@ -62,9 +66,25 @@ public:
     };
     // Fills the image of the named picture; false when there is none.
     using Loader_t = std::function<bool(const char* name, Image_t& image)>;
-    // Installs the loader of later bitmaps; an empty one puts back the
+    // The designed width and height of a resource id's picture; false when
+    // the source does not know it.
+    using SizeLookup_t = std::function<bool(int id, int& width, int& height)>;
+    // Where bitmaps by resource id come from.
+    struct Source_t {
+        Loader_t loader;           // the pictures; empty: none
+        SizeLookup_t designedSize;  // their sizes without loading them; empty: unknown
+        std::string place;         // where the loader looks, as the user may be told; may be empty
+    };
+    // Installs the source of later bitmaps; an empty loader puts back the
     // kit's own, which finds nothing.
+    static void setSource(Source_t source);
+    // A source of this loader alone (no sizes, no place).
     static void setLoader(Loader_t loader);
+    // The designed size of a resource id's picture, from the source; false
+    // when it does not know it.
+    static bool designedSize(int id, int& width, int& height);
+    // Where the source's loader looks; empty when it does not say.
+    static std::string sourcePlace();
     // "bmp%05d" of the id.
     static std::string resourceName(int id);
 

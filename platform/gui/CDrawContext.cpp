@@ -1,8 +1,10 @@
 #include "platform/gui/CDrawContext.h"
 
 #include "platform/gui/CBitmap.h"
+#include "platform/gui/Utf8Text.h"
 
 #include <algorithm>
+#include <string>
 
 namespace VSTGUI {
 
@@ -95,6 +97,12 @@ void CDrawContext::drawString(const char* text, const CRect& rect, bool opaque, 
     if (!text || (!*text && !opaque))
         return;
     DrawOp op = begin(DrawOp::Kind::Text);
+    // A text that is no UTF-8 is drawn repaired: a context never sees it.
+    std::string repaired;
+    if (!isDrawableUtf8(text)) {
+        repaired = drawableUtf8(text);
+        text = repaired.c_str();
+    }
     op.text = text;
     op.opaque = opaque;
     op.align = align;
@@ -103,7 +111,13 @@ void CDrawContext::drawString(const char* text, const CRect& rect, bool opaque, 
     finish(op);
 }
 
-CCoord CDrawContext::getStringWidth(const char* text) { return text && *text ? measureText(text, state) : 0; }
+CCoord CDrawContext::getStringWidth(const char* text) {
+    if (!text || !*text)
+        return 0;
+    if (!isDrawableUtf8(text))
+        return measureText(drawableUtf8(text).c_str(), state);
+    return measureText(text, state);
+}
 
 void CDrawContext::drawBitmap(const CBitmap& bitmap, const CRect& rect, const CPoint& source, BitmapBlend blend,
                               unsigned char alpha) {

@@ -113,9 +113,10 @@ public:
     void drawPoint(const CPoint& p, const CColor& colour);
     void drawRect(const CRect& rect, CDrawStyle style = kDrawStroked);
     void fillRect(const CRect& rect) { drawRect(rect, kDrawFilled); }
-    // Null text draws nothing; empty text draws nothing unless opaque.
+    // Null text draws nothing; empty text draws nothing unless opaque. Text
+    // is UTF-8; what is not is drawn repaired (Utf8Text.h).
     void drawString(const char* text, const CRect& rect, bool opaque = false, CHoriTxtAlign align = kCenterText);
-    // Width in pixels of the text in the current font.
+    // Width in pixels of the text in the current font, repaired as drawn.
     CCoord getStringWidth(const char* text);
     void drawBitmap(const CBitmap& bitmap, const CRect& rect, const CPoint& source, BitmapBlend blend,
                     unsigned char alpha);

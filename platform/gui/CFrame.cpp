@@ -170,13 +170,14 @@ bool CFrame::setFocusView(CView* view) {
         Hold hold(old);
         old->loseFocus();
     }
-    if (platform)
-        platform->focusChanged(*this, focusView);
     // The old view's handling may have taken the new one out of the tree.
     if (view && focusView == view) {
         Hold hold(view);
         view->takeFocus();
     }
+    // Told last, so the platform sees whether the new view edits text.
+    if (platform)
+        platform->focusChanged(*this, focusView);
     return true;
 }
 

@@ -66,7 +66,7 @@ public:
 
     // The view that gets the keys; null for none. A view outside this
     // frame's tree is refused (false). The old view gets loseFocus, the new
-    // one takeFocus.
+    // one takeFocus, then the platform hears of it.
     bool setFocusView(CView* view);
     CView* getFocusView() const { return focusView; }
     // Edit gestures of a control, handed to the editor.

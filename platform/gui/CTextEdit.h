@@ -33,6 +33,7 @@ public:
     long onKeyDown(VstKeyCode& key) override;
     void takeFocus() override;
     void loseFocus() override;
+    bool editsText() const override { return editing; }
     void draw(CDrawContext* context) override;
     bool isTypeOf(const char* name) const override;
 

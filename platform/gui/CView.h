@@ -64,6 +64,9 @@ public:
     // The frame's focus (the view that gets the keys) came or went.
     virtual void takeFocus() {}
     virtual void loseFocus() {}
+    // True while the view takes typed text (a text field in an edit): only
+    // then does the window take the keyboard from the host.
+    virtual bool editsText() const { return false; }
     // A press on a view that wants the focus gives it the focus.
     bool wantsFocus() const { return focusWanted; }
     void setWantsFocus(bool state) { focusWanted = state; }

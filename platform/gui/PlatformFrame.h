@@ -40,7 +40,9 @@ public:
     // Takes the menu down without a choice (its view went, or another menu
     // is shown).
     virtual void closePopup(CFrame& frame) = 0;
-    // The view that gets the keys changed (null: none).
+    // The view that gets the keys changed (null: none), after it took the
+    // focus. A window system gives the window the keyboard only while the
+    // view edits text (CView::editsText) and hands it back when that ends.
     virtual void focusChanged(CFrame& frame, CView* focus) = 0;
     // The frame is being destroyed: the platform lets go of it.
     virtual void frameGone(CFrame& frame) = 0;

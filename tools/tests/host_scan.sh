@@ -5,14 +5,7 @@
 # is not installed.
 set -euo pipefail
 plugin=$1 name=$2 vendor=$3 outputs=$4
-scanner=$(ls /usr/lib/ardour*/ardour-vst-scanner 2>/dev/null | head -n 1 || true)
-[ -n "$scanner" ] || { echo "no VST 2 scanner installed"; exit 77; }
-
-export LD_LIBRARY_PATH=$(dirname "$scanner")
-export HOME=$(mktemp -d)
-trap 'rm -rf "$HOME"' EXIT
-# Leak checking stays off: the scanner is not ours.
-export ASAN_OPTIONS=detect_leaks=0
+. "$(dirname "$0")/vst_scanner.sh"
 
 out=$("$scanner" -f -v "$plugin" 2>&1) || { echo "$out"; echo "scanner failed"; exit 1; }
 echo "$out"

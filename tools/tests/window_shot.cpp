@@ -1,6 +1,7 @@
-// qdv-window-shot WINDOW OUT.png: writes the pixels of an X window (its id
-// in decimal or 0x hex), as read back from the server, to a PNG file; the
-// window test scripts compare them with the editor's own pictures.
+// qdv-window-shot WINDOW OUT.png [X Y W H]: writes the pixels of an X window
+// (its id in decimal or 0x hex), or of a rectangle of it, as read back from
+// the server, to a PNG file; the window test scripts compare them with the
+// editor's own pictures, or watch a part of a host's window change.
 #include "platform/gui/cairo/HeadlessRender.h"
 
 #include <cairo.h>
@@ -12,9 +13,19 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: qdv-window-shot WINDOW OUT.png\n");
+    if (argc != 3 && argc != 7) {
+        std::fprintf(stderr, "usage: qdv-window-shot WINDOW OUT.png [X Y W H]\n");
         return 1;
+    }
+    // The rectangle, when given: whole numbers, the size at least 1.
+    long part[4] = {0, 0, 0, 0};
+    for (int i = 0; argc == 7 && i < 4; ++i) {
+        char* stop = nullptr;
+        part[i] = std::strtol(argv[3 + i], &stop, 10);
+        if (!*argv[3 + i] || *stop || part[i] < 0 || part[i] > 0x7FFF || (i >= 2 && part[i] < 1)) {
+            std::fprintf(stderr, "qdv-window-shot: %s is no place or size\n", argv[3 + i]);
+            return 1;
+        }
     }
     char* end = nullptr;
     const unsigned long id = std::strtoul(argv[1], &end, 0);
@@ -35,10 +46,25 @@ int main(int argc, char** argv) {
         xcb_disconnect(c);
         return 1;
     }
-    const int width = g->width, height = g->height;
+    int left = 0, top = 0, width = g->width, height = g->height;
     std::free(g);
+    if (argc == 7) {
+        if (part[0] + part[2] > width || part[1] + part[3] > height) {
+            std::fprintf(stderr, "qdv-window-shot: the rectangle reaches outside the window's %d x %d\n", width,
+                         height);
+            xcb_disconnect(c);
+            return 1;
+        }
+        left = int(part[0]);
+        top = int(part[1]);
+        width = int(part[2]);
+        height = int(part[3]);
+    }
     xcb_get_image_reply_t* image = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, uint16_t(width), uint16_t(height), ~0u), nullptr);
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(left), int16_t(top), uint16_t(width),
+                      uint16_t(height), ~0u),
+        nullptr);
     if (!image || image->depth != 24 || xcb_get_image_data_length(image) < width * height * 4) {
         std::fprintf(stderr, "qdv-window-shot: cannot read the pixels of %s\n", argv[1]);
         std::free(image);

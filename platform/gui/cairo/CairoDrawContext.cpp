@@ -2,8 +2,10 @@
 
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CFontDesc.h"
+#include "platform/gui/Utf8Text.h"
 
 #include <cmath>
+#include <string>
 
 namespace VSTGUI {
 
@@ -25,10 +27,25 @@ void setSourceColour(cairo_t* cr, const CColor& c) {
 
 CairoDrawContext::CairoDrawContext(cairo_surface_t* target)
     : CDrawContext(cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)),
-      surface(cairo_surface_reference(target)), cr(cairo_create(target)) {
+      surface(cairo_surface_reference(target)), cr(nullptr) {
+    renew();
+}
+
+void CairoDrawContext::renew() {
+    if (cr)
+        cairo_destroy(cr);
+    cr = cairo_create(surface);
     // Shapes cover whole pixels by the kit's rules; only text is smoothed.
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     applyFontOptions(cr);
+}
+
+void CairoDrawContext::keepUsable() {
+    // Cairo keeps the first error of a context for good and ignores every
+    // later call: a context in error is replaced by a fresh one on the same
+    // surface (each call sets all the state it draws with).
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+        renew();
 }
 
 CairoDrawContext::~CairoDrawContext() {
@@ -54,21 +71,34 @@ void CairoDrawContext::selectFont(cairo_t* cr, const State_t& state) {
 }
 
 CCoord CairoDrawContext::textWidth(cairo_t* cr, const char* text, const State_t& state) {
-    if (!text || !*text)
+    if (!text || !*text || cairo_status(cr) != CAIRO_STATUS_SUCCESS)
         return 0;
+    std::string repaired;
+    if (!isDrawableUtf8(text)) {
+        repaired = drawableUtf8(text);
+        text = repaired.c_str();
+    }
     cairo_save(cr);
     selectFont(cr, state);
-    cairo_text_extents_t extents;
+    cairo_text_extents_t extents{};
     cairo_text_extents(cr, text, &extents);
     cairo_restore(cr);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+        return 0;
     return CCoord(std::ceil(extents.x_advance));
 }
 
-CCoord CairoDrawContext::measureText(const char* text, const State_t& state) { return textWidth(cr, text, state); }
+CCoord CairoDrawContext::measureText(const char* text, const State_t& state) {
+    keepUsable();
+    const CCoord width = textWidth(cr, text, state);
+    keepUsable();
+    return width;
+}
 
 void CairoDrawContext::render(const DrawOp& op) {
     if (op.clipped.isEmpty())
         return;
+    keepUsable();
     cairo_save(cr);
     rectanglePath(cr, op.clipped);
     cairo_clip(cr);
@@ -93,6 +123,7 @@ void CairoDrawContext::render(const DrawOp& op) {
         break;
     }
     cairo_restore(cr);
+    keepUsable();
 }
 
 void CairoDrawContext::fillArea(const CRect& area, const CColor& colour) {

@@ -20,11 +20,15 @@ public:
     ~CairoDrawContext() override;
 
     cairo_surface_t* getSurface() const { return surface; }
+    // The Cairo context the calls draw with now (a fresh one replaces it
+    // after a failure).
+    cairo_t* getCairo() const { return cr; }
     // The fixed font options of all text the kit draws.
     static void applyFontOptions(cairo_t* cr);
     // Selects the font of a state (family, face bits, size) on a Cairo context.
     static void selectFont(cairo_t* cr, const State_t& state);
-    // The advance of the text in pixels, rounded up, in the state's font.
+    // The advance of the text in pixels, rounded up, in the state's font; 0
+    // on a context in error. Text that is no UTF-8 is measured repaired.
     static CCoord textWidth(cairo_t* cr, const char* text, const State_t& state);
 
 protected:
@@ -32,6 +36,10 @@ protected:
     CCoord measureText(const char* text, const State_t& state) override;
 
 private:
+    // A fresh Cairo context on the surface, with the kit's settings.
+    void renew();
+    // Renews the context when Cairo put it in error.
+    void keepUsable();
     void fillArea(const CRect& area, const CColor& colour);
     void strokeRing(const CRect& area, CCoord width, const CColor& colour);
     void drawLineOp(const DrawOp& op);

@@ -1,6 +1,7 @@
 #include "platform/gui/cairo/PngBitmap.h"
 
 #include "platform/gui/cairo/KeepLoaded.h"
+#include "resources/BitmapTable.h"
 #include "resources/ResourceFolder.h"
 
 #include <cairo.h>
@@ -161,12 +162,27 @@ CBitmap::Loader_t pngFolderLoader(std::string folder) {
     };
 }
 
+CBitmap::Source_t pngFolderSource(std::string folder) {
+    CBitmap::Source_t source;
+    source.loader = pngFolderLoader(folder);
+    source.designedSize = [](int id, int& width, int& height) {
+        const qdvres::BitmapRow* row = qdvres::findBitmap(id);
+        if (!row)
+            return false;
+        width = row->width;
+        height = row->height();
+        return true;
+    };
+    source.place = std::move(folder);
+    return source;
+}
+
 void installPngLoader() {
     static std::once_flag once;
     std::call_once(once, [] {
         keepDrawingLibrariesLoaded();
         const std::string folder = qdvres::resourceFolder();
-        CBitmap::setLoader(pngFolderLoader(folder.empty() ? std::string(qdvres::ResourceFolderName) : folder));
+        CBitmap::setSource(pngFolderSource(folder.empty() ? std::string(qdvres::ResourceFolderName) : folder));
     });
 }
 

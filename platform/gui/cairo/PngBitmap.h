@@ -8,7 +8,9 @@
 //
 // installPngLoader() makes bitmaps by resource id read "bmpNNNNN.png" from
 // the plug-in's bitmap folder (QDV-resources beside the library file that
-// holds this code, or the folder QDV_RESOURCES names).
+// holds this code, or the folder QDV_RESOURCES names); the sizes the art's
+// geometry table gives are the pictures' designed sizes, known whether the
+// files are there or not.
 
 #include "platform/gui/CBitmap.h"
 
@@ -33,8 +35,12 @@ bool loadPngFile(const std::string& path, CBitmap::Image_t& image, std::string& 
 // picture that cannot be loaded is told on standard error.
 CBitmap::Loader_t pngFolderLoader(std::string folder);
 
-// Installs the folder loader of the plug-in's bitmap folder (once; later
-// calls do nothing).
+// The picture source over a folder: its loader, the geometry table's sizes
+// and the folder as the place it looks.
+CBitmap::Source_t pngFolderSource(std::string folder);
+
+// Installs the source of the plug-in's bitmap folder (once; later calls do
+// nothing).
 void installPngLoader();
 
 } // namespace VSTGUI

@@ -1,12 +1,18 @@
 // Text fields and labels: an edit starts with the focus, keys change a copy,
 // Return or the loss of the focus commits it once, Escape keeps the text.
+// Texts that are no UTF-8 are repaired for drawing; cuts by characters never
+// split one.
 #include "platform/gui/CFrame.h"
 #include "platform/gui/CTextEdit.h"
 #include "platform/gui/CTextLabel.h"
+#include "platform/gui/Utf8Text.h"
 #include "platform/gui/tests/GuiProbes.h"
 #include "platform/gui/testing/GuiTestDriver.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
 
 namespace guitest {
 namespace {
@@ -145,6 +151,38 @@ TEST_F(TextField, AnEditDrawsItsSelectionOrCaret) {
     records = driver.draws().recordsOf(field);
     EXPECT_EQ(records.back()->op.kind, CDrawContext::DrawOp::Kind::Line);
     EXPECT_EQ(records.back()->op.from, CPoint(78, 12));
+}
+
+TEST(Utf8Text, IllFormedSequencesAndNoncharactersBecomeOneReplacementEach) {
+    const std::string R(ReplacementCharacter);
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"Kick 1", "Kick 1"},
+        {"Caf\xE9.wav", "Caf" + R + ".wav"},
+        {"\x80\xBF", R + R},                                     // lone continuation bytes
+        {"a\xC3", "a" + R},                                      // two-byte character cut
+        {"a\xE2\x82z", "a" + R + "z"},                           // three-byte character cut: one piece
+        {"a\xF0\x9D\x84", "a" + R},                              // four-byte character cut
+        {"\xC0\xAF", R + R},                                     // overlong: C0 never starts one
+        {"\xE0\x80\xAF", R + R + R},                             // overlong three-byte
+        {"\xED\xA0\x80", R + R + R},                             // surrogate
+        {"\xF4\x90\x80\x80", R + R + R + R},                     // above U+10FFFF
+        {"\xEF\xB7\x90", R},                                     // U+FDD0
+        {"\xF0\x9F\xBF\xBF", R},                                 // U+1FFFF
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E\xEF\xBF\xBD", "\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(drawableUtf8(c.in), c.out) << c.in;
+        EXPECT_EQ(isDrawableUtf8(c.in), c.in == c.out) << c.in;
+    }
+}
+
+TEST(Utf8Text, PrefixesEndAtCharacterBoundaries) {
+    const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E\xE9z";  // a é € 𝄞 (Latin-1 é) z
+    const size_t ends[] = {0, 1, 3, 6, 10, 11, 12, 12};
+    for (size_t n = 0; n < std::size(ends); ++n)
+        EXPECT_EQ(utf8PrefixBytes(text, n), ends[n]) << n << " characters";
 }
 
 TEST(TextLabel, ShowsItsTextAndRedrawsOnlyForANewOne) {

@@ -1,5 +1,6 @@
 #include "platform/gui/x11/X11Frame.h"
 
+#include "platform/gui/AEffGUIEditor.h"
 #include "platform/gui/CFontDesc.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/COptionMenu.h"
@@ -26,6 +27,14 @@ namespace VSTGUI {
 namespace {
 
 constexpr const char* WindowName = "QDV Editor";
+
+// What the editor's window always selects, and the keys it selects only
+// while a text is edited.
+constexpr uint32_t WindowEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
+                                  XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+                                  XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
+                                  XCB_EVENT_MASK_FOCUS_CHANGE;
+constexpr uint32_t KeyEvents = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
 
 // X event codes beyond the core set that matter here.
 constexpr uint8_t X11ErrorResponse = 0;
@@ -94,6 +103,11 @@ private:
     void handleMain(CFrame& frame, xcb_generic_event_t* event);
     void handleKey(CFrame& frame, const xcb_key_press_event_t* event, bool down);
     uint32_t keysymOf(const xcb_key_press_event_t* event);
+    // The keyboard during a text edit: selected and focused on our window,
+    // then handed back to the window that had it.
+    void takeKeyboard();
+    void giveKeyboardBack();
+    void selectKeys(bool on);
 
     // Pop-ups.
     MenuLevel* levelOf(xcb_window_t window);
@@ -110,11 +124,16 @@ private:
     xcb_connection_t* connection = nullptr;
     const xcb_screen_t* screen = nullptr;
     xcb_window_t window = 0;
+    xcb_window_t hostWindow = 0;
     xcb_gcontext_t gc = 0;
     xcb_key_symbols_t* keySymbols = nullptr;
     uint32_t maxRequestBytes = 0;
     bool broken = false;
     bool reportedError = false;
+    // While a text is edited: the focus we took and what to give back.
+    bool holdsKeyboard = false;
+    xcb_window_t previousFocus = XCB_NONE;
+    uint8_t previousRevert = XCB_INPUT_FOCUS_PARENT;
 
     cairo_surface_t* buffer = nullptr;
     std::unique_ptr<CairoDrawContext> context;
@@ -155,6 +174,7 @@ bool X11Frame::open(CFrame& frame, xcb_window_t parent) {
         return false;
     }
     std::free(geometry);
+    hostWindow = parent;
 
     // The back buffer goes to the server as 32-bit pixels of depth 24, in
     // our byte order.
@@ -170,12 +190,9 @@ bool X11Frame::open(CFrame& frame, xcb_window_t parent) {
     const CRect size = frame.getViewSize();
     window = xcb_generate_id(connection);
     const uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP;
-    const uint32_t values[] = {
-        XCB_BACK_PIXMAP_NONE, 0,
-        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-            XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
-            XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE,
-        screen->default_colormap};
+    // No keys: a key typed over the window goes on to the host's windows
+    // (X hands an event nobody below selects to the window's parents).
+    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, WindowEvents, screen->default_colormap};
     error = xcb_request_check(
         connection, xcb_create_window_checked(connection, BufferDepth, window, parent, 0, 0,
                                               uint16_t(std::max(1, size.width())), uint16_t(std::max(1, size.height())),
@@ -215,6 +232,8 @@ bool X11Frame::open(CFrame& frame, xcb_window_t parent) {
 
 void X11Frame::release() {
     closeMenus();
+    if (holdsKeyboard && alive())
+        giveKeyboardBack();
     context.reset();
     if (buffer) {
         cairo_surface_destroy(buffer);
@@ -447,17 +466,65 @@ void X11Frame::handleKey(CFrame& frame, const xcb_key_press_event_t* e, bool dow
     VstKeyCode key{};
     if (!keyCodeOfKeysym(keysymOf(e), e->state, key))
         return;
-    if (down)
-        frame.handleKeyDown(key);
-    else
-        frame.handleKeyUp(key);
+    // The text being edited first; a key it leaves goes the way a host's
+    // key would (effEditKeyDown): the editor's own key handling.
+    const long taken = down ? frame.handleKeyDown(key) : frame.handleKeyUp(key);
+    if (taken != kKeyNotTaken)
+        return;
+    if (AEffGUIEditor* editor = frame.getEditor()) {
+        if (down)
+            editor->onKeyDown(key);
+        else
+            editor->onKeyUp(key);
+    }
+}
+
+void X11Frame::selectKeys(bool on) {
+    const uint32_t events[] = {on ? WindowEvents | KeyEvents : WindowEvents};
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, events);
+}
+
+void X11Frame::takeKeyboard() {
+    xcb_get_input_focus_reply_t* now = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    previousFocus = now ? now->focus : XCB_NONE;
+    previousRevert = now ? now->revert_to : uint8_t(XCB_INPUT_FOCUS_PARENT);
+    std::free(now);
+    holdsKeyboard = true;
+    selectKeys(true);
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+}
+
+void X11Frame::giveKeyboardBack() {
+    holdsKeyboard = false;
+    selectKeys(false);
+    // Only a focus still ours goes back: one the user moved elsewhere stays.
+    xcb_get_input_focus_reply_t* now = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const bool ours = now && now->focus == window;
+    std::free(now);
+    if (ours && previousFocus != window) {
+        // The window that had it may be gone meanwhile: the focus then goes
+        // to the host's window that holds ours.
+        const xcb_void_cookie_t cookie =
+            xcb_set_input_focus_checked(connection, previousRevert, previousFocus, XCB_CURRENT_TIME);
+        if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
+            std::free(error);
+            xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, hostWindow, XCB_CURRENT_TIME);
+        }
+    }
+    xcb_flush(connection);
 }
 
 void X11Frame::focusChanged(CFrame&, CView* focus) {
-    if (!alive() || !focus)
+    if (!alive())
         return;
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
-    xcb_flush(connection);
+    // The keyboard only for a text being edited: a click on any other view
+    // leaves the host's keys (its transport's Space, say) with the host.
+    const bool text = focus && focus->editsText();
+    if (text && !holdsKeyboard)
+        takeKeyboard();
+    else if (!text && holdsKeyboard)
+        giveKeyboardBack();
 }
 
 // ---------------------------------------------------------------- pop-up menus

@@ -11,8 +11,15 @@
 //   idle, in pieces each within the server's request size limit.
 // - Buttons 1 to 3, the wheel (buttons 4 and 5; 6 and 7 sideways), motion,
 //   crossing, focus and keys become the kit's events at the start of each
-//   idle. A view that takes the keys (a text field) gets the X keyboard
-//   focus; when the window loses it, the view loses its focus.
+//   idle.
+// - The keyboard stays with the host: the window selects no keys and never
+//   takes the X input focus, so keys typed over it reach the host's windows
+//   (the host may hand them to the editor through effEditKeyDown). Only
+//   while a text field edits (CView::editsText) does the window select keys
+//   and take the focus; at the end of the edit (Return, Escape, a click
+//   elsewhere) it gives the focus back to the window that had it. Keys the
+//   field leaves go to the editor's key handling, as a host's would. When
+//   the window loses the focus meanwhile, the field loses its focus.
 // - Pop-up menus are override-redirect windows with the pointer and the
 //   keyboard grabbed while they are up; they stay up across idles and the
 //   choice reaches the frame at the idle that sees it. Escape, a press

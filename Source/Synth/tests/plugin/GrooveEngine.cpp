@@ -15,7 +15,7 @@ void GrooveSettings_c::getParaSetPtr(ParaSet_c** shared, int) {
     paraSet->spreadPara();
 }
 
-GrooveEngine::GrooveEngine(audioMasterCallback audioMaster) : ToneEngine(audioMaster) {}
+GrooveEngine::GrooveEngine(audioMasterCallback audioMaster) : ToneEngine(audioMaster, GrooveTestIdentity) {}
 
 GrooveEngine::~GrooveEngine() { setMIDIPlayerPtr(0, nullptr); }
 

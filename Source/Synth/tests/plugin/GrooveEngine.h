@@ -20,6 +20,9 @@ public:
 
 class GrooveEngine : public ToneEngine {
 public:
+    static constexpr Identity_t GrooveTestIdentity{"QDV Groove Test", CCONST('Q', 'D', 'g', 't'), "QDgt ",
+                                                   "QDVGrooveTest"};
+
     explicit GrooveEngine(audioMasterCallback audioMaster);
     ~GrooveEngine() override;
 

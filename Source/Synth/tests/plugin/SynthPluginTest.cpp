@@ -1,8 +1,10 @@
 // The engine test plug-in loaded as a host loads it: through dlopen and its
-// exported entry, described before open, then played notes at exact sample
-// offsets, in process and through the command-line host tool.
+// exported entry, described before open, its editor's size around every
+// open and close, then played notes at exact sample offsets, in process and
+// through the command-line host tool.
 
 #include "Source/Synth/tests/plugin/ToneEngine.h"
+#include "resources/BitmapTable.h"
 #include "tools/host/PluginHost.h"
 #include "tools/host/WavFile.h"
 
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -51,6 +54,40 @@ TEST(SynthPlugin, DescribesItselfBeforeOpen) {
     EXPECT_STREQ(pin.label, "QD S02");
     EXPECT_TRUE(pin.flags & kVstPinIsStereo);
     EXPECT_FALSE(host.outputProperties(4, pin));
+}
+
+// The host asks the editor's rectangle around every step, a refused open
+// included (a window id that is none): always picture 1's size in the art's
+// table, whether the plug-in found its pictures or not.
+TEST(SynthPlugin, TheEditorsRectangleIsItsRealSizeAroundEveryOpenAndClose) {
+    PluginHost host;
+    std::string error;
+    ASSERT_TRUE(host.load(kPlugin, &error)) << error;
+    EXPECT_TRUE(host.effect()->flags & effFlagsHasEditor);
+    const qdvres::BitmapRow* background = qdvres::findBitmap(1);
+    ASSERT_NE(background, nullptr);
+    auto expectSize = [&](const char* when) {
+        ERect rect{};
+        ASSERT_TRUE(host.editorRect(rect)) << when;
+        EXPECT_EQ(rect.right - rect.left, background->width) << when;
+        EXPECT_EQ(rect.bottom - rect.top, background->height()) << when;
+    };
+    expectSize("before the engine opens");
+    host.open();
+    expectSize("before open");
+    testing::internal::CaptureStderr();
+    // No window of any display has this id (and without a display nothing opens).
+    EXPECT_FALSE(host.editorOpen(reinterpret_cast<void*>(uintptr_t(0x7FFFFF))));
+    testing::internal::GetCapturedStderr();
+    expectSize("after a refused open");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(host.editorOpen(nullptr));  // headless
+    testing::internal::GetCapturedStderr();
+    expectSize("after open");
+    host.editorIdle();
+    host.editorClose();
+    expectSize("after close");
+    host.close();
 }
 
 TEST(SynthPlugin, NotesSoundFromTheirExactSample) {

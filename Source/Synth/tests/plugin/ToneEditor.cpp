@@ -8,10 +8,12 @@
 #include "platform/gui/CDrawContext.h"
 #include "platform/gui/CFontDesc.h"
 #include "platform/gui/CFrame.h"
+#include "platform/gui/CTextEdit.h"
 #include "platform/gui/x11/X11Frame.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 using namespace VSTGUI;
@@ -27,6 +29,8 @@ constexpr CColor WaveLine{120, 220, 160};
 // A gain this close to the top counts as the top.
 constexpr float TopTolerance = 1e-4f;
 constexpr int WaveLineThickness = 2;
+// The transpose setting's range in semitones.
+constexpr int TransposeLowest = -24, TransposeHighest = 24;
 constexpr int WaveMargin = 6;
 
 static_assert(ToneSettings_c::WaveCount == 6, "one picture per wave");
@@ -122,6 +126,9 @@ ToneEditor::~ToneEditor() {
 bool ToneEditor::open(void* systemWindow) {
     if (!SynthEditor_c::open(systemWindow))
         return false;
+    // Without its pictures the window shows the base's message alone.
+    if (picturesMissing())
+        return true;
     Synth::GuiBusy_c busy(engine);
     firstOpen = false;
     CModulFrameKx* main = mainFrame;
@@ -142,6 +149,12 @@ bool ToneEditor::open(void* systemWindow) {
     createKitControl(new CMenuSimple(ModeMenuRect, this, ToneEngine::EntryCCMode, engine, MenuText, true, nullptr,
                                      nullptr, 0, true, kLeftText),
                      ToneEngine::EntryCCMode, KindMenu, main);
+    transposeField = new CTextEdit(TransposeFieldRect, this, ToneEngine::EntryTranspose);
+    transposeField->setBackColor(LabelBack);
+    transposeField->setFontColor(LabelText);
+    transposeField->setFont(kNormalFont);
+    transposeField->setHoriAlign(kLeftText);
+    createKitControl(transposeField, ToneEngine::EntryTranspose, KindCustomText, main);
 
     // The wave section and its row: "Wave" picks the picture shown.
     createExchFrame(WaveFrameId, int(WaveFramePlace.x), int(WaveFramePlace.y), loadBitmap(WaveFrameBitmapId),
@@ -169,5 +182,22 @@ void ToneEditor::close() {
     if (!frame) {
         waveLabel = nullptr;
         waveMenu = nullptr;
+        transposeField = nullptr;
     }
+}
+
+void ToneEditor::handleCustomTextEdit(int index, const Kel::String_c& text) {
+    if (index != ToneEngine::EntryTranspose)
+        return;
+    const char* start = text.c_str();
+    char* end = nullptr;
+    const long semitones = std::strtol(start, &end, 10);
+    if (end == start) {
+        // No number: the field shows the setting again.
+        updateEdit(index, false);
+        return;
+    }
+    const long clamped = std::clamp(semitones, long(TransposeLowest), long(TransposeHighest));
+    const float value = float(clamped - TransposeLowest) / float(TransposeHighest - TransposeLowest);
+    engine->setParameterAutomated(ToneEngine::EntryTranspose, value);
 }

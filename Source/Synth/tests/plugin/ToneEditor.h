@@ -14,14 +14,19 @@
 //   automated change;
 // - a label showing the master level, and the controller output mode as a
 //   plain menu;
+// - a text field with the first instrument's transpose: a click starts an
+//   edit, and a whole number typed and committed (Return) sets it;
 // - a section whose child a dependency row on "Wave" picks: one picture of
 //   each wave, drawn by the editor.
-// Without its picture the editor has no size and does not open.
+// Its size is picture 1's in the art's table; without its pictures the
+// window shows, at that size, the base's line naming the folder it looked
+// in.
 
 #include "editor/SynthEditor_c.h"
 
 namespace VSTGUI {
 class CBitmap;
+class CTextEdit;
 } // namespace VSTGUI
 
 class ToneEngine;
@@ -38,6 +43,7 @@ public:
     static constexpr VSTGUI::CRect WaveMenuRect{16, 72, 216, 92};
     static constexpr VSTGUI::CRect MasterRect{240, 16, 400, 34};
     static constexpr VSTGUI::CRect ModeMenuRect{240, 48, 400, 66};
+    static constexpr VSTGUI::CRect TransposeFieldRect{240, 72, 400, 92};
     static constexpr VSTGUI::CPoint WaveFramePlace{16, 100};
     static constexpr VSTGUI::CPoint WavePicturePlace{12, 12};
     static constexpr int WavePictureWidth = 240;
@@ -52,13 +58,19 @@ public:
 
     bool open(void* systemWindow) override;
     void close() override;
+    // The transpose field's text: a whole number of semitones, clamped to
+    // the setting's range; anything else changes nothing, and the field
+    // shows the setting again.
+    void handleCustomTextEdit(int index, const Kel::String_c& text) override;
 
     CLabelKx* getWaveLabel() const { return waveLabel; }
     CMenuWithSub* getWaveMenu() const { return waveMenu; }
+    VSTGUI::CTextEdit* getTransposeField() const { return transposeField; }
 
 private:
     ToneEngine* engine;
     VSTGUI::CBitmap* wavePictures[6] = {};
     CLabelKx* waveLabel = nullptr;
     CMenuWithSub* waveMenu = nullptr;
+    VSTGUI::CTextEdit* transposeField = nullptr;
 };

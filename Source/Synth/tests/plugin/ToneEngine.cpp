@@ -92,18 +92,18 @@ void ToneInstrument::render(int n) {
     }
 }
 
-ToneEngine::ToneEngine(audioMasterCallback audioMaster)
+ToneEngine::ToneEngine(audioMasterCallback audioMaster, const Identity_t& identity)
     : Synth(audioMaster, {.instrumentPrograms = Channels,
                           .programs = 128,
                           .directoryCapacity = 16,
                           .idStride = 100,
                           .instruments = Channels,
                           .stereoOutputs = StereoOutputs,
-                          .productName = "QDV Synth Test",
-                          .acceptedIds = "QDst QDsu ",
+                          .productName = identity.productName,
+                          .acceptedIds = identity.acceptedIds,
                           .version = "1.2.3",
-                          .prefPrefix = "QDVSynthTest"}) {
-    setUniqueID(CCONST('Q', 'D', 's', 't'));
+                          .prefPrefix = identity.prefPrefix}) {
+    setUniqueID(identity.uniqueId);
     setVersion(1230);
 }
 

@@ -70,7 +70,18 @@ public:
     // a normalised value writes the entry as an editor control does.
     static constexpr VstInt32 EditorWriteTag = CCONST('E', 'd', 'i', 't');
 
-    explicit ToneEngine(audioMasterCallback audioMaster);
+    // What hosts know a plug-in by: each test plug-in has its own, so a
+    // host that holds several keeps them apart.
+    struct Identity_t {
+        const char* productName;
+        VstInt32 uniqueId;
+        const char* acceptedIds;  // the ids of the states it takes
+        const char* prefPrefix;
+    };
+    static constexpr Identity_t SynthTestIdentity{"QDV Synth Test", CCONST('Q', 'D', 's', 't'), "QDst QDsu ",
+                                                  "QDVSynthTest"};
+
+    explicit ToneEngine(audioMasterCallback audioMaster, const Identity_t& identity = SynthTestIdentity);
     ~ToneEngine() override;
 
     void open() override;

@@ -1,7 +1,8 @@
 // The test instrument's gallery editor, headless, driven as a host drives
 // it through the dispatcher: a wave chosen in the menu switches the wave
 // picture and changes pixels only in the menu, the wave's label and the
-// wave section; a hundred open, idle and close cycles, some closed with a
+// wave section; a number typed into the transpose field sets the
+// transpose; a hundred open, idle and close cycles, some closed with a
 // pop-up menu up and one closed by a callback inside an idle pass; an
 // engine destroyed with its window open.
 #include "Source/Synth/tests/plugin/QuietHost.h"
@@ -9,6 +10,7 @@
 #include "Source/Synth/tests/plugin/ToneEngine.h"
 #include "base/Timer_c.h"
 #include "editor/CMenuWithSub.h"
+#include "platform/gui/CTextEdit.h"
 #include "platform/gui/cairo/HeadlessRender.h"
 #include "platform/gui/testing/GuiTestDriver.h"
 
@@ -16,6 +18,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -96,6 +99,41 @@ TEST_F(ToneGallery, AWaveChosenInTheMenuSwitchesThePictureInsideItsSectionOnly) 
     }
     EXPECT_GT(insideSection, 0);
     EXPECT_EQ(outside, 0);
+    call(effEditClose);
+}
+
+// The transpose field: a click starts an edit, a number typed and Return
+// set the first instrument's transpose, clamped to its range; the field
+// then shows the engine's text. Escape and a text that is no number change
+// nothing. Keys that reach the editor outside an edit are not its.
+TEST_F(ToneGallery, ANumberTypedIntoTheTransposeFieldSetsTheTranspose) {
+    ASSERT_EQ(call(effEditOpen), 1);
+    driver.idle();
+    CTextEdit* field = editor->getTransposeField();
+    ASSERT_NE(field, nullptr);
+    const CPoint inside(ToneEditor::TransposeFieldRect.left + 10, ToneEditor::TransposeFieldRect.top + 5);
+    struct Case {
+        const char* typed;
+        unsigned char end;
+        int transpose;
+    } cases[] = {
+        {"7", VKEY_RETURN, 7}, {"-30", VKEY_RETURN, -24}, {"x", VKEY_RETURN, -24}, {"5", VKEY_ESCAPE, -24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        driver.click(inside);
+        ASSERT_TRUE(field->isEditing());
+        driver.type(c.typed);
+        driver.keyDown(0, c.end);
+        EXPECT_FALSE(field->isEditing());
+        driver.idle();
+        EXPECT_EQ(engine->transposeOf(0), c.transpose);
+        Kel::String_c shown;
+        engine->getParaDispStr(ToneEngine::EntryTranspose, shown);
+        EXPECT_EQ(std::string(field->getText()), std::string(shown));
+    }
+    // No edit runs: Space is not the editor's to take.
+    EXPECT_EQ(driver.keyDown(' ', VKEY_SPACE), -1);
     call(effEditClose);
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -226,6 +227,92 @@ TEST(CairoDrawing, TextIsCentredVerticallyAndCutAtItsRectangle) {
         for (int x = 0; x < 100; ++x)
             ASSERT_EQ(cut.at(x, y), 0xFFFFFFu) << x << "," << y;
     }
+}
+
+// Texts that are no UTF-8, or that a byte cut broke, drawn one after the
+// other on one context: each draws (its bad bytes as U+FFFD) and the fill
+// after it covers its rectangle exactly.
+TEST(CairoDrawing, TextOfAnyEncodingDrawsAndTheCallsAfterItStillDraw) {
+    std::string tenThousand;
+    for (int i = 0; i < 10000; ++i)
+        tenThousand += i % 3 == 0 ? "\xC3\xA9" : "k";  // é and k
+    const std::string withNul("Kick\0Snare", 10);
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* drawnAs;  // the repaired text, drawn the same; null: the text itself
+    };
+    const Case cases[] = {
+        {"Latin-1 file name", "Caf\xE9.wav", "Caf\xEF\xBF\xBD.wav"},
+        {"lone continuation byte", "a\x80z", "a\xEF\xBF\xBDz"},
+        {"cut inside a two-byte character", "Tom \xC3", "Tom \xEF\xBF\xBD"},
+        {"cut inside a three-byte character", "5 \xE2\x82", "5 \xEF\xBF\xBD"},
+        {"cut inside a four-byte character", "G \xF0\x9D\x84", "G \xEF\xBF\xBD"},
+        {"surrogate", "x\xED\xA0\x80y", "x\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDy"},
+        {"noncharacter", "x\xEF\xBF\xBEy", "x\xEF\xBF\xBDy"},
+        {"overlong slash", "x\xC0\xAFy", "x\xEF\xBF\xBD\xEF\xBF\xBDy"},
+        {"NUL inside", withNul, "Kick"},
+        {"10,000 characters", tenThousand, nullptr},
+        {"well-formed", "Hi-Hat \xE2\x80\x93 Open", nullptr},
+    };
+    Canvas canvas(200, 60);
+    canvas.fill(0xFFFFFFFFu);
+    const CRect text(0, 0, 200, 30), fill(0, 34, 200, 60);
+    const CColor fillColour(20, 140, 220);
+    int round = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        canvas.context.setFillColor(kWhiteCColor);
+        canvas.context.fillRect(CRect(0, 0, 200, 60));
+        canvas.context.setFont(kNormalFont);
+        canvas.context.setFontColor(kBlackCColor);
+        canvas.context.drawString(test.text.c_str(), text, false, kLeftText);
+        EXPECT_FALSE(inkColumns(canvas, text).empty()) << "the text drew";
+        if (test.drawnAs) {
+            const std::vector<uint32_t> drawn = canvas.snapshot();
+            Canvas same(200, 60);
+            same.fill(0xFFFFFFFFu);
+            same.context.setFont(kNormalFont);
+            same.context.setFontColor(kBlackCColor);
+            same.context.drawString(test.drawnAs, text, false, kLeftText);
+            EXPECT_EQ(same.snapshot(), drawn) << "drawn as its repair";
+            EXPECT_EQ(canvas.context.getStringWidth(test.text.c_str()), same.context.getStringWidth(test.drawnAs));
+        }
+        EXPECT_GT(canvas.context.getStringWidth(test.text.c_str()), 0);
+        // A colour of its own each round: the fill of this round, not an old one.
+        const CColor colour(fillColour.red, fillColour.green, uint8_t(fillColour.blue - round++));
+        canvas.context.setFillColor(colour);
+        canvas.context.fillRect(fill);
+        for (int y = fill.top; y < fill.bottom; ++y)
+            for (int x = fill.left; x < fill.right; ++x)
+                ASSERT_EQ(canvas.at(x, y), rgb(colour)) << x << "," << y;
+    }
+}
+
+// A Cairo context put in error by any call draws nothing more; the kit's
+// context replaces it before its next call.
+TEST(CairoDrawing, AContextThatFailedStartsAfreshAtTheNextCall) {
+    Canvas canvas(40, 20);
+    canvas.fill(0xFFFFFFFFu);
+    cairo_restore(canvas.context.getCairo());  // a restore without a save: an error for good
+    ASSERT_NE(cairo_status(canvas.context.getCairo()), CAIRO_STATUS_SUCCESS);
+    canvas.context.setFillColor(CColor(200, 10, 10));
+    canvas.context.fillRect(CRect(5, 5, 15, 15));
+    EXPECT_EQ(canvas.at(10, 10), rgb(CColor(200, 10, 10)));
+    EXPECT_EQ(cairo_status(canvas.context.getCairo()), CAIRO_STATUS_SUCCESS);
+
+    cairo_restore(canvas.context.getCairo());
+    EXPECT_GT(canvas.context.getStringWidth("Clap"), 0) << "measuring starts afresh too";
+
+    // A font family that is no UTF-8 fails inside the call; the next draws.
+    auto* broken = new CFontDesc("Caf\xE9", 12);
+    canvas.context.setFont(broken);
+    canvas.context.drawString("Rim", CRect(0, 0, 40, 20));
+    canvas.context.setFillColor(CColor(10, 200, 10));
+    canvas.context.fillRect(CRect(20, 5, 30, 15));
+    EXPECT_EQ(canvas.at(25, 10), rgb(CColor(10, 200, 10)));
+    canvas.context.setFont(kNormalFont);
+    broken->forget();
 }
 
 TEST(CairoDrawing, TransparentPixelsOfABitmapShowWhatLiesBelow) {

@@ -1,7 +1,8 @@
 // The editor's window on an X server: a named child of the host's window at
 // the frame's size whose pixels after the first idle are the frame's
 // headless picture; clicks, the wheel and keys reach the views at the next
-// idle; a text field takes the keyboard on a click; pop-up menus stay up
+// idle; a click leaves the keyboard with the host unless it starts a text
+// edit, which takes it until Return or Escape; pop-up menus stay up
 // across idles and give their choice, or go on Escape and a press outside;
 // a bad window id or no display leaves nothing behind; open and close
 // leave no windows or descriptors behind.
@@ -32,6 +33,17 @@ using x11test::windowHandle;
 class X11Window : public testing::Test {
 protected:
     void SetUp() override { installX11WindowLayer(); }
+    // The next window test starts with the pointer in the screen's far
+    // corner, where no test puts a window, and the keyboard following it.
+    void TearDown() override {
+        if (!server.connected())
+            return;
+        server.moveTo(server.root(), FarCorner, FarCorner);
+        xcb_set_input_focus(server.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                            XCB_CURRENT_TIME);
+        server.sync();
+    }
+    static constexpr int FarCorner = 4000;
 
     // A frame of 300 x 200 in a fresh top-level window, with a section
     // painted in bands and a label.
@@ -129,19 +141,89 @@ TEST_F(X11Window, ClicksWheelAndCrossingReachTheViewsAtTheNextIdle) {
     frame->forget();
 }
 
-TEST_F(X11Window, ATextFieldTakesTheKeyboardOnAClick) {
+// The host's top-level window has the keyboard and listens for keys, as a
+// host's window does.
+class X11Keyboard : public X11Window {
+protected:
+    void hostHasTheKeyboard() {
+        const uint32_t events[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS};
+        xcb_change_window_attributes(server.connection(), host, XCB_CW_EVENT_MASK, events);
+        xcb_set_input_focus(server.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, host, XCB_CURRENT_TIME);
+        server.sync();
+    }
+    xcb_window_t focus() {
+        xcb_get_input_focus_reply_t* r =
+            xcb_get_input_focus_reply(server.connection(), xcb_get_input_focus(server.connection()), nullptr);
+        const xcb_window_t w = r ? r->focus : XCB_NONE;
+        std::free(r);
+        return w;
+    }
+    // Key presses the host's window received since the last call.
+    int hostKeys() {
+        server.sync();
+        int n = 0;
+        while (xcb_generic_event_t* e = xcb_poll_for_event(server.connection())) {
+            if ((e->response_type & 0x7F) == XCB_KEY_PRESS &&
+                reinterpret_cast<xcb_key_press_event_t*>(e)->event == host)
+                ++n;
+            std::free(e);
+        }
+        return n;
+    }
+};
+
+TEST_F(X11Keyboard, AClickOnAViewThatIsNoTextLeavesTheKeysWithTheHost) {
+    QDV_NEED_DISPLAY(server);
+    CFrame* frame = openFrame();
+    // A view that takes the frame's focus on a press, as own controls do,
+    // and would take every key.
+    ProbeView* eager = bands[0];
+    eager->onPress = [&] { frame->setFocusView(eager); };
+    frame->idle();
+    hostHasTheKeyboard();
+    hostKeys();
+    server.click(child(), 30, 130);
+    ASSERT_TRUE(idleUntil(frame, [&] { return frame->getFocusView() == eager; }));
+    EXPECT_EQ(focus(), host) << "the click took the keyboard from the host";
+    server.key(XK_space);
+    server.key(XK_a);
+    EXPECT_EQ(hostKeys(), 2) << "keys typed over the window reach the host";
+    frame->processEvents();
+    for (const Logged& l : log)
+        EXPECT_NE(l.what, "band0:key");
+    frame->forget();
+    server.sync();
+    EXPECT_EQ(focus(), host);
+}
+
+TEST_F(X11Keyboard, ATextFieldTakesTheKeyboardForItsEditAndGivesItBackAtReturnOrEscape) {
     QDV_NEED_DISPLAY(server);
     CFrame* frame = openFrame();
     ProbeListener listener;
     auto* field = new CTextEdit(CRect(10, 60, 200, 84), &listener, 7, "Kit");
     frame->addView(field);
     frame->idle();
-    server.click(child(), 50, 70);
-    ASSERT_TRUE(idleUntil(frame, [&] { return field->isEditing(); }));
-    for (xcb_keysym_t k : {xcb_keysym_t(XK_t), xcb_keysym_t(XK_o), xcb_keysym_t(XK_m), xcb_keysym_t(XK_Return)})
-        server.key(k);
-    ASSERT_TRUE(idleUntil(frame, [&] { return !listener.reports.empty(); }));
-    EXPECT_STREQ(field->getText(), "tom") << "typing replaced the selected text, Return committed it";
+    hostHasTheKeyboard();
+    // Return commits "Kit" as "tom "; Escape then ends a second edit
+    // keeping "tom ".
+    for (const xcb_keysym_t end : {xcb_keysym_t(XK_Return), xcb_keysym_t(XK_Escape)}) {
+        SCOPED_TRACE(end == XK_Return ? "Return" : "Escape");
+        hostKeys();
+        server.click(child(), 50, 70);
+        ASSERT_TRUE(idleUntil(frame, [&] { return field->isEditing(); }));
+        EXPECT_EQ(focus(), child()) << "the edit has the keyboard";
+        for (xcb_keysym_t k : {xcb_keysym_t(XK_t), xcb_keysym_t(XK_o), xcb_keysym_t(XK_m), xcb_keysym_t(XK_space)})
+            server.key(k);
+        ASSERT_TRUE(idleUntil(frame, [&] { return field->getEditText() == "tom "; })) << field->getEditText();
+        server.key(end);
+        ASSERT_TRUE(idleUntil(frame, [&] { return !field->isEditing(); }));
+        EXPECT_EQ(focus(), host) << "the edit gave the keyboard back";
+        EXPECT_EQ(hostKeys(), 0) << "the edit's keys stayed with it";
+        server.key(XK_space);
+        EXPECT_EQ(hostKeys(), 1) << "after the edit keys reach the host again";
+        EXPECT_STREQ(field->getText(), "tom ");
+    }
+    EXPECT_EQ(listener.reports.size(), 1u) << "Return committed once, Escape kept the text";
     frame->forget();
 }
 
