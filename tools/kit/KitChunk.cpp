@@ -26,8 +26,14 @@ namespace {
 
 // The pads' own start-up trigger notes: pad p answers note 35 + p.
 constexpr int kFirstPadNote = 35;
-// "InsChIdx" and "MIDI channel Kit" value: every MIDI channel.
+// MIDI channels ("InsChIdx", "MIDI channel Kit" and "MIDI channel Loop":
+// 0 to 15, or 16 for every channel). A kit without loops listens on every
+// channel. In a kit with loops the pads take channel 10, the General MIDI
+// drum channel, and loop l its own channel 11 + l, which its pattern plays
+// on: pads and slices then never answer each other's notes.
 constexpr int kEveryChannel = 16;
+constexpr int kPadChannelBesideLoops = 9;
+constexpr int kFirstLoopChannel = 10;
 // "Panorama" runs from -100 (left) to 100 (right).
 constexpr double kPanSteps = 100.0;
 // Level of both sends in the full chain: -12 dB in steps of 0.2 dB.
@@ -132,14 +138,15 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
     engine->setBlockSize(options.blockSize);
     engine->open();
 
-    // The kit listens on every channel: the kit's MIDI channel, which the
-    // engine hands to every pad when it restores the chunk, and the pads'
-    // own. Set as stored values, not as a user's edit, so the machine-wide
-    // channel preference of the user stays as it is.
-    engine->getEngineSet().setParaVal(0, VandrelGlo_c::pMidiChannelKit, kEveryChannel);
+    // The pads' channel: the kit's MIDI channel, which the engine hands to
+    // every pad when it restores the chunk, and the pads' own. Set as
+    // stored values, not as a user's edit, so the machine-wide channel
+    // preference of the user stays as it is.
+    const int padChannel = kit.loops.empty() ? kEveryChannel : kPadChannelBesideLoops;
+    engine->getEngineSet().setParaVal(0, VandrelGlo_c::pMidiChannelKit, padChannel);
     SynGloIns_c& channelSet = engine->getSynGloIns();
     for (int pad = 0; pad < Vandrel_c::Pads; ++pad)
-        channelSet.setParaVal(pad, SynGloIns_c::pInsChIdx, kEveryChannel);
+        channelSet.setParaVal(pad, SynGloIns_c::pInsChIdx, padChannel);
     VandrelGloIns_c& padSet = engine->getInsSet();
     WaveRAM2_c& memory = engine->getSampleMemory();
     const std::vector<int> pads = padsOfKit(kit);
@@ -173,8 +180,9 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
         }
     }
     // Loops: loaded through the slicer's load command, which slices them
-    // and guesses their bars and tempo; they listen on every channel and
-    // their players run.
+    // and guesses their bars and tempo; each listens on its own channel,
+    // its player plays its pattern there and runs with the host's
+    // transport.
     for (const KitLoop& loop : kit.loops) {
         WaveSlicer_c& slicer = engine->getSlicer(loop.loop);
         slicer.setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, absolutePath(loop.file).c_str());
@@ -182,7 +190,8 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
             return fail(error, "kit.json: loop " + std::to_string(loop.loop) + ": cannot load the sample file " +
                                    loop.file);
         // As stored values: the user's channel preferences stay.
-        engine->getEngineSet().setParaVal(0, VandrelGlo_c::midiChannelLoop(loop.loop), kEveryChannel);
+        engine->getEngineSet().setParaVal(0, VandrelGlo_c::midiChannelLoop(loop.loop),
+                                          kFirstLoopChannel + loop.loop);
         const bool restoring = engine->loadFlags().stateRestore;
         engine->loadFlags().stateRestore = true;
         engine->updateMIDICh(loop.loop);
