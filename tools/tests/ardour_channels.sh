@@ -8,6 +8,10 @@
 # A run that Ardour ends with a signal is tried once more, and said so.
 # Exits 77 (skipped) without ardour7-lua.
 set -euo pipefail
+if [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then
+  echo "usage: tools/tests/ardour_channels.sh QDV-VST.so RESOURCE_FOLDER   (plays every drum note through Ardour on channels 1 and 10)"
+  exit 0
+fi
 plugin=$1 resources=$2
 here=$(cd "$(dirname "$0")" && pwd)
 lua=$(command -v ardour7-lua || true)

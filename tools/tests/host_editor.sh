@@ -13,6 +13,10 @@
 # click on its label. The plug-in's bitmaps come from QDV-resources beside
 # it, or the folder QDV_RESOURCES names. Exits 77 (skipped) without Ardour.
 set -euo pipefail
+if [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then
+  echo "usage: tools/tests/host_editor.sh <plugin.so> <qdv-host> <qdv-window-shot>"
+  exit 0
+fi
 [ $# -eq 3 ] || { echo "usage: host_editor.sh <plugin.so> <qdv-host> <qdv-window-shot>" >&2; exit 2; }
 plugin=$(realpath "$1") host=$(realpath "$2") shot=$(realpath "$3")
 scanner=$(ls /usr/lib/ardour*/ardour-vst-scanner 2>/dev/null | head -n 1 || true)

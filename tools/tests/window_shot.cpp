@@ -12,8 +12,13 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    constexpr const char* usage = "usage: qdv-window-shot WINDOW OUT.png   (WINDOW: an X window id, decimal or 0x hex)\n";
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: qdv-window-shot WINDOW OUT.png\n");
+        std::fputs(usage, stderr);
         return 1;
     }
     char* end = nullptr;
