@@ -36,20 +36,26 @@ constexpr int kPadChannelBesideLoops = 9;
 constexpr int kFirstLoopChannel = 10;
 // "Panorama" runs from -100 (left) to 100 (right).
 constexpr double kPanSteps = 100.0;
-// Level of both sends in the full chain: -12 dB in steps of 0.2 dB.
-constexpr int kSendLevel = -60;
 // The insert effect of the full chain, and the send units it feeds. The
 // compressor works audibly: 4:1 above -20 dB (stored in hundredths and in
-// tenths of a dB).
+// tenths of a dB). Its make-up, 15 dB, brings every pad's loudest hits up
+// to full scale, so the mix is made as a user makes it: each pad's channel
+// at -30 dB takes the make-up back and leaves room for eight drums struck
+// at once, and both sends at -36 dB keep the reverb and the delays under
+// the dry kit; the benchmark groove then peaks below full scale (levels in
+// steps of 0.2 dB).
 constexpr int kFullChainInsert = VandrelGloIns_c::EffCompressor;
 constexpr int kFullChainRatio = 400;
 constexpr int kFullChainThreshold = -200;
+constexpr int kPadLevel = -150;
+constexpr int kSendLevel = -180;
 constexpr int kSendReverbUnit = 0;       // "Snd1" of the kit
 constexpr int kSendDelayUnit = 1;        // "Snd2" of the kit
 constexpr int kSendRouteFirst = 0;       // "Snd1"
 constexpr int kSendRouteSecond = 1;      // "Snd2"
 constexpr int kSendOutput = 0;           // the main stereo output
 // Output stages of an instrument channel: 0 the output, 1 and 2 the sends.
+constexpr int kMainStage = 0;
 constexpr int kFirstSendStage = 1;
 
 // Blocks up to this size come from the allocator's heap (the largest it
@@ -86,6 +92,7 @@ void setFullChain(Vandrel_c& engine, const std::vector<int>& pads) {
         edit(engine, *insert, pad, Compressor_c::ParaThreshold, kFullChainThreshold);
         edit(engine, set, pad, VandrelGloIns_c::pSFx0Route, kSendRouteFirst);
         edit(engine, set, pad, VandrelGloIns_c::pSFx1Route, kSendRouteSecond);
+        edit(engine, engine.getChannel(pad).getOutputStage(kMainStage), pad, GloVolPan_c::ParaLevel, kPadLevel);
         for (int s = 0; s < 2; ++s)
             edit(engine, engine.getChannel(pad).getOutputStage(kFirstSendStage + s), pad, GloVolPan_c::ParaLevel,
                  kSendLevel);
