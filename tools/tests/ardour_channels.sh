@@ -14,10 +14,7 @@ if [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then
 fi
 plugin=$1 resources=$2
 here=$(cd "$(dirname "$0")" && pwd)
-lua=$(command -v ardour7-lua || true)
-[ -n "$lua" ] || { echo "ardour7-lua is not installed"; exit 77; }
-scanner=$(ls /usr/lib/ardour*/ardour-vst-scanner 2>/dev/null | head -n 1 || true)
-[ -n "$scanner" ] || { echo "no VST 2 scanner installed"; exit 77; }
+. "$here/ardour/find_ardour.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -15,10 +15,7 @@ if [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then
 fi
 cmake=$1 build=$2
 here=$(cd "$(dirname "$0")" && pwd)
-lua=$(command -v ardour7-lua || true)
-[ -n "$lua" ] || { echo "ardour7-lua is not installed"; exit 77; }
-scanner=$(ls /usr/lib/ardour*/ardour-vst-scanner 2>/dev/null | head -n 1 || true)
-[ -n "$scanner" ] || { echo "no VST 2 scanner installed"; exit 77; }
+. "$here/ardour/find_ardour.sh"
 unshare -rm true 2>/dev/null || { echo "no mount namespaces here"; exit 77; }
 
 work=$(mktemp -d)
