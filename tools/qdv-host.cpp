@@ -363,21 +363,23 @@ int main(int argc, char** argv) {
     // and writes only its report.
     // Signals wait while the outputs take their targets' places, so that
     // either all of them do or none.
-    const SignalsHeld hold;
-    if (rendering) {
-        if (!chunkOutPath.empty() &&
-            !writeWholeFile(chunkFile.writePath(), chunkOut.data(), chunkOut.size(), &error))
-            return cannotWrite(chunkOutPath, error);
-    }
     const std::string reportText = report.str();
-    if (!reportPath.empty() &&
-        !writeWholeFile(reportFile.writePath(), reportText.data(), reportText.size(), &error))
-        return cannotWrite(reportPath, error);
-    for (const auto& [file, path] : outputs) {
-        if (path->empty() || (!rendering && file != &reportFile))
-            continue;
-        if (!file->commit(&error))
-            return cannotWrite(*path, error);
+    {
+        const SignalsHeld hold;
+        if (rendering) {
+            if (!chunkOutPath.empty() &&
+                !writeWholeFile(chunkFile.writePath(), chunkOut.data(), chunkOut.size(), &error))
+                return cannotWrite(chunkOutPath, error);
+        }
+        if (!reportPath.empty() &&
+            !writeWholeFile(reportFile.writePath(), reportText.data(), reportText.size(), &error))
+            return cannotWrite(reportPath, error);
+        for (const auto& [file, path] : outputs) {
+            if (path->empty() || (!rendering && file != &reportFile))
+                continue;
+            if (!file->commit(&error))
+                return cannotWrite(*path, error);
+        }
     }
     if (reportPath.empty()) {
         std::cout << reportText;
