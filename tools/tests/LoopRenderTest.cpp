@@ -154,22 +154,34 @@ TEST(LoopRender, PadsAndSlicesKeepToTheirNotesAndTheLoopStopsWithTheSong) {
     const LoopKitCase cases[] = {
         {"pads alone, on any channel", false, {{5, 10, 36}, {10, 1, 36}},
          {{0.5, kPadHz, true}, {1.0, kPadHz, true}, {0.5, kLoopHz, false}}},
-        {"a loop's pattern plays its slices, not the pad on its key", true, {{5, 10, 36}},
-         {{0.0, kLoopHz, true}, {0.0, kPadHz, false}}},
-        {"the song's key 36 plays the pad, not the slice", true, {{5, 10, 36}},
-         {{0.5, kPadHz, true}, {0.5, kLoopHz, false}}},
-        {"the loop's own channel plays its slices", true, {{5, 11, 37}},
+        // The loop's pattern plays its first slice at 0 s, not the pad on
+        // its key; the song's key 36 plays the pad, not the slice.
+        {"a loop beside the pads", true, {{5, 10, 36}},
+         {{0.0, kLoopHz, true}, {0.0, kPadHz, false}, {0.5, kPadHz, true}, {0.5, kLoopHz, false}}},
+        // The loop's own channel plays its slices; beside a loop the pads
+        // answer channel 10 alone.
+        {"the loop's channel and channel 1", true, {{5, 11, 37}, {5, 1, 36}},
          {{0.5, kLoopHz, true}, {0.5, kPadHz, false}}},
-        {"beside a loop the pads take channel 10 alone", true, {{5, 1, 36}}, {{0.5, kPadHz, false}}},
     };
     for (const LoopKitCase& c : cases) {
         SCOPED_TRACE(c.what);
-        miditest::Track t;
-        uint32_t now = 0;  // ticks of 480 a quarter at 120 BPM: 960 a second
+        // Ticks of 480 a quarter at 120 BPM: 960 a second. The notes'
+        // events in time order, note-ons before note-offs of the same time.
+        std::vector<std::array<uint32_t, 4>> events;  // tick, off, channel, key
         for (const auto& [tenths, channel, key] : c.notes) {
             const auto at = static_cast<uint32_t>(tenths * 96);
-            t.on(at - now, channel - 1, key, 120).off(240, channel - 1, key);
-            now = at + 240;
+            events.push_back({at, 0, static_cast<uint32_t>(channel - 1), static_cast<uint32_t>(key)});
+            events.push_back({at + 240, 1, static_cast<uint32_t>(channel - 1), static_cast<uint32_t>(key)});
+        }
+        std::sort(events.begin(), events.end());
+        miditest::Track t;
+        uint32_t now = 0;
+        for (const auto& [tick, off, channel, key] : events) {
+            if (off != 0)
+                t.off(tick - now, static_cast<int>(channel), static_cast<int>(key));
+            else
+                t.on(tick - now, static_cast<int>(channel), static_cast<int>(key), 120);
+            now = tick;
         }
         t.end();
         tooltest::writeBytes(dir.file("song.mid"), miditest::midiFile(0, 480, {t}));

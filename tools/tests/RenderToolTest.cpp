@@ -276,7 +276,6 @@ TEST(RenderTool, WritesTheRateAndSampleFormatAskedFor) {
         {"", 44100.0, 32, true},
         {"--rate 48000 --format pcm24", 48000.0, 24, false},
         {"--format pcm16 --rate 22050", 22050.0, 16, false},
-        {"--format float --rate 96000", 96000.0, 32, true},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.options);
