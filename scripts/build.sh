@@ -8,6 +8,10 @@
 # The build folder is configured again on every run, so a folder made with
 # older settings follows these.
 set -euo pipefail
+usage="usage: scripts/build.sh [release|asan|tsan|clang-release] [TARGET...]   (default release; builds into build/KIND)"
+case "${1:-}" in
+  -h|--help) echo "$usage"; exit 0 ;;
+esac
 cd "$(dirname "$0")/.."
 kind=${1:-release}; shift || true
 
@@ -20,7 +24,7 @@ case "$kind" in
   clang-release)
            args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
                  -DQDV_TESTS=OFF -DQDV_BENCH=OFF) ;;
-  *) echo "unknown build kind: $kind" >&2; exit 2 ;;
+  *) echo "scripts/build.sh: unknown build kind: $kind" >&2; echo "$usage" >&2; exit 1 ;;
 esac
 # The sanitizer builds keep line tables only: their reports name file and
 # line, and compiling and linking take a fifth less than with full debug

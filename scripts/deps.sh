@@ -6,6 +6,12 @@
 # with "compare" what bench/compare.sh runs. Does nothing when they
 # are all present already; needs root (or sudo) otherwise.
 set -euo pipefail
+usage="usage: scripts/deps.sh [test|compare]   (installs the Debian packages the build, the tests or bench/compare.sh need)"
+case "${1:-}" in
+  ""|test|compare) ;;
+  -h|--help) echo "$usage"; exit 0 ;;
+  *) echo "scripts/deps.sh: unknown argument $1" >&2; echo "$usage" >&2; exit 1 ;;
+esac
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config

@@ -4,6 +4,11 @@
 # seconds) evenly between the targets, at least 10 seconds each. Any finding
 # fails.
 set -euo pipefail
+usage="usage: scripts/fuzz.sh [SECONDS]   (runs the fuzz targets of build/asan for SECONDS in all, default 240)"
+case "${1:-}" in
+  -h|--help) echo "$usage"; exit 0 ;;
+  ""|*[!0-9]*) [ -z "${1:-}" ] || { echo "scripts/fuzz.sh: SECONDS is a whole number, not $1" >&2; echo "$usage" >&2; exit 1; } ;;
+esac
 cd "$(dirname "$0")/.."
 budget=${1:-240}
 shopt -s nullglob

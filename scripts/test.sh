@@ -6,8 +6,10 @@
 # differently), then runs the thread tests under ThreadSanitizer and the
 # fuzz targets under AddressSanitizer, sharing FUZZ_SECONDS (default 240)
 # between them. Everything runs under a virtual X server (scripts/xvfb.sh).
+# QDV_JOBS sets how many tests run at once (default: one per processor).
 set -euo pipefail
-usage="usage: [FUZZ_SECONDS=240] scripts/test.sh   (builds and runs every test, then fuzzes)"
+usage="usage: [FUZZ_SECONDS=240] [QDV_JOBS=N] scripts/test.sh   (builds and runs every test, then fuzzes;
+       QDV_JOBS tests run at once, default one per processor)"
 case $# in
   0) ;;
   *) if [ "$1" = -h ] || [ "$1" = --help ]; then echo "$usage"; exit 0; fi
@@ -22,7 +24,10 @@ if [ -z "${QDV_TEST_DISPLAY:-}" ]; then
   exec ./scripts/xvfb.sh ./scripts/test.sh "$@"
 fi
 
-jobs=$(nproc)
+jobs=${QDV_JOBS:-$(nproc)}
+case "$jobs" in
+  ""|*[!0-9]*|0) echo "scripts/test.sh: QDV_JOBS is a number of tests at once, not $jobs" >&2; exit 1 ;;
+esac
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 # fontconfig keeps a process-wide cache that it never frees; our own
 # allocations stay checked.

@@ -4,6 +4,7 @@
 // reports every request the plug-in made of its host. Every failure is told on standard
 // error with its reason and ends the program with a non-zero exit code;
 // the files it writes then keep what they held before.
+#include "tools/files/RegularFile.h"
 #include "tools/host/EditorWindow.h"
 #include "tools/host/OutputFile.h"
 #include "tools/host/PluginHost.h"
@@ -39,7 +40,8 @@ void usage(std::ostream& out) {
            "\n"
            "options:\n"
            "  --script FILE      read host settings and MIDI events from FILE (below)\n"
-           "  --out FILE.wav     write the rendered outputs (32-bit float, or \"format pcm24\")\n"
+           "  --out FILE.wav     write the rendered outputs (32-bit float, or \"format pcm24\" or\n"
+           "                     \"format pcm16\")\n"
            "  --stereo-out FILE.wav\n"
            "                     write the first two outputs (the main stereo pair)\n"
            "  --report FILE      write the report to FILE instead of standard output\n"
@@ -64,7 +66,8 @@ void usage(std::ostream& out) {
            "  --COMMAND VALUE    any script command, e.g. --tempo 140 --note \"0 1 60 100 4410\"\n"
            "\n"
            "Output files are checked for writing before the plug-in is loaded, and written\n"
-           "whole or not at all: a failed write leaves each file as it was.\n"
+           "whole or not at all: a failed write, or an end by Ctrl-C or SIGTERM, leaves each\n"
+           "file as it was.\n"
            "\n"
            "script: one command a line, '#' starts a comment; frames count from 0 at\n"
            "the render's start, MIDI channels are 1-16:\n"
@@ -75,33 +78,17 @@ void usage(std::ostream& out) {
         << "\n"
            "exit codes: 0 done, 1 bad command line or script, 2 the plug-in could not be\n"
            "loaded, 3 a file could not be read or written, 4 no X display or the editor refused\n"
-           "to open in the window (--window).\n";
+           "to open in the window (--window); ended by a signal (Ctrl-C: 130, SIGTERM: 143).\n";
 }
 
-// The whole file, or false with the reason.
-bool readFile(const std::string& path, std::string& out, std::string* why) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    out.clear();
-    char buffer[65536];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        out.append(buffer, got);
-    const bool failed = std::ferror(f) != 0;
-    const int error = errno;
-    std::fclose(f);
-    if (failed) {
-        *why = std::strerror(error);
-        return false;
-    }
-    return true;
-}
+// The largest script or chunk read.
+constexpr size_t kMaxInputBytes = size_t{256} << 20;
+
+// Every message starts with the program's name.
+std::ostream& complain() { return std::cerr << "qdv-host: "; }
 
 int cannotWrite(const std::string& path, const std::string& why) {
-    std::cerr << "cannot write " << path << ": " << why << "\n";
+    complain() << "cannot write " << path << ": " << why << "\n";
     return kExitFile;
 }
 
@@ -117,6 +104,7 @@ bool isHelp(const char* arg) { return std::strcmp(arg, "-h") == 0 || std::strcmp
 } // namespace
 
 int main(int argc, char** argv) {
+    removeNewFilesOnSignals();
     qdvkit::keepFreedMemory();
     // A write beyond the file-size limit then fails with its reason (the
     // default of the signal would end the program without a word).
@@ -155,23 +143,23 @@ int main(int argc, char** argv) {
             continue;
         }
         if (opt.rfind("--", 0) != 0 || opt.size() == 2) {
-            std::cerr << "bad option " << opt << "\n";
+            complain() << "bad option " << opt << "\n";
             usage(std::cerr);
             return kExitUsage;
         }
         if (i + 1 >= argc) {
-            std::cerr << opt << " needs a value\n";
+            complain() << opt << " needs a value\n";
             return kExitUsage;
         }
         const std::string value = argv[++i];
         if (opt == "--script") {
             std::string text;
-            if (!readFile(value, text, &error)) {
-                std::cerr << "cannot read " << value << ": " << error << "\n";
+            if (!qdvfiles::readRegularFile(value, kMaxInputBytes, text, &error)) {
+                complain() << "cannot read " << value << ": " << error << "\n";
                 return kExitFile;
             }
             if (!setup.applyScript(text, &error)) {
-                std::cerr << value << ": " << error << "\n";
+                complain() << value << ": " << error << "\n";
                 return kExitUsage;
             }
         } else if (opt == "--out") {
@@ -182,8 +170,8 @@ int main(int argc, char** argv) {
             reportPath = value;
         } else if (opt == "--chunk-in") {
             chunkFileGiven = true;
-            if (!readFile(value, chunkIn, &error)) {
-                std::cerr << "cannot read " << value << ": " << error << "\n";
+            if (!qdvfiles::readRegularFile(value, kMaxInputBytes, chunkIn, &error)) {
+                complain() << "cannot read " << value << ": " << error << "\n";
                 return kExitFile;
             }
             chunkInPath = value;
@@ -194,7 +182,7 @@ int main(int argc, char** argv) {
                                   ? qdvkit::makeKitFileChunk(value, {}, chunk, &error)
                                   : qdvkit::readKit(value, kit, &error) && qdvkit::makeKitChunk(kit, {}, chunk, &error);
             if (!made) {
-                std::cerr << error << "\n";
+                complain() << error << "\n";
                 return kExitFile;
             }
             chunkIn.assign(chunk.begin(), chunk.end());
@@ -207,7 +195,7 @@ int main(int argc, char** argv) {
         } else if (opt == "--click") {
             WindowClick click;
             if (!parseWindowClick(value, click)) {
-                std::cerr << "--click takes X,Y or X,Y,BUTTON (button 1 to 7), not " << value << "\n";
+                complain() << "--click takes X,Y or X,Y,BUTTON (button 1 to 7), not " << value << "\n";
                 return kExitUsage;
             }
             WindowAction action;
@@ -218,7 +206,7 @@ int main(int argc, char** argv) {
             WindowAction action;
             action.isKey = true;
             if (!parseWindowKey(value, action.key)) {
-                std::cerr << "--key takes a printable character or space, Return, Escape, Tab, BackSpace, Delete,"
+                complain() << "--key takes a printable character or space, Return, Escape, Tab, BackSpace, Delete,"
                              " Left, Right, Up or Down, not "
                           << value << "\n";
                 return kExitUsage;
@@ -229,7 +217,7 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             const long ms = std::strtol(value.c_str(), &end, 10);
             if (value.empty() || *end || ms < 0 || ms > 600000) {
-                std::cerr << "--idle takes milliseconds from 0 to 600000, not " << value << "\n";
+                complain() << "--idle takes milliseconds from 0 to 600000, not " << value << "\n";
                 return kExitUsage;
             }
             windowSession.idleMs = int(ms);
@@ -238,20 +226,20 @@ int main(int argc, char** argv) {
             windowSession.shotPath = value;
             windowOptions = true;
         } else if (!setup.applyLine(opt.substr(2) + " " + value, &error)) {
-            std::cerr << opt << ": " << error << "\n";
+            complain() << opt << ": " << error << "\n";
             return kExitUsage;
         }
     }
     if (windowOptions && !withWindow) {
-        std::cerr << "--click, --key, --idle and --shot go with --window\n";
+        complain() << "--click, --key, --idle and --shot go with --window\n";
         return kExitUsage;
     }
     if (withWindow && (withEditor || scanOnly)) {
-        std::cerr << "--window opens the editor in a window: give it without --editor and --scan\n";
+        complain() << "--window opens the editor in a window: give it without --editor and --scan\n";
         return kExitUsage;
     }
     if (kitGiven && chunkFileGiven) {
-        std::cerr << "--kit and --chunk-in both give the state to restore: give one\n";
+        complain() << "--kit and --chunk-in both give the state to restore: give one\n";
         return kExitUsage;
     }
     setup.sortTimed();
@@ -267,14 +255,14 @@ int main(int argc, char** argv) {
                                                                   {&reportFile, &reportPath}};
     for (const auto& [file, path] : outputs) {
         if (!path->empty() && !file->open(*path, &error)) {
-            std::cerr << "cannot write " << *path << ": " << error << "\n";
+            complain() << "cannot write " << *path << ": " << error << "\n";
             return kExitFile;
         }
     }
 
     PluginHost host(setup);
     if (!host.load(pluginPath, &error, entry)) {
-        std::cerr << pluginPath << ": " << error << "\n";
+        complain() << pluginPath << ": " << error << "\n";
         return kExitLoad;
     }
 
@@ -308,7 +296,7 @@ int main(int argc, char** argv) {
             // A plug-in that refuses the state would render its default
             // state: nothing is rendered or written then.
             if (restored <= 0) {
-                std::cerr << "the plug-in refused the state of " << chunkInPath << "\n";
+                complain() << "the plug-in refused the state of " << chunkInPath << "\n";
                 host.close();
                 return kExitFile;
             }
@@ -320,7 +308,7 @@ int main(int argc, char** argv) {
             if (!session.shotPath.empty())
                 session.shotPath = shotFile.writePath();
             if (!window.run(host, session, report, &error)) {
-                std::cerr << pluginPath << ": " << error << "\n";
+                complain() << pluginPath << ": " << error << "\n";
                 host.suspend();
                 host.close();
                 return error.rfind("cannot write", 0) == 0 ? kExitFile : kExitWindow;
@@ -341,7 +329,7 @@ int main(int argc, char** argv) {
         const int stereoCount = std::min(outputCount, static_cast<int>(kStereoChannels));
         const bool writesFiles = !(outPath.empty() && stereoPath.empty());
         if (writesFiles && outputCount == 0) {
-            std::cerr << "the plug-in has no outputs to write\n";
+            complain() << "the plug-in has no outputs to write\n";
             host.suspend();
             host.close();
             return kExitFile;
@@ -393,26 +381,31 @@ int main(int argc, char** argv) {
     // The files, each into its new file; the first that fails ends the
     // program and leaves every target as it was. A scan renders nothing
     // and writes only its report.
-    if (rendering) {
-        if (!chunkOutPath.empty() &&
-            !writeWholeFile(chunkFile.writePath(), chunkOut.data(), chunkOut.size(), &error))
-            return cannotWrite(chunkOutPath, error);
-    }
+    // Signals wait while the outputs take their targets' places, so that
+    // either all of them do or none.
     const std::string reportText = report.str();
-    if (!reportPath.empty() &&
-        !writeWholeFile(reportFile.writePath(), reportText.data(), reportText.size(), &error))
-        return cannotWrite(reportPath, error);
-    for (const auto& [file, path] : outputs) {
-        if (path->empty() || (!rendering && file != &reportFile))
-            continue;
-        if (!file->commit(&error))
-            return cannotWrite(*path, error);
+    {
+        const SignalsHeld hold;
+        if (rendering) {
+            if (!chunkOutPath.empty() &&
+                !writeWholeFile(chunkFile.writePath(), chunkOut.data(), chunkOut.size(), &error))
+                return cannotWrite(chunkOutPath, error);
+        }
+        if (!reportPath.empty() &&
+            !writeWholeFile(reportFile.writePath(), reportText.data(), reportText.size(), &error))
+            return cannotWrite(reportPath, error);
+        for (const auto& [file, path] : outputs) {
+            if (path->empty() || (!rendering && file != &reportFile))
+                continue;
+            if (!file->commit(&error))
+                return cannotWrite(*path, error);
+        }
     }
     if (reportPath.empty()) {
         std::cout << reportText;
         std::cout.flush();
         if (!std::cout) {
-            std::cerr << "cannot write the report to standard output\n";
+            complain() << "cannot write the report to standard output\n";
             return kExitFile;
         }
     }

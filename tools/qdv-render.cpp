@@ -1,18 +1,22 @@
 // qdv-render: renders a MIDI file through the drum machine's VST 2 plug-in
 // with a kit folder, as a host would: the plug-in is loaded through its
 // entry, receives the kit as a bank chunk (the state a host restores with a
-// project), and plays the file at its own tempo at 44.1 kHz in blocks of 256
-// frames until its last voice has ended. The first two outputs go to a WAV
-// file, written block by block as the render goes; the figures of the
-// render go to standard output:
+// project), and plays the file at its own tempo in blocks of 256 frames,
+// the transport stopping at the song's end, until its last voice has ended.
+// The first two outputs go to a WAV file, written block by block as the
+// render goes; the figures of the render go to standard output:
 //
 //   audio_seconds=<length of the WAV>
 //   cpu_seconds=<processor time of the render and its writing, user + system>
 //   rtf=<audio_seconds / cpu_seconds>
+//   peak_dbfs=<the largest magnitude of the WAV's samples, in dB of full scale>
+//
+// On a terminal, standard error shows the render's progress on one line and
+// ends with a line naming the file, its length and its peak level.
 //
 // Every failure is told on standard error with its reason and a non-zero
-// exit code; the WAV file is written whole or not at all, so a failed
-// render or write leaves the file named by --out as it was.
+// exit code; the WAV file is written whole or not at all, so a failed or
+// interrupted render or write leaves the file named by --out as it was.
 #include "tools/host/OutputFile.h"
 #include "tools/host/PluginHost.h"
 #include "tools/host/WavWriter.h"
@@ -21,16 +25,21 @@
 #include "tools/render/MidiSong.h"
 #include "tools/render/SongRender.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 using namespace qdvrender;
 
@@ -41,34 +50,49 @@ constexpr int kExitUsage = 1;   // bad command line
 constexpr int kExitLoad = 2;    // the plug-in could not be loaded or refused the kit
 constexpr int kExitFile = 3;    // a kit, sample or MIDI file, or the WAV, could not be read or written
 
-constexpr double kSampleRate = 44100.0;
+constexpr double kDefaultSampleRate = 44100.0;
+// Sample rates a render takes (whole numbers, as a WAV file holds them).
+constexpr long kMinSampleRate = 8000;
+constexpr long kMaxSampleRate = 384000;
 constexpr int kBlockSize = 256;
 constexpr const char* kOutEnvironment = "BENCH_OUT_WAV";
-// The build's VST deliverable, relative to the folder of this program.
-constexpr const char* kDefaultPlugin = "../shells/vst/QDV-VST.so";
+// Where the plug-in is looked for when --plugin names none: beside the
+// build's tools, beside an install's tools (PREFIX/bin and PREFIX/lib/vst),
+// then in the installing user's ~/.vst.
+constexpr const char* kPluginFile = "QDV-VST.so";
+constexpr const char* kPluginBesideBuildTools = "../shells/vst/";
+constexpr const char* kPluginBesideInstalledTools = "../lib/vst/";
+constexpr const char* kPluginOfUser = "/.vst/";
+// The progress line is drawn again at most this often.
+constexpr std::chrono::milliseconds kProgressEvery{100};
 
 void usage(std::ostream& out) {
-    out << "usage: qdv-render [--plugin FILE.so] [--out FILE.wav] [--full-chain] KIT MIDI_FILE\n"
+    out << "usage: qdv-render [options] KIT MIDI_FILE\n"
            "\n"
-           "Renders MIDI_FILE at its own tempo through the plug-in (the build's QDV-VST.so\n"
-           "unless --plugin names another) with KIT: a kit folder (KIT/kit.json) or a kit\n"
-           "file of the instrument (.QD_V_Kit), at 44.1 kHz\n"
-           "in blocks of 256 frames, until the last voice has ended.\n"
+           "Renders MIDI_FILE at its own tempo through the drum machine's plug-in with KIT:\n"
+           "a kit folder (KIT/kit.json) or a kit file of the instrument (.QD_V_Kit), in\n"
+           "blocks of 256 frames, until the song has ended and its last voice has died away.\n"
            "\n"
-           "  --plugin FILE.so  the plug-in to load\n"
-           "  --out FILE.wav    write the first two outputs (32-bit float); without it\n"
-           "                    the file named by $BENCH_OUT_WAV, if set, and else none.\n"
-           "                    The file is written whole or not at all: a failed render\n"
-           "                    or write leaves it as it was.\n"
-           "  --full-chain      every pad through its voice filter, an insert effect and\n"
-           "                    both sends, into send units with reverb, ping-pong delay\n"
-           "                    and flanger\n"
+           "  --out FILE.wav     write the first two outputs; without it the file named by\n"
+           "                     $BENCH_OUT_WAV, if set, and else none. The file is written\n"
+           "                     whole or not at all: a failed or interrupted render or write\n"
+           "                     leaves it as it was.\n"
+           "  --rate HZ          the sample rate, 8000 to 384000 (default 44100)\n"
+           "  --format F         the WAV's samples: float (32-bit, the default), pcm24, pcm16\n"
+           "  --plugin FILE.so   the plug-in to load; without it QDV-VST.so is looked for\n"
+           "                     beside the build's tools, in the lib/vst folder beside an\n"
+           "                     install's bin folder, and in ~/.vst\n"
+           "  --full-chain       every pad through its voice filter, a compressor and both\n"
+           "                     sends, into send units with reverb, ping-pong delay and\n"
+           "                     flanger\n"
            "\n"
            "prints audio_seconds=, cpu_seconds= (user + system time of the render and its\n"
-           "writing) and rtf=.\n"
+           "writing), rtf= and peak_dbfs= on standard output; on a terminal, standard error\n"
+           "shows the progress and the file written.\n"
            "exit codes: 0 done, 1 bad command line, 2 the plug-in could not be loaded or\n"
            "refused the kit, 3 a kit, sample or MIDI file could not be read, or the WAV\n"
-           "could not be written.\n";
+           "could not be written; ended by a signal (Ctrl-C: 130, SIGTERM: 143), it leaves\n"
+           "no file behind.\n";
 }
 
 std::string programFolder() {
@@ -82,29 +106,164 @@ std::string programFolder() {
     return slash == std::string::npos ? "." : text.substr(0, slash);
 }
 
+bool isFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The plug-in qdv-render plays through when none is named, and the places
+// looked at (for the message when there is none).
+std::string defaultPlugin(std::string& lookedAt) {
+    const std::string tools = programFolder() + "/";
+    std::vector<std::string> places = {tools + kPluginBesideBuildTools + kPluginFile,
+                                       tools + kPluginBesideInstalledTools + kPluginFile};
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        places.push_back(std::string(home) + kPluginOfUser + kPluginFile);
+    for (const std::string& place : places) {
+        if (isFile(place))
+            return place;
+        lookedAt += (lookedAt.empty() ? "" : ", ") + place;
+    }
+    return {};
+}
+
+bool parseFormat(const std::string& name, qdvhost::WavFormat& out) {
+    const struct {
+        const char* name;
+        qdvhost::WavFormat format;
+    } formats[] = {{"float", qdvhost::WavFormat::Float32},
+                   {"pcm24", qdvhost::WavFormat::Pcm24},
+                   {"pcm16", qdvhost::WavFormat::Pcm16}};
+    for (const auto& f : formats)
+        if (name == f.name) {
+            out = f.format;
+            return true;
+        }
+    return false;
+}
+
+const char* formatName(qdvhost::WavFormat format) {
+    switch (format) {
+    case qdvhost::WavFormat::Pcm24: return "24-bit";
+    case qdvhost::WavFormat::Pcm16: return "16-bit";
+    case qdvhost::WavFormat::Float32: break;
+    }
+    return "32-bit float";
+}
+
+bool parseRate(const std::string& text, double& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long rate = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != 0 || errno != 0 || rate < kMinSampleRate || rate > kMaxSampleRate)
+        return false;
+    out = static_cast<double>(rate);
+    return true;
+}
+
+double decibels(float magnitude) { return 20.0 * std::log10(static_cast<double>(magnitude)); }
+
+// "1:02.5" for 62.5 seconds.
+std::string clockText(double seconds) {
+    const auto tenths = static_cast<long long>(std::floor(std::max(seconds, 0.0) * 10.0));
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld.%lld", tenths / 600, tenths / 10 % 60, tenths % 10);
+    return text;
+}
+
+// The render's progress on one line of a terminal, drawn over itself.
+class ProgressLine {
+public:
+    ProgressLine(bool shown, double sampleRate) : shown(shown), rate(sampleRate) {}
+
+    void update(const RenderProgress& p) {
+        if (!shown)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (drawn && now - last < kProgressEvery)
+            return;
+        last = now;
+        drawn = true;
+        const double at = static_cast<double>(p.frames) / rate;
+        const double end = static_cast<double>(p.songEnd) / rate;
+        const double speed = p.cpuSeconds > 0.0 ? at / p.cpuSeconds : 0.0;
+        std::string text = "qdv-render: " + clockText(at);
+        if (p.frames <= p.songEnd) {
+            const int percent = end > 0.0 ? static_cast<int>(100.0 * at / end) : 100;
+            text += " of " + clockText(end) + " (" + std::to_string(percent) + "%)";
+        } else {
+            text += ", the tails after the song's end";
+        }
+        char speedText[48];
+        std::snprintf(speedText, sizeof speedText, ", %.0fx real time", speed);
+        std::fprintf(stderr, "\r%s%s\033[K", text.c_str(), speedText);
+        std::fflush(stderr);
+    }
+
+    // Clears the line, so that what follows starts on an empty one.
+    void clear() {
+        if (!drawn)
+            return;
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        drawn = false;
+    }
+
+private:
+    bool shown;
+    double rate;
+    bool drawn = false;
+    std::chrono::steady_clock::time_point last;
+};
+
+// "-3.2 dBFS", or "silence".
+std::string peakText(float peak) {
+    if (!(peak > 0.0f))
+        return "silence";
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.1f dBFS", decibels(peak));
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // A write beyond the file-size limit then fails with its reason (the
     // default of the signal would end the program without a word).
     std::signal(SIGXFSZ, SIG_IGN);
+    qdvhost::removeNewFilesOnSignals();
     qdvkit::keepFreedMemory();
     std::string pluginPath, outPath, kitDir, midiPath;
     bool fullChain = false;
+    double sampleRate = kDefaultSampleRate;
+    qdvhost::WavFormat format = qdvhost::WavFormat::Float32;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             usage(std::cout);
-            return kExitOk;
+            std::cout.flush();
+            return std::cout ? kExitOk : kExitFile;
         }
         if (arg == "--full-chain") {
             fullChain = true;
-        } else if (arg == "--plugin" || arg == "--out") {
+        } else if (arg == "--plugin" || arg == "--out" || arg == "--rate" || arg == "--format") {
             if (i + 1 >= argc) {
                 std::cerr << "qdv-render: " << arg << " needs a value\n";
                 return kExitUsage;
             }
-            (arg == "--plugin" ? pluginPath : outPath) = argv[++i];
+            const std::string value = argv[++i];
+            if (arg == "--plugin") {
+                pluginPath = value;
+            } else if (arg == "--out") {
+                outPath = value;
+            } else if (arg == "--rate" && !parseRate(value, sampleRate)) {
+                std::cerr << "qdv-render: --rate takes a sample rate in Hz from " << kMinSampleRate << " to "
+                          << kMaxSampleRate << ", not " << value << "\n";
+                return kExitUsage;
+            } else if (arg == "--format" && !parseFormat(value, format)) {
+                std::cerr << "qdv-render: --format takes float, pcm24 or pcm16, not " << value << "\n";
+                return kExitUsage;
+            }
         } else if (arg.rfind("-", 0) == 0) {
             std::cerr << "qdv-render: unknown option " << arg << "\n";
             usage(std::cerr);
@@ -126,8 +285,20 @@ int main(int argc, char** argv) {
     if (outPath.empty())
         if (const char* env = std::getenv(kOutEnvironment); env != nullptr)
             outPath = env;
-    if (pluginPath.empty())
-        pluginPath = programFolder() + "/" + kDefaultPlugin;
+    if (outPath == "-") {
+        std::cerr << "qdv-render: --out -: the WAV cannot go to standard output, which carries the render's "
+                     "figures: name a file\n";
+        return kExitUsage;
+    }
+    if (pluginPath.empty()) {
+        std::string lookedAt;
+        pluginPath = defaultPlugin(lookedAt);
+        if (pluginPath.empty()) {
+            std::cerr << "qdv-render: no plug-in " << kPluginFile << " found (looked for " << lookedAt
+                      << "): name one with --plugin\n";
+            return kExitLoad;
+        }
+    }
 
     std::string error;
     qdvhost::OutputFile wavFile;
@@ -145,13 +316,15 @@ int main(int argc, char** argv) {
         return kExitFile;
     }
     Song song;
-    if (!readSong(midiPath, kSampleRate, song, &error)) {
+    if (!readSong(midiPath, sampleRate, song, &error)) {
         std::cerr << "qdv-render: " << error << "\n";
         return kExitFile;
     }
+    if (!song.damage.empty())
+        std::cerr << "qdv-render: " << midiPath << ": " << song.damage << "; the notes before that are played\n";
     std::vector<uint8_t> chunk;
     qdvkit::KitChunkOptions options;
-    options.sampleRate = kSampleRate;
+    options.sampleRate = sampleRate;
     options.blockSize = kBlockSize;
     options.fullChain = fullChain;
     if (kitFile ? !qdvkit::makeKitFileChunk(kitDir, options, chunk, &error)
@@ -161,7 +334,7 @@ int main(int argc, char** argv) {
     }
 
     qdvhost::HostSetup setup;
-    setup.sampleRate = kSampleRate;
+    setup.sampleRate = sampleRate;
     setup.blockSize = kBlockSize;
     setup.tempo = song.tempoAt(0);
     qdvhost::PluginHost host(setup);
@@ -182,29 +355,43 @@ int main(int argc, char** argv) {
     }
     host.resume();
     RenderSettings settings;
-    settings.sampleRate = kSampleRate;
+    settings.sampleRate = sampleRate;
     settings.blockSize = kBlockSize;
+    ProgressLine progress(::isatty(STDERR_FILENO) == 1, sampleRate);
+    settings.progress = [&progress](const RenderProgress& p) { progress.update(p); };
     qdvhost::WavWriter wav;
     const int keptChannels = std::min(host.effect()->numOutputs, 2);
-    if (!outPath.empty() &&
-        !wav.open(wavFile.writePath(), keptChannels, kSampleRate, qdvhost::WavFormat::Float32, &error)) {
+    if (!outPath.empty() && !wav.open(wavFile.writePath(), keptChannels, sampleRate, format, &error)) {
         std::cerr << "qdv-render: cannot write " << outPath << ": " << error << "\n";
         return kExitFile;
     }
     RenderOutcome rendered;
     const bool renderedAll = renderSong(host, song, settings, outPath.empty() ? nullptr : &wav, rendered);
+    progress.clear();
     host.suspend();
     host.close();
+    if (rendered.tailCut)
+        std::cerr << "qdv-render: the render stopped " << settings.maxTailSeconds
+                  << " s after the song's end with sound still going: a tail is cut off\n";
 
     if (!outPath.empty()) {
         if (!renderedAll)
             error = rendered.writeError.empty() ? "the render failed" : rendered.writeError;
+        const qdvhost::SignalsHeld hold;
         if (!renderedAll || !wav.close(&error) || !wavFile.commit(&error)) {
             std::cerr << "qdv-render: cannot write " << outPath << ": " << error << "\n";
             return kExitFile;
         }
     }
-    std::printf("audio_seconds=%.3f\ncpu_seconds=%.3f\nrtf=%.1f\n", rendered.audioSeconds(), rendered.cpuSeconds,
-                rendered.realTimeFactor());
+    if (::isatty(STDERR_FILENO) == 1) {
+        const bool clipped = rendered.peak > 1.0f && format != qdvhost::WavFormat::Float32;
+        std::cerr << "qdv-render: " << (outPath.empty() ? "rendered, not written" : "wrote " + outPath) << ": "
+                  << clockText(rendered.audioSeconds()) << ", " << keptChannels
+                  << (keptChannels == 1 ? " channel" : " channels") << ", " << formatName(format) << " at "
+                  << static_cast<long>(sampleRate) << " Hz, peak " << peakText(rendered.peak)
+                  << (clipped ? " (clipped in the file)" : "") << "\n";
+    }
+    std::printf("audio_seconds=%.3f\ncpu_seconds=%.3f\nrtf=%.1f\npeak_dbfs=%.2f\n", rendered.audioSeconds(),
+                rendered.cpuSeconds, rendered.realTimeFactor(), decibels(rendered.peak));
     return std::fflush(stdout) == 0 ? kExitOk : kExitFile;
 }

@@ -5,6 +5,10 @@
 # as the build made; then that a staged install (DESTDIR) puts the folder
 # below the staging folder, once.
 set -euo pipefail
+if [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then
+  echo "usage: resources/tests/install_check.sh CMAKE BUILD_FOLDER RESOURCE_FOLDER   (installs the plug-ins for a fresh user and checks their bitmaps)"
+  exit 0
+fi
 cmake=$1 build=$2 built=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

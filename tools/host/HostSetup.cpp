@@ -16,7 +16,7 @@ const char* const kScriptCommands =
     "  outputs-connected 4       inputs-connected 0      (-1: all)\n"
     "  host-product <text>       host-vendor <text>      host-version 1234\n"
     "  cando <text> <answer>     (answers 1 yes, 0 don't know, -1 no)\n"
-    "  format float|pcm24        idle-every <blocks>     (0: never)\n"
+    "  format float|pcm24|pcm16  idle-every <blocks>     (0: never)\n"
     "  note <frame> <channel 1-16> <key> <velocity> <length in frames>\n"
     "  on <frame> <channel> <key> <velocity>\n"
     "  off <frame> <channel> <key> [<velocity>]\n"
@@ -82,6 +82,33 @@ std::string restOfLine(std::istringstream& in) {
 constexpr int64_t kMaxFrames = int64_t{1} << 40;
 
 } // namespace
+
+std::string quotedForMessage(const std::string& text, size_t limit) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    size_t shown = 0;
+    for (const char c : text) {
+        if (shown == limit)
+            return out + "\"...";
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+        ++shown;
+    }
+    return out + '"';
+}
 
 bool HostSetup::applyLine(const std::string& rawLine, std::string* error) {
     std::string line = rawLine.substr(0, rawLine.find('#'));
@@ -159,8 +186,10 @@ bool HostSetup::applyLine(const std::string& rawLine, std::string* error) {
         ok = static_cast<bool>(in >> w) && readInt(in, -1, 1, a);
         apply = [&] { canDo[w] = static_cast<int>(a); };
     } else if (command == "format") {
-        ok = word({"float", "pcm24"});
-        apply = [&] { wavFormat = w == "pcm24" ? WavFormat::Pcm24 : WavFormat::Float32; };
+        ok = word({"float", "pcm24", "pcm16"});
+        apply = [&] {
+            wavFormat = w == "pcm24" ? WavFormat::Pcm24 : w == "pcm16" ? WavFormat::Pcm16 : WavFormat::Float32;
+        };
     } else if (command == "idle-every") {
         ok = readInt(in, 0, 1000000, a);
         apply = [&] { idleEvery = static_cast<int>(a); };
@@ -195,13 +224,13 @@ bool HostSetup::applyLine(const std::string& rawLine, std::string* error) {
         ok = readInt(in, 0, kMaxFrames, a) && word({"play", "stop"});
         apply = [&] { transportChanges.push_back({a, w == "play"}); };
     } else {
-        return fail(error, "unknown command \"" + command + "\"");
+        return fail(error, "unknown command " + quotedForMessage(command));
     }
     if (!ok)
-        return fail(error, "bad or missing values for \"" + command + "\"");
+        return fail(error, "bad or missing values for " + quotedForMessage(command));
     std::string trailing;
     if (in >> trailing)
-        return fail(error, "unexpected \"" + trailing + "\" after \"" + command + "\"");
+        return fail(error, "unexpected " + quotedForMessage(trailing) + " after " + quotedForMessage(command));
     apply();
     return true;
 }
@@ -214,7 +243,7 @@ bool HostSetup::applyScript(const std::string& text, std::string* error) {
         ++number;
         std::string why;
         if (!applyLine(line, &why))
-            return fail(error, "line " + std::to_string(number) + ": " + why);
+            return fail(error, "line " + std::to_string(number) + " (" + quotedForMessage(line) + "): " + why);
     }
     sortTimed();
     return true;

@@ -41,6 +41,12 @@ struct TransportAt {
     bool operator==(const TransportAt&) const = default;
 };
 
+// Text from a script or a command line as a message may show it: in double
+// quotes, every byte outside printable ASCII (and the quote and backslash)
+// as an escape such as \x89 or \t, at most limit characters of the text
+// shown ("..." after the quote marks a cut).
+std::string quotedForMessage(const std::string& text, size_t limit = 60);
+
 struct HostSetup {
     double sampleRate = 44100.0;
     int blockSize = 512;
@@ -71,9 +77,9 @@ struct HostSetup {
     bool operator==(const HostSetup&) const = default;
 
     // Applies one script line; false with an error text for a bad line,
-    // which changes nothing.
+    // which changes nothing. The text quotes what it found safely.
     bool applyLine(const std::string& line, std::string* error);
-    // Applies a whole script; the error names the line.
+    // Applies a whole script; the error names the line and quotes it.
     bool applyScript(const std::string& text, std::string* error);
     // Sorts the timed lists by frame, keeping script order among equals.
     void sortTimed();

@@ -3,9 +3,11 @@
 #include "tools/host/OutputFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -21,6 +23,64 @@ constexpr int kNameTries = 100;
 // the new name stays within the file system's limit.
 constexpr size_t kLeafInName = 200;
 constexpr mode_t kPermissionBits = 07777;
+
+// The signals that end a program and after which no new file may stay.
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The new files not yet committed, as a signal handler can read them: fixed
+// slots of plain characters, each published by its flag. The tools keep at
+// most a handful of outputs open at a time.
+constexpr int kNewFileSlots = 32;
+struct NewFileSlot {
+    std::atomic<bool> used{false};
+    char path[PATH_MAX] = {};
+};
+NewFileSlot newFiles[kNewFileSlots];
+static_assert(std::atomic<bool>::is_always_lock_free, "read by a signal handler");
+
+sigset_t endSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int s : kEndSignals)
+        sigaddset(&set, s);
+    return set;
+}
+
+// The slot that now holds path, or -1 when the name is too long or every
+// slot is taken (the file is then only removed by discard()).
+int rememberNewFile(const std::string& path) {
+    if (path.size() >= PATH_MAX)
+        return -1;
+    for (int i = 0; i < kNewFileSlots; ++i) {
+        NewFileSlot& slot = newFiles[i];
+        if (slot.used.load())
+            continue;
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.used.store(true);
+        return i;
+    }
+    return -1;
+}
+
+void forgetNewFile(int slot) {
+    if (slot >= 0 && slot < kNewFileSlots)
+        newFiles[slot].used.store(false);
+}
+
+extern "C" void removeNewFilesAndEnd(int signal) {
+    const int saved = errno;
+    for (NewFileSlot& slot : newFiles)
+        if (slot.used.load())
+            ::unlink(slot.path);
+    // Ended as the signal's default ends a program: it is raised again with
+    // the default action and arrives once this handler returns.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+    errno = saved;
+}
 
 bool fail(std::string* why, const std::string& text) {
     if (why)
@@ -91,8 +151,15 @@ bool OutputFile::open(const std::string& target, std::string* why) {
     const std::string stem = folder + "/." + leaf.substr(0, kLeafInName) + "." + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         const std::string name = stem + std::to_string(attempt) + ".part";
-        // Made with the permissions of any new file (0666 less the umask).
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Made with the permissions of any new file (0666 less the umask),
+        // and remembered for the signals before one can end the program.
+        int fd = -1;
+        {
+            const SignalsHeld hold;
+            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0)
+                signalSlot = rememberNewFile(name);
+        }
         if (fd >= 0) {
             ::close(fd);
             writeTo = name;
@@ -125,6 +192,8 @@ bool OutputFile::commit(std::string* why) {
         return failErrno(why);
     if (::rename(writeTo.c_str(), replaced.c_str()) != 0)
         return failErrno(why);
+    forgetNewFile(signalSlot);
+    signalSlot = -1;
     writeTo.clear();
     return true;
 }
@@ -132,6 +201,8 @@ bool OutputFile::commit(std::string* why) {
 void OutputFile::discard() {
     if (!direct && !writeTo.empty())
         ::unlink(writeTo.c_str());
+    forgetNewFile(signalSlot);
+    signalSlot = -1;
     writeTo.clear();
 }
 
@@ -157,5 +228,26 @@ bool writeWholeFile(const std::string& path, const void* data, size_t size, std:
         return failErrno(why);
     return true;
 }
+
+void removeNewFilesOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = removeNewFilesAndEnd;
+    // Every one of them waits while the handler runs.
+    action.sa_mask = endSignals();
+    for (const int s : kEndSignals) {
+        // A signal the program's starter ignores (nohup) stays ignored.
+        struct sigaction before {};
+        if (::sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(s, &action, nullptr);
+    }
+}
+
+SignalsHeld::SignalsHeld() {
+    const sigset_t set = endSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, &saved);
+}
+
+SignalsHeld::~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved, nullptr); }
 
 } // namespace qdvhost

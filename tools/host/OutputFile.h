@@ -8,6 +8,12 @@
 //
 // The writer is handed a path (writePath()), so any writer that opens a
 // file by its name can write an output.
+//
+// A program that ends on a signal leaves no new file behind when it has
+// called removeNewFilesOnSignals(): the new files of the outputs not yet
+// committed are removed, and every target stays as it was.
+
+#include <signal.h>
 
 #include <cstddef>
 #include <string>
@@ -49,10 +55,31 @@ private:
     bool direct = false;     // writing to a device or pipe itself
     bool keepMode = false;   // the target exists: its permissions carry over
     unsigned targetMode = 0;
+    int signalSlot = -1;     // where the new file is remembered for the signals
 };
 
 // Writes size bytes to path (made or truncated). False with the system's
 // reason.
 bool writeWholeFile(const std::string& path, const void* data, size_t size, std::string* why);
+
+// From now on SIGINT, SIGTERM and SIGHUP first remove the new file of every
+// output that is open and not committed, then end the program by that
+// signal as its default does (a shell reports 128 + the signal: 130 for
+// Ctrl-C, 143 for SIGTERM). Called once at the start of a tool's main.
+void removeNewFilesOnSignals();
+
+// While one lives, those signals wait: a group of outputs committed under
+// it takes its targets' places all together, or, when a signal came
+// before, not at all.
+class SignalsHeld {
+public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t saved;  // the signal mask before
+};
 
 } // namespace qdvhost

@@ -478,6 +478,11 @@ void PluginHost::processBlock(int64_t start, int frames, double blockTempo, cons
     }
 }
 
+void PluginHost::setPlaying(bool on) {
+    transportChanged = transportChanged || on != playing;
+    playing = on;
+}
+
 RenderResult PluginHost::render(float prefill) { return render(prefill, BlockSink()); }
 
 RenderResult PluginHost::render(float prefill, const BlockSink& sink) {

@@ -136,6 +136,10 @@ public:
     // moves on by the block while the transport plays.
     void processBlock(int64_t start, int frames, double blockTempo, const std::vector<MidiAt>& events,
                       float** outputs);
+    // Starts or stops the transport from the next block of processBlock
+    // on, as a host's play and stop buttons do.
+    void setPlaying(bool on);
+    bool isPlaying() const { return playing; }
 
     // Renders the setup's length in blocks: time information, the block's
     // MIDI events, then the render call. prefill is written into the

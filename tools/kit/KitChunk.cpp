@@ -26,24 +26,36 @@ namespace {
 
 // The pads' own start-up trigger notes: pad p answers note 35 + p.
 constexpr int kFirstPadNote = 35;
-// "InsChIdx" and "MIDI channel Kit" value: every MIDI channel.
+// MIDI channels ("InsChIdx", "MIDI channel Kit" and "MIDI channel Loop":
+// 0 to 15, or 16 for every channel). A kit without loops listens on every
+// channel. In a kit with loops the pads take channel 10, the General MIDI
+// drum channel, and loop l its own channel 11 + l, which its pattern plays
+// on: pads and slices then never answer each other's notes.
 constexpr int kEveryChannel = 16;
+constexpr int kPadChannelBesideLoops = 9;
+constexpr int kFirstLoopChannel = 10;
 // "Panorama" runs from -100 (left) to 100 (right).
 constexpr double kPanSteps = 100.0;
-// Level of both sends in the full chain: -12 dB in steps of 0.2 dB.
-constexpr int kSendLevel = -60;
 // The insert effect of the full chain, and the send units it feeds. The
 // compressor works audibly: 4:1 above -20 dB (stored in hundredths and in
-// tenths of a dB).
+// tenths of a dB). Its make-up, 15 dB, brings every pad's loudest hits up
+// to full scale, so the mix is made as a user makes it: each pad's channel
+// at -30 dB takes the make-up back and leaves room for eight drums struck
+// at once, and both sends at -36 dB keep the reverb and the delays under
+// the dry kit; the benchmark groove then peaks below full scale (levels in
+// steps of 0.2 dB).
 constexpr int kFullChainInsert = VandrelGloIns_c::EffCompressor;
 constexpr int kFullChainRatio = 400;
 constexpr int kFullChainThreshold = -200;
+constexpr int kPadLevel = -150;
+constexpr int kSendLevel = -180;
 constexpr int kSendReverbUnit = 0;       // "Snd1" of the kit
 constexpr int kSendDelayUnit = 1;        // "Snd2" of the kit
 constexpr int kSendRouteFirst = 0;       // "Snd1"
 constexpr int kSendRouteSecond = 1;      // "Snd2"
 constexpr int kSendOutput = 0;           // the main stereo output
 // Output stages of an instrument channel: 0 the output, 1 and 2 the sends.
+constexpr int kMainStage = 0;
 constexpr int kFirstSendStage = 1;
 
 // Blocks up to this size come from the allocator's heap (the largest it
@@ -80,6 +92,7 @@ void setFullChain(Vandrel_c& engine, const std::vector<int>& pads) {
         edit(engine, *insert, pad, Compressor_c::ParaThreshold, kFullChainThreshold);
         edit(engine, set, pad, VandrelGloIns_c::pSFx0Route, kSendRouteFirst);
         edit(engine, set, pad, VandrelGloIns_c::pSFx1Route, kSendRouteSecond);
+        edit(engine, engine.getChannel(pad).getOutputStage(kMainStage), pad, GloVolPan_c::ParaLevel, kPadLevel);
         for (int s = 0; s < 2; ++s)
             edit(engine, engine.getChannel(pad).getOutputStage(kFirstSendStage + s), pad, GloVolPan_c::ParaLevel,
                  kSendLevel);
@@ -132,14 +145,15 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
     engine->setBlockSize(options.blockSize);
     engine->open();
 
-    // The kit listens on every channel: the kit's MIDI channel, which the
-    // engine hands to every pad when it restores the chunk, and the pads'
-    // own. Set as stored values, not as a user's edit, so the machine-wide
-    // channel preference of the user stays as it is.
-    engine->getEngineSet().setParaVal(0, VandrelGlo_c::pMidiChannelKit, kEveryChannel);
+    // The pads' channel: the kit's MIDI channel, which the engine hands to
+    // every pad when it restores the chunk, and the pads' own. Set as
+    // stored values, not as a user's edit, so the machine-wide channel
+    // preference of the user stays as it is.
+    const int padChannel = kit.loops.empty() ? kEveryChannel : kPadChannelBesideLoops;
+    engine->getEngineSet().setParaVal(0, VandrelGlo_c::pMidiChannelKit, padChannel);
     SynGloIns_c& channelSet = engine->getSynGloIns();
     for (int pad = 0; pad < Vandrel_c::Pads; ++pad)
-        channelSet.setParaVal(pad, SynGloIns_c::pInsChIdx, kEveryChannel);
+        channelSet.setParaVal(pad, SynGloIns_c::pInsChIdx, padChannel);
     VandrelGloIns_c& padSet = engine->getInsSet();
     WaveRAM2_c& memory = engine->getSampleMemory();
     const std::vector<int> pads = padsOfKit(kit);
@@ -173,8 +187,9 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
         }
     }
     // Loops: loaded through the slicer's load command, which slices them
-    // and guesses their bars and tempo; they listen on every channel and
-    // their players run.
+    // and guesses their bars and tempo; each listens on its own channel,
+    // its player plays its pattern there and runs with the host's
+    // transport.
     for (const KitLoop& loop : kit.loops) {
         WaveSlicer_c& slicer = engine->getSlicer(loop.loop);
         slicer.setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, absolutePath(loop.file).c_str());
@@ -182,7 +197,8 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
             return fail(error, "kit.json: loop " + std::to_string(loop.loop) + ": cannot load the sample file " +
                                    loop.file);
         // As stored values: the user's channel preferences stay.
-        engine->getEngineSet().setParaVal(0, VandrelGlo_c::midiChannelLoop(loop.loop), kEveryChannel);
+        engine->getEngineSet().setParaVal(0, VandrelGlo_c::midiChannelLoop(loop.loop),
+                                          kFirstLoopChannel + loop.loop);
         const bool restoring = engine->loadFlags().stateRestore;
         engine->loadFlags().stateRestore = true;
         engine->updateMIDICh(loop.loop);

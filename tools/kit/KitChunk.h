@@ -6,9 +6,11 @@
 //
 // Each kit instrument takes a pad: its trigger note, its pan, its drum model
 // ("Gen 0 Type") or its sample layers in the sample memory with their
-// velocity zones, and the pad listens on every MIDI channel. An instrument
-// whose note is one of the pads' own start-up notes takes that pad, so no
-// other pad answers the note; the others take the first free pads.
+// velocity zones. An instrument whose note is one of the pads' own start-up
+// notes takes that pad, so no other pad answers the note; the others take
+// the first free pads. The pads listen on every MIDI channel, or, in a kit
+// with loops, on channel 10 only; loop l (0 to 5) listens on channel
+// 11 + l, where its pattern plays its slices (keys 36 up).
 
 #include "tools/kit/KitFolder.h"
 

@@ -3,6 +3,7 @@
 #include "tools/kit/KitFolder.h"
 
 #include "engine/VandrelGloIns_c.h"
+#include "tools/files/RegularFile.h"
 #include "tools/kit/Json.h"
 
 #include <sys/stat.h>
@@ -35,7 +36,7 @@ constexpr ModelName kModels[] = {
 };
 
 // The largest kit.json read.
-constexpr long kMaxKitFileBytes = static_cast<long>(kJsonMaxBytes);
+constexpr size_t kMaxKitFileBytes = kJsonMaxBytes;
 
 bool fail(std::string* error, const std::string& text) {
     if (error)
@@ -208,8 +209,8 @@ private:
         struct stat info {};
         if (::stat(path.c_str(), &info) != 0)
             return fail(error, at + "sample file " + path + " is missing (" + std::strerror(errno) + ")");
-        if (!S_ISREG(info.st_mode) || ::access(path.c_str(), R_OK) != 0)
-            return fail(error, at + "sample file " + path + " cannot be read");
+        if (!qdvfiles::isReadableRegularFile(path, &why))
+            return fail(error, at + "sample file " + path + " cannot be read: " + why);
         return true;
     }
 
@@ -271,26 +272,9 @@ bool readKit(const std::string& folder, Kit& out, std::string* error) {
                                (errno == ENOENT ? " is missing" : ": " + std::string(std::strerror(errno))));
     if (!S_ISDIR(info.st_mode))
         return fail(error, "kit folder " + folder + " is not a folder (a kit is the folder that holds kit.json)");
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return fail(error, "cannot read " + path + ": " + std::strerror(errno));
-    std::string text;
-    char buffer[16384];
-    size_t got = 0;
-    bool tooLong = false;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        text.append(buffer, got);
-        if (text.size() > static_cast<size_t>(kMaxKitFileBytes)) {
-            tooLong = true;
-            break;
-        }
-    }
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
-        return fail(error, "cannot read " + path);
-    if (tooLong)
-        return fail(error, path + " is longer than " + std::to_string(kMaxKitFileBytes) + " bytes");
+    std::string text, why;
+    if (!qdvfiles::readRegularFile(path, kMaxKitFileBytes, text, &why))
+        return fail(error, "cannot read " + path + ": " + why);
     return parseKit(text, folder, out, error);
 }
 

@@ -3,11 +3,10 @@
 #include "tools/render/MidiSong.h"
 
 #include "Source/Synth/MIDIPlayer_c.h"
+#include "tools/files/RegularFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -86,7 +85,119 @@ bool fail(std::string* error, const std::string& text) {
     return false;
 }
 
+constexpr uint8_t kTrackId[4] = {'M', 'T', 'r', 'k'};
+constexpr size_t kChunkHeaderBytes = 8;
+constexpr size_t kFileHeaderBytes = 14;  // "MThd", its length, format, tracks, division
+constexpr int kMaxVarLengthBytes = 4;
+
+uint32_t bigEndian32(const uint8_t* b) {
+    return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+}
+
+// Reads a variable-length quantity at p (moved past it); false when the
+// bytes end inside it.
+bool varLength(const uint8_t* bytes, size_t end, size_t& p, uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < kMaxVarLengthBytes; ++i) {
+        if (p >= end)
+            return false;
+        const uint8_t b = bytes[p++];
+        value = (value << 7) | (b & 0x7Fu);
+        if ((b & 0x80u) == 0)
+            return true;
+    }
+    return true;
+}
+
+// Data bytes of a channel message of this status.
+uint32_t channelDataBytes(uint8_t status) {
+    const uint8_t kind = status & 0xF0;
+    return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+}
+
+// The place of the first event of the track bytes[from, end) that runs past
+// end, or end when none does. The walk stops, finding nothing, at the
+// end-of-track event and at a byte that cannot stand where it is (the
+// reader stops there as well: that is damage of another kind).
+size_t firstCutEvent(const uint8_t* bytes, size_t from, size_t end) {
+    uint8_t running = 0;
+    size_t p = from;
+    while (p < end) {
+        const size_t at = p;
+        uint32_t ignored = 0;
+        if (!varLength(bytes, end, p, ignored) || p >= end)
+            return at;
+        const uint8_t status = bytes[p];
+        uint32_t need = 0;
+        if (status < 0x80) {
+            if (running == 0)
+                return end;
+            need = channelDataBytes(running);
+        } else {
+            ++p;
+            if (status <= 0xEF) {
+                running = status;
+                need = channelDataBytes(status);
+            } else if (status == 0xFF) {
+                if (p >= end)
+                    return at;
+                const uint8_t type = bytes[p++];
+                if (!varLength(bytes, end, p, need))
+                    return at;
+                if (type == kMetaEndOfTrack)
+                    return need <= end - p ? end : at;
+            } else if (status == 0xF0 || status == 0xF7) {
+                if (!varLength(bytes, end, p, need))
+                    return at;
+            }
+        }
+        if (need > end - p)
+            return at;
+        p += need;
+    }
+    return end;
+}
+
 } // namespace
+
+std::string midiFileDamage(const uint8_t* bytes, size_t size) {
+    if (bytes == nullptr || size < kFileHeaderBytes)
+        return "the MIDI file is truncated: it ends at byte " + std::to_string(size) + ", inside its header";
+    const size_t headerEnd = kChunkHeaderBytes + std::max<size_t>(bigEndian32(bytes + 4), kFileHeaderBytes - 8);
+    if (headerEnd > size)
+        return "the MIDI file is truncated: its header claims " + std::to_string(headerEnd - kChunkHeaderBytes) +
+               " bytes, but the file ends at byte " + std::to_string(size);
+    int track = 0;
+    for (size_t pos = headerEnd; pos < size;) {
+        const size_t left = size - pos;
+        const bool isTrack = std::memcmp(bytes + pos, kTrackId, std::min(left, sizeof kTrackId)) == 0;
+        if (left < kChunkHeaderBytes) {
+            // Bytes after the last chunk that are no chunk are passed over
+            // by every reader; the start of a track's header is a cut.
+            return isTrack ? "the MIDI file is truncated: it ends at byte " + std::to_string(size) +
+                                 ", inside the header of track " + std::to_string(track + 1)
+                           : std::string();
+        }
+        const uint32_t length = bigEndian32(bytes + pos + 4);
+        const size_t body = pos + kChunkHeaderBytes;
+        if (isTrack)
+            ++track;
+        const std::string what =
+            (isTrack ? "track " + std::to_string(track) : std::string("a chunk")) + " (from byte " +
+            std::to_string(pos) + ")";
+        if (length > size - body)
+            return "the MIDI file is truncated: " + what + " claims " + std::to_string(length) +
+                   " bytes, but the file ends " + std::to_string(size - body) + " bytes into it";
+        if (isTrack) {
+            const size_t cut = firstCutEvent(bytes, body, body + length);
+            if (cut < body + length)
+                return "the MIDI file is damaged: " + what + " runs past the end of its " + std::to_string(length) +
+                       " bytes: its event at byte " + std::to_string(cut) + " is cut off";
+        }
+        pos = body + length;
+    }
+    return {};
+}
 
 double Song::tempoAt(int64_t frame) const {
     double bpm = tempi.empty() ? kDefaultBpm : tempi.front().bpm;
@@ -111,8 +222,9 @@ bool parseSong(const uint8_t* bytes, size_t size, double sampleRate, Song& out, 
         return fail(error, "the MIDI file has no valid time division");
     if (reader->tooMany)
         return fail(error, "the MIDI file holds more than " + std::to_string(kMaxSongEvents) + " notes");
+    const std::string damage = midiFileDamage(bytes, size);
     if (reader->notes.empty())
-        return fail(error, "the MIDI file holds no notes");
+        return fail(error, damage.empty() ? "the MIDI file holds no notes" : damage);
 
     // Notes of all tracks by time, in file order among equal times; tempo
     // events likewise (the last one read of a time holds).
@@ -158,34 +270,16 @@ bool parseSong(const uint8_t* bytes, size_t size, double sampleRate, Song& out, 
     segment = 0;
     for (const TimedTempo& t : map)
         song.tempi.push_back({frameOf(t.time, segment), kMicrosPerMinute / t.microsPerQuarter});
+    song.damage = damage;
     out = std::move(song);
     return true;
 }
 
 bool readSong(const std::string& path, double sampleRate, Song& out, std::string* error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return fail(error, "cannot read " + path + ": " + std::strerror(errno));
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[65536];
-    size_t got = 0;
-    bool tooLarge = false;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + got);
-        if (bytes.size() > MIDIPlayer_c::MaxFileBytes) {
-            tooLarge = true;
-            break;
-        }
-    }
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
-        return fail(error, "cannot read " + path);
-    if (tooLarge)
-        return fail(error, path + ": the MIDI file is larger than " + std::to_string(MIDIPlayer_c::MaxFileBytes) +
-                               " bytes");
-    std::string why;
-    if (!parseSong(bytes.data(), bytes.size(), sampleRate, out, &why))
+    std::string bytes, why;
+    if (!qdvfiles::readRegularFile(path, MIDIPlayer_c::MaxFileBytes, bytes, &why))
+        return fail(error, "cannot read " + path + ": " + why);
+    if (!parseSong(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), sampleRate, out, &why))
         return fail(error, path + ": " + why);
     return true;
 }

@@ -26,6 +26,9 @@ struct SongTempo {
 struct Song {
     std::vector<SongEvent> events;  // frame order; file order among equal frames
     std::vector<SongTempo> tempi;   // frame order; the first at frame 0
+    // Where the file is cut short, for a user, when it is: its notes before
+    // that place are in the song. Empty for a whole file.
+    std::string damage;
     // The tempo at a frame.
     double tempoAt(int64_t frame) const;
 };
@@ -35,8 +38,14 @@ inline constexpr size_t kMaxSongEvents = size_t{8} << 20;
 inline constexpr double kDefaultBpm = 120.0;
 
 // Reads a standard MIDI file (format 0 or 1). A missing, unreadable or
-// damaged file, or one without notes, gives false and a message.
+// damaged file, or one without notes, gives false and a message; a file cut
+// short that holds notes before the cut is read with its damage told.
 bool readSong(const std::string& path, double sampleRate, Song& out, std::string* error);
 bool parseSong(const uint8_t* bytes, size_t size, double sampleRate, Song& out, std::string* error);
+
+// Where a MIDI file's chunks, or a track's events, run past the bytes there
+// are, told for a user ("the MIDI file is truncated: ..."); empty when
+// every chunk and event is whole.
+std::string midiFileDamage(const uint8_t* bytes, size_t size);
 
 } // namespace qdvrender

@@ -62,6 +62,9 @@ bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSetting
     auto keep = [&](int64_t frames) {
         if (frames <= 0)
             return true;
+        for (const auto& h : held)
+            for (int64_t f = 0; f < frames; ++f)
+                result.peak = std::max(result.peak, std::fabs(h[static_cast<size_t>(f)]));
         if (wav != nullptr && result.writeError.empty()) {
             for (int c = 0; c < kept; ++c)
                 heldFrom[static_cast<size_t>(c)] = held[static_cast<size_t>(c)].data();
@@ -82,11 +85,23 @@ bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSetting
     int64_t lastSound = -1;  // the end of the last block that sounded
     bool writing = true;
     const double cpuBefore = processorSeconds();
+    int64_t toldAt = 0;
     for (int64_t start = 0;; start += block) {
         const bool notesLeft = next < song.events.size();
         if (!notesLeft && start > result.lastNoteFrame) {
-            if (start - std::max(lastSound, result.lastNoteFrame) >= quietFrames || start >= hardEnd)
+            // The song is over: the host stops, and only the tails of the
+            // voices then sounding are still to come.
+            if (host.isPlaying())
+                host.setPlaying(false);
+            const bool quiet = start - std::max(lastSound, result.lastNoteFrame) >= quietFrames;
+            if (quiet || start >= hardEnd) {
+                result.tailCut = !quiet;
                 break;
+            }
+        }
+        if (settings.progress && start - toldAt >= settings.progressFrames) {
+            toldAt = start;
+            settings.progress({start, result.lastNoteFrame, processorSeconds() - cpuBefore});
         }
         due.clear();
         while (next < song.events.size() && song.events[next].frame < start + block) {

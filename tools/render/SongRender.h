@@ -1,9 +1,10 @@
 #pragma once
 // Plays a song to a loaded plug-in as a host plays a project: blocks of a
 // fixed size with the song's tempo in the time information and each note
-// at its exact frame, on past the last note until the plug-in falls silent
-// (every written output quiet for a while), and hands the first two outputs
-// block by block to a WAV writer. Memory stays flat over any song length:
+// at its exact frame, the transport running until the song's last event and
+// stopped after it (so patterns that follow the transport end with the
+// song), on until the plug-in falls silent (every written output quiet for
+// a while), and hands the first two outputs block by block to a WAV writer. Memory stays flat over any song length:
 // only the quiet stretch after the last note that may still be cut off is
 // held back. The processor time of the render and its writing is measured
 // with getrusage (user + system).
@@ -13,10 +14,18 @@
 #include "tools/render/MidiSong.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace qdvrender {
+
+// How far a render has come, for a progress display.
+struct RenderProgress {
+    int64_t frames = 0;       // rendered so far
+    int64_t songEnd = 0;      // the frame of the song's last event
+    double cpuSeconds = 0.0;  // processor time of the render so far
+};
 
 struct RenderSettings {
     double sampleRate = 44100.0;
@@ -29,6 +38,9 @@ struct RenderSettings {
     double quietSeconds = 2.0;
     // The render ends at the latest this long after the last note.
     double maxTailSeconds = 60.0;
+    // Told every progressFrames frames rendered, when set.
+    std::function<void(const RenderProgress&)> progress;
+    int64_t progressFrames = 8192;
 };
 
 struct RenderOutcome {
@@ -38,6 +50,8 @@ struct RenderOutcome {
     int64_t lastNoteFrame = 0;
     double cpuSeconds = 0.0;
     double sampleRate = 44100.0;
+    float peak = 0.0f;                         // the largest magnitude of the frames kept
+    bool tailCut = false;                      // sound went on when maxTailSeconds ended the render
     std::string writeError;                    // why the writer failed; empty when it did not
     double audioSeconds() const;
     double realTimeFactor() const;

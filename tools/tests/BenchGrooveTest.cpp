@@ -62,6 +62,15 @@ TEST(BenchGroove, RendersAndReportsItsFigures) {
     ASSERT_TRUE(qdvhost::readWav(dir.file("full.wav"), wet, &error)) << error;
     const auto dryEnd = static_cast<int64_t>(data.channels[0].size());
     EXPECT_GT(qdvtest::peakOf(wet.channels[0], dryEnd, dryEnd + 22050), 1e-3f);
+    // A mix as a user makes it: the compressors' make-up taken back on the
+    // pads' channels and the sends under the dry kit keep it under full
+    // scale, where the kit as loaded goes over it (it once peaked at
+    // +25 dBFS over the ten minutes, and the kit as loaded at +6 dBFS).
+    float wetPeak = 0.0f;
+    for (const std::vector<float>& ch : wet.channels)
+        wetPeak = std::max(wetPeak, qdvtest::peakOf(ch, 0, static_cast<int64_t>(ch.size())));
+    EXPECT_LT(20.0 * std::log10(wetPeak), -3.0);
+    EXPECT_GT(20.0 * std::log10(wetPeak), -15.0);
 #endif
 }
 TEST(BenchGroove, KitOfEightDrumsWithTenLayersSoftestFirst) {

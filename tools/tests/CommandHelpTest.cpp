@@ -16,9 +16,24 @@ const HelpCase kCommands[] = {
     {QDV_HOST_TOOL, "usage: qdv-host"},
     {QDV_RENDER_TOOL, "usage: qdv-render"},
     {QDV_GROOVE_TOOL, "usage: qdv-bench-groove"},
+    {QDV_ONSETS_TOOL, "usage: qdv-probe-onsets"},
+    {QDV_FACTORY_TOOL, "usage: qdv-factory-kit"},
+    {QDV_BITMAPS_TOOL, "usage: qdv-bitmaps"},
+    {QDV_SHOT_TOOL, "usage: qdv-window-shot"},
     {QDV_SOURCE_FOLDER "/scripts/run.sh", "usage: scripts/run.sh"},
+    {QDV_SOURCE_FOLDER "/scripts/test.sh", "usage: [FUZZ_SECONDS=240] [QDV_JOBS=N] scripts/test.sh"},
+    {QDV_SOURCE_FOLDER "/scripts/build.sh", "usage: scripts/build.sh"},
+    {QDV_SOURCE_FOLDER "/scripts/deps.sh", "usage: scripts/deps.sh"},
+    {QDV_SOURCE_FOLDER "/scripts/fuzz.sh", "usage: scripts/fuzz.sh"},
+    {QDV_SOURCE_FOLDER "/scripts/xvfb.sh", "usage: scripts/xvfb.sh"},
     {QDV_SOURCE_FOLDER "/bench/compare.sh", "usage: bench/compare.sh"},
-    {QDV_SOURCE_FOLDER "/scripts/test.sh", "usage: [FUZZ_SECONDS=240] scripts/test.sh"},
+    {QDV_SOURCE_FOLDER "/resources/tests/install_check.sh", "usage: resources/tests/install_check.sh"},
+    {QDV_SOURCE_FOLDER "/samples/tests/fixtures/make-fixtures.sh", "usage: samples/tests/fixtures/make-fixtures.sh"},
+    {QDV_SOURCE_FOLDER "/engine/tests/data/make_directory_table.py", "usage: python3 make_directory_table.py"},
+    {QDV_SOURCE_FOLDER "/tools/tests/ardour_channels.sh", "usage: tools/tests/ardour_channels.sh"},
+    {QDV_SOURCE_FOLDER "/tools/tests/ardour_install.sh", "usage: tools/tests/ardour_install.sh"},
+    {QDV_SOURCE_FOLDER "/tools/tests/host_editor.sh", "usage: tools/tests/host_editor.sh"},
+    {QDV_SOURCE_FOLDER "/tools/tests/host_scan.sh", "usage: tools/tests/host_scan.sh"},
 };
 
 TEST(CommandHelp, HelpGoesToStandardOutputWithExitCodeZero) {
@@ -47,6 +62,10 @@ TEST(CommandHelp, AnArgumentACommandCannotTakeIsToldWithExitCodeOne) {
         {std::string("'") + QDV_GROOVE_TOOL + "' '" + dir.file("g") + "' --seed x", "--seed takes a whole number"},
         {"'" QDV_SOURCE_FOLDER "/scripts/run.sh' now", "scripts/run.sh takes no arguments"},
         {"'" QDV_SOURCE_FOLDER "/scripts/test.sh' all", "scripts/test.sh takes no arguments"},
+        {"'" QDV_SOURCE_FOLDER "/scripts/deps.sh' everything", "scripts/deps.sh: unknown argument everything"},
+        {"'" QDV_SOURCE_FOLDER "/scripts/fuzz.sh' long", "scripts/fuzz.sh: SECONDS is a whole number, not long"},
+        {"'" QDV_SOURCE_FOLDER "/scripts/build.sh' fast", "scripts/build.sh: unknown build kind: fast"},
+        {std::string("'") + QDV_FACTORY_TOOL + "'", "usage: qdv-factory-kit"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);

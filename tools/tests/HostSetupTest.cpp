@@ -57,7 +57,7 @@ TEST(HostSetupTest, BadLinesAreRefusedWithTheirLineNumber) {
         HostSetup s;
         std::string error;
         EXPECT_FALSE(s.applyScript(std::string("samplerate 44100\n") + line + "\n", &error)) << line;
-        EXPECT_EQ(error.rfind("line 2:", 0), 0u) << line << ": " << error;
+        EXPECT_EQ(error.rfind("line 2 (\"" + std::string(line) + "\"): ", 0), 0u) << line << ": " << error;
         // Nothing of the refused line arrived: not a value read before the
         // fault, nor an event of a line with rubbish after it.
         HostSetup good;
@@ -66,6 +66,35 @@ TEST(HostSetupTest, BadLinesAreRefusedWithTheirLineNumber) {
         EXPECT_FALSE(good.applyLine(line, &error)) << line;
         EXPECT_TRUE(good == before) << line;
     }
+}
+
+// What a script held is shown escaped: a binary file given as a script
+// puts no raw byte on the terminal, and a long line is cut.
+TEST(HostSetupTest, MessagesQuoteWhatTheyFoundSafely) {
+    const struct {
+        std::string text;
+        const char* quoted;
+    } cases[] = {
+        {"frobnicate", "\"frobnicate\""},
+        {"say \"hi\" \\o/", "\"say \\\"hi\\\" \\\\o/\""},
+        {std::string("\x89PNG\r\x1a\t\x00\x7f", 9), "\"\\x89PNG\\r\\x1a\\t\\x00\\x7f\""},
+        {"caf\xc3\xa9", "\"caf\\xc3\\xa9\""},
+        {std::string(60, 'a'), nullptr},
+        {std::string(61, 'a'), nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string expected =
+            c.quoted != nullptr ? c.quoted
+                                : "\"" + std::string(60, 'a') + (c.text.size() > 60 ? "\"..." : "\"");
+        EXPECT_EQ(qdvhost::quotedForMessage(c.text), expected);
+    }
+
+    HostSetup s;
+    std::string error;
+    EXPECT_FALSE(s.applyScript(std::string("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16), &error));
+    EXPECT_EQ(error, "line 1 (\"\\x89PNG\\r\"): unknown command \"\\x89PNG\"");
+    for (const char c : error)
+        EXPECT_TRUE(c >= 0x20 && c < 0x7F) << error;
 }
 
 // The example the host tool's help shows is a script that works.

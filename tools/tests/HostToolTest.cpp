@@ -113,6 +113,30 @@ TEST(HostToolTest, EveryFailureIsToldWithANonZeroExit) {
     }
 }
 
+// A file that is no script, and a folder named as one, are told with the
+// program's name first, what was found quoted with escapes (no raw byte
+// reaches the terminal) and the reason.
+TEST(HostToolTest, AScriptThatIsNoneIsToldSafely) {
+    qdvtest::TempDir dir;
+    dir.write("picture.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20));
+    ::mkdir(dir.file("scripts").c_str(), 0755);
+    const struct {
+        const char* script;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"{dir}/picture.png", 1, "qdv-host: {dir}/picture.png: line 1 (\"\\x89PNG\\r\"): unknown command \"\\x89PNG\"\n"},
+        {"{dir}/scripts", 3, "qdv-host: cannot read {dir}/scripts: it is a folder\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const ToolRun run = runTool(expand(std::string("{plugin} --script ") + c.script, dir), dir);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.err, expand(c.message, dir));
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 TEST(HostToolTest, HelpDescribesTheScriptWithAnExample) {
     qdvtest::TempDir dir;
     const ToolRun run = runTool("--help", dir);

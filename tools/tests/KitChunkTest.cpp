@@ -138,8 +138,11 @@ TEST_F(KitChunk, FullChainSwitchesFilterInsertSendsAndSendUnits) {
         EXPECT_FLOAT_EQ(insert->getParaPtr(pad, Compressor_c::ParaThreshold)->getReal(), -20.0f) << pad;
         EXPECT_EQ(pads.getParaVal(pad, VandrelGloIns_c::pSFx0Route), 0) << pad;
         EXPECT_EQ(pads.getParaVal(pad, VandrelGloIns_c::pSFx1Route), 1) << pad;
-        for (const int stage : {1, 2})
-            EXPECT_EQ(engine->getChannel(pad).getOutputStage(stage).getParaVal(pad, GloVolPan_c::ParaLevel), -60)
+        // The pad's channel at -30 dB, both sends at -36 dB.
+        const int levels[] = {-150, -180, -180};
+        for (const int stage : {0, 1, 2})
+            EXPECT_EQ(engine->getChannel(pad).getOutputStage(stage).getParaVal(pad, GloVolPan_c::ParaLevel),
+                      levels[stage])
                 << pad;
     }
     // A pad outside the kit keeps its filter off.

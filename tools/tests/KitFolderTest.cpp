@@ -183,13 +183,13 @@ TEST(KitZones, SplitOneTo127EvenlySoftestFirst) {
 struct BadKit {
     const char* what;
     std::string json;
-    const char* message;
+    std::string message;
 };
 
 std::string instruments(int count) {
     std::string text = "{\"instruments\": [";
     for (int i = 0; i < count; ++i)
-        text += (i ? "," : "") + std::string("{\"note\": ") + std::to_string(i) + ", \"model\": \"Tom\"}";
+        text.append(i ? "," : "").append("{\"note\": ").append(std::to_string(i)).append(", \"model\": \"Tom\"}");
     return text + "]}";
 }
 
@@ -241,7 +241,8 @@ TEST_F(KitFolder, RefusesDamagedAndHostileDescriptions) {
         {"missing sample",
          R"({"instruments": [{"note": 36, "layers": [{"file": "soft.wav"}, {"file": "gone.wav"}]}]})",
          "layer 2: sample file"},
-        {"folder as a sample", R"({"instruments": [{"note": 36, "layers": [{"file": "sub"}]}]})", "cannot be read"},
+        {"folder as a sample", R"({"instruments": [{"note": 36, "layers": [{"file": "sub"}]}]})",
+         std::string("layer 1: sample file ").append(dir.file("sub")).append(" cannot be read: it is a folder")},
         {"loops not a list", R"({"instruments": [{"note": 36, "model": "Tom"}], "loops": {}})", "at most 6 loops"},
         {"loop 6", R"({"instruments": [{"note": 36, "model": "Tom"}], "loops": [{"loop": 6, "file": "soft.wav"}]})",
          "from 0 to 5"},
@@ -285,7 +286,10 @@ TEST_F(KitFolder, TellsAMissingFolderAFileForAFolderOrAMissingDescription) {
         {"a device for the folder", "/dev/null", "kit folder /dev/null is not a folder"},
         {"folder without kit.json", dir.file("empty"),
          "cannot read " + dir.file("empty/kit.json") + ": No such file or directory"},
+        {"a folder for kit.json", dir.file("nested"), "cannot read " + dir.file("nested/kit.json") + ": it is a folder"},
     };
+    ::mkdir(dir.file("nested").c_str(), 0755);
+    ::mkdir(dir.file("nested/kit.json").c_str(), 0755);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         qdvkit::Kit kit;

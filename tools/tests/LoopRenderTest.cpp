@@ -2,14 +2,19 @@
 // sixteenths rendered at 100 BPM (4.8 s) by qdv-host, that file loaded as
 // loop 0 of a kit folder and played by qdv-host at 120 BPM from a bar
 // start: the slicer cuts one slice per hit and its pattern puts each hit on
-// its sixteenth of the new tempo, pass after pass.
+// its sixteenth of the new tempo, pass after pass. And kits with and
+// without loops through qdv-render: pads and slices keep to their own
+// notes, and the loop's pattern stops with the song.
+#include "Source/Synth/tests/MidiFileBuilder.h"
 #include "tests/support/TempDir.h"
 #include "tools/host/WavFile.h"
+#include "tools/tests/ToolRun.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -77,6 +82,134 @@ TEST(LoopRender, SlicesOfALoopAt100PlayOnTheirSixteenthsAt120) {
             const double expected = kFramesAt120 * (pass * kSixteenths + q);
             EXPECT_NEAR(onsetNear(left, expected), expected, kTolerance) << "pass " << pass << " sixteenth " << q;
         }
+}
+
+// The amplitude of a tone of `hz` in the frames [from, from + count) of ch
+// (its Fourier coefficient at that frequency, Hann window); frames past
+// the end are silence.
+double toneLevel(const std::vector<float>& ch, double from, int count, double hz) {
+    double re = 0.0, im = 0.0, weights = 0.0;
+    const auto first = static_cast<int64_t>(from);
+    for (int n = 0; n < count && first + n < static_cast<int64_t>(ch.size()); ++n) {
+        if (first + n < 0)
+            continue;
+        const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * n / count);
+        const double x = w * ch[static_cast<size_t>(first + n)];
+        re += x * std::cos(2.0 * M_PI * hz * n / 44100.0);
+        im += x * std::sin(2.0 * M_PI * hz * n / 44100.0);
+        weights += w;
+    }
+    return weights > 0.0 ? 2.0 * std::hypot(re, im) / weights : 0.0;
+}
+
+// A burst of a sine of `hz` for `seconds` (faded in and out over 2 ms),
+// then silence up to `total` seconds.
+std::vector<std::vector<float>> burst(double hz, double seconds, double total, double at = 0.0) {
+    std::vector<std::vector<float>> sound(1, std::vector<float>(static_cast<size_t>(total * 44100.0)));
+    const auto start = static_cast<int64_t>(at * 44100.0);
+    const auto frames = static_cast<int64_t>(seconds * 44100.0);
+    for (int64_t f = 0; f < frames; ++f) {
+        const double fade = std::min({1.0, f / 88.2, (frames - f) / 88.2});
+        sound[0][static_cast<size_t>(start + f)] = static_cast<float>(0.5 * fade * std::sin(2.0 * M_PI * hz * f / 44100.0));
+    }
+    return sound;
+}
+
+constexpr double kPadHz = 1000.0;   // the pad's tone
+constexpr double kLoopHz = 250.0;   // the loop's two hits, at 0 s and 1 s of its two seconds
+constexpr int kWindow = 2205;       // 50 ms
+// A tone is heard above this amplitude, and is absent below a hundredth of it.
+constexpr double kHeard = 0.02;
+
+struct Hit {
+    double seconds;  // where a window of 50 ms starts
+    double hz;
+    bool heard;
+};
+
+struct LoopKitCase {
+    const char* what;
+    bool withLoop;
+    std::vector<std::array<int, 3>> notes;  // seconds x 10, MIDI channel 1-16, key: each 0.25 s long
+    std::vector<Hit> hits;
+};
+
+// The song ends with its last note-off; the render ends within the longest
+// tail then sounding: the loop's slice (up to the loop's next hit, 1 s in)
+// and the pad's tone.
+TEST(LoopRender, PadsAndSlicesKeepToTheirNotesAndTheLoopStopsWithTheSong) {
+    qdvtest::TempDir dir;
+    ASSERT_EQ(std::system(("mkdir -p '" + dir.file("pads") + "' '" + dir.file("looped") + "'").c_str()), 0);
+    for (const char* kit : {"pads", "looped"})
+        ASSERT_TRUE(qdvhost::writeWav(dir.file(std::string(kit) + "/tone.wav"), burst(kPadHz, 0.15, 0.15), 44100.0,
+                                      qdvhost::WavFormat::Pcm16));
+    auto loop = burst(kLoopHz, 0.1, 2.0);
+    const auto second = burst(kLoopHz, 0.1, 2.0, 1.0);
+    for (size_t f = 0; f < loop[0].size(); ++f)
+        loop[0][f] += second[0][f];
+    ASSERT_TRUE(qdvhost::writeWav(dir.file("looped/loop.wav"), loop, 44100.0, qdvhost::WavFormat::Pcm16));
+    dir.write("pads/kit.json", R"({"instruments": [{"note": 36, "layers": [{"file": "tone.wav"}]}]})");
+    dir.write("looped/kit.json", R"({"instruments": [{"note": 36, "layers": [{"file": "tone.wav"}]}],
+                                     "loops": [{"loop": 0, "file": "loop.wav"}]})");
+    const LoopKitCase cases[] = {
+        {"pads alone, on any channel", false, {{5, 10, 36}, {10, 1, 36}},
+         {{0.5, kPadHz, true}, {1.0, kPadHz, true}, {0.5, kLoopHz, false}}},
+        // The loop's pattern plays its first slice at 0 s, not the pad on
+        // its key; the song's key 36 plays the pad, not the slice.
+        {"a loop beside the pads", true, {{5, 10, 36}},
+         {{0.0, kLoopHz, true}, {0.0, kPadHz, false}, {0.5, kPadHz, true}, {0.5, kLoopHz, false}}},
+        // The loop's own channel plays its slices; beside a loop the pads
+        // answer channel 10 alone.
+        {"the loop's channel and channel 1", true, {{5, 11, 37}, {5, 1, 36}},
+         {{0.5, kLoopHz, true}, {0.5, kPadHz, false}}},
+    };
+    for (const LoopKitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Ticks of 480 a quarter at 120 BPM: 960 a second. The notes'
+        // events in time order, note-ons before note-offs of the same time.
+        std::vector<std::array<uint32_t, 4>> events;  // tick, off, channel, key
+        for (const auto& [tenths, channel, key] : c.notes) {
+            const auto at = static_cast<uint32_t>(tenths * 96);
+            events.push_back({at, 0, static_cast<uint32_t>(channel - 1), static_cast<uint32_t>(key)});
+            events.push_back({at + 240, 1, static_cast<uint32_t>(channel - 1), static_cast<uint32_t>(key)});
+        }
+        std::sort(events.begin(), events.end());
+        miditest::Track t;
+        uint32_t now = 0;
+        for (const auto& [tick, off, channel, key] : events) {
+            if (off != 0)
+                t.off(tick - now, static_cast<int>(channel), static_cast<int>(key));
+            else
+                t.on(tick - now, static_cast<int>(channel), static_cast<int>(key), 120);
+            now = tick;
+        }
+        t.end();
+        tooltest::writeBytes(dir.file("song.mid"), miditest::midiFile(0, 480, {t}));
+        const std::string out = dir.file("out.wav");
+        const tooltest::ToolRun r = tooltest::run(std::string("'") + QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN +
+                                                      "' --out '" + out + "' '" +
+                                                      dir.file(c.withLoop ? "looped" : "pads") + "' '" +
+                                                      dir.file("song.mid") + "'",
+                                                  dir);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        qdvhost::WavData wav;
+        std::string error;
+        ASSERT_TRUE(qdvhost::readWav(out, wav, &error)) << error;
+        const std::vector<float>& left = wav.channels[0];
+        for (const Hit& h : c.hits) {
+            const double level = toneLevel(left, h.seconds * 44100.0, kWindow, h.hz);
+            if (h.heard)
+                EXPECT_GT(level, kHeard) << h.hz << " Hz at " << h.seconds << " s";
+            else
+                EXPECT_LT(level, kHeard / 100) << h.hz << " Hz at " << h.seconds << " s";
+        }
+        // The pattern stopped with the song: the loop's second hit, 1 s in,
+        // never sounds, and the render ends with the tails.
+        const double songEnd = now / 960.0;
+        EXPECT_LT(toneLevel(left, 1.0 * 44100.0, kWindow, kLoopHz), kHeard / 100);
+        EXPECT_LE(static_cast<double>(left.size()) / 44100.0, std::max(songEnd, 1.0) + 0.3);
+        EXPECT_GE(static_cast<double>(left.size()) / 44100.0, songEnd);
+    }
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 // The song reader: notes placed at frames by the file's tempo map, across
 // the tracks of a format-1 file, with running status and note-ons of
-// velocity 0; damaged files refused without a crash.
+// velocity 0; damaged files refused without a crash, and a file cut short
+// or one that is no regular file told with the reason.
 #include "Source/Synth/tests/MidiFileBuilder.h"
+#include "tests/support/TempDir.h"
 #include "tools/render/MidiSong.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,11 +100,72 @@ TEST(MidiSong, RefusesFilesWithoutNotesOrNotMidiAndSurvivesCuts) {
     }
 }
 
-TEST(MidiSong, TellsAMissingFile) {
-    qdvrender::Song song;
+// A file cut short says so and where: refused when nothing before the cut
+// holds a note, read with the damage told when notes came before it.
+TEST(MidiSong, TellsWhereAFileIsCutShort) {
+    Track t;
+    t.tempo(0, 500000).on(0, 9, 36, 100).off(480, 9, 36).on(0, 9, 38, 100).off(480, 9, 38).end();
+    const miditest::Bytes good = miditest::midiFile(0, 480, {t});
+    // The track's bytes: the tempo event (7 bytes) from byte 22, then the
+    // first note-on (4 bytes) at 29 and its note-off (5) at 33.
+    const auto cut = [&](size_t n) { return miditest::Bytes(good.begin(), good.begin() + static_cast<long>(n)); };
+    miditest::Bytes shortTrack = good;
+    shortTrack[21] = 9;  // the track's length ends inside the first note-on
+    const miditest::Bytes headerCut = miditest::join({good, {'M', 'T', 'r'}});
+    const std::string trackLength = std::to_string(good.size() - 22);
+    struct Case {
+        const char* what;
+        miditest::Bytes bytes;
+        size_t notes;  // 0: refused
+        std::string message;
+    } cases[] = {
+        {"inside the header", cut(10), 0, "the MIDI file is truncated: it ends at byte 10, inside its header"},
+        {"before the first note ends", cut(31), 0,
+         "the MIDI file is truncated: track 1 (from byte 14) claims " + trackLength +
+             " bytes, but the file ends 9 bytes into it"},
+        {"after the first note", cut(40), 2,
+         "the MIDI file is truncated: track 1 (from byte 14) claims " + trackLength +
+             " bytes, but the file ends 18 bytes into it"},
+        {"a track that runs past its end", shortTrack, 0,
+         "the MIDI file is damaged: track 1 (from byte 14) runs past the end of its 9 bytes: its event at byte 29 "
+         "is cut off"},
+        {"inside the header of a second track", headerCut, 4,
+         "the MIDI file is truncated: it ends at byte " + std::to_string(headerCut.size()) +
+             ", inside the header of track 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qdvrender::Song song;
+        std::string error;
+        const bool read = qdvrender::parseSong(c.bytes.data(), c.bytes.size(), kRate, song, &error);
+        EXPECT_EQ(read, c.notes > 0) << error;
+        EXPECT_EQ(read ? song.damage : error, c.message);
+        EXPECT_EQ(song.events.size(), c.notes);
+    }
+    qdvrender::Song whole;
     std::string error;
-    EXPECT_FALSE(qdvrender::readSong("/nonexistent/groove.mid", kRate, song, &error));
-    EXPECT_NE(error.find("cannot read /nonexistent/groove.mid"), std::string::npos) << error;
+    ASSERT_TRUE(qdvrender::parseSong(good.data(), good.size(), kRate, whole, &error)) << error;
+    EXPECT_EQ(whole.damage, "");
+}
+
+TEST(MidiSong, TellsWhyAFileCannotBeRead) {
+    qdvtest::TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("folder.mid").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(dir.file("pipe.mid").c_str(), 0644), 0);
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"/nonexistent/groove.mid", "cannot read /nonexistent/groove.mid: No such file or directory"},
+        {dir.file("folder.mid"), "cannot read " + dir.file("folder.mid") + ": it is a folder"},
+        {dir.file("pipe.mid"), "cannot read " + dir.file("pipe.mid") + ": it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        qdvrender::Song song;
+        std::string error;
+        EXPECT_FALSE(qdvrender::readSong(c.path, kRate, song, &error));
+        EXPECT_EQ(error, c.message);
+    }
 }
 
 } // namespace

@@ -2,13 +2,21 @@
 // by the file's tempo, the render ends once the last hit has died away, a
 // missing or damaged kit, sample or MIDI file ends the program with a
 // message and no WAV, and a WAV that cannot be written leaves the file it
-// was to replace as it was.
+// was to replace as it was. qdv-render writes the rate and sample format
+// asked for, shows its progress and the file it wrote on a terminal, and
+// says when the longest tail it waits for cut a sound short.
 #include "tests/support/SoundCheck.h"
 #include "tools/tests/ToolRun.h"
 
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -251,6 +259,275 @@ TEST(RenderTool, BadCommandLinesAndPluginsAreTold) {
     r = run("'" + kRender + "' --plugin '" + kPlugin + "' --out '" + dir.file("no/o.wav") + "'" + args, dir);
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+}
+
+struct FormatCase {
+    const char* options;
+    double rate;
+    int bits;
+    bool isFloat;
+};
+
+TEST(RenderTool, WritesTheRateAndSampleFormatAskedFor) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");
+    writeBytes(dir.file("quarters.mid"), quarterNotes(2, 1000000));
+    const FormatCase cases[] = {
+        {"", 44100.0, 32, true},
+        {"--rate 48000 --format pcm24", 48000.0, 24, false},
+        {"--format pcm16 --rate 22050", 22050.0, 16, false},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.options);
+        const ToolRun r = run("'" + kRender + "' --plugin '" + kPlugin + "' " + c.options + " --out '" +
+                                  dir.file("out.wav") + "' '" + dir.file("kit") + "' '" + dir.file("quarters.mid") + "'",
+                              dir);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        qdvhost::WavData wav;
+        std::string error;
+        ASSERT_TRUE(qdvhost::readWav(dir.file("out.wav"), wav, &error)) << error;
+        EXPECT_EQ(wav.sampleRate, c.rate);
+        EXPECT_EQ(wav.bitsPerSample, c.bits);
+        EXPECT_EQ(wav.isFloat, c.isFloat);
+        // The second hit one second after the first, at that rate.
+        const auto second = static_cast<int64_t>(c.rate);
+        const int64_t first = qdvtest::firstSound(wav.channels[0], 0, second / 2, 1e-3f);
+        EXPECT_EQ(qdvtest::firstSound(wav.channels[0], second / 2, 2 * second, 1e-3f) - first, second);
+        // The peak the figures tell is the file's.
+        const float peak = std::max(qdvtest::peakOf(wav.channels[0], 0, static_cast<int64_t>(wav.channels[0].size())),
+                                    qdvtest::peakOf(wav.channels[1], 0, static_cast<int64_t>(wav.channels[1].size())));
+        const size_t at = r.out.find("peak_dbfs=");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        EXPECT_NEAR(std::stod(r.out.substr(at + 10)), 20.0 * std::log10(peak), c.isFloat ? 0.01 : 0.05);
+    }
+}
+
+TEST(RenderTool, RefusesRatesFormatsAndStandardOutputItCannotWrite) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");
+    writeBytes(dir.file("quarters.mid"), quarterNotes(1, 1000000));
+    const struct {
+        const char* options;
+        const char* message;
+    } cases[] = {
+        {"--rate 44.1k", "qdv-render: --rate takes a sample rate in Hz from 8000 to 384000, not 44.1k\n"},
+        {"--rate 4000", "qdv-render: --rate takes a sample rate in Hz from 8000 to 384000, not 4000\n"},
+        {"--format mp3", "qdv-render: --format takes float, pcm24 or pcm16, not mp3\n"},
+        {"--out -",
+         "qdv-render: --out -: the WAV cannot go to standard output, which carries the render's figures: name a "
+         "file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const ToolRun r = run("cd '" + dir.path() + "' && '" + kRender + "' --plugin '" + kPlugin + "' " + c.options +
+                                  " kit quarters.mid",
+                              dir);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(exists(dir.file("-")));
+    }
+}
+
+// What a program writes to a terminal: its standard output and error on a
+// pseudo-terminal of their own, read until it ends.
+struct TerminalRun {
+    int exitCode = -1;
+    std::string text;
+};
+
+TerminalRun runOnTerminal(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    TerminalRun r;
+    if (child < 0)
+        return r;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+        if (n > 0)
+            r.text.append(buffer, static_cast<size_t>(n));
+        else if (!(n < 0 && errno == EINTR))
+            break;  // the program and its terminal are gone (EIO)
+    }
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// On a terminal the render shows where it is on a line drawn over itself,
+// then the file it wrote with its length and peak; elsewhere it adds
+// nothing to standard error.
+TEST(RenderTool, OnATerminalShowsItsProgressAndTheFileWritten) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");
+    writeBytes(dir.file("quarters.mid"), quarterNotes(8, 500000));
+    const std::string out = dir.file("out.wav");
+    const TerminalRun r = runOnTerminal({kRender, "--plugin", kPlugin, "--out", out, "--format", "pcm24",
+                                         dir.file("kit"), dir.file("quarters.mid")});
+    ASSERT_EQ(r.exitCode, 0) << r.text;
+    qdvhost::WavData wav;
+    std::string error;
+    ASSERT_TRUE(qdvhost::readWav(out, wav, &error)) << error;
+    const auto frames = static_cast<int64_t>(wav.channels[0].size());
+    const float peak = std::max(qdvtest::peakOf(wav.channels[0], 0, frames), qdvtest::peakOf(wav.channels[1], 0, frames));
+    // The song's last note-off is at 3.75 s.
+    EXPECT_NE(r.text.find("\rqdv-render: 0:00.1 of 0:03.7 (4%), "), std::string::npos) << r.text;
+    EXPECT_NE(r.text.find("x real time\033[K"), std::string::npos) << r.text;
+    char last[256];
+    std::snprintf(last, sizeof last, "\r\033[Kqdv-render: wrote %s: 0:%02d.%d, 2 channels, 24-bit at 44100 Hz, peak %+.1f dBFS\r\n",
+                  out.c_str(), static_cast<int>(frames / 44100), static_cast<int>(frames % 44100 * 10 / 44100),
+                  20.0 * std::log10(peak));
+    EXPECT_NE(r.text.find(last), std::string::npos) << r.text;
+    EXPECT_NE(r.text.find("audio_seconds="), std::string::npos) << r.text;
+
+    const ToolRun piped = run("'" + kRender + "' --plugin '" + kPlugin + "' --out '" + out + "' '" + dir.file("kit") +
+                                  "' '" + dir.file("quarters.mid") + "'",
+                              dir);
+    EXPECT_EQ(piped.exitCode, 0);
+    EXPECT_EQ(piped.err, "");
+}
+
+// A sound that goes on longer than the render waits after the song's end
+// (a sample a minute long) is cut there, and said so.
+TEST(RenderTool, TellsWhenTheLongestTailItWaitsForCutASound) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "click");
+    ::mkdir(dir.file("hum").c_str(), 0755);
+    std::vector<std::vector<float>> hum(1, std::vector<float>(static_cast<size_t>(62 * kRate)));
+    for (size_t f = 0; f < hum[0].size(); ++f)
+        hum[0][f] = 0.3f * static_cast<float>(std::sin(2.0 * M_PI * 200.0 * static_cast<double>(f) / kRate));
+    ASSERT_TRUE(qdvhost::writeWav(dir.file("hum/hum.wav"), hum, kRate, qdvhost::WavFormat::Pcm16));
+    dir.write("hum/kit.json", R"({"instruments": [{"note": 36, "layers": [{"file": "hum.wav"}]}]})");
+    writeBytes(dir.file("one.mid"), quarterNotes(1, 500000));
+    for (const char* kit : {"hum", "click"}) {
+        SCOPED_TRACE(kit);
+        const ToolRun r = run("env -u BENCH_OUT_WAV '" + kRender + "' --plugin '" + kPlugin + "' '" +
+                                  dir.file(kit) + "' '" + dir.file("one.mid") + "'",
+                              dir);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const bool cut = std::string(kit) == "hum";
+        EXPECT_EQ(r.err.find("qdv-render: the render stopped 60 s after the song's end with sound still going: a tail "
+                             "is cut off\n") != std::string::npos,
+                  cut)
+            << r.err;
+        // The song's note-off at 0.25 s, then the minute, or the click.
+        const double seconds = figures(r.out)["audio_seconds"];
+        if (cut)
+            EXPECT_NEAR(seconds, 60.25, 0.01) << r.out;
+        else
+            EXPECT_LT(seconds, 0.3) << r.out;
+    }
+}
+
+// The size of the largest file in folder whose name ends in ".part".
+int64_t partialFileSize(const std::string& folder) {
+    int64_t largest = -1;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        std::error_code ignored;
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0)
+            largest = std::max(largest, static_cast<int64_t>(std::filesystem::file_size(entry.path(), ignored)));
+    }
+    return largest;
+}
+
+// Starts args with standard output and error into files of dir; its pid.
+pid_t start(const std::vector<std::string>& args, const qdvtest::TempDir& dir) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::FILE* out = std::freopen(dir.file("stdout.txt").c_str(), "w", stdout);
+        std::FILE* err = std::freopen(dir.file("stderr.txt").c_str(), "w", stderr);
+        if (out == nullptr || err == nullptr)
+            ::_exit(127);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+// Waits, on the folder's changes, until a new file of at least `bytes`
+// stands in it while the program runs. False when the program ended first.
+bool waitForPartialFile(const std::string& folder, int64_t bytes, pid_t program) {
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MODIFY) < 0)
+        return false;
+    bool grown = false;
+    for (;;) {
+        if (partialFileSize(folder) >= bytes) {
+            grown = true;
+            break;
+        }
+        int status = 0;
+        if (::waitpid(program, &status, WNOHANG) == program)
+            break;  // ended: it is reaped, the caller sees no program
+        pollfd changes{watch, POLLIN, 0};
+        if (::poll(&changes, 1, 30000) <= 0)
+            break;
+        char events[4096];
+        if (::read(watch, events, sizeof events) < 0)
+            break;
+    }
+    ::close(watch);
+    return grown;
+}
+
+// Ctrl-C or SIGTERM in the middle of a long render: the program ends by
+// that signal (a shell reports 130 or 143), the file it was to replace is
+// as it was, byte for byte, and no new file is left beside it.
+TEST(ToolOutputs, ASignalDuringARenderLeavesTheTargetAsItWasAndNoPartialFile) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");
+    // Twenty minutes of quarter notes at 120 BPM.
+    writeBytes(dir.file("long.mid"), quarterNotes(2400, 500000));
+    ::mkdir(dir.file("out").c_str(), 0755);
+    const std::string target = dir.file("out/take.wav");
+    const std::string report = dir.file("out/report.txt");
+    const std::vector<std::string> render = {kRender, "--plugin", kPlugin, "--out", target, dir.file("kit"),
+                                             dir.file("long.mid")};
+    const std::vector<std::string> host = {kHost,    kPlugin, "--seconds", "1200", "--stereo-out", target,
+                                           "--report", report};
+    const struct {
+        const char* what;
+        const std::vector<std::string>& args;
+        int signal;
+    } cases[] = {
+        {"qdv-render, Ctrl-C", render, SIGINT},
+        {"qdv-render, SIGTERM", render, SIGTERM},
+        {"qdv-host, Ctrl-C", host, SIGINT},
+        {"qdv-host, SIGTERM", host, SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("out/take.wav", "the earlier take");
+        dir.write("out/report.txt", "the earlier report");
+        const std::set<std::string> before = namesIn(dir.file("out"));
+        const pid_t program = start(c.args, dir);
+        ASSERT_GT(program, 0);
+        // A megabyte of the new WAV is out: the render is well under way.
+        ASSERT_TRUE(waitForPartialFile(dir.file("out"), 1 << 20, program)) << dir.read("stderr.txt");
+        ASSERT_EQ(::kill(program, c.signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(program, &status, 0), program);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        EXPECT_EQ(dir.read("out/take.wav"), "the earlier take");
+        EXPECT_EQ(dir.read("out/report.txt"), "the earlier report");
+        EXPECT_EQ(namesIn(dir.file("out")), before);
+    }
 }
 
 } // namespace

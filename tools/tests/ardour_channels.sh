@@ -8,12 +8,13 @@
 # A run that Ardour ends with a signal is tried once more, and said so.
 # Exits 77 (skipped) without ardour7-lua.
 set -euo pipefail
+if [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then
+  echo "usage: tools/tests/ardour_channels.sh QDV-VST.so RESOURCE_FOLDER   (plays every drum note through Ardour on channels 1 and 10)"
+  exit 0
+fi
 plugin=$1 resources=$2
 here=$(cd "$(dirname "$0")" && pwd)
-lua=$(command -v ardour7-lua || true)
-[ -n "$lua" ] || { echo "ardour7-lua is not installed"; exit 77; }
-scanner=$(ls /usr/lib/ardour*/ardour-vst-scanner 2>/dev/null | head -n 1 || true)
-[ -n "$scanner" ] || { echo "no VST 2 scanner installed"; exit 77; }
+. "$here/ardour/find_ardour.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

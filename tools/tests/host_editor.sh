@@ -24,7 +24,8 @@
 # it looked in), and Ardour's log must hold the plug-in's message naming
 # that folder. Exits 77 (skipped) without Ardour.
 set -euo pipefail
-usage="usage: host_editor.sh <plugin.so> <qdv-host> <qdv-window-shot> [--without-pictures]"
+usage="usage: tools/tests/host_editor.sh <plugin.so> <qdv-host> <qdv-window-shot> [--without-pictures]"
+if [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then echo "$usage"; exit 0; fi
 [ $# -eq 3 ] || { [ $# -eq 4 ] && [ "$4" = --without-pictures ]; } || { echo "$usage" >&2; exit 2; }
 plugin=$(realpath "$1") host=$(realpath "$2") shot=$(realpath "$3")
 pictures=1

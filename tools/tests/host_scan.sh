@@ -4,6 +4,10 @@
 # the plug-in, and checks what it found. Exits 77 (skipped) when the scanner
 # is not installed.
 set -euo pipefail
+if [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then
+  echo "usage: tools/tests/host_scan.sh PLUGIN.so NAME VENDOR OUTPUTS   (lets Ardour's scanner describe the plug-in)"
+  exit 0
+fi
 plugin=$1 name=$2 vendor=$3 outputs=$4
 . "$(dirname "$0")/vst_scanner.sh"
 

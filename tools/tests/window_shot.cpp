@@ -13,8 +13,14 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    constexpr const char* usage =
+        "usage: qdv-window-shot WINDOW OUT.png [X Y W H]   (WINDOW: an X window id, decimal or 0x hex)\n";
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     if (argc != 3 && argc != 7) {
-        std::fprintf(stderr, "usage: qdv-window-shot WINDOW OUT.png [X Y W H]\n");
+        std::fputs(usage, stderr);
         return 1;
     }
     // The rectangle, when given: whole numbers, the size at least 1.

@@ -30,6 +30,12 @@ Run it from anywhere: python3 make_directory_table.py > directory.tsv
 
 import sys
 
+if len(sys.argv) > 1:
+    if sys.argv[1] in ("-h", "--help"):
+        print("usage: python3 make_directory_table.py > directory.tsv   (writes the parameter directory's table)")
+        sys.exit(0)
+    sys.exit("make_directory_table.py takes no arguments; -h or --help for its use")
+
 SIZE = 5576
 EDITED = -1
 ENGINE = 1000  # instrument 0, not selecting it
