@@ -138,6 +138,7 @@ public:
     }
     T* get() const { return value; }
     T* operator->() const { return value; }
+    T& operator*() const { return *value; }
     explicit operator bool() const { return value != nullptr; }
     // Hands the count to the caller.
     T* release() {
