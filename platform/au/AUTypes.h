@@ -251,7 +251,9 @@ struct HostCallbackInfo {
 static_assert(sizeof(HostCallbackInfo) == 32);
 
 // MIDI output: a list of packets handed to the host's callback. A packet
-// list of one packet takes 272 bytes (the layout packs to 4 bytes).
+// list of one packet takes 272 bytes (the layout packs to 4 bytes); in a
+// list of several, each packet starts after the previous one's data, at
+// the next multiple of 4 bytes.
 #pragma pack(push, 4)
 struct MIDIPacket {
     UInt64 timeStamp;  // the sample offset in the render block
