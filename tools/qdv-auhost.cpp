@@ -13,9 +13,7 @@
 #include "tools/host/WavWriter.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -64,27 +62,6 @@ void usage(std::ostream& out) {
            "exit codes: 0 done, 1 bad command line or script, 2 the unit could not be loaded or\n"
            "opened, 3 a file could not be read or written, or the unit refused a state, 4 no X\n"
            "display for --window.\n";
-}
-
-bool readFile(const std::string& path, std::string& out, std::string* why) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    out.clear();
-    char buffer[65536];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        out.append(buffer, got);
-    const bool failed = std::ferror(f) != 0;
-    const int error = errno;
-    std::fclose(f);
-    if (failed) {
-        *why = std::strerror(error);
-        return false;
-    }
-    return true;
 }
 
 int cannotWrite(const std::string& path, const std::string& why) {
@@ -150,7 +127,7 @@ int main(int argc, char** argv) {
                 return kExitUsage;
             }
             scriptPath = value;
-            if (!readFile(value, scriptText, &error)) {
+            if (!qdvhost::readWholeFile(value, scriptText, &error)) {
                 std::cerr << "cannot read " << value << ": " << error << "\n";
                 return kExitFile;
             }

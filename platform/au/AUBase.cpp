@@ -478,6 +478,8 @@ OSStatus AUBase::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, A
         CheckScope(scope);
         AudioUnitParameterInfo info{};
         const OSStatus status = GetParameterInfo(scope, element, info);
+        // Only whether: texts the unit made for the record go again.
+        AURef<AUText> unitName(info.unitName), name(info.cfNameString);
         if (status != noErr)
             return status;
         outSize = sizeof(AudioUnitParameterInfo);

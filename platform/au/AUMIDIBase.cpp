@@ -5,6 +5,7 @@ namespace {
 
 constexpr UInt32 kStatusBit = 0x80;
 constexpr UInt32 kDataMax = 0x7F;
+constexpr UInt32 kSystemMessage = 0xF0;
 constexpr UInt8 kNoteOff = 0x80, kNoteOn = 0x90, kPolyPressure = 0xA0, kControlChange = 0xB0, kProgramChange = 0xC0,
                 kChannelPressure = 0xD0, kPitchWheel = 0xE0;
 
@@ -15,6 +16,10 @@ AUMIDIBase::~AUMIDIBase() = default;
 OSStatus AUMIDIBase::MIDIEvent(UInt32 status, UInt32 data1, UInt32 data2, UInt32 offsetFrames) {
     if ((status & kStatusBit) == 0 || status > 0xFF || data1 > kDataMax || data2 > kDataMax)
         return kAudio_ParamError;
+    // System messages are no channel messages: taken and let go (system-
+    // exclusive data comes through SysEx).
+    if (status >= kSystemMessage)
+        return noErr;
     return HandleMidiEvent(static_cast<UInt8>(status & 0xF0), static_cast<UInt8>(status & 0x0F),
                            static_cast<UInt8>(data1), static_cast<UInt8>(data2), offsetFrames);
 }

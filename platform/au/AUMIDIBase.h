@@ -1,8 +1,9 @@
 #pragma once
-// The MIDI side of a unit: the host's MIDI messages and system-exclusive
-// data, handed to HandleMidiEvent (kind and channel apart, with the sample
-// offset in the coming render), which by default calls the handler of the
-// message's kind. A unit that takes every message itself overrides
+// The MIDI side of a unit: the host's channel messages (0x80 to 0xEF) and
+// system-exclusive data. A channel message goes to HandleMidiEvent (kind
+// and channel apart, with the sample offset in the coming render), which by
+// default calls the handler of the message's kind; system messages (0xF0 and
+// above) are taken and let go. A unit that takes every message itself overrides
 // HandleMidiEvent; one that takes some kinds overrides their handlers.
 // Runs wherever the host delivers MIDI (usually its render thread, before
 // the render call).

@@ -338,15 +338,16 @@ const std::vector<Command>& commands() {
          [](Words& in, Step& s) { return integer(in.take(), 0, UINT32_MAX, s.a); }},
         {"release-instrument", "<id>", "", Op::ReleaseInstrument,
          [](Words& in, Step& s) { return integer(in.take(), 0, UINT32_MAX, s.a); }},
-        {"midi-out", "on|off", "set or remove the MIDI output callback (its packets go to the report)", Op::MidiOut,
+        {"midi-out", "on|off", "set or remove the MIDI output callback (its packets go to the\n"
+         "                            report)", Op::MidiOut,
          [](Words& in, Step& s) {
              const std::string* w = in.take();
              s.none = w && *w == "off";
              return oneOf(w, {"on", "off"});
          }},
         {"render", "<sample-time>|none <frames> [host-time <n>] [smpte <type 0-5> <counter>]",
-         "pull every output bus once at this time stamp (none: no valid sample time; the host time then\n"
-         "                            counts the renders unless given)",
+         "pull every output bus once at this time stamp (none: no valid\n"
+         "                            sample time; the host time then counts the renders unless given)",
          Op::Render,
          [](Words& in, Step& s) {
              const std::string* t = in.take();
@@ -376,8 +377,9 @@ const std::vector<Command>& commands() {
          [](Words& in, Step& s) { return integer(in.take(), 1, kMaxBlocks, s.a) && integer(in.take(), 1, kMaxFrames, s.b); }},
         {"get", "<property> <scope> <element> [as u32|f64|text|value|address|hex] [param <id> [value <v>]]\n"
                 "                            [clump <id> [length <n>]]",
-         "read a property and show it (param and clump fill the records of parameter-string-from-value\n"
-         "                            and parameter-clump-name; as shows a property the host does not know)",
+         "read a property and show it (param and clump fill the records of\n"
+         "                            parameter-string-from-value and parameter-clump-name; as shows a\n"
+         "                            property the host does not know)",
          Op::Get,
          [](Words& in, Step& s) {
              if (!target(in, s))
@@ -411,7 +413,8 @@ const std::vector<Command>& commands() {
         {"info", "<property> <scope> <element>", "a property's size and whether it is writable", Op::Info,
          [](Words& in, Step& s) { return target(in, s); }},
         {"set", "<property> <scope> <element> <type> <value> [<type> <value> ...]",
-         "write a property from typed values: u32, f32, f64, text (a new text), hex (bytes)", Op::Set,
+         "write a property from typed values: u32, f32, f64, text (a new\n"
+         "                            text), hex (bytes)", Op::Set,
          [](Words& in, Step& s) {
              if (!target(in, s) || !in.more())
                  return false;
@@ -481,7 +484,8 @@ const std::vector<Command>& commands() {
              s.text = in.rest();
              return !s.text.empty();
          }},
-        {"view", "open|close", "ask the unit's CocoaUI view (in the window with --window, else headless)",
+        {"view", "open|close", "ask the unit's CocoaUI view (in the window with --window, else\n"
+         "                            headless)",
          Op::View,
          [](Words& in, Step& s) {
              const std::string* w = in.take();
@@ -497,6 +501,9 @@ const std::vector<Command>& commands() {
     return table;
 }
 
+// Where the help's descriptions start.
+constexpr size_t kHelpColumn = 28;
+
 std::string helpText() {
     std::string out;
     for (const Command& c : commands()) {
@@ -507,7 +514,7 @@ std::string helpText() {
         if (*c.what) {
             const size_t lastLine = head.rfind('\n');
             const size_t width = head.size() - (lastLine == std::string::npos ? 0 : lastLine + 1);
-            out += width < 28 ? std::string(28 - width, ' ') : "\n" + std::string(28, ' ');
+            out += width + 2 <= kHelpColumn ? std::string(kHelpColumn - width, ' ') : "\n" + std::string(kHelpColumn, ' ');
             out += c.what;
         }
         out += "\n";
@@ -529,6 +536,12 @@ std::string namesText() {
     }
     out += ",\n              or any property number (decimal or 0x hex)\n";
     out += "  scopes: global input output group part, or a number\n";
+    out += "  selectors (can-do): open -1, close -2, can-do -3, version -4, initialize 1,\n"
+           "             uninitialize 2, get-property-info 3, get-property 4, set-property 5,\n"
+           "             add-property-listener 6, remove-property-listener 7, remove-property-listener-\n"
+           "             with-user-data 8, get-parameter 9, set-parameter 10, reset 11, render 12,\n"
+           "             midi-event 257, sysex 258, prepare-instrument 259, release-instrument 260,\n"
+           "             start-note 261, stop-note 262\n";
     return out;
 }
 

@@ -55,4 +55,7 @@ private:
 // reason.
 bool writeWholeFile(const std::string& path, const void* data, size_t size, std::string* why);
 
+// Reads all of path (a pipe too) into out. False with the system's reason.
+bool readWholeFile(const std::string& path, std::string& out, std::string* why);
+
 } // namespace qdvhost

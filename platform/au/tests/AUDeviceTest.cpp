@@ -379,6 +379,8 @@ TEST(AUDevice, MidiReachesHandleMidiEventWithItsOffsetAndIsHeardThere) {
     // Status bytes the MIDI call refuses.
     EXPECT_EQ(MusicDeviceMIDIEvent(u.get(), 0x10, 60, 100, 0), kAudio_ParamError);
     EXPECT_EQ(MusicDeviceMIDIEvent(u.get(), 0x90, 128, 100, 0), kAudio_ParamError);
+    // A system message (a clock tick) is no channel message.
+    EXPECT_EQ(MusicDeviceMIDIEvent(u.get(), 0xF8, 0, 0, 0), noErr);
     EXPECT_EQ(seen.midiEvents, 4u);
 }
 

@@ -1,23 +1,15 @@
 #pragma once
 // Running qdv-auhost as users and tests run it, and reading its report.
-#include "tests/support/TempDir.h"
+#include "tools/tests/ToolRun.h"
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace auhosttest {
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using tooltest::exists;
+using tooltest::ToolRun;
 
 // A path as one word of a shell line.
 inline std::string quote(const std::string& path) {
@@ -31,19 +23,7 @@ inline std::string quote(const std::string& path) {
 
 // Runs the tool with arguments as a shell line reads them.
 inline ToolRun runTool(const std::string& tool, const std::string& args, const qdvtest::TempDir& dir) {
-    const std::string cmd = quote(tool) + " " + args + " >" + quote(dir.file("stdout.txt")) + " 2>" +
-                            quote(dir.file("stderr.txt"));
-    const int status = std::system(cmd.c_str());
-    ToolRun r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = dir.read("stdout.txt");
-    r.err = dir.read("stderr.txt");
-    return r;
-}
-
-inline bool exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+    return tooltest::run(quote(tool) + " " + args, dir);
 }
 
 // The report's lines.
