@@ -82,4 +82,7 @@ private:
     sigset_t saved;  // the signal mask before
 };
 
+// Reads all of path (a pipe too) into out. False with the system's reason.
+bool readWholeFile(const std::string& path, std::string& out, std::string* why);
+
 } // namespace qdvhost
