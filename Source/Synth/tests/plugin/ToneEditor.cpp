@@ -106,9 +106,10 @@ AudioEffect* withWindowLayer(ToneEngine* engine) {
 } // namespace
 
 ToneEditor::ToneEditor(ToneEngine* owner)
-    : SynthEditor_c(withWindowLayer(owner), ToneEngine::EntryCount, BackgroundId, -1), engine(owner) {
+    : SynthEditor_c(withWindowLayer(owner), ToneEngine::DirectoryEntries, BackgroundId, -1), engine(owner) {
     for (int w = 0; w < ToneSettings_c::WaveCount; ++w)
         wavePictures[w] = wavePicture(w);
+    createControlPictures();
 }
 
 ToneEditor::~ToneEditor() {
@@ -117,6 +118,7 @@ ToneEditor::~ToneEditor() {
         picture->forget();
         picture = nullptr;
     }
+    forgetControlPictures();
 }
 
 bool ToneEditor::open(void* systemWindow) {
@@ -158,6 +160,8 @@ bool ToneEditor::open(void* systemWindow) {
     }
     defineDepMod(row);
 
+    createControlGallery(main);
+
     windowOpen.store(true);
     // The whole tree stands before the first idle.
     updateAllEdits();
@@ -169,5 +173,6 @@ void ToneEditor::close() {
     if (!frame) {
         waveLabel = nullptr;
         waveMenu = nullptr;
+        forgetControlGallery();
     }
 }

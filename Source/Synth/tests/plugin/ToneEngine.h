@@ -7,6 +7,7 @@
 #include "Source/Synth/Instrument_c.h"
 #include "Source/Synth/Part_c.h"
 #include "Source/Synth/Synth.h"
+#include "Source/Synth/tests/plugin/ToneControls.h"
 
 class ToneEngine;
 
@@ -65,6 +66,10 @@ public:
     enum Entry_t : int {
         EntryGain = 0, EntryTranspose, EntryMaster, EntryCCMode, EntryECSMode, EntryWave, EntryCount
     };
+    // The directory's size: the entries above and the gallery's
+    // (ToneControls_c::Entry_t).
+    static constexpr int DirectoryEntries = 64;
+    static_assert(ToneControls_c::EntryEnd <= DirectoryEntries);
     static constexpr int FactoryController = 30;
     // effVendorSpecific with index EditorWriteTag, value an entry and opt
     // a normalised value writes the entry as an editor control does.
@@ -76,6 +81,8 @@ public:
     void open() override;
     void initECS() override;
     VstIntPtr vendorSpecific(VstInt32 a, VstIntPtr b, void* pointer, float value) override;
+    // ToneControls_c::TapCommand counts the gallery's "Taps" up.
+    bool processGUICmd(int command, int instrument, int value, void* data) override;
     int noteOn(int instrument, NoteC_c note, NoteC_c received) override;
     void noteOff(int instrument, NoteC_c note) override;
     void AllNotesOff(int instrument) override;
@@ -92,4 +99,5 @@ private:
     ToneInstrument tones[Channels];
     ToneSettings_c settings[Channels];
     ToneSettings_c masterSettings{true};
+    ToneControls_c controls;
 };
