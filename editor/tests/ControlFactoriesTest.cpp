@@ -63,7 +63,7 @@ protected:
 
     std::unique_ptr<ControlRig> rig;
     ControlEngine* engine = nullptr;
-    ControlEditor* editor = nullptr;
+    TestEditor* editor = nullptr;
     CModulFrameKx* main = nullptr;
 };
 

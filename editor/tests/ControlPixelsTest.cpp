@@ -16,16 +16,12 @@
 #include "editor/CTouchAreaKx.h"
 #include "editor/CVarDisplay.h"
 #include "editor/tests/ControlTestEngine.h"
-#include "editor/tests/EditorTestSupport.h"
+#include "editor/tests/PaintTestSupport.h"
 #include "platform/gui/CFontDesc.h"
-#include "platform/gui/cairo/CairoDrawContext.h"
 
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <functional>
-#include <memory>
 
 namespace editortest {
 namespace {
@@ -35,8 +31,6 @@ const CColor kBack(60, 64, 70);
 constexpr int kTag = 3;
 constexpr int kKnobSide = 20;
 constexpr int kKnobPictures = 91;
-
-uint32_t rgb(const CColor& c) { return (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue; }
 
 // A film strip whose picture k has pixel (x, y) of colour (8x, 8y, k).
 CBitmap* knobStrip() {
@@ -60,22 +54,15 @@ CBitmap* looks(int w, int h, int count, CColor colour) {
     return new CBitmap(w, h * count, std::move(pixels));
 }
 
-class Pixels : public testing::Test {
+class Pixels : public PaintedFrame {
 protected:
+    Pixels() : PaintedFrame(kWidth, kHeight, kBack) {}
     void SetUp() override {
-        background = new CBitmap(kWidth, kHeight, std::vector<uint32_t>(size_t(kWidth * kHeight), CBitmap::pixelOf(kBack)));
-        frame = new CFrame(CRect(0, 0, kWidth, kHeight), nullptr, nullptr);
-        section = new CViewContainer(CRect(0, 0, kWidth, kHeight), frame, background);
-        frame->addView(section);
+        PaintedFrame::SetUp();
         driver.attach(frame);
-        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
-        context = std::make_unique<CairoDrawContext>(surface);
     }
     void TearDown() override {
-        context.reset();
-        cairo_surface_destroy(surface);
-        frame->forget();
-        background->forget();
+        PaintedFrame::TearDown();
         for (CBitmap* b : held)
             b->forget();
     }
@@ -83,38 +70,9 @@ protected:
         held.push_back(b);
         return b;
     }
-    std::vector<uint32_t> pixels() {
-        cairo_surface_flush(surface);
-        std::vector<uint32_t> out;
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                out.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFFu);
-        return out;
-    }
-    uint32_t at(const std::vector<uint32_t>& p, int x, int y) { return p[size_t(y * kWidth + x)]; }
-    void paintAll() { frame->drawAll(context.get()); }
-    void paintDirty() {
-        std::vector<CRect> drawn;
-        frame->drawDirty(context.get(), drawn);
-    }
-    static CRect changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-        CRect box;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                if (a[size_t(y * kWidth + x)] != b[size_t(y * kWidth + x)])
-                    box.unite(CRect(x, y, x + 1, y + 1));
-        return box;
-    }
 
     GuiTestDriver driver;
     RecordingListener listener;
-    CBitmap* background = nullptr;
-    CFrame* frame = nullptr;
-    CViewContainer* section = nullptr;
-    cairo_surface_t* surface = nullptr;
-    std::unique_ptr<CairoDrawContext> context;
     std::vector<CBitmap*> held;
 };
 

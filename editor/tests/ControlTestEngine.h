@@ -3,17 +3,20 @@
 // an engine with one parameter of every kind those controls show (a
 // three-state number, a volume, a number with two decimals, step and path
 // texts, plain numbers, a single-value number) that records the editor
-// commands it runs with the fake clock's time; an editor of any number of
-// edit indices over it; and a picture of given size whose pixels tell
-// where in the picture they come from.
+// commands it runs with the fake clock's time; the engine with an editor
+// open over it; a picture whose pixels tell where in the picture they come
+// from; and a plain frame whose controls report to a recording listener.
 
 #include "Source/Synth/ParaSet_c.h"
 #include "Source/Synth/Part_c.h"
 #include "Source/Synth/tests/SynthTestSupport.h"
 #include "editor/SynthEditor_c.h"
+#include "editor/tests/EditorTestSupport.h"
 #include "editor/tests/SynthEditorTestSupport.h"
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/testing/GuiTestDriver.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -64,7 +67,7 @@ public:
 
 class ControlEngine : public synthtest::TestEngine {
 public:
-    ControlEngine() : TestEngine(counts()) {
+    ControlEngine() : TestEngine(entryCounts(CtlCount)) {
         open();
         int record = -1;
         registry.registerFirstModul(&record, &part, 0, 1, ModuleRegistry_c::Global);
@@ -102,31 +105,6 @@ public:
     ControlPart part;
     std::vector<Command> commands;
     std::vector<std::pair<int, std::string>> strings;
-
-private:
-    static synthtest::EngineCounts counts() {
-        synthtest::EngineCounts c;
-        c.visible = CtlCount;
-        c.capacity = CtlCount + 4;
-        return c;
-    }
-};
-
-// An editor of `edits` edit indices over the engine, opened headless with a
-// background of the given size; a product editor's open marks it open.
-class ControlEditor : public SynthEditor_c {
-public:
-    static constexpr int BackgroundId = 1;
-
-    ControlEditor(Synth* engine, int edits) : SynthEditor_c(engine, edits, BackgroundId, -1) {}
-    ~ControlEditor() override { close(); }
-    bool open(void* window) override {
-        if (!SynthEditor_c::open(window))
-            return false;
-        firstOpen = false;
-        windowOpen.store(true);
-        return true;
-    }
 };
 
 // A picture whose pixel (x, y) is opaque with red x, green y and blue
@@ -140,13 +118,14 @@ inline VSTGUI::CBitmap* placePicture(int width, int height, int tag = 0) {
     return new VSTGUI::CBitmap(width, height, std::move(pixels));
 }
 
-// The engine with its editor open headless (a 400 x 300 background), the
-// test driver on it and pictures the test makes, forgotten at the end.
+// The engine with its editor of `edits` edit indices open headless (a
+// 400 x 300 background), the test driver on it and pictures the test
+// makes, forgotten at the end.
 struct ControlRig {
     explicit ControlRig(int edits = 50) {
-        pictures.setSize(ControlEditor::BackgroundId, 400, 300);
+        pictures.setSize(TestEditor::BackgroundId, 400, 300);
         engine = std::make_unique<ControlEngine>();
-        editor = new ControlEditor(engine.get(), edits);  // the engine owns it
+        editor = new TestEditor(engine.get(), TestEditor::BackgroundId, -1, edits);  // the engine owns it
         driver.attach(editor);
         editor->open(nullptr);
         main = editor->getMainFrame();
@@ -170,9 +149,43 @@ struct ControlRig {
     TestPictures pictures;
     VSTGUI::GuiTestDriver driver;
     std::unique_ptr<ControlEngine> engine;
-    ControlEditor* editor = nullptr;
+    TestEditor* editor = nullptr;
     CModulFrameKx* main = nullptr;
     std::vector<VSTGUI::CBitmap*> held;
+};
+
+// Controls in a plain headless frame, reporting to a recording listener.
+class ControlsOnScreen : public testing::Test {
+protected:
+    void SetUp() override {
+        editor.open(nullptr);
+        driver.attach(&editor);
+    }
+    void TearDown() override { editor.close(); }
+    void add(CControlKx* control) { editor.getFrame()->addView(control); }
+    void remove(CControlKx* control) { editor.getFrame()->removeView(control); }
+    // The value the last report carried; -1 without one.
+    float last() const { return listener.reports.empty() ? -1.0f : listener.reports.back().value; }
+    // A press and a release at a point, after the reports so far are
+    // forgotten; the value the last report carried.
+    float click(VSTGUI::CPoint at, long buttons = VSTGUI::kLButton) {
+        listener.reports.clear();
+        driver.press(at, buttons);
+        driver.release(at, buttons);
+        return last();
+    }
+    // The same for a press, one move and the release.
+    float drag(VSTGUI::CPoint from, VSTGUI::CPoint to, long buttons = VSTGUI::kLButton) {
+        listener.reports.clear();
+        driver.press(from);
+        driver.move(to, buttons);
+        driver.release(to);
+        return last();
+    }
+
+    VSTGUI::GuiTestDriver driver;
+    GestureEditor editor{400, 300};
+    RecordingListener listener;
 };
 
 } // namespace editortest

@@ -4,7 +4,6 @@
 #include "editor/CScrollbarKx.h"
 #include "editor/CSliderRect.h"
 #include "editor/tests/ControlTestEngine.h"
-#include "editor/tests/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,28 +26,19 @@ CPoint around(double degrees) {
     return CPoint(50 + CCoord(std::lround(40.0 * std::sin(r))), 50 - CCoord(std::lround(40.0 * std::cos(r))));
 }
 
-class Knobs : public testing::Test {
+class Knobs : public ControlsOnScreen {
 protected:
-    void SetUp() override {
-        editor.open(nullptr);
-        driver.attach(&editor);
-    }
     void TearDown() override {
-        editor.close();
+        ControlsOnScreen::TearDown();
         strip->forget();
     }
     CMIKnob* knob(float angleRange, bool circular, const CRect& rect = kKnobRect) {
         auto* k = new CMIKnob(rect, &listener, kTag, nullptr, strip, 91, angleRange, 0.0f, true);
         k->setCirLinMode(circular);
-        editor.getFrame()->addView(k);
+        add(k);
         return k;
     }
-    // The value the last report carried; -1 without one.
-    float last() const { return listener.reports.empty() ? -1.0f : listener.reports.back().value; }
 
-    GuiTestDriver driver;
-    GestureEditor editor{400, 300};
-    RecordingListener listener;
     // Values only: the pictures are not drawn here.
     CBitmap* strip = placePicture(10, 10);
 };
@@ -116,12 +106,9 @@ TEST_F(Knobs, ALinearKnobMovesATenthPerTwentyFourPixelsUpAndAnEndlessOneWraps) {
         CMIKnob* k = knob(c.angleRange, false);
         k->setWay(c.way);
         k->setValue(kTag, c.from);
-        listener.reports.clear();
-        driver.press(CPoint(50, 50));
-        driver.move(CPoint(50, 50 + c.dy), c.buttons);
-        driver.release(CPoint(50, 50 + c.dy));
-        EXPECT_NEAR(last(), c.to, 1e-5f) << c.angleRange << " from " << c.from << " by " << c.dy;
-        editor.getFrame()->removeView(k);
+        EXPECT_NEAR(drag(CPoint(50, 50), CPoint(50, 50 + c.dy), c.buttons), c.to, 1e-5f)
+            << c.angleRange << " from " << c.from << " by " << c.dy;
+        remove(k);
     }
 }
 
@@ -152,20 +139,16 @@ TEST_F(Knobs, TheHorizontalFilmStripReadsItsMarginAsZeroAndAddsOnePicture) {
     for (const Case& c : cases) {
         auto* slider = new AniSliderH(CRect(100, 200, 180, 211), &listener, kTag, nullptr, strip, 11);
         slider->setLeftMargin(c.margin);
-        editor.getFrame()->addView(slider);
+        add(slider);
         EXPECT_FALSE(slider->isCircular());
         slider->setCirLinMode(true);  // locked linear
         EXPECT_FALSE(slider->isCircular());
         slider->setValue(kTag, 0.5f);
-        listener.reports.clear();
         // Pressed inside, then moved to the place (beyond the edge too).
-        driver.press(CPoint(105, 205));
-        driver.move(CPoint(100 + c.x, 205));
-        driver.release(CPoint(100 + c.x, 205));
-        ASSERT_FALSE(listener.reports.empty());
-        EXPECT_NEAR(last(), c.value, 1e-5f) << c.margin << " at " << c.x;
-        EXPECT_FALSE(std::isnan(last()));
-        editor.getFrame()->removeView(slider);
+        const float got = drag(CPoint(105, 205), CPoint(100 + c.x, 205));
+        EXPECT_NEAR(got, c.value, 1e-5f) << c.margin << " at " << c.x;
+        EXPECT_FALSE(std::isnan(got));
+        remove(slider);
     }
 }
 
@@ -183,21 +166,18 @@ TEST_F(Knobs, ARectangleSliderTravelsAtLeastEightyPixelsCentredOnItself) {
     };
     for (const Case& c : cases) {
         auto* slider = new CSliderRect(c.rect, &listener, kTag, nullptr, 1);
-        editor.getFrame()->addView(slider);
-        listener.reports.clear();
+        add(slider);
         slider->setValue(kTag, 0.123f);
         // Pressed in the middle, then moved to the place.
-        driver.press(CPoint((c.rect.left + c.rect.right) / 2, (c.rect.top + c.rect.bottom) / 2));
-        driver.move(c.at);
-        driver.release(c.at);
-        EXPECT_NEAR(last(), c.value, 1e-5f) << c.rect.left << "," << c.at.x;
-        editor.getFrame()->removeView(slider);
+        const CPoint middle((c.rect.left + c.rect.right) / 2, (c.rect.top + c.rect.bottom) / 2);
+        EXPECT_NEAR(drag(middle, c.at), c.value, 1e-5f) << c.rect.left << "," << c.at.x;
+        remove(slider);
     }
 }
 
 TEST_F(Knobs, ARectangleSlidersBarFollowsItsValueInMixedColour) {
     auto* slider = new CSliderRect(CRect(100, 50, 172, 60), &listener, kTag, nullptr, 2);
-    editor.getFrame()->addView(slider);
+    add(slider);
     slider->setColours(CColor(215, 219, 219), CColor(175, 33, 31));
     EXPECT_EQ(slider->colourAt(0.5f), CColor(195, 126, 125));
     EXPECT_EQ(slider->colourAt(0.0f), CColor(215, 219, 219));
@@ -208,27 +188,16 @@ TEST_F(Knobs, ARectangleSlidersBarFollowsItsValueInMixedColour) {
     EXPECT_EQ(slider->barRect(0.02f), CRect(101, 52, 102, 58));  // L = 1: the two ordered
 }
 
-class ScrollBars : public testing::Test {
+class ScrollBars : public ControlsOnScreen {
 protected:
     void SetUp() override {
-        editor.open(nullptr);
-        driver.attach(&editor);
+        ControlsOnScreen::SetUp();
         // 200 wide: a track of 180 between the arrows.
         bar = new CScrollbarKx(CRect(0, 100, 200, 111), &listener, kTag, nullptr, 10, CColor(9, 9, 9));
         bar->setEditIdx(1, kTag + 1);
-        editor.getFrame()->addView(bar);
-    }
-    void TearDown() override { editor.close(); }
-    float click(CPoint at) {
-        listener.reports.clear();
-        driver.press(at);
-        driver.release(at);
-        return listener.reports.empty() ? -1.0f : listener.reports.back().value;
+        add(bar);
     }
 
-    GuiTestDriver driver;
-    GestureEditor editor{400, 300};
-    RecordingListener listener;
     CScrollbarKx* bar = nullptr;
 };
 

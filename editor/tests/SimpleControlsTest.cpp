@@ -5,7 +5,6 @@
 #include "editor/CSliderKx.h"
 #include "editor/CVarDisplay.h"
 #include "editor/tests/ControlTestEngine.h"
-#include "editor/tests/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -65,33 +64,14 @@ TEST(OnOffButton, ShowsOnePictureOfItsStackPerStateAndIgnoresClicksWithOneState)
 }
 
 // A slider or display in a plain frame, its reports recorded.
-class Dragged : public testing::Test {
+class Dragged : public ControlsOnScreen {
 protected:
-    void SetUp() override {
-        editor.open(nullptr);
-        driver.attach(&editor);
-    }
     void TearDown() override {
-        editor.close();
-        if (handle)
-            handle->forget();
-        if (back)
-            back->forget();
-    }
-    void add(CControlKx* control) { editor.getFrame()->addView(control); }
-    // Press at from, move by (dx, dy) in one step, release; the last value
-    // reported.
-    float drag(CPoint from, CCoord dx, CCoord dy, long buttons = kLButton) {
-        listener.reports.clear();
-        driver.press(from);
-        driver.move(CPoint(from.x + dx, from.y + dy), buttons);
-        driver.release(CPoint(from.x + dx, from.y + dy));
-        return listener.reports.empty() ? -1.0f : listener.reports.back().value;
+        ControlsOnScreen::TearDown();
+        handle->forget();
+        back->forget();
     }
 
-    GuiTestDriver driver;
-    GestureEditor editor;
-    RecordingListener listener;
     CBitmap* handle = placePicture(16, 12);
     CBitmap* back = placePicture(200, 100);
 };
@@ -116,12 +96,12 @@ TEST_F(Dragged, ABitmapSliderMovesSixThousandthsPerPixelAndATenthOfThatWithShift
         add(slider);
         slider->setValue(3, c.from);
         const CPoint middle((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-        const float got = drag(middle, c.dx, c.dy, c.buttons);
+        const float got = drag(middle, CPoint(middle.x + c.dx, middle.y + c.dy), c.buttons);
         if (c.from == c.to)
             EXPECT_TRUE(listener.reports.empty());
         else
             EXPECT_NEAR(got, c.to, 1e-5f) << c.dx << "," << c.dy;
-        editor.getFrame()->removeView(slider);
+        remove(slider);
     }
 }
 
@@ -147,8 +127,8 @@ TEST_F(Dragged, AValueDisplayDraggedUpFiftyPixelsFromAHalfEndsAtSevenTenths) {
         auto* display = new CVarDisplay(rect, &listener, CtlCents, &engine, nullptr);
         add(display);
         display->setValue(CtlCents, 0.5f);
-        EXPECT_NEAR(drag(CPoint(50, 27), 0, c.dy, c.buttons), c.to, 1e-5f) << c.dy;
-        editor.getFrame()->removeView(display);
+        EXPECT_NEAR(drag(CPoint(50, 27), CPoint(50, 27 + c.dy), c.buttons), c.to, 1e-5f) << c.dy;
+        remove(display);
     }
 }
 

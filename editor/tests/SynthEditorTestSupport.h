@@ -56,9 +56,17 @@ public:
     using Part_c::getParaSetPtr;
 };
 
+// The counts of a test engine whose directory shows `entries` entries.
+inline synthtest::EngineCounts entryCounts(int entries) {
+    synthtest::EngineCounts c;
+    c.visible = entries;
+    c.capacity = entries + 4;
+    return c;
+}
+
 class EditorEngine : public synthtest::TestEngine {
 public:
-    EditorEngine() : TestEngine(counts()) {
+    EditorEngine() : TestEngine(entryCounts(EntryCount)) {
         open();
         int record = -1;
         registry.registerFirstModul(&record, &part, 0, 1, ModuleRegistry_c::Global);
@@ -119,14 +127,6 @@ public:
     std::vector<Command> commands;
     std::vector<VSTGUI::CPoint> traced;
     bool takeKeys = false;
-
-private:
-    static synthtest::EngineCounts counts() {
-        synthtest::EngineCounts c;
-        c.visible = EntryCount;
-        c.capacity = EntryCount + 4;
-        return c;
-    }
 };
 
 // Records refreshes and the hooks of the base.
@@ -135,8 +135,8 @@ public:
     static constexpr int Edits = 100;
     static constexpr int BackgroundId = 1;
 
-    explicit TestEditor(Synth* engine, int background = BackgroundId, int setup = -1)
-        : SynthEditor_c(engine, Edits, background, setup) {}
+    explicit TestEditor(Synth* engine, int background = BackgroundId, int setup = -1, int edits = Edits)
+        : SynthEditor_c(engine, edits, background, setup) {}
     ~TestEditor() override { close(); }
 
     // The base's open and what a product editor does after it.

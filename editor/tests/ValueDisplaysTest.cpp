@@ -12,7 +12,6 @@
 #include "editor/CRadioButtonKx.h"
 #include "editor/CTouchAreaKx.h"
 #include "editor/tests/ControlTestEngine.h"
-#include "editor/tests/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,25 +22,14 @@ using namespace VSTGUI;
 
 constexpr int kTag = 6;
 
-class Displays : public testing::Test {
+class Displays : public ControlsOnScreen {
 protected:
-    void SetUp() override {
-        editor.open(nullptr);
-        driver.attach(&editor);
-    }
-    void TearDown() override { editor.close(); }
-    void add(CControlKx* control) { editor.getFrame()->addView(control); }
     int stepsUp() const {
         int n = 0;
         for (const Report& r : listener.reports)
             n += r.stepUp ? 1 : 0;
         return n;
     }
-    float last() const { return listener.reports.empty() ? -1.0f : listener.reports.back().value; }
-
-    GuiTestDriver driver;
-    GestureEditor editor{400, 300};
-    RecordingListener listener;
 };
 
 TEST_F(Displays, APlusButtonStepsAtThePressAndAtEveryMoveInsideItAndLooksPressedFor750Ms) {
@@ -76,11 +64,7 @@ TEST_F(Displays, APlusButtonStepsAtThePressAndAtEveryMoveInsideItAndLooksPressed
     driver.release(CPoint(105, 55));
 
     // In the text a vertical drag: 250 pixels for the whole range.
-    listener.reports.clear();
-    driver.press(CPoint(125, 56));
-    driver.move(CPoint(125, 31));
-    driver.release(CPoint(125, 31));
-    EXPECT_NEAR(last(), 0.6f, 1e-5f);
+    EXPECT_NEAR(drag(CPoint(125, 56), CPoint(125, 31)), 0.6f, 1e-5f);
 }
 
 TEST_F(Displays, APlusMinusDisplayMovesItsAreasWithItself) {
@@ -114,13 +98,11 @@ TEST_F(Displays, ADepthDragIsAcceleratedAwayFromTheMiddleAndAddedToThePressValue
         depth->setSemitoneMode(c.semitones);
         add(depth);
         depth->setValue(kTag, 0.5f);
-        listener.reports.clear();
         driver.advance(2000);  // no double click with the last case's press
-        driver.press(CPoint(40, 120));
-        driver.move(CPoint(40, 120 - c.above));  // the press waits for a double click; a move starts the drag
-        driver.release(CPoint(40, 120 - c.above));
-        EXPECT_NEAR(last(), 0.5f + c.rise, 1e-5f) << c.semitones << " " << c.above;
-        editor.getFrame()->removeView(depth);
+        // The press waits for a double click; the move starts the drag.
+        EXPECT_NEAR(drag(CPoint(40, 120), CPoint(40, 120 - c.above)), 0.5f + c.rise, 1e-5f)
+            << c.semitones << " " << c.above;
+        remove(depth);
     }
 }
 
@@ -184,10 +166,7 @@ TEST_F(Displays, ARadioGroupReadsTheCellUnderThePointerAndShowsTheCellOfItsValue
     } clicks[] = {{1, 0.0f}, {20, 0.0f}, {21, 1.0f / 3.0f}, {45, 2.0f / 3.0f}, {79, 1.0f}};
     for (const Case& c : clicks) {
         row->setValue(kTag, 0.5f);
-        listener.reports.clear();
-        driver.press(CPoint(c.x, 10));
-        driver.release(CPoint(c.x, 10));
-        EXPECT_NEAR(last(), c.value, 1e-6f) << c.x;
+        EXPECT_NEAR(click(CPoint(c.x, 10)), c.value, 1e-6f) << c.x;
     }
     struct Shown {
         float value;
@@ -200,25 +179,16 @@ TEST_F(Displays, ARadioGroupReadsTheCellUnderThePointerAndShowsTheCellOfItsValue
     // A grid numbered along its rows, or down its columns.
     auto* grid = new CRadioButtonKx(CRect(100, 0, 160, 40), &listener, kTag + 1, 3, 2, false, cells);
     add(grid);
-    listener.reports.clear();
-    driver.press(CPoint(125, 30));  // column 1, row 1
-    driver.release(CPoint(125, 30));
-    EXPECT_NEAR(last(), 4.0f / 5.0f, 1e-6f);
+    EXPECT_NEAR(click(CPoint(125, 30)), 4.0f / 5.0f, 1e-6f);  // column 1, row 1
     grid->setRowMajor(false);
-    listener.reports.clear();
-    driver.press(CPoint(105, 30));  // column 0, row 1
-    driver.release(CPoint(105, 30));
-    EXPECT_NEAR(last(), 1.0f / 5.0f, 1e-6f);
+    EXPECT_NEAR(click(CPoint(105, 30)), 1.0f / 5.0f, 1e-6f);  // column 0, row 1
     EXPECT_EQ(grid->cellRect(3), CRect(120, 20, 140, 40));
 
     // A single cell reads 0.
     auto* single = new CRadioButtonKx(CRect(200, 0, 220, 20), &listener, kTag + 2, 1, 1, false, cells);
     add(single);
     single->setValue(kTag + 2, 0.5f);
-    listener.reports.clear();
-    driver.press(CPoint(210, 10));
-    driver.release(CPoint(210, 10));
-    EXPECT_FLOAT_EQ(last(), 0.0f);
+    EXPECT_FLOAT_EQ(click(CPoint(210, 10)), 0.0f);
     cells->forget();
 }
 
