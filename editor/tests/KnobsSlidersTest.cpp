@@ -188,6 +188,24 @@ TEST_F(Knobs, ARectangleSlidersBarFollowsItsValueInMixedColour) {
     EXPECT_EQ(slider->barRect(0.02f), CRect(101, 52, 102, 58));  // L = 1: the two ordered
 }
 
+// A control whose pointer places are no numbers.
+class NoNumberControl : public CControlKx {
+public:
+    using CControlKx::CControlKx;
+    using CControlKx::valueFromPoint;
+    float valueFromPoint(CPoint&) override { return std::nanf(""); }
+};
+
+TEST_F(Knobs, APointerPlaceThatIsNoNumberReadsZeroAndIsReportedOnce) {
+    auto* control = new NoNumberControl(CRect(0, 200, 100, 220), &listener, kTag);
+    add(control);
+    control->setValue(kTag, 0.5f);
+    // The listener reads every changed record: a value that never compares
+    // equal to itself would keep it reading.
+    EXPECT_FLOAT_EQ(drag(CPoint(10, 210), CPoint(20, 210)), 0.0f);
+    EXPECT_EQ(listener.reports.size(), 1u);
+}
+
 class ScrollBars : public ControlsOnScreen {
 protected:
     void SetUp() override {
