@@ -19,9 +19,11 @@ class ToneEngine;
 // set them: 20 the gain, 21 the transpose (64 = none), 22 the master level.
 // The directory (ToneEngine::Entry_t) names them, the controller output
 // mode and the controller assignment mode; the factory assignment binds
-// controller 30 on channel 1 to the first instrument's gain. The engine
-// announces no parameters to the host, so a test writes entries as the
-// editor does through vendorSpecific (ToneEngine::EditorWriteTag).
+// controller 30 on channel 1 to the first instrument's gain. The settings
+// of the editor's gallery of own controls (ToneControls_c, block "TCTL")
+// have entries of their own. The engine announces no parameters to the
+// host, so a test writes entries as the editor does through vendorSpecific
+// (ToneEngine::EditorWriteTag).
 class ToneSettings_c : public Part_c {
 public:
     enum : int { pVersion = 0, pGain = 1, pTranspose = 2, pMaster = 1, pWave = 2 };
