@@ -16,7 +16,9 @@ namespace {
 
 constexpr long kPressButtons = kLButton | kRButton;
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+// A value that is no number (a pointer place divided by a size of 0) reads
+// 0: it would never compare equal to what was reported before.
+float clamp01(float v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; }
 
 } // namespace
 

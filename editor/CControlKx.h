@@ -168,6 +168,9 @@ public:
 
     // ---- For subclasses ----
     float UserValue() const { return records[0].userValue; }
+    // Record 0's user value as the pointer sees it (mirrored when
+    // inverted): where a relative drag starts from.
+    float UserPointerValue() const { return inverted ? 1.0f - records[0].userValue : records[0].userValue; }
     float DispValue() const { return records[0].dispValue; }
     // Record i, clamped to the records.
     float DispValue(int i) const { return records[clampRecord(i)].dispValue; }

@@ -36,11 +36,29 @@
 #include <string>
 
 class CControlKx;
+class CFileDialog4Kx;
+class CLabelKx;
+class CMenuWithSub;
+class CModDepthDisp;
+class COnOffBar;
+class COnOffButtonKx;
+class CPlusMinusDisplay;
+class CRadioButtonKx;
+class CSliderKx;
+class CTouchAreaKx;
+class CVarDisplay;
 class Synth;
+namespace Tool::Disk {
+class Extension_c;
+} // namespace Tool::Disk
+// What a file panel asks for: FileDialog_c::OpenFile, SaveFile, or any
+// other value for a folder.
+using tOpenMode = int;
 
 namespace VSTGUI {
 class CBitmap;
 class CFontDesc;
+class CTextEdit;
 } // namespace VSTGUI
 
 class SynthEditor_c : public VSTGUI::AEffGUIEditor, public CControlListenerKx, public SynthEditor_i {
@@ -180,6 +198,66 @@ public:
     // A kit control (option menu or text field) of the given kind at index,
     // refreshed once and added to the section.
     void createKitControl(VSTGUI::CControl* control, int index, int kind, CModulFrameKx* section);
+
+    // ---- Control factories (SynthEditorFactories.cpp) ----
+    // Each builds its control at a rectangle of the section (x, y, width,
+    // height), with this editor as listener and the edit index (clamped
+    // into the edit indices) as tag, registers it with its kind and the
+    // engine's default, refreshes it from the engine and adds it to the
+    // section last. Nothing is made (null) without engine or section, or
+    // without a picture the control needs.
+    //
+    // A bitmap slider: the background picture over (x, y, w, h), the handle
+    // moving along the track (tx, ty, tw, th); horizontal when w > h.
+    CSliderKx* createSlider(int index, int x, int y, int w, int h, int tx, int ty, int tw, int th,
+                            VSTGUI::CBitmap* background, VSTGUI::CBitmap* handle, CModulFrameKx* section);
+    // A command button sending (command, value, extra); picture optional.
+    CTouchAreaKx* createTouchControl(CModulFrameKx* section, int index, int command, int value, int extra, int x,
+                                     int y, int w, int h, bool repeat, VSTGUI::CBitmap* bitmap, int pictures);
+    // A file-dialog button without picture whose panel has the title, the
+    // message (both kept, not copied), the extensions, the mode and, when
+    // key is given, the preference key of its last folder.
+    CFileDialog4Kx* createFileControl(CModulFrameKx* section, int index, const char* title, const char* message,
+                                      const Tool::Disk::Extension_c& extensions, const char* key, tOpenMode mode,
+                                      int x, int y, int w, int h);
+    // A label of the engine's display text in one colour.
+    CLabelKx* createFilename(CModulFrameKx* section, int index, int x, int y, int w, int h, VSTGUI::CColor colour);
+    // A label over the section's background; with colourFlag >= 0 it also
+    // holds index + 1, whose value picks one of the four colours.
+    CLabelKx* createFilenameMultiColor(CModulFrameKx* section, int index, int colourFlag, int x, int y, int w, int h,
+                                       const VSTGUI::CColor* colours);
+    // A text field (kind 18, or 19 for custom parsing): over the section's
+    // background, or transparent; its font by its height.
+    VSTGUI::CTextEdit* createCharDisp(CModulFrameKx* section, int index, int x, int y, int w, int h,
+                                      VSTGUI::CColor colour, VSTGUI::CTxtFace face, VSTGUI::CHoriTxtAlign align,
+                                      bool custom, bool transparent);
+    // Option menus of an enumeration, with "$" groups as sub-menus.
+    // menuFlag has no effect.
+    CMenuWithSub* createMenuS(CModulFrameKx* section, VSTGUI::CColor colour, int index, VSTGUI::CBitmap* bitmap,
+                              int x, int y, int w, int h, VSTGUI::CHoriTxtAlign align, bool stripPrefix,
+                              bool menuFlag, bool showText);
+    CMenuWithSub* createMenu(CModulFrameKx* section, VSTGUI::CColor colour, int index, int x, int y, int w, int h,
+                             bool menuFlag, bool showText, VSTGUI::CHoriTxtAlign align);
+    // A button of one picture per value of the parameter, stacked in bitmap.
+    COnOffButtonKx* createOnOff(CModulFrameKx* section, int index, int x, int y, VSTGUI::CBitmap* bitmap,
+                                bool transparent);
+    // count columns of radio buttons in layout rows (layout < 0: a film
+    // strip of count x -layout pictures); flag hides the selection.
+    CRadioButtonKx* createRadio(CModulFrameKx* section, int index, int x, int y, int count, int layout,
+                                VSTGUI::CBitmap* bitmap, bool flag);
+    // A row of steps (1 to 16) editing the text of "0" and "1" at index.
+    COnOffBar* createGatorSteps(CModulFrameKx* section, int index, int steps, int x, int y, VSTGUI::CBitmap* on,
+                                VSTGUI::CBitmap* off, bool transparent);
+    // A value text (area r2) with a minus button (r3, picture b2) and a plus
+    // button (r4, picture b1); pictures optional.
+    CPlusMinusDisplay* createPMDisplay(CModulFrameKx* section, int index, VSTGUI::CRect size, VSTGUI::CRect r2,
+                                       VSTGUI::CRect r3, VSTGUI::CRect r4, VSTGUI::CColor colour,
+                                       VSTGUI::CBitmap* b1, VSTGUI::CBitmap* b2);
+    virtual CModDepthDisp* createDepth(CModulFrameKx* section, int index, int x, int y, int w, int h);
+    CVarDisplay* createVarDisplay(CModulFrameKx* section, int index, int x, int y, int w, int h,
+                                  VSTGUI::CColor colour);
+    // The depth display of index shows +/- mode semitones (0: the depth).
+    void setSemitoneMode(int index, int mode);
 
     // ---- Queries ----
     Synth* getSynth() const { return synth; }

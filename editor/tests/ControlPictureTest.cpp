@@ -6,15 +6,12 @@
 #include "editor/CMenuWithSub.h"
 #include "editor/tests/EditorTestSupport.h"
 #include "editor/tests/MenuTestEngine.h"
+#include "editor/tests/PaintTestSupport.h"
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CFontDesc.h"
-#include "platform/gui/cairo/CairoDrawContext.h"
 
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
-#include <memory>
 #include <set>
 
 namespace editortest {
@@ -27,55 +24,12 @@ const CColor kColours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}
 const CRect kLabelRect(20, 10, 200, 34);
 const CRect kMenuRect(20, 60, 200, 84);
 
-uint32_t rgb(const CColor& c) { return (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue; }
-
 // A frame over a plain background picture, painted into a picture of its
 // own size.
-class Painted : public testing::Test {
+class Painted : public PaintedFrame {
 protected:
-    void SetUp() override {
-        background = new CBitmap(kWidth, kHeight, std::vector<uint32_t>(size_t(kWidth * kHeight),
-                                                                         CBitmap::pixelOf(kBack)));
-        frame = new CFrame(CRect(0, 0, kWidth, kHeight), nullptr, nullptr);
-        section = new CViewContainer(CRect(0, 0, kWidth, kHeight), frame, background);
-        frame->addView(section);
-        surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
-        context = std::make_unique<CairoDrawContext>(surface);
-    }
-    void TearDown() override {
-        context.reset();
-        cairo_surface_destroy(surface);
-        frame->forget();
-        background->forget();
-    }
+    Painted() : PaintedFrame(kWidth, kHeight, kBack) {}
 
-    std::vector<uint32_t> pixels() {
-        cairo_surface_flush(surface);
-        std::vector<uint32_t> out;
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                out.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFFu);
-        return out;
-    }
-    void paintAll() { frame->drawAll(context.get()); }
-    // What an idle paints: the dirty views. The rectangles painted.
-    std::vector<CRect> paintDirty() {
-        std::vector<CRect> drawn;
-        frame->drawDirty(context.get(), drawn);
-        return drawn;
-    }
-    // The places where two pictures differ, as one enclosing rectangle;
-    // empty when they are equal.
-    static CRect changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-        CRect box;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                if (a[size_t(y * kWidth + x)] != b[size_t(y * kWidth + x)])
-                    box.unite(CRect(x, y, x + 1, y + 1));
-        return box;
-    }
     // Which of the four text colours appear exactly inside the rectangle.
     std::set<int> coloursIn(const CRect& r) {
         const std::vector<uint32_t> p = pixels();
@@ -98,11 +52,6 @@ protected:
     }
 
     RecordingListener listener;
-    CBitmap* background = nullptr;
-    CFrame* frame = nullptr;
-    CViewContainer* section = nullptr;
-    cairo_surface_t* surface = nullptr;
-    std::unique_ptr<CairoDrawContext> context;
 };
 
 TEST_F(Painted, ALabelChangesItsPixelsWhenItsTextChangesAndNotWhenTheSameTextComesAgain) {

@@ -56,9 +56,17 @@ public:
     using Part_c::getParaSetPtr;
 };
 
+// The counts of a test engine whose directory shows `entries` entries.
+inline synthtest::EngineCounts entryCounts(int entries) {
+    synthtest::EngineCounts c;
+    c.visible = entries;
+    c.capacity = entries + 4;
+    return c;
+}
+
 class EditorEngine : public synthtest::TestEngine {
 public:
-    EditorEngine() : TestEngine(counts()) {
+    EditorEngine() : TestEngine(entryCounts(EntryCount)) {
         open();
         int record = -1;
         registry.registerFirstModul(&record, &part, 0, 1, ModuleRegistry_c::Global);
@@ -119,14 +127,6 @@ public:
     std::vector<Command> commands;
     std::vector<VSTGUI::CPoint> traced;
     bool takeKeys = false;
-
-private:
-    static synthtest::EngineCounts counts() {
-        synthtest::EngineCounts c;
-        c.visible = EntryCount;
-        c.capacity = EntryCount + 4;
-        return c;
-    }
 };
 
 // Records refreshes and the hooks of the base.

@@ -64,14 +64,20 @@ void CParamDisplay::setStyle(long bits) {
     style = bits;
 }
 
+void CParamDisplay::setBackOffset(const CPoint& offset) {
+    if (offset != backOffset)
+        setDirty(true);
+    backOffset = offset;
+}
+
 void CParamDisplay::drawBack(CDrawContext* context, CBitmap* bitmap) {
     if (style & kNoDrawStyle)
         return;
     if (bitmap) {
         if (getTransparency())
-            bitmap->drawTransparent(context, size);
+            bitmap->drawTransparent(context, size, backOffset);
         else
-            bitmap->draw(context, size);
+            bitmap->draw(context, size, backOffset);
     } else if (!getTransparency()) {
         context->setFillColor(backColor);
         context->fillRect(size);

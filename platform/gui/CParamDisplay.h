@@ -40,6 +40,10 @@ public:
     CColor getFrameColor() const { return frameColor; }
     void setStyle(long bits);
     long getStyle() const { return style; }
+    // Where in the background bitmap the display's top-left corner lies
+    // (a display over part of a page's picture); (0, 0) at first.
+    void setBackOffset(const CPoint& offset);
+    CPoint getBackOffset() const { return backOffset; }
 
     void draw(CDrawContext* context) override;
     bool isTypeOf(const char* name) const override;
@@ -56,6 +60,7 @@ protected:
     CColor fontColor = kWhiteCColor;
     CColor backColor = kBlackCColor;
     CColor frameColor = kBlackCColor;
+    CPoint backOffset;
     long style;
 };
 

@@ -110,9 +110,10 @@ AudioEffect* withWindowLayer(ToneEngine* engine) {
 } // namespace
 
 ToneEditor::ToneEditor(ToneEngine* owner)
-    : SynthEditor_c(withWindowLayer(owner), ToneEngine::EntryCount, BackgroundId, -1), engine(owner) {
+    : SynthEditor_c(withWindowLayer(owner), ToneEngine::DirectoryEntries, BackgroundId, -1), engine(owner) {
     for (int w = 0; w < ToneSettings_c::WaveCount; ++w)
         wavePictures[w] = wavePicture(w);
+    createControlPictures();
 }
 
 ToneEditor::~ToneEditor() {
@@ -121,6 +122,7 @@ ToneEditor::~ToneEditor() {
         picture->forget();
         picture = nullptr;
     }
+    forgetControlPictures();
 }
 
 bool ToneEditor::open(void* systemWindow) {
@@ -171,6 +173,8 @@ bool ToneEditor::open(void* systemWindow) {
     }
     defineDepMod(row);
 
+    createControlGallery(main);
+
     windowOpen.store(true);
     // The whole tree stands before the first idle.
     updateAllEdits();
@@ -183,6 +187,7 @@ void ToneEditor::close() {
         waveLabel = nullptr;
         waveMenu = nullptr;
         transposeField = nullptr;
+        forgetControlGallery();
     }
 }
 

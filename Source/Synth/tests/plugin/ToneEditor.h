@@ -17,7 +17,15 @@
 // - a text field with the first instrument's transpose: a click starts an
 //   edit, and a whole number typed and committed (Return) sets it;
 // - a section whose child a dependency row on "Wave" picks: one picture of
-//   each wave, drawn by the editor.
+//   each wave, drawn by the editor;
+// - right of and below it, the editor's own controls, each made by its
+//   factory at its entry of ToneControls_c (ToneEditorControls.cpp): an
+//   on/off switch, a knob, a bitmap slider, value displays, a radio row, a
+//   grouped menu, a step row, a plus/minus display, depth displays in depth
+//   and semitone mode, a film-strip slider, a rectangle slider, a scroll
+//   bar, a repeating command button that counts "Taps" up (with a display
+//   of the count), a file button with the chosen file's name, and a text
+//   field.
 // Its size is picture 1's in the art's table; without its pictures the
 // window shows, at that size, the base's line naming the folder it looked
 // in.
@@ -32,6 +40,10 @@ class CTextEdit;
 class ToneEngine;
 class CLabelKx;
 class CMenuWithSub;
+class CMIKnob;
+class CTouchAreaKx;
+class CFileDialog4Kx;
+class CPlusMinusDisplay;
 
 class ToneEditor : public SynthEditor_c {
 public:
@@ -53,6 +65,43 @@ public:
     static constexpr int WaveFrameId = 1;
     static constexpr int FirstWavePictureId = 2;
 
+    // The own controls' places (main frame coordinates) and pictures.
+    static constexpr int SwitchBitmapId = 21;
+    static constexpr int KnobBitmapId = 41;
+    static constexpr int KnobPictures = 91;
+    static constexpr int HandleBitmapId = 29;
+    static constexpr int ShapeBitmapId = 34;
+    static constexpr int StepBitmapId = 36;
+    static constexpr int RatingBitmapId = 113;
+    static constexpr int RatingPictures = 12;
+    static constexpr int RatingMargin = 20;
+    static constexpr int TapBitmapId = 39;
+    static constexpr int FileIconBitmapId = 74;
+    static constexpr VSTGUI::CPoint SwitchPlace{460, 40};
+    static constexpr VSTGUI::CRect KnobRect{500, 34, 526, 60};
+    static constexpr VSTGUI::CRect LevelArea{540, 36, 660, 56};
+    static constexpr VSTGUI::CRect LevelTrack{550, 44, 650, 48};
+    static constexpr VSTGUI::CRect TuneRect{670, 38, 740, 54};
+    static constexpr VSTGUI::CPoint ShapePlace{760, 40};
+    static constexpr VSTGUI::CRect ModeRect{840, 40, 930, 56};
+    static constexpr VSTGUI::CPoint StepsPlace{460, 84};
+    static constexpr VSTGUI::CRect BarsRect{640, 80, 700, 94};
+    static constexpr VSTGUI::CRect BarsMinusRect{640, 80, 651, 94};
+    static constexpr VSTGUI::CRect BarsTextRect{652, 80, 688, 94};
+    static constexpr VSTGUI::CRect BarsPlusRect{689, 80, 700, 94};
+    static constexpr VSTGUI::CRect DepthRect{720, 80, 780, 94};
+    static constexpr VSTGUI::CRect PitchRect{800, 80, 860, 94};
+    static constexpr int PitchSemitones = 12;
+    static constexpr VSTGUI::CRect RatingRect{460, 122, 540, 133};
+    static constexpr VSTGUI::CRect ThresholdRect{560, 123, 632, 133};
+    static constexpr VSTGUI::CRect ScrollRect{650, 122, 850, 133};
+    static constexpr int ScrollArrows = 10;
+    static constexpr VSTGUI::CRect TapRect{460, 150, 492, 164};
+    static constexpr VSTGUI::CRect TapsRect{500, 150, 550, 164};
+    static constexpr VSTGUI::CRect FileRect{570, 151, 581, 162};
+    static constexpr VSTGUI::CRect SampleRect{590, 150, 780, 164};
+    static constexpr VSTGUI::CRect NameRect{800, 150, 920, 164};
+
     explicit ToneEditor(ToneEngine* engine);
     ~ToneEditor() override;
 
@@ -66,11 +115,30 @@ public:
     CLabelKx* getWaveLabel() const { return waveLabel; }
     CMenuWithSub* getWaveMenu() const { return waveMenu; }
     VSTGUI::CTextEdit* getTransposeField() const { return transposeField; }
+    CMIKnob* getDriveKnob() const { return driveKnob; }
+    CTouchAreaKx* getTapButton() const { return tapButton; }
+    CFileDialog4Kx* getFileButton() const { return fileButton; }
+    CPlusMinusDisplay* getBarsDisplay() const { return barsDisplay; }
 
 private:
+    // The own controls' pictures of the editor's own (made and given up
+    // with the editor), the controls into the main frame, and the
+    // pointers to them forgotten when the window closes.
+    void createControlPictures();
+    void forgetControlPictures();
+    void createControlGallery(CModulFrameKx* main);
+    void forgetControlGallery();
+
     ToneEngine* engine;
     VSTGUI::CBitmap* wavePictures[6] = {};
+    // The plus/minus display's pictures: unpressed above pressed.
+    VSTGUI::CBitmap* plusPicture = nullptr;
+    VSTGUI::CBitmap* minusPicture = nullptr;
     CLabelKx* waveLabel = nullptr;
     CMenuWithSub* waveMenu = nullptr;
     VSTGUI::CTextEdit* transposeField = nullptr;
+    CMIKnob* driveKnob = nullptr;
+    CTouchAreaKx* tapButton = nullptr;
+    CFileDialog4Kx* fileButton = nullptr;
+    CPlusMinusDisplay* barsDisplay = nullptr;
 };

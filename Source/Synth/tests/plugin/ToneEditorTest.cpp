@@ -2,8 +2,9 @@
 // after the first idle the window shows exactly the headless picture of the
 // same frame; a click on the label steps the gain and the label follows; a
 // click on the wave's menu pops it up and a choice in one of its sub-menus
-// reaches the engine; a bad window id opens nothing; a hundred opens and
-// closes (some with the pop-up up) leave no windows or descriptors behind.
+// reaches the engine; a drag on the gallery's knob turns its setting and
+// its picture; a bad window id opens nothing; a hundred opens and closes
+// (some with the pop-up up) leave no windows or descriptors behind.
 #include "Source/Synth/tests/plugin/QuietHost.h"
 #include "Source/Synth/tests/plugin/ToneEditor.h"
 #include "Source/Synth/tests/plugin/ToneEngine.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -156,6 +158,52 @@ TEST_F(ToneEditorWindow, AClickOpensTheGroupedWaveMenuAndASubMenuChoiceReachesTh
     editor->idle();
     EXPECT_EQ(editor->getWaveLabel()->getDispText(), "Wave: Pulse Wide");
     EXPECT_EQ(menu->getCurrentItem(), ToneSettings_c::WavePulseWide);
+    editor->close();
+}
+
+TEST_F(ToneEditorWindow, ADragOnTheGallerysKnobTurnsItsSettingAndItsPicture) {
+    QDV_NEED_DISPLAY(server);
+    const int w = width(), h = height();
+    const xcb_window_t host = server.topLevel(0, 0, w, h);
+    ASSERT_TRUE(editor->open(windowHandle(host)));
+    const xcb_window_t window = child(host);
+    editor->idle();
+    const VSTGUI::CRect& knob = ToneEditor::KnobRect;
+    auto knobPixels = [&] {
+        const std::vector<uint32_t> all = server.pixels(window, w, h);
+        std::vector<uint32_t> inside;
+        for (int y = knob.top; y < knob.bottom; ++y)
+            for (int x = knob.left; x < knob.right; ++x)
+                inside.push_back(all.empty() ? 0 : all[size_t(y * w + x)]);
+        return inside;
+    };
+    std::vector<uint32_t> before;
+    ASSERT_TRUE(TestServer::eventually([&] {
+        editor->idle();
+        before = knobPixels();
+        return engine.getParameterKx(ToneControls_c::EntryDrive) > 0.0f && !before.empty();
+    }));
+    const float drive = engine.getParameterKx(ToneControls_c::EntryDrive);
+
+    // Pressed at the knob's right, dragged to straight above its centre.
+    const int cx = (knob.left + knob.right) / 2, cy = (knob.top + knob.bottom) / 2;
+    server.moveTo(window, knob.right - 2, cy);
+    xcb_test_fake_input(server.connection(), XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    server.sync();
+    for (int step = 1; step <= 4; ++step) {
+        server.moveTo(window, knob.right - 2 - step * (knob.right - 2 - cx) / 4, cy - step * (cy - knob.top) / 4);
+        editor->idle();
+    }
+    xcb_test_fake_input(server.connection(), XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    server.sync();
+    EXPECT_TRUE(TestServer::eventually([&] {
+        editor->idle();
+        return std::fabs(engine.getParameterKx(ToneControls_c::EntryDrive) - 150.0f / 330.0f) < 0.02f;
+    })) << "from " << drive << " to " << engine.getParameterKx(ToneControls_c::EntryDrive);
+    EXPECT_TRUE(TestServer::eventually([&] {
+        editor->idle();
+        return knobPixels() != before;
+    })) << "the knob shows its new value";
     editor->close();
 }
 

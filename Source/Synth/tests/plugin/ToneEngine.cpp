@@ -95,7 +95,7 @@ void ToneInstrument::render(int n) {
 ToneEngine::ToneEngine(audioMasterCallback audioMaster, const Identity_t& identity)
     : Synth(audioMaster, {.instrumentPrograms = Channels,
                           .programs = 128,
-                          .directoryCapacity = 16,
+                          .directoryCapacity = DirectoryEntries,
                           .idStride = 100,
                           .instruments = Channels,
                           .stereoOutputs = StereoOutputs,
@@ -131,6 +131,7 @@ void ToneEngine::open() {
     for (int i = 0; i < Channels; ++i)
         registry.registerModulX(record, i, &settings[i], 0, Channels, ModuleRegistry_c::PerInstrument);
     registry.registerFirstModul(&record, &masterSettings, 0, 1, ModuleRegistry_c::Global);
+    registry.registerFirstModul(&record, &controls, 0, 1, ModuleRegistry_c::Global);
     // One program per instrument: "Program" is the instrument's number.
     tweakParameter(0, Channels);
     EPASTable_c& t = getEPASTable();
@@ -143,16 +144,32 @@ void ToneEngine::open() {
                                  false);
     t.getEntry(EntryECSMode)->set(EntryECSMode, "ECS Mode", false, 1000, 0, &getECS(), ECS2_c::pMode, false);
     t.getEntry(EntryWave)->set(EntryWave, "Wave", true, 1000, 0, &masterSettings, ToneSettings_c::pWave, false);
+    for (int p = 1; p < ToneControls_c::ParaCount; ++p) {
+        const int entry = ToneControls_c::entryOf(p);
+        t.getEntry(entry)->set(entry, ToneControls_c::nameOf(p), true, 1000, 0, &controls, p, false);
+    }
     openFlag = getFlagInitialized();
 }
 
 VstIntPtr ToneEngine::vendorSpecific(VstInt32 a, VstIntPtr b, void* pointer, float value) {
     if (a != EditorWriteTag)
         return Synth::vendorSpecific(a, b, pointer, value);
-    if (b < 0 || b >= EntryCount)
+    const bool own = b >= 0 && b < EntryCount;
+    const bool gallery = b >= ToneControls_c::FirstEntry && b < ToneControls_c::EntryEnd;
+    if (!own && !gallery)
         return 0;
     setParameterIntern(static_cast<int>(b), value);
     return 1;
+}
+
+bool ToneEngine::processGUICmd(int command, int instrument, int value, void* data) {
+    if (command != ToneControls_c::TapCommand)
+        return Synth::processGUICmd(command, instrument, value, data);
+    GuiBusy_c busy(this);
+    const int taps = controls.getParaVal(0, ToneControls_c::pTaps);
+    controls.setParaVal(0, ToneControls_c::pTaps, taps >= ToneControls_c::TapsLimit ? 0 : taps + 1);
+    updateEditor(ToneControls_c::entryOf(ToneControls_c::pTaps), false);
+    return true;
 }
 
 void ToneEngine::initECS() {

@@ -7,6 +7,7 @@
 #include "Source/Synth/Instrument_c.h"
 #include "Source/Synth/Part_c.h"
 #include "Source/Synth/Synth.h"
+#include "Source/Synth/tests/plugin/ToneControls.h"
 
 class ToneEngine;
 
@@ -18,9 +19,11 @@ class ToneEngine;
 // set them: 20 the gain, 21 the transpose (64 = none), 22 the master level.
 // The directory (ToneEngine::Entry_t) names them, the controller output
 // mode and the controller assignment mode; the factory assignment binds
-// controller 30 on channel 1 to the first instrument's gain. The engine
-// announces no parameters to the host, so a test writes entries as the
-// editor does through vendorSpecific (ToneEngine::EditorWriteTag).
+// controller 30 on channel 1 to the first instrument's gain. The settings
+// of the editor's gallery of own controls (ToneControls_c, block "TCTL")
+// have entries of their own. The engine announces no parameters to the
+// host, so a test writes entries as the editor does through vendorSpecific
+// (ToneEngine::EditorWriteTag).
 class ToneSettings_c : public Part_c {
 public:
     enum : int { pVersion = 0, pGain = 1, pTranspose = 2, pMaster = 1, pWave = 2 };
@@ -65,6 +68,10 @@ public:
     enum Entry_t : int {
         EntryGain = 0, EntryTranspose, EntryMaster, EntryCCMode, EntryECSMode, EntryWave, EntryCount
     };
+    // The directory's size: the entries above and the gallery's
+    // (ToneControls_c::Entry_t).
+    static constexpr int DirectoryEntries = 64;
+    static_assert(ToneControls_c::EntryEnd <= DirectoryEntries);
     static constexpr int FactoryController = 30;
     // effVendorSpecific with index EditorWriteTag, value an entry and opt
     // a normalised value writes the entry as an editor control does.
@@ -87,6 +94,8 @@ public:
     void open() override;
     void initECS() override;
     VstIntPtr vendorSpecific(VstInt32 a, VstIntPtr b, void* pointer, float value) override;
+    // ToneControls_c::TapCommand counts the gallery's "Taps" up.
+    bool processGUICmd(int command, int instrument, int value, void* data) override;
     int noteOn(int instrument, NoteC_c note, NoteC_c received) override;
     void noteOff(int instrument, NoteC_c note) override;
     void AllNotesOff(int instrument) override;
@@ -103,4 +112,5 @@ private:
     ToneInstrument tones[Channels];
     ToneSettings_c settings[Channels];
     ToneSettings_c masterSettings{true};
+    ToneControls_c controls;
 };

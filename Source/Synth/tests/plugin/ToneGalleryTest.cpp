@@ -2,15 +2,21 @@
 // it through the dispatcher: a wave chosen in the menu switches the wave
 // picture and changes pixels only in the menu, the wave's label and the
 // wave section; a number typed into the transpose field sets the
-// transpose; a hundred open, idle and close cycles, some closed with a
-// pop-up menu up and one closed by a callback inside an idle pass; an
-// engine destroyed with its window open.
+// transpose; the own controls reach their settings (a knob dragged, the
+// command button held, a file chosen, a step flipped); a hundred open,
+// idle and close cycles, some closed with a pop-up menu up, during a
+// command button's repeat or a pressed look, and one closed by a callback
+// inside an idle pass; an engine destroyed with its window open.
 #include "Source/Synth/tests/plugin/QuietHost.h"
 #include "Source/Synth/tests/plugin/ToneEditor.h"
 #include "Source/Synth/tests/plugin/ToneEngine.h"
+#include "base/ScriptedResponder_c.h"
 #include "base/Timer_c.h"
+#include "editor/CMIKnob.h"
 #include "editor/CMenuWithSub.h"
 #include "platform/gui/CTextEdit.h"
+#include "editor/CPlusMinusDisplay.h"
+#include "editor/CTouchAreaKx.h"
 #include "platform/gui/cairo/HeadlessRender.h"
 #include "platform/gui/testing/GuiTestDriver.h"
 
@@ -51,6 +57,8 @@ public:
         driver.attach(editor);
     }
     VstIntPtr call(VstInt32 opcode) { return engine->dispatcher(opcode, 0, 0, nullptr, 0.0f); }
+    static CPoint middleOf(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+    int taps() { return engine->getParaVal(ToneControls_c::EntryTaps); }
 
     GuiTestDriver driver;
     std::unique_ptr<ToneEngine> engine;
@@ -137,6 +145,54 @@ TEST_F(ToneGallery, ANumberTypedIntoTheTransposeFieldSetsTheTranspose) {
     call(effEditClose);
 }
 
+TEST_F(ToneGallery, TheOwnControlsReachTheirSettings) {
+    ASSERT_EQ(call(effEditOpen), 1);
+    driver.idle();
+    ASSERT_NE(editor->getDriveKnob(), nullptr);
+    // Every setting of the gallery has its control.
+    for (int entry = ToneControls_c::FirstEntry; entry < ToneControls_c::EntryEnd; ++entry) {
+        const SynthEditor_c::EditRecord& record = editor->getEditRecord(entry);
+        EXPECT_TRUE(record.control || record.kitControl) << entry;
+    }
+    EXPECT_EQ(editor->getEditRecord(ToneControls_c::EntryDrive).control, editor->getDriveKnob());
+
+    // The knob, dragged round from the right to the top: straight up is
+    // 150 of its 330 degrees.
+    const CRect& knob = ToneEditor::KnobRect;
+    const float before = engine->getParameterKx(ToneControls_c::EntryDrive);
+    driver.press(CPoint(knob.right - 1, (knob.top + knob.bottom) / 2));
+    driver.move(CPoint((knob.left + knob.right) / 2, knob.top));
+    driver.release(CPoint((knob.left + knob.right) / 2, knob.top));
+    EXPECT_NEAR(engine->getParameterKx(ToneControls_c::EntryDrive), 150.0f / 330.0f, 0.01f);
+    EXPECT_NE(engine->getParameterKx(ToneControls_c::EntryDrive), before);
+
+    // The command button held 1.3 seconds counts at the press, after 600
+    // and after 1160 ms.
+    driver.press(middleOf(ToneEditor::TapRect));
+    driver.runUntil(GuiTestDriver::now() + 1300, 10);
+    driver.release(middleOf(ToneEditor::TapRect));
+    driver.runUntil(GuiTestDriver::now() + 100, 10);
+    EXPECT_EQ(taps(), 3);
+
+    // A file chosen in the panel becomes "Sample"; its label shows it.
+    ScriptedResponder_c script;
+    ScopedResponder_c use(script);
+    script.chooseFile("/samples/kick.wav");
+    driver.press(middleOf(ToneEditor::FileRect));
+    driver.idle();
+    Kel::String_c sample;
+    engine->getParaString(ToneControls_c::EntrySample, &sample);
+    EXPECT_EQ(sample, "/samples/kick.wav");
+    EXPECT_EQ(editor->getEditRecord(ToneControls_c::EntrySample).control->getDispText(), "/samples/kick.wav");
+
+    // A click in the third step flips it.
+    driver.press(CPoint(ToneEditor::StepsPlace.x + 25, ToneEditor::StepsPlace.y + 3));
+    Kel::String_c steps;
+    engine->getParaString(ToneControls_c::EntrySteps, &steps);
+    EXPECT_EQ(steps, "1010100010001000");
+    call(effEditClose);
+}
+
 TEST_F(ToneGallery, AHundredCyclesWithPopUpsUpAndACloseInsideAnIdlePassAreClean) {
     // A callback of the run loop that closes the window through the host's
     // dispatcher, as a host answering a request inside the idle does.
@@ -149,6 +205,18 @@ TEST_F(ToneGallery, AHundredCyclesWithPopUpsUpAndACloseInsideAnIdlePassAreClean)
         if (cycle % 10 == 3) {
             driver.press(CPoint(ToneEditor::WaveMenuRect.left + 5, ToneEditor::WaveMenuRect.top + 5));
             ASSERT_NE(driver.shownPopup(), nullptr) << cycle;
+        }
+        if (cycle % 10 == 5) {
+            // Closed while the command button repeats.
+            driver.press(middleOf(ToneEditor::TapRect));
+            driver.runUntil(GuiTestDriver::now() + 700, 50);
+            ASSERT_TRUE(editor->getTapButton()->isRepeating()) << cycle;
+        }
+        if (cycle % 10 == 7) {
+            // Closed while the plus button looks pressed.
+            driver.click(middleOf(ToneEditor::BarsPlusRect));
+            driver.runUntil(GuiTestDriver::now() + 100, 50);
+            ASSERT_EQ(editor->getBarsDisplay()->getPressed(), CPlusMinusDisplay::PressedPlus) << cycle;
         }
         if (cycle == 50) {
             closer.startTimer([](void* user) {
@@ -166,6 +234,12 @@ TEST_F(ToneGallery, AHundredCyclesWithPopUpsUpAndACloseInsideAnIdlePassAreClean)
         EXPECT_EQ(editor->getFrame(), nullptr) << cycle;
     }
     EXPECT_EQ(SynthEditor_c::editorInstanceCount(), 1);
+    // The command button counted while it was held, and nothing repeats
+    // after the closes.
+    const int counted = taps();
+    driver.runUntil(GuiTestDriver::now() + 2000, 50);
+    EXPECT_EQ(counted, taps());
+    EXPECT_GT(counted, 0);
 }
 
 TEST_F(ToneGallery, AnEngineDestroyedWithItsWindowOpenTakesTheEditorFirst) {
