@@ -118,6 +118,31 @@ TEST(ProductEditor, ASecondCloseDoesNothingAndAReopenBuildsAnew) {
     rig.close();
 }
 
+// A hundred open, idle and close cycles headless, the page switched in
+// between; then an instance destroyed with its window open (clean under
+// AddressSanitizer).
+TEST(ProductEditor, AHundredOpenIdleCloseCyclesAndAnInstanceDestroyedOpen) {
+    {
+        ProductEditorRig rig;
+        for (int i = 0; i < 100; ++i) {
+            ASSERT_TRUE(rig.open());
+            rig.idle();
+            rig.set(VandrelId::EditPage, i % 10);
+            rig.set(EditMode, (i / 10) % 2);
+            rig.close();
+        }
+        EXPECT_EQ(rig.editor->getFrame(), nullptr);
+    }
+    ProductEditorRig rig;
+    ASSERT_TRUE(rig.open());
+    rig.idle();
+    rig.set(VandrelId::EditPage, 4);
+    // The host ends the instance without closing its editor.
+    rig.rig.engine->close();
+    rig.rig.engine.reset();
+    EXPECT_EQ(SynthEditor_c::editorInstanceCount(), 0);
+}
+
 // Which sections show for the settings of Part 6.115's edge cases.
 TEST(ProductEditor, EachSettingShowsItsSections) {
     ProductEditorRig rig;
