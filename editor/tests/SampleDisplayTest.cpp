@@ -443,4 +443,42 @@ TEST_F(EngineWindow, AWavDroppedOnTheLoopsDisplayBecomesTheLoop) {
     EXPECT_EQ(s->frames, 30000);
 }
 
+TEST_F(EngineWindow, AHundredOpenIdleCloseCyclesSomeClosedDuringADragOrAPlayingSlice) {
+    rig.loadLoop(writeLoop(dir.file("loop.wav"), kRate, 2756));
+    rig.cutLoop(16);
+    rig.engine->takeClicks();
+    const int strip = WaveEditor::SelectorPlace.y + WaveEditor::SelectorHeight - 2;
+    rig.editor->close();
+    int played = 0;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(rig.editor->open(nullptr));
+        driver.idle();
+        CSliceSelector* s = rig.editor->selector;
+        if (i % 4 == 0) {
+            const CPoint handle(WaveEditor::SelectorPlace.x + s->getFirstPixel(3 + i % 8), strip);
+            driver.press(handle);
+            driver.move(CPoint(handle.x + 15, handle.y));
+            driver.idle();
+            ASSERT_GT(s->getDragSlice(), 0) << i;
+        } else if (i % 4 == 2) {
+            driver.press(CPoint(WaveEditor::SelectorPlace.x + s->getSliceMidPos(i % 16), strip - 20));
+            ASSERT_GE(s->getAuditionSlice(), 0) << i;
+            ++played;
+        }
+        rig.editor->close();
+    }
+    // Every slice played was released when its window closed.
+    const auto clicks = rig.engine->takeClicks();
+    ASSERT_EQ(clicks.size(), size_t(2 * played));
+    for (size_t k = 0; k < clicks.size(); k += 2) {
+        EXPECT_GT(clicks[k].velocity, 0);
+        EXPECT_EQ(clicks[k + 1].slice, clicks[k].slice);
+        EXPECT_EQ(clicks[k + 1].velocity, 0);
+    }
+    InstanceScope held(rig.engine.get());
+    ASSERT_EQ(rig.sliceCount(), 16);
+    for (int i = 0; i + 1 < 16; ++i)
+        EXPECT_EQ(rig.slice(i).end + 1, rig.slice(i + 1).start) << i;
+}
+
 } // namespace
