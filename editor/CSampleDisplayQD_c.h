@@ -154,7 +154,6 @@ private:
     int startPixel = 0, endPixel = 0;
     Synth* synth;
     float lastSent = NothingSent;
-    bool visible = true;
     bool pressed = false;
     Grab_t grabbed = GrabNone;
 };

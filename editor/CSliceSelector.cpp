@@ -14,6 +14,7 @@
 #include "samples/WaveSample_c.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,6 +32,23 @@ float fingerprintOf(const WaveSample_c* s) {
         return -1.0f;
     return s->left[1] + s->left[2] + s->left[3];
 }
+
+// Frames spread evenly over channel 0, first and last included: another
+// sample that starts as the cached one did, in a buffer of the same length
+// at the same address, still differs somewhere here.
+constexpr int SpreadFrames = 61;
+
+float spreadOf(const WaveSample_c* s) {
+    if (!hasWave(s))
+        return 0.0f;
+    float sum = 0.0f;
+    for (int k = 0; k < SpreadFrames; ++k)
+        sum += s->left[int64_t(s->frames - 1) * k / (SpreadFrames - 1)];
+    return sum;
+}
+
+// Equal, or both not a number.
+bool same(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 } // namespace
 
@@ -174,7 +192,7 @@ CColor CSliceSelector::getSliceColour(int slice) const {
 
 bool CSliceSelector::cacheStale(const WaveSample_c* s) const {
     return s != cachedSample || s->left != cachedData || s->frames != cachedFrames ||
-           fingerprintOf(s) != sampleFingerprint;
+           !same(fingerprintOf(s), sampleFingerprint) || !same(spreadOf(s), sampleSpread);
 }
 
 void CSliceSelector::cacheSample(const WaveSample_c* s) {
@@ -211,6 +229,7 @@ void CSliceSelector::cacheSample(const WaveSample_c* s) {
     cachedData = s->left;
     cachedFrames = frames;
     sampleFingerprint = fingerprintOf(s);
+    sampleSpread = spreadOf(s);
 }
 
 int CSliceSelector::getCachedMinY(int column) const {

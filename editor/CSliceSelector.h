@@ -141,8 +141,10 @@ private:
     Synth* synth;
     VSTGUI::CColor currentColour = ColourEven;
     std::vector<VSTGUI::CColor> sliceColours;
-    // What the cache was built from.
+    // What the cache was built from: the sample, its data, its length,
+    // frames 1 + 2 + 3 of channel 0 and frames spread over it.
     float sampleFingerprint = -1.0f;
+    float sampleSpread = 0.0f;
     const WaveSample_c* cachedSample = nullptr;
     const float* cachedData = nullptr;
     int32_t cachedFrames = 0;

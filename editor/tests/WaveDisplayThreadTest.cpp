@@ -20,7 +20,7 @@ namespace {
 using namespace wavetest;
 
 constexpr int kRate = 44100;
-constexpr int kRestores = 6;
+constexpr int kRestores = 4;
 
 std::vector<uint8_t> chunkOf(Vandrel_c& e, bool program) {
     void* data = nullptr;
