@@ -289,6 +289,17 @@ TEST_F(Markers, TheRuleGivesTheMarkerPixels) {
     EXPECT_EQ(startPixel, 109);
 }
 
+TEST_F(Markers, ASampleWithoutAnEndFrameHasItsEndMarkerFarBeyondTheRightEdge) {
+    // An end below 0.1 ms counts as none: the end lies ten million seconds
+    // away, far beyond any pixel.
+    shown->start = 0;
+    shown->end = 0;
+    drawn();
+    EXPECT_EQ(display->getSampleEnd(), R::NoEnd);
+    EXPECT_GT(display->getEndPixel(), kWidth);
+    EXPECT_EQ(display->getStartPixel(), -1);
+}
+
 TEST_F(Markers, APressGrabsAMarkerOnlyWithinTenPixelsAndItsHeight) {
     struct Case {
         int dx, up;  // from the start marker's pixel; pixels above the bottom edge

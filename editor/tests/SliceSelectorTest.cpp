@@ -130,6 +130,11 @@ TEST_F(Selector, ARightClickInTheStripAddsASliceAwayFromHandlesAndRemovesTheOneW
         selector->setDirty(true);
         rig.engine->takeUpdates();
         const int pixel = selector->getFirstPixel(10) + c.offset;
+        {
+            // Slice 10 sounds: a copy of it does not.
+            InstanceScope held(rig.engine.get());
+            rig.slice(10).lamp = true;
+        }
         const int oldEnd = end(c.offset > 0 ? 10 : 9);
         const int oldEnd10 = end(10);
         driver.click(strip(pixel), kRButton);
@@ -144,6 +149,8 @@ TEST_F(Selector, ARightClickInTheStripAddsASliceAwayFromHandlesAndRemovesTheOneW
             EXPECT_EQ(start(11), 53 * (pixel + 3));
             EXPECT_EQ(end(11), oldEnd);
             EXPECT_EQ(end(10), start(11) - 1);
+            EXPECT_TRUE(rig.slice(10).lamp);
+            EXPECT_FALSE(rig.slice(11).lamp);
         } else {
             EXPECT_EQ(rig.sliceCount(), 31) << c.offset;
             EXPECT_EQ(updates[0].position, 10);
@@ -331,6 +338,29 @@ TEST_F(Selector, ACountBeyondTheRecordsIsReadAsSixtyFour) {
             ++frames;
     EXPECT_EQ(frames, 64);
     EXPECT_EQ(own->getEndPixel(63), kWidth);
+    editor.getFrame()->removeView(own);
+}
+
+TEST_F(Selector, ALoopOfMoreThanAMinuteHasItsSlicesAtTheirPixels) {
+    // 70 seconds: a frame times the width no longer fits 32 bits.
+    auto sample = makeSample(std::vector<float>(size_t(70 * 44100), 0.1f));
+    const int frames = sample->frames;
+    std::vector<SliceData_c> records(SliceDisplayData_c::Records);
+    const int cuts[] = {0, 1000000, 2600000, 2900000};
+    for (int i = 0; i < 4; ++i) {
+        records[size_t(i)].start = cuts[i];
+        records[size_t(i)].end = i < 3 ? cuts[i + 1] - 1 : frames;
+    }
+    int count = 4;
+    SliceDisplayData_c data;
+    data.attach(0, sample.get(), records.data(), &count);
+    auto* own = new CSliceSelector(CRect(10, 90, 10 + kWidth, 151), &listener, kTag, handle, nullptr,
+                                   CSliceSelector::MaxCapacity, &data, rig.engine.get());
+    editor.getFrame()->addView(own);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(own->getFirstPixel(i), int(int64_t(cuts[i]) * kWidth / frames)) << i;
+    EXPECT_EQ(own->getEndPixel(3), kWidth);
+    EXPECT_EQ(own->getFramesPerPixel(), frames / kWidth);
     editor.getFrame()->removeView(own);
 }
 
