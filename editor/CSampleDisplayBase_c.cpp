@@ -4,6 +4,7 @@
 
 #include "Source/Synth/Synth.h"
 #include "platform/gui/CDrawContext.h"
+#include "samples/WaveSample_c.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,32 +151,43 @@ void CSampleDisplayBase_c::drawMinMax(CDrawContext* context, int x, int y1, int 
     context->drawLine(CPoint(x, y1), CPoint(x, y2));
 }
 
+void CSampleDisplayBase_c::collectSampleColumn(const WaveSample_c& sample, int from, int to, int column) {
+    if (sample.runningSum)
+        collectMaxMinJ(sample.left, from, to, column);
+    else
+        collectMaxMin(sample.left, from, to, column);
+}
+
+void CSampleDisplayBase_c::traceColumn(int column, Trace_t& trace, float& minimum, float& maximum) {
+    maximum = getMaxColumn(column);
+    minimum = getMinColumn(column);
+    magnifyWave(maximum);
+    magnifyWave(minimum);
+    if (trace.previousMin >= maximum)
+        maximum = trace.previousMin;
+    if (minimum >= trace.previousMax)
+        minimum = trace.previousMax;
+    trace.previousMax = maximum;
+    trace.previousMin = minimum;
+    maximum = std::clamp(maximum, -1.0f, 1.0f);
+    minimum = std::clamp(minimum, -1.0f, 1.0f);
+}
+
 void CSampleDisplayBase_c::drawAllMinMax(CDrawContext* context, const CRect& rect, bool connect, bool dots) {
     const float half = float(rect.bottom - 1 - rect.top) / 2.0f;
     const float centre = float(rect.top) + half;
     const int columns = std::min(width, columnCount);
-    float previousMax = 0.0f, previousMin = 0.0f;
+    Trace_t trace;
     if (connect && columns > 0) {
-        previousMax = maxColumn[0];
-        previousMin = minColumn[0];
-        magnifyWave(previousMax);
-        magnifyWave(previousMin);
+        trace.previousMax = maxColumn[0];
+        trace.previousMin = minColumn[0];
+        magnifyWave(trace.previousMax);
+        magnifyWave(trace.previousMin);
     }
     for (int j = 0; j < columns; ++j) {
         const int x = rect.left + j;
-        float maximum = maxColumn[size_t(j)];
-        float minimum = minColumn[size_t(j)];
-        magnifyWave(maximum);
-        magnifyWave(minimum);
-        // Each column reaches the one before, so the trace stays unbroken.
-        if (previousMin >= maximum)
-            maximum = previousMin;
-        if (minimum >= previousMax)
-            minimum = previousMax;
-        previousMax = maximum;
-        previousMin = minimum;
-        maximum = std::clamp(maximum, -1.0f, 1.0f);
-        minimum = std::clamp(minimum, -1.0f, 1.0f);
+        float minimum = 0.0f, maximum = 0.0f;
+        traceColumn(j, trace, minimum, maximum);
         const CColor colour = getMinMaxColorAt(j);
         if (dots && (x & 1) != 0)
             context->drawPoint(CPoint(x, int(centre)), colour);

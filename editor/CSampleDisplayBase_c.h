@@ -19,6 +19,7 @@
 #include <vector>
 
 class Synth;
+class WaveSample_c;
 
 class CSampleDisplayBase_c : public CControlKx {
 public:
@@ -80,6 +81,18 @@ protected:
     };
 
     bool validColumn(int column) const { return column >= 0 && column < columnCount; }
+    // A column's extremes from the sample's channel 0: of its frames, or
+    // of their differences for data stored as running sums.
+    void collectSampleColumn(const WaveSample_c& sample, int from, int to, int column);
+    // The trace so far: the last column's connected maximum and minimum.
+    struct Trace_t {
+        float previousMax = 0.0f;
+        float previousMin = 0.0f;
+    };
+    // A column's extremes magnified and joined to the column before (each
+    // column reaches the one before, so the trace stays unbroken), then
+    // limited to -1..1.
+    void traceColumn(int column, Trace_t& trace, float& minimum, float& maximum);
     // Sets a column's minimum and maximum.
     void setColumn(int column, float minimum, float maximum);
     // A pass left the engine's data undrawn (true), or drew it (false).

@@ -215,10 +215,7 @@ void CSampleDisplayQD_c::drawSample(CDrawContext* context, double start, double 
         const double next = f + speedOf(pitchAt(t)) * perSecond * step;
         const int from = int(f + 0.5);
         const int to = int(std::min(next, last) + 0.5);
-        if (s->runningSum)
-            collectMaxMinJ(s->left, from, to, column);
-        else
-            collectMaxMin(s->left, from, to, column);
+        collectSampleColumn(*s, from, to, column);
         // A rate of 0 would stand still: nothing more to show.
         if (!(next > f))
             break;

@@ -203,25 +203,13 @@ void CSliceSelector::cacheSample(const WaveSample_c* s) {
     const double perPixel = double(frames) / double(width);
     const float half = float(size.bottom - CacheGap - size.top) / 2.0f;
     const float centre = float(size.top) + half;
-    float previousMax = 0.0f, previousMin = 0.0f;
+    Trace_t trace;
     for (int j = 0; j < width; ++j) {
         const int from = std::min(int(double(j) * perPixel), frames - 1);
         const int to = std::min(int(double(j + 1) * perPixel) - 1, frames - 1);
-        if (s->runningSum)
-            collectMaxMinJ(s->left, from, to, j);
-        else
-            collectMaxMin(s->left, from, to, j);
-        float maximum = getMaxColumn(j), minimum = getMinColumn(j);
-        magnifyWave(maximum);
-        magnifyWave(minimum);
-        if (previousMin >= maximum)
-            maximum = previousMin;
-        if (minimum >= previousMax)
-            minimum = previousMax;
-        previousMax = maximum;
-        previousMin = minimum;
-        maximum = std::clamp(maximum, -1.0f, 1.0f);
-        minimum = std::clamp(minimum, -1.0f, 1.0f);
+        collectSampleColumn(*s, from, to, j);
+        float minimum = 0.0f, maximum = 0.0f;
+        traceColumn(j, trace, minimum, maximum);
         yMin[size_t(j)] = int32_t(centre - minimum * half);
         yMax[size_t(j)] = int32_t(centre - maximum * half);
     }
