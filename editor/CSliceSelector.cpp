@@ -263,8 +263,7 @@ void CSliceSelector::drawSlice(CDrawContext* context, int slice) {
         drawMinMax(context, size.left + x, yMin[size_t(x)], yMax[size_t(x)], getMinMaxColorAt(x));
     drawSliceFrame(context, slice, r->group);
     if (slice > 0 && handleBitmap) {
-        const CRect at(size.left + first - HandleLeft, size.bottom - FrameGap, size.left + first - HandleLeft + HandleSide,
-                       size.bottom);
+        const CRect at = CRect::at(CPoint(size.left + first - HandleLeft, size.bottom - FrameGap), HandleSide, FrameGap);
         handleBitmap->drawTransparent(context, at, CPoint(0, 0));
     }
     sliceColours[size_t(slice)] = currentColour;

@@ -187,7 +187,8 @@ TEST_F(Selector, AClickPlaysItsSliceLouderTheHigherItIsAndItsReleaseStopsIt) {
     };
     const int slice = 7;
     const int x = kRect.left + selector->getSliceMidPos(slice);
-    for (const Case c : {Case{0, 127}, Case{1, 124}, Case{30, 64}, Case{47, 29}, Case{52, 18}, Case{54, 16}, Case{55, 16}}) {
+    const Case cases[] = {{0, 127}, {1, 124}, {30, 64}, {47, 29}, {52, 18}, {54, 16}, {55, 16}};
+    for (const Case c : cases) {
         const CPoint at(x, kRect.top + c.down);
         EXPECT_EQ(driver.press(at), kMouseEventHandled);
         EXPECT_EQ(selector->getAuditionSlice(), slice);

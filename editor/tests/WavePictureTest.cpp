@@ -153,7 +153,8 @@ TEST_F(PadEnvelope, ALongerAttackChangesTheCutOutOnlyWhereTheAttackLies) {
     EXPECT_GT(changed, attackColumns / 2);
     // At the start the long attack is still low: more colour, less cut out.
     EXPECT_GT(colourIn(longAttack, r.left + 1, r), colourIn(shortAttack, r.left + 1, r));
-    EXPECT_EQ(colourIn(shortAttack, r.left + attackColumns + 5, r), colourIn(longAttack, r.left + attackColumns + 5, r));
+    const int after = r.left + attackColumns + 5;
+    EXPECT_EQ(colourIn(shortAttack, after, r), colourIn(longAttack, after, r));
 }
 
 TEST_F(PadEnvelope, TheMarkerPicturesStandAtThePixelTheRuleGives) {
@@ -178,7 +179,8 @@ TEST_F(PadEnvelope, TheMarkerPicturesStandAtThePixelTheRuleGives) {
         int frame;
         CColor colour;
     };
-    for (const Marker m : {Marker{s->start, WavePictures::StartMarkerColour}, Marker{s->end, WavePictures::EndMarkerColour}}) {
+    const Marker markers[] = {{s->start, WavePictures::StartMarkerColour}, {s->end, WavePictures::EndMarkerColour}};
+    for (const Marker m : markers) {
         const int pixel = int(double(m.frame) / perPixel) - 1;
         const int x0 = r.left + pixel;
         // The wedge: full width one row above the bottom edge, its tip on
