@@ -138,12 +138,9 @@ public:
         return loaded;
     }
     // A loop file brings the programs of the slices it holds: the loop is
-    // unloaded and its 64 slices go back to their start-up programs first.
+    // unloaded first, which gives its 64 slices their start-up programs.
     bool restoreLoop(Vandrel_c& e, int loop) const {
-        const int first = Vandrel_c::FirstSlice + Vandrel_c::SlicesPerLoop * loop;
         e.getSlicer(loop).freeLoop();
-        for (int k = 0; k < Vandrel_c::SlicesPerLoop; ++k)
-            e.initPresetUni(first + k, ModuleRegistry_c::PerInstrument);
         const bool loaded = e.importLoop(loop, Tool::Disk::Path_c(loops[loop]));
         e.setEditIns(0);
         return loaded;
