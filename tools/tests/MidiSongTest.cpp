@@ -104,17 +104,12 @@ TEST(MidiSong, RunningStatusHoldsWithinATrackUntilASystemOrMetaEvent) {
 // frame, whatever the file's tempo events say; those give the tempo from
 // their own times on.
 TEST(MidiSong, SmpteTimePlaysEachNoteAtItsTime) {
-    struct Case {
-        const char* what;
-        int division;
-        double ticksPerSecond;
-        std::vector<uint32_t> ticks;
-    } cases[] = {
+    const miditest::SmpteCase cases[] = {
         {"25 fps x 40", 0xE728, 25.0 * 40, {0, 240, 480, 1003, 60000}},
         {"29.97 fps x 80", 0xE350, 30000.0 / 1001.0 * 80, {0, 80, 2398, 72000}},
         {"30 fps x 4", 0xE204, 30.0 * 4, {1, 7, 120}},
     };
-    for (const Case& c : cases) {
+    for (const miditest::SmpteCase& c : cases) {
         Track t;
         t.tempo(0, 1000000);  // 60 BPM
         uint32_t at = 0;

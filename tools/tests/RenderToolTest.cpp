@@ -53,16 +53,11 @@ TEST(RenderTool, QuarterNotesAt60BpmSoundOneSecondApart) {
 // frames) sound each hit at its time in seconds, to the frame, whatever
 // their tempo events say.
 TEST(RenderTool, SmpteTimedHitsSoundAtTheirTimes) {
-    struct Case {
-        const char* what;
-        int division;
-        double ticksPerSecond;
-        std::vector<uint32_t> ticks;
-    } cases[] = {
+    const miditest::SmpteCase cases[] = {
         {"25 fps x 40", 0xE728, 25.0 * 40, {0, 240, 480}},
         {"29.97 fps x 80", 0xE350, 30000.0 / 1001.0 * 80, {0, 575, 2398}},
     };
-    for (const Case& c : cases) {
+    for (const miditest::SmpteCase& c : cases) {
         qdvtest::TempDir dir;
         writeClickKit(dir, "kit");
         miditest::Track t;
