@@ -2,6 +2,7 @@
 // kit before anything changes, kits and pads with their samples exported
 // into the library and elsewhere and read back into a fresh engine, saves
 // that fail, the start-up kit and the factory kits of a fresh installation.
+#include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/SynGlo_c.h"
 #include "base/Preferences_c.h"
 #include "dsp/DrumBlocks.h"
@@ -219,10 +220,15 @@ TEST_F(KitFile, ABadKitIsRefusedWithTheEngineUnchanged) {
     putWord(infoPastL, 8, static_cast<int32_t>(bytes.size()));
     putWord(cut, 0, static_cast<int32_t>(cut.size() - 4));
     putWord(hugeLength, 0, 0x7fffffff);
+    // The info block, then more empty groove blocks than a chain may hold.
+    std::string tinyBlocks = bytes.substr(0, 4 + static_cast<size_t>(wordAt(bytes, 8)));
+    for (int b = 0; b <= ChunkChain_c::MaxBlocks; ++b)
+        tinyBlocks += std::string("1DIM\x0c\0\0\0\0\0\0\0", 12);
+    putWord(tinyBlocks, 0, static_cast<int32_t>(tinyBlocks.size() - 4));
     const Case cases[] = {
         {"L 0", lengthZero},      {"L past the end", pastEnd}, {"L far past the end", hugeLength},
         {"info size 4", infoFour}, {"info size > L", infoPastL}, {"cut chain", cut},
-        {"three bytes", "abc"},   {"empty", ""},
+        {"three bytes", "abc"},   {"empty", ""},              {"thousands of tiny blocks", tinyBlocks},
     };
     ScriptedResponder_c& script = rig.responder;
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 // read back into a fresh engine, failed exports, host restores, slices
 // inserted and deleted, slice edits, REX tables, the loop commands and the
 // loop librarian's previews.
+#include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/SynGlo_c.h"
 #include "engine/VandrelCmdCodes.h"
 #include "engine/tests/EngineRig.h"
@@ -202,6 +203,12 @@ TEST_F(LoopFile, ABadLoopFileLeavesTheLoopAsItWas) {
     std::string negative = bytes;
     putWord(negative, 0, -5);
     cases.emplace_back("negative L", negative);
+    // The slicer block, then more empty groove blocks than a chain may hold.
+    std::string tinyBlocks = bytes.substr(0, 12 + static_cast<size_t>(slicerSize));
+    for (int b = 0; b <= ChunkChain_c::MaxBlocks; ++b)
+        tinyBlocks += std::string("1DIM\x0c\0\0\0\0\0\0\0", 12);
+    putWord(tinyBlocks, 0, static_cast<int32_t>(tinyBlocks.size() - 4));
+    cases.emplace_back("thousands of tiny blocks", tinyBlocks);
 
     for (const auto& [name, content] : cases) {
         const std::string path = dir.file("bad.QD_V_Loop");
