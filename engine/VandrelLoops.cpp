@@ -233,9 +233,21 @@ bool Vandrel_c::importLoop(int loop, const Tool::Disk::Path_c& path) {
         flags.loadInProgress = true;
         slicerSet->setChunk(block, slicerSize, 0);
         sampleMemory.setFlagLoadEnabled(false);
-        for (int k = 0; k < SlicesPerLoop; ++k)
+        // The loop that was there goes first: what the slices' follow-up
+        // derives while the file is applied (the sample display's slider
+        // and its size) never comes from the old loop's sample, so a file
+        // reads the same whatever the loop held before.
+        for (int k = 0; k < SlicesPerLoop; ++k) {
+            for (int layer = 0; layer < WaveRAM2_c::Layers; ++layer)
+                sampleMemory.freeSample(first + k, layer);
             sampleMemory.clearAllSampleLimits(first + k);
+        }
         Synth::setChunkBank(chain, chainBytes, first, firstSend, false);
+        // The slices' "Edited" flags are those of the instance that wrote
+        // the file: they follow this instance's edited instrument again.
+        if (ParaSet_c* channelSet = synGloIns.getParaSet())
+            for (int k = 0; k < SlicesPerLoop; ++k)
+                channelSet->setParaVal(first + k, SynGloIns_c::pEdited, first + k == getEditIns() ? 1 : 0);
         MidiReset();
         Tool::Disk::Path_c saved;
         slicerSet->getParaPath(0, S::pSavePath, &saved);
