@@ -255,21 +255,58 @@ TEST_F(LoopFile, ABadLoopFileLeavesTheLoopAsItWas) {
     std::string negative = bytes;
     putWord(negative, 0, -5);
     cases.emplace_back("negative L", negative);
+    // Chains that name more than the loop's 64 slices and three send units:
+    // 71 slices (the last seven those of loop 1), the send units of the
+    // next loop, the kit's block.
+    loadTable(e, 1, 7);
+    const auto loopWithChain = [&](int firstIns, int lastIns, int firstSend, int lastSend, const std::string& tail) {
+        void* blocks = nullptr;
+        const int size = e.getBlockChunk(&blocks, firstIns, lastIns, firstSend, lastSend, false, false, false);
+        EXPECT_GT(size, 0);
+        std::string out = bytes.substr(0, 12 + static_cast<size_t>(slicerSize)) +
+                          std::string(static_cast<const char*>(blocks), static_cast<size_t>(size)) + tail;
+        putWord(out, 0, static_cast<int32_t>(out.size() - 4));
+        return out;
+    };
+    std::vector<int> kitBlock(static_cast<size_t>(e.getKitSet().getChunkSize(0) / 4 + 1));
+    const std::string kit(reinterpret_cast<const char*>(kitBlock.data()),
+                          static_cast<size_t>(e.getKitSet().getChunk(kitBlock.data(), 0)));
+    const size_t foreignFrom = cases.size();
+    cases.emplace_back("71 slices", loopWithChain(first(0), first(1) + 6, 3, 5, ""));
+    cases.emplace_back("the next loop's send units", loopWithChain(first(0), first(0) + 63, 3, 8, ""));
+    cases.emplace_back("the kit block", loopWithChain(first(0), first(0) + 63, 3, 5, kit));
+    const std::string others = loopState(e, 1);
+    const std::string Broken = "Its length or its blocks do not hold together.";
+    const std::string Foreign =
+        "It holds blocks of other instruments or settings than the loop's 64 slices and its effect units.";
 
-    for (const auto& [name, content] : cases) {
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const auto& [name, content] = cases[k];
         const std::string path = dir.file("bad.QD_V_Loop");
         writeBytes(path, content);
         e.setEditIns(3);
+        rig.responder.clear();
         EXPECT_FALSE(e.importLoop(0, Tool::Disk::Path_c(path))) << name;
         EXPECT_EQ(loopState(e, 0), before) << name;
+        EXPECT_EQ(loopState(e, 1), others) << name;
         EXPECT_EQ(e.getSlicer(0).getSliceCount(), 7) << name;
         // The editor still goes to the loop's first slice.
         EXPECT_EQ(e.getEditIns(), first(0)) << name;
+        const std::vector<MessageBox_t> told = rig.responder.messages();
+        ASSERT_EQ(told.size(), 1u) << name;
+        EXPECT_EQ(told[0].heading, "Kelvara QDV Error loading loop");
+        EXPECT_EQ(told[0].text, "This file is no loop the instrument can read:\n" + path + "\n" +
+                                    (k >= foreignFrom ? Foreign : Broken))
+            << name;
     }
     // A folder is no loop file.
+    rig.responder.clear();
     EXPECT_FALSE(e.importLoop(0, Tool::Disk::Path_c(dir.path())));
     EXPECT_EQ(loopState(e, 0), before);
     EXPECT_FALSE(e.loadFlags().loopLoading);
+    ASSERT_EQ(rig.responder.messages().size(), 1u);
+    EXPECT_EQ(rig.responder.messages()[0].text, "This file is no loop the instrument can read:\n" + dir.path() +
+                                                    "\nIt cannot be opened, or it is no regular file.");
 }
 
 TEST_F(LoopFile, AFailedExportKeepsTheOldFileAndClearsItsFlag) {
