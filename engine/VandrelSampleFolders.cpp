@@ -178,10 +178,14 @@ void Vandrel_c::readSamplesConfig() {
                 initSamplePaths(dataRoot, true);
                 userFoldersSettled() = true;
             } else if (readRegularFile(samplesConfigPath, MaxSamplesConfigBytes, bytes)) {
-                for (const UserSamplePath_c& entry :
-                     UserSamplePath_c::readList(bytes.data(), bytes.size(), MaxSamplesConfigLine))
+                const std::vector<UserSamplePath_c> taken =
+                    UserSamplePath_c::readList(bytes.data(), bytes.size(), MaxSamplesConfigLine);
+                for (const UserSamplePath_c& entry : taken)
                     userSampleFolders.addItem(entry, false);
-                userFoldersSettled() = true;
+                // A file none of whose lines this version takes (one of a
+                // later version, or damaged) is no list: it is left as it
+                // is unless the user sets the folders.
+                userFoldersSettled() = !taken.empty() || bytes.empty();
             }
             // The library is searched whatever became of the file.
             searchFolders.addItem(getMainDataFolder(), true);
