@@ -2,11 +2,13 @@
 // kit before anything changes, kits and pads with their samples exported
 // into the library and elsewhere and read back into a fresh engine, saves
 // that fail, the start-up kit and the factory kits of a fresh installation.
+#include "Source/Synth/CmdCodes.h"
 #include "Source/Synth/SynGlo_c.h"
 #include "base/Preferences_c.h"
 #include "dsp/DrumBlocks.h"
 #include "dsp/Random_c.h"
 #include "engine/InfoBlock_c.h"
+#include "engine/VandrelIds.h"
 #include "engine/tests/EngineRig.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -540,19 +542,42 @@ TEST_F(KitFile, ARefusedPadFileSaysWhy) {
     EXPECT_TRUE(rig.responder.messages().empty());
 }
 
+// A bank load on loop 2's page goes to loop 0's page with loop 0 attached
+// whole: its slice records show, its lamps light, the slicer controls edit
+// its slicer and the page's helpers link to it.
 TEST_F(KitFile, ABankLoadOnALoopPageGoesToTheFirstLoopPage) {
     EngineRig source;
     const std::string good = dir.file("page.QD_V_Kit");
     ASSERT_TRUE(source.engine->exportKit(Tool::Disk::Path_c(good), false, true));
-    EngineRig rig;
+    RecordingEditor editor;
+    EngineRig rig(VandrelLayoutVST, &editor);
     Vandrel_c& e = *rig.engine;
+    for (const int loop : {0, 2}) {
+        const std::string file = sampletest::writeHits(dir.file("loop" + std::to_string(loop) + ".wav"), 44100,
+                                                       {100, 11000 + 3000 * loop, 30000});
+        e.getSlicer(loop).setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, file.c_str());
+        ASSERT_GE(e.getSlicer(loop).getSliceCount(), 3);
+    }
     e.getSynGlo().setParaVal(0, SynGlo_c::pEditPage, 5);
+    e.postprocessPageChange();
     e.getEngineSet().setParaVal(0, VandrelGlo_c::editedSlice(0), 9);
+    ASSERT_TRUE(e.getSliceDisplayData().holds(2));
+    editor.clear();
+
     ASSERT_EQ(e.importKit(Tool::Disk::Path_c(good)), 1);
     EXPECT_EQ(e.getSynGlo().getParaVal(0, SynGlo_c::pEditPage), 3);
     EXPECT_EQ(e.getEngineSet().getParaVal(0, VandrelGlo_c::editedSlice(0)), 0);
     EXPECT_FALSE(e.loadFlags().chunkLoading);
     EXPECT_FALSE(e.loadFlags().loopLoading);
+    ASSERT_TRUE(e.getSliceDisplayData().holds(0));
+    EXPECT_EQ(e.getSliceDisplayData().record(1), e.getSlicer(0).getSlice(1));
+    for (int k = 0; k < VandrelId::SlicerControlCount; ++k)
+        EXPECT_EQ(e.getEPASTable().getEntry(VandrelId::SlicerControls + k)->getPart(), &e.getSlicer(0)) << k;
+    EXPECT_NE(std::find(editor.calls.begin(), editor.calls.end(), "updateLoopHelpersLinks 0"), editor.calls.end());
+    // A slice of loop 0 that sounds lights its lamp.
+    e.holdCmdtoGUI(ToEditor::SliceLamp, Vandrel_c::FirstSlice + 1, 37);
+    e.SynthIdle();
+    EXPECT_TRUE(e.getSlicer(0).getSlice(1)->lamp);
 }
 
 TEST_F(KitFile, ASaveThatCannotBeWrittenKeepsTheOldKit) {
