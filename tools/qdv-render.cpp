@@ -150,11 +150,13 @@ int main(int argc, char** argv) {
         return kExitFile;
     }
     std::vector<uint8_t> chunk;
+    // A kit folder's pads answer every channel.
+    uint16_t listening = 0xFFFF;
     qdvkit::KitChunkOptions options;
     options.sampleRate = kSampleRate;
     options.blockSize = kBlockSize;
     options.fullChain = fullChain;
-    if (kitFile ? !qdvkit::makeKitFileChunk(kitDir, options, chunk, &error)
+    if (kitFile ? !qdvkit::makeKitFileChunk(kitDir, options, chunk, &error, &listening)
                 : !qdvkit::makeKitChunk(kit, options, chunk, &error)) {
         std::cerr << "qdv-render: " << error << "\n";
         return kExitFile;
@@ -204,6 +206,12 @@ int main(int argc, char** argv) {
             return kExitFile;
         }
     }
+    // A song the kit never hears renders silence: that is no failure of
+    // the render, but the user is told why.
+    if (const uint16_t played = noteChannels(song); played != 0 && (played & listening) == 0)
+        std::cerr << "qdv-render: no note reached a pad: the song plays on channel"
+                  << ((played & (played - 1)) != 0 ? "s " : " ") << channelList(played) << ", the kit listens on "
+                  << channelList(listening) << "\n";
     std::printf("audio_seconds=%.3f\ncpu_seconds=%.3f\nrtf=%.1f\n", rendered.audioSeconds(), rendered.cpuSeconds,
                 rendered.realTimeFactor());
     return std::fflush(stdout) == 0 ? kExitOk : kExitFile;

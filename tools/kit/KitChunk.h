@@ -42,9 +42,10 @@ bool isKitFile(const std::string& path);
 // Makes the bank chunk of a kit file: the engine reads it as the plug-in
 // would (its sample paths looked for beside the file, then in the library)
 // and gives its state. False with a message when the engine refuses the
-// file or a sample a pad names cannot be loaded.
+// file or a sample a pad names cannot be loaded. *listening (where given)
+// takes the MIDI channels the kit's pads answer, bit n for channel n + 1.
 bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, std::vector<uint8_t>& chunk,
-                      std::string* error);
+                      std::string* error, uint16_t* listening = nullptr);
 
 // The chunk is made in an engine of its own, which is gone before the
 // plug-in makes its engine of the same size. Called at the start of a

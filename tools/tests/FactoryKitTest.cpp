@@ -247,6 +247,38 @@ TEST_F(FactoryKit, ThePadsAreBalancedAndAGrooveAtFullVelocityNeverClips) {
     EXPECT_LT(peakDb(grooveAt, end), -1.0);
 }
 
+// General MIDI drums sit on channel 10; the factory kit answers the
+// instance's channel (1). qdv-render then writes the silence it renders and
+// says why on standard error, its exit status that of a render done. About
+// a second: two renders, each with a fresh instance.
+TEST_F(FactoryKit, QdvRenderSaysSoWhenNoNoteReachesAPad) {
+    const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
+    for (const int channel : {9, 0}) {
+        SCOPED_TRACE(channel + 1);
+        miditest::Track t;
+        t.tempo(0, 500000);
+        t.on(0, channel, 36, 100).off(240, channel, 36).on(0, channel, 42, 100).off(240, channel, 42).end();
+        tooltest::writeBytes(dir.file("drums.mid"), miditest::midiFile(0, 480, {t}));
+        const tooltest::ToolRun r =
+            run(std::string("XDG_DATA_HOME='") + dir.file("render") + "' XDG_CONFIG_HOME='" + dir.file("config") +
+                    "' '" + QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN + "' --out '" + dir.file("drums.wav") +
+                    "' '" + kit + "' '" + dir.file("drums.mid") + "'",
+                dir);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const bool told =
+            r.err.find("no note reached a pad: the song plays on channel 10, the kit listens on 1\n") != std::string::npos;
+        EXPECT_EQ(told, channel == 9) << r.err;
+        qdvhost::WavData wav;
+        std::string error;
+        ASSERT_TRUE(qdvhost::readWav(dir.file("drums.wav"), wav, &error)) << error;
+        const float peak = qdvtest::peakOf(wav.channels[0], 0, static_cast<int64_t>(wav.channels[0].size()));
+        if (channel == 9)
+            EXPECT_LT(peak, 1e-5f);
+        else
+            EXPECT_GT(peak, 0.01f);
+    }
+}
+
 // A kit file of one sampled pad on note 36, written by the engine library
 // as the plug-in writes kits, its sample in `sampleFolder`.
 void writeSampledKit(const std::string& kitPath, const std::string& samplePath) {
