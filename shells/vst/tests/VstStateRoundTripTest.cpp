@@ -2,10 +2,7 @@
 // state a restore leaves is the state that was restored, byte for byte, for
 // a fresh instance with the factory kit, for that kit with every pad edited
 // once, and after a run of damaged states the plug-in was handed.
-#include "Source/Synth/tests/plugin/QuietHost.h"
-#include "base/ScriptedResponder_c.h"
-#include "engine/VandrelGloIns_c.h"
-#include "shells/vst/VandrelFactory.h"
+#include "shells/vst/tests/KickProgram.h"
 #include "tools/host/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -72,16 +69,10 @@ void expectRoundTrip(Instance& plugin, const char* what) {
 // model, a category, an envelope, a level, a filter or an LFO, made in an
 // engine of the same sources from the factory kit's state.
 Bytes everyPadEdited(const Bytes& factory) {
-    ScriptedResponder_c script;
-    ScopedResponder_c use(script);
-    AudioEffect* effect = createVandrelInstance(&plugintest::quietHost, VandrelLayoutVST);
-    if (!effect)
-        return {};
-    AEffect* record = effect->getAeffect();
-    record->dispatcher(record, effOpen, 0, 0, nullptr, 0.0f);
-    auto* engine = static_cast<Vandrel_c*>(effect);
+    vsttest::OpenedEngine made;
+    Vandrel_c* engine = made.engine();
     Bytes copy = factory;
-    if (engine->setChunk(copy.data(), static_cast<VstInt32>(copy.size()), false) <= 0)
+    if (engine == nullptr || engine->setChunk(copy.data(), static_cast<VstInt32>(copy.size()), false) <= 0)
         return {};
     // Directory entries of the edited instrument: "Env Amp Decay",
     // "Channel Volume", "LFO 0 Frequency", "Filter Cutoff", "Type", and its
@@ -93,13 +84,7 @@ Bytes everyPadEdited(const Bytes& factory) {
         const float value = static_cast<float>((pad * 7) % 11) / 10.0f;
         engine->setParameterIntern(entries[pad % count], value);
     }
-    void* data = nullptr;
-    const VstIntPtr size = record->dispatcher(record, effGetChunk, 0, 0, &data, 0.0f);
-    Bytes chunk;
-    if (size > 0 && data)
-        chunk.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-    record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
-    return chunk;
+    return made.chunk(vsttest::BankChunk);
 }
 
 // A saved state damaged as files on a failing disk or a broken transfer
