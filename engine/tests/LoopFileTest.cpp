@@ -7,6 +7,7 @@
 #include "engine/VandrelCmdCodes.h"
 #include "engine/tests/EngineRig.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
+#include "tests/support/Sanitized.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -564,11 +565,12 @@ TEST_F(LoopFile, AStateOfSampledPadsAndSixLoopsFitsAndRestoresItsSlicePoints) {
 // One bar at 132 BPM of eighth-note hits that die away into silence, in
 // stereo: the slices' ends lie where no zero crossing is near, and with a
 // DC offset none is anywhere in the tails. About a second: twenty host
-// restores of the whole state and twenty loop files.
+// restores of the whole state and twenty loop files (three of each under
+// the sanitizers, where each restore takes a second).
 class LoopRoundTrip : public LoopFile, public ::testing::WithParamInterface<double> {};
 
 TEST_P(LoopRoundTrip, RestoresAndLoopFilesKeepEverySliceAsItWas) {
-    constexpr int Frames = 80182, Hits = 8, Restores = 20;
+    constexpr int Frames = 80182, Hits = 8, Restores = qdvtest::kSanitized ? 3 : 20;
     const double offset = GetParam();
     const std::string file = dir.file("loop.wav");
     sampletest::writeWav(file, Frames, 2, Rate, [&](int channel, int i) {

@@ -3,6 +3,7 @@
 // a fresh instance with the factory kit, for that kit with every pad edited
 // once, and after a run of damaged states the plug-in was handed.
 #include "shells/vst/tests/KickProgram.h"
+#include "tests/support/Sanitized.h"
 #include "tools/host/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int HostileStates = 300;
+// Each state the plug-in takes is a whole restore, about a second under the
+// sanitizers: they check memory on a shorter run.
+constexpr int HostileStates = qdvtest::kSanitized ? 20 : 300;
 constexpr uint32_t HostileSeed = 62;
 
 // The first byte two states differ in, for the failure text.
