@@ -47,15 +47,23 @@ protected:
     static CPoint strip(int pixel) { return CPoint(kRect.left + pixel, kRect.bottom - 2); }
     int start(int slice) { return rig.slice(slice).start; }
     int end(int slice) { return rig.slice(slice).end; }
-    // The slices are in order, each at least a frame long.
+    // The slices are in order, each at least a frame long, none reaching
+    // into the next (an edited slice's end may have moved back to a zero
+    // crossing).
     void expectOrdered() {
         const int n = rig.sliceCount();
         for (int i = 0; i < n; ++i) {
             EXPECT_LE(start(i), end(i)) << "slice " << i;
             if (i + 1 < n) {
-                EXPECT_EQ(end(i) + 1, start(i + 1)) << "slice " << i;
+                EXPECT_LT(end(i), start(i + 1)) << "slice " << i;
             }
         }
+    }
+    // An edited slice's end as the engine settles it: the end it was given,
+    // or a zero crossing at most the sample memory's search window before.
+    static void expectSettled(int end, int given) {
+        EXPECT_LE(end, given);
+        EXPECT_GE(end, given - WaveRAM2_c::EndSearchFrames);
     }
     std::vector<RecordingDrawContext::Record_t> drawn() {
         RecordingDrawContext context(900, 120);
@@ -91,7 +99,7 @@ TEST_F(Selector, ABoundaryDraggedStopsTwoPixelsWorthOfFramesFromItsNeighbours) {
     EXPECT_EQ(selector->getDragSlice(), 5);
     driver.move(strip(0));
     EXPECT_EQ(start(5), start(4) + 106);
-    EXPECT_EQ(end(4), start(5) - 1);
+    expectSettled(end(4), start(5) - 1);
     // Far to the right: slice 6's start - 106.
     driver.move(strip(kWidth - 1));
     EXPECT_EQ(start(5), start(6) - 106);
@@ -113,11 +121,14 @@ TEST_F(Selector, ABoundaryDraggedStopsTwoPixelsWorthOfFramesFromItsNeighbours) {
     EXPECT_EQ(rig.engine->getSampleMemory().getParaVal(Vandrel_c::FirstSlice + 5,
                                                        WaveRAM2_c::layerPara(0, WaveRAM2_c::StartFrame)),
               start(5));
-    // The last slice's start stops one pixel's worth before the loop's end.
+    // The last slice's start stops one pixel's worth before the slice's
+    // end (the loop's last frame, or the crossing its end settled on).
+    const int lastEnd = end(31);
+    EXPECT_LT(lastEnd, kLoopFrames);
     driver.press(strip(selector->getFirstPixel(31)));
     driver.move(strip(kWidth + 40));
     driver.release(strip(kWidth + 40));
-    EXPECT_EQ(start(31), kLoopFrames - 53);
+    EXPECT_EQ(start(31), lastEnd - 53);
 }
 
 TEST_F(Selector, ARightClickInTheStripAddsASliceAwayFromHandlesAndRemovesTheOneWithinReach) {
@@ -147,15 +158,15 @@ TEST_F(Selector, ARightClickInTheStripAddsASliceAwayFromHandlesAndRemovesTheOneW
             EXPECT_EQ(updates[0].position, 11);
             EXPECT_EQ(updates[0].action, SliceInfo_c::Add);
             EXPECT_EQ(start(11), 53 * (pixel + 3));
-            EXPECT_EQ(end(11), oldEnd);
-            EXPECT_EQ(end(10), start(11) - 1);
+            expectSettled(end(11), oldEnd);
+            expectSettled(end(10), start(11) - 1);
             EXPECT_TRUE(rig.slice(10).lamp);
             EXPECT_FALSE(rig.slice(11).lamp);
         } else {
             EXPECT_EQ(rig.sliceCount(), 31) << c.offset;
             EXPECT_EQ(updates[0].position, 10);
             EXPECT_EQ(updates[0].action, SliceInfo_c::Delete);
-            EXPECT_EQ(end(9), oldEnd10);
+            expectSettled(end(9), oldEnd10);
         }
         expectOrdered();
         EXPECT_EQ(rig.engine->getSlicer(0).getSliceCount(), rig.sliceCount()) << "the slicer's own list";

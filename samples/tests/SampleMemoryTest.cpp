@@ -525,11 +525,15 @@ TEST_F(SampleMemory, OptimizeEndFindsTheCrossingBelowTheEnd) {
         int leftFlip, rightFlip;  // first negative frame per channel; -1 mono
         int end;
         int want;
+        int start = 0;
     } const cases[] = {
         {"mono", 700, -1, 900, 700},
         {"mono, crossing too far below", 300, -1, 900, 900},
         {"stereo, lowest max between the candidates", 700, 650, 900, 700},
         {"end beyond the data is held to the last frame", 700, -1, 50000, 700},
+        // A short slice never ends before it starts.
+        {"crossing below the start frame", 700, -1, 760, 760, 720},
+        {"crossing at the start frame", 700, -1, 760, 700, 700},
     };
     int slot = 0;
     for (const Case& c : cases) {
@@ -543,6 +547,7 @@ TEST_F(SampleMemory, OptimizeEndFindsTheCrossingBelowTheEnd) {
         });
         m.load(slot, 0, file);
         m.ram->clearAllSampleLimits(slot);
+        m.ram->getParaSet()->setParaVal(slot, Memory::para(0, W::StartFrame), c.start);
         m.ram->getParaSet()->setParaVal(slot, Memory::para(0, W::EndFrame), c.end);
         m.ram->optimizeEnd(slot, 0);
         EXPECT_EQ(m.get(slot, 0, W::EndFrame), c.want);
