@@ -85,13 +85,14 @@ inline std::string loopState(Vandrel_c& e, int loop) {
     return out;
 }
 
-// Writes everything a kit load may reach of `e` as a kit file at `path`:
+// Writes everything a kit file may hold of `e` as a kit file at `path`:
 // its length, an info block of the kit type without data, the chain of the
-// pads, the auxiliary instruments, the kit's send units and the engine-wide
-// blocks, and the kit block, as a kit file is laid out.
+// pads and the kit's send units, and the kit block, as a kit file is laid
+// out (a kit naming other instruments or settings is refused).
 inline void writeReachableKit(Vandrel_c& e, const std::string& path) {
     void* chain = nullptr;
-    const int chainBytes = e.getBlockChunk(&chain, 0, Vandrel_c::FirstSlice - 1, 0, 2, true, true, true);
+    const int chainBytes =
+        e.getBlockChunk(&chain, 0, Vandrel_c::Pads - 1, 0, Vandrel_c::SendsPerGroup - 1, false, false, false);
     if (chainBytes <= 0)
         std::abort();
     const std::string blocks(static_cast<const char*>(chain), static_cast<size_t>(chainBytes));
@@ -128,12 +129,22 @@ public:
         // The loops' blocks are engine-wide blocks of the kit file too: it
         // is written last, so both name the loop files as their own.
         writeReachableKit(*writer, kit);
+        // A foreign kit's import also sets engine-wide values (the kit's
+        // volume in the engine's set), which no kit file holds: that set's
+        // block is kept, to be put back as a host restore puts it back.
+        ParaSet_c* engineSet = writer->getEngineSet().getParaSet();
+        std::vector<int> block(static_cast<size_t>(engineSet->getChunkSize(0) / 4 + 1));
+        const int bytes = engineSet->getChunk(block.data(), 0);
+        if (bytes <= 0)
+            std::abort();
+        engineBlock.assign(reinterpret_cast<const char*>(block.data()), static_cast<size_t>(bytes));
     }
 
     // Each ends on the first pad as the edited instrument (a loop load
     // leaves its first slice edited).
     bool restoreKit(Vandrel_c& e) const {
         const bool loaded = e.importKit(Tool::Disk::Path_c(kit)) != 0;
+        e.getEngineSet().getParaSet()->setChunk(engineBlock.data(), static_cast<int>(engineBlock.size()), 0);
         e.setEditIns(0);
         return loaded;
     }
@@ -156,6 +167,7 @@ public:
 
 private:
     std::string kit;
+    std::string engineBlock;  // the engine's own engine-wide set
     std::string loops[Vandrel_c::Loops];
 };
 

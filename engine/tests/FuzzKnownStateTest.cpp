@@ -99,7 +99,6 @@ TEST(FuzzKnownState, AnEngineThatLoadedKitsAndLoopsComesBackToWhatAFreshOneHolds
         e.setInsPrgName(3, "Deep");
         e.getSampleMemory().setSample(5, 0, Tool::Disk::Path_c(hit));
         e.getSynGloIns().setParaVal(5, SynGloIns_c::pNoteFade, 4);
-        e.getSynGlo().setParaVal(0, SynGlo_c::pGloTune, 4450);
         e.getKitSet().setParaString(0, KitGlo_c::pKitName, "Input");
         fuzzengine::writeReachableKit(e, kit);
         std::ifstream in(kit, std::ios::binary);
@@ -134,7 +133,7 @@ TEST(FuzzKnownState, AnEngineThatLoadedKitsAndLoopsComesBackToWhatAFreshOneHolds
     // The kit target: a kit taken, then the known kit; a damaged kit
     // refused without a change.
     ASSERT_EQ(used->importKit(Tool::Disk::Path_c(kit)), 1);
-    ASSERT_EQ(used->getSynGlo().getParaVal(0, SynGlo_c::pGloTune), 4450);
+    ASSERT_EQ(used->getSynGloIns().getParaVal(5, SynGloIns_c::pNoteFade), 4);
     ASSERT_GT(used->getSampleMemory().getSample(5, 0)->frames, 0);
     ASSERT_TRUE(known.restoreKit(*used));
     EXPECT_TRUE(fuzzengine::kitState(*used) == fuzzengine::kitState(*fresh));
