@@ -40,6 +40,25 @@ bool takePathAndName(const std::string_view* fields, Tool::Disk::Path_c& path, K
     return path.find('\0') == Kel::String_c::npos && !name.empty();
 }
 
+// Clears the record and takes the line's fields, its path and its name;
+// false, the record cleared, for a line to reject. A cache's records must
+// name files inside their folder.
+template <class Item>
+bool takeLine(Item& item, const Kel::String_c& line, std::string_view* fields, bool insideFolder) {
+    item.clear();
+    if (Line::split(line, Item::LineFields, fields) && takePathAndName(fields, item.path, item.name) &&
+        (!insideFolder || Line::isInsideFolder(item.path)))
+        return true;
+    item.clear();
+    return false;
+}
+
+// The texts that end a line, trimmed, from its fields in order.
+void takeTexts(const std::string_view* fields, std::initializer_list<Kel::String_c*> texts) {
+    for (Kel::String_c* text : texts)
+        *text = trimmed(*fields++);
+}
+
 void appendPathAndName(Kel::String_c& line, const Tool::Disk::Path_c& path, const Kel::String_c& name) {
     Line::appendText(line, path, false);
     Line::appendText(line, name, false);
@@ -47,7 +66,7 @@ void appendPathAndName(Kel::String_c& line, const Tool::Disk::Path_c& path, cons
 
 } // namespace
 
-bool equalNoCase(const Kel::String_c& a, const Kel::String_c& b) {
+bool equalNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -211,12 +230,9 @@ Kel::String_c LibrarianPadItem_c::dumpToString() const {
 }
 
 bool LibrarianPadItem_c::restoreFromString(const Kel::String_c& line) {
-    clear();
     std::string_view f[LineFields];
-    if (!Line::split(line, LineFields, f) || !takePathAndName(f, path, name) || !Line::isInsideFolder(path)) {
-        clear();
+    if (!takeLine(*this, line, f, true))
         return false;
-    }
     soundLength = Line::readFloat(f[2]);
     sampleRate = Line::readInt(f[3]);
     bitDepth = Line::readInt(f[4]);
@@ -224,11 +240,7 @@ bool LibrarianPadItem_c::restoreFromString(const Kel::String_c& line) {
     type = Line::readInt(f[6]);
     generator = Line::readInt(f[7]);
     channels = Line::readInt(f[8]);
-    description = trimmed(f[9]);
-    user1 = trimmed(f[10]);
-    user2 = trimmed(f[11]);
-    user3 = trimmed(f[12]);
-    user4 = trimmed(f[13]);
+    takeTexts(f + 9, {&description, &user1, &user2, &user3, &user4});
     return true;
 }
 
@@ -258,12 +270,9 @@ Kel::String_c LibrarianLoopItem_c::dumpToString() const {
 }
 
 bool LibrarianLoopItem_c::restoreFromString(const Kel::String_c& line) {
-    clear();
     std::string_view f[LineFields];
-    if (!Line::split(line, LineFields, f) || !takePathAndName(f, path, name) || !Line::isInsideFolder(path)) {
-        clear();
+    if (!takeLine(*this, line, f, true))
         return false;
-    }
     bars = Line::readInt(f[2]);
     rating = Line::readInt(f[3]);
     sampleRate = Line::readInt(f[4]);
@@ -271,11 +280,7 @@ bool LibrarianLoopItem_c::restoreFromString(const Kel::String_c& line) {
     tempo = Line::readFloat(f[6]);
     slices = Line::readInt(f[7]);
     channels = Line::readInt(f[8]);
-    description = trimmed(f[9]);
-    user1 = trimmed(f[10]);
-    user2 = trimmed(f[11]);
-    user3 = trimmed(f[12]);
-    user4 = trimmed(f[13]);
+    takeTexts(f + 9, {&description, &user1, &user2, &user3, &user4});
     return true;
 }
 
@@ -301,20 +306,13 @@ Kel::String_c LibrarianKitItem_c::dumpToString() const {
 }
 
 bool LibrarianKitItem_c::restoreFromString(const Kel::String_c& line) {
-    clear();
     std::string_view f[LineFields];
-    if (!Line::split(line, LineFields, f) || !takePathAndName(f, path, name) || !Line::isInsideFolder(path)) {
-        clear();
+    if (!takeLine(*this, line, f, true))
         return false;
-    }
     type = Line::readInt(f[2]);
     multisampled = Line::readInt(f[3]);
     rating = Line::readInt(f[4]);
-    style = trimmed(f[5]);
-    user1 = trimmed(f[6]);
-    user2 = trimmed(f[7]);
-    user3 = trimmed(f[8]);
-    user4 = trimmed(f[9]);
+    takeTexts(f + 5, {&style, &user1, &user2, &user3, &user4});
     return true;
 }
 
@@ -336,12 +334,9 @@ Kel::String_c LibrarianMidiItem_c::dumpToString() const {
 }
 
 bool LibrarianMidiItem_c::restoreFromString(const Kel::String_c& line) {
-    clear();
     std::string_view f[LineFields];
-    if (!Line::split(line, LineFields, f) || !takePathAndName(f, path, name)) {
-        clear();
+    if (!takeLine(*this, line, f, false))
         return false;
-    }
     style = Line::readInt(f[2]);
     tempo = Line::readInt(f[3]);
     return true;

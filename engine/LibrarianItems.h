@@ -136,7 +136,7 @@ bool operator==(const LibrarianKitItem_c& a, const LibrarianKitItem_c& b);
 bool operator==(const LibrarianMidiItem_c& a, const LibrarianMidiItem_c& b);
 
 // Texts equal ignoring the case of the ASCII letters A to Z.
-bool equalNoCase(const Kel::String_c& a, const Kel::String_c& b);
+bool equalNoCase(std::string_view a, std::string_view b);
 
 // floor(value x scale), the product formed in 32-bit float, as a 64-bit
 // integer saturated at its ends. NaN counts as the unset value -1.

@@ -2,7 +2,9 @@
 
 #include "library/LibrarianCriteria.h"
 
+#include <array>
 #include <cmath>
+#include <type_traits>
 #include <string_view>
 
 namespace Tool::Search {
@@ -11,22 +13,13 @@ namespace {
 
 constexpr float TenThousandthScale = 10000.0f;
 
-bool sameNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Kel::lowerByte(a[i]) != Kel::lowerByte(b[i]))
-            return false;
-    return true;
-}
-
 bool containsNoCase(std::string_view text, std::string_view part) {
     if (part.size() > text.size())
         return false;
     const char first = Kel::lowerByte(part[0]);
     const size_t last = text.size() - part.size();
     for (size_t i = 0; i <= last; ++i)
-        if (Kel::lowerByte(text[i]) == first && sameNoCase(text.substr(i, part.size()), part))
+        if (Kel::lowerByte(text[i]) == first && equalNoCase(text.substr(i, part.size()), part))
             return true;
     return false;
 }
@@ -90,7 +83,7 @@ private:
     size_t at = 0;
 };
 
-// Counts the fields of a kind's form.
+// Counts the fields of a form.
 class FormCounter {
 public:
     unsigned count = 0;
@@ -106,144 +99,115 @@ public:
     void text(const T&) { ++count; }
 };
 
-// Every field of each criteria kind in form order. C is the criteria
-// class, const or not.
+// The mode and the settings as numbers, for equality.
+class SettingsCollector {
+public:
+    std::array<int32_t, 16> values{};
+    size_t count = 0;
+    void flag(bool value) { values[count++] = value ? 1 : 0; }
+    template <class Enum>
+    void setting(const Enum& value) {
+        values[count++] = static_cast<int32_t>(value);
+    }
+};
+
+// Trims the pattern's texts; the path stays as it is.
+class Trimmer {
+public:
+    void integer(int&) {}
+    void number(float&) {}
+    void text(Kel::String_c& value) { value.trim(); }
+    void text(Tool::Disk::Path_c&) {}
+};
+
+// Whether the pattern sets nothing: texts empty, numbers unset; the path
+// does not count.
+class EmptyCheck {
+public:
+    bool empty = true;
+    void integer(const int& value) { empty = empty && value < 0; }
+    void number(const float& value) { empty = empty && isUnset(value); }
+    void text(const Kel::String_c& value) { empty = empty && value.empty(); }
+    void text(const Tool::Disk::Path_c&) {}
+};
+
+// The mode and every condition and comparison of a criteria kind, in form
+// order. C is the criteria class, const or not.
 template <class C, class V>
-void visitPad(C& c, V& v) {
+void visitSettings(C& c, V& v) {
+    using Kind = std::remove_const_t<C>;
     v.flag(c.matchAll);
     v.setting(c.nameCondition);
-    v.setting(c.user1Condition);
-    v.setting(c.user2Condition);
-    v.setting(c.user3Condition);
-    v.setting(c.user4Condition);
-    v.setting(c.descriptionCondition);
-    v.setting(c.soundLengthComparison);
-    v.setting(c.ratingComparison);
-    v.setting(c.sampleRateComparison);
-    v.setting(c.bitDepthComparison);
-    v.setting(c.channelsComparison);
-    auto& p = c.pattern;
+    if constexpr (!std::is_same_v<Kind, LibrarianMidiCriteria_c>) {
+        v.setting(c.user1Condition);
+        v.setting(c.user2Condition);
+        v.setting(c.user3Condition);
+        v.setting(c.user4Condition);
+    }
+    if constexpr (std::is_same_v<Kind, LibrarianPadCriteria_c>) {
+        v.setting(c.descriptionCondition);
+        v.setting(c.soundLengthComparison);
+        v.setting(c.ratingComparison);
+        v.setting(c.sampleRateComparison);
+        v.setting(c.bitDepthComparison);
+        v.setting(c.channelsComparison);
+    } else if constexpr (std::is_same_v<Kind, LibrarianLoopCriteria_c>) {
+        v.setting(c.descriptionCondition);
+        v.setting(c.barsComparison);
+        v.setting(c.ratingComparison);
+        v.setting(c.tempoComparison);
+        v.setting(c.slicesComparison);
+        v.setting(c.sampleRateComparison);
+        v.setting(c.channelsComparison);
+        v.setting(c.bitDepthComparison);
+    } else if constexpr (std::is_same_v<Kind, LibrarianKitCriteria_c>) {
+        v.setting(c.styleCondition);
+        v.setting(c.ratingComparison);
+    } else {
+        v.setting(c.tempoComparison);
+    }
+}
+
+// Every field of a pattern record in the order of its line. P is the
+// record class, const or not.
+template <class P, class V>
+void visitPattern(P& p, V& v) {
+    using Kind = std::remove_const_t<P>;
     v.text(p.path);
     v.text(p.name);
-    v.number(p.soundLength);
-    v.integer(p.sampleRate);
-    v.integer(p.bitDepth);
-    v.integer(p.rating);
-    v.integer(p.type);
-    v.integer(p.generator);
-    v.integer(p.channels);
-    v.text(p.description);
-    v.text(p.user1);
-    v.text(p.user2);
-    v.text(p.user3);
-    v.text(p.user4);
-}
-
-template <class C, class V>
-void visitLoop(C& c, V& v) {
-    v.flag(c.matchAll);
-    v.setting(c.nameCondition);
-    v.setting(c.user1Condition);
-    v.setting(c.user2Condition);
-    v.setting(c.user3Condition);
-    v.setting(c.user4Condition);
-    v.setting(c.descriptionCondition);
-    v.setting(c.barsComparison);
-    v.setting(c.ratingComparison);
-    v.setting(c.tempoComparison);
-    v.setting(c.slicesComparison);
-    v.setting(c.sampleRateComparison);
-    v.setting(c.channelsComparison);
-    v.setting(c.bitDepthComparison);
-    auto& p = c.pattern;
-    v.text(p.path);
-    v.text(p.name);
-    v.integer(p.bars);
-    v.integer(p.rating);
-    v.integer(p.sampleRate);
-    v.integer(p.bitDepth);
-    v.number(p.tempo);
-    v.integer(p.slices);
-    v.integer(p.channels);
-    v.text(p.description);
-    v.text(p.user1);
-    v.text(p.user2);
-    v.text(p.user3);
-    v.text(p.user4);
-}
-
-template <class C, class V>
-void visitKit(C& c, V& v) {
-    v.flag(c.matchAll);
-    v.setting(c.nameCondition);
-    v.setting(c.user1Condition);
-    v.setting(c.user2Condition);
-    v.setting(c.user3Condition);
-    v.setting(c.user4Condition);
-    v.setting(c.styleCondition);
-    v.setting(c.ratingComparison);
-    auto& p = c.pattern;
-    v.text(p.path);
-    v.text(p.name);
-    v.integer(p.type);
-    v.integer(p.multisampled);
-    v.integer(p.rating);
-    v.text(p.style);
-    v.text(p.user1);
-    v.text(p.user2);
-    v.text(p.user3);
-    v.text(p.user4);
-}
-
-template <class C, class V>
-void visitMidi(C& c, V& v) {
-    v.flag(c.matchAll);
-    v.setting(c.nameCondition);
-    v.setting(c.tempoComparison);
-    auto& p = c.pattern;
-    v.text(p.path);
-    v.text(p.name);
-    v.integer(p.style);
-    v.integer(p.tempo);
-}
-
-template <class C, class Visit>
-Kel::String_c dumpForm(const C& c, Visit visit) {
-    FormWriter writer;
-    visit(c, writer);
-    return writer.line;
-}
-
-// Takes the form only whole: a short line leaves the criteria as they were.
-template <class C, class Visit>
-bool restoreForm(C& c, const Kel::String_c& line, Visit visit) {
-    FormCounter counter;
-    visit(c, counter);
-    std::vector<Kel::String_c> fields;
-    if (!Line::split(line, counter.count, fields))
-        return false;
-    FormReader reader(fields);
-    visit(c, reader);
-    return true;
-}
-
-void trimTexts(std::initializer_list<Kel::String_c*> texts) {
-    for (Kel::String_c* t : texts)
-        t->trim();
-}
-
-bool allEmpty(std::initializer_list<const Kel::String_c*> texts) {
-    for (const Kel::String_c* t : texts)
-        if (!t->empty())
-            return false;
-    return true;
-}
-
-bool allUnset(std::initializer_list<int> numbers) {
-    for (int n : numbers)
-        if (n >= 0)
-            return false;
-    return true;
+    if constexpr (std::is_same_v<Kind, LibrarianPadItem_c>) {
+        v.number(p.soundLength);
+        v.integer(p.sampleRate);
+        v.integer(p.bitDepth);
+        v.integer(p.rating);
+        v.integer(p.type);
+        v.integer(p.generator);
+        v.integer(p.channels);
+        v.text(p.description);
+    } else if constexpr (std::is_same_v<Kind, LibrarianLoopItem_c>) {
+        v.integer(p.bars);
+        v.integer(p.rating);
+        v.integer(p.sampleRate);
+        v.integer(p.bitDepth);
+        v.number(p.tempo);
+        v.integer(p.slices);
+        v.integer(p.channels);
+        v.text(p.description);
+    } else if constexpr (std::is_same_v<Kind, LibrarianKitItem_c>) {
+        v.integer(p.type);
+        v.integer(p.multisampled);
+        v.integer(p.rating);
+        v.text(p.style);
+    } else {
+        v.integer(p.style);
+        v.integer(p.tempo);
+    }
+    if constexpr (!std::is_same_v<Kind, LibrarianMidiItem_c>) {
+        v.text(p.user1);
+        v.text(p.user2);
+        v.text(p.user3);
+        v.text(p.user4);
+    }
 }
 
 } // namespace
@@ -261,9 +225,9 @@ bool checkString(const Kel::String_c& pattern, const Kel::String_c& value, Strin
             : std::string_view(value).substr(first, value.find_last_not_of(' ') + 1 - first);
     switch (condition) {
     case StringEqual:
-        return sameNoCase(trimmed, pattern);
+        return equalNoCase(trimmed, pattern);
     case StringBeginsWith:
-        return trimmed.size() >= pattern.size() && sameNoCase(trimmed.substr(0, pattern.size()), pattern);
+        return trimmed.size() >= pattern.size() && equalNoCase(trimmed.substr(0, pattern.size()), pattern);
     case StringContains:
         return containsNoCase(trimmed, pattern);
     default:
@@ -303,7 +267,73 @@ bool checkNumber(float search, float value, NumberComparison comparison, bool ma
 bool checkChoice(int search, int value, bool matchAll) { return search < 0 ? matchAll : value == search; }
 
 // ---------------------------------------------------------------------------
-// Pads
+// What the kinds share
+
+template <class T, class Self>
+void CriteriaBase_c<T, Self>::setPattern(const T& item) {
+    this->pattern = item;
+    Trimmer trimmer;
+    visitPattern(this->pattern, trimmer);
+}
+
+template <class T, class Self>
+bool CriteriaBase_c<T, Self>::isPatternEmpty() const {
+    EmptyCheck check;
+    visitPattern(this->pattern, check);
+    return check.empty;
+}
+
+template <class T, class Self>
+Kel::String_c CriteriaBase_c<T, Self>::dumpToString() const {
+    FormWriter writer;
+    visitSettings(static_cast<const Self&>(*this), writer);
+    visitPattern(this->pattern, writer);
+    return writer.line;
+}
+
+template <class T, class Self>
+bool CriteriaBase_c<T, Self>::restoreFromString(const Kel::String_c& line) {
+    Self& self = static_cast<Self&>(*this);
+    FormCounter counter;
+    visitSettings(self, counter);
+    visitPattern(this->pattern, counter);
+    std::vector<Kel::String_c> fields;
+    if (!Line::split(line, counter.count, fields))
+        return false;
+    FormReader reader(fields);
+    visitSettings(self, reader);
+    visitPattern(this->pattern, reader);
+    return true;
+}
+
+template <class T, class Self>
+bool CriteriaBase_c<T, Self>::sameSettings(const Self& other) const {
+    SettingsCollector mine, theirs;
+    visitSettings(static_cast<const Self&>(*this), mine);
+    visitSettings(other, theirs);
+    return mine.values == theirs.values;
+}
+
+template class CriteriaBase_c<LibrarianPadItem_c, LibrarianPadCriteria_c>;
+template class CriteriaBase_c<LibrarianLoopItem_c, LibrarianLoopCriteria_c>;
+template class CriteriaBase_c<LibrarianKitItem_c, LibrarianKitCriteria_c>;
+template class CriteriaBase_c<LibrarianMidiItem_c, LibrarianMidiCriteria_c>;
+
+bool operator==(const LibrarianPadCriteria_c& a, const LibrarianPadCriteria_c& b) {
+    return a.pattern == b.pattern && a.sameSettings(b);
+}
+bool operator==(const LibrarianLoopCriteria_c& a, const LibrarianLoopCriteria_c& b) {
+    return a.pattern == b.pattern && a.sameSettings(b);
+}
+bool operator==(const LibrarianKitCriteria_c& a, const LibrarianKitCriteria_c& b) {
+    return a.pattern == b.pattern && a.sameSettings(b);
+}
+bool operator==(const LibrarianMidiCriteria_c& a, const LibrarianMidiCriteria_c& b) {
+    return a.pattern == b.pattern && a.sameSettings(b);
+}
+
+// ---------------------------------------------------------------------------
+// The record tests of each kind
 
 bool LibrarianPadCriteria_c::checkItem(const LibrarianPadItem_c& item) const {
     const LibrarianPadItem_c& p = pattern;
@@ -320,37 +350,6 @@ bool LibrarianPadCriteria_c::checkItem(const LibrarianPadItem_c& item) const {
         checkChoice(p.generator, item.generator, m));
 }
 
-void LibrarianPadCriteria_c::setPattern(const LibrarianPadItem_c& item) {
-    pattern = item;
-    trimTexts({&pattern.name, &pattern.description, &pattern.user1, &pattern.user2, &pattern.user3, &pattern.user4});
-}
-
-bool LibrarianPadCriteria_c::isPatternEmpty() const {
-    const LibrarianPadItem_c& p = pattern;
-    return allEmpty({&p.name, &p.description, &p.user1, &p.user2, &p.user3, &p.user4}) && isUnset(p.soundLength) &&
-           allUnset({p.sampleRate, p.bitDepth, p.rating, p.type, p.generator, p.channels});
-}
-
-Kel::String_c LibrarianPadCriteria_c::dumpToString() const {
-    return dumpForm(*this, [](auto& c, auto& v) { visitPad(c, v); });
-}
-
-bool LibrarianPadCriteria_c::restoreFromString(const Kel::String_c& line) {
-    return restoreForm(*this, line, [](auto& c, auto& v) { visitPad(c, v); });
-}
-
-bool operator==(const LibrarianPadCriteria_c& a, const LibrarianPadCriteria_c& b) {
-    return a.pattern == b.pattern && a.matchAll == b.matchAll && a.nameCondition == b.nameCondition &&
-           a.user1Condition == b.user1Condition && a.user2Condition == b.user2Condition &&
-           a.user3Condition == b.user3Condition && a.user4Condition == b.user4Condition &&
-           a.descriptionCondition == b.descriptionCondition && a.soundLengthComparison == b.soundLengthComparison &&
-           a.ratingComparison == b.ratingComparison && a.sampleRateComparison == b.sampleRateComparison &&
-           a.bitDepthComparison == b.bitDepthComparison && a.channelsComparison == b.channelsComparison;
-}
-
-// ---------------------------------------------------------------------------
-// Loops
-
 bool LibrarianLoopCriteria_c::checkItem(const LibrarianLoopItem_c& item) const {
     const LibrarianLoopItem_c& p = pattern;
     const bool m = matchAll;
@@ -365,38 +364,6 @@ bool LibrarianLoopCriteria_c::checkItem(const LibrarianLoopItem_c& item) const {
         checkNumber(p.channels, item.channels, channelsComparison, m));
 }
 
-void LibrarianLoopCriteria_c::setPattern(const LibrarianLoopItem_c& item) {
-    pattern = item;
-    trimTexts({&pattern.name, &pattern.description, &pattern.user1, &pattern.user2, &pattern.user3, &pattern.user4});
-}
-
-bool LibrarianLoopCriteria_c::isPatternEmpty() const {
-    const LibrarianLoopItem_c& p = pattern;
-    return allEmpty({&p.name, &p.description, &p.user1, &p.user2, &p.user3, &p.user4}) && isUnset(p.tempo) &&
-           allUnset({p.bars, p.rating, p.sampleRate, p.bitDepth, p.slices, p.channels});
-}
-
-Kel::String_c LibrarianLoopCriteria_c::dumpToString() const {
-    return dumpForm(*this, [](auto& c, auto& v) { visitLoop(c, v); });
-}
-
-bool LibrarianLoopCriteria_c::restoreFromString(const Kel::String_c& line) {
-    return restoreForm(*this, line, [](auto& c, auto& v) { visitLoop(c, v); });
-}
-
-bool operator==(const LibrarianLoopCriteria_c& a, const LibrarianLoopCriteria_c& b) {
-    return a.pattern == b.pattern && a.matchAll == b.matchAll && a.nameCondition == b.nameCondition &&
-           a.user1Condition == b.user1Condition && a.user2Condition == b.user2Condition &&
-           a.user3Condition == b.user3Condition && a.user4Condition == b.user4Condition &&
-           a.descriptionCondition == b.descriptionCondition && a.barsComparison == b.barsComparison &&
-           a.ratingComparison == b.ratingComparison && a.tempoComparison == b.tempoComparison &&
-           a.slicesComparison == b.slicesComparison && a.sampleRateComparison == b.sampleRateComparison &&
-           a.channelsComparison == b.channelsComparison && a.bitDepthComparison == b.bitDepthComparison;
-}
-
-// ---------------------------------------------------------------------------
-// Kits
-
 bool LibrarianKitCriteria_c::checkItem(const LibrarianKitItem_c& item) const {
     const LibrarianKitItem_c& p = pattern;
     const bool m = matchAll;
@@ -407,62 +374,11 @@ bool LibrarianKitCriteria_c::checkItem(const LibrarianKitItem_c& item) const {
         checkChoice(p.multisampled, item.multisampled, m));
 }
 
-void LibrarianKitCriteria_c::setPattern(const LibrarianKitItem_c& item) {
-    pattern = item;
-    trimTexts({&pattern.name, &pattern.style, &pattern.user1, &pattern.user2, &pattern.user3, &pattern.user4});
-}
-
-bool LibrarianKitCriteria_c::isPatternEmpty() const {
-    const LibrarianKitItem_c& p = pattern;
-    return allEmpty({&p.name, &p.style, &p.user1, &p.user2, &p.user3, &p.user4}) &&
-           allUnset({p.type, p.multisampled, p.rating});
-}
-
-Kel::String_c LibrarianKitCriteria_c::dumpToString() const {
-    return dumpForm(*this, [](auto& c, auto& v) { visitKit(c, v); });
-}
-
-bool LibrarianKitCriteria_c::restoreFromString(const Kel::String_c& line) {
-    return restoreForm(*this, line, [](auto& c, auto& v) { visitKit(c, v); });
-}
-
-bool operator==(const LibrarianKitCriteria_c& a, const LibrarianKitCriteria_c& b) {
-    return a.pattern == b.pattern && a.matchAll == b.matchAll && a.nameCondition == b.nameCondition &&
-           a.user1Condition == b.user1Condition && a.user2Condition == b.user2Condition &&
-           a.user3Condition == b.user3Condition && a.user4Condition == b.user4Condition &&
-           a.styleCondition == b.styleCondition && a.ratingComparison == b.ratingComparison;
-}
-
-// ---------------------------------------------------------------------------
-// MIDI grooves
-
 bool LibrarianMidiCriteria_c::checkItem(const LibrarianMidiItem_c& item) const {
     const LibrarianMidiItem_c& p = pattern;
     const bool m = matchAll;
     return Fold(m)(checkString(p.name, item.name, nameCondition, m))(
         checkNumber(p.tempo, item.tempo, tempoComparison, m))(checkChoice(p.style, item.style, m));
-}
-
-void LibrarianMidiCriteria_c::setPattern(const LibrarianMidiItem_c& item) {
-    pattern = item;
-    pattern.name.trim();
-}
-
-bool LibrarianMidiCriteria_c::isPatternEmpty() const {
-    return pattern.name.empty() && allUnset({pattern.style, pattern.tempo});
-}
-
-Kel::String_c LibrarianMidiCriteria_c::dumpToString() const {
-    return dumpForm(*this, [](auto& c, auto& v) { visitMidi(c, v); });
-}
-
-bool LibrarianMidiCriteria_c::restoreFromString(const Kel::String_c& line) {
-    return restoreForm(*this, line, [](auto& c, auto& v) { visitMidi(c, v); });
-}
-
-bool operator==(const LibrarianMidiCriteria_c& a, const LibrarianMidiCriteria_c& b) {
-    return a.pattern == b.pattern && a.matchAll == b.matchAll && a.nameCondition == b.nameCondition &&
-           a.tempoComparison == b.tempoComparison;
 }
 
 } // namespace Tool::Search

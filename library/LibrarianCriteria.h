@@ -60,15 +60,33 @@ bool checkNumber(float search, float value, NumberComparison comparison, bool ma
 // An enumerated field: unset gives `matchAll`, otherwise equality.
 bool checkChoice(int search, int value, bool matchAll);
 
-class LibrarianPadCriteria_c : public Criteria_i<LibrarianPadItem_c> {
+// What every criteria kind shares, made from the kind's lists of its
+// settings and of its pattern's fields: the pattern trimmed when set, the
+// test for an empty pattern, the text form and the comparison of settings.
+template <class T, class Self>
+class CriteriaBase_c : public Criteria_i<T> {
+public:
+    // Copies the record and trims its texts (not the path).
+    void setPattern(const T& item) override;
+    // The mode, conditions and comparisons, then the pattern's fields.
+    Kel::String_c dumpToString() const override;
+    // Takes a whole form only; a short one changes nothing.
+    bool restoreFromString(const Kel::String_c& line) override;
+    void reset() override { this->pattern.clear(); }
+    bool isPatternEmpty() const override;
+    // The mode, every condition and every comparison equal.
+    bool sameSettings(const Self& other) const;
+
+protected:
+    CriteriaBase_c() = default;
+    CriteriaBase_c(const CriteriaBase_c&) = default;
+    CriteriaBase_c& operator=(const CriteriaBase_c&) = default;
+};
+
+class LibrarianPadCriteria_c : public CriteriaBase_c<LibrarianPadItem_c, LibrarianPadCriteria_c> {
 public:
     LibrarianPadCriteria_c() = default;
     bool checkItem(const LibrarianPadItem_c& item) const override;
-    void setPattern(const LibrarianPadItem_c& item) override;
-    Kel::String_c dumpToString() const override;
-    bool restoreFromString(const Kel::String_c& line) override;
-    void reset() override { pattern.clear(); }
-    bool isPatternEmpty() const override;
 
     bool matchAll = true;
     StringCondition nameCondition = StringContains;
@@ -84,15 +102,10 @@ public:
     NumberComparison channelsComparison = NumberGreaterOrEqual;
 };
 
-class LibrarianLoopCriteria_c : public Criteria_i<LibrarianLoopItem_c> {
+class LibrarianLoopCriteria_c : public CriteriaBase_c<LibrarianLoopItem_c, LibrarianLoopCriteria_c> {
 public:
     LibrarianLoopCriteria_c() = default;
     bool checkItem(const LibrarianLoopItem_c& item) const override;
-    void setPattern(const LibrarianLoopItem_c& item) override;
-    Kel::String_c dumpToString() const override;
-    bool restoreFromString(const Kel::String_c& line) override;
-    void reset() override { pattern.clear(); }
-    bool isPatternEmpty() const override;
 
     bool matchAll = true;
     StringCondition nameCondition = StringContains;
@@ -110,15 +123,10 @@ public:
     NumberComparison bitDepthComparison = NumberGreaterOrEqual;
 };
 
-class LibrarianKitCriteria_c : public Criteria_i<LibrarianKitItem_c> {
+class LibrarianKitCriteria_c : public CriteriaBase_c<LibrarianKitItem_c, LibrarianKitCriteria_c> {
 public:
     LibrarianKitCriteria_c() = default;
     bool checkItem(const LibrarianKitItem_c& item) const override;
-    void setPattern(const LibrarianKitItem_c& item) override;
-    Kel::String_c dumpToString() const override;
-    bool restoreFromString(const Kel::String_c& line) override;
-    void reset() override { pattern.clear(); }
-    bool isPatternEmpty() const override;
 
     bool matchAll = true;
     StringCondition nameCondition = StringContains;
@@ -130,15 +138,10 @@ public:
     NumberComparison ratingComparison = NumberGreaterOrEqual;
 };
 
-class LibrarianMidiCriteria_c : public Criteria_i<LibrarianMidiItem_c> {
+class LibrarianMidiCriteria_c : public CriteriaBase_c<LibrarianMidiItem_c, LibrarianMidiCriteria_c> {
 public:
     LibrarianMidiCriteria_c() = default;
     bool checkItem(const LibrarianMidiItem_c& item) const override;
-    void setPattern(const LibrarianMidiItem_c& item) override;
-    Kel::String_c dumpToString() const override;
-    bool restoreFromString(const Kel::String_c& line) override;
-    void reset() override { pattern.clear(); }
-    bool isPatternEmpty() const override;
 
     bool matchAll = true;
     StringCondition nameCondition = StringContains;
@@ -147,9 +150,15 @@ public:
 
 // Equal when the patterns are equal records (Librarian*Item_c equality,
 // the path not compared) and every condition, comparison and the mode agree.
+// The engine compares criteria this way to reuse a result.
 bool operator==(const LibrarianPadCriteria_c& a, const LibrarianPadCriteria_c& b);
 bool operator==(const LibrarianLoopCriteria_c& a, const LibrarianLoopCriteria_c& b);
 bool operator==(const LibrarianKitCriteria_c& a, const LibrarianKitCriteria_c& b);
 bool operator==(const LibrarianMidiCriteria_c& a, const LibrarianMidiCriteria_c& b);
+
+extern template class CriteriaBase_c<LibrarianPadItem_c, LibrarianPadCriteria_c>;
+extern template class CriteriaBase_c<LibrarianLoopItem_c, LibrarianLoopCriteria_c>;
+extern template class CriteriaBase_c<LibrarianKitItem_c, LibrarianKitCriteria_c>;
+extern template class CriteriaBase_c<LibrarianMidiItem_c, LibrarianMidiCriteria_c>;
 
 } // namespace Tool::Search

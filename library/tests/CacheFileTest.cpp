@@ -1,6 +1,6 @@
 // The library's cache files: reading and writing, hostile files, and writes
 // that fail or are killed halfway.
-#include "library/SearchEngine.h"
+#include "library/tests/LibraryTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -22,46 +22,20 @@
 #include <unistd.h>
 
 using namespace Tool::Search;
+using namespace librarytest;
 using Tool::Disk::Path_c;
 namespace fs = std::filesystem;
 
 namespace {
 
-// Each test its own record kind, so that no saver or journal is shared.
-template <int Kind>
-class PadCriteria : public LibrarianPadCriteria_c {};
-template <int Kind>
-using PadEngine = Engine_c<LibrarianPadItem_c, PadCriteria<Kind>>;
 template <int Kind>
 class LoopCriteria : public LibrarianLoopCriteria_c {};
 template <int Kind>
 using LoopEngine = Engine_c<LibrarianLoopItem_c, LoopCriteria<Kind>>;
 
-LibrarianPadItem_c pad(const std::string& name, int rating = 5) {
-    LibrarianPadItem_c p;
-    p.name = name;
-    p.path = name + ".QD_V_Pad";
-    p.rating = rating;
-    p.soundLength = 250.5f;
-    p.sampleRate = 44100;
-    p.bitDepth = 24;
-    p.channels = 1;
-    p.type = 3;
-    p.generator = 0;
-    p.description = "a pad called " + name;
-    return p;
-}
-
 // A pad line as a cache holds it.
 std::string padLine(const std::string& name) { return name + ".QD_V_Pad|" + name + "|100.000000|44100|16|5|1|0|0| | | | | |"; }
 
-template <class Engine>
-std::vector<std::string> names(const Engine& engine) {
-    std::vector<std::string> out;
-    for (const auto& item : engine.getInput())
-        out.push_back(item->name);
-    return out;
-}
 
 // The files of a folder other than the cache: what a write left behind.
 std::vector<std::string> leftovers(const std::string& folder) {
@@ -188,7 +162,9 @@ TEST(CacheFile, HostileCaches) {
              fs::resize_file(p, 65u << 20);
          },
          CacheReadReport_c::TooLarge, {}, 0},
-        {"a 1 MiB line", write(lines({padLine("A"), std::string(1 << 20, 'x'), padLine("B")})),
+        {"a 1 MiB line",
+         write(lines({padLine("A"), "Big.QD_V_Pad|Big|1|1|1|1|1|1|1|" + std::string(1 << 20, 'x') + "| | | | |",
+                      padLine("B")})),
          CacheReadReport_c::Read, {"A", "B"}, 1},
         {"NUL bytes",
          write(lines({padLine("A").replace(padLine("A").find("| |"), 3, "|d" + nul + "e|"), nul + nul,
@@ -225,7 +201,7 @@ TEST(CacheFile, HostileCaches) {
         CacheReadReport_c report;
         EXPECT_EQ(engine.readInputFromDisk(Path_c(path), &report), c.reason == CacheReadReport_c::Read);
         EXPECT_EQ(report.reason, c.reason);
-        EXPECT_EQ(names(engine), c.taken);
+        EXPECT_EQ(names(engine.getInput()), c.taken);
         EXPECT_EQ(report.linesTaken, c.taken.size());
         EXPECT_EQ(report.linesSkipped, c.skipped);
         for (const auto& item : engine.getInput()) {
@@ -251,7 +227,7 @@ TEST(CacheFile, HostileCaches) {
             EXPECT_EQ(dir.read(Cache::FileName), PadEngine<3>::cacheText(engine.getInput()));
             PadEngine<3> again(1);
             ASSERT_TRUE(again.readInputFromDisk(Path_c(path), &report));
-            EXPECT_EQ(names(again), c.taken);
+            EXPECT_EQ(names(again.getInput()), c.taken);
             EXPECT_EQ(report.linesSkipped, 0u);
         }
         EXPECT_EQ(leftovers(dir.path()), std::vector<std::string>{});
@@ -294,7 +270,7 @@ TEST(CacheFile, ALinkNamedCacheIsReplacedItsTargetNeverWritten) {
     fs::create_symlink(dir.file("target"), dir.file(Cache::FileName));
     PadEngine<5> engine(1);
     ASSERT_TRUE(engine.readInputFromDisk(Path_c(dir.file(Cache::FileName))));
-    EXPECT_EQ(names(engine), std::vector<std::string>{"Target"}) << "a link to a regular file is read";
+    EXPECT_EQ(names(engine.getInput()), std::vector<std::string>{"Target"}) << "a link to a regular file is read";
     engine.addInputItem(pad("New"), true);
     ASSERT_TRUE(engine.dumpInputToDisk(Path_c(dir.file(Cache::FileName))));
     EXPECT_EQ(dir.read("target"), padLine("Target") + "\n");

@@ -1,6 +1,6 @@
 // The library search engine: slots, result sharing, sorting, the journal
 // between the engines of one kind, and the cache saver's list.
-#include "library/SearchEngine.h"
+#include "library/tests/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,23 +9,9 @@
 #include <vector>
 
 using namespace Tool::Search;
+using namespace librarytest;
 
 namespace {
-
-// Each test gets its own record kind, so that the process-wide journal and
-// saver of one test never reach another run in the same process.
-template <int Kind>
-class PadCriteria : public LibrarianPadCriteria_c {};
-template <int Kind>
-using PadEngine = Engine_c<LibrarianPadItem_c, PadCriteria<Kind>>;
-
-LibrarianPadItem_c pad(const std::string& name, int rating = 5) {
-    LibrarianPadItem_c p;
-    p.name = name;
-    p.path = name + ".QD_V_Pad";
-    p.rating = rating;
-    return p;
-}
 
 template <class Criteria>
 Criteria named(const char* text) {
@@ -36,14 +22,6 @@ Criteria named(const char* text) {
     return c;
 }
 
-template <class Results>
-std::vector<std::string> names(const Results& results) {
-    std::vector<std::string> out;
-    for (const auto& item : results)
-        out.push_back(item->name);
-    return out;
-}
-
 // The names of an engine's input with their ratings, in input order.
 template <class Engine>
 std::vector<std::string> contents(const Engine& engine) {
@@ -51,13 +29,6 @@ std::vector<std::string> contents(const Engine& engine) {
     for (const auto& item : engine.getInput())
         out.push_back(std::string(item->name) + "@" + std::to_string(item->rating));
     return out;
-}
-
-template <class Engine>
-void saveOver(Engine& engine, const std::string& name, int rating) {
-    engine.invalidateSlots();
-    Engine::postRemoval(Kel::String_c(name));
-    engine.addInputItem(pad(name, rating), false);
 }
 
 // Counts the record tests and sorts, to see a result taken from another slot.

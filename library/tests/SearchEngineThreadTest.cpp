@@ -1,7 +1,7 @@
 // The search engines of one kind on several threads, as plug-in instances
 // whose editors run on threads of their own: saves, searches and a
 // destruction at the same time through the shared journal and saver.
-#include "library/SearchEngine.h"
+#include "library/tests/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +11,13 @@
 #include <thread>
 
 using namespace Tool::Search;
+using namespace librarytest;
 
 namespace {
 
 class ThreadPadCriteria : public LibrarianPadCriteria_c {};
 using Engine = Engine_c<LibrarianPadItem_c, ThreadPadCriteria>;
 
-LibrarianPadItem_c pad(const std::string& name, int rating) {
-    LibrarianPadItem_c p;
-    p.name = name;
-    p.path = name + ".QD_V_Pad";
-    p.rating = rating;
-    return p;
-}
 
 // Name to rating; a name seen twice fails the test.
 template <class List>
@@ -44,11 +38,8 @@ TEST(SearchEngineThreads, TwoEnginesSaveAndSearchWhileAThirdDies) {
         for (int i = 0; i < Saves; ++i) {
             const std::string name = prefix + std::to_string(i);
             engine.addInputItem(pad(name, 1), false);
-            if (i % 3 == 0) {
-                engine.invalidateSlots();
-                Engine::postRemoval(Kel::String_c(name));
-                engine.addInputItem(pad(name, 2), false);
-            }
+            if (i % 3 == 0)
+                saveOver(engine, name, 2);
             engine.performSearch(static_cast<unsigned>(i % 51));
         }
     };
