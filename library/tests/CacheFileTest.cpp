@@ -339,14 +339,20 @@ TEST(CacheFile, AWriterKilledAnywhereLeavesTheOldOrTheNewListWhole) {
     const Path_c cache(dir.file(Cache::FileName));
     ASSERT_TRUE(oldList.dumpInputToDisk(cache));
 
-    // The size of the write's temporary file beside the cache, -1 while none.
-    const auto tempSize = [&] {
-        for (const auto& e : fs::directory_iterator(dir.path()))
-            if (e.path().filename() != Cache::FileName) {
-                std::error_code ec;
-                const auto size = fs::file_size(e.path(), ec);
-                return ec ? 0ll : static_cast<long long>(size);
-            }
+    // How much of a write is on disk: the size of a file beside the cache
+    // (the write's own), or of the cache itself while it holds neither list
+    // whole; -1 while no write shows.
+    const auto written = [&] {
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            std::error_code ec;
+            const auto size = static_cast<long long>(fs::file_size(e.path(), ec));
+            if (ec)
+                continue;
+            if (e.path().filename() != Cache::FileName)
+                return size;
+            if (size != static_cast<long long>(oldText.size()) && size != static_cast<long long>(newText.size()))
+                return size;
+        }
         return -1ll;
     };
     enum Point { AsAWriteBegins, OnceItsFileExists, HalfWritten, BetweenTwoWrites };
@@ -388,7 +394,7 @@ TEST(CacheFile, AWriterKilledAnywhereLeavesTheOldOrTheNewListWhole) {
         ASSERT_EQ(next(), 'S');
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         const auto spinUntil = [&](long long size) {
-            while (tempSize() < size && !writeEnded() && std::chrono::steady_clock::now() < deadline) {
+            while (written() < size && !writeEnded() && std::chrono::steady_clock::now() < deadline) {
             }
         };
         if (point == OnceItsFileExists) {
