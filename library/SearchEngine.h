@@ -209,7 +209,7 @@ public:
     // the other engines of the kind (the content scan adds quietly).
     void addInputItem(const Item& item, bool quiet) {
         ItemRef added = share(item);
-        input.push_back(added);
+        append(added);
         invalidateSlots();
         if (quiet)
             return;
@@ -239,7 +239,7 @@ public:
         const auto addUpTo = [&](size_t end) {
             for (; next < end; ++next) {
                 if (NewInputItems[next].poster != serial) {
-                    input.push_back(NewInputItems[next].item);
+                    append(NewInputItems[next].item);
                     changed = true;
                 }
             }
@@ -309,7 +309,7 @@ public:
     // already applied stay applied.
     void emptyEngine() {
         resetSlots();
-        input.clear();
+        clearInput();
         resetSlots();
     }
 
@@ -323,7 +323,7 @@ public:
             LockGuard_c guard(CacheSaver.lock);
             CacheSaver.cachePath = path;
         }
-        input.clear();
+        clearInput();
         invalidateSlots();
         CacheReadReport_c local;
         CacheReadReport_c& r = report != nullptr ? *report : local;
@@ -342,6 +342,7 @@ public:
         std::vector<uint64_t> hashes;
         hashes.reserve(most);
         input.reserve(most);
+        nameKeys.reserve(most);
         std::unique_ptr<Item> item;
         Cache::LineSplitter_c lines(text, r);
         std::string_view line;
@@ -366,7 +367,7 @@ public:
             }
             table[at] = static_cast<uint32_t>(input.size() + 1);
             hashes.push_back(hash);
-            input.push_back(ItemRef(item.release()));
+            append(ItemRef(item.release()));
             ++r.linesTaken;
         }
         return true;
@@ -385,18 +386,22 @@ public:
         fresh.clear();
         CompareResult_c result;
         std::vector<ItemRef> kept;
+        std::vector<uint64_t> keptKeys;
         kept.reserve(input.size());
+        keptKeys.reserve(input.size());
         std::unordered_set<std::string> keys;
-        for (ItemRef& item : input) {
-            const Tool::Disk::Path4Scan_c key(item->path);
+        for (size_t i = 0; i < input.size(); ++i) {
+            const Tool::Disk::Path4Scan_c key(input[i]->path);
             if (disk.count(key) != 0) {
                 keys.insert(key.getKey());
-                kept.push_back(std::move(item));
+                kept.push_back(std::move(input[i]));
+                keptKeys.push_back(nameKeys[i]);
             } else {
                 ++result.removed;
             }
         }
         input.swap(kept);
+        nameKeys.swap(keptKeys);
         for (const Tool::Disk::Path4Scan_c& listed : disk)
             if (keys.count(listed.getKey()) == 0)
                 fresh.insert(listed);
@@ -426,11 +431,16 @@ public:
 
 protected:
     std::vector<Slot_c> slots;
-    std::vector<ItemRef> input;
-    uint32_t newItemsSeen = 0;
-    uint32_t deletedItemsSeen = 0;
 
 private:
+    std::vector<ItemRef> input;
+    uint32_t newItemsSeen = 0;     // entries of NewInputItems applied
+    uint32_t deletedItemsSeen = 0;  // entries of DeletedInputItems applied
+    // Beside each record of the input, its name's hash with A to Z
+    // lower-cased: a removal looks for its name in this array, not through
+    // every record.
+    std::vector<uint64_t> nameKeys;
+
     // Not make_shared: its type tag is a symbol that the dynamic loader
     // keeps unique across the process, and a library holding one can never
     // be unloaded, so its savers would never write at unload.
@@ -452,10 +462,22 @@ private:
         }
     }
 
+    // The input changes only through these three, which keep nameKeys
+    // beside it.
+    void append(ItemRef item) {
+        nameKeys.push_back(hashNoCase(item->getItemName()));
+        input.push_back(std::move(item));
+    }
+    void clearInput() {
+        input.clear();
+        nameKeys.clear();
+    }
     void removeFirstNamed(const Kel::String_c& name) {
-        for (auto it = input.begin(); it != input.end(); ++it) {
-            if (equalNoCase((*it)->getItemName(), name)) {
-                input.erase(it);
+        const uint64_t key = hashNoCase(name);
+        for (size_t i = 0; i < input.size(); ++i) {
+            if (nameKeys[i] == key && equalNoCase(input[i]->getItemName(), name)) {
+                input.erase(input.begin() + static_cast<std::ptrdiff_t>(i));
+                nameKeys.erase(nameKeys.begin() + static_cast<std::ptrdiff_t>(i));
                 return;
             }
         }
