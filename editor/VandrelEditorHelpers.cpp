@@ -1,13 +1,19 @@
 // The product editor's own control helpers: film-strip knobs centred on a
 // point, the small curve knobs, the group selector, the horizontal
-// film-strip slider, the rectangle slider and the scroll bar. Each makes its
-// control at an edit index of a frame and registers it with the editor
-// base; a null frame or a missing picture makes nothing.
+// film-strip slider, the rectangle slider, the scroll bar, the slice
+// selector and the sample display. Each makes its control at an edit index
+// of a frame and registers it with the editor base; a null frame or a
+// missing picture makes nothing.
 #include "editor/VandrelEditor_c.h"
 
 #include "editor/CMIKnob.h"
+#include "editor/CSampleDisplayQD_c.h"
 #include "editor/CScrollbarKx.h"
+#include "editor/CSliceSelector.h"
 #include "editor/CSliderRect.h"
+#include "editor/InstanceScope.h"
+#include "engine/VandrelIds.h"
+#include "engine/Vandrel_c.h"
 #include "platform/gui/CBitmap.h"
 
 using namespace VSTGUI;
@@ -25,6 +31,14 @@ constexpr int RectSliderWidth = 72, RectSliderHeight = 10, RectSliderInset = 1;
 constexpr CColor RectSliderLow{215, 219, 219, 255}, RectSliderHigh{175, 33, 31, 255};
 // The scroll bar's arrow areas and the pixel it leaves free on every side.
 constexpr int ScrollArrows = 10, ScrollMargin = 1;
+// The slice selector's picture (its size and boundary handle) and the
+// waveform markers; the overlays of the pad's and the loops' displays.
+constexpr int SliceSelectorPicture = 64, StartMarker = 46, EndMarker = 48, PadOverlay = 107, LoopOverlay = 105;
+// The sample display's 19 entries: the pad page's from 5239, each loop
+// page's 22 further on.
+constexpr int SampleDisplayFirst = VandrelId::DisplaySets;
+constexpr CColor SampleAmpEnvColour{63, 71, 20, 255}, SampleWaveColour{224, 244, 244, 255},
+    SampleFilEnvColour{50, 50, 170, 255};
 
 // A picture of `pictures` frames stacked downwards, centred on (x, y):
 // halves rounded toward zero, the odd pixel to the right and below.
@@ -108,4 +122,36 @@ CScrollbarKx* VandrelEditor_c::createScroll(CModulFrameKx* frame, int index, int
     return bar;
 }
 
-int VandrelEditor_c::sliceMiddle(int, int) { return -1; }
+CSliceSelector* VandrelEditor_c::createSliceSelector(CModulFrameKx* frame, int index, int x, int y) {
+    CBitmap* strip = picture(SliceSelectorPicture);
+    if (!frame || !engine || !strip || !strip->isLoaded())
+        return nullptr;
+    auto* selector = new CSliceSelector(CRect::at(CPoint(x, y), strip->getWidth(), strip->getHeight()), this,
+                                        clampIndex(index), strip, picture(StartMarker), CSliceSelector::MaxCapacity,
+                                        &engine->getSliceDisplayData(), engine);
+    createGeneralKx(selector, index, frame);
+    return selector;
+}
+
+CSampleDisplayQD_c* VandrelEditor_c::createSampleDisplay(CModulFrameKx* frame, int x, int y, int w, int h,
+                                                        int offset) {
+    if (!frame || !engine || w < 1 || h < 1)
+        return nullptr;
+    const int first = SampleDisplayFirst + offset;
+    auto* display = new CSampleDisplayQD_c(CRect::at(CPoint(x, y), w, h), this, clampIndex(first),
+                                           picture(StartMarker), picture(EndMarker), engine);
+    display->create(&engine->sessionState().displayedSample, SampleAmpEnvColour, SampleWaveColour,
+                    SampleFilEnvColour, picture(offset == 0 ? PadOverlay : LoopOverlay));
+    createGeneralKxMult(display, first, CSampleDisplayQD_c::RecordCount, frame);
+    return display;
+}
+
+int VandrelEditor_c::sliceMiddle(int loop, int slice) {
+    auto* selector = dynamic_cast<CSliceSelector*>(getEditRecord(VandrelId::sliceSelector(loop)).control);
+    if (!selector)
+        return -1;
+    // The selector reads the loop's records under the instance lock.
+    InstanceScope held(synth);
+    selector->setSliceData();
+    return selector->getSliceMidPos(slice);
+}

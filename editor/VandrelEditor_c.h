@@ -22,7 +22,9 @@
 #include <array>
 
 class CMIKnob;
+class CSampleDisplayQD_c;
 class CScrollbarKx;
+class CSliceSelector;
 class CSliderRect;
 class Vandrel_c;
 namespace VSTGUI {
@@ -43,6 +45,8 @@ public:
     // The slice strip stays within these left edges while it follows the
     // edited slice.
     static constexpr int SliceStripMinX = 8, SliceStripMaxX = 632;
+    // (The selector reports its pixels from its left edge, 15 pixels into
+    // the loop main frame.)
     static constexpr int SliceStripTop = 2, SliceStripShift = 15;
 
     // The text colour of menus, displays and text fields; the pad
@@ -184,6 +188,13 @@ protected:
                                  int leftMargin);
     CSliderRect* createSliderRectH(CModulFrameKx* frame, int index, int x, int y);
     CScrollbarKx* createScroll(CModulFrameKx* frame, int index, int sizeIndex, int x, int y, int w, int h);
+    // The slice selector of the loop on screen (picture 64's size) at
+    // (x, y), over the engine's slice records.
+    CSliceSelector* createSliceSelector(CModulFrameKx* frame, int index, int x, int y);
+    // The sample display filling (x, y, w, h), bound to the 19 entries from
+    // 5239 + offset (0 the pad page's, 22 x (loop + 1) a loop page's), over
+    // the engine's display sample, with the pad's or the loops' overlay.
+    CSampleDisplayQD_c* createSampleDisplay(CModulFrameKx* frame, int x, int y, int w, int h, int offset);
     // A frame of the table made at (x, y) with its background picture.
     CModulFrameKx* makeFrame(int id, int x, int y, int bitmap, const char* name);
 
@@ -191,9 +202,9 @@ protected:
     // destinations (base 0: the pad matrix, LoopEditOffset: the loop's).
     void updateSemitoneModes(int base);
 
-    // The middle pixel of a slice in the slice selector of its loop (in
-    // the loop main frame's coordinates), its slice data read again; -1
-    // without a selector.
+    // The middle pixel of a slice, from the left edge of its loop's slice
+    // selector, the selector's slice data read again; -1 without a
+    // selector.
     int sliceMiddle(int loop, int slice);
 
     // The setup page's label of the external sample editor: made once by

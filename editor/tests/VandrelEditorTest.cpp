@@ -5,6 +5,10 @@
 // semitone display, the tempo field, the setup page; the pad strips, the
 // pad header and the kit bar with their commands.
 #include "editor/CModDepthDisp.h"
+#include "editor/CSliceSelector.h"
+#include "editor/InstanceScope.h"
+#include "samples/SliceData_c.h"
+#include "samples/tests/SampleMemoryTestSupport.h"
 #include "editor/CTouchAreaKx.h"
 #include "editor/tests/ProductEditorRig.h"
 #include "platform/gui/CTextEdit.h"
@@ -403,6 +407,85 @@ TEST(ProductEditor, TheTempoFieldStoresHundredthsWithinItsRange) {
     rig.editor->handleCustomTextEdit(Tempo + 1, "100");
     EXPECT_EQ(e.getParaVal(Tempo), 13000);
     rig.close();
+}
+
+// The slice strip follows the edited slice over the selector of its loop:
+// its left edge at the slice's middle less half the strip, 15 pixels on,
+// never left of x 8 nor right of x 632.
+class SelectorEditor : public VandrelEditor_c {
+public:
+    using VandrelEditor_c::VandrelEditor_c;
+    // The loops' slice selectors, where the loop pages place them.
+    void createAllEdits() override {
+        VandrelEditor_c::createAllEdits();
+        for (int l = 0; l < F::Loops; ++l)
+            createSliceSelector(getExchFrame(F::LoopMain0 + l), VandrelId::sliceSelector(l), 15, 233);
+    }
+};
+
+TEST(ProductEditor, TheSliceStripFollowsTheEditedSliceWithinItsBounds) {
+    enginetest::EngineRig engineRig(VandrelLayoutVST, nullptr, false);
+    ProductEditorRig::usePictures();
+    Vandrel_c& engine = *engineRig.engine;
+    auto* editor = new SelectorEditor(&engine);
+    engine.setVandrelEditor(editor);
+    engine.open();
+    engine.setSampleRate(44100.0f);
+    engine.setBlockSize(256);
+    engine.resume();
+    qdvtest::TempDir dir;
+    constexpr int Loop = 2, Frames = 88200;
+    const std::string loop = sampletest::writeHits(dir.file("loop.wav"), Frames, {0, 11025, 22050, 33075}, 44100);
+    ASSERT_TRUE(editor->open(nullptr));
+    {
+        InstanceScope held(&engine);
+        engine.getSlicer(Loop).setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, loop.c_str());
+    }
+    editor->idle();
+    engine.setParaVal(VandrelId::EditPage, 3 + Loop);
+    engine.postprocessPageChange();
+    editor->updateEdit(VandrelId::EditPage, true);
+    // 64 slices of equal length, as the slicer holds them.
+    {
+        InstanceScope held(&engine);
+        SliceDisplayData_c& d = engine.getSliceDisplayData();
+        ASSERT_TRUE(d.holds(Loop));
+        for (int i = 0; i < SliceDisplayData_c::Records; ++i) {
+            SliceData_c* r = d.record(i);
+            r->clear();
+            r->start = int(int64_t(Frames) * i / 64);
+            r->end = i + 1 < 64 ? int(int64_t(Frames) * (i + 1) / 64) - 1 : Frames;
+        }
+        d.setSliceCount(64);
+    }
+    auto* selector = dynamic_cast<CSliceSelector*>(editor->getEditRecord(VandrelId::sliceSelector(Loop)).control);
+    ASSERT_NE(selector, nullptr);
+    CModulFrameKx* strip = editor->getExchFrame(F::SliceStrip);
+    ASSERT_NE(strip, nullptr);
+    const int half = int(strip->getWidth()) / 2;
+    struct Case {
+        int slice;
+        int left;  // -1: the slice's middle less half the strip, 15 on
+    } cases[] = {{0, 8}, {63, 632}, {32, -1}, {20, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slice);
+        engine.setEditIns(Vandrel_c::FirstSlice + Vandrel_c::SlicesPerLoop * Loop + c.slice);
+        int expected = c.left;
+        if (expected < 0) {
+            InstanceScope held(&engine);
+            expected = selector->getSliceMidPos(c.slice) - half + 15;
+            EXPECT_GT(expected, 8);
+            EXPECT_LT(expected, 632);
+        }
+        EXPECT_EQ(int(strip->getViewSize().left), expected);
+        EXPECT_EQ(int(strip->getViewSize().top), 2);
+        EXPECT_EQ(strip->getMouseableArea(), strip->getViewSize());
+    }
+    // A pad changes nothing.
+    const CRect before = strip->getViewSize();
+    engine.setEditIns(5);
+    EXPECT_EQ(strip->getViewSize(), before);
+    editor->close();
 }
 
 // Pad 47's strip: page 2, column 3, row 3, with its twelve strip entries
