@@ -411,15 +411,20 @@ TEST(ProductEditor, TheTempoFieldStoresHundredthsWithinItsRange) {
 
 // The slice strip follows the edited slice over the selector of its loop:
 // its left edge at the slice's middle less half the strip, 15 pixels on,
-// never left of x 8 nor right of x 632.
+// never left of x 8 nor right of x 632. The sample displays sit at their
+// 19 entries each.
 class SelectorEditor : public VandrelEditor_c {
 public:
     using VandrelEditor_c::VandrelEditor_c;
-    // The loops' slice selectors, where the loop pages place them.
+    // The loops' slice selectors and the sample displays, where the pages
+    // place them.
     void createAllEdits() override {
         VandrelEditor_c::createAllEdits();
-        for (int l = 0; l < F::Loops; ++l)
+        createSampleDisplay(getExchFrame(F::SampleDisplay), 30, 32, 362, 71, 0);
+        for (int l = 0; l < F::Loops; ++l) {
             createSliceSelector(getExchFrame(F::LoopMain0 + l), VandrelId::sliceSelector(l), 15, 233);
+            createSampleDisplay(getExchFrame(F::LoopMain0 + l), 14, 47, 827, 168, 22 * (l + 1));
+        }
     }
 };
 
@@ -485,6 +490,16 @@ TEST(ProductEditor, TheSliceStripFollowsTheEditedSliceWithinItsBounds) {
     const CRect before = strip->getViewSize();
     engine.setEditIns(5);
     EXPECT_EQ(strip->getViewSize(), before);
+
+    // The pad page's display at 5239..5257, loop 5's at 5371..5389.
+    for (const auto& [first, frame] : {std::pair{5239, F::SampleDisplay}, std::pair{5371, F::LoopMain0 + 5}}) {
+        CControlKx* display = editor->getEditRecord(first).control;
+        ASSERT_NE(display, nullptr) << first;
+        EXPECT_EQ(display->getParentView(), editor->getExchFrame(frame));
+        for (int k = 0; k < 19; ++k)
+            EXPECT_EQ(editor->getEditRecord(first + k).control, display) << first + k;
+        EXPECT_NE(editor->getEditRecord(first + 19).control, display);
+    }
     editor->close();
 }
 
