@@ -173,8 +173,10 @@ void VandrelEditor_c::setEditIns(int instrument) {
     const int loop = (instrument - Vandrel_c::FirstSlice) / Vandrel_c::SlicesPerLoop;
     const int slice = (instrument - Vandrel_c::FirstSlice) % Vandrel_c::SlicesPerLoop;
     CModulFrameKx* strip = getExchFrame(VandrelFrame::SliceStrip);
+    if (!strip)
+        return;
     const int middle = sliceMiddle(loop, slice);
-    if (!strip || middle < 0)
+    if (middle < 0)
         return;
     const CBitmap* background = picture(SliceStripPicture);
     const int width = background ? background->getWidth() : int(strip->getWidth());

@@ -28,12 +28,7 @@ pictures=1
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/ardour/gui_session.sh"
 ardour_gui_tools
-
-# A display of our own: nothing else moves the pointer or takes the keys.
-if [ -z "${QDV_HOST_EDITOR_DISPLAY:-}" ]; then
-  export QDV_HOST_EDITOR_DISPLAY=1
-  exec xvfb-run -a -s "-screen 0 1600x1200x24 -noreset -nolisten tcp" "$0" "$@"
-fi
+ardour_gui_own_display "$@"
 ardour_gui_prepare "$1" "$pictures"
 
 # What qdv-host shows, before and after a click on the label, and after the

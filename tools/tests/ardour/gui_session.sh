@@ -16,6 +16,16 @@ ardour_gui_tools() {
   [ -n "$scanner" ] || { echo "no VST 2 scanner installed"; exit 77; }
 }
 
+# A display of our own, so nothing else moves the pointer or takes the
+# keys: the calling script runs again under a virtual X server (call with
+# the script's arguments).
+ardour_gui_own_display() {
+  if [ -z "${QDV_HOST_EDITOR_DISPLAY:-}" ]; then
+    export QDV_HOST_EDITOR_DISPLAY=1
+    exec xvfb-run -a -s "-screen 0 1600x1200x24 -noreset -nolisten tcp" "$0" "$@"
+  fi
+}
+
 # The plug-in (its bitmaps beside it when the second argument is 1) in a
 # private HOME with a session holding it; sets $work, $plugin, $name and
 # removes $work (and ends Ardour) when the script exits.
