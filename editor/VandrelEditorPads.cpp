@@ -55,6 +55,8 @@ void VandrelEditor_c::createInstEdits(CModulFrameKx* frame, int pad, int base, i
     if (COnOffButtonKx* edited = createOnOff(frame, EditedFlags + pad, x + 3, y + 2, picture(PadEdited), false))
         edited->setMouseableArea(CRect(x + 6, y + 5, x + 19, y + 12));
     createMenu(frame, fontColour, FileMenus + pad, x + 19, y + 5, 13, 7, false, true, kCenterText);
+    // Seven pixels high: the smallest font shows most of its choice.
+    setFont(FileMenus + pad, kNormalFontVerySmall);
     createTouchControl(frame, LibrarianButtons + pad, VandrelCmd::LibrarianPage, pad, PadLibrarianState, x + 32,
                        y + 5, 13, 7, false, nullptr, 0);
     createGroupSel(frame, strip + RowGroup, x + 54, y + 8);
