@@ -1,8 +1,9 @@
 // The product editor of an instance as QDV-VST makes it, with the factory
 // kit loaded: its open with the first paint of the whole window (drawn
-// headless, as a window's first idle draws it), and its close. The first
-// open of a process also reads the pictures: it is measured in a process
-// of its own per repetition; later opens find them read.
+// headless, as a window's first idle draws it), its close, and its
+// construction. The first open of a process also reads the pictures: it is
+// measured in a process of its own per repetition; later opens find them
+// read.
 #include "editor/VandrelEditor_c.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/cairo/HeadlessRender.h"
@@ -78,6 +79,19 @@ void BM_ProductEditorClose(benchmark::State& state) {
 }
 BENCHMARK(BM_ProductEditorClose)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// The editor a fresh instance gets (no picture read) and its destruction,
+// on an engine that stays.
+void BM_ProductEditorConstruct(benchmark::State& state) {
+    auto engine = std::make_unique<Vandrel_c>(&plugintest::quietHost, VandrelLayoutVST);
+    for (auto _ : state) {
+        auto* editor = new VandrelEditor_c(engine.get());
+        engine->setVandrelEditor(editor);
+        benchmark::DoNotOptimize(editor);
+        delete editor;
+    }
+}
+BENCHMARK(BM_ProductEditorConstruct)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The child: the first open of its process, pictures read, timed on the
 // wall clock and written to the descriptor in milliseconds.

@@ -4,7 +4,10 @@
 // shows, shared sections, everything inside its parent); the matrices'
 // semitone display, the tempo field, the setup page; the pad strips, the
 // pad header and the kit bar with their commands.
+#include "editor/CMIKnob.h"
 #include "editor/CModDepthDisp.h"
+#include "editor/CScrollbarKx.h"
+#include "editor/CSliderRect.h"
 #include "editor/CSliceSelector.h"
 #include "editor/InstanceScope.h"
 #include "samples/SliceData_c.h"
@@ -500,6 +503,80 @@ TEST(ProductEditor, TheSliceStripFollowsTheEditedSliceWithinItsBounds) {
             EXPECT_EQ(editor->getEditRecord(first + k).control, display) << first + k;
         EXPECT_NE(editor->getEditRecord(first + 19).control, display);
     }
+    editor->close();
+}
+
+// The control helpers of the pages, as the Parts place them: a dial
+// centred on its point (halves rounded toward zero), the curve knobs and
+// the group selector dragged linearly whatever the knob mode, the
+// horizontal film-strip slider with its margin, the rectangle slider
+// drawn inverted, the scroll bar one pixel inside its place on two
+// entries; nothing for a null frame.
+class HelperEditor : public VandrelEditor_c {
+public:
+    using VandrelEditor_c::VandrelEditor_c;
+    void createAllEdits() override {
+        VandrelEditor_c::createAllEdits();
+        CModulFrameKx* f = getExchFrame(F::GenDiroRaver);
+        dial = createDial(f, 43, 900, 100, 50, 91);
+        oddDial = createDial(f, 41, 901, 101, 51, 91);
+        largeCurve = createGSL(f, 902, 200, 60, true);
+        smallCurve = createGSL(f, 903, 250, 60, false);
+        group = createGroupSel(f, 904, 300, 100);
+        slider = createBitmapHSlider(f, 905, 150, 200, 113, 12, 20);
+        rect = createSliderRectH(f, 906, 20, 210);
+        scroll = createScroll(f, 907, 908, 10, 150, 200, 11);
+        none = createDial(nullptr, 41, 909, 10, 10, 91);
+    }
+    CMIKnob *dial = nullptr, *oddDial = nullptr, *largeCurve = nullptr, *smallCurve = nullptr, *group = nullptr,
+            *slider = nullptr, *none = nullptr;
+    CSliderRect* rect = nullptr;
+    CScrollbarKx* scroll = nullptr;
+};
+
+TEST(ProductEditor, TheControlHelpersPlaceTheirControlsAsThePartsSay) {
+    enginetest::EngineRig engineRig(VandrelLayoutVST, nullptr, false);
+    ProductEditorRig::usePictures();
+    auto* editor = new HelperEditor(engineRig.engine.get());
+    engineRig.engine->setVandrelEditor(editor);
+    engineRig.engine->open();
+    ASSERT_TRUE(editor->open(nullptr));
+    ASSERT_TRUE(editor->dial && editor->oddDial && editor->largeCurve && editor->smallCurve && editor->group &&
+                editor->slider && editor->rect && editor->scroll);
+    EXPECT_EQ(editor->none, nullptr);
+    // 40 x 40 pictures centred on (100, 50); 26 x 26 on (101, 51).
+    EXPECT_EQ(editor->dial->getViewSize(), CRect(80, 30, 120, 70));
+    EXPECT_EQ(editor->oddDial->getViewSize(), CRect(88, 38, 114, 64));
+    EXPECT_EQ(editor->dial->getPictures(), 91);
+    EXPECT_EQ(editor->getEditRecord(900).control, editor->dial);
+    // Curve knobs: side w from (x + 3 - w/2, y + 1 - w/2); 20 and 16 wide.
+    EXPECT_EQ(editor->largeCurve->getViewSize(), CRect(193, 51, 213, 71));
+    EXPECT_EQ(editor->smallCurve->getViewSize(), CRect(245, 53, 261, 69));
+    EXPECT_EQ(editor->getEditRecord(902).kind, SynthEditor_c::KindKnob);
+    // The group selector: 11 pictures of 18 x 12 centred on (300, 100).
+    EXPECT_EQ(editor->group->getViewSize(), CRect(291, 94, 309, 106));
+    EXPECT_EQ(editor->group->getPictures(), 11);
+    // Circular dragging everywhere turns every knob but the locked ones.
+    for (bool circular : {true, false}) {
+        for (int i = 0; i < editor->getEditCount(); ++i)
+            if (CControlKx* c = editor->getEditRecord(i).control)
+                c->setCirLinMode(circular);
+        EXPECT_EQ(editor->dial->isCircular(), circular);
+        for (CMIKnob* locked : {editor->largeCurve, editor->smallCurve, editor->group})
+            EXPECT_FALSE(locked->isCircular());
+    }
+    EXPECT_EQ(editor->slider->getViewSize(), CRect(110, 195, 190, 206));
+    EXPECT_EQ(static_cast<AniSliderH*>(editor->slider)->getLeftMargin(), 20);
+    EXPECT_EQ(editor->rect->getViewSize(), CRect(20, 210, 92, 220));
+    EXPECT_TRUE(editor->rect->isInverted());
+    EXPECT_EQ(editor->rect->getType(), CSliderRect::TypeSlider);
+    EXPECT_EQ(editor->getEditRecord(906).kind, SynthEditor_c::KindRectSlider);
+    EXPECT_EQ(editor->rect->colourAt(0.0f), CColor(215, 219, 219, 255));
+    EXPECT_EQ(editor->rect->colourAt(1.0f), CColor(175, 33, 31, 255));
+    EXPECT_EQ(editor->scroll->getViewSize(), CRect(11, 151, 209, 160));
+    EXPECT_EQ(editor->getEditRecord(907).control, editor->scroll);
+    EXPECT_EQ(editor->getEditRecord(908).control, editor->scroll);
+    EXPECT_EQ(editor->scroll->getEditIdx(1), 908);
     editor->close();
 }
 
