@@ -150,6 +150,28 @@ TEST(ProductEditor, AHundredOpenIdleCloseCyclesAndAnInstanceDestroyedOpen) {
     EXPECT_EQ(SynthEditor_c::editorInstanceCount(), 0);
 }
 
+// Without its pictures the window opens at its real size with the base's
+// line alone: no page is built, idles and close go through.
+TEST(ProductEditor, WithoutItsPicturesTheWindowOpensAtItsSizeWithTheLineAlone) {
+    ProductEditorRig rig;
+    qdvtest::TempDir empty;
+    CBitmap::setSource(pngFolderSource(empty.path()));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(rig.open());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(empty.path()), std::string::npos) << said;
+    EXPECT_TRUE(rig.editor->picturesMissing());
+    EXPECT_EQ(rig.editor->getFrame()->getWidth(), 953);
+    EXPECT_EQ(rig.editor->getFrame()->getHeight(), 612);
+    EXPECT_EQ(rig.frame(F::MainEdit), nullptr);
+    EXPECT_EQ(rig.editor->getDepModCount(), 0);
+    rig.idle();
+    rig.set(VandrelId::EditPage, 3);
+    rig.close();
+    EXPECT_EQ(rig.editor->getFrame(), nullptr);
+    CBitmap::setSource({});
+}
+
 // Which sections show for the settings of Part 6.115's edge cases.
 TEST(ProductEditor, EachSettingShowsItsSections) {
     ProductEditorRig rig;
