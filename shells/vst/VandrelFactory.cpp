@@ -3,10 +3,21 @@
 #include "shells/vst/VandrelFactory.h"
 
 #include "editor/VandrelEditor_c.h"
+#include "platform/gui/cairo/KeepLoaded.h"
 #include "platform/gui/x11/X11Frame.h"
 
 #include <memory>
 #include <new>
+
+namespace {
+
+// The drawing libraries the editor brings in stay loaded from the plug-in's
+// own load on: a host that loads the plug-in only to ask it something (a
+// scanner, a host without VST 2) and unloads it again leaves them, and what
+// they allocated when they were loaded (pixman's tables), in place.
+const bool drawingLibrariesKept = (VSTGUI::keepDrawingLibrariesLoaded(), true);
+
+} // namespace
 
 AudioEffect* createVandrelInstance(audioMasterCallback audioMaster, VandrelLayout_t layout) {
     // The window layer first: the editor's size comes from the art's table
