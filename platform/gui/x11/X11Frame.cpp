@@ -7,7 +7,10 @@
 #include "platform/gui/cairo/CairoDrawContext.h"
 #include "platform/gui/cairo/KeepLoaded.h"
 #include "platform/gui/cairo/PngBitmap.h"
+#include "platform/gui/x11/X11Dnd.h"
 #include "platform/gui/x11/X11Keys.h"
+#include "platform/gui/x11/UriList.h"
+#include "platform/gui/x11/X11WindowResponder.h"
 
 #include <cairo.h>
 #include <xcb/xcb.h>
@@ -77,7 +80,7 @@ struct MenuLevel {
     cairo_surface_t* image = nullptr;
 };
 
-class X11Frame : public PlatformFrame_i {
+class X11Frame : public PlatformFrame_i, public X11Window_i {
 public:
     X11Frame() = default;
     ~X11Frame() override { release(); }
@@ -92,6 +95,10 @@ public:
     void closePopup(CFrame& frame) override;
     void focusChanged(CFrame& frame, CView* focus) override;
     void frameGone(CFrame&) override { release(); }
+
+    // X11Window_i.
+    const CFrame* kitFrame() const override { return kit; }
+    bool dragFile(const std::string& path) override;
 
 private:
     bool alive() const { return connection && !broken; }
@@ -141,6 +148,14 @@ private:
     std::vector<uint8_t> strip;
 
     std::vector<MenuLevel> levels;
+
+    // Drag and drop with other programs, and what the responder knows.
+    CFrame* kit = nullptr;
+    XdndAtoms atoms;
+    std::unique_ptr<XdndTarget> dropTarget;
+    std::unique_ptr<XdndSource> dragSource;
+    uint32_t lastPressTime = XCB_CURRENT_TIME;
+    bool counted = false;
 };
 
 // ---------------------------------------------------------------- open and close
@@ -225,12 +240,42 @@ bool X11Frame::open(CFrame& frame, xcb_window_t parent) {
         complain("cannot make the window's picture buffer");
         return false;
     }
+    // Drops of files from other programs, and files dragged out.
+    if (atoms.intern(connection)) {
+        dropTarget = std::make_unique<XdndTarget>(connection, window, screen->root, atoms);
+        dropTarget->announce();
+        dragSource = std::make_unique<XdndSource>(connection, window, screen->root, atoms);
+    }
     xcb_map_window(connection, window);
     xcb_flush(connection);
-    return !xcb_connection_has_error(connection);
+    if (xcb_connection_has_error(connection))
+        return false;
+    kit = &frame;
+    X11WindowResponder::instance().opened(this);
+    counted = true;
+    return true;
+}
+
+bool X11Frame::dragFile(const std::string& path) {
+    if (!alive() || !dragSource || path.empty() || path.front() != '/')
+        return false;
+    return dragSource->start(fileUriOfPath(path), lastPressTime);
 }
 
 void X11Frame::release() {
+    if (counted) {
+        counted = false;
+        X11WindowResponder::instance().closed(this);
+    }
+    kit = nullptr;
+    // A drag out leaves its target; one coming in is refused (the frame
+    // goes, so its views hear nothing more).
+    if (dragSource && alive())
+        dragSource->cancel();
+    if (dropTarget && alive())
+        dropTarget->refuse();
+    dragSource.reset();
+    dropTarget.reset();
     closeMenus();
     if (holdsKeyboard && alive())
         giveKeyboardBack();
@@ -352,6 +397,8 @@ void X11Frame::processEvents(CFrame& frame) {
         if (!connection)
             return;
     }
+    if (dropTarget)
+        dropTarget->endOfPass();
 }
 
 void X11Frame::handle(CFrame& frame, xcb_generic_event_t* event) {
@@ -365,6 +412,12 @@ void X11Frame::handle(CFrame& frame, xcb_generic_event_t* event) {
         }
         return;
     }
+    // Drags first: a drag out owns the pointer, and drops come whatever
+    // else is up.
+    if (dragSource && dragSource->handle(event))
+        return;
+    if (dropTarget && dropTarget->handle(frame, event))
+        return;
     if (code == XCB_MAPPING_NOTIFY) {
         if (keySymbols)
             xcb_refresh_keyboard_mapping(keySymbols, reinterpret_cast<xcb_mapping_notify_event_t*>(event));
@@ -387,6 +440,7 @@ void X11Frame::handleMain(CFrame& frame, xcb_generic_event_t* event) {
     }
     case XCB_BUTTON_PRESS: {
         const auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
+        lastPressTime = e->time;
         const CPoint where(e->event_x, e->event_y);
         const long modifiers = buttonsOfState(e->state) & ~kAnyMouseButton;
         switch (e->detail) {
