@@ -3,7 +3,8 @@
 // controls, one per control (block "TCTL" of the state chunk), and the
 // directory entries that name them. The entries lie from FirstEntry on,
 // clear of the engine's own. The editor command TapCommand counts "Taps"
-// up by one, as a command button's work.
+// up by one, as a command button's work. The pad arranger shows 48 note
+// numbers, one entry each, switched off by a negative "Arranger".
 
 #include "Source/Synth/Part_c.h"
 
@@ -28,7 +29,11 @@ public:
         pSample,      // a file path
         pName,        // a text
         pTaps,        // 0 .. 999
-        ParaCount
+        pLamp,        // on while the trigger pad's note sounds
+        pGrooveDrag,  // the groove drag source's own entry (no value of its own)
+        pArranger,    // -1 .. 1: negative switches the pad arranger off
+        pPadNote0,    // 48 note numbers 0 .. 127, pad n playing 36 + n
+        ParaCount = pPadNote0 + 48
     };
     enum Entry_t : int {
         FirstEntry = 32,
@@ -49,12 +54,18 @@ public:
         EntrySample,
         EntryName,
         EntryTaps,
-        EntryEnd
+        EntryLamp,
+        EntryGrooveDrag,
+        EntryArranger,
+        EntryPadNote0,
+        EntryEnd = EntryPadNote0 + 48
     };
     static_assert(EntryEnd - FirstEntry == ParaCount - 1, "one entry per setting");
     // A numbered editor command clear of the framework's.
     static constexpr int TapCommand = 150;
     static constexpr int TapsLimit = 999;
+    static constexpr int PadNotes = 48;
+    static constexpr int FirstPadNote = 36;
     static constexpr int ModeNameWidth = 9;
     static const char ModeNames[];
     static const char InitialSteps[];
