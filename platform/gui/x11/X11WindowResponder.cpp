@@ -6,9 +6,17 @@
 namespace VSTGUI {
 
 X11WindowResponder& X11WindowResponder::instance() {
-    // Never destroyed: a host may close a window while the process ends.
-    static X11WindowResponder* const one = new X11WindowResponder;
-    return *one;
+    // In the library's own storage: a plug-in unloaded by its host leaves
+    // nothing of it on the heap.
+    static X11WindowResponder one;
+    return one;
+}
+
+X11WindowResponder::~X11WindowResponder() {
+    // Unloaded with a window still counted: the process's responder must
+    // not point here.
+    if (&Responder_c::current() == this)
+        Responder_c::install(previous);
 }
 
 void X11WindowResponder::opened(X11Window_i* window) {

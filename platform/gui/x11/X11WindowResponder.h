@@ -31,6 +31,7 @@ public:
 class X11WindowResponder : public Responder_c {
 public:
     static X11WindowResponder& instance();
+    ~X11WindowResponder() override;
 
     // A window opened or closed: the first installs the responder, the
     // last puts back the one it replaced.
