@@ -99,6 +99,13 @@ public:
     // X11Window_i.
     const CFrame* kitFrame() const override { return kit; }
     bool dragFile(const std::string& path) override;
+    std::string displayName() const override { return display; }
+    int descriptor() const override { return alive() ? xcb_get_file_descriptor(connection) : -1; }
+    void beforeDialog() override;
+    void serveWhileWaiting() override;
+    // What the server asks to be shown again: a menu's at once, the
+    // window's with the next copy of the picture.
+    void takeExpose(const xcb_expose_event_t& e);
 
 private:
     bool alive() const { return connection && !broken; }
@@ -156,12 +163,18 @@ private:
     std::unique_ptr<XdndSource> dragSource;
     uint32_t lastPressTime = XCB_CURRENT_TIME;
     bool counted = false;
+    // The display the window is on, and events that came while a dialog
+    // waited, handed to the frame at the next idle.
+    std::string display;
+    std::vector<xcb_generic_event_t*> deferred;
 };
 
 // ---------------------------------------------------------------- open and close
 
 bool X11Frame::open(CFrame& frame, xcb_window_t parent) {
     int screenNumber = 0;
+    if (const char* name = std::getenv("DISPLAY"))
+        display = name;
     connection = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(connection)) {
         const char* display = std::getenv("DISPLAY");
@@ -263,6 +276,9 @@ bool X11Frame::dragFile(const std::string& path) {
 }
 
 void X11Frame::release() {
+    for (xcb_generic_event_t* event : deferred)
+        std::free(event);
+    deferred.clear();
     if (counted) {
         counted = false;
         X11WindowResponder::instance().closed(this);
@@ -390,6 +406,16 @@ void X11Frame::processEvents(CFrame& frame) {
         complain("the connection to the X server broke; the window shows nothing more");
         return;
     }
+    // What came while a dialog waited goes first, in its order.
+    std::vector<xcb_generic_event_t*> waiting;
+    waiting.swap(deferred);
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        if (connection)
+            handle(frame, waiting[i]);
+        std::free(waiting[i]);
+    }
+    if (!connection)
+        return;
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
         handle(frame, event);
         std::free(event);
@@ -399,6 +425,56 @@ void X11Frame::processEvents(CFrame& frame) {
     }
     if (dropTarget)
         dropTarget->endOfPass();
+}
+
+void X11Frame::takeExpose(const xcb_expose_event_t& e) {
+    const CRect area = CRect::at(CPoint(e.x, e.y), e.width, e.height);
+    if (MenuLevel* level = levelOf(e.window))
+        putImage(level->window, level->image, area);
+    else if (e.window == window)
+        pending.push_back(area);
+}
+
+void X11Frame::beforeDialog() {
+    if (!alive())
+        return;
+    if (!levels.empty() && kit)
+        dismiss(*kit);
+    if (dragSource)
+        dragSource->cancel();
+    xcb_flush(connection);
+}
+
+void X11Frame::serveWhileWaiting() {
+    if (!alive())
+        return;
+    if (xcb_connection_has_error(connection)) {
+        broken = true;
+        complain("the connection to the X server broke; the window shows nothing more");
+        return;
+    }
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+        switch (event->response_type & X11EventCodeMask) {
+        case XCB_EXPOSE:
+            // Drawn again from the picture as it stands.
+            takeExpose(*reinterpret_cast<const xcb_expose_event_t*>(event));
+            std::free(event);
+            break;
+        case XCB_BUTTON_PRESS:
+        case XCB_MOTION_NOTIFY:
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE:
+            // The dialog is modal: what the user does to the window meanwhile
+            // is not taken (a release still ends its press later).
+            std::free(event);
+            break;
+        default:
+            deferred.push_back(event);
+            break;
+        }
+    }
+    flushPending();
+    xcb_flush(connection);
 }
 
 void X11Frame::handle(CFrame& frame, xcb_generic_event_t* event) {
@@ -782,15 +858,10 @@ void X11Frame::handleMenu(CFrame& frame, xcb_generic_event_t* event) {
         return false;
     };
     switch (event->response_type & X11EventCodeMask) {
-    case XCB_EXPOSE: {
-        const auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
-        if (MenuLevel* level = levelOf(e->window))
-            putImage(level->window, level->image, CRect::at(CPoint(e->x, e->y), e->width, e->height));
-        else if (e->window == window)
-            pending.push_back(CRect::at(CPoint(e->x, e->y), e->width, e->height));
+    case XCB_EXPOSE:
+        takeExpose(*reinterpret_cast<const xcb_expose_event_t*>(event));
         xcb_flush(connection);
         break;
-    }
     case XCB_MOTION_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
         size_t index = 0;

@@ -19,6 +19,8 @@ X11WindowResponder::~X11WindowResponder() {
         Responder_c::install(previous);
 }
 
+X11WindowResponder::X11WindowResponder() { zenity.setWaiter(this); }
+
 void X11WindowResponder::opened(X11Window_i* window) {
     std::lock_guard<std::mutex> hold(mutex);
     if (std::find(windows.begin(), windows.end(), window) != windows.end())
@@ -54,10 +56,31 @@ Responder_c& X11WindowResponder::replaced() const {
     return other ? *other : const_cast<DefaultResponder_c&>(fallback);
 }
 
-int X11WindowResponder::showMessage(const MessageBox_t& box) { return replaced().showMessage(box); }
+void X11WindowResponder::setDialogProgram(const std::string& program) { zenity.setProgram(program); }
+
+void X11WindowResponder::prepareDialog() {
+    std::vector<X11Window_i*> open;
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        open = windows;
+    }
+    for (X11Window_i* w : open)
+        w->beforeDialog();
+    zenity.setDisplay(open.empty() ? std::string() : open.front()->displayName());
+}
+
+int X11WindowResponder::showMessage(const MessageBox_t& box) {
+    if (openWindows() == 0)
+        return replaced().showMessage(box);
+    prepareDialog();
+    return zenity.showMessage(box);
+}
 
 std::string X11WindowResponder::runFileDialog(const FileDialogRequest_t& request) {
-    return replaced().runFileDialog(request);
+    if (openWindows() == 0)
+        return replaced().runFileDialog(request);
+    prepareDialog();
+    return zenity.runFileDialog(request);
 }
 
 bool X11WindowResponder::startDrag(const DragRequest_t& request) {
@@ -71,6 +94,26 @@ bool X11WindowResponder::startDrag(const DragRequest_t& request) {
     if (!from)
         return replaced().startDrag(request);
     return from->dragFile(request.path);
+}
+
+std::vector<int> X11WindowResponder::descriptors() {
+    std::lock_guard<std::mutex> hold(mutex);
+    std::vector<int> out;
+    for (X11Window_i* w : windows)
+        if (const int d = w->descriptor(); d >= 0)
+            out.push_back(d);
+    return out;
+}
+
+void X11WindowResponder::ready(int descriptor) {
+    std::vector<X11Window_i*> open;
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        open = windows;
+    }
+    for (X11Window_i* w : open)
+        if (w->descriptor() == descriptor)
+            w->serveWhileWaiting();
 }
 
 } // namespace VSTGUI
