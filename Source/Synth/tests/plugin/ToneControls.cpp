@@ -14,7 +14,7 @@ namespace {
 const char* const kNames[ToneControls_c::pPadNote0] = {
     "Version", "Switch", "Drive",     "Level",  "Tune",        "Shape",  "Mode", "Steps", "Bars",
     "Depth",   "Pitch",  "Rating",    "Threshold", "Scroll",   "Scroll Size", "Sample", "Name", "Taps",
-    "Lamp",    "Groove Drag", "Arranger"};
+    "Lamp",    "Groove Drag", "Arranger", "Clear Taps"};
 
 } // namespace
 
@@ -52,6 +52,7 @@ void ToneControls_c::getParaSetPtr(ParaSet_c** shared, int) {
     p[pLamp].createOnOff(kNames[pLamp], 0);
     p[pGrooveDrag].createOnOff(kNames[pGrooveDrag], 0);
     p[pArranger].createNum(kNames[pArranger], "", 0.0f, -1, 1, 0, 0);
+    p[pClearTaps].createOnOff(kNames[pClearTaps], 0);
     for (int n = 0; n < PadNotes; ++n)
         p[pPadNote0 + n].createNum(nameOf(pPadNote0 + n), "", 0.0f, 0, 127, 0, FirstPadNote + n);
     paraSet->spreadPara();

@@ -24,7 +24,8 @@
 //   grouped menu, a step row, a plus/minus display, depth displays in depth
 //   and semitone mode, a film-strip slider, a rectangle slider, a scroll
 //   bar, a repeating command button that counts "Taps" up (with a display
-//   of the count), a file button with the chosen file's name, and a text
+//   of the count and a button that asks before it clears them), a file
+//   button with the chosen file's name, and a text
 //   field;
 // - below them the pads: a trigger pad playing the first instrument (lit
 //   while held), an area taking files dropped from other programs (marked
@@ -112,6 +113,8 @@ public:
     static constexpr int ScrollArrows = 10;
     static constexpr VSTGUI::CRect TapRect{460, 150, 492, 164};
     static constexpr VSTGUI::CRect TapsRect{500, 150, 550, 164};
+    static constexpr int ClearTapsBitmapId = 127;
+    static constexpr VSTGUI::CRect ClearTapsRect{554, 152, 563, 161};
     static constexpr VSTGUI::CRect FileRect{570, 151, 581, 162};
     static constexpr VSTGUI::CRect SampleRect{590, 150, 780, 164};
     static constexpr VSTGUI::CRect NameRect{800, 150, 920, 164};

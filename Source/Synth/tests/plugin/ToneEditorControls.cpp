@@ -124,6 +124,14 @@ void ToneEditor::createControlGallery(CModulFrameKx* main) {
     createVarDisplay(main, Controls::EntryTaps, TapsRect.left, TapsRect.top, TapsRect.width(), TapsRect.height(),
                      GalleryText);
 
+    // The clear button: an icon with the button over it.
+    auto* clearIcon = new CView(ClearTapsRect);
+    clearIcon->setBackground(loadBitmap(ClearTapsBitmapId));
+    clearIcon->setMouseEnabled(false);
+    main->addView(clearIcon);
+    createTouchControl(main, Controls::EntryClearTaps, Controls::ClearTapsCommand, 0, 0, ClearTapsRect.left,
+                       ClearTapsRect.top, ClearTapsRect.width(), ClearTapsRect.height(), false, nullptr, 0);
+
     // The file button has no picture of its own: an icon lies under it.
     auto* icon = new CView(FileRect);
     icon->setBackground(loadBitmap(FileIconBitmapId));

@@ -3,6 +3,7 @@
 #include "Source/Synth/CmdCodes.h"
 #include "Source/Synth/Note_c.h"
 #include "Source/Synth/ParaSet_c.h"
+#include "base/OsLib_c.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,6 +172,15 @@ bool ToneEngine::processGUICmd(int command, int instrument, int value, void* dat
         const bool on = static_cast<const Note_c*>(data)->velocity > 0;
         controls.setParaVal(0, ToneControls_c::pLamp, on ? 1 : 0);
         updateEditor(ToneControls_c::entryOf(ToneControls_c::pLamp), false);
+    }
+    if (command == ToneControls_c::ClearTapsCommand) {
+        // The question waits for the user; the taps change only on "Yes".
+        if (OsLib_c::askUser(ToneControls_c::ClearTapsTitle, ToneControls_c::ClearTapsQuestion)) {
+            GuiBusy_c busy(this);
+            controls.setParaVal(0, ToneControls_c::pTaps, 0);
+            updateEditor(ToneControls_c::entryOf(ToneControls_c::pTaps), false);
+        }
+        return true;
     }
     if (command != ToneControls_c::TapCommand)
         return Synth::processGUICmd(command, instrument, value, data);
