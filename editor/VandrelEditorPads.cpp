@@ -5,6 +5,7 @@
 
 #include "editor/CMenuWithSub.h"
 #include "editor/COnOffButtonKx.h"
+#include "editor/CTriggerPad.h"
 #include "engine/VandrelCmdCodes.h"
 #include "engine/VandrelIds.h"
 #include "platform/gui/CBitmap.h"
@@ -45,6 +46,8 @@ enum KitBarIndex : int {
 constexpr int KitLibrarianState = 1, PadLibrarianState = 2, MidiLibrarianState = 3;
 // Buttons send to the edited instrument unless they name their own.
 constexpr int EditedInstrument = -1;
+// The engine's groove player (the loops' players follow it).
+constexpr int GroovePlayer = 0;
 
 } // namespace
 
@@ -77,6 +80,12 @@ void VandrelEditor_c::createInstEdits(CModulFrameKx* frame, int pad, int base, i
                    kCenterText);
         setFont(strip + route, kNormalFontVerySmall);
     }
+    // The trigger pad: its picture's width, half its height (unlit above lit).
+    if (CBitmap* look = picture(PadTrigger); look && look->isLoaded()) {
+        auto* trigger = new CTriggerDropPad(CRect::at(CPoint(x + 6, y + 90), look->getWidth(), look->getHeight() / 2),
+                                            this, clampIndex(TriggerPads + pad), look, synth);
+        createGeneralKx(trigger, TriggerPads + pad, frame);
+    }
     createOnOff(frame, strip + RowMute, x + 45, y + 87, picture(PadMute), false);
     createOnOff(frame, strip + RowSolo, x + 45, y + 101, picture(PadSolo), false);
 }
@@ -107,5 +116,6 @@ void VandrelEditor_c::createExpImpEdits(CModulFrameKx* frame) {
     button(NextMidi, VandrelCmd::NextGroove, 0, 188, 36, 18, 16);
     createOnOff(frame, GrooveOnIndex, 207, 38, picture(GrooveOn), false);
     createOnOff(frame, KitStartStop, 242, 37, picture(KitHostStartStop), false);
+    createDragControl(frame, GrooveDrag, 260, 36, 18, 16, GroovePlayer);
     button(ClearGroove, VandrelCmd::ClearGroove, 0, 277, 12, 14, 13);
 }

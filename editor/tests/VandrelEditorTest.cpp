@@ -13,13 +13,17 @@
 #include "samples/SliceData_c.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
 #include "editor/CTouchAreaKx.h"
+#include "editor/CTriggerPad.h"
+#include "editor/CDragSource.h"
 #include "editor/tests/ProductEditorRig.h"
 #include "platform/gui/CTextEdit.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -334,6 +338,66 @@ TEST(ProductEditor, EveryFrameAndControlLiesInsideItsParent) {
     rig.close();
 }
 
+// The kit and groove bar: each control where the Part places it, the
+// groove's drag source on the groove player.
+TEST(ProductEditor, TheKitBarHoldsItsControlsWhereThePartPlacesThem) {
+    ProductEditorRig rig;
+    ASSERT_TRUE(rig.open());
+    rig.idle();
+    CModulFrameKx* bar = rig.frame(F::KitIO);
+    struct Control {
+        int index;
+        CRect rect;
+    } controls[] = {
+        {5007, CRect(6, 17, 106, 32)},   {5198, CRect(1, 36, 19, 52)},    {5517, CRect(19, 38, 37, 54)},
+        {5199, CRect(37, 36, 55, 52)},   {5214, CRect(110, 12, 124, 25)}, {5200, CRect(156, 17, 271, 32)},
+        {5210, CRect(152, 36, 170, 52)}, {5518, CRect(170, 36, 188, 52)}, {5212, CRect(188, 36, 206, 52)},
+        {5409, CRect(207, 38, 239, 52)}, {5412, CRect(242, 37, 258, 51)}, {5221, CRect(260, 36, 278, 52)},
+        {5213, CRect(277, 12, 291, 25)},
+    };
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.index);
+        const SynthEditor_c::EditRecord& record = rig.editor->getEditRecord(c.index);
+        CView* view = record.control ? static_cast<CView*>(record.control) : record.kitControl;
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->getParentView(), bar);
+        EXPECT_EQ(view->getViewSize(), c.rect);
+    }
+    auto* drag = dynamic_cast<CDragSource*>(rig.editor->getEditRecord(5221).control);
+    ASSERT_NE(drag, nullptr);
+    EXPECT_EQ(drag->getPlayer(), &rig.engine().getGroovePlayer());
+    EXPECT_FALSE(rig.editor->getEditRecord(5200).control->getMouseEnabled());
+    rig.close();
+}
+
+// A click on pad 1's trigger pad plays pad 1 (it becomes the edited pad);
+// its release ends the note.
+TEST(ProductEditor, AClickOnAPadsTriggerPadPlaysThePad) {
+    ProductEditorRig rig;
+    ASSERT_TRUE(rig.open());
+    rig.idle();
+    Vandrel_c& engine = rig.engine();
+    auto render = [&] {
+        float loudest = 0.0f;
+        std::thread([&] {
+            for (int b = 0; b < 4; ++b) {
+                rig.rig.render();
+                loudest = std::max(loudest, std::max(rig.rig.peak(0), rig.rig.peak(1)));
+            }
+        }).join();
+        return loudest;
+    };
+    EXPECT_LT(render(), 1e-4f) << "silence first";
+    engine.setEditIns(3);
+    CView* pad = rig.editor->getEditRecord(4875 + 1).control;
+    ASSERT_NE(pad, nullptr);
+    rig.driver.click(middleOf(inWindow(*pad)));
+    rig.idle();
+    EXPECT_GT(render(), 0.01f) << "pad 1 sounds";
+    EXPECT_EQ(engine.getEditIns(), 1);
+    rig.close();
+}
+
 // The matrices' amounts in semitones while their destination moves the
 // pitch; each matrix follows its own destinations.
 class SemitoneEditor : public VandrelEditor_c {
@@ -619,6 +683,7 @@ TEST(ProductEditor, PadStripsSitOnTheirPagesWithTheirEntries) {
         {725 + 3, CRect(74, 6, 100, 32)}, {725 + 4, CRect(74, 49, 100, 75)}, {725 + 8, CRect(66, 83, 86, 103)},
         {725 + 9, CRect(88, 83, 108, 103)}, {725 + 10, CRect(66, 104, 88, 114)},
         {725 + 11, CRect(88, 104, 110, 114)}, {725 + 5, CRect(45, 87, 63, 100)}, {725 + 6, CRect(45, 101, 63, 114)},
+        {4922, CRect(6, 90, 44, 122)},
     };
     const CPoint origin(333, 442);
     for (const Control& c : controls) {
@@ -631,6 +696,7 @@ TEST(ProductEditor, PadStripsSitOnTheirPagesWithTheirEntries) {
         expected.offset(origin);
         EXPECT_EQ(view->getViewSize(), expected);
     }
+    EXPECT_NE(dynamic_cast<CTriggerDropPad*>(rig.editor->getEditRecord(4922).control), nullptr);
     // The edited flag answers only inside its shrunk area.
     CView* edited = rig.editor->getEditRecord(4970).control;
     ASSERT_NE(edited, nullptr);
