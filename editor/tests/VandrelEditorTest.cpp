@@ -40,6 +40,12 @@ constexpr int Sampler = 0, DiroRaver = 12, SndFx = 1, KitLibrarianState = 1, Loo
 
 CPoint middleOf(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 
+// The view registered at an edit index: an own control or a kit control.
+CView* viewAt(const VandrelEditor_c& editor, int index) {
+    const SynthEditor_c::EditRecord& record = editor.getEditRecord(index);
+    return record.control ? static_cast<CView*>(record.control) : record.kitControl;
+}
+
 // A view's rectangle in the window.
 CRect inWindow(const CView& view) {
     CRect r = view.getViewSize();
@@ -357,8 +363,7 @@ TEST(ProductEditor, TheKitBarHoldsItsControlsWhereThePartPlacesThem) {
     };
     for (const Control& c : controls) {
         SCOPED_TRACE(c.index);
-        const SynthEditor_c::EditRecord& record = rig.editor->getEditRecord(c.index);
-        CView* view = record.control ? static_cast<CView*>(record.control) : record.kitControl;
+        CView* view = viewAt(*rig.editor, c.index);
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->getParentView(), bar);
         EXPECT_EQ(view->getViewSize(), c.rect);
@@ -688,8 +693,7 @@ TEST(ProductEditor, PadStripsSitOnTheirPagesWithTheirEntries) {
     const CPoint origin(333, 442);
     for (const Control& c : controls) {
         SCOPED_TRACE(c.index);
-        const SynthEditor_c::EditRecord& record = rig.editor->getEditRecord(c.index);
-        CView* view = record.control ? static_cast<CView*>(record.control) : record.kitControl;
+        CView* view = viewAt(*rig.editor, c.index);
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->getParentView(), page);
         CRect expected = c.rect;

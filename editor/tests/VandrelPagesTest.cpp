@@ -39,19 +39,6 @@ constexpr Page Pages[] = {
     {"send-loop4", 1, 7}, {"send-loop5", 1, 8},
 };
 
-std::vector<uint32_t> pixelsOf(cairo_surface_t* surface) {
-    cairo_surface_flush(surface);
-    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    std::vector<uint32_t> out;
-    out.reserve(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            out.push_back(reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride))[x] & 0xFFFFFFu);
-    return out;
-}
-
 bool writePixels(std::vector<uint32_t> pixels, int width, int height, const std::string& path, std::string& why) {
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_RGB24, width, height, width * 4);
@@ -85,7 +72,7 @@ TEST(ProductEditorPages, EveryPageMatchesItsReference) {
         if (renewing) {
             EXPECT_TRUE(writeSurfacePng(surface, reference, why)) << why;
         }
-        const std::vector<uint32_t> seen = pixelsOf(surface);
+        const std::vector<uint32_t> seen = surfacePixels(surface);
         cairo_surface_destroy(surface);
         if (renewing)
             continue;

@@ -18,6 +18,7 @@
 #include "engine/VandrelEditor_i.h"
 #include "engine/Vandrel_c.h"
 #include "platform/gui/CBitmap.h"
+#include "platform/gui/cairo/HeadlessRender.h"
 #include "samples/SliceData_c.h"
 #include "samples/WaveSample_c.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
@@ -327,18 +328,7 @@ private:
 };
 
 // The pixels of a Cairo picture as 0xRRGGBB values, row after row.
-inline std::vector<uint32_t> pixelsOf(cairo_surface_t* surface) {
-    cairo_surface_flush(surface);
-    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    std::vector<uint32_t> out;
-    out.reserve(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            out.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFFu);
-    return out;
-}
+inline std::vector<uint32_t> pixelsOf(cairo_surface_t* surface) { return surfacePixels(surface); }
 
 inline uint32_t rgb(const CColor& c) { return (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue; }
 
