@@ -73,14 +73,8 @@ SynthEditor_c::SynthEditor_c(AudioEffect* effect, int count, int background, int
         SharedScope shared(sSharedLock);
         holdStore();
     }
-    // A background whose designed size the picture source knows tells the
-    // window's size without its picture: the pictures are read at the first
-    // open then, and an editor whose window is never shown reads none.
-    int designedWidth = 0, designedHeight = 0;
-    if (!CBitmap::designedSize(backgroundId, designedWidth, designedHeight)) {
-        backgroundBitmap = loadBitmap(backgroundId);
-        setupBitmap = setupBitmapId >= 0 ? loadBitmap(setupBitmapId) : nullptr;
-    }
+    backgroundBitmap = loadBitmap(backgroundId);
+    setupBitmap = setupBitmapId >= 0 ? loadBitmap(setupBitmapId) : nullptr;
     takeBackgroundSize();
     clearTables();
     if (synth)

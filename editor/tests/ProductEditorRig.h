@@ -31,9 +31,13 @@ struct ProductEditorRig {
     VSTGUI::GuiTestDriver driver;
     VandrelEditor_c* editor = nullptr;
 
-    // opened false leaves the engine constructed only (its editor attached).
-    explicit ProductEditorRig(bool opened = true) : rig(VandrelLayoutVST, nullptr, false) {
+    // opened false leaves the engine constructed only (its editor attached);
+    // pictures names the folder the pictures come from (the factory kit
+    // still comes from the plug-in's).
+    explicit ProductEditorRig(bool opened = true, const std::string& pictures = resourceFolder())
+        : rig(VandrelLayoutVST, nullptr, false) {
         usePictures();
+        VSTGUI::CBitmap::setSource(VSTGUI::pngFolderSource(pictures));
         // The engine's owner: its VST 2 base deletes the editor with it.
         editor = new VandrelEditor_c(rig.engine.get());
         rig.engine->setVandrelEditor(editor);

@@ -78,9 +78,11 @@ TEST(ProductEditor, OpenBeforeTheEngineIsInitialisedBuildsNothingThenTheWholeWin
     rig.close();
 }
 
-// Pictures are read at the first open, not before: an instance that is
-// never shown reads none; a second editor finds them read.
-TEST(ProductEditor, PicturesAreReadByTheFirstOpenOnlyAndSharedByASecondWindow) {
+// Pictures are read when a window first shows them, not before: an
+// instance that is never shown reads none, the first paint reads what the
+// page shows, a second window finds them read, another page reads its
+// own once.
+TEST(ProductEditor, PicturesAreReadWhenAWindowFirstShowsThemAndSharedByASecondWindow) {
     std::atomic<int> reads{0};
     ProductEditorRig::usePictures();
     CBitmap::Source_t source = pngFolderSource(resourceFolder());
@@ -100,17 +102,27 @@ TEST(ProductEditor, PicturesAreReadByTheFirstOpenOnlyAndSharedByASecondWindow) {
         EXPECT_EQ(reads.load(), 0) << "an editor never shown reads no picture";
         EXPECT_FALSE(rig.editor->picturesTaken());
 
+        // The first open and paint read what pad page 0 shows, no more.
         ASSERT_TRUE(rig.open());
-        const int firstOpen = reads.load();
-        EXPECT_EQ(firstOpen, VandrelEditor_c::PictureCount + 1);
+        rig.idle();
+        const int firstPaint = reads.load();
+        EXPECT_GT(firstPaint, 10);
+        EXPECT_LT(firstPaint, VandrelEditor_c::PictureCount / 2);
         ProductEditorRig second;
         CBitmap::setSource(source);
         ASSERT_TRUE(second.open());
-        EXPECT_EQ(reads.load(), firstOpen) << "the second window shares them";
+        second.idle();
+        EXPECT_EQ(reads.load(), firstPaint) << "the second window shares them";
         EXPECT_EQ(second.editor->picture(41), rig.editor->picture(41));
+        // Another page reads its own pictures, once.
+        rig.set(VandrelId::EditPage, 3);
+        const int loopPage = reads.load();
+        EXPECT_GT(loopPage, firstPaint);
+        second.set(VandrelId::EditPage, 3);
         rig.close();
         ASSERT_TRUE(rig.open());
-        EXPECT_EQ(reads.load(), firstOpen);
+        rig.idle();
+        EXPECT_EQ(reads.load(), loopPage);
         second.close();
         rig.close();
     }
@@ -163,9 +175,8 @@ TEST(ProductEditor, AHundredOpenIdleCloseCyclesAndAnInstanceDestroyedOpen) {
 // Without its pictures the window opens at its real size with the base's
 // line alone: no page is built, idles and close go through.
 TEST(ProductEditor, WithoutItsPicturesTheWindowOpensAtItsSizeWithTheLineAlone) {
-    ProductEditorRig rig;
     qdvtest::TempDir empty;
-    CBitmap::setSource(pngFolderSource(empty.path()));
+    ProductEditorRig rig(true, empty.path());
     testing::internal::CaptureStderr();
     ASSERT_TRUE(rig.open());
     const std::string said = testing::internal::GetCapturedStderr();
