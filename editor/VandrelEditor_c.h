@@ -5,7 +5,8 @@
 // and each close tears it down; which page, browser, generator and effect
 // page shows follows engine parameters, so a reopened window shows what was
 // shown before. The pictures are taken from the shared store at the first
-// open: an instance whose window is never shown reads none.
+// open and read when a page first shows them: an instance whose window is
+// never shown reads none.
 //
 // It is also the engine's VandrelEditor_i. The library's operations (the
 // librarians, searches, sample browsers, performance-set edits, the content
