@@ -1,0 +1,179 @@
+// A librarian row: buttons, drawing, presses and the drag onto drop targets.
+#include "editor/LibrarianGUIItem_c.h"
+
+#include "editor/BrowserContainer_i.h"
+#include "platform/gui/CBitmap.h"
+#include "platform/gui/CDrawContext.h"
+#include "platform/gui/CFontDesc.h"
+
+#include <cstring>
+
+using namespace VSTGUI;
+
+namespace GUI {
+
+namespace {
+
+// Inside a rectangle with all four edges included.
+bool within(const CRect& r, const CPoint& p) {
+    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
+}
+
+int widthOf(const CBitmap* b) { return b ? b->getWidth() : 0; }
+int heightOf(const CBitmap* b) { return b ? b->getHeight() : 0; }
+
+} // namespace
+
+LibrarianGUIItem_c::LibrarianGUIItem_c(BrowserContainer_i* owner, int i, int x, int y, int width,
+                                       CControlListenerKx* l, int t)
+    : BrowserItem_i(owner, i, x, y, width, RowHeight, l, t) {
+    setColors(kBlackCColor, NameColour, kBlackCColor, SelectedNameColour);
+    // A row that shows no entry draws nothing: what lies behind it shows.
+    setTransparency(true);
+    placeButtons();
+}
+
+LibrarianGUIItem_c::~LibrarianGUIItem_c() = default;
+
+bool LibrarianGUIItem_c::isTypeOf(const char* name) const {
+    return (name && std::strcmp(name, "LibrarianGUIItem_c") == 0) || BrowserItem_i::isTypeOf(name);
+}
+
+// ---------------------------------------------------------------- buttons
+
+void LibrarianGUIItem_c::setBitmaps(CBitmap* background, CBitmap* firstButton, CBitmap* thirdButton,
+                                    CBitmap* secondButton) {
+    normal[PictureBackground] = background;
+    normal[PictureButton1] = firstButton;
+    normal[PictureButton2] = secondButton;
+    normal[PictureButton3] = thirdButton;
+    placeButtons();
+    setDirty(true);
+}
+
+void LibrarianGUIItem_c::setSelBitmaps(CBitmap* background, CBitmap* firstButton, CBitmap* thirdButton,
+                                       CBitmap* secondButton) {
+    chosen[PictureBackground] = background;
+    chosen[PictureButton1] = firstButton;
+    chosen[PictureButton2] = secondButton;
+    chosen[PictureButton3] = thirdButton;
+    setDirty(true);
+}
+
+void LibrarianGUIItem_c::setButtonsVisibility(bool first, bool second) {
+    firstButtonShown = first;
+    secondButtonShown = second;
+    setDirty(true);
+}
+
+const CRect& LibrarianGUIItem_c::getButtonRect(int button) const {
+    return buttonRects[button <= 1 ? 0 : (button >= 3 ? 2 : 1)];
+}
+
+void LibrarianGUIItem_c::placeButtons() {
+    const CRect& row = getViewSize();
+    const CBitmap* b1 = normal[PictureButton1];
+    const CBitmap* b2 = normal[PictureButton2];
+    const CBitmap* b3 = normal[PictureButton3];
+    CRect& r1 = buttonRects[0];
+    r1.left = row.left + Button1Left;
+    r1.right = r1.left + widthOf(b1);
+    r1.top = row.top + ButtonTop;
+    r1.bottom = r1.top + heightOf(b1);
+    CRect& r3 = buttonRects[2];
+    r3.right = row.right - Button3RightInset;
+    r3.left = r3.right - widthOf(b3);
+    r3.top = row.top + ButtonTop;
+    r3.bottom = r3.top + heightOf(b3);
+    CRect& r2 = buttonRects[1];
+    r2.right = r3.left - Button2Gap;
+    r2.left = r2.right - widthOf(b2);
+    r2.top = row.top + ButtonTop;
+    r2.bottom = r2.top + heightOf(b2);
+}
+
+void LibrarianGUIItem_c::setPosition(int x, int y) {
+    BrowserItem_i::setPosition(x, y);
+    placeButtons();
+}
+
+int LibrarianGUIItem_c::areaAt(const CPoint& where) const {
+    if (firstButtonShown && within(buttonRects[0], where))
+        return AreaButton1;
+    if (secondButtonShown && within(buttonRects[1], where))
+        return AreaButton2;
+    if (within(buttonRects[2], where))
+        return AreaButton3;
+    return AreaRow;
+}
+
+// ---------------------------------------------------------------- drawing
+
+CRect LibrarianGUIItem_c::nameRect() const {
+    const CRect& row = getViewSize();
+    // Counted from the row's left edge to button 1's right edge in the
+    // list: rows at x 1 start their names 13 pixels plus button 1's width
+    // from the list's left edge.
+    return CRect(row.left + buttonRects[0].right + NameGap, row.top, row.right, row.bottom);
+}
+
+void LibrarianGUIItem_c::draw(CDrawContext* context) {
+    if (emptyRow) {
+        CControlKx::draw(context);
+        return;
+    }
+    CControlKx::draw(context);
+    CBitmap* const* pictures = selected ? chosen : normal;
+    const CRect& row = getViewSize();
+    if (CBitmap* background = pictures[PictureBackground])
+        background->draw(context, row);
+
+    CFontDesc* previousFont = context->getFont();
+    const int previousSize = context->getFontSize();
+    const int previousStyle = context->getFontStyle();
+    context->setFont(kNormalFontVerySmall, selected ? SelectedNameSize : NameSize, NameStyle);
+    context->setFontColor(selected ? colors[3] : colors[1]);
+    context->drawString(displayString.c_str(), nameRect(), false, kLeftText);
+    context->setFont(previousFont, previousSize, previousStyle);
+
+    const bool shown[3] = {firstButtonShown, secondButtonShown, true};
+    for (int b = 0; b < 3; ++b) {
+        if (!shown[b])
+            continue;
+        if (CBitmap* button = pictures[PictureButton1 + b])
+            button->drawTransparent(context, buttonRects[b]);
+    }
+}
+
+// ---------------------------------------------------------------- mouse
+
+CMouseEventResult LibrarianGUIItem_c::onMouseDown(CPoint& where, const long& buttons) {
+    clickedArea = buttons == kLButton ? areaAt(where) : AreaRow;
+    dragArmed = (buttons & kLButton) != 0;
+    BrowserItem_i::onMouseDown(where, buttons);
+    // Handled with moves and release: a left press may become a drag.
+    return onMouseMoved(where, buttons);
+}
+
+CMouseEventResult LibrarianGUIItem_c::onMouseMoved(CPoint& where, const long& buttons) {
+    if ((buttons & kLButton) == 0 || !dragArmed || getViewSize().pointInside(where))
+        return kMouseEventHandled;
+    dragOver(where);
+    return kMouseEventHandled;
+}
+
+CMouseEventResult LibrarianGUIItem_c::onMouseUp(CPoint& where, const long& buttons) {
+    const bool armed = dragArmed;
+    dragArmed = false;
+    if (armed && (buttons & kLButton) != 0 && !getViewSize().pointInside(where))
+        dropAt(where);
+    return kMouseEventHandled;
+}
+
+void LibrarianGUIItem_c::forceMouseUp() { dragArmed = false; }
+
+void LibrarianGUIItem_c::dragOver(const CPoint&) {}
+
+void LibrarianGUIItem_c::dropAt(const CPoint&) {}
+
+} // namespace GUI
