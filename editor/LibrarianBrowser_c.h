@@ -36,6 +36,19 @@ namespace GUI {
 
 class LibrarianGUIItem_c;
 
+// The pictures every row of a librarian list is drawn with; not owned (the
+// list holds a reference to each while set).
+struct LibrarianRowBitmaps_t {
+    VSTGUI::CBitmap* background = nullptr;
+    VSTGUI::CBitmap* button1 = nullptr;
+    VSTGUI::CBitmap* button2 = nullptr;
+    VSTGUI::CBitmap* button3 = nullptr;
+    VSTGUI::CBitmap* selectedBackground = nullptr;
+    VSTGUI::CBitmap* selectedButton1 = nullptr;
+    VSTGUI::CBitmap* selectedButton2 = nullptr;
+    VSTGUI::CBitmap* selectedButton3 = nullptr;
+};
+
 template <class T>
 class LibrarianBrowser_c : public BrowserContainer_i {
 public:
@@ -48,18 +61,7 @@ public:
     // The slot of an audition: none.
     static constexpr int AuditionSlot = -1;
 
-    // The pictures every row is drawn with; not owned (the list holds a
-    // reference to each while set).
-    struct RowBitmaps_t {
-        VSTGUI::CBitmap* background = nullptr;
-        VSTGUI::CBitmap* button1 = nullptr;
-        VSTGUI::CBitmap* button2 = nullptr;
-        VSTGUI::CBitmap* button3 = nullptr;
-        VSTGUI::CBitmap* selectedBackground = nullptr;
-        VSTGUI::CBitmap* selectedButton1 = nullptr;
-        VSTGUI::CBitmap* selectedButton2 = nullptr;
-        VSTGUI::CBitmap* selectedButton3 = nullptr;
-    };
+    using RowBitmaps_t = LibrarianRowBitmaps_t;
 
     // One place the list shows.
     struct BrowserSlot {
