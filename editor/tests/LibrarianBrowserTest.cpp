@@ -203,6 +203,17 @@ TEST_F(LibrarianLists, SlotsOutsideTheFortyEightAndRowsOutsideTheResultAreIgnore
     pads->itemClicked(40, kLButton);
     EXPECT_TRUE(events().empty());
     EXPECT_EQ(pads->getSlot(47).selectedRow, -1);
+
+    // Rows beyond a result that shrank under the slot's selected row.
+    pads->setData(47, madeResults<Pad>(20, "Pad"), false);
+    rig.click(LibrarianRig::onRow(pads, 5, 0));
+    pads->setData(47, madeResults<Pad>(4, "Few"), false);
+    EXPECT_FALSE(pads->getRow(5)->isSelected());
+    EXPECT_EQ(pads->getLastSelected(), -1);
+    events().clear();
+    EXPECT_FALSE(pads->onClick(5, kLButton));
+    pads->onDoubleClick(5, kLButton | kDoubleClick);
+    EXPECT_TRUE(events().empty());
 }
 
 TEST_F(LibrarianLists, AShorterResultKeepsItsRowsHiddenAndUnclickable) {
