@@ -41,23 +41,24 @@ bool LibrarianGUIItem_c::isTypeOf(const char* name) const {
 
 // ---------------------------------------------------------------- buttons
 
+void LibrarianGUIItem_c::storePictures(CBitmap** look, CBitmap* background, CBitmap* firstButton,
+                                       CBitmap* thirdButton, CBitmap* secondButton) {
+    look[PictureBackground] = background;
+    look[PictureButton1] = firstButton;
+    look[PictureButton2] = secondButton;
+    look[PictureButton3] = thirdButton;
+    setDirty(true);
+}
+
 void LibrarianGUIItem_c::setBitmaps(CBitmap* background, CBitmap* firstButton, CBitmap* thirdButton,
                                     CBitmap* secondButton) {
-    normal[PictureBackground] = background;
-    normal[PictureButton1] = firstButton;
-    normal[PictureButton2] = secondButton;
-    normal[PictureButton3] = thirdButton;
+    storePictures(normal, background, firstButton, thirdButton, secondButton);
     placeButtons();
-    setDirty(true);
 }
 
 void LibrarianGUIItem_c::setSelBitmaps(CBitmap* background, CBitmap* firstButton, CBitmap* thirdButton,
                                        CBitmap* secondButton) {
-    chosen[PictureBackground] = background;
-    chosen[PictureButton1] = firstButton;
-    chosen[PictureButton2] = secondButton;
-    chosen[PictureButton3] = thirdButton;
-    setDirty(true);
+    storePictures(chosen, background, firstButton, thirdButton, secondButton);
 }
 
 void LibrarianGUIItem_c::setButtonsVisibility(bool first, bool second) {

@@ -84,6 +84,8 @@ private:
     enum Picture_t : int { PictureBackground = 0, PictureButton1, PictureButton2, PictureButton3, PictureCount };
 
     void placeButtons();
+    void storePictures(VSTGUI::CBitmap** look, VSTGUI::CBitmap* background, VSTGUI::CBitmap* firstButton,
+                       VSTGUI::CBitmap* thirdButton, VSTGUI::CBitmap* secondButton);
     // Whether a point of the list hits a shown button.
     int areaAt(const VSTGUI::CPoint& where) const;
     // The drag's pointer in the list's coordinates, handed to the targets.
