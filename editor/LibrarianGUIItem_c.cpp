@@ -2,11 +2,13 @@
 #include "editor/LibrarianGUIItem_c.h"
 
 #include "editor/BrowserContainer_i.h"
+#include "editor/DropListener.h"
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CDrawContext.h"
 #include "platform/gui/CFontDesc.h"
 
 #include <cstring>
+#include <vector>
 
 using namespace VSTGUI;
 
@@ -173,8 +175,54 @@ CMouseEventResult LibrarianGUIItem_c::onMouseUp(CPoint& where, const long& butto
 
 void LibrarianGUIItem_c::forceMouseUp() { dragArmed = false; }
 
-void LibrarianGUIItem_c::dragOver(const CPoint&) {}
+// ---------------------------------------------------------------- dragging
 
-void LibrarianGUIItem_c::dropAt(const CPoint&) {}
+namespace {
+
+// The drag's pointer, given in the list's coordinates, in those of the
+// target's parent view, where its rectangle lies. Only a view shown in the
+// list's window takes part: a target on a page not shown is no target.
+bool pointFor(const BrowserContainer_i& list, DropListener* target, const CPoint& where,
+              DropListener::DragDropData& data) {
+    const auto* view = dynamic_cast<const CView*>(target);
+    if (view == nullptr || view->getFrame() == nullptr || view->getFrame() != list.getFrame())
+        return false;
+    const CView* parent = view->getParentView();
+    if (parent == nullptr)
+        return false;
+    CPoint point = where;
+    list.localToFrame(point);
+    parent->frameToLocal(point);
+    data.x = point.x;
+    data.y = point.y;
+    return within(target->getObjectRect(), point);
+}
+
+} // namespace
+
+void LibrarianGUIItem_c::dragOver(const CPoint& where) {
+    // A target's answer may change the list's targets: the pass goes over
+    // those there were when it began, each still registered.
+    const std::set<DropListener*>& registered = container->getDropTargets();
+    const std::vector<DropListener*> targets(registered.begin(), registered.end());
+    for (DropListener* target : targets) {
+        if (registered.count(target) == 0)
+            continue;
+        DropListener::DragDropData data;
+        if (pointFor(*container, target, where, data))
+            target->dragMoveListen(data);
+    }
+}
+
+void LibrarianGUIItem_c::dropAt(const CPoint& where) {
+    for (DropListener* target : container->getDropTargets()) {
+        DropListener::DragDropData data;
+        if (pointFor(*container, target, where, data)) {
+            // One drop, on one target: the answer may change the list.
+            target->dragDropListen(data);
+            return;
+        }
+    }
+}
 
 } // namespace GUI
