@@ -16,7 +16,7 @@ esac
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  clang libclang-rt-14-dev llvm
+  clang libclang-rt-14-dev llvm lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev fonts-dejavu-core libxcb-keysyms1-dev libxcb-xtest0-dev libsndfile1-dev
 )
