@@ -213,7 +213,11 @@ TEST_F(LibrarianLists, SlotsOutsideTheFortyEightAndRowsOutsideTheResultAreIgnore
     events().clear();
     EXPECT_FALSE(pads->onClick(5, kLButton));
     pads->onDoubleClick(5, kLButton | kDoubleClick);
+    // A hidden row other than the slot's selected one neither ends the
+    // preview nor becomes the slot's selection.
+    EXPECT_FALSE(pads->onClick(7, kLButton));
     EXPECT_TRUE(events().empty());
+    EXPECT_EQ(pads->getSlot(47).selectedRow, 5);
 }
 
 TEST_F(LibrarianLists, AShorterResultKeepsItsRowsHiddenAndUnclickable) {
