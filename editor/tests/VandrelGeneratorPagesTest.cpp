@@ -18,6 +18,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -519,6 +520,133 @@ TEST(SampleDropArea, TheLibraryButtonMarksItsRowForThePadSampleBrowser) {
     rig.editor->markSampleDropArea(6, true);
     rig.editor->markSampleDropArea(-1, true);
     EXPECT_FALSE(rig.area(6)->isMarked());
+    rig.close();
+}
+
+// ---------------------------------------------------------------- pictures
+
+// The window drawn headless, as RGB pixels of its width.
+struct Picture {
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+Picture render(ProductEditorRig& rig) {
+    Picture p;
+    cairo_surface_t* surface = renderFrame(*rig.editor->getFrame());
+    if (!surface)
+        return p;
+    p.width = cairo_image_surface_get_width(surface);
+    p.pixels = surfacePixels(surface);
+    cairo_surface_destroy(surface);
+    return p;
+}
+
+// Pixels that differ between two pictures: how many inside the rectangle,
+// how many outside it.
+struct Changes {
+    int inside = 0, outside = 0;
+};
+Changes changes(const Picture& a, const Picture& b, const CRect& r) {
+    Changes c;
+    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) {
+        if (a.pixels[i] == b.pixels[i])
+            continue;
+        const int x = int(i % size_t(a.width)), y = int(i / size_t(a.width));
+        (r.pointInside(CPoint(x, y)) ? c.inside : c.outside) += 1;
+    }
+    return c;
+}
+
+// Each knob of the Kick 1 page turned to either end changes pixels inside
+// its own rectangle only.
+TEST(GeneratorPictures, EachKick1KnobChangesPixelsOnlyInsideItsOwnRectangle) {
+    ProductEditorRig rig;
+    ASSERT_TRUE(rig.open());
+    rig.set(VandrelId::EditPage, 0);
+    rig.set(GeneratorType, Kick1);
+    Synth& e = rig.engine();
+    for (const ModelKnob& k : ModelKnobs) {
+        if (k.frame != 40)
+            continue;
+        SCOPED_TRACE(k.index);
+        CView* knob = placedView(*rig.editor, k.index);
+        ASSERT_NE(knob, nullptr);
+        const CRect place = inWindow(*knob);
+        const int original = e.getParaVal(k.index);
+        const Picture before = render(rig);
+        int inside = 0;
+        for (float end : {0.0f, 1.0f}) {
+            e.setParameterAutomated(k.index, end);
+            rig.idle();
+            const Changes c = changes(before, render(rig), place);
+            EXPECT_EQ(c.outside, 0) << "at " << end;
+            inside += c.inside;
+        }
+        EXPECT_GT(inside, 0);
+        rig.set(k.index, original);
+    }
+    rig.close();
+}
+
+// A loaded layer row names its file on picture 71 while it is marked; the
+// mark and the name change pixels inside the row's name area only.
+TEST(GeneratorPictures, AMarkedLoadedLayerRowShowsItsNameOnTheMark) {
+    SamplerRig rig;
+    ASSERT_TRUE(rig.open());
+    GUI::SampleDropArea* row0 = rig.area(0);
+    ASSERT_NE(row0, nullptr);
+    const CRect place = inWindow(*row0);
+    const Picture empty = render(rig);
+    rig.editor->markSampleDropArea(0, true);
+    rig.idle();
+    const Picture marked = render(rig);
+    const Changes mark = changes(empty, marked, place);
+    EXPECT_EQ(mark.outside, 0);
+    // The mark covers the area (the row's text is empty).
+    EXPECT_GT(mark.inside, place.width() * place.height() / 2);
+
+    CDragContainer drag;
+    addFiles(drag, {rig.wav("Kick Deep.wav")});
+    ASSERT_TRUE(rig.driver.drop(drag, middleOf(place)));
+    rig.idle();
+    EXPECT_TRUE(row0->isMarked()) << "a drop leaves the mark";
+    EXPECT_NE(std::string(row0->getDispText().c_str()).find("Kick Deep"), std::string::npos);
+    const Picture named = render(rig);
+    const Changes name = changes(marked, named, place);
+    EXPECT_GT(name.inside, 20) << "the name's pixels";
+    // The mark still lies under the name.
+    EXPECT_GT(changes(empty, named, place).inside, place.width() * place.height() / 2);
+    rig.close();
+}
+
+// "Norm" shows the waveform page with the sample drawn: columns across the
+// display hold the wave's colour.
+TEST(GeneratorPictures, NormShowsTheWaveformPageWithTheSampleDrawn) {
+    SamplerRig rig;
+    ASSERT_TRUE(rig.open());
+    rig.load(0, rig.wav("sine.wav", 20000));
+    rig.click(5393);
+    ASSERT_EQ(rig.engine().getParaVal(SampleDisplaySetting), Norm);
+    ASSERT_TRUE(rig.shown(F::SampleDisplay));
+    CView* display = rig.view(5239);
+    ASSERT_NE(display, nullptr);
+    const CRect place = inWindow(*display);
+    const Picture p = render(rig);
+    const CColor wave{224, 244, 244, 255};
+    auto near = [&](uint32_t rgb) {
+        const int r = int(rgb >> 16) & 255, g = int(rgb >> 8) & 255, b = int(rgb) & 255;
+        return std::abs(r - wave.red) <= 24 && std::abs(g - wave.green) <= 24 && std::abs(b - wave.blue) <= 24;
+    };
+    int columns = 0;
+    for (int x = int(place.left); x < int(place.right); ++x) {
+        bool any = false;
+        for (int y = int(place.top); y < int(place.bottom) && !any; ++y)
+            any = near(p.at(x, y));
+        columns += any ? 1 : 0;
+    }
+    EXPECT_GT(columns, place.width() * 9 / 10) << columns << " of " << place.width();
     rig.close();
 }
 
