@@ -46,11 +46,27 @@ void SampleDropArea::mark(bool on) {
     setDirty(true);
 }
 
-void SampleDropArea::onDragEnter(CDragContainer*, const CPoint&) { mark(true); }
+// A row already marked as the pad sample browser's target keeps its mark
+// when a drag passes over it.
+void SampleDropArea::onDragEnter(CDragContainer*, const CPoint&) {
+    if (marked)
+        return;
+    dragMarked = true;
+    mark(true);
+}
 
-void SampleDropArea::onDragLeave(CDragContainer*, const CPoint&) { mark(false); }
+void SampleDropArea::onDragLeave(CDragContainer*, const CPoint&) { endDragMark(); }
+
+void SampleDropArea::endDragMark() {
+    if (!dragMarked)
+        return;
+    dragMarked = false;
+    mark(false);
+}
 
 bool SampleDropArea::onDrop(CDragContainer* drag, const CPoint&) {
+    // The drop ends the drag: no leave follows it.
+    endDragMark();
     if (!drag)
         return false;
     DraggedFilePath_c payload;

@@ -438,6 +438,7 @@ TEST(SampleDropArea, ThreeDroppedFilesLoadConsecutiveLayersInOrderATextDropNothi
     addFiles(drag, three);
     EXPECT_TRUE(rig.driver.drop(drag, at));
     rig.idle();
+    EXPECT_FALSE(row2->isMarked()) << "the drop ends the drag's mark";
     EXPECT_EQ(rig.layerFile(1), "");
     EXPECT_EQ(rig.layerFile(2), three[0]);
     EXPECT_EQ(rig.layerFile(3), three[1]);
@@ -503,13 +504,24 @@ TEST(SampleDropArea, ADragMarksTheAreaWhileOverItAndAClickDoesNothing) {
 }
 
 // The library button of a row opens the pad sample browser with the row's
-// name marked; another row's moves the mark; the marked row's closes it.
+// name marked (a drag over it or a drop on it keeps the mark); another
+// row's moves the mark; the marked row's closes it.
 TEST(SampleDropArea, TheLibraryButtonMarksItsRowForThePadSampleBrowser) {
     SamplerRig rig;
     ASSERT_TRUE(rig.open());
     rig.click(5097 + 14 * 2);
     EXPECT_TRUE(rig.area(2)->isMarked());
     EXPECT_EQ(rig.engine().getParaVal(PadDisplayState), 1);
+    // A drag passing over the target row, or dropping on it, leaves its
+    // mark.
+    CDragContainer drag;
+    addFiles(drag, {rig.wav("a.wav")});
+    const CPoint at = middleOf(inWindow(*rig.area(2)));
+    rig.driver.dragEnter(drag, at);
+    rig.driver.dragLeave(drag, CPoint(at.x, at.y + 200));
+    EXPECT_TRUE(rig.area(2)->isMarked());
+    EXPECT_TRUE(rig.driver.drop(drag, at));
+    EXPECT_TRUE(rig.area(2)->isMarked());
     rig.click(5097 + 14 * 4);
     EXPECT_FALSE(rig.area(2)->isMarked());
     EXPECT_TRUE(rig.area(4)->isMarked());
