@@ -7,6 +7,7 @@
 // pages as pixels.
 #include "editor/tests/PagePlacement.h"
 #include "editor/tests/ProductEditorRig.h"
+#include "engine/VandrelCmdCodes.h"
 #include "platform/gui/CDragContainer.h"
 #include "platform/gui/cairo/HeadlessRender.h"
 #include "samples/WaveRAM2_c.h"
@@ -404,6 +405,30 @@ TEST(GeneratorPages, ThePadWaveformRedrawsWhenItsEnvelopeChanges) {
     ASSERT_NE(rig.engine().getParaVal(5240), before);
     EXPECT_TRUE(drawn());
     rig.close();
+}
+
+// A hundred open, idle and close cycles with each generator page shown in
+// turn (the sampler's table and its waveform page of a loaded layer among
+// them), the window drawn each time (clean under AddressSanitizer).
+TEST(GeneratorPages, AHundredOpenIdleCloseCyclesWithEachGeneratorPageShown) {
+    SamplerRig rig;
+    rig.load(0, rig.wav("a.wav"));
+    const int pages = F::Generators + 1;
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE(i);
+        const int page = i % pages;
+        rig.set(GeneratorType, page == pages - 1 ? Sampler : page);
+        if (page == pages - 1)
+            rig.engine().processGUICmd(VandrelCmd::ShowLayer, -1, 0, nullptr);  // row 0's sample shown
+        else
+            rig.engine().processGUICmd(VandrelCmd::CloseSampleDisplay, -1, 0, nullptr);
+        ASSERT_TRUE(rig.open());
+        rig.idle();
+        const int shown = page == pages - 1 ? F::SampleDisplay : page == 0 ? F::SampleTable : F::GenSampler + page;
+        ASSERT_TRUE(rig.shown(shown)) << shown;
+        rig.close();
+    }
+    EXPECT_EQ(rig.editor->getFrame(), nullptr);
 }
 
 // ---------------------------------------------------------------- drop areas
