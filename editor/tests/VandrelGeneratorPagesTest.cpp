@@ -529,8 +529,9 @@ TEST(SampleDropArea, ADragMarksTheAreaWhileOverItAndAClickDoesNothing) {
 }
 
 // The library button of a row opens the pad sample browser with the row's
-// name marked (a drag over it or a drop on it keeps the mark); another
-// row's moves the mark; the marked row's closes it.
+// name marked (a drag over it or a drop on it keeps the mark, a reopened
+// window shows it); another row's moves the mark; the marked row's closes
+// it.
 TEST(SampleDropArea, TheLibraryButtonMarksItsRowForThePadSampleBrowser) {
     SamplerRig rig;
     ASSERT_TRUE(rig.open());
@@ -550,6 +551,12 @@ TEST(SampleDropArea, TheLibraryButtonMarksItsRowForThePadSampleBrowser) {
     rig.click(5097 + 14 * 4);
     EXPECT_FALSE(rig.area(2)->isMarked());
     EXPECT_TRUE(rig.area(4)->isMarked());
+    // A reopened window marks the row the browser still serves.
+    rig.close();
+    ASSERT_TRUE(rig.open());
+    rig.idle();
+    EXPECT_TRUE(rig.area(4)->isMarked());
+    EXPECT_FALSE(rig.area(2)->isMarked());
     rig.click(5097 + 14 * 4);
     EXPECT_FALSE(rig.area(4)->isMarked());
     EXPECT_EQ(rig.engine().getParaVal(PadDisplayState), 0);
