@@ -2,11 +2,11 @@
 #include "editor/SampleDropArea.h"
 
 #include "Source/Synth/Synth.h"
+#include "editor/DroppedFiles.h"
 #include "editor/InstanceScope.h"
 #include "engine/EditorPayloads.h"
 #include "platform/gui/AEffGUIEditor.h"
 #include "platform/gui/CBitmap.h"
-#include "platform/gui/CDragContainer.h"
 #include "platform/gui/CDrawContext.h"
 #include "platform/gui/CFontDesc.h"
 
@@ -70,10 +70,7 @@ bool SampleDropArea::onDrop(CDragContainer* drag, const CPoint&) {
     if (!drag)
         return false;
     DraggedFilePath_c payload;
-    long length = 0, kind = CDragContainer::kError;
-    for (const void* item = drag->first(length, kind); item; item = drag->next(length, kind))
-        if (kind == CDragContainer::kFile && length > 0)
-            payload.files.emplace_back(static_cast<const char*>(item));
+    payload.files = droppedFiles(*drag);
     if (payload.files.empty())
         return false;
     AEffGUIEditor* editor = getEditor();

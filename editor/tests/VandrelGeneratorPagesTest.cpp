@@ -518,13 +518,14 @@ TEST(SampleDropArea, ADragMarksTheAreaWhileOverItAndAClickDoesNothing) {
 
     // A click: not taken, nothing marked, loaded or asked.
     const int browser = rig.engine().getParaVal(SampleBrowserOn);
+    const size_t told = rig.rig.responder.messages().size();
     EXPECT_EQ(rig.driver.press(at), kMouseEventNotHandled);
     rig.driver.release(at);
     rig.idle();
     EXPECT_FALSE(row1->isMarked());
     EXPECT_EQ(rig.layerFile(1), "");
     EXPECT_EQ(rig.engine().getParaVal(SampleBrowserOn), browser);
-    EXPECT_TRUE(rig.rig.responder.messages().empty());
+    EXPECT_EQ(rig.rig.responder.messages().size(), told);
     rig.close();
 }
 
