@@ -1,0 +1,264 @@
+#pragma once
+// What the scan tests share: an editor that keeps the library members as
+// the product editor does and runs the product's content scan; a fixture
+// whose engines use a fresh library folder and a scripted responder, with
+// the process as freshly loaded; an engine that writes pad, loop and kit
+// files of our own into the library; a picture of a folder tree.
+
+#include "base/Preferences_c.h"
+#include "base/ScriptedResponder_c.h"
+#include "editor/SearchHelperListener.h"
+#include "engine/KitGlo_c.h"
+#include "engine/VandrelGloIns_c.h"
+#include "engine/tests/EngineRig.h"
+#include "library/ContentScan.h"
+#include "library/HelperValues.h"
+#include "library/MidiScan.h"
+#include "samples/WaveSlicer_c.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace scantest {
+
+using namespace Tool::Search;
+using Path = Tool::Disk::Path_c;
+namespace fs = std::filesystem;
+
+// The library members of the product editor, and its content scan.
+class LibraryEditor : public enginetest::RecordingEditor {
+public:
+    explicit LibraryEditor(Vandrel_c& e)
+        : padDescriptionHelper(&e), padUser1Helper(&e), loopDescriptionHelper(&e), loopUser1Helper(&e),
+          kitStyleHelper(&e), kitUser1Helper(&e) {
+        engine = &e;
+        padCachePath = e.getPadFolder() / Path(Cache::FileName);
+        loopCachePath = e.getLoopFolder() / Path(Cache::FileName);
+        kitCachePath = e.getKitFolder() / Path(Cache::FileName);
+    }
+
+    void contentScan() override {
+        RecordingEditor::contentScan();
+        ScanLibraries_t libraries{padEngine, loopEngine, kitEngine, padCachePath, loopCachePath, kitCachePath};
+        summary = ContentScan_c::contentScan(*engine, libraries, midiEngine, [this] { initializeHelpers(); });
+    }
+
+    void initializeHelpers() {
+        const HelperValues_t values = collectHelperValues(padEngine, loopEngine, kitEngine);
+        padDescriptionHelper.setStyleStrings(values.padDescriptions);
+        padUser1Helper.setStyleStrings(values.padUser1);
+        loopDescriptionHelper.setStyleStrings(values.loopDescriptions);
+        loopUser1Helper.setStyleStrings(values.loopUser1);
+        kitStyleHelper.setStyleStrings(values.kitStyles);
+        kitUser1Helper.setStyleStrings(values.kitUser1);
+    }
+
+    PadEngine_c padEngine{51};
+    LoopEngine_c loopEngine{6};
+    MidiEngine_c midiEngine{1};
+    KitEngine_c kitEngine{1};
+    Path padCachePath;
+    Path loopCachePath;
+    Path kitCachePath;
+    SearchHelperListener padDescriptionHelper;
+    SearchHelperListener padUser1Helper;
+    SearchHelperListener loopDescriptionHelper;
+    SearchHelperListener loopUser1Helper;
+    SearchHelperListener kitStyleHelper;
+    SearchHelperListener kitUser1Helper;
+    ScanSummary_t summary;
+};
+
+// An engine (opened unless told) with a library editor (unless told).
+struct ScanRig {
+    std::unique_ptr<Vandrel_c> engine;
+    std::unique_ptr<LibraryEditor> editor;
+
+    explicit ScanRig(bool opened = true, bool withEditor = true) {
+        engine = std::make_unique<Vandrel_c>(&plugintest::quietHost, VandrelLayoutVST);
+        if (withEditor) {
+            editor = std::make_unique<LibraryEditor>(*engine);
+            engine->setVandrelEditor(editor.get());
+        }
+        if (opened)
+            engine->open();
+    }
+    ~ScanRig() {
+        engine->setVandrelEditor(nullptr);
+        engine->close();
+        editor.reset();
+        engine.reset();
+    }
+    ScanRig(const ScanRig&) = delete;
+    ScanRig& operator=(const ScanRig&) = delete;
+};
+
+// The values a test gives a library file; unset ones keep the defaults.
+struct Values {
+    std::string description;
+    std::string user1;
+    int rating = -1;
+    int type = -1;
+};
+inline Values described(const std::string& description, int rating = -1) {
+    Values v;
+    v.description = description;
+    v.rating = rating;
+    return v;
+}
+inline Values withUser1(const std::string& user1) {
+    Values v;
+    v.user1 = user1;
+    return v;
+}
+
+// Writes pad, loop and kit files into the library with an engine of its
+// own (no editor, so no scan).
+class Maker {
+public:
+    Maker() : rig(true, false) {
+        rig.engine->setSampleRate(44100.0f);
+        rig.engine->setBlockSize(256);
+        rig.engine->resume();
+    }
+    Vandrel_c& engine() { return *rig.engine; }
+
+    // "name.QD_V_Pad" (or the file name as given when it holds a ".").
+    std::string pad(const std::string& name, const Values& v = {}) {
+        Vandrel_c& e = engine();
+        using P = VandrelGloIns_c;
+        // A drum model: a pad that plays nothing holds no program to write.
+        e.getInsSet().setParaVal(0, P::pGen0Type, P::GenSnare2);
+        e.postprocessParaChange(0, &e.getInsSet(), P::pGen0Type);
+        e.getInsSet().setParaString(0, P::pDescription, v.description);
+        e.getInsSet().setParaString(0, P::pUser1, v.user1);
+        if (v.rating >= 0)
+            e.getInsSet().setParaVal(0, P::pRating, v.rating);
+        if (v.type >= 0)
+            e.getInsSet().setParaVal(0, P::pType, v.type);
+        const Path file = e.getPadFolder() / Path(fileName(name, "QD_V_Pad"));
+        EXPECT_TRUE(e.exportPad(0, file, false, false, false)) << file;
+        return file;
+    }
+    std::string loop(const std::string& name, const Values& v = {}, int tempoHundredths = 12000) {
+        Vandrel_c& e = engine();
+        using S = WaveSlicer_c;
+        WaveSlicer_c& slicer = e.getSlicer(1);
+        slicer.setParaString(0, S::pLoopDescription, v.description);
+        slicer.setParaString(0, S::pUser1, v.user1);
+        slicer.setParaVal(0, S::pTempo, tempoHundredths);
+        if (v.rating >= 0)
+            slicer.setParaVal(0, S::pRating, v.rating);
+        const Path file = e.getLoopFolder() / Path(fileName(name, "QD_V_Loop"));
+        EXPECT_TRUE(e.exportLoop(1, file, false, false)) << file;
+        return file;
+    }
+    std::string kit(const std::string& name, const Values& v = {}, const std::string& style = "") {
+        Vandrel_c& e = engine();
+        using K = KitGlo_c;
+        e.getKitSet().setParaString(0, K::pStyle, style);
+        e.getKitSet().setParaString(0, K::pUser1, v.user1);
+        if (v.rating >= 0)
+            e.getKitSet().setParaVal(0, K::pRating, v.rating);
+        const Path file = e.getKitFolder() / Path(fileName(name, "QD_V_Kit"));
+        EXPECT_TRUE(e.exportKit(file, false, false)) << file;
+        return file;
+    }
+
+private:
+    static std::string fileName(const std::string& name, const char* extension) {
+        return name.find('.') == std::string::npos ? name + "." + extension : name;
+    }
+    ScanRig rig;
+};
+
+// Every test starts with a fresh library folder and the process as freshly
+// loaded; every message box is answered and recorded.
+class ScanFixture : public testing::Test {
+protected:
+    ScanFixture() {
+        Preferences_c::shared().setText("QDVData", dir.path());
+        ContentScan_c::resetProcessStateForTests();
+        MidiScan_c::resetProcessStateForTests();
+    }
+    ~ScanFixture() override { Preferences_c::shared().remove("QDVData"); }
+
+    std::string main() const { return dir.path() + "/QD V Groove Harvest"; }
+    std::string pads() const { return main() + "/QD V Pads"; }
+    std::string loops() const { return main() + "/QD V Loops"; }
+    std::string kits() const { return main() + "/QD V Kits"; }
+    std::string midi() const { return main() + "/QD V MIDI"; }
+
+    // The library's messages (the engine tells others of its own, such as
+    // a missing REX library).
+    std::vector<MessageBox_t> messages() const {
+        std::vector<MessageBox_t> out;
+        for (const MessageBox_t& box : responder.messages())
+            if (box.heading == ScanReport_c::Title)
+                out.push_back(box);
+        return out;
+    }
+
+    qdvtest::TempDir dir;
+    ScriptedResponder_c responder;
+    ScopedResponder_c useResponder{responder};
+};
+
+// The names of a library's records, in input order.
+template <class Library>
+std::vector<std::string> namesOf(const Library& library) {
+    std::vector<std::string> out;
+    for (const auto& item : library.getInput())
+        out.push_back(item->name);
+    return out;
+}
+
+// The lines of a text file.
+inline std::vector<std::string> linesOf(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// What a folder tree holds: each entry's path below the root, with its kind
+// and, for a regular file, its bytes; a link by its target.
+inline std::map<std::string, std::string> treeOf(const std::string& root) {
+    std::map<std::string, std::string> tree;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::path& p = it->path();
+        const std::string key = fs::relative(p, root, ec).string();
+        struct stat info {};
+        if (::lstat(p.c_str(), &info) != 0) {
+            tree[key] = "?";
+            continue;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            tree[key] = "link " + fs::read_symlink(p, ec).string();
+        } else if (S_ISREG(info.st_mode)) {
+            // Large files (sparse in the tests) by size only.
+            if (info.st_size > (1 << 20)) {
+                tree[key] = "file of " + std::to_string(info.st_size);
+            } else {
+                std::ifstream in(p, std::ios::binary);
+                tree[key] = "file " + std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        } else {
+            tree[key] = "kind " + std::to_string(info.st_mode & S_IFMT) + " mode " + std::to_string(info.st_mode & 07777);
+        }
+    }
+    return tree;
+}
+
+} // namespace scantest
