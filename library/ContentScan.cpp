@@ -241,6 +241,10 @@ ScanSummary_t ContentScan_c::scan(Vandrel_c& engine, ScanLibraries_t& libraries,
     // Anything the engine said before the first file is nobody's.
     for (const Vandrel_c::ToldMessage_t& told : engine.takeScanMessages())
         report.addParagraph(told.title + ": " + told.text + "\n");
+    // The loads leave the program lists alone: each would list the loaded
+    // file's folder (thousands of files) for a list nobody sees.
+    const bool listsWereOff = engine.areProgramListsOff();
+    engine.setProgramListsOff(true);
     addNewFiles<LibrarianPadItem_c>(engine, libraries.pads, Pads, kinds[Pads].fresh, fetchPadMetadata, summary,
                                     report);
     addNewFiles<LibrarianLoopItem_c>(engine, libraries.loops, Loops, kinds[Loops].fresh, fetchLoopMetadata, summary,
@@ -249,6 +253,7 @@ ScanSummary_t ContentScan_c::scan(Vandrel_c& engine, ScanLibraries_t& libraries,
         engine.getSlicer(MetadataLoop).freeLoop();
     addNewFiles<LibrarianKitItem_c>(engine, libraries.kits, Kits, kinds[Kits].fresh, fetchKitMetadata, summary,
                                     report);
+    engine.setProgramListsOff(listsWereOff);
 
     // A cache is written when its library changed: a record gone or added.
     const auto write = [&](auto& library, int k) {
