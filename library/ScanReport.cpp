@@ -124,7 +124,7 @@ std::string ScanReport_c::text() const {
         if (!out.empty())
             out += "\n";
         out += "The library leaves out " + counted(notRegular.count, "entry", "entries") +
-               " named like its files that " + (notRegular.count == 1 ? "is" : "are") +
+               " named like a library file but " + (notRegular.count == 1 ? "is" : "are") +
                " no plain file (a link, a folder, a device or a pipe):\n";
         notRegular.appendTo(out);
     }
