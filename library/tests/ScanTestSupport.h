@@ -149,6 +149,11 @@ std::vector<std::string> namesOf(const Library& library) {
     return out;
 }
 
+// A helper's values, in menu order.
+inline std::vector<std::string> valuesOf(const SearchHelperListener& helper) {
+    return std::vector<std::string>(helper.getValues().begin(), helper.getValues().end());
+}
+
 // The lines of a text file.
 inline std::vector<std::string> linesOf(const std::string& path) {
     std::vector<std::string> lines;

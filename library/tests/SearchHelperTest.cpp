@@ -25,10 +25,6 @@ std::vector<std::string> entriesOf(const CMenuSimple& menu) {
     return out;
 }
 
-std::vector<std::string> valuesOf(const SearchHelperListener& helper) {
-    return std::vector<std::string>(helper.getValues().begin(), helper.getValues().end());
-}
-
 class SearchHelperTest : public ScanFixture {};
 
 TEST_F(SearchHelperTest, TheScanFillsTheSixHelpersLowerCasedEachValueOnce) {
