@@ -192,6 +192,19 @@ const HostileRow Rows[] = {
      },
      {"Librarian Pad Directory:", "Pad saving functionality will be disabled!"},
      {}},
+    {"PadFolderCannotBeListed",
+     [](HostileScan& s) {
+         // Its files can be opened by name, but not listed: its library
+         // stays as its cache has it, and the cache is not emptied.
+         LibrarianPadItem_c good;
+         good.name = "Good";
+         good.path = "Good.QD_V_Pad";
+         good.description = "from the cache";
+         writeBytes(s.pads() + "/Cache.q5cf", std::string(good.dumpToString()) + "\n");
+         s.unreadablePads = true;
+         return ::chmod(s.pads().c_str(), 0300) == 0;
+     },
+     {"Librarian Pad Directory:", "cannot be read (Permission denied)"}},
     {"PadFolderCannotBeRead",
      [](HostileScan& s) {
          s.unreadablePads = true;
@@ -234,6 +247,7 @@ TEST_P(HostileScan, EndsAtOnceTellsOnceAndChangesNoFile) {
 
     const auto shown = messages();
     ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].heading, ScanReport_c::Title);
     for (const std::string& text : row.told)
         EXPECT_NE(shown[0].text.find(text), std::string::npos) << text << "\nin:\n" << shown[0].text;
     EXPECT_EQ(namesOf(rig.editor->padEngine), row.pads);

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 using namespace scantest;
 
 namespace {
@@ -73,6 +75,35 @@ TEST_F(ContentScanTest, AnUncreatablePadFolderIsToldOnceAndPadSavesStayOff) {
     ScanRig later;
     EXPECT_FALSE(ContentScan_c::CanSavePads);
     EXPECT_EQ(messages().size(), 1u);
+}
+
+// Looks, from another thread, whether the scan locks are free while a
+// message is shown.
+class LockProbe : public ScriptedResponder_c {
+public:
+    int showMessage(const MessageBox_t& box) override {
+        std::thread([this] {
+            for (Lock_c* lock : {&ContentScan_c::ScanLock, &MidiScan_c::MidiScanLock}) {
+                const bool free = lock->getImmediateReadPermission();
+                if (free)
+                    lock->releaseReadPermission();
+                locksFree = locksFree && free;
+            }
+        }).join();
+        return ScriptedResponder_c::showMessage(box);
+    }
+    bool locksFree = true;
+};
+
+TEST_F(ContentScanTest, TheMessageIsToldWithNoScanLockHeld) {
+    ScanRig rig(false);
+    fs::remove_all(pads());
+    fs::create_symlink(dir.path() + "/nowhere", pads());
+    LockProbe probe;
+    ScopedResponder_c use(probe);
+    rig.engine->open();
+    ASSERT_EQ(probe.messages().size(), 1u);
+    EXPECT_TRUE(probe.locksFree) << "a box waiting for the user holds up no other instance's scan";
 }
 
 TEST_F(ContentScanTest, ANewFileAndAGoneOneGiveOneRemovalOneNewRecordAndACacheOfTwo) {

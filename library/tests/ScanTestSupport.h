@@ -125,12 +125,12 @@ protected:
     std::string kits() const { return main() + "/QD V Kits"; }
     std::string midi() const { return main() + "/QD V MIDI"; }
 
-    // The library's messages (the engine tells others of its own, such as
-    // a missing REX library).
+    // Every box shown, but the engine's notices of a missing REX library
+    // (its first instance in the process tells them).
     std::vector<MessageBox_t> messages() const {
         std::vector<MessageBox_t> out;
         for (const MessageBox_t& box : responder.messages())
-            if (box.heading == ScanReport_c::Title)
+            if ((box.heading + box.text).find("REX") == std::string::npos)
                 out.push_back(box);
         return out;
     }
