@@ -147,11 +147,14 @@ void check(benchmark::State& state, const LibraryEditor& editor, size_t pads) {
         state.SkipWithError("the scan did not find the library");
 }
 
-void BM_FirstScanWithoutCaches(benchmark::State& state) {
+// First scans of a process, each on a fresh instance; `withCaches`: the
+// caches are up to date, else there are none.
+void firstScans(benchmark::State& state, bool withCaches) {
     int opens = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        fs::remove(padFolder() + "/Cache.q5cf");
+        if (!withCaches)
+            fs::remove(padFolder() + "/Cache.q5cf");
         ContentScan_c::resetProcessStateForTests();
         Instance instance;
         OpenCounter counter;
@@ -162,10 +165,14 @@ void BM_FirstScanWithoutCaches(benchmark::State& state) {
         check(state, instance.editor, PadFiles);
         if (instance.rig.engine->getSampleMemory().InsHasSamples(ContentScan_c::MetadataInstrument))
             state.SkipWithError("a sample was loaded");
+        if (withCaches && instance.editor.summary.fetched[ContentScan_c::Pads] != 0)
+            state.SkipWithError("the caches were not up to date");
         state.ResumeTiming();
     }
     state.counters["sample_opens"] = opens;
 }
+
+void BM_FirstScanWithoutCaches(benchmark::State& state) { firstScans(state, false); }
 BENCHMARK(BM_FirstScanWithoutCaches)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Runs one first scan, so the caches are up to date.
@@ -179,22 +186,7 @@ void ensureCaches() {
 
 void BM_FirstScanWithUpToDateCaches(benchmark::State& state) {
     ensureCaches();
-    int opens = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ContentScan_c::resetProcessStateForTests();
-        Instance instance;
-        OpenCounter counter;
-        state.ResumeTiming();
-        scanAsOpenDoes(*instance.rig.engine, instance.editor);
-        state.PauseTiming();
-        opens += counter.fileOpens();
-        check(state, instance.editor, PadFiles);
-        if (instance.editor.summary.fetched[ContentScan_c::Pads] != 0)
-            state.SkipWithError("the caches were not up to date");
-        state.ResumeTiming();
-    }
-    state.counters["sample_opens"] = opens;
+    firstScans(state, true);
 }
 BENCHMARK(BM_FirstScanWithUpToDateCaches)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 

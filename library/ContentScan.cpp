@@ -74,6 +74,15 @@ void addNewFiles(Vandrel_c& engine, Engine& library, ContentScan_c::Kind_t kind,
 // The name of a record: the file name without its extension.
 Kel::String_c nameOf(const Path_c& relative) { return relative.getLeaf().getExtStripped(); }
 
+// A record's texts "User1" to "User4": parameters firstUser to firstUser
+// + 3 of the part's set.
+template <class Item>
+void readUserTexts(Part_c& part, int set, int firstUser, Item& item) {
+    Kel::String_c* users[] = {&item.user1, &item.user2, &item.user3, &item.user4};
+    for (int k = 0; k < 4; ++k)
+        part.getParaString(set, firstUser + k, users[k]);
+}
+
 } // namespace
 
 bool ContentScan_c::canSave(Kind_t kind) { return saveFlag(kind).load(); }
@@ -116,9 +125,7 @@ bool ContentScan_c::fetchPadMetadata(Vandrel_c& engine, const Path_c& relative, 
     VandrelGloIns_c& set = engine.getInsSet();
     const int i = MetadataInstrument;
     set.getParaString(i, P::pDescription, &item.description);
-    Kel::String_c* users[] = {&item.user1, &item.user2, &item.user3, &item.user4};
-    for (int k = 0; k < 4; ++k)
-        set.getParaString(i, P::pUser1 + k, users[k]);
+    readUserTexts(set, i, P::pUser1, item);
     item.soundLength = set.getParaFl(i, P::pSoundLength);
     item.type = set.getParaVal(i, P::pType);
     item.sampleRate = set.getParaVal(i, P::pSampleRate);
@@ -140,9 +147,7 @@ bool ContentScan_c::fetchLoopMetadata(Vandrel_c& engine, const Path_c& relative,
     using S = WaveSlicer_c;
     WaveSlicer_c& slicer = engine.getSlicer(MetadataLoop);
     slicer.getParaString(0, S::pLoopDescription, &item.description);
-    Kel::String_c* users[] = {&item.user1, &item.user2, &item.user3, &item.user4};
-    for (int k = 0; k < 4; ++k)
-        slicer.getParaString(0, S::user(k), users[k]);
+    readUserTexts(slicer, 0, S::pUser1, item);
     item.bars = slicer.getParaVal(0, S::pLength);
     item.rating = slicer.getParaVal(0, S::pRating);
     item.sampleRate = slicer.getParaVal(0, S::pSampleRate);
@@ -164,9 +169,7 @@ bool ContentScan_c::fetchKitMetadata(Vandrel_c& engine, const Path_c& relative, 
     using K = KitGlo_c;
     KitGlo_c& kit = engine.getKitSet();
     kit.getParaString(0, K::pStyle, &item.style);
-    Kel::String_c* users[] = {&item.user1, &item.user2, &item.user3, &item.user4};
-    for (int k = 0; k < 4; ++k)
-        kit.getParaString(0, K::pUser1 + k, users[k]);
+    readUserTexts(kit, 0, K::pUser1, item);
     item.rating = kit.getParaVal(0, K::pRating);
     item.type = kit.getParaVal(0, K::pType);
     item.multisampled = kit.getParaVal(0, K::pMultisampled);
