@@ -13,6 +13,26 @@ namespace {
 
 class ContentScanThreadTest : public ScanFixture {};
 
+// An engine that, at the first pad it loads for a scan (the save flags are
+// set by then), waits until the reader has read the flags. The handshake
+// is relaxed: it orders nothing between the threads, so a flag that were
+// no atomic would be seen racing.
+class HandshakeEngine : public Vandrel_c {
+public:
+    explicit HandshakeEngine(std::atomic<int>& stage) : Vandrel_c(&plugintest::quietHost), stage(stage) {}
+    int importPatch(int instrument, const Tool::Disk::Path_c& path) override {
+        if (stage.load(std::memory_order_relaxed) == 0) {
+            stage.store(1, std::memory_order_relaxed);
+            while (stage.load(std::memory_order_relaxed) != 2) {
+            }
+        }
+        return Vandrel_c::importPatch(instrument, path);
+    }
+
+private:
+    std::atomic<int>& stage;
+};
+
 TEST_F(ContentScanThreadTest, TwoEnginesOpenedAtOnceScanOnceAndReadTheSame) {
     {
         Maker make;
@@ -24,7 +44,9 @@ TEST_F(ContentScanThreadTest, TwoEnginesOpenedAtOnceScanOnceAndReadTheSame) {
     fs::create_directories(midi() + "/Funk");
     std::ofstream(midi() + "/Funk/Groove (96).mid") << "MThd";
 
-    ScanRig first(false), second(false);
+    std::atomic<int> stage{0};
+    ScanRig first(false, true, std::make_unique<HandshakeEngine>(stage));
+    ScanRig second(false, true, std::make_unique<HandshakeEngine>(stage));
     std::atomic<int> ready{0};
     std::atomic<bool> opened{false};
     const auto open = [&](ScanRig& rig) {
@@ -35,22 +57,32 @@ TEST_F(ContentScanThreadTest, TwoEnginesOpenedAtOnceScanOnceAndReadTheSame) {
     };
     std::thread a(open, std::ref(first));
     std::thread b(open, std::ref(second));
-    // A save's test of the flags: never a torn or half-set value.
+    // The saves' reads of the flags, from the moment the scan has set them
+    // (the engine waits for the first look): each, once seen up, stays up.
     int flagReads = 0;
+    bool fellBack = false;
     std::thread saves([&] {
         ready.fetch_add(1);
-        while (!opened.load()) {
-            const bool pads = ContentScan_c::canSave(ContentScan_c::Pads);
-            const bool loops = ContentScan_c::canSave(ContentScan_c::Loops);
-            const bool kits = ContentScan_c::canSave(ContentScan_c::Kits);
-            flagReads += pads + loops + kits >= 0 ? 1 : 0;
+        while (stage.load(std::memory_order_relaxed) != 1 && !opened.load()) {
         }
+        bool seen[ContentScan_c::Kinds] = {false, false, false};
+        do {
+            for (int k = 0; k < ContentScan_c::Kinds; ++k) {
+                const bool up = ContentScan_c::canSave(static_cast<ContentScan_c::Kind_t>(k));
+                fellBack = fellBack || (seen[k] && !up);
+                seen[k] = seen[k] || up;
+            }
+            ++flagReads;
+            stage.store(2, std::memory_order_relaxed);
+        } while (!opened.load());
     });
     a.join();
     b.join();
     opened = true;
     saves.join();
     EXPECT_GT(flagReads, 0);
+    EXPECT_FALSE(fellBack);
+    EXPECT_EQ(stage.load(), 2) << "the reader looked while the scan ran";
 
     EXPECT_NE(first.editor->summary.diskScan, second.editor->summary.diskScan) << "exactly one scans the disk";
     LibraryEditor& scanner = first.editor->summary.diskScan ? *first.editor : *second.editor;

@@ -68,8 +68,9 @@ struct ScanRig {
     std::unique_ptr<Vandrel_c> engine;
     std::unique_ptr<LibraryEditor> editor;
 
-    explicit ScanRig(bool opened = true, bool withEditor = true) {
-        engine = std::make_unique<Vandrel_c>(&plugintest::quietHost, VandrelLayoutVST);
+    // made: an engine of a derived kind (null: a plain one).
+    explicit ScanRig(bool opened = true, bool withEditor = true, std::unique_ptr<Vandrel_c> made = {}) {
+        engine = made ? std::move(made) : std::make_unique<Vandrel_c>(&plugintest::quietHost, VandrelLayoutVST);
         if (withEditor) {
             editor = std::make_unique<LibraryEditor>(*engine);
             engine->setVandrelEditor(editor.get());
