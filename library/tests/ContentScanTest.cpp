@@ -131,6 +131,27 @@ TEST_F(ContentScanTest, ANewFileAndAGoneOneGiveOneRemovalOneNewRecordAndACacheOf
     EXPECT_TRUE(messages().empty());
 }
 
+TEST_F(ContentScanTest, ACacheThatCannotBeWrittenIsToldAndTheScanStillCountsAsDone) {
+    Maker().pad("Kick", described("kick"));
+    // A folder where the cache file should be: neither read nor replaced.
+    fs::create_directory(pads() + "/Cache.q5cf");
+    ScanRig first;
+    EXPECT_FALSE(first.editor->summary.cacheWritten[ContentScan_c::Pads]);
+    EXPECT_EQ(namesOf(first.editor->padEngine), std::vector<std::string>{"Kick"}) << "the record stays in memory";
+    const auto shown = messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find("An error occured while trying to save a cache file:\n" + pads() +
+                                 "/Cache.q5cf\nCheck file/directory permissions for that file.\n"),
+              std::string::npos)
+        << shown[0].text;
+    EXPECT_NE(shown[0].text.find("could not be read (not a regular file)"), std::string::npos) << shown[0].text;
+    EXPECT_TRUE(ContentScan_c::ScanAlreadyDone);
+    EXPECT_TRUE(fs::is_directory(pads() + "/Cache.q5cf"));
+    ScanRig later;
+    EXPECT_TRUE(later.editor->padEngine.getInput().empty()) << "a later instance reads the cache as it is";
+    EXPECT_EQ(messages().size(), 1u);
+}
+
 TEST_F(ContentScanTest, NamesThatDifferOnlyInCaseAreOneRecord) {
     {
         Maker make;
