@@ -165,7 +165,7 @@ void firstScans(benchmark::State& state, bool withCaches) {
         check(state, instance.editor, PadFiles);
         if (instance.rig.engine->getSampleMemory().InsHasSamples(ContentScan_c::MetadataInstrument))
             state.SkipWithError("a sample was loaded");
-        if (withCaches && instance.editor.summary.fetched[ContentScan_c::Pads] != 0)
+        if (withCaches && instance.editor.lastScan.fetched[ContentScan_c::Pads] != 0)
             state.SkipWithError("the caches were not up to date");
         state.ResumeTiming();
     }
@@ -200,7 +200,7 @@ void BM_LaterInstanceScan(benchmark::State& state) {
     Instance instance;
     for (auto _ : state) {
         scanAsOpenDoes(*instance.rig.engine, instance.editor);
-        if (instance.editor.summary.diskScan)
+        if (instance.editor.lastScan.diskScan)
             state.SkipWithError("a later instance scanned the disk");
     }
     check(state, instance.editor, PadFiles);

@@ -76,6 +76,8 @@ struct HostileRow {
     // The pads that get records.
     std::vector<std::string> pads = {"Good"};
 };
+// A row is shown by its name (ctest lists the tests so).
+void PrintTo(const HostileRow& row, std::ostream* out) { *out << row.name; }
 
 class HostileScan : public ScanFixture, public testing::WithParamInterface<HostileRow> {
 public:

@@ -27,7 +27,7 @@ class ContentScanTest : public ScanFixture {};
 
 TEST_F(ContentScanTest, EmptyFoldersWriteNoCacheAndTheScanCountsAsDone) {
     ScanRig rig;
-    const ScanSummary_t& s = rig.editor->summary;
+    const ScanSummary_t& s = rig.editor->lastScan;
     EXPECT_TRUE(s.diskScan);
     for (int k = 0; k < ContentScan_c::Kinds; ++k) {
         EXPECT_EQ(s.compared[k].removed + s.compared[k].added, 0u) << k;
@@ -48,7 +48,7 @@ TEST_F(ContentScanTest, MissingFoldersAreCreatedAndListEmpty) {
     rig.engine->open();
     for (const std::string& folder : {pads(), loops(), kits(), midi()})
         EXPECT_TRUE(fs::is_directory(folder)) << folder;
-    EXPECT_EQ(rig.editor->summary.compared[ContentScan_c::Pads].added, 0u);
+    EXPECT_EQ(rig.editor->lastScan.compared[ContentScan_c::Pads].added, 0u);
     EXPECT_TRUE(ContentScan_c::CanSavePads && ContentScan_c::CanSaveLoops && ContentScan_c::CanSaveKits);
     EXPECT_TRUE(messages().empty());
 }
@@ -115,7 +115,7 @@ TEST_F(ContentScanTest, ANewFileAndAGoneOneGiveOneRemovalOneNewRecordAndACacheOf
     std::ofstream(pads() + "/Cache.q5cf", std::ios::binary)
         << cachedPad("Snare", "from the cache") << cachedPad("Gone", "from the cache");
     ScanRig rig;
-    const ScanSummary_t& s = rig.editor->summary;
+    const ScanSummary_t& s = rig.editor->lastScan;
     EXPECT_EQ(s.compared[ContentScan_c::Pads].removed, 1u);
     EXPECT_EQ(s.compared[ContentScan_c::Pads].added, 1u);
     EXPECT_EQ(s.fetched[ContentScan_c::Pads], 1u);
@@ -136,7 +136,7 @@ TEST_F(ContentScanTest, ACacheThatCannotBeWrittenIsToldAndTheScanStillCountsAsDo
     // A folder where the cache file should be: neither read nor replaced.
     fs::create_directory(pads() + "/Cache.q5cf");
     ScanRig first;
-    EXPECT_FALSE(first.editor->summary.cacheWritten[ContentScan_c::Pads]);
+    EXPECT_FALSE(first.editor->lastScan.cacheWritten[ContentScan_c::Pads]);
     EXPECT_EQ(namesOf(first.editor->padEngine), std::vector<std::string>{"Kick"}) << "the record stays in memory";
     const auto shown = messages();
     ASSERT_EQ(shown.size(), 1u);
@@ -180,8 +180,8 @@ TEST_F(ContentScanTest, AChangedFileKeepsItsRecordUntilItsNameChanges) {
     fs::rename(pads() + "/Kick.QD_V_Pad", pads() + "/Bass Kick.QD_V_Pad");
     ContentScan_c::resetProcessStateForTests();
     ScanRig renamed;
-    EXPECT_EQ(renamed.editor->summary.compared[ContentScan_c::Pads].removed, 1u);
-    EXPECT_EQ(renamed.editor->summary.compared[ContentScan_c::Pads].added, 1u);
+    EXPECT_EQ(renamed.editor->lastScan.compared[ContentScan_c::Pads].removed, 1u);
+    EXPECT_EQ(renamed.editor->lastScan.compared[ContentScan_c::Pads].added, 1u);
     ASSERT_EQ(namesOf(renamed.editor->padEngine), (std::vector<std::string>{"Tom", "Bass Kick"}));
     EXPECT_EQ(renamed.editor->padEngine.getInput()[1]->description, "second");
 }
@@ -194,7 +194,7 @@ TEST_F(ContentScanTest, ALaterInstanceListsAndLoadsNothingAndHoldsWhatTheCachesH
     ScanRig first;
     make.pad("Added Later");
     ScanRig later;
-    EXPECT_FALSE(later.editor->summary.diskScan);
+    EXPECT_FALSE(later.editor->lastScan.diskScan);
     EXPECT_EQ(namesOf(later.editor->padEngine), std::vector<std::string>{"Kick"});
     EXPECT_EQ(namesOf(later.editor->loopEngine), std::vector<std::string>{"Groove"});
     EXPECT_EQ(namesOf(later.editor->kitEngine), std::vector<std::string>{"Rock Kit"});
@@ -259,8 +259,8 @@ TEST_F(ContentScanTest, ADamagedLoopOrKitGetsNoRecordAndItsNeighboursKeepTheirOw
     const auto& kitsRead = rig.editor->kitEngine.getInput();
     ASSERT_EQ(namesOf(rig.editor->kitEngine), (std::vector<std::string>{"A Kit", "C Kit"}));
     EXPECT_EQ(kitsRead[1]->user1, "kit c");
-    EXPECT_EQ(rig.editor->summary.refused[ContentScan_c::Loops], 1u);
-    EXPECT_EQ(rig.editor->summary.refused[ContentScan_c::Kits], 1u);
+    EXPECT_EQ(rig.editor->lastScan.refused[ContentScan_c::Loops], 1u);
+    EXPECT_EQ(rig.editor->lastScan.refused[ContentScan_c::Kits], 1u);
 
     // One message for both, naming them; nothing of them in the caches, so
     // the next process tries them again.
@@ -272,7 +272,7 @@ TEST_F(ContentScanTest, ADamagedLoopOrKitGetsNoRecordAndItsNeighboursKeepTheirOw
     EXPECT_EQ(linesOf(loops() + "/Cache.q5cf").size(), 2u);
     ContentScan_c::resetProcessStateForTests();
     ScanRig next;
-    EXPECT_EQ(next.editor->summary.refused[ContentScan_c::Loops], 1u);
+    EXPECT_EQ(next.editor->lastScan.refused[ContentScan_c::Loops], 1u);
     EXPECT_EQ(messages().size(), 2u);
 }
 
@@ -291,7 +291,7 @@ TEST_F(ContentScanTest, OnlyTheFirst16000PadFilesAreSeenAndTheOthersRecordsDropp
     }
     std::ofstream(pads() + "/Cache.q5cf", std::ios::binary) << cache;
     ScanRig rig;
-    const ScanSummary_t& s = rig.editor->summary;
+    const ScanSummary_t& s = rig.editor->lastScan;
     EXPECT_EQ(s.compared[ContentScan_c::Pads].removed, 1u);
     EXPECT_EQ(s.compared[ContentScan_c::Pads].added, 0u);
     EXPECT_EQ(rig.editor->padEngine.getInput().size(), 16000u);

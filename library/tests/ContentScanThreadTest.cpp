@@ -84,9 +84,9 @@ TEST_F(ContentScanThreadTest, TwoEnginesOpenedAtOnceScanOnceAndReadTheSame) {
     EXPECT_FALSE(fellBack);
     EXPECT_EQ(stage.load(), 2) << "the reader looked while the scan ran";
 
-    EXPECT_NE(first.editor->summary.diskScan, second.editor->summary.diskScan) << "exactly one scans the disk";
-    LibraryEditor& scanner = first.editor->summary.diskScan ? *first.editor : *second.editor;
-    LibraryEditor& reader = first.editor->summary.diskScan ? *second.editor : *first.editor;
+    EXPECT_NE(first.editor->lastScan.diskScan, second.editor->lastScan.diskScan) << "exactly one scans the disk";
+    LibraryEditor& scanner = first.editor->lastScan.diskScan ? *first.editor : *second.editor;
+    LibraryEditor& reader = first.editor->lastScan.diskScan ? *second.editor : *first.editor;
     EXPECT_EQ(scanner.padEngine.getInput().size(), 12u);
     EXPECT_EQ(namesOf(reader.padEngine), namesOf(scanner.padEngine));
     EXPECT_EQ(namesOf(reader.loopEngine), (std::vector<std::string>{"Groove"}));

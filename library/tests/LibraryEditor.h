@@ -1,16 +1,15 @@
 #pragma once
-// An editor that keeps the library members as the product editor does
-// (the four search engines, the three cache paths, the six search helpers)
-// and runs the product's content scan when the engine opens; everything
-// else of the engine's editor interface it only records. For the scan's
-// tests and benchmark; an engine with it opens headless, as a host's
-// instance whose window is never shown.
+// The product editor as the scan's tests and benchmark see it: its library
+// members (the four search engines, the three cache paths, the six search
+// helpers, what its last scan did) opened to them, and its full redraws
+// counted. An engine with it opens headless, as a host's instance whose
+// window is never shown.
 
-#include "editor/SearchHelperListener.h"
-#include "engine/tests/EngineRig.h"
-#include "library/ContentScan.h"
+#include "editor/VandrelEditor_c.h"
+#include "engine/Vandrel_c.h"
 #include "library/HelperValues.h"
 #include "library/MidiScan.h"
+#include "Source/Synth/tests/plugin/QuietHost.h"
 
 #include <memory>
 
@@ -19,51 +18,36 @@ namespace scantest {
 using namespace Tool::Search;
 using Path = Tool::Disk::Path_c;
 
-// The library members of the product editor, and its content scan.
-class LibraryEditor : public enginetest::RecordingEditor {
+class LibraryEditor : public VandrelEditor_c {
 public:
-    explicit LibraryEditor(Vandrel_c& e)
-        : padDescriptionHelper(&e), padUser1Helper(&e), loopDescriptionHelper(&e), loopUser1Helper(&e),
-          kitStyleHelper(&e), kitUser1Helper(&e) {
-        engine = &e;
-        padCachePath = e.getPadFolder() / Path(Cache::FileName);
-        loopCachePath = e.getLoopFolder() / Path(Cache::FileName);
-        kitCachePath = e.getKitFolder() / Path(Cache::FileName);
-    }
+    explicit LibraryEditor(Vandrel_c& e) : VandrelEditor_c(&e) {}
 
-    void contentScan() override {
-        RecordingEditor::contentScan();
-        ScanLibraries_t libraries{padEngine, loopEngine, kitEngine, padCachePath, loopCachePath, kitCachePath};
-        summary = ContentScan_c::contentScan(*engine, libraries, midiEngine, [this] { initializeHelpers(); });
-    }
+    using VandrelEditor_c::padCachePath;
+    using VandrelEditor_c::loopCachePath;
+    using VandrelEditor_c::kitCachePath;
+    using VandrelEditor_c::padEngine;
+    using VandrelEditor_c::loopEngine;
+    using VandrelEditor_c::midiEngine;
+    using VandrelEditor_c::kitEngine;
+    using VandrelEditor_c::padDescriptionHelper;
+    using VandrelEditor_c::padUser1Helper;
+    using VandrelEditor_c::loopDescriptionHelper;
+    using VandrelEditor_c::loopUser1Helper;
+    using VandrelEditor_c::kitStyleHelper;
+    using VandrelEditor_c::kitUser1Helper;
+    using VandrelEditor_c::lastScan;
 
-    void initializeHelpers() {
-        const HelperValues_t values = collectHelperValues(padEngine, loopEngine, kitEngine);
-        padDescriptionHelper.setStyleStrings(values.padDescriptions);
-        padUser1Helper.setStyleStrings(values.padUser1);
-        loopDescriptionHelper.setStyleStrings(values.loopDescriptions);
-        loopUser1Helper.setStyleStrings(values.loopUser1);
-        kitStyleHelper.setStyleStrings(values.kitStyles);
-        kitUser1Helper.setStyleStrings(values.kitUser1);
+    // Whole-window redraws asked of the editor since the last clear.
+    int fullRedraws = 0;
+    void setDirty() override {
+        ++fullRedraws;
+        VandrelEditor_c::setDirty();
     }
-
-    PadEngine_c padEngine{51};
-    LoopEngine_c loopEngine{6};
-    MidiEngine_c midiEngine{1};
-    KitEngine_c kitEngine{1};
-    Path padCachePath;
-    Path loopCachePath;
-    Path kitCachePath;
-    SearchHelperListener padDescriptionHelper;
-    SearchHelperListener padUser1Helper;
-    SearchHelperListener loopDescriptionHelper;
-    SearchHelperListener loopUser1Helper;
-    SearchHelperListener kitStyleHelper;
-    SearchHelperListener kitUser1Helper;
-    ScanSummary_t summary;
+    using VandrelEditor_c::setDirty;
+    void clear() { fullRedraws = 0; }
 };
 
-// An engine (opened unless told) with a library editor (unless told).
+// An engine (opened unless told) with the product editor (unless told).
 struct ScanRig {
     std::unique_ptr<Vandrel_c> engine;
     std::unique_ptr<LibraryEditor> editor;

@@ -3,6 +3,7 @@
 // pad, a value added by a save, and a helper whose menu's window is gone.
 #include "editor/CMenuSimple.h"
 #include "library/tests/ScanTestSupport.h"
+#include "platform/gui/testing/GuiTestDriver.h"
 
 using namespace scantest;
 
@@ -166,6 +167,32 @@ TEST_F(SearchHelperTest, AnAddedValueShowsAtOnceInItsPlaceAndNeverInAMenuThatIsG
     EXPECT_EQ(styles.getMenu(), nullptr);
     styles.linkToMenu(nullptr);
     EXPECT_EQ(styles.getMenu(), nullptr);
+}
+
+// The product editor takes its menus down with its window: every helper
+// forgets its menu, so a value a save adds later reaches no menu of the
+// closed window.
+TEST_F(SearchHelperTest, ClosingTheWindowUnlinksEveryHelper) {
+    ScanRig rig;
+    LibraryEditor& e = *rig.editor;
+    VSTGUI::GuiTestDriver driver;
+    driver.attach(&e);
+    ASSERT_EQ(rig.engine->dispatcher(effEditOpen, 0, 0, nullptr, 0.0f), 1);
+    SearchHelperListener* helpers[] = {&e.padDescriptionHelper, &e.padUser1Helper, &e.loopDescriptionHelper,
+                                       &e.loopUser1Helper,      &e.kitStyleHelper, &e.kitUser1Helper};
+    std::vector<Menu> menus;
+    for (SearchHelperListener* helper : helpers) {
+        menus.push_back(menuFor(*helper));
+        helper->linkToMenu(menus.back().get());
+        ASSERT_EQ(helper->getMenu(), menus.back().get());
+    }
+    rig.engine->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+    for (size_t i = 0; i < std::size(helpers); ++i) {
+        EXPECT_EQ(helpers[i]->getMenu(), nullptr) << i;
+        helpers[i]->addValueString("Added");
+        EXPECT_EQ(menus[i]->getNbEntries(), 0) << i;
+        EXPECT_EQ(valuesOf(*helpers[i]), std::vector<std::string>{"added"}) << i;
+    }
 }
 
 } // namespace
