@@ -71,8 +71,14 @@ void addNewFiles(Vandrel_c& engine, Engine& library, ContentScan_c::Kind_t kind,
     }
 }
 
-// The name of a record: the file name without its extension.
-Kel::String_c nameOf(const Path_c& relative) { return relative.getLeaf().getExtStripped(); }
+// A record emptied and given its file: the path relative to the kind's
+// folder, the name the file name without its extension.
+template <class Item>
+void startRecord(Item& item, const Path_c& relative) {
+    item.clear();
+    item.path = relative;
+    item.name = relative.getLeaf().getExtStripped();
+}
 
 // A record's texts "User1" to "User4": parameters firstUser to firstUser
 // + 3 of the part's set.
@@ -118,9 +124,7 @@ bool ContentScan_c::checkPathExistenceOrCreate(const char* kindWord, const Path_
 bool ContentScan_c::fetchPadMetadata(Vandrel_c& engine, const Path_c& relative, LibrarianPadItem_c& item) {
     if (engine.importPatch(MetadataInstrument, engine.getPadFolder() / relative) <= 0)
         return false;
-    item.clear();
-    item.path = relative;
-    item.name = nameOf(relative);
+    startRecord(item, relative);
     using P = VandrelGloIns_c;
     VandrelGloIns_c& set = engine.getInsSet();
     const int i = MetadataInstrument;
@@ -137,13 +141,11 @@ bool ContentScan_c::fetchPadMetadata(Vandrel_c& engine, const Path_c& relative, 
 }
 
 bool ContentScan_c::fetchLoopMetadata(Vandrel_c& engine, const Path_c& relative, LibrarianLoopItem_c& item) {
-    item.clear();
-    item.path = relative;
+    startRecord(item, relative);
     // A refused file leaves the loop as the previous file made it: its
     // values are not this file's.
     if (!engine.importLoop(MetadataLoop, engine.getLoopFolder() / relative))
         return false;
-    item.name = nameOf(relative);
     using S = WaveSlicer_c;
     WaveSlicer_c& slicer = engine.getSlicer(MetadataLoop);
     slicer.getParaString(0, S::pLoopDescription, &item.description);
@@ -163,9 +165,7 @@ bool ContentScan_c::fetchKitMetadata(Vandrel_c& engine, const Path_c& relative, 
     // file's.
     if (engine.importKit(engine.getKitFolder() / relative) <= 0)
         return false;
-    item.clear();
-    item.path = relative;
-    item.name = nameOf(relative);
+    startRecord(item, relative);
     using K = KitGlo_c;
     KitGlo_c& kit = engine.getKitSet();
     kit.getParaString(0, K::pStyle, &item.style);
