@@ -141,6 +141,11 @@ void VandrelEditor_c::close() {
     for (SearchHelperListener* helper : {&padDescriptionHelper, &padUser1Helper, &loopDescriptionHelper,
                                          &loopUser1Helper, &kitStyleHelper, &kitUser1Helper})
         helper->unlinkMenu();
+    // The external editor's label outlives the pages: out of its frame
+    // before the frames go, kept for the next open.
+    if (externalEditorLabel)
+        if (auto* holder = dynamic_cast<CViewContainer*>(externalEditorLabel->getParentView()))
+            holder->removeView(externalEditorLabel, false);
     SynthEditor_c::close();
 }
 
