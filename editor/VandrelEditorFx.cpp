@@ -2,7 +2,7 @@
 // laid out from one table shared by the insert slots of the edited pad and
 // slice and the slots of the 21 send units; the insert slots' switch and
 // type menu; the send pages with each unit's three slots, volume, routing,
-// pan and equaliser.
+// pan and equaliser (the voice pages' equaliser in the unit's mode).
 #include "editor/VandrelEditor_c.h"
 
 #include "editor/VandrelFrames.h"
@@ -90,6 +90,9 @@ constexpr int SendSlotX = 51, SendSlotStep = 180, SendSlotY = 83, SendTypeShift 
 constexpr int UnitVolume0 = 4415, UnitRouting0 = 4416, UnitPan0 = 4417, UnitStride = 3;
 constexpr int UnitKnobX = 828, UnitVolumeY = 104, UnitPanY = 167, UnitRoutingX = 818, UnitRoutingY = 134,
               UnitRoutingWidth = 20, UnitRoutingHeight = 10;
+// The unit's equaliser: its knobs are the voice pages' (base + 60 ..
+// base + 69) with base 4130 + 10 x unit, its switch left of (620, 72).
+constexpr int UnitEqBase0 = 4130, UnitEqStride = 10, UnitEqX = 620, UnitEqY = 72;
 
 } // namespace
 
@@ -153,5 +156,6 @@ void VandrelEditor_c::createFxSends() {
         createMenu(page, fontColour, UnitRouting0 + UnitStride * unit, UnitRoutingX, UnitRoutingY + dy,
                    UnitRoutingWidth, UnitRoutingHeight, false, true, kCenterText);
         createDial(page, StandardKnob, UnitPan0 + UnitStride * unit, UnitKnobX, UnitPanY + dy, KnobPictures);
+        createEQEdits(page, UnitEqBase0 + UnitEqStride * unit, UnitEqX, UnitEqY + dy, unit);
     }
 }

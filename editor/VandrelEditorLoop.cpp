@@ -48,6 +48,11 @@ enum SliceIndex : int {
 constexpr int LoopLibrarianState = 2, SampleBrowserOn = 1, ClearAsked = 1;
 constexpr int EditedInstrument = -1;
 
+// The waveform page: at (14, 47), 168 high, as wide as the engine's slice
+// display (asked for with a slice); each loop's 22 entries after the pad
+// page's.
+constexpr int WaveX = 14, WaveY = 47, WaveHeight = 168, SliceDisplayAsk = 64;
+
 } // namespace
 
 void VandrelEditor_c::createLoop(CModulFrameKx* frame, int loop) {
@@ -74,6 +79,8 @@ void VandrelEditor_c::createLoop(CModulFrameKx* frame, int loop) {
     createSliceSelector(frame, row + RowSelector, 15, 233);
     createOnOff(frame, AllInOneGroup0 + loop, 791, 231, picture(AllSlicesOneGroup), false);
     createMenu(frame, fontColour, SelectorMode0 + loop, 790, 265, 50, 10, false, true, kCenterText);
+    createGenSamDisplay(frame, WaveX, WaveY, Vandrel_c::getSampleWindowSize(SliceDisplayAsk), WaveHeight,
+                        VandrelId::DisplaySetIds * (loop + 1));
 }
 
 void VandrelEditor_c::createSliceIns(CModulFrameKx* frame) {

@@ -201,6 +201,10 @@ void VandrelEditor_c::createAllEdits() {
             l);
     }
 
+    // 10. The voice pages of the edited pad, then of the edited slice.
+    createVoicePages(0);
+    createVoicePages(LoopEditOffset);
+
     // 11. The setup page.
     createSetup(getExchFrame(F::Setup));
 
@@ -284,6 +288,7 @@ void VandrelEditor_c::createPadModules() {
             makeFrame(48, int(GeneratorPlace.x), int(GeneratorPlace.y), 91, "FrameGenCym2");
         }
     }
+    createGeneratorControls();
 }
 
 void VandrelEditor_c::createInsertSelector(CModulFrameKx* frame, int base) {

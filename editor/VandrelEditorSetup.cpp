@@ -102,10 +102,7 @@ void VandrelEditor_c::createPadSetup(CModulFrameKx* frame) {
 }
 
 void VandrelEditor_c::closeCore() {
-    // The label outlives the window: out of its section, still ours.
-    if (externalEditorLabel)
-        if (auto* parent = dynamic_cast<CViewContainer*>(externalEditorLabel->getParentView()))
-            parent->removeView(externalEditorLabel, false);
+    // (close takes the label out of its frame.)
     loopEditorMenus.fill(nullptr);
     SynthEditor_c::closeCore();
 }

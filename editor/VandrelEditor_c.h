@@ -111,7 +111,9 @@ public:
     void updateLoopLibrarian(int, bool) override {}
     void updateLoopHelpersLinks(int) override {}
     void updatePerfSet() override {}
-    void markSampleDropArea(int, bool) override {}
+    // Marks the drop area of layer-table row `row` (0..5), as the pad
+    // sample browser's target, or clears its mark.
+    void markSampleDropArea(int row, bool marked) override;
     void hideLoopSampleBrowser() override {}
     void loadPad(int, const Tool::Disk::Path_c&) override {}
     void loadKit(const Tool::Disk::Path_c&) override {}
@@ -192,8 +194,7 @@ protected:
     // The pad arranger and its map selector.
     virtual void createPadSetup(CModulFrameKx* frame);
 
-    // Takes the views that outlive a window out of its sections, then
-    // tears the window down.
+    // Forgets the views of the pages, then tears the window down.
     void closeCore() override;
 
     // ---- Pad strips, pad header and kit bar (VandrelEditorPads.cpp) ----
@@ -201,6 +202,42 @@ protected:
     virtual void createInstEdits(CModulFrameKx* frame, int pad, int base, int x, int y);
     virtual void createPadHeader(CModulFrameKx* frame);
     virtual void createExpImpEdits(CModulFrameKx* frame);
+
+    // ---- Generator pages (VandrelEditorPadGenerators.cpp) ----
+    // The controls of the eleven drum-model pages and the Diro Raver page,
+    // then the sampler's (createGenSam); createPadModules calls it once its
+    // frames are made.
+    virtual void createGeneratorControls();
+    // The sampler's layer table, waveform page header and pad waveform
+    // display in frames 53 and 54.
+    virtual void createGenSam();
+
+    // ---- Sampler pages (VandrelEditorPadSampler.cpp) ----
+    // The layer table (velocity zone, auto-velocity menu and six layer
+    // rows) or, with header set, the waveform page's one row of the shown
+    // layer with its range displays and layer steps.
+    virtual void createGenSamTable(CModulFrameKx* frame, bool header);
+    // The waveform display filling (x, y, width, height) with its zoom
+    // display and scroll bar under it: offset 0 for the pad page,
+    // 22 x (loop + 1) for a loop page.
+    void createGenSamDisplay(CModulFrameKx* frame, int x, int y, int width, int height, int offset);
+
+    // ---- Voice pages (VandrelEditorVoice.cpp); base 0 the edited pad's,
+    // LoopEditOffset the edited slice's ----
+    // Envelopes, matrix with its LFO pages, filter frame with equaliser
+    // and hum, into the pad's or the loop's frames.
+    virtual void createVoicePages(int base);
+    virtual void createEnvEdits(CModulFrameKx* frame, int base);
+    // The matrix screen, velocity-to-volume switch, four matrix rows and
+    // the LFO page selector.
+    virtual void createMatrixEdits(CModulFrameKx* frame, int base);
+    // One LFO page: base is the voice's base + 5 x LFO.
+    virtual void createLFOEdits(CModulFrameKx* frame, int base);
+    // Filter, its envelope, drive, crush and hum.
+    virtual void createFilterEdits(CModulFrameKx* frame, int base);
+    // The equaliser with its on/off at (x, y): mode -2 the pad's, -1 the
+    // loop's, 0..20 send unit `mode` (its switch 25 pixels left).
+    void createEQEdits(CModulFrameKx* frame, int base, int x, int y, int mode);
 
     // ---- Control helpers (VandrelEditorHelpers.cpp); each does nothing
     // for a null frame ----
