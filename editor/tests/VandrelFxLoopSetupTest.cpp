@@ -15,7 +15,10 @@
 #include "editor/CSliceSelector.h"
 #include "editor/CTouchAreaKx.h"
 #include "editor/InstanceScope.h"
+#include "editor/tests/PagePlacement.h"
 #include "editor/tests/ProductEditorRig.h"
+#include "editor/CTriggerPad.h"
+#include "platform/gui/CTextEdit.h"
 #include "platform/gui/CTextLabel.h"
 #include "platform/gui/cairo/HeadlessRender.h"
 #include "samples/SliceData_c.h"
@@ -31,6 +34,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace editortest {
@@ -188,33 +192,142 @@ TEST(EffectPages, EveryParameterOfEverySlotHasOneControlOnItsOwnPage) {
     rig.close();
 }
 
-// Each unit's slots, volume, routing and pan on its page; a slot's type
-// picks its page (send unit 20, slot 2 as "Crusher": frame 698 on loop 5's
-// send page at (411, 445)).
-TEST(EffectPages, SendUnitsHoldTheirSlotsLevelsAndTypePages) {
+// The controls of the effect, loop and setup pages in the placement
+// table: kind, entry, frame, place, size and picture.
+std::vector<Placed> effectLoopSetupRows() {
+    std::vector<Placed> rows;
+    // Every effect page of a send slot and of the edited slice's second
+    // insert slot (the knobs' pictures: 41, or 40 for the small ones).
+    enum Kind { Knob, Small, Menu, Switch, FourWay };
+    struct Element {
+        Kind kind;
+        int position, x, y, w = 0, h = 0;
+    };
+    const std::vector<Element> layouts[F::EffectTypes] = {
+        {{Knob, 0, 25, 31}, {Knob, 1, 62, 31}, {Knob, 2, 115, 44}, {Knob, 3, 152, 13}, {Menu, 4, 40, 62, 40, 12}},
+        {{Knob, 0, 25, 31}, {Knob, 2, 62, 22}, {Knob, 1, 107, 31}, {Knob, 3, 152, 13}, {Menu, 4, 42, 50, 40, 12},
+         {Menu, 5, 86, 50, 40, 12}, {Menu, 6, 130, 50, 40, 12}},
+        {{Knob, 0, 25, 31}, {Knob, 1, 62, 31}, {Menu, 2, 85, 15, 40, 12}, {Knob, 3, 115, 49}, {Knob, 4, 152, 13},
+         {Switch, 5, 143, 40}},
+        {{Knob, 0, 25, 31}, {Knob, 1, 62, 31}, {Menu, 2, 85, 15, 40, 12}, {Knob, 3, 115, 49}, {Knob, 4, 152, 13},
+         {FourWay, 5, 32, 63}},
+        {{Knob, 0, 25, 31}, {Knob, 1, 62, 31}, {Knob, 2, 115, 45}, {Knob, 3, 152, 13}, {Menu, 4, 40, 62, 40, 12}},
+        {{Knob, 0, 152, 13}, {Menu, 1, 73, 15, 32, 12}},
+        {{Knob, 0, 25, 31}, {Knob, 1, 62, 31}, {Small, 2, 99, 19}, {Small, 3, 129, 52}, {Knob, 4, 152, 13}},
+        {{Knob, 0, 25, 31}, {Knob, 1, 62, 31}, {Knob, 2, 115, 45}, {Knob, 3, 152, 13}},
+        {{Knob, 0, 25, 31}, {Knob, 1, 62, 31}, {Small, 2, 99, 19}, {Small, 3, 129, 52}, {Knob, 4, 152, 13},
+         {FourWay, 5, 32, 63}},
+    };
+    for (int q : {0, 13, 40, 62, 67})
+        for (int t = 0; t < F::EffectTypes; ++t)
+            for (const Element& e : layouts[t]) {
+                const int index = Types[t].first + Types[t].count * q + e.position, frame = effectFrame(q, t);
+                switch (e.kind) {
+                case Knob: rows.push_back({frame, index, Shape::Dial, e.x, e.y, 0, 0, 41}); break;
+                case Small: rows.push_back({frame, index, Shape::Dial, e.x, e.y, 0, 0, 40}); break;
+                case Menu: rows.push_back({frame, index, Shape::Menu, e.x, e.y, e.w, e.h}); break;
+                case Switch: rows.push_back({frame, index, Shape::OnOff, e.x, e.y, 0, 0, 8}); break;
+                case FourWay: rows.push_back({frame, index, Shape::Radio, e.x, e.y, 0, 0, 34}); break;
+                }
+            }
+    // The insert slots' switches and type menus.
+    for (int i = 0; i < 6; ++i) {
+        const int slot = i < 3 ? F::PadInsert0 + i : F::LoopInsert0 + i - 3;
+        rows.push_back({slot, 4608 + i, Shape::OnOff, 7, 4, 0, 0, 25});
+        rows.push_back({slot, 4677 + i, Shape::Menu, 20, 4, 80, 14});
+    }
+    // The send units: slots, levels, equaliser.
+    for (int u = 0; u < 21; ++u) {
+        const int page = F::KitSends + u / 3, dy = 171 * (u % 3);
+        for (int s = 0; s < 3; ++s) {
+            const int q = 3 * u + s;
+            rows.push_back({page, 4545 + q, Shape::OnOff, 51 + 180 * s, 83 + dy, 0, 0, 25});
+            rows.push_back({page, 4614 + q, Shape::Menu, 71 + 180 * s, 83 + dy, 80, 14});
+        }
+        rows.push_back({page, 4415 + 3 * u, Shape::Dial, 828, 104 + dy, 0, 0, 41});
+        rows.push_back({page, 4416 + 3 * u, Shape::Menu, 818, 134 + dy, 20, 10});
+        rows.push_back({page, 4417 + 3 * u, Shape::Dial, 828, 167 + dy, 0, 0, 41});
+        rows.push_back({page, 4518 + u, Shape::OnOff, 595, 72 + dy, 0, 0, 25});
+        const int eq = 4190 + 10 * u, x = 620, y = 72 + dy;
+        for (const auto& [k, dx, ky] : {std::tuple{0, 29, 32}, std::tuple{1, 29, 63}, std::tuple{2, 60, 32},
+                                        std::tuple{3, 60, 63}, std::tuple{4, 60, 94}, std::tuple{5, 91, 32},
+                                        std::tuple{6, 91, 63}, std::tuple{7, 91, 94}, std::tuple{8, 122, 32},
+                                        std::tuple{9, 122, 63}})
+            rows.push_back({page, eq + k, Shape::Dial, x + dx, y + ky, 0, 0, 40});
+    }
+    // The loop main frames (the external-editor menus share one entry,
+    // whose control is the last page's).
+    for (int l = 0; l < F::Loops; ++l) {
+        const int main = F::LoopMain0 + l, r = 5419 + 9 * l, w = 5239 + 22 * (l + 1);
+        rows.push_back({main, r + 7, Shape::Button, 9, 29, 16, 16});
+        rows.push_back({main, r + 8, Shape::Button, 209, 29, 16, 16});
+        rows.push_back({main, 5215 + l, Shape::Button, 407, 29, 20, 14});
+        rows.push_back({main, r, Shape::OnOff, 431, 26, 0, 0, 67});
+        rows.push_back({main, 5413 + l, Shape::OnOff, 474, 30, 0, 0, 102});
+        rows.push_back({main, r + 5, Shape::Zoom, 518, 31, 60, 12});
+        rows.push_back({main, 4508 + l, Shape::OnOff, 791, 231, 0, 0, 4});
+        rows.push_back({main, 4502 + l, Shape::Menu, 790, 265, 50, 10});
+        rows.push_back({main, w, Shape::Wave, 14, 47, 827, 168});
+        rows.push_back({main, w + 19, Shape::Zoom, 14 + 827 - 49, 47 + 168 + 2});
+        rows.push_back({main, w + 20, Shape::Scroll, 15, 47 + 168 + 4, 827 - 52 - 2, 9});
+    }
+    rows.push_back({F::LoopMain0 + 5, 5574, Shape::Menu, 393, 32, 12, 11});
+    // The slice strip.
+    const int strip = F::SliceStrip;
+    rows.push_back({strip, 4478, Shape::OnOff, 53, 3, 0, 0, 13});
+    rows.push_back({strip, 5575, Shape::Menu, 65, 3, 13, 7});
+    rows.push_back({strip, 4479, Shape::Dial, 101, 6, 0, 0, 5});
+    rows.push_back({strip, 4480, Shape::Slider, 57, 21, 45, 12, 28});
+    rows.push_back({strip, 4481, Shape::Value, 59, 50, 20, 10});
+    rows.push_back({strip, 4482, Shape::Menu, 87, 50, 20, 10});
+    rows.push_back({strip, 4483, Shape::Dial, 137, 34, 0, 0, 41});
+    rows.push_back({strip, 4484, Shape::Dial, 24, 34, 0, 0, 41});
+    rows.push_back({strip, 4485, Shape::Dial, 178, 18, 0, 0, 40});
+    rows.push_back({strip, 4486, Shape::Dial, 200, 18, 0, 0, 40});
+    rows.push_back({strip, 4487, Shape::Menu, 168, 28, 22, 10});
+    rows.push_back({strip, 4488, Shape::Menu, 190, 28, 22, 10});
+    // The setup page.
+    const int setup = F::Setup;
+    for (const auto& [index, y] : {std::pair{5039, 279}, std::pair{5038, 297}, std::pair{5197, 315},
+                                   std::pair{5037, 351}})
+        rows.push_back({setup, index, Shape::OnOff, 120, y, 0, 0, 25});
+    rows.push_back({setup, 5036, Shape::OnOff, 120, 333, 0, 0, 27});
+    rows.push_back({setup, 5089, Shape::Radio, 170, 12, 0, 0, 32});
+    rows.push_back({setup, 5035, Shape::Slider, 274, 344, 191, 12, 30});
+    rows.push_back({setup, 5515, Shape::Button, 451, 321, 11, 10});
+    rows.push_back({setup, 5513, Shape::Value, 102, 219, 38, 18});
+    for (int l = 0; l < F::Loops; ++l)
+        rows.push_back({setup, 5425 + 9 * l, Shape::Value, l < 3 ? 262 : 422, 197 + 22 * (l % 3), 38, 18});
+    rows.push_back({setup, 5516, Shape::Button, 17, 384, 36, 11});
+    return rows;
+}
+
+TEST(EffectLoopSetupPages, EveryControlSitsWhereThePartPlacesIt) {
+    ProductEditorRig rig;
+    ASSERT_TRUE(rig.open());
+    const std::vector<Placed> rows = effectLoopSetupRows();
+    for (const std::string& failure : placementFailures(*rig.editor, rows))
+        ADD_FAILURE() << failure;
+    // Loop 5's entries: 5464..5472 in rows of nine, 5006 its name, 5371..5392
+    // its waveform page.
+    for (int index : {5464, 5465, 5467, 5468, 5469, 5471, 5472, 5006, 5371, 5389, 5390, 5391, 5392}) {
+        ASSERT_NE(viewAt(*rig.editor, index), nullptr) << index;
+        EXPECT_EQ(viewAt(*rig.editor, index)->getParentView(), rig.frame(F::LoopMain0 + 5)) << index;
+    }
+    rig.close();
+}
+
+// A send slot's type picks its page, at the slot's place (send unit 20,
+// slot 2 as "Crusher": frame 698 on loop 5's send page at (411, 445)).
+TEST(EffectPages, ASlotsTypeShowsItsPageAtTheSlotsPlace) {
     ProductEditorRig rig;
     ASSERT_TRUE(rig.open());
     rig.idle();
-    for (int unit : {0, 4, 11, 20}) {
-        SCOPED_TRACE(unit);
-        CModulFrameKx* page = rig.frame(F::KitSends + unit / 3);
-        const int dy = 171 * (unit % 3);
-        for (int s = 0; s < 3; ++s) {
-            const int q = 3 * unit + s;
-            EXPECT_EQ(viewAt(*rig.editor, 4545 + q)->getViewSize().getTopLeft(), CPoint(51 + 180 * s, 83 + dy));
-            EXPECT_EQ(viewAt(*rig.editor, 4614 + q)->getViewSize(), CRect::at(CPoint(71 + 180 * s, 83 + dy), 80, 14));
-            for (int index : {4545 + q, 4614 + q})
-                EXPECT_EQ(viewAt(*rig.editor, index)->getParentView(), page);
+    for (int unit : {0, 4, 11, 20})
+        for (int s = 0; s < 3; ++s)
             for (int t = 0; t < F::EffectTypes; ++t)
-                EXPECT_EQ(rig.frame(F::sendEffect(q, t))->getViewSize().getTopLeft(),
-                          CPoint(51 + 180 * s, 103 + dy));
-        }
-        EXPECT_EQ(middleOf(viewAt(*rig.editor, 4415 + 3 * unit)->getViewSize()), CPoint(828, 104 + dy));
-        EXPECT_EQ(viewAt(*rig.editor, 4416 + 3 * unit)->getViewSize(), CRect::at(CPoint(818, 134 + dy), 20, 10));
-        EXPECT_EQ(middleOf(viewAt(*rig.editor, 4417 + 3 * unit)->getViewSize()), CPoint(828, 167 + dy));
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(viewAt(*rig.editor, 4415 + 3 * unit + k)->getParentView(), page);
-    }
+                EXPECT_EQ(rig.frame(F::sendEffect(3 * unit + s, t))->getViewSize().getTopLeft(),
+                          CPoint(51 + 180 * s, 103 + 171 * (unit % 3)));
     rig.set(EditMode, SndFx);
     rig.set(VandrelId::EditPage, 8);
     rig.set(4614 + 62, 8);
@@ -239,10 +352,6 @@ TEST(EffectPages, InsertPagesFollowTheEditedPadWithoutBeingRebuilt) {
     for (int j = 0; j < 3; ++j) {
         EXPECT_EQ(rig.frame(F::PadInsert0 + j)->getViewSize().getTopLeft(), CPoint(51, 110));
         EXPECT_EQ(rig.frame(F::LoopInsert0 + j)->getViewSize().getTopLeft(), CPoint(51, 111));
-        EXPECT_EQ(viewAt(*rig.editor, 4608 + j)->getViewSize().getTopLeft(), CPoint(7, 4));
-        EXPECT_EQ(viewAt(*rig.editor, 4608 + j)->getParentView(), rig.frame(F::PadInsert0 + j));
-        EXPECT_EQ(viewAt(*rig.editor, 4611 + j)->getParentView(), rig.frame(F::LoopInsert0 + j));
-        EXPECT_EQ(viewAt(*rig.editor, 4677 + j)->getViewSize(), CRect::at(CPoint(20, 4), 80, 14));
     }
     for (int chosen = 0; chosen < 3; ++chosen) {
         rig.set(5237, chosen);
@@ -334,70 +443,47 @@ TEST(EffectPages, EveryTypeDrawsItsOwnPageOverTheEmptySlot) {
 
 // ---------------------------------------------------------------- loop pages
 
-TEST(LoopPages, EachLoopMainFrameHoldsItsControlsOnItsOwnEntries) {
+// What the placement table cannot tell by kind: the loops' text fields,
+// file names, drag sources on their players, threshold sliders, slice
+// selectors; the entries the page leaves to others.
+TEST(LoopPages, EachLoopMainFrameHoldsItsTextsSourcesAndSelector) {
     ProductEditorRig rig;
     ASSERT_TRUE(rig.open());
-    for (int l : {0, 5}) {
+    for (int l = 0; l < F::Loops; ++l) {
         SCOPED_TRACE(l);
         CModulFrameKx* main = rig.frame(F::LoopMain0 + l);
         const int r = 5419 + 9 * l;
         struct Control {
             int index;
-            CRect rect;  // empty: only the corner is checked
-            CPoint corner;
+            CRect rect;
         } controls[] = {
-            {r + 7, CRect(9, 29, 25, 45), {}},       {5001 + l, CRect(26, 32, 191, 44), {}},
-            {r + 8, CRect(209, 29, 225, 45), {}},    {r + 1, CRect(232, 32, 397, 44), {}},
-            {5215 + l, CRect(407, 29, 427, 43), {}}, {r, CRect(), CPoint(431, 26)},
-            {5413 + l, CRect(), CPoint(474, 30)},    {5222 + l, CRect(491, 27, 515, 45), {}},
-            {r + 3, CRect(591, 33, 663, 43), {}},    {r + 5, CRect(518, 31, 578, 43), {}},
-            {r + 4, CRect(), CPoint(15, 233)},       {4508 + l, CRect(), CPoint(791, 231)},
-            {4502 + l, CRect(790, 265, 840, 275), {}},
+            {5001 + l, CRect(26, 32, 191, 44)}, {r + 1, CRect(232, 32, 397, 44)}, {5222 + l, CRect(491, 27, 515, 45)},
+            {r + 3, CRect(591, 33, 663, 43)},   {r + 4, CRect::at(CPoint(15, 233), 775, 61)},
         };
         for (const Control& c : controls) {
             SCOPED_TRACE(c.index);
             CView* view = viewAt(*rig.editor, c.index);
             ASSERT_NE(view, nullptr);
             EXPECT_EQ(view->getParentView(), main);
-            if (c.rect.isEmpty()) {
-                EXPECT_EQ(view->getViewSize().getTopLeft(), c.corner);
-            } else {
-                EXPECT_EQ(view->getViewSize(), c.rect);
-            }
+            EXPECT_EQ(view->getViewSize(), c.rect);
         }
+        EXPECT_NE(dynamic_cast<CTextEdit*>(viewAt(*rig.editor, 5001 + l)), nullptr);
         auto* drag = dynamic_cast<CDragSource*>(rig.editor->getEditRecord(5222 + l).control);
         ASSERT_NE(drag, nullptr);
         EXPECT_EQ(drag->getPlayer(), &rig.engine().getLoopPlayer(l));
         EXPECT_NE(dynamic_cast<CSliceSelector*>(viewAt(*rig.editor, r + 4)), nullptr);
-        // The slicer's load command and MIDI channel are not on this page.
-        for (int hidden : {r + 2, r + 6})
-            if (CView* v = viewAt(*rig.editor, hidden)) {
-                EXPECT_NE(v->getParentView(), main);
-            }
+        // The slicer's load command is no control; its MIDI channel is the
+        // setup page's.
+        EXPECT_EQ(viewAt(*rig.editor, r + 2), nullptr);
+        EXPECT_EQ(viewAt(*rig.editor, r + 6)->getParentView(), rig.frame(F::Setup));
     }
-    // Loop 5: 5464..5472 in its rows of nine, 5006 its name.
-    EXPECT_EQ(viewAt(*rig.editor, 5464)->getParentView(), rig.frame(F::LoopMain0 + 5));
-    EXPECT_EQ(viewAt(*rig.editor, 5472)->getParentView(), rig.frame(F::LoopMain0 + 5));
-    EXPECT_EQ(viewAt(*rig.editor, 5006)->getParentView(), rig.frame(F::LoopMain0 + 5));
-
-    // The slice strip.
-    CModulFrameKx* strip = rig.frame(F::SliceStrip);
-    struct Control {
-        int index;
-        CPoint corner;
-    } stripControls[] = {{4478, {53, 3}}, {5575, {65, 3}},  {5000, {53, 12}},  {4481, {59, 50}},
-                         {4482, {87, 50}}, {4487, {168, 28}}, {4488, {190, 28}}, {4489, {169, 39}}};
-    for (const Control& c : stripControls) {
-        SCOPED_TRACE(c.index);
-        ASSERT_NE(viewAt(*rig.editor, c.index), nullptr);
-        EXPECT_EQ(viewAt(*rig.editor, c.index)->getParentView(), strip);
-        EXPECT_EQ(viewAt(*rig.editor, c.index)->getViewSize().getTopLeft(), c.corner);
-    }
-    for (const auto& [index, centre] : {std::pair{4479, CPoint(101, 6)}, std::pair{4483, CPoint(137, 34)},
-                                        std::pair{4484, CPoint(24, 34)}, std::pair{4485, CPoint(178, 18)},
-                                        std::pair{4486, CPoint(200, 18)}})
-        EXPECT_EQ(middleOf(viewAt(*rig.editor, index)->getViewSize()), centre) << index;
+    EXPECT_NE(dynamic_cast<CTextEdit*>(viewAt(*rig.editor, 5000)), nullptr);
+    EXPECT_EQ(viewAt(*rig.editor, 5000)->getViewSize(), CRect::at(CPoint(53, 12), 54, 10));
     EXPECT_FALSE(rig.editor->getEditRecord(5000).kitControl->getMouseEnabled());
+    auto* trigger = dynamic_cast<CTriggerPad*>(viewAt(*rig.editor, 4489));
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_EQ(trigger->getParentView(), rig.frame(F::SliceStrip));
+    EXPECT_EQ(trigger->getViewSize(), CRect::at(CPoint(169, 39), 40, 22));
     rig.close();
 }
 
@@ -545,33 +631,19 @@ TEST(LoopPages, AllSixExternalEditorMenusShowTheSameChoice) {
 
 // ---------------------------------------------------------------- setup page
 
-TEST(SetupPage, ControlsSitWhereThePartPlacesThem) {
+TEST(SetupPage, ItsTextsAndTheArrangerSitWhereThePartPlacesThem) {
     ProductEditorRig rig;
     ASSERT_TRUE(rig.open());
     CModulFrameKx* setup = rig.frame(F::Setup);
-    struct Control {
-        int index;
-        CRect rect;
-        CPoint corner;
-    } controls[] = {
-        {5410, CRect(335, 281, 437, 293), {}}, {5411, CRect(445, 281, 457, 293), {}}, {5039, CRect(), {120, 279}},
-        {5038, CRect(), {120, 297}},           {5197, CRect(), {120, 315}},           {5036, CRect(), {120, 333}},
-        {5037, CRect(), {120, 351}},           {5041, CRect(), {62, 58}},             {5089, CRect(), {170, 12}},
-        {5194, CRect(580, 524, 768, 536), {}}, {5515, CRect(451, 321, 462, 331), {}}, {5513, CRect(102, 219, 140, 237), {}},
-        {5425, CRect(262, 197, 300, 215), {}}, {5434, CRect(262, 219, 300, 237), {}}, {5443, CRect(262, 241, 300, 259), {}},
-        {5452, CRect(422, 197, 460, 215), {}}, {5461, CRect(422, 219, 460, 237), {}}, {5470, CRect(422, 241, 460, 259), {}},
-        {5516, CRect(17, 384, 53, 395), {}},
-    };
-    for (const Control& c : controls) {
-        SCOPED_TRACE(c.index);
-        CView* view = viewAt(*rig.editor, c.index);
+    for (const auto& [index, rect] : {std::pair{5410, CRect(335, 281, 437, 293)},
+                                      std::pair{5411, CRect(445, 281, 457, 293)},
+                                      std::pair{5041, CRect::at(CPoint(62, 58), 384, 128)},
+                                      std::pair{5194, CRect(580, 524, 768, 536)}}) {
+        SCOPED_TRACE(index);
+        CView* view = viewAt(*rig.editor, index);
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->getParentView(), setup);
-        if (c.rect.isEmpty()) {
-            EXPECT_EQ(view->getViewSize().getTopLeft(), c.corner);
-        } else {
-            EXPECT_EQ(view->getViewSize(), c.rect);
-        }
+        EXPECT_EQ(view->getViewSize(), rect);
     }
     // One arranger on the 48 pads' entries.
     for (int p = 0; p < 48; ++p)
