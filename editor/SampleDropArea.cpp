@@ -2,11 +2,11 @@
 #include "editor/SampleDropArea.h"
 
 #include "Source/Synth/Synth.h"
+#include "editor/DroppedFiles.h"
 #include "editor/InstanceScope.h"
 #include "engine/EditorPayloads.h"
 #include "platform/gui/AEffGUIEditor.h"
 #include "platform/gui/CBitmap.h"
-#include "platform/gui/CDragContainer.h"
 #include "platform/gui/CDrawContext.h"
 #include "platform/gui/CFontDesc.h"
 
@@ -46,18 +46,31 @@ void SampleDropArea::mark(bool on) {
     setDirty(true);
 }
 
-void SampleDropArea::onDragEnter(CDragContainer*, const CPoint&) { mark(true); }
+// A row already marked as the pad sample browser's target keeps its mark
+// when a drag passes over it.
+void SampleDropArea::onDragEnter(CDragContainer*, const CPoint&) {
+    if (marked)
+        return;
+    dragMarked = true;
+    mark(true);
+}
 
-void SampleDropArea::onDragLeave(CDragContainer*, const CPoint&) { mark(false); }
+void SampleDropArea::onDragLeave(CDragContainer*, const CPoint&) { endDragMark(); }
+
+void SampleDropArea::endDragMark() {
+    if (!dragMarked)
+        return;
+    dragMarked = false;
+    mark(false);
+}
 
 bool SampleDropArea::onDrop(CDragContainer* drag, const CPoint&) {
+    // The drop ends the drag: no leave follows it.
+    endDragMark();
     if (!drag)
         return false;
     DraggedFilePath_c payload;
-    long length = 0, kind = CDragContainer::kError;
-    for (const void* item = drag->first(length, kind); item; item = drag->next(length, kind))
-        if (kind == CDragContainer::kFile && length > 0)
-            payload.files.emplace_back(static_cast<const char*>(item));
+    payload.files = droppedFiles(*drag);
     if (payload.files.empty())
         return false;
     AEffGUIEditor* editor = getEditor();

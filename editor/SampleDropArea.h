@@ -4,8 +4,9 @@
 // index, hands dropped files to the engine in one DraggedFilePath_c marked
 // "SampleDropArea" with its tag (the engine loads them into the layer the
 // line stands for and the layers after it), and shows its mark picture
-// while a drag hovers over it or while the editor marks it as the pad
-// sample browser's target. A click does nothing.
+// while a drag hovers over it (until the drag leaves or drops) or while
+// the editor marks it as the pad sample browser's target. A click does
+// nothing.
 
 #include "editor/CControlKx.h"
 
@@ -29,7 +30,8 @@ public:
 
     void draw(VSTGUI::CDrawContext* context) override;
     // The dropped file items, in order, go to the engine of the editor
-    // that shows the area; true when there were any. The mark stays.
+    // that shows the area; true when there were any. The drag's mark goes
+    // (a drop ends the drag; no leave follows); the browser's stays.
     bool onDrop(VSTGUI::CDragContainer* drag, const VSTGUI::CPoint& where) override;
     void onDragEnter(VSTGUI::CDragContainer* drag, const VSTGUI::CPoint& where) override;
     void onDragLeave(VSTGUI::CDragContainer* drag, const VSTGUI::CPoint& where) override;
@@ -45,9 +47,13 @@ public:
     VSTGUI::CBitmap* getMarkBitmap() const { return markBitmap; }
 
 private:
+    // Takes the mark away if the hovering drag made it.
+    void endDragMark();
+
     VSTGUI::CFontDesc* areaFont;
     VSTGUI::CBitmap* markBitmap = nullptr;
     bool marked = false;
+    bool dragMarked = false;  // the mark is the hovering drag's
 };
 
 } // namespace GUI

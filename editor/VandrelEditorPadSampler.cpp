@@ -8,6 +8,7 @@
 #include "editor/SampleDropArea.h"
 #include "editor/VandrelFrames.h"
 #include "engine/VandrelCmdCodes.h"
+#include "engine/VandrelGlo_c.h"
 #include "engine/VandrelIds.h"
 #include "engine/Vandrel_c.h"
 #include "platform/gui/CBitmap.h"
@@ -121,6 +122,14 @@ void VandrelEditor_c::createGenSamTable(CModulFrameKx* frame, bool header) {
                    kCenterText);
         createTouchControl(frame, ShowLayer0 + r, VandrelCmd::ShowLayer, EditedInstrument, r, 396, y, SmallButton,
                            SmallButton, false, nullptr, 0);
+    }
+    // A window opened while the pad sample browser is open marks its row.
+    if (engine && engine->getEngineSet().getParaVal(0, VandrelGlo_c::pSampleBrowser) != 0) {
+        const int row = engine->sessionState().padBrowserRow;
+        CControlKx* control = row >= 0 && row < TableRows ? getEditRecord(VandrelId::layerRow(row, RowFile)).control
+                                                           : nullptr;
+        if (auto* area = dynamic_cast<GUI::SampleDropArea*>(control))
+            area->mark(true);
     }
 }
 

@@ -103,7 +103,7 @@ TEST_F(LoopDragWindow, LoopZerosSourceDeliversItsSlicePatternAsAMidiFile) {
     CPoint corner = place.getTopLeft();
     source->localToFrame(corner);
 
-    x11test::XdndPeerProcess target({"target", std::to_string(width + 20), "20", "120", "120"});
+    x11test::Peer target({"target", std::to_string(width + 20), "20", "120", "120"});
     ASSERT_TRUE(idleUntil([&] { return target.readyWindow() != 0 || target.status() >= 0; })) << target.said();
     const xcb_window_t drop = target.readyWindow();
 

@@ -7,6 +7,7 @@
 // pages as pixels.
 #include "editor/tests/PagePlacement.h"
 #include "editor/tests/ProductEditorRig.h"
+#include "engine/VandrelCmdCodes.h"
 #include "platform/gui/CDragContainer.h"
 #include "platform/gui/cairo/HeadlessRender.h"
 #include "samples/WaveRAM2_c.h"
@@ -406,6 +407,30 @@ TEST(GeneratorPages, ThePadWaveformRedrawsWhenItsEnvelopeChanges) {
     rig.close();
 }
 
+// A hundred open, idle and close cycles with each generator page shown in
+// turn (the sampler's table and its waveform page of a loaded layer among
+// them), the window drawn each time (clean under AddressSanitizer).
+TEST(GeneratorPages, AHundredOpenIdleCloseCyclesWithEachGeneratorPageShown) {
+    SamplerRig rig;
+    rig.load(0, rig.wav("a.wav"));
+    const int pages = F::Generators + 1;
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE(i);
+        const int page = i % pages;
+        rig.set(GeneratorType, page == pages - 1 ? Sampler : page);
+        if (page == pages - 1)
+            rig.engine().processGUICmd(VandrelCmd::ShowLayer, -1, 0, nullptr);  // row 0's sample shown
+        else
+            rig.engine().processGUICmd(VandrelCmd::CloseSampleDisplay, -1, 0, nullptr);
+        ASSERT_TRUE(rig.open());
+        rig.idle();
+        const int shown = page == pages - 1 ? F::SampleDisplay : page == 0 ? F::SampleTable : F::GenSampler + page;
+        ASSERT_TRUE(rig.shown(shown)) << shown;
+        rig.close();
+    }
+    EXPECT_EQ(rig.editor->getFrame(), nullptr);
+}
+
 // ---------------------------------------------------------------- drop areas
 
 void addFiles(CDragContainer& drag, const std::vector<std::string>& paths) {
@@ -438,6 +463,7 @@ TEST(SampleDropArea, ThreeDroppedFilesLoadConsecutiveLayersInOrderATextDropNothi
     addFiles(drag, three);
     EXPECT_TRUE(rig.driver.drop(drag, at));
     rig.idle();
+    EXPECT_FALSE(row2->isMarked()) << "the drop ends the drag's mark";
     EXPECT_EQ(rig.layerFile(1), "");
     EXPECT_EQ(rig.layerFile(2), three[0]);
     EXPECT_EQ(rig.layerFile(3), three[1]);
@@ -492,27 +518,46 @@ TEST(SampleDropArea, ADragMarksTheAreaWhileOverItAndAClickDoesNothing) {
 
     // A click: not taken, nothing marked, loaded or asked.
     const int browser = rig.engine().getParaVal(SampleBrowserOn);
+    const size_t told = rig.rig.responder.messages().size();
     EXPECT_EQ(rig.driver.press(at), kMouseEventNotHandled);
     rig.driver.release(at);
     rig.idle();
     EXPECT_FALSE(row1->isMarked());
     EXPECT_EQ(rig.layerFile(1), "");
     EXPECT_EQ(rig.engine().getParaVal(SampleBrowserOn), browser);
-    EXPECT_TRUE(rig.rig.responder.messages().empty());
+    EXPECT_EQ(rig.rig.responder.messages().size(), told);
     rig.close();
 }
 
 // The library button of a row opens the pad sample browser with the row's
-// name marked; another row's moves the mark; the marked row's closes it.
+// name marked (a drag over it or a drop on it keeps the mark, a reopened
+// window shows it); another row's moves the mark; the marked row's closes
+// it.
 TEST(SampleDropArea, TheLibraryButtonMarksItsRowForThePadSampleBrowser) {
     SamplerRig rig;
     ASSERT_TRUE(rig.open());
     rig.click(5097 + 14 * 2);
     EXPECT_TRUE(rig.area(2)->isMarked());
     EXPECT_EQ(rig.engine().getParaVal(PadDisplayState), 1);
+    // A drag passing over the target row, or dropping on it, leaves its
+    // mark.
+    CDragContainer drag;
+    addFiles(drag, {rig.wav("a.wav")});
+    const CPoint at = middleOf(inWindow(*rig.area(2)));
+    rig.driver.dragEnter(drag, at);
+    rig.driver.dragLeave(drag, CPoint(at.x, at.y + 200));
+    EXPECT_TRUE(rig.area(2)->isMarked());
+    EXPECT_TRUE(rig.driver.drop(drag, at));
+    EXPECT_TRUE(rig.area(2)->isMarked());
     rig.click(5097 + 14 * 4);
     EXPECT_FALSE(rig.area(2)->isMarked());
     EXPECT_TRUE(rig.area(4)->isMarked());
+    // A reopened window marks the row the browser still serves.
+    rig.close();
+    ASSERT_TRUE(rig.open());
+    rig.idle();
+    EXPECT_TRUE(rig.area(4)->isMarked());
+    EXPECT_FALSE(rig.area(2)->isMarked());
     rig.click(5097 + 14 * 4);
     EXPECT_FALSE(rig.area(4)->isMarked());
     EXPECT_EQ(rig.engine().getParaVal(PadDisplayState), 0);

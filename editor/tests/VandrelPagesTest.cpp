@@ -1,7 +1,7 @@
 // The product editor's pages as pictures: every page of both main frames
 // (edit mode: the three pad pages, the six loop pages, setup; send mode:
 // the kit's and the six loops' send pages; the first pad page again with
-// the sampler's layer table, its waveform page and the Diro Raver) drawn
+// the Diro Raver, the sampler's layer table and its waveform page) drawn
 // headless for a fresh user with the factory kit, written into the build's
 // editor/pages/ folder and held against the stored references in editor/tests/pages/ (at most 0.5%
 // of the pixels off by more than 8 levels, none by more than 64). A page
@@ -49,8 +49,8 @@ constexpr Page Pages[] = {
     {"edit-loop2", 0, 5}, {"edit-loop3", 0, 6}, {"edit-loop4", 0, 7}, {"edit-loop5", 0, 8}, {"edit-setup", 0, 9},
     {"send-kit", 1, 0},   {"send-loop0", 1, 3}, {"send-loop1", 1, 4}, {"send-loop2", 1, 5}, {"send-loop3", 1, 6},
     {"send-loop4", 1, 7}, {"send-loop5", 1, 8},
-    {"edit-pads0-sampler", 0, 0, Sampler}, {"edit-pads0-waveform", 0, 0, Sampler, Waveform},
-    {"edit-pads0-raver", 0, 0, DiroRaver},
+    {"edit-pads0-raver", 0, 0, DiroRaver}, {"edit-pads0-sampler", 0, 0, Sampler},
+    {"edit-pads0-waveform", 0, 0, Sampler, Waveform},
 };
 
 bool writePixels(std::vector<uint32_t> pixels, int width, int height, const std::string& path, std::string& why) {

@@ -43,7 +43,7 @@ using x11test::TestServer;
 using x11test::openDescriptors;
 using x11test::windowHandle;
 
-using Peer = x11test::XdndPeerProcess;
+using x11test::Peer;
 
 // A mono 16-bit WAV file of a few samples.
 std::string wavBytes() {

@@ -1,7 +1,8 @@
 #pragma once
-// The XDND source and target of the window tests (qdv-xdnd-peer, whose
-// path the test's QDV_XDND_PEER names) run beside a test: what it writes
-// read as it comes, a line written to it on demand.
+// qdv-xdnd-peer (our own XDND source and target of the window tests) run
+// beside a test as a child process: its standard output read as it comes,
+// a line written to its standard input on demand. QDV_XDND_PEER names the
+// program.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,14 +15,18 @@
 
 namespace x11test {
 
-// qdv-xdnd-peer with the given arguments.
-class XdndPeerProcess {
+class Peer {
 public:
-    explicit XdndPeerProcess(std::vector<std::string> args) {
+    explicit Peer(std::vector<std::string> args) {
         args.insert(args.begin(), QDV_XDND_PEER);
         int out[2], in[2];
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0)
+        if (::pipe2(out, O_CLOEXEC) != 0)
             return;
+        if (::pipe2(in, O_CLOEXEC) != 0) {
+            ::close(out[0]);
+            ::close(out[1]);
+            return;
+        }
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -39,7 +44,7 @@ public:
         input = in[1];
         ::fcntl(output, F_SETFL, O_NONBLOCK);
     }
-    ~XdndPeerProcess() {
+    ~Peer() {
         if (pid > 0 && !done) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
@@ -49,8 +54,8 @@ public:
         if (input >= 0)
             ::close(input);
     }
-    XdndPeerProcess(const XdndPeerProcess&) = delete;
-    XdndPeerProcess& operator=(const XdndPeerProcess&) = delete;
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
 
     // Everything it wrote so far.
     const std::string& said() {
