@@ -759,9 +759,8 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
 }
 
 void Synth::runDirectoryCallbacks() {
-    for (int e = 0; e < epasTable.getCapacity(); ++e) {
-        const EPAS_c* entry = epasTable.getEntry(e);
-        EPASCallback_t cb = entry->getCallback();
+    for (int e = epasTable.nextCallbackEntry(0); e >= 0; e = epasTable.nextCallbackEntry(e + 1)) {
+        EPASCallback_t cb = epasTable.getEntry(e)->getCallback();
         if (cb == nullptr)
             continue;
         Target_t t;
