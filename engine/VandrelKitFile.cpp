@@ -229,6 +229,11 @@ int Vandrel_c::importPatch(int instrument, const Tool::Disk::Path_c& path) {
 
 void Vandrel_c::clearKit() {
     kitSet.setParaString(0, KitGlo_c::pKitName, UnloadedKitName);
+    // The directory's callbacks (the group volumes, and the automatic
+    // velocity zones of the edited pad, which has just lost its samples and
+    // so takes none) read no pad's values: they run once, after the last
+    // pad, as each pad's program change would have run them.
+    holdDirectoryCallbacks();
     for (int p = 0; p < Pads; ++p) {
         sampleMemory.freeAllSamples(p);
         insSet.setParaVal(p, VandrelGloIns_c::pGen0Type, SamplerGenerator);
@@ -236,6 +241,7 @@ void Vandrel_c::clearKit() {
         initPresetUni(getCurPrgIdx(p), ModuleRegistry_c::PerInstrument);
         handlePrgChanged(p);
     }
+    releaseDirectoryCallbacks();
     setEditIns(0);
     updateEditor();
 }

@@ -754,8 +754,24 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
     // The callbacks apply values of the whole engine (group volumes...): a
     // bank restore runs them once, when its programs are all in, rather than
     // once for each instrument's program.
-    if (parameter == -1 && !restoreRunning)
+    if (parameter == -1 && !restoreRunning) {
+        if (callbacksHeld)
+            callbacksDue = true;
+        else
+            runDirectoryCallbacks();
+    }
+}
+
+void Synth::holdDirectoryCallbacks() {
+    callbacksHeld = !plainFollowUps;
+    callbacksDue = false;
+}
+
+void Synth::releaseDirectoryCallbacks() {
+    callbacksHeld = false;
+    if (callbacksDue)
         runDirectoryCallbacks();
+    callbacksDue = false;
 }
 
 void Synth::runDirectoryCallbacks() {
