@@ -34,7 +34,9 @@ protected:
         return size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
     }
     void padEvent(int slot, const Tool::Disk::Path_c& file, int action) {
-        GUI::LibrarianPadEvent event(slot, {file}, action);
+        Tool::Search::LibrarianPadItem_c item;
+        item.path = file;
+        GUI::LibrarianPadEvent event(slot, item, action);
         engine().ProductSpecificUpdate(-1, &event);
     }
     // Files the pad preview left in the temporary folder.

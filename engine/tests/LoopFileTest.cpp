@@ -503,7 +503,9 @@ TEST_F(LoopFile, APreviewAnotherAndExitLeaveTheLoopAsBefore) {
     const bool grooveOn = e.getGroovePlayer().getParaOn(0, MIDIPlayer_c::pOnOff);
 
     const auto event = [&](const char* name, int action) {
-        GUI::LibrarianLoopEvent ev(3, {Tool::Disk::Path_c(std::string(name) + ".QD_V_Loop")}, action);
+        Tool::Search::LibrarianLoopItem_c item;
+        item.path = Tool::Disk::Path_c(std::string(name) + ".QD_V_Loop");
+        GUI::LibrarianLoopEvent ev(3, item, action);
         e.ProductSpecificUpdate(-1, &ev);
     };
     event("one", GUI::LibrarianPreview);
