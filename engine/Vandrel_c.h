@@ -663,6 +663,10 @@ private:
     VandrelSessionState_t session;
     // The old-kit conversion told the user of layers it could not place.
     bool unmappedWarned = false;
+    // clearKit holds the drum-note map back (gmMapHeld) and makes it once
+    // at its end when a pad asked for it meanwhile (gmMapDue).
+    bool gmMapHeld = false;
+    bool gmMapDue = false;
     SliceDisplayData_c sliceDisplay;
     // "All Slices in One Group" keeps each slice's group here while its loop
     // is in group X; a loop's entry is valid while its flag is up.

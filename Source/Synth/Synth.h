@@ -381,6 +381,9 @@ public:
     virtual void setParaFromPrgFxs(int unit);
     virtual void setParaFromPrgUni(int index, ModuleRegistry_c::Group_t group);
     virtual void initPresetUni(int index, ModuleRegistry_c::Group_t group);
+    // The values part of initPresetUni: no program memory, every module's
+    // row at its start-up values, and no follow-up yet.
+    void resetPresetUni(int index, ModuleRegistry_c::Group_t group);
     // Dry runs of setChunkBank and of taking a program memory: true when
     // every block they would read holds whole records. They change nothing,
     // so a restore can refuse damaged data before the first value moves.
@@ -425,6 +428,7 @@ public:
     // Nothing is held back: every follow-up runs where it falls, the plain
     // way, kept as the reference the tests hold the engine's loads to.
     void setPlainFollowUps(bool on) { plainFollowUps = on; }
+    bool getPlainFollowUps() const { return plainFollowUps; }
     virtual void postprocessParaChangeFxs(int, Part_c*, int) {}  // hook
     virtual void postprocessWaveDisplay(int, Part_c*, int) {}    // hook
     // Editor refresh: the control of id and its associates; every entry
