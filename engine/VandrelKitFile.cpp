@@ -250,7 +250,9 @@ void Vandrel_c::clearKit() {
             initPresetUni(program, ModuleRegistry_c::PerInstrument);
         } else {
             resetPresetUni(program, ModuleRegistry_c::PerInstrument);
+            zonesFollowedUpLater = program == p;
             makeSure(program);
+            zonesFollowedUpLater = false;
         }
         handlePrgChanged(p);
     }
