@@ -12,7 +12,12 @@ if(QDV_WERROR)
 endif()
 
 if(QDV_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  # UBSan's object-size check is left out: AddressSanitizer already sees
+  # every access outside an object, and that check keeps clang from
+  # inlining even the smallest accessor, which makes the sanitizer build
+  # (its fuzzers above all) several times slower.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=object-size -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 if(QDV_FUZZ)

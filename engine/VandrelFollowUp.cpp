@@ -51,11 +51,17 @@ void Vandrel_c::makeSure(int i) {
         synGloIns.setParaVal(i, SynGloIns_c::pTrigger, FirstSliceKey + (i - FirstSlice) % SlicesPerLoop);
         sampleMemory.setParaVal(i, WaveRAM2_c::layerPara(0, WaveRAM2_c::SuppressAutoXCross), 1);
     } else if (!flags.oldKit) {
+        // Clearing the kit follows the pad up whole right after: the zones
+        // are then only set here.
         const int trigger = synGloIns.getParaVal(i, SynGloIns_c::pTrigger);
-        for (int layer = 0; layer < WaveRAM2_c::Layers; ++layer) {
-            sampleMemory.setParaVal(i, WaveRAM2_c::layerPara(layer, WaveRAM2_c::ZoneLo), trigger);
-            sampleMemory.setParaVal(i, WaveRAM2_c::layerPara(layer, WaveRAM2_c::ZoneHi), trigger);
-        }
+        ParaSet_c* memorySet = sampleMemory.getParaSet();
+        for (int layer = 0; layer < WaveRAM2_c::Layers; ++layer)
+            for (const int offset : {WaveRAM2_c::ZoneLo, WaveRAM2_c::ZoneHi}) {
+                if (zonesFollowedUpLater && memorySet != nullptr)
+                    memorySet->setParaVal(i, WaveRAM2_c::layerPara(layer, offset), trigger);
+                else
+                    sampleMemory.setParaVal(i, WaveRAM2_c::layerPara(layer, offset), trigger);
+            }
     }
     if (GenDrumSynth_c* diroRaver = diroRaverOfVoice0())
         diroRaver->makeSure(i);

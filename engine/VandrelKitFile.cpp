@@ -229,13 +229,37 @@ int Vandrel_c::importPatch(int instrument, const Tool::Disk::Path_c& path) {
 
 void Vandrel_c::clearKit() {
     kitSet.setParaString(0, KitGlo_c::pKitName, UnloadedKitName);
+    // The directory's callbacks (the group volumes, and the automatic
+    // velocity zones of the edited pad, which has just lost its samples and
+    // so takes none) read no pad's values: they run once, after the last
+    // pad, as each pad's program change would have run them.
+    holdDirectoryCallbacks();
+    // The drum-note map depends on the pads' samples and triggers alone:
+    // it is made once, from the cleared kit. Each pad's program change
+    // follows up its start-up values once (initPresetUni's own follow-up
+    // would run all of it a second time).
+    const bool plain = getPlainFollowUps();
+    gmMapHeld = !plain;
+    gmMapDue = false;
     for (int p = 0; p < Pads; ++p) {
         sampleMemory.freeAllSamples(p);
         insSet.setParaVal(p, VandrelGloIns_c::pGen0Type, SamplerGenerator);
         Synth::setEditIns(p);
-        initPresetUni(getCurPrgIdx(p), ModuleRegistry_c::PerInstrument);
+        const int program = getCurPrgIdx(p);
+        if (plain) {
+            initPresetUni(program, ModuleRegistry_c::PerInstrument);
+        } else {
+            resetPresetUni(program, ModuleRegistry_c::PerInstrument);
+            zonesFollowedUpLater = program == p;
+            makeSure(program);
+            zonesFollowedUpLater = false;
+        }
         handlePrgChanged(p);
     }
+    gmMapHeld = false;
+    if (gmMapDue)
+        mapGM();
+    releaseDirectoryCallbacks();
     setEditIns(0);
     updateEditor();
 }

@@ -203,11 +203,17 @@ void Vandrel_c::postprocessParaChange(int set, Part_c* part, int parameter) {
         // A pad's layers answer its trigger key; an old kit keeps the zones
         // it stores.
         if (i < FirstSlice && ((synInsPart && parameter == SynGloIns_c::pTrigger) || all) && !flags.oldKit) {
+            // Each program change runs this: the zones already on the
+            // trigger (all of them after a pad's start-up values) are
+            // passed over, their follow-ups having run when they were set.
             const int trigger = synGloIns.getParaVal(i, SynGloIns_c::pTrigger);
-            for (int layer = 0; layer < WaveRAM2_c::Layers; ++layer) {
-                sampleMemory.setParaVal(i, WaveRAM2_c::layerPara(layer, WaveRAM2_c::ZoneLo), trigger);
-                sampleMemory.setParaVal(i, WaveRAM2_c::layerPara(layer, WaveRAM2_c::ZoneHi), trigger);
-            }
+            const bool plain = getPlainFollowUps();
+            for (int layer = 0; layer < WaveRAM2_c::Layers; ++layer)
+                for (const int offset : {WaveRAM2_c::ZoneLo, WaveRAM2_c::ZoneHi}) {
+                    const int para = WaveRAM2_c::layerPara(layer, offset);
+                    if (plain || sampleMemory.getParaVal(i, para) != trigger)
+                        sampleMemory.setParaVal(i, para, trigger);
+                }
         }
     }
 

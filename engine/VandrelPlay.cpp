@@ -160,6 +160,11 @@ void Vandrel_c::mapGM() {
     // A kit import maps once it is done.
     if (flags.kitLoading)
         return;
+    // Clearing the kit makes the map once, after the last pad.
+    if (gmMapHeld) {
+        gmMapDue = true;
+        return;
+    }
     // Every run starts from the groove's notes as loaded: substitutes for
     // an earlier kit go.
     groovePlayer.unmapAll();

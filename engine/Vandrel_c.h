@@ -676,6 +676,13 @@ private:
     std::vector<ToldMessage_t> scanMessages;
     // The old-kit conversion told the user of layers it could not place.
     bool unmappedWarned = false;
+    // clearKit holds the drum-note map back (gmMapHeld) and makes it once
+    // at its end when a pad asked for it meanwhile (gmMapDue).
+    bool gmMapHeld = false;
+    bool gmMapDue = false;
+    // clearKit's makeSure sets the zones without their follow-ups: the
+    // pad's whole follow-up comes next.
+    bool zonesFollowedUpLater = false;
     SliceDisplayData_c sliceDisplay;
     // "All Slices in One Group" keeps each slice's group here while its loop
     // is in group X; a loop's entry is valid while its flag is up.

@@ -2,6 +2,14 @@
 // The identity of one sample layer: its slot and layer number, the file its
 // data came from, and whether the data is its own, shared out to other
 // layers (master) or borrowed from another layer (virtual).
+//
+// A layer also knows how many infos borrow from it (are virtual with it as
+// their master) and the lowest place (slot x LayersPerSlotCode + layer) any
+// of them has held since it last had none: the sample memory hands a
+// master's borrowers on by reading its layers in that order, and starts and
+// ends that reading where the borrowers lie. An info that borrows must not
+// outlive its master (a master hands its borrowers on before it drops its
+// data).
 
 #include "base/Path_c.h"
 
@@ -43,10 +51,24 @@ public:
 
     int32_t getId() const { return id; }
 
+    // Place codes: slot x LayersPerSlotCode + layer, in the order the sample
+    // memory reads its layers.
+    static constexpr int NoBorrower = INT32_MAX;
+    int getPlace() const { return id / TypeCount; }
+    // How many infos borrow from this layer, and a place at or before the
+    // first of them (NoBorrower while there are none).
+    int getBorrowerCount() const { return borrowers; }
+    int getFirstBorrowerPlace() const { return firstBorrower; }
+
 private:
-    void setType(int type) { id = id - getType() + type; }
+    // The only ways type and master change: keeps the master's borrower
+    // count and first place right.
+    void change(int32_t newId, WaveSample_c* newMaster);
+    bool borrowing() const { return getType() == Virtual && master != nullptr; }
 
     int32_t id = 0;
     Tool::Disk::Path_c file;
     WaveSample_c* master = nullptr;
+    int32_t borrowers = 0;
+    int32_t firstBorrower = NoBorrower;
 };

@@ -561,11 +561,18 @@ void WaveRAM2_c::prepareDestructiveMaster(SampleInfo_c& info) {
     const WaveSample_c* old = &layerAt(masterSlot, masterLayer);
     WaveSample_c* heir = nullptr;
     int users = 0;
-    for (int slot = 0; slot < Slots; ++slot)
-        for (int layer = 0; layer < Layers; ++layer) {
+    // The borrowers in the order of the layers, read from the first place
+    // one can lie at and no further than the last of them.
+    int left = old->info.getBorrowerCount();
+    const int firstPlace = old->info.getFirstBorrowerPlace();
+    const int firstSlot = left > 0 ? std::clamp(firstPlace / SampleInfo_c::LayersPerSlotCode, 0, Slots) : Slots;
+    for (int slot = firstSlot; slot < Slots && left > 0; ++slot)
+        for (int layer = slot == firstSlot ? std::clamp(firstPlace % SampleInfo_c::LayersPerSlotCode, 0, Layers) : 0;
+             layer < Layers && left > 0; ++layer) {
             WaveSample_c& s = layerAt(slot, layer);
             if (&s == old || !s.info.isVirtual() || s.info.getMasterPtr() != old)
                 continue;
+            --left;
             // The player reads a borrower's buffers under the borrower's own
             // lock: its pointers change only while that lock is held here.
             LockGuard_c hold(s.lock);

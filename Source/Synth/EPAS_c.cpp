@@ -29,7 +29,10 @@ void EPAS_c::set(int newId, const char* newName, bool isAutomatable, int code, i
     parameter = newParameter;
     readOnly = isReadOnly;
     group = newGroup;
+    const bool had = callback != nullptr;
     callback = newCallback;
+    if (table != nullptr && had != (newCallback != nullptr))
+        table->callbackChanged(static_cast<int>(this - table->entries.get()), newCallback != nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -40,11 +43,16 @@ bool EPASTable_c::make(int newCapacity, int instruments) {
     newCapacity = std::max(newCapacity, 0);
     std::unique_ptr<EPAS_c[]> e(new (std::nothrow) EPAS_c[static_cast<size_t>(newCapacity) + 1]);
     std::unique_ptr<int16_t[]> a(new (std::nothrow) int16_t[static_cast<size_t>(newCapacity) * AssocSlots + 1]);
-    if (!e || !a)
+    std::unique_ptr<int[]> c(new (std::nothrow) int[static_cast<size_t>(newCapacity) + 1]);
+    if (!e || !a || !c)
         return false;
     std::fill_n(a.get(), static_cast<size_t>(newCapacity) * AssocSlots + 1, AssocFree);
+    for (int i = 0; i < newCapacity; ++i)
+        e[i].table = this;
     entries = std::move(e);
     assoc = std::move(a);
+    callbackEntries = std::move(c);
+    callbackCount = 0;
     capacity = newCapacity;
     resetSideTables(instruments);
     return true;
@@ -53,6 +61,8 @@ bool EPASTable_c::make(int newCapacity, int instruments) {
 void EPASTable_c::release() {
     entries.reset();
     assoc.reset();
+    callbackEntries.reset();
+    callbackCount = 0;
     capacity = 0;
     resetSideTables(0);
 }
@@ -74,6 +84,28 @@ void EPASTable_c::resetSideTables(int instruments) {
     noLearnId[0] = noLearnId[1] = -1;
     skipLow = skipHigh = -1;
     std::fill(std::begin(activeStepId), std::end(activeStepId), -1);
+}
+
+void EPASTable_c::callbackChanged(int position, bool has) {
+    int* const begin = callbackEntries.get();
+    int* const end = begin + callbackCount;
+    int* const at = std::lower_bound(begin, end, position);
+    const bool listed = at != end && *at == position;
+    if (has && !listed) {
+        std::copy_backward(at, end, end + 1);
+        *at = position;
+        ++callbackCount;
+    } else if (!has && listed) {
+        std::copy(at + 1, end, at);
+        --callbackCount;
+    }
+}
+
+int EPASTable_c::nextCallbackEntry(int from) const {
+    const int* const begin = callbackEntries.get();
+    const int* const end = begin + callbackCount;
+    const int* const at = std::lower_bound(begin, end, from);
+    return at != end ? *at : -1;
 }
 
 bool EPASTable_c::assocFull(int id) const {

@@ -9,12 +9,18 @@
 // tables are only read, from any thread that writes parameters, except that
 // an entry's part may be re-pointed (updatePartPtr) while other threads
 // resolve it. Nothing here allocates after make().
+//
+// The table also keeps, in id order, the few entries that have a callback
+// (a handful of the thousands): every load runs those callbacks, and finds
+// them without reading every entry. An entry of the table reports each
+// change of its callback to it, so the list is right whenever it is read.
 
 #include <atomic>
 #include <climits>
 #include <cstdint>
 #include <memory>
 
+class EPASTable_c;
 class Part_c;
 class Synth;
 
@@ -56,6 +62,9 @@ public:
     EPASCallback_t getCallback() const { return callback; }
 
 private:
+    friend class EPASTable_c;
+    // The table this entry belongs to, told when the callback comes or goes.
+    EPASTable_c* table = nullptr;
     int id = 0;
     std::unique_ptr<char[]> name;
     bool automatable = false;
@@ -147,13 +156,26 @@ public:
 
     bool inSkipRange(int id) const { return id >= skipLow && id < skipHigh; }
 
+    // ---- Entries with a callback ----
+    // The first position at or after `from` whose entry has a callback, or
+    // -1: stepping on from the position after each answer visits them in
+    // id order, as reading every entry would, even when a callback gives
+    // or takes another entry's callback on the way.
+    int nextCallbackEntry(int from) const;
+
 private:
+    friend class EPAS_c;
+    // Entry `position` gained (has) or lost its callback.
+    void callbackChanged(int position, bool has);
     static bool validSlot(int slot) { return slot >= 1 && slot <= EPAS_c::MaxSelector; }
     void resetSideTables(int instruments);
 
     std::unique_ptr<EPAS_c[]> entries;
     std::unique_ptr<int16_t[]> assoc;  // capacity x AssocSlots
     int capacity = 0;
+    // Positions of the entries that have a callback, ascending.
+    std::unique_ptr<int[]> callbackEntries;
+    int callbackCount = 0;
     int valueCopies[MaxValueCopies][2] = {};
     int valueCopyCount = 0;
     int selectorId[EPAS_c::MaxSelector + 1] = {};

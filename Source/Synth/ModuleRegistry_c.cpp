@@ -27,6 +27,22 @@ const RegMod_t* ModuleRegistry_c::getRecord(int index) const {
     return validRecord(index) ? &records[index] : nullptr;
 }
 
+bool ModuleRegistry_c::isWholeRecord(int index) {
+    if (!validRecord(index) || records[index].parts == nullptr)
+        return false;
+    const RegMod_t& r = records[index];
+    const auto whole = [&r]() { return std::find(r.parts, r.parts + r.count, nullptr) == r.parts + r.count; };
+    if (r.parts != ownedLists[index].get())
+        return whole();
+    WholeRecord_t& w = wholeRecords[index];
+    if (!w.known || w.changes != listChanges) {
+        w.whole = whole();
+        w.changes = listChanges;
+        w.known = true;
+    }
+    return w.whole;
+}
+
 bool ModuleRegistry_c::isComplete(int index) const {
     return validRecord(index) && complete[index];
 }
@@ -274,17 +290,21 @@ int ModuleRegistry_c::rememberedRecord(const Part_c* part) {
         for (FoundRecord_t& f : foundRecords)
             f = FoundRecord_t();
     }
-    if (!recordOf.empty()) {
-        const auto at = std::lower_bound(recordOf.begin(), recordOf.end(), part,
-                                         [](const PartRecord_t& e, const Part_c* p) { return e.part < p; });
-        return at != recordOf.end() && at->part == part ? at->record : -1;
-    }
     // Parts are objects of hundreds of bytes or more: the bits above the
-    // lowest few tell them apart.
+    // lowest few tell them apart. The slots answer parts asked again (a
+    // program change asks the same few for every record) before the table
+    // is searched.
     const auto slot = (reinterpret_cast<uintptr_t>(part) >> 6) % FoundRecordSlots;
     FoundRecord_t& f = foundRecords[slot];
     if (f.part == part)
         return f.record;
+    if (!recordOf.empty()) {
+        const auto at = std::lower_bound(recordOf.begin(), recordOf.end(), part,
+                                         [](const PartRecord_t& e, const Part_c* p) { return e.part < p; });
+        f.part = part;
+        f.record = at != recordOf.end() && at->part == part ? at->record : -1;
+        return f.record;
+    }
     if (++misses >= MissesBeforeTable && buildRecordTable())
         return rememberedRecord(part);
     f.part = part;

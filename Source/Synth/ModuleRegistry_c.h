@@ -109,6 +109,10 @@ public:
 
     int getRecordCount() const { return *count; }
     const RegMod_t* getRecord(int index) const;
+    // Whether every place of record `index` holds an instance. Remembered
+    // for the lists this registry made (only it writes them) until it
+    // changes one; any other list is read.
+    bool isWholeRecord(int index);
 
 private:
     bool validRecord(int index) const { return index >= 0 && index < *count; }
@@ -150,9 +154,9 @@ private:
     int searchServing(int instrument, Part_c** out, int record, int* cursor) const;
     // findRecord, remembered until the registry changes an instance list or
     // the number of records changes (the engine's own records are added
-    // once and never edited): first for recently asked parts, and once many
-    // parts have been asked, for every instance in a table sorted by part.
-    // Holding indexBusy.
+    // once and never edited): for recently asked parts, and once many parts
+    // have been asked, for every instance in a table sorted by part, which
+    // is searched for a part the recent ones do not hold. Holding indexBusy.
     int rememberedRecord(const Part_c* part);
     // Fills recordOf from the records; false when there is no instance.
     bool buildRecordTable();
@@ -181,6 +185,12 @@ private:
     int misses = 0;
     // Raised whenever the registry starts a record or stores an instance.
     uint32_t listChanges = 0;
+    struct WholeRecord_t {
+        bool known = false;
+        bool whole = false;
+        uint32_t changes = 0;  // listChanges when found
+    };
+    WholeRecord_t wholeRecords[RegModMax];
     void forgetServingIndex(int index);
     // Reserves, while registering, all the lookups may need later for a
     // record of `instances` instances.

@@ -6,8 +6,6 @@
 #include "Source/Synth/ModuleRegistry_c.h"
 #include "Source/Synth/Part_c.h"
 
-#include <algorithm>
-
 // Calls visit(part) for every instance of record `record` (rec) serving row
 // `instrument`, found through the registry; false, with nothing visited,
 // where that lookup does not stand in for reading every instance. The
@@ -19,8 +17,7 @@ bool visitServingInstances(ModuleRegistry_c& registry, const RegMod_t& rec, int 
                            Visit&& visit) {
     // A record of a few instances is read whole sooner than looked up.
     constexpr int LookupWorthInstances = 16;
-    if (record >= registry.getRecordCount() || rec.count < LookupWorthInstances ||
-        std::find(rec.parts, rec.parts + rec.count, nullptr) != rec.parts + rec.count)
+    if (record >= registry.getRecordCount() || rec.count < LookupWorthInstances || !registry.isWholeRecord(record))
         return false;
     bool first = true;
     Part_c* part = nullptr;

@@ -381,6 +381,9 @@ public:
     virtual void setParaFromPrgFxs(int unit);
     virtual void setParaFromPrgUni(int index, ModuleRegistry_c::Group_t group);
     virtual void initPresetUni(int index, ModuleRegistry_c::Group_t group);
+    // The values part of initPresetUni: no program memory, every module's
+    // row at its start-up values, and no follow-up yet.
+    void resetPresetUni(int index, ModuleRegistry_c::Group_t group);
     // Dry runs of setChunkBank and of taking a program memory: true when
     // every block they would read holds whole records. They change nothing,
     // so a restore can refuse damaged data before the first value moves.
@@ -415,6 +418,17 @@ public:
     bool followUpGlobalRows(int set, Part_c* part, int parameter);
     // Every callback of the directory, as a follow-up of all parameters.
     void runDirectoryCallbacks();
+    // The callbacks apply values of the whole engine from its engine-wide
+    // settings: where an engine resets many instruments one after another
+    // and none of those settings moves meanwhile, it holds them back and
+    // they run once when it releases them (if any came due), leaving what a
+    // run after each instrument would have left.
+    void holdDirectoryCallbacks();
+    void releaseDirectoryCallbacks();
+    // Nothing is held back: every follow-up runs where it falls, the plain
+    // way, kept as the reference the tests hold the engine's loads to.
+    void setPlainFollowUps(bool on) { plainFollowUps = on; }
+    bool getPlainFollowUps() const { return plainFollowUps; }
     virtual void postprocessParaChangeFxs(int, Part_c*, int) {}  // hook
     virtual void postprocessWaveDisplay(int, Part_c*, int) {}    // hook
     // Editor refresh: the control of id and its associates; every entry
@@ -822,6 +836,9 @@ protected:
     std::unique_ptr<ProgramListPair_c[]> programLists;  // instrument count entries
     bool programListsOff = false;
     bool restoreRunning = false;  // a bank is read: the directory callbacks wait for its end
+    bool callbacksHeld = false;   // holdDirectoryCallbacks: ...and whether they came due
+    bool callbacksDue = false;
+    bool plainFollowUps = false;
     int64_t restoreTime = 0;
     int64_t openTime = 0;
     Tool::Disk::Path_c myPath;

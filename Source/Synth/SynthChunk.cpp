@@ -654,7 +654,7 @@ void Synth::followUpModuleRows(int index, ModuleRegistry_c::Group_t group) {
     }
 }
 
-void Synth::initPresetUni(int index, ModuleRegistry_c::Group_t group) {
+void Synth::resetPresetUni(int index, ModuleRegistry_c::Group_t group) {
     auto& memories = group == ModuleRegistry_c::PerInstrument ? instrumentMemories : sendMemories;
     const int slots = group == ModuleRegistry_c::PerInstrument ? instrumentPrograms : sendPrograms;
     if (memories && index >= 0 && index < slots)
@@ -662,6 +662,10 @@ void Synth::initPresetUni(int index, ModuleRegistry_c::Group_t group) {
     for (int r = kFirstModuleRecord; r < regModCount; ++r)
         if (regMod[r].group == group && regMod[r].set != nullptr && regMod[r].set->getParaPtr(index) != nullptr)
             regMod[r].set->reset(index);
+}
+
+void Synth::initPresetUni(int index, ModuleRegistry_c::Group_t group) {
+    resetPresetUni(index, group);
     handlePrgChangedUni(index, group);
     if (group == ModuleRegistry_c::PerInstrument)
         makeSure(index);

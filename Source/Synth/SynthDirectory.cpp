@@ -754,14 +754,29 @@ void Synth::postprocessParaChange(int set, Part_c* part, int parameter) {
     // The callbacks apply values of the whole engine (group volumes...): a
     // bank restore runs them once, when its programs are all in, rather than
     // once for each instrument's program.
-    if (parameter == -1 && !restoreRunning)
+    if (parameter == -1 && !restoreRunning) {
+        if (callbacksHeld)
+            callbacksDue = true;
+        else
+            runDirectoryCallbacks();
+    }
+}
+
+void Synth::holdDirectoryCallbacks() {
+    callbacksHeld = !plainFollowUps;
+    callbacksDue = false;
+}
+
+void Synth::releaseDirectoryCallbacks() {
+    callbacksHeld = false;
+    if (callbacksDue)
         runDirectoryCallbacks();
+    callbacksDue = false;
 }
 
 void Synth::runDirectoryCallbacks() {
-    for (int e = 0; e < epasTable.getCapacity(); ++e) {
-        const EPAS_c* entry = epasTable.getEntry(e);
-        EPASCallback_t cb = entry->getCallback();
+    for (int e = epasTable.nextCallbackEntry(0); e >= 0; e = epasTable.nextCallbackEntry(e + 1)) {
+        EPASCallback_t cb = epasTable.getEntry(e)->getCallback();
         if (cb == nullptr)
             continue;
         Target_t t;

@@ -61,7 +61,7 @@ struct Rig : fuzzengine::FuzzFolder {
     std::unique_ptr<fuzzengine::KnownState> known;
     std::string baseline;
 
-    Rig() : FuzzFolder("/tmp/qdv-importfuzz-XXXXXX") {
+    Rig() : FuzzFolder("qdv-importfuzz") {
         ::mkdir((folder + "/input samples").c_str(), 0755);
         for (int s = 0; s < Samples; ++s) {
             writeSample(sample(s), 0.05 + 0.05 * s);

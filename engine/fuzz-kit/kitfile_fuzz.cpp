@@ -22,7 +22,7 @@ struct Rig : fuzzengine::FuzzFolder {
     std::string baseline;
 
     // Preferences and the data folder stay in a folder of this run.
-    Rig() : FuzzFolder("/tmp/qdv-kitfuzz-XXXXXX") {
+    Rig() : FuzzFolder("qdv-kitfuzz") {
         if (!known.restoreAll(*engine))
             __builtin_trap();
         baseline = fuzzengine::kitState(*engine);

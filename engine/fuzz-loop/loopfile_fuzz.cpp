@@ -83,7 +83,7 @@ struct Rig : fuzzengine::FuzzFolder {
     std::string baseline[Vandrel_c::Loops];
 
     // Preferences and the data folder stay in a folder of this run.
-    Rig() : FuzzFolder("/tmp/qdv-loopfuzz-XXXXXX") {
+    Rig() : FuzzFolder("qdv-loopfuzz") {
         const Tool::Disk::Path_c main = engine->getMainDataFolder();
         if (!Tool::Disk::createDirTree(main))
             std::abort();

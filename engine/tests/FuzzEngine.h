@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -32,22 +34,37 @@ inline std::unique_ptr<Vandrel_c> makeEngine() {
     return e;
 }
 
-// The run's folder (made from `pattern`, "/tmp/name-XXXXXX") as the
-// preferences and data folder, and the responder in place; engines are
-// made by the target once its files are there.
+// The run's folder ("name-XXXXXX" in shared memory where the system has
+// it, else in /tmp) as the preferences and data folder, and the responder
+// in place; engines are made by the target once its files are there. Every
+// input is written there and the engine writes its files with their data
+// forced to disk: in memory that costs no disk wait. The folder goes with
+// the run.
 struct FuzzFolder {
     std::string folder;
     ScriptedResponder_c responder;
     std::unique_ptr<ScopedResponder_c> use;
 
-    explicit FuzzFolder(std::string pattern) {
-        if (::mkdtemp(pattern.data()) == nullptr)
+    explicit FuzzFolder(const std::string& name) {
+        for (const char* base : {"/dev/shm/", "/tmp/"}) {
+            std::string pattern = base + name + "-XXXXXX";
+            if (::mkdtemp(pattern.data()) != nullptr) {
+                folder = pattern;
+                break;
+            }
+        }
+        if (folder.empty())
             std::abort();
-        folder = pattern;
         ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
         use = std::make_unique<ScopedResponder_c>(responder);
     }
+    ~FuzzFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    FuzzFolder(const FuzzFolder&) = delete;
+    FuzzFolder& operator=(const FuzzFolder&) = delete;
 };
 
 // Writes `size` bytes as the file `path`.

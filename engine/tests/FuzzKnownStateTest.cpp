@@ -3,8 +3,8 @@
 // back to its known state after each, holds what a freshly opened engine
 // holds after loading the known kit and loops: its whole state chunk, its
 // loaded samples, its slices and its edited instrument.
-#include "Source/Synth/ChunkChain.h"
 #include "engine/tests/FuzzEngine.h"
+#include "engine/tests/StateDiff.h"
 #include "samples/RexInfo_c.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -19,44 +19,6 @@
 namespace {
 
 using fuzzengine::KnownState;
-
-// The blocks in which two chains differ, as "id order" (program blocks
-// opened), or their counts when they hold different numbers of blocks.
-std::vector<std::string> differingBlocks(const std::string& a, const std::string& b) {
-    auto blocks = [](const std::string& bytes) {
-        std::vector<std::pair<std::string, std::string>> out;
-        ChunkChain_c chain(bytes.data(), static_cast<int>(bytes.size()));
-        ChunkBlock_t block;
-        while (chain.next(block)) {
-            char id[5];
-            ChunkChain_c::idText(block.id, id);
-            const std::string name = std::string(id) + " " + std::to_string(block.order);
-            if (block.id == chunkFourCC('P', 'R', 'O', 'G')) {
-                ChunkChain_c inner(block.body(), block.bodySize());
-                ChunkBlock_t module;
-                while (inner.next(module)) {
-                    char innerId[5];
-                    ChunkChain_c::idText(module.id, innerId);
-                    out.emplace_back(name + "/" + innerId + " " + std::to_string(module.order),
-                                     std::string(reinterpret_cast<const char*>(module.start),
-                                                 static_cast<size_t>(module.size)));
-                }
-            } else {
-                out.emplace_back(name, std::string(reinterpret_cast<const char*>(block.start), static_cast<size_t>(block.size)));
-            }
-        }
-        return out;
-    };
-    const auto x = blocks(a);
-    const auto y = blocks(b);
-    std::vector<std::string> out;
-    if (x.size() != y.size())
-        out.push_back(std::to_string(x.size()) + " blocks against " + std::to_string(y.size()));
-    for (size_t i = 0; i < x.size() && i < y.size(); ++i)
-        if (x[i] != y[i])
-            out.push_back(x[i].first == y[i].first ? x[i].first : x[i].first + " against " + y[i].first);
-    return out;
-}
 
 std::string wholeState(Vandrel_c& e) {
     void* data = nullptr;
@@ -155,7 +117,7 @@ TEST(FuzzKnownState, AnEngineThatLoadedKitsAndLoopsComesBackToWhatAFreshOneHolds
     // before: the whole state chunk, the loaded samples and slices, the
     // edited instrument.
     ASSERT_TRUE(known.restoreAll(*used));
-    EXPECT_EQ(differingBlocks(wholeState(*used), wholeState(*fresh)), std::vector<std::string>{});
+    EXPECT_EQ(statediff::differingBlocks(wholeState(*used), wholeState(*fresh)), std::vector<std::string>{});
     EXPECT_EQ(loaded(*used), loaded(*fresh));
     EXPECT_EQ(used->getEditIns(), fresh->getEditIns());
 }

@@ -434,6 +434,15 @@ TEST_F(GrooveMap, AMissingNotePlaysOnASampledPadAndANewKitStartsAfresh) {
     EXPECT_EQ(notes(), (std::vector<int>{38, 38, 38, 38}));
 }
 
+TEST_F(GrooveMap, ClearedPadsGiveTheGrooveItsOwnNotesBack) {
+    Vandrel_c& e = engine();
+    samplePad(0, 40);
+    e.mapGM();
+    ASSERT_EQ(notes(), (std::vector<int>{40, 40, 40, 40}));
+    e.clearKit();
+    EXPECT_EQ(notes(), (std::vector<int>{38, 38, 38, 38}));
+}
+
 TEST_F(GrooveMap, ADrumModelWithoutSampleDoesNotCountAndAKitImportWaits) {
     Vandrel_c& e = engine();
     e.getSynGloIns().setParaVal(0, SynGloIns_c::pTrigger, 40);

@@ -454,6 +454,40 @@ TEST_F(SampleMemory, OneFileInThreeLayersIsHeldOnce) {
     EXPECT_EQ(m.pick(7, Note_c(60, 100)), (std::vector<int>{2}));
 }
 
+TEST_F(SampleMemory, AMastersBorrowersAreCountedAndHandedOnInLayerOrder) {
+    // The master lies between its borrowers: the one before it inherits,
+    // and the counts and first places follow every change.
+    m.load(9, 0, sineFile);
+    m.load(2, 5, sineFile);
+    m.load(300, 1, sineFile);
+    m.load(301, 3, sineFile);
+    WaveSample_c& master = m.sample(9, 0);
+    WaveSample_c& before = m.sample(2, 5);
+    WaveSample_c& far = m.sample(300, 1);
+    WaveSample_c& last = m.sample(301, 3);
+    ASSERT_TRUE(master.info.isMaster());
+    EXPECT_EQ(master.info.getBorrowerCount(), 3);
+    EXPECT_EQ(master.info.getFirstBorrowerPlace(), 2 * SampleInfo_c::LayersPerSlotCode + 5);
+
+    // A borrower freed is counted off.
+    m.ram->freeSample(301, 3);
+    EXPECT_EQ(last.frames, 0);
+    EXPECT_EQ(master.info.getBorrowerCount(), 2);
+
+    m.ram->freeSample(9, 0);
+    EXPECT_TRUE(before.info.isMaster());
+    EXPECT_EQ(far.info.getMasterPtr(), &before);
+    EXPECT_EQ(master.info.getBorrowerCount(), 0);
+    EXPECT_EQ(master.info.getFirstBorrowerPlace(), SampleInfo_c::NoBorrower);
+    EXPECT_EQ(before.info.getBorrowerCount(), 1);
+    EXPECT_EQ(before.info.getFirstBorrowerPlace(), 300 * SampleInfo_c::LayersPerSlotCode + 1);
+
+    m.ram->freeSample(2, 5);
+    EXPECT_TRUE(far.info.isNormal());
+    ASSERT_EQ(far.frames, 1000);
+    EXPECT_EQ(before.info.getBorrowerCount(), 0);
+    EXPECT_EQ(m.pick(300, Note_c(60, 100)), (std::vector<int>{1}));
+}
 TEST_F(SampleMemory, OnlyOneFileIsSharedNamesThatDifferInCaseAreTwoFiles) {
     // "Case.wav" and "case.wav": two files here, each played as its own.
     const std::string upper = dir.file("Case.wav");

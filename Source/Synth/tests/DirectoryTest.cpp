@@ -754,6 +754,19 @@ TEST_F(Directory, AllParametersRunEveryCallbackInIdOrder) {
     EXPECT_EQ(engine.calls, (std::vector<DirEngine::Call>{{kPadValue, 1}, {kCopyA, 6}, {kCopyB, 7}}));
 }
 
+TEST_F(Directory, CallbacksFollowEntriesFilledAgain) {
+    // An entry filled again with a callback joins in its id's place, one
+    // filled without leaves, and one filled again with one stays once.
+    EPASTable_c& t = engine.getEPASTable();
+    t.getEntry(kFixed2)->set(kFixed2, "Fixed 2", true, 2, 0, &engine.pads[0], 2, false, -1, DirEngine::counted());
+    t.getEntry(kCopyA)->set(kCopyA, "Copy A", true, -1, 0, &engine.pads[0], 6, false);
+    t.getEntry(kCopyB)->set(kCopyB, "Copy B", true, -1, 0, &engine.pads[0], 7, false, -1, DirEngine::counted());
+    t.getEntry(kHidden)->set(kHidden, "Hidden", true, -1, 0, &engine.pads[0], 1, false, -1, DirEngine::counted());
+    engine.postprocessParaChange(1, &engine.pads[0], -1);
+    EXPECT_EQ(engine.calls, (std::vector<DirEngine::Call>{{kPadValue, 1}, {kFixed2, 2}, {kCopyB, 7}, {kHidden, 1}}));
+    EXPECT_EQ(t.nextCallbackEntry(kHidden + 1), -1);
+}
+
 TEST_F(Directory, StringWriteFollowsUpAndSelectsTheInstrument) {
     engine.getEPASTable().getEntry(kFixed2)->set(kFixed2, "Save Path", true, 2, 0, &engine.getSynGloIns(), 15, false);
     engine.setParaPath(kFixed2, Tool::Disk::Path_c("/tmp/c.fxp"));

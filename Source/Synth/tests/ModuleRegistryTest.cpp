@@ -245,6 +245,7 @@ TEST_F(ModuleRegistryTest, IndexedLookupAnswersAsTheSearchDoes) {
                 }
     };
     compare("as registered");
+    EXPECT_FALSE(registry.isWholeRecord(index));
     // Instrument 2 is served by positions 2, 8, 14, 20 and 26; the gap at 30
     // hides 32 and 38.
     bool first = true;
@@ -260,6 +261,7 @@ TEST_F(ModuleRegistryTest, IndexedLookupAnswersAsTheSearchDoes) {
     parts[14].serve(3);   // and one leaves it
     compare("after notes moved instances");
     registry.registerNextModul(index, 30, &parts[30]);  // the gap filled late
+    EXPECT_TRUE(registry.isWholeRecord(index));
     parts[33].serve(2);
     compare("after the gap was filled");
     found.clear();
