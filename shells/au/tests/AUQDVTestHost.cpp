@@ -1,0 +1,23 @@
+// The host services of a test program that opens units in process.
+#include "shells/au/tests/AUQDVTestHost.h"
+
+#include "platform/au/AUHostServices.h"
+
+namespace {
+
+const char* gIdentifier = nullptr;
+const char* gVersion = nullptr;
+
+} // namespace
+
+QDV_AU_HOST_SERVICE const char* QDVAUHostBundleIdentifier() { return gIdentifier; }
+QDV_AU_HOST_SERVICE const char* QDVAUHostBundleShortVersion() { return gVersion; }
+
+namespace auqdvtest {
+
+void setHostIdentity(const char* identifier, const char* version) {
+    gIdentifier = identifier;
+    gVersion = version;
+}
+
+} // namespace auqdvtest

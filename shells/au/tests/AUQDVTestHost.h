@@ -1,0 +1,12 @@
+#pragma once
+// The identity a test program gives the units it opens in process, as a
+// host program exports it (AUHostServices.h): the bundle identifier and
+// short version the units read when they are made and initialised. The
+// program links AUQDVTestHost.cpp and exports its services.
+
+namespace auqdvtest {
+
+// Null for either: the host does not tell it.
+void setHostIdentity(const char* identifier, const char* version);
+
+} // namespace auqdvtest
