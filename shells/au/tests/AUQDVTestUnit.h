@@ -33,6 +33,7 @@ public:
                                   static_cast<uint8_t>(m->midiData[2]), static_cast<uint8_t>(m->deltaFrames)});
             }
             ++handOvers;
+            eventCount.fetch_add(list->numEvents);
         }
         return AUQDV::processEvents(list);
     }
@@ -54,6 +55,8 @@ public:
     // Status, data 1, data 2 and the offset's low byte of each event.
     std::vector<std::array<uint8_t, 4>> events;
     int handOvers = 0;
+    // The events handed over so far, for other threads.
+    std::atomic<int> eventCount{0};
     std::vector<VstInt32> blocks;
     std::atomic<int> opens{0};
     int chunkRestores = 0;
