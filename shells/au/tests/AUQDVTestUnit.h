@@ -40,6 +40,8 @@ public:
     void process(float** inputs, float** outputs, VstInt32 frames) override {
         if (recording)
             blocks.push_back(frames);
+        for (int c = 0; c < kvau::EngineChannels; ++c)
+            missingChannels += outputs[c] == nullptr ? 1 : 0;
         AUQDV::process(inputs, outputs, frames);
     }
     void open() override {
@@ -58,6 +60,8 @@ public:
     // The events handed over so far, for other threads.
     std::atomic<int> eventCount{0};
     std::vector<VstInt32> blocks;
+    // Channels of the engine handed no memory to render into, over all blocks.
+    int missingChannels = 0;
     std::atomic<int> opens{0};
     int chunkRestores = 0;
 };

@@ -267,6 +267,33 @@ TEST(KVAUSynthRender, ACatchUpGoesInPiecesOfTheBlockSizeAndALongJumpIsARelocatio
     EXPECT_EQ(u.unit().blocks, std::vector<VstInt32>{256});
 }
 
+TEST(KVAUSynthRender, EveryChannelOfTheEngineGetsMemoryWhereverTheBusesEnd) {
+    const struct {
+        const char* identifier;
+        const char* version;
+        UInt32 monoChannels;
+    } hosts[] = {
+        {kLogic, "7.0.1", 1},       // 12 buses: 20 channels
+        {kOlderLogic, "6.4.1", 1},  // one bus: 2 channels
+        {nullptr, nullptr, 2},      // mono buses made stereo: 32 channels
+    };
+    for (const auto& h : hosts) {
+        SCOPED_TRACE(h.identifier ? h.identifier : "mono buses made stereo");
+        OpenUnit u(h.identifier, h.version);
+        UInt32 buses = 0;
+        ASSERT_EQ(u.get(kAudioUnitProperty_ElementCount, kAudioUnitScope_Output, 0, buses), noErr);
+        for (UInt32 e = 8; e < buses; ++e)
+            ASSERT_EQ(u.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, e,
+                            CanonicalStreamFormat(kRate, h.monoChannels)),
+                      noErr);
+        ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
+        ASSERT_EQ(MusicDeviceMIDIEvent(u.get(), 0x99, 36, 127, 0), noErr);
+        for (int r = 0; r < 4; ++r)
+            ASSERT_EQ(u.render(256.0 * r, 256), noErr);
+        EXPECT_EQ(u.unit().missingChannels, 0);
+    }
+}
+
 // ---- Time information -------------------------------------------------------------
 
 TEST(KVAUSynthTime, ABeatWithoutAHostPositionGivesItsSamplePosition) {
