@@ -36,20 +36,28 @@ OSStatus toSecond(void* user, const AudioTimeStamp*, UInt32, const MIDIPacketLis
 TEST(KVAUSynthThreads, MidiAndTheOutputCallbackChangeOnOtherThreadsWhileTheUnitRenders) {
     OpenUnit u;
     ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
+    // The renders go on until both other threads have done their share,
+    // however the machine schedules them.
     constexpr int kRenders = 300;
+    constexpr int kEnoughEvents = 4000, kEnoughSwaps = 100;
     constexpr UInt32 kFrames = 128;
     std::atomic<bool> rendering{true};
+    std::atomic<int> rendered{0}, swaps{0};
     // Key pressures whose bytes count up (channel, key and pressure hold
-    // the count's digits), sent as fast as the ring takes them: the sender
-    // waits only while a ringful has not reached the engine, so it keeps
-    // writing into slots the moment they are handed back (and into full
-    // rings, which drop the message).
+    // the count's digits), a ringful at most between two renders, sent as
+    // fast as they go: the sender writes into slots the moment they are
+    // handed back, and into full rings, which drop the message.
     constexpr UInt32 kCounts = 16 * 128 * 128;
     constexpr int kRingful = 1023;
     std::thread midi([&] {
+        int batch = 0, since = 0;
         for (UInt32 n = 0; rendering.load(); ++n) {
-            while (rendering.load() && static_cast<int>(n) - u.unit().eventCount.load() >= kRingful)
-                std::this_thread::yield();
+            if (++batch > kRingful) {
+                while (rendering.load() && rendered.load() == since)
+                    std::this_thread::yield();
+                since = rendered.load();
+                batch = 1;
+            }
             const UInt32 count = n % kCounts;
             EXPECT_EQ(MusicDeviceMIDIEvent(u.get(), 0xA0 | (count >> 14), (count >> 7) & 0x7F, count & 0x7F,
                                            n % kFrames),
@@ -61,6 +69,7 @@ TEST(KVAUSynthThreads, MidiAndTheOutputCallbackChangeOnOtherThreadsWhileTheUnitR
             const AUMIDIOutputCallbackStruct pair = n % 2 ? AUMIDIOutputCallbackStruct{toFirst, &first}
                                                           : AUMIDIOutputCallbackStruct{toSecond, &second};
             u.set(kAudioUnitProperty_MIDIOutputCallback, kAudioUnitScope_Global, 0, pair);
+            swaps.fetch_add(1);
             std::this_thread::yield();
         }
     });
@@ -73,9 +82,11 @@ TEST(KVAUSynthThreads, MidiAndTheOutputCallbackChangeOnOtherThreadsWhileTheUnitR
     list->numEvents = 1;
     vstEventEntries(list)[0] = reinterpret_cast<VstEvent*>(&out);
     std::thread render([&] {
-        for (int r = 0; r < kRenders; ++r) {
+        for (int r = 0; r < kRenders || u.unit().eventCount.load() < kEnoughEvents || swaps.load() < kEnoughSwaps;
+             ++r) {
             EXPECT_EQ(u.render(static_cast<double>(r) * kFrames, kFrames), noErr);
             u.unit().sendVstEventsToHost(list);
+            rendered.fetch_add(1);
         }
         rendering.store(false);
     });
@@ -87,7 +98,7 @@ TEST(KVAUSynthThreads, MidiAndTheOutputCallbackChangeOnOtherThreadsWhileTheUnitR
     EXPECT_GT(first.calls.load() + second.calls.load(), 0);
     // What reached the engine came in the order it was sent, none twice.
     const auto& events = u.unit().events;
-    EXPECT_GT(events.size(), 1000u);
+    EXPECT_GE(events.size(), static_cast<size_t>(kEnoughEvents));
     auto countOf = [](const std::array<uint8_t, 4>& e) {
         return (UInt32{e[0] & 0x0Fu} << 14) | (UInt32{e[1]} << 7) | e[2];
     };
