@@ -4,6 +4,7 @@
 #include "shells/au/KVAUSynth.h"
 
 #include "platform/au/AUBundle.h"
+#include "shells/au/KVAUEditor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -67,6 +68,7 @@ KVAUSynth::KVAUSynth(ComponentInstance instance)
                   hostQuirks.hostName.data());
     auto* list = reinterpret_cast<VstEvents*>(midiList);
     list->numEvents = 0;
+    GetAUEditor();
 }
 
 KVAUSynth::~KVAUSynth() {
@@ -74,8 +76,27 @@ KVAUSynth::~KVAUSynth() {
     close();
     leaveInstance();
     synthOpened.store(false, std::memory_order_release);
+    if (auEditor != nullptr) {
+        KVAUEditor* editor = auEditor;
+        auEditor = nullptr;
+        editor->release();
+    }
+    // The engine forgets the editor, so that its own end leaves it alone;
+    // the views still showing it let go of it now.
+    setSynthEditor(nullptr);
+    setEditor(nullptr);
     PropertyChanged(kKVAUProperty_PlugClosing, kAudioUnitScope_Global, 0);
     freeRenderTables();
+}
+
+KVAUEditor* KVAUSynth::GetAUEditor() {
+    if (auEditor != nullptr)
+        return auEditor;
+    auEditor = new KVAUEditor(this);
+    auEditor->retain();
+    setEditor(auEditor);
+    setSynthEditor(auEditor);
+    return auEditor;
 }
 
 VstIntPtr KVAUSynth::KVAUAudioMasterCallback(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) { return 0; }

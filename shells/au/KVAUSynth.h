@@ -105,6 +105,9 @@ public:
     // Opens the engine when it is not open yet; once, under a lock, whichever
     // thread asks first.
     void VerifySynthOpened();
+    // The unit's editor, made (with the unit's reference) and registered
+    // with the engine on first use; the views borrow it.
+    KVAUEditor* GetAUEditor();
     bool BusCountWritable(AudioUnitScope scope) override;
     OSStatus SetBusCount(AudioUnitScope scope, UInt32 count) override;
     bool StreamFormatWritable(AudioUnitScope scope, AudioUnitElement element) override;

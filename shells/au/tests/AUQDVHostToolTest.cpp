@@ -243,6 +243,23 @@ TEST(AUQDVHostTool, TheStateGoesThroughAFileAsVstdataAndAStateWithoutItIsRefused
     EXPECT_NE(refused.err.find("status -10851"), std::string::npos) << refused.err;
 }
 
+TEST(AUQDVHostTool, TheViewOpensHeadlessAtTheEditorsSizeAndCloses) {
+    qdvtest::TempDir dir;
+    const ToolRun run = play("initialize\nview open\nview close\nview open\nclose\n", dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> report = lines(run.out);
+    for (size_t at = 0, n = 0; n < 2; ++n) {
+        size_t found = 0;
+        const std::string opened = answer(report, "view open", at, &found);
+        EXPECT_EQ(opened.rfind("class KVAUCocoaViewFactory_QDV \"Kelvara: QD V Editor\" version 0, ", 0), 0u) << opened;
+        EXPECT_EQ(opened.substr(opened.size() - std::string(" headless").size()), " headless") << opened;
+        EXPECT_EQ(opened.find(", 0 x 0"), std::string::npos) << "the editor's size";
+        at = found + 1;
+    }
+    EXPECT_EQ(answer(report, "view close"), "done");
+    EXPECT_EQ(answer(report, "close"), "0");
+}
+
 // Every mono bus made stereo (32 channels, 8 more than the engine has) and
 // a host without a position of its own that jumps an hour ahead: both
 // render in full, and cleanly under the sanitizers.

@@ -7,11 +7,13 @@ namespace {
 
 const char* gIdentifier = nullptr;
 const char* gVersion = nullptr;
+uintptr_t gViewParent = 0;
 
 } // namespace
 
 QDV_AU_HOST_SERVICE const char* QDVAUHostBundleIdentifier() { return gIdentifier; }
 QDV_AU_HOST_SERVICE const char* QDVAUHostBundleShortVersion() { return gVersion; }
+QDV_AU_HOST_SERVICE uintptr_t QDVAUHostViewParent() { return gViewParent; }
 
 namespace auqdvtest {
 
@@ -19,5 +21,7 @@ void setHostIdentity(const char* identifier, const char* version) {
     gIdentifier = identifier;
     gVersion = version;
 }
+
+void setHostViewParent(uintptr_t window) { gViewParent = window; }
 
 } // namespace auqdvtest
