@@ -457,7 +457,7 @@ struct MidiOut {
         EXPECT_EQ(list->numPackets, 1u);
         const MIDIPacket& p = list->packet[0];
         m->packets.emplace_back(p.data, p.data + p.length);
-        m->times.push_back(p.timeStamp);
+        m->times.push_back(UInt64{p.timeStamp});  // a copy: the packed field is not aligned
         m->stamps.push_back(stamp->mSampleTime);
         m->lastOutput = output;
         return m->answer;
