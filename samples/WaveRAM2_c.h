@@ -144,7 +144,11 @@ public:
     WaveSample_c* getSample(int slot, int layer);
     Tool::Disk::Path_c getSampleFilename(int slot, int layer);
     bool InsHasSamples(int slot);
-    bool InsHasSamples(int slot, Note_c note);
+    // A loaded layer of the slot plays the note (velocity 0: any velocity).
+    // Reads only the published note view: safe on any thread while the
+    // user-interface thread loads, frees or moves samples, and waits for
+    // nothing.
+    bool InsHasSamples(int slot, Note_c note) const;
     int InsSamples(int slot, bool leadingOnly);
     int getMaxChannels(int slot);
     int getMaxResolution(int slot);

@@ -8,7 +8,9 @@
 //
 // Threads: events are queued and rendered on the audio thread, which only
 // tries the event-queue, render and parameter locks and skips work when
-// they are held.
+// they are held: a stretch stays silent while the render or the parameter
+// lock is held elsewhere, and the queued messages wait for the next block
+// while the parameter lock is.
 // The user-interface side holds the render lock while it loads a program,
 // the parameter lock for single parameter writes, and the event-queue lock
 // only to empty the queue (ReceiveMIDI(false)).
@@ -209,6 +211,10 @@ public:
     double getSyncPhase(int k) const { return syncPhase[k < 0 ? 0 : (k >= SyncPhases ? SyncPhases - 1 : k)]; }
     bool isPedalDown(int channel) const { return sustainPedal[channel < 0 ? 0 : (channel > 15 ? 15 : channel)]; }
     int getSustainedCount() const { return sustainedCount; }
+    // Every note of the instrument ended (released, faded or stopped): the
+    // note-offs the pedal holds belong to none of its notes any more, and
+    // must not release notes played from here on when the pedal comes up.
+    void forgetSustainedNotes() { sustainedCount = 0; }
     int getCurrentVoice() const { return currentVoice; }
     // Marks the instrument active, so its next sub-blocks render.
     void markInsActive() { insActive = true; }

@@ -238,6 +238,10 @@ public:
     const InstrumentMailbox_c& getInstrumentMail() const { return instrumentMail; }
     virtual void AllNotesOff(int instrument);
     virtual void AllNotesOff();
+    // Every note of the instrument ended (all notes off, a hard stop, a
+    // choke): the note-offs its sustain pedal held are forgotten, so the
+    // pedal coming up leaves the notes played since then alone.
+    void forgetPedalNotes(int instrument);
     virtual void MidiReset();
     // Queues a note played in the editor for the audio thread.
     virtual void holdProcNoteOn(int instrument, NoteC_c note, bool filtered);
@@ -747,6 +751,13 @@ protected:
     int deferredWriteCount = 0;
     void deferWrite(const DeferredWrite_t& write);
     void retryDeferredWrites();
+    // Editor notes whose instrument was having a parameter written: run
+    // first at the start of the next block, in their order; a later note of
+    // the same instrument waits behind them. A full list drops the note.
+    static constexpr int MaxDeferredNotes = 32;
+    HoldData_c deferredNotes[MaxDeferredNotes];
+    int deferredNoteCount = 0;
+    void retryDeferredNotes();
     // Parameter directory helpers (SynthDirectory.cpp): the edited
     // instrument clamped into the instrument range; the edited instrument
     // following a write to an entry that selects its instrument; the target

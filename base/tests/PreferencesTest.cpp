@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -106,6 +107,41 @@ TEST_F(PreferencesTest, TwoStoresOnOneFileSeeAndKeepEachOthersKeys) {
     EXPECT_EQ(text, "changed");
     ASSERT_TRUE(first.remove("a"));
     EXPECT_FALSE(second.getText("a", &text));
+}
+
+// Storing what the file already holds writes nothing: no new file takes
+// the old one's place (each rewrite costs syncs to the disk, and the engine
+// stores some settings again unchanged, for each pad of a kit load). A
+// second name of the file shows whether it is still the same file.
+TEST_F(PreferencesTest, AValueStoredAgainUnchangedLeavesTheFileAlone) {
+    Preferences_c store(file);
+    ASSERT_TRUE(store.setInteger("channel", 5));
+    ASSERT_TRUE(store.setText("name", "kit"));
+    auto sameFile = [&] {
+        struct stat info {};
+        return ::stat(file.c_str(), &info) == 0 && info.st_nlink == 2;
+    };
+    const std::string seen = file + ".seen";
+    ASSERT_EQ(::link(file.c_str(), seen.c_str()), 0);
+    EXPECT_TRUE(store.setInteger("channel", 5));
+    EXPECT_TRUE(store.setText("name", "kit"));
+    EXPECT_TRUE(store.remove("never stored"));
+    EXPECT_TRUE(sameFile()) << "the file was written again";
+    // A change of value or of form is written.
+    for (const auto& change : std::vector<std::function<bool()>>{
+             [&] { return store.setInteger("channel", 6); }, [&] { return store.setText("channel", "6"); },
+             [&] { return store.remove("name"); }}) {
+        ::unlink(seen.c_str());
+        ASSERT_EQ(::link(file.c_str(), seen.c_str()), 0);
+        ASSERT_TRUE(change());
+        EXPECT_FALSE(sameFile());
+    }
+    int64_t number = 0;
+    EXPECT_FALSE(Preferences_c(file).getInteger("channel", &number));
+    std::string text;
+    EXPECT_TRUE(Preferences_c(file).getText("channel", &text));
+    EXPECT_EQ(text, "6");
+    EXPECT_FALSE(Preferences_c(file).getText("name", &text));
 }
 
 TEST_F(PreferencesTest, ProcessesWritingAtOnceLoseNoKey) {
