@@ -10,19 +10,16 @@
 
 namespace {
 
-// What the stand-in product editor is made with: the engine's directory,
-// the window background, no second picture.
-constexpr int kEditIndices = 5576;
-constexpr int kBackgroundBitmap = 1;
-constexpr int kNoSetupBitmap = -1;
+// Views show the window in the host's X11 windows; the layer goes in before
+// the editor base is made, which takes its size from the art's table.
+AudioEffect* withWindowLayer(AudioEffect* effect) {
+    VSTGUI::installX11WindowLayer();
+    return effect;
+}
 
 } // namespace
 
-KVAUEditor::KVAUEditor(AudioEffect* effect)
-    : KVAUEditorBase(effect, kEditIndices, kBackgroundBitmap, kNoSetupBitmap) {
-    // Views show the window in the host's X11 windows.
-    VSTGUI::installX11WindowLayer();
-}
+KVAUEditor::KVAUEditor(AudioEffect* effect) : VandrelEditor_c(withWindowLayer(effect)) {}
 
 KVAUEditor::~KVAUEditor() {
     idleTimer.stopTimerAndWait();
@@ -35,7 +32,7 @@ KVAUView* KVAUEditor::getParentView() { return parentView; }
 
 void KVAUEditor::doIdle() {
     ++idlePasses;
-    KVAUEditorBase::idle();
+    VandrelEditor_c::idle();
 }
 
 void KVAUEditor::editorIdleProc(void* user) {
@@ -44,7 +41,7 @@ void KVAUEditor::editorIdleProc(void* user) {
 }
 
 bool KVAUEditor::open(void* parent) {
-    const bool opened = KVAUEditorBase::open(parent);
+    const bool opened = VandrelEditor_c::open(parent);
     if (opened)
         idleTimer.startTimer(editorIdleProc, IdleMilliseconds, this);
     return opened;
@@ -53,23 +50,23 @@ bool KVAUEditor::open(void* parent) {
 void KVAUEditor::close() {
     if (idleTimer.running.load())
         idleTimer.stopTimer();
-    KVAUEditorBase::close();
+    VandrelEditor_c::close();
 }
 
 bool KVAUEditor::beginEdit(long index) {
     if (parentView != nullptr)
         parentView->startEditGesture(static_cast<int>(index));
-    return KVAUEditorBase::beginEdit(index);
+    return VandrelEditor_c::beginEdit(index);
 }
 
 bool KVAUEditor::endEdit(long index) {
     if (parentView != nullptr)
         parentView->endEditGesture(static_cast<int>(index));
-    return KVAUEditorBase::endEdit(index);
+    return VandrelEditor_c::endEdit(index);
 }
 
 void KVAUEditor::setSize(int width, int height) {
-    KVAUEditorBase::setSize(width, height);
+    VandrelEditor_c::setSize(width, height);
     if (VSTGUI::CFrame* window = getFrame())
         AUNotificationCenter::PostFrameChanged(window);
 }

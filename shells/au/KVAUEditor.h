@@ -11,17 +11,14 @@
 // timer, the unit's destruction); the count changes atomically.
 
 #include "base/Timer_c.h"
-#include "editor/SynthEditor_c.h"
+#include "editor/VandrelEditor_c.h"
 
 #include <atomic>
 #include <cstdint>
 
 class KVAUView;
 
-// The product editor the Audio Unit editor is made of.
-using KVAUEditorBase = SynthEditor_c;
-
-class KVAUEditor : public KVAUEditorBase {
+class KVAUEditor : public VandrelEditor_c {
 public:
     static constexpr int IdleMilliseconds = 50;
 
@@ -43,8 +40,8 @@ public:
     // Stops idling, then closes the window.
     void close() override;
     // Edit gestures: the parent view hears of them first.
-    using KVAUEditorBase::beginEdit;
-    using KVAUEditorBase::endEdit;
+    using VandrelEditor_c::beginEdit;
+    using VandrelEditor_c::endEdit;
     bool beginEdit(long index) override;
     bool endEdit(long index) override;
     // A new window size is posted as a frame-size notice of the frame (the

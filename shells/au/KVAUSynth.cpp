@@ -83,7 +83,7 @@ KVAUSynth::~KVAUSynth() {
     }
     // The engine forgets the editor, so that its own end leaves it alone;
     // the views still showing it let go of it now.
-    setSynthEditor(nullptr);
+    setVandrelEditor(nullptr);
     setEditor(nullptr);
     PropertyChanged(kKVAUProperty_PlugClosing, kAudioUnitScope_Global, 0);
     freeRenderTables();
@@ -95,7 +95,7 @@ KVAUEditor* KVAUSynth::GetAUEditor() {
     auEditor = new KVAUEditor(this);
     auEditor->retain();
     setEditor(auEditor);
-    setSynthEditor(auEditor);
+    setVandrelEditor(auEditor);
     return auEditor;
 }
 

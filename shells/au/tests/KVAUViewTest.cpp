@@ -54,7 +54,8 @@ TEST(KVAUView, AUnitWithoutAViewMakesItsEditorAndDeletesItOnce) {
         EXPECT_EQ(editorsAlive(), before + 1);
         EXPECT_EQ(editor->getRefCount(), 1);
         EXPECT_EQ(u.unit().getEditor(), editor) << "the engine's editor";
-        EXPECT_EQ(u.unit().getSynthEditor(), editor);
+        EXPECT_EQ(u.unit().getVandrelEditor(), static_cast<VandrelEditor_i*>(editor));
+        EXPECT_EQ(u.unit().getSynthEditor(), static_cast<VandrelEditor_i*>(editor));
         EXPECT_EQ(u.unit().GetAUEditor(), editor) << "one editor per unit";
         EXPECT_FALSE(editor->isIdling());
     }

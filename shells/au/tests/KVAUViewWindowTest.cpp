@@ -1,16 +1,19 @@
 // The unit's view in a real X window (under scripts/xvfb.sh): the host's
 // window gets one child, the editor's window at the editor's size, whose
-// pixels after the editor's idle passes are the editor's picture of its
-// first page; the window goes with the view. And qdv-auhost shows the view
-// in its own window at that size.
+// pixels after the editor's idle passes are the editor's picture, and that
+// picture is the product editor's stored first page for a fresh user with
+// the factory kit; the window goes with the view. And qdv-auhost shows the
+// view in its own window at that size.
 #include "base/RunLoop_c.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/cairo/HeadlessRender.h"
+#include "platform/gui/cairo/PngBitmap.h"
 #include "platform/gui/x11/tests/X11TestServer.h"
 #include "shells/au/KVAUCocoaView_QDV.h"
 #include "shells/au/KVAUEditor.h"
 #include "shells/au/KVAUView.h"
 #include "shells/au/tests/AUQDVTestUnit.h"
+#include "tests/support/PictureCompare.h"
 #include "tools/auhost/tests/AuHostRun.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +72,13 @@ TEST(KVAUViewWindow, TheViewShowsTheEditorsFirstPageInTheHostsWindow) {
             RunLoop_c::pump();
             return (got = server.pixels(children[0], width, height)) == pictureOf(*editor->getFrame());
         })) << "the window does not show the editor's picture";
+        // The first page as the product editor's page references hold it.
+        VSTGUI::CBitmap::Image_t firstPage;
+        std::string why;
+        ASSERT_TRUE(VSTGUI::loadPngFile(QDV_FIRST_PAGE_REFERENCE, firstPage, why)) << why;
+        const qdvtest::PictureDifference difference = qdvtest::comparePictures(
+            got.data(), width, height, firstPage.pixels.data(), firstPage.width, firstPage.height);
+        EXPECT_TRUE(difference.matches()) << difference.describe();
         view->release();
         server.sync();
         EXPECT_TRUE(server.children(host).empty()) << "the window goes with the view";
