@@ -230,6 +230,11 @@ TEST(KVAUView, AViewOfNoUnitIsEmptyAndOneBeforeInitializeShowsTheEditor) {
     HostView early(u.get());
     ASSERT_NE(early.companion().getEditor(), nullptr);
     EXPECT_NE(early.companion().getEditor()->getFrame(), nullptr);
+    // This process has no pictures beside it: the window holds the message
+    // alone, and the host still gets the window's designed size.
+    EXPECT_TRUE(early.companion().getEditor()->picturesMissing());
+    EXPECT_EQ(early->frame().width, 953.0);
+    EXPECT_EQ(early->frame().height, 612.0);
 }
 
 } // namespace
