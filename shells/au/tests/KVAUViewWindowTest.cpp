@@ -3,7 +3,7 @@
 // pixels after the editor's idle passes are the editor's picture, and that
 // picture is the product editor's stored first page for a fresh user with
 // the factory kit; the window goes with the view. And qdv-auhost shows the
-// view in its own window at that size.
+// view in its own window at that size, again and again.
 #include "base/RunLoop_c.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/cairo/HeadlessRender.h"
@@ -104,6 +104,41 @@ TEST(KVAUViewWindow, TheTestHostShowsTheViewInItsWindow) {
     const std::string size = opened.substr(opened.rfind(", ") + 2, opened.find(" in the window") - opened.rfind(", ") - 2);
     EXPECT_NE(std::find(report.begin(), report.end(), "view windows: 1, " + size), report.end()) << r.out;
     EXPECT_EQ(auhosttest::answer(report, "view close"), "done");
+}
+
+// Views opened and closed one after another in the host's window, each
+// with the editor whole (its pictures, its pages built anew at each open):
+// each shows one window at the editor's size, and each close takes it away;
+// the sanitizer builds see every cycle's memory.
+TEST(KVAUViewWindow, ViewsOpenedAndClosedInTurnEachShowTheEditorOnce) {
+    TestServer server;
+    QDV_NEED_DISPLAY(server);
+    constexpr int Cycles = 10;
+    std::string script = "initialize\n";
+    for (int i = 0; i < Cycles; ++i)
+        script += "view open\npump 0\nview close\n";
+    script += "close\n";
+    qdvtest::TempDir dir;
+    dir.write("s.txt", script);
+    const auhosttest::ToolRun r = auhosttest::runTool(
+        QDV_AUHOST_TOOL, auhosttest::quote(QDV_AU_BUNDLE) + " --window --script " + auhosttest::quote(dir.file("s.txt")),
+        dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto report = auhosttest::lines(r.out);
+    size_t at = 0;
+    for (int i = 0; i < Cycles; ++i) {
+        SCOPED_TRACE(i);
+        size_t opened = at, closed = at;
+        const std::string view = auhosttest::answer(report, "view open", at, &opened);
+        ASSERT_NE(view.find(" in the window"), std::string::npos) << view;
+        const std::string size = view.substr(view.rfind(", ") + 2, view.find(" in the window") - view.rfind(", ") - 2);
+        EXPECT_EQ(size, "953 x 612");
+        ASSERT_GT(report.size(), opened + 1);
+        EXPECT_EQ(report[opened + 1], "view windows: 1, " + size);
+        EXPECT_EQ(auhosttest::answer(report, "view close", opened, &closed), "done");
+        at = closed + 1;
+    }
+    EXPECT_EQ(auhosttest::answer(report, "close", at), "0");
 }
 
 } // namespace
