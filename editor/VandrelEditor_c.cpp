@@ -128,6 +128,11 @@ bool VandrelEditor_c::open(void* systemWindow) {
 void VandrelEditor_c::close() {
     if (!windowOpen.load() && !frame)
         return;
+    // The external editor's label outlives the pages: out of its frame
+    // before the frames go, kept for the next open.
+    if (externalEditorLabel)
+        if (auto* holder = dynamic_cast<CViewContainer*>(externalEditorLabel->getParentView()))
+            holder->removeView(externalEditorLabel, false);
     SynthEditor_c::close();
 }
 

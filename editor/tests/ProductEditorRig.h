@@ -31,15 +31,20 @@ struct ProductEditorRig {
     VSTGUI::GuiTestDriver driver;
     VandrelEditor_c* editor = nullptr;
 
+    // An editor of the engine: the product editor or a test's own kind.
+    using MakeEditor = VandrelEditor_c* (*)(AudioEffect*);
+    static VandrelEditor_c* productEditor(AudioEffect* effect) { return new VandrelEditor_c(effect); }
+
     // opened false leaves the engine constructed only (its editor attached);
     // pictures names the folder the pictures come from (the factory kit
     // still comes from the plug-in's).
-    explicit ProductEditorRig(bool opened = true, const std::string& pictures = resourceFolder())
+    explicit ProductEditorRig(bool opened = true, const std::string& pictures = resourceFolder(),
+                              MakeEditor make = productEditor)
         : rig(VandrelLayoutVST, nullptr, false) {
         usePictures();
         VSTGUI::CBitmap::setSource(VSTGUI::pngFolderSource(pictures));
         // The engine's owner: its VST 2 base deletes the editor with it.
-        editor = new VandrelEditor_c(rig.engine.get());
+        editor = make(rig.engine.get());
         rig.engine->setVandrelEditor(editor);
         driver.attach(editor);
         if (opened)

@@ -17,6 +17,7 @@
 #include "editor/CDragSource.h"
 #include "editor/tests/ProductEditorRig.h"
 #include "platform/gui/CTextEdit.h"
+#include "platform/gui/CTextLabel.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,60 @@ TEST(ProductEditor, ASecondCloseDoesNothingAndAReopenBuildsAnew) {
     EXPECT_EQ(rig.editor->getDepModCount(), 96);
     EXPECT_TRUE(rig.shown(F::PadStrips0));
     rig.close();
+}
+
+// An editor whose setup page carries the external editor's label the way
+// the setup page makes it: once, then put back into the rebuilt page at
+// every open.
+struct LabelledEditor : VandrelEditor_c {
+    struct Label : CTextLabel {
+        using CTextLabel::CTextLabel;
+        ~Label() override { ++gone; }
+    };
+    static inline int gone = 0;
+    using VandrelEditor_c::VandrelEditor_c;
+    static VandrelEditor_c* make(AudioEffect* effect) { return new LabelledEditor(effect); }
+    CTextLabel* label() const { return externalEditorLabel; }
+
+protected:
+    void createAllEdits() override {
+        VandrelEditor_c::createAllEdits();
+        if (!externalEditorLabel)
+            externalEditorLabel = new Label(CRect(10, 10, 110, 22));
+        if (CModulFrameKx* setup = getExchFrame(F::Setup))
+            setup->addView(externalEditorLabel);
+    }
+};
+
+TEST(ProductEditor, TheExternalEditorsLabelOutlivesEachCloseAndGoesWithTheEditor) {
+    LabelledEditor::gone = 0;
+    {
+        ProductEditorRig rig(true, resourceFolder(), LabelledEditor::make);
+        auto* editor = static_cast<LabelledEditor*>(rig.editor);
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            SCOPED_TRACE(cycle);
+            ASSERT_TRUE(rig.open());
+            ASSERT_NE(editor->label(), nullptr);
+            EXPECT_EQ(editor->label()->getParentView(), rig.frame(F::Setup));
+            rig.idle();
+            rig.close();
+            EXPECT_EQ(LabelledEditor::gone, 0) << "a close released the label";
+            EXPECT_EQ(editor->label()->getParentView(), nullptr);
+        }
+        // Shown by a closed window's label, as the engine asks when a
+        // program is chosen.
+        editor->updateExternalEditor();
+        ASSERT_TRUE(rig.open());
+        rig.close();
+    }
+    EXPECT_EQ(LabelledEditor::gone, 1);
+    // An instance ended with its window open.
+    {
+        ProductEditorRig rig(true, resourceFolder(), LabelledEditor::make);
+        ASSERT_TRUE(rig.open());
+        rig.idle();
+    }
+    EXPECT_EQ(LabelledEditor::gone, 2);
 }
 
 // A hundred open, idle and close cycles headless, the page switched in
