@@ -108,6 +108,36 @@ TEST(KVAUSynthThreads, MidiAndTheOutputCallbackChangeOnOtherThreadsWhileTheUnitR
     }
 }
 
+// The pair alone, changed as fast as it goes while another thread reads it
+// as fast as it goes: every read that succeeds gives a callback with its
+// own user data, never one half of the old pair and one of the new. The
+// writer goes on until the reader has read often enough, however the
+// machine schedules the two.
+TEST(KVAUSynthThreads, TheOutputPairIsNeverReadHalfWritten) {
+    KVAUMidiOutput pair;
+    constexpr int kStores = 300000, kEnoughReads = 100000;
+    const AUMIDIOutputCallbackStruct one{toFirst, &first}, other{toSecond, &second};
+    std::atomic<bool> writing{true};
+    std::atomic<int> reads{0};
+    int torn = 0;
+    std::thread reader([&] {
+        AUMIDIOutputCallbackStruct seen{};
+        while (writing.load(std::memory_order_relaxed)) {
+            if (!pair.tryLoad(seen))
+                continue;
+            reads.fetch_add(1, std::memory_order_relaxed);
+            if (seen.midiOutputCallback != nullptr &&
+                !(seen.midiOutputCallback == toFirst ? seen.userData == &first : seen.userData == &second))
+                ++torn;
+        }
+    });
+    for (int n = 0; n < kStores || reads.load(std::memory_order_relaxed) < kEnoughReads; ++n)
+        pair.store(n % 2 ? one : other);
+    writing.store(false);
+    reader.join();
+    EXPECT_EQ(torn, 0) << "of " << reads.load() << " reads";
+}
+
 TEST(KVAUSynthThreads, TwoThreadsThatNeedTheEngineAtOnceOpenItOnce) {
     for (int round = 0; round < 2; ++round) {
         OpenUnit u;
