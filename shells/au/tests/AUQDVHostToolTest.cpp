@@ -1,6 +1,7 @@
 // QDV-AU as qdv-auhost loads and drives it: the host table with each host's
 // buses, names, channels and callbacks asked; formats and the global rate
-// change with their notices; the whole property and call table; the state
+// change with their notices; renders without a sample time that ask the
+// host nothing; the whole property and call table; the state
 // with "vstdata" through state files; the MIDI output callback's notices;
 // renders with every mono bus made stereo and across an hour-long jump.
 #include "platform/au/AUTypes.h"
@@ -101,6 +102,21 @@ TEST(AUQDVHostTool, HostsThatMustNotBeAskedForTheirTransportAreNot) {
                   !asked)
             << last;
     }
+}
+
+// Renders whose time stamp has no sample time give the engine no time
+// information, so the host's callbacks are never asked; the first render
+// with a sample time asks them.
+TEST(AUQDVHostTool, RendersWithoutASampleTimeAskTheHostNothing) {
+    const std::string start = "callbacks all\ntempo 120\nbeat 8\ninitialize\nrender none 256\nrender none 256\n";
+    qdvtest::TempDir dir;
+    ToolRun run = play(start, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(lines(run.out).back(), "host callbacks asked: beat-and-tempo 0, musical-time 0, transport 0");
+    run = play(start + "render 512 256\n", dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(lines(run.out).back(), "host callbacks asked: beat-and-tempo 0, musical-time 0, transport 0");
+    EXPECT_EQ(lines(run.out).back().rfind("host callbacks asked: beat-and-tempo ", 0), 0u);
 }
 
 TEST(AUQDVHostTool, FormatsAndTheGlobalRateChange) {
