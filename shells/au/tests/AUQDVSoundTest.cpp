@@ -1,7 +1,9 @@
 // QDV-AU's sound through qdv-auhost: the demo groove with the demo kit plays
 // sample for sample as QDV-VST.so plays it through qdv-host (same kit,
 // tempo and blocks) on the eight stereo pairs; a pad sent to the first mono
-// output sounds on the bus "9:Mono" and nowhere else.
+// output sounds on the bus "9:Mono" and nowhere else; time a host without a
+// position of its own skips between renders is caught up, so the render
+// after the gap sounds as an unbroken render sounds there.
 #include "Source/Synth/SynGlo_c.h"
 #include "platform/au/AUTypes.h"
 #include "tests/support/SoundCheck.h"
@@ -162,6 +164,59 @@ TEST(AUQDVSound, APadOnTheFirstMonoOutputSoundsOnNineMonoOnly) {
             EXPECT_EQ(peak, 0.0f) << "channel " << c;
     }
     EXPECT_EQ(qdvtest::firstSound(a.channels[kFirstMonoChannel], 0, 4096), 0);
+}
+
+// A kick struck at the first render at 1000, then a render at 2000: a host
+// without a position of its own (Logic 7.0.1) has the 488 frames between
+// caught up, so the block at 2000 is the one an unbroken render gives
+// there; a host with its position (Logic 8.0.0) is not caught up, and its
+// block at 2000 is the engine's next 512 frames.
+TEST(AUQDVSound, SkippedHostTimeIsCaughtUpOnlyForAHostWithoutAPosition) {
+    qdvtest::TempDir dir;
+    writeUnitState("demo.austate", demoKitChunk(), dir);
+    auto play = [&](const char* version, const std::string& renders, const std::string& name) {
+        dir.write(name + ".txt", std::string("host-id com.apple.logic.pro\nhost-version ") + version +
+                                     "\nmax-frames 512\nrestore-state " + dir.file("demo.austate") +
+                                     "\ninitialize\non 0 10 36 127\n" + renders);
+        const ToolRun run = auhosttest::runTool(kAuHost, quote(kUnit) + " --script " + quote(dir.file(name + ".txt")) +
+                                                             " --out " + quote(dir.file(name + ".wav")),
+                                                dir);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        qdvhost::WavData wav;
+        std::string error;
+        EXPECT_TRUE(qdvhost::readWav(dir.file(name + ".wav"), wav, &error)) << error;
+        return wav.channels;
+    };
+    // The last 512 frames of each channel.
+    auto lastBlock = [](const std::vector<std::vector<float>>& channels, size_t end) {
+        std::vector<std::vector<float>> block;
+        for (const auto& c : channels)
+            block.emplace_back(c.begin() + static_cast<std::ptrdiff_t>(end - 512), c.begin() + static_cast<std::ptrdiff_t>(end));
+        return block;
+    };
+    const auto unbroken = play("7.0.1", "render 1000 512\nrender 1512 488\nrender 2000 512\n", "unbroken");
+    const auto caught = play("7.0.1", "render 1000 512\nrender 2000 512\n", "caught");
+    const auto straight = play("8.0.0", "render 1000 512\nrender 2000 512\n", "straight");
+    const auto next = play("8.0.0", "render 1000 512\nrender 1512 512\n", "next");
+    ASSERT_EQ(unbroken.size(), 20u) << "12 buses";
+    ASSERT_EQ(unbroken[0].size(), 1512u);
+    ASSERT_EQ(caught.size(), 20u);
+    ASSERT_EQ(caught[0].size(), 1024u);
+    ASSERT_EQ(straight.size(), 24u) << "16 buses";
+    ASSERT_EQ(straight[0].size(), 1024u);
+    ASSERT_EQ(next.size(), 24u);
+    ASSERT_EQ(next[0].size(), 1024u);
+    EXPECT_GT(qdvtest::peakOf(unbroken[0], 1000, 1512), 0.01f) << "the kick still sounds at 2000";
+
+    const auto atTwoThousand = lastBlock(unbroken, 1512), afterFirst = lastBlock(next, 1024);
+    const auto caughtBlock = lastBlock(caught, 1024), straightBlock = lastBlock(straight, 1024);
+    for (size_t c = 0; c < caught.size(); ++c)
+        EXPECT_TRUE(caughtBlock[c] == atTwoThousand[c])
+            << "channel " << c << ": off by up to " << qdvtest::largestDifference(caughtBlock[c], atTwoThousand[c]);
+    for (size_t c = 0; c < straight.size(); ++c)
+        EXPECT_TRUE(straightBlock[c] == afterFirst[c])
+            << "channel " << c << ": off by up to " << qdvtest::largestDifference(straightBlock[c], afterFirst[c]);
+    EXPECT_GT(qdvtest::largestDifference(atTwoThousand[0], afterFirst[0]), 0.001f) << "the two blocks differ";
 }
 
 } // namespace
