@@ -208,6 +208,10 @@ void VandrelEditor_c::createAllEdits() {
         makeFrame(F::LoopMain0 + l, int(LoopMainPlace.x), int(LoopMainPlace.y), LoopMainBack, LoopMainNames[l]);
     }
 
+    // 10. The voice pages of the edited pad, then of the edited slice.
+    createVoicePages(0);
+    createVoicePages(LoopEditOffset);
+
     // 12. The dependency rows; 13. every row applied, the program shown.
     defineRows();
     updateDepMod(-1);
@@ -288,6 +292,7 @@ void VandrelEditor_c::createPadModules() {
             makeFrame(48, int(GeneratorPlace.x), int(GeneratorPlace.y), 91, "FrameGenCym2");
         }
     }
+    createGeneratorControls();
 }
 
 void VandrelEditor_c::createFxSends() {

@@ -71,10 +71,18 @@ bool isMatrixDestination(int index, int base) {
 // ---------------------------------------------------------------- construction
 
 VandrelEditor_c::VandrelEditor_c(AudioEffect* effect)
-    : SynthEditor_c(effect, EditIndices, BackgroundId, -1), engine(dynamic_cast<Vandrel_c*>(effect)) {
+    : SynthEditor_c(effect, EditIndices, BackgroundId, -1), padDescriptionHelper(synth), padUser1Helper(synth),
+      loopDescriptionHelper(synth), loopUser1Helper(synth), kitStyleHelper(synth), kitUser1Helper(synth),
+      engine(dynamic_cast<Vandrel_c*>(effect)) {
     reInit();
     setFontColorRGB(TextColour.red, TextColour.green, TextColour.blue, TextColour.alpha);
     knobModeIndex = KnobModeIndex;
+    if (engine) {
+        const Tool::Disk::Path_c cacheFile(Tool::Search::Cache::FileName);
+        padCachePath = engine->getPadFolder() / cacheFile;
+        loopCachePath = engine->getLoopFolder() / cacheFile;
+        kitCachePath = engine->getKitFolder() / cacheFile;
+    }
 }
 
 VandrelEditor_c::~VandrelEditor_c() {
@@ -128,6 +136,11 @@ bool VandrelEditor_c::open(void* systemWindow) {
 void VandrelEditor_c::close() {
     if (!windowOpen.load() && !frame)
         return;
+    // The helpers' menus go with the pages: a value added while the window
+    // is closed reaches none of them.
+    for (SearchHelperListener* helper : {&padDescriptionHelper, &padUser1Helper, &loopDescriptionHelper,
+                                         &loopUser1Helper, &kitStyleHelper, &kitUser1Helper})
+        helper->unlinkMenu();
     // The external editor's label outlives the pages: out of its frame
     // before the frames go, kept for the next open.
     if (externalEditorLabel)

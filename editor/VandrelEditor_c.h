@@ -8,17 +8,24 @@
 // open and read when a page first shows them: an instance whose window is
 // never shown reads none.
 //
-// It is also the engine's VandrelEditor_i. The library's operations (the
-// librarians, searches, sample browsers, performance-set edits, the content
-// scan) belong to the library pages and do nothing here.
+// It is also the engine's VandrelEditor_i. It owns the library of its
+// instance for the instance's whole life: the pad, loop, kit and MIDI search
+// engines with the three cache paths, and the six search helper menus. The
+// content scan fills them at the engine's open, whether or not the window
+// is ever shown. The other library operations (the librarians, searches,
+// sample browsers, performance-set edits) belong to the library pages and
+// do nothing here.
 //
 // Made by the VST deliverables for their engine (shells/vst); another shell
 // may derive its own editor from it. Threads: the user-interface thread,
 // but for the marks of SynthEditor_i that the engine also makes on the
 // audio thread.
 
+#include "editor/SearchHelperListener.h"
 #include "editor/SynthEditor_c.h"
 #include "engine/VandrelEditor_i.h"
+#include "library/ContentScan.h"
+#include "library/SearchEngine.h"
 
 #include <array>
 
@@ -104,13 +111,18 @@ public:
     // ---- VandrelEditor_i ----
     void invalidateFrame() override;
     void updateExternalEditor() override;
+    // The library content scan (run by the engine's open): the pad, loop
+    // and kit libraries from the disk or the caches, then the search
+    // helpers, then the MIDI library.
+    void contentScan() override;
     // Library, browsers and performance set: the library pages' own.
-    void contentScan() override {}
     void updatePadLibrarian(int, bool) override {}
     void updateLoopLibrarian(int, bool) override {}
     void updateLoopHelpersLinks(int) override {}
     void updatePerfSet() override {}
-    void markSampleDropArea(int, bool) override {}
+    // Marks the drop area of layer-table row `row` (0..5), as the pad
+    // sample browser's target, or clears its mark.
+    void markSampleDropArea(int row, bool marked) override;
     void hideLoopSampleBrowser() override {}
     void loadPad(int, const Tool::Disk::Path_c&) override {}
     void loadKit(const Tool::Disk::Path_c&) override {}
@@ -141,6 +153,14 @@ public:
     void clearPerfSet() override {}
     void updateSamplePaths() override {}
     void goToQuickDir(bool) override {}
+
+    // ---- Library ----
+    // The search slots: one per instrument 0 to 50, one per loop, one each
+    // for the MIDI grooves and the kits.
+    static constexpr int PadSlots = 51, LoopSlots = 6, MidiSlots = 1, KitSlots = 1;
+    // Fills the six search helpers with the values the pad, loop and kit
+    // libraries hold.
+    void initializeHelpers();
 
     // ---- Queries ----
     Vandrel_c* getEngine() const { return engine; }
@@ -177,6 +197,42 @@ protected:
     virtual void createPadHeader(CModulFrameKx* frame);
     virtual void createExpImpEdits(CModulFrameKx* frame);
 
+    // ---- Generator pages (VandrelEditorPadGenerators.cpp) ----
+    // The controls of the eleven drum-model pages and the Diro Raver page,
+    // then the sampler's (createGenSam); createPadModules calls it once its
+    // frames are made.
+    virtual void createGeneratorControls();
+    // The sampler's layer table, waveform page header and pad waveform
+    // display in frames 53 and 54.
+    virtual void createGenSam();
+
+    // ---- Sampler pages (VandrelEditorPadSampler.cpp) ----
+    // The layer table (velocity zone, auto-velocity menu and six layer
+    // rows) or, with header set, the waveform page's one row of the shown
+    // layer with its range displays and layer steps.
+    virtual void createGenSamTable(CModulFrameKx* frame, bool header);
+    // The waveform display filling (x, y, width, height) with its zoom
+    // display and scroll bar under it: offset 0 for the pad page,
+    // 22 x (loop + 1) for a loop page.
+    void createGenSamDisplay(CModulFrameKx* frame, int x, int y, int width, int height, int offset);
+
+    // ---- Voice pages (VandrelEditorVoice.cpp); base 0 the edited pad's,
+    // LoopEditOffset the edited slice's ----
+    // Envelopes, matrix with its LFO pages, filter frame with equaliser
+    // and hum, into the pad's or the loop's frames.
+    virtual void createVoicePages(int base);
+    virtual void createEnvEdits(CModulFrameKx* frame, int base);
+    // The matrix screen, velocity-to-volume switch, four matrix rows and
+    // the LFO page selector.
+    virtual void createMatrixEdits(CModulFrameKx* frame, int base);
+    // One LFO page: base is the voice's base + 5 x LFO.
+    virtual void createLFOEdits(CModulFrameKx* frame, int base);
+    // Filter, its envelope, drive, crush and hum.
+    virtual void createFilterEdits(CModulFrameKx* frame, int base);
+    // The equaliser with its on/off at (x, y): mode -2 the pad's, -1 the
+    // loop's, 0..20 send unit `mode` (its switch 25 pixels left).
+    void createEQEdits(CModulFrameKx* frame, int base, int x, int y, int mode);
+
     // ---- Control helpers (VandrelEditorHelpers.cpp); each does nothing
     // for a null frame ----
     // A film-strip knob of `pictures` pictures centred on (x, y).
@@ -207,6 +263,23 @@ protected:
     // selector, the selector's slice data read again; -1 without a
     // selector.
     int sliceMiddle(int loop, int slice);
+
+    // ---- The library (for the instance's life) ----
+    // The pad, loop and kit folders' cache files.
+    Tool::Disk::Path_c padCachePath, loopCachePath, kitCachePath;
+    Tool::Search::PadEngine_c padEngine{PadSlots};
+    Tool::Search::LoopEngine_c loopEngine{LoopSlots};
+    Tool::Search::MidiEngine_c midiEngine{MidiSlots};
+    Tool::Search::KitEngine_c kitEngine{KitSlots};
+    // The search helper menus of the library pages.
+    SearchHelperListener padDescriptionHelper;
+    SearchHelperListener padUser1Helper;
+    SearchHelperListener loopDescriptionHelper;
+    SearchHelperListener loopUser1Helper;
+    SearchHelperListener kitStyleHelper;
+    SearchHelperListener kitUser1Helper;
+    // What the last content scan of this editor did.
+    Tool::Search::ScanSummary_t lastScan;
 
     // The setup page's label of the external sample editor: made once by
     // the setup page, kept across closes (only taken out of its frame) and

@@ -7,7 +7,9 @@
 # plug-in's kind), holds the editor's own window "QDV Editor" at 953 x 612,
 # which shows pad page 0 with the factory kit as the stored page picture
 # edit-pads0.png has it (within the page tests' tolerance). The fourth page
-# button shows loop page 0 (edit-loop0.png); back on pad page 0, a click on
+# button shows loop page 0 (edit-loop0.png); back on pad page 0, "Diro
+# Raver" chosen in the generator menu shows its page (edit-pads0-raver.png)
+# and "Kick 1" the factory kit's again; then a click on
 # pad 1's trigger pad plays it: the meter of the track's mixer strip moves
 # within a second. The plug-in's bitmaps and factory kit come from
 # QDV-resources beside it, or the folder QDV_RESOURCES names. Pictures that
@@ -61,6 +63,26 @@ xdotool mousemove --window "$editor" $(page_button 0) click 1
 sleep 1
 looks_like edit-pads0 "back on pad page 0"
 
+# The generator menu of the pad edit header (its 60 x 13 field at 127, 13 of
+# the header, which sits at 0, 3 of the pad page): "Diro Raver", its
+# thirteenth choice, shows the Diro Raver page (edit-pads0-raver.png);
+# "Kick 1", its second, the factory kit's page again. Menu rows are 18
+# pixels high from y 1 of the menu's window.
+generator_x=$((73 + 127 + 30)) generator_y=$((24 + 3 + 13 + 6))
+choose_generator() {
+  local row=$1 menu
+  xdotool mousemove --window "$editor" "$generator_x" "$generator_y" click 1
+  sleep 1
+  menu=$(xdotool search --onlyvisible --name "^QDV Menu$" | head -n 1 || true)
+  [ -n "$menu" ] || fail "a click on the generator field opened no menu"
+  xdotool mousemove --window "$menu" 30 $((1 + 18 * row + 9)) click 1
+  sleep 1
+}
+choose_generator 12
+looks_like edit-pads0-raver "after choosing \"Diro Raver\" in the generator menu"
+choose_generator 1
+looks_like edit-pads0 "after choosing \"Kick 1\" again"
+
 # Pad 1's trigger pad plays it: the track's meter moves within a second.
 xdotool windowmove "$title" "$plugin_aside_x" 0
 sleep 1
@@ -75,4 +97,5 @@ done
 [ "$moved" = 1 ] || fail "a click on pad 1's trigger pad moved no meter pixel of the track's strip within a second"
 
 echo "Ardour's window \"$title_text\" showed the editor at 953x612: pad page 0 with the factory kit and loop page 0"
-echo "as their page pictures; pad 1's trigger pad moved the track's meter"
+echo "as their page pictures, the Diro Raver page chosen in the generator menu as its picture;"
+echo "pad 1's trigger pad moved the track's meter"
