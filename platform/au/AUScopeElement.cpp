@@ -100,7 +100,8 @@ AUElement* AUScope::GetElement(AudioUnitElement element) const {
 }
 
 AUIOElement* AUScope::GetIOElement(AudioUnitElement element) const {
-    return dynamic_cast<AUIOElement*>(GetElement(element));
+    AUElement* e = GetElement(element);
+    return e != nullptr ? e->AsIOElement() : nullptr;
 }
 
 AUElement& AUScope::SafeGetElement(AudioUnitElement element) const {

@@ -13,6 +13,7 @@
 #include <vector>
 
 class AUBase;
+class AUIOElement;
 
 class AUElement {
 public:
@@ -22,6 +23,9 @@ public:
     AUElement& operator=(const AUElement&) = delete;
 
     AUBase& GetAudioUnit() const { return owner; }
+    // The element as a bus; null for an element of another kind. (A render
+    // asks for every bus, so this is a virtual call, not a dynamic cast.)
+    virtual AUIOElement* AsIOElement() { return nullptr; }
 
     // Parameters, by id, in id order.
     bool HasParameter(AudioUnitParameterID id) const { return parameters.count(id) != 0; }
@@ -52,6 +56,7 @@ class AUIOElement : public AUElement {
 public:
     explicit AUIOElement(AUBase& owner);
     ~AUIOElement() override;
+    AUIOElement* AsIOElement() override { return this; }
 
     const AudioStreamBasicDescription& GetStreamFormat() const { return format; }
     // Takes the format; an allocated buffer follows the new channel count.

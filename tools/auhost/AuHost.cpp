@@ -111,6 +111,20 @@ std::string describe(const AUValue* v, int depth = 0) {
     return "?";
 }
 
+// The largest magnitude of a channel's frames, in eight lanes of frames so
+// that no one maximum waits on the one before.
+float peakOf(const float* samples, uint32_t frames) {
+    constexpr uint32_t kLanes = 8;
+    float lanes[kLanes] = {};
+    uint32_t i = 0;
+    for (; i + kLanes <= frames; i += kLanes)
+        for (uint32_t k = 0; k < kLanes; ++k)
+            lanes[k] = std::max(lanes[k], std::fabs(samples[i + k]));
+    for (; i < frames; ++i)
+        lanes[0] = std::max(lanes[0], std::fabs(samples[i]));
+    return *std::max_element(lanes, lanes + kLanes);
+}
+
 // A value handed out through a property: shown, then released.
 std::string taken(AUValue* v) {
     AURef<AUValue> held(v);
@@ -248,6 +262,9 @@ bool AuHost::run(const Script& script, const std::map<std::string, AURef<AUValue
 
 bool AuHost::step(const Step& s, const std::map<std::string, AURef<AUValue>>& states, std::string* error,
                   HostFailure* failure) {
+    // Only renders and MIDI leave the unit's buses as they were.
+    if (s.op != Op::Render && s.op != Op::Blocks && s.op != Op::Midi)
+        layoutKnown = false;
     // Steps that need no unit.
     switch (s.op) {
     case Op::HostId:
@@ -541,34 +558,41 @@ bool AuHost::step(const Step& s, const std::map<std::string, AURef<AUValue>>& st
 
 bool AuHost::render(const Step& s, const AudioTimeStamp& stamp, uint32_t frames, std::string* error,
                     HostFailure* failure) {
-    UInt32 buses = 0;
-    UInt32 size = sizeof buses;
-    OSStatus st = AudioUnitGetProperty(unit, kAudioUnitProperty_ElementCount, kAudioUnitScope_Output, 0, &buses, &size);
     if (stamp.mFlags & kAudioTimeStampSampleTimeValid)
         renderSampleTime = stamp.mSampleTime;
-    std::vector<const float*> channels;
-    size_t used = 0;
-    float peak = 0.0f;
-    for (UInt32 b = 0; st == noErr && b < buses; ++b) {
-        AudioStreamBasicDescription f{};
-        size = sizeof f;
-        st = AudioUnitGetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, b, &f, &size);
-        if (st != noErr)
-            break;
-        const UInt32 n = f.mChannelsPerFrame;
-        if (n == 0 || n > kMaxChannelsPerElement) {
-            st = kAudio_ParamError;
-            break;
+    // The buses and their channels, asked again after any step that may
+    // have changed them.
+    OSStatus st = noErr;
+    if (!layoutKnown) {
+        busChannels.clear();
+        UInt32 buses = 0;
+        UInt32 size = sizeof buses;
+        st = AudioUnitGetProperty(unit, kAudioUnitProperty_ElementCount, kAudioUnitScope_Output, 0, &buses, &size);
+        for (UInt32 b = 0; st == noErr && b < buses; ++b) {
+            AudioStreamBasicDescription f{};
+            size = sizeof f;
+            st = AudioUnitGetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, b, &f, &size);
+            if (st == noErr && (f.mChannelsPerFrame == 0 || f.mChannelsPerFrame > kMaxChannelsPerElement))
+                st = kAudio_ParamError;
+            busChannels.push_back(f.mChannelsPerFrame);
         }
+        if (st != noErr) {
+            line(s, "status " + status(st));
+            return true;
+        }
+        layoutKnown = true;
+    }
+    // Each bus is pulled with empty buffers, as hosts pull: the unit hands
+    // out its own, valid until the next render.
+    channels.clear();
+    float peak = 0.0f;
+    for (UInt32 b = 0; b < busChannels.size(); ++b) {
+        const UInt32 n = busChannels[b];
         listBytes.assign(AudioBufferListBytes(n), 0);
         auto* list = reinterpret_cast<AudioBufferList*>(listBytes.data());
         list->mNumberBuffers = n;
-        for (UInt32 c = 0; c < n; ++c) {
-            if (buffers.size() <= used + c)
-                buffers.emplace_back();
-            buffers[used + c].assign(frames, 0.0f);
-            list->mBuffers[c] = {1, frames * UInt32(sizeof(float)), buffers[used + c].data()};
-        }
+        for (UInt32 c = 0; c < n; ++c)
+            list->mBuffers[c] = {1, frames * UInt32(sizeof(float)), nullptr};
         AudioUnitRenderActionFlags flags = 0;
         st = AudioUnitRender(unit, &flags, &stamp, b, frames, list);
         if (st != noErr) {
@@ -577,28 +601,25 @@ bool AuHost::render(const Step& s, const AudioTimeStamp& stamp, uint32_t frames,
         }
         for (UInt32 c = 0; c < n; ++c) {
             const float* data = static_cast<const float*>(list->mBuffers[c].mData);
-            if (data != buffers[used + c].data() && data != nullptr)
-                std::memcpy(buffers[used + c].data(), data, frames * sizeof(float));
-            for (uint32_t i = 0; i < frames; ++i)
-                peak = std::max(peak, std::fabs(buffers[used + c][i]));
+            if (data == nullptr) {
+                silence.assign(frames, 0.0f);
+                data = silence.data();
+            }
+            channels.push_back(data);
+            // Only a reported render shows its peak ("blocks" report none).
+            if (s.op != Op::Blocks)
+                peak = std::max(peak, peakOf(data, frames));
         }
-        used += n;
-    }
-    if (st != noErr) {
-        line(s, "status " + status(st));
-        return true;
     }
     ++renders;
     if (stamp.mFlags & kAudioTimeStampSampleTimeValid)
         nextSampleTime = stamp.mSampleTime + frames;
-    const bool quiet = s.op == Op::Blocks;
-    if (!quiet)
-        line(s, "0 (" + std::to_string(buses) + " buses, " + std::to_string(used) + " channels, peak " + number(peak) + ")");
-    if (sink && used > 0 && frames > 0) {
-        for (size_t c = 0; c < used; ++c)
-            channels.push_back(buffers[c].data());
+    if (s.op != Op::Blocks)
+        line(s, "0 (" + std::to_string(busChannels.size()) + " buses, " + std::to_string(channels.size()) +
+                    " channels, peak " + number(peak) + ")");
+    if (sink && !channels.empty() && frames > 0) {
         Float64 rate = 0;
-        size = sizeof rate;
+        UInt32 size = sizeof rate;
         AudioUnitGetProperty(unit, kAudioUnitProperty_SampleRate, kAudioUnitScope_Global, 0, &rate, &size);
         std::string why;
         if (!sink(channels, frames, rate, &why)) {

@@ -121,7 +121,11 @@ private:
     int callbackCalls[3] = {0, 0, 0};
     int midiPacketLists = 0;
     int notices = 0;
-    std::vector<std::vector<float>> buffers;
+    // The output buses' channel counts, while known (renders keep them).
+    std::vector<UInt32> busChannels;
+    bool layoutKnown = false;
+    std::vector<const float*> channels;  // of the last render
+    std::vector<float> silence;
     std::vector<unsigned char> listBytes;
     std::ostringstream out;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> saved;

@@ -10,6 +10,9 @@
 namespace alloccount {
 inline std::atomic<bool> watching{false};
 inline std::atomic<long> count{0};
+// While set, every allocation asked for with std::nothrow fails (answers
+// null), as when memory runs out; allocations that may throw go on.
+inline std::atomic<bool> failNothrow{false};
 
 // Counts the allocations made between construction and stop().
 class Watch {
@@ -54,8 +57,12 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return alloccount::take(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return alloccount::take(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return alloccount::failNothrow.load() ? nullptr : alloccount::take(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return alloccount::failNothrow.load() ? nullptr : alloccount::take(size);
+}
 void operator delete(void* p) noexcept { alloccount::give(p); }
 void operator delete[](void* p) noexcept { alloccount::give(p); }
 void operator delete(void* p, std::size_t) noexcept { alloccount::give(p); }

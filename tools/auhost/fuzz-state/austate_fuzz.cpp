@@ -1,11 +1,13 @@
 // Fuzz target for qdv-auhost's state files: any bytes go to the reader, and
-// what it accepts goes to the sine device's state restore. Checks, beyond
-// the sanitizers: a refused file gives the byte where reading failed; an
-// accepted value written out reads back the same; a state the unit refuses
-// leaves its saved state as it was.
+// what it accepts goes to the state restore of the sine device and of the
+// drum machine's unit (QDV-AU, whose "vstdata" goes on to the engine's chunk
+// reader). Checks, beyond the sanitizers: a refused file gives the byte
+// where reading failed; an accepted value written out reads back the same;
+// a state a unit refuses leaves its saved state as it was.
 #include "platform/au/AudioUnitCalls.h"
 #include "platform/au/ComponentEntryPoint.h"
 #include "platform/au/tests/SineDevice.h"
+#include "shells/au/AUQDV.h"
 #include "tools/auhost/StateFile.h"
 
 #include <cstddef>
@@ -20,15 +22,18 @@ void check(bool condition) {
         std::abort();
 }
 
+template <class Unit>
 OSStatus entry(ComponentParameters* params, void* storage) {
-    return ComponentEntryPoint<SineDevice>::Dispatch(params, static_cast<SineDevice*>(storage));
+    return ComponentEntryPoint<Unit>::Dispatch(params, static_cast<Unit*>(storage));
 }
 
-AudioUnit theUnit() {
-    static AudioUnit unit = [] {
+template <class Unit>
+AudioUnit theUnit(const char (&subtype)[5], const char (&manufacturer)[5]) {
+    static AudioUnit unit = [&] {
         AudioUnit u = nullptr;
-        const AudioComponentDescription d{kAudioUnitType_MusicDevice, fourCharCode("Sine"), fourCharCode("QDVt"), 0, 0};
-        check(AudioComponentInstanceOpen(entry, d, &u) == noErr);
+        const AudioComponentDescription d{kAudioUnitType_MusicDevice, fourCharCode(subtype), fourCharCode(manufacturer),
+                                          0, 0};
+        check(AudioComponentInstanceOpen(entry<Unit>, d, &u) == noErr);
         return u;
     }();
     return unit;
@@ -54,14 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AURef<AUValue> again(auhost::readState(written.data(), written.size(), &error));
     check(again && again->equals(*value));
 
-    AudioUnit unit = theUnit();
-    AURef<AUValue> before = saved(unit);
-    AUValue* given = value.get();
-    const OSStatus status =
-        AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &given, sizeof given);
-    if (status != noErr) {
-        check(status == kAudioUnitErr_InvalidPropertyValue);
-        check(saved(unit)->equals(*before));
+    for (AudioUnit unit : {theUnit<SineDevice>("Sine", "QDVt"), theUnit<AUQDV>("QdV5", "Klvr")}) {
+        AURef<AUValue> before = saved(unit);
+        AUValue* given = value.get();
+        const OSStatus status =
+            AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &given, sizeof given);
+        if (status != noErr) {
+            check(status == kAudioUnitErr_InvalidPropertyValue);
+            check(saved(unit)->equals(*before));
+        }
     }
     return 0;
 }

@@ -1,0 +1,240 @@
+// The unit's editor and its Cocoa views in process, headless: one editor
+// per unit, made with it and deleted once by whoever lets go last; views
+// that borrow it, show it and give it back; a unit destroyed under its
+// view; edit gestures that reach the view before the engine; the idle
+// timer that runs only while a view shows the editor; two views at once.
+#include "base/RunLoop_c.h"
+#include "platform/gui/CFrame.h"
+#include "shells/au/KVAUCocoaView_QDV.h"
+#include "shells/au/KVAUEditor.h"
+#include "shells/au/KVAUView.h"
+#include "shells/au/tests/AUQDVTestUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using auqdvtest::OpenUnit;
+
+// A view as the host gets it from the unit's factory, released when the
+// holder goes (or earlier, by release()).
+class HostView {
+public:
+    explicit HostView(AudioUnit unit) {
+        KVAUCocoaViewFactory_QDV factory;
+        view = static_cast<KVAUCocoaView_QDV*>(factory.uiViewForAudioUnit(unit, AUSize{400, 300}));
+    }
+    ~HostView() { release(); }
+    HostView(const HostView&) = delete;
+    HostView& operator=(const HostView&) = delete;
+    void release() {
+        if (view)
+            view->release();
+        view = nullptr;
+    }
+    KVAUCocoaView_QDV* operator->() const { return view; }
+    KVAUView& companion() const { return *view->companion(); }
+
+private:
+    KVAUCocoaView_QDV* view = nullptr;
+};
+
+// The editors alive in the process.
+int64_t editorsAlive() { return SynthEditor_c::editorInstanceCount(); }
+
+TEST(KVAUView, AUnitWithoutAViewMakesItsEditorAndDeletesItOnce) {
+    const int64_t before = editorsAlive();
+    {
+        OpenUnit u;
+        KVAUEditor* editor = u.unit().GetAUEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editorsAlive(), before + 1);
+        EXPECT_EQ(editor->getRefCount(), 1);
+        EXPECT_EQ(u.unit().getEditor(), editor) << "the engine's editor";
+        EXPECT_EQ(u.unit().getVandrelEditor(), static_cast<VandrelEditor_i*>(editor));
+        EXPECT_EQ(u.unit().getSynthEditor(), static_cast<VandrelEditor_i*>(editor));
+        EXPECT_EQ(u.unit().GetAUEditor(), editor) << "one editor per unit";
+        EXPECT_FALSE(editor->isIdling());
+    }
+    EXPECT_EQ(editorsAlive(), before);
+}
+
+TEST(KVAUView, OpenCloseOpenShowsTheSameEditorAndTheCountComesBack) {
+    OpenUnit u;
+    ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
+    KVAUEditor* editor = u.unit().GetAUEditor();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        HostView view(u.get());
+        EXPECT_EQ(view.companion().getEditor(), editor);
+        EXPECT_EQ(view.companion().getPlug(), static_cast<KVAUSynth*>(&u.unit()));
+        EXPECT_EQ(editor->getRefCount(), 2);
+        EXPECT_EQ(editor->getParentView(), &view.companion());
+        ASSERT_NE(editor->getFrame(), nullptr) << "open";
+        EXPECT_TRUE(editor->isIdling());
+        // The view takes the editor's size.
+        ERect* r = nullptr;
+        ASSERT_TRUE(editor->getRect(&r));
+        EXPECT_EQ(view->frame().width, r->right - r->left);
+        EXPECT_EQ(view->frame().height, r->bottom - r->top);
+        view.release();
+        EXPECT_EQ(editor->getRefCount(), 1);
+        EXPECT_EQ(editor->getFrame(), nullptr) << "closed with its view";
+        EXPECT_FALSE(editor->isIdling());
+        EXPECT_EQ(editor->getParentView(), nullptr);
+    }
+}
+
+TEST(KVAUView, AUnitDestroyedUnderItsViewTakesTheEditorAlongOnce) {
+    const int64_t before = editorsAlive();
+    OpenUnit u;
+    ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
+    HostView view(u.get());
+    ASSERT_NE(view.companion().getEditor(), nullptr);
+    EXPECT_EQ(editorsAlive(), before + 1);
+    ASSERT_EQ(AudioComponentInstanceClose(u.get()), noErr);
+    EXPECT_EQ(editorsAlive(), before) << "deleted by the view, in the unit's closing notice";
+    EXPECT_EQ(view.companion().getEditor(), nullptr);
+    EXPECT_EQ(view.companion().getPlug(), nullptr);
+    EXPECT_EQ(view.companion().getAudioUnit(), nullptr) << "the dying unit is forgotten";
+    view.release();
+    EXPECT_EQ(editorsAlive(), before);
+}
+
+// A view and an engine that log the gestures they hear.
+std::vector<std::string> gestures;
+
+class GestureView : public KVAUView {
+public:
+    int startEditGesture(int index) override {
+        gestures.push_back("view begins " + std::to_string(index));
+        return 0;
+    }
+    int endEditGesture(int index) override {
+        gestures.push_back("view ends " + std::to_string(index));
+        return 0;
+    }
+};
+
+class GestureUnit : public auqdvtest::ProbeUnit {
+public:
+    using ProbeUnit::ProbeUnit;
+    bool beginEdit(VstInt32 index) override {
+        gestures.push_back("engine begins " + std::to_string(index));
+        return ProbeUnit::beginEdit(index);
+    }
+    bool endEdit(VstInt32 index) override {
+        gestures.push_back("engine ends " + std::to_string(index));
+        return ProbeUnit::endEdit(index);
+    }
+};
+
+OSStatus gestureEntry(ComponentParameters* params, void* storage) {
+    return ComponentEntryPoint<GestureUnit>::Dispatch(params, static_cast<GestureUnit*>(storage));
+}
+
+TEST(KVAUView, EditGesturesReachTheViewBeforeTheEngine) {
+    AudioUnit unit = nullptr;
+    ASSERT_EQ(AudioComponentInstanceOpen(gestureEntry, auqdvtest::unitDescription(), &unit), noErr);
+    {
+        GestureView view;
+        view.setAudioUnit(unit);
+        KVAUEditor* editor = view.getEditor();
+        ASSERT_NE(editor, nullptr);
+        gestures.clear();
+        editor->beginEdit(4497L);
+        editor->endEdit(4497L);
+        EXPECT_EQ(gestures, (std::vector<std::string>{"view begins 4497", "engine begins 4497", "view ends 4497",
+                                                      "engine ends 4497"}));
+    }
+    gestures.clear();
+    static_cast<GestureUnit*>(unit->storage)->GetAUEditor()->beginEdit(12L);
+    EXPECT_EQ(gestures, std::vector<std::string>{"engine begins 12"}) << "no parent view: the engine alone";
+    AudioComponentInstanceFree(unit);
+}
+
+// The run loop's clock, set by the test.
+int64_t fakeNow = 0;
+int64_t fakeClock() { return fakeNow; }
+
+TEST(KVAUView, TheEditorIdlesEveryFiftyMillisecondsOnlyWhileAViewShowsIt) {
+    RunLoop_c::setClock(fakeClock);
+    fakeNow = 1000;
+    {
+        OpenUnit u;
+        ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
+        KVAUEditor* editor = u.unit().GetAUEditor();
+        auto passesAt = [&](int64_t ms) {
+            fakeNow = ms;
+            RunLoop_c::pump();
+            return editor->getIdlePasses();
+        };
+        EXPECT_EQ(passesAt(1100), 0u) << "no view, no idle";
+        HostView view(u.get());
+        EXPECT_EQ(passesAt(1100), 1u) << "at the first pump after opening";
+        // The kit's timers keep their interval in single precision: each
+        // period ends a hair after its millisecond.
+        EXPECT_EQ(passesAt(1149), 1u);
+        EXPECT_EQ(passesAt(1151), 2u);
+        EXPECT_EQ(passesAt(1201), 3u);
+        EXPECT_EQ(passesAt(1240), 3u);
+        EXPECT_EQ(passesAt(1251), 4u);
+        view.release();
+        EXPECT_EQ(passesAt(1301), 4u);
+        EXPECT_EQ(passesAt(1500), 4u) << "closed: no more idle";
+    }
+    RunLoop_c::setClock(nullptr);
+}
+
+TEST(KVAUView, TwoViewsReleasingTheFirstLeavesTheSecondShowing) {
+    OpenUnit u;
+    ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
+    KVAUEditor* editor = u.unit().GetAUEditor();
+    HostView first(u.get());
+    HostView second(u.get());
+    EXPECT_EQ(editor->getRefCount(), 3);
+    EXPECT_EQ(editor->getParentView(), &second.companion()) << "the view that attached last";
+    VSTGUI::CFrame* shown = editor->getFrame();
+    ASSERT_NE(shown, nullptr);
+    first.release();
+    EXPECT_EQ(editor->getRefCount(), 2);
+    EXPECT_EQ(editor->getFrame(), shown) << "still open in the second view";
+    EXPECT_TRUE(editor->isIdling());
+    EXPECT_EQ(editor->getParentView(), &second.companion());
+    second.release();
+    EXPECT_EQ(editor->getRefCount(), 1);
+    EXPECT_EQ(editor->getFrame(), nullptr);
+}
+
+TEST(KVAUView, TheViewFollowsTheEditorsSize) {
+    OpenUnit u;
+    ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
+    HostView view(u.get());
+    KVAUEditor* editor = view.companion().getEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->setSize(640, 480);
+    EXPECT_EQ(view->frame().width, 640.0);
+    EXPECT_EQ(view->frame().height, 480.0);
+}
+
+TEST(KVAUView, AViewOfNoUnitIsEmptyAndOneBeforeInitializeShowsTheEditor) {
+    HostView none(nullptr);
+    EXPECT_EQ(none.companion().getEditor(), nullptr);
+    EXPECT_EQ(none->frame().width, 0.0) << "an empty view comes back";
+    // Before Initialize: the view's property read opens the engine, and the
+    // editor opens on it.
+    OpenUnit u;
+    HostView early(u.get());
+    ASSERT_NE(early.companion().getEditor(), nullptr);
+    EXPECT_NE(early.companion().getEditor()->getFrame(), nullptr);
+    // This process has no pictures beside it: the window holds the message
+    // alone, and the host still gets the window's designed size.
+    EXPECT_TRUE(early.companion().getEditor()->picturesMissing());
+    EXPECT_EQ(early->frame().width, 953.0);
+    EXPECT_EQ(early->frame().height, 612.0);
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+// The unit's view in a real X window (under scripts/xvfb.sh): the host's
+// window gets one child, the editor's window at the editor's size, whose
+// pixels after the editor's idle passes are the editor's picture, and that
+// picture is the product editor's stored first page for a fresh user with
+// the factory kit; the window goes with the view. And qdv-auhost shows the
+// view in its own window at that size, again and again.
+#include "base/RunLoop_c.h"
+#include "platform/gui/CFrame.h"
+#include "platform/gui/cairo/HeadlessRender.h"
+#include "platform/gui/cairo/PngBitmap.h"
+#include "platform/gui/x11/tests/X11TestServer.h"
+#include "shells/au/KVAUCocoaView_QDV.h"
+#include "shells/au/KVAUEditor.h"
+#include "shells/au/KVAUView.h"
+#include "shells/au/tests/AUQDVTestUnit.h"
+#include "tests/support/PictureCompare.h"
+#include "tools/auhost/tests/AuHostRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+using auqdvtest::OpenUnit;
+using x11test::TestServer;
+
+// The picture of a frame as the X server shows it (0x00RRGGBB).
+std::vector<uint32_t> pictureOf(VSTGUI::CFrame& frame) {
+    cairo_surface_t* picture = VSTGUI::renderFrame(frame);
+    std::vector<uint32_t> pixels;
+    if (picture == nullptr)
+        return pixels;
+    const auto* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    for (int y = 0; y < cairo_image_surface_get_height(picture); ++y)
+        for (int x = 0; x < cairo_image_surface_get_width(picture); ++x)
+            pixels.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFFu);
+    cairo_surface_destroy(picture);
+    return pixels;
+}
+
+TEST(KVAUViewWindow, TheViewShowsTheEditorsFirstPageInTheHostsWindow) {
+    TestServer server;
+    QDV_NEED_DISPLAY(server);
+    ::setenv("QDV_RESOURCES", QDV_AU_RESOURCES, 1);
+    // A host window that holds the whole editor, as a host sizes it to the
+    // view's frame.
+    const xcb_window_t host = server.topLevel(0, 0, 1200, 900);
+    auqdvtest::setHostViewParent(host);
+    {
+        OpenUnit u;
+        ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
+        KVAUCocoaViewFactory_QDV factory;
+        AUView* view = factory.uiViewForAudioUnit(u.get(), AUSize{400, 300});
+        KVAUEditor* editor = u.unit().GetAUEditor();
+        ASSERT_NE(editor->getFrame(), nullptr);
+        ERect* r = nullptr;
+        ASSERT_TRUE(editor->getRect(&r));
+        const int width = r->right - r->left, height = r->bottom - r->top;
+        EXPECT_EQ(view->frame().width, width);
+        EXPECT_EQ(view->frame().height, height);
+        const auto children = server.children(host);
+        ASSERT_EQ(children.size(), 1u);
+        EXPECT_EQ(server.size(children[0]), std::make_pair(width, height));
+        EXPECT_EQ(u.unit().getParaVal(4497), 0) << "the first page";
+
+        // The editor idles on the run loop, as the host pumps it.
+        std::vector<uint32_t> got;
+        EXPECT_TRUE(TestServer::eventually([&] {
+            RunLoop_c::pump();
+            return (got = server.pixels(children[0], width, height)) == pictureOf(*editor->getFrame());
+        })) << "the window does not show the editor's picture";
+        // The first page as the product editor's page references hold it.
+        VSTGUI::CBitmap::Image_t firstPage;
+        std::string why;
+        ASSERT_TRUE(VSTGUI::loadPngFile(QDV_FIRST_PAGE_REFERENCE, firstPage, why)) << why;
+        const qdvtest::PictureDifference difference = qdvtest::comparePictures(
+            got.data(), width, height, firstPage.pixels.data(), firstPage.width, firstPage.height);
+        EXPECT_TRUE(difference.matches()) << difference.describe();
+        view->release();
+        server.sync();
+        EXPECT_TRUE(server.children(host).empty()) << "the window goes with the view";
+    }
+    auqdvtest::setHostViewParent(0);
+    ::unsetenv("QDV_RESOURCES");
+}
+
+TEST(KVAUViewWindow, TheTestHostShowsTheViewInItsWindow) {
+    TestServer server;
+    QDV_NEED_DISPLAY(server);
+    qdvtest::TempDir dir;
+    dir.write("s.txt", "initialize\nview open\npump 60\nview close\nclose\n");
+    const auhosttest::ToolRun r = auhosttest::runTool(
+        QDV_AUHOST_TOOL, auhosttest::quote(QDV_AU_BUNDLE) + " --window --script " + auhosttest::quote(dir.file("s.txt")),
+        dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto report = auhosttest::lines(r.out);
+    const std::string opened = auhosttest::answer(report, "view open");
+    EXPECT_EQ(opened.rfind("class KVAUCocoaViewFactory_QDV \"Kelvara: QD V Editor\" version 0, ", 0), 0u) << opened;
+    EXPECT_NE(opened.find(" in the window"), std::string::npos) << opened;
+    // The host's window holds the editor's window, at the view's size.
+    const std::string size = opened.substr(opened.rfind(", ") + 2, opened.find(" in the window") - opened.rfind(", ") - 2);
+    EXPECT_NE(std::find(report.begin(), report.end(), "view windows: 1, " + size), report.end()) << r.out;
+    EXPECT_EQ(auhosttest::answer(report, "view close"), "done");
+}
+
+// Views opened and closed one after another in the host's window, each
+// with the editor whole (its pictures, its pages built anew at each open):
+// each shows one window at the editor's size, and each close takes it away;
+// the sanitizer builds see every cycle's memory.
+TEST(KVAUViewWindow, ViewsOpenedAndClosedInTurnEachShowTheEditorOnce) {
+    TestServer server;
+    QDV_NEED_DISPLAY(server);
+    constexpr int Cycles = 10;
+    std::string script = "initialize\n";
+    for (int i = 0; i < Cycles; ++i)
+        script += "view open\npump 0\nview close\n";
+    script += "close\n";
+    qdvtest::TempDir dir;
+    dir.write("s.txt", script);
+    const auhosttest::ToolRun r = auhosttest::runTool(
+        QDV_AUHOST_TOOL, auhosttest::quote(QDV_AU_BUNDLE) + " --window --script " + auhosttest::quote(dir.file("s.txt")),
+        dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto report = auhosttest::lines(r.out);
+    size_t at = 0;
+    for (int i = 0; i < Cycles; ++i) {
+        SCOPED_TRACE(i);
+        size_t opened = at, closed = at;
+        const std::string view = auhosttest::answer(report, "view open", at, &opened);
+        ASSERT_NE(view.find(" in the window"), std::string::npos) << view;
+        const std::string size = view.substr(view.rfind(", ") + 2, view.find(" in the window") - view.rfind(", ") - 2);
+        EXPECT_EQ(size, "953 x 612");
+        ASSERT_GT(report.size(), opened + 1);
+        EXPECT_EQ(report[opened + 1], "view windows: 1, " + size);
+        EXPECT_EQ(auhosttest::answer(report, "view close", opened, &closed), "done");
+        at = closed + 1;
+    }
+    EXPECT_EQ(auhosttest::answer(report, "close", at), "0");
+}
+
+} // namespace
