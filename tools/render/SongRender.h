@@ -57,11 +57,18 @@ struct RenderOutcome {
     double realTimeFactor() const;
 };
 
+// Where the kept frames go, in order: `frames` frames of each kept output
+// (channels[c][0..frames)). False with the reason stops the writing.
+using FrameSink = std::function<bool(const float* const* channels, int64_t frames, std::string* error)>;
+
 // The host must hold an opened, set-up and resumed instance with at least
 // one output. The kept outputs go to wav, opened for outcome's channel
 // count (min(outputs, 2)), or nowhere when it is null. False when the
 // instance cannot render or a write failed (writeError tells why).
 bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSettings& settings,
                 qdvhost::WavWriter* wav, RenderOutcome& out);
+// The same with the kept frames handed to `sink` (nowhere when empty).
+bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSettings& settings, const FrameSink& sink,
+                RenderOutcome& out);
 
 } // namespace qdvrender
