@@ -307,13 +307,19 @@ bool Preferences_c::write(const std::string& key, const Value_t* value) {
     if (!readFile(&text))
         return false;
     Map_t map = parse(text);
-    if (value)
-        map[key] = *value;
-    else
-        map.erase(key);
-
-    if (!replaceFile(serialise(map)))
-        return false;
+    // A value the file already holds (or a removal of a key it lacks) leaves
+    // the file as it is: start-up writes back what it recalled, and every
+    // replacement costs two flushes to the disk.
+    const auto found = map.find(key);
+    const bool unchanged = value ? found != map.end() && found->second == *value : found == map.end();
+    if (!unchanged) {
+        if (value)
+            map[key] = *value;
+        else
+            map.erase(key);
+        if (!replaceFile(serialise(map)))
+            return false;
+    }
     entries = std::move(map);
     seen = stampOf();
     return true;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -106,6 +107,53 @@ TEST_F(PreferencesTest, TwoStoresOnOneFileSeeAndKeepEachOthersKeys) {
     EXPECT_EQ(text, "changed");
     ASSERT_TRUE(first.remove("a"));
     EXPECT_FALSE(second.getText("a", &text));
+}
+
+// The file's identity: a replacement gives it a new inode.
+ino_t inodeOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST_F(PreferencesTest, OnlyAChangedValueReplacesTheFile) {
+    Preferences_c store(file);
+    ASSERT_TRUE(store.setInteger("number", 7));
+    ASSERT_TRUE(store.setText("text", "seven"));
+    struct Case {
+        const char* what;
+        std::function<bool(Preferences_c&)> write;
+        bool replaces;
+    };
+    const Case cases[] = {
+        {"the same integer", [](Preferences_c& p) { return p.setInteger("number", 7); }, false},
+        {"the same text", [](Preferences_c& p) { return p.setText("text", "seven"); }, false},
+        {"removing a missing key", [](Preferences_c& p) { return p.remove("missing"); }, false},
+        {"another integer", [](Preferences_c& p) { return p.setInteger("number", 8); }, true},
+        {"the text as an integer", [](Preferences_c& p) { return p.setInteger("text", 0); }, true},
+        {"the integer as a text", [](Preferences_c& p) { return p.setText("number", "8"); }, true},
+        {"another text", [](Preferences_c& p) { return p.setText("text", "eight"); }, true},
+        {"a new key", [](Preferences_c& p) { return p.setInteger("new", 0); }, true},
+        {"removing a key", [](Preferences_c& p) { return p.remove("new"); }, true},
+    };
+    for (const Case& c : cases) {
+        const ino_t before = inodeOf(file);
+        ASSERT_NE(before, 0u);
+        // Another store on the file writes: it reads what the file holds.
+        Preferences_c other(file);
+        EXPECT_TRUE(c.write(other)) << c.what;
+        EXPECT_EQ(inodeOf(file) != before, c.replaces) << c.what;
+    }
+    int64_t number = 0;
+    std::string text;
+    ASSERT_TRUE(store.getText("number", &text));
+    EXPECT_EQ(text, "8");
+    ASSERT_TRUE(store.getText("text", &text));
+    EXPECT_EQ(text, "eight");
+    EXPECT_FALSE(store.getInteger("new", &number));
+    // Nothing written, nothing made: a missing file stays missing.
+    Preferences_c fresh(dir.file("never/written.prefs"));
+    EXPECT_TRUE(fresh.remove("key"));
+    EXPECT_EQ(inodeOf(dir.file("never/written.prefs")), 0u);
 }
 
 TEST_F(PreferencesTest, ProcessesWritingAtOnceLoseNoKey) {
