@@ -215,6 +215,60 @@ int SamQDSteps::playWide(Run_t& run) {
     return s;
 }
 
+// The frames at the file's rate: a step's frames read their sample and the
+// next one straight from the step's first sample on; the interpolation and
+// the gain as playWide works them out with the fraction 0 its steps give
+// there (0 - 0), so each frame is playWide's to the bit.
+template <bool Stereo, bool Fade>
+int SamQDSteps::copyWide(Run_t& run) {
+    const float* const dataL = run.dataL;
+    const float* const dataR = run.dataR;
+    float* const outL = run.outL;
+    float* const outR = run.outR;
+    const int count = run.count;
+    const double endPosition = run.endPosition;
+    const float layerGain = run.layerGain;
+    float level = run.level;
+    float factor = run.factor;
+    int first = static_cast<int>(run.position);
+    const __m256 fraction = _mm256_setzero_ps();
+    auto addChannel = [fraction](const float* data, __m256 gain, float* out) {
+        const __m256 a = _mm256_loadu_ps(data);
+        const __m256 sample = _mm256_fmadd_ps(_mm256_sub_ps(_mm256_loadu_ps(data + 1), a), fraction, a);
+        _mm256_storeu_ps(out, _mm256_fmadd_ps(sample, gain, _mm256_loadu_ps(out)));
+    };
+    int s = 0;
+    // A step plays while its last frame lies below the end.
+    for (; s < count && static_cast<double>(first) + (StepFrames - 1) < endPosition; ++s, first += StepFrames) {
+        __m256 gain;
+        if constexpr (Fade) {
+            double after[StepFrames];
+            for (int j = 0; j < StepFrames; ++j)
+                after[j] = static_cast<double>(first + j + 1);
+            float g[StepFrames];
+            fadeGains(after, run, level, factor, g);
+            gain = _mm256_loadu_ps(g);
+        } else {
+            gain = _mm256_set1_ps(layerGain);
+        }
+        prefetchAhead(dataL, first);
+        addChannel(dataL + first, gain, outL + s * StepFrames);
+        if constexpr (Stereo) {
+            prefetchAhead(dataR, first);
+            addChannel(dataR + first, gain, outR + s * StepFrames);
+        }
+    }
+    run.position = first;
+    run.level = level;
+    run.factor = factor;
+    return s;
+}
+
+template int SamQDSteps::copyWide<true, true>(Run_t&);
+template int SamQDSteps::copyWide<true, false>(Run_t&);
+template int SamQDSteps::copyWide<false, true>(Run_t&);
+template int SamQDSteps::copyWide<false, false>(Run_t&);
+
 // The clamp as std::clamp gives it (NaN passes as itself: maxpd and minpd
 // give their second operand unless the first compares greater, or less),
 // then the cubic and its fourth power in the order pitchStep takes them.
