@@ -142,6 +142,14 @@ public:
     void prefetchNoteStart() const override;
     // One block; true when the voice has finished.
     bool render(int frames) override;
+    // Whether render leaves the voice's later stages in its instrument's
+    // voice group when the group is open for the instrument (a voice
+    // without an instrument renders nothing at all).
+    bool rendersInGroup() {
+        return instrument == nullptr ||
+               (voiceGroup != nullptr &&
+                (groupBound || (filter.getInBuf() != nullptr && filter.getOutBuf(true) != nullptr)));
+    }
 
     // The steps of a block: modulators and control arrays, then the audio
     // chain (true: the generator has finished).

@@ -13,10 +13,19 @@
 // A voice whose end depends on its filter's output (a finished generator
 // whose filter still rings) is ended by the group once that output is known.
 //
+// Ahead of the instruments' turns (Instrument_c::renderVoicesAhead) the
+// group takes the voices of several instruments, one instrument after
+// another: their filters and hum stages then render together, whichever
+// instrument a voice plays for (renderAhead), and each instrument's pan
+// stages at its turn (flushOwner), in the order its voices came. Voices of
+// instruments that render at their turn take the slots after those.
+//
 // Threads: create runs before the engine renders; everything else on the
 // audio thread, with nothing allocated or locked.
 
 #include "Source/Synth/InBuffer2_c.h"
+
+#include <cstdint>
 
 class Instrument_c;
 class Synth;
@@ -77,12 +86,51 @@ public:
     // Flushes and closes the group.
     void close();
 
+    // Ahead of the turns: opens the group for the voices of the instruments
+    // rendering a block of `frames` ahead (`synth` ends the voices).
+    void openAhead(Synth* synth, int frames);
+    bool isAhead() const { return ahead; }
+    // The voices of `instrument` take the next slots until endOwner.
+    void beginOwner(const Instrument_c* instrument);
+    void endOwner();
+    // The filters and hum stages of every slot taken ahead; the voices
+    // whose filters fell silent are marked for their instrument's turn.
+    void renderAhead();
+    // At the turn of `instrument`: the pan stages of its slots taken ahead,
+    // in their order, then its voices marked silent are ended. False when
+    // it has no slots ahead (its voices rendered at the turn, if any, take
+    // the slots after the ones taken ahead).
+    bool flushOwner(const Instrument_c* instrument);
+    // Ends the ahead mode (after the instruments' turns).
+    void closeAhead();
+
 private:
+    // The filters and hum stages of slots [from, to); the voices whose
+    // filters fell silent are marked in `silent`.
+    void renderFront(int from, int to);
+    // The pan stages of slots [from, to), then the marked voices ended.
+    void renderBack(int from, int to);
+
+    // An instrument's slots taken ahead.
+    struct OwnerRange_t {
+        const Instrument_c* instrument;
+        int first;
+        int end;
+    };
+
     InBuffer2_c filBuf[Slots];
     InBuffer2_c panBuf[Slots];
     Slot_t slots[Slots];
     int count = 0;
+    // The slots taken ahead; a group opened at a turn takes the slots from
+    // here on.
+    int base = 0;
     int frames = 0;
     const Instrument_c* owner = nullptr;
     Synth* synth = nullptr;
+    bool ahead = false;
+    uint64_t silent = 0;  // slots whose voices end once their pan stages have run
+    OwnerRange_t owners[Slots] = {};
+    int ownerCount = 0;
+    int ownerFirst = 0;
 };

@@ -199,6 +199,10 @@ bool Instrument_c::syncRunning() const {
 }
 
 void Instrument_c::processBlock(int frames) {
+    if (aheadFrames > 0) {
+        finishBlockAhead(frames);
+        return;
+    }
     if (synth == nullptr || frames < 1 || !insActive || eventCount.load() != 0 || syncRunning() ||
         !rendersNothing()) {
         processAll(frames);
@@ -395,6 +399,14 @@ void Instrument_c::renderAll(int n) {
     InBuffer2_c* const* perBlock = registry.getKept(false);
     for (int b = 0, count = registry.getKeptCount(false); b < count; ++b)
         perBlock[b]->prepCycle(n);
+    renderVoices(n, false);
+    render(n);
+    syncMIDICCValues();
+    renderSyncPhase(n);
+}
+
+void Instrument_c::renderVoices(int n, bool defer) {
+    const ModuleRegistry_c& registry = synth->getRegistry();
     // Before the first voice a buffer may hold another length or offset;
     // after it, every one is prepared for this sub-block, and only a write
     // (or a host feed, which moves with the block) changes that, as nothing
@@ -419,14 +431,77 @@ void Instrument_c::renderAll(int n) {
             startMIDICCValues();
             Tone_c* tone = synth->getVoice(v);
             // A voice slot the engine never filled cannot sound: it ends.
-            if (tone == nullptr || tone->render(n))
-                synth->finishVoice(v);
+            if (tone == nullptr || tone->render(n)) {
+                if (!defer)
+                    synth->finishVoice(v);
+                else if (aheadEndedCount < MaxAheadEnded)
+                    aheadEnded[aheadEndedCount++] = v;
+            }
         }
         currentVoice = -2;
     }
+}
+
+bool Instrument_c::renderVoicesAhead(int frames) {
+    // What processCore and renderBSLC would find and take for this block:
+    // an active instrument with no events, a block within one sixteenth
+    // and one sub-block, the queue and render locks free.
+    if (synth == nullptr || aheadFrames > 0 || frames < 1 || frames > Synth::MaxBlockSize || !insActive ||
+        eventCount.load(std::memory_order_relaxed) != 0 || !(syncRunning() || !rendersNothing()))
+        return false;
+    if (!(counter16th < samplesPer16th) || static_cast<double>(frames) + counter16th > samplesPer16th)
+        return false;
+    if (!eventLock.getImmediateReadPermission())
+        return false;
+    if (eventCount.load(std::memory_order_relaxed) != 0 || !renderLock.getImmediateReadPermission()) {
+        eventLock.releaseReadPermission();
+        return false;
+    }
+    if (!openVoicesAhead(frames)) {
+        renderLock.releaseReadPermission();
+        eventLock.releaseReadPermission();
+        return false;
+    }
+    aheadParaTaken = paraLock.getImmediateReadPermission();
+    aheadFrames = frames;
+    aheadEndedCount = 0;
+    blockPosition = 0;
+    checkFor16th(frames);
+    prepareMIDICCValues(frames);
+    renderVoices(frames, true);
+    closeVoicesAhead();
+    return true;
+}
+
+void Instrument_c::finishBlockAhead(int frames) {
+    // The rest of processCore's block (renderBSLC's one sub-block and the
+    // end of the block), in its order; a host block of another length than
+    // the one rendered ahead cannot come, and is taken as the one rendered.
+    const int n = aheadFrames;
+    (void)frames;
+    takeMovedBuffers();
+    const ModuleRegistry_c& registry = synth->getRegistry();
+    InBuffer2_c* const* perBlock = registry.getKept(false);
+    for (int b = 0, count = registry.getKeptCount(false); b < count; ++b)
+        perBlock[b]->prepCycle(n);
+    for (int k = 0; k < aheadEndedCount; ++k)
+        synth->finishVoice(aheadEnded[k]);
+    aheadEndedCount = 0;
     render(n);
     syncMIDICCValues();
     renderSyncPhase(n);
+    incBuf(n);
+    blockPosition += n;
+    if (aheadParaTaken)
+        paraLock.releaseReadPermission();
+    renderLock.releaseReadPermission();
+    aheadFrames = 0;
+    resetBuf(n);
+    movedCount = -1;
+    eventCount.store(0, std::memory_order_relaxed);
+    queuedNoteOnKeys.clear();
+    queuedOther = false;
+    eventLock.releaseReadPermission();
 }
 
 void Instrument_c::render(int) { insActive = voiceCount > 0; }

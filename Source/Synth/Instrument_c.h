@@ -103,6 +103,18 @@ public:
     // phase running and rendersNothing): then the clock alone is moved,
     // through the same sixteenth-note cuts, and no lock is tried.
     void processBlock(int frames);
+    // The voices of a block rendered ahead of the instrument's turn, so
+    // that an engine can render the voices of all its instruments first,
+    // their later stages side by side, and each instrument's channel stage
+    // at its turn. Only a block that processCore would render as one
+    // sub-block, without events, is rendered ahead, and only when the
+    // instrument's openVoicesAhead agrees: its voices then render as in
+    // renderAll, the locks processCore takes are held on, and the voices
+    // that end are ended at the turn, in their order. True when the voices
+    // were rendered; the turn (processBlock) then does the rest of the
+    // block exactly as processCore would have done it.
+    bool renderVoicesAhead(int frames);
+    bool hasVoicesAhead() const { return aheadFrames > 0; }
     // Hook: true when rendering a block without events would read, write
     // and change nothing (say an effect chain with nothing switched on and
     // no input). The base answers false: it always renders.
@@ -231,6 +243,15 @@ public:
     int voiceCount = 0;  // kept by the voice table
 
 protected:
+    // Hooks of renderVoicesAhead: whether the instrument's voices can render
+    // ahead (their later stages waiting for the turn), and the end of their
+    // render. The base renders nothing ahead.
+    virtual bool openVoicesAhead(int /*frames*/) { return false; }
+    virtual void closeVoicesAhead() {}
+    // The voices of a sub-block, each prepared and rendered in turn; with
+    // `defer` the ended ones are kept for finishVoicesAhead instead of ended
+    // at once.
+    void renderVoices(int n, bool defer);
     void incBuf(int m);
     // Takes the buffers the stretches move along (the getInBuf answers,
     // then the getOutBuf ones) for incBuf and resetBuf: once when a block
@@ -328,6 +349,14 @@ protected:
     static constexpr int MaxMovedBuffers = 16;
     InBuffer2_c* movedBuffers[MaxMovedBuffers] = {};
     int movedCount = -1;
+    // The block rendered ahead: its frames (0: none), whether the parameter
+    // lock was taken with it, and the voices that ended, in their order.
+    int aheadFrames = 0;
+    bool aheadParaTaken = false;
+    static constexpr int MaxAheadEnded = 64;
+    int aheadEnded[MaxAheadEnded] = {};
+    int aheadEndedCount = 0;
+    void finishBlockAhead(int frames);
     bool paraSelectComplete = true;
     // The keys of the note-ons queued since the queue was last executed
     // (kept by the audio thread; it may hold keys of events dropped since,
