@@ -70,6 +70,16 @@ private:
     // The AVX2 loop: stages run[0..count-1], 2 <= count <= MaxWideRun.
     template <int Channels>
     static void wideGroupLoop(const GroupEntry* run, int count, int frames);
+    // The AVX2 loop of many stages: eight voices to a vector, one per lane,
+    // up to MaxLaneSets such sets side by side so that their recurrences
+    // overlap; every lane performs the single loop's operations in its
+    // order (no fused multiply-add), so each stage renders bit for bit as
+    // alone.
+    template <int Channels>
+    static void wideLanesLoop(const GroupEntry* entries, int count, int frames);
+    static constexpr int MaxLaneSets = 4;
+    // From this many stages on, the AVX2 path takes wideLanesLoop.
+    static constexpr int MinLaneStages = 8;
     template <int Channels>
     static void renderRuns(const GroupEntry* entries, int count, int frames);
 
