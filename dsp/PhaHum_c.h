@@ -41,6 +41,9 @@ public:
     static void renderGroup(PhaHum_c* const* stages, int count, int frames);
     static constexpr int MaxRun = 4;
     static constexpr int MaxWideRun = 8;
+    // From this many stages of a kind (stereo, mono) on, the AVX2 path puts
+    // one voice in each lane of a vector (bit for bit as alone).
+    static constexpr int MinLaneStages = 8;
 
     float getMixFactor() const { return mix; }
     // Whether any of its memory holds a subnormal number.
@@ -78,8 +81,6 @@ private:
     template <int Channels>
     static void wideLanesLoop(const GroupEntry* entries, int count, int frames);
     static constexpr int MaxLaneSets = 4;
-    // From this many stages on, the AVX2 path takes wideLanesLoop.
-    static constexpr int MinLaneStages = 8;
     template <int Channels>
     static void renderRuns(const GroupEntry* entries, int count, int frames);
 
