@@ -191,35 +191,6 @@ namespace {
 
 constexpr int VoiceLanes = 8;  // voices of a set: one per lane of a vector
 
-// r[v] (eight frames of voice v) becomes r[j] (frame j of the eight voices),
-// and back: the transposition is its own inverse.
-inline void transpose8(__m256 (&r)[VoiceLanes]) {
-    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
-    const __m256 t1 = _mm256_unpackhi_ps(r[0], r[1]);
-    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]);
-    const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
-    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]);
-    const __m256 t5 = _mm256_unpackhi_ps(r[4], r[5]);
-    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]);
-    const __m256 t7 = _mm256_unpackhi_ps(r[6], r[7]);
-    const __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44);
-    const __m256 s1 = _mm256_shuffle_ps(t0, t2, 0xee);
-    const __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44);
-    const __m256 s3 = _mm256_shuffle_ps(t1, t3, 0xee);
-    const __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44);
-    const __m256 s5 = _mm256_shuffle_ps(t4, t6, 0xee);
-    const __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44);
-    const __m256 s7 = _mm256_shuffle_ps(t5, t7, 0xee);
-    r[0] = _mm256_permute2f128_ps(s0, s4, 0x20);
-    r[1] = _mm256_permute2f128_ps(s1, s5, 0x20);
-    r[2] = _mm256_permute2f128_ps(s2, s6, 0x20);
-    r[3] = _mm256_permute2f128_ps(s3, s7, 0x20);
-    r[4] = _mm256_permute2f128_ps(s0, s4, 0x31);
-    r[5] = _mm256_permute2f128_ps(s1, s5, 0x31);
-    r[6] = _mm256_permute2f128_ps(s2, s6, 0x31);
-    r[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
-}
-
 // One set of eight voices, one per lane. Lanes past the set's voices repeat
 // its first voice and are not stored.
 template <int Channels>
@@ -231,25 +202,25 @@ struct LaneSet {
 
     // The stage inputs of frames i..i+7, one vector per frame, as the
     // single loop forms them voice by voice.
-    [[gnu::always_inline]] void inputs(int i, __m256 (&u)[VoiceLanes]) const {
+    [[gnu::always_inline]] void inputs(int i, Float8 (&u)[VoiceLanes]) const {
         for (int l = 0; l < VoiceLanes; ++l) {
-            const __m256 x = _mm256_loadu_ps(left[l] + i);
+            const Float8 x = loadLanes<Float8>(left[l] + i);
             if constexpr (Channels == 1)
-                u[l] = _mm256_mul_ps(_mm256_set1_ps(0.5f), x);
+                u[l] = 0.5f * x;
             else
-                u[l] = _mm256_mul_ps(_mm256_set1_ps(0.25f), _mm256_add_ps(x, _mm256_loadu_ps(right[l] + i)));
+                u[l] = 0.25f * (x + loadLanes<Float8>(right[l] + i));
         }
         transpose8(u);
     }
 
     // Adds the additions of frames i..i+7 (one vector per frame) to the
     // voices' channels, read again: the set wrote none of them since.
-    [[gnu::always_inline]] void add(int i, __m256 (&d)[VoiceLanes]) const {
+    [[gnu::always_inline]] void add(int i, Float8 (&d)[VoiceLanes]) const {
         transpose8(d);
         for (int l = 0; l < used; ++l) {
-            _mm256_storeu_ps(left[l] + i, _mm256_add_ps(_mm256_loadu_ps(left[l] + i), d[l]));
+            storeLanes(left[l] + i, loadLanes<Float8>(left[l] + i) + d[l]);
             if constexpr (Channels == 2)
-                _mm256_storeu_ps(right[l] + i, _mm256_add_ps(_mm256_loadu_ps(right[l] + i), d[l]));
+                storeLanes(right[l] + i, loadLanes<Float8>(right[l] + i) + d[l]);
         }
     }
 
@@ -283,13 +254,13 @@ template <int Channels, int Sets>
 [[gnu::always_inline]] inline void runLaneSets(LaneSet<Channels>* sets, int frames) {
     int i = 0;
     for (; i + VoiceLanes <= frames; i += VoiceLanes) {
-        __m256 u[Sets][VoiceLanes];
+        Float8 u[Sets][VoiceLanes];
         for (int s = 0; s < Sets; ++s)
             sets[s].inputs(i, u[s]);
-        __m256 d[Sets][VoiceLanes];
+        Float8 d[Sets][VoiceLanes];
         for (int j = 0; j < VoiceLanes; ++j)
             for (int s = 0; s < Sets; ++s)
-                d[s][j] = sets[s].h.step(Float8(u[s][j]));
+                d[s][j] = sets[s].h.step(u[s][j]);
         for (int s = 0; s < Sets; ++s)
             sets[s].add(i, d[s]);
     }

@@ -8,6 +8,9 @@
 #include "dsp/VariatorInst_c.h"
 
 class PhaHum_c final : public VariatorInst_c {
+    // The voice pass renders the stage beside the voice's other stages.
+    friend struct VoicePass;
+
 public:
     static constexpr int ParaVersion = 0;
     static constexpr int ParaOffOn = 1;

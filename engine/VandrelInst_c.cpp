@@ -8,6 +8,7 @@
 #include "Source/Synth/InBuffer2_c.h"
 #include "Source/Synth/PolyNoteTable_c.h"
 #include "Source/Synth/Synth.h"
+#include "dsp/WideLanes.h"
 #include "engine/VandrelTone_c.h"
 #include "engine/VandrelGloIns_c.h"
 
@@ -120,6 +121,10 @@ bool VandrelInst_c::openVoicesAhead(int frames) {
         return false;
     // A voice that could not take a slot would render its whole chain into
     // the channel's buffer now, before the instruments ahead of this one.
+    // Where every voice can, the voices' players, hum and pan stages take
+    // the voice pass (the fast kernels only: the plain ones stay the
+    // reference).
+    bool pass = WideLanes::active();
     PolyNoteTable_c* table = synth->getNoteTable();
     if (table != nullptr)
         for (int v = table->getFirstActiveNote(index, nullptr); v >= 0; v = table->getNextActiveNote(index, nullptr)) {
@@ -127,8 +132,9 @@ bool VandrelInst_c::openVoicesAhead(int frames) {
             auto* voice = static_cast<VandrelTone_c*>(synth->getVoice(v));
             if (voice == nullptr || !voice->rendersInGroup())
                 return false;
+            pass = pass && voice->fitsVoicePass(frames);
         }
-    voiceGroup->beginOwner(this);
+    voiceGroup->beginOwner(this, pass);
     return true;
 }
 

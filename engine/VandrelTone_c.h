@@ -165,6 +165,16 @@ public:
     // decides whether the voice ends.
     bool renderGenGrouped(int frames, VandrelVoiceGroup_c& group, VandrelVoiceGroup_c::Slot_t& slot,
                           bool& filterDecides);
+    // Whether the voice's player, hum and pan stages can take the voice
+    // pass of its group in a block of `frames` (VoicePass): a sample voice
+    // whose player writes straight into its pan stage's input (no crusher,
+    // drive or filter). A voice without an instrument renders nothing and
+    // stands in no one's way.
+    bool fitsVoicePass(int frames);
+    // For a voice that left its player to the voice pass, which did not
+    // take it after all: the player renders into the slot as renderGenGrouped
+    // would have, and the slot notes whether the voice has ended.
+    void renderPassFallback(VandrelVoiceGroup_c& group, VandrelVoiceGroup_c::Slot_t& slot, int frames);
     // The note-start values: humanising, random sources, amounts, pitch,
     // level, pan, cutoff, resonance and the note-start routes.
     void modulateOTO();

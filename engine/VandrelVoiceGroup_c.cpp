@@ -5,6 +5,9 @@
 #include "Source/Synth/Synth.h"
 #include "engine/VandrelTone_c.h"
 
+#include "dsp/WideLanes.h"
+
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -92,21 +95,83 @@ void VandrelVoiceGroup_c::openAhead(Synth* engine, int blockFrames) {
     ownerCount = 0;
 }
 
-void VandrelVoiceGroup_c::beginOwner(const Instrument_c* instrument) {
+void VandrelVoiceGroup_c::beginOwner(const Instrument_c* instrument, bool pass) {
     owner = ahead ? instrument : nullptr;
     ownerFirst = count;
+    ownerPass = pass;
 }
 
 void VandrelVoiceGroup_c::endOwner() {
     if (owner != nullptr && ownerCount < Slots)
-        owners[ownerCount++] = OwnerRange_t{owner, ownerFirst, count};
+        owners[ownerCount++] = OwnerRange_t{owner, ownerFirst, count, ownerPass, false};
     owner = nullptr;
+    ownerPass = false;
     base = count;
 }
 
+void VandrelVoiceGroup_c::renderPass() {
+    int passCount = 0;
+    for (int k = 0; k < ownerCount; ++k) {
+        OwnerRange_t& r = owners[k];
+        if (!r.pass)
+            continue;
+        r.summed = false;
+        // The sums start as a cleared buffer holds the silence pattern.
+        for (float* sum : sums[k])
+            std::copy(Synth::NullBuffer, Synth::NullBuffer + frames, sum);
+        const int firstVoice = passCount;
+        bool taken = true;
+        for (int s = r.first; s < r.end && taken; ++s) {
+            VandrelTone_c* voice = slots[s].voice;
+            VoicePass::Voice_t& v = passVoices[passCount];
+            v.sampler = &voice->sampler;
+            v.hum = slots[s].hum ? &voice->hum : nullptr;
+            v.panner = &voice->panner;
+            v.sumL = sums[k][0];
+            v.sumR = sums[k][1];
+            v.summed = &r.summed;
+            v.patternAgain = true;
+            taken = VoicePass::take(v, frames);
+            if (taken)
+                passSlots[passCount++] = s;
+        }
+        if (taken)
+            continue;
+        // A voice that cannot take the pass after all: the owner's voices
+        // render their players now, as they would have at their own render,
+        // and go through the stages.
+        for (int p = firstVoice; p < passCount; ++p)
+            VoicePass::giveBack(passVoices[p]);
+        passCount = firstVoice;
+        r.pass = false;
+        for (int s = r.first; s < r.end; ++s)
+            slots[s].voice->renderPassFallback(*this, slots[s], frames);
+    }
+    if (passCount == 0)
+        return;
+    VoicePass::render(passVoices, passCount, frames);
+    for (int p = 0; p < passCount; ++p) {
+        Slot_t& slot = slots[passSlots[p]];
+        slot.ended = slot.ended || !passVoices[p].playing;
+        // Its stages are done: nothing of it is left to the stages' renders.
+        slot.hum = false;
+    }
+}
+
+void VandrelVoiceGroup_c::finishEnded(int from, int to) {
+    if (synth == nullptr)
+        return;
+    for (int s = from; s < to; ++s)
+        if (slots[s].pass && slots[s].ended)
+            synth->finishVoice(slots[s].voiceIndex);
+}
+
 void VandrelVoiceGroup_c::renderAhead() {
-    if (ahead && base > 0)
-        renderFront(0, base);
+    if (!ahead || base <= 0)
+        return;
+    if (WideLanes::active())
+        renderPass();
+    renderFront(0, base);
 }
 
 bool VandrelVoiceGroup_c::flushOwner(const Instrument_c* instrument) {
@@ -116,8 +181,22 @@ bool VandrelVoiceGroup_c::flushOwner(const Instrument_c* instrument) {
         OwnerRange_t& r = owners[k];
         if (r.instrument != instrument)
             continue;
-        if (r.end > r.first)
+        // The voices that ended in their players come first, as they end at
+        // once in their instrument's render of its voices.
+        finishEnded(r.first, r.end);
+        if (r.pass) {
+            // What the pan stages would have added into the cleared buffer.
+            InBuffer2_c* target = r.end > r.first ? slots[r.first].voice->panner.getOutBuf(true) : nullptr;
+            float* left = nullptr;
+            float* right = nullptr;
+            if (r.summed && target != nullptr && target->wantWriteStereo(&left, &right, true)) {
+                std::copy(sums[k][0], sums[k][0] + frames, left);
+                std::copy(sums[k][1], sums[k][1] + frames, right);
+                target->doneWriteStereo(true);
+            }
+        } else if (r.end > r.first) {
             renderBack(r.first, r.end);
+        }
         // Taken once: a second turn of the instrument in this block renders
         // its voices at that turn.
         r.instrument = nullptr;

@@ -24,6 +24,7 @@
 // audio thread, with nothing allocated or locked.
 
 #include "Source/Synth/InBuffer2_c.h"
+#include "dsp/VoicePass.h"
 
 #include <cstdint>
 
@@ -43,6 +44,10 @@ public:
         bool filter = false;          // the voice filter runs (else the generator output was passed on)
         bool hum = false;             // the hum stage runs
         bool finishIfSilent = false;  // end the voice when its filter's output is silent
+        // Ahead of the turns: the voice's player, hum and pan stages wait for
+        // the voice pass (renderAhead), and whether the voice has ended.
+        bool pass = false;
+        bool ended = false;
     };
 
     VandrelVoiceGroup_c() = default;
@@ -90,9 +95,15 @@ public:
     // rendering a block of `frames` ahead (`synth` ends the voices).
     void openAhead(Synth* synth, int frames);
     bool isAhead() const { return ahead; }
-    // The voices of `instrument` take the next slots until endOwner.
-    void beginOwner(const Instrument_c* instrument);
+    // The voices of `instrument` take the next slots until endOwner; with
+    // `pass` every voice of it can take the voice pass (VoicePass), and
+    // leaves its player, hum and pan stages to it.
+    void beginOwner(const Instrument_c* instrument, bool pass);
     void endOwner();
+    // Whether the voices now taking slots leave their later stages to the
+    // voice pass; a voice that cannot takes that from its instrument.
+    bool passesVoices() const { return owner != nullptr && ownerPass; }
+    void dropPass() { ownerPass = false; }
     // The filters and hum stages of every slot taken ahead; the voices
     // whose filters fell silent are marked for their instrument's turn.
     void renderAhead();
@@ -111,12 +122,21 @@ private:
     // The pan stages of slots [from, to), then the marked voices ended.
     void renderBack(int from, int to);
 
-    // An instrument's slots taken ahead.
+    // An instrument's slots taken ahead; with `pass` the voice pass adds its
+    // voices into its sums.
     struct OwnerRange_t {
         const Instrument_c* instrument;
         int first;
         int end;
+        bool pass;
+        bool summed;
     };
+    // The voice pass of the owners that take it; false when a voice of one
+    // cannot after all (that owner's voices then render their players).
+    void renderPass();
+    // Ends the voices of slots [from, to) that ended in the voice pass or
+    // in their players, in their order.
+    void finishEnded(int from, int to);
 
     InBuffer2_c filBuf[Slots];
     InBuffer2_c panBuf[Slots];
@@ -133,4 +153,9 @@ private:
     OwnerRange_t owners[Slots] = {};
     int ownerCount = 0;
     int ownerFirst = 0;
+    bool ownerPass = false;
+    // The voice pass's voices, their slots, and each owner's sums.
+    VoicePass::Voice_t passVoices[Slots];
+    int passSlots[Slots] = {};
+    float sums[Slots][2][VoicePass::MaxFrames];
 };
