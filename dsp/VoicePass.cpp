@@ -20,11 +20,50 @@ bool VoicePass::fits(SamQD_c& s, PanVol_c& p, int frames) {
     for (int i = 0; i < SamQD_c::MaxLayers && s.layers[i] != nullptr; ++i)
         if (s.note[i].delay != 0)
             return false;
-    // The pan stage: ready, adding into a stereo buffer of its own memory
-    // that folds nothing in.
+    return fitsPanner(p);
+}
+
+bool VoicePass::fitsPanner(PanVol_c& p) {
+    // Ready, adding into a stereo buffer of its own memory that folds
+    // nothing in.
     const InBuffer2_c* out = p.outBuf1;
     return p.getFlagReady() && p.inBuf != nullptr && out != nullptr && !out->hasSix() && !out->isHostFeed() &&
            p.outBuf1->getChannelsMax() >= 2;
+}
+
+// The hum stage and the pan stage, as their grouped renders open them.
+void VoicePass::enterStages(Voice_t& v) {
+    if (PhaHum_c* h = v.hum; h != nullptr && h->renderRow != nullptr && h->outBuf1 != nullptr &&
+                             !(h->mix > PhaHum_c::MixThreshold) && h->enterRender()) {
+        v.humEntered = true;
+        h->flushStates();
+    }
+    v.panEntered = v.panner->enterRender();
+}
+
+bool VoicePass::takeInput(Voice_t& v, InBuffer2_c& in, int frames) {
+    v.playing = true;
+    v.playerEntered = v.humEntered = v.panEntered = false;
+    v.stereo = false;
+    v.layerCount = 0;
+    v.input[0] = v.input[1] = nullptr;
+    if (frames < StepFrames || frames > MaxFrames || frames % StepFrames != 0 || !fitsPanner(*v.panner))
+        return false;
+    float* left = nullptr;
+    float* right = nullptr;
+    if (in.hasStereo() && in.wantReadStereo(&left, &right)) {
+        v.stereo = true;
+    } else if (in.hasMono() && in.wantReadMono(&left, false)) {
+        right = left;
+    } else {
+        // Nothing to read: the stages have no content.
+        left = right = nullptr;
+    }
+    v.input[0] = left;
+    v.input[1] = right;
+    v.sounds = left != nullptr;
+    enterStages(v);
+    return true;
 }
 
 bool VoicePass::take(Voice_t& v, int frames) {
@@ -33,6 +72,7 @@ bool VoicePass::take(Voice_t& v, int frames) {
     v.playerEntered = v.humEntered = v.panEntered = false;
     v.stereo = false;
     v.layerCount = 0;
+    v.input[0] = v.input[1] = nullptr;
     if (!fits(s, *v.panner, frames))
         return false;
     // The player renders nothing outside its bracket: the voice then sounds
@@ -90,13 +130,7 @@ bool VoicePass::take(Voice_t& v, int frames) {
         giveBack(v);
         return false;
     }
-    // The hum stage and the pan stage, as their grouped renders open them.
-    if (PhaHum_c* h = v.hum; h != nullptr && h->renderRow != nullptr && h->outBuf1 != nullptr &&
-                             !(h->mix > PhaHum_c::MixThreshold) && h->enterRender()) {
-        v.humEntered = true;
-        h->flushStates();
-    }
-    v.panEntered = v.panner->enterRender();
+    enterStages(v);
     return true;
 }
 
@@ -104,7 +138,7 @@ void VoicePass::giveBack(Voice_t& v) {
     for (int k = 0; k < v.layerCount; ++k)
         v.layers[k].sample->lock.releaseReadPermission();
     v.layerCount = 0;
-    if (v.playerEntered)
+    if (v.playerEntered && v.sampler != nullptr)
         v.sampler->leaveRender();
     if (v.humEntered)
         v.hum->leaveRender();

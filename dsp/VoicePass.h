@@ -25,6 +25,7 @@
 
 #include <cstdint>
 
+class InBuffer2_c;
 class PanVol_c;
 class PhaHum_c;
 class WaveSample_c;
@@ -48,10 +49,10 @@ struct VoicePass {
         double steps[MaxSteps + 1];  // and the base after the last
     };
 
-    // One voice of a pass. The caller fills the first fields; take fills
-    // the rest.
+    // One voice of a pass. The caller fills the first fields; take (or
+    // takeInput) fills the rest.
     struct Voice_t {
-        SamQD_c* sampler;
+        SamQD_c* sampler;   // null for a voice whose samples wait in a buffer
         PhaHum_c* hum;      // null: its hum stage does not run this block
         PanVol_c* panner;
         float* sumL;        // its instrument's sums, at least `frames` long
@@ -69,7 +70,8 @@ struct VoicePass {
         bool humEntered;
         bool panEntered;
         bool stereo;
-        bool sounds;  // a layer plays: the stages have content
+        bool sounds;  // a layer plays (or the buffer holds content): the stages have content
+        const float* input[2];  // the buffer's channels (the left again for mono); null: played
         int layerCount;
         Layer_t layers[SamQD_c::MaxLayers];
         float levels[MaxFrames];
@@ -87,6 +89,13 @@ struct VoicePass {
     // cannot take it after all (a layer delayed, or mono and stereo layers
     // playing together): the caller then renders it through its stages.
     static bool take(Voice_t& voice, int frames);
+    // Takes a voice whose samples wait in `buffer` (its earlier stages
+    // rendered them: a filter, a drum model): its hum and pan stages alone
+    // take the pass. False, with everything given back, when its pan stage
+    // cannot.
+    static bool takeInput(Voice_t& voice, InBuffer2_c& buffer, int frames);
+    // Whether a pan stage can take the pass.
+    static bool fitsPanner(PanVol_c& panner);
     // Gives back what take took, for a voice that does not render.
     static void giveBack(Voice_t& voice);
     // Renders the taken voices, in their order, and gives everything back.
@@ -94,6 +103,8 @@ struct VoicePass {
     static void render(Voice_t* voices, int count, int frames);
 
 private:
+    // Opens the hum and pan stages as their grouped renders open them.
+    static void enterStages(Voice_t& voice);
     // The player of a voice that sounds, into its samples.
     static void play(Voice_t& voice, int frames);
     // The hum and pan stages of the voices, sets of eight side by side.

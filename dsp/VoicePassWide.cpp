@@ -361,8 +361,13 @@ void VoicePass::humAndPan(Voice_t* voices, int count, int frames) {
                 h.s3[l] = stage != nullptr ? stage->state[2] : 0.0f;
                 // A lane without a voice reads the pattern and adds nowhere.
                 const bool stereo = voice != nullptr && voice->stereo;
-                set.left[l] = voice != nullptr ? voice->samples[0] : pattern;
-                set.right[l] = stereo ? voice->samples[1] : set.left[l];
+                if (voice != nullptr && voice->input[0] != nullptr) {
+                    set.left[l] = voice->input[0];
+                    set.right[l] = voice->input[1];
+                } else {
+                    set.left[l] = voice != nullptr ? voice->samples[0] : pattern;
+                    set.right[l] = stereo ? voice->samples[1] : set.left[l];
+                }
                 set.levels[l] = voice != nullptr ? voice->levels : pattern;
                 set.sumL[l] = voice != nullptr ? voice->sumL : nullptr;
                 set.sumR[l] = voice != nullptr ? voice->sumR : nullptr;
@@ -399,8 +404,10 @@ void VoicePass::render(Voice_t* voices, int count, int frames) {
     int glideCount = 0;
     for (int v = 0; v < count; ++v) {
         Voice_t& voice = voices[v];
-        voice.sounds = voice.playerEntered && voice.layerCount > 0;
-        voice.playing = false;
+        if (voice.input[0] == nullptr) {
+            voice.sounds = voice.playerEntered && voice.layerCount > 0;
+            voice.playing = false;
+        }
         if (!voice.sounds)
             continue;
         // The next voice's samples are asked for while this one plays: the
@@ -408,7 +415,8 @@ void VoicePass::render(Voice_t* voices, int count, int frames) {
         // so each layer's run ahead of its reading is gone by the next block.
         if (v + 1 < count)
             prefetchBlock(voices[v + 1], frames);
-        play(voice, frames);
+        if (voice.input[0] == nullptr)
+            play(voice, frames);
         if (voice.panEntered) {
             const PanVol_c& p = *voice.panner;
             glides[glideCount++] = Glide{p.currentAmp, p.ampIncrement, p.frameCounter, p.ampStream, voice.levels, 0, 0};

@@ -121,9 +121,8 @@ bool VandrelInst_c::openVoicesAhead(int frames) {
         return false;
     // A voice that could not take a slot would render its whole chain into
     // the channel's buffer now, before the instruments ahead of this one.
-    // Where every voice can, the voices' players, hum and pan stages take
-    // the voice pass (the fast kernels only: the plain ones stay the
-    // reference).
+    // Where every voice's pan stage can, the voices take the voice pass
+    // (the fast kernels only: the plain ones stay the reference).
     bool pass = WideLanes::active();
     PolyNoteTable_c* table = synth->getNoteTable();
     if (table != nullptr)
@@ -132,7 +131,7 @@ bool VandrelInst_c::openVoicesAhead(int frames) {
             auto* voice = static_cast<VandrelTone_c*>(synth->getVoice(v));
             if (voice == nullptr || !voice->rendersInGroup())
                 return false;
-            pass = pass && voice->fitsVoicePass(frames);
+            pass = pass && voice->fitsVoicePass();
         }
     voiceGroup->beginOwner(this, pass);
     return true;

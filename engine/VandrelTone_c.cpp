@@ -889,16 +889,7 @@ bool VandrelTone_c::renderGen(int frames, bool& filterDecides) {
     return finished;
 }
 
-bool VandrelTone_c::fitsVoicePass(int frames) {
-    if (instrument == nullptr)
-        return true;
-    if (paraRow == nullptr || engine == nullptr || generator != VandrelGloIns_c::GenSampler || drumModel)
-        return false;
-    const ChainSettings_t chain = chainSettings();
-    InBuffer2_c* const shared = groupBound ? sharedFilBuf : filter.getInBuf();
-    return chain.resolution >= Crush_c::ResolutionOff && chain.intense <= 0 && !chain.filterOn &&
-           sampler.getOutBuf(true) == shared && VoicePass::fits(sampler, panner, frames);
-}
+bool VandrelTone_c::fitsVoicePass() { return instrument == nullptr || VoicePass::fitsPanner(panner); }
 
 void VandrelTone_c::renderPassFallback(VandrelVoiceGroup_c& group, VandrelVoiceGroup_c::Slot_t& slot, int frames) {
     // renderGenGrouped's direct path with the filter off.
@@ -934,22 +925,17 @@ bool VandrelTone_c::renderGenGrouped(int frames, VandrelVoiceGroup_c& group, Van
     const bool direct = generator == VandrelGloIns_c::GenSampler && !drumModel &&
                         chain.resolution >= Crush_c::ResolutionOff && chain.intense <= 0 &&
                         sampler.getOutBuf(true) == sharedFilBuf;
-    if (group.passesVoices()) {
-        if (direct && !chain.filterOn && VoicePass::fits(sampler, panner, frames)) {
-            // The voice pass plays the player into the sums: the stages are
-            // bound as below for a pass that does not take the voice after
-            // all (renderPassFallback).
-            filter.bindBuffers(&fil, &pan);
-            hum.bindBuffers(&pan, &pan);
-            panner.bindBuffers(&pan, panner.getOutBuf(true));
-            groupBound = true;
-            slot.pass = true;
-            slot.hum = humRunning;
-            return false;
-        }
-        // A setting changed since the group asked: the instrument's voices
-        // render through their stages.
-        group.dropPass();
+    if (group.passesVoices() && direct && !chain.filterOn && VoicePass::fits(sampler, panner, frames)) {
+        // The voice pass plays the player into the sums: the stages are
+        // bound as below for a pass that does not take the voice after all
+        // (renderPassFallback).
+        filter.bindBuffers(&fil, &pan);
+        hum.bindBuffers(&pan, &pan);
+        panner.bindBuffers(&pan, panner.getOutBuf(true));
+        groupBound = true;
+        slot.pass = true;
+        slot.hum = humRunning;
+        return false;
     }
     bool finished;
     if (direct) {

@@ -165,12 +165,12 @@ public:
     // decides whether the voice ends.
     bool renderGenGrouped(int frames, VandrelVoiceGroup_c& group, VandrelVoiceGroup_c::Slot_t& slot,
                           bool& filterDecides);
-    // Whether the voice's player, hum and pan stages can take the voice
-    // pass of its group in a block of `frames` (VoicePass): a sample voice
-    // whose player writes straight into its pan stage's input (no crusher,
-    // drive or filter). A voice without an instrument renders nothing and
-    // stands in no one's way.
-    bool fitsVoicePass(int frames);
+    // Whether the voice can take the voice pass of its group (VoicePass):
+    // its pan stage can, and so its hum stage (a sample voice whose player
+    // writes straight into its pan stage's input, with no crusher, drive
+    // or filter, leaves its player to the pass too). A voice without an
+    // instrument renders nothing and stands in no one's way.
+    bool fitsVoicePass();
     // For a voice that left its player to the voice pass, which did not
     // take it after all: the player renders into the slot as renderGenGrouped
     // would have, and the slot notes whether the voice has ended.

@@ -34,18 +34,13 @@ void VandrelVoiceGroup_c::open(const Instrument_c* instrument, Synth* engine, in
     count = base;
 }
 
-void VandrelVoiceGroup_c::renderFront(int from, int to) {
+void VandrelVoiceGroup_c::renderFilters(int from, int to) {
     static_assert(Slots <= 64, "a slot's bit in one word");
     FilterSV3_c* filters[Slots];
-    PhaHum_c* hums[Slots];
     int filterCount = 0;
-    int humCount = 0;
-    for (int s = from; s < to; ++s) {
+    for (int s = from; s < to; ++s)
         if (slots[s].filter)
             filters[filterCount++] = &slots[s].voice->filter;
-        if (slots[s].hum)
-            hums[humCount++] = &slots[s].voice->hum;
-    }
     if (filterCount > 0)
         FilterSV3_c::renderGroup(filters, filterCount, frames);
     // A finished generator ends the voice once its filter has rung out:
@@ -53,8 +48,21 @@ void VandrelVoiceGroup_c::renderFront(int from, int to) {
     for (int s = from; s < to; ++s)
         if (slots[s].finishIfSilent && panBuf[s].isSilent())
             silent |= uint64_t{1} << s;
+}
+
+void VandrelVoiceGroup_c::renderHums(int from, int to, bool skipPass) {
+    PhaHum_c* hums[Slots];
+    int humCount = 0;
+    for (int s = from; s < to; ++s)
+        if (slots[s].hum && !(skipPass && slots[s].owner >= 0 && owners[slots[s].owner].pass))
+            hums[humCount++] = &slots[s].voice->hum;
     if (humCount > 0)
         PhaHum_c::renderGroup(hums, humCount, frames);
+}
+
+void VandrelVoiceGroup_c::renderFront(int from, int to) {
+    renderFilters(from, to);
+    renderHums(from, to, false);
 }
 
 void VandrelVoiceGroup_c::renderBack(int from, int to) {
@@ -62,6 +70,10 @@ void VandrelVoiceGroup_c::renderBack(int from, int to) {
     for (int s = from; s < to; ++s)
         panners[s - from] = &slots[s].voice->panner;
     PanVol_c::renderGroup(panners, to - from, frames);
+    finishSilent(from, to);
+}
+
+void VandrelVoiceGroup_c::finishSilent(int from, int to) {
     const uint64_t range = (to >= 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1) & ~((uint64_t{1} << from) - 1);
     const uint64_t finish = silent & range;
     silent &= ~range;
@@ -124,14 +136,16 @@ void VandrelVoiceGroup_c::renderPass() {
         for (int s = r.first; s < r.end && taken; ++s) {
             VandrelTone_c* voice = slots[s].voice;
             VoicePass::Voice_t& v = passVoices[passCount];
-            v.sampler = &voice->sampler;
+            v.sampler = slots[s].pass ? &voice->sampler : nullptr;
             v.hum = slots[s].hum ? &voice->hum : nullptr;
             v.panner = &voice->panner;
             v.sumL = sums[k][0];
             v.sumR = sums[k][1];
             v.summed = &r.summed;
             v.patternAgain = true;
-            taken = VoicePass::take(v, frames);
+            // A voice the pass plays, or one whose samples its earlier stages
+            // left in its slot.
+            taken = slots[s].pass ? VoicePass::take(v, frames) : VoicePass::takeInput(v, panBuf[s], frames);
             if (taken)
                 passSlots[passCount++] = s;
         }
@@ -145,16 +159,17 @@ void VandrelVoiceGroup_c::renderPass() {
         passCount = firstVoice;
         r.pass = false;
         for (int s = r.first; s < r.end; ++s)
-            slots[s].voice->renderPassFallback(*this, slots[s], frames);
+            if (slots[s].pass)
+                slots[s].voice->renderPassFallback(*this, slots[s], frames);
+        renderHums(r.first, r.end, false);
     }
     if (passCount == 0)
         return;
     VoicePass::render(passVoices, passCount, frames);
     for (int p = 0; p < passCount; ++p) {
         Slot_t& slot = slots[passSlots[p]];
-        slot.ended = slot.ended || !passVoices[p].playing;
-        // Its stages are done: nothing of it is left to the stages' renders.
-        slot.hum = false;
+        if (slot.pass)
+            slot.ended = slot.ended || !passVoices[p].playing;
     }
 }
 
@@ -169,9 +184,11 @@ void VandrelVoiceGroup_c::finishEnded(int from, int to) {
 void VandrelVoiceGroup_c::renderAhead() {
     if (!ahead || base <= 0)
         return;
-    if (WideLanes::active())
-        renderPass();
-    renderFront(0, base);
+    // The filters first: they leave the samples the pass reads for their
+    // voices. The hum stages of the owners outside the pass, then the pass.
+    renderFilters(0, base);
+    renderHums(0, base, true);
+    renderPass();
 }
 
 bool VandrelVoiceGroup_c::flushOwner(const Instrument_c* instrument) {
@@ -185,7 +202,8 @@ bool VandrelVoiceGroup_c::flushOwner(const Instrument_c* instrument) {
         // once in their instrument's render of its voices.
         finishEnded(r.first, r.end);
         if (r.pass) {
-            // What the pan stages would have added into the cleared buffer.
+            // What the pan stages would have added into the cleared buffer,
+            // then the voices whose filters fell silent ended.
             InBuffer2_c* target = r.end > r.first ? slots[r.first].voice->panner.getOutBuf(true) : nullptr;
             float* left = nullptr;
             float* right = nullptr;
@@ -194,6 +212,7 @@ bool VandrelVoiceGroup_c::flushOwner(const Instrument_c* instrument) {
                 std::copy(sums[k][1], sums[k][1] + frames, right);
                 target->doneWriteStereo(true);
             }
+            finishSilent(r.first, r.end);
         } else if (r.end > r.first) {
             renderBack(r.first, r.end);
         }

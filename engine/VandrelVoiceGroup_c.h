@@ -48,6 +48,7 @@ public:
         // the voice pass (renderAhead), and whether the voice has ended.
         bool pass = false;
         bool ended = false;
+        int owner = -1;  // ahead of the turns: the index of its instrument's range
     };
 
     VandrelVoiceGroup_c() = default;
@@ -80,6 +81,7 @@ public:
         slot = Slot_t{};
         slot.voice = voice;
         slot.voiceIndex = voiceIndex;
+        slot.owner = ahead && owner != nullptr ? ownerCount : -1;
         return &slot;
     }
     InBuffer2_c& filterInput(const Slot_t& slot) { return filBuf[&slot - slots]; }
@@ -96,14 +98,14 @@ public:
     void openAhead(Synth* synth, int frames);
     bool isAhead() const { return ahead; }
     // The voices of `instrument` take the next slots until endOwner; with
-    // `pass` every voice of it can take the voice pass (VoicePass), and
-    // leaves its player, hum and pan stages to it.
+    // `pass` every voice of it takes the voice pass (VoicePass): its hum and
+    // pan stages, and the player of a sample voice that can leave it.
     void beginOwner(const Instrument_c* instrument, bool pass);
     void endOwner();
-    // Whether the voices now taking slots leave their later stages to the
-    // voice pass; a voice that cannot takes that from its instrument.
+    // Whether the voices now taking slots take the voice pass: the sample
+    // voices that can leave their players to it, the others their hum and
+    // pan stages.
     bool passesVoices() const { return owner != nullptr && ownerPass; }
-    void dropPass() { ownerPass = false; }
     // The filters and hum stages of every slot taken ahead; the voices
     // whose filters fell silent are marked for their instrument's turn.
     void renderAhead();
@@ -119,8 +121,14 @@ private:
     // The filters and hum stages of slots [from, to); the voices whose
     // filters fell silent are marked in `silent`.
     void renderFront(int from, int to);
+    void renderFilters(int from, int to);
+    // The hum stages of slots [from, to), but those of owners in the voice
+    // pass with `skipPass`.
+    void renderHums(int from, int to, bool skipPass);
     // The pan stages of slots [from, to), then the marked voices ended.
     void renderBack(int from, int to);
+    // Ends the voices of slots [from, to) marked silent.
+    void finishSilent(int from, int to);
 
     // An instrument's slots taken ahead; with `pass` the voice pass adds its
     // voices into its sums.
