@@ -550,10 +550,10 @@ bool SamQD_c::render(bool, int frames) {
         LayerNote& v = note[i];
         // The editor may be loading or freeing this layer: skip it for this
         // block rather than wait.
-        if (!layer.lock.getImmediateReadPermission())
+        if (!layer.lock.tryAudioRead())
             continue;
         if (layer.left == nullptr || layer.frames <= 0) {
-            layer.lock.releaseReadPermission();
+            layer.lock.releaseAudioRead();
             continue;
         }
         if (v.delay >= frames) {
@@ -563,7 +563,7 @@ bool SamQD_c::render(bool, int frames) {
             float* p = nullptr;
             if (outBuf1->wantWriteMono(&p, false))
                 outBuf1->doneWriteMono();
-            layer.lock.releaseReadPermission();
+            layer.lock.releaseAudioRead();
             active = true;
             continue;
         }
@@ -573,13 +573,13 @@ bool SamQD_c::render(bool, int frames) {
         // the frames there are.
         const int end = std::min(v.end == 0 ? layer.frames : v.end, layer.frames);
         if (v.position >= end) {
-            layer.lock.releaseReadPermission();
+            layer.lock.releaseAudioRead();
             continue;
         }
         const double base = static_cast<double>(v.sampleRate) * (1.0 / static_cast<double>(sampleRate));
         // A layer without a rate would never move on (or move backwards).
         if (!(base > 0.0)) {
-            layer.lock.releaseReadPermission();
+            layer.lock.releaseAudioRead();
             continue;
         }
         const int n = frames - offset;
@@ -599,7 +599,7 @@ bool SamQD_c::render(bool, int frames) {
                         : playLayer<false, false>(layer, v, offset, n, end, base);
         }
         active = active || left;
-        layer.lock.releaseReadPermission();
+        layer.lock.releaseAudioRead();
     }
     return active;
 }

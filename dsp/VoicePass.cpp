@@ -83,16 +83,16 @@ bool VoicePass::take(Voice_t& v, int frames) {
     for (int i = 0; v.playerEntered && i < SamQD_c::MaxLayers && s.layers[i] != nullptr; ++i) {
         WaveSample_c& layer = *s.layers[i];
         const SamQD_c::LayerNote& note = s.note[i];
-        if (!layer.lock.getImmediateReadPermission())
+        if (!layer.lock.tryAudioRead())
             continue;
         if (layer.left == nullptr || layer.frames <= 0) {
-            layer.lock.releaseReadPermission();
+            layer.lock.releaseAudioRead();
             continue;
         }
         const int end = std::min(note.end == 0 ? layer.frames : note.end, layer.frames);
         const double base = static_cast<double>(note.sampleRate) * (1.0 / static_cast<double>(s.sampleRate));
         if (note.position >= end || !(base > 0.0)) {
-            layer.lock.releaseReadPermission();
+            layer.lock.releaseAudioRead();
             continue;
         }
         Layer_t& l = v.layers[v.layerCount++];
@@ -136,7 +136,7 @@ bool VoicePass::take(Voice_t& v, int frames) {
 
 void VoicePass::giveBack(Voice_t& v) {
     for (int k = 0; k < v.layerCount; ++k)
-        v.layers[k].sample->lock.releaseReadPermission();
+        v.layers[k].sample->lock.releaseAudioRead();
     v.layerCount = 0;
     if (v.playerEntered && v.sampler != nullptr)
         v.sampler->leaveRender();

@@ -29,6 +29,9 @@ void Instrument_c::create(Synth* engine, int insIndex, int voices, bool drum) {
     synth = engine;
     index = insIndex;
     drumMode = drum;
+    // The audio thread's tries of these pass through the engine's gate.
+    renderLock.setGate(&engine->getRenderGate());
+    paraLock.setGate(&engine->getRenderGate());
     sustained = new (std::nothrow) HeldOff_t[static_cast<size_t>(2 * maxVoices) + 1];
     MidiDataReset();
     // A new instrument starts active: the engine visits it until it rests.
@@ -321,12 +324,12 @@ void Instrument_c::renderBSLC(int m) {
         blockPosition += m;
         return;
     }
-    if (!renderLock.getImmediateReadPermission()) {
+    if (!renderLock.tryAudioRead()) {
         incBuf(m);
         blockPosition += m;
         return;
     }
-    const bool paraTaken = paraLock.getImmediateReadPermission();
+    const bool paraTaken = paraLock.tryAudioRead();
     while (m > Synth::MaxBlockSize) {
         renderAll(Synth::MaxBlockSize);
         blockPosition += Synth::MaxBlockSize;
@@ -337,8 +340,8 @@ void Instrument_c::renderBSLC(int m) {
     incBuf(m);
     blockPosition += m;
     if (paraTaken)
-        paraLock.releaseReadPermission();
-    renderLock.releaseReadPermission();
+        paraLock.releaseAudioRead();
+    renderLock.releaseAudioRead();
 }
 
 void Instrument_c::takeMovedBuffers() {
@@ -453,16 +456,16 @@ bool Instrument_c::renderVoicesAhead(int frames) {
         return false;
     if (!eventLock.getImmediateReadPermission())
         return false;
-    if (eventCount.load(std::memory_order_relaxed) != 0 || !renderLock.getImmediateReadPermission()) {
+    if (eventCount.load(std::memory_order_relaxed) != 0 || !renderLock.tryAudioRead()) {
         eventLock.releaseReadPermission();
         return false;
     }
     if (!openVoicesAhead(frames)) {
-        renderLock.releaseReadPermission();
+        renderLock.releaseAudioRead();
         eventLock.releaseReadPermission();
         return false;
     }
-    aheadParaTaken = paraLock.getImmediateReadPermission();
+    aheadParaTaken = paraLock.tryAudioRead();
     aheadFrames = frames;
     aheadEndedCount = 0;
     blockPosition = 0;
@@ -493,8 +496,8 @@ void Instrument_c::finishBlockAhead(int frames) {
     incBuf(n);
     blockPosition += n;
     if (aheadParaTaken)
-        paraLock.releaseReadPermission();
-    renderLock.releaseReadPermission();
+        paraLock.releaseAudioRead();
+    renderLock.releaseAudioRead();
     aheadFrames = 0;
     resetBuf(n);
     movedCount = -1;

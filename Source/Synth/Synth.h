@@ -568,6 +568,10 @@ public:
     // them together once all have rendered (between the voices and the
     // turns), and close them after the turns. The base has no such stages:
     // nothing renders ahead. Tests switch it off to compare.
+    // The gate of the locks the audio thread tries in the instruments' part
+    // of a block (their render and parameter locks, the sample layers'):
+    // entered once for that part (Lock_c).
+    AudioGate_c& getRenderGate() { return renderGate; }
     void setVoicesAhead(bool on) { voicesAhead = on; }
     bool getVoicesAhead() const { return voicesAhead; }
     // How many instrument blocks have rendered their voices ahead so far.
@@ -883,6 +887,7 @@ protected:
     // visit, and afterwards every instrument that rendered ahead has had
     // its turn.
     bool voicesAhead = true;
+    AudioGate_c renderGate;
     Instrument_c* aheadInstruments[MaxInstruments] = {};
     int aheadCount = 0;
     bool aheadOpen = false;

@@ -149,6 +149,10 @@ void Synth::processAll(float**, int frames) {
 
     zoneTableFresh = false;
     zoneTableInBlock = true;
+    // The instruments' part of the block: where no other thread holds or
+    // waits for an instrument's or a layer's lock, one atomic check passes
+    // the audio thread by all of them (nothing in this part waits).
+    renderGate.enterAudio();
     renderVoicesAhead(frames);
     visitAwakeInstruments(frames);
     finishVoicesAhead(frames);
@@ -156,6 +160,7 @@ void Synth::processAll(float**, int frames) {
     for (int i = 0; i < sendCount; ++i)
         if (sendInstruments[i] != nullptr)
             sendInstruments[i]->processBlock(frames);
+    renderGate.leaveAudio();
 
     sampleCounter.fetch_add(static_cast<uint32_t>(frames), std::memory_order_relaxed);
     audioFrames.fetch_add(static_cast<uint64_t>(frames), std::memory_order_relaxed);
