@@ -307,19 +307,20 @@ bool Preferences_c::write(const std::string& key, const Value_t* value) {
     if (!readFile(&text))
         return false;
     Map_t map = parse(text);
-    // A value the file already holds (or a removal of a key it lacks) leaves
-    // the file as it is: start-up writes back what it recalled, and every
-    // replacement costs two flushes to the disk.
+    // A value the file already holds (or a key it lacks) is not written
+    // again: rewriting the file costs a sync to the disk, and settings are
+    // often stored again unchanged (each pad of a kit load, for one).
     const auto found = map.find(key);
-    const bool unchanged = value ? found != map.end() && found->second == *value : found == map.end();
-    if (!unchanged) {
-        if (value)
-            map[key] = *value;
-        else
-            map.erase(key);
-        if (!replaceFile(serialise(map)))
-            return false;
-    }
+    const bool unchanged = value ? found != map.end() && found->second.isText == value->isText &&
+                                       found->second.number == value->number && found->second.text == value->text
+                                 : found == map.end();
+    if (value)
+        map[key] = *value;
+    else
+        map.erase(key);
+
+    if (!unchanged && !replaceFile(serialise(map)))
+        return false;
     entries = std::move(map);
     seen = stampOf();
     return true;

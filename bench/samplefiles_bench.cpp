@@ -144,6 +144,41 @@ BENCHMARK(BM_RefuseSixtyFourMegabytesOfZeros)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond);
 
+// A valid "RIFF"/"WAVE" or "FORM"/"AIFF" header followed by a gibibyte of
+// zeros, as a sparse file: the walk meets a chunk id of four zero bytes
+// right after the header and refuses the file there, rather than walking
+// 134 million empty chunks eight bytes at a time.
+void BM_RefuseHeaderAndAGibibyteOfZeros(benchmark::State& state) {
+    constexpr off_t Zeros = off_t(1) << 30;
+    const bool aiff = state.range(0) != 0;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + (aiff ? "/qdv-bench-XXXXXX.aif" : "/qdv-bench-XXXXXX.wav");
+    const int fd = ::mkstemps(path.data(), 4);
+    if (fd < 0) {
+        state.SkipWithError("cannot create a temporary file");
+        return;
+    }
+    // The form sizes say what follows: the form type and the zeros.
+    const std::string header = aiff ? std::string("FORM\x40\x00\x00\x04" "AIFF", 12)
+                                    : std::string("RIFF\x04\x00\x00\x40" "WAVE", 12);
+    const bool written = ::write(fd, header.data(), header.size()) == ssize_t(header.size()) &&
+                         ::ftruncate(fd, off_t(header.size()) + Zeros) == 0;
+    ::close(fd);
+    if (!written) {
+        ::unlink(path.c_str());
+        state.SkipWithError("cannot write the temporary file");
+        return;
+    }
+    const Tool::Disk::Path_c file(path);
+    WaveSample_c sample;
+    for (auto _ : state) {
+        if (sample.setSample(file))
+            state.SkipWithError("a header and zeros were taken");
+    }
+    ::unlink(path.c_str());
+}
+BENCHMARK(BM_RefuseHeaderAndAGibibyteOfZeros)->ArgNames({"aiff"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -3,11 +3,20 @@
 # compile time. g++ then reports std::regex's and std::function's members as
 # maybe used uninitialised (a false warning of g++ 12 at -Og once the headers
 # are precompiled); clang's builds keep checking test code for it.
+# In the sanitizer builds test code is compiled without optimisation and
+# without the fuzzers' coverage instrumentation, which only the libraries
+# and the fuzz targets need: that compiles test code about two and a half
+# times faster, and the code under test keeps its own flags.
 set(QDV_TEST_OPT "")
 if(CMAKE_BUILD_TYPE STREQUAL "Release")
   set(QDV_TEST_OPT -Og)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     list(APPEND QDV_TEST_OPT -Wno-maybe-uninitialized)
+  endif()
+elseif(QDV_SANITIZE OR QDV_TSAN)
+  set(QDV_TEST_OPT -O0)
+  if(QDV_FUZZ)
+    list(APPEND QDV_TEST_OPT -fno-sanitize=fuzzer-no-link)
   endif()
 endif()
 
@@ -71,16 +80,27 @@ endfunction()
 # fuzzer and is replayed as a regular test in every build.
 function(qdv_fuzzer name)
   cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  set(replay OFF)
+  if(QDV_TESTS AND F_CORPUS)
+    set(replay ON)
+  endif()
+  if(NOT QDV_FUZZ AND NOT replay)
+    return()
+  endif()
+  # The target's sources are compiled once for the fuzzer and its replay:
+  # the fuzzer's instrumentation is the build's own (-fsanitize=fuzzer-no-link
+  # everywhere), only its link adds libFuzzer's main.
+  add_library(${name}_objects OBJECT ${F_SOURCES})
+  target_link_libraries(${name}_objects PRIVATE ${F_LIBS} qdv_options)
   if(QDV_FUZZ)
-    add_executable(${name} ${F_SOURCES})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_executable(${name} $<TARGET_OBJECTS:${name}_objects>)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${F_LIBS} qdv_options)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     file(WRITE ${CMAKE_BINARY_DIR}/fuzz/${name}.corpus "${F_CORPUS}")
   endif()
-  if(QDV_TESTS AND F_CORPUS)
-    add_executable(${name}_replay ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay.cpp)
+  if(replay)
+    add_executable(${name}_replay $<TARGET_OBJECTS:${name}_objects> ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay.cpp)
     target_link_libraries(${name}_replay PRIVATE ${F_LIBS} qdv_options)
     add_test(NAME ${name}_corpus COMMAND ${name}_replay ${F_CORPUS})
     set_tests_properties(${name}_corpus PROPERTIES LABELS "unit;corpus")

@@ -4,6 +4,7 @@
 #include "editor/SynthEditor_c.h"
 
 #include "Source/Synth/Synth.h"
+#include "editor/CDragSource.h"
 #include "editor/CFileDialog4Kx.h"
 #include "editor/CLabelKx.h"
 #include "editor/CMenuWithSub.h"
@@ -76,6 +77,16 @@ CSliderKx* SynthEditor_c::createSlider(int index, int x, int y, int w, int h, in
     auto* slider = new CSliderKx(area, rect, this, i, handle, background);
     createGeneralKx(slider, i, section);
     return slider;
+}
+
+CDragSource* SynthEditor_c::createDragControl(CModulFrameKx* section, int index, int x, int y, int w, int h,
+                                              int player) {
+    if (!synth || !section)
+        return nullptr;
+    const int i = clampIndex(index);
+    auto* source = new CDragSource(placed(x, y, w, h), this, i, synth->getMIDIPlayerPtr(player));
+    createGeneralKx(source, i, section);
+    return source;
 }
 
 CTouchAreaKx* SynthEditor_c::createTouchControl(CModulFrameKx* section, int index, int command, int value, int extra,

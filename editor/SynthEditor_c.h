@@ -36,6 +36,7 @@
 #include <string>
 
 class CControlKx;
+class CDragSource;
 class CFileDialog4Kx;
 class CLabelKx;
 class CMenuWithSub;
@@ -211,6 +212,10 @@ public:
     // moving along the track (tx, ty, tw, th); horizontal when w > h.
     CSliderKx* createSlider(int index, int x, int y, int w, int h, int tx, int ty, int tw, int th,
                             VSTGUI::CBitmap* background, VSTGUI::CBitmap* handle, CModulFrameKx* section);
+    // A source from which the groove of the engine's groove player
+    // `player` is dragged out of the window; a source without that player
+    // handles no press.
+    CDragSource* createDragControl(CModulFrameKx* section, int index, int x, int y, int w, int h, int player);
     // A command button sending (command, value, extra); picture optional.
     CTouchAreaKx* createTouchControl(CModulFrameKx* section, int index, int command, int value, int extra, int x,
                                      int y, int w, int h, bool repeat, VSTGUI::CBitmap* bitmap, int pictures);

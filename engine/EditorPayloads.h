@@ -3,11 +3,12 @@
 // (Vandrel_c::ProductSpecificUpdate), as plain data: a group edit's delta
 // (GroupDeltaValue_c.h), files dropped on a control, a sample browser's preview click and the
 // librarian result lists' load, audition and preview clicks with a copy of
-// the library record they name. Each payload belongs to its sender and
+// the library record they name (LibrarianItems.h). Each payload belongs to its sender and
 // lives for the call only.
 
 #include "Source/Synth/PSUData_i.h"
 #include "engine/GroupDeltaValue_c.h"
+#include "engine/LibrarianItems.h"
 #include "base/Path_c.h"
 #include "base/String_c.h"
 
@@ -35,41 +36,6 @@ public:
     int position = 0;
     int action = 0;
 };
-
-// Records of the library that its result lists send back with a click.
-namespace Tool::Search {
-
-class LibrarianPadItem_c {
-public:
-    Tool::Disk::Path_c path;  // absolute, or relative to the pad folder
-};
-
-class LibrarianLoopItem_c {
-public:
-    Tool::Disk::Path_c path;  // absolute, or relative to the loop folder
-};
-
-class LibrarianKitItem_c {
-public:
-    Tool::Disk::Path_c path;  // absolute, or relative to the kit folder
-};
-
-// A groove of the MIDI library: its name, style and tempo, and its file
-// relative to the MIDI folder. The engine also keeps one as the groove's
-// backup while a MIDI preview runs; an empty path means none is kept.
-class LibrarianMidiItem_c {
-public:
-    Kel::String_c name;
-    int style = 0;
-    int tempo = 0;
-    Tool::Disk::Path_c path;
-    void clear() {
-        name.clear();
-        path = Tool::Disk::Path_c();
-    }
-};
-
-} // namespace Tool::Search
 
 namespace GUI {
 

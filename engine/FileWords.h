@@ -1,15 +1,34 @@
 #pragma once
-// What the engine's kit, pad and loop file code shares: the 32-bit words of
-// the files' heads (stored in the machine's byte order, as the engine has
-// always written them) and the file dialogs its commands run.
+// What the engine's kit, pad, loop and set file code shares: the 32-bit
+// words of the files' heads (stored in the machine's byte order, as the
+// engine has always written them), the file dialogs its commands run, and
+// the messages that tell why a file was refused or not written.
 
 #include "base/FileDialog_c.h"
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace VandrelFiles {
+
+// Why a file was refused: the last line of the message that names it.
+inline constexpr const char* CannotOpenReason = "It cannot be opened, or it is no regular file.";
+inline constexpr const char* BrokenReason = "Its length or its blocks do not hold together.";
+inline constexpr const char* ValuesReason = "A block holds values the instrument does not take.";
+
+// A message naming a file: the lead text, the path and, on a line of its
+// own, why.
+inline std::string fileMessage(const char* lead, const Tool::Disk::Path_c& path, const std::string& why) {
+    return std::string(lead) + path.c_str() + "\n" + why;
+}
+
+// The system's words for an error number, as a sentence.
+inline std::string systemReason(int error) {
+    std::string text = error != 0 ? std::strerror(error) : "Unknown error";
+    return text + ".";
+}
 
 inline int32_t readWord(const uint8_t* p) {
     int32_t v;

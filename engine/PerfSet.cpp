@@ -22,9 +22,18 @@ const Tool::Disk::Path_c& PerfSet::entry(int n) const {
     return validEntry(n) ? entries[static_cast<size_t>(n)] : Tool::Disk::Path_c::EmptyPath;
 }
 
-void PerfSet::setEntry(int n, const Tool::Disk::Path_c& path) {
-    if (validEntry(n))
-        entries[static_cast<size_t>(n)] = path;
+bool PerfSet::fitsALine(const Tool::Disk::Path_c& path) {
+    const std::string& text = path;
+    return text.size() <= MaxLineBytes && text.find(LineEnd) == std::string::npos;
+}
+
+bool PerfSet::setEntry(int n, const Tool::Disk::Path_c& path) {
+    // Written into the file, a line feed would end the entry there and
+    // shift every later one.
+    if (!validEntry(n) || !fitsALine(path))
+        return false;
+    entries[static_cast<size_t>(n)] = path;
+    return true;
 }
 
 bool PerfSet::move(int from, int to) {
@@ -45,7 +54,10 @@ std::string PerfSet::toText() const {
     return text;
 }
 
-bool PerfSet::fromText(const char* data, size_t size) {
+bool PerfSet::fromText(const char* data, size_t size, const char** why) {
+    const char* ignored = nullptr;
+    const char*& reason = why != nullptr ? *why : ignored;
+    reason = FewLinesReason;
     if (data == nullptr && size > 0)
         return false;
     std::vector<Tool::Disk::Path_c> read;
@@ -54,14 +66,17 @@ bool PerfSet::fromText(const char* data, size_t size) {
     while (read.size() < static_cast<size_t>(Entries) && at < size) {
         const void* found = std::memchr(data + at, LineEnd, size - at);
         const size_t end = found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - data) : size;
-        if (end - at > MaxLineBytes)
+        if (end - at > MaxLineBytes) {
+            reason = LongLineReason;
             return false;
+        }
         read.emplace_back(std::string(data + at, end - at));
         at = end + 1;
     }
     if (read.size() != static_cast<size_t>(Entries))
         return false;
     entries = std::move(read);
+    reason = nullptr;
     return true;
 }
 

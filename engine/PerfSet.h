@@ -27,8 +27,12 @@ public:
     void clear();
     // The entry; the empty path outside 0..127.
     const Tool::Disk::Path_c& entry(int n) const;
-    // Entry n := path; nothing outside 0..127.
-    void setEntry(int n, const Tool::Disk::Path_c& path);
+    // Entry n := path; false, and nothing changed, outside 0..127 or for a
+    // path the file could not give back (one holding a line feed, or longer
+    // than MaxLineBytes).
+    bool setEntry(int n, const Tool::Disk::Path_c& path);
+    // A path an entry can hold.
+    static bool fitsALine(const Tool::Disk::Path_c& path);
     // Entry `from` is taken out and put back in front of the entry that
     // then has number `to` (at the end for 127); false, and nothing moved,
     // unless both lie in 0..127.
@@ -38,8 +42,11 @@ public:
     std::string toText() const;
     // Takes the first 128 lines of a file's bytes (a last line without its
     // line feed counts); false, and the set unchanged, when there are fewer
-    // or one of them is longer than MaxLineBytes.
-    bool fromText(const char* data, size_t size);
+    // or one of them is longer than MaxLineBytes; *why (where given) then
+    // says which.
+    bool fromText(const char* data, size_t size, const char** why = nullptr);
+    static constexpr const char* FewLinesReason = "It holds fewer than 128 lines.";
+    static constexpr const char* LongLineReason = "One of its lines is longer than 4095 bytes.";
 
 private:
     std::vector<Tool::Disk::Path_c> entries;

@@ -345,15 +345,16 @@ void Vandrel_c::saveToLibrary(const Kel::String_c& name, const Tool::Disk::Path_
 }
 
 void Vandrel_c::importFromDialog(const Tool::Disk::Path_c& file, int pad) {
-    const std::vector<Tool::Disk::Path_c> searched = sampleMemory.getSearchPaths();
     sampleMemory.setSearchPath(file.getParent());
     sampleMemory.addSearchPath(getMainDataFolder());
     if (pad >= 0)
         vandrelEditor->loadPad(pad, file);
     else
         vandrelEditor->loadKit(file);
+    // Afterwards the engine's list, which holds every folder where the user
+    // located a sample, this load's included.
     sampleMemory.setSearchPath(Tool::Disk::Path_c());
-    for (const Tool::Disk::Path_c& folder : searched)
+    for (const Tool::Disk::Path_c& folder : searchFolders.items())
         sampleMemory.addSearchPath(folder);
 }
 

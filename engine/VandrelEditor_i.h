@@ -51,6 +51,10 @@ public:
     // existing file is overwritten.
     virtual void loadLoop(int loop, const Tool::Disk::Path_c& file) = 0;
     virtual void saveLoop(int loop, const Tool::Disk::Path_c& file) = 0;
+    // A row of the pad librarian's list was dropped on pad's trigger pad:
+    // the list's selected item is loaded into the pad. An editor without a
+    // pad librarian loads nothing.
+    virtual void dropLoadPad(int pad) { (void)pad; }
     // A librarian reads its search fields (perform) or clears them
     // (reset), searches again and refills its result list; readFields
     // false searches with the fields as they were last read.

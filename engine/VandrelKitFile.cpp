@@ -5,12 +5,15 @@
 // the start-up kit and the factory kits of a fresh installation.
 // User-interface thread only.
 #include "Source/Synth/ChunkChain.h"
+#include "Source/Synth/ProgramFile_c.h"
+#include "Source/Synth/RegMod.h"
 #include "Source/Synth/SafeFile.h"
 #include "engine/InfoBlock_c.h"
 #include "engine/FileWords.h"
 #include "engine/Vandrel_c.h"
 #include "resources/ResourceFolder.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -19,15 +22,26 @@
 namespace {
 
 using VandrelFiles::appendWord;
+using VandrelFiles::fileMessage;
 using VandrelFiles::readWord;
+using VandrelFiles::systemReason;
 
 constexpr const char* KitSaveErrorTitle = "Kelvara QDV Error saving kit";
 constexpr const char* KitFolderErrorText = "Could not create kits directory:\n";
 constexpr const char* KitWriteErrorText = "Could not write the kit file:\n";
+constexpr const char* KitTooLargeReason = "The kit is larger than a kit file may be.";
 constexpr const char* PadSaveErrorTitle = "Kelvara QDV Error saving pad";
 constexpr const char* SampleFolderErrorText = "Could not create samples directory:\n";
+constexpr const char* PadWriteErrorText = "Could not write the pad file:\n";
+constexpr const char* PadHasNoProgramReason = "The pad holds no program to write.";
 constexpr const char* KitLoadErrorTitle = "Kelvara QDV Error loading kit";
 constexpr const char* KitReadErrorText = "This file is no kit the instrument can read:\n";
+constexpr const char* KitForeignBlocksReason =
+    "It holds blocks of other instruments or settings than the kit's 48 pads and its effect units.";
+constexpr const char* PadLoadErrorTitle = "Kelvara QDV Error loading pad";
+constexpr const char* PadReadErrorText = "This file is no pad the instrument can read:\n";
+constexpr const char* PadForeignReason = "It was written by another plug-in.";
+constexpr const char* PadShortReason = "It is shorter than its header says.";
 constexpr const char* UnloadedKitName = "Unloaded";
 constexpr const char* EmptyProgramName = "Empty";
 // Foreign kits by extension.
@@ -58,22 +72,38 @@ Tool::Disk::Path_c libraryForm(const Tool::Disk::Path_c& copy) {
 }
 
 // Reads the whole of a regular file that is at most limit bytes after its
-// length word; false when it is not one.
-bool readKitBytes(const Tool::Disk::Path_c& path, std::vector<uint8_t>& body) {
+// length word; why it is not one, or null.
+const char* readKitBytes(const Tool::Disk::Path_c& path, std::vector<uint8_t>& body) {
     SafeFile::File_t file = SafeFile::openRegular(path.c_str());
-    if (!file)
-        return false;
     struct stat info {};
-    if (::fstat(::fileno(file.get()), &info) != 0 || info.st_size < KitFile::LengthBytes)
-        return false;
+    if (!file || ::fstat(::fileno(file.get()), &info) != 0)
+        return VandrelFiles::CannotOpenReason;
     uint8_t head[KitFile::LengthBytes];
-    if (std::fread(head, 1, sizeof head, file.get()) != sizeof head)
-        return false;
+    if (info.st_size < KitFile::LengthBytes || std::fread(head, 1, sizeof head, file.get()) != sizeof head)
+        return VandrelFiles::BrokenReason;
     const int32_t length = readWord(head);
     if (length <= 0 || length > KitFile::MaxKitBytes || length > info.st_size - KitFile::LengthBytes)
-        return false;
+        return VandrelFiles::BrokenReason;
     body.resize(static_cast<size_t>(length));
-    return std::fread(body.data(), 1, body.size(), file.get()) == body.size();
+    if (std::fread(body.data(), 1, body.size(), file.get()) != body.size())
+        return VandrelFiles::CannotOpenReason;
+    return nullptr;
+}
+
+// Why the program file reader refused a pad file.
+const char* padReadReason(int result) {
+    switch (result) {
+    case ProgramFile_c::CannotOpen:
+        return VandrelFiles::CannotOpenReason;
+    case ProgramFile_c::RefusedIdentifier:
+        return PadForeignReason;
+    case ProgramFile_c::ShortHeader:
+    case ProgramFile_c::BadChunkSize:
+    case ProgramFile_c::ShortChunk:
+        return PadShortReason;
+    default:
+        return VandrelFiles::ValuesReason;
+    }
 }
 
 } // namespace
@@ -128,6 +158,7 @@ bool Vandrel_c::exportKit(const Tool::Disk::Path_c& path, bool withSamples, bool
     const int kitBytes = kitRoom > 0 ? kitSet.getChunk(kitBlock.data(), 0) : 0;
     const int64_t length = int64_t{chainBytes} + info.getSize() + kitBytes;
     bool written = false;
+    std::string why = KitTooLargeReason;
     if (chainBytes > 0 && chain != nullptr && kitBytes > 0 && length <= KitFile::MaxKitBytes) {
         std::vector<uint8_t> file;
         file.reserve(static_cast<size_t>(length) + KitFile::LengthBytes);
@@ -139,10 +170,12 @@ bool Vandrel_c::exportKit(const Tool::Disk::Path_c& path, bool withSamples, bool
         const auto* k = reinterpret_cast<const uint8_t*>(kitBlock.data());
         file.insert(file.end(), k, k + kitBytes);
         // Beside, then renamed over the old kit: a failed write keeps it.
-        written = SafeFile::replace(path.c_str(), file.data(), file.size());
+        int error = 0;
+        written = SafeFile::replace(path.c_str(), file.data(), file.size(), &error);
+        why = systemReason(error);
     }
     if (!written)
-        tellUserSafe(KitSaveErrorTitle, (Kel::String_c(KitWriteErrorText) + path.c_str()).c_str());
+        tellUserSafe(KitSaveErrorTitle, fileMessage(KitWriteErrorText, path, why).c_str());
     return written;
 }
 
@@ -169,7 +202,26 @@ bool Vandrel_c::exportPad(int pad, const Tool::Disk::Path_c& path, bool withSamp
     }
     // The library searches pads by these.
     updatePadAttributes(pad);
-    return exportPatch(pad, path);
+    // The program file writer leaves the system's error number.
+    errno = 0;
+    if (exportPatch(pad, path))
+        return true;
+    const int error = errno;
+    tellUserSafe(PadSaveErrorTitle,
+                 fileMessage(PadWriteErrorText, path, error != 0 ? systemReason(error) : PadHasNoProgramReason).c_str());
+    return false;
+}
+
+int Vandrel_c::importPatch(int instrument, const Tool::Disk::Path_c& path) {
+    const int result = Synth::importPatch(instrument, path);
+    if (result > 0 || path.empty() || instrument < 0 || instrument >= Instruments)
+        return result;
+    // Read once more for the reason: a refused file costs no more than
+    // its reading.
+    std::vector<uint8_t> chunk;
+    const int read = ProgramFile_c::read(path, [this](int id) { return ChunkIdValid(id); }, chunk);
+    tellUserSafe(PadLoadErrorTitle, fileMessage(PadReadErrorText, path, padReadReason(read)).c_str());
+    return result;
 }
 
 // ---------------------------------------------------------------------------
@@ -211,16 +263,23 @@ int Vandrel_c::importKit(const Tool::Disk::Path_c& path) {
     const bool oldKit = isOldKit(path);
     std::vector<uint8_t> body;
     int infoSize = 0;
-    bool readable = readKitBytes(path, body);
-    if (readable && !oldKit) {
+    const char* why = readKitBytes(path, body);
+    if (why == nullptr && !oldKit) {
         infoSize = body.size() >= InfoBlock_c::HeadBytes ? readWord(body.data() + 4) : 0;
-        readable = infoSize >= InfoBlock_c::HeadBytes && static_cast<size_t>(infoSize) < body.size();
+        if (infoSize < InfoBlock_c::HeadBytes || static_cast<size_t>(infoSize) >= body.size())
+            why = VandrelFiles::BrokenReason;
     }
-    const uint8_t* chain = readable ? body.data() + infoSize : nullptr;
-    const int chainBytes = readable ? static_cast<int>(body.size()) - infoSize : 0;
-    if (!readable || !ChunkChain_c::isWellFormed(chain, chainBytes, true) ||
-        !checkChunkBank(chain, chainBytes, 0, 0, false)) {
-        tellUserSafe(KitLoadErrorTitle, (Kel::String_c(KitReadErrorText) + path.c_str()).c_str());
+    const uint8_t* chain = why == nullptr ? body.data() + infoSize : nullptr;
+    const int chainBytes = why == nullptr ? static_cast<int>(body.size()) - infoSize : 0;
+    if (why == nullptr && !ChunkChain_c::isWellFormed(chain, chainBytes, true))
+        why = VandrelFiles::BrokenReason;
+    // A kit holds the pads, the kit's send units and the kit block.
+    if (why == nullptr && !chainHoldsOnly(chain, chainBytes, Pads, SendsPerGroup, kitSet.getChunkId()))
+        why = KitForeignBlocksReason;
+    if (why == nullptr && !checkChunkBank(chain, chainBytes, 0, 0, false))
+        why = VandrelFiles::ValuesReason;
+    if (why != nullptr) {
+        tellUserSafe(KitLoadErrorTitle, fileMessage(KitReadErrorText, path, why).c_str());
         return 0;
     }
     std::unique_ptr<InfoBlock_c> info;
@@ -253,6 +312,36 @@ int Vandrel_c::importKit(const Tool::Disk::Path_c& path) {
         sampleMemory.setFlagAskForMissing(true);
     mapGM();
     return 1;
+}
+
+bool Vandrel_c::chainHoldsOnly(const uint8_t* chain, int bytes, int instruments, int sendUnits, int ownBlock) const {
+    constexpr int InstrumentBlock = chunkFourCC('S', 'Y', 'G', '1'), ProgramBlock = chunkFourCC('P', 'R', 'O', 'G'),
+                  SendProgramBlock = chunkFourCC('F', 'X', 'P', 'G'), MidiBlock = chunkFourCC('M', 'I', 'D', '1');
+    ChunkChain_c walk(chain, bytes);
+    ChunkBlock_t b;
+    while (walk.next(b)) {
+        if (b.id == InstrumentBlock || b.id == ProgramBlock) {
+            if (b.order < 0 || b.order >= instruments)
+                return false;
+        } else if (b.id == SendProgramBlock) {
+            if (b.order < 0 || b.order >= sendUnits)
+                return false;
+        } else if (b.id != MidiBlock) {
+            // Any block the engine would apply elsewhere: the tuning, the
+            // controller table, the system settings or a module's. A block
+            // no part knows ends the bank reader's walk, and this one.
+            bool known = b.id == chunkFourCC('T', 'U', 'N', '0') || b.id == chunkFourCC('E', 'C', 'S', '1');
+            for (int r = 0; r < getRegModCount() && !known; ++r) {
+                const RegMod_t* m = getRegMod(r);
+                known = m != nullptr && m->set != nullptr && m->chunkId == b.id && m->order == b.order;
+            }
+            if (!known)
+                return true;
+            if (b.id != ownBlock)
+                return false;
+        }
+    }
+    return true;
 }
 
 void Vandrel_c::importKitCore(const Tool::Disk::Path_c& path) {

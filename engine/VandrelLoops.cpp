@@ -28,13 +28,20 @@ namespace {
 using VandrelFiles::appendWord;
 using VandrelFiles::chooseFile;
 using VandrelFiles::DialogKind_t;
+using VandrelFiles::fileMessage;
 using VandrelFiles::readWord;
+using VandrelFiles::systemReason;
 
 using S = WaveSlicer_c;
 
 constexpr const char* IOErrorTitle = "Kelvara QDV IO Error!";
 constexpr const char* LoopFolderErrorText = "Could not save loop file. Can't access/create directory:\n";
-constexpr const char* LoopWriteErrorText = "Could not save loop file:\n";
+constexpr const char* LoopWriteErrorText = "Could not write the loop file:\n";
+constexpr const char* LoopTooLargeReason = "The loop is larger than a loop file may be.";
+constexpr const char* LoopLoadErrorTitle = "Kelvara QDV Error loading loop";
+constexpr const char* LoopReadErrorText = "This file is no loop the instrument can read:\n";
+constexpr const char* LoopForeignBlocksReason =
+    "It holds blocks of other instruments or settings than the loop's 64 slices and its effect units.";
 constexpr const char* ClearLoopTitle = "Clear Loop";
 constexpr const char* ClearLoopText = "Do you want to unload the loop ?";
 constexpr const char* LoopExtension = "QD_V_Loop";
@@ -82,23 +89,23 @@ constexpr int SliceSelectorModeBase = 4502;
 constexpr int SavePathBase = 4973, ImportPathBase = 4979;
 
 // The whole of a regular loop file after its length word, checked against
-// what is there: false when it is not one.
-bool readLoopBytes(const Tool::Disk::Path_c& path, std::vector<uint8_t>& body) {
+// what is there: why it is not one, or null.
+const char* readLoopBytes(const Tool::Disk::Path_c& path, std::vector<uint8_t>& body) {
     SafeFile::File_t file = SafeFile::openRegular(path.c_str());
-    if (!file)
-        return false;
     struct stat info {};
-    if (::fstat(::fileno(file.get()), &info) != 0 || info.st_size < LengthBytes)
-        return false;
+    if (!file || ::fstat(::fileno(file.get()), &info) != 0)
+        return VandrelFiles::CannotOpenReason;
     uint8_t head[LengthBytes];
-    if (std::fread(head, 1, sizeof head, file.get()) != sizeof head)
-        return false;
+    if (info.st_size < LengthBytes || std::fread(head, 1, sizeof head, file.get()) != sizeof head)
+        return VandrelFiles::BrokenReason;
     const int32_t length = readWord(head);
     if (length < InfoBlock_c::HeadBytes + SlicerBlockHeader || length > MaxLoopBytes ||
         length > info.st_size - LengthBytes)
-        return false;
+        return VandrelFiles::BrokenReason;
     body.resize(static_cast<size_t>(length));
-    return std::fread(body.data(), 1, body.size(), file.get()) == body.size();
+    if (std::fread(body.data(), 1, body.size(), file.get()) != body.size())
+        return VandrelFiles::CannotOpenReason;
+    return nullptr;
 }
 
 } // namespace
@@ -176,6 +183,7 @@ bool Vandrel_c::exportLoop(int loop, const Tool::Disk::Path_c& path, bool withSa
         const int chainBytes = getBlockChunk(&chain, first, first + SlicesPerLoop - 1, SendsPerGroup * (1 + loop),
                                              SendsPerGroup * (1 + loop) + SendsPerGroup - 1, false, false, false);
         const int64_t length = int64_t{slicerBytes} + info.getSize() + chainBytes;
+        std::string why = LoopTooLargeReason;
         if (slicerBytes > 0 && chainBytes > 0 && chain != nullptr && length <= MaxLoopBytes) {
             std::vector<uint8_t> file;
             file.reserve(static_cast<size_t>(length) + LengthBytes);
@@ -185,13 +193,15 @@ bool Vandrel_c::exportLoop(int loop, const Tool::Disk::Path_c& path, bool withSa
             appendBytes(file, block.data(), slicerBytes);
             appendBytes(file, chain, chainBytes);
             // Beside, then renamed over the old file: a failed write keeps it.
-            written = SafeFile::replace(path.c_str(), file.data(), file.size());
+            int error = 0;
+            written = SafeFile::replace(path.c_str(), file.data(), file.size(), &error);
+            why = systemReason(error);
         }
         for (int k = 0; k < SlicesPerLoop; ++k)
             if (Instrument_c* ins = getInstPtr(first + k))
                 ins->ReceiveMIDI(true);
         if (!written)
-            tellUserSafe(IOErrorTitle, (Kel::String_c(LoopWriteErrorText) + path.c_str()).c_str());
+            tellUserSafe(IOErrorTitle, fileMessage(LoopWriteErrorText, path, why).c_str());
     }
     slicer.setExportInProgress(false);
     updateEditor();
@@ -210,32 +220,55 @@ bool Vandrel_c::importLoop(int loop, const Tool::Disk::Path_c& path) {
 
     // Everything is checked before the first value moves.
     std::vector<uint8_t> body;
-    bool readable = slicerSet != nullptr && readLoopBytes(path, body);
+    const char* why = slicerSet != nullptr ? readLoopBytes(path, body) : VandrelFiles::CannotOpenReason;
     const int length = static_cast<int>(body.size());
     int infoSize = 0, slicerSize = 0;
-    if (readable) {
+    if (why == nullptr) {
         infoSize = readWord(body.data() + 4);
-        readable = infoSize >= InfoBlock_c::HeadBytes && infoSize <= length - SlicerBlockHeader;
+        if (infoSize < InfoBlock_c::HeadBytes || infoSize > length - SlicerBlockHeader)
+            why = VandrelFiles::BrokenReason;
     }
-    if (readable) {
+    if (why == nullptr) {
         slicerSize = ParaSetMCFACT_c::decodeInt32(readWord(body.data() + infoSize + 4));
-        readable = slicerSize >= SlicerBlockHeader && slicerSize <= length - infoSize;
+        if (slicerSize < SlicerBlockHeader || slicerSize > length - infoSize)
+            why = VandrelFiles::BrokenReason;
     }
-    const uint8_t* block = readable ? body.data() + infoSize : nullptr;
-    const uint8_t* chain = readable ? block + slicerSize : nullptr;
-    const int chainBytes = readable ? length - infoSize - slicerSize : 0;
-    readable = readable && slicerSet->checkChunk(block, slicerSize, 0) &&
-               ChunkChain_c::isWellFormed(chain, chainBytes, true) &&
-               checkChunkBank(chain, chainBytes, first, firstSend, false);
+    const uint8_t* block = why == nullptr ? body.data() + infoSize : nullptr;
+    const uint8_t* chain = why == nullptr ? block + slicerSize : nullptr;
+    const int chainBytes = why == nullptr ? length - infoSize - slicerSize : 0;
+    if (why == nullptr && !ChunkChain_c::isWellFormed(chain, chainBytes, true))
+        why = VandrelFiles::BrokenReason;
+    // A loop file holds its slicer's block, then its 64 slices and three
+    // send units.
+    if (why == nullptr && !chainHoldsOnly(chain, chainBytes, SlicesPerLoop, SendsPerGroup, 0))
+        why = LoopForeignBlocksReason;
+    if (why == nullptr &&
+        (!slicerSet->checkChunk(block, slicerSize, 0) || !checkChunkBank(chain, chainBytes, first, firstSend, false)))
+        why = VandrelFiles::ValuesReason;
+    const bool readable = why == nullptr;
+    if (!readable)
+        tellUserSafe(LoopLoadErrorTitle, fileMessage(LoopReadErrorText, path, why).c_str());
 
     if (readable) {
         const bool loadInProgress = flags.loadInProgress;
         flags.loadInProgress = true;
         slicerSet->setChunk(block, slicerSize, 0);
         sampleMemory.setFlagLoadEnabled(false);
-        for (int k = 0; k < SlicesPerLoop; ++k)
+        // The loop that was there goes first: what the slices' follow-up
+        // derives while the file is applied (the sample display's slider
+        // and its size) never comes from the old loop's sample, so a file
+        // reads the same whatever the loop held before.
+        for (int k = 0; k < SlicesPerLoop; ++k) {
+            for (int layer = 0; layer < WaveRAM2_c::Layers; ++layer)
+                sampleMemory.freeSample(first + k, layer);
             sampleMemory.clearAllSampleLimits(first + k);
+        }
         Synth::setChunkBank(chain, chainBytes, first, firstSend, false);
+        // The slices' "Edited" flags are those of the instance that wrote
+        // the file: they follow this instance's edited instrument again.
+        if (ParaSet_c* channelSet = synGloIns.getParaSet())
+            for (int k = 0; k < SlicesPerLoop; ++k)
+                channelSet->setParaVal(first + k, SynGloIns_c::pEdited, first + k == getEditIns() ? 1 : 0);
         MidiReset();
         Tool::Disk::Path_c saved;
         slicerSet->getParaPath(0, S::pSavePath, &saved);

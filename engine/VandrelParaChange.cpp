@@ -308,8 +308,11 @@ void Vandrel_c::postprocessParaChange(int set, Part_c* part, int parameter) {
         applyInstrumentSync(i, k, step, switchChange || all);
     }
 
-    // A pad's info follows its sound source while samples load.
-    if (((insPart && parameter == VandrelGloIns_c::pGen0Type) || all) && sampleMemory.getFlagLoadEnabled())
+    // A pad's info follows its sound source while samples load. A restored
+    // state, program or pad file brings its own: its category ("Type") is
+    // the user's, never put back to the model's.
+    if (((insPart && parameter == VandrelGloIns_c::pGen0Type) || (all && !flags.stateRestore)) &&
+        sampleMemory.getFlagLoadEnabled())
         updatePadAttributes(i);
 }
 

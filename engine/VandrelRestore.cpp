@@ -68,12 +68,14 @@ int Vandrel_c::setChunkBank(const void* data, int size, int instrumentOffset, in
         }
     }
     // A bank load leaves the editor on the first loop page when it was on a
-    // loop page.
+    // loop page, with that page's loop attached as the page follow-up
+    // attaches it: its slices, lamps and slicer controls.
     const int page = synGlo.getParaVal(0, SynGlo_c::pEditPage);
     if (page >= FirstLoopPage && page <= LastLoopPage) {
         synGlo.setParaVal(0, SynGlo_c::pEditPage, FirstLoopPage);
         engineSet.setParaVal(0, VandrelGlo_c::editedSlice(0), 0);
-        slicers[page - FirstLoopPage].updateSDD();
+        slicers[0].updateSDD();
+        postprocessPageChange();
         updateEditor(VandrelId::sliceSelector(0), false);
     }
     if (result > 0)

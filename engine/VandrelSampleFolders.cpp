@@ -12,6 +12,7 @@
 #include "base/FileDialog_c.h"
 #include "base/OsLib_c.h"
 #include "engine/VandrelCmdCodes.h"
+#include "engine/FileWords.h"
 #include "engine/VandrelEditor_i.h"
 #include "engine/Vandrel_c.h"
 
@@ -36,6 +37,10 @@ constexpr const char* DataRootKey = "QDVData";
 // programs.
 constexpr const char* ProgramsFolder = "/usr/bin";
 constexpr const char* SaveConfigFailedTitle = "Could not save QDV samples config file!";
+constexpr const char* SetSaveErrorTitle = "Kelvara QDV Error saving performance set";
+constexpr const char* SetWriteErrorText = "Could not write the performance set file:\n";
+constexpr const char* SetLoadErrorTitle = "Kelvara QDV Error loading performance set";
+constexpr const char* SetReadErrorText = "This file is no performance set the instrument can read:\n";
 // The library's folders: a kit of a library lies in
 // <root>/QD V Groove Harvest/QD V Kits/.
 constexpr const char* LibraryMainFolder = "QD V Groove Harvest";
@@ -173,10 +178,14 @@ void Vandrel_c::readSamplesConfig() {
                 initSamplePaths(dataRoot, true);
                 userFoldersSettled() = true;
             } else if (readRegularFile(samplesConfigPath, MaxSamplesConfigBytes, bytes)) {
-                for (const UserSamplePath_c& entry :
-                     UserSamplePath_c::readList(bytes.data(), bytes.size(), MaxSamplesConfigLine))
+                const std::vector<UserSamplePath_c> taken =
+                    UserSamplePath_c::readList(bytes.data(), bytes.size(), MaxSamplesConfigLine);
+                for (const UserSamplePath_c& entry : taken)
                     userSampleFolders.addItem(entry, false);
-                userFoldersSettled() = true;
+                // A file none of whose lines this version takes (one of a
+                // later version, or damaged) is no list: it is left as it
+                // is unless the user sets the folders.
+                userFoldersSettled() = !taken.empty() || bytes.empty();
             }
             // The library is searched whatever became of the file.
             searchFolders.addItem(getMainDataFolder(), true);
@@ -423,14 +432,23 @@ bool Vandrel_c::exportPerfSet(const Tool::Disk::Path_c& path) {
     if (path.empty())
         return false;
     const std::string text = perfSet.toText();
-    return SafeFile::replace(path.c_str(), text.data(), text.size());
+    int error = 0;
+    if (SafeFile::replace(path.c_str(), text.data(), text.size(), &error))
+        return true;
+    tellUserSafe(SetSaveErrorTitle,
+                 VandrelFiles::fileMessage(SetWriteErrorText, path, VandrelFiles::systemReason(error)).c_str());
+    return false;
 }
 
 bool Vandrel_c::importPerfSet(const Tool::Disk::Path_c& path) {
-    std::string bytes;
-    if (path.empty() || !readRegularPrefix(path, GUI::PerfSet::MaxReadBytes, bytes))
+    if (path.empty())
         return false;
-    return perfSet.fromText(bytes.data(), bytes.size());
+    std::string bytes;
+    const char* why = VandrelFiles::CannotOpenReason;
+    if (readRegularPrefix(path, GUI::PerfSet::MaxReadBytes, bytes) && perfSet.fromText(bytes.data(), bytes.size(), &why))
+        return true;
+    tellUserSafe(SetLoadErrorTitle, VandrelFiles::fileMessage(SetReadErrorText, path, why).c_str());
+    return false;
 }
 
 void Vandrel_c::movePerfSetItem(int from, int to) {

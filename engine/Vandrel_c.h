@@ -244,12 +244,18 @@ public:
     // an empty folder means the library: the pads folder / the pad's type.
     void exportKitSamples(const Tool::Disk::Path_c& folder);
     // Writes a pad file (a program file of the pad), its samples copied
-    // first with withSamples; false when nothing was written.
+    // first with withSamples; false, the old file kept and the user told
+    // why, when nothing was written.
     bool exportPad(int pad, const Tool::Disk::Path_c& path, bool withSamples, bool asFloatFormat, bool elsewhere);
+    // Reads a pad (or any program) file into an instrument; a file that is
+    // refused is told with the reason, the instrument unchanged (0).
+    int importPatch(int instrument, const Tool::Disk::Path_c& path) override;
     // Reads a kit file ("QD_V_Kit", or an old "ZE4" kit). The whole file is
     // checked first: a file that is no regular file, whose length or info
-    // block do not fit what is there, or whose chain the framework would not
-    // read whole is refused with a message, the engine unchanged (0).
+    // block do not fit what is there, whose chain names other instruments
+    // than the 48 pads and the kit's three send units, or whose chain the
+    // framework would not read whole is refused with a message that says
+    // why, the engine unchanged (0).
     // Otherwise the kit is cleared and the file's pads applied (1).
     int importKit(const Tool::Disk::Path_c& path) override;
     // The steps after a kit's blocks are applied: sample loads, the display.
@@ -279,8 +285,10 @@ public:
     bool exportLoop(int loop, const Tool::Disk::Path_c& path, bool withSample, bool asFloatFormat);
     // Reads a loop file into loop 0..5. The whole file is checked first: a
     // file that is no regular file, whose length, info block or slicer
-    // block do not fit what is there, or whose blocks would not be read
-    // whole leaves the loop as it was (false).
+    // block do not fit what is there, whose blocks name other instruments
+    // than the loop's 64 slices and three send units, or whose blocks would
+    // not be read whole is refused with a message that says why, the loop
+    // as it was (false).
     bool importLoop(int loop, const Tool::Disk::Path_c& path);
     // The loop's format parameters from its sample.
     void updateLoopAttributes(int loop);
@@ -724,6 +732,12 @@ private:
     // kit's instruments, samples and kit set; a foreign kit also its send
     // units and "Kit Volume".
     int importForeignKit(const Tool::Disk::Path_c& path, bool battery);
+    // A kit or loop file's chain names only what the file owns: blocks of
+    // instruments 0 to instruments - 1 and send units 0 to sendUnits - 1
+    // (counted from the file's first), and of the module whose chunk id is
+    // ownBlock (0: none). Blocks no part knows are the bank reader's to
+    // report.
+    bool chainHoldsOnly(const uint8_t* chain, int bytes, int instruments, int sendUnits, int ownBlock) const;
     void resetKitInstruments();
     void resetForForeignKit();
     // Puts the pad back from the preview's backup and drops the backup.

@@ -20,6 +20,8 @@ const char* wavFailure(int result) {
     case WavCode::FormatOrDataMissing: return "WAV file without its format or data chunk";
     case WavCode::DataBeforeFormat: return "WAV data chunk before the format chunk";
     case WavCode::ChunkSizeUnreadable: return "WAV chunk header cut short";
+    case WavCode::ChunkIdInvalid: return "WAV chunk header damaged";
+    case WavCode::TooManyChunks: return "WAV file of too many chunks";
     case WavCode::TagUnreadable:
     case WavCode::FormatTooShort:
     case WavCode::ChannelsUnreadable:
@@ -65,6 +67,8 @@ const char* aifFailure(int result) {
     case AifCode::ChunkIdUnreadable:
     case AifCode::ChunkSizeUnreadable:
     case AifCode::FormTypeUnreadable: return "AIFF chunk header cut short";
+    case AifCode::ChunkIdInvalid: return "AIFF chunk header damaged";
+    case AifCode::TooManyChunks: return "AIFF file of too many chunks";
     case AifCode::CommTooShort:
     case AifCode::ChannelsUnreadable:
     case AifCode::FramesUnreadable:

@@ -65,6 +65,11 @@ public:
     int loop() const { return owner; }
     WaveSample_c* getSample() const { return sample; }
     int getSliceCount() const { return count != nullptr ? std::clamp(*count, 0, Records) : 0; }
+    // The slice view trims trailing empty slices off the count (0..64).
+    void setSliceCount(int n) {
+        if (count != nullptr)
+            *count = std::clamp(n, 0, Records);
+    }
     // Record k (0..63) of the attached loop; null while none is attached or
     // for k out of range.
     SliceData_c* record(int k) const { return records != nullptr && k >= 0 && k < Records ? records + k : nullptr; }

@@ -142,15 +142,17 @@ void WaveRAM2_c::optimizeEnd(int slot, int layer) {
     // An End Frame past the data (a shorter sample loaded since) is held to
     // the last frame before anything is read.
     const int e = std::clamp(val(r, layer, EndFrame), 0, s.frames - 1);
-    const auto candidate = [e](const float* ch) {
-        int found = e;
-        if (e > 1)
-            for (int j = e; j >= 2; --j)
-                if (ch[j] * ch[j - 1] < 0.0f) {
-                    found = j;
-                    break;
-                }
-        return std::max(found, e - EndSearchFrames);
+    // The first crossing at or below the end within the search window; an
+    // end with none there (silence, a tail with a DC offset) stays where it
+    // is, so that settling an end settled before changes nothing. The
+    // window stops at the Start Frame: a short slice never ends before it
+    // starts.
+    const int lowest = std::max({2, e - EndSearchFrames, val(r, layer, StartFrame)});
+    const auto candidate = [e, lowest](const float* ch) {
+        for (int j = e; j >= lowest; --j)
+            if (ch[j] * ch[j - 1] < 0.0f)
+                return j;
+        return e;
     };
     const int cl = candidate(s.left);
     int result = cl;

@@ -673,17 +673,21 @@ Tool::Disk::Path_c WaveRAM2_c::getSampleFilename(int slot, int layer) {
 
 bool WaveRAM2_c::InsHasSamples(int slot) { return InsSamples(slot, false) > 0; }
 
-bool WaveRAM2_c::InsHasSamples(int slot, Note_c note) {
-    Parameter_c* r = row(slot);
-    if (r == nullptr)
+bool WaveRAM2_c::InsHasSamples(int slot, Note_c note) const {
+    // The note view, as a note start reads it: a host thread may ask while
+    // the user-interface thread loads, frees or moves the slot's samples,
+    // and the layer records change only under their own locks.
+    if (!validSlot(slot) || !views)
         return false;
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const uint32_t loaded = layersWithData[slot].load(std::memory_order_acquire);
     for (int layer = 0; layer < Layers; ++layer) {
-        const WaveSample_c& s = layerAt(slot, layer);
-        if (s.frames <= 0)
+        if ((loaded & (1u << layer)) == 0)
             continue;
-        if (note.key < val(r, layer, ZoneLo) || note.key > val(r, layer, ZoneHi))
+        const LayerView& v = views[static_cast<size_t>(slot) * Layers + layer];
+        if (note.key < v.zoneLo.load(relaxed) || note.key > v.zoneHi.load(relaxed))
             continue;
-        if (note.velocity != 0 && (note.velocity < val(r, layer, VeloLo) || note.velocity > val(r, layer, VeloHi)))
+        if (note.velocity != 0 && (note.velocity < v.veloLo.load(relaxed) || note.velocity > v.veloHi.load(relaxed)))
             continue;
         return true;
     }

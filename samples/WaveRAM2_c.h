@@ -147,7 +147,11 @@ public:
     void setLayerGate(AudioGate_c* gate);
     Tool::Disk::Path_c getSampleFilename(int slot, int layer);
     bool InsHasSamples(int slot);
-    bool InsHasSamples(int slot, Note_c note);
+    // A loaded layer of the slot plays the note (velocity 0: any velocity).
+    // Reads only the published note view: safe on any thread while the
+    // user-interface thread loads, frees or moves samples, and waits for
+    // nothing.
+    bool InsHasSamples(int slot, Note_c note) const;
     int InsSamples(int slot, bool leadingOnly);
     int getMaxChannels(int slot);
     int getMaxResolution(int slot);

@@ -233,6 +233,7 @@ int WaveSample_c::loadWAVChunks(FILE* file) {
     bool dataSeen = false;
     bool samplerSeen = false;
     int32_t framesRead = 0;
+    int chunks = 0;
     HeaderWindow_c headers(file, fileSize);
     for (int64_t pos = WavHeaderBytes;;) {
         uint8_t head[ChunkHeaderBytes];
@@ -241,12 +242,17 @@ int WaveSample_c::loadWAVChunks(FILE* file) {
             return formatSeen && dataSeen ? framesRead : WavCode::SeekFailed;
         if (got < 4)
             break;
-        // A cut chunk header after the sound (a few stray bytes at the
-        // end) ends the walk; before it the file is broken.
-        if (got < ChunkHeaderBytes) {
+        // A cut chunk header, a damaged id or one chunk too many after the
+        // sound (stray bytes at the end) ends the walk; before it the file
+        // is broken.
+        const bool badId = !isChunkId(head);
+        const bool tooMany = ++chunks > MaxChunks;
+        if (got < ChunkHeaderBytes || badId || tooMany) {
             if (formatSeen && dataSeen)
                 break;
-            return WavCode::ChunkSizeUnreadable;
+            return got < ChunkHeaderBytes ? WavCode::ChunkSizeUnreadable
+                   : badId              ? WavCode::ChunkIdInvalid
+                                        : WavCode::TooManyChunks;
         }
         std::memcpy(id, head, 4);
         size = uint32_t(head[4]) | (uint32_t(head[5]) << 8) | (uint32_t(head[6]) << 16) | (uint32_t(head[7]) << 24);
@@ -492,6 +498,7 @@ int WaveSample_c::loadAIFChunks(FILE* file) {
     if (fileSize < 0)
         return AifCode::SeekNextChunk;
     FoundChunk comm, ssnd, inst, mark;
+    int chunks = 0;
     HeaderWindow_c headers(file, fileSize);
     for (int64_t pos = 0; pos < fileSize;) {
         uint8_t head[AifFormHeaderBytes];
@@ -512,6 +519,14 @@ int WaveSample_c::loadAIFChunks(FILE* file) {
         // refused before any walk through it.
         if (pos == 0 && kind != fourCC("FORM"))
             return AifCode::NotAiff;
+        // A damaged id or one chunk too many after the sound ends the walk
+        // too; before it the file is broken.
+        const bool badId = !isChunkId(head);
+        if (badId || ++chunks > MaxChunks) {
+            if (comm.found() && ssnd.found())
+                break;
+            return badId ? AifCode::ChunkIdInvalid : AifCode::TooManyChunks;
+        }
         if (kind == fourCC("FORM")) {
             if (got < AifFormHeaderBytes)
                 return AifCode::FormTypeUnreadable;

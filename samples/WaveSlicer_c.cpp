@@ -233,13 +233,20 @@ void WaveSlicer_c::setSampleExported() {
 void WaveSlicer_c::sliceLoop() {
     if (!isBound())
         return;
+    // A loop reloaded while its file is written keeps the slices in play.
     if (exportInProgress) {
-        setWaveRAM();
+        writeSlices(KeepEnds);
         return;
     }
-    if (!rexDataPending || !applyRexData())
+    // A REX table's slices are written here the first time. Detection has
+    // written the slices it kept, their ends settled on zero crossings:
+    // they are written as they are (the slices it did not keep empty).
+    if (rexDataPending && applyRexData()) {
+        writeSlices(SettleEnds);
+    } else {
         setSliceData();
-    setWaveRAM();
+        writeSlices(KeepEnds);
+    }
     updateSDD();
     prepareMIDI();
 }
@@ -404,6 +411,11 @@ void WaveSlicer_c::setSliceData16th() {
 void WaveSlicer_c::setWaveRAM(int instrument, int key, int start, int end) {
     if (sampleMemory == nullptr)
         return;
+    writeRange(instrument, key, start, end);
+    sampleMemory->optimizeEnd(instrument, 0);
+}
+
+void WaveSlicer_c::writeRange(int instrument, int key, int start, int end) {
     using W = WaveRAM2_c;
     sampleMemory->setParaVal(instrument, W::layerPara(0, W::Root), key);
     sampleMemory->setParaVal(instrument, W::layerPara(0, W::ZoneLo), key);
@@ -412,10 +424,11 @@ void WaveSlicer_c::setWaveRAM(int instrument, int key, int start, int end) {
     sampleMemory->setParaVal(instrument, W::layerPara(0, W::VeloHi), FullVelocity);
     sampleMemory->setParaVal(instrument, W::layerPara(0, W::StartFrame), start);
     sampleMemory->setParaVal(instrument, W::layerPara(0, W::EndFrame), end);
-    sampleMemory->optimizeEnd(instrument, 0);
 }
 
-void WaveSlicer_c::setWaveRAM() {
+void WaveSlicer_c::setWaveRAM() { writeSlices(SettleEnds); }
+
+void WaveSlicer_c::writeSlices(EndWrite_t ends) {
     if (!isBound())
         return;
     Tool::Disk::Path_c file;
@@ -424,9 +437,23 @@ void WaveSlicer_c::setWaveRAM() {
         return;
     const bool report = sampleMemory->getFlagReportRexSlices();
     sampleMemory->setFlagReportRexSlices(false);
-    for (int k = 0; k < Slices; ++k)
-        setWaveRAM(firstInstrument + k, FirstKey + k, slices[k].start, slices[k].end);
+    using W = WaveRAM2_c;
+    for (int k = 0; k < Slices; ++k) {
+        const int instrument = firstInstrument + k;
+        bool settle = ends == SettleEnds;
+        if (ends == SettleEdited)
+            settle = sampleMemory->getParaVal(instrument, W::layerPara(0, W::StartFrame)) != slices[k].start ||
+                     sampleMemory->getParaVal(instrument, W::layerPara(0, W::EndFrame)) != slices[k].end;
+        if (settle)
+            setWaveRAM(instrument, FirstKey + k, slices[k].start, slices[k].end);
+        else
+            writeRange(instrument, FirstKey + k, slices[k].start, slices[k].end);
+    }
     sampleMemory->setFlagReportRexSlices(report);
+    // The slices in play take the ranges their instruments play, so the
+    // pattern's notes and the instruments agree.
+    if (ends != KeepEnds)
+        waveRAM2SliceData();
 }
 
 void WaveSlicer_c::waveRAM2SliceData() {
@@ -442,8 +469,7 @@ void WaveSlicer_c::waveRAM2SliceData() {
 void WaveSlicer_c::edited() {
     if (!isBound())
         return;
-    for (int k = 0; k < Slices; ++k)
-        setWaveRAM(firstInstrument + k, FirstKey + k, slices[k].start, slices[k].end);
+    writeSlices(SettleEdited);
     prepareMIDI();
 }
 
@@ -504,7 +530,15 @@ void WaveSlicer_c::restoreSlicePoints() {
         slices[i] = SliceData_c(start, end, 1.0f, 1.0f, SliceData_c::NotClassified);
         detected[i] = slices[i];
     }
-    setWaveRAM();
+    // The slices beyond the count are the empty ranges their instruments
+    // were just given.
+    for (int i = sliceCount; i < Slices; ++i) {
+        slices[i].clear();
+        detected[i].clear();
+    }
+    // The stored ranges are played as they were saved: their ends were
+    // settled when the loop was sliced.
+    writeSlices(KeepEnds);
     updateSDD();
     prepareMIDI();
 }
@@ -534,7 +568,7 @@ void WaveSlicer_c::thresholdChanged(bool threshold) {
             return;
         if (detectedListStale) {
             setSliceData();
-            setWaveRAM();
+            writeSlices(KeepEnds);
             updateSDD();
             prepareMIDI();
         }

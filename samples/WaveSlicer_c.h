@@ -141,7 +141,8 @@ public:
     virtual void sliceLoop();
     // Layer 0 of one slice instrument: key, full velocity, start and end.
     virtual void setWaveRAM(int instrument, int key, int start, int end);
-    // All 64 slice instruments from the slice list.
+    // All 64 slice instruments from the slice list, their ends settled on
+    // zero crossings; the slices in play take the settled ends back.
     virtual void setWaveRAM();
     // The slice list takes back the ranges the sample memory settled on.
     virtual void waveRAM2SliceData();
@@ -186,6 +187,14 @@ public:
     static bool guessTempo(float seconds, int slices, int& bars, float& tempo);
 
 private:
+    // Writing the slice instruments from the slice list: every end moved to
+    // a zero crossing, only the ends of ranges an edit changed, or none;
+    // settled ends are taken back into the list. An end settled once is
+    // never settled again: in stereo that could move it on.
+    enum EndWrite_t { SettleEnds, SettleEdited, KeepEnds };
+    void writeSlices(EndWrite_t ends);
+    // Layer 0 of one slice instrument, its range as given.
+    void writeRange(int instrument, int key, int start, int end);
     WaveSample_c* loopSample();
     // A notifying write of a number parameter.
     void setNumber(int parameter, int value);

@@ -32,6 +32,13 @@ esac
 case "$kind" in
   asan|tsan) args+=(-DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only) ;;
 esac
+# clang's builds link with lld, which links the many test programs in about
+# half the time of the system linker.
+case "$kind" in
+  asan|tsan|clang-release)
+    args+=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
+           -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld) ;;
+esac
 args+=(-DQDV_WERROR=ON)
 
 dir=build/$kind

@@ -2,7 +2,8 @@
 # scripts/deps.sh [test|compare]
 # Installs the Debian 12 packages the build needs, and with "test" also what
 # the tests use (a real VST 2 host's plug-in scanner and GUI, a virtual X
-# server and the X tools that look at windows, DrumGizmo's kit validator),
+# server and the X tools that look at windows, zenity, which shows the
+# editor's questions and file panels, DrumGizmo's kit validator),
 # with "compare" what bench/compare.sh runs. Does nothing when they
 # are all present already; needs root (or sudo) otherwise.
 set -euo pipefail
@@ -15,12 +16,12 @@ esac
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  clang libclang-rt-14-dev llvm
+  clang libclang-rt-14-dev llvm lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev fonts-dejavu-core libxcb-keysyms1-dev libxcb-xtest0-dev libsndfile1-dev
 )
 if [ "${1:-}" = "test" ]; then
-  PACKAGES+=(ardour drumgizmo xvfb xauth x11-utils xdotool)
+  PACKAGES+=(ardour drumgizmo xvfb xauth x11-utils xdotool zenity)
 fi
 # bench/compare.sh: the renderers it measures ours against, and its timer.
 if [ "${1:-}" = "compare" ]; then

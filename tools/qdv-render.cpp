@@ -323,11 +323,12 @@ int main(int argc, char** argv) {
     if (!song.damage.empty())
         std::cerr << "qdv-render: " << midiPath << ": " << song.damage << "; the notes before that are played\n";
     std::vector<uint8_t> chunk;
+    uint16_t listening = kitFile ? 0 : qdvkit::padChannels(kit);
     qdvkit::KitChunkOptions options;
     options.sampleRate = sampleRate;
     options.blockSize = kBlockSize;
     options.fullChain = fullChain;
-    if (kitFile ? !qdvkit::makeKitFileChunk(kitDir, options, chunk, &error)
+    if (kitFile ? !qdvkit::makeKitFileChunk(kitDir, options, chunk, &error, &listening)
                 : !qdvkit::makeKitChunk(kit, options, chunk, &error)) {
         std::cerr << "qdv-render: " << error << "\n";
         return kExitFile;
@@ -383,6 +384,12 @@ int main(int argc, char** argv) {
             return kExitFile;
         }
     }
+    // A song the kit never hears renders silence: that is no failure of
+    // the render, but the user is told why.
+    if (const uint16_t played = noteChannels(song); played != 0 && (played & listening) == 0)
+        std::cerr << "qdv-render: no note reached a pad: the song plays on channel"
+                  << ((played & (played - 1)) != 0 ? "s " : " ") << channelList(played) << ", the kit listens on "
+                  << channelList(listening) << "\n";
     if (::isatty(STDERR_FILENO) == 1) {
         const bool clipped = rendered.peak > 1.0f && format != qdvhost::WavFormat::Float32;
         std::cerr << "qdv-render: " << (outPath.empty() ? "rendered, not written" : "wrote " + outPath) << ": "

@@ -16,7 +16,7 @@ bool ChunkChain_c::next(ChunkBlock_t& block) {
     if (onlyPaddingLeft())
         return false;
     // Bytes that are not padding and not a whole header: a cut block.
-    if (remaining < HeaderBytes) {
+    if (remaining < HeaderBytes || blocks >= MaxBlocks) {
         broken = true;
         return false;
     }
@@ -38,6 +38,7 @@ bool ChunkChain_c::next(ChunkBlock_t& block) {
     block.order = order;
     block.scrambled = scrambled;
     block.start = p;
+    ++blocks;
     // Blocks are whole words long; a reader steps by size / 4 words.
     offset += size & ~3;
     return true;

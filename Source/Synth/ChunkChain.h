@@ -12,8 +12,10 @@
 // The data is hostile until checked: ChunkChain_c::isWellFormed walks the
 // whole chain first, and readers change nothing unless it holds together.
 // Every block's size (decoded when scrambled) must lie between the header
-// size and the bytes that remain, a chain has at least one block, and what
-// follows the last block may only be zero bytes (padding).
+// size and the bytes that remain, a chain has at least one block and at
+// most MaxBlocks (the engine writes about a thousand at most, so a chain of
+// thousands of tiny blocks is damage, refused at once rather than walked),
+// and what follows the last block may only be zero bytes (padding).
 
 #include <cstdint>
 #include <cstring>
@@ -33,6 +35,7 @@ struct ChunkBlock_t {
 class ChunkChain_c {
 public:
     static constexpr int HeaderBytes = ChunkBlock_t::HeaderBytes;
+    static constexpr int MaxBlocks = 8192;
 
     ChunkChain_c(const void* data, int size)
         : bytes(static_cast<const uint8_t*>(data)), length(data != nullptr && size > 0 ? size : 0) {}
@@ -65,6 +68,7 @@ private:
     const uint8_t* bytes;
     int length;
     int offset = 0;
+    int blocks = 0;
     bool broken = false;
 };
 

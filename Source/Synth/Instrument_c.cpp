@@ -8,6 +8,7 @@
 #include "base/OsLib_c.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <cmath>
 #include <new>
@@ -860,8 +861,9 @@ void Instrument_c::clearMonoNoteOff(NoteC_c note) {
 }
 
 void Instrument_c::clearMono() {
-    for (int k = 0; k < 128; ++k)
-        clearMonoNoteOff(NoteC_c(k, 0, 0));
+    // Every key released at once (a reset of every instrument goes through
+    // here, so not a key at a time).
+    std::fill(std::begin(monoHeld), std::end(monoHeld), uint64_t{0});
 }
 
 int Instrument_c::getLegatoVelocity(NoteC_c note) {

@@ -221,6 +221,10 @@ public:
     double getSyncPhase(int k) const { return syncPhase[k < 0 ? 0 : (k >= SyncPhases ? SyncPhases - 1 : k)]; }
     bool isPedalDown(int channel) const { return sustainPedal[channel < 0 ? 0 : (channel > 15 ? 15 : channel)]; }
     int getSustainedCount() const { return sustainedCount; }
+    // Every note of the instrument ended (released, faded or stopped): the
+    // note-offs the pedal holds belong to none of its notes any more, and
+    // must not release notes played from here on when the pedal comes up.
+    void forgetSustainedNotes() { sustainedCount = 0; }
     int getCurrentVoice() const { return currentVoice; }
     // Marks the instrument active, so its next sub-blocks render.
     void markInsActive() { insActive = true; }

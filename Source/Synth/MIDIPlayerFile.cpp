@@ -31,6 +31,18 @@ constexpr uint8_t MetaTrackName = 0x03;
 constexpr uint8_t MetaEndOfTrack = 0x2F;
 constexpr uint8_t MetaTimeSignature = 0x58;
 
+// SMPTE time: the division's high byte is minus the frames per second, of
+// which -29 stands for 29.97 (30000 / 1001) frames; its low byte the ticks
+// per frame. It is read at the standard's default tempo of 120 BPM.
+constexpr uint32_t SmpteDivisionBit = 0x8000u;
+constexpr int DropFrameCode = 29;
+constexpr int64_t DropFrameRate = 30000;
+constexpr int64_t DropFrameDivisor = 1001;
+constexpr int64_t QuartersPerSecondAt120 = 2;
+// File ticks beyond this lie past MaxTick at any SMPTE rate (at most 30 x
+// 255 ticks a second), and below it the exact product fits 64 bits.
+constexpr int64_t MaxSmpteFileTicks = int64_t{1} << 40;
+
 // A quantity of 32 bits takes at most five bytes.
 constexpr int MaxVarLengthBytes = 5;
 
@@ -217,11 +229,45 @@ void MIDIPlayer_c::importTimeDivision(MidiBytes_c& file) {
     if (!file.read(b, 2))
         return;
     const uint32_t d = bigEndian(b, 2);
-    const uint32_t ticks = (d & 0x8000u) != 0 ? (d & 0xFFu) : (d & 0x7FFFu);
+    smpteTicks = 0;
+    smpteTicksDivisor = 1;
+    if ((d & SmpteDivisionBit) != 0) {
+        // Frames per second times ticks per frame; no ticks per frame
+        // leaves the guard factor of a division of 0.
+        const int frames = -static_cast<int8_t>(b[0]);
+        const int64_t perFrame = b[1];
+        if (frames == DropFrameCode) {
+            smpteTicks = DropFrameRate * perFrame;
+            smpteTicksDivisor = DropFrameDivisor;
+        } else {
+            smpteTicks = frames * perFrame;
+        }
+        const double perSecond = static_cast<double>(smpteTicks) / static_cast<double>(smpteTicksDivisor);
+        tickFactor = smpteTicks > 0 ? static_cast<float>(QuartersPerSecondAt120 * TicksPerQuarter / perSecond)
+                                    : so_fdiv(static_cast<float>(TicksPerQuarter), 0.0f);
+        return;
+    }
+    const uint32_t ticks = d & 0x7FFFu;
     // 960 / d, divided at once: the reciprocal of d x (1/960) in single
     // precision falls just short of it and truncation then loses a tick
     // (tick 96 of division 96 would land on 959).
     tickFactor = so_fdiv(static_cast<float>(TicksPerQuarter), static_cast<float>(ticks));
+}
+
+int MIDIPlayer_c::grooveTicksOf(int64_t fileTicks) const {
+    if (fileTicks <= 0)
+        return 0;
+    if (smpteTicks > 0) {
+        if (fileTicks > MaxSmpteFileTicks)
+            return MaxTick;
+        // fileTicks / (smpteTicks / divisor) seconds, two quarters each,
+        // rounded to the nearest tick in exact integers.
+        const int64_t scaled = fileTicks * QuartersPerSecondAt120 * TicksPerQuarter * smpteTicksDivisor;
+        const int64_t ticks = (2 * scaled + smpteTicks) / (2 * smpteTicks);
+        return ticks < MaxTick ? static_cast<int>(ticks) : MaxTick;
+    }
+    const double x = static_cast<double>(fileTicks) * static_cast<double>(tickFactor);
+    return x < double{MaxTick} ? static_cast<int>(x) : MaxTick;
 }
 
 bool MIDIPlayer_c::readVarLength(MidiBytes_c& file, uint32_t* value) {
@@ -241,7 +287,11 @@ void MIDIPlayer_c::importTrack(MidiBytes_c& file) {
     // The reader holds the track's bytes: the track ends at its end-of-track
     // event, at the end of its bytes, or at a byte that cannot belong where
     // it stands (a status byte in place of a data byte, a data byte with no
-    // status to run on), past which nothing can be trusted.
+    // status to run on), past which nothing can be trusted. Running status
+    // holds within a track only: each track starts without one, and a
+    // system-exclusive or meta event cancels it, as standard MIDI files
+    // define.
+    runningStatus = 0;
     int64_t counter = 0;
     bool endOfTrack = false;
     while (!endOfTrack && !file.atEnd()) {
@@ -262,8 +312,10 @@ void MIDIPlayer_c::importTrack(MidiBytes_c& file) {
             runningStatus = b;
             importChannelEvent(file, time, b, data1);
         } else if (b == MetaStatus) {
+            runningStatus = 0;
             importMetaEvent(file, &endOfTrack);
         } else if (b == SysExStart || b == SysExContinue) {
+            runningStatus = 0;
             skipSysEx(file);
         }
         counter = time;
@@ -333,9 +385,7 @@ void MIDIPlayer_c::importChannelEvent(MidiBytes_c& file, int64_t ticks, uint8_t 
             return;
         if (spare->count >= MaxEvents)
             return;
-        const double x = static_cast<double>(ticks) * static_cast<double>(tickFactor);
-        const int time = x > 0.0 ? (x < double{MaxTick} ? static_cast<int>(x) : MaxTick) : 0;
-        storeNote(time, static_cast<uint8_t>(status & 0xF0), static_cast<uint8_t>(status & 0x0F), data1, data2);
+        storeNote(grooveTicksOf(ticks), static_cast<uint8_t>(status & 0xF0), static_cast<uint8_t>(status & 0x0F), data1, data2);
         break;
     }
     case 0xA0:

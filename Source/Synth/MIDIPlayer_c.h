@@ -233,6 +233,12 @@ public:
     int getLockChannel() const { return lockChannel.load(); }
     bool isHostPlaying() const { return hostPlaying.load(); }
     float getTickFactor() const { return tickFactor; }
+    // The last file's ticks per second when its division is SMPTE time
+    // (frames per second x ticks per frame, 29.97 frames for the code -29);
+    // 0 for a division in ticks per quarter note.
+    double getSmpteTicksPerSecond() const {
+        return smpteTicks > 0 ? static_cast<double>(smpteTicks) / static_cast<double>(smpteTicksDivisor) : 0.0;
+    }
     Form_t getLastForm() const { return lastForm; }
     const uint8_t* getTimeSignature() const { return timeSignature; }
     const Kel::String_c& getNotice() const { return notice; }
@@ -245,6 +251,11 @@ protected:
     // The time, in the file's ticks from the start of its track, of the
     // event being read (for readers that take more from a file than notes).
     int64_t getEventTicks() const { return eventTicks; }
+    // File ticks of the last file read as ticks of 960 per quarter note,
+    // clamped to 0..MaxTick. SMPTE time is taken at the standard's default
+    // tempo of 120 BPM (two quarters a second) and rounded to the nearest
+    // tick; ticks per quarter note are scaled by the tick factor, truncated.
+    int grooveTicksOf(int64_t fileTicks) const;
 
 private:
     void sendAllNotesOff();
@@ -305,6 +316,10 @@ private:
 
     // Reader state (user-interface thread).
     float tickFactor = 1.0f;
+    // SMPTE time: file ticks per second as smpteTicks / smpteTicksDivisor
+    // (exact for 29.97 frames); smpteTicks is 0 for ticks per quarter note.
+    int64_t smpteTicks = 0;
+    int64_t smpteTicksDivisor = 1;
     uint8_t runningStatus = 0;
     int64_t eventTicks = 0;
     uint8_t timeSignature[4] = {4, 2, 24, 8};

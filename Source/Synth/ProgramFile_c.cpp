@@ -3,6 +3,7 @@
 #include "Source/Synth/SafeFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -115,26 +116,34 @@ int ProgramFile_c::write(const Tool::Disk::Path_c& path, int identifier, const c
         return EmptyChunk;
     const std::vector<uint8_t> file = build(identifier, name, chunk, size);
 
+    // A failure leaves errno as the failing step set it, for the caller's
+    // message: the clean-up puts it back.
     std::string temp = std::string(path.c_str()) + ".XXXXXX";
+    const auto removeTemp = [&temp](int why) {
+        ::unlink(temp.c_str());
+        errno = why;
+    };
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return CannotOpen;
     ::fchmod(fd, 0644);  // what a file made the ordinary way gets, not mkstemp's 0600
     File f(::fdopen(fd, "wb"));
     if (!f) {
+        const int why = errno;
         ::close(fd);
-        ::unlink(temp.c_str());
+        removeTemp(why);
         return CannotOpen;
     }
     const bool written = std::fwrite(file.data(), 1, file.size(), f.get()) == file.size() &&
                          std::fflush(f.get()) == 0 && ::fsync(fd) == 0;
+    const int writeError = errno;
     const bool closed = std::fclose(f.release()) == 0;
     if (!written || !closed) {
-        ::unlink(temp.c_str());
+        removeTemp(!written ? writeError : errno);
         return CannotWrite;
     }
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
+        removeTemp(errno);
         return CannotRename;
     }
     return Ok;

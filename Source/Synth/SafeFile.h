@@ -24,7 +24,8 @@ using File_t = std::unique_ptr<std::FILE, Closer>;
 File_t openRegular(const char* path);
 
 // Replaces the file at `path` with `size` bytes; false when anything fails,
-// the old file (if any) then still in place and no temporary file left.
-bool replace(const char* path, const void* data, size_t size);
+// the old file (if any) then still in place and no temporary file left,
+// and *error (where given) the system's error number of the failing step.
+bool replace(const char* path, const void* data, size_t size, int* error = nullptr);
 
 } // namespace SafeFile

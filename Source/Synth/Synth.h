@@ -238,6 +238,10 @@ public:
     const InstrumentMailbox_c& getInstrumentMail() const { return instrumentMail; }
     virtual void AllNotesOff(int instrument);
     virtual void AllNotesOff();
+    // Every note of the instrument ended (all notes off, a hard stop, a
+    // choke): the note-offs its sustain pedal held are forgotten, so the
+    // pedal coming up leaves the notes played since then alone.
+    void forgetPedalNotes(int instrument);
     virtual void MidiReset();
     // Queues a note played in the editor for the audio thread.
     virtual void holdProcNoteOn(int instrument, NoteC_c note, bool filtered);

@@ -477,6 +477,7 @@ void Synth::quickFadeOutIns(int instrument) {
     if (noteTable == nullptr || instrumentCount < 1)
         return;
     const int i = std::clamp(instrument, 0, instrumentCount - 1);
+    forgetPedalNotes(i);
     // Each pass turns one entry fading, so this ends after at most every
     // voice once.
     for (int pass = 0; pass <= voiceCount; ++pass) {
@@ -504,6 +505,7 @@ void Synth::hardNoteOff(int instrument) {
         instrumentMail.post(i, InstrumentMailbox_c::HardStop);
         return;
     }
+    forgetPedalNotes(i);
     for (int v = 0; v < noteTable->getEntryCount(); ++v) {
         const PolyNoteEntry_t* e = noteTable->get(v);
         if (e == nullptr || e->state == NS_Free || e->instrumentIndex != i)
@@ -597,7 +599,14 @@ void Synth::takeInstrumentMail() {
         sendParameterCC();
 }
 
+void Synth::forgetPedalNotes(int instrument) {
+    if (Instrument_c* ins = getInstPtr(instrument))
+        ins->forgetSustainedNotes();
+}
+
 void Synth::AllNotesOff() {
+    for (int i = 0; i < instrumentCount; ++i)
+        forgetPedalNotes(i);
     if (noteTable != nullptr) {
         for (int v = 0; v < noteTable->getEntryCount(); ++v) {
             const PolyNoteEntry_t* e = noteTable->get(v);
@@ -616,9 +625,12 @@ void Synth::AllNotesOff() {
 }
 
 void Synth::AllNotesOff(int instrument) {
-    if (noteTable == nullptr || noteTable->getInUse() == 0 || instrumentCount < 1)
+    if (instrumentCount < 1)
         return;
     const int i = std::clamp(instrument, 0, instrumentCount - 1);
+    forgetPedalNotes(i);
+    if (noteTable == nullptr || noteTable->getInUse() == 0)
+        return;
     for (int v = 0; v < noteTable->getEntryCount(); ++v) {
         const PolyNoteEntry_t* e = noteTable->get(v);
         if (e == nullptr || e->state != NS_Held || e->instrumentIndex != i)

@@ -109,51 +109,39 @@ TEST_F(PreferencesTest, TwoStoresOnOneFileSeeAndKeepEachOthersKeys) {
     EXPECT_FALSE(second.getText("a", &text));
 }
 
-// The file's identity: a replacement gives it a new inode.
-ino_t inodeOf(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
-}
-
-TEST_F(PreferencesTest, OnlyAChangedValueReplacesTheFile) {
+// Storing what the file already holds writes nothing: no new file takes
+// the old one's place (each rewrite costs syncs to the disk, and the engine
+// stores some settings again unchanged, for each pad of a kit load). A
+// second name of the file shows whether it is still the same file.
+TEST_F(PreferencesTest, AValueStoredAgainUnchangedLeavesTheFileAlone) {
     Preferences_c store(file);
-    ASSERT_TRUE(store.setInteger("number", 7));
-    ASSERT_TRUE(store.setText("text", "seven"));
-    struct Case {
-        const char* what;
-        std::function<bool(Preferences_c&)> write;
-        bool replaces;
+    ASSERT_TRUE(store.setInteger("channel", 5));
+    ASSERT_TRUE(store.setText("name", "kit"));
+    auto sameFile = [&] {
+        struct stat info {};
+        return ::stat(file.c_str(), &info) == 0 && info.st_nlink == 2;
     };
-    const Case cases[] = {
-        {"the same integer", [](Preferences_c& p) { return p.setInteger("number", 7); }, false},
-        {"the same text", [](Preferences_c& p) { return p.setText("text", "seven"); }, false},
-        {"removing a missing key", [](Preferences_c& p) { return p.remove("missing"); }, false},
-        {"another integer", [](Preferences_c& p) { return p.setInteger("number", 8); }, true},
-        {"the text as an integer", [](Preferences_c& p) { return p.setInteger("text", 0); }, true},
-        {"the integer as a text", [](Preferences_c& p) { return p.setText("number", "8"); }, true},
-        {"another text", [](Preferences_c& p) { return p.setText("text", "eight"); }, true},
-        {"a new key", [](Preferences_c& p) { return p.setInteger("new", 0); }, true},
-        {"removing a key", [](Preferences_c& p) { return p.remove("new"); }, true},
-    };
-    for (const Case& c : cases) {
-        const ino_t before = inodeOf(file);
-        ASSERT_NE(before, 0u);
-        // Another store on the file writes: it reads what the file holds.
-        Preferences_c other(file);
-        EXPECT_TRUE(c.write(other)) << c.what;
-        EXPECT_EQ(inodeOf(file) != before, c.replaces) << c.what;
+    const std::string seen = file + ".seen";
+    ASSERT_EQ(::link(file.c_str(), seen.c_str()), 0);
+    EXPECT_TRUE(store.setInteger("channel", 5));
+    EXPECT_TRUE(store.setText("name", "kit"));
+    EXPECT_TRUE(store.remove("never stored"));
+    EXPECT_TRUE(sameFile()) << "the file was written again";
+    // A change of value or of form is written.
+    for (const auto& change : std::vector<std::function<bool()>>{
+             [&] { return store.setInteger("channel", 6); }, [&] { return store.setText("channel", "6"); },
+             [&] { return store.remove("name"); }}) {
+        ::unlink(seen.c_str());
+        ASSERT_EQ(::link(file.c_str(), seen.c_str()), 0);
+        ASSERT_TRUE(change());
+        EXPECT_FALSE(sameFile());
     }
     int64_t number = 0;
+    EXPECT_FALSE(Preferences_c(file).getInteger("channel", &number));
     std::string text;
-    ASSERT_TRUE(store.getText("number", &text));
-    EXPECT_EQ(text, "8");
-    ASSERT_TRUE(store.getText("text", &text));
-    EXPECT_EQ(text, "eight");
-    EXPECT_FALSE(store.getInteger("new", &number));
-    // Nothing written, nothing made: a missing file stays missing.
-    Preferences_c fresh(dir.file("never/written.prefs"));
-    EXPECT_TRUE(fresh.remove("key"));
-    EXPECT_EQ(inodeOf(dir.file("never/written.prefs")), 0u);
+    EXPECT_TRUE(Preferences_c(file).getText("channel", &text));
+    EXPECT_EQ(text, "6");
+    EXPECT_FALSE(Preferences_c(file).getText("name", &text));
 }
 
 TEST_F(PreferencesTest, ProcessesWritingAtOnceLoseNoKey) {

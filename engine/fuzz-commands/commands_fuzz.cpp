@@ -147,12 +147,16 @@ void event(World& w, Vandrel_c& engine, int entry, int instrument, int value, in
         return;
     }
     case 6: {
-        GUI::LibrarianPadEvent e(instrument, {w.file(fields[0])}, value);
+        Tool::Search::LibrarianPadItem_c item;
+        item.path = w.file(fields[0]);
+        GUI::LibrarianPadEvent e(instrument, item, value);
         engine.ProductSpecificUpdate(entry, &e);
         return;
     }
     case 7: {
-        GUI::LibrarianLoopEvent e(instrument, {w.file(fields[0])}, value);
+        Tool::Search::LibrarianLoopItem_c item;
+        item.path = w.file(fields[0]);
+        GUI::LibrarianLoopEvent e(instrument, item, value);
         engine.ProductSpecificUpdate(entry, &e);
         return;
     }
@@ -167,7 +171,9 @@ void event(World& w, Vandrel_c& engine, int entry, int instrument, int value, in
         return;
     }
     case 9: {
-        GUI::LibrarianKitEvent e(instrument, {w.file(fields[0])}, value);
+        Tool::Search::LibrarianKitItem_c item;
+        item.path = w.file(fields[0]);
+        GUI::LibrarianKitEvent e(instrument, item, value);
         engine.ProductSpecificUpdate(entry, &e);
         return;
     }

@@ -2,9 +2,11 @@
 // the kind: 0 an LM4 kit text, 1 a Battery patch (both the rest of the
 // input as the file, with two samples of our own beside it), 2 an old
 // "ZE4" kit that a second engine writes from the rest: per pad a trigger,
-// a layer count and per layer a key and one of the samples. A refused file
-// must leave the engine's state byte for byte as it was; after an import
-// every pad's trigger lies in 0..127 and no load flag is left up.
+// a layer count and per layer a key and one of the samples. One engine
+// serves every input: it starts each in its known state (FuzzEngine.h). A
+// refused file must leave the engine's state byte for byte as it was; after
+// an import every pad's trigger lies in 0..127, no load flag is left up,
+// and the known kit loaded again brings the engine back.
 
 #include "engine/Vandrel_c.h"
 #include "engine/tests/FuzzEngine.h"
@@ -22,6 +24,7 @@
 namespace {
 
 constexpr int OldPads = 18;
+constexpr int FirstTrigger = 35;  // a pad's start-up trigger is 35 + its number
 constexpr int MaxOldLayers = 6;
 constexpr int Samples = 2;
 
@@ -55,8 +58,8 @@ void writeSample(const std::string& path, double step) {
 struct Rig : fuzzengine::FuzzFolder {
     std::unique_ptr<Vandrel_c> engine;
     std::unique_ptr<Vandrel_c> writer;  // writes the old kits
-    std::string current;
-    bool known = false;
+    std::unique_ptr<fuzzengine::KnownState> known;
+    std::string baseline;
 
     Rig() : FuzzFolder("/tmp/qdv-importfuzz-XXXXXX") {
         ::mkdir((folder + "/input samples").c_str(), 0755);
@@ -66,18 +69,23 @@ struct Rig : fuzzengine::FuzzFolder {
         }
         engine = fuzzengine::makeEngine();
         writer = fuzzengine::makeEngine();
+        known = std::make_unique<fuzzengine::KnownState>(folder);
+        if (!known->restoreAll(*engine))
+            __builtin_trap();
+        baseline = state();
     }
     std::string sample(int s) const { return folder + "/" + std::to_string(s) + ".wav"; }
-    std::string state() {
-        void* data = nullptr;
-        const int size = engine->getBlockChunk(&data, 0, Vandrel_c::FirstSlice - 1, 0, 2, true, true, true);
-        return size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
-    }
+    std::string state() { return fuzzengine::kitState(*engine); }
 
     // The old kit of the input's bytes, written as `path`.
+    // The writer's pads it writes go back to their start-up programs and
+    // triggers first, so the file depends on the input alone.
     void writeOldKit(const uint8_t* data, size_t size, const std::string& path) {
         Vandrel_c& w = *writer;
-        w.clearKit();
+        for (int p = 0; p < OldPads; ++p) {
+            w.initPresetUni(p, ModuleRegistry_c::PerInstrument);
+            w.getSynGloIns().setParaVal(p, SynGloIns_c::pTrigger, FirstTrigger + p);
+        }
         size_t at = 0;
         auto next = [&]() { return at < size ? data[at++] : uint8_t{0}; };
         WaveRAM2_c& memory = w.getSampleMemory();
@@ -124,13 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzengine::writeInput(path, data + 1, size - 1);
     }
 
-    if (!r.known) {
-        r.current = r.state();
-        r.known = true;
-    }
     const int accepted = r.engine->importKit(Tool::Disk::Path_c(path));
-    const std::string after = r.state();
-    if (accepted == 0 && after != r.current)
+    if (accepted == 0 && r.state() != r.baseline)
         __builtin_trap();  // a refused kit changed the engine
     for (int p = 0; p < Vandrel_c::Pads; ++p) {
         const int trigger = r.engine->getSynGloIns().getParaVal(p, SynGloIns_c::pTrigger);
@@ -140,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const VandrelLoadFlags_t& flags = r.engine->loadFlags();
     if (flags.kitLoading || flags.oldKit || flags.chunkLoading || flags.loopLoading)
         __builtin_trap();
-    r.current = after;
+    if (accepted != 0 && (!r.known->restoreKit(*r.engine) || r.state() != r.baseline))
+        __builtin_trap();  // the next kit did not replace all of this one
     r.responder.clear();
     return 0;
 }

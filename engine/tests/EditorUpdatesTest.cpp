@@ -97,7 +97,9 @@ TEST_F(EditorUpdates, WithoutAnEditorTheEditorsEventsAreDropped) {
     GUI::SamplePreviewItem_c preview;
     preview.file = file;
     engine().ProductSpecificUpdate(-1, &preview);
-    GUI::LibrarianPadEvent pad(3, {file}, GUI::LibrarianAudition);
+    Tool::Search::LibrarianPadItem_c padItem;
+    padItem.path = file;
+    GUI::LibrarianPadEvent pad(3, padItem, GUI::LibrarianAudition);
     engine().ProductSpecificUpdate(-1, &pad);
     EXPECT_FALSE(loaded(Pad, 0));
     EXPECT_FALSE(loaded(Vandrel_c::PreviewInstrument, 0));
@@ -216,7 +218,9 @@ TEST_F(EditorUpdates, TheSamplePreviewPlaysOnThePreviewInstrument) {
 TEST_F(EditorUpdates, ThePadAuditionLoadsEachFileOnce) {
     const Tool::Disk::Path_c a("Kicks/Deep.QD_V_Pad"), b("Snares/Tight.QD_V_Pad");
     for (const Tool::Disk::Path_c& file : {a, a, b, b, a}) {
-        GUI::LibrarianPadEvent event(5, {file}, GUI::LibrarianAudition);
+        Tool::Search::LibrarianPadItem_c item;
+        item.path = file;
+        GUI::LibrarianPadEvent event(5, item, GUI::LibrarianAudition);
         engine().ProductSpecificUpdate(-1, &event);
     }
     EXPECT_EQ(editor.calls, (std::vector<std::string>{"loadPad 48 " + std::string(a), "loadPad 48 " + std::string(b),
@@ -228,9 +232,13 @@ TEST_F(EditorUpdates, ThePadAuditionLoadsEachFileOnce) {
         EXPECT_EQ(n[0], Vandrel_c::ScratchPad);
 
     editor.clear();
-    GUI::LibrarianPadEvent load(5, {b}, GUI::LibrarianLoad);
+    Tool::Search::LibrarianPadItem_c padItem;
+    padItem.path = b;
+    GUI::LibrarianPadEvent load(5, padItem, GUI::LibrarianLoad);
     engine().ProductSpecificUpdate(-1, &load);
-    GUI::LibrarianKitEvent kit(0, {Tool::Disk::Path_c("House.QD_V_Kit")}, GUI::LibrarianLoad);
+    Tool::Search::LibrarianKitItem_c kitItem;
+    kitItem.path = "House.QD_V_Kit";
+    GUI::LibrarianKitEvent kit(0, kitItem, GUI::LibrarianLoad);
     engine().ProductSpecificUpdate(-1, &kit);
     kit.action = GUI::LibrarianPreview;
     engine().ProductSpecificUpdate(-1, &kit);

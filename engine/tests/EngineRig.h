@@ -110,6 +110,7 @@ public:
             engine->importLoop(loop, file.isAbsolute() ? file : engine->getLoopFolder() / file);
     }
     void saveLoop(int loop, const Tool::Disk::Path_c& file) override { record("saveLoop", loop, file); }
+    void dropLoadPad(int pad) override { record("dropLoadPad", pad); }
     void performPadSearch(int pad, bool readFields) override { record("performPadSearch", pad, readFields); }
     void resetPadSearch(int pad) override { record("resetPadSearch", pad); }
     void performLoopSearch(int loop, bool readFields) override { record("performLoopSearch", loop, readFields); }

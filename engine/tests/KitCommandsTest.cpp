@@ -34,7 +34,9 @@ protected:
         return size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
     }
     void padEvent(int slot, const Tool::Disk::Path_c& file, int action) {
-        GUI::LibrarianPadEvent event(slot, {file}, action);
+        Tool::Search::LibrarianPadItem_c item;
+        item.path = file;
+        GUI::LibrarianPadEvent event(slot, item, action);
         engine().ProductSpecificUpdate(-1, &event);
     }
     // Files the pad preview left in the temporary folder.
@@ -139,7 +141,8 @@ TEST_F(KitCommands, ImportsSearchTheChosenFilesFolderThenTheLibrary) {
     ASSERT_TRUE(engine().exportKit(Tool::Disk::Path_c(kit), true, true));
     const std::string pad = files.file("kits/Tom.QD_V_Pad");
     ASSERT_TRUE(engine().exportPad(2, Tool::Disk::Path_c(pad), false, false, true));
-    const std::vector<Tool::Disk::Path_c> before = engine().getSampleMemory().getSearchPaths();
+    const std::vector<Tool::Disk::Path_c> before = engine().getSearchFolders();
+    ASSERT_EQ(engine().getSampleMemory().getSearchPaths(), before);
     const std::vector<Tool::Disk::Path_c> during = {Tool::Disk::Path_c(files.file("kits")),
                                                     engine().getMainDataFolder()};
     responder().pressButton("Yes");
@@ -164,6 +167,23 @@ TEST_F(KitCommands, ImportsSearchTheChosenFilesFolderThenTheLibrary) {
     EXPECT_EQ(editor.searchPathsAtLoad, during);
     EXPECT_EQ(engine().getSampleMemory().getSearchPaths(), before);
     EXPECT_TRUE(loaded(9, 0));
+
+    // A sample the user locates during an import: its folder is searched
+    // from then on, by the engine's list and by the sample memory's.
+    const std::string moved = files.file("moved");
+    fs::create_directories(moved);
+    fs::rename(std::string(layerFile(9, 0)), moved + "/tom.wav");
+    responder().pressButton("Yes");
+    command(VandrelCmd::ClearPads);
+    responder().pressButton("Yes");
+    responder().chooseFile(pad);
+    responder().chooseFile(moved + "/tom.wav");
+    command(VandrelCmd::ImportPad, 10);
+    EXPECT_TRUE(loaded(10, 0));
+    std::vector<Tool::Disk::Path_c> located = before;
+    located.push_back(Tool::Disk::Path_c(moved));
+    EXPECT_EQ(engine().getSearchFolders(), located);
+    EXPECT_EQ(engine().getSampleMemory().getSearchPaths(), located);
 
     // Cancelled: nothing loaded.
     editor.clear();

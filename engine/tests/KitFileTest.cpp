@@ -2,11 +2,14 @@
 // kit before anything changes, kits and pads with their samples exported
 // into the library and elsewhere and read back into a fresh engine, saves
 // that fail, the start-up kit and the factory kits of a fresh installation.
+#include "Source/Synth/ChunkChain.h"
+#include "Source/Synth/CmdCodes.h"
 #include "Source/Synth/SynGlo_c.h"
 #include "base/Preferences_c.h"
 #include "dsp/DrumBlocks.h"
 #include "dsp/Random_c.h"
 #include "engine/InfoBlock_c.h"
+#include "engine/VandrelIds.h"
 #include "engine/tests/EngineRig.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -30,6 +33,11 @@ namespace {
 constexpr int KickPad = 1, SnarePad = 3, HatPad = 5;  // notes 36, 38, 40
 constexpr int KickType = 1;                          // library "Type" "Kick"
 constexpr uint64_t RandomStart = 4242;
+// The reasons a refused kit's message gives.
+constexpr const char* Broken = "Its length or its blocks do not hold together.";
+constexpr const char* Foreign =
+    "It holds blocks of other instruments or settings than the kit's 48 pads and its effect units.";
+constexpr const char* Unopenable = "It cannot be opened, or it is no regular file.";
 
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -200,6 +208,23 @@ TEST_F(KitFile, ABadKitIsRefusedWithTheEngineUnchanged) {
     const std::string good = dir.file("good.QD_V_Kit");
     ASSERT_TRUE(source.engine->exportKit(Tool::Disk::Path_c(good), false, true));
     const std::string bytes = fileBytes(good);
+    // Kits whose chains name more than the pads and the kit's send units:
+    // loop 0's slices, send units of the loops, the system settings.
+    source.engine->getSlicer(0).setParaCharPtr(
+        0, WaveSlicer_c::pCmdLoadFilename, sampletest::writeHits(dir.file("loop.wav"), 44100, {100, 20000}).c_str());
+    ASSERT_GE(source.engine->getSlicer(0).getSliceCount(), 1);
+    const auto kitWithChain = [&](int last, int lastSend, bool system) {
+        void* chain = nullptr;
+        const int size = source.engine->getBlockChunk(&chain, 0, last, 0, lastSend, system, false, false);
+        EXPECT_GT(size, 0);
+        std::string out = bytes.substr(0, 12) + std::string(static_cast<const char*>(chain), static_cast<size_t>(size));
+        // The kit block as the good file has it, after its chain.
+        void* padChain = nullptr;
+        const int padBytes = source.engine->getBlockChunk(&padChain, 0, Vandrel_c::Pads - 1, 0, 2, false, false, false);
+        out += bytes.substr(12 + static_cast<size_t>(padBytes));
+        putWord(out, 0, static_cast<int32_t>(out.size() - 4));
+        return out;
+    };
 
     EngineRig rig;
     Vandrel_c& e = *rig.engine;
@@ -210,6 +235,7 @@ TEST_F(KitFile, ABadKitIsRefusedWithTheEngineUnchanged) {
     struct Case {
         const char* name;
         std::string content;  // written as a regular file unless special
+        const char* why = Broken;
     };
     std::string lengthZero = bytes, pastEnd = bytes, infoFour = bytes, infoPastL = bytes, cut = bytes.substr(0, bytes.size() - 7),
                 hugeLength = bytes;
@@ -219,10 +245,25 @@ TEST_F(KitFile, ABadKitIsRefusedWithTheEngineUnchanged) {
     putWord(infoPastL, 8, static_cast<int32_t>(bytes.size()));
     putWord(cut, 0, static_cast<int32_t>(cut.size() - 4));
     putWord(hugeLength, 0, 0x7fffffff);
+    // The info block, then more empty groove blocks than a chain may hold.
+    std::string tinyBlocks = bytes.substr(0, 4 + static_cast<size_t>(wordAt(bytes, 8)));
+    for (int b = 0; b <= ChunkChain_c::MaxBlocks; ++b)
+        tinyBlocks += std::string("1DIM\x0c\0\0\0\0\0\0\0", 12);
+    putWord(tinyBlocks, 0, static_cast<int32_t>(tinyBlocks.size() - 4));
     const Case cases[] = {
-        {"L 0", lengthZero},      {"L past the end", pastEnd}, {"L far past the end", hugeLength},
-        {"info size 4", infoFour}, {"info size > L", infoPastL}, {"cut chain", cut},
-        {"three bytes", "abc"},   {"empty", ""},
+        {"L 0", lengthZero},
+        {"L past the end", pastEnd},
+        {"L far past the end", hugeLength},
+        {"info size 4", infoFour},
+        {"info size > L", infoPastL},
+        {"cut chain", cut},
+        {"three bytes", "abc"},
+        {"empty", ""},
+        {"thousands of tiny blocks", tinyBlocks},
+        {"blocks of loop 0's slices", kitWithChain(Vandrel_c::FirstSlice + Vandrel_c::SlicesPerLoop - 1, 2, false),
+         Foreign},
+        {"a loop's send units", kitWithChain(Vandrel_c::Pads - 1, 5, false), Foreign},
+        {"the system settings", kitWithChain(Vandrel_c::Pads - 1, 2, true), Foreign},
     };
     ScriptedResponder_c& script = rig.responder;
     for (const Case& c : cases) {
@@ -234,16 +275,21 @@ TEST_F(KitFile, ABadKitIsRefusedWithTheEngineUnchanged) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name;
         EXPECT_EQ(stateOf(e), before) << c.name;
         ASSERT_EQ(script.messages().size(), 1u) << c.name;
+        EXPECT_EQ(script.messages()[0].text, "This file is no kit the instrument can read:\n" + path + "\n" + c.why);
     }
     // A FIFO, a folder and a missing file: refused at once.
     const std::string fifo = dir.file("pipe.QD_V_Kit");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     fs::create_directories(dir.file("folder.QD_V_Kit"));
     for (const std::string& path : {fifo, dir.file("folder.QD_V_Kit"), dir.file("missing.QD_V_Kit")}) {
+        script.clear();
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(e.importKit(Tool::Disk::Path_c(path)), 0) << path;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << path;
         EXPECT_EQ(stateOf(e), before) << path;
+        ASSERT_EQ(script.messages().size(), 1u) << path;
+        EXPECT_EQ(script.messages()[0].text,
+                  "This file is no kit the instrument can read:\n" + path + "\n" + Unopenable);
     }
     // The good kit still loads.
     EXPECT_EQ(e.importKit(Tool::Disk::Path_c(good)), 1);
@@ -461,19 +507,84 @@ TEST_F(KitFile, EveryKindOfPadComesBackWholeFromItsPadFile) {
     }
 }
 
+// A pad file the engine refuses leaves the pad as it was and is told once,
+// with the file and the reason.
+TEST_F(KitFile, ARefusedPadFileSaysWhy) {
+    EngineRig rig;
+    Vandrel_c& e = *rig.engine;
+    e.getInsSet().setParaVal(SnarePad, VandrelGloIns_c::pGen0Type, VandrelGloIns_c::GenSnare2);
+    const std::string good = dir.file("good.QD_V_Pad");
+    ASSERT_TRUE(e.exportPad(SnarePad, Tool::Disk::Path_c(good), false, false, true));
+    const std::string bytes = fileBytes(good);
+    ASSERT_GT(bytes.size(), 80u);
+    std::string foreign = bytes, cut = bytes.substr(0, bytes.size() - 20), broken = bytes;
+    foreign[16] ^= 0x20;              // another plug-in's identifier
+    putWord(broken, 60 + 4, 0);       // the first program block's size word
+    const std::string before = padChunk(e, HatPad);
+    struct Case {
+        const char* name;
+        std::string content;  // none: the name is a folder, or missing
+        const char* why;
+    } const cases[] = {
+        {"three bytes", "abc", "It is shorter than its header says."},
+        {"another plug-in's", foreign, "It was written by another plug-in."},
+        {"cut", cut, "It is shorter than its header says."},
+        {"broken blocks", broken, "A block holds values the instrument does not take."},
+        {"missing", "", Unopenable},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file(std::string(c.name) + ".QD_V_Pad");
+        if (!c.content.empty())
+            writeBytes(path, c.content);
+        rig.responder.clear();
+        EXPECT_EQ(e.importPatch(HatPad, Tool::Disk::Path_c(path)), 0) << c.name;
+        EXPECT_EQ(padChunk(e, HatPad), before) << c.name;
+        ASSERT_EQ(rig.responder.messages().size(), 1u) << c.name;
+        EXPECT_EQ(rig.responder.messages()[0].heading, "Kelvara QDV Error loading pad");
+        EXPECT_EQ(rig.responder.messages()[0].text,
+                  "This file is no pad the instrument can read:\n" + path + "\n" + c.why);
+    }
+    rig.responder.clear();
+    EXPECT_GT(e.importPatch(HatPad, Tool::Disk::Path_c(good)), 0);
+    EXPECT_TRUE(rig.responder.messages().empty());
+}
+
+// A bank load on loop 2's page goes to loop 0's page with loop 0 attached
+// whole: its slice records show, its lamps light, the slicer controls edit
+// its slicer and the page's helpers link to it.
 TEST_F(KitFile, ABankLoadOnALoopPageGoesToTheFirstLoopPage) {
     EngineRig source;
     const std::string good = dir.file("page.QD_V_Kit");
     ASSERT_TRUE(source.engine->exportKit(Tool::Disk::Path_c(good), false, true));
-    EngineRig rig;
+    RecordingEditor editor;
+    EngineRig rig(VandrelLayoutVST, &editor);
     Vandrel_c& e = *rig.engine;
+    for (const int loop : {0, 2}) {
+        const std::string file = sampletest::writeHits(dir.file("loop" + std::to_string(loop) + ".wav"), 44100,
+                                                       {100, 11000 + 3000 * loop, 30000});
+        e.getSlicer(loop).setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, file.c_str());
+        ASSERT_GE(e.getSlicer(loop).getSliceCount(), 3);
+    }
     e.getSynGlo().setParaVal(0, SynGlo_c::pEditPage, 5);
+    e.postprocessPageChange();
     e.getEngineSet().setParaVal(0, VandrelGlo_c::editedSlice(0), 9);
+    ASSERT_TRUE(e.getSliceDisplayData().holds(2));
+    editor.clear();
+
     ASSERT_EQ(e.importKit(Tool::Disk::Path_c(good)), 1);
     EXPECT_EQ(e.getSynGlo().getParaVal(0, SynGlo_c::pEditPage), 3);
     EXPECT_EQ(e.getEngineSet().getParaVal(0, VandrelGlo_c::editedSlice(0)), 0);
     EXPECT_FALSE(e.loadFlags().chunkLoading);
     EXPECT_FALSE(e.loadFlags().loopLoading);
+    ASSERT_TRUE(e.getSliceDisplayData().holds(0));
+    EXPECT_EQ(e.getSliceDisplayData().record(1), e.getSlicer(0).getSlice(1));
+    for (int k = 0; k < VandrelId::SlicerControlCount; ++k)
+        EXPECT_EQ(e.getEPASTable().getEntry(VandrelId::SlicerControls + k)->getPart(), &e.getSlicer(0)) << k;
+    EXPECT_NE(std::find(editor.calls.begin(), editor.calls.end(), "updateLoopHelpersLinks 0"), editor.calls.end());
+    // A slice of loop 0 that sounds lights its lamp.
+    e.holdCmdtoGUI(ToEditor::SliceLamp, Vandrel_c::FirstSlice + 1, 37);
+    e.SynthIdle();
+    EXPECT_TRUE(e.getSlicer(0).getSlice(1)->lamp);
 }
 
 TEST_F(KitFile, ASaveThatCannotBeWrittenKeepsTheOldKit) {

@@ -3,10 +3,12 @@
 // read back into a fresh engine, failed exports, host restores, slices
 // inserted and deleted, slice edits, REX tables, the loop commands and the
 // loop librarian's previews.
+#include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/SynGlo_c.h"
 #include "engine/VandrelCmdCodes.h"
 #include "engine/tests/EngineRig.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
+#include "tests/support/Sanitized.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
+#include <tuple>
 
 using namespace enginetest;
 namespace fs = std::filesystem;
@@ -77,6 +80,35 @@ std::vector<int> sliceStarts(Vandrel_c& e, int loop) {
     for (int k = 0; k < e.getSlicer(loop).getSliceCount(); ++k)
         out.push_back(layerValue(e, first(loop) + k, W::StartFrame));
     return out;
+}
+
+// What a loop plays: each slice's range in the slicer's list and in its
+// instrument, and the pattern's notes (tick, status, key), note-offs too.
+struct SliceLayout {
+    std::vector<std::pair<int, int>> listed, played;
+    std::vector<std::tuple<int, int, int>> notes;
+    bool operator==(const SliceLayout&) const = default;
+};
+
+SliceLayout layoutOf(Vandrel_c& e, int loop) {
+    SliceLayout out;
+    S& slicer = e.getSlicer(loop);
+    for (int k = 0; k < slicer.getSliceCount(); ++k) {
+        out.listed.emplace_back(slicer.getSlice(k)->start, slicer.getSlice(k)->end);
+        out.played.emplace_back(layerValue(e, first(loop) + k, W::StartFrame),
+                                layerValue(e, first(loop) + k, W::EndFrame));
+    }
+    const MIDIEventTable_c& t = e.getLoopPlayer(loop).getEvents();
+    for (int i = 0; i < t.count; ++i)
+        out.notes.emplace_back(t.events[i].time, t.events[i].status & 0xF0, t.events[i].data1);
+    return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const SliceLayout& l) {
+    for (size_t k = 0; k < l.listed.size(); ++k)
+        out << "[" << l.listed[k].first << "," << l.listed[k].second << " plays " << l.played[k].first << ","
+            << l.played[k].second << "]";
+    return out << " " << l.notes.size() << " notes";
 }
 
 class LoopFile : public ::testing::Test {
@@ -166,6 +198,29 @@ TEST_F(LoopFile, ExportedWithItsSampleItReadsBackIntoAFreshEngine) {
     EXPECT_EQ(std::string(imported.c_str()), path);
 }
 
+// The file keeps the "Edited" flags of the instance that wrote it; after
+// the import only the instrument edited here is marked, also when the
+// editor was on the loop's first slice already.
+TEST_F(LoopFile, AnImportMarksOnlyTheEditedInstrument) {
+    const std::string path = dir.file("edited.QD_V_Loop");
+    {
+        EngineRig rig;
+        Vandrel_c& e = *rig.engine;
+        loadHits(e, 0);
+        e.setEditIns(first(0) + 2);
+        ASSERT_TRUE(e.exportLoop(0, Tool::Disk::Path_c(path), true, false));
+    }
+    EngineRig rig;
+    Vandrel_c& e = *rig.engine;
+    for (const int edited : {3, first(0)}) {
+        e.setEditIns(edited);
+        ASSERT_TRUE(e.importLoop(0, Tool::Disk::Path_c(path)));
+        for (int i = 0; i < Vandrel_c::Instruments; ++i)
+            EXPECT_EQ(e.getSynGloIns().getParaVal(i, SynGloIns_c::pEdited), i == first(0) ? 1 : 0)
+                << "instrument " << i << ", edited before " << edited;
+    }
+}
+
 TEST_F(LoopFile, ABadLoopFileLeavesTheLoopAsItWas) {
     EngineRig rig;
     Vandrel_c& e = *rig.engine;
@@ -202,21 +257,64 @@ TEST_F(LoopFile, ABadLoopFileLeavesTheLoopAsItWas) {
     std::string negative = bytes;
     putWord(negative, 0, -5);
     cases.emplace_back("negative L", negative);
+    // The slicer block, then more empty groove blocks than a chain may hold.
+    std::string tinyBlocks = bytes.substr(0, 12 + static_cast<size_t>(slicerSize));
+    for (int b = 0; b <= ChunkChain_c::MaxBlocks; ++b)
+        tinyBlocks += std::string("1DIM\x0c\0\0\0\0\0\0\0", 12);
+    putWord(tinyBlocks, 0, static_cast<int32_t>(tinyBlocks.size() - 4));
+    cases.emplace_back("thousands of tiny blocks", tinyBlocks);
+    // Chains that name more than the loop's 64 slices and three send units:
+    // 71 slices (the last seven those of loop 1), the send units of the
+    // next loop, the kit's block.
+    loadTable(e, 1, 7);
+    const auto loopWithChain = [&](int firstIns, int lastIns, int firstSend, int lastSend, const std::string& tail) {
+        void* blocks = nullptr;
+        const int size = e.getBlockChunk(&blocks, firstIns, lastIns, firstSend, lastSend, false, false, false);
+        EXPECT_GT(size, 0);
+        std::string out = bytes.substr(0, 12 + static_cast<size_t>(slicerSize)) +
+                          std::string(static_cast<const char*>(blocks), static_cast<size_t>(size)) + tail;
+        putWord(out, 0, static_cast<int32_t>(out.size() - 4));
+        return out;
+    };
+    std::vector<int> kitBlock(static_cast<size_t>(e.getKitSet().getChunkSize(0) / 4 + 1));
+    const std::string kit(reinterpret_cast<const char*>(kitBlock.data()),
+                          static_cast<size_t>(e.getKitSet().getChunk(kitBlock.data(), 0)));
+    const size_t foreignFrom = cases.size();
+    cases.emplace_back("71 slices", loopWithChain(first(0), first(1) + 6, 3, 5, ""));
+    cases.emplace_back("the next loop's send units", loopWithChain(first(0), first(0) + 63, 3, 8, ""));
+    cases.emplace_back("the kit block", loopWithChain(first(0), first(0) + 63, 3, 5, kit));
+    const std::string others = loopState(e, 1);
+    const std::string Broken = "Its length or its blocks do not hold together.";
+    const std::string Foreign =
+        "It holds blocks of other instruments or settings than the loop's 64 slices and its effect units.";
 
-    for (const auto& [name, content] : cases) {
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const auto& [name, content] = cases[k];
         const std::string path = dir.file("bad.QD_V_Loop");
         writeBytes(path, content);
         e.setEditIns(3);
+        rig.responder.clear();
         EXPECT_FALSE(e.importLoop(0, Tool::Disk::Path_c(path))) << name;
         EXPECT_EQ(loopState(e, 0), before) << name;
+        EXPECT_EQ(loopState(e, 1), others) << name;
         EXPECT_EQ(e.getSlicer(0).getSliceCount(), 7) << name;
         // The editor still goes to the loop's first slice.
         EXPECT_EQ(e.getEditIns(), first(0)) << name;
+        const std::vector<MessageBox_t> told = rig.responder.messages();
+        ASSERT_EQ(told.size(), 1u) << name;
+        EXPECT_EQ(told[0].heading, "Kelvara QDV Error loading loop");
+        EXPECT_EQ(told[0].text, "This file is no loop the instrument can read:\n" + path + "\n" +
+                                    (k >= foreignFrom ? Foreign : Broken))
+            << name;
     }
     // A folder is no loop file.
+    rig.responder.clear();
     EXPECT_FALSE(e.importLoop(0, Tool::Disk::Path_c(dir.path())));
     EXPECT_EQ(loopState(e, 0), before);
     EXPECT_FALSE(e.loadFlags().loopLoading);
+    ASSERT_EQ(rig.responder.messages().size(), 1u);
+    EXPECT_EQ(rig.responder.messages()[0].text, "This file is no loop the instrument can read:\n" + dir.path() +
+                                                    "\nIt cannot be opened, or it is no regular file.");
 }
 
 TEST_F(LoopFile, AFailedExportKeepsTheOldFileAndClearsItsFlag) {
@@ -405,7 +503,9 @@ TEST_F(LoopFile, APreviewAnotherAndExitLeaveTheLoopAsBefore) {
     const bool grooveOn = e.getGroovePlayer().getParaOn(0, MIDIPlayer_c::pOnOff);
 
     const auto event = [&](const char* name, int action) {
-        GUI::LibrarianLoopEvent ev(3, {Tool::Disk::Path_c(std::string(name) + ".QD_V_Loop")}, action);
+        Tool::Search::LibrarianLoopItem_c item;
+        item.path = Tool::Disk::Path_c(std::string(name) + ".QD_V_Loop");
+        GUI::LibrarianLoopEvent ev(3, item, action);
         e.ProductSpecificUpdate(-1, &ev);
     };
     event("one", GUI::LibrarianPreview);
@@ -470,5 +570,55 @@ TEST_F(LoopFile, AStateOfSampledPadsAndSixLoopsFitsAndRestoresItsSlicePoints) {
     EXPECT_FALSE(e.needToSave(first(4) + 40));
     EXPECT_TRUE(e.getSampleMemory().InsHasSamples(47));
 }
+
+// One bar at 132 BPM of eighth-note hits that die away into silence, in
+// stereo: the slices' ends lie where no zero crossing is near, and with a
+// DC offset none is anywhere in the tails. About a second: twenty host
+// restores of the whole state and twenty loop files (three of each under
+// the sanitizers, where each restore takes a second).
+class LoopRoundTrip : public LoopFile, public ::testing::WithParamInterface<double> {};
+
+TEST_P(LoopRoundTrip, RestoresAndLoopFilesKeepEverySliceAsItWas) {
+    constexpr int Frames = 80182, Hits = 8, Restores = qdvtest::kSanitized ? 3 : 20;
+    const double offset = GetParam();
+    const std::string file = dir.file("loop.wav");
+    sampletest::writeWav(file, Frames, 2, Rate, [&](int channel, int i) {
+        const int at = i % (Frames / Hits);
+        if (at > 3000)
+            return offset;
+        uint32_t x = static_cast<uint32_t>(i) * 2654435761u + 31u * static_cast<uint32_t>(channel + 1);
+        x ^= x >> 13;
+        x *= 0x5bd1e995u;
+        x ^= x >> 15;
+        const double noise = static_cast<double>(x & 0xFFFF) / 32768.0 - 1.0;
+        return offset + 0.6 * std::exp(-at / 400.0) * noise;
+    });
+    EngineRig rig;
+    Vandrel_c& e = *rig.engine;
+    e.getSlicer(1).setParaCharPtr(0, S::pCmdLoadFilename, file.c_str());
+    ASSERT_GE(e.getSlicer(1).getSliceCount(), Hits);
+    const SliceLayout sliced = layoutOf(e, 1);
+    // The list holds what the instruments play.
+    EXPECT_EQ(sliced.listed, sliced.played);
+
+    for (int n = 0; n < Restores; ++n) {
+        void* data = nullptr;
+        const int size = e.getChunk(&data, false);
+        const std::string state(static_cast<const char*>(data), static_cast<size_t>(size));
+        ASSERT_GT(e.setChunk(const_cast<char*>(state.data()), size, false), 0);
+        ASSERT_EQ(layoutOf(e, 1), sliced) << "restore " << n + 1;
+    }
+    const std::string path = dir.file("round.QD_V_Loop");
+    for (int n = 0; n < Restores; ++n) {
+        ASSERT_TRUE(e.exportLoop(1, Tool::Disk::Path_c(path), false, false));
+        ASSERT_TRUE(e.importLoop(1, Tool::Disk::Path_c(path)));
+        ASSERT_EQ(layoutOf(e, 1), sliced) << "loop file " << n + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tails, LoopRoundTrip, ::testing::Values(0.0, 0.25),
+                         [](const ::testing::TestParamInfo<double>& tail) {
+                             return tail.param == 0.0 ? std::string("Silent") : std::string("DCOffset");
+                         });
 
 } // namespace

@@ -36,10 +36,15 @@ protected:
         ASSERT_TRUE(memory.getSample(instrument, layer)->getBufferFor(100, 1, &left, &right));
         setZone(instrument, layer, lo, hi);
     }
+    // With the sample memory's follow-up of the low key (the engine's
+    // single-key zones let a new high key move the low one too), which
+    // publishes the layer to the note starts and the key names.
     void setZone(int instrument, int layer, int lo, int hi) {
-        ParaSet_c* set = engine().getSampleMemory().getParaSet();
+        WaveRAM2_c& memory = engine().getSampleMemory();
+        ParaSet_c* set = memory.getParaSet();
         set->setParaVal(instrument, WaveRAM2_c::layerPara(layer, WaveRAM2_c::ZoneLo), lo);
         set->setParaVal(instrument, WaveRAM2_c::layerPara(layer, WaveRAM2_c::ZoneHi), hi);
+        memory.postprocessParaChange(instrument, WaveRAM2_c::layerPara(layer, WaveRAM2_c::ZoneLo));
     }
 
     EngineRig rig;

@@ -1,9 +1,13 @@
 // Hosts ask for program and key names from threads of their own while the
 // user-interface thread renames pads; and the loop page's controls are
-// re-pointed while other threads resolve them. Every name read is one
-// that was written whole.
+// re-pointed while other threads resolve them; and key names are asked of
+// sampler pads whose samples the user-interface thread loads, frees and
+// moves. Every name read is one that was written whole, and the key-name
+// query reads no layer record that a load changes.
 
 #include "engine/tests/EngineRig.h"
+#include "samples/tests/SampleMemoryTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +65,68 @@ TEST(NameQueryThreads, NamesAreReadWholeWhilePadsAreRenamed) {
     done.store(true);
     host.join();
     EXPECT_EQ(torn.load(), 0);
+}
+
+TEST(NameQueryThreads, KeyNamesAreAskedWhileSamplesLoadUnloadAndMove) {
+    qdvtest::TempDir dir;
+    const std::string wav = dir.file("hit.wav");
+    sampletest::writeWav(wav, 600, 1, 44100, sampletest::sine100);
+    EngineRig rig;
+    Vandrel_c& e = *rig.engine;
+    WaveRAM2_c& memory = e.getSampleMemory();
+    // Sampler pads 2..5, each named, with a sample on its own trigger
+    // 37..40 (pad 3 loaded and freed below). A pad that is being moved
+    // shows the default name of a program between its reset and the names
+    // its new program brings.
+    std::set<std::string> names = {"- - -", ""};
+    for (int p = 2; p <= 5; ++p) {
+        const std::string name = "Pad " + std::to_string(p);
+        names.insert(name);
+        e.setInsPrgName(p, name.c_str());
+        memory.setSample(p, 0, Tool::Disk::Path_c(wav));
+        memory.setAllZones(p, 35 + p, 35 + p);
+    }
+    const int kit = e.getSynGloIns().getParaVal(0, SynGloIns_c::pInsChIdx);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::atomic<int> answered{0};
+    std::thread host([&] {
+        MidiKeyName record{};
+        while (!done.load()) {
+            for (int key = 35; key <= 44; ++key) {
+                record.thisKeyNumber = key;
+                if (!e.getMidiKeyName(kit, &record) || names.count(record.keyName) == 0)
+                    wrong.fetch_add(1);
+                else if (std::string(record.keyName).rfind("Pad ", 0) == 0)
+                    answered.fetch_add(1);
+            }
+        }
+    });
+    // Pad 3's sample is loaded and freed; pads 4 and 5 trade places
+    // (programs, samples and triggers).
+    for (int k = 0; k < Rounds / 20; ++k) {
+        memory.freeSample(3, 0);
+        memory.setSample(3, 0, Tool::Disk::Path_c(wav));
+        memory.setAllZones(3, 38, 38);
+        e.exchangePads(4, 5, false);
+    }
+    // Until the host has seen a pad answer at least once.
+    while (answered.load() == 0)
+        std::this_thread::yield();
+    done.store(true);
+    host.join();
+    EXPECT_EQ(wrong.load(), 0);
+    // With the user-interface thread at rest, every pad answers its key
+    // with its own name.
+    MidiKeyName record{};
+    char name[kVstMaxProgNameLen];
+    for (int p = 2; p <= 5; ++p) {
+        record.thisKeyNumber = e.getSynGloIns().getParaVal(p, SynGloIns_c::pTrigger);
+        ASSERT_TRUE(e.getMidiKeyName(kit, &record));
+        ASSERT_TRUE(e.getProgramNameIndexed(0, p, name));
+        EXPECT_EQ(std::string(record.keyName), name) << "pad " << p;
+    }
 }
 
 TEST(NameQueryThreads, RePointedControlsResolveToOneTargetOrTheOther) {

@@ -45,19 +45,20 @@ TEST_F(PerfSets, AFreshSetIs128EmptyLines) {
 
 TEST_F(PerfSets, ReadingTakesOnlyAWholeSet) {
     const std::string longLine(GUI::PerfSet::MaxLineBytes + 1, 'x');
+    const char* const few = "It holds fewer than 128 lines.";
     struct Case {
         const char* what;
         std::string text;
         bool accepted;
-        const char* entry0;
+        const char* entry0;  // accepted: the first and last entries; refused: why
         const char* entry127;
     } cases[] = {
         {"128 lines", lines(128), true, "/kits/k0", "/kits/k127"},
         {"no final line feed", lines(128, "/kits/k", false), true, "/kits/k0", "/kits/k127"},
         {"130 lines", lines(130), true, "/kits/k0", "/kits/k127"},
-        {"127 lines", lines(127), false, nullptr, nullptr},
-        {"empty file", "", false, nullptr, nullptr},
-        {"a line too long", longLine + "\n" + lines(127), false, nullptr, nullptr},
+        {"127 lines", lines(127), false, few, nullptr},
+        {"empty file", "", false, few, nullptr},
+        {"a line too long", longLine + "\n" + lines(127), false, "One of its lines is longer than 4095 bytes.", nullptr},
         {"a long line after the set", lines(128) + longLine, true, "/kits/k0", "/kits/k127"},
         {"colon and backslashes", "C:\\kits\\a\n" + lines(127), true, "C/kits/a", "/kits/k126"},
         {"carriage return", "/kits/a\r\n" + lines(127), true, "/kits/a\r", "/kits/k126"},
@@ -66,11 +67,17 @@ TEST_F(PerfSets, ReadingTakesOnlyAWholeSet) {
         SCOPED_TRACE(c.what);
         mark();
         files.write("set.QD_V_Set", c.text);
+        responder().clear();
         EXPECT_EQ(engine().importPerfSet(Tool::Disk::Path_c(files.file("set.QD_V_Set"))), c.accepted);
         if (!c.accepted) {
             EXPECT_TRUE(marked());
+            ASSERT_EQ(responder().messages().size(), 1u);
+            EXPECT_EQ(responder().messages()[0].heading, "Kelvara QDV Error loading performance set");
+            EXPECT_EQ(responder().messages()[0].text, "This file is no performance set the instrument can read:\n" +
+                                                          files.file("set.QD_V_Set") + "\n" + c.entry0);
             continue;
         }
+        EXPECT_TRUE(responder().messages().empty());
         EXPECT_EQ(entry(0), c.entry0);
         EXPECT_EQ(entry(127), c.entry127);
     }
@@ -82,9 +89,31 @@ TEST_F(PerfSets, ReadingTakesOnlyAWholeSet) {
     ASSERT_EQ(::mkfifo(files.file("fifo").c_str(), 0644), 0);
     for (const std::string& name : {files.file("missing"), files.path(), files.file("fifo")}) {
         mark();
+        responder().clear();
         EXPECT_FALSE(engine().importPerfSet(Tool::Disk::Path_c(name))) << name;
         EXPECT_TRUE(marked()) << name;
+        ASSERT_EQ(responder().messages().size(), 1u) << name;
+        EXPECT_EQ(responder().messages()[0].text, "This file is no performance set the instrument can read:\n" + name +
+                                                      "\nIt cannot be opened, or it is no regular file.");
     }
+}
+
+// An entry that the file could not give back is refused where it is set:
+// a line feed would end it early and move every later entry up a line,
+// losing the last. A carriage return goes into the file and comes back.
+TEST_F(PerfSets, AnEntryThatWouldBreakItsLineIsRefused) {
+    mark();
+    const std::string longName = "/" + std::string(GUI::PerfSet::MaxLineBytes, 'k');
+    for (const std::string& name : {std::string("/kits/two\nlines"), std::string("\n"), longName}) {
+        EXPECT_FALSE(set().setEntry(5, Tool::Disk::Path_c(name)));
+        EXPECT_TRUE(marked());
+    }
+    EXPECT_TRUE(set().setEntry(5, Tool::Disk::Path_c("/kits/dos\r")));
+    ASSERT_TRUE(engine().exportPerfSet(Tool::Disk::Path_c(files.file("cr.QD_V_Set"))));
+    set().clear();
+    ASSERT_TRUE(engine().importPerfSet(Tool::Disk::Path_c(files.file("cr.QD_V_Set"))));
+    EXPECT_EQ(entry(5), "/kits/dos\r");
+    EXPECT_EQ(entry(127), "/mark/127");
 }
 
 TEST_F(PerfSets, AFailedSaveKeepsTheOldFile) {

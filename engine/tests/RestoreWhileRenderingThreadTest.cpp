@@ -1,15 +1,21 @@
 // A host restores a project into the drum engine while its audio thread
-// renders: every instrument's note handling (note offset, receive switches,
-// voice limit, running LFO phases) follows the restored bank whole after
-// the next block, as in an engine that restored the bank before any audio
-// ran; and so it does after restores of a program into every instrument
-// made between two blocks, however much they hand to the audio thread. Run
-// under ThreadSanitizer too.
+// renders, and the user then loads a loop file into the last loop (its
+// slices are instruments 371..434): every instrument's note handling (note
+// offset, receive switches, voice limit, running LFO phases) follows the
+// restored bank, then the loop, whole after the next block, as in an engine
+// that restored both before any audio ran. The bank is applied while the
+// audio thread renders silence; the loop reaches its slices through their
+// boxes for the audio thread. And so it does after restores of a program
+// into every instrument made between two blocks, however much they hand to
+// the audio thread. Run under ThreadSanitizer too.
 #include "engine/tests/EngineRig.h"
+#include "tests/support/TempDir.h"
+#include "samples/tests/SampleMemoryTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,15 +73,77 @@ std::vector<uint8_t> settingsBank() {
     return std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
 }
 
-TEST(RestoreWhileRendering, EveryInstrumentFollowsABankAfterTheNextBlock) {
+// The last loop, cut by a table into 64 silent slices, whose slices have
+// "Note Fade" 3, the modulation wheel and sustain pedal off, aftertouch on,
+// five voices and their third LFO running on across notes; written as a
+// loop file at `path`.
+constexpr int LastLoop = Vandrel_c::Loops - 1;
+constexpr int LastLoopFirst = Vandrel_c::FirstSlice + LastLoop * Vandrel_c::SlicesPerLoop;
+
+bool isLastLoopSlice(int i) { return i >= LastLoopFirst && i < LastLoopFirst + Vandrel_c::SlicesPerLoop; }
+
+void writeSettingsLoop(const qdvtest::TempDir& dir, const std::string& path) {
+    EngineRig source;
+    Vandrel_c& e = *source.engine;
+    const std::string table = dir.file("table.wav");
+    sampletest::writeWav(table, 1000 * Vandrel_c::SlicesPerLoop, 1, 44100, [](int, int) { return 0.0; });
+    WaveSlicer_c& slicer = e.getSlicer(LastLoop);
+    ASSERT_TRUE(slicer.setLoop(Tool::Disk::Path_c(table)));
+    Tool::Rex::Info_c info(LastLoopFirst);
+    for (int k = 1; k <= Vandrel_c::SlicesPerLoop; ++k)
+        info.sliceEnds.push_back(1000 * k);
+    slicer.setRexData(info);
+    slicer.sliceLoop();
+    ASSERT_EQ(slicer.getSliceCount(), Vandrel_c::SlicesPerLoop);
+    for (int i = LastLoopFirst; i < LastLoopFirst + Vandrel_c::SlicesPerLoop; ++i) {
+        e.getSynGloIns().setParaVal(i, SynGloIns_c::pNoteFade, 3);
+        e.getSynGloIns().setParaVal(i, SynGloIns_c::pReceiveModWheel, 0);
+        e.getSynGloIns().setParaVal(i, SynGloIns_c::pReceiveAftertouch, 1);
+        e.getSynGloIns().setParaVal(i, SynGloIns_c::pReceiveSustain, 0);
+        e.getInsSet().setParaVal(i, VandrelGloIns_c::pVoices, 5);
+        e.getInsSet().setParaVal(i, VandrelGloIns_c::lfoPerm(2), 1);
+    }
+    ASSERT_TRUE(e.exportLoop(LastLoop, Tool::Disk::Path_c(path), false, false));
+}
+
+// The note handling of every instrument but the auxiliary ones.
+std::vector<NoteHandling> handlingOf(Vandrel_c& engine) {
+    std::vector<NoteHandling> out;
+    for (int i = 0; i < Vandrel_c::Instruments; ++i)
+        if (!Vandrel_c::isAuxiliary(i))
+            out.push_back(noteHandlingOf(engine, i));
+    return out;
+}
+
+int differing(const std::vector<NoteHandling>& a, const std::vector<NoteHandling>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        n += !(a[i] == b[i]);
+    return n;
+}
+
+TEST(RestoreWhileRendering, EveryInstrumentFollowsABankAndALoopAfterTheNextBlock) {
+    qdvtest::TempDir dir;
     const std::vector<uint8_t> bank = settingsBank();
     ASSERT_FALSE(bank.empty());
+    const std::string loop = dir.file("last.QD_V_Loop");
+    writeSettingsLoop(dir, loop);
 
     // The reference: restored before any audio ran.
     EngineRig fresh;
     std::vector<uint8_t> copy = bank;
     ASSERT_EQ(fresh.engine->setChunk(copy.data(), static_cast<VstInt32>(copy.size()), false),
               static_cast<VstInt32>(copy.size()));
+    const std::vector<NoteHandling> afterBank = handlingOf(*fresh.engine);
+    ASSERT_TRUE(fresh.engine->importLoop(LastLoop, Tool::Disk::Path_c(loop)));
+    const std::vector<NoteHandling> afterLoop = handlingOf(*fresh.engine);
+    for (int i = 0; i < Vandrel_c::Instruments; ++i) {
+        if (Vandrel_c::isAuxiliary(i))
+            continue;
+        const NoteHandling h = noteHandlingOf(*fresh.engine, i);
+        ASSERT_EQ(h.noteOffset, isLastLoopSlice(i) ? 3 : 7) << i;
+        ASSERT_EQ(h.voiceLimit, isLastLoopSlice(i) ? 5 : expectedVoices(i)) << i;
+    }
 
     // The engine the host restores into plays with other settings: two
     // voices an instrument and a running LFO everywhere.
@@ -95,39 +163,38 @@ TEST(RestoreWhileRendering, EveryInstrumentFollowsABankAfterTheNextBlock) {
             blocks.fetch_add(1);
         }
     });
+    // Two blocks that start after the restore or load has returned.
+    auto twoBlocksLater = [&] {
+        const int after = blocks.load();
+        while (blocks.load() < after + 2)
+            std::this_thread::yield();
+    };
     while (blocks.load() < 4)
         std::this_thread::yield();
     copy = bank;
     const VstInt32 restored = live.engine->setChunk(copy.data(), static_cast<VstInt32>(copy.size()), false);
-    // A block that starts after the restore has returned.
-    const int after = blocks.load();
-    while (blocks.load() < after + 2)
-        std::this_thread::yield();
+    twoBlocksLater();
+    const std::vector<NoteHandling> liveAfterBank = handlingOf(e);
+    const bool loaded = e.importLoop(LastLoop, Tool::Disk::Path_c(loop));
+    twoBlocksLater();
     stop.store(true);
     audio.join();
     ASSERT_EQ(restored, static_cast<VstInt32>(bank.size()));
+    ASSERT_TRUE(loaded);
 
-    int differing = 0;
-    for (int i = 0; i < Vandrel_c::Instruments; ++i) {
-        if (Vandrel_c::isAuxiliary(i))
-            continue;
-        const NoteHandling expected = noteHandlingOf(*fresh.engine, i);
-        if (!(noteHandlingOf(*live.engine, i) == expected))
-            ++differing;
-        ASSERT_EQ(expected.noteOffset, 7) << i;
-        ASSERT_EQ(expected.voiceLimit, expectedVoices(i)) << i;
-    }
-    EXPECT_EQ(differing, 0) << "instruments whose note handling missed the restore";
+    EXPECT_EQ(differing(liveAfterBank, afterBank), 0) << "instruments whose note handling missed the bank";
+    EXPECT_EQ(differing(handlingOf(e), afterLoop), 0) << "instruments whose note handling missed the bank or loop";
     for (int i : {0, 5, 47, 48, 430}) {
         SCOPED_TRACE(i);
         const NoteHandling h = noteHandlingOf(*live.engine, i);
-        EXPECT_EQ(h.noteOffset, 7);
-        EXPECT_EQ(h.modWheel, (i & 1) != 0);
-        EXPECT_EQ(h.aftertouch, ((i >> 1) & 1) != 0);
-        EXPECT_EQ(h.sustain, ((i >> 2) & 1) != 0);
-        EXPECT_EQ(h.voiceLimit, expectedVoices(i));
+        const bool slice = isLastLoopSlice(i);
+        EXPECT_EQ(h.noteOffset, slice ? 3 : 7);
+        EXPECT_EQ(h.modWheel, !slice && (i & 1) != 0);
+        EXPECT_EQ(h.aftertouch, slice || ((i >> 1) & 1) != 0);
+        EXPECT_EQ(h.sustain, !slice && ((i >> 2) & 1) != 0);
+        EXPECT_EQ(h.voiceLimit, slice ? 5 : expectedVoices(i));
         for (int k = 0; k < VandrelTone_c::LFOCount; ++k)
-            EXPECT_EQ(h.syncSteps[k] > 0.0, i < Vandrel_c::Pads && i % 5 == 0 && k == i % VandrelTone_c::LFOCount)
+            EXPECT_EQ(h.syncSteps[k] > 0.0, slice ? k == 2 : i < Vandrel_c::Pads && i % 5 == 0 && k == i % VandrelTone_c::LFOCount)
                 << "LFO " << k;
     }
 }

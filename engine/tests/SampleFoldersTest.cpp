@@ -139,14 +139,22 @@ TEST_F(SampleFolders, ReadingKeepsWholeValidLinesOnly) {
     EXPECT_EQ(readAll(configPath()), "/s/one|One\n/s/three|Three\n/s/last|Last\n");
 }
 
+// A file that cannot be read, or none of whose lines this version takes
+// (a later version's, say), stays byte for byte as it was through an
+// engine's life.
 TEST_F(SampleFolders, AFileThatCannotBeReadIsLeftAsItWas) {
-    enum Kind { Unreadable, Fifo, Oversized };
-    for (Kind kind : {Unreadable, Fifo, Oversized}) {
+    enum Kind { Unreadable, Fifo, Oversized, OnlyRefusedLines };
+    for (Kind kind : {Unreadable, Fifo, Oversized, OnlyRefusedLines}) {
         SCOPED_TRACE(kind);
         SetUp();
         std::string content = "/s/one|One\n";
         if (kind == Oversized)
             content += std::string(Vandrel_c::MaxSamplesConfigBytes, '#');
+        if (kind == OnlyRefusedLines) {
+            content.clear();
+            for (int n = 0; n < 100; ++n)
+                content += "/s/folder" + std::to_string(n) + "|Folder " + std::to_string(n) + "|a later field\n";
+        }
         if (kind == Fifo) {
             ASSERT_EQ(::mkfifo(configPath().c_str(), 0644), 0);
         } else {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +33,14 @@ std::string mono16Data(int frames, bool bigEndian) {
     Bytes b;
     for (int i = 0; i < frames; ++i)
         bigEndian ? b.be16(uint16_t(value16(i, 0))) : b.le16(uint16_t(value16(i, 0)));
+    return b;
+}
+
+// n empty "JUNK" chunks (the size word reads 0 in either byte order).
+std::string manyChunks(int n) {
+    Bytes b;
+    for (int i = 0; i < n; ++i)
+        b.tag("JUNK").le32(0);
     return b;
 }
 
@@ -157,6 +166,10 @@ TEST_F(SampleFileRead, WavChunkWalk) {
         {"1 byte after the data", wavFile({fmt, wavChunk("data", stereo16Data(10))}) + "L", 10},
         {"5 bytes after the data", wavFile({fmt, wavChunk("data", stereo16Data(10))}) + "LIST\1", 10},
         {"7 bytes after the data", wavFile({fmt, wavChunk("data", stereo16Data(10))}) + "LIST\1\2\3", 10},
+        // A damaged id or one chunk too many after the sound ends the walk.
+        {"zeros after the data", wavFile({fmt, wavChunk("data", stereo16Data(10))}) + std::string(4096, '\0'), 10},
+        {"control bytes after the data", wavFile({fmt, wavChunk("data", stereo16Data(10))}) + "LI\tT\0\0\0\0", 10},
+        {"4096 chunks and more", wavFile({fmt, wavChunk("data", stereo16Data(10)), manyChunks(4200)}), 10},
         {"extensible integers", wavFile({fmtExtensibleChunk(1, 2, 44100, 16), wavChunk("data", stereo16Data(12))}),
          12},
     };
@@ -185,6 +198,12 @@ TEST_F(SampleFileRead, WavRefusals) {
         {"no chunks", wavFile({}), WavCode::FormatOrDataMissing},
         {"no data", wavFile({fmt}), WavCode::FormatOrDataMissing},
         {"chunk size cut before the data", wavFile({fmt}) + "LIST\1", WavCode::ChunkSizeUnreadable},
+        // The walk ends at a chunk id of other than four printable ASCII
+        // characters and after 4096 chunks: what lies beyond is not read.
+        {"zeros before the data", wavFile({fmt, std::string(8, '\0'), data}), WavCode::ChunkIdInvalid},
+        {"an id with a control byte", wavFile({fmt, wavChunk("LI\x1fT", "ab"), data}), WavCode::ChunkIdInvalid},
+        {"an id with a byte above 126", wavFile({fmt, wavChunk("LI\x7fT", "ab"), data}), WavCode::ChunkIdInvalid},
+        {"4096 chunks before the data", wavFile({fmt, manyChunks(4095), data}), WavCode::TooManyChunks},
         {"data before fmt", wavFile({data, fmt}), WavCode::DataBeforeFormat},
         {"fmt under 16 bytes", wavFile({wavChunk("fmt ", fmtPayload(1, 2, 44100, 16).substr(0, 14)), data}),
          WavCode::FormatTooShort},
@@ -213,6 +232,40 @@ TEST_F(SampleFileRead, WavRefusals) {
         expectEmpty();
     }
     EXPECT_EQ(sample.loadWAVSample(Tool::Disk::Path_c(dir.file("missing.wav"))), WavCode::CannotOpen);
+}
+
+// A valid header followed by a gibibyte of zeros (a sparse file: next to
+// nothing is written): the walk ends at the first id of zeros, the file is
+// refused with its reason, and a sample loaded before goes.
+TEST_F(SampleFileRead, AHeaderAndAGibibyteOfZerosIsRefusedAtTheZeros) {
+    struct Case {
+        const char* name;
+        bool wav;
+        std::string header;
+        int code;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"big.wav", true, Bytes().tag("RIFF").le32(0x40000004u).tag("WAVE"), WavCode::ChunkIdInvalid,
+         "WAV chunk header damaged"},
+        {"big.aif", false, Bytes().tag("FORM").be32(0x40000004u).tag("AIFF"), AifCode::ChunkIdInvalid,
+         "AIFF chunk header damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write(c.name, c.header);
+        ASSERT_EQ(::truncate(dir.file(c.name).c_str(), off_t(c.header.size()) + (off_t(1) << 30)), 0);
+        const Tool::Disk::Path_c path(dir.file(c.name));
+        float* l = nullptr;
+        float* r = nullptr;
+        ASSERT_TRUE(sample.getBufferFor(10, 2, &l, &r));
+        EXPECT_EQ(c.wav ? sample.loadWAVSample(path) : sample.loadAIFSample(path), c.code);
+        expectEmpty();
+        const char* why = nullptr;
+        EXPECT_FALSE(sample.setSample(path, &why));
+        EXPECT_STREQ(why, c.why);
+        expectEmpty();
+    }
 }
 
 TEST_F(SampleFileRead, WavLoopPoints) {
@@ -357,14 +410,17 @@ TEST_F(SampleFileRead, AiffFramesBoundedBySsnd) {
 TEST_F(SampleFileRead, StrayBytesAfterTheLastAiffChunkEndTheWalk) {
     const std::string file = aifFile("AIFF", {aifChunk("COMM", commPayload(1, 2, 16, 44100)),
                                               aifChunk("SSND", ssndPayload(Bytes().be16(0x4000).be16(0x2000)))});
-    for (const std::string tail : {"I", "INST", "INST\0\0\0"}) {
+    // A cut chunk header, a damaged id or one chunk too many after the sound
+    // ends the walk.
+    for (const std::string& tail : {std::string("I"), std::string("INST"), std::string("INST\0\0\0", 7),
+                                   std::string(4096, '\0'), std::string("IN\x80T\0\0\0\0", 8),
+                                   manyChunks(4200)}) {
         SCOPED_TRACE(tail.size());
         ASSERT_EQ(read("t.aif", file + tail), 2);
         EXPECT_EQ(sample.left[1], 0.25f);
     }
-    // A long walk over zero-sized chunks of zeros inside the FORM finds
-    // nothing and is refused.
-    EXPECT_EQ(read("z.aif", Bytes().tag("FORM").be32(0).tag("AIFF").zeros(1 << 20)), AifCode::ChunkMissing);
+    // Zeros inside the FORM are no chunk: refused at their first bytes.
+    EXPECT_EQ(read("z.aif", Bytes().tag("FORM").be32(0).tag("AIFF").zeros(1 << 20)), AifCode::ChunkIdInvalid);
     expectEmpty();
 }
 
@@ -388,6 +444,10 @@ TEST_F(SampleFileRead, AiffRefusals) {
         {"a WAV", wavFile({fmtChunk(1, 1, 44100, 16), wavChunk("data", Bytes().le16(1))}), AifCode::NotAiff},
         {"no SSND", aifFile("AIFF", {comm}), AifCode::ChunkMissing},
         {"no COMM", aifFile("AIFF", {ssnd}), AifCode::ChunkMissing},
+        {"zeros before the sound", aifFile("AIFF", {comm, std::string(8, '\0'), ssnd}), AifCode::ChunkIdInvalid},
+        {"an id with a control byte", aifFile("AIFF", {aifChunk("\x01NNO", "ab"), comm, ssnd}),
+         AifCode::ChunkIdInvalid},
+        {"4096 chunks before the sound", aifFile("AIFF", {comm, manyChunks(4095), ssnd}), AifCode::TooManyChunks},
         {"COMM under 18 bytes", aifFile("AIFF", {aifChunk("COMM", commPayload(1, 2, 16, 44100).substr(0, 16)), ssnd}),
          AifCode::CommTooShort},
         {"3 channels", aifFile("AIFF", {aifChunk("COMM", commPayload(3, 2, 16, 44100)), ssnd}),

@@ -525,11 +525,15 @@ TEST_F(SampleMemory, OptimizeEndFindsTheCrossingBelowTheEnd) {
         int leftFlip, rightFlip;  // first negative frame per channel; -1 mono
         int end;
         int want;
+        int start = 0;
     } const cases[] = {
         {"mono", 700, -1, 900, 700},
-        {"mono, crossing too far below", 300, -1, 900, 400},
+        {"mono, crossing too far below", 300, -1, 900, 900},
         {"stereo, lowest max between the candidates", 700, 650, 900, 700},
         {"end beyond the data is held to the last frame", 700, -1, 50000, 700},
+        // A short slice never ends before it starts.
+        {"crossing below the start frame", 700, -1, 760, 760, 720},
+        {"crossing at the start frame", 700, -1, 760, 700, 700},
     };
     int slot = 0;
     for (const Case& c : cases) {
@@ -543,8 +547,40 @@ TEST_F(SampleMemory, OptimizeEndFindsTheCrossingBelowTheEnd) {
         });
         m.load(slot, 0, file);
         m.ram->clearAllSampleLimits(slot);
+        m.ram->getParaSet()->setParaVal(slot, Memory::para(0, W::StartFrame), c.start);
         m.ram->getParaSet()->setParaVal(slot, Memory::para(0, W::EndFrame), c.end);
         m.ram->optimizeEnd(slot, 0);
+        EXPECT_EQ(m.get(slot, 0, W::EndFrame), c.want);
+    }
+}
+
+// An end in silence or in a tail held off zero (a DC offset) has no
+// crossing in the search: it stays, however often it is settled.
+TEST_F(SampleMemory, OptimizeEndLeavesAnEndWithoutANearbyCrossing) {
+    struct Case {
+        const char* name;
+        int channels;
+        double tail;  // the value of every frame from 600 on
+        int want;
+    } const cases[] = {
+        {"silence", 1, 0.0, 1900},
+        {"DC offset", 1, 0.3, 1900},
+        {"stereo silence", 2, 0.0, 1900},
+        {"stereo DC offset", 2, -0.2, 1900},
+    };
+    int slot = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++slot;
+        const std::string file = dir.file(std::string("tail") + std::to_string(slot) + ".wav");
+        // A tone that stops at frame 600, far below the end.
+        writeWav(file, 2000, c.channels, 44100,
+                 [&](int, int i) { return i < 600 ? 0.5 * std::sin(i * 0.3) : c.tail; });
+        m.load(slot, 0, file);
+        m.ram->clearAllSampleLimits(slot);
+        m.ram->getParaSet()->setParaVal(slot, Memory::para(0, W::EndFrame), 1900);
+        for (int n = 0; n < 20; ++n)
+            m.ram->optimizeEnd(slot, 0);
         EXPECT_EQ(m.get(slot, 0, W::EndFrame), c.want);
     }
 }

@@ -103,11 +103,9 @@ protected:
             EXPECT_EQ(layer(i, W::Root), 36 + i);
             EXPECT_EQ(layer(i, W::ZoneLo), 36 + i);
             EXPECT_EQ(layer(i, W::ZoneHi), 36 + i);
+            // The slice list holds the ranges the instruments play.
             EXPECT_EQ(layer(i, W::StartFrame), slicer.getSlice(i)->start);
-            // Each write of the instruments moves an end to a zero crossing
-            // at most that far below.
-            EXPECT_LE(layer(i, W::EndFrame), slicer.getSlice(i)->end);
-            EXPECT_GE(layer(i, W::EndFrame), slicer.getSlice(i)->end - W::EndSearchFrames);
+            EXPECT_EQ(layer(i, W::EndFrame), slicer.getSlice(i)->end);
             EXPECT_EQ(m.sample(First + i, 0).frames, frames) << "slice " << i << " shares the loop";
         }
         EXPECT_EQ(para(S::pSlices), n);
@@ -220,12 +218,14 @@ TEST_F(Slicer, RexTableGivesItsSlicesAndEveryThresholdKeepsThem) {
         EXPECT_EQ(slicer.getDetected(i)->start, 500 * i) << i;
         EXPECT_NEAR(slicer.getSlice(i)->start, 500 * i, 2) << i;
         EXPECT_FLOAT_EQ(slicer.getSlice(i)->normalisedStrength, 1.0f);
+        // The slice list holds the ranges the instruments play.
+        EXPECT_EQ(layer(i, W::StartFrame), slicer.getSlice(i)->start) << i;
+        EXPECT_EQ(layer(i, W::EndFrame), slicer.getSlice(i)->end) << i;
     }
-    EXPECT_EQ(slicer.getSlice(62)->end, 500 * 63 - 1);
-    // The 64th ends at the 64th running sum (the sample memory may move the
-    // end back to a zero crossing).
-    EXPECT_LE(slicer.getSlice(63)->end, 500 * 64);
-    EXPECT_GE(slicer.getSlice(63)->end, 500 * 64 - 50);
+    // Each ends where the next begins, the 64th at the 64th running sum, as
+    // the sample memory settles them on zero crossings.
+    EXPECT_NEAR(slicer.getSlice(62)->end, 500 * 63 - 1, 2);
+    EXPECT_NEAR(slicer.getSlice(63)->end, 500 * 64, 2);
     EXPECT_EQ(para(S::pSlices), 64);
     for (int t : {0, 500, 1000}) {
         threshold(t);

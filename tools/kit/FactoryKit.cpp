@@ -10,6 +10,7 @@
 #include "tools/kit/KitFolder.h"
 #include "tools/kit/KitEdit.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -18,6 +19,9 @@
 namespace qdvkit {
 
 namespace {
+
+// "Main Vol." counts steps of 0.2 dB.
+constexpr double VolumeStepDb = 0.2;
 
 // Library sound types ("Type" of a pad).
 enum SoundType : int {
@@ -74,56 +78,61 @@ private:
 
 const std::vector<FactoryPad>& factoryPads() {
     // Toms rise with their note (their base frequency), congas, bongos and
-    // timbales sit above them; cymbals and hats pan apart.
+    // timbales sit above them; cymbals and hats pan apart. The levels make
+    // a balanced kit that never clips: each pad alone at full velocity
+    // peaks near -3.5 dBFS (the kicks), -6 (the snares), -7 (toms, claps),
+    // -8.5 to -10.5 (cymbals and percussion) and -11 (the hats), so a
+    // groove of kick, snare, hats and a crash at full velocity stays below
+    // -1 dBFS and the kick sounds above the hats at any velocity.
     static const std::vector<FactoryPad> pads = {
-        {35, "Acoustic Kick", "Kick 1", 0, Kick, 0},
-        {36, "Kick", "Kick 2", 0, Kick, 0},
-        {37, "Side Stick", "Plop", 12, Rimshot, 0},
-        {38, "Snare", "Snare 2", 0, Snare, 0},
-        {39, "Hand Clap", "Claps", 0, Clap, 10},
-        {40, "Electric Snare", "Snare 1", 0, Snare, 0},
-        {41, "Low Floor Tom", "Tom", 0, Tom, -40, 70},
-        {42, "Closed Hat", "Closed Hat", 0, ClosedHat, 25},
-        {43, "High Floor Tom", "Tom", 0, Tom, -30, 80},
-        {44, "Pedal Hat", "Closed Hat", -3, ClosedHat, 25},
-        {45, "Low Tom", "Tom", 0, Tom, -15, 92},
-        {46, "Open Hat", "Open Hat", 0, OpenHat, 25},
-        {47, "Low-Mid Tom", "Tom", 0, Tom, 0, 104},
-        {48, "High-Mid Tom", "Tom", 0, Tom, 15, 117},
-        {49, "Crash", "Cymbal 2", 0, Crash, -30},
-        {50, "High Tom", "Tom", 0, Tom, 30, 132},
-        {51, "Ride", "Ride Cymb.", 0, RideCymbal, 30},
-        {52, "China", "Cymbal 2", 3, Crash, -40},
-        {53, "Ride Bell", "Ride Cymb.", 5, Bell, 30},
-        {54, "Tambourine", "Closed Hat", 7, Latin, 20},
-        {55, "Splash", "Cymbal 2", 7, Crash, -20},
-        {56, "Cowbell", "Plop", 5, Bell, 10},
-        {57, "Crash 2", "Cymbal 2", -2, Crash, 40},
-        {58, "Vibraslap", "Claps", 7, Fx, 20},
-        {59, "Ride 2", "Ride Cymb.", -2, RideCymbal, 35},
-        {60, "High Bongo", "Tom", 0, Latin, 20, 300},
-        {61, "Low Bongo", "Tom", 0, Latin, 10, 240},
-        {62, "Mute Conga", "Tom", 0, Latin, -10, 200},
-        {63, "Open Conga", "Tom", 0, Latin, -15, 210},
-        {64, "Low Conga", "Tom", 0, Latin, -20, 165},
-        {65, "High Timbale", "Tom", 0, Latin, 25, 260},
-        {66, "Low Timbale", "Tom", 0, Latin, 15, 190},
-        {67, "High Agogo", "Plop", 14, Bell, 30},
-        {68, "Low Agogo", "Plop", 9, Bell, 20},
-        {69, "Cabasa", "Closed Hat", 4, Latin, -25},
-        {70, "Maracas", "Closed Hat", 9, Latin, 25},
-        {71, "Short Whistle", "Plop", 19, Fx, 0},
-        {72, "Long Whistle", "Plop", 17, Fx, 0},
-        {73, "Short Guiro", "Claps", 3, Latin, -10},
-        {74, "Long Guiro", "Claps", -3, Latin, -10},
-        {75, "Claves", "Plop", 16, Claves, 15},
-        {76, "High Wood Block", "Plop", 12, Claves, 20},
-        {77, "Low Wood Block", "Plop", 7, Claves, 10},
-        {78, "Mute Cuica", "Plop", 3, Latin, -20},
-        {79, "Open Cuica", "Plop", 0, Latin, -20},
-        {80, "Mute Triangle", "Closed Hat", 12, Bell, 35},
-        {81, "Open Triangle", "Open Hat", 12, Bell, 35},
-        {82, "Shaker", "Closed Hat", 5, Latin, -30},
+        {35, "Acoustic Kick", "Kick 1", 0, Kick, 0, -6.0},
+        {36, "Kick", "Kick 2", 0, Kick, 0, -6.0},
+        {37, "Side Stick", "Plop", 12, Rimshot, 0, -9.6},
+        {38, "Snare", "Snare 2", 0, Snare, 0, -11.2},
+        {39, "Hand Clap", "Claps", 0, Clap, 10, -11.0},
+        {40, "Electric Snare", "Snare 1", 0, Snare, 0, -11.2},
+        {41, "Low Floor Tom", "Tom", 0, Tom, -40, -12.4, 70},
+        {42, "Closed Hat", "Closed Hat", 0, ClosedHat, 25, -20.0},
+        {43, "High Floor Tom", "Tom", 0, Tom, -30, -12.6, 80},
+        {44, "Pedal Hat", "Closed Hat", -3, ClosedHat, 25, -20.0},
+        {45, "Low Tom", "Tom", 0, Tom, -15, -11.6, 92},
+        {46, "Open Hat", "Open Hat", 0, OpenHat, 25, -18.4},
+        {47, "Low-Mid Tom", "Tom", 0, Tom, 0, -10.8, 104},
+        {48, "High-Mid Tom", "Tom", 0, Tom, 15, -12.4, 117},
+        {49, "Crash", "Cymbal 2", 0, Crash, -30, -9.6},
+        {50, "High Tom", "Tom", 0, Tom, 30, -12.6, 132},
+        {51, "Ride", "Ride Cymb.", 0, RideCymbal, 30, -17.2},
+        {52, "China", "Cymbal 2", 3, Crash, -40, -10.4},
+        {53, "Ride Bell", "Ride Cymb.", 5, Bell, 30, -17.6},
+        {54, "Tambourine", "Closed Hat", 7, Latin, 20, -19.8},
+        {55, "Splash", "Cymbal 2", 7, Crash, -20, -9.6},
+        {56, "Cowbell", "Plop", 5, Bell, 10, -12.4},
+        {57, "Crash 2", "Cymbal 2", -2, Crash, 40, -9.6},
+        {58, "Vibraslap", "Claps", 7, Fx, 20, -13.2},
+        {59, "Ride 2", "Ride Cymb.", -2, RideCymbal, 35, -17.2},
+        {60, "High Bongo", "Tom", 0, Latin, 20, -14.4, 300},
+        {61, "Low Bongo", "Tom", 0, Latin, 10, -12.6, 240},
+        {62, "Mute Conga", "Tom", 0, Latin, -10, -13.2, 200},
+        {63, "Open Conga", "Tom", 0, Latin, -15, -13.0, 210},
+        {64, "Low Conga", "Tom", 0, Latin, -20, -12.8, 165},
+        {65, "High Timbale", "Tom", 0, Latin, 25, -13.6, 260},
+        {66, "Low Timbale", "Tom", 0, Latin, 15, -13.0, 190},
+        {67, "High Agogo", "Plop", 14, Bell, 30, -11.8},
+        {68, "Low Agogo", "Plop", 9, Bell, 20, -11.6},
+        {69, "Cabasa", "Closed Hat", 4, Latin, -25, -20.0},
+        {70, "Maracas", "Closed Hat", 9, Latin, 25, -19.8},
+        {71, "Short Whistle", "Plop", 19, Fx, 0, -11.2},
+        {72, "Long Whistle", "Plop", 17, Fx, 0, -11.2},
+        {73, "Short Guiro", "Claps", 3, Latin, -10, -12.8},
+        {74, "Long Guiro", "Claps", -3, Latin, -10, -12.2},
+        {75, "Claves", "Plop", 16, Claves, 15, -11.2},
+        {76, "High Wood Block", "Plop", 12, Claves, 20, -11.6},
+        {77, "Low Wood Block", "Plop", 7, Claves, 10, -10.6},
+        {78, "Mute Cuica", "Plop", 3, Latin, -20, -11.4},
+        {79, "Open Cuica", "Plop", 0, Latin, -20, -11.4},
+        {80, "Mute Triangle", "Closed Hat", 12, Bell, 35, -20.2},
+        {81, "Open Triangle", "Open Hat", 12, Bell, 35, -20.6},
+        {82, "Shaker", "Closed Hat", 5, Latin, -30, -19.8},
     };
     return pads;
 }
@@ -154,6 +163,7 @@ bool writeFactoryKit(const std::string& folder, std::string* error) {
         edit(*engine, set, i, VandrelGloIns_c::pGen0Type, generator);
         edit(*engine, set, i, VandrelGloIns_c::pCoarseTune, pad.tune);
         edit(*engine, set, i, VandrelGloIns_c::pPanorama, pad.pan);
+        edit(*engine, set, i, VandrelGloIns_c::pMainVol, static_cast<int>(std::lround(pad.volume / VolumeStepDb)));
         edit(*engine, set, i, VandrelGloIns_c::pType, pad.soundType);
         if (pad.toneHz > 0) {
             TqToms_c& tom = engine->getVandrelVoice(0).tom;

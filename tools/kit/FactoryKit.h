@@ -1,7 +1,8 @@
 #pragma once
 // The factory kit: 48 drum-model pads, pad p on the General MIDI drum note
-// 35 + p, each with the model (and tuning) that suits that note, saved as a
-// kit file by the engine itself. The build writes it beside the plug-ins;
+// 35 + p, each with the model (and tuning) that suits that note, at a level
+// that balances the kit as a drummer hears it, saved as a kit file by the
+// engine itself. The build writes it beside the plug-ins;
 // a fresh installation copies it into the user's kits folder.
 
 #include <string>
@@ -20,6 +21,7 @@ struct FactoryPad {
     int tune;            // "Coar.Tune" in semitones
     int soundType;       // the pad's library "Type"
     int pan;             // "Panorama", -100 left .. 100 right
+    double volume;       // "Main Vol." in dB (steps of 0.2 dB)
     int toneHz = 0;      // a tom's "Base freq." (0: the model's own)
 };
 

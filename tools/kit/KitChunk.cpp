@@ -137,6 +137,10 @@ std::vector<int> padsOfKit(const Kit& kit) {
     return pads;
 }
 
+uint16_t padChannels(const Kit& kit) {
+    return kit.loops.empty() ? uint16_t{0xFFFF} : static_cast<uint16_t>(1u << kPadChannelBesideLoops);
+}
+
 bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<uint8_t>& chunk, std::string* error) {
     if (kit.instruments.empty() || kit.instruments.size() > static_cast<size_t>(Vandrel_c::Pads))
         return fail(error, "a kit has 1 to 48 instruments");
@@ -224,7 +228,7 @@ bool isKitFile(const std::string& path) {
 }
 
 bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, std::vector<uint8_t>& chunk,
-                      std::string* error) {
+                      std::string* error, uint16_t* listening) {
     auto engine = std::make_unique<Vandrel_c>(quietHost, VandrelLayoutVST);
     engine->setSampleRate(static_cast<float>(options.sampleRate));
     engine->setBlockSize(options.blockSize);
@@ -246,6 +250,14 @@ bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, s
                 return fail(error, path + ": pad " + std::to_string(pad + 1) + " layer " + std::to_string(layer + 1) +
                                        ": cannot load the sample file " + std::string(named));
         }
+    if (listening != nullptr) {
+        // A kit file carries no channel: its pads answer the instance's.
+        *listening = 0;
+        for (int pad = 0; pad < Vandrel_c::Pads; ++pad) {
+            const int channel = engine->getSynGloIns().getParaVal(pad, SynGloIns_c::pInsChIdx);
+            *listening |= channel >= kEveryChannel ? uint16_t{0xFFFF} : static_cast<uint16_t>(1u << channel);
+        }
+    }
     void* data = nullptr;
     const VstInt32 size = engine->getChunk(&data, false);
     if (size <= 0 || data == nullptr)

@@ -41,12 +41,17 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
 // old ".ze4", any case) rather than a kit folder.
 bool isKitFile(const std::string& path);
 
+// The MIDI channels the pads of a kit folder's kit answer, bit n for
+// channel n + 1: every channel, or channel 10 beside loops.
+uint16_t padChannels(const Kit& kit);
+
 // Makes the bank chunk of a kit file: the engine reads it as the plug-in
 // would (its sample paths looked for beside the file, then in the library)
 // and gives its state. False with a message when the engine refuses the
-// file or a sample a pad names cannot be loaded.
+// file or a sample a pad names cannot be loaded. *listening (where given)
+// takes the MIDI channels the kit's pads answer, bit n for channel n + 1.
 bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, std::vector<uint8_t>& chunk,
-                      std::string* error);
+                      std::string* error, uint16_t* listening = nullptr);
 
 // The chunk is made in an engine of its own, which is gone before the
 // plug-in makes its engine of the same size. Called at the start of a

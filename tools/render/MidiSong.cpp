@@ -21,6 +21,7 @@ constexpr double kMicrosPerMinute = 60.0e6;
 
 struct TimedNote {
     int time = 0;  // ticks of 960 per quarter
+    int64_t fileTicks = 0;
     uint8_t status = 0;
     uint8_t channel = 0;
     uint8_t key = 0;
@@ -29,6 +30,7 @@ struct TimedNote {
 
 struct TimedTempo {
     int time = 0;
+    int64_t fileTicks = 0;
     uint32_t microsPerQuarter = 500000;
 };
 
@@ -46,7 +48,7 @@ public:
         }
         if (type == MIDIEvent_c::NoteOnType && data2 == 0)
             type = MIDIEvent_c::NoteOffType;
-        notes.push_back({time, type, channel, data1, data2});
+        notes.push_back({time, getEventTicks(), type, channel, data1, data2});
     }
 
     // Meta events as the groove reader passes them over, taking in the
@@ -63,19 +65,12 @@ public:
             file.read(t, kTempoBytes);
             const uint32_t micros = (uint32_t{t[0]} << 16) | (uint32_t{t[1]} << 8) | t[2];
             if (micros > 0)
-                tempi.push_back({ticksOf(getEventTicks()), micros});
+                tempi.push_back({grooveTicksOf(getEventTicks()), getEventTicks(), micros});
             return;
         }
         file.skip(length);
         if (type == kMetaEndOfTrack && endOfTrack != nullptr)
             *endOfTrack = true;
-    }
-
-    // File ticks to ticks of 960 per quarter, as the groove reader counts
-    // its notes.
-    int ticksOf(int64_t fileTicks) const {
-        const double x = static_cast<double>(fileTicks) * static_cast<double>(getTickFactor());
-        return x > 0.0 ? (x < double{MaxTick} ? static_cast<int>(x) : MaxTick) : 0;
     }
 };
 
@@ -226,20 +221,29 @@ bool parseSong(const uint8_t* bytes, size_t size, double sampleRate, Song& out, 
     if (reader->notes.empty())
         return fail(error, damage.empty() ? "the MIDI file holds no notes" : damage);
 
+    // SMPTE time counts seconds, not quarters: its notes and tempo events
+    // are placed by their own ticks, and the tempo events only tell the
+    // tempo from their places on.
+    const double smpteTicksPerSecond = reader->getSmpteTicksPerSecond();
+    const bool smpte = smpteTicksPerSecond > 0.0;
+    auto placeOf = [smpte](int time, int64_t fileTicks) { return smpte ? fileTicks : int64_t{time}; };
+
     // Notes of all tracks by time, in file order among equal times; tempo
     // events likewise (the last one read of a time holds).
-    std::stable_sort(reader->notes.begin(), reader->notes.end(),
-                     [](const TimedNote& a, const TimedNote& b) { return a.time < b.time; });
-    std::stable_sort(reader->tempi.begin(), reader->tempi.end(),
-                     [](const TimedTempo& a, const TimedTempo& b) { return a.time < b.time; });
+    std::stable_sort(reader->notes.begin(), reader->notes.end(), [&](const TimedNote& a, const TimedNote& b) {
+        return placeOf(a.time, a.fileTicks) < placeOf(b.time, b.fileTicks);
+    });
+    std::stable_sort(reader->tempi.begin(), reader->tempi.end(), [&](const TimedTempo& a, const TimedTempo& b) {
+        return placeOf(a.time, a.fileTicks) < placeOf(b.time, b.fileTicks);
+    });
 
     // Frames from ticks through the tempo map: seconds are summed segment by
     // segment in double precision and rounded to the nearest frame once.
     constexpr double kTicksPerQuarter = MIDIPlayer_c::TicksPerQuarter;
     std::vector<TimedTempo> map;
-    map.push_back({0, static_cast<uint32_t>(std::lround(kMicrosPerMinute / kDefaultBpm))});
+    map.push_back({0, 0, static_cast<uint32_t>(std::lround(kMicrosPerMinute / kDefaultBpm))});
     for (const TimedTempo& t : reader->tempi) {
-        if (t.time == map.back().time)
+        if (placeOf(t.time, t.fileTicks) == placeOf(map.back().time, map.back().fileTicks))
             map.back() = t;
         else
             map.push_back(t);
@@ -248,7 +252,10 @@ bool parseSong(const uint8_t* bytes, size_t size, double sampleRate, Song& out, 
     for (size_t i = 1; i < map.size(); ++i)
         startSeconds[i] = startSeconds[i - 1] + (map[i].time - map[i - 1].time) / kTicksPerQuarter *
                                                     map[i - 1].microsPerQuarter * 1e-6;
-    auto frameOf = [&](int time, size_t& segment) {
+    auto frameOf = [&](int time, int64_t fileTicks, size_t& segment) {
+        if (smpte)
+            return static_cast<int64_t>(
+                std::llround(static_cast<double>(fileTicks) / smpteTicksPerSecond * sampleRate));
         while (segment + 1 < map.size() && map[segment + 1].time <= time)
             ++segment;
         const double seconds =
@@ -261,7 +268,7 @@ bool parseSong(const uint8_t* bytes, size_t size, double sampleRate, Song& out, 
     size_t segment = 0;
     for (const TimedNote& n : reader->notes) {
         SongEvent e;
-        e.frame = frameOf(n.time, segment);
+        e.frame = frameOf(n.time, n.fileTicks, segment);
         e.bytes[0] = static_cast<uint8_t>(n.status | (n.channel & 0x0F));
         e.bytes[1] = static_cast<uint8_t>(n.key & 0x7F);
         e.bytes[2] = static_cast<uint8_t>(n.velocity & 0x7F);
@@ -269,7 +276,7 @@ bool parseSong(const uint8_t* bytes, size_t size, double sampleRate, Song& out, 
     }
     segment = 0;
     for (const TimedTempo& t : map)
-        song.tempi.push_back({frameOf(t.time, segment), kMicrosPerMinute / t.microsPerQuarter});
+        song.tempi.push_back({frameOf(t.time, t.fileTicks, segment), kMicrosPerMinute / t.microsPerQuarter});
     song.damage = damage;
     out = std::move(song);
     return true;

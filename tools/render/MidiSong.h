@@ -4,7 +4,8 @@
 // reader (header, time division, channel events, system exclusive data);
 // the song reader walks the tracks itself to take in the tempo events, which
 // a groove ignores, and keeps every note, where a groove keeps a bounded
-// table. Times are held in the framework's ticks of 960 per quarter note.
+// table. Times are held in the framework's ticks of 960 per quarter note;
+// a file in SMPTE time places its events by their seconds instead.
 
 #include <cstddef>
 #include <cstdint>

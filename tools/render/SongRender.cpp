@@ -23,6 +23,29 @@ constexpr double kMinCpuSeconds = 1e-6;
 
 } // namespace
 
+uint16_t noteChannels(const Song& song) {
+    constexpr uint8_t NoteOn = 0x90;
+    uint16_t channels = 0;
+    for (const SongEvent& e : song.events)
+        if ((e.bytes[0] & 0xF0) == NoteOn && e.bytes[2] > 0)
+            channels |= static_cast<uint16_t>(1u << (e.bytes[0] & 0x0F));
+    return channels;
+}
+
+std::string channelList(uint16_t channels) {
+    std::vector<int> numbers;
+    for (int c = 0; c < 16; ++c)
+        if (channels & (1u << c))
+            numbers.push_back(c + 1);
+    std::string text;
+    for (size_t k = 0; k < numbers.size(); ++k) {
+        if (k > 0)
+            text += k + 1 == numbers.size() ? " and " : ", ";
+        text += std::to_string(numbers[k]);
+    }
+    return text;
+}
+
 double RenderOutcome::audioSeconds() const {
     return keptChannels == 0 ? 0.0 : static_cast<double>(frames) / sampleRate;
 }

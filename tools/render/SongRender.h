@@ -61,6 +61,11 @@ struct RenderOutcome {
 // (channels[c][0..frames)). False with the reason stops the writing.
 using FrameSink = std::function<bool(const float* const* channels, int64_t frames, std::string* error)>;
 
+// The MIDI channels the song's notes play on, bit n for channel n + 1.
+uint16_t noteChannels(const Song& song);
+// Channels as a list: "10", "2 and 10", "1, 2 and 10".
+std::string channelList(uint16_t channels);
+
 // The host must hold an opened, set-up and resumed instance with at least
 // one output. The kept outputs go to wav, opened for outcome's channel
 // count (min(outputs, 2)), or nowhere when it is null. False when the

@@ -174,6 +174,111 @@ TEST_F(FactoryKit, AReinstallLeavesTheUsersKitAlone) {
     EXPECT_EQ(bytesOf(kit), "the user's own kit");
 }
 
+// The kit as a drummer plays it through the deliverable: each pad alone at
+// full velocity peaks between -12 and -1 dBFS; at velocity 100 the kick
+// stands within 3 dB of the snare and at least 3 dB above the closed hat;
+// an 8-bar groove of kick, snare, sixteenth hats with accents, open hat,
+// crashes and a tom fill, up to full velocity, stays below -1 dBFS. About
+// a second: a minute of sound from a fresh instance.
+TEST_F(FactoryKit, ThePadsAreBalancedAndAGrooveAtFullVelocityNeverClips) {
+    constexpr int64_t Alone = 35280;  // 0.8 s for each pad's hit
+    constexpr double Sixteenth = 5512.5;  // at 120 BPM
+    constexpr int Kick = 36, Snare = 38, ClosedHat = 42, OpenHat = 46, Crash = 49;
+    const int balanced[] = {Kick, Snare, ClosedHat};
+    const int64_t balanceAt = (kLastNote - kFirstNote + 1) * Alone;
+    const int64_t grooveAt = balanceAt + static_cast<int64_t>(std::size(balanced)) * Alone;
+    const int64_t end = grooveAt + static_cast<int64_t>(8 * 16 * Sixteenth) + 2 * Alone;
+
+    std::ostringstream script;
+    script << "samplerate 44100\ntempo 120\nseconds " << end / kRate << "\n";
+    const auto note = [&](int64_t at, int key, int velocity) {
+        script << "note " << at << " 1 " << key << " " << velocity << " 4000\n";
+    };
+    for (int key = kFirstNote; key <= kLastNote; ++key)
+        note((key - kFirstNote) * Alone, key, 127);
+    for (size_t k = 0; k < std::size(balanced); ++k)
+        note(balanceAt + static_cast<int64_t>(k) * Alone, balanced[k], 100);
+    // The groove: the last bar's second half is a fill of the toms from
+    // high to low, and the ninth bar's first beat a crash with the kick.
+    const int fill[] = {50, 50, 48, 48, 45, 45, 43, 41};
+    for (int step = 0; step <= 8 * 16; ++step) {
+        const int64_t at = grooveAt + static_cast<int64_t>(step * Sixteenth);
+        const int bar = step / 16, s = step % 16;
+        if (step == 8 * 16) {
+            note(at, Crash, 127);
+            note(at, Kick, 127);
+        } else if (bar == 7 && s >= 8) {
+            note(at, fill[s - 8], 127);
+        } else {
+            note(at, s == 14 ? OpenHat : ClosedHat, s % 4 == 0 ? 127 : s % 2 == 0 ? 100 : 70);
+            if (s == 0 || s == 8 || s == 10)
+                note(at, Kick, 127);
+            if (s == 4 || s == 12)
+                note(at, Snare, 127);
+            if (s == 0 && bar % 4 == 0)
+                note(at, Crash, 127);
+        }
+    }
+    dir.write("script.txt", script.str());
+    const std::string wavPath = dir.file("balance.wav");
+    const tooltest::ToolRun r = run("XDG_DATA_HOME='" + dir.file("user/data") + "' XDG_CONFIG_HOME='" +
+                                        dir.file("user/config") + "' '" + QDV_HOST_TOOL + "' '" + QDV_VST_PLUGIN +
+                                        "' --script '" + dir.file("script.txt") + "' --stereo-out '" + wavPath + "'",
+                                    dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    qdvhost::WavData wav;
+    std::string error;
+    ASSERT_TRUE(qdvhost::readWav(wavPath, wav, &error)) << error;
+    ASSERT_EQ(wav.channels.size(), 2u);
+    const auto peakDb = [&](int64_t from, int64_t to) {
+        const float peak = std::max(qdvtest::peakOf(wav.channels[0], from, to), qdvtest::peakOf(wav.channels[1], from, to));
+        return 20.0 * std::log10(std::max(peak, 1e-9f));
+    };
+    for (int key = kFirstNote; key <= kLastNote; ++key) {
+        const int64_t from = (key - kFirstNote) * Alone;
+        const double peak = peakDb(from, from + Alone);
+        EXPECT_GT(peak, -12.0) << "note " << key;
+        EXPECT_LT(peak, -1.0) << "note " << key;
+    }
+    const double kick = peakDb(balanceAt, balanceAt + Alone), snare = peakDb(balanceAt + Alone, balanceAt + 2 * Alone),
+                 hat = peakDb(balanceAt + 2 * Alone, balanceAt + 3 * Alone);
+    EXPECT_NEAR(kick, snare, 3.0);
+    EXPECT_GE(kick - hat, 3.0);
+    EXPECT_LT(peakDb(grooveAt, end), -1.0);
+}
+
+// General MIDI drums sit on channel 10; the factory kit answers the
+// instance's channel (1). qdv-render then writes the silence it renders and
+// says why on standard error, its exit status that of a render done. About
+// a second: two renders, each with a fresh instance.
+TEST_F(FactoryKit, QdvRenderSaysSoWhenNoNoteReachesAPad) {
+    const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
+    for (const int channel : {9, 0}) {
+        SCOPED_TRACE(channel + 1);
+        miditest::Track t;
+        t.tempo(0, 500000);
+        t.on(0, channel, 36, 100).off(240, channel, 36).on(0, channel, 42, 100).off(240, channel, 42).end();
+        tooltest::writeBytes(dir.file("drums.mid"), miditest::midiFile(0, 480, {t}));
+        const tooltest::ToolRun r =
+            run(std::string("XDG_DATA_HOME='") + dir.file("render") + "' XDG_CONFIG_HOME='" + dir.file("config") +
+                    "' '" + QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN + "' --out '" + dir.file("drums.wav") +
+                    "' '" + kit + "' '" + dir.file("drums.mid") + "'",
+                dir);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const bool told =
+            r.err.find("no note reached a pad: the song plays on channel 10, the kit listens on 1\n") != std::string::npos;
+        EXPECT_EQ(told, channel == 9) << r.err;
+        qdvhost::WavData wav;
+        std::string error;
+        ASSERT_TRUE(qdvhost::readWav(dir.file("drums.wav"), wav, &error)) << error;
+        const float peak = qdvtest::peakOf(wav.channels[0], 0, static_cast<int64_t>(wav.channels[0].size()));
+        if (channel == 9)
+            EXPECT_LT(peak, 1e-5f);
+        else
+            EXPECT_GT(peak, 0.01f);
+    }
+}
+
 // A kit file of one sampled pad on note 36, written by the engine library
 // as the plug-in writes kits, its sample in `sampleFolder`.
 void writeSampledKit(const std::string& kitPath, const std::string& samplePath) {

@@ -67,6 +67,72 @@ TEST(MidiSong, WithoutTempoPlaysAt120) {
     EXPECT_EQ(song.tempoAt(0), 120.0);
 }
 
+// Running status holds within a track until a system-exclusive or meta
+// event: a data byte with no status to run on ends its track, so no track
+// plays a note on the status another track (or an event it passed) left.
+TEST(MidiSong, RunningStatusHoldsWithinATrackUntilASystemOrMetaEvent) {
+    Track first;  // ends on a note-on (of velocity 0), running status 0x90
+    first.on(0, 0, 36, 100).raw(96, {36, 0});
+    Track firstEnded = first;
+    firstEnded.end();
+    Track dataFirst;  // a data byte first: the track ends there
+    dataFirst.raw(0, {50, 100}).on(0, 0, 41, 100).off(96, 0, 41).end();
+    Track afterSysEx = first;
+    afterSysEx.raw(0, {0xF0, 3, 0x7E, 0x7F, 0xF7}).raw(0, {50, 100}).on(0, 0, 41, 100).end();
+    Track afterMeta = first;
+    afterMeta.meta(0, 0x01, {'x'}).raw(0, {50, 100}).on(0, 0, 41, 100).end();
+    Track second;
+    second.on(192, 0, 38, 90).off(96, 0, 38).end();
+    struct Case {
+        const char* what;
+        std::vector<Track> tracks;
+        std::vector<int> keys;  // of the events, in order
+    } cases[] = {
+        {"a second track that starts with data bytes", {firstEnded, dataFirst}, {36, 36}},
+        {"the same after a track without end-of-track event", {first, dataFirst}, {36, 36}},
+        {"data bytes after a system-exclusive event", {afterSysEx, second}, {36, 36, 38, 38}},
+        {"data bytes after a meta event", {afterMeta, second}, {36, 36, 38, 38}},
+    };
+    for (const Case& c : cases) {
+        const qdvrender::Song song = parse(miditest::midiFile(1, 96, c.tracks));
+        std::vector<int> keys;
+        for (const qdvrender::SongEvent& e : song.events)
+            keys.push_back(e.bytes[1]);
+        EXPECT_EQ(keys, c.keys) << c.what;
+    }
+}
+
+// SMPTE time counts seconds (frames per second times ticks per frame, the
+// code -29 for 29.97 frames): every note plays at its time to the nearest
+// frame, whatever the file's tempo events say; those give the tempo from
+// their own times on.
+TEST(MidiSong, SmpteTimePlaysEachNoteAtItsTime) {
+    const miditest::SmpteCase cases[] = {
+        {"25 fps x 40", 0xE728, 25.0 * 40, {0, 240, 480, 1003, 60000}},
+        {"29.97 fps x 80", 0xE350, 30000.0 / 1001.0 * 80, {0, 80, 2398, 72000}},
+        {"30 fps x 4", 0xE204, 30.0 * 4, {1, 7, 120}},
+    };
+    for (const miditest::SmpteCase& c : cases) {
+        Track t;
+        t.tempo(0, 1000000);  // 60 BPM
+        uint32_t at = 0;
+        for (uint32_t tick : c.ticks) {
+            t.on(tick - at, 9, 36, 100);
+            at = tick;
+        }
+        t.tempo(0, 400000).on(0, 9, 38, 100).end();  // 150 BPM from the last tick on
+        const qdvrender::Song song = parse(miditest::midiFile(0, c.division, {t}));
+        ASSERT_EQ(song.events.size(), c.ticks.size() + 1) << c.what;
+        for (size_t i = 0; i < c.ticks.size(); ++i)
+            EXPECT_NEAR(static_cast<double>(song.events[i].frame), c.ticks[i] / c.ticksPerSecond * kRate, 0.5)
+                << c.what << ", note " << i;
+        const double end = c.ticks.back() / c.ticksPerSecond * kRate;
+        EXPECT_NEAR(static_cast<double>(song.events.back().frame), end, 0.5) << c.what;
+        EXPECT_EQ(song.tempoAt(0), 60.0) << c.what;
+        EXPECT_EQ(song.tempoAt(static_cast<int64_t>(end) + 1), 150.0) << c.what;
+    }
+}
+
 TEST(MidiSong, RefusesFilesWithoutNotesOrNotMidiAndSurvivesCuts) {
     Track t;
     t.tempo(0, 500000).on(0, 9, 36, 100).off(480, 9, 36).end();
@@ -82,6 +148,7 @@ TEST(MidiSong, RefusesFilesWithoutNotesOrNotMidiAndSurvivesCuts) {
         {"not MIDI", {'R', 'I', 'F', 'F', 0, 0, 0, 0}, "not a standard MIDI file"},
         {"empty", {}, "not a standard MIDI file"},
         {"division 0", miditest::midiFile(0, 0, {t}), "time division"},
+        {"SMPTE without ticks per frame", miditest::midiFile(0, 0xE700, {t}), "time division"},
     };
     for (const Case& c : cases) {
         qdvrender::Song song;

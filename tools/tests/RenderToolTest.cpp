@@ -57,6 +57,46 @@ TEST(RenderTool, QuarterNotesAt60BpmSoundOneSecondApart) {
     EXPECT_LT(qdvtest::peakOf(wav.channels[0], frames - 256, frames), 0.5f);
 }
 
+// SMPTE-timed files (frames per second times ticks per frame, -29 for 29.97
+// frames) sound each hit at its time in seconds, to the frame, whatever
+// their tempo events say.
+TEST(RenderTool, SmpteTimedHitsSoundAtTheirTimes) {
+    const miditest::SmpteCase cases[] = {
+        {"25 fps x 40", 0xE728, 25.0 * 40, {0, 240, 480}},
+        {"29.97 fps x 80", 0xE350, 30000.0 / 1001.0 * 80, {0, 575, 2398}},
+    };
+    for (const miditest::SmpteCase& c : cases) {
+        qdvtest::TempDir dir;
+        writeClickKit(dir, "kit");
+        miditest::Track t;
+        t.tempo(0, 1000000);
+        uint32_t at = 0;
+        for (uint32_t tick : c.ticks) {
+            t.on(tick - at, 9, 36, 100).off(1, 9, 36);
+            at = tick + 1;
+        }
+        writeBytes(dir.file("smpte.mid"), miditest::midiFile(0, c.division, {t.end()}));
+        const ToolRun r = run("'" + kRender + "' --plugin '" + kPlugin + "' --out '" + dir.file("out.wav") + "' '" +
+                                  dir.file("kit") + "' '" + dir.file("smpte.mid") + "'",
+                              dir);
+        ASSERT_EQ(r.exitCode, 0) << c.what << ": " << r.err;
+        qdvhost::WavData wav;
+        std::string error;
+        ASSERT_TRUE(qdvhost::readWav(dir.file("out.wav"), wav, &error)) << error;
+        // The first hit opens the render; each later one lies its time
+        // after it, to the frame.
+        const int64_t first = qdvtest::firstSound(wav.channels[0], 0, 2205, 1e-3f);
+        ASSERT_GE(first, 0) << c.what;
+        EXPECT_LE(first, 2) << c.what;
+        for (uint32_t tick : c.ticks) {
+            const double time = tick / c.ticksPerSecond * kRate;
+            const int64_t from = static_cast<int64_t>(time) - 1000;
+            const int64_t onset = qdvtest::firstSound(wav.channels[0], from < 0 ? 0 : from, from + 2000, 1e-3f);
+            EXPECT_NEAR(static_cast<double>(onset - first), time, 1.0) << c.what << ", tick " << tick;
+        }
+    }
+}
+
 struct MissingCase {
     const char* what;
     const char* kit;   // folder below the test folder

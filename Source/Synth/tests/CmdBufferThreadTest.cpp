@@ -1,6 +1,10 @@
 // The ring under real threads: several producers (two that may wait for each
 // other, one that never waits) against one consumer that drains as the audio
-// thread does. Run under ThreadSanitizer too.
+// thread does. The producers keep the ring from filling (each waits while
+// too many of its records are queued), so every result the ring promises is
+// checked: an append or a mode-0 post to a ring that is not full goes in
+// at the first try, and the never-waiting insert is refused only while
+// another producer is inserting. Run under ThreadSanitizer too.
 #include "Source/Synth/CmdBuffer_c.h"
 
 #include <gtest/gtest.h>
@@ -49,30 +53,78 @@ struct ProducerView {
 
 TEST(CmdBufferThreadTest, ConsumerSeesEveryRecordWholeAndInEachProducersOrder) {
     CmdBuffer_c ring(640);
+    constexpr int kProducerSteps = kSteps / 4;
+    // At most this many sequence records of a producer are queued, and one
+    // meter: the ring (639 records) never fills. Every eighth round the
+    // consumer waits until every producer has its window full before it
+    // drains, so the ring comes within a few records of full again and
+    // again; the other rounds drain as the records come.
+    constexpr int kWindow = 208;
+    static_assert(kProducers * (kWindow + 1) + kProducers < 640, "the producers never fill the ring");
+    std::atomic<int> taken[kProducers] = {};
+    std::atomic<int> posted[kProducers] = {};
+    std::atomic<bool> finished[kProducers] = {};
+    std::atomic<int> waitingRunning{kProducers - 1};
+    std::atomic<int> retrying{0};  // never-waiting posts being tried again
     std::atomic<int> running{kProducers};
+    std::atomic<int> refused[kProducers] = {};
     std::vector<std::thread> producers;
     for (int p = 0; p < kProducers; ++p) {
-        producers.emplace_back([&ring, &running, p] {
+        producers.emplace_back([&, p] {
             const bool realtime = p == 2;
             const HoldData_c meter(ToEditor::Meter, p, 1);
-            for (int step = 0; step < kSteps; ++step) {
-                // The sequence record is retried until it is in; the meter
-                // update after it is sent once and may be lost.
-                while (!post(ring, seqRecord(p, step), HD_Append, realtime))
+            // A refusal of the never-waiting insert while a producer that
+            // waits may be inserting is allowed, and the post is tried again;
+            // every other refusal breaks a promise.
+            auto send = [&](const HoldData_c& r, tHD_RemoveDouble mode) {
+                for (bool again = false;; again = true) {
+                    const bool othersMayInsert = realtime && waitingRunning.load(std::memory_order_acquire) > 0;
+                    const bool queued = post(ring, r, mode, realtime);
+                    if (queued || !othersMayInsert) {
+                        if (!queued)
+                            refused[p].fetch_add(1);
+                        if (again)
+                            retrying.fetch_sub(1);
+                        return;
+                    }
+                    if (!again)
+                        retrying.fetch_add(1);
                     std::this_thread::yield();
-                post(ring, meter, HD_RemoveDouble, realtime);
-                post(ring, meter, HD_RemoveDouble, realtime);
+                }
+            };
+            for (int step = 0; step < kProducerSteps; ++step) {
+                while (step - taken[p].load(std::memory_order_acquire) >= kWindow)
+                    std::this_thread::yield();
+                send(seqRecord(p, step), HD_Append);
+                send(meter, HD_RemoveDouble);
+                send(meter, HD_RemoveDouble);
+                posted[p].store(step + 1, std::memory_order_release);
                 if (step % 97 == 0 && !realtime)
                     (void)ring.isThere(&meter);
             }
+            if (!realtime)
+                waitingRunning.fetch_sub(1, std::memory_order_release);
+            finished[p].store(true, std::memory_order_release);
             running.fetch_sub(1, std::memory_order_release);
         });
     }
 
+    // (A post being tried again may wait for room: the consumer drains.)
+    auto windowsFull = [&] {
+        if (retrying.load(std::memory_order_acquire) > 0)
+            return true;
+        for (int p = 0; p < kProducers; ++p)
+            if (!finished[p].load(std::memory_order_acquire) &&
+                posted[p].load(std::memory_order_acquire) - taken[p].load(std::memory_order_acquire) < kWindow)
+                return false;
+        return true;
+    };
     std::vector<ProducerView> seen(kProducers);
     bool failed = false;
     HoldData_c r;
-    for (;;) {
+    for (int round = 0;; ++round) {
+        while (round % 8 == 0 && !windowsFull())
+            std::this_thread::yield();
         const bool done = running.load(std::memory_order_acquire) == 0;
         bool any = false;
         while (ring.unholdEvent(&r)) {
@@ -92,6 +144,7 @@ TEST(CmdBufferThreadTest, ConsumerSeesEveryRecordWholeAndInEachProducersOrder) {
                 }
                 v.lastStep = step;
                 ++v.seqSeen;
+                taken[r.instrument].store(step + 1, std::memory_order_release);
             } else {
                 ++v.meterSeen;
             }
@@ -103,13 +156,17 @@ TEST(CmdBufferThreadTest, ConsumerSeesEveryRecordWholeAndInEachProducersOrder) {
         if (!any)
             std::this_thread::yield();
     }
+    if (failed)  // let the producers end
+        for (std::atomic<int>& t : taken)
+            t.store(kProducerSteps);
     for (std::thread& t : producers)
         t.join();
     ASSERT_FALSE(failed);
     for (int p = 0; p < kProducers; ++p) {
-        EXPECT_EQ(seen[p].seqSeen, kSteps) << "producer " << p;
+        EXPECT_EQ(refused[p].load(), 0) << "producer " << p << ": posts refused by a ring that was not full";
+        EXPECT_EQ(seen[p].seqSeen, kProducerSteps) << "producer " << p;
         EXPECT_GT(seen[p].meterSeen, 0) << "producer " << p;
-        EXPECT_LE(seen[p].meterSeen, 2 * kSteps) << "producer " << p;
+        EXPECT_LE(seen[p].meterSeen, 2 * kProducerSteps) << "producer " << p;
     }
 }
 
@@ -163,19 +220,21 @@ TEST(CmdBufferThreadTest, ResetMidiWhileDraining) {
 }
 
 // A producer rewrites its queued program change again and again while the
-// consumer drains: every record taken out is whole, values only grow, and the
+// consumer drains: at most one is ever queued, so every post goes in at the
+// first try; every record taken out is whole, values only grow, and the
 // last value posted is the last one taken.
 TEST(CmdBufferThreadTest, ModeZeroRewritesAgainstADrainingConsumer) {
     CmdBuffer_c ring(640);
     constexpr int kPosts = 50000;
     std::atomic<bool> done{false};
+    int refused = 0;
     std::thread producer([&] {
         for (int i = 1; i <= kPosts; ++i) {
             HoldData_c r(ToEditor::HostProgram, i & 0x7fff, i & 0x7fff);
             r.first = static_cast<uint64_t>(i);
             r.second = ~r.first;
-            while (!ring.holdEvent(&r, HD_RemoveDouble))
-                std::this_thread::yield();
+            if (!ring.holdEvent(&r, HD_RemoveDouble))
+                ++refused;
         }
         done.store(true);
     });
@@ -197,6 +256,7 @@ TEST(CmdBufferThreadTest, ModeZeroRewritesAgainstADrainingConsumer) {
     producer.join();
     while (ring.unholdEvent(&r))
         last = static_cast<int>(r.first);
+    EXPECT_EQ(refused, 0) << "posts refused by a ring that held one record";
     EXPECT_TRUE(whole);
     EXPECT_TRUE(growing);
     EXPECT_EQ(last, kPosts);
@@ -206,28 +266,37 @@ TEST(CmdBufferThreadTest, ModeZeroRewritesAgainstADrainingConsumer) {
 // while the consumer drains and a reset neutralises editor notes from a
 // third thread: every sequence record arrives once and in order, every
 // note that arrives is whole and in order, and the ring never fills with
-// the meters' old slots.
+// the meters' old slots: the producer keeps at most a window of its steps
+// queued, so every post goes in at the first try.
 TEST(CmdBufferThreadTest, ModeZeroRemovalAgainstADrainingConsumerAndAReset) {
     CmdBuffer_c ring(64);
     constexpr int kPosts = 20000;
+    // Steps whose sequence record is not yet taken: each holds at most a
+    // sequence record and a note, and the meters two slots more. The
+    // consumer drains once the window is full, so the ring comes within a
+    // few records of full again and again.
+    constexpr int kWindow = 29;
+    static_assert(2 * (kWindow + 1) + 2 < 64, "the producer never fills the ring");
+    std::atomic<int> taken{0};
+    std::atomic<int> posted{0};
     std::atomic<bool> producing{true};
     std::atomic<bool> stop{false};
+    int refused = 0;
     std::thread producer([&] {
         for (int step = 0; step < kPosts && !stop.load(); ++step) {
-            HoldData_c seq = seqRecord(0, step);
-            while (!ring.holdEvent(&seq, HD_Append) && !stop.load())
+            while (step - taken.load(std::memory_order_acquire) >= kWindow && !stop.load())
                 std::this_thread::yield();
+            HoldData_c seq = seqRecord(0, step);
+            refused += !ring.holdEvent(&seq, HD_Append);
             HoldData_c note(ToAudio::EditorNote, 1, step & 0x7fff);
             note.first = static_cast<uint64_t>(step);
             note.second = ~note.first;
-            while (!ring.holdEvent(&note, HD_Append) && !stop.load())
-                std::this_thread::yield();
-            // Refused only while the ring is full and the consumer has
-            // taken the meter's queued record: the next post goes in.
+            refused += !ring.holdEvent(&note, HD_Append);
             for (int m = 0; m < 2; ++m) {
                 const HoldData_c meter(ToEditor::Meter, 2 + m, 1);
-                (void)ring.holdEvent(&meter, HD_RemoveDouble);
+                refused += !ring.holdEvent(&meter, HD_RemoveDouble);
             }
+            posted.store(step + 1, std::memory_order_release);
         }
         producing.store(false, std::memory_order_release);
     });
@@ -242,6 +311,9 @@ TEST(CmdBufferThreadTest, ModeZeroRemovalAgainstADrainingConsumerAndAReset) {
     bool bad = false;
     HoldData_c r;
     for (;;) {
+        while (producing.load(std::memory_order_acquire) &&
+               posted.load(std::memory_order_acquire) - taken.load(std::memory_order_acquire) < kWindow)
+            std::this_thread::yield();
         const bool done = !producing.load(std::memory_order_acquire);
         bool any = false;
         while (ring.unholdEvent(&r)) {
@@ -250,6 +322,7 @@ TEST(CmdBufferThreadTest, ModeZeroRemovalAgainstADrainingConsumerAndAReset) {
                 const int step = static_cast<int>(r.first >> 20);
                 bad = step != lastSeq + 1;
                 lastSeq = step;
+                taken.store(step + 1, std::memory_order_release);
             } else if (r.code == ToAudio::EditorNote) {
                 bad = r.second != ~r.first || static_cast<int>(r.first) <= lastNote;
                 lastNote = static_cast<int>(r.first);
@@ -269,6 +342,7 @@ TEST(CmdBufferThreadTest, ModeZeroRemovalAgainstADrainingConsumerAndAReset) {
     resetter.join();
     while (ring.unholdEvent(&r)) {
     }
+    EXPECT_EQ(refused, 0) << "posts refused by a ring that was not full";
     EXPECT_EQ(lastSeq, kPosts - 1);
     EXPECT_EQ(ring.getQueuedSlots(), 0) << "every slot comes free";
 }

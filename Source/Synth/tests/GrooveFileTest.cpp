@@ -82,8 +82,9 @@ TEST_F(GrooveFile, TicksOfAnyDivisionBecome960PerQuarter) {
     };
     const Case cases[] = {
         {96, 96, 960},      {480, 480, 960},   {960, 1920, 1920}, {192, 48, 240},
-        {0xE728, 40, 960},  // SMPTE: 40 ticks a frame, read as 40 a quarter
+        {0xE728, 40, 77},   // SMPTE 25 x 40: 0.04 s, at 120 BPM 76.8 ticks
         {0, 5, MIDIPlayer_c::MaxTick},  // no division: far out, clamped
+        {0xE700, 5, MIDIPlayer_c::MaxTick},  // SMPTE without ticks per frame
         {1, 0xFFFFFFF, MIDIPlayer_c::MaxTick},
     };
     for (const Case& c : cases) {
@@ -93,6 +94,58 @@ TEST_F(GrooveFile, TicksOfAnyDivisionBecome960PerQuarter) {
         ASSERT_EQ(player.getEventCount(), 2) << "division " << c.division;
         EXPECT_EQ(player.getEvents().events[1].time, c.expected) << "division " << c.division;
     }
+}
+
+// SMPTE time counts seconds: frames per second times ticks per frame, the
+// code -29 standing for 29.97 frames. A groove plays it at 120 BPM, the
+// tempo of a file that names none: each note lands on the nearest tick of
+// 960 a quarter, so at 44.1 kHz it plays within half a tick (11.5 frames)
+// of its time, whatever tempo events the file holds.
+TEST_F(GrooveFile, SmpteTimePlaysEachNoteAtItsTime) {
+    struct Case {
+        const char* what;
+        int division;
+        double framesPerSecond;
+        int ticksPerFrame;
+        std::vector<uint32_t> ticks;  // of the note-ons, in the file's ticks
+        std::vector<int> expected;    // in ticks of 960 a quarter
+    };
+    const Case cases[] = {
+        {"25 fps x 40", 0xE728, 25.0, 40, {0, 240, 480, 1000, 1003}, {0, 461, 922, 1920, 1926}},
+        {"29.97 fps x 80", 0xE350, 30000.0 / 1001.0, 80, {0, 80, 2398, 72000}, {0, 64, 1920, 57658}},
+        {"24 fps x 8", 0xE808, 24.0, 8, {0, 1, 5, 191}, {0, 10, 50, 1910}},
+        {"30 fps x 100", 0xE264, 30.0, 100, {0, 3, 3000}, {0, 2, 1920}},
+    };
+    constexpr double kRate = 44100.0;
+    const double framesPerTick = kRate * 60.0 / (120.0 * MIDIPlayer_c::TicksPerQuarter);
+    for (const Case& c : cases) {
+        Track t;
+        t.tempo(0, 1000000);  // 60 BPM: no say over seconds
+        uint32_t at = 0;
+        for (size_t i = 0; i < c.ticks.size(); ++i) {
+            t.on(c.ticks[i] - at, 0, 40 + static_cast<int>(i), 100).off(0, 0, 40 + static_cast<int>(i));
+            at = c.ticks[i];
+        }
+        load(midiFile(0, c.division, {t.end()}));
+        std::vector<int> times;
+        const MIDIEventTable_c& events = player.getEvents();
+        for (int i = 0; i < events.count; ++i) {
+            const MIDIEvent_c& e = events.events[i];
+            if (!e.isNoteOn())
+                continue;
+            times.push_back(e.time);
+            const double seconds = c.ticks[static_cast<size_t>(e.data1 - 40)] / (c.framesPerSecond * c.ticksPerFrame);
+            EXPECT_NEAR(e.frame, seconds * kRate, framesPerTick / 2) << c.what << ", key " << int{e.data1};
+        }
+        EXPECT_EQ(times, c.expected) << c.what;
+        EXPECT_DOUBLE_EQ(player.getSmpteTicksPerSecond(), c.framesPerSecond * c.ticksPerFrame) << c.what;
+    }
+    // A division in ticks per quarter note afterwards is no SMPTE time.
+    Track t;
+    t.on(0, 0, 60, 100).off(96, 0, 60).end();
+    load(midiFile(0, 96, {t}));
+    EXPECT_EQ(player.getSmpteTicksPerSecond(), 0.0);
+    EXPECT_EQ(player.getEvents().events[1].time, 960);
 }
 
 TEST_F(GrooveFile, SilenceBeforeTheFirstNoteIsTrimmed) {
@@ -220,6 +273,22 @@ TEST_F(GrooveFile, TracksEndWhereTheirLengthSays) {
     // track is read.
     Track noStatus;
     noStatus.raw(0, {40, 100}).on(0, 0, 41, 100).off(100, 0, 41).end();
+    // Running status holds within a track, until a system-exclusive or meta
+    // event: a data byte after either, or first in a track, ends the track,
+    // however the last track ended (here on a note-on of velocity 0).
+    Track aOn;
+    aOn.on(0, 0, 36, 100).raw(480, {36, 0});
+    Track aOnEnded = aOn;
+    aOnEnded.end();
+    const std::vector<Ev> onlyAOn = {{0, 0x90, 0, 36, 100}, {480, 0x80, 0, 36, 0}};
+    std::vector<Ev> aOnAndB = onlyAOn;
+    aOnAndB.insert(aOnAndB.end(), both.begin() + 2, both.end());
+    Track dataAfterSysEx = aOn;
+    dataAfterSysEx.raw(0, {0xF0, 3, 0x7E, 0x7F, 0xF7}).raw(0, {50, 100}).on(0, 0, 41, 100).off(100, 0, 41).end();
+    Track dataAfterMeta = aOn;
+    dataAfterMeta.meta(0, 0x01, {'x'}).raw(0, {50, 100}).on(0, 0, 41, 100).off(100, 0, 41).end();
+    Track dataAfterEscape = aOn;
+    dataAfterEscape.raw(0, {0xF7, 1, 0xF8}).raw(0, {50, 100}).end();
 
     struct Case {
         const char* what;
@@ -251,6 +320,16 @@ TEST_F(GrooveFile, TracksEndWhereTheirLengthSays) {
          join({header(1, 2, 960), chunk("MTrk", damagedController.body), chunk("MTrk", bEnded.body)}), both},
         {"running status before any status",
          join({header(1, 2, 960), chunk("MTrk", noStatus.body), chunk("MTrk", aEnded.body)}), onlyA},
+        {"a second track that starts with data bytes",
+         join({header(1, 2, 960), chunk("MTrk", aOnEnded.body), chunk("MTrk", noStatus.body)}), onlyAOn},
+        {"data bytes first in a track after one without end-of-track event",
+         join({header(1, 2, 960), chunk("MTrk", aOn.body), chunk("MTrk", noStatus.body)}), onlyAOn},
+        {"data bytes after a system-exclusive event",
+         join({header(1, 2, 960), chunk("MTrk", dataAfterSysEx.body), chunk("MTrk", bEnded.body)}), aOnAndB},
+        {"data bytes after a meta event",
+         join({header(1, 2, 960), chunk("MTrk", dataAfterMeta.body), chunk("MTrk", bEnded.body)}), aOnAndB},
+        {"data bytes after an escape",
+         join({header(1, 2, 960), chunk("MTrk", dataAfterEscape.body), chunk("MTrk", bEnded.body)}), aOnAndB},
         {"the last track's length past the file",
          join({header(1, 2, 960), chunk("MTrk", aEnded.body),
                chunk("MTrk", static_cast<uint32_t>(bEnded.body.size()) + 1000, bEnded.body)}),

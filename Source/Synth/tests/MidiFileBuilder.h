@@ -105,4 +105,14 @@ inline Bytes mi4File(const Bytes& midi, uint8_t last = 0x55) {
 
 inline std::string asText(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
+// A file in SMPTE time: its division (minus the frames per second in the
+// high byte, ticks per frame in the low one), the ticks a second that
+// makes, and the ticks of its events.
+struct SmpteCase {
+    const char* what;
+    int division;
+    double ticksPerSecond;
+    std::vector<uint32_t> ticks;
+};
+
 } // namespace miditest

@@ -3,7 +3,10 @@
 // ends, resets, notes from the editor, and the mute and solo rules.
 
 #include "Source/Synth/InBuffer2_c.h"
+#include "Source/Synth/ModuleManager_c.h"
+#include "Source/Synth/tests/ChunkTestSupport.h"
 #include "Source/Synth/tests/NoteTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -361,30 +364,40 @@ TEST_F(Notes, HardStopAndResetFromAnotherThreadAreDoneByTheAudioThread) {
     EXPECT_EQ(engine.ins(2)->voiceCount, 0);
 }
 
-// An all-notes-off on any channel releases every note of the instrument,
-// so it forgets every note a pedal held, whatever the channel: a note
-// played again later, on the pedal's channel, is released by its own key
-// and not by that pedal coming up.
+// Every way an instrument's notes all end (an all-notes-off on any channel,
+// a new note offset, a program restore, a module load, a choke) also ends every
+// note a pedal held, whatever the channel: a note played again later, on
+// the pedal's channel, is released by its own key and not by that pedal
+// coming up.
 struct PedalCase {
+    enum Stop { Controller, NoteOffset, ProgramRestore, ModuleLoad, Choke };
     const char* what;
+    Stop stop;
     uint8_t offChannel;   // channel of the all-notes-off
     uint8_t controller;   // 123..127 all end the notes
     uint8_t noteChannel;  // channel of the note and its pedal
 };
 
 const PedalCase kPedalCases[] = {
-    {"all notes off on the note's channel", 0, 123, 0},
-    {"all notes off on another channel", 3, 123, 0},
-    {"all notes off on channel 0, note on channel 5", 0, 123, 5},
-    {"omni off on another channel", 9, 124, 2},
-    {"poly mode on another channel", 15, 127, 0},
+    {"all notes off on the note's channel", PedalCase::Controller, 0, 123, 0},
+    {"all notes off on another channel", PedalCase::Controller, 3, 123, 0},
+    {"all notes off on channel 0, note on channel 5", PedalCase::Controller, 0, 123, 5},
+    {"omni off on another channel", PedalCase::Controller, 9, 124, 2},
+    {"poly mode on another channel", PedalCase::Controller, 15, 127, 0},
+    {"a new note offset", PedalCase::NoteOffset, 0, 0, 0},
+    {"a new note offset, note on channel 7", PedalCase::NoteOffset, 0, 0, 7},
+    {"a program restore", PedalCase::ProgramRestore, 0, 0, 0},
+    {"a module load", PedalCase::ModuleLoad, 0, 0, 4},
+    {"a drum choked by the next one", PedalCase::Choke, 0, 0, 0},
 };
 
 class PedalAcrossChannels : public testing::TestWithParam<PedalCase> {};
 
-TEST_P(PedalAcrossChannels, AllNotesOffForgetsTheNotesEveryPedalHeld) {
+TEST_P(PedalAcrossChannels, EveryWayNotesStopForgetsTheNotesThePedalHeld) {
     const PedalCase& c = GetParam();
-    NoteEngine engine;
+    NoteCounts counts;
+    counts.drum = c.stop == PedalCase::Choke;
+    NoteEngine engine(counts);
     engine.start();
     engine.setPara(0, SynGloIns_c::pInsChIdx, 16);  // every channel
     Instrument_c* ins = engine.ins(0);
@@ -393,19 +406,70 @@ TEST_P(PedalAcrossChannels, AllNotesOffForgetsTheNotesEveryPedalHeld) {
         const uint8_t bytes[3] = {static_cast<uint8_t>(status), d1, d2};
         ins->processMidi(bytes, true);
     };
+    auto held = [&] {  // notes of instrument 0 still held
+        int n = 0;
+        for (int v = 0; v < engine.getNoteTable()->getEntryCount(); ++v) {
+            const PolyNoteEntry_t* e = engine.getNoteTable()->get(v);
+            n += e->state == NS_Held && e->instrumentIndex == 0;
+        }
+        return n;
+    };
+    // A module of one instance per instrument; the instrument's program and
+    // a module file of its settings, as they stand before the notes:
+    // restoring them changes nothing but the notes.
+    std::vector<chunktest::StoreModule> modules(4);
+    int record = -1;
+    for (int k = 0; k < 4; ++k)
+        engine.getRegistry().registerModulX(record, k, &modules[static_cast<size_t>(k)], 0, 4,
+                                            ModuleRegistry_c::PerInstrument);
+    modules[0].serve(0);
+    void* memory = nullptr;
+    const int size = engine.getChunkPreset(0, &memory);
+    ASSERT_GT(size, 0);
+    const std::vector<uint8_t> program(static_cast<uint8_t*>(memory), static_cast<uint8_t*>(memory) + size);
+    qdvtest::TempDir dir;
+    Tool::Disk::Path_c module(dir.file("Settings.MOD"));
+    ASSERT_TRUE(engine.getModuleManager()->exportModule(&modules[0], module, 0));
+
     midi(0xB0 | c.noteChannel, 64, 127);  // pedal down
     midi(0x90 | c.noteChannel, 60, 100);
     midi(0x80 | c.noteChannel, 60, 0);    // held by the pedal
+    ASSERT_EQ(ins->getSustainedCount(), 1);
     engine.log.clear();
-    midi(0xB0 | c.offChannel, c.controller, 0);
-    EXPECT_EQ(engine.take(ToneEvent::Release).size(), 1u) << c.what << ": the held note ends";
+    switch (c.stop) {
+    case PedalCase::Controller:
+        midi(0xB0 | c.offChannel, c.controller, 0);
+        break;
+    case PedalCase::NoteOffset:
+        engine.setPara(0, SynGloIns_c::pNoteFade, 3);
+        engine.postprocessParaChange(0, &engine.getSynGloIns(), SynGloIns_c::pNoteFade);
+        break;
+    case PedalCase::ProgramRestore:
+        ASSERT_GT(engine.setChunkPreset(0, program.data(), size, nullptr), 0);
+        break;
+    case PedalCase::ModuleLoad:
+        ASSERT_TRUE(engine.getModuleManager()->importModule(&modules[0], module, 0));
+        break;
+    case PedalCase::Choke: {
+        engine.setPara(1, kChoke, 2);  // chokes the instrument before it
+        engine.ins(1)->markInsActive();
+        const uint8_t hit[3] = {0x90, 38, 100};
+        engine.ins(1)->processMidi(hit, true);
+        engine.render(64);  // the faded note ends
+        break;
+    }
+    }
+    EXPECT_EQ(held(), 0) << c.what << ": the held note ends";
     midi(0xB0 | c.noteChannel, 64, 127);  // the pedal (still or again) down
     midi(0x90 | c.noteChannel, 60, 100);  // played again, held by its key
+    ASSERT_EQ(held(), 1) << c.what;
     engine.log.clear();
     midi(0xB0 | c.noteChannel, 64, 0);    // pedal up
     EXPECT_TRUE(engine.take(ToneEvent::Release).empty()) << c.what << ": released by a note from before";
+    EXPECT_EQ(held(), 1) << c.what;
     midi(0x80 | c.noteChannel, 60, 0);
     EXPECT_EQ(engine.take(ToneEvent::Release).size(), 1u) << c.what;
+    EXPECT_EQ(held(), 0) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Notes, PedalAcrossChannels, testing::ValuesIn(kPedalCases),

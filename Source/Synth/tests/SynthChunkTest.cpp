@@ -225,6 +225,21 @@ TEST(ChunkLimits, ChainOverTheLimitGivesNoChunk) {
     EXPECT_GT(fits.getChunk(&data, false), 3000000);
 }
 
+// A chain holds at most MaxBlocks blocks: a walk through thousands of tiny
+// blocks ends there, however many more the bytes would hold.
+TEST(ChunkLimits, AChainHoldsAtMostMaxBlocks) {
+    for (const int n : {ChunkChain_c::MaxBlocks, ChunkChain_c::MaxBlocks + 1}) {
+        std::vector<uint8_t> chain(12 * static_cast<size_t>(n));
+        for (size_t at = 0; at < chain.size(); at += 12) {
+            ChunkChain_c::writeWord(chain.data() + at, fourCC("MID1"));
+            ChunkChain_c::writeWord(chain.data() + at + 4, 12);
+        }
+        EXPECT_EQ(ChunkChain_c::isWellFormed(chain.data(), static_cast<int>(chain.size()), true),
+                  n <= ChunkChain_c::MaxBlocks)
+            << n << " blocks";
+    }
+}
+
 TEST(ChunkLimits, EditedInstrumentAndProgramReachEveryInstrument) {
     ChunkEngine source(435, 1, 1);
     ChunkEngine target(435, 1, 1);
@@ -268,6 +283,15 @@ const Damage kDamages[] = {
     {"program block whose inner chain is cut", [](std::vector<uint8_t>& c, const Blocks& b) {
          // The first block inside the third "PROG" claims more than its program.
          setSizeWord(c, b.list[9].offset + 12, b.list[9].size);
+     }},
+    {"more blocks than a chain may hold", [](std::vector<uint8_t>& c, const Blocks&) {
+         // Empty groove blocks, each of which alone a restore passes over.
+         std::vector<uint8_t> many(12 * static_cast<size_t>(ChunkChain_c::MaxBlocks));
+         for (size_t at = 0; at < many.size(); at += 12) {
+             ChunkChain_c::writeWord(many.data() + at, fourCC("MID1"));
+             ChunkChain_c::writeWord(many.data() + at + 4, 12);
+         }
+         c.insert(c.begin(), many.begin(), many.end());
      }},
     {"garbage after the last block", [](std::vector<uint8_t>& c, const Blocks&) {
          const uint8_t tail[16] = {'X', 'X', 'X', 'X', 99, 0, 0, 0, 1, 0, 0, 0, 7, 7, 7, 7};

@@ -7,7 +7,10 @@
 #include "platform/gui/cairo/CairoDrawContext.h"
 #include "platform/gui/cairo/KeepLoaded.h"
 #include "platform/gui/cairo/PngBitmap.h"
+#include "platform/gui/x11/X11Dnd.h"
 #include "platform/gui/x11/X11Keys.h"
+#include "platform/gui/x11/UriList.h"
+#include "platform/gui/x11/X11WindowResponder.h"
 
 #include <cairo.h>
 #include <xcb/xcb.h>
@@ -77,7 +80,7 @@ struct MenuLevel {
     cairo_surface_t* image = nullptr;
 };
 
-class X11Frame : public PlatformFrame_i {
+class X11Frame : public PlatformFrame_i, public X11Window_i {
 public:
     X11Frame() = default;
     ~X11Frame() override { release(); }
@@ -92,6 +95,17 @@ public:
     void closePopup(CFrame& frame) override;
     void focusChanged(CFrame& frame, CView* focus) override;
     void frameGone(CFrame&) override { release(); }
+
+    // X11Window_i.
+    const CFrame* kitFrame() const override { return kit; }
+    bool dragFile(const std::string& path) override;
+    std::string displayName() const override { return display; }
+    int descriptor() const override { return alive() ? xcb_get_file_descriptor(connection) : -1; }
+    void beforeDialog() override;
+    void serveWhileWaiting() override;
+    // What the server asks to be shown again: a menu's at once, the
+    // window's with the next copy of the picture.
+    void takeExpose(const xcb_expose_event_t& e);
 
 private:
     bool alive() const { return connection && !broken; }
@@ -141,12 +155,26 @@ private:
     std::vector<uint8_t> strip;
 
     std::vector<MenuLevel> levels;
+
+    // Drag and drop with other programs, and what the responder knows.
+    CFrame* kit = nullptr;
+    XdndAtoms atoms;
+    std::unique_ptr<XdndTarget> dropTarget;
+    std::unique_ptr<XdndSource> dragSource;
+    uint32_t lastPressTime = XCB_CURRENT_TIME;
+    bool counted = false;
+    // The display the window is on, and events that came while a dialog
+    // waited, handed to the frame at the next idle.
+    std::string display;
+    std::vector<xcb_generic_event_t*> deferred;
 };
 
 // ---------------------------------------------------------------- open and close
 
 bool X11Frame::open(CFrame& frame, xcb_window_t parent) {
     int screenNumber = 0;
+    if (const char* name = std::getenv("DISPLAY"))
+        display = name;
     connection = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(connection)) {
         const char* display = std::getenv("DISPLAY");
@@ -225,12 +253,45 @@ bool X11Frame::open(CFrame& frame, xcb_window_t parent) {
         complain("cannot make the window's picture buffer");
         return false;
     }
+    // Drops of files from other programs, and files dragged out.
+    if (atoms.intern(connection)) {
+        dropTarget = std::make_unique<XdndTarget>(connection, window, screen->root, atoms);
+        dropTarget->announce();
+        dragSource = std::make_unique<XdndSource>(connection, window, screen->root, atoms);
+    }
     xcb_map_window(connection, window);
     xcb_flush(connection);
-    return !xcb_connection_has_error(connection);
+    if (xcb_connection_has_error(connection))
+        return false;
+    kit = &frame;
+    X11WindowResponder::instance().opened(this);
+    counted = true;
+    return true;
+}
+
+bool X11Frame::dragFile(const std::string& path) {
+    if (!alive() || !dragSource || path.empty() || path.front() != '/')
+        return false;
+    return dragSource->start(fileUriOfPath(path), lastPressTime);
 }
 
 void X11Frame::release() {
+    for (xcb_generic_event_t* event : deferred)
+        std::free(event);
+    deferred.clear();
+    if (counted) {
+        counted = false;
+        X11WindowResponder::instance().closed(this);
+    }
+    kit = nullptr;
+    // A drag out leaves its target; one coming in is refused (the frame
+    // goes, so its views hear nothing more).
+    if (dragSource && alive())
+        dragSource->cancel();
+    if (dropTarget && alive())
+        dropTarget->refuse();
+    dragSource.reset();
+    dropTarget.reset();
     closeMenus();
     if (holdsKeyboard && alive())
         giveKeyboardBack();
@@ -345,6 +406,16 @@ void X11Frame::processEvents(CFrame& frame) {
         complain("the connection to the X server broke; the window shows nothing more");
         return;
     }
+    // What came while a dialog waited goes first, in its order.
+    std::vector<xcb_generic_event_t*> waiting;
+    waiting.swap(deferred);
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        if (connection)
+            handle(frame, waiting[i]);
+        std::free(waiting[i]);
+    }
+    if (!connection)
+        return;
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
         handle(frame, event);
         std::free(event);
@@ -352,6 +423,58 @@ void X11Frame::processEvents(CFrame& frame) {
         if (!connection)
             return;
     }
+    if (dropTarget)
+        dropTarget->endOfPass();
+}
+
+void X11Frame::takeExpose(const xcb_expose_event_t& e) {
+    const CRect area = CRect::at(CPoint(e.x, e.y), e.width, e.height);
+    if (MenuLevel* level = levelOf(e.window))
+        putImage(level->window, level->image, area);
+    else if (e.window == window)
+        pending.push_back(area);
+}
+
+void X11Frame::beforeDialog() {
+    if (!alive())
+        return;
+    if (!levels.empty() && kit)
+        dismiss(*kit);
+    if (dragSource)
+        dragSource->cancel();
+    xcb_flush(connection);
+}
+
+void X11Frame::serveWhileWaiting() {
+    if (!alive())
+        return;
+    if (xcb_connection_has_error(connection)) {
+        broken = true;
+        complain("the connection to the X server broke; the window shows nothing more");
+        return;
+    }
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+        switch (event->response_type & X11EventCodeMask) {
+        case XCB_EXPOSE:
+            // Drawn again from the picture as it stands.
+            takeExpose(*reinterpret_cast<const xcb_expose_event_t*>(event));
+            std::free(event);
+            break;
+        case XCB_BUTTON_PRESS:
+        case XCB_MOTION_NOTIFY:
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE:
+            // The dialog is modal: what the user does to the window meanwhile
+            // is not taken (a release still ends its press later).
+            std::free(event);
+            break;
+        default:
+            deferred.push_back(event);
+            break;
+        }
+    }
+    flushPending();
+    xcb_flush(connection);
 }
 
 void X11Frame::handle(CFrame& frame, xcb_generic_event_t* event) {
@@ -365,6 +488,12 @@ void X11Frame::handle(CFrame& frame, xcb_generic_event_t* event) {
         }
         return;
     }
+    // Drags first: a drag out owns the pointer, and drops come whatever
+    // else is up.
+    if (dragSource && dragSource->handle(event))
+        return;
+    if (dropTarget && dropTarget->handle(frame, event))
+        return;
     if (code == XCB_MAPPING_NOTIFY) {
         if (keySymbols)
             xcb_refresh_keyboard_mapping(keySymbols, reinterpret_cast<xcb_mapping_notify_event_t*>(event));
@@ -387,6 +516,7 @@ void X11Frame::handleMain(CFrame& frame, xcb_generic_event_t* event) {
     }
     case XCB_BUTTON_PRESS: {
         const auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
+        lastPressTime = e->time;
         const CPoint where(e->event_x, e->event_y);
         const long modifiers = buttonsOfState(e->state) & ~kAnyMouseButton;
         switch (e->detail) {
@@ -728,15 +858,10 @@ void X11Frame::handleMenu(CFrame& frame, xcb_generic_event_t* event) {
         return false;
     };
     switch (event->response_type & X11EventCodeMask) {
-    case XCB_EXPOSE: {
-        const auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
-        if (MenuLevel* level = levelOf(e->window))
-            putImage(level->window, level->image, CRect::at(CPoint(e->x, e->y), e->width, e->height));
-        else if (e->window == window)
-            pending.push_back(CRect::at(CPoint(e->x, e->y), e->width, e->height));
+    case XCB_EXPOSE:
+        takeExpose(*reinterpret_cast<const xcb_expose_event_t*>(event));
         xcb_flush(connection);
         break;
-    }
     case XCB_MOTION_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
         size_t index = 0;

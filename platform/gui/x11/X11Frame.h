@@ -24,6 +24,10 @@
 //   keyboard grabbed while they are up; they stay up across idles and the
 //   choice reaches the frame at the idle that sees it. Escape, a press
 //   outside the menu or the removal of the menu's view takes them down.
+// - Files are dropped in and dragged out over XDND (X11Dnd.h); while any
+//   window is open its responder (X11WindowResponder.h) shows questions,
+//   messages and file panels with zenity, and the windows draw again what
+//   is uncovered while a dialog waits.
 
 #include "platform/gui/PlatformFrame.h"
 

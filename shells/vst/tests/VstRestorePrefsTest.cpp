@@ -32,24 +32,14 @@ std::string fileBytes(const std::string& path) {
 // The bank chunk of a drum engine whose kit and first loop listen on the
 // state's channels, made by the engine library as a host stored it.
 std::vector<uint8_t> bankWithOtherChannels() {
-    ScriptedResponder_c script;
-    ScopedResponder_c use(script);
-    AudioEffect* effect = createVandrelInstance(&plugintest::quietHost, VandrelLayoutVST);
-    if (!effect)
+    vsttest::OpenedEngine made;
+    Vandrel_c* engine = made.engine();
+    if (engine == nullptr)
         return {};
-    AEffect* record = effect->getAeffect();
-    record->dispatcher(record, effOpen, 0, 0, nullptr, 0.0f);
-    auto* engine = static_cast<Vandrel_c*>(effect);
     engine->getEngineSet().setParaVal(0, VandrelGlo_c::pMidiChannelKit, StateKitChannel);
     engine->getEngineSet().setParaVal(0, VandrelGlo_c::midiChannelLoop(0), StateLoopChannel);
     engine->getInsSet().setParaVal(0, VandrelGloIns_c::pGen0Type, VandrelGloIns_c::GenKick1);
-    void* data = nullptr;
-    const VstIntPtr size = record->dispatcher(record, effGetChunk, 0, 0, &data, 0.0f);
-    std::vector<uint8_t> chunk;
-    if (size > 0 && data)
-        chunk.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-    record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
-    return chunk;
+    return made.chunk(vsttest::BankChunk);
 }
 
 TEST(VstRestorePrefs, RestoringChunksLeavesThePreferencesFileAsItWas) {

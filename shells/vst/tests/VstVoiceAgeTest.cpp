@@ -30,27 +30,17 @@ constexpr int Frames = Notes * NoteSpacing + Block;
 // The bank of a drum engine whose pad 0 plays a one-second tone, without
 // humanising (whose draws would differ from one render to the next).
 std::vector<uint8_t> toneBank(const std::string& sampleFile) {
-    ScriptedResponder_c script;
-    ScopedResponder_c use(script);
-    AudioEffect* effect = createVandrelInstance(&plugintest::quietHost, VandrelLayoutVST);
-    if (!effect)
+    vsttest::OpenedEngine made;
+    Vandrel_c* engine = made.engine();
+    if (engine == nullptr)
         return {};
-    AEffect* record = effect->getAeffect();
-    record->dispatcher(record, effOpen, 0, 0, nullptr, 0.0f);
-    auto* engine = static_cast<Vandrel_c*>(effect);
     WaveRAM2_c& memory = engine->getSampleMemory();
-    std::vector<uint8_t> chunk;
-    if (memory.setSampleCore(0, 0, Tool::Disk::Path_c(sampleFile.c_str()))) {
-        memory.setParaVal(0, WaveRAM2_c::layerPara(0, WaveRAM2_c::VeloLo), 1);
-        memory.setParaVal(0, WaveRAM2_c::layerPara(0, WaveRAM2_c::VeloHi), 127);
-        engine->getInsSet().setParaVal(0, VandrelGloIns_c::pHumanOnOff, 0);
-        void* data = nullptr;
-        const VstIntPtr size = record->dispatcher(record, effGetChunk, 0, 0, &data, 0.0f);
-        if (size > 0 && data)
-            chunk.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-    }
-    record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
-    return chunk;
+    if (!memory.setSampleCore(0, 0, Tool::Disk::Path_c(sampleFile.c_str())))
+        return {};
+    memory.setParaVal(0, WaveRAM2_c::layerPara(0, WaveRAM2_c::VeloLo), 1);
+    memory.setParaVal(0, WaveRAM2_c::layerPara(0, WaveRAM2_c::VeloHi), 127);
+    engine->getInsSet().setParaVal(0, VandrelGloIns_c::pHumanOnOff, 0);
+    return made.chunk(vsttest::BankChunk);
 }
 
 // The first output pair of a render of the notes; pause between blocks.

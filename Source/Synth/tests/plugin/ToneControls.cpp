@@ -11,14 +11,17 @@ const char ToneControls_c::InitialSteps[] = "1000100010001000";
 
 namespace {
 
-const char* const kNames[ToneControls_c::ParaCount] = {
+const char* const kNames[ToneControls_c::pPadNote0] = {
     "Version", "Switch", "Drive",     "Level",  "Tune",        "Shape",  "Mode", "Steps", "Bars",
-    "Depth",   "Pitch",  "Rating",    "Threshold", "Scroll",   "Scroll Size", "Sample", "Name", "Taps"};
+    "Depth",   "Pitch",  "Rating",    "Threshold", "Scroll",   "Scroll Size", "Sample", "Name", "Taps",
+    "Lamp",    "Groove Drag", "Arranger", "Clear Taps"};
 
 } // namespace
 
 const char* ToneControls_c::nameOf(int parameter) {
-    return parameter >= 0 && parameter < ParaCount ? kNames[parameter] : "";
+    if (parameter >= pPadNote0 && parameter < ParaCount)
+        return "Pad Note";
+    return parameter >= 0 && parameter < pPadNote0 ? kNames[parameter] : "";
 }
 
 int ToneControls_c::getChunkId() { return CCONST('T', 'C', 'T', 'L'); }
@@ -46,5 +49,11 @@ void ToneControls_c::getParaSetPtr(ParaSet_c** shared, int) {
     p[pSample].createString(kNames[pSample], true, false);
     p[pName].createCharPtr(kNames[pName], false, false, "Gallery");
     p[pTaps].createNum(kNames[pTaps], "", 0.0f, 0, TapsLimit, 0, 0);
+    p[pLamp].createOnOff(kNames[pLamp], 0);
+    p[pGrooveDrag].createOnOff(kNames[pGrooveDrag], 0);
+    p[pArranger].createNum(kNames[pArranger], "", 0.0f, -1, 1, 0, 0);
+    p[pClearTaps].createOnOff(kNames[pClearTaps], 0);
+    for (int n = 0; n < PadNotes; ++n)
+        p[pPadNote0 + n].createNum(nameOf(pPadNote0 + n), "", 0.0f, 0, 127, 0, FirstPadNote + n);
     paraSet->spreadPara();
 }

@@ -3,7 +3,9 @@
 // controls, one per control (block "TCTL" of the state chunk), and the
 // directory entries that name them. The entries lie from FirstEntry on,
 // clear of the engine's own. The editor command TapCommand counts "Taps"
-// up by one, as a command button's work.
+// up by one, as a command button's work; ClearTapsCommand asks the user
+// before it sets them back to 0. The pad arranger shows 48 note numbers,
+// one entry each, switched off by a negative "Arranger".
 
 #include "Source/Synth/Part_c.h"
 
@@ -28,7 +30,12 @@ public:
         pSample,      // a file path
         pName,        // a text
         pTaps,        // 0 .. 999
-        ParaCount
+        pLamp,        // on while the trigger pad's note sounds
+        pGrooveDrag,  // the groove drag source's own entry (no value of its own)
+        pArranger,    // -1 .. 1: negative switches the pad arranger off
+        pClearTaps,   // the button that asks before it clears "Taps" (no value of its own)
+        pPadNote0,    // 48 note numbers 0 .. 127, pad n playing 36 + n
+        ParaCount = pPadNote0 + 48
     };
     enum Entry_t : int {
         FirstEntry = 32,
@@ -49,12 +56,23 @@ public:
         EntrySample,
         EntryName,
         EntryTaps,
-        EntryEnd
+        EntryLamp,
+        EntryGrooveDrag,
+        EntryArranger,
+        EntryClearTaps,
+        EntryPadNote0,
+        EntryEnd = EntryPadNote0 + 48
     };
     static_assert(EntryEnd - FirstEntry == ParaCount - 1, "one entry per setting");
-    // A numbered editor command clear of the framework's.
+    // Numbered editor commands clear of the framework's: one more tap, and
+    // the taps cleared once the user says yes.
     static constexpr int TapCommand = 150;
+    static constexpr int ClearTapsCommand = 151;
+    static constexpr const char* ClearTapsTitle = "Clear Taps";
+    static constexpr const char* ClearTapsQuestion = "Do you want to clear the taps ?";
     static constexpr int TapsLimit = 999;
+    static constexpr int PadNotes = 48;
+    static constexpr int FirstPadNote = 36;
     static constexpr int ModeNameWidth = 9;
     static const char ModeNames[];
     static const char InitialSteps[];

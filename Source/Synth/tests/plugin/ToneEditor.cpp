@@ -174,6 +174,7 @@ bool ToneEditor::open(void* systemWindow) {
     defineDepMod(row);
 
     createControlGallery(main);
+    createPads(main);
 
     windowOpen.store(true);
     // The whole tree stands before the first idle.

@@ -24,16 +24,27 @@
 //   grouped menu, a step row, a plus/minus display, depth displays in depth
 //   and semitone mode, a film-strip slider, a rectangle slider, a scroll
 //   bar, a repeating command button that counts "Taps" up (with a display
-//   of the count), a file button with the chosen file's name, and a text
-//   field.
+//   of the count and a button that asks before it clears them), a file
+//   button with the chosen file's name, and a text
+//   field;
+// - below them the pads: a trigger pad playing the first instrument (lit
+//   while held), an area taking files dropped from other programs (marked
+//   while a drag is over it; the first file dropped becomes the "Sample"),
+//   a groove drag source when the engine has a groove player (player 0),
+//   and the pad arranger over the 48 "Pad Note" entries.
 // Its size is picture 1's in the art's table; without its pictures the
 // window shows, at that size, the base's line naming the folder it looked
 // in.
 
 #include "editor/SynthEditor_c.h"
+#include "platform/gui/CView.h"
+
+#include <string>
+#include <vector>
 
 namespace VSTGUI {
 class CBitmap;
+class CDragContainer;
 class CTextEdit;
 } // namespace VSTGUI
 
@@ -44,6 +55,10 @@ class CMIKnob;
 class CTouchAreaKx;
 class CFileDialog4Kx;
 class CPlusMinusDisplay;
+class CDragSource;
+class CPadArranger;
+class CTriggerPad;
+class FileDropArea;
 
 class ToneEditor : public SynthEditor_c {
 public:
@@ -98,9 +113,19 @@ public:
     static constexpr int ScrollArrows = 10;
     static constexpr VSTGUI::CRect TapRect{460, 150, 492, 164};
     static constexpr VSTGUI::CRect TapsRect{500, 150, 550, 164};
+    static constexpr int ClearTapsBitmapId = 127;
+    static constexpr VSTGUI::CRect ClearTapsRect{554, 152, 563, 161};
     static constexpr VSTGUI::CRect FileRect{570, 151, 581, 162};
     static constexpr VSTGUI::CRect SampleRect{590, 150, 780, 164};
     static constexpr VSTGUI::CRect NameRect{800, 150, 920, 164};
+    // The pads.
+    static constexpr int PadBitmapId = 6;
+    static constexpr int ArrangerBitmapId = 31;
+    static constexpr int GrooveIconBitmapId = 121;
+    static constexpr VSTGUI::CPoint PadPlace{460, 180};
+    static constexpr VSTGUI::CRect GrooveRect{510, 180, 528, 196};
+    static constexpr VSTGUI::CRect DropRect{540, 178, 920, 198};
+    static constexpr VSTGUI::CPoint ArrangerPlace{460, 214};
 
     explicit ToneEditor(ToneEngine* engine);
     ~ToneEditor() override;
@@ -119,6 +144,11 @@ public:
     CTouchAreaKx* getTapButton() const { return tapButton; }
     CFileDialog4Kx* getFileButton() const { return fileButton; }
     CPlusMinusDisplay* getBarsDisplay() const { return barsDisplay; }
+    CTriggerPad* getTriggerPad() const { return triggerPad; }
+    CPadArranger* getArranger() const { return arranger; }
+    // Null without a groove player.
+    CDragSource* getGrooveSource() const { return grooveSource; }
+    FileDropArea* getDropArea() const { return dropArea; }
 
 private:
     // The own controls' pictures of the editor's own (made and given up
@@ -128,6 +158,7 @@ private:
     void forgetControlPictures();
     void createControlGallery(CModulFrameKx* main);
     void forgetControlGallery();
+    void createPads(CModulFrameKx* main);
 
     ToneEngine* engine;
     VSTGUI::CBitmap* wavePictures[6] = {};
@@ -141,4 +172,31 @@ private:
     CTouchAreaKx* tapButton = nullptr;
     CFileDialog4Kx* fileButton = nullptr;
     CPlusMinusDisplay* barsDisplay = nullptr;
+    CTriggerPad* triggerPad = nullptr;
+    CPadArranger* arranger = nullptr;
+    CDragSource* grooveSource = nullptr;
+    FileDropArea* dropArea = nullptr;
+};
+
+// The gallery's area for files dropped from other programs: it shows how
+// many came (and is marked while a drag with files is over it); the paths
+// of the last drop stay for tests, and the first becomes the engine's
+// "Sample".
+class FileDropArea : public VSTGUI::CView {
+public:
+    FileDropArea(const VSTGUI::CRect& size, ToneEngine* engine);
+    void draw(VSTGUI::CDrawContext* context) override;
+    void onDragEnter(VSTGUI::CDragContainer* drag, const VSTGUI::CPoint& where) override;
+    void onDragLeave(VSTGUI::CDragContainer* drag, const VSTGUI::CPoint& where) override;
+    bool onDrop(VSTGUI::CDragContainer* drag, const VSTGUI::CPoint& where) override;
+
+    bool isMarked() const { return marked; }
+    const std::vector<std::string>& dropped() const { return files; }
+    int drops() const { return dropCount; }
+
+private:
+    ToneEngine* engine;
+    bool marked = false;
+    std::vector<std::string> files;
+    int dropCount = 0;
 };

@@ -5,13 +5,19 @@
 
 #include "Source/Synth/tests/plugin/ToneEngine.h"
 #include "base/Path_c.h"
+#include "editor/CDragSource.h"
 #include "editor/CFileDialog4Kx.h"
 #include "editor/CMIKnob.h"
+#include "editor/CPadArranger.h"
 #include "editor/CPlusMinusDisplay.h"
 #include "editor/CScrollbarKx.h"
 #include "editor/CSliderRect.h"
 #include "editor/CTouchAreaKx.h"
+#include "editor/CTriggerPad.h"
 #include "platform/gui/CBitmap.h"
+#include "platform/gui/CDragContainer.h"
+#include "platform/gui/CDrawContext.h"
+#include "platform/gui/CFontDesc.h"
 
 #include <vector>
 
@@ -32,6 +38,12 @@ constexpr int KnobDegrees = 330;
 constexpr int ThresholdInset = 1;
 constexpr int ShapeCells = 4;
 constexpr int Steps = 16;
+constexpr CColor ArrangerText{240, 240, 250};
+constexpr CColor DropBack{34, 38, 50};
+constexpr CColor DropMarked{60, 96, 150};
+constexpr CColor DropEdge{120, 130, 150};
+constexpr CColor DropText{230, 230, 236};
+constexpr int DropTextInset = 6;
 
 // A step button's picture: its unpressed look above its pressed look, each
 // a plus or a minus sign on a face as large as the button's area.
@@ -112,6 +124,14 @@ void ToneEditor::createControlGallery(CModulFrameKx* main) {
     createVarDisplay(main, Controls::EntryTaps, TapsRect.left, TapsRect.top, TapsRect.width(), TapsRect.height(),
                      GalleryText);
 
+    // The clear button: an icon with the button over it.
+    auto* clearIcon = new CView(ClearTapsRect);
+    clearIcon->setBackground(loadBitmap(ClearTapsBitmapId));
+    clearIcon->setMouseEnabled(false);
+    main->addView(clearIcon);
+    createTouchControl(main, Controls::EntryClearTaps, Controls::ClearTapsCommand, 0, 0, ClearTapsRect.left,
+                       ClearTapsRect.top, ClearTapsRect.width(), ClearTapsRect.height(), false, nullptr, 0);
+
     // The file button has no picture of its own: an icon lies under it.
     auto* icon = new CView(FileRect);
     icon->setBackground(loadBitmap(FileIconBitmapId));
@@ -128,9 +148,91 @@ void ToneEditor::createControlGallery(CModulFrameKx* main) {
                    GalleryText, kNormalFace, kLeftText, false, false);
 }
 
+void ToneEditor::createPads(CModulFrameKx* main) {
+    // The trigger pad shows the upper or lower half of its picture.
+    CBitmap* padPicture = loadBitmap(PadBitmapId);
+    if (padPicture && padPicture->getHeight() > 0) {
+        triggerPad = new CTriggerPad(CRect::at(PadPlace, padPicture->getWidth(), padPicture->getHeight() / 2), this,
+                                     Controls::EntryLamp, padPicture, engine);
+        createGeneralKx(triggerPad, Controls::EntryLamp, main);
+    }
+
+    dropArea = new FileDropArea(DropRect, engine);
+    main->addView(dropArea);
+
+    // The groove drag source, over an icon, when there is a groove to drag.
+    if (engine->getMIDIPlayerPtr(0)) {
+        auto* icon = new CView(CRect::at(CPoint(GrooveRect.left + 3, GrooveRect.top + 2), 11, 11));
+        icon->setBackground(loadBitmap(GrooveIconBitmapId));
+        icon->setMouseEnabled(false);
+        main->addView(icon);
+        grooveSource = createDragControl(main, Controls::EntryGrooveDrag, GrooveRect.left, GrooveRect.top,
+                                         GrooveRect.width(), GrooveRect.height(), 0);
+    }
+
+    CBitmap* grid = loadBitmap(ArrangerBitmapId);
+    if (grid && grid->getWidth() > 0) {
+        arranger = new CPadArranger(CRect::at(ArrangerPlace, grid->getWidth(), grid->getHeight()), this,
+                                    Controls::EntryPadNote0, Controls::EntryArranger, grid, engine,
+                                    Controls::PadNotes, ArrangerText);
+        createGeneralKxMult(arranger, Controls::EntryPadNote0, Controls::PadNotes, main);
+    }
+}
+
 void ToneEditor::forgetControlGallery() {
+    triggerPad = nullptr;
+    arranger = nullptr;
+    grooveSource = nullptr;
+    dropArea = nullptr;
     driveKnob = nullptr;
     tapButton = nullptr;
     fileButton = nullptr;
     barsDisplay = nullptr;
+}
+
+FileDropArea::FileDropArea(const CRect& rect, ToneEngine* owner) : CView(rect), engine(owner) {}
+
+void FileDropArea::draw(CDrawContext* context) {
+    context->setFillColor(marked ? DropMarked : DropBack);
+    context->fillRect(size);
+    context->setFrameColor(DropEdge);
+    context->drawRect(size);
+    std::string line = "Drop files here";
+    if (!files.empty()) {
+        const std::string& first = files.front();
+        line = std::to_string(files.size()) + (files.size() == 1 ? " file: " : " files: ") +
+               first.substr(first.rfind('/') + 1);
+    }
+    context->setFont(kNormalFontSmall);
+    context->setFontColor(DropText);
+    context->drawString(line.c_str(), CRect(size.left + DropTextInset, size.top, size.right - DropTextInset, size.bottom),
+                        false, kLeftText);
+    setDirty(false);
+}
+
+void FileDropArea::onDragEnter(CDragContainer*, const CPoint&) {
+    marked = true;
+    setDirty(true);
+}
+
+void FileDropArea::onDragLeave(CDragContainer*, const CPoint&) {
+    marked = false;
+    setDirty(true);
+}
+
+bool FileDropArea::onDrop(CDragContainer* drag, const CPoint&) {
+    marked = false;
+    setDirty(true);
+    std::vector<std::string> paths;
+    long length = 0, type = 0;
+    for (const void* item = drag->first(length, type); item; item = drag->next(length, type))
+        if (type == CDragContainer::kFile)
+            paths.emplace_back(static_cast<const char*>(item), size_t(length));
+    if (paths.empty())
+        return false;
+    files = std::move(paths);
+    ++dropCount;
+    engine->setParaString(Controls::EntrySample, Kel::String_c(files.front()));
+    engine->updateEditor(Controls::EntrySample, false);
+    return true;
 }

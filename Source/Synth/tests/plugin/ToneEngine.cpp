@@ -1,6 +1,9 @@
 #include "Source/Synth/tests/plugin/ToneEngine.h"
 
+#include "Source/Synth/CmdCodes.h"
+#include "Source/Synth/Note_c.h"
 #include "Source/Synth/ParaSet_c.h"
+#include "base/OsLib_c.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,6 +166,22 @@ VstIntPtr ToneEngine::vendorSpecific(VstInt32 a, VstIntPtr b, void* pointer, flo
 }
 
 bool ToneEngine::processGUICmd(int command, int instrument, int value, void* data) {
+    if (command == EditorCmd::TriggerNote && data != nullptr) {
+        // The gallery's trigger pad lights while its note is held.
+        GuiBusy_c busy(this);
+        const bool on = static_cast<const Note_c*>(data)->velocity > 0;
+        controls.setParaVal(0, ToneControls_c::pLamp, on ? 1 : 0);
+        updateEditor(ToneControls_c::entryOf(ToneControls_c::pLamp), false);
+    }
+    if (command == ToneControls_c::ClearTapsCommand) {
+        // The question waits for the user; the taps change only on "Yes".
+        if (OsLib_c::askUser(ToneControls_c::ClearTapsTitle, ToneControls_c::ClearTapsQuestion)) {
+            GuiBusy_c busy(this);
+            controls.setParaVal(0, ToneControls_c::pTaps, 0);
+            updateEditor(ToneControls_c::entryOf(ToneControls_c::pTaps), false);
+        }
+        return true;
+    }
     if (command != ToneControls_c::TapCommand)
         return Synth::processGUICmd(command, instrument, value, data);
     GuiBusy_c busy(this);

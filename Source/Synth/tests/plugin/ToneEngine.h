@@ -70,7 +70,7 @@ public:
     };
     // The directory's size: the entries above and the gallery's
     // (ToneControls_c::Entry_t).
-    static constexpr int DirectoryEntries = 64;
+    static constexpr int DirectoryEntries = 128;
     static_assert(ToneControls_c::EntryEnd <= DirectoryEntries);
     static constexpr int FactoryController = 30;
     // effVendorSpecific with index EditorWriteTag, value an entry and opt

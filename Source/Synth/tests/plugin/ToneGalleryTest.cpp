@@ -3,10 +3,13 @@
 // picture and changes pixels only in the menu, the wave's label and the
 // wave section; a number typed into the transpose field sets the
 // transpose; the own controls reach their settings (a knob dragged, the
-// command button held, a file chosen, a step flipped); a hundred open,
-// idle and close cycles, some closed with a pop-up menu up, during a
-// command button's repeat or a pressed look, and one closed by a callback
-// inside an idle pass; an engine destroyed with its window open.
+// command button held, a file chosen, a step flipped); the trigger pad
+// lights while held; two arranger cells swapped change the pixels of those
+// two cells only (pictures written as PNG files and read back); a hundred
+// open, idle and close cycles, some closed with a pop-up menu up, during a
+// command button's repeat or a pressed look, in the middle of a file drag
+// over the drop area, with a pad or an arranger cell held, and one closed by
+// a callback inside an idle pass; an engine destroyed with its window open.
 #include "Source/Synth/tests/plugin/QuietHost.h"
 #include "Source/Synth/tests/plugin/ToneEditor.h"
 #include "Source/Synth/tests/plugin/ToneEngine.h"
@@ -16,8 +19,12 @@
 #include "editor/CMenuWithSub.h"
 #include "platform/gui/CTextEdit.h"
 #include "editor/CPlusMinusDisplay.h"
+#include "editor/CPadArranger.h"
 #include "editor/CTouchAreaKx.h"
+#include "editor/CTriggerPad.h"
 #include "platform/gui/cairo/HeadlessRender.h"
+#include "platform/gui/cairo/PngBitmap.h"
+#include "tests/support/TempDir.h"
 #include "platform/gui/testing/GuiTestDriver.h"
 
 #include <gtest/gtest.h>
@@ -149,8 +156,12 @@ TEST_F(ToneGallery, TheOwnControlsReachTheirSettings) {
     ASSERT_EQ(call(effEditOpen), 1);
     driver.idle();
     ASSERT_NE(editor->getDriveKnob(), nullptr);
-    // Every setting of the gallery has its control.
+    // Every setting of the gallery has its control, but the arranger's
+    // mode (which the arranger reads) and the groove drag source's entry
+    // (this engine has no groove player).
     for (int entry = ToneControls_c::FirstEntry; entry < ToneControls_c::EntryEnd; ++entry) {
+        if (entry == ToneControls_c::EntryArranger || entry == ToneControls_c::EntryGrooveDrag)
+            continue;
         const SynthEditor_c::EditRecord& record = editor->getEditRecord(entry);
         EXPECT_TRUE(record.control || record.kitControl) << entry;
     }
@@ -198,6 +209,7 @@ TEST_F(ToneGallery, AHundredCyclesWithPopUpsUpAndACloseInsideAnIdlePassAreClean)
     // dispatcher, as a host answering a request inside the idle does.
     Timer_c closer;
     ToneGallery* self = this;
+    CDragContainer drag;
     for (int cycle = 0; cycle < 100; ++cycle) {
         ASSERT_EQ(call(effEditOpen), 1) << cycle;
         driver.idle();
@@ -217,6 +229,18 @@ TEST_F(ToneGallery, AHundredCyclesWithPopUpsUpAndACloseInsideAnIdlePassAreClean)
             driver.click(middleOf(ToneEditor::BarsPlusRect));
             driver.runUntil(GuiTestDriver::now() + 100, 50);
             ASSERT_EQ(editor->getBarsDisplay()->getPressed(), CPlusMinusDisplay::PressedPlus) << cycle;
+        }
+        if (cycle % 10 == 1) {
+            // Closed in the middle of a file drag over the drop area.
+            drag.addItem(CDragContainer::kFile, "/tmp/kick.wav");
+            driver.dragEnter(drag, middleOf(ToneEditor::DropRect));
+            driver.dragMove(drag, middleOf(ToneEditor::DropRect) + CPoint(4, 0));
+        }
+        if (cycle % 10 == 9) {
+            // Closed with the trigger pad and then an arranger cell held.
+            driver.press(middleOf(CRect::at(ToneEditor::PadPlace, 38, 16)));
+            driver.idle();
+            driver.press(ToneEditor::ArrangerPlace + CPoint(5, 5));
         }
         if (cycle == 50) {
             closer.startTimer([](void* user) {
@@ -240,6 +264,61 @@ TEST_F(ToneGallery, AHundredCyclesWithPopUpsUpAndACloseInsideAnIdlePassAreClean)
     driver.runUntil(GuiTestDriver::now() + 2000, 50);
     EXPECT_EQ(counted, taps());
     EXPECT_GT(counted, 0);
+}
+
+TEST_F(ToneGallery, TheTriggerPadLightsWhileHeld) {
+    ASSERT_EQ(call(effEditOpen), 1);
+    driver.idle();
+    CTriggerPad* pad = editor->getTriggerPad();
+    ASSERT_NE(pad, nullptr);
+    EXPECT_FALSE(pad->isLit());
+    const CRect place = pad->getViewSize();
+    driver.press(CPoint(place.right - 1, place.top + 4));
+    driver.idle();
+    EXPECT_TRUE(pad->isLit());
+    driver.release(CPoint(place.right - 1, place.top + 4));
+    driver.idle();
+    EXPECT_FALSE(pad->isLit());
+    call(effEditClose);
+}
+
+TEST_F(ToneGallery, AnArrangerSwapChangesThePixelsOfItsTwoCellsOnly) {
+    ASSERT_EQ(call(effEditOpen), 1);
+    driver.idle();
+    CPadArranger* arranger = editor->getArranger();
+    ASSERT_NE(arranger, nullptr);
+    EXPECT_EQ(arranger->getCellSize(), 32);
+    qdvtest::TempDir dir;
+    std::string why;
+    ASSERT_TRUE(writeFramePng(*editor->getFrame(), dir.file("before.png"), why)) << why;
+    const CRect first = arranger->cellRect(0), third = arranger->cellRect(2);
+    driver.press(middleOf(first));
+    driver.move(middleOf(third));
+    driver.release(middleOf(third));
+    driver.idle();
+    EXPECT_EQ(engine->getParaVal(ToneControls_c::EntryPadNote0), 38);
+    EXPECT_EQ(engine->getParaVal(ToneControls_c::EntryPadNote0 + 2), 36);
+    ASSERT_TRUE(writeFramePng(*editor->getFrame(), dir.file("after.png"), why)) << why;
+    CBitmap::Image_t before, after;
+    ASSERT_TRUE(loadPngFile(dir.file("before.png"), before, why)) << why;
+    ASSERT_TRUE(loadPngFile(dir.file("after.png"), after, why)) << why;
+    ASSERT_EQ(before.pixels.size(), after.pixels.size());
+    int inFirst = 0, inThird = 0, elsewhere = 0;
+    for (size_t i = 0; i < before.pixels.size(); ++i) {
+        if (before.pixels[i] == after.pixels[i])
+            continue;
+        const CPoint p(CCoord(int(i) % before.width), CCoord(int(i) / before.width));
+        if (first.pointInside(p))
+            ++inFirst;
+        else if (third.pointInside(p))
+            ++inThird;
+        else
+            ++elsewhere;
+    }
+    EXPECT_GT(inFirst, 0);
+    EXPECT_GT(inThird, 0);
+    EXPECT_EQ(elsewhere, 0);
+    call(effEditClose);
 }
 
 TEST_F(ToneGallery, AnEngineDestroyedWithItsWindowOpenTakesTheEditorFirst) {

@@ -5,13 +5,13 @@
 // read back. Without a display the tests skip, unless CI is set: there a
 // missing display fails them.
 
+#include "tests/support/Descriptors.h"
+
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
-
-#include <dirent.h>
 
 #include <chrono>
 #include <cstdint>
@@ -27,15 +27,7 @@ inline void* windowHandle(xcb_window_t w) { return reinterpret_cast<void*>(uintp
 
 // The descriptors this process holds open: a window layer that closes
 // cleanly gives back every one it opened.
-inline int openDescriptors() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d))
-            ++n;
-        closedir(d);
-    }
-    return n;
-}
+using qdvtest::openDescriptors;
 
 #define QDV_NEED_DISPLAY(server)                                                         \
     do {                                                                                 \

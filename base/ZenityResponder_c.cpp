@@ -1,0 +1,193 @@
+// Boxes, questions and file panels shown with zenity.
+#include "base/ZenityResponder_c.h"
+
+#include "base/String_c.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+using Tool::Program::Result_t;
+
+// zenity's answers: OK, and Cancel (or an extra button, or the window
+// closed).
+constexpr int ExitOk = 0;
+constexpr int ExitCancel = 1;
+// A program that exits with another status failed: its own reason.
+constexpr int FailedToAnswer = 1000;
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// A pattern of a filter: types that hold what a pattern list cannot are
+// left out.
+bool usableType(const std::string& type) {
+    if (type.empty())
+        return false;
+    for (const unsigned char c : type)
+        if (c <= ' ' || c == '|' || c == '/' || c == '*' || c == '?' || c == '[' || c == 0x7F)
+            return false;
+    return true;
+}
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return text;
+}
+
+} // namespace
+
+void ZenityResponder_c::setProgram(const std::string& name) {
+    std::lock_guard<std::mutex> hold(mutex);
+    if (name != program)
+        told.clear();
+    program = name;
+}
+
+void ZenityResponder_c::setDisplay(const std::string& name) {
+    std::lock_guard<std::mutex> hold(mutex);
+    display = name;
+}
+
+void ZenityResponder_c::setWaiter(Tool::Program::Waiter_i* w) {
+    std::lock_guard<std::mutex> hold(mutex);
+    waiter = w;
+}
+
+std::vector<std::string> ZenityResponder_c::messageArguments(const MessageBox_t& box) {
+    std::vector<std::string> buttons = box.buttons;
+    if (buttons.empty())
+        buttons.push_back("OK");
+    // zenity shows a text of its own for an empty one.
+    const std::string text = box.text.empty() ? box.heading : box.text;
+    std::vector<std::string> args;
+    if (buttons.size() == 1) {
+        const bool error = lower(box.heading).find("error") != std::string::npos;
+        args = {error ? "--error" : "--info", "--title=" + box.heading, "--text=" + text, "--no-markup",
+                "--ok-label=" + buttons.front()};
+        return args;
+    }
+    args = {"--question", "--title=" + box.heading, "--text=" + text, "--no-markup", "--ok-label=" + buttons.front(),
+            "--cancel-label=" + buttons.back()};
+    for (size_t i = 1; i + 1 < buttons.size(); ++i)
+        args.push_back("--extra-button=" + buttons[i]);
+    return args;
+}
+
+std::vector<std::string> ZenityResponder_c::panelArguments(const FileDialogRequest_t& request) {
+    std::vector<std::string> args = {"--file-selection", "--title=" + request.title};
+    if (request.mode == FileDialogRequest_t::Save) {
+        args.push_back("--save");
+        args.push_back("--confirm-overwrite");
+    } else if (request.mode == FileDialogRequest_t::ChooseFolder) {
+        args.push_back("--directory");
+    }
+    if (request.mode != FileDialogRequest_t::ChooseFolder) {
+        std::string names, patterns;
+        for (const std::string& type : request.allowedTypes) {
+            if (!usableType(type))
+                continue;
+            names += (names.empty() ? "" : " ") + type;
+            // Both cases: names of files from other systems are often in
+            // capitals.
+            for (const std::string& form : {lower(type), upper(type)})
+                if (patterns.find("*." + form + " ") == std::string::npos)
+                    patterns += "*." + form + " ";
+        }
+        if (!patterns.empty()) {
+            patterns.pop_back();
+            args.push_back("--file-filter=" + names + " | " + patterns);
+        }
+    }
+    if (!request.startFolder.empty()) {
+        std::string start = request.startFolder;
+        if (start.back() != '/')
+            start += '/';
+        if (request.mode == FileDialogRequest_t::Save)
+            start += request.suggestedName;
+        args.push_back("--filename=" + start);
+    }
+    return args;
+}
+
+Result_t ZenityResponder_c::run(const std::vector<std::string>& arguments) {
+    std::string name, screen;
+    Tool::Program::Waiter_i* serving = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        name = program;
+        screen = display;
+        serving = waiter;
+    }
+    std::vector<std::string> args = {name};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environment;
+    if (!screen.empty())
+        environment.push_back("DISPLAY=" + screen);
+    return Tool::Program::run(name, args, environment, MaxOutputBytes, serving);
+}
+
+void ZenityResponder_c::tellFailure(const Result_t& result) {
+    int kind = result.outcome;
+    std::string reason = result.reason;
+    if (result.outcome == Result_t::Exited) {
+        kind = FailedToAnswer;
+        reason = "the dialog program failed (exit status " + std::to_string(result.exitCode) + ")";
+    }
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        if (!told.insert(kind).second)
+            return;
+    }
+    const std::string line = "[Kelvara] questions, messages and file panels cannot be shown: " + reason +
+                             " (install zenity); questions get their last answer, panels are cancelled\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+int ZenityResponder_c::showMessage(const MessageBox_t& box) {
+    const std::vector<std::string> args = messageArguments(box);
+    const int last = std::max<int>(0, int(box.buttons.size()) - 1);
+    const Result_t result = run(args);
+    if (result.outcome == Result_t::Exited && result.exitCode == ExitOk)
+        return 0;
+    if (result.outcome == Result_t::Exited && result.exitCode == ExitCancel) {
+        // An extra button writes its label.
+        std::string label = result.output;
+        if (!label.empty() && label.back() == '\n')
+            label.pop_back();
+        for (int i = 1; i < last; ++i)
+            if (box.buttons[size_t(i)] == label)
+                return i;
+        return last;
+    }
+    tellFailure(result);
+    if (box.buttons.size() <= 1)
+        DefaultResponder_c().showMessage(box);
+    return last;
+}
+
+std::string ZenityResponder_c::runFileDialog(const FileDialogRequest_t& request) {
+    const Result_t result = run(panelArguments(request));
+    if (result.outcome != Result_t::Exited || (result.exitCode != ExitOk && result.exitCode != ExitCancel)) {
+        tellFailure(result);
+        return {};
+    }
+    if (result.exitCode != ExitOk)
+        return {};
+    // One path and its line end; anything else is no answer.
+    std::string chosen = result.output;
+    if (chosen.empty() || chosen.back() != '\n')
+        return {};
+    chosen.pop_back();
+    if (chosen.empty() || chosen.find('\n') != std::string::npos || chosen.find('\0') != std::string::npos ||
+        !Kel::String_c(chosen).isUTF8Compliant())
+        return {};
+    return chosen;
+}
+
+bool ZenityResponder_c::startDrag(const DragRequest_t&) { return false; }

@@ -1,0 +1,57 @@
+// qdv-dialog-standin: the dialog program of the responder tests, started in
+// zenity's place. It records what it was started with into the file named
+// by QDV_STANDIN_LOG ("DISPLAY=" and the display, then every argument, each
+// followed by a zero byte) and answers as the file named by
+// QDV_STANDIN_SCRIPT says: its first line is the action, the rest the bytes
+// written to standard output first.
+//   exit N        ends with status N
+//   kill          ends by SIGKILL
+//   flood         writes 64 KiB more, then ends with status 0
+//   await PATH    ends with status 0 once PATH exists (ten seconds at most)
+// Without a script it ends with status 0 at once.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    if (const char* log = std::getenv("QDV_STANDIN_LOG")) {
+        std::ofstream out(log, std::ios::binary | std::ios::trunc);
+        const char* display = std::getenv("DISPLAY");
+        out << "DISPLAY=" << (display ? display : "") << '\0';
+        for (int i = 1; i < argc; ++i)
+            out << argv[i] << '\0';
+    }
+    const char* scriptPath = std::getenv("QDV_STANDIN_SCRIPT");
+    if (!scriptPath)
+        return 0;
+    std::ifstream in(scriptPath, std::ios::binary);
+    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t end = script.find('\n');
+    const std::string action = script.substr(0, end);
+    const std::string output = end == std::string::npos ? std::string() : script.substr(end + 1);
+    std::fwrite(output.data(), 1, output.size(), stdout);
+    std::fflush(stdout);
+    if (action.rfind("exit ", 0) == 0)
+        return std::atoi(action.c_str() + 5);
+    if (action == "kill")
+        std::raise(SIGKILL);
+    if (action == "flood") {
+        const std::string block(1024, 'x');
+        for (int i = 0; i < 64; ++i)
+            std::fwrite(block.data(), 1, block.size(), stdout);
+        std::fflush(stdout);
+        return 0;
+    }
+    if (action.rfind("await ", 0) == 0) {
+        struct stat info {};
+        for (int i = 0; i < 2000 && ::stat(action.c_str() + 6, &info) != 0; ++i)
+            ::usleep(5000);
+        return 0;
+    }
+    return 0;
+}

@@ -1,0 +1,279 @@
+// Boxes, questions and panels through a stand-in of zenity that records its
+// arguments and answers as scripted: the buttons from its exit status (and
+// an extra button's label), the last button or a cancelled panel and one
+// reason on standard error when it is missing, killed or writes too much;
+// every text one argument of its own that no shell reads; the chosen path
+// byte for byte, or nothing for one no path can be; the panels' flags; the
+// display passed; the wait serving its waiter; every program reaped.
+#include "base/ZenityResponder_c.h"
+
+#include "tests/support/Descriptors.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using qdvtest::openDescriptors;
+
+bool noChildLeft() {
+    int status = 0;
+    return ::waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
+}
+
+int lines(const std::string& text) {
+    int n = 0;
+    for (const char c : text)
+        n += c == '\n';
+    return n;
+}
+
+class Zenity : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("QDV_STANDIN_LOG", dir.file("log").c_str(), 1);
+        setenv("QDV_STANDIN_SCRIPT", dir.file("script").c_str(), 1);
+        responder.setProgram(QDV_DIALOG_STANDIN);
+    }
+    void TearDown() override {
+        unsetenv("QDV_STANDIN_LOG");
+        unsetenv("QDV_STANDIN_SCRIPT");
+    }
+    // The stand-in's next answer: an action, then bytes on its output.
+    void answer(const std::string& action, const std::string& output = "") {
+        dir.write("script", action + "\n" + output);
+        ::unlink(dir.file("log").c_str());
+    }
+    // What the stand-in was started with: the display, then its arguments.
+    std::vector<std::string> started() {
+        const std::string all = dir.read("log");
+        std::vector<std::string> out;
+        size_t start = 0;
+        for (size_t end; (end = all.find('\0', start)) != std::string::npos; start = end + 1)
+            out.push_back(all.substr(start, end - start));
+        return out;
+    }
+    std::vector<std::string> arguments() {
+        std::vector<std::string> all = started();
+        return all.empty() ? all : std::vector<std::string>(all.begin() + 1, all.end());
+    }
+    static MessageBox_t question(const std::string& heading = "Do you want to unload all pads ?") {
+        MessageBox_t box;
+        box.heading = heading;
+        box.text = "Clear Pads";
+        box.buttons = {"Yes", "No"};
+        box.informational = true;
+        return box;
+    }
+
+    qdvtest::TempDir dir;
+    ZenityResponder_c responder;
+};
+
+TEST_F(Zenity, TheAnswerOfAQuestionComesFromHowTheProgramEnds) {
+    struct Case {
+        const char* action;
+        const char* output;
+        bool missing;
+        int button;
+        int messages;  // lines on standard error
+    } cases[] = {
+        {"exit 0", "", false, 0, 0},
+        {"exit 1", "", false, 1, 0},
+        {"kill", "", false, 1, 1},
+        {"flood", "", false, 1, 1},
+        {"exit 5", "", false, 1, 1},
+        {"exit 0", "", true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        ZenityResponder_c fresh;
+        fresh.setProgram(c.missing ? dir.file("no-such-program") : QDV_DIALOG_STANDIN);
+        answer(c.action, c.output);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(fresh.showMessage(question()), c.button) << c.action << (c.missing ? " missing" : "");
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lines(said), c.messages) << c.action << ": " << said;
+    }
+    // A missing program is told once, not at every question.
+    ZenityResponder_c missing;
+    missing.setProgram("qdv-no-such-dialog-program");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(missing.showMessage(question()), 1);
+    EXPECT_EQ(missing.showMessage(question()), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(said), 1) << said;
+    EXPECT_NE(said.find("qdv-no-such-dialog-program was not found"), std::string::npos) << said;
+}
+
+TEST_F(Zenity, AQuestionIsShownWithItsHeadingTextAndButtons) {
+    answer("exit 1", "");
+    responder.setDisplay(":77");
+    responder.showMessage(question());
+    EXPECT_EQ(started(), (std::vector<std::string>{"DISPLAY=:77", "--question", "--title=Do you want to unload all pads ?",
+                                                   "--text=Clear Pads", "--no-markup", "--ok-label=Yes",
+                                                   "--cancel-label=No"}));
+    // Three buttons: the middle one is an extra button, which answers with
+    // its label.
+    MessageBox_t three = question();
+    three.buttons = {"Save", "Don't Save", "Cancel"};
+    answer("exit 1", "Don't Save\n");
+    EXPECT_EQ(responder.showMessage(three), 1);
+    EXPECT_EQ(arguments().back(), "--extra-button=Don't Save");
+    answer("exit 1", "");
+    EXPECT_EQ(responder.showMessage(three), 2);
+}
+
+TEST_F(Zenity, MessagesAreInfoOrErrorAndGoToStandardErrorWhenTheyCannotBeShown) {
+    MessageBox_t box;
+    box.heading = "Kelvara QDV Error!";
+    box.text = "Could not save loop file.";
+    box.buttons = {"OK"};
+    answer("exit 0", "");
+    EXPECT_EQ(responder.showMessage(box), 0);
+    EXPECT_EQ(arguments(), (std::vector<std::string>{"--error", "--title=Kelvara QDV Error!",
+                                                     "--text=Could not save loop file.", "--no-markup",
+                                                     "--ok-label=OK"}));
+    box.heading = "Kelvara QDV";
+    answer("exit 0", "");
+    responder.showMessage(box);
+    EXPECT_EQ(arguments().front(), "--info");
+    answer("kill", "");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(responder.showMessage(box), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Kelvara QDV: Could not save loop file."), std::string::npos) << said;
+}
+
+// A heading no shell may read: it reaches the program as one argument, and
+// nothing it names runs.
+TEST_F(Zenity, EveryTextIsOneArgumentThatNoShellReads) {
+    const std::string witness = dir.file("x");
+    const std::string heading = "He said \"no\"; it's 'quoted' $(touch " + witness + ") `touch " + witness +
+                                "` & | > " + witness + "\nsecond line";
+    answer("exit 0", "");
+    EXPECT_EQ(responder.showMessage(question(heading)), 0);
+    const std::vector<std::string> args = arguments();
+    ASSERT_GE(args.size(), 2u);
+    EXPECT_EQ(args[1], "--title=" + heading);
+    struct stat info {};
+    EXPECT_NE(::stat(witness.c_str(), &info), 0) << "the heading ran as a command";
+}
+
+TEST_F(Zenity, PanelsGetTheirFlagsFilterAndStartFolder) {
+    FileDialogRequest_t open;
+    open.title = "Kit import";
+    open.allowedTypes = {"QD_V_Kit", "txt", "bad|type"};
+    open.startFolder = "/music/kits";
+    answer("exit 1", "");
+    EXPECT_EQ(responder.runFileDialog(open), "");
+    EXPECT_EQ(arguments(), (std::vector<std::string>{"--file-selection", "--title=Kit import",
+                                                     "--file-filter=QD_V_Kit txt | *.qd_v_kit *.QD_V_KIT *.txt *.TXT",
+                                                     "--filename=/music/kits/"}));
+    FileDialogRequest_t save = open;
+    save.mode = FileDialogRequest_t::Save;
+    save.allowedTypes = {"QD_V_Pad"};
+    save.suggestedName = "Untitled";
+    answer("exit 1", "");
+    responder.runFileDialog(save);
+    EXPECT_EQ(arguments(), (std::vector<std::string>{"--file-selection", "--title=Kit import", "--save",
+                                                     "--confirm-overwrite",
+                                                     "--file-filter=QD_V_Pad | *.qd_v_pad *.QD_V_PAD",
+                                                     "--filename=/music/kits/Untitled"}));
+    FileDialogRequest_t folder;
+    folder.title = "Quick Sample Dir";
+    folder.mode = FileDialogRequest_t::ChooseFolder;
+    answer("exit 1", "");
+    responder.runFileDialog(folder);
+    EXPECT_EQ(arguments(), (std::vector<std::string>{"--file-selection", "--title=Quick Sample Dir", "--directory"}));
+}
+
+TEST_F(Zenity, TheChosenPathComesBackByteForByteOrNotAtAll) {
+    struct Case {
+        const char* action;
+        std::string output;
+        std::string chosen;
+        int messages;
+    } cases[] = {
+        {"exit 0", "/tmp/my kits/caf\xc3\xa9 \xe2\x99\xab.QD_V_Kit\n", "/tmp/my kits/caf\xc3\xa9 \xe2\x99\xab.QD_V_Kit", 0},
+        {"exit 0", "/tmp/bad\xff\xfe.wav\n", "", 0},
+        {"exit 0", "/tmp/two\nlines.wav\n", "", 0},
+        {"exit 0", "/tmp/no-line-end.wav", "", 0},
+        {"exit 0", std::string("/tmp/zero\0byte.wav\n", 20), "", 0},
+        {"exit 1", "", "", 0},
+        {"kill", "/tmp/half", "", 1},
+        {"flood", "", "", 1},
+    };
+    for (const Case& c : cases) {
+        ZenityResponder_c fresh;
+        fresh.setProgram(QDV_DIALOG_STANDIN);
+        answer(c.action, c.output);
+        FileDialogRequest_t request;
+        request.title = "Load";
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(fresh.runFileDialog(request), c.chosen) << c.action << " " << c.output;
+        EXPECT_EQ(lines(testing::internal::GetCapturedStderr()), c.messages) << c.action;
+    }
+    ZenityResponder_c missing;
+    missing.setProgram(dir.file("gone"));
+    testing::internal::CaptureStderr();
+    FileDialogRequest_t request;
+    EXPECT_EQ(missing.runFileDialog(request), "");
+    EXPECT_EQ(lines(testing::internal::GetCapturedStderr()), 1);
+}
+
+// The wait serves the waiter's descriptors while the program runs: the
+// stand-in ends only once the waiter has been called.
+TEST_F(Zenity, TheWaitServesItsWaiterUntilTheProgramEnds) {
+    struct Waiter : Tool::Program::Waiter_i {
+        int pipe[2] = {-1, -1};
+        std::string mark;
+        int calls = 0;
+        std::vector<int> descriptors() override { return {pipe[0]}; }
+        void ready(int d) override {
+            char byte = 0;
+            if (::read(d, &byte, 1) == 1)
+                ::close(::open(mark.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+            ++calls;
+        }
+    } waiter;
+    ASSERT_EQ(::pipe2(waiter.pipe, O_CLOEXEC), 0);
+    waiter.mark = dir.file("served");
+    ASSERT_EQ(::write(waiter.pipe[1], "x", 1), 1);
+    responder.setWaiter(&waiter);
+    answer("await " + waiter.mark, "");
+    EXPECT_EQ(responder.showMessage(question()), 0);
+    EXPECT_EQ(waiter.calls, 1);
+    responder.setWaiter(nullptr);
+    ::close(waiter.pipe[0]);
+    ::close(waiter.pipe[1]);
+}
+
+TEST_F(Zenity, TwentyQuestionsLeaveNoChildAndNoDescriptor) {
+    const int descriptors = openDescriptors();
+    for (int i = 0; i < 20; ++i) {
+        answer(i % 4 == 3 ? "kill" : (i % 2 ? "exit 1" : "exit 0"), "");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(responder.showMessage(question()), i % 2 ? 1 : 0) << i;
+        testing::internal::GetCapturedStderr();
+    }
+    EXPECT_TRUE(noChildLeft());
+    EXPECT_EQ(openDescriptors(), descriptors);
+}
+
+TEST(ProgramRun, FindsProgramsAsExecvpDoes) {
+    EXPECT_EQ(Tool::Program::findProgram("sh").empty(), false);
+    EXPECT_EQ(Tool::Program::findProgram("qdv-no-such-program-anywhere"), "");
+    EXPECT_EQ(Tool::Program::findProgram("/etc/passwd"), "");  // not executable
+    EXPECT_EQ(Tool::Program::findProgram(""), "");
+}
+
+} // namespace

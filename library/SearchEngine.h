@@ -1,0 +1,503 @@
+#pragma once
+// The library search engine over one record kind: the kind's records (its
+// input), numbered search slots that each keep criteria and the sorted
+// result of the last search, and, shared by every engine of the kind in the
+// process, the journal through which a save tells the other engines of an
+// added record and of the record it replaced, and the saver that writes the
+// cache file with the list of the last engine destroyed when the library is
+// unloaded.
+//
+// Records are held by shared pointers to constant records: a result, or a
+// copy of one kept by a list view, stays valid after the engine's input
+// changes; it may only be out of date, which the slot's flag tells.
+
+#include "base/Lock_c.h"
+#include "base/Path_c.h"
+#include "library/LibrarianCriteria.h"
+#include "library/LibraryCache.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace Tool::Search {
+
+// The "less" relation of the result order: the names with A to Z
+// lower-cased, compared byte by byte as unsigned values, a prefix first.
+template <class Item>
+bool sortFunction(const Item* a, const Item* b) {
+    const Kel::String_c& x = a->getItemName();
+    const Kel::String_c& y = b->getItemName();
+    const size_t common = std::min(x.size(), y.size());
+    for (size_t i = 0; i < common; ++i) {
+        const auto cx = static_cast<unsigned char>(Kel::lowerByte(x[i]));
+        const auto cy = static_cast<unsigned char>(Kel::lowerByte(y[i]));
+        if (cx != cy)
+            return cx < cy;
+    }
+    return x.size() < y.size();
+}
+
+// A search result: records in the order of the sort, shared by every slot
+// and list view that holds a copy, so that a copy costs one reference and
+// never one per record. A held copy never changes: a new search makes a new
+// list.
+template <class Item>
+class Results_c {
+public:
+    using ItemRef = std::shared_ptr<const Item>;
+    using List = std::vector<ItemRef>;
+    using const_iterator = typename List::const_iterator;
+
+    Results_c() = default;
+    explicit Results_c(List records) {
+        if (!records.empty())
+            list.reset(new List(std::move(records)));  // not make_shared: see Engine_c::share
+    }
+
+    size_t size() const { return list ? list->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const ItemRef& operator[](size_t i) const { return (*list)[i]; }
+    const_iterator begin() const { return list ? list->begin() : const_iterator(); }
+    const_iterator end() const { return list ? list->end() : const_iterator(); }
+    void clear() { list.reset(); }
+
+    // The list to change in place; copied first when another holder shares
+    // it, so no holder sees a change.
+    List& edit() {
+        if (!list)
+            list.reset(new List());
+        else if (list.use_count() > 1)
+            list.reset(new List(*list));
+        return *list;
+    }
+
+    // The same records in the same order.
+    friend bool operator==(const Results_c& a, const Results_c& b) {
+        return a.list == b.list || (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin()));
+    }
+
+private:
+    std::shared_ptr<List> list;
+};
+
+// The scan's listing of a folder: one element per file name, case ignored.
+using ScanSet_t = std::set<Tool::Disk::Path4Scan_c, Tool::Disk::Path4Scan_c::LessFunctor>;
+
+// What comparing the input with a folder's listing changed.
+struct CompareResult_c {
+    uint32_t removed = 0;  // records whose file is gone
+    uint32_t added = 0;    // listed files without a record
+};
+
+template <class Item, class Criteria>
+class Engine_c {
+public:
+    using ItemRef = std::shared_ptr<const Item>;
+    using Results = Results_c<Item>;
+
+    // One place of the editor that shows a result list.
+    class Slot_c {
+    public:
+        Slot_c() { criteria.reset(); }
+        Results results;    // in the order of sortResults
+        Criteria criteria;
+        bool valid = false;  // results answer criteria for the current input
+    };
+
+    // The process's cache saver of this kind: receives the list of every
+    // engine destroyed and writes the last one to the cache path when the
+    // library is unloaded.
+    class Captain_c {
+    public:
+        Captain_c() = default;
+        // Writes the list to the cache path, all at once; nothing without a
+        // path or with an empty list (the old file then stays). Silent.
+        ~Captain_c() {
+            if (!cachePath.empty() && !items.empty())
+                Cache::replaceFile(cachePath.c_str(), cacheText(items));
+        }
+        Captain_c(const Captain_c&) = delete;
+        Captain_c& operator=(const Captain_c&) = delete;
+
+        Lock_c lock;  // guards items
+        std::vector<ItemRef> items;
+        Tool::Disk::Path_c cachePath;  // set by readInputFromDisk
+    };
+
+    // A journal entry of an addition, with the engine that posted it.
+    struct PostedItem_c {
+        ItemRef item;
+        uint64_t poster = 0;
+    };
+    // A journal entry of a removal: the record's name, and how many
+    // additions had been posted before it, so that every engine applies
+    // additions and removals in the order they were posted.
+    struct PostedRemoval_c {
+        Kel::String_c name;
+        size_t additionsBefore = 0;
+    };
+
+    explicit Engine_c(int slotCount) : slots(slotCount > 0 ? static_cast<size_t>(slotCount) : 0) {}
+
+    // Takes in what the journal holds, hands the input to the saver.
+    virtual ~Engine_c() {
+        updateInputData();
+        LockGuard_c guard(CacheSaver.lock);
+        CacheSaver.items = input;
+    }
+    Engine_c(const Engine_c&) = delete;
+    Engine_c& operator=(const Engine_c&) = delete;
+
+    unsigned getSlotCount() const { return static_cast<unsigned>(slots.size()); }
+    // The slot as it stands (no search is run); an empty slot for an index
+    // at or above the slot count.
+    const Slot_c& getSlot(unsigned slot) const { return slot < slots.size() ? slots[slot] : noSlot; }
+    const std::vector<ItemRef>& getInput() const { return input; }
+
+    // New criteria for a slot; criteria equal to the slot's keep its result.
+    // An index at or above the slot count does nothing.
+    void setSearchCriteria(unsigned slot, const Criteria& criteria) {
+        if (slot >= slots.size() || slots[slot].criteria == criteria)
+            return;
+        slots[slot].criteria = criteria;
+        slots[slot].valid = false;
+    }
+
+    // The slot's result for the current input, searched again only when
+    // out of date. An index at or above the slot count gets an empty result.
+    const Results& performSearch(unsigned slot) {
+        updateInputData();
+        if (slot >= slots.size())
+            return noSlot.results;
+        Slot_c& s = slots[slot];
+        if (s.valid)
+            return s.results;
+        s.results.clear();
+        if (input.empty()) {
+            s.valid = true;
+            return s.results;
+        }
+        // A slot with equal criteria already answered: its result is taken.
+        for (const Slot_c& other : slots) {
+            if (other.valid && other.criteria == s.criteria) {
+                s.results = other.results;
+                s.valid = true;
+                return s.results;
+            }
+        }
+        if (s.criteria.isPatternEmpty()) {
+            s.results = Results(input);
+        } else {
+            std::vector<ItemRef> found;
+            for (const ItemRef& item : input)
+                if (s.criteria.checkItem(*item))
+                    found.push_back(item);
+            s.results = Results(std::move(found));
+        }
+        s.valid = true;
+        sortResults(static_cast<int>(slot));
+        return s.results;
+    }
+
+    // Adds a copy of the record; unless quiet, posts it to the journal for
+    // the other engines of the kind (the content scan adds quietly).
+    void addInputItem(const Item& item, bool quiet) {
+        ItemRef added = share(item);
+        append(added);
+        invalidateSlots();
+        if (quiet)
+            return;
+        LockGuard_c guard(NewItemsLock);
+        NewInputItems.push_back(PostedItem_c{std::move(added), serial});
+    }
+
+    // Posts the removal of the record of this name (case ignored) to every
+    // engine of the kind, this one included, at its next update: a save over
+    // an existing file posts it before the new record.
+    static void postRemoval(const Kel::String_c& name) {
+        LockGuard_c guard(NewItemsLock);
+        DeletedInputItems.push_back(PostedRemoval_c{name, NewInputItems.size()});
+    }
+
+    // Applies the journal entries this engine has not applied yet, in the
+    // order they were posted: the engine's own additions are in its input
+    // already; each removal takes the first record of its name.
+    void updateInputData() {
+        LockGuard_c guard(NewItemsLock);
+        const size_t removals = DeletedInputItems.size();
+        const size_t additions = NewInputItems.size();
+        if (removals == deletedItemsSeen && additions == newItemsSeen)
+            return;
+        bool changed = false;
+        size_t next = newItemsSeen;
+        const auto addUpTo = [&](size_t end) {
+            for (; next < end; ++next) {
+                if (NewInputItems[next].poster != serial) {
+                    append(NewInputItems[next].item);
+                    changed = true;
+                }
+            }
+        };
+        for (size_t r = deletedItemsSeen; r < removals; ++r) {
+            addUpTo(std::max(next, DeletedInputItems[r].additionsBefore));
+            removeFirstNamed(DeletedInputItems[r].name);
+            changed = true;
+        }
+        addUpTo(additions);
+        deletedItemsSeen = static_cast<uint32_t>(removals);
+        newItemsSeen = static_cast<uint32_t>(additions);
+        if (changed)
+            invalidateSlots();
+    }
+
+    // Sorts the slot's results by name (sortFunction); equal names come in
+    // no defined order.
+    virtual void sortResults(int slot) {
+        if (slot < 0 || static_cast<size_t>(slot) >= slots.size())
+            return;
+        if (slots[static_cast<size_t>(slot)].results.empty())
+            return;
+        std::vector<ItemRef>& results = slots[static_cast<size_t>(slot)].results.edit();
+        // The order of sortFunction, found on keys held side by side: the
+        // first 16 lower-cased bytes of each name, as two big-endian numbers
+        // (shorter names padded with zeros), and only where those are equal
+        // the names themselves.
+        struct Keyed {
+            uint64_t high;
+            uint64_t low;
+            const Item* item;
+            size_t index;
+        };
+        std::vector<Keyed> keyed(results.size());
+        for (size_t i = 0; i < results.size(); ++i) {
+            const Kel::String_c& name = results[i]->getItemName();
+            uint64_t part[2] = {0, 0};
+            const size_t n = std::min<size_t>(name.size(), 16);
+            for (size_t b = 0; b < n; ++b)
+                part[b / 8] |= uint64_t{static_cast<unsigned char>(Kel::lowerByte(name[b]))} << (56 - 8 * (b % 8));
+            keyed[i] = Keyed{part[0], part[1], results[i].get(), i};
+        }
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            if (a.high != b.high)
+                return a.high < b.high;
+            if (a.low != b.low)
+                return a.low < b.low;
+            return sortFunction(a.item, b.item);
+        });
+        std::vector<ItemRef> sorted;
+        sorted.reserve(results.size());
+        for (const Keyed& k : keyed)
+            sorted.push_back(std::move(results[k.index]));
+        results.swap(sorted);
+    }
+
+    // Marks every slot out of date (the save glue does before it posts a
+    // removal).
+    void invalidateSlots() {
+        for (Slot_c& s : slots)
+            s.valid = false;
+    }
+
+    // Before a scan fills the engine: every slot's criteria reset, results
+    // emptied and marked out of date, the input emptied. Journal entries
+    // already applied stay applied.
+    void emptyEngine() {
+        resetSlots();
+        clearInput();
+        resetSlots();
+    }
+
+    // Replaces the input by the records of the cache file at `path`; the
+    // path becomes the saver's. True when the file was read (an empty file
+    // too); `report` (if any) tells why a file was not read and which lines
+    // were skipped. Of two lines for one path (case ignored) the first
+    // counts.
+    bool readInputFromDisk(const Tool::Disk::Path_c& path, CacheReadReport_c* report = nullptr) {
+        {
+            LockGuard_c guard(CacheSaver.lock);
+            CacheSaver.cachePath = path;
+        }
+        clearInput();
+        invalidateSlots();
+        CacheReadReport_c local;
+        CacheReadReport_c& r = report != nullptr ? *report : local;
+        r = CacheReadReport_c();
+        std::string text;
+        if (!Cache::readFile(path.c_str(), text, r))
+            return false;
+        // The paths taken so far, case ignored: an open-addressing table of
+        // positions in the input (plus one; 0 is free), at most half full,
+        // with each taken record's path hash beside the input.
+        const size_t most = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+        size_t tableSize = 16;
+        while (tableSize < 2 * most)
+            tableSize *= 2;
+        std::vector<uint32_t> table(tableSize, 0);
+        std::vector<uint64_t> hashes;
+        hashes.reserve(most);
+        input.reserve(most);
+        nameKeys.reserve(most);
+        std::unique_ptr<Item> item;
+        Cache::LineSplitter_c lines(text, r);
+        std::string_view line;
+        while (lines.next(line)) {
+            if (!item)
+                item.reset(new Item());
+            if (!item->restoreFromString(Kel::String_c(line))) {
+                ++r.linesSkipped;
+                continue;
+            }
+            const uint64_t hash = hashNoCase(item->path);
+            size_t at = static_cast<size_t>(hash) & (tableSize - 1);
+            bool duplicate = false;
+            for (; table[at] != 0 && !duplicate; at = (at + 1) & (tableSize - 1)) {
+                const size_t taken = table[at] - 1;
+                duplicate = hashes[taken] == hash && equalNoCase(input[taken]->path, item->path);
+            }
+            if (duplicate) {
+                ++r.duplicates;
+                ++r.linesSkipped;
+                continue;
+            }
+            table[at] = static_cast<uint32_t>(input.size() + 1);
+            hashes.push_back(hash);
+            append(ItemRef(item.release()));
+            ++r.linesTaken;
+        }
+        return true;
+    }
+
+    // Replaces the file at `path` with the input's lines, all at once: a
+    // failed write leaves the old file as it was. True when written.
+    bool dumpInputToDisk(const Tool::Disk::Path_c& path) const {
+        return Cache::replaceFile(path.c_str(), cacheText(input));
+    }
+
+    // Brings the input in line with a folder's listing: removes the records
+    // whose file is not listed (case ignored) and puts into `fresh` the
+    // listed files that have no record. The records left keep their order.
+    CompareResult_c compareUpdate(const ScanSet_t& disk, ScanSet_t& fresh) {
+        fresh.clear();
+        CompareResult_c result;
+        std::vector<ItemRef> kept;
+        std::vector<uint64_t> keptKeys;
+        kept.reserve(input.size());
+        keptKeys.reserve(input.size());
+        std::unordered_set<std::string> keys;
+        for (size_t i = 0; i < input.size(); ++i) {
+            const Tool::Disk::Path4Scan_c key(input[i]->path);
+            if (disk.count(key) != 0) {
+                keys.insert(key.getKey());
+                kept.push_back(std::move(input[i]));
+                keptKeys.push_back(nameKeys[i]);
+            } else {
+                ++result.removed;
+            }
+        }
+        input.swap(kept);
+        nameKeys.swap(keptKeys);
+        for (const Tool::Disk::Path4Scan_c& listed : disk)
+            if (keys.count(listed.getKey()) == 0)
+                fresh.insert(listed);
+        result.added = static_cast<uint32_t>(fresh.size());
+        if (result.removed != 0)
+            invalidateSlots();
+        return result;
+    }
+
+    // The cache file's text of a list: each record's line and "\n".
+    static std::string cacheText(const std::vector<ItemRef>& items) {
+        std::string text;
+        text.reserve(items.size() * 96);  // a typical line, so that the text seldom moves
+        for (const ItemRef& item : items) {
+            text += item->dumpToString();
+            text.push_back('\n');
+        }
+        return text;
+    }
+
+    // Shared by every engine of the kind in the process. The journal only
+    // grows; NewItemsLock guards both of its lists.
+    inline static std::vector<PostedItem_c> NewInputItems;
+    inline static std::vector<PostedRemoval_c> DeletedInputItems;
+    inline static Lock_c NewItemsLock;
+    inline static Captain_c CacheSaver;
+
+protected:
+    std::vector<Slot_c> slots;
+
+private:
+    std::vector<ItemRef> input;
+    uint32_t newItemsSeen = 0;     // entries of NewInputItems applied
+    uint32_t deletedItemsSeen = 0;  // entries of DeletedInputItems applied
+    // Beside each record of the input, its name's hash with A to Z
+    // lower-cased: a removal looks for its name in this array, not through
+    // every record.
+    std::vector<uint64_t> nameKeys;
+
+    // Not make_shared: its type tag is a symbol that the dynamic loader
+    // keeps unique across the process, and a library holding one can never
+    // be unloaded, so its savers would never write at unload.
+    static ItemRef share(const Item& item) { return ItemRef(new Item(item)); }
+
+    // FNV-1a of the text with A to Z lower-cased.
+    static uint64_t hashNoCase(const Kel::String_c& text) {
+        uint64_t hash = 14695981039346656037ull;
+        for (char c : text)
+            hash = (hash ^ static_cast<unsigned char>(Kel::lowerByte(c))) * 1099511628211ull;
+        return hash;
+    }
+
+    void resetSlots() {
+        for (Slot_c& s : slots) {
+            s.criteria.reset();
+            s.results.clear();
+            s.valid = false;
+        }
+    }
+
+    // The input changes only through these three, which keep nameKeys
+    // beside it.
+    void append(ItemRef item) {
+        nameKeys.push_back(hashNoCase(item->getItemName()));
+        input.push_back(std::move(item));
+    }
+    void clearInput() {
+        input.clear();
+        nameKeys.clear();
+    }
+    void removeFirstNamed(const Kel::String_c& name) {
+        const uint64_t key = hashNoCase(name);
+        for (size_t i = 0; i < input.size(); ++i) {
+            if (nameKeys[i] == key && equalNoCase(input[i]->getItemName(), name)) {
+                input.erase(input.begin() + static_cast<std::ptrdiff_t>(i));
+                nameKeys.erase(nameKeys.begin() + static_cast<std::ptrdiff_t>(i));
+                return;
+            }
+        }
+    }
+
+    // Tells this engine's own journal entries from the others'; never
+    // reused, unlike an address.
+    inline static std::atomic<uint64_t> nextSerial{1};
+    const uint64_t serial = nextSerial.fetch_add(1);
+    const Slot_c noSlot;
+};
+
+using PadEngine_c = Engine_c<LibrarianPadItem_c, LibrarianPadCriteria_c>;
+using LoopEngine_c = Engine_c<LibrarianLoopItem_c, LibrarianLoopCriteria_c>;
+using KitEngine_c = Engine_c<LibrarianKitItem_c, LibrarianKitCriteria_c>;
+using MidiEngine_c = Engine_c<LibrarianMidiItem_c, LibrarianMidiCriteria_c>;
+
+extern template class Engine_c<LibrarianPadItem_c, LibrarianPadCriteria_c>;
+extern template class Engine_c<LibrarianLoopItem_c, LibrarianLoopCriteria_c>;
+extern template class Engine_c<LibrarianKitItem_c, LibrarianKitCriteria_c>;
+extern template class Engine_c<LibrarianMidiItem_c, LibrarianMidiCriteria_c>;
+
+} // namespace Tool::Search

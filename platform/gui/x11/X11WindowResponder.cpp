@@ -1,0 +1,119 @@
+// The responder of a process with editor windows open.
+#include "platform/gui/x11/X11WindowResponder.h"
+
+#include <algorithm>
+
+namespace VSTGUI {
+
+X11WindowResponder& X11WindowResponder::instance() {
+    // In the library's own storage: a plug-in unloaded by its host leaves
+    // nothing of it on the heap.
+    static X11WindowResponder one;
+    return one;
+}
+
+X11WindowResponder::~X11WindowResponder() {
+    // Unloaded with a window still counted: the process's responder must
+    // not point here.
+    if (&Responder_c::current() == this)
+        Responder_c::install(previous);
+}
+
+X11WindowResponder::X11WindowResponder() { zenity.setWaiter(this); }
+
+void X11WindowResponder::opened(X11Window_i* window) {
+    std::lock_guard<std::mutex> hold(mutex);
+    if (std::find(windows.begin(), windows.end(), window) != windows.end())
+        return;
+    windows.push_back(window);
+    if (windows.size() == 1)
+        previous = Responder_c::install(this);
+}
+
+void X11WindowResponder::closed(X11Window_i* window) {
+    std::lock_guard<std::mutex> hold(mutex);
+    const auto it = std::find(windows.begin(), windows.end(), window);
+    if (it == windows.end())
+        return;
+    windows.erase(it);
+    if (!windows.empty())
+        return;
+    // Put back only while still installed: a responder installed over this
+    // one (a test's, say) stays, and puts this one back when it goes, when
+    // this one forwards everything.
+    if (&Responder_c::current() == this)
+        Responder_c::install(previous);
+}
+
+int X11WindowResponder::openWindows() const {
+    std::lock_guard<std::mutex> hold(mutex);
+    return int(windows.size());
+}
+
+Responder_c& X11WindowResponder::replaced() const {
+    std::lock_guard<std::mutex> hold(mutex);
+    Responder_c* other = previous && previous != this ? previous : nullptr;
+    return other ? *other : const_cast<DefaultResponder_c&>(fallback);
+}
+
+void X11WindowResponder::setDialogProgram(const std::string& program) { zenity.setProgram(program); }
+
+void X11WindowResponder::prepareDialog() {
+    std::vector<X11Window_i*> open;
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        open = windows;
+    }
+    for (X11Window_i* w : open)
+        w->beforeDialog();
+    zenity.setDisplay(open.empty() ? std::string() : open.front()->displayName());
+}
+
+int X11WindowResponder::showMessage(const MessageBox_t& box) {
+    if (openWindows() == 0)
+        return replaced().showMessage(box);
+    prepareDialog();
+    return zenity.showMessage(box);
+}
+
+std::string X11WindowResponder::runFileDialog(const FileDialogRequest_t& request) {
+    if (openWindows() == 0)
+        return replaced().runFileDialog(request);
+    prepareDialog();
+    return zenity.runFileDialog(request);
+}
+
+bool X11WindowResponder::startDrag(const DragRequest_t& request) {
+    X11Window_i* from = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        for (X11Window_i* w : windows)
+            if (request.view && w->kitFrame() == static_cast<const CFrame*>(request.view))
+                from = w;
+    }
+    if (!from)
+        return replaced().startDrag(request);
+    return from->dragFile(request.path);
+}
+
+std::vector<int> X11WindowResponder::descriptors() {
+    std::lock_guard<std::mutex> hold(mutex);
+    std::vector<int> out;
+    for (X11Window_i* w : windows)
+        if (const int d = w->descriptor(); d >= 0)
+            out.push_back(d);
+    return out;
+}
+
+void X11WindowResponder::ready(int descriptor) {
+    std::vector<X11Window_i*> open;
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        open = windows;
+    }
+    for (X11Window_i* w : open)
+        if (w->descriptor() == descriptor)
+            w->serveWhileWaiting();
+}
+
+} // namespace VSTGUI

@@ -1,0 +1,87 @@
+#pragma once
+// The responder of a process while at least one editor window of it is
+// open on X11: installed when the first window opens, the responder it
+// replaced put back when the last one closes (unless another was installed
+// over it meanwhile, which then stays).
+//
+// - Boxes, questions and file panels are shown by zenity
+//   (ZenityResponder_c) on the editor's display. The call waits on the
+//   calling thread as a modal dialog does; meanwhile every open editor
+//   window draws again what is uncovered (from its picture as it stands),
+//   and nothing else of the editor or the host runs: input to the windows
+//   is dropped, other events wait for the next idle.
+// - A file drag asked for from a view of one of those windows (the
+//   request's view is the view's frame) runs as an XDND drag of the file's
+//   URI from that window; any other drag goes on to the replaced responder
+//   (the default one when there was none).
+
+#include "base/ProgramRun.h"
+#include "base/Responder_c.h"
+#include "base/ZenityResponder_c.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace VSTGUI {
+
+class CFrame;
+
+// What the responder needs of an open editor window.
+class X11Window_i {
+public:
+    virtual ~X11Window_i() = default;
+    // The frame whose views the window shows.
+    virtual const CFrame* kitFrame() const = 0;
+    // Starts dragging the file at an absolute path out of the window while
+    // the button that pressed it is held; false when it cannot start.
+    virtual bool dragFile(const std::string& path) = 0;
+    // The display the window is on (DISPLAY).
+    virtual std::string displayName() const = 0;
+    // The descriptor of its connection; -1 when it has none that works.
+    virtual int descriptor() const = 0;
+    // A dialog is about to wait: a pop-up menu closes and a drag out ends,
+    // so the pointer and the keyboard are free for the dialog.
+    virtual void beforeDialog() = 0;
+    // While a dialog waits: what was uncovered is drawn again from the
+    // window's picture, input is dropped, and every other event waits for
+    // the next idle.
+    virtual void serveWhileWaiting() = 0;
+};
+
+class X11WindowResponder : public Responder_c, private Tool::Program::Waiter_i {
+public:
+    static X11WindowResponder& instance();
+    ~X11WindowResponder() override;
+
+    // A window opened or closed: the first installs the responder, the
+    // last puts back the one it replaced.
+    void opened(X11Window_i* window);
+    void closed(X11Window_i* window);
+    int openWindows() const;
+    // The responder that answers what no window takes.
+    Responder_c& replaced() const;
+    // The dialog program started in zenity's place (tests name a stand-in).
+    void setDialogProgram(const std::string& program);
+
+    int showMessage(const MessageBox_t& box) override;
+    std::string runFileDialog(const FileDialogRequest_t& request) override;
+    bool startDrag(const DragRequest_t& request) override;
+
+private:
+    X11WindowResponder();
+    // Waiter_i: the windows' connections.
+    std::vector<int> descriptors() override;
+    void ready(int descriptor) override;
+    // The dialogs go to the display of the first window; the windows let
+    // the pointer and the keyboard go.
+    void prepareDialog();
+
+    mutable std::mutex mutex;
+    std::vector<X11Window_i*> windows;
+    Responder_c* previous = nullptr;
+    DefaultResponder_c fallback;
+    ZenityResponder_c zenity;
+};
+
+} // namespace VSTGUI

@@ -1,0 +1,155 @@
+// A host saves a project and opens it again: through both deliverables, the
+// state a restore leaves is the state that was restored, byte for byte, for
+// a fresh instance with the factory kit, for that kit with every pad edited
+// once, and after a run of damaged states the plug-in was handed.
+#include "shells/vst/tests/KickProgram.h"
+#include "tests/support/Sanitized.h"
+#include "tools/host/PluginHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Each state the plug-in takes is a whole restore, about a second under the
+// sanitizers: they check memory on a shorter run.
+constexpr int HostileStates = qdvtest::kSanitized ? 20 : 300;
+constexpr uint32_t HostileSeed = 62;
+
+// The first byte two states differ in, for the failure text.
+std::string firstDifference(const Bytes& a, const Bytes& b) {
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at byte " +
+           std::to_string(i);
+}
+
+// A deliverable as a host starts it for a new project: the factory kit
+// loads at the first resume.
+struct Instance {
+    qdvhost::PluginHost host;
+    bool loaded = false;
+    explicit Instance(const char* file) {
+        std::string error;
+        loaded = host.load(file, &error);
+        EXPECT_TRUE(loaded) << error;
+        if (loaded)
+            host.start();
+    }
+    ~Instance() {
+        if (loaded) {
+            host.suspend();
+            host.close();
+        }
+    }
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    // Save, reopen, save again: what the second save holds.
+    Bytes reopened(const Bytes& saved) {
+        EXPECT_GT(host.setChunk(saved, false), 0);
+        return host.getChunk(false);
+    }
+};
+
+void expectRoundTrip(Instance& plugin, const char* what) {
+    const Bytes saved = plugin.host.getChunk(false);
+    ASSERT_FALSE(saved.empty()) << what;
+    const Bytes again = plugin.reopened(saved);
+    EXPECT_TRUE(again == saved) << what << ": " << firstDifference(saved, again);
+    const Bytes third = plugin.reopened(again);
+    EXPECT_TRUE(third == again) << what << " (second reopening): " << firstDifference(again, third);
+}
+
+// Each pad edited once, as the editor edits the pad on screen: a sound
+// model, a category, an envelope, a level, a filter or an LFO, made in an
+// engine of the same sources from the factory kit's state.
+Bytes everyPadEdited(const Bytes& factory) {
+    vsttest::OpenedEngine made;
+    Vandrel_c* engine = made.engine();
+    Bytes copy = factory;
+    if (engine == nullptr || engine->setChunk(copy.data(), static_cast<VstInt32>(copy.size()), false) <= 0)
+        return {};
+    // Directory entries of the edited instrument: "Env Amp Decay",
+    // "Channel Volume", "LFO 0 Frequency", "Filter Cutoff", "Type", and its
+    // sound model.
+    const int entries[] = {8, 16, 31, 46, 738, 5230};
+    const int count = static_cast<int>(std::size(entries));
+    for (int pad = 0; pad < Vandrel_c::Pads; ++pad) {
+        engine->setEditIns(pad);
+        const float value = static_cast<float>((pad * 7) % 11) / 10.0f;
+        engine->setParameterIntern(entries[pad % count], value);
+    }
+    return made.chunk(vsttest::BankChunk);
+}
+
+// A saved state damaged as files on a failing disk or a broken transfer
+// are: bytes changed, runs overwritten, the end cut off.
+Bytes damaged(const Bytes& state, std::mt19937& random) {
+    Bytes out = state;
+    switch (random() % 3) {
+    case 0:
+        for (uint32_t n = 1 + random() % 8; n > 0; --n)
+            out[random() % out.size()] ^= static_cast<uint8_t>(1 + random() % 255);
+        break;
+    case 1: {
+        const size_t at = random() % out.size();
+        for (size_t i = at; i < out.size() && i < at + 1 + random() % 64; ++i)
+            out[i] = static_cast<uint8_t>(random());
+        break;
+    }
+    default:
+        out.resize(random() % out.size());
+        break;
+    }
+    return out;
+}
+
+class VstStateRoundTrip : public testing::TestWithParam<const char*> {};
+
+} // namespace
+
+TEST_P(VstStateRoundTrip, AFreshInstanceWithTheFactoryKitReopensAsItWasSaved) {
+    Instance plugin(GetParam());
+    ASSERT_TRUE(plugin.loaded);
+    expectRoundTrip(plugin, "fresh");
+}
+
+TEST_P(VstStateRoundTrip, TheFactoryKitWithEveryPadEditedReopensAsItWasSaved) {
+    Instance plugin(GetParam());
+    ASSERT_TRUE(plugin.loaded);
+    const Bytes factory = plugin.host.getChunk(false);
+    const Bytes edited = everyPadEdited(factory);
+    ASSERT_FALSE(edited.empty());
+    ASSERT_FALSE(edited == factory) << "the edits changed nothing";
+    const Bytes restored = plugin.reopened(edited);
+    EXPECT_TRUE(restored == edited) << firstDifference(edited, restored);
+    expectRoundTrip(plugin, "edited");
+}
+
+// About three seconds: each state the plug-in takes is a whole restore of
+// the factory kit, and about a third of the damaged ones are taken.
+TEST_P(VstStateRoundTrip, AfterThreeHundredDamagedStatesTheStateReopensAsItWasSaved) {
+    Instance plugin(GetParam());
+    ASSERT_TRUE(plugin.loaded);
+    const Bytes factory = plugin.host.getChunk(false);
+    std::mt19937 random(HostileSeed);
+    int taken = 0;
+    for (int n = 0; n < HostileStates; ++n)
+        taken += plugin.host.setChunk(damaged(factory, random), false) > 0 ? 1 : 0;
+    // Some damage leaves a state the plug-in can read: those are taken.
+    EXPECT_GT(taken, 0);
+    expectRoundTrip(plugin, "after damaged states");
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, VstStateRoundTrip, testing::Values(QDV_VST_PLUGIN, QDV_VST32_PLUGIN),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             return param.index == 0 ? std::string("Vst") : std::string("Vst32");
+                         });
