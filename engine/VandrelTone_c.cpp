@@ -258,9 +258,11 @@ float VandrelTone_c::getSourceValue(int source) const {
 }
 
 void VandrelTone_c::takeControllers() {
-    const Instrument_c* ins = instrument;
+    Instrument_c* ins = instrument;
     if (ins == nullptr)
         return;
+    // The steps voices before this one left for a reader.
+    ins->settleMIDICCValues();
     controllers[0] = ins->getPitchBend();
     controllers[1] = ins->getModWheel();
     controllers[2] = ins->getBreath();

@@ -33,6 +33,7 @@ void Instrument_c::create(Synth* engine, int insIndex, int voices, bool drum) {
     // The audio thread's tries of these pass through the engine's gate.
     renderLock.setGate(&engine->getRenderGate());
     paraLock.setGate(&engine->getRenderGate());
+    eventLock.setGate(&engine->getRenderGate());
     sustained = new (std::nothrow) HeldOff_t[static_cast<size_t>(2 * maxVoices) + 1];
     MidiDataReset();
     // A new instrument starts active: the engine visits it until it rests.
@@ -249,7 +250,7 @@ void Instrument_c::processCore(int frames) {
     if (!insActive && eventCount.load(std::memory_order_relaxed) == 0)
         return;
     blockPosition = 0;
-    if (!eventLock.getImmediateReadPermission())
+    if (!eventLock.tryAudioRead())
         return;  // the queue is being emptied: this block stays silent
     const int count = eventCount.load(std::memory_order_relaxed);
     // Note-ons of keys this instrument never plays, asked once for the whole
@@ -270,7 +271,7 @@ void Instrument_c::processCore(int frames) {
         eventCount.store(0, std::memory_order_relaxed);
         queuedNoteOnKeys.clear();
         queuedOther = false;
-        eventLock.releaseReadPermission();
+        eventLock.releaseAudioRead();
         return;
     }
     takeMovedBuffers();
@@ -311,7 +312,7 @@ void Instrument_c::processCore(int frames) {
     eventCount.store(0, std::memory_order_relaxed);
     queuedNoteOnKeys.clear();
     queuedOther = false;
-    eventLock.releaseReadPermission();
+    eventLock.releaseAudioRead();
 }
 
 void Instrument_c::renderBSL(int m) { renderBSLC(m); }
@@ -455,15 +456,15 @@ bool Instrument_c::renderVoicesAhead(int frames) {
         return false;
     if (!(counter16th < samplesPer16th) || static_cast<double>(frames) + counter16th > samplesPer16th)
         return false;
-    if (!eventLock.getImmediateReadPermission())
+    if (!eventLock.tryAudioRead())
         return false;
     if (eventCount.load(std::memory_order_relaxed) != 0 || !renderLock.tryAudioRead()) {
-        eventLock.releaseReadPermission();
+        eventLock.releaseAudioRead();
         return false;
     }
     if (!openVoicesAhead(frames)) {
         renderLock.releaseAudioRead();
-        eventLock.releaseReadPermission();
+        eventLock.releaseAudioRead();
         return false;
     }
     aheadParaTaken = paraLock.tryAudioRead();
@@ -505,7 +506,7 @@ void Instrument_c::finishBlockAhead(int frames) {
     eventCount.store(0, std::memory_order_relaxed);
     queuedNoteOnKeys.clear();
     queuedOther = false;
-    eventLock.releaseReadPermission();
+    eventLock.releaseAudioRead();
 }
 
 void Instrument_c::render(int) { insActive = voiceCount > 0; }
@@ -693,7 +694,11 @@ void Instrument_c::prepareMIDICCValues(int n) {
     ccStepsMade = ccStepCount;
 }
 
-void Instrument_c::startMIDICCValues() { ccStepIndex = 0; }
+void Instrument_c::startMIDICCValues() {
+    // The voice before left the values where its steps took them.
+    settleMIDICCValues();
+    ccStepIndex = 0;
+}
 
 void Instrument_c::updateMIDICCValues() {
     const int i = std::min(ccStepIndex, std::max(ccStepCount - 1, 0));
@@ -706,6 +711,8 @@ void Instrument_c::updateMIDICCValues() {
 }
 
 void Instrument_c::syncMIDICCValues() {
+    // The last step's values, whatever steps were left.
+    ccStepsLeft = 0;
     if (ccStepCount < 1)
         return;
     ccStepIndex = ccStepCount - 1;

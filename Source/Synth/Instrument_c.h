@@ -140,6 +140,18 @@ public:
     virtual void startMIDICCValues();
     virtual void updateMIDICCValues();
     virtual void syncMIDICCValues();
+    // A controller step that no reader sees now: counted, and taken with
+    // the others left (settleMIDICCValues) before the controllers are read
+    // within the sub-block. A step only moves the index of the sub-block's
+    // values, so the steps left come down to one (exact).
+    void stepMIDICCValues() { ++ccStepsLeft; }
+    void settleMIDICCValues() {
+        if (ccStepsLeft == 0)
+            return;
+        ccStepIndex += ccStepsLeft - 1;
+        ccStepsLeft = 0;
+        updateMIDICCValues();
+    }
     virtual void setFlagReceiveMW(bool on);
     // Pitch wheel messages are always taken: the switch changes nothing.
     virtual void setFlagReceivePW(bool) {}
@@ -341,6 +353,7 @@ protected:
     float ccStep[CCSmoothed][CCSteps] = {};
     int ccStepCount = 0;
     int ccStepIndex = 0;
+    int ccStepsLeft = 0;
     // What the steps were last made from (the glide factor, the targets,
     // the current values, compared bit for bit) and how many were made.
     static constexpr int CCInputs = 1 + 2 * CCSmoothed;

@@ -565,17 +565,18 @@ public:
     virtual void renderVoicesTogether() {}
     virtual void closeVoicesAhead() {}
     virtual void processAll(float** outs, int frames);
-    // Voices ahead of the instruments' turns: in a block in which no
-    // instrument to visit has events, each may render its voices before the
-    // visit (Instrument_c::renderVoicesAhead), in the visit's order; the
-    // engine's hooks open the voices' shared stages for that and render
-    // them together once all have rendered (between the voices and the
-    // turns), and close them after the turns. The base has no such stages:
-    // nothing renders ahead. Tests switch it off to compare.
     // The gate of the locks the audio thread tries in the instruments' part
-    // of a block (their render and parameter locks, the sample layers'):
-    // entered once for that part (Lock_c).
+    // of a block (their render, parameter and event-queue locks, the sample
+    // layers'): entered once for that part (Lock_c).
     AudioGate_c& getRenderGate() { return renderGate; }
+    // Voices ahead of the instruments' turns: in a block that passed the
+    // gate free and in which no instrument to visit has events, each may
+    // render its voices before the visit (Instrument_c::renderVoicesAhead),
+    // in the visit's order; the engine's hooks open the voices' shared
+    // stages for that and render them together once all have rendered
+    // (between the voices and the turns), and close them after the turns.
+    // The base has no such stages: nothing renders ahead. Tests switch it
+    // off to compare.
     void setVoicesAhead(bool on) { voicesAhead = on; }
     bool getVoicesAhead() const { return voicesAhead; }
     // How many instrument blocks have rendered their voices ahead so far.

@@ -234,7 +234,11 @@ void Synth::visitAwakeInstruments(int frames) {
 
 void Synth::renderVoicesAhead(int frames) {
     aheadCount = 0;
-    if (!voicesAhead)
+    // Only in a block that passed the gate free: the instruments rendered
+    // ahead keep their locks until their turns, which then costs no mutex;
+    // a block with a writer about renders every instrument at its turn, one
+    // instrument's locks at a time.
+    if (!voicesAhead || !renderGate.audioFree())
         return;
     // The instruments the visit starts from, in its order. An event of any
     // of them may take, steal or fade a voice of another, or wake one: such

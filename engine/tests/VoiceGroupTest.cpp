@@ -88,8 +88,10 @@ struct Run_t {
 constexpr int NoteBlocks = 300;
 constexpr int Blocks = 400;
 
-// How the voices' later stages render.
-enum class Mode { OneByOne, Grouped, Ahead };
+// How the voices' later stages render. AheadWithWriter: ahead, but another
+// thread counts itself in at the engine's gate for the whole run, so no
+// block passes it free and none renders ahead.
+enum class Mode { OneByOne, Grouped, Ahead, AheadWithWriter };
 
 Run_t play(Mode mode, const qdvtest::TempDir& dir) {
     Run_t run;
@@ -97,7 +99,10 @@ Run_t play(Mode mode, const qdvtest::TempDir& dir) {
     setUp(rig, dir);
     // Ahead of the instruments' turns, in the blocks without events (most
     // blocks after the notes end, and some between them).
-    rig.engine->setVoicesAhead(mode == Mode::Ahead);
+    rig.engine->setVoicesAhead(mode == Mode::Ahead || mode == Mode::AheadWithWriter);
+    AudioGate_c& gate = rig.engine->getRenderGate();
+    if (mode == Mode::AheadWithWriter)
+        gate.enterWriter();
     if (mode == Mode::OneByOne)
         for (int i = 0; i < Vandrel_c::Instruments; ++i)
             rig.engine->getChannel(i).setVoiceGroup(nullptr);
@@ -119,6 +124,8 @@ Run_t play(Mode mode, const qdvtest::TempDir& dir) {
         run.voices.push_back(notestest::voicesInUse(*rig.engine));
     }
     run.blocksAhead = rig.engine->getBlocksAhead();
+    if (mode == Mode::AheadWithWriter)
+        gate.leaveWriter();
     return run;
 }
 
@@ -146,8 +153,10 @@ TEST_P(VoiceGroupTest, GroupedVoicesSoundAndEndAsVoicesRenderedOneByOne) {
         return play(mode, dir);
     };
     const Run_t single = playFromStart(Mode::OneByOne);
-    for (const Mode mode : {Mode::Grouped, Mode::Ahead}) {
-        SCOPED_TRACE(mode == Mode::Ahead ? "ahead of the turns" : "grouped at the turns");
+    for (const Mode mode : {Mode::Grouped, Mode::Ahead, Mode::AheadWithWriter}) {
+        SCOPED_TRACE(mode == Mode::Ahead             ? "ahead of the turns"
+                     : mode == Mode::AheadWithWriter ? "ahead, with a writer at the gate"
+                                                     : "grouped at the turns");
         const Run_t grouped = playFromStart(mode);
         ASSERT_EQ(grouped.channels.size(), single.channels.size());
         for (size_t c = 0; c < grouped.channels.size(); ++c) {
