@@ -300,7 +300,11 @@ void Vandrel_c::postprocessParaChange(int set, Part_c* part, int parameter) {
         if (!(switchChange || rateChange || all))
             continue;
         if (!tempoRead) {
-            getHostTempoInfo();
+            // The host's tempo as the audio thread last read it: a read
+            // moves the engine's tempo and transport state, which only that
+            // thread changes once it runs.
+            if (getAudioThreadId() == 0 || onAudioThread())
+                getHostTempoInfo();
             tempoRead = true;
         }
         const bool running = insSet.getParaVal(i, VandrelGloIns_c::lfoPerm(k)) != 0;
