@@ -78,6 +78,7 @@ inline void toVoices(const Float4 (&f)[Block], Float8 (&v)[Lanes]) {
 // past the set's voices repeat its first voice and are not stored.
 template <int Channels>
 struct HumSet {
+    using Vector = Float4;
     float* left[Lanes] = {};
     float* right[Lanes] = {};
     int used = 0;
@@ -127,16 +128,18 @@ struct HumSet {
 };
 
 // Sets sets[0..Sets-1] over frames 0..frames-1, their recurrences side by
-// side. The sets are locals of the caller: nothing else sees their stage
+// side, eight frames at a time (a set of four lanes or one of eight
+// voices). The sets are locals of the caller: nothing else sees their stage
 // memories, which stay in registers.
-template <int Channels, int Sets>
-[[gnu::always_inline]] inline void runSets(HumSet<Channels>* sets, int frames) {
+template <int Sets, class Set>
+[[gnu::always_inline]] inline void runSets(Set* sets, int frames) {
+    using Vector = typename Set::Vector;
     int i = 0;
     for (; i + Block <= frames; i += Block) {
-        Float4 u[Sets][Block];
+        Vector u[Sets][Block];
         for (int s = 0; s < Sets; ++s)
             sets[s].inputs(i, u[s]);
-        Float4 d[Sets][Block];
+        Vector d[Sets][Block];
         for (int j = 0; j < Block; ++j)
             for (int s = 0; s < Sets; ++s)
                 d[s][j] = sets[s].h.step(u[s][j]);
@@ -170,9 +173,9 @@ void PhaHum_c::wideGroupLoop(const GroupEntry* run, int count, int frames) {
         }
     }
     if (setCount == 2)
-        runSets<Channels, 2>(sets, frames);
+        runSets<2>(sets, frames);
     else
-        runSets<Channels, 1>(sets, frames);
+        runSets<1>(sets, frames);
     for (int s = 0; s < setCount; ++s) {
         const HumSet<Channels>& set = sets[s];
         for (int l = 0; l < set.used; ++l) {
@@ -190,11 +193,13 @@ template void PhaHum_c::wideGroupLoop<2>(const GroupEntry*, int, int);
 namespace {
 
 constexpr int VoiceLanes = 8;  // voices of a set: one per lane of a vector
+static_assert(VoiceLanes == Block, "runSets takes eight frames a pass");
 
 // One set of eight voices, one per lane. Lanes past the set's voices repeat
 // its first voice and are not stored.
 template <int Channels>
 struct LaneSet {
+    using Vector = Float8;
     float* left[VoiceLanes] = {};
     float* right[VoiceLanes] = {};
     int used = 0;
@@ -248,27 +253,6 @@ struct LaneSet {
     }
 };
 
-// Sets sets[0..Sets-1] over frames 0..frames-1, their recurrences side by
-// side; the stage memories stay in registers.
-template <int Channels, int Sets>
-[[gnu::always_inline]] inline void runLaneSets(LaneSet<Channels>* sets, int frames) {
-    int i = 0;
-    for (; i + VoiceLanes <= frames; i += VoiceLanes) {
-        Float8 u[Sets][VoiceLanes];
-        for (int s = 0; s < Sets; ++s)
-            sets[s].inputs(i, u[s]);
-        Float8 d[Sets][VoiceLanes];
-        for (int j = 0; j < VoiceLanes; ++j)
-            for (int s = 0; s < Sets; ++s)
-                d[s][j] = sets[s].h.step(u[s][j]);
-        for (int s = 0; s < Sets; ++s)
-            sets[s].add(i, d[s]);
-    }
-    for (; i < frames; ++i)
-        for (int s = 0; s < Sets; ++s)
-            sets[s].oneFrame(i);
-}
-
 } // namespace
 
 template <int Channels>
@@ -292,10 +276,10 @@ void PhaHum_c::wideLanesLoop(const GroupEntry* entries, int count, int frames) {
             }
         }
         switch (setCount) {
-        case 1: runLaneSets<Channels, 1>(sets, frames); break;
-        case 2: runLaneSets<Channels, 2>(sets, frames); break;
-        case 3: runLaneSets<Channels, 3>(sets, frames); break;
-        default: runLaneSets<Channels, MaxLaneSets>(sets, frames); break;
+        case 1: runSets<1>(sets, frames); break;
+        case 2: runSets<2>(sets, frames); break;
+        case 3: runSets<3>(sets, frames); break;
+        default: runSets<MaxLaneSets>(sets, frames); break;
         }
         for (int s = 0; s < setCount; ++s) {
             const LaneSet<Channels>& set = sets[s];
