@@ -55,8 +55,6 @@ Kel::String_c digestOf(std::istream& in) {
     return md5.getDigestString();
 }
 
-enum class EntryKind { Folder, RegularFile, Other };
-
 // The kind of one folder entry; links are not followed.
 EntryKind entryKind(DIR* dir, const dirent* entry) {
     switch (entry->d_type) {
@@ -79,18 +77,21 @@ struct DirCloser {
 
 // Calls take(name, kind) for each entry of the folder in the order the
 // system returns them, until take returns false. A folder that cannot be
-// opened has no entries.
+// opened has no entries (false, errno telling why).
 template <class Take>
-void forEachEntry(const Path_c& folder, Take take) {
-    if (folder.empty())
-        return;
+bool forEachEntry(const Path_c& folder, Take take) {
+    if (folder.empty()) {
+        errno = ENOENT;
+        return false;
+    }
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
     if (!dir)
-        return;
+        return false;
     while (const dirent* entry = ::readdir(dir.get())) {
         if (!take(entry->d_name, entryKind(dir.get(), entry)))
-            return;
+            break;
     }
+    return true;
 }
 
 // Lists full paths of the entries that `accept` admits, at most maximum of
@@ -254,6 +255,10 @@ bool createDirTree(const Path_c& path) {
             return false;
     }
     return true;
+}
+
+bool visitEntries(const Path_c& folder, const std::function<bool(const char* name, EntryKind kind)>& take) {
+    return forEachEntry(folder, take);
 }
 
 bool listDirectories(const Path_c& folder, std::vector<Path_c>& out, int maximum) {

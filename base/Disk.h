@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 namespace Tool::Disk {
@@ -55,6 +56,14 @@ void copy(const Path_c& from, const Path_c& to);
 // mounted, a component that exists but is no folder, or a folder that cannot
 // be created (later components are then not tried).
 bool createDirTree(const Path_c& path);
+
+// What a folder entry is; links are not followed.
+enum class EntryKind { Folder, RegularFile, Other };
+// Calls take(name, kind) for each entry of the folder ("." and ".."
+// included) in the order the system returns them, until take returns
+// false. The names are as the folder holds them, not cleaned. False, with
+// errno telling why, when the folder cannot be opened.
+bool visitEntries(const Path_c& folder, const std::function<bool(const char* name, EntryKind kind)>& take);
 
 // The full paths of the folder's sub-folders whose names do not begin with
 // ".", at most `maximum` of them (the first the system returns), sorted.

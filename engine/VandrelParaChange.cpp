@@ -299,10 +299,11 @@ void Vandrel_c::postprocessParaChange(int set, Part_c* part, int parameter) {
                                 (parameter == LFOSimp_c::ParaFrequency || parameter == LFOSimp_c::ParaDivision);
         if (!(switchChange || rateChange || all))
             continue;
+        // The host's tempo is asked for on the audio thread, or before
+        // audio has run; a change on another thread takes the tempo the
+        // last block found (asking the host there would race the audio
+        // thread's own reading of the time info).
         if (!tempoRead) {
-            // The host's tempo as the audio thread last read it: a read
-            // moves the engine's tempo and transport state, which only that
-            // thread changes once it runs.
             if (getAudioThreadId() == 0 || onAudioThread())
                 getHostTempoInfo();
             tempoRead = true;

@@ -224,6 +224,8 @@ void Vandrel_c::open() {
         vandrelEditor->contentScan();
     sampleMemory.setFlagLoadEnabled(true);
     flags.libraryScan = false;
+    for (const ToldMessage_t& told : takeScanMessages())
+        Synth::tellUserSafe(told.title.c_str(), told.text.c_str());
 
     session.previewGroovePlaying = false;
     session.loopPreviewCapture = true;
@@ -232,6 +234,21 @@ void Vandrel_c::open() {
     // The volumes otherwise reach the channels only through their entries.
     applyGroupVolume();
     opening = false;
+}
+
+void Vandrel_c::tellUserSafe(const char* title, const char* text) {
+    if (!flags.libraryScan) {
+        Synth::tellUserSafe(title, text);
+        return;
+    }
+    if (scanMessages.size() < MaxScanMessages)
+        scanMessages.push_back(ToldMessage_t{title ? title : "", text ? text : ""});
+}
+
+std::vector<Vandrel_c::ToldMessage_t> Vandrel_c::takeScanMessages() {
+    std::vector<ToldMessage_t> taken;
+    taken.swap(scanMessages);
+    return taken;
 }
 
 void Vandrel_c::setBlockSize(VstInt32 frames) {

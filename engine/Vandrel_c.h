@@ -187,6 +187,18 @@ public:
     // The second start-up stage; its work is done once, a further call
     // changes nothing.
     void open() override;
+    // What the engine tells the user while the library scan runs (the
+    // load flag libraryScan up) is kept, not shown: the scan takes it after
+    // each file it loads and tells it once, in its own message. What the
+    // scan leaves is told when open is done.
+    struct ToldMessage_t {
+        std::string title;
+        std::string text;
+    };
+    static constexpr size_t MaxScanMessages = 64;
+    void tellUserSafe(const char* title, const char* text) override;
+    // The messages kept so far, oldest first; the engine forgets them.
+    std::vector<ToldMessage_t> takeScanMessages();
     // Also sizes the send buffers and the output objects to the host's
     // largest block.
     void setBlockSize(VstInt32 frames) override;
@@ -667,6 +679,7 @@ private:
 
     VandrelLoadFlags_t flags;
     VandrelSessionState_t session;
+    std::vector<ToldMessage_t> scanMessages;
     // The old-kit conversion told the user of layers it could not place.
     bool unmappedWarned = false;
     SliceDisplayData_c sliceDisplay;

@@ -275,6 +275,20 @@ void Instrument_c::processCore(int frames) {
         return;
     }
     takeMovedBuffers();
+    // Messages start and change voices from the parameters a write of the
+    // user-interface side changes: while one is under way the queue waits
+    // for the next block, whose start its messages then take, and only the
+    // voices sounding already render (each stretch tries the lock itself).
+    if (count > 0 && !paraLock.tryAudioRead()) {
+        for (int e = 0; e < count; ++e)
+            events[e].time = 0;
+        while (blockPosition < frames)
+            renderBSL(checkFor16th(frames - blockPosition));
+        resetBuf(frames);
+        movedCount = -1;
+        eventLock.releaseAudioRead();
+        return;
+    }
     // The keys asked about one by one, and those the instrument may play:
     // each key is asked once until a message other than a note comes (the
     // queue holds the same few keys many times).
@@ -307,6 +321,8 @@ void Instrument_c::processCore(int frames) {
     }
     while (blockPosition < frames)
         renderBSL(checkFor16th(frames - blockPosition));
+    if (count > 0)
+        paraLock.releaseAudioRead();
     resetBuf(frames);
     movedCount = -1;
     eventCount.store(0, std::memory_order_relaxed);
@@ -326,12 +342,20 @@ void Instrument_c::renderBSLC(int m) {
         blockPosition += m;
         return;
     }
+    // The voices read what a parameter write changes (coefficients of the
+    // running modules): while the user-interface side writes one, the
+    // stretch is skipped as it is while a program loads, never waited for.
     if (!renderLock.tryAudioRead()) {
         incBuf(m);
         blockPosition += m;
         return;
     }
-    const bool paraTaken = paraLock.tryAudioRead();
+    if (!paraLock.tryAudioRead()) {
+        renderLock.releaseAudioRead();
+        incBuf(m);
+        blockPosition += m;
+        return;
+    }
     while (m > Synth::MaxBlockSize) {
         renderAll(Synth::MaxBlockSize);
         blockPosition += Synth::MaxBlockSize;
@@ -341,8 +365,7 @@ void Instrument_c::renderBSLC(int m) {
     renderAll(m);
     incBuf(m);
     blockPosition += m;
-    if (paraTaken)
-        paraLock.releaseAudioRead();
+    paraLock.releaseAudioRead();
     renderLock.releaseAudioRead();
 }
 
@@ -450,7 +473,7 @@ void Instrument_c::renderVoices(int n, bool defer) {
 bool Instrument_c::renderVoicesAhead(int frames) {
     // What processCore and renderBSLC would find and take for this block:
     // an active instrument with no events, a block within one sixteenth
-    // and one sub-block, the queue and render locks free.
+    // and one sub-block, the queue, render and parameter locks free.
     if (synth == nullptr || aheadFrames > 0 || frames < 1 || frames > Synth::MaxBlockSize || !insActive ||
         eventCount.load(std::memory_order_relaxed) != 0 || !(syncRunning() || !rendersNothing()))
         return false;
@@ -462,12 +485,19 @@ bool Instrument_c::renderVoicesAhead(int frames) {
         eventLock.releaseAudioRead();
         return false;
     }
-    if (!openVoicesAhead(frames)) {
+    // As in renderBSLC, no voice renders while a parameter is being written:
+    // the block then goes to the turn, whose stretch is skipped.
+    if (!paraLock.tryAudioRead()) {
         renderLock.releaseAudioRead();
         eventLock.releaseAudioRead();
         return false;
     }
-    aheadParaTaken = paraLock.tryAudioRead();
+    if (!openVoicesAhead(frames)) {
+        paraLock.releaseAudioRead();
+        renderLock.releaseAudioRead();
+        eventLock.releaseAudioRead();
+        return false;
+    }
     aheadFrames = frames;
     aheadEndedCount = 0;
     blockPosition = 0;
@@ -497,8 +527,7 @@ void Instrument_c::finishBlockAhead(int frames) {
     renderSyncPhase(n);
     incBuf(n);
     blockPosition += n;
-    if (aheadParaTaken)
-        paraLock.releaseAudioRead();
+    paraLock.releaseAudioRead();
     renderLock.releaseAudioRead();
     aheadFrames = 0;
     resetBuf(n);

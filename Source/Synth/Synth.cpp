@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <new>
 
 Kel::SharedWord<double> Synth::Bpm = 120.0;
@@ -280,10 +281,15 @@ float* Synth::getHostOutput(int channel) const {
 // Open, close, rate, block size, resume, suspend
 
 void Synth::initAudioCopyBuffers() {
-    for (int i = 0; i < MaxBlockSize; ++i) {
-        NullBuffer[i] = (i & 1) ? 1e-7f : -1e-7f;
-        OneBuffer[i] = 1.0f;
-    }
+    // Filled once per process: instances open on any thread, while other
+    // instances' audio threads read them.
+    static std::once_flag filled;
+    std::call_once(filled, [] {
+        for (int i = 0; i < MaxBlockSize; ++i) {
+            NullBuffer[i] = (i & 1) ? 1e-7f : -1e-7f;
+            OneBuffer[i] = 1.0f;
+        }
+    });
 }
 
 int Synth::addRegMod(Part_c** parts, int count, ModuleRegistry_c::Group_t group) {

@@ -1,0 +1,277 @@
+// The library content scan: listing, comparing with the caches, reading
+// the metadata of new files through the engine, writing the caches.
+
+#include "library/ContentScan.h"
+
+#include "base/Disk.h"
+#include "engine/KitGlo_c.h"
+#include "engine/VandrelGloIns_c.h"
+#include "engine/Vandrel_c.h"
+#include "library/MidiScan.h"
+#include "library/ScanListing.h"
+#include "samples/WaveSlicer_c.h"
+
+#include <cerrno>
+
+namespace Tool::Search {
+
+using Tool::Disk::Path_c;
+
+Lock_c ContentScan_c::ScanLock;
+bool ContentScan_c::ScanAlreadyDone = false;
+std::atomic<bool> ContentScan_c::CanSavePads{false};
+std::atomic<bool> ContentScan_c::CanSaveLoops{false};
+std::atomic<bool> ContentScan_c::CanSaveKits{false};
+
+namespace {
+
+std::atomic<bool>& saveFlag(ContentScan_c::Kind_t kind) {
+    switch (kind) {
+    case ContentScan_c::Loops: return ContentScan_c::CanSaveLoops;
+    case ContentScan_c::Kits: return ContentScan_c::CanSaveKits;
+    default: return ContentScan_c::CanSavePads;
+    }
+}
+
+// One kind's part of a disk scan.
+struct KindScan_t {
+    ScanSet_t disk;
+    ScanSet_t fresh;
+    Tool::Disk::ScanListing_t listing;
+    CacheReadReport_c cacheRead;
+    bool folderUsable = false;  // the folder exists as a folder (or was made)
+    bool listed = false;        // and its listing is what it holds
+};
+
+// The first thing the engine said since it was last asked.
+std::string firstTold(Vandrel_c& engine) {
+    const std::vector<Vandrel_c::ToldMessage_t> told = engine.takeScanMessages();
+    if (told.empty())
+        return {};
+    return told.front().title + ": " + told.front().text;
+}
+
+// Reads each new file of one kind and adds the records the engine gave.
+template <class Item, class Engine, class Fetch>
+void addNewFiles(Vandrel_c& engine, Engine& library, ContentScan_c::Kind_t kind, const ScanSet_t& fresh, Fetch fetch,
+                 ScanSummary_t& summary, ScanReport_c& report) {
+    Item item;
+    for (const Tool::Disk::Path4Scan_c& file : fresh) {
+        const bool taken = fetch(engine, file, item);
+        const std::string told = firstTold(engine);
+        if (taken) {
+            library.addInputItem(item, true);
+            ++summary.fetched[kind];
+            if (!told.empty())
+                report.addRemark(ContentScan_c::KindWord[kind], file, told);
+        } else {
+            ++summary.refused[kind];
+            report.addRefusedFile(ContentScan_c::KindWord[kind], file, told);
+        }
+    }
+}
+
+// A record emptied and given its file: the path relative to the kind's
+// folder, the name the file name without its extension.
+template <class Item>
+void startRecord(Item& item, const Path_c& relative) {
+    item.clear();
+    item.path = relative;
+    item.name = relative.getLeaf().getExtStripped();
+}
+
+// A record's texts "User1" to "User4": parameters firstUser to firstUser
+// + 3 of the part's set.
+template <class Item>
+void readUserTexts(Part_c& part, int set, int firstUser, Item& item) {
+    Kel::String_c* users[] = {&item.user1, &item.user2, &item.user3, &item.user4};
+    for (int k = 0; k < 4; ++k)
+        part.getParaString(set, firstUser + k, users[k]);
+}
+
+} // namespace
+
+bool ContentScan_c::canSave(Kind_t kind) { return saveFlag(kind).load(); }
+
+void ContentScan_c::resetProcessStateForTests() {
+    LockGuard_c guard(ScanLock);
+    ScanAlreadyDone = false;
+    for (int k = 0; k < Kinds; ++k)
+        saveFlag(static_cast<Kind_t>(k)).store(false);
+}
+
+std::string ContentScan_c::folderMessage(const char* kindWord, const Path_c& folder) {
+    return std::string("Librarian ") + kindWord + " Directory:\n" + folder.c_str() + "\ndoes not exist, and QDV can't create one.\n" +
+           kindWord + " saving functionality will be disabled!\n";
+}
+
+std::string ContentScan_c::cacheWriteMessage(const Path_c& cachePath) {
+    return "An error occured while trying to save a cache file:\n" + std::string(cachePath) + "\n" +
+           "Check file/directory permissions for that file.\n";
+}
+
+bool ContentScan_c::checkPathExistenceOrCreate(const char* kindWord, const Path_c& folder, ScanReport_c& report) {
+    // Only a folder will do: a file of the folder's name would let every
+    // save into the library fail.
+    if (Tool::Disk::isDirectory(folder))
+        return true;
+    if (Tool::Disk::exists(folder) != Tool::Disk::Exists && Tool::Disk::createDirTree(folder))
+        return true;
+    report.addParagraph(folderMessage(kindWord, folder));
+    return false;
+}
+
+bool ContentScan_c::fetchPadMetadata(Vandrel_c& engine, const Path_c& relative, LibrarianPadItem_c& item) {
+    if (engine.importPatch(MetadataInstrument, engine.getPadFolder() / relative) <= 0)
+        return false;
+    startRecord(item, relative);
+    using P = VandrelGloIns_c;
+    VandrelGloIns_c& set = engine.getInsSet();
+    const int i = MetadataInstrument;
+    set.getParaString(i, P::pDescription, &item.description);
+    readUserTexts(set, i, P::pUser1, item);
+    item.soundLength = set.getParaFl(i, P::pSoundLength);
+    item.type = set.getParaVal(i, P::pType);
+    item.sampleRate = set.getParaVal(i, P::pSampleRate);
+    item.bitDepth = set.getParaVal(i, P::pBitDepth);
+    item.rating = set.getParaVal(i, P::pRating);
+    item.generator = set.getParaVal(i, P::pGen0Type);
+    item.channels = set.getParaVal(i, P::pChannels);
+    return true;
+}
+
+bool ContentScan_c::fetchLoopMetadata(Vandrel_c& engine, const Path_c& relative, LibrarianLoopItem_c& item) {
+    startRecord(item, relative);
+    // A refused file leaves the loop as the previous file made it: its
+    // values are not this file's.
+    if (!engine.importLoop(MetadataLoop, engine.getLoopFolder() / relative))
+        return false;
+    using S = WaveSlicer_c;
+    WaveSlicer_c& slicer = engine.getSlicer(MetadataLoop);
+    slicer.getParaString(0, S::pLoopDescription, &item.description);
+    readUserTexts(slicer, 0, S::pUser1, item);
+    item.bars = slicer.getParaVal(0, S::pLength);
+    item.rating = slicer.getParaVal(0, S::pRating);
+    item.sampleRate = slicer.getParaVal(0, S::pSampleRate);
+    item.bitDepth = slicer.getParaVal(0, S::pBitDepth);
+    item.slices = slicer.getParaVal(0, S::pSlices);
+    item.channels = slicer.getParaVal(0, S::pChannels);
+    item.tempo = static_cast<float>(slicer.getParaVal(0, S::pTempo) / 100.0);
+    return !(item == LibrarianLoopItem_c());
+}
+
+bool ContentScan_c::fetchKitMetadata(Vandrel_c& engine, const Path_c& relative, LibrarianKitItem_c& item) {
+    // A refused file leaves the kit as it was: its values are not this
+    // file's.
+    if (engine.importKit(engine.getKitFolder() / relative) <= 0)
+        return false;
+    startRecord(item, relative);
+    using K = KitGlo_c;
+    KitGlo_c& kit = engine.getKitSet();
+    kit.getParaString(0, K::pStyle, &item.style);
+    readUserTexts(kit, 0, K::pUser1, item);
+    item.rating = kit.getParaVal(0, K::pRating);
+    item.type = kit.getParaVal(0, K::pType);
+    item.multisampled = kit.getParaVal(0, K::pMultisampled);
+    return true;
+}
+
+ScanSummary_t ContentScan_c::contentScan(Vandrel_c& engine, ScanLibraries_t& libraries, MidiEngine_c& midi,
+                                         const std::function<void()>& fillHelpers) {
+    ScanReport_c report;
+    const ScanSummary_t summary = scan(engine, libraries, report);
+    if (fillHelpers)
+        fillHelpers();
+    MidiScan_c::midiFilesScan(engine, midi, report);
+    // Told with no lock held: a box that waits for the user holds up no
+    // other instance's scan.
+    report.tell();
+    return summary;
+}
+
+ScanSummary_t ContentScan_c::scan(Vandrel_c& engine, ScanLibraries_t& libraries, ScanReport_c& report) {
+    ScanSummary_t summary;
+    libraries.pads.emptyEngine();
+    libraries.loops.emptyEngine();
+    libraries.kits.emptyEngine();
+
+    LockGuard_c guard(ScanLock);
+    if (ScanAlreadyDone) {
+        // The first scan told what was wrong with the caches it left.
+        libraries.pads.readInputFromDisk(libraries.padCachePath);
+        libraries.loops.readInputFromDisk(libraries.loopCachePath);
+        libraries.kits.readInputFromDisk(libraries.kitCachePath);
+        return summary;
+    }
+    summary.diskScan = true;
+
+    const Path_c folders[Kinds] = {engine.getPadFolder(), engine.getLoopFolder(), engine.getKitFolder()};
+    const Path_c* caches[Kinds] = {&libraries.padCachePath, &libraries.loopCachePath, &libraries.kitCachePath};
+    KindScan_t kinds[Kinds];
+    // Listed before the folder check: a folder the check makes lists empty.
+    for (int k = 0; k < Kinds; ++k)
+        kinds[k].listing = Tool::Disk::listFilesWithExt4Scan(folders[k], Tool::Disk::Extension_c(Extension[k]),
+                                                             kinds[k].disk, ListingLimit[k]);
+    for (int k = 0; k < Kinds; ++k) {
+        KindScan_t& kind = kinds[k];
+        kind.folderUsable = checkPathExistenceOrCreate(KindWord[k], folders[k], report);
+        saveFlag(static_cast<Kind_t>(k)).store(kind.folderUsable);
+        kind.listed = kind.folderUsable && (kind.listing.opened || kind.listing.error == ENOENT);
+        if (kind.folderUsable && !kind.listed)
+            report.addUnreadableFolder(KindWord[k], folders[k], kind.listing.error);
+    }
+    // A folder that is missing and cannot be made has no library; one that
+    // cannot be listed keeps what its cache holds.
+    libraries.pads.readInputFromDisk(kinds[Pads].folderUsable ? *caches[Pads] : Path_c(), &kinds[Pads].cacheRead);
+    libraries.loops.readInputFromDisk(kinds[Loops].folderUsable ? *caches[Loops] : Path_c(), &kinds[Loops].cacheRead);
+    libraries.kits.readInputFromDisk(kinds[Kits].folderUsable ? *caches[Kits] : Path_c(), &kinds[Kits].cacheRead);
+    for (int k = 0; k < Kinds; ++k) {
+        if (!kinds[k].listed)
+            continue;
+        report.addCacheRead(KindWord[k], *caches[k], kinds[k].cacheRead);
+        for (const std::string& name : kinds[k].listing.unusable)
+            report.addUnusableName(KindWord[k], name);
+        for (const std::string& name : kinds[k].listing.notRegular)
+            report.addNotRegular(KindWord[k], name);
+    }
+    if (kinds[Pads].listed)
+        summary.compared[Pads] = libraries.pads.compareUpdate(kinds[Pads].disk, kinds[Pads].fresh);
+    if (kinds[Loops].listed)
+        summary.compared[Loops] = libraries.loops.compareUpdate(kinds[Loops].disk, kinds[Loops].fresh);
+    if (kinds[Kits].listed)
+        summary.compared[Kits] = libraries.kits.compareUpdate(kinds[Kits].disk, kinds[Kits].fresh);
+
+    // Anything the engine said before the first file is nobody's.
+    for (const Vandrel_c::ToldMessage_t& told : engine.takeScanMessages())
+        report.addParagraph(told.title + ": " + told.text + "\n");
+    // The loads leave the program lists alone: each would list the loaded
+    // file's folder (thousands of files) for a list nobody sees.
+    const bool listsWereOff = engine.areProgramListsOff();
+    engine.setProgramListsOff(true);
+    addNewFiles<LibrarianPadItem_c>(engine, libraries.pads, Pads, kinds[Pads].fresh, fetchPadMetadata, summary,
+                                    report);
+    addNewFiles<LibrarianLoopItem_c>(engine, libraries.loops, Loops, kinds[Loops].fresh, fetchLoopMetadata, summary,
+                                     report);
+    if (!kinds[Loops].fresh.empty())
+        engine.getSlicer(MetadataLoop).freeLoop();
+    addNewFiles<LibrarianKitItem_c>(engine, libraries.kits, Kits, kinds[Kits].fresh, fetchKitMetadata, summary,
+                                    report);
+    engine.setProgramListsOff(listsWereOff);
+
+    // A cache is written when its library changed: a record gone or added.
+    const auto write = [&](auto& library, int k) {
+        if (!kinds[k].listed || !canSave(static_cast<Kind_t>(k)) ||
+            (summary.compared[k].removed == 0 && summary.fetched[k] == 0))
+            return;
+        summary.cacheWritten[k] = library.dumpInputToDisk(*caches[k]);
+        if (!summary.cacheWritten[k])
+            report.addParagraph(cacheWriteMessage(*caches[k]));
+    };
+    write(libraries.pads, Pads);
+    write(libraries.loops, Loops);
+    write(libraries.kits, Kits);
+    ScanAlreadyDone = true;
+    return summary;
+}
+
+} // namespace Tool::Search

@@ -1,0 +1,106 @@
+#pragma once
+// The library content scan: brings an editor's pad, loop and kit libraries
+// up to date with the library folders. The first scan in the process lists
+// each folder, compares the listing with the folder's cache file, reads the
+// metadata of every new file by loading it into the engine (a pad into
+// auxiliary instrument 48, a loop into loop 0, a kit into the kit), drops
+// the records of files that are gone and rewrites the caches that changed.
+// Every later scan in the process only reads the caches.
+//
+// The engine's open runs it with sample loading switched off and its
+// library-scan flag up, so the loads read no sample file and the engine's
+// own messages about refused files come to the scan, which tells them once
+// with everything else it has to tell (ScanReport_c).
+//
+// Threads: the thread that opens the engine. ScanLock serialises the scans
+// of all instances of the process; the save flags are read by the saves
+// without it.
+
+#include "base/Lock_c.h"
+#include "base/Path_c.h"
+#include "library/ScanReport.h"
+#include "library/SearchEngine.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+class Vandrel_c;
+
+namespace Tool::Search {
+
+// The editor's libraries that the scan fills, and their cache files.
+struct ScanLibraries_t {
+    PadEngine_c& pads;
+    LoopEngine_c& loops;
+    KitEngine_c& kits;
+    Tool::Disk::Path_c padCachePath;
+    Tool::Disk::Path_c loopCachePath;
+    Tool::Disk::Path_c kitCachePath;
+};
+
+// What one scan did, kind by kind (pads, loops, kits).
+struct ScanSummary_t {
+    bool diskScan = false;  // this scan listed the folders (the first in the process)
+    CompareResult_c compared[3];
+    uint32_t fetched[3] = {0, 0, 0};  // new files read and added
+    uint32_t refused[3] = {0, 0, 0};  // new files the engine refused
+    bool cacheWritten[3] = {false, false, false};
+};
+
+class ContentScan_c {
+public:
+    enum Kind_t : int { Pads = 0, Loops = 1, Kits = 2, Kinds = 3 };
+    // Of each kind: the word of its messages, its files' extension, the
+    // most files of its folder the scan takes.
+    static constexpr const char* KindWord[Kinds] = {"Pad", "Loop", "Kit"};
+    static constexpr const char* Extension[Kinds] = {"QD_V_Pad", "QD_V_Loop", "QD_V_Kit"};
+    static constexpr int ListingLimit[Kinds] = {16000, 3200, 640};
+    // Where a pad's metadata is loaded.
+    static constexpr int MetadataInstrument = 48;
+    static constexpr int MetadataLoop = 0;
+
+    // Process-wide: ScanLock guards ScanAlreadyDone, the disk scan and the
+    // cache reads. The save flags are written under it and read without:
+    // true when the kind's folder exists (or was created) at the first
+    // scan; the library saves of a kind whose flag is false do nothing.
+    static Lock_c ScanLock;
+    static bool ScanAlreadyDone;
+    static std::atomic<bool> CanSavePads;
+    static std::atomic<bool> CanSaveLoops;
+    static std::atomic<bool> CanSaveKits;
+    static bool canSave(Kind_t kind);
+
+    // The editor's whole content scan: the scan below, then the search
+    // helpers are filled (fillHelpers), then the MIDI library is scanned;
+    // at the end everything to tell is told in one message box.
+    static ScanSummary_t contentScan(Vandrel_c& engine, ScanLibraries_t& libraries, MidiEngine_c& midi,
+                                     const std::function<void()>& fillHelpers);
+
+    // Empties the three libraries and fills them: from the disk in the
+    // first scan of the process, from the caches in every later one.
+    // Everything to tell goes into `report`; nothing is shown here.
+    static ScanSummary_t scan(Vandrel_c& engine, ScanLibraries_t& libraries, ScanReport_c& report);
+
+    // Read the metadata of a file (its path relative to the kind's folder)
+    // by loading it into the engine: true, the record filled, when the
+    // record is to be added; false, the record to be dropped, when the
+    // engine refused the file (a loop also when it holds nothing).
+    static bool fetchPadMetadata(Vandrel_c& engine, const Tool::Disk::Path_c& relative, LibrarianPadItem_c& item);
+    static bool fetchLoopMetadata(Vandrel_c& engine, const Tool::Disk::Path_c& relative, LibrarianLoopItem_c& item);
+    static bool fetchKitMetadata(Vandrel_c& engine, const Tool::Disk::Path_c& relative, LibrarianKitItem_c& item);
+
+    // True when the folder exists as a folder or could be created; else the
+    // folder message goes into the report (kind word "Pad", "Loop", "Kit").
+    static bool checkPathExistenceOrCreate(const char* kindWord, const Tool::Disk::Path_c& folder,
+                                           ScanReport_c& report);
+    // The folder message's text.
+    static std::string folderMessage(const char* kindWord, const Tool::Disk::Path_c& folder);
+    // The failed cache write's text.
+    static std::string cacheWriteMessage(const Tool::Disk::Path_c& cachePath);
+
+    // Tests only: the process as freshly loaded (no scan done, no saves).
+    static void resetProcessStateForTests();
+};
+
+} // namespace Tool::Search

@@ -1,0 +1,60 @@
+// The content scan's folder listing.
+
+#include "library/ScanListing.h"
+
+#include "base/Disk.h"
+
+#include <cerrno>
+
+namespace Tool::Disk {
+
+bool hasExtension(const std::string& name, const Extension_c& extensions) {
+    // The extension as FileList_c takes it: after the last ".".
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot + 1 >= name.size())
+        return false;
+    const Kel::String_c extension(name.substr(dot + 1));
+    for (const Kel::String_c& e : extensions.entries())
+        if (extension.compare(e, false) == 0)
+            return true;
+    return false;
+}
+
+bool isKeepableName(const std::string& name) {
+    if (name.find_first_of("\n\r") != std::string::npos || Path_c::clean(name) != name)
+        return false;
+    // The record's name: the text before the extension, trimmed of blanks.
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    return stem.find_first_not_of(' ') != std::string::npos;
+}
+
+ScanListing_t listFilesWithExt4Scan(const Path_c& folder, const Extension_c& extensions,
+                                    Tool::Search::ScanSet_t& set, int limit) {
+    set.clear();
+    ScanListing_t listing;
+    if (limit < 1) {
+        listing.opened = true;
+        return listing;
+    }
+    int taken = 0;
+    listing.opened = visitEntries(folder, [&](const char* name, EntryKind kind) {
+        const std::string text(name);
+        if (!hasExtension(text, extensions))
+            return true;
+        if (kind != EntryKind::RegularFile) {
+            listing.notRegular.push_back(text);
+            return true;
+        }
+        if (isKeepableName(text))
+            set.insert(Path4Scan_c(Path_c(text)));
+        else
+            listing.unusable.push_back(text);
+        return ++taken < limit;
+    });
+    if (!listing.opened)
+        listing.error = errno;
+    return listing;
+}
+
+} // namespace Tool::Disk

@@ -1,0 +1,47 @@
+#pragma once
+// The content scan's listing of one library folder: the names of the
+// regular files directly in it whose extension is one of a list, one
+// element for names that differ only in letter case.
+//
+// Names are taken as the folder holds them. A name that path cleaning
+// would change ("|", "*", "?", "\"", ":", "\\"), that holds a line end, or
+// that has nothing but blanks before its extension could neither be opened
+// again through a library path nor stored as a line of a cache file: such
+// files are listed apart, for the scan to tell, and get no element. So are
+// entries of a matching name that are no regular files (links, folders,
+// FIFOs, sockets, devices): they are never opened.
+
+#include "base/Path_c.h"
+#include "library/SearchEngine.h"
+
+#include <string>
+#include <vector>
+
+namespace Tool::Disk {
+
+// What listing a folder came to.
+struct ScanListing_t {
+    bool opened = false;  // the folder could be read
+    int error = 0;        // why not (errno), when it could not
+    // Matching regular files the library cannot keep, as named on disk.
+    std::vector<std::string> unusable;
+    // Entries of a matching name that are no regular files.
+    std::vector<std::string> notRegular;
+};
+
+// True when the name's extension (after its last ".") is one of the
+// extensions, case ignored.
+bool hasExtension(const std::string& name, const Extension_c& extensions);
+// True when a file of this name can have a library record: see above.
+bool isKeepableName(const std::string& name);
+
+// Replaces the set's contents with the names (not joined with the folder)
+// of the folder's regular files (no folders, no links, no FIFOs, sockets or
+// devices) whose extension equals one of the extensions without regard to
+// case. At most `limit` matching files are taken, the first the directory
+// reading returns; unusable names count toward the limit, entries that
+// are no regular files do not. No file is opened.
+ScanListing_t listFilesWithExt4Scan(const Path_c& folder, const Extension_c& extensions,
+                                    Tool::Search::ScanSet_t& set, int limit);
+
+} // namespace Tool::Disk

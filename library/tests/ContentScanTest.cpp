@@ -1,0 +1,301 @@
+// The content scan on library folders of our own: what the first scan of
+// the process lists, compares, reads and writes; what a later instance
+// reads; what the engine holds afterwards; the folder check; the listing
+// limit.
+#include "library/tests/ScanTestSupport.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+using namespace scantest;
+
+namespace {
+
+// A cache line of a pad record whose description tells where it came from.
+std::string cachedPad(const std::string& name, const std::string& description) {
+    LibrarianPadItem_c p;
+    p.name = name;
+    p.path = name + ".QD_V_Pad";
+    p.description = description;
+    p.rating = 3;
+    return std::string(p.dumpToString()) + "\n";
+}
+
+class ContentScanTest : public ScanFixture {};
+
+TEST_F(ContentScanTest, EmptyFoldersWriteNoCacheAndTheScanCountsAsDone) {
+    ScanRig rig;
+    const ScanSummary_t& s = rig.editor->lastScan;
+    EXPECT_TRUE(s.diskScan);
+    for (int k = 0; k < ContentScan_c::Kinds; ++k) {
+        EXPECT_EQ(s.compared[k].removed + s.compared[k].added, 0u) << k;
+        EXPECT_FALSE(s.cacheWritten[k]) << k;
+    }
+    for (const std::string& folder : {pads(), loops(), kits()})
+        EXPECT_FALSE(fs::exists(folder + "/Cache.q5cf")) << folder;
+    EXPECT_TRUE(ContentScan_c::ScanAlreadyDone);
+    EXPECT_TRUE(ContentScan_c::CanSavePads && ContentScan_c::CanSaveLoops && ContentScan_c::CanSaveKits);
+    EXPECT_TRUE(messages().empty()) << (messages().empty() ? "" : messages()[0].heading + "|" + messages()[0].text);
+    EXPECT_TRUE(rig.editor->padEngine.getInput().empty());
+}
+
+TEST_F(ContentScanTest, MissingFoldersAreCreatedAndListEmpty) {
+    ScanRig rig(false);
+    for (const std::string& folder : {pads(), loops(), kits()})
+        fs::remove_all(folder);
+    rig.engine->open();
+    for (const std::string& folder : {pads(), loops(), kits(), midi()})
+        EXPECT_TRUE(fs::is_directory(folder)) << folder;
+    EXPECT_EQ(rig.editor->lastScan.compared[ContentScan_c::Pads].added, 0u);
+    EXPECT_TRUE(ContentScan_c::CanSavePads && ContentScan_c::CanSaveLoops && ContentScan_c::CanSaveKits);
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(ContentScanTest, AnUncreatablePadFolderIsToldOnceAndPadSavesStayOff) {
+    ScanRig rig(false);
+    fs::remove_all(pads());
+    // A link to nowhere: not there, and nothing can be made in its place.
+    fs::create_symlink(dir.path() + "/nowhere/at/all", pads());
+    Maker().loop("Groove");  // the other kinds go on
+    rig.engine->open();
+    const auto shown = messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].heading, "Kelvara QDV Error!");
+    EXPECT_EQ(shown[0].text, "Librarian Pad Directory:\n" + pads() +
+                                 "\ndoes not exist, and QDV can't create one.\nPad saving functionality will be "
+                                 "disabled!\n");
+    EXPECT_FALSE(ContentScan_c::CanSavePads);
+    EXPECT_TRUE(ContentScan_c::CanSaveLoops && ContentScan_c::CanSaveKits);
+    EXPECT_EQ(namesOf(rig.editor->loopEngine), std::vector<std::string>{"Groove"});
+
+    // The flags belong to the process: a later instance checks nothing.
+    fs::remove(pads());
+    ScanRig later;
+    EXPECT_FALSE(ContentScan_c::CanSavePads);
+    EXPECT_EQ(messages().size(), 1u);
+}
+
+// Looks, from another thread, whether the scan locks are free while a
+// message is shown.
+class LockProbe : public ScriptedResponder_c {
+public:
+    int showMessage(const MessageBox_t& box) override {
+        std::thread([this] {
+            for (Lock_c* lock : {&ContentScan_c::ScanLock, &MidiScan_c::MidiScanLock}) {
+                const bool free = lock->getImmediateReadPermission();
+                if (free)
+                    lock->releaseReadPermission();
+                locksFree = locksFree && free;
+            }
+        }).join();
+        return ScriptedResponder_c::showMessage(box);
+    }
+    bool locksFree = true;
+};
+
+TEST_F(ContentScanTest, TheMessageIsToldWithNoScanLockHeld) {
+    ScanRig rig(false);
+    fs::remove_all(pads());
+    fs::create_symlink(dir.path() + "/nowhere", pads());
+    LockProbe probe;
+    ScopedResponder_c use(probe);
+    rig.engine->open();
+    ASSERT_EQ(probe.messages().size(), 1u);
+    EXPECT_TRUE(probe.locksFree) << "a box waiting for the user holds up no other instance's scan";
+}
+
+TEST_F(ContentScanTest, ANewFileAndAGoneOneGiveOneRemovalOneNewRecordAndACacheOfTwo) {
+    {
+        Maker make;
+        make.pad("Snare", described("from the file"));
+        make.pad("Kick", described("a new kick"));
+    }
+    std::ofstream(pads() + "/Cache.q5cf", std::ios::binary)
+        << cachedPad("Snare", "from the cache") << cachedPad("Gone", "from the cache");
+    ScanRig rig;
+    const ScanSummary_t& s = rig.editor->lastScan;
+    EXPECT_EQ(s.compared[ContentScan_c::Pads].removed, 1u);
+    EXPECT_EQ(s.compared[ContentScan_c::Pads].added, 1u);
+    EXPECT_EQ(s.fetched[ContentScan_c::Pads], 1u);
+    const auto& input = rig.editor->padEngine.getInput();
+    ASSERT_EQ(namesOf(rig.editor->padEngine), (std::vector<std::string>{"Snare", "Kick"}));
+    EXPECT_EQ(input[0]->description, "from the cache") << "a file still there keeps its cached record";
+    EXPECT_EQ(input[1]->description, "a new kick");
+    EXPECT_EQ(input[1]->path, "Kick.QD_V_Pad");
+    const auto lines = linesOf(pads() + "/Cache.q5cf");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0] + "\n", cachedPad("Snare", "from the cache"));
+    EXPECT_EQ(lines[1], std::string(input[1]->dumpToString()));
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(ContentScanTest, ACacheThatCannotBeWrittenIsToldAndTheScanStillCountsAsDone) {
+    Maker().pad("Kick", described("kick"));
+    // A folder where the cache file should be: neither read nor replaced.
+    fs::create_directory(pads() + "/Cache.q5cf");
+    ScanRig first;
+    EXPECT_FALSE(first.editor->lastScan.cacheWritten[ContentScan_c::Pads]);
+    EXPECT_EQ(namesOf(first.editor->padEngine), std::vector<std::string>{"Kick"}) << "the record stays in memory";
+    const auto shown = messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find("An error occured while trying to save a cache file:\n" + pads() +
+                                 "/Cache.q5cf\nCheck file/directory permissions for that file.\n"),
+              std::string::npos)
+        << shown[0].text;
+    EXPECT_NE(shown[0].text.find("could not be read (not a regular file)"), std::string::npos) << shown[0].text;
+    EXPECT_TRUE(ContentScan_c::ScanAlreadyDone);
+    EXPECT_TRUE(fs::is_directory(pads() + "/Cache.q5cf"));
+    ScanRig later;
+    EXPECT_TRUE(later.editor->padEngine.getInput().empty()) << "a later instance reads the cache as it is";
+    EXPECT_EQ(messages().size(), 1u);
+}
+
+TEST_F(ContentScanTest, NamesThatDifferOnlyInCaseAreOneRecord) {
+    {
+        Maker make;
+        make.pad("Snare.QD_V_Pad", described("one"));
+        make.pad("SNARE.qd_v_pad", described("two"));
+    }
+    ScanRig rig;
+    ASSERT_EQ(rig.editor->padEngine.getInput().size(), 1u);
+    EXPECT_TRUE(equalNoCase(rig.editor->padEngine.getInput()[0]->name, "snare"));
+    EXPECT_EQ(linesOf(pads() + "/Cache.q5cf").size(), 1u);
+}
+
+TEST_F(ContentScanTest, AChangedFileKeepsItsRecordUntilItsNameChanges) {
+    Maker make;
+    make.pad("Kick", described("first"));
+    { ScanRig first; }
+    make.pad("Kick", described("second"));
+    make.pad("Tom", described("tom"));
+    ContentScan_c::resetProcessStateForTests();  // the next host process
+    {
+        ScanRig next;
+        ASSERT_EQ(namesOf(next.editor->padEngine), (std::vector<std::string>{"Kick", "Tom"}));
+        EXPECT_EQ(next.editor->padEngine.getInput()[0]->description, "first");
+    }
+    // A rename is a removal and a new file.
+    fs::rename(pads() + "/Kick.QD_V_Pad", pads() + "/Bass Kick.QD_V_Pad");
+    ContentScan_c::resetProcessStateForTests();
+    ScanRig renamed;
+    EXPECT_EQ(renamed.editor->lastScan.compared[ContentScan_c::Pads].removed, 1u);
+    EXPECT_EQ(renamed.editor->lastScan.compared[ContentScan_c::Pads].added, 1u);
+    ASSERT_EQ(namesOf(renamed.editor->padEngine), (std::vector<std::string>{"Tom", "Bass Kick"}));
+    EXPECT_EQ(renamed.editor->padEngine.getInput()[1]->description, "second");
+}
+
+TEST_F(ContentScanTest, ALaterInstanceListsAndLoadsNothingAndHoldsWhatTheCachesHold) {
+    Maker make;
+    make.pad("Kick", described("kick"));
+    make.loop("Groove", described("groove"));
+    make.kit("Rock Kit", {}, "Rock");
+    ScanRig first;
+    make.pad("Added Later");
+    ScanRig later;
+    EXPECT_FALSE(later.editor->lastScan.diskScan);
+    EXPECT_EQ(namesOf(later.editor->padEngine), std::vector<std::string>{"Kick"});
+    EXPECT_EQ(namesOf(later.editor->loopEngine), std::vector<std::string>{"Groove"});
+    EXPECT_EQ(namesOf(later.editor->kitEngine), std::vector<std::string>{"Rock Kit"});
+    for (const auto* cache : {&later.editor->padCachePath, &later.editor->loopCachePath, &later.editor->kitCachePath}) {
+        std::string text;
+        for (const std::string& line : linesOf(*cache))
+            text += line + "\n";
+        const std::string held = cache == &later.editor->padCachePath    ? PadEngine_c::cacheText(later.editor->padEngine.getInput())
+                                 : cache == &later.editor->loopCachePath ? LoopEngine_c::cacheText(later.editor->loopEngine.getInput())
+                                                                          : KitEngine_c::cacheText(later.editor->kitEngine.getInput());
+        EXPECT_EQ(text, held) << *cache;
+    }
+    // The first engine read the pad into instrument 48, the later one
+    // read nothing.
+    Kel::String_c firstRead, laterRead;
+    first.engine->getInsSet().getParaString(ContentScan_c::MetadataInstrument, VandrelGloIns_c::pDescription, &firstRead);
+    later.engine->getInsSet().getParaString(ContentScan_c::MetadataInstrument, VandrelGloIns_c::pDescription, &laterRead);
+    EXPECT_EQ(firstRead, "kick");
+    EXPECT_EQ(laterRead, "");
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(ContentScanTest, TheScanLeavesLoopZeroEmptyAndTheKitAsTheLastKitRead) {
+    Maker make;
+    make.loop("Groove", described("groove"));
+    make.kit("A Kit", withUser1("first"), "Funk");
+    make.kit("B Kit", withUser1("last"), "Rock");
+    ScanRig rig;
+    ASSERT_EQ(namesOf(rig.editor->loopEngine), std::vector<std::string>{"Groove"});
+    Kel::String_c text;
+    rig.engine->getSlicer(0).getParaString(0, WaveSlicer_c::pLoopDescription, &text);
+    EXPECT_EQ(text, "");
+    rig.engine->getKitSet().getParaString(0, KitGlo_c::pUser1, &text);
+    EXPECT_EQ(text, "last");
+    const auto& kitsRead = rig.editor->kitEngine.getInput();
+    ASSERT_EQ(kitsRead.size(), 2u);
+    EXPECT_EQ(kitsRead[0]->style, "Funk");
+    EXPECT_EQ(kitsRead[1]->style, "Rock");
+    EXPECT_EQ(kitsRead[1]->path, "B Kit.QD_V_Kit");
+}
+
+TEST_F(ContentScanTest, ADamagedLoopOrKitGetsNoRecordAndItsNeighboursKeepTheirOwn) {
+    Maker make;
+    make.loop("A Loop", described("loop a", 2));
+    make.loop("C Loop", described("loop c", 7));
+    make.kit("A Kit", withUser1("kit a"), "Funk");
+    make.kit("C Kit", withUser1("kit c"), "Rock");
+    // The damaged files sort between the good ones, so the loop and the kit
+    // still hold the first good file's values when each is tried.
+    for (const auto& [good, bad] : {std::pair{loops() + "/A Loop.QD_V_Loop", loops() + "/B Loop.QD_V_Loop"},
+                                    std::pair{kits() + "/A Kit.QD_V_Kit", kits() + "/B Kit.QD_V_Kit"}}) {
+        std::ifstream in(good, std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(in), {});
+        std::ofstream(bad, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    ScanRig rig;
+    const auto& loopsRead = rig.editor->loopEngine.getInput();
+    ASSERT_EQ(namesOf(rig.editor->loopEngine), (std::vector<std::string>{"A Loop", "C Loop"}));
+    EXPECT_EQ(loopsRead[0]->description, "loop a");
+    EXPECT_EQ(loopsRead[1]->description, "loop c");
+    EXPECT_EQ(loopsRead[1]->rating, 7);
+    const auto& kitsRead = rig.editor->kitEngine.getInput();
+    ASSERT_EQ(namesOf(rig.editor->kitEngine), (std::vector<std::string>{"A Kit", "C Kit"}));
+    EXPECT_EQ(kitsRead[1]->user1, "kit c");
+    EXPECT_EQ(rig.editor->lastScan.refused[ContentScan_c::Loops], 1u);
+    EXPECT_EQ(rig.editor->lastScan.refused[ContentScan_c::Kits], 1u);
+
+    // One message for both, naming them; nothing of them in the caches, so
+    // the next process tries them again.
+    const auto shown = messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find("could not read 2 files"), std::string::npos) << shown[0].text;
+    EXPECT_NE(shown[0].text.find("Loop: B Loop.QD_V_Loop"), std::string::npos) << shown[0].text;
+    EXPECT_NE(shown[0].text.find("Kit: B Kit.QD_V_Kit"), std::string::npos) << shown[0].text;
+    EXPECT_EQ(linesOf(loops() + "/Cache.q5cf").size(), 2u);
+    ContentScan_c::resetProcessStateForTests();
+    ScanRig next;
+    EXPECT_EQ(next.editor->lastScan.refused[ContentScan_c::Loops], 1u);
+    EXPECT_EQ(messages().size(), 2u);
+}
+
+TEST_F(ContentScanTest, OnlyTheFirst16000PadFilesAreSeenAndTheOthersRecordsDropped) {
+    constexpr int Files = ContentScan_c::ListingLimit[ContentScan_c::Pads] + 1;
+    std::string cache;
+    {
+        Maker make;
+        const std::string first = make.pad("Pad 0");
+        cache = cachedPad("Pad 0", "cached");
+        for (int i = 1; i < Files; ++i) {
+            const std::string name = "Pad " + std::to_string(i);
+            ASSERT_EQ(::link(first.c_str(), (pads() + "/" + name + ".QD_V_Pad").c_str()), 0);
+            cache += cachedPad(name, "cached");
+        }
+    }
+    std::ofstream(pads() + "/Cache.q5cf", std::ios::binary) << cache;
+    ScanRig rig;
+    const ScanSummary_t& s = rig.editor->lastScan;
+    EXPECT_EQ(s.compared[ContentScan_c::Pads].removed, 1u);
+    EXPECT_EQ(s.compared[ContentScan_c::Pads].added, 0u);
+    EXPECT_EQ(rig.editor->padEngine.getInput().size(), 16000u);
+    EXPECT_EQ(linesOf(pads() + "/Cache.q5cf").size(), 16000u);
+}
+
+} // namespace
