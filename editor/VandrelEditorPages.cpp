@@ -23,7 +23,7 @@ enum Background : int {
     EditMainBack = 2, SendMainBack = 3, PadPageBack = 50, LoopPageBack = 53, SendPageBack = 56, SetupBack = 57,
     StripPageBack = 7, HeaderBack = 58, KitIOBack = 79, SamplerBack = 11, TableBack = 12, WaveformBack = 106,
     DiroRaverBack = 14, EnvelopeBack = 62, MatrixBack = 61, PadFilterBack = 60, LoopFilterBack = 63, LfoBack = 65,
-    InsertSlotBack = 78, FirstEffectBack = 80, SliceStripBack = 59, LoopEditBack = 66, LoopMainBack = 104,
+    InsertSlotBack = 78, SliceStripBack = 59, LoopEditBack = 66, LoopMainBack = 104,
     PadLibrarianBack = 110, MidiLibrarianBack = 112, KitLibrarianBack = 114, LoopLibrarianBack = 116,
     PadSampleBrowserBack = 118, LoopSampleBrowserBack = 128, PerformanceSetBack = 124
 };
@@ -65,19 +65,9 @@ constexpr CPoint SliceStripPlace{8, 0};
 constexpr CPoint KitIOPlace{1, 0};
 constexpr CPoint LfoPlace{274, 18};
 constexpr CPoint PadInsertPlace{51, 110}, LoopInsertPlace{51, 111};
-constexpr CPoint InsertEffectPlace{0, 17};
 constexpr CPoint InsertSelectorPlace{9, 142};
 constexpr int InsertOnX = 29, InsertOnY = 144, InsertOnStep = 15;
-// Send slot s of unit row m on a send page.
-constexpr int SendSlotX = 51, SendSlotStep = 180, SendEffectY = 103, SendRowStep = 171;
 
-// Frame names by effect type.
-constexpr const char* InsertEffectNames[F::EffectTypes] = {"InsFxDelay",  "InsFxDelayPP", "InsFxFlanger",
-                                                           "InsFxGloFil", "InsFxReverb",  "InsFxGator",
-                                                           "InsFxWah",    "InsFxComp",    "InsFxCrusher"};
-constexpr const char* SendEffectNames[F::EffectTypes] = {"SndFxDelay",  "SndFxDelayPP", "SndFxFlanger",
-                                                         "SndFxGloFil", "SndFxReverb",  "SndFxGator",
-                                                         "SndFxWahWah", "SndFxComp",    "SndFxCrusher"};
 constexpr const char* PadPageNames[F::PadPages] = {"FramePagePads0", "FramePagePads1", "FramePagePads2"};
 constexpr const char* LoopPageNames[F::Loops] = {"FramePageLoop0", "FramePageLoop1", "FramePageLoop2",
                                                  "FramePageLoop3", "FramePageLoop4", "FramePageLoop5"};
@@ -202,15 +192,21 @@ void VandrelEditor_c::createAllEdits() {
     }
 
     // 9. The slice strip, the loop edit and main frames.
-    makeFrame(F::SliceStrip, int(SliceStripPlace.x), int(SliceStripPlace.y), SliceStripBack, "FrameSliceIns");
+    createSliceIns(
+        makeFrame(F::SliceStrip, int(SliceStripPlace.x), int(SliceStripPlace.y), SliceStripBack, "FrameSliceIns"));
     for (int l = 0; l < F::Loops; ++l) {
         makeFrame(F::LoopEdit0 + l, int(LoopEditPlace.x), int(LoopEditPlace.y), LoopEditBack, LoopEditNames[l]);
-        makeFrame(F::LoopMain0 + l, int(LoopMainPlace.x), int(LoopMainPlace.y), LoopMainBack, LoopMainNames[l]);
+        createLoop(
+            makeFrame(F::LoopMain0 + l, int(LoopMainPlace.x), int(LoopMainPlace.y), LoopMainBack, LoopMainNames[l]),
+            l);
     }
 
     // 10. The voice pages of the edited pad, then of the edited slice.
     createVoicePages(0);
     createVoicePages(LoopEditOffset);
+
+    // 11. The setup page.
+    createSetup(getExchFrame(F::Setup));
 
     // 12. The dependency rows; 13. every row applied, the program shown.
     defineRows();
@@ -293,23 +289,6 @@ void VandrelEditor_c::createPadModules() {
         }
     }
     createGeneratorControls();
-}
-
-void VandrelEditor_c::createFxSends() {
-    for (int q = 0; q < F::SendSlots; ++q) {
-        const int unit = q / F::SlotsPerUnit, slot = q % F::SlotsPerUnit, row = unit % F::UnitsPerPage;
-        for (int t = 0; t < F::EffectTypes; ++t)
-            makeFrame(F::sendEffect(q, t), SendSlotX + SendSlotStep * slot, SendEffectY + SendRowStep * row,
-                      FirstEffectBack + t, SendEffectNames[t]);
-    }
-}
-
-void VandrelEditor_c::createFxInserts(CModulFrameKx* slotFrame, int slot) {
-    if (!slotFrame)
-        return;
-    for (int t = 0; t < F::EffectTypes; ++t)
-        makeFrame(F::insertEffect(slot, t), int(InsertEffectPlace.x), int(InsertEffectPlace.y), FirstEffectBack + t,
-                  InsertEffectNames[t]);
 }
 
 void VandrelEditor_c::createInsertSelector(CModulFrameKx* frame, int base) {

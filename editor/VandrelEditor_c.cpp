@@ -56,6 +56,8 @@ constexpr double TempoScale = 100.0;
 constexpr int SetupPageValue = 10;
 // The version text.
 constexpr int VersionIndex = VandrelId::VersionString;
+// The loop pages' external-editor menus: one entry for all six.
+constexpr int LoopExtEditorIndex = 5574;
 // The picture of the slice strip.
 constexpr int SliceStripPicture = 59;
 
@@ -183,6 +185,8 @@ void VandrelEditor_c::updateEdit(int index, bool withDependencies) {
             updateSemitoneModes(LoopEditOffset);
     }
     SynthEditor_c::updateEdit(index, withDependencies);
+    if (index == LoopExtEditorIndex)
+        updateLoopEditorMenus();
 }
 
 void VandrelEditor_c::setEditIns(int instrument) {

@@ -30,6 +30,7 @@
 #include <array>
 
 class CMIKnob;
+class CMenuWithSub;
 class CSampleDisplayQD_c;
 class CScrollbarKx;
 class CSliceSelector;
@@ -180,16 +181,41 @@ protected:
     // The generator frames of the pad edit header and the sampler's two
     // sub-pages.
     virtual void createPadModules();
-    // The effect frames of the 63 send slots on the seven send pages.
+    // The seven send pages (VandrelEditorFx.cpp): each unit's three slots
+    // (switch, type menu, the nine effect pages), volume, routing, pan and
+    // equaliser.
     virtual void createFxSends();
-    // The nine effect frames of insert slot i (0..2 the edited pad's, 3..5
-    // the edited slice's) in its slot frame.
+    // Insert slot i (0..2 the edited pad's, 3..5 the edited slice's) in its
+    // slot frame (VandrelEditorFx.cpp): switch, type menu, effect pages.
     virtual void createFxInserts(CModulFrameKx* slotFrame, int slot);
     // The insert-slot selector and the three insert switches of a filter
     // frame (base 0: the pad's, LoopEditOffset: the loop's).
     virtual void createInsertSelector(CModulFrameKx* frame, int base);
     // The 96 dependency rows.
     void defineRows();
+
+    // ---- Effect pages (VandrelEditorFx.cpp) ----
+    // The page of effect type t (0 "Delay" .. 8 "Crusher") of effect slot
+    // q (3 x unit + slot for the send units, 63 + insert slot) in its frame.
+    virtual void createFxPage(CModulFrameKx* frame, int type, int slot);
+
+    // ---- Loop pages and slice strip (VandrelEditorLoop.cpp) ----
+    // The main frame of loop l: its buttons, names, player switches, drag
+    // source, threshold, length, slice selector and waveform page.
+    virtual void createLoop(CModulFrameKx* frame, int loop);
+    // The slice strip of the edited slice.
+    virtual void createSliceIns(CModulFrameKx* frame);
+    // The loop pages' external-editor menus all show the one entry: each
+    // follows its change (the base keeps only the last one).
+    void updateLoopEditorMenus();
+
+    // ---- Setup page (VandrelEditorSetup.cpp) ----
+    virtual void createSetup(CModulFrameKx* frame);
+    // The pad arranger and its map selector.
+    virtual void createPadSetup(CModulFrameKx* frame);
+
+    // Forgets the views of the pages, then tears the window down.
+    void closeCore() override;
 
     // ---- Pad strips, pad header and kit bar (VandrelEditorPads.cpp) ----
     // The strip of pad `pad` at (x, y) of its strip page; base = 12 x pad.
@@ -285,6 +311,8 @@ protected:
     // the setup page, kept across closes (only taken out of its frame) and
     // released with the editor.
     VSTGUI::CTextLabel* externalEditorLabel = nullptr;
+    // The six loop pages' external-editor menus, while the window is open.
+    std::array<CMenuWithSub*, 6> loopEditorMenus{};
 
 private:
     // Takes the pages' pictures from the shared store (once).

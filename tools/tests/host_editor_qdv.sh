@@ -11,7 +11,9 @@
 # Raver" chosen in the generator menu shows its page (edit-pads0-raver.png)
 # and "Kick 1" the factory kit's again; then a click on
 # pad 1's trigger pad plays it: the meter of the track's mixer strip moves
-# within a second. The plug-in's bitmaps and factory kit come from
+# within a second. The edit-mode button "SndFx" shows the kit's send page
+# (send-kit.png), and after "Edit" the tenth page button the setup page
+# (edit-setup.png). The plug-in's bitmaps and factory kit come from
 # QDV-resources beside it, or the folder QDV_RESOURCES names. Pictures that
 # do not match are kept as host-editor-*.png in the current folder, with
 # their difference pictures. Exits 77 (skipped) without Ardour.
@@ -32,6 +34,8 @@ ardour_gui_open_editor
 # 1's trigger pad (its strip at x 501, y 91 of the window; the pad 38 x 32
 # at 6, 90 of the strip).
 page_button() { echo $((15 + 56 * $1 + 28)) 10; }
+# The edit-mode buttons "Edit" and "SndFx" (32 x 16 from 4, 135).
+mode_button() { echo $((4 + 32 * $1 + 16)) 143; }
 trigger_x=526 trigger_y=197
 # The meter of the track's strip in the mixer, once the plug-in's window
 # has moved aside (Ardour 7.3's mixer on its dummy backend).
@@ -83,6 +87,20 @@ looks_like edit-pads0-raver "after choosing \"Diro Raver\" in the generator menu
 choose_generator 1
 looks_like edit-pads0 "after choosing \"Kick 1\" again"
 
+# "SndFx" of the edit-mode buttons: the kit's send page; "Edit" and the
+# tenth page button: the setup page; the first: the pads again.
+xdotool mousemove --window "$editor" $(mode_button 1) click 1
+sleep 1
+looks_like send-kit "after the SndFx button"
+xdotool mousemove --window "$editor" $(mode_button 0) click 1
+sleep 1
+xdotool mousemove --window "$editor" $(page_button 9) click 1
+sleep 1
+looks_like edit-setup "after the tenth page button"
+xdotool mousemove --window "$editor" $(page_button 0) click 1
+sleep 1
+looks_like edit-pads0 "back on pad page 0 from the setup page"
+
 # Pad 1's trigger pad plays it: the track's meter moves within a second.
 xdotool windowmove "$title" "$plugin_aside_x" 0
 sleep 1
@@ -96,6 +114,6 @@ for _ in 1 2 3 4 5 6 7 8 9 10; do
 done
 [ "$moved" = 1 ] || fail "a click on pad 1's trigger pad moved no meter pixel of the track's strip within a second"
 
-echo "Ardour's window \"$title_text\" showed the editor at 953x612: pad page 0 with the factory kit and loop page 0"
-echo "as their page pictures, the Diro Raver page chosen in the generator menu as its picture;"
-echo "pad 1's trigger pad moved the track's meter"
+echo "Ardour's window \"$title_text\" showed the editor at 953x612: pad page 0 with the factory kit, loop page 0,"
+echo "the kit's send page and the setup page as their page pictures, the Diro Raver page chosen in the generator"
+echo "menu as its picture; pad 1's trigger pad moved the track's meter"
