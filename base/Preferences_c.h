@@ -6,7 +6,8 @@
 // Every write takes the process lock and an advisory lock on a lock file
 // beside the preferences, reads the file afresh, applies its one change and
 // replaces the file atomically (temporary file in the same folder, fsync,
-// rename), so two processes writing at once keep each other's keys. Reads
+// rename), so two processes writing at once keep each other's keys. A
+// write of the value the file already holds leaves the file untouched. Reads
 // load the file again whenever it changed on disk since it was last seen.
 //
 // File format: one entry a line, "<form> <key> <value>", where the form is
@@ -60,6 +61,9 @@ private:
         bool isText = false;
         int64_t number = 0;
         std::string text;
+        bool operator==(const Value_t& other) const {
+            return isText == other.isText && (isText ? text == other.text : number == other.number);
+        }
     };
     using Map_t = std::map<std::string, Value_t>;
 

@@ -2,11 +2,13 @@
 # bench/compare.sh [BUILD_DIR]
 # Renders the benchmark groove (10 minutes, 8 drums of 10 velocity layers)
 # to WAV with qdv-render (the kit as loaded, then with the full chain), with
-# DrumGizmo from the same samples, and with FluidSynth (TimGM6mb), each run
-# pinned to one core, the renderers alternated, three rounds. Prints, per
-# renderer, the median over the rounds of the whole process's CPU time (user
-# + system), its peak resident memory and its real-time factor (the groove's
-# length over that CPU time), and our ratios to DrumGizmo.
+# DrumGizmo from the same samples, with FluidSynth (TimGM6mb) and with the
+# bare mixer qdv-floor-mixer (the same voices with their gains and pans,
+# nothing else: the floor), each run pinned to one core, the renderers
+# alternated, three rounds. Prints, per renderer, the median over the rounds
+# of the whole process's CPU time (user + system), its peak resident memory
+# and its real-time factor (the groove's length over that CPU time), our
+# ratios to DrumGizmo and our times over the floor's.
 #
 # Before that a tempo probe (two kicks 8 beats apart) is rendered by each:
 # every renderer must place the second kick where the file's tempo puts it.
@@ -28,8 +30,9 @@ render=$build/tools/qdv-render
 plugin=$build/shells/vst/QDV-VST.so
 groove=$build/bench/groove/qdv-bench-groove
 onsets=$build/bench/groove/qdv-probe-onsets
+floor=$build/bench/groove/qdv-floor-mixer
 soundfont=/usr/share/sounds/sf2/TimGM6mb.sf2
-for f in "$render" "$plugin" "$groove" "$onsets"; do
+for f in "$render" "$plugin" "$groove" "$onsets" "$floor"; do
   [ -e "$f" ] || { echo "missing $f: build first (./scripts/build.sh release)" >&2; exit 3; }
 done
 
@@ -59,6 +62,7 @@ command_of() {
     drumgizmo)  cmd=(drumgizmo -i midifile -I "file=$2,midimap=$kit/midimap.xml,speed=$dg_speed"
                      -o wavfile -O "file=$3,srate=$rate" "$kit/drumkit.xml") ;;
     fluidsynth) cmd=(fluidsynth -ni -q -F "$3.wav" -r "$rate" -T wav -O float "$soundfont" "$2") ;;
+    floor)      cmd=("$floor" --out "$3.wav" "$kit" "$2") ;;
   esac
 }
 first_file() { if [ -e "$1.wav" ]; then echo "$1.wav"; else echo "$1Left-0.wav"; fi; }
@@ -85,7 +89,7 @@ if ! within "$distance"; then
   dg_speed=$(awk -v d="$distance" -v e="$expected" 'BEGIN { printf "%.4f", d / e }')
   echo "drumgizmo: $distance frames at speed 1.0: speed $dg_speed keeps the file's tempo"
 fi
-for r in qdv qdv_full drumgizmo fluidsynth; do
+for r in qdv qdv_full drumgizmo fluidsynth floor; do
   distance=$(probe_distance "$r")
   if within "$distance"; then
     echo "$r: $distance frames"
@@ -96,7 +100,7 @@ for r in qdv qdv_full drumgizmo fluidsynth; do
 done
 
 # ---- the rounds ----
-renderers=(qdv qdv_full drumgizmo fluidsynth)
+renderers=(qdv qdv_full drumgizmo fluidsynth floor)
 declare -A cpu mem
 timing=$work/time.txt
 for round in $(seq 1 "$rounds"); do
@@ -123,5 +127,6 @@ for r in "${renderers[@]}"; do
   printf "%-22s %10.2f %12d %10.1f\n" "$r" "${med[$r]}" $(( peak / 1024 )) \
     "$(awk -v s="$seconds" -v c="${med[$r]}" 'BEGIN { print s / c }')"
 done
-awk -v a="${med[drumgizmo]}" -v b="${med[qdv]}" -v c="${med[qdv_full]}" 'BEGIN {
-  printf "speed against DrumGizmo: %.2fx as loaded, %.2fx with the full chain\n", a / b, a / c }'
+awk -v a="${med[drumgizmo]}" -v b="${med[qdv]}" -v c="${med[qdv_full]}" -v f="${med[floor]}" 'BEGIN {
+  printf "speed against DrumGizmo: %.2fx as loaded, %.2fx with the full chain\n", a / b, a / c
+  printf "time over the bare mixer: %.2fx as loaded, %.2fx with the full chain\n", b / f, c / f }'

@@ -5,7 +5,11 @@
 // Blocks of 64 frames at 44.1 kHz; the counters give the processor time of
 // the worst block, of the block that starts the 64 notes (taking them from
 // the host included: its 99th percentile, median, least and greatest over
-// the rounds), and the mean block, each as a share of the block's own duration.
+// the rounds), of a steady block of the same rounds (all 64 voices sounding,
+// no note starting: the block half a second after each note block, so that
+// note blocks and steady blocks alternate through the run; its median and
+// 99th percentile, and the note block's over it), and the mean block, each
+// as a share of the block's own duration.
 // QDV_FULLCHAIN_TRACE=1 adds one line per round on the note block (RoundTrace).
 #include "engine/Vandrel_c.h"
 #include "tools/host/WavFile.h"
@@ -33,6 +37,8 @@ constexpr double kSampleSeconds = 1.5;
 // Blocks measured while all voices sound, then blocks until they are over.
 constexpr int kMeasuredBlocks = static_cast<int>(1.0 * kRate / kBlock);
 constexpr int kSettleBlocks = static_cast<int>(1.0 * kRate / kBlock);
+// The steady block of a round: half a second after its note block.
+constexpr int kSteadyBlock = kMeasuredBlocks / 2;
 // Rounds of 64 note starts: enough for a 99th percentile of their blocks.
 // QDV_FULLCHAIN_ROUNDS sets fewer for a run under a profiler.
 int rounds() {
@@ -230,7 +236,9 @@ void BM_FullChain64Voices(benchmark::State& state) {
     double worst = 0.0, total = 0.0;
     int64_t blocks = 0;
     std::vector<double> noteBlocks;
+    std::vector<double> steadyBlocks;
     noteBlocks.reserve(static_cast<size_t>(rounds()));
+    steadyBlocks.reserve(static_cast<size_t>(rounds()));
     const double blockSeconds = kBlock / kRate;
     RoundTrace trace;
     for (auto _ : state) {
@@ -246,6 +254,8 @@ void BM_FullChain64Voices(benchmark::State& state) {
             const double s = threadSeconds() - t0;
             worst = std::max(worst, s);
             elapsed += s;
+            if (b == kSteadyBlock)
+                steadyBlocks.push_back(s);
         }
         for (int b = 0; b < kSettleBlocks; ++b)
             effect->processReplacing(effect, nullptr, outs.data(), kBlock);
@@ -255,15 +265,29 @@ void BM_FullChain64Voices(benchmark::State& state) {
     }
     state.counters["worst_block_load"] = worst / blockSeconds;
     std::sort(noteBlocks.begin(), noteBlocks.end());
+    std::sort(steadyBlocks.begin(), steadyBlocks.end());
+    // The nearest rank: the smallest time at or above 99% of the rounds.
+    auto p99 = [](const std::vector<double>& sorted) {
+        const auto rank = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(sorted.size())));
+        return sorted[std::max<size_t>(rank, 1) - 1];
+    };
+    // The middle round: steadier than the tail on a machine whose speed
+    // drifts, for comparing two builds.
+    auto median = [](const std::vector<double>& sorted) { return sorted[sorted.size() / 2]; };
     if (!noteBlocks.empty()) {
-        // The nearest rank: the smallest time at or above 99% of the rounds.
-        const auto rank = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(noteBlocks.size())));
-        state.counters["note_block_p99"] = noteBlocks[std::max<size_t>(rank, 1) - 1] / blockSeconds;
+        state.counters["note_block_p99"] = p99(noteBlocks) / blockSeconds;
         state.counters["note_block_max"] = noteBlocks.back() / blockSeconds;
-        // The middle round: steadier than the tail on a machine whose speed
-        // drifts, for comparing two builds.
-        state.counters["note_block_median"] = noteBlocks[noteBlocks.size() / 2] / blockSeconds;
+        state.counters["note_block_median"] = median(noteBlocks) / blockSeconds;
         state.counters["note_block_min"] = noteBlocks.front() / blockSeconds;
+    }
+    if (!noteBlocks.empty() && !steadyBlocks.empty()) {
+        state.counters["steady_block_p99"] = p99(steadyBlocks) / blockSeconds;
+        state.counters["steady_block_median"] = median(steadyBlocks) / blockSeconds;
+        // What the note starts add, as times of a steady block: measured on
+        // the same machine in the same minutes, so the machine's drift
+        // moves both.
+        state.counters["note_over_steady_p99"] = p99(noteBlocks) / p99(steadyBlocks);
+        state.counters["note_over_steady_median"] = median(noteBlocks) / median(steadyBlocks);
     }
     state.counters["mean_block_load"] = blocks > 0 ? total / static_cast<double>(blocks) / blockSeconds : 0.0;
     effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);

@@ -219,7 +219,7 @@ void humArgs(benchmark::internal::Benchmark* b) {
 // Arguments: stereo (1) or mono (0), voices, kernel path.
 void humGroupArgs(benchmark::internal::Benchmark* b) {
     for (int stereo : {1, 0})
-        for (int voices : {1, 2, 3, 4, 8, 16})
+        for (int voices : {1, 2, 3, 4, 8, 16, 24, 32})
             for (int avx : {0, 1})
                 b->Args({stereo, voices, avx});
     b->ArgNames({"stereo", "voices", "avx"});

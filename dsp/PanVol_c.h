@@ -7,6 +7,9 @@
 #include "dsp/VariatorTone_c.h"
 
 class PanVol_c final : public VariatorTone_c {
+    // The voice pass renders the stage beside the voice's other stages.
+    friend struct VoicePass;
+
 public:
     static constexpr int ParaVersion = 0;
     static constexpr int ParaOnOff = 1;

@@ -78,6 +78,7 @@ inline void toVoices(const Float4 (&f)[Block], Float8 (&v)[Lanes]) {
 // past the set's voices repeat its first voice and are not stored.
 template <int Channels>
 struct HumSet {
+    using Vector = Float4;
     float* left[Lanes] = {};
     float* right[Lanes] = {};
     int used = 0;
@@ -127,16 +128,18 @@ struct HumSet {
 };
 
 // Sets sets[0..Sets-1] over frames 0..frames-1, their recurrences side by
-// side. The sets are locals of the caller: nothing else sees their stage
+// side, eight frames at a time (a set of four lanes or one of eight
+// voices). The sets are locals of the caller: nothing else sees their stage
 // memories, which stay in registers.
-template <int Channels, int Sets>
-[[gnu::always_inline]] inline void runSets(HumSet<Channels>* sets, int frames) {
+template <int Sets, class Set>
+[[gnu::always_inline]] inline void runSets(Set* sets, int frames) {
+    using Vector = typename Set::Vector;
     int i = 0;
     for (; i + Block <= frames; i += Block) {
-        Float4 u[Sets][Block];
+        Vector u[Sets][Block];
         for (int s = 0; s < Sets; ++s)
             sets[s].inputs(i, u[s]);
-        Float4 d[Sets][Block];
+        Vector d[Sets][Block];
         for (int j = 0; j < Block; ++j)
             for (int s = 0; s < Sets; ++s)
                 d[s][j] = sets[s].h.step(u[s][j]);
@@ -170,9 +173,9 @@ void PhaHum_c::wideGroupLoop(const GroupEntry* run, int count, int frames) {
         }
     }
     if (setCount == 2)
-        runSets<Channels, 2>(sets, frames);
+        runSets<2>(sets, frames);
     else
-        runSets<Channels, 1>(sets, frames);
+        runSets<1>(sets, frames);
     for (int s = 0; s < setCount; ++s) {
         const HumSet<Channels>& set = sets[s];
         for (int l = 0; l < set.used; ++l) {
@@ -186,6 +189,112 @@ void PhaHum_c::wideGroupLoop(const GroupEntry* run, int count, int frames) {
 
 template void PhaHum_c::wideGroupLoop<1>(const GroupEntry*, int, int);
 template void PhaHum_c::wideGroupLoop<2>(const GroupEntry*, int, int);
+
+namespace {
+
+constexpr int VoiceLanes = 8;  // voices of a set: one per lane of a vector
+static_assert(VoiceLanes == Block, "runSets takes eight frames a pass");
+
+// One set of eight voices, one per lane. Lanes past the set's voices repeat
+// its first voice and are not stored.
+template <int Channels>
+struct LaneSet {
+    using Vector = Float8;
+    float* left[VoiceLanes] = {};
+    float* right[VoiceLanes] = {};
+    int used = 0;
+    HumLanesOf<Float8> h = {};
+
+    // The stage inputs of frames i..i+7, one vector per frame, as the
+    // single loop forms them voice by voice.
+    [[gnu::always_inline]] void inputs(int i, Float8 (&u)[VoiceLanes]) const {
+        for (int l = 0; l < VoiceLanes; ++l) {
+            const Float8 x = loadLanes<Float8>(left[l] + i);
+            if constexpr (Channels == 1)
+                u[l] = 0.5f * x;
+            else
+                u[l] = 0.25f * (x + loadLanes<Float8>(right[l] + i));
+        }
+        transpose8(u);
+    }
+
+    // Adds the additions of frames i..i+7 (one vector per frame) to the
+    // voices' channels, read again: the set wrote none of them since.
+    [[gnu::always_inline]] void add(int i, Float8 (&d)[VoiceLanes]) const {
+        transpose8(d);
+        for (int l = 0; l < used; ++l) {
+            storeLanes(left[l] + i, loadLanes<Float8>(left[l] + i) + d[l]);
+            if constexpr (Channels == 2)
+                storeLanes(right[l] + i, loadLanes<Float8>(right[l] + i) + d[l]);
+        }
+    }
+
+    // Frame i alone, gathered lane by lane.
+    [[gnu::always_inline]] void oneFrame(int i) {
+        Float8 x;
+        Float8 y;
+        for (int l = 0; l < VoiceLanes; ++l) {
+            x[l] = left[l][i];
+            if constexpr (Channels == 2)
+                y[l] = right[l][i];
+        }
+        Float8 d;
+        if constexpr (Channels == 1) {
+            d = h.step(0.5f * x);
+        } else {
+            d = h.step(0.25f * (x + y));
+            const Float8 r = y + d;
+            for (int l = 0; l < used; ++l)
+                right[l][i] = r[l];
+        }
+        const Float8 l8 = x + d;
+        for (int l = 0; l < used; ++l)
+            left[l][i] = l8[l];
+    }
+};
+
+} // namespace
+
+template <int Channels>
+void PhaHum_c::wideLanesLoop(const GroupEntry* entries, int count, int frames) {
+    for (int first = 0; first < count; first += MaxLaneSets * VoiceLanes) {
+        LaneSet<Channels> sets[MaxLaneSets];
+        const int setCount = std::min(MaxLaneSets, (count - first + VoiceLanes - 1) / VoiceLanes);
+        for (int s = 0; s < setCount; ++s) {
+            LaneSet<Channels>& set = sets[s];
+            const int at = first + s * VoiceLanes;
+            set.used = std::min(VoiceLanes, count - at);
+            for (int l = 0; l < VoiceLanes; ++l) {
+                const GroupEntry& e = entries[at + (l < set.used ? l : 0)];
+                set.left[l] = e.left;
+                set.right[l] = e.right;
+                set.h.c[l] = e.stage->coefficient;
+                set.h.f[l] = e.stage->mix;
+                set.h.s1[l] = e.stage->state[0];
+                set.h.s2[l] = e.stage->state[1];
+                set.h.s3[l] = e.stage->state[2];
+            }
+        }
+        switch (setCount) {
+        case 1: runSets<1>(sets, frames); break;
+        case 2: runSets<2>(sets, frames); break;
+        case 3: runSets<3>(sets, frames); break;
+        default: runSets<MaxLaneSets>(sets, frames); break;
+        }
+        for (int s = 0; s < setCount; ++s) {
+            const LaneSet<Channels>& set = sets[s];
+            for (int l = 0; l < set.used; ++l) {
+                PhaHum_c* stage = entries[first + s * VoiceLanes + l].stage;
+                stage->state[0] = set.h.s1[l];
+                stage->state[1] = set.h.s2[l];
+                stage->state[2] = set.h.s3[l];
+            }
+        }
+    }
+}
+
+template void PhaHum_c::wideLanesLoop<1>(const GroupEntry*, int, int);
+template void PhaHum_c::wideLanesLoop<2>(const GroupEntry*, int, int);
 
 namespace {
 

@@ -270,6 +270,10 @@ void PhaHum_c::renderRuns(const GroupEntry* entries, int count, int frames) {
     // Runs of four to MaxWideRun side by side; each stage of a shorter run
     // in its block form, the last frames in its own loop.
     if (WideLanes::active()) {
+        if (count >= MinLaneStages) {
+            wideLanesLoop<Channels>(entries, count, frames);
+            return;
+        }
         for (int at = 0; at < count; at += MaxWideRun) {
             const int length = std::min(MaxWideRun, count - at);
             if (length >= Lanes) {

@@ -8,6 +8,9 @@
 #include "dsp/VariatorInst_c.h"
 
 class PhaHum_c final : public VariatorInst_c {
+    // The voice pass renders the stage beside the voice's other stages.
+    friend struct VoicePass;
+
 public:
     static constexpr int ParaVersion = 0;
     static constexpr int ParaOffOn = 1;
@@ -41,6 +44,9 @@ public:
     static void renderGroup(PhaHum_c* const* stages, int count, int frames);
     static constexpr int MaxRun = 4;
     static constexpr int MaxWideRun = 8;
+    // From this many stages of a kind (stereo, mono) on, the AVX2 path puts
+    // one voice in each lane of a vector (bit for bit as alone).
+    static constexpr int MinLaneStages = 8;
 
     float getMixFactor() const { return mix; }
     // Whether any of its memory holds a subnormal number.
@@ -70,6 +76,14 @@ private:
     // The AVX2 loop: stages run[0..count-1], 2 <= count <= MaxWideRun.
     template <int Channels>
     static void wideGroupLoop(const GroupEntry* run, int count, int frames);
+    // The AVX2 loop of many stages: eight voices to a vector, one per lane,
+    // up to MaxLaneSets such sets side by side so that their recurrences
+    // overlap; every lane performs the single loop's operations in its
+    // order (no fused multiply-add), so each stage renders bit for bit as
+    // alone.
+    template <int Channels>
+    static void wideLanesLoop(const GroupEntry* entries, int count, int frames);
+    static constexpr int MaxLaneSets = 4;
     template <int Channels>
     static void renderRuns(const GroupEntry* entries, int count, int frames);
 

@@ -52,4 +52,24 @@ struct SamQDSteps {
     static int playSse2(Run_t& run);
     template <bool Stereo, bool Fade>
     static int playWide(Run_t& run);
+
+    // Whether the run plays at its file's rate: every step exactly 1 and
+    // the position a whole frame (then every frame's fraction is 0).
+    static bool atFileRate(const Run_t& run) {
+        for (int s = 0; s < run.count; ++s)
+            if (run.steps[s] != 1.0)
+                return false;
+        return run.position >= 0.0 && run.position < 2147483647.0 &&
+               run.position == static_cast<double>(static_cast<int>(run.position));
+    }
+    // The loops above for a run at its file's rate: each frame's samples
+    // copied with their gain, no interpolation, the same steps played. The
+    // sample the formula weights by the fraction 0 still enters as its
+    // product with 0 (a sign of zero, or a NaN where the difference
+    // overflows), so each is bit for bit what its loop gives: copySse2
+    // that of playSse2 and the frame formula, copyWide that of playWide.
+    template <bool Stereo, bool Fade>
+    static int copySse2(Run_t& run);
+    template <bool Stereo, bool Fade>
+    static int copyWide(Run_t& run);
 };

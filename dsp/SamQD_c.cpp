@@ -298,6 +298,55 @@ template <bool Stereo, bool Fade>
     run.factor = factor;
     return s;
 }
+
+// The SSE2 loop for a run at its file's rate: each frame's position is a
+// whole frame k, its fraction 0, so the formula's sample is
+// data[k] x 1 + data[k + 1] x 0, which the floats give exactly (a sum with
+// a zero); the gain and the add as the loop has them.
+template <bool Stereo, bool Fade>
+[[gnu::always_inline]] inline int copyStepsSse2(SamQDSteps::Run_t& run) {
+    const float* const dataL = run.dataL;
+    const float* const dataR = run.dataR;
+    float* const outL = run.outL;
+    float* const outR = run.outR;
+    const int count = run.count;
+    const double endPosition = run.endPosition;
+    const float layerGain = run.layerGain;
+    float level = run.level;
+    float factor = run.factor;
+    int first = static_cast<int>(run.position);
+    const __m128 zero = _mm_setzero_ps();
+    auto addFour = [zero](const float* data, __m128 gain, float* out) {
+        const __m128 sample = _mm_add_ps(_mm_loadu_ps(data), _mm_mul_ps(_mm_loadu_ps(data + 1), zero));
+        _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(sample, gain)));
+    };
+    int s = 0;
+    // A step plays while its last frame lies below the end.
+    for (; s < count && static_cast<double>(first) + (StepFrames - 1) < endPosition; ++s, first += StepFrames) {
+        __m128 gain[StepFrames / 4];
+        if constexpr (Fade) {
+            double after[StepFrames];
+            for (int j = 0; j < StepFrames; ++j)
+                after[j] = static_cast<double>(first + j + 1);
+            float g[StepFrames];
+            SamQDSteps::fadeGains(after, run, level, factor, g);
+            for (int m = 0; m < StepFrames / 4; ++m)
+                gain[m] = _mm_loadu_ps(g + 4 * m);
+        } else {
+            for (__m128& g : gain)
+                g = _mm_set1_ps(layerGain);
+        }
+        for (int m = 0; m < StepFrames / 4; ++m) {
+            addFour(dataL + first + 4 * m, gain[m], outL + s * StepFrames + 4 * m);
+            if constexpr (Stereo)
+                addFour(dataR + first + 4 * m, gain[m], outR + s * StepFrames + 4 * m);
+        }
+    }
+    run.position = first;
+    run.level = level;
+    run.factor = factor;
+    return s;
+}
 #endif
 
 } // namespace
@@ -307,6 +356,16 @@ template <bool Stereo, bool Fade>
 int SamQDSteps::playSse2(Run_t& run) {
     return playStepsSse2<Stereo, Fade>(run);
 }
+
+template <bool Stereo, bool Fade>
+int SamQDSteps::copySse2(Run_t& run) {
+    return copyStepsSse2<Stereo, Fade>(run);
+}
+
+template int SamQDSteps::copySse2<true, true>(Run_t&);
+template int SamQDSteps::copySse2<true, false>(Run_t&);
+template int SamQDSteps::copySse2<false, true>(Run_t&);
+template int SamQDSteps::copySse2<false, false>(Run_t&);
 
 template int SamQDSteps::playSse2<true, true>(Run_t&);
 template int SamQDSteps::playSse2<true, false>(Run_t&);
@@ -419,7 +478,10 @@ bool SamQD_c::playLayer(const WaveSample_c& layer, LayerNote& v, int offset, int
             run.position = position;
             run.level = level;
             run.factor = factor;
-            s = wide ? SamQDSteps::playWide<Stereo, Fade>(run) : playStepsSse2<Stereo, Fade>(run);
+            if (SamQDSteps::atFileRate(run))
+                s = wide ? SamQDSteps::copyWide<Stereo, Fade>(run) : copyStepsSse2<Stereo, Fade>(run);
+            else
+                s = wide ? SamQDSteps::playWide<Stereo, Fade>(run) : playStepsSse2<Stereo, Fade>(run);
             i += s * StepFrames;
             position = run.position;
             level = run.level;
@@ -488,10 +550,10 @@ bool SamQD_c::render(bool, int frames) {
         LayerNote& v = note[i];
         // The editor may be loading or freeing this layer: skip it for this
         // block rather than wait.
-        if (!layer.lock.getImmediateReadPermission())
+        if (!layer.lock.tryAudioRead())
             continue;
         if (layer.left == nullptr || layer.frames <= 0) {
-            layer.lock.releaseReadPermission();
+            layer.lock.releaseAudioRead();
             continue;
         }
         if (v.delay >= frames) {
@@ -501,7 +563,7 @@ bool SamQD_c::render(bool, int frames) {
             float* p = nullptr;
             if (outBuf1->wantWriteMono(&p, false))
                 outBuf1->doneWriteMono();
-            layer.lock.releaseReadPermission();
+            layer.lock.releaseAudioRead();
             active = true;
             continue;
         }
@@ -511,13 +573,13 @@ bool SamQD_c::render(bool, int frames) {
         // the frames there are.
         const int end = std::min(v.end == 0 ? layer.frames : v.end, layer.frames);
         if (v.position >= end) {
-            layer.lock.releaseReadPermission();
+            layer.lock.releaseAudioRead();
             continue;
         }
         const double base = static_cast<double>(v.sampleRate) * (1.0 / static_cast<double>(sampleRate));
         // A layer without a rate would never move on (or move backwards).
         if (!(base > 0.0)) {
-            layer.lock.releaseReadPermission();
+            layer.lock.releaseAudioRead();
             continue;
         }
         const int n = frames - offset;
@@ -537,7 +599,7 @@ bool SamQD_c::render(bool, int frames) {
                         : playLayer<false, false>(layer, v, offset, n, end, base);
         }
         active = active || left;
-        layer.lock.releaseReadPermission();
+        layer.lock.releaseAudioRead();
     }
     return active;
 }

@@ -15,6 +15,9 @@
 class WaveSample_c;
 
 class SamQD_c final : public Generator_c {
+    // The voice pass renders the stage beside the voice's other stages.
+    friend struct VoicePass;
+
 public:
     static constexpr int MaxLayers = 4;
     static constexpr int ParaVersion = 0;

@@ -327,6 +327,15 @@ void Vandrel_c::processAll(float** outs, int frames) {
     bindOutputObjects(0);
 }
 
+bool Vandrel_c::openVoicesAhead(int frames) {
+    voiceGroup.openAhead(this, frames);
+    return voiceGroup.isAhead();
+}
+
+void Vandrel_c::renderVoicesTogether() { voiceGroup.renderAhead(); }
+
+void Vandrel_c::closeVoicesAhead() { voiceGroup.closeAhead(); }
+
 void Vandrel_c::renderPiece(float** outs, int frames) {
     for (InBuffer2_c& send : sendBuffers)
         send.prepCycle(frames);

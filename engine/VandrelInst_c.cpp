@@ -6,6 +6,10 @@
 #include "engine/VandrelVoiceGroup_c.h"
 
 #include "Source/Synth/InBuffer2_c.h"
+#include "Source/Synth/PolyNoteTable_c.h"
+#include "Source/Synth/Synth.h"
+#include "dsp/WideLanes.h"
+#include "engine/VandrelTone_c.h"
 #include "engine/VandrelGloIns_c.h"
 
 #include <algorithm>
@@ -78,8 +82,9 @@ void VandrelInst_c::create(Synth* engine, int instrument, VandrelGloIns_c* set) 
 }
 
 void VandrelInst_c::render(int frames) {
-    // The voices' filters, hum and pan stages come before the channel's.
-    if (voiceGroup != nullptr)
+    // The voices' filters, hum and pan stages come before the channel's
+    // (those of voices rendered ahead: their pan stages).
+    if (voiceGroup != nullptr && !voiceGroup->flushOwner(this))
         voiceGroup->flush();
     const Parameter_c* row = insRow;
     InBuffer2_c* channel = eq.getInBuf();
@@ -109,6 +114,32 @@ void VandrelInst_c::renderAll(int frames) {
     voiceGroup->open(this, synth, frames);
     Instrument_c::renderAll(frames);
     voiceGroup->close();
+}
+
+bool VandrelInst_c::openVoicesAhead(int frames) {
+    if (voiceGroup == nullptr || !voiceGroup->isAhead() || voiceGroup->getFrames() != frames || synth == nullptr)
+        return false;
+    // A voice that could not take a slot would render its whole chain into
+    // the channel's buffer now, before the instruments ahead of this one.
+    // Where every voice's pan stage can, the voices take the voice pass
+    // (the fast kernels only: the plain ones stay the reference).
+    bool pass = WideLanes::active();
+    PolyNoteTable_c* table = synth->getNoteTable();
+    if (table != nullptr)
+        for (int v = table->getFirstActiveNote(index, nullptr); v >= 0; v = table->getNextActiveNote(index, nullptr)) {
+            // The drum engine's voices are all its own.
+            auto* voice = static_cast<VandrelTone_c*>(synth->getVoice(v));
+            if (voice == nullptr || !voice->rendersInGroup())
+                return false;
+            pass = pass && voice->fitsVoicePass();
+        }
+    voiceGroup->beginOwner(this, pass);
+    return true;
+}
+
+void VandrelInst_c::closeVoicesAhead() {
+    if (voiceGroup != nullptr)
+        voiceGroup->endOwner();
 }
 
 InBuffer2_c* VandrelInst_c::getOutBuf(int output) {

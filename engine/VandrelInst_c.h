@@ -76,6 +76,12 @@ public:
     GloVolPan_c& getOutputStage(int output) { return outputs[output < 0 ? 0 : (output >= Outputs ? Outputs - 1 : output)]; }
     const Parameter_c* getInsRow() const { return insRow; }
 
+protected:
+    // The voices render ahead into the engine's voice group while it is
+    // open ahead, when every voice of the instrument can take a slot there.
+    bool openVoicesAhead(int frames) override;
+    void closeVoicesAhead() override;
+
 private:
     VariatorInst_c* effectPart(int slot, int type);
     // The k-th distinct target of the three stages, in stage order.

@@ -9,6 +9,7 @@
 #include "base/Prefetch.h"
 #include "dsp/LaneAdd.h"
 #include "dsp/Random_c.h"
+#include "dsp/VoicePass.h"
 #include "dsp/WideLanes.h"
 #include "engine/VandrelGloIns_c.h"
 #include "samples/WaveRAM2_c.h"
@@ -257,9 +258,11 @@ float VandrelTone_c::getSourceValue(int source) const {
 }
 
 void VandrelTone_c::takeControllers() {
-    const Instrument_c* ins = instrument;
+    Instrument_c* ins = instrument;
     if (ins == nullptr)
         return;
+    // The steps voices before this one left for a reader.
+    ins->settleMIDICCValues();
     controllers[0] = ins->getPitchBend();
     controllers[1] = ins->getModWheel();
     controllers[2] = ins->getBreath();
@@ -806,6 +809,13 @@ bool VandrelTone_c::render(int frames) {
     bool filterDecides = false;
     bool finished = slot != nullptr ? renderGenGrouped(frames, *voiceGroup, *slot, filterDecides)
                                     : renderGen(frames, filterDecides);
+    if (slot != nullptr && slot->pass) {
+        // The voice pass plays the rest; whether the voice ends is known
+        // after it, and the group ends it then.
+        slot->ended = !drumModel && ampEnv.isFinished();
+        ringFrames = 0;
+        return false;
+    }
     // A sample voice also ends with its amplitude envelope.
     if (!drumModel && ampEnv.isFinished())
         finished = true;
@@ -881,6 +891,19 @@ bool VandrelTone_c::renderGen(int frames, bool& filterDecides) {
     return finished;
 }
 
+bool VandrelTone_c::fitsVoicePass() { return instrument == nullptr || VoicePass::fitsPanner(panner); }
+
+void VandrelTone_c::renderPassFallback(VandrelVoiceGroup_c& group, VandrelVoiceGroup_c::Slot_t& slot, int frames) {
+    // renderGenGrouped's direct path with the filter off.
+    InBuffer2_c& pan = group.panInput(slot);
+    InBuffer2_c* const samplerIn = sampler.getInBuf();
+    sampler.bindBuffers(samplerIn, &pan);
+    const bool finished = !sampler.render(false, frames);
+    sampler.bindBuffers(samplerIn, sharedFilBuf);
+    addSilencePattern(pan, frames);
+    slot.ended = slot.ended || finished;
+}
+
 bool VandrelTone_c::renderGenGrouped(int frames, VandrelVoiceGroup_c& group, VandrelVoiceGroup_c::Slot_t& slot,
                                      bool& filterDecides) {
     filterDecides = false;
@@ -904,6 +927,18 @@ bool VandrelTone_c::renderGenGrouped(int frames, VandrelVoiceGroup_c& group, Van
     const bool direct = generator == VandrelGloIns_c::GenSampler && !drumModel &&
                         chain.resolution >= Crush_c::ResolutionOff && chain.intense <= 0 &&
                         sampler.getOutBuf(true) == sharedFilBuf;
+    if (group.passesVoices() && direct && !chain.filterOn && VoicePass::fits(sampler, panner, frames)) {
+        // The voice pass plays the player into the sums: the stages are
+        // bound as below for a pass that does not take the voice after all
+        // (renderPassFallback).
+        filter.bindBuffers(&fil, &pan);
+        hum.bindBuffers(&pan, &pan);
+        panner.bindBuffers(&pan, panner.getOutBuf(true));
+        groupBound = true;
+        slot.pass = true;
+        slot.hum = humRunning;
+        return false;
+    }
     bool finished;
     if (direct) {
         InBuffer2_c* const samplerIn = sampler.getInBuf();

@@ -142,6 +142,14 @@ public:
     void prefetchNoteStart() const override;
     // One block; true when the voice has finished.
     bool render(int frames) override;
+    // Whether render leaves the voice's later stages in its instrument's
+    // voice group when the group is open for the instrument (a voice
+    // without an instrument renders nothing at all).
+    bool rendersInGroup() {
+        return instrument == nullptr ||
+               (voiceGroup != nullptr &&
+                (groupBound || (filter.getInBuf() != nullptr && filter.getOutBuf(true) != nullptr)));
+    }
 
     // The steps of a block: modulators and control arrays, then the audio
     // chain (true: the generator has finished).
@@ -157,6 +165,16 @@ public:
     // decides whether the voice ends.
     bool renderGenGrouped(int frames, VandrelVoiceGroup_c& group, VandrelVoiceGroup_c::Slot_t& slot,
                           bool& filterDecides);
+    // Whether the voice can take the voice pass of its group (VoicePass):
+    // its pan stage can, and so its hum stage (a sample voice whose player
+    // writes straight into its pan stage's input, with no crusher, drive
+    // or filter, leaves its player to the pass too). A voice without an
+    // instrument renders nothing and stands in no one's way.
+    bool fitsVoicePass();
+    // For a voice that left its player to the voice pass, which did not
+    // take it after all: the player renders into the slot as renderGenGrouped
+    // would have, and the slot notes whether the voice has ended.
+    void renderPassFallback(VandrelVoiceGroup_c& group, VandrelVoiceGroup_c::Slot_t& slot, int frames);
     // The note-start values: humanising, random sources, amounts, pitch,
     // level, pan, cutoff, resonance and the note-start routes.
     void modulateOTO();

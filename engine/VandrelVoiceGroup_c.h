@@ -13,10 +13,20 @@
 // A voice whose end depends on its filter's output (a finished generator
 // whose filter still rings) is ended by the group once that output is known.
 //
+// Ahead of the instruments' turns (Instrument_c::renderVoicesAhead) the
+// group takes the voices of several instruments, one instrument after
+// another: their filters and hum stages then render together, whichever
+// instrument a voice plays for (renderAhead), and each instrument's pan
+// stages at its turn (flushOwner), in the order its voices came. Voices of
+// instruments that render at their turn take the slots after those.
+//
 // Threads: create runs before the engine renders; everything else on the
 // audio thread, with nothing allocated or locked.
 
 #include "Source/Synth/InBuffer2_c.h"
+#include "dsp/VoicePass.h"
+
+#include <cstdint>
 
 class Instrument_c;
 class Synth;
@@ -34,6 +44,11 @@ public:
         bool filter = false;          // the voice filter runs (else the generator output was passed on)
         bool hum = false;             // the hum stage runs
         bool finishIfSilent = false;  // end the voice when its filter's output is silent
+        // Ahead of the turns: the voice's player, hum and pan stages wait for
+        // the voice pass (renderAhead), and whether the voice has ended.
+        bool pass = false;
+        bool ended = false;
+        int owner = -1;  // ahead of the turns: the index of its instrument's range
     };
 
     VandrelVoiceGroup_c() = default;
@@ -66,6 +81,7 @@ public:
         slot = Slot_t{};
         slot.voice = voice;
         slot.voiceIndex = voiceIndex;
+        slot.owner = ahead && owner != nullptr ? ownerCount : -1;
         return &slot;
     }
     InBuffer2_c& filterInput(const Slot_t& slot) { return filBuf[&slot - slots]; }
@@ -77,12 +93,77 @@ public:
     // Flushes and closes the group.
     void close();
 
+    // Ahead of the turns: opens the group for the voices of the instruments
+    // rendering a block of `frames` ahead (`synth` ends the voices).
+    void openAhead(Synth* synth, int frames);
+    bool isAhead() const { return ahead; }
+    // The voices of `instrument` take the next slots until endOwner; with
+    // `pass` every voice of it takes the voice pass (VoicePass): its hum and
+    // pan stages, and the player of a sample voice that can leave it.
+    void beginOwner(const Instrument_c* instrument, bool pass);
+    void endOwner();
+    // Whether the voices now taking slots take the voice pass: the sample
+    // voices that can leave their players to it, the others their hum and
+    // pan stages.
+    bool passesVoices() const { return owner != nullptr && ownerPass; }
+    // The filters and hum stages of every slot taken ahead; the voices
+    // whose filters fell silent are marked for their instrument's turn.
+    void renderAhead();
+    // At the turn of `instrument`: the pan stages of its slots taken ahead,
+    // in their order, then its voices marked silent are ended. False when
+    // it has no slots ahead (its voices rendered at the turn, if any, take
+    // the slots after the ones taken ahead).
+    bool flushOwner(const Instrument_c* instrument);
+    // Ends the ahead mode (after the instruments' turns).
+    void closeAhead();
+
 private:
+    // The filters and hum stages of slots [from, to); the voices whose
+    // filters fell silent are marked in `silent`.
+    void renderFront(int from, int to);
+    void renderFilters(int from, int to);
+    // The hum stages of slots [from, to), but those of owners in the voice
+    // pass with `skipPass`.
+    void renderHums(int from, int to, bool skipPass);
+    // The pan stages of slots [from, to), then the marked voices ended.
+    void renderBack(int from, int to);
+    // Ends the voices of slots [from, to) marked silent.
+    void finishSilent(int from, int to);
+
+    // An instrument's slots taken ahead; with `pass` the voice pass adds its
+    // voices into its sums.
+    struct OwnerRange_t {
+        const Instrument_c* instrument;
+        int first;
+        int end;
+        bool pass;
+        bool summed;
+    };
+    // The voice pass of the owners that take it; false when a voice of one
+    // cannot after all (that owner's voices then render their players).
+    void renderPass();
+    // Ends the voices of slots [from, to) that ended in the voice pass or
+    // in their players, in their order.
+    void finishEnded(int from, int to);
+
     InBuffer2_c filBuf[Slots];
     InBuffer2_c panBuf[Slots];
     Slot_t slots[Slots];
     int count = 0;
+    // The slots taken ahead; a group opened at a turn takes the slots from
+    // here on.
+    int base = 0;
     int frames = 0;
     const Instrument_c* owner = nullptr;
     Synth* synth = nullptr;
+    bool ahead = false;
+    uint64_t silent = 0;  // slots whose voices end once their pan stages have run
+    OwnerRange_t owners[Slots] = {};
+    int ownerCount = 0;
+    int ownerFirst = 0;
+    bool ownerPass = false;
+    // The voice pass's voices, their slots, and each owner's sums.
+    VoicePass::Voice_t passVoices[Slots];
+    int passSlots[Slots] = {};
+    float sums[Slots][2][VoicePass::MaxFrames];
 };

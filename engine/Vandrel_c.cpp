@@ -111,6 +111,8 @@ Vandrel_c::Vandrel_c(audioMasterCallback callback, VandrelLayout_t layoutIn)
     rex.acquire(sampleMemory);
     // Load reports and located sample folders come to the engine.
     sampleMemory.setUpdateReceiver(this);
+    // The sample player's tries of the layers pass through the engine's gate.
+    sampleMemory.setLayerGate(&getRenderGate());
 
     flags.libraryScan = false;
     opening = false;

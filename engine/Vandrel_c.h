@@ -213,6 +213,12 @@ public:
     // A host block; one longer than the send buffers hold is rendered in
     // consecutive pieces that fit.
     void processAll(float** outs, int frames) override;
+    // Voices ahead of the instruments' turns: the voice group takes them,
+    // renders their filters and hum stages together, and each channel its
+    // pan stages at its turn.
+    bool openVoicesAhead(int frames) override;
+    void renderVoicesTogether() override;
+    void closeVoicesAhead() override;
     // Binds the output objects to the host's channel table.
     void updateOutBuf() override;
     // How often updateOutBuf has bound the output objects.

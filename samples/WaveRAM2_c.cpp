@@ -660,6 +660,11 @@ void WaveRAM2_c::setSampleRate(float rate) {
 // ---------------------------------------------------------------------------
 // Queries
 
+void WaveRAM2_c::setLayerGate(AudioGate_c* gate) {
+    for (int i = 0; i < Slots * Layers; ++i)
+        layers[static_cast<size_t>(i)].lock.setGate(gate);
+}
+
 WaveSample_c* WaveRAM2_c::getSample(int slot, int layer) {
     if (!validSlot(slot) || !validLayer(layer))
         return nullptr;

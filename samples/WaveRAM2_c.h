@@ -142,6 +142,9 @@ public:
 
     // Layers.
     WaveSample_c* getSample(int slot, int layer);
+    // Puts every layer's lock behind the engine's audio gate (Lock_c); at
+    // construction, before any thread uses the layers.
+    void setLayerGate(AudioGate_c* gate);
     Tool::Disk::Path_c getSampleFilename(int slot, int layer);
     bool InsHasSamples(int slot);
     // A loaded layer of the slot plays the note (velocity 0: any velocity).

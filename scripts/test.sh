@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: the optimised Release build a packager
-# makes (g++) and a build with AddressSanitizer and UndefinedBehaviorSanitizer
+# makes (g++), then the fast kernels against their references on the whole
+# benchmark groove, and a build with AddressSanitizer and UndefinedBehaviorSanitizer
 # (clang), both with warnings as errors; builds the plug-ins optimised with
 # clang too (warnings as errors: the other compiler's optimiser warns
 # differently), then runs the thread tests under ThreadSanitizer and the
@@ -38,6 +39,15 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 echo "== release build (g++)"
 ./scripts/build.sh release
 ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+# The fast kernels against their references on the whole ten-minute
+# benchmark groove, as loaded and through the full chain (each check runs
+# its two renders at once).
+echo "== fast kernels on the whole benchmark groove"
+groove=build/release/kernel-check
+build/release/bench/groove/qdv-bench-groove "$groove" >/dev/null
+build/release/bench/groove/qdv-kernel-check "$groove/kit" "$groove/groove.mid"
+build/release/bench/groove/qdv-kernel-check --full-chain "$groove/kit" "$groove/groove.mid"
 
 echo "== plug-ins, optimised (clang, Release)"
 ./scripts/build.sh clang-release qdv_vst qdv_vst32

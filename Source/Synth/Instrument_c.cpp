@@ -30,6 +30,10 @@ void Instrument_c::create(Synth* engine, int insIndex, int voices, bool drum) {
     synth = engine;
     index = insIndex;
     drumMode = drum;
+    // The audio thread's tries of these pass through the engine's gate.
+    renderLock.setGate(&engine->getRenderGate());
+    paraLock.setGate(&engine->getRenderGate());
+    eventLock.setGate(&engine->getRenderGate());
     sustained = new (std::nothrow) HeldOff_t[static_cast<size_t>(2 * maxVoices) + 1];
     MidiDataReset();
     // A new instrument starts active: the engine visits it until it rests.
@@ -200,6 +204,10 @@ bool Instrument_c::syncRunning() const {
 }
 
 void Instrument_c::processBlock(int frames) {
+    if (aheadFrames > 0) {
+        finishBlockAhead(frames);
+        return;
+    }
     if (synth == nullptr || frames < 1 || !insActive || eventCount.load() != 0 || syncRunning() ||
         !rendersNothing()) {
         processAll(frames);
@@ -242,7 +250,7 @@ void Instrument_c::processCore(int frames) {
     if (!insActive && eventCount.load(std::memory_order_relaxed) == 0)
         return;
     blockPosition = 0;
-    if (!eventLock.getImmediateReadPermission())
+    if (!eventLock.tryAudioRead())
         return;  // the queue is being emptied: this block stays silent
     const int count = eventCount.load(std::memory_order_relaxed);
     // Note-ons of keys this instrument never plays, asked once for the whole
@@ -263,7 +271,7 @@ void Instrument_c::processCore(int frames) {
         eventCount.store(0, std::memory_order_relaxed);
         queuedNoteOnKeys.clear();
         queuedOther = false;
-        eventLock.releaseReadPermission();
+        eventLock.releaseAudioRead();
         return;
     }
     takeMovedBuffers();
@@ -271,14 +279,14 @@ void Instrument_c::processCore(int frames) {
     // user-interface side changes: while one is under way the queue waits
     // for the next block, whose start its messages then take, and only the
     // voices sounding already render (each stretch tries the lock itself).
-    if (count > 0 && !paraLock.getImmediateReadPermission()) {
+    if (count > 0 && !paraLock.tryAudioRead()) {
         for (int e = 0; e < count; ++e)
             events[e].time = 0;
         while (blockPosition < frames)
             renderBSL(checkFor16th(frames - blockPosition));
         resetBuf(frames);
         movedCount = -1;
-        eventLock.releaseReadPermission();
+        eventLock.releaseAudioRead();
         return;
     }
     // The keys asked about one by one, and those the instrument may play:
@@ -314,13 +322,13 @@ void Instrument_c::processCore(int frames) {
     while (blockPosition < frames)
         renderBSL(checkFor16th(frames - blockPosition));
     if (count > 0)
-        paraLock.releaseReadPermission();
+        paraLock.releaseAudioRead();
     resetBuf(frames);
     movedCount = -1;
     eventCount.store(0, std::memory_order_relaxed);
     queuedNoteOnKeys.clear();
     queuedOther = false;
-    eventLock.releaseReadPermission();
+    eventLock.releaseAudioRead();
 }
 
 void Instrument_c::renderBSL(int m) { renderBSLC(m); }
@@ -337,13 +345,13 @@ void Instrument_c::renderBSLC(int m) {
     // The voices read what a parameter write changes (coefficients of the
     // running modules): while the user-interface side writes one, the
     // stretch is skipped as it is while a program loads, never waited for.
-    if (!renderLock.getImmediateReadPermission()) {
+    if (!renderLock.tryAudioRead()) {
         incBuf(m);
         blockPosition += m;
         return;
     }
-    if (!paraLock.getImmediateReadPermission()) {
-        renderLock.releaseReadPermission();
+    if (!paraLock.tryAudioRead()) {
+        renderLock.releaseAudioRead();
         incBuf(m);
         blockPosition += m;
         return;
@@ -357,8 +365,8 @@ void Instrument_c::renderBSLC(int m) {
     renderAll(m);
     incBuf(m);
     blockPosition += m;
-    paraLock.releaseReadPermission();
-    renderLock.releaseReadPermission();
+    paraLock.releaseAudioRead();
+    renderLock.releaseAudioRead();
 }
 
 void Instrument_c::takeMovedBuffers() {
@@ -419,6 +427,14 @@ void Instrument_c::renderAll(int n) {
     InBuffer2_c* const* perBlock = registry.getKept(false);
     for (int b = 0, count = registry.getKeptCount(false); b < count; ++b)
         perBlock[b]->prepCycle(n);
+    renderVoices(n, false);
+    render(n);
+    syncMIDICCValues();
+    renderSyncPhase(n);
+}
+
+void Instrument_c::renderVoices(int n, bool defer) {
+    const ModuleRegistry_c& registry = synth->getRegistry();
     // Before the first voice a buffer may hold another length or offset;
     // after it, every one is prepared for this sub-block, and only a write
     // (or a host feed, which moves with the block) changes that, as nothing
@@ -443,14 +459,83 @@ void Instrument_c::renderAll(int n) {
             startMIDICCValues();
             Tone_c* tone = synth->getVoice(v);
             // A voice slot the engine never filled cannot sound: it ends.
-            if (tone == nullptr || tone->render(n))
-                synth->finishVoice(v);
+            if (tone == nullptr || tone->render(n)) {
+                if (!defer)
+                    synth->finishVoice(v);
+                else if (aheadEndedCount < MaxAheadEnded)
+                    aheadEnded[aheadEndedCount++] = v;
+            }
         }
         currentVoice = -2;
     }
+}
+
+bool Instrument_c::renderVoicesAhead(int frames) {
+    // What processCore and renderBSLC would find and take for this block:
+    // an active instrument with no events, a block within one sixteenth
+    // and one sub-block, the queue, render and parameter locks free.
+    if (synth == nullptr || aheadFrames > 0 || frames < 1 || frames > Synth::MaxBlockSize || !insActive ||
+        eventCount.load(std::memory_order_relaxed) != 0 || !(syncRunning() || !rendersNothing()))
+        return false;
+    if (!(counter16th < samplesPer16th) || static_cast<double>(frames) + counter16th > samplesPer16th)
+        return false;
+    if (!eventLock.tryAudioRead())
+        return false;
+    if (eventCount.load(std::memory_order_relaxed) != 0 || !renderLock.tryAudioRead()) {
+        eventLock.releaseAudioRead();
+        return false;
+    }
+    // As in renderBSLC, no voice renders while a parameter is being written:
+    // the block then goes to the turn, whose stretch is skipped.
+    if (!paraLock.tryAudioRead()) {
+        renderLock.releaseAudioRead();
+        eventLock.releaseAudioRead();
+        return false;
+    }
+    if (!openVoicesAhead(frames)) {
+        paraLock.releaseAudioRead();
+        renderLock.releaseAudioRead();
+        eventLock.releaseAudioRead();
+        return false;
+    }
+    aheadFrames = frames;
+    aheadEndedCount = 0;
+    blockPosition = 0;
+    checkFor16th(frames);
+    prepareMIDICCValues(frames);
+    renderVoices(frames, true);
+    closeVoicesAhead();
+    return true;
+}
+
+void Instrument_c::finishBlockAhead(int frames) {
+    // The rest of processCore's block (renderBSLC's one sub-block and the
+    // end of the block), in its order; a host block of another length than
+    // the one rendered ahead cannot come, and is taken as the one rendered.
+    const int n = aheadFrames;
+    (void)frames;
+    takeMovedBuffers();
+    const ModuleRegistry_c& registry = synth->getRegistry();
+    InBuffer2_c* const* perBlock = registry.getKept(false);
+    for (int b = 0, count = registry.getKeptCount(false); b < count; ++b)
+        perBlock[b]->prepCycle(n);
+    for (int k = 0; k < aheadEndedCount; ++k)
+        synth->finishVoice(aheadEnded[k]);
+    aheadEndedCount = 0;
     render(n);
     syncMIDICCValues();
     renderSyncPhase(n);
+    incBuf(n);
+    blockPosition += n;
+    paraLock.releaseAudioRead();
+    renderLock.releaseAudioRead();
+    aheadFrames = 0;
+    resetBuf(n);
+    movedCount = -1;
+    eventCount.store(0, std::memory_order_relaxed);
+    queuedNoteOnKeys.clear();
+    queuedOther = false;
+    eventLock.releaseAudioRead();
 }
 
 void Instrument_c::render(int) { insActive = voiceCount > 0; }
@@ -638,7 +723,11 @@ void Instrument_c::prepareMIDICCValues(int n) {
     ccStepsMade = ccStepCount;
 }
 
-void Instrument_c::startMIDICCValues() { ccStepIndex = 0; }
+void Instrument_c::startMIDICCValues() {
+    // The voice before left the values where its steps took them.
+    settleMIDICCValues();
+    ccStepIndex = 0;
+}
 
 void Instrument_c::updateMIDICCValues() {
     const int i = std::min(ccStepIndex, std::max(ccStepCount - 1, 0));
@@ -651,6 +740,8 @@ void Instrument_c::updateMIDICCValues() {
 }
 
 void Instrument_c::syncMIDICCValues() {
+    // The last step's values, whatever steps were left.
+    ccStepsLeft = 0;
     if (ccStepCount < 1)
         return;
     ccStepIndex = ccStepCount - 1;

@@ -105,6 +105,18 @@ public:
     // phase running and rendersNothing): then the clock alone is moved,
     // through the same sixteenth-note cuts, and no lock is tried.
     void processBlock(int frames);
+    // The voices of a block rendered ahead of the instrument's turn, so
+    // that an engine can render the voices of all its instruments first,
+    // their later stages side by side, and each instrument's channel stage
+    // at its turn. Only a block that processCore would render as one
+    // sub-block, without events, is rendered ahead, and only when the
+    // instrument's openVoicesAhead agrees: its voices then render as in
+    // renderAll, the locks processCore takes are held on, and the voices
+    // that end are ended at the turn, in their order. True when the voices
+    // were rendered; the turn (processBlock) then does the rest of the
+    // block exactly as processCore would have done it.
+    bool renderVoicesAhead(int frames);
+    bool hasVoicesAhead() const { return aheadFrames > 0; }
     // Hook: true when rendering a block without events would read, write
     // and change nothing (say an effect chain with nothing switched on and
     // no input). The base answers false: it always renders.
@@ -130,6 +142,18 @@ public:
     virtual void startMIDICCValues();
     virtual void updateMIDICCValues();
     virtual void syncMIDICCValues();
+    // A controller step that no reader sees now: counted, and taken with
+    // the others left (settleMIDICCValues) before the controllers are read
+    // within the sub-block. A step only moves the index of the sub-block's
+    // values, so the steps left come down to one (exact).
+    void stepMIDICCValues() { ++ccStepsLeft; }
+    void settleMIDICCValues() {
+        if (ccStepsLeft == 0)
+            return;
+        ccStepIndex += ccStepsLeft - 1;
+        ccStepsLeft = 0;
+        updateMIDICCValues();
+    }
     virtual void setFlagReceiveMW(bool on);
     // Pitch wheel messages are always taken: the switch changes nothing.
     virtual void setFlagReceivePW(bool) {}
@@ -237,6 +261,15 @@ public:
     int voiceCount = 0;  // kept by the voice table
 
 protected:
+    // Hooks of renderVoicesAhead: whether the instrument's voices can render
+    // ahead (their later stages waiting for the turn), and the end of their
+    // render. The base renders nothing ahead.
+    virtual bool openVoicesAhead(int /*frames*/) { return false; }
+    virtual void closeVoicesAhead() {}
+    // The voices of a sub-block, each prepared and rendered in turn; with
+    // `defer` the ended ones are kept for finishVoicesAhead instead of ended
+    // at once.
+    void renderVoices(int n, bool defer);
     void incBuf(int m);
     // Takes the buffers the stretches move along (the getInBuf answers,
     // then the getOutBuf ones) for incBuf and resetBuf: once when a block
@@ -322,6 +355,7 @@ protected:
     float ccStep[CCSmoothed][CCSteps] = {};
     int ccStepCount = 0;
     int ccStepIndex = 0;
+    int ccStepsLeft = 0;
     // What the steps were last made from (the glide factor, the targets,
     // the current values, compared bit for bit) and how many were made.
     static constexpr int CCInputs = 1 + 2 * CCSmoothed;
@@ -334,6 +368,14 @@ protected:
     static constexpr int MaxMovedBuffers = 16;
     InBuffer2_c* movedBuffers[MaxMovedBuffers] = {};
     int movedCount = -1;
+    // The block rendered ahead (its frames, 0: none; the queue, render and
+    // parameter locks are held with it) and the voices that ended, in their
+    // order.
+    int aheadFrames = 0;
+    static constexpr int MaxAheadEnded = 64;
+    int aheadEnded[MaxAheadEnded] = {};
+    int aheadEndedCount = 0;
+    void finishBlockAhead(int frames);
     bool paraSelectComplete = true;
     // The keys of the note-ons queued since the queue was last executed
     // (kept by the audio thread; it may hold keys of events dropped since,

@@ -571,7 +571,30 @@ public:
     virtual void makeOptOut(float** outputs);
     virtual void clearOut(float** outputs, int frames);
     virtual void updateOutBuf() {}  // the derived engine binds its output buffers
+    // The engine's shared voice stages for voices ahead of the turns
+    // (setVoicesAhead): opened for a block of `frames` (false: nothing
+    // renders ahead), rendered once every instrument has rendered its
+    // voices, closed after the turns.
+    virtual bool openVoicesAhead(int /*frames*/) { return false; }
+    virtual void renderVoicesTogether() {}
+    virtual void closeVoicesAhead() {}
     virtual void processAll(float** outs, int frames);
+    // The gate of the locks the audio thread tries in the instruments' part
+    // of a block (their render, parameter and event-queue locks, the sample
+    // layers'): entered once for that part (Lock_c).
+    AudioGate_c& getRenderGate() { return renderGate; }
+    // Voices ahead of the instruments' turns: in a block that passed the
+    // gate free and in which no instrument to visit has events, each may
+    // render its voices before the visit (Instrument_c::renderVoicesAhead),
+    // in the visit's order; the engine's hooks open the voices' shared
+    // stages for that and render them together once all have rendered
+    // (between the voices and the turns), and close them after the turns.
+    // The base has no such stages: nothing renders ahead. Tests switch it
+    // off to compare.
+    void setVoicesAhead(bool on) { voicesAhead = on; }
+    bool getVoicesAhead() const { return voicesAhead; }
+    // How many instrument blocks have rendered their voices ahead so far.
+    int64_t getBlocksAhead() const { return blocksAhead; }
     // Puts instrument `index` on the list of instruments the block visits
     // (any thread; an index outside the instrument range is ignored). An
     // instrument leaves the list when a block finds it at rest.
@@ -889,6 +912,17 @@ protected:
     static constexpr int WakeWords = (MaxInstruments + WakeBits - 1) / WakeBits;
     std::atomic<uint64_t> awakeInstruments[WakeWords];
     void visitAwakeInstruments(int frames);
+    // The voices ahead of the turns (setVoicesAhead): rendered before the
+    // visit, and afterwards every instrument that rendered ahead has had
+    // its turn.
+    bool voicesAhead = true;
+    AudioGate_c renderGate;
+    Instrument_c* aheadInstruments[MaxInstruments] = {};
+    int aheadCount = 0;
+    bool aheadOpen = false;
+    int64_t blocksAhead = 0;
+    void renderVoicesAhead(int frames);
+    void finishVoicesAhead(int frames);
     // The note and velocity zones and mute of every instrument, taken from
     // the instrument parameters at the first note start of a block that
     // needs them: every note start's cross-fade looks at all instruments.

@@ -150,11 +150,18 @@ void Synth::processAll(float**, int frames) {
 
     zoneTableFresh = false;
     zoneTableInBlock = true;
+    // The instruments' part of the block: where no other thread holds or
+    // waits for an instrument's or a layer's lock, one atomic check passes
+    // the audio thread by all of them (nothing in this part waits).
+    renderGate.enterAudio();
+    renderVoicesAhead(frames);
     visitAwakeInstruments(frames);
+    finishVoicesAhead(frames);
     zoneTableInBlock = false;
     for (int i = 0; i < sendCount; ++i)
         if (sendInstruments[i] != nullptr)
             sendInstruments[i]->processBlock(frames);
+    renderGate.leaveAudio();
 
     sampleCounter.fetch_add(static_cast<uint32_t>(frames), std::memory_order_relaxed);
     audioFrames.fetch_add(static_cast<uint64_t>(frames), std::memory_order_relaxed);
@@ -224,6 +231,58 @@ void Synth::visitAwakeInstruments(int frames) {
                 word.fetch_or(bit);
         }
     }
+}
+
+void Synth::renderVoicesAhead(int frames) {
+    aheadCount = 0;
+    // Only in a block that passed the gate free: the instruments rendered
+    // ahead keep their locks until their turns, which then costs no mutex;
+    // a block with a writer about renders every instrument at its turn, one
+    // instrument's locks at a time.
+    if (!voicesAhead || !renderGate.audioFree())
+        return;
+    // The instruments the visit starts from, in its order. An event of any
+    // of them may take, steal or fade a voice of another, or wake one: such
+    // a block renders every voice at its instrument's turn.
+    int listed = 0;
+    for (int w = 0; w < WakeWords && w * WakeBits < instrumentCount; ++w)
+        for (uint64_t bits = awakeInstruments[w].load(std::memory_order_relaxed); bits != 0; bits &= bits - 1) {
+            const int i = w * WakeBits + std::countr_zero(bits);
+            if (i >= instrumentCount)
+                break;
+            Instrument_c* ins = instruments[i];
+            if (ins == nullptr)
+                continue;
+            if (ins->getEventCount() != 0)
+                return;
+            aheadInstruments[listed++] = ins;
+        }
+    if (listed == 0 || !openVoicesAhead(frames))
+        return;
+    aheadOpen = true;
+    for (int k = 0; k < listed; ++k) {
+        Instrument_c* ins = aheadInstruments[k];
+        clockInstrument = ins;
+        if (ins->renderVoicesAhead(frames))
+            aheadInstruments[aheadCount++] = ins;
+        clockInstrument = nullptr;
+    }
+    blocksAhead += aheadCount;
+    renderVoicesTogether();
+}
+
+void Synth::finishVoicesAhead(int frames) {
+    if (!aheadOpen)
+        return;
+    // Every instrument that rendered ahead had its turn in the visit (it was
+    // awake); one that somehow had none finishes its block now, so that its
+    // locks are never left held.
+    for (int k = 0; k < aheadCount; ++k)
+        if (aheadInstruments[k]->hasVoicesAhead())
+            aheadInstruments[k]->processBlock(frames);
+    aheadCount = 0;
+    aheadOpen = false;
+    closeVoicesAhead();
 }
 
 // ---------------------------------------------------------------------------

@@ -17,4 +17,8 @@ public:
         if (instrument != nullptr)
             instrument->updateMIDICCValues();
     }
+    void skipMIDICCValues() override {
+        if (instrument != nullptr)
+            instrument->stepMIDICCValues();
+    }
 };

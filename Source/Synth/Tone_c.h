@@ -109,6 +109,8 @@ public:
     // (nothing in the base).
     virtual float getInstrumentAftertouch() { return 0.0f; }
     virtual void updateMIDICCValues() {}
+    // A controller step nothing reads now (stepClock).
+    virtual void skipMIDICCValues() { updateMIDICCValues(); }
 
     void defineModDest(int slot, float* value, bool additive, bool noteStart);
     void defineModSource(int slot, const float* value, bool blockRate, bool second);
@@ -131,14 +133,23 @@ public:
     }
     // The parts of a step: the aftertouch smoothing and, every 64 frames,
     // the controller step; working blocks = base blocks.
+    // A voice none of whose routes reads anything in the block (no block or
+    // step route) counts the instrument's controller steps rather than
+    // taking them: its voices with routes take them when they read the
+    // controllers (Instrument_c::stepMIDICCValues), and every voice's turn
+    // starts from where all the steps before it left them.
     void stepClock() {
         if (frameCounter % AftertouchFrames == 0)
             smoothedAftertouch = smoothing * aftertouch + (1.0f - smoothing) * smoothedAftertouch;
         // The counter wraps at 2^31, a multiple of 64, so the 64-frame rhythm
         // runs on without overflow.
         frameCounter = static_cast<int>((static_cast<uint32_t>(frameCounter) + 8u) & 0x7FFFFFFFu);
-        if (frameCounter % AftertouchFrames == 0)
-            updateMIDICCValues();
+        if (frameCounter % AftertouchFrames == 0) {
+            if (!hasBlockRoutes() && !hasStepRoutes())
+                skipMIDICCValues();
+            else
+                updateMIDICCValues();
+        }
     }
     void restoreWorkingBlocks() {
         if (valueBytes != 0) {

@@ -776,6 +776,28 @@ TEST_P(HumaniserGroup, SkippedRefusedAndEmptyStagesRenderAsTheSingleStagesDo) {
     }
 }
 
+// From MinLaneStages stages of a kind on, the AVX2 path puts a voice in
+// each lane and runs the single loop's operations: bit for bit, over one
+// to five sets of eight (more than MaxLaneSets go in two passes) and sets
+// with lanes to spare.
+TEST(HumaniserLanes, ManyStagesRenderBitForBitAsTheSingleStagesDo) {
+    if (!WideLanes::supported)
+        GTEST_SKIP() << "no AVX2 on this processor";
+    WideLanes::forceSse2 = false;
+    for (const HumBuffer kind : {HumBuffer::Stereo, HumBuffer::Mono})
+        for (int count = PhaHum_c::MinLaneStages; count <= 5 * 8; count += 3) {
+            std::vector<HumSetup> setups;
+            for (int i = 0; i < count; ++i)
+                setups.push_back({5 + (i * 7) % 95, kind});
+            HumWorld world(setups);
+            const auto single = world.run(false);
+            const auto grouped = world.run(true);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(bitsOf(single[static_cast<size_t>(i)]), bitsOf(grouped[static_cast<size_t>(i)]))
+                    << (kind == HumBuffer::Mono ? "mono" : "stereo") << " count " << count << " voice " << i;
+        }
+}
+
 TEST_P(HumaniserGroup, SixtyFourStagesRenderAsTheSingleStagesDo) {
     QDV_CHOOSE_PATH(GetParam());
     std::vector<HumSetup> setups;

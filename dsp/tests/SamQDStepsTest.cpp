@@ -233,6 +233,86 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
+// A run at its file's rate is copied, not interpolated, and gives its loop's
+// output to the bit: on both paths, mono and stereo, with and without the
+// slice fade, an end at every frame of a step, and samples where a sum
+// with a signed zero or an overflowing difference shows.
+template <bool Stereo, bool Fade>
+int copy(bool wide, SamQDSteps::Run_t& run) {
+    return wide ? SamQDSteps::copyWide<Stereo, Fade>(run) : SamQDSteps::copySse2<Stereo, Fade>(run);
+}
+
+TEST(PlayerStepsAtFileRate, CopyEqualsTheLoopBitForBit) {
+    Samples left = channel(3);
+    Samples right = channel(4);
+    // Zeros of both signs beside each other, and neighbours whose
+    // difference overflows.
+    const float edges[] = {-0.0f, 0.0f, -0.0f, -0.0f, 0.0f, -0.5f, -0.0f, 3e38f, -3e38f, 3e38f, 0.25f};
+    for (size_t k = 0; k < std::size(edges); ++k) {
+        left[100 + k] = edges[k];
+        right[102 + k] = edges[std::size(edges) - 1 - k];
+    }
+    const std::vector<double> ones(Steps + 1, 1.0);
+    for (const bool wide : {false, true}) {
+        if (wide && !WideLanes::supported)
+            continue;
+        for (const bool stereo : {false, true})
+            for (const bool fade : {false, true})
+                for (int endFrame = 0; endFrame < StepFrames; ++endFrame) {
+                    SCOPED_TRACE(std::string(wide ? "AVX2" : "SSE2") + (stereo ? " stereo" : " mono") +
+                                 (fade ? " fade" : "") + " end " + std::to_string(endFrame));
+                    Outcome played;
+                    Outcome copied;
+                    for (Outcome* o : {&played, &copied}) {
+                        clearOutput(*o);
+                        SamQDSteps::Run_t& run = o->run;
+                        run.dataL = left.get();
+                        run.dataR = stereo ? right.get() : nullptr;
+                        run.outL = o->left.data();
+                        run.outR = stereo ? o->right.data() : nullptr;
+                        run.steps = ones.data();
+                        run.count = Steps;
+                        run.position = 90.0;
+                        // The end inside the run's last steps; the fade starts
+                        // within the run.
+                        run.endPosition = 90.0 + (Steps - 3) * StepFrames + endFrame;
+                        run.fadeStart = run.endPosition - SamQD_c::FadeFrames;
+                        run.layerGain = 0.7f;
+                        ASSERT_TRUE(SamQDSteps::atFileRate(run));
+                        const bool isCopy = o == &copied;
+                        if (stereo)
+                            o->played = fade ? (isCopy ? copy<true, true>(wide, run) : play<true, true>(wide, run))
+                                             : (isCopy ? copy<true, false>(wide, run) : play<true, false>(wide, run));
+                        else
+                            o->played = fade ? (isCopy ? copy<false, true>(wide, run) : play<false, true>(wide, run))
+                                             : (isCopy ? copy<false, false>(wide, run) : play<false, false>(wide, run));
+                        run.steps = nullptr;
+                    }
+                    EXPECT_EQ(copied.played, Steps - 3);
+                    expectSameBits(copied, played);
+                }
+    }
+}
+
+TEST(PlayerStepsAtFileRate, OnlyWholeFramesAtStepsOfExactlyOne) {
+    std::vector<double> steps(Steps + 1, 1.0);
+    SamQDSteps::Run_t run;
+    run.steps = steps.data();
+    run.count = Steps;
+    run.position = 17.0;
+    EXPECT_TRUE(SamQDSteps::atFileRate(run));
+    run.position = 17.5;
+    EXPECT_FALSE(SamQDSteps::atFileRate(run)) << "a fraction";
+    run.position = -1.0;
+    EXPECT_FALSE(SamQDSteps::atFileRate(run)) << "before the data";
+    run.position = 17.0;
+    steps[Steps - 1] = std::nextafter(1.0, 2.0);
+    EXPECT_FALSE(SamQDSteps::atFileRate(run)) << "one step a rounding off";
+    steps[Steps - 1] = 1.0;
+    steps[Steps] = 0.5;
+    EXPECT_TRUE(SamQDSteps::atFileRate(run)) << "the step after the run is not played";
+}
+
 // The steps of a chunk, four side by side, are pitchStep's to the bit: in
 // range and beyond it (clamped), at the ends, negative zero, infinities and
 // a NaN, and a count that leaves a remainder.

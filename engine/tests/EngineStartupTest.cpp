@@ -5,9 +5,12 @@
 #include "base/OsLib_c.h"
 #include "base/Preferences_c.h"
 #include "engine/tests/EngineRig.h"
+#include "samples/tests/rex/RexTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -272,6 +275,24 @@ TEST(EngineStartup, MidiChannelsComeFromThePreferences) {
             EXPECT_EQ(stored, c.loops[l]) << c.name;
         }
     }
+    forgetEnginePreferences();
+}
+
+TEST(EngineStartup, AnInstanceThatChangesNoSettingLeavesThePreferencesFileAlone) {
+    // The first instance remembers the channels it starts with; the next
+    // one (beside it, as a host holds several) starts with the same and
+    // writes nothing. The REX library loads, so no load error counts down.
+    const testrex::ScopedRexLibrary rex{std::string(QDV_TEST_REX_LIBRARY)};
+    forgetEnginePreferences();
+    EngineRig first;
+    struct stat before {};
+    ASSERT_EQ(::stat(Preferences_c::shared().filePath().c_str(), &before), 0);
+    { EngineRig second; }
+    struct stat after {};
+    ASSERT_EQ(::stat(Preferences_c::shared().filePath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     forgetEnginePreferences();
 }
 

@@ -82,16 +82,28 @@ void setUp(EngineRig& rig, const qdvtest::TempDir& dir) {
 struct Run_t {
     std::vector<std::vector<float>> channels;
     std::vector<std::vector<notestest::Voice_t>> voices;
+    int64_t blocksAhead = 0;  // instrument blocks whose voices rendered ahead
 };
 
 constexpr int NoteBlocks = 300;
 constexpr int Blocks = 400;
 
-Run_t play(bool groupVoices, const qdvtest::TempDir& dir) {
+// How the voices' later stages render. AheadWithWriter: ahead, but another
+// thread counts itself in at the engine's gate for the whole run, so no
+// block passes it free and none renders ahead.
+enum class Mode { OneByOne, Grouped, Ahead, AheadWithWriter };
+
+Run_t play(Mode mode, const qdvtest::TempDir& dir) {
     Run_t run;
     EngineRig rig;
     setUp(rig, dir);
-    if (!groupVoices)
+    // Ahead of the instruments' turns, in the blocks without events (most
+    // blocks after the notes end, and some between them).
+    rig.engine->setVoicesAhead(mode == Mode::Ahead || mode == Mode::AheadWithWriter);
+    AudioGate_c& gate = rig.engine->getRenderGate();
+    if (mode == Mode::AheadWithWriter)
+        gate.enterWriter();
+    if (mode == Mode::OneByOne)
         for (int i = 0; i < Vandrel_c::Instruments; ++i)
             rig.engine->getChannel(i).setVoiceGroup(nullptr);
     run.channels.resize(static_cast<size_t>(rig.channelCount));
@@ -111,6 +123,9 @@ Run_t play(bool groupVoices, const qdvtest::TempDir& dir) {
         }
         run.voices.push_back(notestest::voicesInUse(*rig.engine));
     }
+    run.blocksAhead = rig.engine->getBlocksAhead();
+    if (mode == Mode::AheadWithWriter)
+        gate.leaveWriter();
     return run;
 }
 
@@ -126,42 +141,54 @@ TEST_P(VoiceGroupTest, GroupedVoicesSoundAndEndAsVoicesRenderedOneByOne) {
     if (!GetParam() && !WideLanes::supported)
         GTEST_SKIP() << "no AVX2 on this processor";
     qdvtest::TempDir dir;
-    // Both runs draw the same random numbers (humanising, hum colours,
-    // the models' note seeds): a first run fills the process's tables, which draw
-    // only once.
-    play(true, dir);
+    // The runs draw the same random numbers (humanising, hum colours, the
+    // models' note seeds): a first run fills the process's tables, which
+    // draw only once.
+    play(Mode::Grouped, dir);
     constexpr uint32_t ModelSeed = 12345;
     const uint64_t start = Random_c::position();
-    drum::seedNoteRandom(ModelSeed);
-    const Run_t grouped = play(true, dir);
-    Random_c::rewind(start);
-    drum::seedNoteRandom(ModelSeed);
-    const Run_t single = play(false, dir);
-
-    ASSERT_EQ(grouped.channels.size(), single.channels.size());
-    for (size_t c = 0; c < grouped.channels.size(); ++c) {
-        const auto& a = grouped.channels[c];
-        const auto& b = single.channels[c];
-        ASSERT_EQ(a.size(), b.size());
-        const auto differs = std::mismatch(a.begin(), a.end(), b.begin(), [](float x, float y) {
-            if (WideLanes::active())
-                return std::fabs(x - y) <= qdvtest::FastKernelTolerance;
-            return std::memcmp(&x, &y, sizeof x) == 0;
-        });
-        EXPECT_EQ(differs.first, a.end()) << "channel " << c << " differs at frame " << (differs.first - a.begin());
+    auto playFromStart = [&](Mode mode) {
+        Random_c::rewind(start);
+        drum::seedNoteRandom(ModelSeed);
+        return play(mode, dir);
+    };
+    const Run_t single = playFromStart(Mode::OneByOne);
+    for (const Mode mode : {Mode::Grouped, Mode::Ahead, Mode::AheadWithWriter}) {
+        SCOPED_TRACE(mode == Mode::Ahead             ? "ahead of the turns"
+                     : mode == Mode::AheadWithWriter ? "ahead, with a writer at the gate"
+                                                     : "grouped at the turns");
+        const Run_t grouped = playFromStart(mode);
+        ASSERT_EQ(grouped.channels.size(), single.channels.size());
+        for (size_t c = 0; c < grouped.channels.size(); ++c) {
+            const auto& a = grouped.channels[c];
+            const auto& b = single.channels[c];
+            ASSERT_EQ(a.size(), b.size());
+            const auto differs = std::mismatch(a.begin(), a.end(), b.begin(), [](float x, float y) {
+                if (WideLanes::active())
+                    return std::fabs(x - y) <= qdvtest::FastKernelTolerance;
+                return std::memcmp(&x, &y, sizeof x) == 0;
+            });
+            EXPECT_EQ(differs.first, a.end())
+                << "channel " << c << " differs at frame " << (differs.first - a.begin());
+        }
+        size_t mostOnPadZero = 0;
+        int blocksWithEnds = 0;
+        for (size_t b = 0; b < grouped.voices.size(); ++b) {
+            ASSERT_EQ(grouped.voices[b], single.voices[b]) << "block " << b;
+            mostOnPadZero =
+                std::max<size_t>(mostOnPadZero, std::count_if(grouped.voices[b].begin(), grouped.voices[b].end(),
+                                                              [](const notestest::Voice_t& v) { return v.instrument == 0; }));
+            if (b > 0 && grouped.voices[b].size() < grouped.voices[b - 1].size())
+                ++blocksWithEnds;
+        }
+        EXPECT_GE(mostOnPadZero, 4u) << "the first pad's voices overlap, so they render as a group";
+        EXPECT_GT(blocksWithEnds, 0) << "voices ended while the test ran";
+        EXPECT_TRUE(grouped.voices.back().empty()) << "every voice ended";
+        if (mode == Mode::Ahead)
+            EXPECT_GT(grouped.blocksAhead, 300) << "most blocks render the voices ahead";
+        else
+            EXPECT_EQ(grouped.blocksAhead, 0);
     }
-    size_t mostOnPadZero = 0;
-    int blocksWithEnds = 0;
-    for (size_t b = 0; b < grouped.voices.size(); ++b) {
-        ASSERT_EQ(grouped.voices[b], single.voices[b]) << "block " << b;
-        mostOnPadZero = std::max<size_t>(mostOnPadZero, std::count_if(grouped.voices[b].begin(), grouped.voices[b].end(),
-                                                                      [](const notestest::Voice_t& v) { return v.instrument == 0; }));
-        if (b > 0 && grouped.voices[b].size() < grouped.voices[b - 1].size())
-            ++blocksWithEnds;
-    }
-    EXPECT_GE(mostOnPadZero, 4u) << "the first pad's voices overlap, so they render as a group";
-    EXPECT_GT(blocksWithEnds, 0) << "voices ended while the test ran";
-    EXPECT_TRUE(grouped.voices.back().empty()) << "every voice ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, VoiceGroupTest, ::testing::Bool(),

@@ -255,9 +255,10 @@ TEST_F(VoiceTest, ControlStepsWithoutRoutesKeepTheClockAndTheModulatorsWhetherTh
                 EXPECT_EQ(a, b) << what;
         };
         // The clock step by step: the aftertouch is smoothed at every counter
-        // that is a multiple of 64 frames, and a step that ends on one runs
-        // the pad's controller step (the pad runs one more itself at the end
-        // of each block).
+        // that is a multiple of 64 frames; a step that ends on one would run
+        // the pad's controller step, which a voice without routes leaves for
+        // a later reader: the pad takes the steps at once at the end of each
+        // block (its one controller step there).
         int counter = off->getFrameCounter();
         int controllerSteps = rig.pad(without).controllerSteps;
         float smoothed = off->getSmoothedAftertouch();
@@ -273,8 +274,6 @@ TEST_F(VoiceTest, ControlStepsWithoutRoutesKeepTheClockAndTheModulatorsWhetherTh
                 if (counter % 64 == 0)
                     smoothed = k * Aftertouch + (1.0f - k) * smoothed;
                 counter += 8;
-                if (counter % 64 == 0)
-                    ++controllerSteps;
                 EXPECT_EQ(off->getControlArray(VandrelTone_c::CtlAmplitude)[s],
                           on->getControlArray(VandrelTone_c::CtlAmplitude)[s]);
                 EXPECT_EQ(off->getControlArray(VandrelTone_c::CtlPitch)[s], on->getControlArray(VandrelTone_c::CtlPitch)[s]);

@@ -29,7 +29,9 @@ struct PlayerSide {
         ++notes;
         for (int i = 0; out[i] != nullptr; ++i) {
             WaveSample_c& layer = *out[i];
-            if (!layer.lock.getImmediateReadPermission()) {
+            // As the sample player tries it: through the gate when the
+            // layers have one and the block entered it free.
+            if (!layer.lock.tryAudioRead()) {
                 ++skipped;
                 continue;
             }
@@ -38,12 +40,18 @@ struct PlayerSide {
                     ++wrongValues;
             if (layer.left != nullptr)
                 ++reads;
-            layer.lock.releaseReadPermission();
+            layer.lock.releaseAudioRead();
         }
     }
 };
 
-TEST(SampleMemoryThreads, ThePlayerReadsWhileSharedLayersAreReloadedFreedAndReHomed) {
+// Without a gate every read tries its layer's lock; behind the engine's
+// gate a block without editor work passes them all at once, and the
+// editor's every change waits for the block to end.
+class SampleMemoryThreads : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleMemoryThreads, ThePlayerReadsWhileSharedLayersAreReloadedFreedAndReHomed) {
+    const bool gated = GetParam();
     qdvtest::TempDir dir;
     // Constant files: after normalisation every frame is 1.0, forwards or
     // backwards, in whichever layer holds them.
@@ -55,13 +63,21 @@ TEST(SampleMemoryThreads, ThePlayerReadsWhileSharedLayersAreReloadedFreedAndReHo
     m.ram->setFlagAskForMissing(false);
     // Slot 1 holds an alternation group that the player cycles through.
     m.set(1, 1, W::Alterne, 1);
+    AudioGate_c gate;
+    if (gated)
+        m.ram->setLayerGate(&gate);
 
     std::atomic<bool> done{false};
     PlayerSide player;
+    long freeBlocks = 0;
     std::thread audio([&] {
         while (!done.load()) {
+            if (gated)
+                freeBlocks += gate.enterAudio();
             player.note(*m.ram, 0);
             player.note(*m.ram, 1);
+            if (gated)
+                gate.leaveAudio();
         }
     });
 
@@ -85,12 +101,18 @@ TEST(SampleMemoryThreads, ThePlayerReadsWhileSharedLayersAreReloadedFreedAndReHo
 
     EXPECT_EQ(player.wrongValues, 0);
     EXPECT_GT(player.notes, 0);
-    // Normal reads happened; how many layers were busy depends on timing.
+    EXPECT_EQ(gate.getWriters(), 0) << "every change left the gate";
+    // Normal reads happened; how many layers were busy, and how many blocks
+    // passed the gate free, depends on timing.
     RecordProperty("reads", static_cast<int>(player.reads));
     RecordProperty("skipped", static_cast<int>(player.skipped));
+    RecordProperty("free_blocks", static_cast<int>(freeBlocks));
 }
 
-TEST(SampleMemoryThreads, ABusyLayerIsSkippedNotWaitedFor) {
+INSTANTIATE_TEST_SUITE_P(Gate, SampleMemoryThreads, ::testing::Bool(),
+                         [](const auto& param) { return param.param ? "Gated" : "Ungated"; });
+
+TEST(SampleMemoryThreadsBusy, ABusyLayerIsSkippedNotWaitedFor) {
     qdvtest::TempDir dir;
     const std::string a = dir.file("a.wav");
     writeWav(a, 1000, 1, 44100, [](int, int) { return 0.5; });

@@ -54,6 +54,16 @@ double RenderOutcome::realTimeFactor() const { return audioSeconds() / std::max(
 
 bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSettings& settings, qdvhost::WavWriter* wav,
                 RenderOutcome& out) {
+    FrameSink sink;
+    if (wav != nullptr)
+        sink = [wav](const float* const* channels, int64_t frames, std::string* error) {
+            return wav->write(channels, frames, error);
+        };
+    return renderSong(host, song, settings, sink, out);
+}
+
+bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSettings& settings, const FrameSink& sink,
+                RenderOutcome& out) {
     const AEffect* effect = host.effect();
     if (effect == nullptr || effect->numOutputs < 1 || settings.blockSize < 1)
         return false;
@@ -88,10 +98,10 @@ bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSetting
         for (const auto& h : held)
             for (int64_t f = 0; f < frames; ++f)
                 result.peak = std::max(result.peak, std::fabs(h[static_cast<size_t>(f)]));
-        if (wav != nullptr && result.writeError.empty()) {
+        if (sink && result.writeError.empty()) {
             for (int c = 0; c < kept; ++c)
                 heldFrom[static_cast<size_t>(c)] = held[static_cast<size_t>(c)].data();
-            if (!wav->write(heldFrom.data(), frames, &result.writeError))
+            if (!sink(heldFrom.data(), frames, &result.writeError))
                 return false;
         }
         for (auto& h : held)

@@ -57,6 +57,10 @@ struct RenderOutcome {
     double realTimeFactor() const;
 };
 
+// Where the kept frames go, in order: `frames` frames of each kept output
+// (channels[c][0..frames)). False with the reason stops the writing.
+using FrameSink = std::function<bool(const float* const* channels, int64_t frames, std::string* error)>;
+
 // The MIDI channels the song's notes play on, bit n for channel n + 1.
 uint16_t noteChannels(const Song& song);
 // Channels as a list: "10", "2 and 10", "1, 2 and 10".
@@ -68,5 +72,8 @@ std::string channelList(uint16_t channels);
 // instance cannot render or a write failed (writeError tells why).
 bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSettings& settings,
                 qdvhost::WavWriter* wav, RenderOutcome& out);
+// The same with the kept frames handed to `sink` (nowhere when empty).
+bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSettings& settings, const FrameSink& sink,
+                RenderOutcome& out);
 
 } // namespace qdvrender

@@ -23,6 +23,7 @@ const std::string kRender = QDV_RENDER_TOOL;
 const std::string kGenerator = QDV_GROOVE_TOOL;
 const std::string kPlugin = QDV_RENDER_PLUGIN;
 const std::string kOnsets = QDV_ONSETS_TOOL;
+const std::string kFloor = QDV_FLOOR_TOOL;
 
 TEST(BenchGroove, RendersAndReportsItsFigures) {
     qdvtest::TempDir dir;
@@ -154,24 +155,32 @@ TEST(BenchGroove, EverySixteenthStrikesTwoToEightDrums) {
 
 
 // The tempo probe: two kicks 8 beats apart at 120 BPM, 4 s; the onset
-// counter finds both where the file's tempo puts them.
+// counter finds both where the file's tempo puts them, in the drum
+// machine's render and in the bare mixer's (the comparison's floor).
 TEST(BenchGroove, TempoProbePlaysItsKicksEightBeatsApart) {
     qdvtest::TempDir dir;
     ASSERT_EQ(run("'" + kGenerator + "' '" + dir.file("bench") + "' --seconds 1", dir).exitCode, 0);
-    const ToolRun r = run("'" + kRender + "' --plugin '" + kPlugin + "' --out '" + dir.file("probe.wav") + "' '" +
-                              dir.file("bench/kit") + "' '" + dir.file("bench/probe.mid") + "'",
-                          dir);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const ToolRun onsets = run("'" + kOnsets + "' '" + dir.file("probe.wav") + "'", dir);
-    ASSERT_EQ(onsets.exitCode, 0) << onsets.err;
-    std::istringstream lines(onsets.out);
-    std::vector<int64_t> at;
-    for (int64_t frame = 0; lines >> frame;)
-        at.push_back(frame);
-    ASSERT_EQ(at.size(), 2u) << onsets.out;
-    // The kick's first frames rise to the threshold within a few frames.
-    EXPECT_LT(at[0], 32);
-    EXPECT_EQ(at[1] - at[0], static_cast<int64_t>(8 * 0.5 * kRate));
+    const std::string renderers[] = {"'" + kRender + "' --plugin '" + kPlugin + "'", "'" + kFloor + "'"};
+    for (const std::string& renderer : renderers) {
+        SCOPED_TRACE(renderer);
+        const ToolRun r = run(renderer + " --out '" + dir.file("probe.wav") + "' '" + dir.file("bench/kit") + "' '" +
+                                  dir.file("bench/probe.mid") + "'",
+                              dir);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto values = figures(r.out);
+        ASSERT_EQ(values.size(), 3u) << r.out;
+        EXPECT_GE(values.at("audio_seconds"), 4.0);
+        const ToolRun onsets = run("'" + kOnsets + "' '" + dir.file("probe.wav") + "'", dir);
+        ASSERT_EQ(onsets.exitCode, 0) << onsets.err;
+        std::istringstream lines(onsets.out);
+        std::vector<int64_t> at;
+        for (int64_t frame = 0; lines >> frame;)
+            at.push_back(frame);
+        ASSERT_EQ(at.size(), 2u) << onsets.out;
+        // The kick's first frames rise to the threshold within a few frames.
+        EXPECT_LT(at[0], 32);
+        EXPECT_EQ(at[1] - at[0], static_cast<int64_t>(8 * 0.5 * kRate));
+    }
 }
 
 // The same kit described for DrumGizmo: a drumkit file naming an instrument

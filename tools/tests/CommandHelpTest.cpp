@@ -17,6 +17,10 @@ const HelpCase kCommands[] = {
     {QDV_RENDER_TOOL, "usage: qdv-render"},
     {QDV_GROOVE_TOOL, "usage: qdv-bench-groove"},
     {QDV_ONSETS_TOOL, "usage: qdv-probe-onsets"},
+    {QDV_FLOOR_TOOL, "usage: qdv-floor-mixer"},
+#ifdef QDV_KERNEL_CHECK_TOOL
+    {QDV_KERNEL_CHECK_TOOL, "usage: qdv-kernel-check"},
+#endif
     {QDV_FACTORY_TOOL, "usage: qdv-factory-kit"},
     {QDV_BITMAPS_TOOL, "usage: qdv-bitmaps"},
     {QDV_SHOT_TOOL, "usage: qdv-window-shot"},

@@ -190,6 +190,62 @@ TEST_F(Controllers, StepsMadeAtRestFollowALongerBlockAndAMovedTarget) {
     EXPECT_NEAR(ins->getModWheel(), rest * (1.0 - a), 1e-5) << "a moved target glides at once";
 }
 
+// A voice that reads nothing counts the controller steps rather than
+// taking them; the next reader, the next voice's start and the block's end
+// take them at once, to the values the steps one by one give.
+TEST_F(Controllers, StepsCountedForALaterReaderGiveTheValuesOfStepsTaken) {
+    Instrument_c* twin = engine.ins(1);
+    for (Instrument_c* i : {ins, twin}) {
+        const int channel = i == ins ? 0 : 9;
+        const uint8_t moves[][3] = {{static_cast<uint8_t>(0xB0 + channel), 1, 127},
+                                    {static_cast<uint8_t>(0xB0 + channel), 2, 40},
+                                    {static_cast<uint8_t>(0xB0 + channel), 11, 0},
+                                    {static_cast<uint8_t>(0xE0 + channel), 0x10, 0x60}};
+        for (const auto& bytes : moves)
+            i->processMidi(bytes, true);
+    }
+    auto same = [&](const char* when) {
+        EXPECT_EQ(ins->getPitchBend(), twin->getPitchBend()) << when;
+        EXPECT_EQ(ins->getModWheel(), twin->getModWheel()) << when;
+        EXPECT_EQ(ins->getBreath(), twin->getBreath()) << when;
+        EXPECT_EQ(ins->getFoot(), twin->getFoot()) << when;
+        EXPECT_EQ(ins->getExpression(), twin->getExpression()) << when;
+    };
+    // Blocks of one to five steps; a voice's steps beyond the block's stay
+    // on its last.
+    for (int frames : {64, 200, 320}) {
+        for (int steps : {0, 1, 2, 3, 6}) {
+            SCOPED_TRACE(std::to_string(frames) + " frames, " + std::to_string(steps) + " steps");
+            ins->prepareMIDICCValues(frames);
+            twin->prepareMIDICCValues(frames);
+            // The first voice reads nothing: the twin counts its steps.
+            ins->startMIDICCValues();
+            twin->startMIDICCValues();
+            for (int k = 0; k < steps; ++k) {
+                ins->updateMIDICCValues();
+                twin->stepMIDICCValues();
+            }
+            twin->settleMIDICCValues();
+            same("a reader after the first voice");
+            // More steps no reader sees: the second voice starts where they
+            // left the values.
+            for (int k = 0; k < steps; ++k) {
+                ins->updateMIDICCValues();
+                twin->stepMIDICCValues();
+            }
+            ins->startMIDICCValues();
+            twin->startMIDICCValues();
+            same("the second voice's start");
+            ins->updateMIDICCValues();
+            twin->stepMIDICCValues();
+            ins->syncMIDICCValues();
+            twin->syncMIDICCValues();
+            same("the block's end");
+        }
+    }
+    EXPECT_NE(ins->getModWheel(), 0.0f) << "the wheel glided";
+}
+
 TEST_F(Controllers, ANoteOnASilentInstrumentStartsAtTheTargets) {
     ins->processAll(64);
     ASSERT_FALSE(ins->isInsActive());
