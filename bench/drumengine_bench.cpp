@@ -1,13 +1,15 @@
 // The drum engine object: the time and heap memory of constructing it and
 // of its second start-up stage (open), of filling its parameter directory
 // (part of open), and the cost of one 256-frame block at 44.1 kHz when
-// idle and with pads playing the first kick model. A fresh instance (made
-// and opened in a process of its own, as a host's first instance is) gives
-// its time and the memory it made resident; so do ten instances made one
-// after another in one process, as a host makes them for ten tracks.
+// idle and with pads playing the first kick model. A fresh instance as
+// QDV-VST makes it (the engine with its editor, made and opened in a
+// process of its own, as a host's first instance is) gives its time and
+// the memory it made resident; so do ten instances made one after another
+// in one process, as a host makes them for ten tracks.
 
 #include "Source/Synth/PolyNoteTable_c.h"
 #include "engine/tests/EngineRig.h"
+#include "shells/vst/VandrelFactory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -99,10 +101,14 @@ int freshInstanceChild(int fd, int instances) {
     FreshInstance_t m;
     const double before = residentBytes();
     const double cpuBefore = processorSeconds();
-    std::vector<std::unique_ptr<Vandrel_c>> engines;
+    // As QDV-VST makes them: the engine with its editor (whose pictures wait
+    // for the first open).
+    std::vector<std::unique_ptr<AudioEffect>> engines;
     for (int i = 0; i < instances; ++i) {
-        engines.push_back(std::make_unique<Vandrel_c>(&plugintest::quietHost, VandrelLayoutVST));
-        engines.back()->open();
+        engines.emplace_back(createVandrelInstance(&plugintest::quietHost, VandrelLayoutVST));
+        if (!engines.back())
+            return 1;
+        static_cast<Vandrel_c*>(engines.back().get())->open();
     }
     m.seconds = processorSeconds() - cpuBefore;
     m.residentBytes = residentBytes() - before;

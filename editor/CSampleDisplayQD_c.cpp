@@ -3,6 +3,7 @@
 #include "editor/CSampleDisplayQD_c.h"
 
 #include "Source/Synth/Synth.h"
+#include "editor/DroppedFiles.h"
 #include "editor/InstanceScope.h"
 #include "engine/EditorPayloads.h"
 #include "platform/gui/CBitmap.h"
@@ -358,10 +359,7 @@ bool CSampleDisplayQD_c::onDrop(CDragContainer* drag, const CPoint&) {
     if (!drag || !synth)
         return true;
     DraggedFilePath_c payload;
-    long length = 0, kind = CDragContainer::kError;
-    for (const void* item = drag->first(length, kind); item; item = drag->next(length, kind))
-        if (kind == CDragContainer::kFile && length > 0)
-            payload.files.emplace_back(static_cast<const char*>(item));
+    payload.files = droppedFiles(*drag);
     if (payload.files.empty())
         return true;
     payload.targetEntry = int(getTag());

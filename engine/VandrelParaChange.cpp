@@ -299,8 +299,13 @@ void Vandrel_c::postprocessParaChange(int set, Part_c* part, int parameter) {
                                 (parameter == LFOSimp_c::ParaFrequency || parameter == LFOSimp_c::ParaDivision);
         if (!(switchChange || rateChange || all))
             continue;
+        // The host's tempo is asked for on the audio thread, or before
+        // audio has run; a change on another thread takes the tempo the
+        // last block found (asking the host there would race the audio
+        // thread's own reading of the time info).
         if (!tempoRead) {
-            getHostTempoInfo();
+            if (getAudioThreadId() == 0 || onAudioThread())
+                getHostTempoInfo();
             tempoRead = true;
         }
         const bool running = insSet.getParaVal(i, VandrelGloIns_c::lfoPerm(k)) != 0;

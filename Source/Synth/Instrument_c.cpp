@@ -267,6 +267,20 @@ void Instrument_c::processCore(int frames) {
         return;
     }
     takeMovedBuffers();
+    // Messages start and change voices from the parameters a write of the
+    // user-interface side changes: while one is under way the queue waits
+    // for the next block, whose start its messages then take, and only the
+    // voices sounding already render (each stretch tries the lock itself).
+    if (count > 0 && !paraLock.getImmediateReadPermission()) {
+        for (int e = 0; e < count; ++e)
+            events[e].time = 0;
+        while (blockPosition < frames)
+            renderBSL(checkFor16th(frames - blockPosition));
+        resetBuf(frames);
+        movedCount = -1;
+        eventLock.releaseReadPermission();
+        return;
+    }
     // The keys asked about one by one, and those the instrument may play:
     // each key is asked once until a message other than a note comes (the
     // queue holds the same few keys many times).
@@ -299,6 +313,8 @@ void Instrument_c::processCore(int frames) {
     }
     while (blockPosition < frames)
         renderBSL(checkFor16th(frames - blockPosition));
+    if (count > 0)
+        paraLock.releaseReadPermission();
     resetBuf(frames);
     movedCount = -1;
     eventCount.store(0, std::memory_order_relaxed);
@@ -318,12 +334,20 @@ void Instrument_c::renderBSLC(int m) {
         blockPosition += m;
         return;
     }
+    // The voices read what a parameter write changes (coefficients of the
+    // running modules): while the user-interface side writes one, the
+    // stretch is skipped as it is while a program loads, never waited for.
     if (!renderLock.getImmediateReadPermission()) {
         incBuf(m);
         blockPosition += m;
         return;
     }
-    const bool paraTaken = paraLock.getImmediateReadPermission();
+    if (!paraLock.getImmediateReadPermission()) {
+        renderLock.releaseReadPermission();
+        incBuf(m);
+        blockPosition += m;
+        return;
+    }
     while (m > Synth::MaxBlockSize) {
         renderAll(Synth::MaxBlockSize);
         blockPosition += Synth::MaxBlockSize;
@@ -333,8 +357,7 @@ void Instrument_c::renderBSLC(int m) {
     renderAll(m);
     incBuf(m);
     blockPosition += m;
-    if (paraTaken)
-        paraLock.releaseReadPermission();
+    paraLock.releaseReadPermission();
     renderLock.releaseReadPermission();
 }
 

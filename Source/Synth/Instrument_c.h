@@ -8,7 +8,9 @@
 //
 // Threads: events are queued and rendered on the audio thread, which only
 // tries the event-queue, render and parameter locks and skips work when
-// they are held.
+// they are held: a stretch stays silent while the render or the parameter
+// lock is held elsewhere, and the queued messages wait for the next block
+// while the parameter lock is.
 // The user-interface side holds the render lock while it loads a program,
 // the parameter lock for single parameter writes, and the event-queue lock
 // only to empty the queue (ReceiveMIDI(false)).

@@ -751,6 +751,13 @@ protected:
     int deferredWriteCount = 0;
     void deferWrite(const DeferredWrite_t& write);
     void retryDeferredWrites();
+    // Editor notes whose instrument was having a parameter written: run
+    // first at the start of the next block, in their order; a later note of
+    // the same instrument waits behind them. A full list drops the note.
+    static constexpr int MaxDeferredNotes = 32;
+    HoldData_c deferredNotes[MaxDeferredNotes];
+    int deferredNoteCount = 0;
+    void retryDeferredNotes();
     // Parameter directory helpers (SynthDirectory.cpp): the edited
     // instrument clamped into the instrument range; the edited instrument
     // following a write to an entry that selects its instrument; the target

@@ -39,6 +39,16 @@ bool Synth::postMessageToGUI(const char* title, const char* text) {
     return ringToGUI.holdTextEvent(&record, HD_RemoveDouble);
 }
 
+void Synth::retryDeferredNotes() {
+    HoldData_c pending[MaxDeferredNotes];
+    const int n = deferredNoteCount;
+    for (int k = 0; k < n; ++k)
+        pending[k] = deferredNotes[k];
+    deferredNoteCount = 0;
+    for (int k = 0; k < n; ++k)
+        processRTCmd(pending[k]);
+}
+
 void Synth::processRTCmd(HoldData_c record) {
     switch (record.code) {
     case 0:
@@ -46,8 +56,22 @@ void Synth::processRTCmd(HoldData_c record) {
     case ToAudio::EditorNote:
     case ToAudio::EditorNoteUnfiltered:
         if (record.instrument >= 0 && record.instrument < instrumentCount)
-            if (Instrument_c* ins = getInstPtr(record.instrument))
+            if (Instrument_c* ins = getInstPtr(record.instrument)) {
+                // A note starts from the parameters a write of the
+                // user-interface side changes: while one is under way (or a
+                // note of the instrument waits already) it waits for the
+                // next block.
+                bool waiting = false;
+                for (int k = 0; k < deferredNoteCount && !waiting; ++k)
+                    waiting = deferredNotes[k].instrument == record.instrument;
+                if (waiting || !ins->getParaLock().getImmediateReadPermission()) {
+                    if (deferredNoteCount < MaxDeferredNotes)
+                        deferredNotes[deferredNoteCount++] = record;
+                    return;
+                }
                 ins->processMidi(record.midi, record.code == ToAudio::EditorNote);
+                ins->getParaLock().releaseReadPermission();
+            }
         return;
     case ToAudio::MidiReset:
         MidiReset();

@@ -138,6 +138,7 @@ void Synth::processAll(float**, int frames) {
 
     // Note work handed over by other threads, then the editor's records.
     takeInstrumentMail();
+    retryDeferredNotes();
     HoldData_c record;
     while (ringToRT.unholdEvent(&record))
         processRTCmd(record);

@@ -12,12 +12,13 @@
 #include "editor/CSampleDisplayQD_c.h"
 #include "editor/CSliceSelector.h"
 #include "editor/InstanceScope.h"
-#include "editor/SynthEditor_c.h"
+#include "editor/VandrelEditor_c.h"
 #include "engine/EditorPayloads.h"
 #include "engine/VandrelCmdCodes.h"
 #include "engine/VandrelEditor_i.h"
 #include "engine/Vandrel_c.h"
 #include "platform/gui/CBitmap.h"
+#include "platform/gui/cairo/HeadlessRender.h"
 #include "samples/SliceData_c.h"
 #include "samples/WaveSample_c.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
@@ -109,8 +110,9 @@ private:
 // The test window: the pad sample display, loop 0's sample display and
 // loop 0's slice selector over the engine's display sample and slice
 // records, built at each open the way the product editor's page builder
-// does. It answers the drum engine's editor interface with nothing.
-class WaveEditor : public SynthEditor_c, public VandrelEditor_i {
+// does, in place of the product editor's pages. It answers the drum
+// engine's editor interface as the product editor does.
+class WaveEditor : public VandrelEditor_c {
 public:
     static constexpr int BackgroundId = 1, StartMarkerId = 46, EndMarkerId = 48, SelectorPictureId = 64,
                          LoopOverlayId = 105, PadOverlayId = 107;
@@ -125,12 +127,8 @@ public:
     static constexpr CColor AmpEnvColour{63, 71, 20, 255}, WaveColour{224, 244, 244, 255},
                             FilEnvColour{50, 50, 170, 255};
 
-    explicit WaveEditor(Vandrel_c* e) : SynthEditor_c(e, VandrelId::Count, BackgroundId, -1), engine(e) {}
-    ~WaveEditor() override {
-        close();
-        if (engine->getVandrelEditor() == this)
-            engine->setVandrelEditor(nullptr);
-    }
+    explicit WaveEditor(Vandrel_c* e) : VandrelEditor_c(e), engine(e) {}
+    ~WaveEditor() override { close(); }
 
     bool open(void* window) override {
         if (!SynthEditor_c::open(window))
@@ -154,60 +152,8 @@ public:
     void close() override {
         padDisplay = loopDisplay = nullptr;
         selector = nullptr;
-        SynthEditor_c::close();
+        VandrelEditor_c::close();
     }
-
-    // The framework's editor interface, once for both bases.
-    void setDirty(int id, bool now) override { SynthEditor_c::setDirty(id, now); }
-    void setDirty() override { SynthEditor_c::setDirty(); }
-    void setEditIns(int) override {}
-    void noteOn(bool, NoteC_c) override {}
-    void allNotesOff() override {}
-    void setFontColor(uint32_t rgba) override { SynthEditor_c::setFontColor(rgba); }
-    void mouseUpAllControls() override { SynthEditor_c::mouseUpAllControls(); }
-    void switchSetup() override { SynthEditor_c::switchSetup(); }
-    void showMore(bool) override {}
-    bool onWheel(float distance) override { return SynthEditor_c::onWheel(distance); }
-
-    // The drum engine's editor interface: nothing to do here.
-    void contentScan() override {}
-    void updatePadLibrarian(int, bool) override {}
-    void updateLoopLibrarian(int, bool) override {}
-    void updateLoopHelpersLinks(int) override {}
-    void updatePerfSet() override {}
-    void markSampleDropArea(int, bool) override {}
-    void hideLoopSampleBrowser() override {}
-    void invalidateFrame() override {}
-    void loadPad(int, const Tool::Disk::Path_c&) override {}
-    void loadKit(const Tool::Disk::Path_c&) override {}
-    void savePad(int, const Tool::Disk::Path_c&) override {}
-    void saveKit(const Tool::Disk::Path_c&) override {}
-    void loadLoop(int, const Tool::Disk::Path_c&) override {}
-    void saveLoop(int, const Tool::Disk::Path_c&) override {}
-    void performPadSearch(int, bool) override {}
-    void resetPadSearch(int) override {}
-    void performLoopSearch(int, bool) override {}
-    void resetLoopSearch(int) override {}
-    void performKitSearch() override {}
-    void resetKitSearch() override {}
-    void performMidiSearch() override {}
-    void resetMidiSearch() override {}
-    void loadNeighbourKit(const Tool::Disk::Path_c&, bool) override {}
-    void loadNeighbourMidi(const Tool::Disk::Path_c&, bool) override {}
-    void closeLibrarian(int) override {}
-    void showPadSampleBrowser(int, bool) override {}
-    void showLoopSampleBrowser(int, bool) override {}
-    std::vector<Tool::Disk::Path_c> getSelectedPSD() override { return {}; }
-    std::vector<Tool::Disk::Path_c> getSelectedLSD() override { return {}; }
-    void gotoParentPSD() override {}
-    void gotoParentLSD() override {}
-    void addMultipleToPerfSet() override {}
-    void addSingleToPerfSet(bool) override {}
-    void clearPerfSetAll() override {}
-    void clearPerfSet() override {}
-    void updateSamplePaths() override {}
-    void updateExternalEditor() override {}
-    void goToQuickDir(bool) override {}
 
     CSampleDisplayQD_c* padDisplay = nullptr;
     CSampleDisplayQD_c* loopDisplay = nullptr;
@@ -382,18 +328,7 @@ private:
 };
 
 // The pixels of a Cairo picture as 0xRRGGBB values, row after row.
-inline std::vector<uint32_t> pixelsOf(cairo_surface_t* surface) {
-    cairo_surface_flush(surface);
-    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    std::vector<uint32_t> out;
-    out.reserve(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            out.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFFu);
-    return out;
-}
+inline std::vector<uint32_t> pixelsOf(cairo_surface_t* surface) { return surfacePixels(surface); }
 
 inline uint32_t rgb(const CColor& c) { return (uint32_t(c.red) << 16) | (uint32_t(c.green) << 8) | c.blue; }
 

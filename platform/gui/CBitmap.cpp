@@ -62,9 +62,39 @@ CBitmap::CBitmap(int id) : resourceId(id) {
         std::lock_guard<std::mutex> guard(sourceSlot().mutex);
         loader = sourceSlot().source.loader;
     }
+    if (!loader)
+        return;
+    int w = 0, h = 0;
+    if (designedSize(id, w, h)) {
+        // Its size now, its pixels when first wanted.
+        width.store(w, std::memory_order_release);
+        height.store(h, std::memory_order_release);
+        pending = std::move(loader);
+        unread.store(true, std::memory_order_release);
+        return;
+    }
     Image_t image;
-    if (loader && loader(resourceName(id).c_str(), image))
+    if (loader(resourceName(id).c_str(), image))
         adopt(image.width, image.height, std::move(image.pixels));
+}
+
+void CBitmap::settle() const {
+    if (!unread.load(std::memory_order_acquire))
+        return;
+    // Threads that ask meanwhile wait for this one reading.
+    std::call_once(read, [this] {
+        // The reading is what the picture always held: const for its users.
+        auto* self = const_cast<CBitmap*>(this);
+        Image_t image;
+        if (pending(resourceName(resourceId).c_str(), image))
+            self->adopt(image.width, image.height, std::move(image.pixels));
+        if (pixels.empty()) {
+            self->width.store(0, std::memory_order_release);
+            self->height.store(0, std::memory_order_release);
+        }
+        self->pending = nullptr;
+        unread.store(false, std::memory_order_release);
+    });
 }
 
 CBitmap::CBitmap(int w, int h, std::vector<uint32_t> p) { adopt(w, h, std::move(p)); }
@@ -77,9 +107,9 @@ CBitmap::CBitmap(int w, int h) {
 void CBitmap::adopt(int w, int h, std::vector<uint32_t>&& p) {
     if (w < 1 || h < 1 || w > MaxSide || h > MaxSide || p.size() != size_t(w) * size_t(h))
         return;
-    width = w;
-    height = h;
     pixels = std::move(p);
+    width.store(w, std::memory_order_release);
+    height.store(h, std::memory_order_release);
 }
 
 void CBitmap::draw(CDrawContext* context, const CRect& rect, const CPoint& offset) {

@@ -15,12 +15,18 @@
 //
 // Beside the loader, the picture source can tell the size each picture is
 // designed to have (the art's table), which holds whether the picture loads
-// or not, and where the loader looks (a folder), for messages.
+// or not, and where the loader looks (a folder), for messages. A picture
+// whose designed size the source tells has that size from the start and is
+// read when its pixels are first wanted (isLoaded, getPixels, getPixel, a
+// draw): a window reads only the pictures it shows. A picture that then
+// cannot be read is 0 by 0; one read at another size takes that size.
 
 #include "platform/gui/CReferenceCounter.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,14 +45,23 @@ public:
     // Every pixel transparent.
     CBitmap(int width, int height);
 
-    int getWidth() const { return width; }
-    int getHeight() const { return height; }
+    int getWidth() const { return width.load(std::memory_order_acquire); }
+    int getHeight() const { return height.load(std::memory_order_acquire); }
     // The id it was loaded by; -1 for one made from pixels.
     int getResourceId() const { return resourceId; }
-    bool isLoaded() const { return width > 0; }
+    bool isLoaded() const {
+        settle();
+        return getWidth() > 0;
+    }
     // width x height pixels; null for a 0 by 0 bitmap.
-    const uint32_t* getPixels() const { return pixels.empty() ? nullptr : pixels.data(); }
-    uint32_t getPixel(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    const uint32_t* getPixels() const {
+        settle();
+        return pixels.empty() ? nullptr : pixels.data();
+    }
+    uint32_t getPixel(int x, int y) const {
+        settle();
+        return pixels[size_t(y) * size_t(getWidth()) + size_t(x)];
+    }
 
     // Draws into the rectangle the part of the picture that starts at the
     // offset, pixels copied as they are (alpha ignored).
@@ -96,11 +111,17 @@ public:
 
 private:
     void adopt(int w, int h, std::vector<uint32_t>&& p);
+    // Reads a picture left for later; once, whichever thread asks first.
+    void settle() const;
 
-    int width = 0;
-    int height = 0;
+    std::atomic<int> width{0};
+    std::atomic<int> height{0};
     int resourceId = -1;
     std::vector<uint32_t> pixels;
+    // The loader of a picture not read yet.
+    Loader_t pending;
+    mutable std::atomic<bool> unread{false};
+    mutable std::once_flag read;
 };
 
 } // namespace VSTGUI

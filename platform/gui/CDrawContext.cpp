@@ -105,7 +105,7 @@ void CDrawContext::drawString(const char* text, const CRect& rect, bool opaque, 
     }
     op.text = text;
     op.opaque = opaque;
-    op.align = align;
+    op.align = align != kLeftText && measureText(text, state) > rect.width() ? kLeftText : align;
     op.area = rect;
     op.area.normalize().offset(offset);
     finish(op);

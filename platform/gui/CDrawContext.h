@@ -114,7 +114,9 @@ public:
     void drawRect(const CRect& rect, CDrawStyle style = kDrawStroked);
     void fillRect(const CRect& rect) { drawRect(rect, kDrawFilled); }
     // Null text draws nothing; empty text draws nothing unless opaque. Text
-    // is UTF-8; what is not is drawn repaired (Utf8Text.h).
+    // is UTF-8; what is not is drawn repaired (Utf8Text.h). A text wider
+    // than the rectangle starts at its left edge whatever the alignment, so
+    // the cut falls at its end, where a name is least missed.
     void drawString(const char* text, const CRect& rect, bool opaque = false, CHoriTxtAlign align = kCenterText);
     // Width in pixels of the text in the current font, repaired as drawn.
     CCoord getStringWidth(const char* text);

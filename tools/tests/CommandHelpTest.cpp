@@ -20,6 +20,7 @@ const HelpCase kCommands[] = {
     {QDV_FACTORY_TOOL, "usage: qdv-factory-kit"},
     {QDV_BITMAPS_TOOL, "usage: qdv-bitmaps"},
     {QDV_SHOT_TOOL, "usage: qdv-window-shot"},
+    {QDV_COMPARE_TOOL, "usage: qdv-picture-compare"},
     {QDV_SOURCE_FOLDER "/scripts/run.sh", "usage: scripts/run.sh"},
     {QDV_SOURCE_FOLDER "/scripts/test.sh", "usage: [FUZZ_SECONDS=240] [QDV_JOBS=N] scripts/test.sh"},
     {QDV_SOURCE_FOLDER "/scripts/build.sh", "usage: scripts/build.sh"},
@@ -33,6 +34,7 @@ const HelpCase kCommands[] = {
     {QDV_SOURCE_FOLDER "/tools/tests/ardour_channels.sh", "usage: tools/tests/ardour_channels.sh"},
     {QDV_SOURCE_FOLDER "/tools/tests/ardour_install.sh", "usage: tools/tests/ardour_install.sh"},
     {QDV_SOURCE_FOLDER "/tools/tests/host_editor.sh", "usage: tools/tests/host_editor.sh"},
+    {QDV_SOURCE_FOLDER "/tools/tests/host_editor_qdv.sh", "usage: tools/tests/host_editor_qdv.sh"},
     {QDV_SOURCE_FOLDER "/tools/tests/host_scan.sh", "usage: tools/tests/host_scan.sh"},
 };
 

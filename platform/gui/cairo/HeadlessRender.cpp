@@ -30,6 +30,23 @@ bool writeSurfacePng(cairo_surface_t* surface, const std::string& path, std::str
     return true;
 }
 
+std::vector<uint32_t> surfacePixels(cairo_surface_t* surface) {
+    std::vector<uint32_t> out;
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+        return out;
+    cairo_surface_flush(surface);
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    if (!data)
+        return out;
+    out.reserve(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out.push_back(reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride))[x] & 0xFFFFFFu);
+    return out;
+}
+
 bool writeFramePng(CFrame& frame, const std::string& path, std::string& error) {
     cairo_surface_t* surface = renderFrame(frame);
     if (!surface) {

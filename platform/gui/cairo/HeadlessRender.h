@@ -7,7 +7,9 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace VSTGUI {
 
@@ -21,5 +23,9 @@ bool writeFramePng(CFrame& frame, const std::string& path, std::string& error);
 
 // Writes an image surface as a PNG file; false and the reason on failure.
 bool writeSurfacePng(cairo_surface_t* surface, const std::string& path, std::string& error);
+
+// The pixels of an image surface as 0x00RRGGBB values, row after row (the
+// pictures the tests compare).
+std::vector<uint32_t> surfacePixels(cairo_surface_t* surface);
 
 } // namespace VSTGUI

@@ -1,11 +1,14 @@
 // Bitmaps by resource id through the loader, counted; pictures that cannot
-// be used are 0 by 0; the shared fonts outlive any count.
+// be used are 0 by 0; pictures of a designed size read when first wanted;
+// the shared fonts outlive any count.
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CFontDesc.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace guitest {
@@ -53,6 +56,58 @@ TEST_F(Bitmaps, AnIdAsksTheLoaderForItsFiveDigitName) {
     none->forget();
     EXPECT_EQ(CBitmap::resourceName(7), "bmp00007");
     EXPECT_EQ(CBitmap::resourceName(12345), "bmp12345");
+}
+
+// A picture whose designed size the source tells has that size at once and
+// is read when first wanted, once, whichever of two threads asks; one that
+// cannot be read then is 0 by 0; one read at another size takes it.
+TEST_F(Bitmaps, APictureOfADesignedSizeIsReadWhenFirstWantedAndOnce) {
+    std::atomic<int> reads{0};
+    CBitmap::Source_t source;
+    source.designedSize = [](int id, int& w, int& h) {
+        if (id < 40 || id > 42)
+            return false;
+        w = 4;
+        h = 2;
+        return true;
+    };
+    source.loader = [&reads](const char* name, CBitmap::Image_t& image) {
+        ++reads;
+        if (std::string(name) == "bmp00041")
+            return false;  // missing
+        image.width = std::string(name) == "bmp00042" ? 2 : 4;
+        image.height = 2;
+        image.pixels.assign(size_t(image.width) * 2, 7u);
+        return true;
+    };
+    CBitmap::setSource(source);
+    auto* shown = new CBitmap(40);
+    auto* missing = new CBitmap(41);
+    auto* other = new CBitmap(42);
+    EXPECT_EQ(reads.load(), 0);
+    for (CBitmap* b : {shown, missing, other}) {
+        EXPECT_EQ(b->getWidth(), 4);
+        EXPECT_EQ(b->getHeight(), 2);
+    }
+    EXPECT_EQ(reads.load(), 0) << "the size needs no reading";
+    // Two threads want the pixels at once: one reading.
+    const uint32_t* seen[2] = {};
+    std::thread a([&] { seen[0] = shown->getPixels(); });
+    std::thread b([&] { seen[1] = shown->getPixels(); });
+    a.join();
+    b.join();
+    EXPECT_EQ(reads.load(), 1);
+    ASSERT_NE(seen[0], nullptr);
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(shown->getPixel(3, 1), 7u);
+    EXPECT_FALSE(missing->isLoaded());
+    EXPECT_EQ(missing->getWidth(), 0);
+    EXPECT_EQ(missing->getPixels(), nullptr);
+    EXPECT_TRUE(other->isLoaded());
+    EXPECT_EQ(other->getWidth(), 2);
+    EXPECT_EQ(reads.load(), 3);
+    for (CBitmap* bitmap : {shown, missing, other})
+        bitmap->forget();
 }
 
 TEST_F(Bitmaps, APictureOfAnUnusableSizeOrCountIsZeroByZero) {

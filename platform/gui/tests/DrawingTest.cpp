@@ -233,6 +233,27 @@ TEST(RecordingContext, TextKeepsItsRectangleAlignmentAndFont) {
     EXPECT_EQ(c.getStringWidth(""), 0);
 }
 
+// A text wider than its rectangle starts at the left edge whatever its
+// alignment (the cut falls at its end); one that fits keeps its alignment.
+TEST(RecordingContext, ATextWiderThanItsRectangleStartsAtItsLeftEdge) {
+    RecordingDrawContext c(200, 100);
+    c.setFont(kNormalFont, 10);  // six pixels a character
+    struct Case {
+        const char* text;
+        CHoriTxtAlign align, drawn;
+    } cases[] = {
+        {"Acoustic Kick", kCenterText, kLeftText}, {"Acoustic Kick", kRightText, kLeftText},
+        {"Acoustic Kick", kLeftText, kLeftText},   {"Kick", kCenterText, kCenterText},
+        {"Kick", kRightText, kRightText},           {"Snare 1", kCenterText, kCenterText},
+    };
+    for (const Case& k : cases)
+        c.drawString(k.text, CRect(0, 0, 52, 12), false, k.align);
+    const auto& r = c.records();
+    ASSERT_EQ(r.size(), std::size(cases));
+    for (size_t i = 0; i < r.size(); ++i)
+        EXPECT_EQ(r[i].op.align, cases[i].drawn) << cases[i].text << " " << int(cases[i].align);
+}
+
 TEST(RecordingContext, ABitmapCoversItsRectangleAsFarAsThePictureReaches) {
     // A strip of three 20 x 20 pictures.
     auto* strip = new CBitmap(20, 60);

@@ -68,8 +68,8 @@ TEST_P(VstDeliverables, TheEffectAnnouncesAnInstrumentWithMidiInputNoInputsAndIt
     EXPECT_EQ(e->numParams, 0);
     EXPECT_TRUE(e->flags & effFlagsIsSynth);
     EXPECT_TRUE(e->flags & effFlagsCanReplacing);
-    // No editor exists yet, so none is announced.
-    EXPECT_FALSE(e->flags & effFlagsHasEditor);
+    // The editor exists from the start, and the host is told.
+    EXPECT_TRUE(e->flags & effFlagsHasEditor);
     EXPECT_EQ(host.category(), kPlugCategSynth);
     EXPECT_EQ(host.canDo("receiveVstEvents"), 1);
     EXPECT_EQ(host.canDo("receiveVstMidiEvent"), 1);
@@ -100,6 +100,16 @@ TEST_P(VstDeliverables, BothEntriesMakeANewInstancePerCallAndNoneForAHostWithout
         EXPECT_NE(first->object, second->object);
         EXPECT_EQ(first->numOutputs, GetParam().outputs());
         EXPECT_EQ(first->uniqueID, second->uniqueID);
+        // Each with an editor of its own, at the editor's real size before
+        // any picture is read.
+        ERect* firstRect = nullptr;
+        ERect* secondRect = nullptr;
+        ASSERT_EQ(first->dispatcher(first, effEditGetRect, 0, 0, &firstRect, 0.0f), 1);
+        ASSERT_EQ(second->dispatcher(second, effEditGetRect, 0, 0, &secondRect, 0.0f), 1);
+        ASSERT_TRUE(firstRect && secondRect);
+        EXPECT_NE(firstRect, secondRect);
+        EXPECT_EQ(firstRect->right - firstRect->left, 953);
+        EXPECT_EQ(firstRect->bottom - firstRect->top, 612);
         closeEffect(first);
         closeEffect(second);
 

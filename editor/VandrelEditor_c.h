@@ -1,0 +1,287 @@
+#pragma once
+// The drum machine's editor window: the editor base over the drum engine
+// with every page of the window. Each open builds the whole frame tree
+// anew (the frames, their dependency rows and their controls, VandrelFrames.h)
+// and each close tears it down; which page, browser, generator and effect
+// page shows follows engine parameters, so a reopened window shows what was
+// shown before. The pictures are taken from the shared store at the first
+// open and read when a page first shows them: an instance whose window is
+// never shown reads none.
+//
+// It is also the engine's VandrelEditor_i. The library's operations (the
+// librarians, searches, sample browsers, performance-set edits, the content
+// scan) belong to the library pages and do nothing here.
+//
+// Made by the VST deliverables for their engine (shells/vst); another shell
+// may derive its own editor from it. Threads: the user-interface thread,
+// but for the marks of SynthEditor_i that the engine also makes on the
+// audio thread.
+
+#include "editor/SynthEditor_c.h"
+#include "engine/VandrelEditor_i.h"
+
+#include <array>
+
+class CMIKnob;
+class CMenuWithSub;
+class CSampleDisplayQD_c;
+class CScrollbarKx;
+class CSliceSelector;
+class CSliderRect;
+class Vandrel_c;
+namespace VSTGUI {
+class CTextLabel;
+} // namespace VSTGUI
+
+class VandrelEditor_c : public SynthEditor_c, public VandrelEditor_i {
+public:
+    static constexpr int EditIndices = 5576;
+    static constexpr int BackgroundId = 1;
+    // Edit indices from the pad pages' voice controls to the same controls
+    // on the loop pages.
+    static constexpr int LoopEditOffset = 80;
+    // The machine-wide circular or linear knob setting.
+    static constexpr int KnobModeIndex = 5197;
+    // The semitone mode of a modulation amount whose destination is a pitch.
+    static constexpr int SemitoneMode = 48;
+    // The slice strip stays within these left edges while it follows the
+    // edited slice.
+    static constexpr int SliceStripMinX = 8, SliceStripMaxX = 632;
+    // (The selector reports its pixels from its left edge, 15 pixels into
+    // the loop main frame.)
+    static constexpr int SliceStripTop = 2, SliceStripShift = 15;
+
+    // The text colour of menus, displays and text fields; the pad
+    // arranger's; the global displays'; the scroll bars'; the setup page's
+    // label; the library pages'.
+    static constexpr VSTGUI::CColor TextColour{241, 234, 220, 255};
+    static constexpr VSTGUI::CColor SecondColour{236, 230, 40, 255};
+    static constexpr VSTGUI::CColor DisplayColour{219, 209, 6, 255};
+    static constexpr VSTGUI::CColor ScrollBarColour{203, 195, 4, 255};
+    static constexpr VSTGUI::CColor LabelColour{195, 180, 3, 255};
+    static constexpr VSTGUI::CColor AccentColour{245, 230, 40, 255};
+
+    // The bitmap ids the pages use (the window's background, 1, is the
+    // base's).
+    static constexpr int PictureCount = 115;
+    static const std::array<int, PictureCount> PictureIds;
+
+    // The editor of an engine; one that is no drum engine opens nothing.
+    explicit VandrelEditor_c(AudioEffect* effect);
+    ~VandrelEditor_c() override;
+    VandrelEditor_c(const VandrelEditor_c&) = delete;
+    VandrelEditor_c& operator=(const VandrelEditor_c&) = delete;
+
+    // ---- Window ----
+    // False, with nothing built, before the engine is initialised; true
+    // with the message alone when the pictures are missing.
+    bool open(void* systemWindow) override;
+    // Nothing unless open; tears the pages down once.
+    void close() override;
+    void updateDepModStatic() override;
+    // Selector changes (matrix screen, velocity zone, pad map, shown layer,
+    // knob mode) redraw the whole window.
+    void setDirty(int index, bool now) override;
+    void setDirty() override;
+    // A slice becomes the edited instrument: the slice strip moves over it.
+    void setEditIns(int instrument) override;
+    // A modulation destination switches its row's amounts between
+    // semitones and plain values.
+    void updateEdit(int index, bool withDependencies) override;
+    // Shows the setup page (the last page).
+    void switchSetup() override;
+    // The loop tempo field: a number, clamped to its range, stored in
+    // hundredths; a text that is no finite number changes nothing.
+    void handleCustomTextEdit(int index, const Kel::String_c& text) override;
+
+    // ---- The rest of the engine's editor interface, as the base has it ----
+    void noteOn(bool all, NoteC_c note) override { SynthEditor_c::noteOn(all, note); }
+    void allNotesOff() override { SynthEditor_c::allNotesOff(); }
+    void setFontColor(uint32_t rgba) override { SynthEditor_c::setFontColor(rgba); }
+    void mouseUpAllControls() override { SynthEditor_c::mouseUpAllControls(); }
+    void showMore(bool more) override { SynthEditor_c::showMore(more); }
+    bool onWheel(float distance) override { return SynthEditor_c::onWheel(distance); }
+
+    // ---- VandrelEditor_i ----
+    void invalidateFrame() override;
+    void updateExternalEditor() override;
+    // Library, browsers and performance set: the library pages' own.
+    void contentScan() override {}
+    void updatePadLibrarian(int, bool) override {}
+    void updateLoopLibrarian(int, bool) override {}
+    void updateLoopHelpersLinks(int) override {}
+    void updatePerfSet() override {}
+    // Marks the drop area of layer-table row `row` (0..5), as the pad
+    // sample browser's target, or clears its mark.
+    void markSampleDropArea(int row, bool marked) override;
+    void hideLoopSampleBrowser() override {}
+    void loadPad(int, const Tool::Disk::Path_c&) override {}
+    void loadKit(const Tool::Disk::Path_c&) override {}
+    void savePad(int, const Tool::Disk::Path_c&) override {}
+    void saveKit(const Tool::Disk::Path_c&) override {}
+    void loadLoop(int, const Tool::Disk::Path_c&) override {}
+    void saveLoop(int, const Tool::Disk::Path_c&) override {}
+    void performPadSearch(int, bool) override {}
+    void resetPadSearch(int) override {}
+    void performLoopSearch(int, bool) override {}
+    void resetLoopSearch(int) override {}
+    void performKitSearch() override {}
+    void resetKitSearch() override {}
+    void performMidiSearch() override {}
+    void resetMidiSearch() override {}
+    void loadNeighbourKit(const Tool::Disk::Path_c&, bool) override {}
+    void loadNeighbourMidi(const Tool::Disk::Path_c&, bool) override {}
+    void closeLibrarian(int) override {}
+    void showPadSampleBrowser(int, bool) override {}
+    void showLoopSampleBrowser(int, bool) override {}
+    std::vector<Tool::Disk::Path_c> getSelectedPSD() override { return {}; }
+    std::vector<Tool::Disk::Path_c> getSelectedLSD() override { return {}; }
+    void gotoParentPSD() override {}
+    void gotoParentLSD() override {}
+    void addMultipleToPerfSet() override {}
+    void addSingleToPerfSet(bool) override {}
+    void clearPerfSetAll() override {}
+    void clearPerfSet() override {}
+    void updateSamplePaths() override {}
+    void goToQuickDir(bool) override {}
+
+    // ---- Queries ----
+    Vandrel_c* getEngine() const { return engine; }
+    // A page picture taken at the first open; null before it and for ids
+    // the pages do not use.
+    VSTGUI::CBitmap* picture(int id) const;
+    bool picturesTaken() const { return taken; }
+
+protected:
+    // ---- The window's pages (VandrelEditorPages.cpp) ----
+    // Every frame, dependency row and control, in the order of building.
+    virtual void createAllEdits();
+    // The main frame's left column: master volume, controller assignment,
+    // note selects pad, edit mode, kit and loop volumes, tunings, mutes
+    // and solos.
+    virtual void createLeftEdits(CModulFrameKx* frame);
+    // The generator frames of the pad edit header and the sampler's two
+    // sub-pages.
+    virtual void createPadModules();
+    // The effect frames of the 63 send slots on the seven send pages.
+    virtual void createFxSends();
+    // The nine effect frames of insert slot i (0..2 the edited pad's, 3..5
+    // the edited slice's) in its slot frame.
+    virtual void createFxInserts(CModulFrameKx* slotFrame, int slot);
+    // The insert-slot selector and the three insert switches of a filter
+    // frame (base 0: the pad's, LoopEditOffset: the loop's).
+    virtual void createInsertSelector(CModulFrameKx* frame, int base);
+    // The 96 dependency rows.
+    void defineRows();
+
+    // ---- Effect pages (VandrelEditorFx.cpp) ----
+    // The page of effect type t (0 "Delay" .. 8 "Crusher") of effect slot
+    // q (3 x unit + slot for the send units, 63 + insert slot) in its frame.
+    virtual void createFxPage(CModulFrameKx* frame, int type, int slot);
+
+    // ---- Loop pages and slice strip (VandrelEditorLoop.cpp) ----
+    // The main frame of loop l: its buttons, names, player switches, drag
+    // source, threshold, length, slice selector and waveform page.
+    virtual void createLoop(CModulFrameKx* frame, int loop);
+    // The slice strip of the edited slice.
+    virtual void createSliceIns(CModulFrameKx* frame);
+    // The loop pages' external-editor menus all show the one entry: each
+    // follows its change (the base keeps only the last one).
+    void updateLoopEditorMenus();
+
+    // ---- Setup page (VandrelEditorSetup.cpp) ----
+    virtual void createSetup(CModulFrameKx* frame);
+    // The pad arranger and its map selector.
+    virtual void createPadSetup(CModulFrameKx* frame);
+
+    // Forgets the views of the pages, then tears the window down.
+    void closeCore() override;
+
+    // ---- Pad strips, pad header and kit bar (VandrelEditorPads.cpp) ----
+    // The strip of pad `pad` at (x, y) of its strip page; base = 12 x pad.
+    virtual void createInstEdits(CModulFrameKx* frame, int pad, int base, int x, int y);
+    virtual void createPadHeader(CModulFrameKx* frame);
+    virtual void createExpImpEdits(CModulFrameKx* frame);
+
+    // ---- Generator pages (VandrelEditorPadGenerators.cpp) ----
+    // The controls of the eleven drum-model pages and the Diro Raver page,
+    // then the sampler's (createGenSam); createPadModules calls it once its
+    // frames are made.
+    virtual void createGeneratorControls();
+    // The sampler's layer table, waveform page header and pad waveform
+    // display in frames 53 and 54.
+    virtual void createGenSam();
+
+    // ---- Sampler pages (VandrelEditorPadSampler.cpp) ----
+    // The layer table (velocity zone, auto-velocity menu and six layer
+    // rows) or, with header set, the waveform page's one row of the shown
+    // layer with its range displays and layer steps.
+    virtual void createGenSamTable(CModulFrameKx* frame, bool header);
+    // The waveform display filling (x, y, width, height) with its zoom
+    // display and scroll bar under it: offset 0 for the pad page,
+    // 22 x (loop + 1) for a loop page.
+    void createGenSamDisplay(CModulFrameKx* frame, int x, int y, int width, int height, int offset);
+
+    // ---- Voice pages (VandrelEditorVoice.cpp); base 0 the edited pad's,
+    // LoopEditOffset the edited slice's ----
+    // Envelopes, matrix with its LFO pages, filter frame with equaliser
+    // and hum, into the pad's or the loop's frames.
+    virtual void createVoicePages(int base);
+    virtual void createEnvEdits(CModulFrameKx* frame, int base);
+    // The matrix screen, velocity-to-volume switch, four matrix rows and
+    // the LFO page selector.
+    virtual void createMatrixEdits(CModulFrameKx* frame, int base);
+    // One LFO page: base is the voice's base + 5 x LFO.
+    virtual void createLFOEdits(CModulFrameKx* frame, int base);
+    // Filter, its envelope, drive, crush and hum.
+    virtual void createFilterEdits(CModulFrameKx* frame, int base);
+    // The equaliser with its on/off at (x, y): mode -2 the pad's, -1 the
+    // loop's, 0..20 send unit `mode` (its switch 25 pixels left).
+    void createEQEdits(CModulFrameKx* frame, int base, int x, int y, int mode);
+
+    // ---- Control helpers (VandrelEditorHelpers.cpp); each does nothing
+    // for a null frame ----
+    // A film-strip knob of `pictures` pictures centred on (x, y).
+    CMIKnob* createDial(CModulFrameKx* frame, int bitmap, int index, int x, int y, int pictures);
+    // A small curve knob (large: picture 51, else 52), linear and locked.
+    CMIKnob* createGSL(CModulFrameKx* frame, int index, int x, int y, bool large);
+    // The group selector knob (picture 5), linear and locked.
+    CMIKnob* createGroupSel(CModulFrameKx* frame, int index, int x, int y);
+    CMIKnob* createBitmapHSlider(CModulFrameKx* frame, int index, int x, int y, int bitmap, int pictures,
+                                 int leftMargin);
+    CSliderRect* createSliderRectH(CModulFrameKx* frame, int index, int x, int y);
+    CScrollbarKx* createScroll(CModulFrameKx* frame, int index, int sizeIndex, int x, int y, int w, int h);
+    // The slice selector of the loop on screen (picture 64's size) at
+    // (x, y), over the engine's slice records.
+    CSliceSelector* createSliceSelector(CModulFrameKx* frame, int index, int x, int y);
+    // The sample display filling (x, y, w, h), bound to the 19 entries from
+    // 5239 + offset (0 the pad page's, 22 x (loop + 1) a loop page's), over
+    // the engine's display sample, with the pad's or the loops' overlay.
+    CSampleDisplayQD_c* createSampleDisplay(CModulFrameKx* frame, int x, int y, int w, int h, int offset);
+    // A frame of the table made at (x, y) with its background picture.
+    CModulFrameKx* makeFrame(int id, int x, int y, int bitmap, const char* name);
+
+    // The semitone modes of one matrix's four amounts from its own
+    // destinations (base 0: the pad matrix, LoopEditOffset: the loop's).
+    void updateSemitoneModes(int base);
+
+    // The middle pixel of a slice, from the left edge of its loop's slice
+    // selector, the selector's slice data read again; -1 without a
+    // selector.
+    int sliceMiddle(int loop, int slice);
+
+    // The setup page's label of the external sample editor: made once by
+    // the setup page, kept across closes (only taken out of its frame) and
+    // released with the editor.
+    VSTGUI::CTextLabel* externalEditorLabel = nullptr;
+    // The six loop pages' external-editor menus, while the window is open.
+    std::array<CMenuWithSub*, 6> loopEditorMenus{};
+
+private:
+    // Takes the pages' pictures from the shared store (once).
+    void takePictures();
+
+    Vandrel_c* engine;
+    std::array<VSTGUI::CBitmap*, BitmapCount> pictures{};
+    bool taken = false;
+};

@@ -1,0 +1,128 @@
+// The product editor in a real X window taking sample files from another
+// program over XDND (qdv-xdnd-peer, our own XDND source): two WAV files
+// dropped onto the name of the sampler's layer row 2 load layers 2 and 3
+// of the edited pad in drop order (their "Filename" set), the row marked
+// while the drag is over it and unmarked after the drop.
+#include "editor/SampleDropArea.h"
+#include "editor/VandrelEditor_c.h"
+#include "editor/VandrelFrames.h"
+#include "engine/VandrelIds.h"
+#include "engine/tests/EngineRig.h"
+#include "platform/gui/CFrame.h"
+#include "platform/gui/cairo/PngBitmap.h"
+#include "platform/gui/x11/UriList.h"
+#include "platform/gui/x11/X11Frame.h"
+#include "platform/gui/x11/tests/X11TestServer.h"
+#include "platform/gui/x11/tests/XdndPeerProcess.h"
+#include "samples/WaveRAM2_c.h"
+#include "samples/tests/SampleMemoryTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace VSTGUI;
+using x11test::TestServer;
+using x11test::windowHandle;
+
+using x11test::Peer;
+
+class VandrelDropWindow : public testing::Test {
+protected:
+    static constexpr int FarCorner = 4000;
+    static constexpr int GeneratorType = 5230, Sampler = 0;
+
+    static void SetUpTestSuite() {
+        setenv("QDV_RESOURCES", QDV_RESOURCE_FOLDER, 1);
+        VSTGUI::installX11WindowLayer();
+    }
+    void SetUp() override {
+        CBitmap::setSource(pngFolderSource(QDV_RESOURCE_FOLDER));
+        // The engine's owner: its VST 2 base deletes the editor with it.
+        editor = new VandrelEditor_c(rig.engine.get());
+        rig.engine->setVandrelEditor(editor);
+        Vandrel_c& e = *rig.engine;
+        e.open();
+        e.setSampleRate(enginetest::EngineRig::Rate);
+        e.setBlockSize(enginetest::EngineRig::Block);
+        e.resume();
+        e.setEditIns(0);
+        e.setParameterAutomated(VandrelId::EditPage, 0.0f);
+        e.setParameterAutomated(GeneratorType, 0.0f);
+    }
+    void TearDown() override {
+        editor->close();
+        if (server.connected())
+            server.moveTo(server.root(), FarCorner, FarCorner);
+    }
+    // Idles the editor until the condition holds (ten seconds at most: the
+    // other program answers in its own time).
+    bool idleUntil(const std::function<bool()>& condition) {
+        for (int i = 0; i < 2000; ++i) {
+            editor->idle();
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return condition();
+    }
+    std::string layerFile(int layer) {
+        Tool::Disk::Path_c path;
+        rig.engine->getSampleMemory().getParaPath(rig.engine->getEditIns(),
+                                                  WaveRAM2_c::layerPara(layer, WaveRAM2_c::Filename), &path);
+        return path.c_str();
+    }
+
+    qdvtest::TempDir dir;
+    enginetest::EngineRig rig{VandrelLayoutVST, nullptr, false};
+    VandrelEditor_c* editor = nullptr;
+    TestServer server;
+};
+
+TEST_F(VandrelDropWindow, FilesDroppedOnRowTwosNameLoadItsLayers) {
+    QDV_NEED_DISPLAY(server);
+    ERect* r = nullptr;
+    ASSERT_TRUE(editor->getRect(&r));
+    const xcb_window_t host = server.topLevel(0, 0, r->right - r->left, r->bottom - r->top);
+    ASSERT_TRUE(editor->open(windowHandle(host)));
+    editor->idle();
+    ASSERT_EQ(server.children(host).size(), 1u);
+    ASSERT_EQ(rig.engine->getParaVal(VandrelId::VelZone), 0);
+
+    auto* area = dynamic_cast<GUI::SampleDropArea*>(editor->getEditRecord(VandrelId::layerRow(2, 0)).control);
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(editor->getExchFrame(VandrelFrame::SampleTable)->isAttached(editor->getFrame()))
+        << "the layer table is shown";
+    CPoint middle((area->getViewSize().left + area->getViewSize().right) / 2,
+                  (area->getViewSize().top + area->getViewSize().bottom) / 2);
+    area->localToFrame(middle);
+
+    const std::vector<std::string> files = {dir.file("kick one.wav"), dir.file("snare\xc3\xa9.wav")};
+    for (const std::string& f : files)
+        sampletest::writeWav(f, 2000, 1, 44100, sampletest::sine100);
+    Peer source({"--wait", "source", std::to_string(int(middle.x)), std::to_string(int(middle.y)),
+                 fileUriOfPath(files[0]), fileUriOfPath(files[1])});
+    // Marked once the source hears that the drop would be taken.
+    ASSERT_TRUE(idleUntil([&] { return source.saidLine("status 1") || source.status() >= 0; })) << source.said();
+    EXPECT_TRUE(area->isMarked());
+    source.go();
+    ASSERT_TRUE(idleUntil([&] { return source.status() >= 0; })) << source.said();
+    EXPECT_EQ(source.status(), 0) << source.said();
+    EXPECT_TRUE(source.saidLine("finished 1")) << source.said();
+    EXPECT_EQ(layerFile(1), "");
+    EXPECT_EQ(layerFile(2), files[0]);
+    EXPECT_EQ(layerFile(3), files[1]);
+    EXPECT_EQ(layerFile(4), "");
+    EXPECT_TRUE(idleUntil([&] { return !area->isMarked(); })) << "the drag's leave takes the mark away";
+    EXPECT_NE(std::string(area->getDispText().c_str()).find("kick one"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+# Sourced by the Ardour GUI test scripts (host_editor.sh, host_editor_qdv.sh):
+# a real host's GUI showing a plug-in's editor as a user opens it. A private
+# HOME whose Ardour settings show the dummy audio backend, the plug-in
+# described by Ardour's scanner, a session made by Ardour's Lua interpreter
+# with a MIDI track "Drums" holding the plug-in; Ardour opened on the
+# session, its device warning and audio set-up answered (None (Dummy),
+# Start), the mixer shown and the plug-in double-clicked in the strip.
+# Ardour then opens, sizes and idles the editor on its GUI thread.
+
+# The tools, or the script ends as skipped (77); sets $scanner.
+ardour_gui_tools() {
+  scanner=$(ls /usr/lib/ardour*/ardour-vst-scanner 2>/dev/null | head -n 1 || true)
+  for tool in ardour ardour7-lua xdotool xvfb-run; do
+    command -v "$tool" >/dev/null || { echo "no $tool installed"; exit 77; }
+  done
+  [ -n "$scanner" ] || { echo "no VST 2 scanner installed"; exit 77; }
+}
+
+# A display of our own, so nothing else moves the pointer or takes the
+# keys: the calling script runs again under a virtual X server (call with
+# the script's arguments).
+ardour_gui_own_display() {
+  if [ -z "${QDV_HOST_EDITOR_DISPLAY:-}" ]; then
+    export QDV_HOST_EDITOR_DISPLAY=1
+    exec xvfb-run -a -s "-screen 0 1600x1200x24 -noreset -nolisten tcp" "$0" "$@"
+  fi
+}
+
+# The plug-in (its bitmaps beside it when the second argument is 1) in a
+# private HOME with a session holding it; sets $work, $plugin, $name and
+# removes $work (and ends Ardour) when the script exits.
+ardour_gui_prepare() {
+  local pictures=$2
+  plugin=$(realpath "$1")
+  work=$(mktemp -d)
+  ardour_pid=""
+  cleanup() {
+    [ -n "$ardour_pid" ] && kill "$ardour_pid" 2>/dev/null || true
+    rm -rf "$work"
+  }
+  trap cleanup EXIT
+  # Leak checking stays off: Ardour is not ours.
+  export ASAN_OPTIONS=detect_leaks=0
+
+  # The plug-in in a folder of its own, its bitmaps beside it (or not).
+  mkdir -p "$work/plugins"
+  cp "$plugin" "$work/plugins/"
+  if [ "$pictures" = 1 ]; then
+    resources=${QDV_RESOURCES:-$(dirname "$plugin")/QDV-resources}
+    [ -d "$resources" ] || { echo "no bitmap folder at $resources"; exit 1; }
+    cp -r "$resources" "$work/plugins/QDV-resources"
+  fi
+  unset QDV_RESOURCES
+  plugin=$work/plugins/$(basename "$plugin")
+  # Ardour takes a description as stale unless it is newer than the plug-in's
+  # file, to the second: the copy is dated back.
+  touch -d '1 minute ago' "$plugin"
+  export LXVST_PATH=$work/plugins
+
+  # Ardour's settings: the dummy backend shown, the first-run set-up done.
+  export HOME=$work/home
+  mkdir -p "$HOME/.config/ardour7"
+  : > "$HOME/.config/ardour7/.a7"
+  cat > "$HOME/.config/ardour7/config" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="hide-dummy-backend" value="0"/>
+  </Config>
+</Ardour>
+XML
+
+  LD_LIBRARY_PATH=$(dirname "$scanner") "$scanner" -f "$plugin" >"$work/scan.log" 2>&1 ||
+    { cat "$work/scan.log"; echo "the scanner failed"; exit 1; }
+  name=$(sed -n 's/.*Found Plugin: .[^ ]* \(.*\)$/\1/p' "$work/scan.log" | head -n 1)
+  [ -n "$name" ] || { cat "$work/scan.log"; echo "the scanner found no plug-in"; exit 1; }
+
+  cat > "$work/session.lua" <<LUA
+assert(AudioEngine:set_backend("None (Dummy)", "", ""))
+local s = create_session("$work/session", "session", 48000)
+assert(s, "no session")
+local info = ARDOUR.LuaAPI.new_plugin_info("$name", ARDOUR.PluginType.LXVST)
+assert(not info:isnil(), "Ardour does not know the plug-in")
+local midi = ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1)
+local audio = ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2)
+local tracks = s:new_midi_track(midi, audio, true, info, nil, nil, 1, "Drums",
+                                ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
+assert(tracks:size() == 1, "no track")
+s:save_state("", false, false, false, false, false)
+close_session()
+print("session made")
+LUA
+  # Ardour's Lua interpreter now and then dies making the session (a port of
+  # its dummy backend registered twice): it is given three tries.
+  made=0
+  for _ in 1 2 3; do
+    rm -rf "$work/session"
+    if ardour7-lua "$work/session.lua" >"$work/lua.log" 2>&1 && grep -q "session made" "$work/lua.log"; then
+      made=1
+      break
+    fi
+  done
+  [ "$made" = 1 ] || { cat "$work/lua.log"; echo "the session could not be made"; exit 1; }
+}
+
+fail() {
+  echo "$1"
+  tail -n 20 "$work/ardour.log"
+  exit 1
+}
+# The first visible window whose name matches, within 30 seconds.
+wait_window() {
+  local w
+  for _ in $(seq 1 150); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    kill -0 "$ardour_pid" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
+# WIDTHxHEIGHT of a window; empty when it went meanwhile.
+geometry() { { xdotool getwindowgeometry "$1" 2>/dev/null || true; } | sed -n 's/.*Geometry: //p'; }
+
+# Ardour on the session, the mixer shown and the plug-in double-clicked in
+# the strip; sets $ardour_pid, $main (Ardour's window) and $editor (the
+# plug-in editor's own window, "QDV Editor").
+ardour_gui_open_editor() {
+  ardour -n -a "$work/session/session.ardour" >"$work/ardour.log" 2>&1 &
+  ardour_pid=$!
+
+  # The warning that the session's audio device changed: its OK button lies
+  # at the bottom right. It comes before the audio set-up, or not at all.
+  for _ in $(seq 1 150); do
+    xdotool search --onlyvisible --name '^Audio/MIDI Setup$' >/dev/null 2>&1 && break
+    for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null || true); do
+      g=$(geometry "$w")
+      [ -n "$g" ] || continue
+      width=${g%x*} height=${g#*x}
+      if [ "$width" -gt 200 ] && [ "$height" -gt 60 ] && [ "$width" -lt 1000 ]; then
+        xdotool mousemove --window "$w" $((width - 51)) $((height - 26)) click 1 2>/dev/null || true
+      fi
+    done
+    sleep 0.2
+  done
+  setup=$(wait_window '^Audio/MIDI Setup$') || fail "no audio set-up dialog"
+  # Audio system: None (Dummy), two below the first entry of the list; then Start.
+  xdotool mousemove --window "$setup" 283 49 click 1
+  sleep 0.5
+  xdotool key Down Down Return
+  sleep 1
+  g=$(geometry "$setup")
+  xdotool mousemove --window "$setup" $((${g%x*} - 58)) $((${g#*x} - 30)) click 1
+
+  main=$(wait_window ' - Ardour$') || fail "no session window"
+  sleep 2
+  xdotool mousemove --window "$main" 600 300
+  xdotool key --window "$main" alt+m
+  sleep 2
+  # The plug-in is the first processor of the track's strip.
+  xdotool mousemove --window "$main" 335 187 click --repeat 2 --delay 80 1
+  editor=$(wait_window '^QDV Editor$') || fail "the editor's window did not appear"
+  sleep 1
+}
