@@ -6,6 +6,8 @@
 #include "editor/tests/SampleBrowserTestSupport.h"
 
 #include "editor/VScrollBar_c.h"
+#include "engine/VandrelCmdCodes.h"
+#include "samples/tests/SampleMemoryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +272,35 @@ TEST_F(SampleBrowsers, AFolderOfTheFolderListBecomesTheFileListsBase) {
     EXPECT_TRUE(folders().getSelection().empty());
     folders().switchSlot(48, true);
     EXPECT_EQ(folders().getCurrentSlot(), 0);
+}
+
+// Layer row 2 made the browser's target (its library button), then files
+// chosen in the file list: the load button and a Shift double click load
+// them into layers 2, 3 and on ("Vel Zone" 0), in row order.
+TEST_F(SampleBrowsers, FilesChosenInTheFileListLoadIntoTheTargetRowAndTheLayersAfterIt) {
+    const std::string kit = rig.folder("Kit");
+    for (const char* name : {"a snare.wav", "b snare.wav", "c snare.wav"})
+        sampletest::writeWav(rig.dir.file(std::string("Kit/") + name), 2000, 1, 44100, sampletest::sine100);
+    files().setBaseDirectory(kit, false);
+    Vandrel_c& engine = *rig.engine;
+    ASSERT_TRUE(engine.processGUICmd(VandrelCmd::SampleBrowserForLayer, 0, 2, nullptr));
+    const int pad = engine.getEditIns();
+    auto layerFile = [&](int layer) {
+        return std::string(engine.getSampleMemory().getSampleFilename(pad, layer).getLeaf());
+    };
+    rig.click(BrowserRig::onName(&files(), 0));
+    rig.click(BrowserRig::onName(&files(), 1), kLButton | kShift);
+    engine.processGUICmd(VandrelCmd::PadBrowserToLayers, -1, 0, nullptr);
+    EXPECT_EQ(layerFile(2), "a snare.wav");
+    EXPECT_EQ(layerFile(3), "b snare.wav");
+    EXPECT_EQ(layerFile(4), "");
+
+    // A double click with Shift keeps the range and loads it.
+    rig.click(BrowserRig::onName(&files(), 1));
+    rig.driver.click(BrowserRig::onName(&files(), 2), kLButton | kShift);
+    rig.driver.click(BrowserRig::onName(&files(), 2), kLButton | kShift);
+    EXPECT_EQ(layerFile(2), "b snare.wav");
+    EXPECT_EQ(layerFile(3), "c snare.wav");
 }
 
 TEST_F(SampleBrowsers, RowsDrawTheirPicturesAndTextsInTheListsColours) {
