@@ -27,10 +27,6 @@ namespace {
 
 constexpr CRect NoMouseArea{-1, -1, -1, -1};
 
-bool within(const CRect& r, const CPoint& p) {
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- rows
@@ -121,14 +117,7 @@ SampleBrowserSetup_c::~SampleBrowserSetup_c() {
 }
 
 void SampleBrowserSetup_c::holdBitmaps(bool hold) {
-    for (CBitmap* b : {rowBitmap, secondRowBitmap, removeBitmap}) {
-        if (b == nullptr)
-            continue;
-        if (hold)
-            b->remember();
-        else
-            b->forget();
-    }
+    holdPictures({rowBitmap, secondRowBitmap, removeBitmap}, hold);
 }
 
 void SampleBrowserSetup_c::setBitmaps(CBitmap* row, CBitmap* secondRow, CBitmap* removeIcon) {

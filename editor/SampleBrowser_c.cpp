@@ -54,14 +54,7 @@ SampleBrowser_c::~SampleBrowser_c() {
 }
 
 void SampleBrowser_c::holdBitmaps(bool hold) {
-    for (CBitmap* b : {rowBitmap, selectedRowBitmap, iconBitmap, selectedIconBitmap}) {
-        if (b == nullptr)
-            continue;
-        if (hold)
-            b->remember();
-        else
-            b->forget();
-    }
+    holdPictures({rowBitmap, selectedRowBitmap, iconBitmap, selectedIconBitmap}, hold);
 }
 
 void SampleBrowser_c::setBitmaps(CBitmap* row, CBitmap* selectedRow, CBitmap* icon, CBitmap* selectedIcon) {

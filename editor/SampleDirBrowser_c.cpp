@@ -42,14 +42,7 @@ SampleDirBrowser_c::~SampleDirBrowser_c() {
 }
 
 void SampleDirBrowser_c::holdBitmaps(bool hold) {
-    for (CBitmap* b : {rowBitmap, selectedRowBitmap}) {
-        if (b == nullptr)
-            continue;
-        if (hold)
-            b->remember();
-        else
-            b->forget();
-    }
+    holdPictures({rowBitmap, selectedRowBitmap}, hold);
 }
 
 void SampleDirBrowser_c::setBitmaps(CBitmap* row, CBitmap* selectedRow) {

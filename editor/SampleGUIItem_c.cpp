@@ -11,15 +11,6 @@ using namespace VSTGUI;
 
 namespace GUI {
 
-namespace {
-
-// Inside a rectangle with all four edges included.
-bool within(const CRect& r, const CPoint& p) {
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
-
-} // namespace
-
 void drawBrowserRowText(CDrawContext* context, const BrowserItem_i& row, CBitmap* background,
                         CBitmap* selectedBackground, CCoord textLeft) {
     const CRect& r = row.getViewSize();

@@ -32,11 +32,18 @@ GUI::SampleBrowserSetup_c* folderList(ProductEditorRig& rig) {
     return found;
 }
 
-TEST(SetupPageFolders, TheListSitsOnTheSetupPageAndTakesDroppedFolders) {
-    ProductEditorRig rig;
-    ASSERT_TRUE(rig.open());
+// The window opened on the setup page.
+bool openOnSetupPage(ProductEditorRig& rig) {
+    if (!rig.open())
+        return false;
     rig.set(VandrelId::EditPage, SetupPage);
     rig.idle();
+    return true;
+}
+
+TEST(SetupPageFolders, TheListSitsOnTheSetupPageAndTakesDroppedFolders) {
+    ProductEditorRig rig;
+    ASSERT_TRUE(openOnSetupPage(rig));
     GUI::SampleBrowserSetup_c* list = folderList(rig);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->getViewSize(), CRect::at(CPoint(10, 400), 459, 143));
@@ -72,9 +79,7 @@ TEST(SetupPageFolders, TheListSitsOnTheSetupPageAndTakesDroppedFolders) {
 // the list anew from the engine's folders.
 TEST(SetupPageFolders, ANameEditedAsTheWindowClosesAndOpenCloseCycles) {
     ProductEditorRig rig;
-    ASSERT_TRUE(rig.open());
-    rig.set(VandrelId::EditPage, SetupPage);
-    rig.idle();
+    ASSERT_TRUE(openOnSetupPage(rig));
     GUI::SampleBrowserSetup_c* list = folderList(rig);
     ASSERT_NE(list, nullptr);
     CTextEdit* edit = list->getNameEdit(0);
@@ -89,9 +94,7 @@ TEST(SetupPageFolders, ANameEditedAsTheWindowClosesAndOpenCloseCycles) {
     ASSERT_FALSE(rig.engine().getUserSampleFolders().empty());
     EXPECT_EQ(std::string(rig.engine().getUserSampleFolders()[0].name), "Renamed Kicks");
     for (int round = 0; round < 5; ++round) {
-        ASSERT_TRUE(rig.open());
-        rig.set(VandrelId::EditPage, SetupPage);
-        rig.idle();
+        ASSERT_TRUE(openOnSetupPage(rig));
         ASSERT_NE(folderList(rig), nullptr) << round;
         EXPECT_EQ(folderList(rig)->getSamplePaths(), rig.engine().getUserSampleFolders()) << round;
         rig.close();
