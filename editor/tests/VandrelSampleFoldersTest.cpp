@@ -4,6 +4,7 @@
 // open and close cycles, each with a fresh list.
 #include "editor/SampleBrowserSetup_c.h"
 #include "editor/tests/ProductEditorRig.h"
+#include "engine/VandrelCmdCodes.h"
 #include "platform/gui/CDragContainer.h"
 #include "platform/gui/CTextEdit.h"
 #include "tests/support/TempDir.h"
@@ -30,6 +31,11 @@ GUI::SampleBrowserSetup_c* folderList(ProductEditorRig& rig) {
         if (auto* list = dynamic_cast<GUI::SampleBrowserSetup_c*>(setup->getView(v)))
             found = list;
     return found;
+}
+
+// The path a row of the list shows.
+std::string rowText(const GUI::SampleBrowserSetup_c& list, int row) {
+    return list.getRow(row) ? std::string(list.getRow(row)->getDisplayString()) : std::string();
 }
 
 // The window opened on the setup page.
@@ -71,6 +77,15 @@ TEST(SetupPageFolders, TheListSitsOnTheSetupPageAndTakesDroppedFolders) {
     EXPECT_EQ(rig.engine().getUserSampleFolders().back(), UserSamplePath_c(drums, "My Drums"));
     // The engine's answer rebuilt the list the editor holds.
     EXPECT_EQ(folderList(rig)->getSamplePaths(), rig.engine().getUserSampleFolders());
+
+    // The page's add button: a folder chosen in the panel is listed too.
+    const std::string loops = dir.file("Loops");
+    ASSERT_EQ(::mkdir(loops.c_str(), 0755), 0);
+    rig.rig.responder.chooseFile(loops);
+    rig.engine().processGUICmd(VandrelCmd::AddSamplePath, -1, 1, nullptr);
+    ASSERT_EQ(folderList(rig)->getSamplePaths().size(), before + 2);
+    EXPECT_EQ(folderList(rig)->getSamplePaths().back(), UserSamplePath_c(loops, "Loops"));
+    EXPECT_EQ(rowText(*folderList(rig), int(before) + 1), loops);
     rig.close();
 }
 
