@@ -227,6 +227,17 @@ TEST_F(SampleBrowsers, AMissingBaseFolderEmptiesTheListsWhileTheLabelShowsIt) {
     rig.editor->gotoParentPSD();
     EXPECT_TRUE(files().getSlot(0).currentFolder.empty());
 
+    // A current folder that vanished lists no files and the folders of
+    // the folder that held it.
+    files().setBaseDirectory(a, false);
+    rig.folder("A/c");
+    files().changeDir("c", true);
+    files().switchSlot(2, false);
+    ASSERT_EQ(::rmdir((a + "/c").c_str()), 0);
+    files().switchSlot(0, false);
+    EXPECT_EQ(BrowserRig::rowTexts(&files()), (Strings{"A", "b"}));
+    EXPECT_EQ(files().getSlot(0).currentFolder, Tool::Disk::Path_c(a + "/c"));
+
     // A base folder that vanished while another slot was shown: switching
     // back finds the slot empty.
     files().setBaseDirectory(a, false);
