@@ -26,6 +26,24 @@ namespace editortest {
 
 inline const char* resourceFolder() { return QDV_RESOURCE_FOLDER; }
 
+inline VSTGUI::CPoint middleOf(const VSTGUI::CRect& r) {
+    return VSTGUI::CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+// A control's rectangle in the window.
+inline VSTGUI::CRect inWindow(const VSTGUI::CView& view) {
+    VSTGUI::CRect r = view.getViewSize();
+    VSTGUI::CPoint corner = r.getTopLeft();
+    view.localToFrame(corner);
+    return VSTGUI::CRect::at(corner, r.width(), r.height());
+}
+// A section's rectangle in the window (its own coordinates start at its
+// corner).
+inline VSTGUI::CRect frameInWindow(const VSTGUI::CView& frame) {
+    VSTGUI::CPoint corner(0, 0);
+    frame.localToFrame(corner);
+    return VSTGUI::CRect::at(corner, frame.getWidth(), frame.getHeight());
+}
+
 struct ProductEditorRig {
     enginetest::EngineRig rig;
     VSTGUI::GuiTestDriver driver;

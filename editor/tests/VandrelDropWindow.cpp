@@ -42,7 +42,8 @@ using x11test::Peer;
 class VandrelDropWindow : public testing::Test {
 protected:
     static constexpr int FarCorner = 4000;
-    static constexpr int GeneratorType = 5230, Sampler = 0;
+    // The edited pad's "Gen 0 Type"; its lowest value is the sampler.
+    static constexpr int GeneratorType = 5230;
 
     static void SetUpTestSuite() {
         setenv("QDV_RESOURCES", QDV_RESOURCE_FOLDER, 1);

@@ -39,20 +39,10 @@ constexpr int EditMode = 4500, BrowserState = 5514, SampleBrowser = 5565, PadDis
               GeneratorType = 5230, PadInsertSelector = 5237;
 constexpr int Sampler = 0, DiroRaver = 12, SndFx = 1, KitLibrarianState = 1, LoopLibrarianState = 2;
 
-CPoint middleOf(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
-
 // The view registered at an edit index: an own control or a kit control.
 CView* viewAt(const VandrelEditor_c& editor, int index) {
     const SynthEditor_c::EditRecord& record = editor.getEditRecord(index);
     return record.control ? static_cast<CView*>(record.control) : record.kitControl;
-}
-
-// A view's rectangle in the window.
-CRect inWindow(const CView& view) {
-    CRect r = view.getViewSize();
-    CPoint corner = r.getTopLeft();
-    view.localToFrame(corner);
-    return CRect::at(corner, r.width(), r.height());
 }
 
 TEST(ProductEditor, OpenBeforeTheEngineIsInitialisedBuildsNothingThenTheWholeWindow) {
@@ -880,7 +870,6 @@ TEST(ProductEditor, ClearPadsAndClearGrooveChangeNothingWhenAnsweredNo) {
     EXPECT_EQ(rig.rig.responder.messages().back().text, "Clear Groove");
     EXPECT_EQ(text(VandrelId::GrooveFilename), groove);
     EXPECT_EQ(rig.rig.responder.messages().size(), 2u);
-
 
     press(5213, "Yes");
     EXPECT_NE(text(VandrelId::GrooveFilename), groove);

@@ -45,27 +45,7 @@ namespace F = VandrelFrame;
 
 constexpr int EditMode = 4500, SndFx = 1;
 
-CPoint middleOf(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
-
-CView* viewAt(const VandrelEditor_c& editor, int index) {
-    const SynthEditor_c::EditRecord& record = editor.getEditRecord(index);
-    return record.control ? static_cast<CView*>(record.control) : record.kitControl;
-}
-
-CRect inWindow(const CView& view) {
-    CRect r = view.getViewSize();
-    CPoint corner = r.getTopLeft();
-    view.localToFrame(corner);
-    return CRect::at(corner, r.width(), r.height());
-}
-
-// A section's rectangle in the window (its own coordinates start at its
-// corner).
-CRect frameInWindow(const CView& frame) {
-    CPoint corner(0, 0);
-    frame.localToFrame(corner);
-    return CRect::at(corner, frame.getWidth(), frame.getHeight());
-}
+CView* viewAt(const VandrelEditor_c& editor, int index) { return placedView(editor, index); }
 
 std::string display(Synth& s, int index) {
     Kel::String_c t;

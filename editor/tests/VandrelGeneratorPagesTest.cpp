@@ -34,15 +34,6 @@ constexpr int GeneratorType = 5230, SampleDisplaySetting = 5229, PadDisplayState
 constexpr int Sampler = 0, Kick1 = 1, ClosedHat = 7, DiroRaver = 12, Norm = 1;
 constexpr int Pad = 0;
 
-CPoint middleOf(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
-
-CRect inWindow(const CView& view) {
-    CRect r = view.getViewSize();
-    CPoint corner = r.getTopLeft();
-    view.localToFrame(corner);
-    return CRect::at(corner, r.width(), r.height());
-}
-
 // ---------------------------------------------------------------- the tables
 
 // The drum-model pages: every knob on film strip 43.
