@@ -55,6 +55,8 @@ public:
 
     bool wasRemoveHit() const { return removeHit; }
     const VSTGUI::CRect& getRemoveRect() const { return removeRect; }
+    // The second row picture the row is given; it is not drawn.
+    VSTGUI::CBitmap* getSecondBackground() const { return secondBackground; }
     bool isTypeOf(const char* name) const override;
 
 private:
