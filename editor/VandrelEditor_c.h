@@ -167,10 +167,12 @@ protected:
     // The generator frames of the pad edit header and the sampler's two
     // sub-pages.
     virtual void createPadModules();
-    // The effect frames of the 63 send slots on the seven send pages.
+    // The seven send pages (VandrelEditorFx.cpp): each unit's three slots
+    // (switch, type menu, the nine effect pages), volume, routing, pan and
+    // equaliser.
     virtual void createFxSends();
-    // The nine effect frames of insert slot i (0..2 the edited pad's, 3..5
-    // the edited slice's) in its slot frame.
+    // Insert slot i (0..2 the edited pad's, 3..5 the edited slice's) in its
+    // slot frame (VandrelEditorFx.cpp): switch, type menu, effect pages.
     virtual void createFxInserts(CModulFrameKx* slotFrame, int slot);
     // The insert-slot selector and the three insert switches of a filter
     // frame (base 0: the pad's, LoopEditOffset: the loop's).
