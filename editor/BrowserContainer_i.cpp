@@ -3,6 +3,7 @@
 
 #include "editor/BrowserItem_i.h"
 #include "editor/VScrollBar_c.h"
+#include "platform/gui/CBitmap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,17 @@ bool BrowserContainer_i::isTypeOf(const char* name) const {
 }
 
 // ---------------------------------------------------------------- rows
+
+void BrowserContainer_i::holdPictures(std::initializer_list<CBitmap*> pictures, bool hold) {
+    for (CBitmap* b : pictures) {
+        if (b == nullptr)
+            continue;
+        if (hold)
+            b->remember();
+        else
+            b->forget();
+    }
+}
 
 BrowserItem_i* BrowserContainer_i::getRow(int index) const {
     return index >= 0 && index < int(rows.size()) ? rows[size_t(index)] : nullptr;

@@ -14,6 +14,7 @@
 
 #include "editor/CModulFrameKx.h"
 
+#include <initializer_list>
 #include <set>
 #include <vector>
 
@@ -107,6 +108,10 @@ public:
 
 protected:
     friend class VScrollBar_c;
+
+    // Takes (hold) or gives back a reference to each picture a list's rows
+    // draw with; null ones are passed over.
+    static void holdPictures(std::initializer_list<VSTGUI::CBitmap*> pictures, bool hold);
 
     int lastSelected = -1;  // anchor of Shift ranges; -1 for none
     int scrollOffset = 0;   // y of the first row; never positive

@@ -13,6 +13,12 @@ namespace GUI {
 
 class BrowserContainer_i;
 
+// Inside a rectangle with all four edges included: the hit test of the
+// small pictures on rows and scroll bars.
+inline bool within(const VSTGUI::CRect& r, const VSTGUI::CPoint& p) {
+    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
+}
+
 class BrowserItem_i : public CControlKx {
 public:
     static constexpr int ColourCount = 4;

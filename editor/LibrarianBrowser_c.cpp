@@ -36,17 +36,9 @@ LibrarianBrowser_c<T>::~LibrarianBrowser_c() {
 
 template <class T>
 void LibrarianBrowser_c<T>::holdBitmaps(bool hold) {
-    CBitmap* all[] = {bitmaps.background,         bitmaps.button1,         bitmaps.button2,
-                      bitmaps.button3,            bitmaps.selectedBackground, bitmaps.selectedButton1,
-                      bitmaps.selectedButton2,    bitmaps.selectedButton3};
-    for (CBitmap* b : all) {
-        if (b == nullptr)
-            continue;
-        if (hold)
-            b->remember();
-        else
-            b->forget();
-    }
+    holdPictures({bitmaps.background, bitmaps.button1, bitmaps.button2, bitmaps.button3, bitmaps.selectedBackground,
+                  bitmaps.selectedButton1, bitmaps.selectedButton2, bitmaps.selectedButton3},
+                 hold);
 }
 
 template <class T>

@@ -16,11 +16,6 @@ namespace GUI {
 
 namespace {
 
-// Inside a rectangle with all four edges included.
-bool within(const CRect& r, const CPoint& p) {
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
-
 int widthOf(const CBitmap* b) { return b ? b->getWidth() : 0; }
 int heightOf(const CBitmap* b) { return b ? b->getHeight() : 0; }
 

@@ -2,6 +2,7 @@
 // repeat and the thumb drag.
 #include "editor/VScrollBar_c.h"
 
+#include "editor/BrowserItem_i.h"
 #include "platform/gui/CDrawContext.h"
 #include "platform/gui/CVSTGUITimer.h"
 
@@ -10,15 +11,6 @@
 using namespace VSTGUI;
 
 namespace GUI {
-
-namespace {
-
-// Inside a rectangle with all four edges included.
-bool within(const CRect& r, const CPoint& p) {
-    return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
-}
-
-} // namespace
 
 BrowserContainer_i::VScrollBar_c::VScrollBar_c(BrowserContainer_i* owner, int x, int y, int width, int height,
                                                CControlListenerKx* l, int t)

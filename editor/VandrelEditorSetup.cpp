@@ -1,13 +1,15 @@
 // The setup page: the machine-wide switches, the start-up kit, the pad
 // arranger with its map selector, the velocity curve, the version text, the
 // external sample editor with its label (which outlives the window), the
-// MIDI channels of kit and loops and the button that adds a sample folder.
-// The list of sample folders is the library's and has its own place.
+// MIDI channels of kit and loops, the list of user sample folders (made at
+// every build, deleted at every close) and the button that adds a folder.
 #include "editor/VandrelEditor_c.h"
 
 #include "editor/CPadArranger.h"
+#include "editor/SampleBrowserSetup_c.h"
 #include "editor/VandrelFrames.h"
 #include "engine/VandrelCmdCodes.h"
+#include "engine/Vandrel_c.h"
 #include "engine/VandrelIds.h"
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CFontDesc.h"
@@ -45,6 +47,12 @@ constexpr CRect ExternalEditorLabelRect(280, 321, 449, 333);
 constexpr int LoopChannelsPerColumn = 3, LoopChannelX[] = {262, 422}, LoopChannelY0 = 197, LoopChannelStep = 22;
 constexpr int ChannelWidth = 38, ChannelHeight = 18, LoopMidiChannel = 6;  // offset in a loop's row of nine
 constexpr int ButtonValue = 1, EditedInstrument = -1;
+
+// The list of user sample folders: its place, its pictures (row, second
+// row, remove icon) and the tag of the library's list views.
+constexpr CRect FolderListRect = CRect::at(CPoint(10, 400), 459, 143);
+enum FolderListPicture : int { FolderRow = 70, FolderRemove = 127 };
+constexpr int ListViewTag = 5564;
 
 } // namespace
 
@@ -84,8 +92,41 @@ void VandrelEditor_c::createSetup(CModulFrameKx* frame) {
                          LoopChannelX[l / LoopChannelsPerColumn],
                          LoopChannelY0 + LoopChannelStep * (l % LoopChannelsPerColumn), ChannelWidth, ChannelHeight,
                          fontColour);
+    createSampleFolderList(frame);
     createTouchControl(frame, AddSampleFolder, VandrelCmd::AddSamplePath, EditedInstrument, ButtonValue, 17, 384, 36,
                        11, false, nullptr, 0);
+}
+
+void VandrelEditor_c::createSampleFolderList(CModulFrameKx* frame) {
+    if (!folderSetupList) {
+        folderSetupList =
+            new GUI::SampleBrowserSetup_c(int(FolderListRect.left), int(FolderListRect.top),
+                                          int(FolderListRect.width()), int(FolderListRect.height()), getFrame(),
+                                          nullptr, this, ListViewTag);
+        folderSetupList->setBitmaps(picture(FolderRow), picture(FolderRow), picture(FolderRemove));
+        folderSetupList->setScrollBarColor(ScrollBarColour);
+        if (engine)
+            folderSetupList->setSamplePaths(engine->getUserSampleFolders());
+    }
+    frame->addView(folderSetupList);
+}
+
+void VandrelEditor_c::removeSampleFolderList() {
+    // Forgotten first: an edit the removal commits reaches the engine, and
+    // the engine's answer no longer reaches a list on its way out.
+    GUI::SampleBrowserSetup_c* list = folderSetupList;
+    folderSetupList = nullptr;
+    if (!list)
+        return;
+    if (auto* holder = dynamic_cast<CViewContainer*>(list->getParentView()))
+        holder->removeView(list, true);
+    else
+        list->forget();
+}
+
+void VandrelEditor_c::updateSamplePaths() {
+    if (engine)
+        GUI::updateSamplePaths(*engine, folderSetupList, nullptr, nullptr);
 }
 
 void VandrelEditor_c::createPadSetup(CModulFrameKx* frame) {

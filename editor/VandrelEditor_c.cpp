@@ -148,6 +148,7 @@ void VandrelEditor_c::close() {
     if (externalEditorLabel)
         if (auto* holder = dynamic_cast<CViewContainer*>(externalEditorLabel->getParentView()))
             holder->removeView(externalEditorLabel, false);
+    removeSampleFolderList();
     SynthEditor_c::close();
 }
 

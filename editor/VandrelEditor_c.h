@@ -39,6 +39,9 @@ class Vandrel_c;
 namespace VSTGUI {
 class CTextLabel;
 } // namespace VSTGUI
+namespace GUI {
+class SampleBrowserSetup_c;
+} // namespace GUI
 
 class VandrelEditor_c : public SynthEditor_c, public VandrelEditor_i {
 public:
@@ -152,7 +155,8 @@ public:
     void addSingleToPerfSet(bool) override {}
     void clearPerfSetAll() override {}
     void clearPerfSet() override {}
-    void updateSamplePaths() override {}
+    // The engine's user sample folders to the sample-folder setup list.
+    void updateSamplePaths() override;
     void goToQuickDir(bool) override {}
 
     // ---- Library ----
@@ -213,6 +217,10 @@ protected:
     virtual void createSetup(CModulFrameKx* frame);
     // The pad arranger and its map selector.
     virtual void createPadSetup(CModulFrameKx* frame);
+    // The setup page's list of user sample folders: made when there is
+    // none and added to the frame; deleted at close.
+    void createSampleFolderList(CModulFrameKx* frame);
+    void removeSampleFolderList();
 
     // Forgets the views of the pages, then tears the window down.
     void closeCore() override;
@@ -311,6 +319,9 @@ protected:
     // the setup page, kept across closes (only taken out of its frame) and
     // released with the editor.
     VSTGUI::CTextLabel* externalEditorLabel = nullptr;
+    // The setup page's list of user sample folders, while the window is
+    // open: built with the page, deleted at each close.
+    GUI::SampleBrowserSetup_c* folderSetupList = nullptr;
     // The six loop pages' external-editor menus, while the window is open.
     std::array<CMenuWithSub*, 6> loopEditorMenus{};
 

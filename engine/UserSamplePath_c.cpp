@@ -11,9 +11,17 @@ constexpr char FieldSeparator = '|';
 constexpr const char* EmptyField = " ";
 } // namespace
 
+Kel::String_c UserSamplePath_c::cleanName(const Kel::String_c& text) {
+    Kel::String_c clean = text;
+    for (char& c : clean)
+        if (c == FieldSeparator || c == '\n' || c == '\r')
+            c = ' ';
+    clean.trim();
+    return clean;
+}
+
 Kel::String_c UserSamplePath_c::store() const {
-    Kel::String_c trimmed = name;
-    trimmed.trim();
+    const Kel::String_c trimmed = cleanName(name);
     Kel::String_c line = path.empty() ? Kel::String_c(EmptyField) : Kel::String_c(path);
     line += FieldSeparator;
     line += trimmed.empty() ? Kel::String_c(EmptyField) : trimmed;
@@ -36,8 +44,7 @@ bool UserSamplePath_c::restore(const Kel::String_c& line) {
     if (pieces.size() != 2)
         return false;
     path = Tool::Disk::Path_c(pieces[0]);
-    name = pieces[1];
-    name.trim();
+    name = cleanName(pieces[1]);
     return true;
 }
 

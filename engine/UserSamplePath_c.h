@@ -1,7 +1,8 @@
 #pragma once
 // A user sample folder: its path and the name the sample browsers show. Its
 // one-line text form (the sample folder list file) is the path, "|" and the
-// name; an empty field is written as one blank.
+// name; an empty field is written as one blank. A name never carries "|" or
+// a line end into the line: they are written, and read, as blanks.
 
 #include "base/Path_c.h"
 #include "base/String_c.h"
@@ -14,17 +15,21 @@ public:
     UserSamplePath_c() = default;
     UserSamplePath_c(const Tool::Disk::Path_c& path, const Kel::String_c& name) : path(path), name(name) {}
 
-    // "path|name": the path's text, the trimmed name.
+    // "path|name": the path's text, the name as cleanName leaves it.
     Kel::String_c store() const;
     // Reads a line of the text form: split at every "|" with empty pieces
     // dropped, it must give exactly two pieces (the path, cleaned, and the
-    // name, trimmed). False, and both emptied, otherwise.
+    // name, cleaned). False, and both emptied, otherwise.
     bool restore(const Kel::String_c& line);
 
     // The entries of a folder list file's bytes, in file order: every line
     // (ended by a line feed, or the last one by the end) that restore takes;
     // lines longer than maxLine bytes are skipped whole.
     static std::vector<UserSamplePath_c> readList(const char* data, size_t size, size_t maxLine);
+
+    // A name as the text form can hold it: "|" and line ends become
+    // blanks, then leading and trailing blanks go.
+    static Kel::String_c cleanName(const Kel::String_c& text);
 
     bool operator==(const UserSamplePath_c& other) const = default;
 

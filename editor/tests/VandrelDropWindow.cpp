@@ -2,7 +2,10 @@
 // program over XDND (qdv-xdnd-peer, our own XDND source): two WAV files
 // dropped onto the name of the sampler's layer row 2 load layers 2 and 3
 // of the edited pad in drop order (their "Filename" set), the row marked
-// while the drag is over it and unmarked after the drop.
+// while the drag is over it and unmarked after the drop; two folders and a
+// file dropped on the setup page's list of sample folders add the two
+// folders in drop order.
+#include "editor/SampleBrowserSetup_c.h"
 #include "editor/SampleDropArea.h"
 #include "editor/VandrelEditor_c.h"
 #include "editor/VandrelFrames.h"
@@ -20,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 
 #include <chrono>
 #include <functional>
@@ -124,6 +128,44 @@ TEST_F(VandrelDropWindow, FilesDroppedOnRowTwosNameLoadItsLayers) {
     EXPECT_EQ(layerFile(4), "");
     EXPECT_TRUE(idleUntil([&] { return !area->isMarked(); })) << "the drag's leave takes the mark away";
     EXPECT_NE(std::string(area->getDispText().c_str()).find("kick one"), std::string::npos);
+}
+
+TEST_F(VandrelDropWindow, FoldersDroppedOnTheSetupPagesFolderListAreAdded) {
+    QDV_NEED_DISPLAY(server);
+    ERect* r = nullptr;
+    ASSERT_TRUE(editor->getRect(&r));
+    const xcb_window_t host = server.topLevel(0, 0, r->right - r->left, r->bottom - r->top);
+    ASSERT_TRUE(editor->open(windowHandle(host)));
+    constexpr int SetupPage = 9;
+    Vandrel_c& e = *rig.engine;
+    const int low = e.getParaLowValue(VandrelId::EditPage), high = e.getParaHighValue(VandrelId::EditPage);
+    e.setParameterAutomated(VandrelId::EditPage, float(SetupPage - low) / float(high - low));
+    editor->idle();
+    CModulFrameKx* setup = editor->getExchFrame(VandrelFrame::Setup);
+    ASSERT_TRUE(setup->isAttached(editor->getFrame())) << "the setup page is shown";
+    GUI::SampleBrowserSetup_c* list = nullptr;
+    for (int v = 0; v < setup->getNbViews(); ++v)
+        if (auto* l = dynamic_cast<GUI::SampleBrowserSetup_c*>(setup->getView(v)))
+            list = l;
+    ASSERT_NE(list, nullptr);
+    CPoint at(250, 30);
+    list->localToFrame(at);
+
+    const std::string kicks = dir.file("Kicks"), loops = dir.file("Loops \xc3\xa9"), file = dir.file("one.wav");
+    ASSERT_EQ(::mkdir(kicks.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(loops.c_str(), 0755), 0);
+    sampletest::writeWav(file, 2000, 1, 44100, sampletest::sine100);
+    const std::vector<UserSamplePath_c> before = e.getUserSampleFolders();
+    Peer source({"source", std::to_string(int(at.x)), std::to_string(int(at.y)), fileUriOfPath(kicks),
+                 fileUriOfPath(file), fileUriOfPath(loops)});
+    ASSERT_TRUE(idleUntil([&] { return source.status() >= 0; })) << source.said();
+    EXPECT_EQ(source.status(), 0) << source.said();
+    EXPECT_TRUE(source.saidLine("finished 1")) << source.said();
+    std::vector<UserSamplePath_c> expected = before;
+    expected.emplace_back(Tool::Disk::Path_c(kicks), "Kicks");
+    expected.emplace_back(Tool::Disk::Path_c(loops), "Loops \xc3\xa9");
+    EXPECT_EQ(e.getUserSampleFolders(), expected);
+    editor->idle();
 }
 
 } // namespace

@@ -53,6 +53,14 @@ constexpr Page Pages[] = {
     {"edit-pads0-waveform", 0, 0, Sampler, Waveform},
 };
 
+// The user's sample folders while the pages are drawn, so the setup page's
+// folder list reads the same on every machine. The Ardour test
+// (tools/tests/host_editor_qdv.sh) gives its fresh user the same list.
+const std::vector<UserSamplePath_c> PageFolders = {{Tool::Disk::Path_c("/Samples/Drums/Kicks"), "Kicks"},
+                                                   {Tool::Disk::Path_c("/Samples/Drums/Snares"), "Snares"},
+                                                   {Tool::Disk::Path_c("/Samples/Drums/Hats"), "Hats"},
+                                                   {Tool::Disk::Path_c("/Samples/Loops"), "Loops"}};
+
 bool writePixels(std::vector<uint32_t> pixels, int width, int height, const std::string& path, std::string& why) {
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_RGB24, width, height, width * 4);
@@ -86,6 +94,7 @@ TEST(ProductEditorPages, EveryPageMatchesItsReference) {
     ProductEditorRig rig;
     qdvtest::TempDir samples;
     ASSERT_TRUE(rig.open());
+    rig.engine().setSamplePaths(PageFolders);
     rig.idle();
     for (const Page& page : Pages) {
         SCOPED_TRACE(page.name);

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the two text readers of the drum engine's own
 // files: the sample folder list and the performance set. Every folder read
-// must write a line that reads back as a folder writing the same line, and no line longer
+// must write a line that reads back as the same folder, and no line longer
 // than the bound may give one. A refused set must leave the set exactly as
 // it was; a taken one must write a text that reads back as the same set.
 
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<UserSamplePath_c> folders = UserSamplePath_c::readList(text, size, MaxLine);
     for (const UserSamplePath_c& folder : folders) {
         UserSamplePath_c back;
-        if (!back.restore(folder.store()) || back.store() != folder.store() || back.name != folder.name)
+        if (!back.restore(folder.store()) || !(back == folder) || back.store() != folder.store())
             std::abort();
         if (folder.store().size() > 2 * MaxLine + 2)
             std::abort();

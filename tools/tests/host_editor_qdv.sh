@@ -27,6 +27,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 ardour_gui_tools
 ardour_gui_own_display "$@"
 ardour_gui_prepare "$1" 1
+# The fresh user's sample folders, as the page pictures were drawn with
+# them (editor/tests/VandrelPagesTest.cpp), so the setup page's folder list
+# reads the same.
+export XDG_DATA_HOME=$HOME/.local/share
+mkdir -p "$XDG_DATA_HOME/Kelvara/QD V Groove Harvest"
+printf '%s\n' '/Samples/Drums/Kicks|Kicks' '/Samples/Drums/Snares|Snares' '/Samples/Drums/Hats|Hats' \
+  '/Samples/Loops|Loops' > "$XDG_DATA_HOME/Kelvara/QD V Groove Harvest/Samples.cfg"
 kept=$PWD
 ardour_gui_open_editor
 

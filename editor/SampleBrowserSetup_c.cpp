@@ -1,0 +1,280 @@
+// The sample-folder setup list: rows, name edits, drops, removal and the
+// way every change goes to the engine.
+#include "editor/SampleBrowserSetup_c.h"
+
+#include "base/Disk.h"
+#include "editor/SampleDirBrowser_c.h"
+#include "editor/SampleGUIItem_c.h"
+#include "editor/SynthEditor_c.h"
+#include "editor/VScrollBar_c.h"
+#include "engine/Vandrel_c.h"
+#include "platform/gui/CBitmap.h"
+#include "platform/gui/CDragContainer.h"
+#include "platform/gui/CDrawContext.h"
+#include "platform/gui/CFontDesc.h"
+#include "platform/gui/CTextEdit.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+using namespace VSTGUI;
+using Tool::Disk::Path_c;
+
+namespace GUI {
+
+namespace {
+
+constexpr CRect NoMouseArea{-1, -1, -1, -1};
+
+} // namespace
+
+// ---------------------------------------------------------------- rows
+
+SampleBrowserSetupItem_c::SampleBrowserSetupItem_c(BrowserContainer_i* owner, int i, int x, int y, int width,
+                                                   CControlListenerKx* l, int t, CBitmap* back, CBitmap* secondBack,
+                                                   CBitmap* remove)
+    : BrowserItem_i(owner, i, x, y, width, RowHeight, l, t), background(back), secondBackground(secondBack),
+      removeIcon(remove) {
+    setColors(kBlackCColor, SampleRowLook::NameColour, kBlackCColor, SampleRowLook::SelectedNameColour);
+    setTransparency(true);
+    placeIcon();
+}
+
+SampleBrowserSetupItem_c::~SampleBrowserSetupItem_c() = default;
+
+bool SampleBrowserSetupItem_c::isTypeOf(const char* name) const {
+    return (name && std::strcmp(name, "SampleBrowserSetupItem_c") == 0) || BrowserItem_i::isTypeOf(name);
+}
+
+void SampleBrowserSetupItem_c::placeIcon() {
+    const CRect& r = getViewSize();
+    const CCoord right = r.right - RemoveRightInset;
+    const CCoord top = r.top + RemoveTop;
+    removeRect = CRect(right - (removeIcon ? removeIcon->getWidth() : 0), top, right,
+                       top + (removeIcon ? removeIcon->getHeight() : 0));
+}
+
+void SampleBrowserSetupItem_c::setPosition(int x, int y) {
+    BrowserItem_i::setPosition(x, y);
+    placeIcon();
+}
+
+CMouseEventResult SampleBrowserSetupItem_c::onMouseDown(CPoint& where, const long& buttons) {
+    removeHit = (buttons & kLButton) != 0 && within(removeRect, where);
+    return BrowserItem_i::onMouseDown(where, buttons);
+}
+
+bool SampleBrowserSetupItem_c::onDrop(CDragContainer* drag, const CPoint&) {
+    static_cast<SampleBrowserSetup_c*>(container)->handleOnDrop(drag);
+    return true;
+}
+
+void SampleBrowserSetupItem_c::draw(CDrawContext* context) {
+    if (emptyRow)
+        return;
+    CControlKx::draw(context);
+    const CRect& r = getViewSize();
+    if (background)
+        background->draw(context, r);
+    CFontDesc* previousFont = context->getFont();
+    const int previousSize = context->getFontSize();
+    const int previousStyle = context->getFontStyle();
+    const CColor previousColour = context->getFontColor();
+    context->setFont(kNormalFontVerySmall, SampleRowLook::NameSize, SampleRowLook::NameStyle);
+    context->setFontColor(colors[1]);
+    context->drawString(displayString.c_str(), CRect(r.left + TextLeft, r.top, r.right - TextRightInset, r.bottom),
+                        false, kLeftText);
+    context->setFont(previousFont, previousSize, previousStyle);
+    context->setFontColor(previousColour);
+    if (removeIcon)
+        removeIcon->drawTransparent(context, removeRect);
+}
+
+// ---------------------------------------------------------------- the list
+
+void SampleBrowserSetup_c::ChangeListener::valueChanged(CControl*) {
+    if (list != nullptr)
+        list->namesChanged();
+}
+
+SampleBrowserSetup_c::SampleBrowserSetup_c(int x, int y, int width, int height, CFrame* frame, CBitmap* background,
+                                           CControlListenerKx* l, int t)
+    : BrowserContainer_i(x, y, width, height, frame, background, l, t),
+      changeListener(std::make_unique<ChangeListener>(this)) {
+    disableMultiSelect();
+}
+
+SampleBrowserSetup_c::~SampleBrowserSetup_c() {
+    // An edit that ends as it is taken out renames nothing any more.
+    changeListener->detach();
+    for (CTextEdit* edit : nameEdits)
+        if (edit->getParentView() == this)
+            removeView(edit, true);
+    nameEdits.clear();
+    destroyAllItems();
+    holdBitmaps(false);
+}
+
+void SampleBrowserSetup_c::holdBitmaps(bool hold) {
+    holdPictures({rowBitmap, secondRowBitmap, removeBitmap}, hold);
+}
+
+void SampleBrowserSetup_c::setBitmaps(CBitmap* row, CBitmap* secondRow, CBitmap* removeIcon) {
+    holdBitmaps(false);
+    rowBitmap = row;
+    secondRowBitmap = secondRow;
+    removeBitmap = removeIcon;
+    holdBitmaps(true);
+}
+
+CTextEdit* SampleBrowserSetup_c::getNameEdit(int index) const {
+    return index >= 0 && index < int(nameEdits.size()) ? nameEdits[size_t(index)] : nullptr;
+}
+
+void SampleBrowserSetup_c::setSamplePaths(const std::vector<UserSamplePath_c>& folders) {
+    deSelectAll();
+    scrollOffset = 0;
+    folderList = folders;
+    refresh();
+}
+
+void SampleBrowserSetup_c::refresh() {
+    const int wanted = int(folderList.size());
+    const int widest = int(getWidth()) - RowReserve - ScrollBarWidth;
+    const int rowWidth = rowBitmap ? std::min(rowBitmap->getWidth(), widest) : widest;
+    // Only appended: a drop or a click on a row may be what grew the list,
+    // and its row and the edits beside it must outlive the answer.
+    for (int i = getRowCount(); i < wanted; ++i) {
+        const int top = RowY + SampleBrowserSetupItem_c::RowHeight * i;
+        appendRow(new SampleBrowserSetupItem_c(this, i, RowX, top, rowWidth, listener, tag, rowBitmap,
+                                               secondRowBitmap, removeBitmap));
+        auto* edit = new CTextEdit(CRect(EditLeft, top, EditRight, top + SampleBrowserSetupItem_c::RowHeight),
+                                   changeListener.get(), tag, folderList[size_t(i)].name.c_str());
+        edit->setTransparency(true);
+        edit->setStyle(CParamDisplay::kNoDrawStyle);
+        edit->setFont(kNormalFontVerySmall);
+        edit->setFontColor(NameColour);
+        edit->setHoriAlign(kLeftText);
+        addView(edit);
+        nameEdits.push_back(edit);
+    }
+    populateData();
+    deSelectAll();
+    scrollBar->setContainerHeight(SampleBrowserSetupItem_c::RowHeight * wanted);
+    handleVScroll();
+}
+
+void SampleBrowserSetup_c::populateData() {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        BrowserItem_i* row = rows[i];
+        CTextEdit* edit = i < nameEdits.size() ? nameEdits[i] : nullptr;
+        if (i < folderList.size()) {
+            row->setEmptyRow(false);
+            row->setMouseableArea(row->getViewSize());
+            row->setDisplayString(folderList[i].path);
+            if (edit) {
+                edit->setMouseEnabled(true);
+                edit->setText(folderList[i].name.c_str());
+            }
+        } else {
+            row->setEmptyRow(true);
+            row->setMouseableArea(NoMouseArea);
+            if (edit) {
+                edit->setText("");
+                edit->setMouseEnabled(false);
+            }
+        }
+        row->setDirty(true);
+    }
+}
+
+void SampleBrowserSetup_c::handleVScroll() {
+    for (size_t i = 0; i < nameEdits.size(); ++i) {
+        CTextEdit* edit = nameEdits[i];
+        const CRect& r = edit->getViewSize();
+        const CRect moved = CRect::at(CPoint(r.left, scrollOffset + SampleBrowserSetupItem_c::RowHeight * int(i)),
+                                      r.width(), r.height());
+        edit->setViewSize(moved, true);
+        edit->setMouseableArea(moved);
+        edit->setDirty(true);
+    }
+    BrowserContainer_i::handleVScroll();
+}
+
+// ---------------------------------------------------------------- changes
+
+Vandrel_c* SampleBrowserSetup_c::engine() const {
+    auto* editor = dynamic_cast<SynthEditor_c*>(getEditor());
+    return editor ? dynamic_cast<Vandrel_c*>(editor->getSynth()) : nullptr;
+}
+
+void SampleBrowserSetup_c::giveToEngine() {
+    Vandrel_c* synth = engine();
+    if (synth == nullptr) {
+        refresh();
+        return;
+    }
+    // The engine answers with setSamplePaths on this list: it gets a copy.
+    const std::vector<UserSamplePath_c> folders = folderList;
+    synth->setSamplePaths(folders);
+}
+
+void SampleBrowserSetup_c::handleOnDrop(CDragContainer* drag) {
+    if (drag == nullptr)
+        return;
+    long size = 0;
+    long type = CDragContainer::kError;
+    for (const void* item = drag->first(size, type); item != nullptr; item = drag->next(size, type)) {
+        if (type != CDragContainer::kFile || size <= 0)
+            continue;
+        const std::string text(static_cast<const char*>(item), size_t(size));
+        // A line end would break the folder list file's line.
+        if (text.find_first_of("\r\n") != std::string::npos)
+            continue;
+        const Path_c folder(text);
+        if (Tool::Disk::isDirectory(folder))
+            folderList.emplace_back(folder, folder.getLeaf());
+    }
+    giveToEngine();
+}
+
+void SampleBrowserSetup_c::namesChanged() {
+    const size_t count = std::min(folderList.size(), nameEdits.size());
+    for (size_t i = 0; i < count; ++i)
+        folderList[i].name = UserSamplePath_c::cleanName(nameEdits[i]->getText());
+    giveToEngine();
+}
+
+bool SampleBrowserSetup_c::onDrop(CDragContainer* drag, const CPoint& where) {
+    if (BrowserContainer_i::onDrop(drag, where))
+        return true;
+    handleOnDrop(drag);
+    return true;
+}
+
+bool SampleBrowserSetup_c::onClick(int row, int) {
+    const auto* item = dynamic_cast<const SampleBrowserSetupItem_c*>(getRow(row));
+    if (item == nullptr || !item->wasRemoveHit() || size_t(row) >= folderList.size())
+        return false;
+    folderList.erase(folderList.begin() + row);
+    giveToEngine();
+    return true;
+}
+
+void SampleBrowserSetup_c::onDoubleClick(int, int) {}
+
+// ---------------------------------------------------------------- the editor's part
+
+void updateSamplePaths(const Vandrel_c& engine, SampleBrowserSetup_c* setupList, SampleDirBrowser_c* padFolders,
+                       SampleDirBrowser_c* loopFolders) {
+    const std::vector<UserSamplePath_c> folders = engine.getUserSampleFolders();
+    if (setupList != nullptr)
+        setupList->setSamplePaths(folders);
+    if (padFolders != nullptr)
+        padFolders->setDirList(folders);
+    if (loopFolders != nullptr)
+        loopFolders->setDirList(folders);
+}
+
+} // namespace GUI

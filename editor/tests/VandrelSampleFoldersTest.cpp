@@ -1,0 +1,121 @@
+// The setup page's list of user sample folders in the product editor: its
+// place and pictures, the engine's folders shown and a folder dropped on
+// it reaching the engine; a name edit running while the window closes, and
+// open and close cycles, each with a fresh list.
+#include "editor/SampleBrowserSetup_c.h"
+#include "editor/tests/ProductEditorRig.h"
+#include "engine/VandrelCmdCodes.h"
+#include "platform/gui/CDragContainer.h"
+#include "platform/gui/CTextEdit.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace editortest {
+namespace {
+
+using namespace VSTGUI;
+namespace F = VandrelFrame;
+
+constexpr int SetupPage = 9;
+
+// The list on the setup frame, or null.
+GUI::SampleBrowserSetup_c* folderList(ProductEditorRig& rig) {
+    CModulFrameKx* setup = rig.frame(F::Setup);
+    if (setup == nullptr)
+        return nullptr;
+    GUI::SampleBrowserSetup_c* found = nullptr;
+    for (int v = 0; v < setup->getNbViews(); ++v)
+        if (auto* list = dynamic_cast<GUI::SampleBrowserSetup_c*>(setup->getView(v)))
+            found = list;
+    return found;
+}
+
+// The path a row of the list shows.
+std::string rowText(const GUI::SampleBrowserSetup_c& list, int row) {
+    return list.getRow(row) ? std::string(list.getRow(row)->getDisplayString()) : std::string();
+}
+
+// The window opened on the setup page.
+bool openOnSetupPage(ProductEditorRig& rig) {
+    if (!rig.open())
+        return false;
+    rig.set(VandrelId::EditPage, SetupPage);
+    rig.idle();
+    return true;
+}
+
+TEST(SetupPageFolders, TheListSitsOnTheSetupPageAndTakesDroppedFolders) {
+    ProductEditorRig rig;
+    ASSERT_TRUE(openOnSetupPage(rig));
+    GUI::SampleBrowserSetup_c* list = folderList(rig);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getViewSize(), CRect::at(CPoint(10, 400), 459, 143));
+    EXPECT_EQ(list->getTag(), 5564);
+    const std::vector<UserSamplePath_c>& engineFolders = rig.engine().getUserSampleFolders();
+    ASSERT_FALSE(engineFolders.empty());
+    EXPECT_EQ(list->getSamplePaths(), engineFolders);
+    // Rows as wide as picture 70 allows, the remove icon picture 127's size.
+    const auto* row = static_cast<const GUI::SampleBrowserSetupItem_c*>(list->getRow(0));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->getViewSize().left, GUI::SampleBrowserSetup_c::RowX);
+    EXPECT_EQ(row->getRemoveRect().width(), 9);
+    EXPECT_EQ(row->getRemoveRect().height(), 9);
+
+    qdvtest::TempDir dir;
+    const std::string drums = dir.file("My Drums");
+    ASSERT_EQ(::mkdir(drums.c_str(), 0755), 0);
+    const size_t before = engineFolders.size();
+    CDragContainer drag;
+    drag.addItem(CDragContainer::kFile, drums);
+    CPoint at(20, 60);
+    list->localToFrame(at);
+    EXPECT_TRUE(rig.driver.drop(drag, at));
+    ASSERT_EQ(rig.engine().getUserSampleFolders().size(), before + 1);
+    EXPECT_EQ(rig.engine().getUserSampleFolders().back(), UserSamplePath_c(drums, "My Drums"));
+    // The engine's answer rebuilt the list the editor holds.
+    EXPECT_EQ(folderList(rig)->getSamplePaths(), rig.engine().getUserSampleFolders());
+
+    // The page's add button: a folder chosen in the panel is listed too.
+    const std::string loops = dir.file("Loops");
+    ASSERT_EQ(::mkdir(loops.c_str(), 0755), 0);
+    rig.rig.responder.chooseFile(loops);
+    rig.engine().processGUICmd(VandrelCmd::AddSamplePath, -1, 1, nullptr);
+    ASSERT_EQ(folderList(rig)->getSamplePaths().size(), before + 2);
+    EXPECT_EQ(folderList(rig)->getSamplePaths().back(), UserSamplePath_c(loops, "Loops"));
+    EXPECT_EQ(rowText(*folderList(rig), int(before) + 1), loops);
+    rig.close();
+}
+
+// A name being typed when the window closes: the edit's end reaches the
+// engine, the list going away hears nothing more, and every open builds
+// the list anew from the engine's folders.
+TEST(SetupPageFolders, ANameEditedAsTheWindowClosesAndOpenCloseCycles) {
+    ProductEditorRig rig;
+    ASSERT_TRUE(openOnSetupPage(rig));
+    GUI::SampleBrowserSetup_c* list = folderList(rig);
+    ASSERT_NE(list, nullptr);
+    CTextEdit* edit = list->getNameEdit(0);
+    ASSERT_NE(edit, nullptr);
+    CPoint at(edit->getViewSize().left + 5, edit->getViewSize().top + 6);
+    list->localToFrame(at);
+    rig.driver.click(at);
+    rig.driver.type("Renamed|Kicks");
+    ASSERT_TRUE(edit->isEditing());
+    rig.close();
+    rig.idle();
+    ASSERT_FALSE(rig.engine().getUserSampleFolders().empty());
+    EXPECT_EQ(std::string(rig.engine().getUserSampleFolders()[0].name), "Renamed Kicks");
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(openOnSetupPage(rig));
+        ASSERT_NE(folderList(rig), nullptr) << round;
+        EXPECT_EQ(folderList(rig)->getSamplePaths(), rig.engine().getUserSampleFolders()) << round;
+        rig.close();
+        rig.idle();
+    }
+}
+
+} // namespace
+} // namespace editortest
