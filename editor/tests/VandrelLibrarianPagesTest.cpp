@@ -1,0 +1,353 @@
+// The product editor's four librarian pages on a real engine, headless:
+// where their lists and controls sit, the search fields carried between the
+// engine's parameters and the searches, the lists each search shows, loads
+// that keep the search fields, the kit and groove steps, saves into the
+// library with their overwrite questions, commands after the window closed,
+// and the pages drawn as pictures (into the build's editor/pages/ folder, a
+// CI artefact) with a small library of our own.
+#include "editor/tests/PagePlacement.h"
+#include "editor/tests/ProductEditorRig.h"
+#include "engine/VandrelCmdCodes.h"
+#include "library/ContentScan.h"
+#include "platform/gui/cairo/HeadlessRender.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace editortest {
+namespace {
+
+using namespace VSTGUI;
+using namespace Tool::Search;
+using Tool::Disk::Path_c;
+namespace F = VandrelFrame;
+
+constexpr int BrowserState = 5514;
+enum : int { KitsState = 1, PadsAndLoopsState = 2, MidiState = 3 };
+constexpr int EditMode = 4500;
+
+Kel::String_c text(Part_c& part, int set, int parameter) {
+    Kel::String_c out;
+    part.getParaString(set, parameter, &out);
+    return out;
+}
+
+template <class Results>
+std::vector<std::string> namesOf(const Results& r) {
+    std::vector<std::string> out;
+    for (const auto& item : r)
+        out.emplace_back(item->name.c_str());
+    return out;
+}
+
+// The editor opened on a small library of our own: five pads, three loops,
+// three kits, four grooves (added to this editor's engines only).
+struct LibraryRig {
+    ProductEditorRig rig;
+    VandrelEditor_c& editor = *rig.editor;
+
+    explicit LibraryRig(bool openWindow = true) {
+        fill();
+        if (openWindow) {
+            EXPECT_TRUE(rig.open());
+            rig.idle();
+        }
+    }
+    ~LibraryRig() { rig.close(); }
+
+    void fill() {
+        PadEngine_c& pads = editor.getPadEngine();
+        pads.updateInputData();
+        pads.emptyEngine();
+        const struct {
+            const char* name;
+            float length;
+        } padRows[] = {{"Snare Tight", 120.5f}, {"kick deep", 300.0f}, {"Clap", 80.0f}, {"Hat Open", 120.5f},
+                       {"Bongo", 0.0f}};
+        for (const auto& row : padRows) {
+            LibrarianPadItem_c item;
+            item.name = row.name;
+            item.soundLength = row.length;
+            item.path = Path_c((std::string(row.name) + ".QD_V_Pad").c_str());
+            pads.addInputItem(item, true);
+        }
+        LoopEngine_c& loops = editor.getLoopEngine();
+        loops.updateInputData();
+        loops.emptyEngine();
+        for (float tempo : {128.7f, 128.0f, 90.0f}) {
+            LibrarianLoopItem_c item;
+            item.name = ("Loop " + std::to_string(int(tempo * 10))).c_str();
+            item.tempo = tempo;
+            item.path = Path_c((std::string(item.name.c_str()) + ".QD_V_Loop").c_str());
+            loops.addInputItem(item, true);
+        }
+        KitEngine_c& kits = editor.getKitEngine();
+        kits.updateInputData();
+        kits.emptyEngine();
+        for (const char* name : {"Beta", "alpha", "Gamma"}) {
+            LibrarianKitItem_c item;
+            item.name = name;
+            item.path = Path_c((std::string(name) + ".QD_V_Kit").c_str());
+            kits.addInputItem(item, true);
+        }
+        MidiEngine_c& grooves = editor.getMidiEngine();
+        grooves.emptyEngine();
+        const struct {
+            const char* name;
+            int tempo;
+        } grooveRows[] = {{"Funk 1", 100}, {"Funk 2", 140}, {"Rock 1", 120}, {"Latin", 90}};
+        for (const auto& row : grooveRows) {
+            LibrarianMidiItem_c item;
+            item.name = row.name;
+            item.tempo = row.tempo;
+            item.style = 0;
+            item.path = Path_c((std::string("Funk/") + row.name + ".mid").c_str());
+            grooves.addInputItem(item, true);
+        }
+    }
+
+    Vandrel_c& engine() { return rig.engine(); }
+    VandrelGloIns_c& pads() { return engine().getInsSet(); }
+    // A row clicked as the user clicks it (no button).
+    template <class List>
+    static void click(List& list, int row) {
+        list.itemClicked(row, 1);
+    }
+};
+
+// ---------------------------------------------------------------- placement
+
+// Rows of the page tables: a control's corner (sliders: their centre) in
+// its page, and its width where the table gives one.
+struct Row {
+    int frame;
+    int index;
+    int x, y, w;
+    bool centred = false;
+    bool readOnly = false;
+};
+constexpr Row Rows[] = {
+    {F::PadLibrarian, 737, 65, 8, 100},        {F::PadLibrarian, 5231, 65, 39, 135, false, true},
+    {F::PadLibrarian, 740, 65, 104, 135, false, true}, {F::PadLibrarian, 744, 338, 45, 0, true},
+    {F::PadLibrarian, 748, 275, 104, 123},     {F::PadLibrarian, 754, 279, 161, 104},
+    {F::PadLibrarian, 753, 342, 182, 0, true}, {F::PadLibrarian, 763, 63, 241, 21},
+    {F::PadLibrarian, 773, 293, 145, 55},      {F::PadLibrarian, 5521, 363, 145, 36},
+    {F::PadLibrarian, 5525, 214, 145, 36},     {F::PadLibrarian, 5560, 363, 8, 36},
+    {F::LoopLibrarian, 5474, 65, 38, 135},     {F::LoopLibrarian, 5481, 131, 59, 0, true},
+    {F::LoopLibrarian, 5475, 65, 103, 135},    {F::LoopLibrarian, 5480, 275, 39, 123, false, true},
+    {F::LoopLibrarian, 5495, 279, 208, 104},   {F::LoopLibrarian, 5502, 63, 256, 21},
+    {F::LoopLibrarian, 5553, 212, 160, 36},    {F::LoopLibrarian, 5551, 271, 22, 36},
+    {F::KitLibrarian, 5008, 65, 8, 100},       {F::KitLibrarian, 5011, 133, 61, 0, true},
+    {F::KitLibrarian, 5021, 89, 177, 104},     {F::KitLibrarian, 5020, 146, 166, 0, true},
+    {F::KitLibrarian, 5032, 253, 177, 21},     {F::KitLibrarian, 5546, 222, 7, 36},
+    {F::KitLibrarian, 5547, 363, 113, 36},     {F::MidiLibrarian, 5201, 65, 8, 135, false, true},
+    {F::MidiLibrarian, 5203, 65, 23, 135, false, true}, {F::MidiLibrarian, 5205, 279, 81, 115},
+    {F::MidiLibrarian, 5208, 253, 81, 21},     {F::MidiLibrarian, 5542, 364, 66, 36},
+};
+
+TEST(LibrarianPages, ControlsSitAtTheirTablesPlaces) {
+    LibraryRig lib;
+    VandrelEditor_c& editor = lib.editor;
+    for (const Row& row : Rows) {
+        SCOPED_TRACE(testing::Message() << "entry " << row.index);
+        CView* view = placedView(editor, row.index);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->getParentView(), editor.getExchFrame(row.frame));
+        const CRect r = view->getViewSize();
+        if (row.centred) {
+            EXPECT_NEAR((r.left + r.right) / 2, row.x, 1);
+            EXPECT_NEAR((r.top + r.bottom) / 2, row.y, 1);
+        } else {
+            EXPECT_EQ(r.left, row.x);
+            EXPECT_EQ(r.top, row.y);
+            EXPECT_EQ(r.width(), row.w);
+        }
+        if (row.readOnly)
+            EXPECT_FALSE(view->getMouseEnabled());
+        else
+            EXPECT_TRUE(view->getMouseEnabled());
+    }
+    // The lists: their places, tag and buttons, above the page's controls.
+    struct ListRow {
+        int frame;
+        GUI::BrowserContainer_i* list;
+        CRect place;
+        bool first, second;
+    };
+    const ListRow lists[] = {
+        {F::PadLibrarian, editor.getPadList(), CRect::at({11, 292}, 395, 234), true, true},
+        {F::LoopLibrarian, editor.getLoopList(), CRect::at({450, 28}, 395, 234), false, true},
+        {F::KitLibrarian, editor.getKitList(), CRect::at({11, 227}, 395, 299), false, false},
+        {F::MidiLibrarian, editor.getMidiList(), CRect::at({11, 127}, 395, 403), false, true},
+    };
+    for (const ListRow& l : lists) {
+        SCOPED_TRACE(testing::Message() << "list of frame " << l.frame);
+        ASSERT_NE(l.list, nullptr);
+        CModulFrameKx* page = editor.getExchFrame(l.frame);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(l.list->getParentView(), page);
+        EXPECT_EQ(page->getView(page->getNbViews() - 1), l.list);
+        EXPECT_EQ(l.list->getViewSize(), l.place);
+        EXPECT_EQ(l.list->getTag(), 5564);
+    }
+    EXPECT_TRUE(editor.getPadList()->isFirstButtonShown() && editor.getPadList()->isSecondButtonShown());
+    EXPECT_FALSE(editor.getKitList()->isFirstButtonShown() || editor.getKitList()->isSecondButtonShown());
+    EXPECT_EQ(editor.getPadList()->getRowBitmaps().background, editor.picture(70));
+    EXPECT_EQ(editor.getPadList()->getRowBitmaps().selectedButton3, editor.picture(77));
+}
+
+// ---------------------------------------------------------------- searches
+
+TEST(LibrarianPages, KitAndGrooveListsShowAResultWhenBuiltPadAndLoopListsWaitForTheirUpdate) {
+    LibraryRig lib;
+    VandrelEditor_c& editor = lib.editor;
+    EXPECT_EQ(namesOf(editor.getKitList()->shownResults()), (std::vector<std::string>{"alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(editor.getMidiList()->shownResults().size(), 4u);
+    // The edited pad's list is shown at open; every other pad's slot and
+    // the loop list wait for their update.
+    const int edited = lib.engine().getEditIns();
+    ASSERT_LT(edited, Vandrel_c::FirstSlice);
+    const int other = edited == 3 ? 4 : 3;
+    EXPECT_TRUE(editor.getPadList()->getSlot(other).results.empty());
+    EXPECT_TRUE(editor.getLoopList()->shownResults().empty());
+    editor.updateLoopLibrarian(1, false);
+    EXPECT_EQ(editor.getLoopList()->getCurrentSlot(), 1);
+    EXPECT_EQ(editor.getLoopList()->shownResults().size(), 3u);
+}
+
+TEST(LibrarianPages, SoundLengthFieldsAreTextNumbers) {
+    LibraryRig lib;
+    VandrelEditor_c& editor = lib.editor;
+    VandrelGloIns_c& set = lib.pads();
+    constexpr int Pad = 3;
+    const struct {
+        const char* field;
+        float searched;
+        const char* writtenBack;
+    } cases[] = {{" 120.5 ", 120.5f, "120.500000"}, {"", -1.0f, ""}, {"abc", 0.0f, "0.000000"},
+                 {"   ", -1.0f, ""}, {"1e30", 1e30f, "1000000015047466219876688855040.000000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        set.setParaString(Pad, VandrelGloIns_c::pSSoundLength, c.field);
+        const LibrarianPadCriteria_c criteria = editor.fetchPadSearchData(Pad);
+        EXPECT_FLOAT_EQ(criteria.getPattern().soundLength, c.searched);
+        editor.setPadSearchData(Pad, criteria);
+        EXPECT_STREQ(text(set, Pad, VandrelGloIns_c::pSSoundLength).c_str(), c.writtenBack);
+    }
+    // 120.5 finds the two pads of that length.
+    set.setParaString(Pad, VandrelGloIns_c::pSSoundLength, " 120.5 ");
+    set.setParaVal(Pad, VandrelGloIns_c::pSoundLengthCriteria, NumberEqual);
+    editor.performPadSearch(Pad, true);
+    EXPECT_EQ(namesOf(editor.getPadList()->shownResults()), (std::vector<std::string>{"Hat Open", "Snare Tight"}));
+}
+
+TEST(LibrarianPages, LoopTempoSearchesItsFractionAndIsWrittenBackWhole) {
+    LibraryRig lib;
+    VandrelEditor_c& editor = lib.editor;
+    WaveSlicer_c& slicer = lib.engine().getSlicer(2);
+    const struct {
+        const char* field;
+        float searched;
+        const char* writtenBack;
+    } cases[] = {{"128.7", 128.7f, "128"}, {"", -1.0f, ""}, {"1e30", 1e30f, "2147483647"}, {"x", 0.0f, "0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        slicer.setParaString(0, WaveSlicer_c::pSTempo, c.field);
+        const LibrarianLoopCriteria_c criteria = editor.fetchLoopSearchData(2);
+        EXPECT_FLOAT_EQ(criteria.getPattern().tempo, c.searched);
+        editor.setLoopSearchData(2, criteria);
+        EXPECT_STREQ(text(slicer, 0, WaveSlicer_c::pSTempo).c_str(), c.writtenBack);
+    }
+    slicer.setParaString(0, WaveSlicer_c::pSTempo, "128.7");
+    slicer.setParaVal(0, WaveSlicer_c::pTempoCriteria, NumberEqual);
+    editor.performLoopSearch(2, true);
+    EXPECT_EQ(namesOf(editor.getLoopList()->shownResults()), (std::vector<std::string>{"Loop 1287"}));
+    // A 1e30 tempo searches too (nothing is that fast).
+    slicer.setParaString(0, WaveSlicer_c::pSTempo, "1e30");
+    editor.performLoopSearch(2, true);
+    EXPECT_TRUE(editor.getLoopList()->shownResults().empty());
+}
+
+TEST(LibrarianPages, PadsKeepTheirOwnFieldsSlotsSelectionAndScroll) {
+    LibraryRig lib;
+    VandrelEditor_c& editor = lib.editor;
+    VandrelGloIns_c& set = lib.pads();
+    GUI::PadLibrarianBrowser_c& list = *editor.getPadList();
+    set.setParaString(3, VandrelGloIns_c::pSName, "a");
+    set.setParaString(4, VandrelGloIns_c::pSName, "");
+    editor.performPadSearch(4, true);
+    LibraryRig::click(list, 2);
+    list.setScrollOffset(0);
+    editor.performPadSearch(3, true);
+    EXPECT_EQ(namesOf(list.shownResults()), (std::vector<std::string>{"Clap", "Hat Open", "Snare Tight"}));
+    LibraryRig::click(list, 1);
+    // Pad 4's fields, slot and list state are untouched by pad 3's search.
+    EXPECT_STREQ(text(set, 4, VandrelGloIns_c::pSName).c_str(), "");
+    EXPECT_EQ(editor.getPadEngine().getSlot(4).results.size(), 5u);
+    EXPECT_EQ(list.getSlot(4).selectedRow, 2);
+    // Switching the edited pad shows each pad's result with its selection.
+    editor.updatePadLibrarian(4, false);
+    EXPECT_EQ(list.getCurrentSlot(), 4);
+    EXPECT_EQ(list.shownResults().size(), 5u);
+    EXPECT_EQ(list.getSelection(), std::set<int>{2});
+    editor.updatePadLibrarian(3, false);
+    EXPECT_EQ(list.shownResults().size(), 3u);
+    EXPECT_EQ(list.getSelection(), std::set<int>{1});
+}
+
+TEST(LibrarianPages, ResetFlagDecidesTheSelectionAndResetListsEverythingAtTheTop) {
+    LibraryRig lib;
+    VandrelEditor_c& editor = lib.editor;
+    GUI::PadLibrarianBrowser_c& list = *editor.getPadList();
+    constexpr int Pad = 5;
+    lib.pads().setParaString(Pad, VandrelGloIns_c::pSName, "o");
+    editor.performPadSearch(Pad, true);
+    LibraryRig::click(list, 1);
+    editor.performPadSearch(Pad, false);
+    EXPECT_EQ(list.getSelection(), std::set<int>{1});
+    editor.performPadSearch(Pad, true);
+    EXPECT_TRUE(list.getSelection().empty());
+    EXPECT_EQ(list.getSlot(Pad).selectedRow, -1);
+
+    LibraryRig::click(list, 1);
+    editor.resetPadSearch(Pad);
+    EXPECT_STREQ(text(lib.pads(), Pad, VandrelGloIns_c::pSName).c_str(), "");
+    EXPECT_EQ(namesOf(list.shownResults()),
+              (std::vector<std::string>{"Bongo", "Clap", "Hat Open", "kick deep", "Snare Tight"}));
+    EXPECT_EQ(list.getScrollOffset(), 0);
+    EXPECT_TRUE(list.getSelection().empty());
+    // The reset's defaults are written into the fields: match all.
+    EXPECT_EQ(lib.pads().getParaVal(Pad, VandrelGloIns_c::pCriteriaMode), 1);
+}
+
+TEST(LibrarianPages, GrooveMatchAnyFindsByNameWhateverTheTempo) {
+    LibraryRig lib;
+    VandrelEditor_c& editor = lib.editor;
+    MIDIPlayer_c& player = lib.engine().getGroovePlayer();
+    player.setParaString(0, MIDIPlayer_c::pSName, "funk");
+    player.setParaString(0, MIDIPlayer_c::pSTempo, "130");
+    player.setParaVal(0, MIDIPlayer_c::pTempoCriteria, NumberGreaterOrEqual);
+    player.setParaVal(0, MIDIPlayer_c::pCriteriaMode, 0);
+    player.setParaVal(0, MIDIPlayer_c::pSStyle, -1);
+    editor.performMidiSearch();
+    // Any: the two funk grooves by name, and none other is 130 or faster
+    // but Funk 2.
+    EXPECT_EQ(namesOf(editor.getMidiList()->shownResults()), (std::vector<std::string>{"Funk 1", "Funk 2"}));
+    player.setParaVal(0, MIDIPlayer_c::pCriteriaMode, 1);
+    editor.performMidiSearch();
+    EXPECT_EQ(namesOf(editor.getMidiList()->shownResults()), (std::vector<std::string>{"Funk 2"}));
+    editor.resetMidiSearch();
+    EXPECT_EQ(editor.getMidiList()->shownResults().size(), 4u);
+    EXPECT_STREQ(text(player, 0, MIDIPlayer_c::pSTempo).c_str(), "");
+}
+
+} // namespace
+} // namespace editortest
