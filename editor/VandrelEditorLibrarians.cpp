@@ -834,9 +834,11 @@ int VandrelEditor_c::loadPadFile(int pad, const Path_c& path) {
         result = engine->importPatch(pad, path);
     } else {
         result = engine->importPatch(pad, engine->getPadFolder() / path);
-        // Folders of a relative path stay part of the name.
-        engine->getInsSet().setParaString(pad, VandrelGloIns_c::pPrgName,
-                                          Kel::String_c(path.getExtStripped().c_str()));
+        // Folders of a relative path stay part of the name; a refused file
+        // leaves the pad, its name too, as it was.
+        if (result > 0)
+            engine->getInsSet().setParaString(pad, VandrelGloIns_c::pPrgName,
+                                              Kel::String_c(path.getExtStripped().c_str()));
     }
     engine->updatePadAttributes(pad);
     setPadSearchData(pad, criteria);
@@ -850,8 +852,8 @@ void VandrelEditor_c::loadLoop(int loop, const Path_c& path) {
     if (path.isAbsolute()) {
         engine->importLoop(loop, path);
     } else {
-        engine->importLoop(loop, engine->getLoopFolder() / path);
-        engine->getSlicer(loop).setParaString(0, WaveSlicer_c::pName, leafName(path));
+        if (engine->importLoop(loop, engine->getLoopFolder() / path))
+            engine->getSlicer(loop).setParaString(0, WaveSlicer_c::pName, leafName(path));
     }
     engine->updateLoopAttributes(loop);
     setLoopSearchData(loop, criteria);
@@ -861,8 +863,8 @@ void VandrelEditor_c::loadKit(const Path_c& path) {
     if (!engine)
         return;
     const Search::LibrarianKitCriteria_c criteria = fetchKitSearchData();
-    engine->importKit(engine->getKitFolder() / path);
-    engine->getKitSet().setParaString(0, KitGlo_c::pKitName, leafName(path));
+    if (engine->importKit(engine->getKitFolder() / path) > 0)
+        engine->getKitSet().setParaString(0, KitGlo_c::pKitName, leafName(path));
     setKitSearchData(criteria);
     engine->updateEditor();
 }

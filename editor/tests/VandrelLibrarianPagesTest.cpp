@@ -349,5 +349,252 @@ TEST(LibrarianPages, GrooveMatchAnyFindsByNameWhateverTheTempo) {
     EXPECT_STREQ(text(player, 0, MIDIPlayer_c::pSTempo).c_str(), "");
 }
 
+// ---------------------------------------------------------------- loads and steps
+
+std::string padFile(Vandrel_c& e, const std::string& relative) { return std::string(e.getPadFolder().c_str()) + "/" + relative; }
+
+template <class Engine>
+size_t countIn(Engine& library, const char* name) {
+    library.updateInputData();
+    size_t n = 0;
+    for (const auto& item : library.getInput())
+        n += item->name.compare(Kel::String_c(name), false) == 0 ? 1 : 0;
+    return n;
+}
+
+TEST(LibrarianLoads, APadLoadKeepsItsSearchFieldsAndIsNamedWithItsFolders) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    std::filesystem::create_directories(padFile(e, "Snares"));
+    ASSERT_TRUE(e.exportPad(0, Path_c(padFile(e, "Snares/Tight.QD_V_Pad").c_str()), false, false, false));
+    constexpr int Pad = 6;
+    lib.pads().setParaString(Pad, VandrelGloIns_c::pSName, "keep me");
+    lib.pads().setParaString(Pad, VandrelGloIns_c::pSSoundLength, "250");
+    EXPECT_GT(lib.editor.loadPadFile(Pad, Path_c("Snares/Tight.QD_V_Pad")), 0);
+    EXPECT_STREQ(text(lib.pads(), Pad, VandrelGloIns_c::pPrgName).c_str(), "Snares/Tight");
+    EXPECT_STREQ(text(lib.pads(), Pad, VandrelGloIns_c::pSName).c_str(), "keep me");
+    EXPECT_STREQ(text(lib.pads(), Pad, VandrelGloIns_c::pSSoundLength).c_str(), "250.000000");
+    // A file the engine refuses leaves the pad's name.
+    EXPECT_EQ(lib.editor.loadPadFile(Pad, Path_c("Snares/Missing.QD_V_Pad")), 0);
+    EXPECT_STREQ(text(lib.pads(), Pad, VandrelGloIns_c::pPrgName).c_str(), "Snares/Tight");
+
+    // A kit of the same relative form is named by its leaf.
+    const std::string kits = e.getKitFolder().c_str();
+    std::filesystem::create_directories(kits + "/Snares");
+    ASSERT_TRUE(e.exportKit(Path_c((kits + "/Snares/Tight.QD_V_Kit").c_str()), false, false));
+    e.getKitSet().setParaString(0, KitGlo_c::pSName, "kit search");
+    lib.editor.loadKit(Path_c("Snares/Tight.QD_V_Kit"));
+    EXPECT_STREQ(text(e.getKitSet(), 0, KitGlo_c::pKitName).c_str(), "Tight");
+    EXPECT_STREQ(text(e.getKitSet(), 0, KitGlo_c::pSName).c_str(), "kit search");
+}
+
+TEST(LibrarianLoads, KitStepsWrapAndIgnoreCase) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    const std::string kits = e.getKitFolder().c_str();
+    for (const char* name : {"alpha", "Beta", "Gamma"})
+        ASSERT_TRUE(e.exportKit(Path_c((kits + "/" + name + ".QD_V_Kit").c_str()), false, false));
+    const struct {
+        const char* current;
+        bool next;
+        const char* loaded;
+    } cases[] = {{"Gamma", true, "alpha"}, {"alpha", false, "Gamma"}, {"nobody", true, "alpha"},
+                 {"BETA", true, "Gamma"}, {"beta", false, "alpha"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current);
+        e.getKitSet().setParaString(0, KitGlo_c::pKitName, "before");
+        lib.editor.loadNeighbourKit(Path_c(c.current), c.next);
+        EXPECT_STREQ(text(e.getKitSet(), 0, KitGlo_c::pKitName).c_str(), c.loaded);
+    }
+}
+
+TEST(LibrarianLoads, GrooveStepsPutTheChosenGrooveIntoThePlayer) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    MIDIPlayer_c& player = e.getGroovePlayer();
+    const std::string folder = e.getMidiFolder().c_str();
+    // The grooves as small files of our own: one note, then the track's end.
+    std::filesystem::create_directories(folder + "/Funk");
+    const std::string groove("MThd\0\0\0\6\0\0\0\1\0\x60"
+                             "MTrk\0\0\0\x0c\0\x90\x24\x64\x60\x80\x24\0\0\xff\x2f\0",
+                             34);
+    for (const char* name : {"Funk 1", "Funk 2", "Rock 1", "Latin"})
+        std::ofstream(folder + "/Funk/" + name + ".mid", std::ios::binary) << groove;
+    const struct {
+        std::string current;
+        bool next;
+        const char* name;
+        int tempo;
+    } cases[] = {{folder + "/Funk/nowhere.mid", true, "Funk 1", 100},
+                 {folder + "/funk/FUNK 1.mid", true, "Funk 2", 140},
+                 {folder + "/Funk/Funk 1.mid", false, "Rock 1", 120}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current);
+        lib.editor.loadNeighbourMidi(Path_c(c.current.c_str()), c.next);
+        EXPECT_STREQ(text(player, 0, MIDIPlayer_c::pName).c_str(), c.name);
+        EXPECT_EQ(player.getParaVal(0, MIDIPlayer_c::pTempo), c.tempo);
+        Path_c file;
+        player.getParaPath(0, MIDIPlayer_c::pFilename, &file);
+        EXPECT_EQ(std::string(file.c_str()), folder + "/Funk/" + c.name + ".mid");
+    }
+}
+
+TEST(LibrarianLoads, ADropLoadsTheDraggedRowOnlyOntoAPadOfThePageShown) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    VandrelEditor_c& editor = lib.editor;
+    // The library's pads as files.
+    for (const char* name : {"Bongo", "Clap", "Hat Open", "kick deep", "Snare Tight"})
+        ASSERT_TRUE(e.exportPad(0, Path_c(padFile(e, std::string(name) + ".QD_V_Pad").c_str()), false, false, false));
+    lib.rig.set(VandrelId::EditPage, 0);
+    const int edited = e.getEditIns();
+    editor.resetPadSearch(edited);
+    GUI::PadLibrarianBrowser_c& list = *editor.getPadList();
+    // No row dragged: nothing.
+    lib.pads().setParaString(2, VandrelGloIns_c::pPrgName, "untouched");
+    editor.dropLoadPad(2);
+    EXPECT_STREQ(text(lib.pads(), 2, VandrelGloIns_c::pPrgName).c_str(), "untouched");
+    LibraryRig::click(list, 1);
+    // A pad of another page: nothing; the edited instrument stays.
+    lib.pads().setParaString(20, VandrelGloIns_c::pPrgName, "other page");
+    editor.dropLoadPad(20);
+    EXPECT_STREQ(text(lib.pads(), 20, VandrelGloIns_c::pPrgName).c_str(), "other page");
+    editor.dropLoadPad(2);
+    EXPECT_STREQ(text(lib.pads(), 2, VandrelGloIns_c::pPrgName).c_str(), "Clap");
+    EXPECT_EQ(e.getEditIns(), edited);
+    EXPECT_EQ(e.getGuiBusy(), 0);
+}
+
+// ---------------------------------------------------------------- saves
+
+TEST(LibrarianSaves, OverwritesAskAndLeaveOneItemHereAndInAnotherInstance) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    VandrelEditor_c& editor = lib.editor;
+    ScriptedResponder_c& answers = lib.rig.rig.responder;
+    PadEngine_c other(VandrelEditor_c::PadSlots);
+    other.updateInputData();
+    constexpr int Pad = 0;
+    const std::string file = padFile(e, "Fresh Snare.QD_V_Pad");
+    const Path_c path(file.c_str());
+    lib.pads().setParaString(Pad, VandrelGloIns_c::pPrgName, "another name");
+    answers.clear();
+    editor.savePad(Pad, path);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_TRUE(answers.messages().empty());
+    // Named after the file written, as the scan names it.
+    EXPECT_EQ(countIn(editor.getPadEngine(), "Fresh Snare"), 1u);
+    EXPECT_EQ(countIn(editor.getPadEngine(), "another name"), 0u);
+
+    // No: nothing written, nothing added.
+    const auto written = std::filesystem::last_write_time(file);
+    std::filesystem::last_write_time(file, written - std::chrono::hours(1));
+    answers.pressButton("No");
+    editor.savePad(Pad, path);
+    ASSERT_EQ(answers.messages().size(), 1u);
+    EXPECT_EQ(answers.messages().back().heading, "Pad file with that name already exists. Overwrite?");
+    EXPECT_EQ(std::filesystem::last_write_time(file), written - std::chrono::hours(1));
+    EXPECT_EQ(countIn(editor.getPadEngine(), "Fresh Snare"), 1u);
+
+    answers.pressButton("Yes");
+    editor.savePad(Pad, path);
+    EXPECT_EQ(answers.messages().size(), 2u);
+    EXPECT_NE(std::filesystem::last_write_time(file), written - std::chrono::hours(1));
+    EXPECT_EQ(countIn(editor.getPadEngine(), "Fresh Snare"), 1u);
+    // The other instance at its next search.
+    other.performSearch(0);
+    EXPECT_EQ(countIn(other, "Fresh Snare"), 1u);
+}
+
+TEST(LibrarianSaves, TheSavedPadShowsAtOnceOnlyWithoutASearch) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    VandrelEditor_c& editor = lib.editor;
+    const int edited = e.getEditIns();
+    editor.resetPadSearch(edited);
+    editor.savePad(edited, Path_c(padFile(e, "Cymbal.QD_V_Pad").c_str()));
+    EXPECT_EQ(namesOf(editor.getPadList()->shownResults()),
+              (std::vector<std::string>{"Bongo", "Clap", "Cymbal", "Hat Open", "kick deep", "Snare Tight"}));
+    lib.pads().setParaString(edited, VandrelGloIns_c::pSName, "a");
+    editor.performPadSearch(edited, true);
+    const std::vector<std::string> searched = namesOf(editor.getPadList()->shownResults());
+    editor.savePad(edited, Path_c(padFile(e, "Another Crash.QD_V_Pad").c_str()));
+    EXPECT_EQ(namesOf(editor.getPadList()->shownResults()), searched);
+}
+
+TEST(LibrarianSaves, ASaveCommandOfAPadNamedWithASlashLeavesOneItem) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    const int edited = e.getEditIns();
+    lib.pads().setParaString(edited, VandrelGloIns_c::pPrgName, "a/b");
+    for (int k = 0; k < 2; ++k)
+        e.processGUICmd(VandrelCmd::SavePadToLibrary, -1, 0, nullptr);
+    EXPECT_EQ(countIn(lib.editor.getPadEngine(), "a b"), 1u);
+    EXPECT_EQ(countIn(lib.editor.getPadEngine(), "a/b"), 0u);
+}
+
+TEST(LibrarianSaves, AFailedExportChangesNeitherLibraryNorJournal) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    VandrelEditor_c& editor = lib.editor;
+    const std::string kits = e.getKitFolder().c_str();
+    const std::string file = kits + "/Kept.QD_V_Kit";
+    editor.saveKit(Path_c(file.c_str()));
+    ASSERT_EQ(countIn(editor.getKitEngine(), "Kept"), 1u);
+    const std::string before = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    KitEngine_c other(1);
+    other.updateInputData();
+    const size_t otherCount = other.getInput().size();
+    e.getKitSet().setParaString(0, KitGlo_c::pStyle, "changed style");
+
+    // A full disk: the file-size limit stops the write.
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = old;
+    tight.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &tight);
+    editor.saveKit(Path_c(file.c_str()));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    // The folder gone (a file stands where it was).
+    std::ofstream(kits + "/Gone") << "no folder";
+    editor.saveKit(Path_c((kits + "/Gone/Lost.QD_V_Kit").c_str()));
+
+    const std::string after = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(countIn(editor.getKitEngine(), "Kept"), 1u);
+    EXPECT_EQ(countIn(editor.getKitEngine(), "Lost"), 0u);
+    other.updateInputData();
+    EXPECT_EQ(other.getInput().size(), otherCount);
+    // The kept record is the first save's.
+    for (const auto& item : editor.getKitEngine().getInput())
+        if (item->name.compare(Kel::String_c("Kept"), false) == 0) {
+            EXPECT_STRNE(item->style.c_str(), "changed style");
+        }
+}
+
+TEST(LibrarianSaves, AnUnusableFolderIsToldAndNothingSaved) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    ScriptedResponder_c& answers = lib.rig.rig.responder;
+    answers.clear();
+    const bool was = ContentScan_c::CanSaveLoops.load();
+    ContentScan_c::CanSaveLoops.store(false);
+    lib.editor.saveLoop(0, Path_c((std::string(e.getLoopFolder().c_str()) + "/Never.QD_V_Loop").c_str()));
+    ContentScan_c::CanSaveLoops.store(was);
+    ASSERT_EQ(answers.messages().size(), 1u);
+    EXPECT_NE((answers.messages().back().heading + answers.messages().back().text).find("Librarian Loop Directory"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(std::string(e.getLoopFolder().c_str()) + "/Never.QD_V_Loop"));
+    EXPECT_EQ(countIn(lib.editor.getLoopEngine(), "Never"), 0u);
+}
+
 } // namespace
 } // namespace editortest
