@@ -596,5 +596,76 @@ TEST(LibrarianSaves, AnUnusableFolderIsToldAndNothingSaved) {
     EXPECT_EQ(countIn(lib.editor.getLoopEngine(), "Never"), 0u);
 }
 
+TEST(LibrarianSaves, AFileTheLibraryDoesNotListIsReplacedAndListedOnce) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    const std::string file = padFile(e, "Stray.QD_V_Pad");
+    std::ofstream(file) << "not listed";
+    lib.rig.rig.responder.pressButton("Yes");
+    lib.editor.savePad(0, Path_c(file.c_str()));
+    EXPECT_EQ(countIn(lib.editor.getPadEngine(), "Stray"), 1u);
+}
+
+// ---------------------------------------------------------------- after the window closed
+
+TEST(LibrarianAfterClose, CommandsAndADropDoNothing) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    lib.rig.close();
+    VandrelEditor_c& editor = lib.editor;
+    EXPECT_EQ(editor.getPadList(), nullptr);
+    EXPECT_EQ(editor.getKitList(), nullptr);
+    lib.pads().setParaString(2, VandrelGloIns_c::pPrgName, "closed");
+    const int edited = e.getEditIns();
+    lib.pads().setParaString(edited, VandrelGloIns_c::pSName, "field");
+    for (int command : {VandrelCmd::PadSearch, VandrelCmd::ResetPadSearch, VandrelCmd::MidiSearch,
+                        VandrelCmd::KitSearch, VandrelCmd::LoopSearch, VandrelCmd::LibrarianPage}) {
+        SCOPED_TRACE(command);
+        e.processGUICmd(command, -1, 0, nullptr);
+    }
+    for (int state : {KitsState, PadsAndLoopsState, MidiState})
+        editor.closeLibrarian(state);
+    editor.updatePadLibrarian(2, true);
+    editor.updateLoopLibrarian(0, true);
+    editor.dropLoadPad(2);
+    EXPECT_STREQ(text(lib.pads(), 2, VandrelGloIns_c::pPrgName).c_str(), "closed");
+    // The reset command found no list: the fields stay.
+    EXPECT_STREQ(text(lib.pads(), edited, VandrelGloIns_c::pSName).c_str(), "field");
+    // Opened again, the pages are built anew with their lists.
+    ASSERT_TRUE(lib.rig.open());
+    EXPECT_NE(editor.getPadList(), nullptr);
+    EXPECT_EQ(editor.getKitList()->shownResults().size(), 3u);
+}
+
+// ---------------------------------------------------------------- pictures
+
+TEST(LibrarianPictures, TheFourPagesAreDrawnWithOurLibrary) {
+    const std::string pictures = QDV_PAGE_PICTURES;
+    std::filesystem::create_directories(pictures);
+    LibraryRig lib;
+    lib.editor.updateLoopLibrarian(0, false);
+    const struct {
+        const char* name;
+        int page;
+        int state;
+        int frame;
+    } pages[] = {{"librarian-kits", 0, KitsState, F::KitLibrarian},
+                 {"librarian-pads", 0, PadsAndLoopsState, F::PadLibrarian},
+                 {"librarian-grooves", 0, MidiState, F::MidiLibrarian},
+                 {"librarian-loops", 3, PadsAndLoopsState, F::LoopLibrarian}};
+    lib.rig.set(EditMode, 0);
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        lib.rig.set(VandrelId::EditPage, page.page);
+        lib.rig.set(BrowserState, page.state);
+        EXPECT_TRUE(lib.rig.shown(page.frame));
+        cairo_surface_t* surface = renderFrame(*lib.editor.getFrame());
+        ASSERT_NE(surface, nullptr);
+        std::string why;
+        EXPECT_TRUE(writeSurfacePng(surface, pictures + "/" + page.name + ".png", why)) << why;
+        cairo_surface_destroy(surface);
+    }
+}
+
 } // namespace
 } // namespace editortest
