@@ -991,8 +991,6 @@ bool saveIntoLibrary(Engine& library, const SaveKind_t& kind, const Path_c& path
 void VandrelEditor_c::savePad(int pad, const Path_c& path) {
     if (!engine || pad < 0 || pad >= PadSlots)
         return;
-    using P = VandrelGloIns_c;
-    P& set = engine->getInsSet();
     Search::LibrarianPadItem_c item;
     const bool saved = saveIntoLibrary(
         padEngine, SaveKind_t{Search::ContentScan_c::Pads, PadOverwrite, engine->getPadFolder()}, path,
@@ -1000,20 +998,7 @@ void VandrelEditor_c::savePad(int pad, const Path_c& path) {
             engine->updatePadAttributes(pad);
             return engine->exportPad(pad, path, true, false, false);
         },
-        [&](Search::LibrarianPadItem_c& record) {
-            set.getParaString(pad, P::pDescription, &record.description);
-            set.getParaString(pad, P::user(0), &record.user1);
-            set.getParaString(pad, P::user(1), &record.user2);
-            set.getParaString(pad, P::user(2), &record.user3);
-            set.getParaString(pad, P::user(3), &record.user4);
-            record.soundLength = set.getParaFl(pad, P::pSoundLength);
-            record.type = set.getParaVal(pad, P::pType);
-            record.generator = set.getParaVal(pad, P::pGen0Type);
-            record.sampleRate = set.getParaVal(pad, P::pSampleRate);
-            record.bitDepth = set.getParaVal(pad, P::pBitDepth);
-            record.channels = set.getParaVal(pad, P::pChannels);
-            record.rating = set.getParaVal(pad, P::pRating);
-        },
+        [&](Search::LibrarianPadItem_c& record) { Search::ContentScan_c::readPadRecord(*engine, pad, record); },
         item);
     if (!saved)
         return;
@@ -1026,8 +1011,6 @@ void VandrelEditor_c::savePad(int pad, const Path_c& path) {
 void VandrelEditor_c::saveLoop(int loop, const Path_c& path) {
     if (!engine || loop < 0 || loop >= LoopSlots)
         return;
-    using W = WaveSlicer_c;
-    W& slicer = engine->getSlicer(loop);
     Search::LibrarianLoopItem_c item;
     const bool saved = saveIntoLibrary(
         loopEngine, SaveKind_t{Search::ContentScan_c::Loops, LoopOverwrite, engine->getLoopFolder()}, path,
@@ -1035,21 +1018,7 @@ void VandrelEditor_c::saveLoop(int loop, const Path_c& path) {
             engine->updateLoopAttributes(loop);
             return engine->exportLoop(loop, path, true, false);
         },
-        [&](Search::LibrarianLoopItem_c& record) {
-            slicer.getParaString(0, W::pLoopDescription, &record.description);
-            slicer.getParaString(0, W::pUser1, &record.user1);
-            slicer.getParaString(0, W::pUser1 + 1, &record.user2);
-            slicer.getParaString(0, W::pUser1 + 2, &record.user3);
-            slicer.getParaString(0, W::pUser1 + 3, &record.user4);
-            record.sampleRate = slicer.getParaVal(0, W::pSampleRate);
-            record.bitDepth = slicer.getParaVal(0, W::pBitDepth);
-            record.channels = slicer.getParaVal(0, W::pChannels);
-            record.rating = slicer.getParaVal(0, W::pRating);
-            record.bars = slicer.getParaVal(0, W::pLength);
-            // The tempo is held in hundredths of a beat per minute.
-            record.tempo = float(slicer.getParaVal(0, W::pTempo) / 100.0);
-            record.slices = slicer.getParaVal(0, W::pSlices);
-        },
+        [&](Search::LibrarianLoopItem_c& record) { Search::ContentScan_c::readLoopRecord(*engine, loop, record); },
         item);
     if (!saved)
         return;
@@ -1062,22 +1031,11 @@ void VandrelEditor_c::saveLoop(int loop, const Path_c& path) {
 void VandrelEditor_c::saveKit(const Path_c& path) {
     if (!engine)
         return;
-    using K = KitGlo_c;
-    K& kit = engine->getKitSet();
     Search::LibrarianKitItem_c item;
     const bool saved = saveIntoLibrary(
         kitEngine, SaveKind_t{Search::ContentScan_c::Kits, KitOverwrite, engine->getKitFolder()}, path,
         [&] { return engine->exportKit(path, true, false); },
-        [&](Search::LibrarianKitItem_c& record) {
-            kit.getParaString(0, K::user(0), &record.user1);
-            kit.getParaString(0, K::user(1), &record.user2);
-            kit.getParaString(0, K::user(2), &record.user3);
-            kit.getParaString(0, K::user(3), &record.user4);
-            kit.getParaString(0, K::pStyle, &record.style);
-            record.type = kit.getParaVal(0, K::pType);
-            record.multisampled = kit.getParaVal(0, K::pMultisampled);
-            record.rating = kit.getParaVal(0, K::pRating);
-        },
+        [&](Search::LibrarianKitItem_c& record) { Search::ContentScan_c::readKitRecord(*engine, record); },
         item);
     if (!saved)
         return;

@@ -15,6 +15,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -560,6 +561,13 @@ TEST(LibrarianSaves, AFailedExportChangesNeitherLibraryNorJournal) {
     editor.saveKit(Path_c(file.c_str()));
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
+    // A read-only kit folder (root writes anyway: then the case is moot).
+    if (geteuid() != 0) {
+        chmod(kits.c_str(), 0555);
+        lib.rig.rig.responder.pressButton("Yes");
+        editor.saveKit(Path_c(file.c_str()));
+        chmod(kits.c_str(), 0775);
+    }
     // The folder gone (a file stands where it was).
     std::ofstream(kits + "/Gone") << "no folder";
     editor.saveKit(Path_c((kits + "/Gone/Lost.QD_V_Kit").c_str()));
