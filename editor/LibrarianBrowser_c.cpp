@@ -97,6 +97,7 @@ void LibrarianBrowser_c<T>::setData(int slot, const Results& results, bool reset
     slots[size_t(slot)].results = results;
     if (reset) {
         scrollOffset = 0;
+        slots[size_t(slot)].selectedRow = -1;
         deSelectAll();
     }
     if (slot != currentSlot)

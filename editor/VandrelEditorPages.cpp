@@ -157,14 +157,14 @@ void VandrelEditor_c::createAllEdits() {
 
     // 6. The pad edit header and the librarian pages.
     createPadHeader(makeFrame(F::PadHeader, int(HeaderPlace.x), int(HeaderPlace.y), HeaderBack, "FramePadEdits"));
-    makeFrame(F::PadLibrarian, int(LibrarianPlace.x), int(LibrarianPlace.y), PadLibrarianBack,
-              "PadLibrarianFrame");
-    makeFrame(F::KitLibrarian, int(LibrarianPlace.x), int(LibrarianPlace.y), KitLibrarianBack,
-              "KitLibrarianFrame");
-    makeFrame(F::MidiLibrarian, int(LibrarianPlace.x), int(LibrarianPlace.y), MidiLibrarianBack,
-              "MIDILibrarianFrame");
-    makeFrame(F::LoopLibrarian, int(LoopLibrarianPlace.x), int(LoopLibrarianPlace.y), LoopLibrarianBack,
-              "LoopLibrarianFrame");
+    createPadLibrarian(makeFrame(F::PadLibrarian, int(LibrarianPlace.x), int(LibrarianPlace.y), PadLibrarianBack,
+                                 "PadLibrarianFrame"));
+    createKitLibrarian(makeFrame(F::KitLibrarian, int(LibrarianPlace.x), int(LibrarianPlace.y), KitLibrarianBack,
+                                 "KitLibrarianFrame"));
+    createMidiLibrarian(makeFrame(F::MidiLibrarian, int(LibrarianPlace.x), int(LibrarianPlace.y),
+                                  MidiLibrarianBack, "MIDILibrarianFrame"));
+    createLoopLibrarian(makeFrame(F::LoopLibrarian, int(LoopLibrarianPlace.x), int(LoopLibrarianPlace.y),
+                                  LoopLibrarianBack, "LoopLibrarianFrame"));
 
     // 7. The voice frames of pads and loops, the LFO frames, the send pages.
     makeFrame(F::PadEnvelopes, 0, 124, EnvelopeBack, "FramePadEnvKit");

@@ -145,5 +145,7 @@ void VandrelEditor_c::createPadSetup(CModulFrameKx* frame) {
 void VandrelEditor_c::closeCore() {
     // (close takes the label out of its frame.)
     loopEditorMenus.fill(nullptr);
+    // The lists come out of their pages before the pages go.
+    removeLibrarians();
     SynthEditor_c::closeCore();
 }

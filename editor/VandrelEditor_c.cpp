@@ -89,6 +89,7 @@ VandrelEditor_c::VandrelEditor_c(AudioEffect* effect)
 
 VandrelEditor_c::~VandrelEditor_c() {
     close();
+    removeLibrarians();
     // The label lives across closes and goes with the editor.
     if (externalEditorLabel) {
         externalEditorLabel->forget();
@@ -131,6 +132,7 @@ bool VandrelEditor_c::open(void* systemWindow) {
     setDirtyCore(VandrelId::EditPage, false);
     SynthEditor_c::setDirty();
     updateEdit(VersionIndex, false);
+    showFirstSearches();
     updateAllEdits();
     return true;
 }

@@ -12,15 +12,16 @@
 // instance for the instance's whole life: the pad, loop, kit and MIDI search
 // engines with the three cache paths, and the six search helper menus. The
 // content scan fills them at the engine's open, whether or not the window
-// is ever shown. The other library operations (the librarians, searches,
-// sample browsers, performance-set edits) belong to the library pages and
-// do nothing here.
+// is ever shown. The librarian pages, their searches, loads and saves are
+// in VandrelEditorLibrarians.cpp; the sample browsers and performance-set
+// edits do nothing here.
 //
 // Made by the VST deliverables for their engine (shells/vst); another shell
 // may derive its own editor from it. Threads: the user-interface thread,
 // but for the marks of SynthEditor_i that the engine also makes on the
 // audio thread.
 
+#include "editor/LibrarianBrowser_c.h"
 #include "editor/SearchHelperListener.h"
 #include "editor/SynthEditor_c.h"
 #include "engine/VandrelEditor_i.h"
@@ -119,32 +120,65 @@ public:
     // and kit libraries from the disk or the caches, then the search
     // helpers, then the MIDI library.
     void contentScan() override;
-    // Library, browsers and performance set: the library pages' own.
-    void updatePadLibrarian(int, bool) override {}
-    void updateLoopLibrarian(int, bool) override {}
-    void updateLoopHelpersLinks(int) override {}
+    // ---- Librarian pages (VandrelEditorLibrarians.cpp) ----
+    // A pad's or loop's stored search shown in its list (and, with
+    // switchBrowsers, the sample browsers switched to it); nothing while
+    // the window is closed.
+    void updatePadLibrarian(int pad, bool switchBrowsers) override;
+    void updateLoopLibrarian(int loop, bool switchBrowsers) override;
+    // The two loop search helpers write into loop `loop`'s fields.
+    void updateLoopHelpersLinks(int loop) override;
     void updatePerfSet() override {}
     // Marks the drop area of layer-table row `row` (0..5), as the pad
     // sample browser's target, or clears its mark.
     void markSampleDropArea(int row, bool marked) override;
     void hideLoopSampleBrowser() override {}
-    void loadPad(int, const Tool::Disk::Path_c&) override {}
-    void loadKit(const Tool::Disk::Path_c&) override {}
-    void savePad(int, const Tool::Disk::Path_c&) override {}
-    void saveKit(const Tool::Disk::Path_c&) override {}
-    void loadLoop(int, const Tool::Disk::Path_c&) override {}
-    void saveLoop(int, const Tool::Disk::Path_c&) override {}
-    void performPadSearch(int, bool) override {}
-    void resetPadSearch(int) override {}
-    void performLoopSearch(int, bool) override {}
-    void resetLoopSearch(int) override {}
-    void performKitSearch() override {}
-    void resetKitSearch() override {}
-    void performMidiSearch() override {}
-    void resetMidiSearch() override {}
-    void loadNeighbourKit(const Tool::Disk::Path_c&, bool) override {}
-    void loadNeighbourMidi(const Tool::Disk::Path_c&, bool) override {}
-    void closeLibrarian(int) override {}
+    // Loads keep the search fields of what they load into; a relative
+    // path is read from the kind's folder.
+    void loadPad(int pad, const Tool::Disk::Path_c& path) override { loadPadFile(pad, path); }
+    void loadKit(const Tool::Disk::Path_c& path) override;
+    void loadLoop(int loop, const Tool::Disk::Path_c& path) override;
+    // The engine's import result of a pad load.
+    int loadPadFile(int pad, const Tool::Disk::Path_c& path);
+    // Saves into the library: asks before an existing file is replaced,
+    // and changes the library only when the export wrote the file.
+    void savePad(int pad, const Tool::Disk::Path_c& path) override;
+    void saveKit(const Tool::Disk::Path_c& path) override;
+    void saveLoop(int loop, const Tool::Disk::Path_c& path) override;
+    void dropLoadPad(int pad) override;
+    // Searches with the fields as they stand; reset clears the selection.
+    void performPadSearch(int pad, bool reset) override;
+    void resetPadSearch(int pad) override;
+    void performLoopSearch(int loop, bool reset) override;
+    void resetLoopSearch(int loop) override;
+    void performKitSearch() override;
+    void resetKitSearch() override;
+    void performMidiSearch() override;
+    void resetMidiSearch() override;
+    void loadNeighbourKit(const Tool::Disk::Path_c& current, bool next) override;
+    void loadNeighbourMidi(const Tool::Disk::Path_c& current, bool next) override;
+    // Ends the preview of the lists of the librarian in this browser state.
+    void closeLibrarian(int browserState) override;
+
+    // The search fields (engine parameters) as criteria, and back.
+    Tool::Search::LibrarianPadCriteria_c fetchPadSearchData(int pad);
+    Tool::Search::LibrarianLoopCriteria_c fetchLoopSearchData(int loop);
+    Tool::Search::LibrarianKitCriteria_c fetchKitSearchData();
+    Tool::Search::LibrarianMidiCriteria_c fetchMidiSearchData();
+    void setPadSearchData(int pad, const Tool::Search::LibrarianPadCriteria_c& criteria);
+    void setLoopSearchData(int loop, const Tool::Search::LibrarianLoopCriteria_c& criteria);
+    void setKitSearchData(const Tool::Search::LibrarianKitCriteria_c& criteria);
+    void setMidiSearchData(const Tool::Search::LibrarianMidiCriteria_c& criteria);
+
+    // The result lists while the pages are built; null otherwise.
+    GUI::PadLibrarianBrowser_c* getPadList() const { return padList.view; }
+    GUI::LoopLibrarianBrowser_c* getLoopList() const { return loopList.view; }
+    GUI::KitLibrarianBrowser_c* getKitList() const { return kitList.view; }
+    GUI::MidiLibrarianBrowser_c* getMidiList() const { return midiList.view; }
+    Tool::Search::PadEngine_c& getPadEngine() { return padEngine; }
+    Tool::Search::LoopEngine_c& getLoopEngine() { return loopEngine; }
+    Tool::Search::KitEngine_c& getKitEngine() { return kitEngine; }
+    Tool::Search::MidiEngine_c& getMidiEngine() { return midiEngine; }
     void showPadSampleBrowser(int, bool) override {}
     void showLoopSampleBrowser(int, bool) override {}
     std::vector<Tool::Disk::Path_c> getSelectedPSD() override { return {}; }
@@ -212,6 +246,27 @@ protected:
     // The loop pages' external-editor menus all show the one entry: each
     // follows its change (the base keeps only the last one).
     void updateLoopEditorMenus();
+
+    // ---- Librarian pages (VandrelEditorLibrarians.cpp) ----
+    // Each builds its page into its frame: the list (made once), the
+    // page's controls, then the list above them.
+    virtual void createPadLibrarian(CModulFrameKx* frame);
+    virtual void createLoopLibrarian(CModulFrameKx* frame);
+    virtual void createKitLibrarian(CModulFrameKx* frame);
+    virtual void createMidiLibrarian(CModulFrameKx* frame);
+    // The controls of a page table (count rows from tableStart) and their
+    // helper menus.
+    void createPageControls(CModulFrameKx* frame, const void* tableStart, int count);
+    // Helper menu `which` (1..6: pad description, pad user 1, loop
+    // description, loop user 1, kit style, kit user 1) at (x, y), linked.
+    void createHelperMenu(CModulFrameKx* frame, int which, int x, int y);
+    // At open: the kit and groove lists show their searches, and the pad
+    // or loop list the edited instrument's.
+    void showFirstSearches();
+    // Destroys the librarian lists (and the other list views there are).
+    void removeLibrarians();
+    // Takes each list out of its page without releasing it.
+    void detachLibrarians();
 
     // ---- Setup page (VandrelEditorSetup.cpp) ----
     virtual void createSetup(CModulFrameKx* frame);
@@ -312,6 +367,20 @@ protected:
     SearchHelperListener loopUser1Helper;
     SearchHelperListener kitStyleHelper;
     SearchHelperListener kitUser1Helper;
+public:
+    // A list view with the page frame it stands on.
+    template <class View>
+    struct Placed_t {
+        View* view = nullptr;
+        CModulFrameKx* frame = nullptr;
+    };
+
+protected:
+    Placed_t<GUI::PadLibrarianBrowser_c> padList;
+    Placed_t<GUI::LoopLibrarianBrowser_c> loopList;
+    Placed_t<GUI::KitLibrarianBrowser_c> kitList;
+    Placed_t<GUI::MidiLibrarianBrowser_c> midiList;
+
     // What the last content scan of this editor did.
     Tool::Search::ScanSummary_t lastScan;
 

@@ -55,12 +55,12 @@ public:
     // the list's selected item is loaded into the pad. An editor without a
     // pad librarian loads nothing.
     virtual void dropLoadPad(int pad) { (void)pad; }
-    // A librarian reads its search fields (perform) or clears them
-    // (reset), searches again and refills its result list; readFields
-    // false searches with the fields as they were last read.
-    virtual void performPadSearch(int pad, bool readFields) = 0;
+    // A librarian searches with its search fields as they stand (perform)
+    // or clears them and lists everything (reset...), and refills its
+    // result list; reset true also clears the list's selection.
+    virtual void performPadSearch(int pad, bool reset) = 0;
     virtual void resetPadSearch(int pad) = 0;
-    virtual void performLoopSearch(int loop, bool readFields) = 0;
+    virtual void performLoopSearch(int loop, bool reset) = 0;
     virtual void resetLoopSearch(int loop) = 0;
     virtual void performKitSearch() = 0;
     virtual void resetKitSearch() = 0;

@@ -121,13 +121,10 @@ bool ContentScan_c::checkPathExistenceOrCreate(const char* kindWord, const Path_
     return false;
 }
 
-bool ContentScan_c::fetchPadMetadata(Vandrel_c& engine, const Path_c& relative, LibrarianPadItem_c& item) {
-    if (engine.importPatch(MetadataInstrument, engine.getPadFolder() / relative) <= 0)
-        return false;
-    startRecord(item, relative);
+void ContentScan_c::readPadRecord(Vandrel_c& engine, int instrument, LibrarianPadItem_c& item) {
     using P = VandrelGloIns_c;
     VandrelGloIns_c& set = engine.getInsSet();
-    const int i = MetadataInstrument;
+    const int i = instrument;
     set.getParaString(i, P::pDescription, &item.description);
     readUserTexts(set, i, P::pUser1, item);
     item.soundLength = set.getParaFl(i, P::pSoundLength);
@@ -137,17 +134,11 @@ bool ContentScan_c::fetchPadMetadata(Vandrel_c& engine, const Path_c& relative, 
     item.rating = set.getParaVal(i, P::pRating);
     item.generator = set.getParaVal(i, P::pGen0Type);
     item.channels = set.getParaVal(i, P::pChannels);
-    return true;
 }
 
-bool ContentScan_c::fetchLoopMetadata(Vandrel_c& engine, const Path_c& relative, LibrarianLoopItem_c& item) {
-    startRecord(item, relative);
-    // A refused file leaves the loop as the previous file made it: its
-    // values are not this file's.
-    if (!engine.importLoop(MetadataLoop, engine.getLoopFolder() / relative))
-        return false;
+void ContentScan_c::readLoopRecord(Vandrel_c& engine, int loop, LibrarianLoopItem_c& item) {
     using S = WaveSlicer_c;
-    WaveSlicer_c& slicer = engine.getSlicer(MetadataLoop);
+    WaveSlicer_c& slicer = engine.getSlicer(loop);
     slicer.getParaString(0, S::pLoopDescription, &item.description);
     readUserTexts(slicer, 0, S::pUser1, item);
     item.bars = slicer.getParaVal(0, S::pLength);
@@ -157,6 +148,33 @@ bool ContentScan_c::fetchLoopMetadata(Vandrel_c& engine, const Path_c& relative,
     item.slices = slicer.getParaVal(0, S::pSlices);
     item.channels = slicer.getParaVal(0, S::pChannels);
     item.tempo = static_cast<float>(slicer.getParaVal(0, S::pTempo) / 100.0);
+}
+
+void ContentScan_c::readKitRecord(Vandrel_c& engine, LibrarianKitItem_c& item) {
+    using K = KitGlo_c;
+    KitGlo_c& kit = engine.getKitSet();
+    kit.getParaString(0, K::pStyle, &item.style);
+    readUserTexts(kit, 0, K::pUser1, item);
+    item.rating = kit.getParaVal(0, K::pRating);
+    item.type = kit.getParaVal(0, K::pType);
+    item.multisampled = kit.getParaVal(0, K::pMultisampled);
+}
+
+bool ContentScan_c::fetchPadMetadata(Vandrel_c& engine, const Path_c& relative, LibrarianPadItem_c& item) {
+    if (engine.importPatch(MetadataInstrument, engine.getPadFolder() / relative) <= 0)
+        return false;
+    startRecord(item, relative);
+    readPadRecord(engine, MetadataInstrument, item);
+    return true;
+}
+
+bool ContentScan_c::fetchLoopMetadata(Vandrel_c& engine, const Path_c& relative, LibrarianLoopItem_c& item) {
+    startRecord(item, relative);
+    // A refused file leaves the loop as the previous file made it: its
+    // values are not this file's.
+    if (!engine.importLoop(MetadataLoop, engine.getLoopFolder() / relative))
+        return false;
+    readLoopRecord(engine, MetadataLoop, item);
     return !(item == LibrarianLoopItem_c());
 }
 
@@ -166,13 +184,7 @@ bool ContentScan_c::fetchKitMetadata(Vandrel_c& engine, const Path_c& relative, 
     if (engine.importKit(engine.getKitFolder() / relative) <= 0)
         return false;
     startRecord(item, relative);
-    using K = KitGlo_c;
-    KitGlo_c& kit = engine.getKitSet();
-    kit.getParaString(0, K::pStyle, &item.style);
-    readUserTexts(kit, 0, K::pUser1, item);
-    item.rating = kit.getParaVal(0, K::pRating);
-    item.type = kit.getParaVal(0, K::pType);
-    item.multisampled = kit.getParaVal(0, K::pMultisampled);
+    readKitRecord(engine, item);
     return true;
 }
 

@@ -90,6 +90,13 @@ public:
     static bool fetchLoopMetadata(Vandrel_c& engine, const Tool::Disk::Path_c& relative, LibrarianLoopItem_c& item);
     static bool fetchKitMetadata(Vandrel_c& engine, const Tool::Disk::Path_c& relative, LibrarianKitItem_c& item);
 
+    // A record's fields but its name and path from what the engine holds:
+    // instrument `instrument`'s pad parameters, loop `loop`'s slicer, the
+    // kit (the metadata a scan reads, and what a save records).
+    static void readPadRecord(Vandrel_c& engine, int instrument, LibrarianPadItem_c& item);
+    static void readLoopRecord(Vandrel_c& engine, int loop, LibrarianLoopItem_c& item);
+    static void readKitRecord(Vandrel_c& engine, LibrarianKitItem_c& item);
+
     // True when the folder exists as a folder or could be created; else the
     // folder message goes into the report (kind word "Pad", "Loop", "Kit").
     static bool checkPathExistenceOrCreate(const char* kindWord, const Tool::Disk::Path_c& folder,

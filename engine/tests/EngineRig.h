@@ -111,9 +111,9 @@ public:
     }
     void saveLoop(int loop, const Tool::Disk::Path_c& file) override { record("saveLoop", loop, file); }
     void dropLoadPad(int pad) override { record("dropLoadPad", pad); }
-    void performPadSearch(int pad, bool readFields) override { record("performPadSearch", pad, readFields); }
+    void performPadSearch(int pad, bool reset) override { record("performPadSearch", pad, reset); }
     void resetPadSearch(int pad) override { record("resetPadSearch", pad); }
-    void performLoopSearch(int loop, bool readFields) override { record("performLoopSearch", loop, readFields); }
+    void performLoopSearch(int loop, bool reset) override { record("performLoopSearch", loop, reset); }
     void resetLoopSearch(int loop) override { record("resetLoopSearch", loop); }
     void performKitSearch() override { record("performKitSearch"); }
     void resetKitSearch() override { record("resetKitSearch"); }

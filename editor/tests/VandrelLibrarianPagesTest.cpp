@@ -1,0 +1,679 @@
+// The product editor's four librarian pages on a real engine, headless:
+// where their lists and controls sit, the search fields carried between the
+// engine's parameters and the searches, the lists each search shows, loads
+// that keep the search fields, the kit and groove steps, saves into the
+// library with their overwrite questions, commands after the window closed,
+// and the pages drawn as pictures (into the build's editor/pages/ folder, a
+// CI artefact) with a small library of our own.
+#include "editor/tests/PagePlacement.h"
+#include "editor/tests/ProductEditorRig.h"
+#include "engine/VandrelCmdCodes.h"
+#include "library/ContentScan.h"
+#include "platform/gui/cairo/HeadlessRender.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace editortest {
+namespace {
+
+using namespace VSTGUI;
+using namespace Tool::Search;
+using Tool::Disk::Path_c;
+namespace F = VandrelFrame;
+
+constexpr int BrowserState = 5514;
+enum : int { KitsState = 1, PadsAndLoopsState = 2, MidiState = 3 };
+constexpr int EditMode = 4500;
+
+Kel::String_c text(Part_c& part, int set, int parameter) {
+    Kel::String_c out;
+    part.getParaString(set, parameter, &out);
+    return out;
+}
+
+template <class Results>
+std::vector<std::string> namesOf(const Results& r) {
+    std::vector<std::string> out;
+    for (const auto& item : r)
+        out.emplace_back(item->name.c_str());
+    return out;
+}
+
+// The editor opened on a small library of our own: five pads, three loops,
+// three kits, four grooves (added to this editor's engines only).
+struct LibraryRig {
+    ProductEditorRig rig;
+    VandrelEditor_c& editor = *rig.editor;
+
+    explicit LibraryRig(bool openWindow = true) {
+        fill();
+        if (openWindow) {
+            EXPECT_TRUE(rig.open());
+            rig.idle();
+        }
+    }
+    ~LibraryRig() { rig.close(); }
+
+    void fill() {
+        PadEngine_c& pads = editor.getPadEngine();
+        pads.updateInputData();
+        pads.emptyEngine();
+        const struct {
+            const char* name;
+            float length;
+        } padRows[] = {{"Snare Tight", 120.5f}, {"kick deep", 300.0f}, {"Clap", 80.0f}, {"Hat Open", 120.5f},
+                       {"Bongo", 0.0f}};
+        for (const auto& row : padRows) {
+            LibrarianPadItem_c item;
+            item.name = row.name;
+            item.soundLength = row.length;
+            item.path = Path_c((std::string(row.name) + ".QD_V_Pad").c_str());
+            pads.addInputItem(item, true);
+        }
+        LoopEngine_c& loops = editor.getLoopEngine();
+        loops.updateInputData();
+        loops.emptyEngine();
+        for (float tempo : {128.7f, 128.0f, 90.0f}) {
+            LibrarianLoopItem_c item;
+            item.name = ("Loop " + std::to_string(int(tempo * 10))).c_str();
+            item.tempo = tempo;
+            item.path = Path_c((std::string(item.name.c_str()) + ".QD_V_Loop").c_str());
+            loops.addInputItem(item, true);
+        }
+        KitEngine_c& kits = editor.getKitEngine();
+        kits.updateInputData();
+        kits.emptyEngine();
+        for (const char* name : {"Beta", "alpha", "Gamma"}) {
+            LibrarianKitItem_c item;
+            item.name = name;
+            item.path = Path_c((std::string(name) + ".QD_V_Kit").c_str());
+            kits.addInputItem(item, true);
+        }
+        MidiEngine_c& grooves = editor.getMidiEngine();
+        grooves.emptyEngine();
+        const struct {
+            const char* name;
+            int tempo;
+        } grooveRows[] = {{"Funk 1", 100}, {"Funk 2", 140}, {"Rock 1", 120}, {"Latin", 90}};
+        for (const auto& row : grooveRows) {
+            LibrarianMidiItem_c item;
+            item.name = row.name;
+            item.tempo = row.tempo;
+            item.style = 0;
+            item.path = Path_c((std::string("Funk/") + row.name + ".mid").c_str());
+            grooves.addInputItem(item, true);
+        }
+    }
+
+    Vandrel_c& engine() { return rig.engine(); }
+    VandrelGloIns_c& pads() { return engine().getInsSet(); }
+    // A row clicked as the user clicks it (no button).
+    template <class List>
+    static void click(List& list, int row) {
+        list.itemClicked(row, 1);
+    }
+};
+
+// ---------------------------------------------------------------- placement
+
+// Rows of the page tables: a control's corner (sliders: their centre) in
+// its page, and its width where the table gives one.
+struct Row {
+    int frame;
+    int index;
+    int x, y, w;
+    bool centred = false;
+    bool readOnly = false;
+};
+constexpr Row Rows[] = {
+    {F::PadLibrarian, 737, 65, 8, 100},        {F::PadLibrarian, 5231, 65, 39, 135, false, true},
+    {F::PadLibrarian, 740, 65, 104, 135, false, true}, {F::PadLibrarian, 744, 338, 45, 0, true},
+    {F::PadLibrarian, 748, 275, 104, 123},     {F::PadLibrarian, 754, 279, 161, 104},
+    {F::PadLibrarian, 753, 342, 182, 0, true}, {F::PadLibrarian, 763, 63, 241, 21},
+    {F::PadLibrarian, 773, 293, 145, 55},      {F::PadLibrarian, 5521, 363, 145, 36},
+    {F::PadLibrarian, 5525, 214, 145, 36},     {F::PadLibrarian, 5560, 363, 8, 36},
+    {F::LoopLibrarian, 5474, 65, 38, 135},     {F::LoopLibrarian, 5481, 131, 59, 0, true},
+    {F::LoopLibrarian, 5475, 65, 103, 135},    {F::LoopLibrarian, 5480, 275, 39, 123, false, true},
+    {F::LoopLibrarian, 5495, 279, 208, 104},   {F::LoopLibrarian, 5502, 63, 256, 21},
+    {F::LoopLibrarian, 5553, 212, 160, 36},    {F::LoopLibrarian, 5551, 271, 22, 36},
+    {F::KitLibrarian, 5008, 65, 8, 100},       {F::KitLibrarian, 5011, 133, 61, 0, true},
+    {F::KitLibrarian, 5021, 89, 177, 104},     {F::KitLibrarian, 5020, 146, 166, 0, true},
+    {F::KitLibrarian, 5032, 253, 177, 21},     {F::KitLibrarian, 5546, 222, 7, 36},
+    {F::KitLibrarian, 5547, 363, 113, 36},     {F::MidiLibrarian, 5201, 65, 8, 135, false, true},
+    {F::MidiLibrarian, 5203, 65, 23, 135, false, true}, {F::MidiLibrarian, 5205, 279, 81, 115},
+    {F::MidiLibrarian, 5208, 253, 81, 21},     {F::MidiLibrarian, 5542, 364, 66, 36},
+};
+
+TEST(LibrarianPages, ControlsSitAtTheirTablesPlaces) {
+    LibraryRig lib;
+    VandrelEditor_c& editor = lib.editor;
+    for (const Row& row : Rows) {
+        SCOPED_TRACE(testing::Message() << "entry " << row.index);
+        CView* view = placedView(editor, row.index);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->getParentView(), editor.getExchFrame(row.frame));
+        const CRect r = view->getViewSize();
+        if (row.centred) {
+            EXPECT_NEAR((r.left + r.right) / 2, row.x, 1);
+            EXPECT_NEAR((r.top + r.bottom) / 2, row.y, 1);
+        } else {
+            EXPECT_EQ(r.left, row.x);
+            EXPECT_EQ(r.top, row.y);
+            EXPECT_EQ(r.width(), row.w);
+        }
+        if (row.readOnly)
+            EXPECT_FALSE(view->getMouseEnabled());
+        else
+            EXPECT_TRUE(view->getMouseEnabled());
+    }
+    // The lists: their places, tag and buttons, above the page's controls.
+    struct ListRow {
+        int frame;
+        GUI::BrowserContainer_i* list;
+        CRect place;
+        bool first, second;
+    };
+    const ListRow lists[] = {
+        {F::PadLibrarian, editor.getPadList(), CRect::at({11, 292}, 395, 234), true, true},
+        {F::LoopLibrarian, editor.getLoopList(), CRect::at({450, 28}, 395, 234), false, true},
+        {F::KitLibrarian, editor.getKitList(), CRect::at({11, 227}, 395, 299), false, false},
+        {F::MidiLibrarian, editor.getMidiList(), CRect::at({11, 127}, 395, 403), false, true},
+    };
+    for (const ListRow& l : lists) {
+        SCOPED_TRACE(testing::Message() << "list of frame " << l.frame);
+        ASSERT_NE(l.list, nullptr);
+        CModulFrameKx* page = editor.getExchFrame(l.frame);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(l.list->getParentView(), page);
+        EXPECT_EQ(page->getView(page->getNbViews() - 1), l.list);
+        EXPECT_EQ(l.list->getViewSize(), l.place);
+        EXPECT_EQ(l.list->getTag(), 5564);
+    }
+    EXPECT_TRUE(editor.getPadList()->isFirstButtonShown() && editor.getPadList()->isSecondButtonShown());
+    EXPECT_FALSE(editor.getKitList()->isFirstButtonShown() || editor.getKitList()->isSecondButtonShown());
+    EXPECT_EQ(editor.getPadList()->getRowBitmaps().background, editor.picture(70));
+    EXPECT_EQ(editor.getPadList()->getRowBitmaps().selectedButton3, editor.picture(77));
+}
+
+// ---------------------------------------------------------------- searches
+
+TEST(LibrarianPages, KitAndGrooveListsShowAResultWhenBuiltPadAndLoopListsWaitForTheirUpdate) {
+    LibraryRig lib;
+    VandrelEditor_c& editor = lib.editor;
+    EXPECT_EQ(namesOf(editor.getKitList()->shownResults()), (std::vector<std::string>{"alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(editor.getMidiList()->shownResults().size(), 4u);
+    // The edited pad's list is shown at open; every other pad's slot and
+    // the loop list wait for their update.
+    const int edited = lib.engine().getEditIns();
+    ASSERT_LT(edited, Vandrel_c::FirstSlice);
+    const int other = edited == 3 ? 4 : 3;
+    EXPECT_TRUE(editor.getPadList()->getSlot(other).results.empty());
+    EXPECT_TRUE(editor.getLoopList()->shownResults().empty());
+    editor.updateLoopLibrarian(1, false);
+    EXPECT_EQ(editor.getLoopList()->getCurrentSlot(), 1);
+    EXPECT_EQ(editor.getLoopList()->shownResults().size(), 3u);
+}
+
+TEST(LibrarianPages, SoundLengthFieldsAreTextNumbers) {
+    LibraryRig lib;
+    VandrelEditor_c& editor = lib.editor;
+    VandrelGloIns_c& set = lib.pads();
+    constexpr int Pad = 3;
+    const struct {
+        const char* field;
+        float searched;
+        const char* writtenBack;
+    } cases[] = {{" 120.5 ", 120.5f, "120.500000"}, {"", -1.0f, ""}, {"abc", 0.0f, "0.000000"},
+                 {"   ", -1.0f, ""}, {"1e30", 1e30f, "1000000015047466219876688855040.000000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        set.setParaString(Pad, VandrelGloIns_c::pSSoundLength, c.field);
+        const LibrarianPadCriteria_c criteria = editor.fetchPadSearchData(Pad);
+        EXPECT_FLOAT_EQ(criteria.getPattern().soundLength, c.searched);
+        editor.setPadSearchData(Pad, criteria);
+        EXPECT_STREQ(text(set, Pad, VandrelGloIns_c::pSSoundLength).c_str(), c.writtenBack);
+    }
+    // 120.5 finds the two pads of that length.
+    set.setParaString(Pad, VandrelGloIns_c::pSSoundLength, " 120.5 ");
+    set.setParaVal(Pad, VandrelGloIns_c::pSoundLengthCriteria, NumberEqual);
+    editor.performPadSearch(Pad, true);
+    EXPECT_EQ(namesOf(editor.getPadList()->shownResults()), (std::vector<std::string>{"Hat Open", "Snare Tight"}));
+}
+
+TEST(LibrarianPages, LoopTempoSearchesItsFractionAndIsWrittenBackWhole) {
+    LibraryRig lib;
+    VandrelEditor_c& editor = lib.editor;
+    WaveSlicer_c& slicer = lib.engine().getSlicer(2);
+    const struct {
+        const char* field;
+        float searched;
+        const char* writtenBack;
+    } cases[] = {{"128.7", 128.7f, "128"}, {"", -1.0f, ""}, {"1e30", 1e30f, "2147483647"}, {"x", 0.0f, "0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        slicer.setParaString(0, WaveSlicer_c::pSTempo, c.field);
+        const LibrarianLoopCriteria_c criteria = editor.fetchLoopSearchData(2);
+        EXPECT_FLOAT_EQ(criteria.getPattern().tempo, c.searched);
+        editor.setLoopSearchData(2, criteria);
+        EXPECT_STREQ(text(slicer, 0, WaveSlicer_c::pSTempo).c_str(), c.writtenBack);
+    }
+    slicer.setParaString(0, WaveSlicer_c::pSTempo, "128.7");
+    slicer.setParaVal(0, WaveSlicer_c::pTempoCriteria, NumberEqual);
+    editor.performLoopSearch(2, true);
+    EXPECT_EQ(namesOf(editor.getLoopList()->shownResults()), (std::vector<std::string>{"Loop 1287"}));
+    // A 1e30 tempo searches too (nothing is that fast).
+    slicer.setParaString(0, WaveSlicer_c::pSTempo, "1e30");
+    editor.performLoopSearch(2, true);
+    EXPECT_TRUE(editor.getLoopList()->shownResults().empty());
+}
+
+TEST(LibrarianPages, PadsKeepTheirOwnFieldsSlotsSelectionAndScroll) {
+    LibraryRig lib;
+    VandrelEditor_c& editor = lib.editor;
+    VandrelGloIns_c& set = lib.pads();
+    GUI::PadLibrarianBrowser_c& list = *editor.getPadList();
+    set.setParaString(3, VandrelGloIns_c::pSName, "a");
+    set.setParaString(4, VandrelGloIns_c::pSName, "");
+    editor.performPadSearch(4, true);
+    LibraryRig::click(list, 2);
+    list.setScrollOffset(0);
+    editor.performPadSearch(3, true);
+    EXPECT_EQ(namesOf(list.shownResults()), (std::vector<std::string>{"Clap", "Hat Open", "Snare Tight"}));
+    LibraryRig::click(list, 1);
+    // Pad 4's fields, slot and list state are untouched by pad 3's search.
+    EXPECT_STREQ(text(set, 4, VandrelGloIns_c::pSName).c_str(), "");
+    EXPECT_EQ(editor.getPadEngine().getSlot(4).results.size(), 5u);
+    EXPECT_EQ(list.getSlot(4).selectedRow, 2);
+    // Switching the edited pad shows each pad's result with its selection.
+    editor.updatePadLibrarian(4, false);
+    EXPECT_EQ(list.getCurrentSlot(), 4);
+    EXPECT_EQ(list.shownResults().size(), 5u);
+    EXPECT_EQ(list.getSelection(), std::set<int>{2});
+    editor.updatePadLibrarian(3, false);
+    EXPECT_EQ(list.shownResults().size(), 3u);
+    EXPECT_EQ(list.getSelection(), std::set<int>{1});
+}
+
+TEST(LibrarianPages, ResetFlagDecidesTheSelectionAndResetListsEverythingAtTheTop) {
+    LibraryRig lib;
+    VandrelEditor_c& editor = lib.editor;
+    GUI::PadLibrarianBrowser_c& list = *editor.getPadList();
+    constexpr int Pad = 5;
+    lib.pads().setParaString(Pad, VandrelGloIns_c::pSName, "o");
+    editor.performPadSearch(Pad, true);
+    LibraryRig::click(list, 1);
+    editor.performPadSearch(Pad, false);
+    EXPECT_EQ(list.getSelection(), std::set<int>{1});
+    editor.performPadSearch(Pad, true);
+    EXPECT_TRUE(list.getSelection().empty());
+    EXPECT_EQ(list.getSlot(Pad).selectedRow, -1);
+
+    LibraryRig::click(list, 1);
+    editor.resetPadSearch(Pad);
+    EXPECT_STREQ(text(lib.pads(), Pad, VandrelGloIns_c::pSName).c_str(), "");
+    EXPECT_EQ(namesOf(list.shownResults()),
+              (std::vector<std::string>{"Bongo", "Clap", "Hat Open", "kick deep", "Snare Tight"}));
+    EXPECT_EQ(list.getScrollOffset(), 0);
+    EXPECT_TRUE(list.getSelection().empty());
+    // The reset's defaults are written into the fields: match all.
+    EXPECT_EQ(lib.pads().getParaVal(Pad, VandrelGloIns_c::pCriteriaMode), 1);
+}
+
+TEST(LibrarianPages, GrooveMatchAnyFindsByNameWhateverTheTempo) {
+    LibraryRig lib;
+    VandrelEditor_c& editor = lib.editor;
+    MIDIPlayer_c& player = lib.engine().getGroovePlayer();
+    player.setParaString(0, MIDIPlayer_c::pSName, "funk");
+    player.setParaString(0, MIDIPlayer_c::pSTempo, "130");
+    player.setParaVal(0, MIDIPlayer_c::pTempoCriteria, NumberGreaterOrEqual);
+    player.setParaVal(0, MIDIPlayer_c::pCriteriaMode, 0);
+    player.setParaVal(0, MIDIPlayer_c::pSStyle, -1);
+    editor.performMidiSearch();
+    // Any: the two funk grooves by name, and none other is 130 or faster
+    // but Funk 2.
+    EXPECT_EQ(namesOf(editor.getMidiList()->shownResults()), (std::vector<std::string>{"Funk 1", "Funk 2"}));
+    player.setParaVal(0, MIDIPlayer_c::pCriteriaMode, 1);
+    editor.performMidiSearch();
+    EXPECT_EQ(namesOf(editor.getMidiList()->shownResults()), (std::vector<std::string>{"Funk 2"}));
+    editor.resetMidiSearch();
+    EXPECT_EQ(editor.getMidiList()->shownResults().size(), 4u);
+    EXPECT_STREQ(text(player, 0, MIDIPlayer_c::pSTempo).c_str(), "");
+}
+
+// ---------------------------------------------------------------- loads and steps
+
+std::string padFile(Vandrel_c& e, const std::string& relative) { return std::string(e.getPadFolder().c_str()) + "/" + relative; }
+
+template <class Engine>
+size_t countIn(Engine& library, const char* name) {
+    library.updateInputData();
+    size_t n = 0;
+    for (const auto& item : library.getInput())
+        n += item->name.compare(Kel::String_c(name), false) == 0 ? 1 : 0;
+    return n;
+}
+
+TEST(LibrarianLoads, APadLoadKeepsItsSearchFieldsAndIsNamedWithItsFolders) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    std::filesystem::create_directories(padFile(e, "Snares"));
+    ASSERT_TRUE(e.exportPad(0, Path_c(padFile(e, "Snares/Tight.QD_V_Pad").c_str()), false, false, false));
+    constexpr int Pad = 6;
+    lib.pads().setParaString(Pad, VandrelGloIns_c::pSName, "keep me");
+    lib.pads().setParaString(Pad, VandrelGloIns_c::pSSoundLength, "250");
+    EXPECT_GT(lib.editor.loadPadFile(Pad, Path_c("Snares/Tight.QD_V_Pad")), 0);
+    EXPECT_STREQ(text(lib.pads(), Pad, VandrelGloIns_c::pPrgName).c_str(), "Snares/Tight");
+    EXPECT_STREQ(text(lib.pads(), Pad, VandrelGloIns_c::pSName).c_str(), "keep me");
+    EXPECT_STREQ(text(lib.pads(), Pad, VandrelGloIns_c::pSSoundLength).c_str(), "250.000000");
+    // A file the engine refuses leaves the pad's name.
+    EXPECT_EQ(lib.editor.loadPadFile(Pad, Path_c("Snares/Missing.QD_V_Pad")), 0);
+    EXPECT_STREQ(text(lib.pads(), Pad, VandrelGloIns_c::pPrgName).c_str(), "Snares/Tight");
+
+    // A kit of the same relative form is named by its leaf.
+    const std::string kits = e.getKitFolder().c_str();
+    std::filesystem::create_directories(kits + "/Snares");
+    ASSERT_TRUE(e.exportKit(Path_c((kits + "/Snares/Tight.QD_V_Kit").c_str()), false, false));
+    e.getKitSet().setParaString(0, KitGlo_c::pSName, "kit search");
+    lib.editor.loadKit(Path_c("Snares/Tight.QD_V_Kit"));
+    EXPECT_STREQ(text(e.getKitSet(), 0, KitGlo_c::pKitName).c_str(), "Tight");
+    EXPECT_STREQ(text(e.getKitSet(), 0, KitGlo_c::pSName).c_str(), "kit search");
+}
+
+TEST(LibrarianLoads, KitStepsWrapAndIgnoreCase) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    const std::string kits = e.getKitFolder().c_str();
+    for (const char* name : {"alpha", "Beta", "Gamma"})
+        ASSERT_TRUE(e.exportKit(Path_c((kits + "/" + name + ".QD_V_Kit").c_str()), false, false));
+    const struct {
+        const char* current;
+        bool next;
+        const char* loaded;
+    } cases[] = {{"Gamma", true, "alpha"}, {"alpha", false, "Gamma"}, {"nobody", true, "alpha"},
+                 {"BETA", true, "Gamma"}, {"beta", false, "alpha"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current);
+        e.getKitSet().setParaString(0, KitGlo_c::pKitName, "before");
+        lib.editor.loadNeighbourKit(Path_c(c.current), c.next);
+        EXPECT_STREQ(text(e.getKitSet(), 0, KitGlo_c::pKitName).c_str(), c.loaded);
+    }
+}
+
+TEST(LibrarianLoads, GrooveStepsPutTheChosenGrooveIntoThePlayer) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    MIDIPlayer_c& player = e.getGroovePlayer();
+    const std::string folder = e.getMidiFolder().c_str();
+    // The grooves as small files of our own: one note, then the track's end.
+    std::filesystem::create_directories(folder + "/Funk");
+    const std::string groove("MThd\0\0\0\6\0\0\0\1\0\x60"
+                             "MTrk\0\0\0\x0c\0\x90\x24\x64\x60\x80\x24\0\0\xff\x2f\0",
+                             34);
+    for (const char* name : {"Funk 1", "Funk 2", "Rock 1", "Latin"})
+        std::ofstream(folder + "/Funk/" + name + ".mid", std::ios::binary) << groove;
+    const struct {
+        std::string current;
+        bool next;
+        const char* name;
+        int tempo;
+    } cases[] = {{folder + "/Funk/nowhere.mid", true, "Funk 1", 100},
+                 {folder + "/funk/FUNK 1.mid", true, "Funk 2", 140},
+                 {folder + "/Funk/Funk 1.mid", false, "Rock 1", 120}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current);
+        lib.editor.loadNeighbourMidi(Path_c(c.current.c_str()), c.next);
+        EXPECT_STREQ(text(player, 0, MIDIPlayer_c::pName).c_str(), c.name);
+        EXPECT_EQ(player.getParaVal(0, MIDIPlayer_c::pTempo), c.tempo);
+        Path_c file;
+        player.getParaPath(0, MIDIPlayer_c::pFilename, &file);
+        EXPECT_EQ(std::string(file.c_str()), folder + "/Funk/" + c.name + ".mid");
+    }
+}
+
+TEST(LibrarianLoads, ADropLoadsTheDraggedRowOnlyOntoAPadOfThePageShown) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    VandrelEditor_c& editor = lib.editor;
+    // The library's pads as files.
+    for (const char* name : {"Bongo", "Clap", "Hat Open", "kick deep", "Snare Tight"})
+        ASSERT_TRUE(e.exportPad(0, Path_c(padFile(e, std::string(name) + ".QD_V_Pad").c_str()), false, false, false));
+    lib.rig.set(VandrelId::EditPage, 0);
+    const int edited = e.getEditIns();
+    editor.resetPadSearch(edited);
+    GUI::PadLibrarianBrowser_c& list = *editor.getPadList();
+    // No row dragged: nothing.
+    lib.pads().setParaString(2, VandrelGloIns_c::pPrgName, "untouched");
+    editor.dropLoadPad(2);
+    EXPECT_STREQ(text(lib.pads(), 2, VandrelGloIns_c::pPrgName).c_str(), "untouched");
+    LibraryRig::click(list, 1);
+    // A pad of another page: nothing; the edited instrument stays.
+    lib.pads().setParaString(20, VandrelGloIns_c::pPrgName, "other page");
+    editor.dropLoadPad(20);
+    EXPECT_STREQ(text(lib.pads(), 20, VandrelGloIns_c::pPrgName).c_str(), "other page");
+    editor.dropLoadPad(2);
+    EXPECT_STREQ(text(lib.pads(), 2, VandrelGloIns_c::pPrgName).c_str(), "Clap");
+    EXPECT_EQ(e.getEditIns(), edited);
+    EXPECT_EQ(e.getGuiBusy(), 0);
+}
+
+// ---------------------------------------------------------------- saves
+
+TEST(LibrarianSaves, OverwritesAskAndLeaveOneItemHereAndInAnotherInstance) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    VandrelEditor_c& editor = lib.editor;
+    ScriptedResponder_c& answers = lib.rig.rig.responder;
+    PadEngine_c other(VandrelEditor_c::PadSlots);
+    other.updateInputData();
+    constexpr int Pad = 0;
+    const std::string file = padFile(e, "Fresh Snare.QD_V_Pad");
+    const Path_c path(file.c_str());
+    lib.pads().setParaString(Pad, VandrelGloIns_c::pPrgName, "another name");
+    answers.clear();
+    editor.savePad(Pad, path);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_TRUE(answers.messages().empty());
+    // Named after the file written, as the scan names it.
+    EXPECT_EQ(countIn(editor.getPadEngine(), "Fresh Snare"), 1u);
+    EXPECT_EQ(countIn(editor.getPadEngine(), "another name"), 0u);
+
+    // No: nothing written, nothing added.
+    const auto written = std::filesystem::last_write_time(file);
+    std::filesystem::last_write_time(file, written - std::chrono::hours(1));
+    answers.pressButton("No");
+    editor.savePad(Pad, path);
+    ASSERT_EQ(answers.messages().size(), 1u);
+    EXPECT_EQ(answers.messages().back().heading, "Pad file with that name already exists. Overwrite?");
+    EXPECT_EQ(std::filesystem::last_write_time(file), written - std::chrono::hours(1));
+    EXPECT_EQ(countIn(editor.getPadEngine(), "Fresh Snare"), 1u);
+
+    answers.pressButton("Yes");
+    editor.savePad(Pad, path);
+    EXPECT_EQ(answers.messages().size(), 2u);
+    EXPECT_NE(std::filesystem::last_write_time(file), written - std::chrono::hours(1));
+    EXPECT_EQ(countIn(editor.getPadEngine(), "Fresh Snare"), 1u);
+    // The other instance at its next search.
+    other.performSearch(0);
+    EXPECT_EQ(countIn(other, "Fresh Snare"), 1u);
+}
+
+TEST(LibrarianSaves, TheSavedPadShowsAtOnceOnlyWithoutASearch) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    VandrelEditor_c& editor = lib.editor;
+    const int edited = e.getEditIns();
+    editor.resetPadSearch(edited);
+    editor.savePad(edited, Path_c(padFile(e, "Cymbal.QD_V_Pad").c_str()));
+    EXPECT_EQ(namesOf(editor.getPadList()->shownResults()),
+              (std::vector<std::string>{"Bongo", "Clap", "Cymbal", "Hat Open", "kick deep", "Snare Tight"}));
+    lib.pads().setParaString(edited, VandrelGloIns_c::pSName, "a");
+    editor.performPadSearch(edited, true);
+    const std::vector<std::string> searched = namesOf(editor.getPadList()->shownResults());
+    editor.savePad(edited, Path_c(padFile(e, "Another Crash.QD_V_Pad").c_str()));
+    EXPECT_EQ(namesOf(editor.getPadList()->shownResults()), searched);
+}
+
+TEST(LibrarianSaves, ASaveCommandOfAPadNamedWithASlashLeavesOneItem) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    const int edited = e.getEditIns();
+    lib.pads().setParaString(edited, VandrelGloIns_c::pPrgName, "a/b");
+    for (int k = 0; k < 2; ++k)
+        e.processGUICmd(VandrelCmd::SavePadToLibrary, -1, 0, nullptr);
+    EXPECT_EQ(countIn(lib.editor.getPadEngine(), "a b"), 1u);
+    EXPECT_EQ(countIn(lib.editor.getPadEngine(), "a/b"), 0u);
+}
+
+TEST(LibrarianSaves, AFailedExportChangesNeitherLibraryNorJournal) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    VandrelEditor_c& editor = lib.editor;
+    const std::string kits = e.getKitFolder().c_str();
+    const std::string file = kits + "/Kept.QD_V_Kit";
+    editor.saveKit(Path_c(file.c_str()));
+    ASSERT_EQ(countIn(editor.getKitEngine(), "Kept"), 1u);
+    const std::string before = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    KitEngine_c other(1);
+    other.updateInputData();
+    const size_t otherCount = other.getInput().size();
+    e.getKitSet().setParaString(0, KitGlo_c::pStyle, "changed style");
+
+    // A full disk: the file-size limit stops the write.
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = old;
+    tight.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &tight);
+    editor.saveKit(Path_c(file.c_str()));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    // A read-only kit folder (root writes anyway: then the case is moot).
+    if (geteuid() != 0) {
+        chmod(kits.c_str(), 0555);
+        lib.rig.rig.responder.pressButton("Yes");
+        editor.saveKit(Path_c(file.c_str()));
+        chmod(kits.c_str(), 0775);
+    }
+    // The folder gone (a file stands where it was).
+    std::ofstream(kits + "/Gone") << "no folder";
+    editor.saveKit(Path_c((kits + "/Gone/Lost.QD_V_Kit").c_str()));
+
+    const std::string after = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(countIn(editor.getKitEngine(), "Kept"), 1u);
+    EXPECT_EQ(countIn(editor.getKitEngine(), "Lost"), 0u);
+    other.updateInputData();
+    EXPECT_EQ(other.getInput().size(), otherCount);
+    // The kept record is the first save's.
+    for (const auto& item : editor.getKitEngine().getInput())
+        if (item->name.compare(Kel::String_c("Kept"), false) == 0) {
+            EXPECT_STRNE(item->style.c_str(), "changed style");
+        }
+}
+
+TEST(LibrarianSaves, AnUnusableFolderIsToldAndNothingSaved) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    ScriptedResponder_c& answers = lib.rig.rig.responder;
+    answers.clear();
+    const bool was = ContentScan_c::CanSaveLoops.load();
+    ContentScan_c::CanSaveLoops.store(false);
+    lib.editor.saveLoop(0, Path_c((std::string(e.getLoopFolder().c_str()) + "/Never.QD_V_Loop").c_str()));
+    ContentScan_c::CanSaveLoops.store(was);
+    ASSERT_EQ(answers.messages().size(), 1u);
+    EXPECT_NE((answers.messages().back().heading + answers.messages().back().text).find("Librarian Loop Directory"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(std::string(e.getLoopFolder().c_str()) + "/Never.QD_V_Loop"));
+    EXPECT_EQ(countIn(lib.editor.getLoopEngine(), "Never"), 0u);
+}
+
+TEST(LibrarianSaves, AFileTheLibraryDoesNotListIsReplacedAndListedOnce) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    const std::string file = padFile(e, "Stray.QD_V_Pad");
+    std::ofstream(file) << "not listed";
+    lib.rig.rig.responder.pressButton("Yes");
+    lib.editor.savePad(0, Path_c(file.c_str()));
+    EXPECT_EQ(countIn(lib.editor.getPadEngine(), "Stray"), 1u);
+}
+
+// ---------------------------------------------------------------- after the window closed
+
+TEST(LibrarianAfterClose, CommandsAndADropDoNothing) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    lib.rig.close();
+    VandrelEditor_c& editor = lib.editor;
+    EXPECT_EQ(editor.getPadList(), nullptr);
+    EXPECT_EQ(editor.getKitList(), nullptr);
+    lib.pads().setParaString(2, VandrelGloIns_c::pPrgName, "closed");
+    const int edited = e.getEditIns();
+    lib.pads().setParaString(edited, VandrelGloIns_c::pSName, "field");
+    for (int command : {VandrelCmd::PadSearch, VandrelCmd::ResetPadSearch, VandrelCmd::MidiSearch,
+                        VandrelCmd::KitSearch, VandrelCmd::LoopSearch, VandrelCmd::LibrarianPage}) {
+        SCOPED_TRACE(command);
+        e.processGUICmd(command, -1, 0, nullptr);
+    }
+    for (int state : {KitsState, PadsAndLoopsState, MidiState})
+        editor.closeLibrarian(state);
+    editor.updatePadLibrarian(2, true);
+    editor.updateLoopLibrarian(0, true);
+    editor.dropLoadPad(2);
+    EXPECT_STREQ(text(lib.pads(), 2, VandrelGloIns_c::pPrgName).c_str(), "closed");
+    // The reset command found no list: the fields stay.
+    EXPECT_STREQ(text(lib.pads(), edited, VandrelGloIns_c::pSName).c_str(), "field");
+    // Opened again, the pages are built anew with their lists.
+    ASSERT_TRUE(lib.rig.open());
+    EXPECT_NE(editor.getPadList(), nullptr);
+    EXPECT_EQ(editor.getKitList()->shownResults().size(), 3u);
+}
+
+// ---------------------------------------------------------------- pictures
+
+TEST(LibrarianPictures, TheFourPagesAreDrawnWithOurLibrary) {
+    const std::string pictures = QDV_PAGE_PICTURES;
+    std::filesystem::create_directories(pictures);
+    LibraryRig lib;
+    lib.editor.updateLoopLibrarian(0, false);
+    const struct {
+        const char* name;
+        int page;
+        int state;
+        int frame;
+    } pages[] = {{"librarian-kits", 0, KitsState, F::KitLibrarian},
+                 {"librarian-pads", 0, PadsAndLoopsState, F::PadLibrarian},
+                 {"librarian-grooves", 0, MidiState, F::MidiLibrarian},
+                 {"librarian-loops", 3, PadsAndLoopsState, F::LoopLibrarian}};
+    lib.rig.set(EditMode, 0);
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        lib.rig.set(VandrelId::EditPage, page.page);
+        lib.rig.set(BrowserState, page.state);
+        EXPECT_TRUE(lib.rig.shown(page.frame));
+        cairo_surface_t* surface = renderFrame(*lib.editor.getFrame());
+        ASSERT_NE(surface, nullptr);
+        std::string why;
+        EXPECT_TRUE(writeSurfacePng(surface, pictures + "/" + page.name + ".png", why)) << why;
+        cairo_surface_destroy(surface);
+    }
+}
+
+} // namespace
+} // namespace editortest
