@@ -7,6 +7,7 @@
 #include "base/OsLib_c.h"
 #include "editor/CMenuSimple.h"
 #include "editor/CTriggerPad.h"
+#include "editor/PerformanceSet_c.h"
 #include "engine/Vandrel_c.h"
 #include "engine/VandrelCmdCodes.h"
 #include "library/ContentScan.h"
@@ -431,6 +432,8 @@ void VandrelEditor_c::createKitLibrarian(CModulFrameKx* frame) {
         return;
     if (!kitList.view) {
         kitList.view = makeList<GUI::KitLibrarianBrowser_c>(*this, KitListPlace, this->frame, false, false);
+        if (perfSetList.view)
+            kitList.view->addDropTarget(perfSetList.view);
         if (isWindowOpen())
             kitList.view->setData(0, kitEngine.performSearch(0), false);
     }
@@ -455,6 +458,7 @@ void VandrelEditor_c::detachLibrarians() {
     detach(midiList);
     detach(kitList);
     detach(loopList);
+    detach(perfSetList);
 }
 
 void VandrelEditor_c::removeLibrarians() {
@@ -462,6 +466,8 @@ void VandrelEditor_c::removeLibrarians() {
     destroy(midiList);
     destroy(kitList);
     destroy(loopList);
+    // (after the kit list, which holds it as a drop target)
+    destroy(perfSetList);
 }
 
 // ---------------------------------------------------------------- search fields

@@ -138,8 +138,8 @@ void VandrelEditor_c::createAllEdits() {
               "FrameSamLoad");
     makeFrame(F::LoopSampleBrowser, int(LoopMainPlace.x), int(LoopMainPlace.y), LoopSampleBrowserBack,
               "FrameLooSamLoad");
-    makeFrame(F::PerformanceSet, int(StripPagePlace.x), int(StripPagePlace.y), PerformanceSetBack,
-              "PerformanceFrame");
+    createPerformanceSetup(makeFrame(F::PerformanceSet, int(StripPagePlace.x), int(StripPagePlace.y),
+                                     PerformanceSetBack, "PerformanceFrame"));
     createExpImpEdits(makeFrame(F::KitIO, int(KitIOPlace.x), int(KitIOPlace.y), KitIOBack, "FrameKitIO"));
 
     // 4. The generator pages.

@@ -41,6 +41,7 @@ namespace VSTGUI {
 class CTextLabel;
 } // namespace VSTGUI
 namespace GUI {
+class PerformanceSet_c;
 class SampleBrowserSetup_c;
 } // namespace GUI
 
@@ -128,7 +129,10 @@ public:
     void updateLoopLibrarian(int loop, bool switchBrowsers) override;
     // The two loop search helpers write into loop `loop`'s fields.
     void updateLoopHelpersLinks(int loop) override;
-    void updatePerfSet() override {}
+    // ---- Performance-set page (VandrelEditorPerfSet.cpp) ----
+    // The list shows the engine's set while the performance-set view is
+    // on, and keeps its old copy (shown false) while it is off.
+    void updatePerfSet() override;
     // Marks the drop area of layer-table row `row` (0..5), as the pad
     // sample browser's target, or clears its mark.
     void markSampleDropArea(int row, bool marked) override;
@@ -185,10 +189,17 @@ public:
     std::vector<Tool::Disk::Path_c> getSelectedLSD() override { return {}; }
     void gotoParentPSD() override {}
     void gotoParentLSD() override {}
-    void addMultipleToPerfSet() override {}
-    void addSingleToPerfSet(bool) override {}
-    void clearPerfSetAll() override {}
-    void clearPerfSet() override {}
+    // Every kit of the kit result from the selected entry on (from entry 0
+    // without one), up to entry 127; the selection moves behind the last.
+    void addMultipleToPerfSet() override;
+    // The kit list's selected kit into the selected entry; nothing without
+    // both selections or for a kit row beyond the kit result.
+    void addSingleToPerfSet(bool advance) override;
+    void clearPerfSetAll() override;
+    // Empties the selected entry and selects the next.
+    void clearPerfSet() override;
+    // The performance-set list while the pages are built; null otherwise.
+    GUI::PerformanceSet_c* getPerfSetList() const { return perfSetList.view; }
     // The engine's user sample folders to the sample-folder setup list.
     void updateSamplePaths() override;
     void goToQuickDir(bool) override {}
@@ -254,6 +265,11 @@ protected:
     virtual void createLoopLibrarian(CModulFrameKx* frame);
     virtual void createKitLibrarian(CModulFrameKx* frame);
     virtual void createMidiLibrarian(CModulFrameKx* frame);
+    // The performance-set page: its list (made once) and its buttons.
+    virtual void createPerformanceSetup(CModulFrameKx* frame);
+    // The list shows the engine's set when the view is on; its shown flag
+    // follows the view.
+    void refreshPerfSetView();
     // The controls of a page table (count rows from tableStart) and their
     // helper menus.
     void createPageControls(CModulFrameKx* frame, const void* tableStart, int count);
@@ -380,6 +396,7 @@ protected:
     Placed_t<GUI::LoopLibrarianBrowser_c> loopList;
     Placed_t<GUI::KitLibrarianBrowser_c> kitList;
     Placed_t<GUI::MidiLibrarianBrowser_c> midiList;
+    Placed_t<GUI::PerformanceSet_c> perfSetList;
 
     // What the last content scan of this editor did.
     Tool::Search::ScanSummary_t lastScan;
