@@ -8,6 +8,8 @@
 #include "editor/CMenuSimple.h"
 #include "editor/CTriggerPad.h"
 #include "editor/PerformanceSet_c.h"
+#include "editor/SampleBrowser_c.h"
+#include "editor/SampleDirBrowser_c.h"
 #include "engine/Vandrel_c.h"
 #include "engine/VandrelCmdCodes.h"
 #include "library/ContentScan.h"
@@ -459,6 +461,10 @@ void VandrelEditor_c::detachLibrarians() {
     detach(kitList);
     detach(loopList);
     detach(perfSetList);
+    detach(padFolderList);
+    detach(padSampleList);
+    detach(loopFolderList);
+    detach(loopSampleList);
 }
 
 void VandrelEditor_c::removeLibrarians() {
@@ -468,6 +474,11 @@ void VandrelEditor_c::removeLibrarians() {
     destroy(loopList);
     // (after the kit list, which holds it as a drop target)
     destroy(perfSetList);
+    // Each folder list before the file list it opens folders in.
+    destroy(padFolderList);
+    destroy(padSampleList);
+    destroy(loopFolderList);
+    destroy(loopSampleList);
 }
 
 // ---------------------------------------------------------------- search fields
@@ -787,19 +798,21 @@ void VandrelEditor_c::resetMidiSearch() {
 }
 
 void VandrelEditor_c::updatePadLibrarian(int pad, bool switchBrowsers) {
-    // (The sample browsers, switched with switchBrowsers, are the browser
-    // pages'.)
-    (void)switchBrowsers;
-    if (!isWindowOpen() || !padList.view || pad < 0 || pad >= PadSlots)
+    if (!isWindowOpen() || pad < 0 || pad >= PadSlots)
         return;
-    padList.view->setData(pad, padEngine.performSearch(unsigned(pad)), false);
+    if (padList.view)
+        padList.view->setData(pad, padEngine.performSearch(unsigned(pad)), false);
+    if (switchBrowsers)
+        switchSampleBrowsers(true, pad);
 }
 
 void VandrelEditor_c::updateLoopLibrarian(int loop, bool switchBrowsers) {
-    (void)switchBrowsers;
-    if (!isWindowOpen() || !loopList.view || loop < 0 || loop >= LoopSlots)
+    if (!isWindowOpen() || loop < 0 || loop >= LoopSlots)
         return;
-    loopList.view->setData(loop, loopEngine.performSearch(unsigned(loop)), false);
+    if (loopList.view)
+        loopList.view->setData(loop, loopEngine.performSearch(unsigned(loop)), false);
+    if (switchBrowsers)
+        switchSampleBrowsers(false, loop);
 }
 
 void VandrelEditor_c::updateLoopHelpersLinks(int loop) {
