@@ -39,14 +39,7 @@ void PerfGUIItem_c::unmark(int row) {
         other->setMarker(nullptr);
 }
 
-void PerfGUIItem_c::releaseScrollTimer() {
-    if (!timer)
-        return;
-    CVSTGUITimer* t = timer;
-    timer = nullptr;
-    t->stop();
-    t->forget();
-}
+void PerfGUIItem_c::releaseScrollTimer() { releaseTimer(timer); }
 
 CMessageResult PerfGUIItem_c::notify(CBaseObject* sender, const char* message) {
     if (timer == nullptr || sender != timer || !CVSTGUITimer::isTimerMessage(message))

@@ -501,17 +501,13 @@ TEST(PerfSetAfterClose, CommandsDoNothingAndCyclesRunClean) {
 
 TEST(PerfSetPictures, ThePerformanceSetPageIsDrawn) {
     const std::string pictures = QDV_PAGE_PICTURES;
-    std::filesystem::create_directories(pictures);
     PerfRig p;
     p.fillNumbered();
     p.showView();
     p.list().select(3);
     p.rig.idle();
-    cairo_surface_t* surface = renderFrame(*p.editor.getFrame());
-    ASSERT_NE(surface, nullptr);
     std::string why;
-    EXPECT_TRUE(writeSurfacePng(surface, pictures + "/performance-set.png", why)) << why;
-    cairo_surface_destroy(surface);
+    EXPECT_TRUE(writeWindowPicture(*p.editor.getFrame(), pictures, "performance-set", why)) << why;
 }
 
 } // namespace

@@ -207,7 +207,6 @@ TEST(SampleBrowserPages, AfterCloseTheSelectionsAreEmptyAndCommandsDoNothing) {
 
 TEST(SampleBrowserPictures, TheTwoBrowserPagesAreDrawn) {
     const std::string pictures = QDV_PAGE_PICTURES;
-    std::filesystem::create_directories(pictures);
     BrowserRig b;
     b.rig.set(EditMode, 0);
     const struct {
@@ -226,11 +225,8 @@ TEST(SampleBrowserPictures, TheTwoBrowserPagesAreDrawn) {
         b.loopFolders().itemClicked(0, kLButton);
         b.rig.idle();
         EXPECT_TRUE(b.rig.shown(page.frame));
-        cairo_surface_t* surface = renderFrame(*b.editor.getFrame());
-        ASSERT_NE(surface, nullptr);
         std::string why;
-        EXPECT_TRUE(writeSurfacePng(surface, pictures + "/" + page.name + ".png", why)) << why;
-        cairo_surface_destroy(surface);
+        EXPECT_TRUE(writeWindowPicture(*b.editor.getFrame(), pictures, page.name, why)) << why;
     }
 }
 
