@@ -190,6 +190,8 @@ protected:
     void redrawIfDirty();
     // The kit's idle: draws what is dirty now.
     void kitIdle();
+    // Stops and releases a timer of the control; the pointer becomes null.
+    static void releaseTimer(VSTGUI::CVSTGUITimer*& timer);
     int clampRecord(int i) const { return i < 0 ? 0 : (i >= recordCount ? recordCount - 1 : i); }
     ValueRecord_t* recordAt(int index);
 
@@ -230,7 +232,6 @@ private:
     bool cancelPendingClick();
     void releaseRepeatTimer();
     void startTimer(VSTGUI::CVSTGUITimer*& timer, int ms);
-    static void releaseTimer(VSTGUI::CVSTGUITimer*& timer);
     // Steps 11 and 12 of a press: the end of a press that wants no moves.
     VSTGUI::CMouseEventResult finishPress();
 

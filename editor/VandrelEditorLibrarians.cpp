@@ -7,6 +7,9 @@
 #include "base/OsLib_c.h"
 #include "editor/CMenuSimple.h"
 #include "editor/CTriggerPad.h"
+#include "editor/PerformanceSet_c.h"
+#include "editor/SampleBrowser_c.h"
+#include "editor/SampleDirBrowser_c.h"
 #include "engine/Vandrel_c.h"
 #include "engine/VandrelCmdCodes.h"
 #include "library/ContentScan.h"
@@ -431,6 +434,8 @@ void VandrelEditor_c::createKitLibrarian(CModulFrameKx* frame) {
         return;
     if (!kitList.view) {
         kitList.view = makeList<GUI::KitLibrarianBrowser_c>(*this, KitListPlace, this->frame, false, false);
+        if (perfSetList.view)
+            kitList.view->addDropTarget(perfSetList.view);
         if (isWindowOpen())
             kitList.view->setData(0, kitEngine.performSearch(0), false);
     }
@@ -455,6 +460,11 @@ void VandrelEditor_c::detachLibrarians() {
     detach(midiList);
     detach(kitList);
     detach(loopList);
+    detach(perfSetList);
+    detach(padFolderList);
+    detach(padSampleList);
+    detach(loopFolderList);
+    detach(loopSampleList);
 }
 
 void VandrelEditor_c::removeLibrarians() {
@@ -462,6 +472,13 @@ void VandrelEditor_c::removeLibrarians() {
     destroy(midiList);
     destroy(kitList);
     destroy(loopList);
+    // (after the kit list, which holds it as a drop target)
+    destroy(perfSetList);
+    // Each folder list before the file list it opens folders in.
+    destroy(padFolderList);
+    destroy(padSampleList);
+    destroy(loopFolderList);
+    destroy(loopSampleList);
 }
 
 // ---------------------------------------------------------------- search fields
@@ -781,19 +798,21 @@ void VandrelEditor_c::resetMidiSearch() {
 }
 
 void VandrelEditor_c::updatePadLibrarian(int pad, bool switchBrowsers) {
-    // (The sample browsers, switched with switchBrowsers, are the browser
-    // pages'.)
-    (void)switchBrowsers;
-    if (!isWindowOpen() || !padList.view || pad < 0 || pad >= PadSlots)
+    if (!isWindowOpen() || pad < 0 || pad >= PadSlots)
         return;
-    padList.view->setData(pad, padEngine.performSearch(unsigned(pad)), false);
+    if (padList.view)
+        padList.view->setData(pad, padEngine.performSearch(unsigned(pad)), false);
+    if (switchBrowsers)
+        switchSampleBrowsers(true, pad);
 }
 
 void VandrelEditor_c::updateLoopLibrarian(int loop, bool switchBrowsers) {
-    (void)switchBrowsers;
-    if (!isWindowOpen() || !loopList.view || loop < 0 || loop >= LoopSlots)
+    if (!isWindowOpen() || loop < 0 || loop >= LoopSlots)
         return;
-    loopList.view->setData(loop, loopEngine.performSearch(unsigned(loop)), false);
+    if (loopList.view)
+        loopList.view->setData(loop, loopEngine.performSearch(unsigned(loop)), false);
+    if (switchBrowsers)
+        switchSampleBrowsers(false, loop);
 }
 
 void VandrelEditor_c::updateLoopHelpersLinks(int loop) {

@@ -134,12 +134,12 @@ void VandrelEditor_c::createAllEdits() {
         makeFrame(F::PadStrips0 + k, int(StripPagePlace.x), int(StripPagePlace.y), StripPageBack, StripPageNames[k]);
 
     // 3. The sample browsers, the performance set, the kit bar.
-    makeFrame(F::PadSampleBrowser, int(StripPagePlace.x), int(StripPagePlace.y), PadSampleBrowserBack,
-              "FrameSamLoad");
-    makeFrame(F::LoopSampleBrowser, int(LoopMainPlace.x), int(LoopMainPlace.y), LoopSampleBrowserBack,
-              "FrameLooSamLoad");
-    makeFrame(F::PerformanceSet, int(StripPagePlace.x), int(StripPagePlace.y), PerformanceSetBack,
-              "PerformanceFrame");
+    createPadSampleBrowser(makeFrame(F::PadSampleBrowser, int(StripPagePlace.x), int(StripPagePlace.y),
+                                     PadSampleBrowserBack, "FrameSamLoad"));
+    createLoopSampleBrowser(makeFrame(F::LoopSampleBrowser, int(LoopMainPlace.x), int(LoopMainPlace.y),
+                                      LoopSampleBrowserBack, "FrameLooSamLoad"));
+    createPerformanceSetup(makeFrame(F::PerformanceSet, int(StripPagePlace.x), int(StripPagePlace.y),
+                                     PerformanceSetBack, "PerformanceFrame"));
     createExpImpEdits(makeFrame(F::KitIO, int(KitIOPlace.x), int(KitIOPlace.y), KitIOBack, "FrameKitIO"));
 
     // 4. The generator pages.

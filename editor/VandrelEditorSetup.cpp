@@ -124,11 +124,6 @@ void VandrelEditor_c::removeSampleFolderList() {
         list->forget();
 }
 
-void VandrelEditor_c::updateSamplePaths() {
-    if (engine)
-        GUI::updateSamplePaths(*engine, folderSetupList, nullptr, nullptr);
-}
-
 void VandrelEditor_c::createPadSetup(CModulFrameKx* frame) {
     if (!frame || !synth)
         return;

@@ -13,8 +13,9 @@
 // engines with the three cache paths, and the six search helper menus. The
 // content scan fills them at the engine's open, whether or not the window
 // is ever shown. The librarian pages, their searches, loads and saves are
-// in VandrelEditorLibrarians.cpp; the sample browsers and performance-set
-// edits do nothing here.
+// in VandrelEditorLibrarians.cpp, the sample-browser pages in
+// VandrelEditorSampleBrowsers.cpp and the performance-set page in
+// VandrelEditorPerfSet.cpp.
 //
 // Made by the VST deliverables for their engine (shells/vst); another shell
 // may derive its own editor from it. Threads: the user-interface thread,
@@ -41,7 +42,10 @@ namespace VSTGUI {
 class CTextLabel;
 } // namespace VSTGUI
 namespace GUI {
+class PerformanceSet_c;
+class SampleBrowser_c;
 class SampleBrowserSetup_c;
+class SampleDirBrowser_c;
 } // namespace GUI
 
 class VandrelEditor_c : public SynthEditor_c, public VandrelEditor_i {
@@ -128,10 +132,14 @@ public:
     void updateLoopLibrarian(int loop, bool switchBrowsers) override;
     // The two loop search helpers write into loop `loop`'s fields.
     void updateLoopHelpersLinks(int loop) override;
-    void updatePerfSet() override {}
+    // ---- Performance-set page (VandrelEditorPerfSet.cpp) ----
+    // The list shows the engine's set while the performance-set view is
+    // on, and keeps its old copy (shown false) while it is off.
+    void updatePerfSet() override;
     // Marks the drop area of layer-table row `row` (0..5), as the pad
     // sample browser's target, or clears its mark.
     void markSampleDropArea(int row, bool marked) override;
+    // (The engine closes the sample browsers itself.)
     void hideLoopSampleBrowser() override {}
     // Loads keep the search fields of what they load into; a relative
     // path is read from the kind's folder.
@@ -179,19 +187,39 @@ public:
     Tool::Search::LoopEngine_c& getLoopEngine() { return loopEngine; }
     Tool::Search::KitEngine_c& getKitEngine() { return kitEngine; }
     Tool::Search::MidiEngine_c& getMidiEngine() { return midiEngine; }
-    void showPadSampleBrowser(int, bool) override {}
-    void showLoopSampleBrowser(int, bool) override {}
-    std::vector<Tool::Disk::Path_c> getSelectedPSD() override { return {}; }
-    std::vector<Tool::Disk::Path_c> getSelectedLSD() override { return {}; }
-    void gotoParentPSD() override {}
-    void gotoParentLSD() override {}
-    void addMultipleToPerfSet() override {}
-    void addSingleToPerfSet(bool) override {}
-    void clearPerfSetAll() override {}
-    void clearPerfSet() override {}
-    // The engine's user sample folders to the sample-folder setup list.
+    // ---- Sample-browser pages (VandrelEditorSampleBrowsers.cpp); each
+    // does nothing for a view the window does not have ----
+    // Shown, the pair switches to the pad's or loop's slot, even when that
+    // slot shows already.
+    void showPadSampleBrowser(int pad, bool show) override;
+    void showLoopSampleBrowser(int loop, bool show) override;
+    // The selected files of the pad or loop file list; none without the
+    // list.
+    std::vector<Tool::Disk::Path_c> getSelectedPSD() override;
+    std::vector<Tool::Disk::Path_c> getSelectedLSD() override;
+    void gotoParentPSD() override;
+    void gotoParentLSD() override;
+    // The pad (or loop) file list shows the engine's quick folder and its
+    // folder list marks no folder.
+    void goToQuickDir(bool pad) override;
+    GUI::SampleBrowser_c* getPadSampleList() const { return padSampleList.view; }
+    GUI::SampleDirBrowser_c* getPadFolderList() const { return padFolderList.view; }
+    GUI::SampleBrowser_c* getLoopSampleList() const { return loopSampleList.view; }
+    GUI::SampleDirBrowser_c* getLoopFolderList() const { return loopFolderList.view; }
+    // Every kit of the kit result from the selected entry on (from entry 0
+    // without one), up to entry 127; the selection moves behind the last.
+    void addMultipleToPerfSet() override;
+    // The kit list's selected kit into the selected entry; nothing without
+    // both selections or for a kit row beyond the kit result.
+    void addSingleToPerfSet(bool advance) override;
+    void clearPerfSetAll() override;
+    // Empties the selected entry and selects the next.
+    void clearPerfSet() override;
+    // The performance-set list while the pages are built; null otherwise.
+    GUI::PerformanceSet_c* getPerfSetList() const { return perfSetList.view; }
+    // The engine's user sample folders to the setup list and both folder
+    // lists.
     void updateSamplePaths() override;
-    void goToQuickDir(bool) override {}
 
     // ---- Library ----
     // The search slots: one per instrument 0 to 50, one per loop, one each
@@ -254,6 +282,19 @@ protected:
     virtual void createLoopLibrarian(CModulFrameKx* frame);
     virtual void createKitLibrarian(CModulFrameKx* frame);
     virtual void createMidiLibrarian(CModulFrameKx* frame);
+    // The pad and loop sample-browser pages: the folder and file lists
+    // (made once a window), the page's buttons, the path label.
+    virtual void createPadSampleBrowser(CModulFrameKx* frame);
+    virtual void createLoopSampleBrowser(CModulFrameKx* frame);
+    void createSampleBrowserPage(CModulFrameKx* frame, bool pads);
+    // The pad's (or loop's) browser pair switched to a slot, unforced, as
+    // a change of the edited pad or loop does.
+    void switchSampleBrowsers(bool pads, int slot);
+    // The performance-set page: its list (made once) and its buttons.
+    virtual void createPerformanceSetup(CModulFrameKx* frame);
+    // The list shows the engine's set when the view is on; its shown flag
+    // follows the view.
+    void refreshPerfSetView();
     // The controls of a page table (count rows from tableStart) and their
     // helper menus.
     void createPageControls(CModulFrameKx* frame, const void* tableStart, int count);
@@ -380,6 +421,11 @@ protected:
     Placed_t<GUI::LoopLibrarianBrowser_c> loopList;
     Placed_t<GUI::KitLibrarianBrowser_c> kitList;
     Placed_t<GUI::MidiLibrarianBrowser_c> midiList;
+    Placed_t<GUI::PerformanceSet_c> perfSetList;
+    Placed_t<GUI::SampleBrowser_c> padSampleList;
+    Placed_t<GUI::SampleDirBrowser_c> padFolderList;
+    Placed_t<GUI::SampleBrowser_c> loopSampleList;
+    Placed_t<GUI::SampleDirBrowser_c> loopFolderList;
 
     // What the last content scan of this editor did.
     Tool::Search::ScanSummary_t lastScan;

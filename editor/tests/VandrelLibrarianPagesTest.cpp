@@ -649,7 +649,6 @@ TEST(LibrarianAfterClose, CommandsAndADropDoNothing) {
 
 TEST(LibrarianPictures, TheFourPagesAreDrawnWithOurLibrary) {
     const std::string pictures = QDV_PAGE_PICTURES;
-    std::filesystem::create_directories(pictures);
     LibraryRig lib;
     lib.editor.updateLoopLibrarian(0, false);
     const struct {
@@ -667,11 +666,8 @@ TEST(LibrarianPictures, TheFourPagesAreDrawnWithOurLibrary) {
         lib.rig.set(VandrelId::EditPage, page.page);
         lib.rig.set(BrowserState, page.state);
         EXPECT_TRUE(lib.rig.shown(page.frame));
-        cairo_surface_t* surface = renderFrame(*lib.editor.getFrame());
-        ASSERT_NE(surface, nullptr);
         std::string why;
-        EXPECT_TRUE(writeSurfacePng(surface, pictures + "/" + page.name + ".png", why)) << why;
-        cairo_surface_destroy(surface);
+        EXPECT_TRUE(writeWindowPicture(*lib.editor.getFrame(), pictures, page.name, why)) << why;
     }
 }
 
