@@ -236,7 +236,7 @@ TEST(ProductEditor, WithoutItsPicturesTheWindowOpensAtItsSizeWithTheLineAlone) {
     CBitmap::setSource({});
 }
 
-// Which sections show for the settings of Part 6.115's edge cases.
+// Which sections show for the edge-case settings: pages, edit mode, browser states and generators.
 TEST(ProductEditor, EachSettingShowsItsSections) {
     ProductEditorRig rig;
     ASSERT_TRUE(rig.open());
@@ -330,7 +330,7 @@ TEST(ProductEditor, EveryFrameAndControlLiesInsideItsParent) {
                !r.isEmpty();
     };
     std::vector<std::pair<int, int>> pairs;  // parent, child
-    // The rows, as the spec lists them, and the shared sections.
+    // The dependency rows in their designed order, and the shared sections.
     for (int child : {F::MainEdit, F::MainSendFx})
         pairs.push_back({F::Main, child});
     for (int page = 1; page <= 10; ++page)
