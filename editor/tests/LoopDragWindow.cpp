@@ -18,11 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 #include <tuple>
 
 namespace {
@@ -44,16 +42,9 @@ protected:
         if (server.connected())
             server.moveTo(server.root(), FarCorner, FarCorner);
     }
-    // Idles the editor until the condition holds (ten seconds at most: the
-    // other program answers in its own time).
+    // Idles the editor until the condition holds.
     bool idleUntil(const std::function<bool()>& condition) {
-        for (int i = 0; i < 2000; ++i) {
-            editor->idle();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return condition();
+        return x11test::idleUntil([this] { editor->idle(); }, condition);
     }
     void button(xcb_window_t w, int x, int y, uint8_t type) {
         server.moveTo(w, x, y);

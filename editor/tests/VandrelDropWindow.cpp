@@ -25,10 +25,8 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -68,16 +66,9 @@ protected:
         if (server.connected())
             server.moveTo(server.root(), FarCorner, FarCorner);
     }
-    // Idles the editor until the condition holds (ten seconds at most: the
-    // other program answers in its own time).
+    // Idles the editor until the condition holds.
     bool idleUntil(const std::function<bool()>& condition) {
-        for (int i = 0; i < 2000; ++i) {
-            editor->idle();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return condition();
+        return x11test::idleUntil([this] { editor->idle(); }, condition);
     }
     std::string layerFile(int layer) {
         Tool::Disk::Path_c path;

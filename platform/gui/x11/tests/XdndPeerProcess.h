@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace x11test {
@@ -94,5 +97,17 @@ private:
     bool done = false;
     int exitCode = -1;
 };
+
+// Runs one idle step of the window until the condition holds (ten seconds at
+// most: the other program answers in its own time).
+inline bool idleUntil(const std::function<void()>& idle, const std::function<bool()>& condition) {
+    for (int i = 0; i < 2000; ++i) {
+        idle();
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
 
 } // namespace x11test
