@@ -20,7 +20,7 @@ struct PlayerSide {
     long reads = 0;
     long skipped = 0;
     long wrongValues = 0;
-    long notes = 0;
+    std::atomic<long> notes{0};
 
     void note(WaveRAM2_c& ram, int slot) {
         WaveSample_c* out[W::Layers + 1];
@@ -81,8 +81,17 @@ TEST_P(SampleMemoryThreads, ThePlayerReadsWhileSharedLayersAreReloadedFreedAndRe
         }
     });
 
+    // Every round starts after the player has played since the last one,
+    // so the two sides meet even when the machine gives them one core.
+    auto waitForThePlayer = [&](long after) {
+        while (player.notes.load() <= after)
+            std::this_thread::yield();
+        return player.notes.load();
+    };
+    long heard = 0;
     constexpr int Rounds = 60;
     for (int round = 0; round < Rounds; ++round) {
+        heard = waitForThePlayer(heard);
         m.load(0, 0, a);  // master
         m.load(0, 1, a);  // borrowers
         m.load(1, 0, a);
@@ -100,7 +109,7 @@ TEST_P(SampleMemoryThreads, ThePlayerReadsWhileSharedLayersAreReloadedFreedAndRe
     audio.join();
 
     EXPECT_EQ(player.wrongValues, 0);
-    EXPECT_GT(player.notes, 0);
+    EXPECT_GE(player.notes.load(), Rounds);
     EXPECT_EQ(gate.getWriters(), 0) << "every change left the gate";
     // Normal reads happened; how many layers were busy, and how many blocks
     // passed the gate free, depends on timing.
