@@ -55,7 +55,7 @@ TEST(LargeBlock, EverySizeHoldsItsBytesAndHugeOnesAreAligned) {
 #endif
 
 // Pages of [block, block + bytes) in memory, as the system counts them.
-int residentPages(void* block, std::size_t bytes) {
+[[maybe_unused]] int residentPages(void* block, std::size_t bytes) {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     std::vector<unsigned char> in((bytes + page - 1) / page);
     if (::mincore(block, bytes, in.data()) != 0)
