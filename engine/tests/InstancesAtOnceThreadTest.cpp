@@ -56,20 +56,7 @@ struct Instance {
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
 
-    void noteOn(int pad, int velocity) {
-        VstMidiEvent event{};
-        event.type = kVstMidiType;
-        event.byteSize = sizeof event;
-        event.midiData[0] = static_cast<char>(0x90 | pad);
-        event.midiData[1] = static_cast<char>(35 + pad);
-        event.midiData[2] = static_cast<char>(velocity);
-        struct {
-            VstInt32 numEvents;
-            VstIntPtr reserved;
-            VstEvent* events[1];
-        } list{1, 0, {reinterpret_cast<VstEvent*>(&event)}};
-        engine->processEvents(reinterpret_cast<VstEvents*>(&list));
-    }
+    void noteOn(int pad, int velocity) { sendMidi(*engine, 0x90 | pad, 35 + pad, velocity); }
 
     // Both pads struck, then PhraseBlocks blocks of the first stereo pair.
     std::vector<float> playPhrase(int velocity) {
@@ -111,6 +98,7 @@ TEST(InstancesAtOnceThreads, FourMadeAtOncePlayAsOneAloneAndOutliveTheOthersClos
 
     constexpr int Threads = 4;
     std::barrier phraseDone(Threads);
+    std::barrier halfClosed(Threads);
     std::vector<std::vector<float>> firsts(Threads), seconds(Threads);
     std::vector<std::thread> threads;
     for (int t = 0; t < Threads; ++t)
@@ -118,12 +106,12 @@ TEST(InstancesAtOnceThreads, FourMadeAtOncePlayAsOneAloneAndOutliveTheOthersClos
             auto instance = std::make_unique<Instance>();
             firsts[size_t(t)] = instance->playPhrase(100);
             phraseDone.arrive_and_wait();
-            // Half of them close while the others play on.
-            if (t % 2 == 0) {
+            // Half of them close; the others play on once they have.
+            if (t % 2 == 0)
                 instance.reset();
-                return;
-            }
-            seconds[size_t(t)] = instance->playPhrase(70);
+            halfClosed.arrive_and_wait();
+            if (instance)
+                seconds[size_t(t)] = instance->playPhrase(70);
         });
     for (std::thread& t : threads)
         t.join();
