@@ -1,10 +1,20 @@
-// Large blocks on huge pages where the system offers them on request.
+// Large blocks on huge pages where the system offers them on request;
+// blocks of fresh small pages that stay unwritten until used.
 #include "base/LargeBlock.h"
 
 #include <sys/mman.h>
 
 #include <cstdlib>
 #include <new>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QDV_UNTOUCHED_FROM_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QDV_UNTOUCHED_FROM_HEAP 1
+#endif
 
 namespace Kel {
 
@@ -41,5 +51,23 @@ void* allocateLargeBlockOrThrow(std::size_t bytes) {
 }
 
 void freeLargeBlock(void* block) noexcept { std::free(block); }
+
+// Under AddressSanitizer an untouched block is a zeroed allocation of its
+// own, so that overruns past its end are still found.
+#ifdef QDV_UNTOUCHED_FROM_HEAP
+void* allocateUntouchedBlock(std::size_t bytes) noexcept { return std::calloc(bytes == 0 ? 1 : bytes, 1); }
+
+void freeUntouchedBlock(void* block, std::size_t) noexcept { std::free(block); }
+#else
+void* allocateUntouchedBlock(std::size_t bytes) noexcept {
+    void* block = ::mmap(nullptr, bytes == 0 ? 1 : bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+}
+
+void freeUntouchedBlock(void* block, std::size_t bytes) noexcept {
+    if (block != nullptr)
+        ::munmap(block, bytes == 0 ? 1 : bytes);
+}
+#endif
 
 } // namespace Kel

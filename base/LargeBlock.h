@@ -16,6 +16,15 @@ namespace Kel {
 void* allocateLargeBlock(std::size_t bytes);
 void freeLargeBlock(void* block) noexcept;
 
+// Whole small pages fresh from the system, all bytes zero, for a block
+// that may stay unwritten for the engine's life (a list filled only when a
+// rare event comes): its pages become resident only where written, where
+// the heap's neighbouring blocks would make every page of it resident.
+// Null when there is no memory. Given back with freeUntouchedBlock and the
+// same size.
+void* allocateUntouchedBlock(std::size_t bytes) noexcept;
+void freeUntouchedBlock(void* block, std::size_t bytes) noexcept;
+
 } // namespace Kel
 
 // Class operators that take the class's objects and arrays from

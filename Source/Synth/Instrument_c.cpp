@@ -5,6 +5,7 @@
 #include "Source/Synth/PolyNoteTable_c.h"
 #include "Source/Synth/Synth.h"
 #include "Source/Synth/Tone_c.h"
+#include "base/LargeBlock.h"
 #include "base/OsLib_c.h"
 
 #include <algorithm>
@@ -18,13 +19,20 @@ Instrument_c::Instrument_c(int channels) : outputChannels(std::clamp(channels, 1
     Instrument_c::MidiDataReset();
 }
 
-Instrument_c::~Instrument_c() { delete[] sustained; }
+Instrument_c::~Instrument_c() { freeSustained(); }
+
+// The list of pedal-held note-offs is written only while the pedal holds
+// notes: fresh pages of its own, resident only once a note is held.
+void Instrument_c::freeSustained() {
+    Kel::freeUntouchedBlock(sustained, sustainedCapacity * sizeof(HeldOff_t));
+    sustained = nullptr;
+    sustainedCapacity = 0;
+}
 
 void Instrument_c::create(Synth* engine, int insIndex, int voices, bool drum) {
     if (engine == nullptr)
         return;
-    delete[] sustained;
-    sustained = nullptr;
+    freeSustained();
     maxVoices = std::max(voices, 0);
     voiceLimit = maxVoices;
     synth = engine;
@@ -34,7 +42,9 @@ void Instrument_c::create(Synth* engine, int insIndex, int voices, bool drum) {
     renderLock.setGate(&engine->getRenderGate());
     paraLock.setGate(&engine->getRenderGate());
     eventLock.setGate(&engine->getRenderGate());
-    sustained = new (std::nothrow) HeldOff_t[static_cast<size_t>(2 * maxVoices) + 1];
+    const size_t capacity = static_cast<size_t>(2 * maxVoices) + 1;
+    sustained = static_cast<HeldOff_t*>(Kel::allocateUntouchedBlock(capacity * sizeof(HeldOff_t)));
+    sustainedCapacity = sustained != nullptr ? capacity : 0;
     MidiDataReset();
     // A new instrument starts active: the engine visits it until it rests.
     wakeInEngine();

@@ -312,6 +312,8 @@ protected:
         int channel;
     };
     HeldOff_t* sustained = nullptr;
+    size_t sustainedCapacity = 0;
+    void freeSustained();
     int outputChannels = 2;
     std::atomic<bool> receiveMIDI{true};
     int blockPosition = 0;

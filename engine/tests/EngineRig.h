@@ -168,6 +168,24 @@ private:
     }
 };
 
+// One MIDI message handed to the engine as a host hands it over, `delta`
+// frames into the next block.
+inline void sendMidi(Vandrel_c& engine, int status, int data1, int data2, int delta = 0) {
+    VstMidiEvent event{};
+    event.type = kVstMidiType;
+    event.byteSize = sizeof event;
+    event.deltaFrames = delta;
+    event.midiData[0] = static_cast<char>(status);
+    event.midiData[1] = static_cast<char>(data1);
+    event.midiData[2] = static_cast<char>(data2);
+    struct {
+        VstInt32 numEvents;
+        VstIntPtr reserved;
+        VstEvent* events[1];
+    } list{1, 0, {reinterpret_cast<VstEvent*>(&event)}};
+    engine.processEvents(reinterpret_cast<VstEvents*>(&list));
+}
+
 struct EngineRig {
     static constexpr float Rate = 44100.0f;
     static constexpr int Block = 256;
@@ -223,21 +241,7 @@ struct EngineRig {
     // A MIDI note-on or note-off queued for the next block (channel 0..15).
     void noteOn(int channel, int key, int velocity, int delta = 0) { midi(0x90 | channel, key, velocity, delta); }
     void noteOff(int channel, int key, int delta = 0) { midi(0x80 | channel, key, 0, delta); }
-    void midi(int status, int data1, int data2, int delta = 0) {
-        VstMidiEvent event{};
-        event.type = kVstMidiType;
-        event.byteSize = sizeof event;
-        event.deltaFrames = delta;
-        event.midiData[0] = static_cast<char>(status);
-        event.midiData[1] = static_cast<char>(data1);
-        event.midiData[2] = static_cast<char>(data2);
-        struct {
-            VstInt32 numEvents;
-            VstIntPtr reserved;
-            VstEvent* events[1];
-        } list{1, 0, {reinterpret_cast<VstEvent*>(&event)}};
-        engine->processEvents(reinterpret_cast<VstEvents*>(&list));
-    }
+    void midi(int status, int data1, int data2, int delta = 0) { sendMidi(*engine, status, data1, data2, delta); }
 
     // The largest magnitude of a host channel over the first `frames`
     // frames of the last block (the quiet floor of cleared channels is
