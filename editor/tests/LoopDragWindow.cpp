@@ -38,7 +38,9 @@ protected:
         installX11WindowLayer();
     }
     void TearDown() override {
-        editor->close();
+        // A test skipped for want of a display made no editor.
+        if (editor != nullptr)
+            editor->close();
         if (server.connected())
             server.moveTo(server.root(), FarCorner, FarCorner);
     }
