@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 using namespace sampletest;
 using W = WaveRAM2_c;
@@ -490,12 +492,13 @@ TEST_F(SampleMemory, AMastersBorrowersAreCountedAndHandedOnInLayerOrder) {
 }
 TEST_F(SampleMemory, SlotsFreedTogetherFreeBorrowersFirstAndHandTheSampleOnlyOutside) {
     // A loop's sample in four slices, one of them borrowed from before the
-    // master, and a borrower beyond the slices.
-    m.load(11, 0, sineFile);
-    m.load(10, 0, sineFile);
-    m.load(12, 0, sineFile);
-    m.load(13, 0, sineFile);
-    m.load(40, 2, sineFile);
+    // master, and a borrower beyond the slices (each slot and layer in the
+    // order loaded).
+    const auto loadInTurn = [&](std::initializer_list<std::pair<int, int>> places) {
+        for (const auto& [slot, layer] : places)
+            m.load(slot, layer, sineFile);
+    };
+    loadInTurn({{11, 0}, {10, 0}, {12, 0}, {13, 0}, {40, 2}});
     WaveSample_c& master = m.sample(11, 0);
     WaveSample_c& outside = m.sample(40, 2);
     ASSERT_TRUE(master.info.isMaster());
@@ -520,10 +523,7 @@ TEST_F(SampleMemory, SlotsFreedTogetherFreeBorrowersFirstAndHandTheSampleOnlyOut
 
     // Shared within the slots alone, and with other layers and slots out of
     // range: those stay.
-    m.load(20, 0, sineFile);
-    m.load(21, 0, sineFile);
-    m.load(21, 1, sineFile);
-    m.load(22, 0, sineFile);
+    loadInTurn({{20, 0}, {21, 0}, {21, 1}, {22, 0}});
     m.ram->freeSamples(20, 21, 1);
     EXPECT_EQ(m.sample(20, 0).frames, 0);
     EXPECT_EQ(m.sample(21, 0).frames, 0);
