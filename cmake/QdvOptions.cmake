@@ -24,6 +24,14 @@ if(QDV_FUZZ)
   # Coverage instrumentation everywhere, so fuzzers see into the libraries
   # they link, not only their own entry file.
   add_compile_options(-fsanitize=fuzzer-no-link)
+  # The engine's bookkeeping stays out of it (the file says which and why).
+  # The list's digest goes on the command line too, so that an edited list
+  # builds every object again (neither the build tool nor the compiler
+  # cache reads the list itself).
+  set(QDV_FUZZ_IGNORE ${PROJECT_SOURCE_DIR}/cmake/fuzz-coverage-ignore.txt)
+  file(SHA1 ${QDV_FUZZ_IGNORE} QDV_FUZZ_IGNORE_DIGEST)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QDV_FUZZ_IGNORE})
+  add_compile_options(-fsanitize-coverage-ignorelist=${QDV_FUZZ_IGNORE} -DQDV_FUZZ_IGNORE_DIGEST=${QDV_FUZZ_IGNORE_DIGEST})
 endif()
 if(QDV_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

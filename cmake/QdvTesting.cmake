@@ -16,7 +16,8 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release")
 elseif(QDV_SANITIZE OR QDV_TSAN)
   set(QDV_TEST_OPT -O0)
   if(QDV_FUZZ)
-    list(APPEND QDV_TEST_OPT -fno-sanitize=fuzzer-no-link)
+    # Without coverage the build's list of code left out of it goes unused.
+    list(APPEND QDV_TEST_OPT -fno-sanitize=fuzzer-no-link -Wno-unused-command-line-argument)
   endif()
 endif()
 

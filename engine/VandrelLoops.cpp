@@ -258,11 +258,9 @@ bool Vandrel_c::importLoop(int loop, const Tool::Disk::Path_c& path) {
         // derives while the file is applied (the sample display's slider
         // and its size) never comes from the old loop's sample, so a file
         // reads the same whatever the loop held before.
-        for (int k = 0; k < SlicesPerLoop; ++k) {
-            for (int layer = 0; layer < WaveRAM2_c::Layers; ++layer)
-                sampleMemory.freeSample(first + k, layer);
+        sampleMemory.freeSamples(first, first + SlicesPerLoop - 1, WaveRAM2_c::Layers);
+        for (int k = 0; k < SlicesPerLoop; ++k)
             sampleMemory.clearAllSampleLimits(first + k);
-        }
         Synth::setChunkBank(chain, chainBytes, first, firstSend, false);
         // The slices' "Edited" flags are those of the instance that wrote
         // the file: they follow this instance's edited instrument again.

@@ -617,6 +617,15 @@ void WaveRAM2_c::freeSample(int slot, int layer) {
     freeLayer(slot, layer);
 }
 
+void WaveRAM2_c::freeSamples(int first, int last, int layers) {
+    layers = std::min(layers, Layers);
+    for (const bool masters : {false, true})
+        for (int slot = first; slot <= last; ++slot)
+            for (int layer = 0; layer < layers; ++layer)
+                if (row(slot) != nullptr && layerAt(slot, layer).info.isMaster() == masters)
+                    freeLayer(slot, layer);
+}
+
 void WaveRAM2_c::freeAllSamples(int slot) {
     Parameter_c* r = row(slot);
     if (r == nullptr)

@@ -182,6 +182,11 @@ public:
 
     void optimizeEnd(int slot, int layer);
     void freeSample(int slot, int layer);
+    // Frees layers 0..layers-1 of slots first..last, each sample's
+    // borrowers before their master: a sample shared only within them (a
+    // loop's, in its slices) is then freed without a copy, where freeing the
+    // master first made each next borrower in turn copy it as its heir.
+    void freeSamples(int first, int last, int layers);
     void freeAllSamples(int slot);
     void clearAllSampleLimits(int slot);
     // Every layer of the slot plays the keys lo..hi: parameters and records

@@ -194,8 +194,8 @@ void WaveSlicer_c::propagateSampleName(bool resetAll) {
 void WaveSlicer_c::freeLoop() {
     if (!isBound())
         return;
+    sampleMemory->freeSamples(firstInstrument, firstInstrument + Slices - 1, 1);
     for (int k = 0; k < Slices; ++k) {
-        sampleMemory->freeSample(firstInstrument + k, 0);
         if (ParaSet_c* memorySet = sampleMemory->getParaSet())
             memorySet->setParaCharPtr(firstInstrument + k, WaveRAM2_c::layerPara(0, WaveRAM2_c::Filename), "");
         slices[k].clear();

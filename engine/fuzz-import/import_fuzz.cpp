@@ -145,6 +145,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     if (accepted != 0 && (!r.known->restoreKit(*r.engine) || r.state() != r.baseline))
         __builtin_trap();  // the next kit did not replace all of this one
-    r.responder.clear();
+    fuzzengine::endInput(*r.engine, r.responder);
     return 0;
 }

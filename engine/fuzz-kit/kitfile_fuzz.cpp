@@ -48,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();  // a refused kit changed the engine
     if (accepted != 0 && (!r.known.restoreKit(*r.engine) || fuzzengine::kitState(*r.engine) != r.baseline))
         __builtin_trap();  // the next kit did not replace all of this one
-    r.responder.clear();
+    fuzzengine::endInput(*r.engine, r.responder);
     return 0;
 }

@@ -135,6 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!r.known.restoreLoop(*r.engine, loop) || fuzzengine::loopState(*r.engine, loop) != r.baseline[loop])
             __builtin_trap();  // the next loop file did not replace all of this one
     }
-    r.responder.clear();
+    fuzzengine::endInput(*r.engine, r.responder);
     return 0;
 }

@@ -67,6 +67,17 @@ struct FuzzFolder {
     FuzzFolder& operator=(const FuzzFolder&) = delete;
 };
 
+// What a host does between two calls of a target: the engine's idle takes
+// the editor's messages out of their ring (a load's error message, with
+// its text), and the questions and notices of the input are forgotten.
+// Without the idle, messages of up to a ring's capacity of inputs stay
+// allocated, and libFuzzer, seeing more allocations than releases, runs
+// each such input a second time under a leak search.
+inline void endInput(Vandrel_c& e, ScriptedResponder_c& responder) {
+    e.SynthIdle();
+    responder.clear();
+}
+
 // Writes `size` bytes as the file `path`.
 inline void writeInput(const std::string& path, const uint8_t* data, size_t size) {
     FILE* f = std::fopen(path.c_str(), "wb");

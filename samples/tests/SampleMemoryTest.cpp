@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 using namespace sampletest;
 using W = WaveRAM2_c;
@@ -488,6 +490,49 @@ TEST_F(SampleMemory, AMastersBorrowersAreCountedAndHandedOnInLayerOrder) {
     EXPECT_EQ(before.info.getBorrowerCount(), 0);
     EXPECT_EQ(m.pick(300, Note_c(60, 100)), (std::vector<int>{1}));
 }
+TEST_F(SampleMemory, SlotsFreedTogetherFreeBorrowersFirstAndHandTheSampleOnlyOutside) {
+    // A loop's sample in four slices, one of them borrowed from before the
+    // master, and a borrower beyond the slices (each slot and layer in the
+    // order loaded).
+    const auto loadInTurn = [&](std::initializer_list<std::pair<int, int>> places) {
+        for (const auto& [slot, layer] : places)
+            m.load(slot, layer, sineFile);
+    };
+    loadInTurn({{11, 0}, {10, 0}, {12, 0}, {13, 0}, {40, 2}});
+    WaveSample_c& master = m.sample(11, 0);
+    WaveSample_c& outside = m.sample(40, 2);
+    ASSERT_TRUE(master.info.isMaster());
+    ASSERT_EQ(master.info.getBorrowerCount(), 4);
+    const std::vector<float> original(master.left, master.left + master.frames);
+
+    // The borrowers go first: the master meets only the one outside, which
+    // inherits the sample.
+    const float* const shared = master.left;
+    m.ram->freeSamples(10, 13, 1);
+    for (int slot = 10; slot <= 13; ++slot) {
+        EXPECT_EQ(m.sample(slot, 0).frames, 0) << slot;
+        EXPECT_EQ(m.sample(slot, 0).left, nullptr) << slot;
+        EXPECT_TRUE(m.sample(slot, 0).info.isNormal()) << slot;
+    }
+    EXPECT_EQ(master.info.getBorrowerCount(), 0);
+    EXPECT_TRUE(outside.info.isNormal());
+    ASSERT_EQ(outside.frames, 1000);
+    EXPECT_NE(outside.left, shared);
+    EXPECT_EQ(std::vector<float>(outside.left, outside.left + outside.frames), original);
+    EXPECT_EQ(m.pick(40, Note_c(60, 100)), (std::vector<int>{2}));
+
+    // Shared within the slots alone, and with other layers and slots out of
+    // range: those stay.
+    loadInTurn({{20, 0}, {21, 0}, {21, 1}, {22, 0}});
+    m.ram->freeSamples(20, 21, 1);
+    EXPECT_EQ(m.sample(20, 0).frames, 0);
+    EXPECT_EQ(m.sample(21, 0).frames, 0);
+    ASSERT_EQ(m.sample(21, 1).frames, 1000);
+    ASSERT_EQ(m.sample(22, 0).frames, 1000);
+    EXPECT_EQ(std::vector<float>(m.sample(22, 0).left, m.sample(22, 0).left + 1000), original);
+    EXPECT_EQ(m.sample(22, 0).left, m.sample(21, 1).left);
+}
+
 TEST_F(SampleMemory, OnlyOneFileIsSharedNamesThatDifferInCaseAreTwoFiles) {
     // "Case.wav" and "case.wav": two files here, each played as its own.
     const std::string upper = dir.file("Case.wav");
