@@ -3,9 +3,9 @@
 // pan stage: each voice's player writes its samples once, starting from the
 // silence pattern a cleared buffer holds (nothing is cleared, nothing added
 // to a buffer); then, eight frames at a time, eight voices' samples go
-// through their hum stages side by side (one voice per lane of a vector),
-// and, voice after voice in their order, with their levels and pans into
-// the sums of their instruments' channels.
+// through their hum stages side by side (one voice per lane of a vector)
+// and with their levels and pans into the sums of their instruments'
+// channels, voice after voice in their order.
 //
 // It computes what the three stages compute on their AVX2 kernels, which
 // stay within -110 dBFS of the plain formulas: the player's steps as
@@ -75,9 +75,8 @@ struct VoicePass {
         int layerCount;
         Layer_t layers[SamQD_c::MaxLayers];
         float levels[MaxFrames];
-        // The player's output (with the silence pattern it starts from) on
-        // its way to the hum stage; once the hum stage ran, the hum stage's
-        // output on its way to the pan stage.
+        // The player's output (with the silence pattern it starts from)
+        // on its way to the hum stage: written once, read once.
         float samples[2][MaxFrames];
     };
 
@@ -108,7 +107,6 @@ private:
     static void enterStages(Voice_t& voice);
     // The player of a voice that sounds, into its samples.
     static void play(Voice_t& voice, int frames);
-    // The hum stages of the voices, sets of eight side by side, then their
-    // pan stages one after another.
+    // The hum and pan stages of the voices, sets of eight side by side.
     static void humAndPan(Voice_t* voices, int count, int frames);
 };
