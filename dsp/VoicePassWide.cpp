@@ -3,12 +3,10 @@
 // (the player's steps, fused multiply-adds as playWide takes them), the
 // stage inputs of a set are transposed into one vector per frame, the hum
 // stages step (the single loop's operations, lane by lane, no fused
-// multiply-add) and their additions come back to the voices' samples; then,
-// voice after voice, each voice's samples times its levels and gains are
-// added into its instrument's sums (the pan stages' operations). Two sets
-// run side by side, so that the hum stages' recurrences overlap: one set's
-// recurrence is a chain of about twelve cycles a frame, two sets' steps
-// fill it, and more would only spill the stage memories.
+// multiply-add), their additions come back to the voices, and each voice's
+// samples times its levels and gains are added into its instrument's sums
+// (the pan stages' operations). Up to MaxSets sets run side by side, so
+// that the hum stages' recurrences overlap.
 
 #include "dsp/VoicePass.h"
 
@@ -44,7 +42,7 @@ QDV_VOICE_PASS_BEGIN
 namespace {
 
 constexpr int Lanes = 8;    // voices of a set
-constexpr int MaxSets = 2;  // sets side by side (see above)
+constexpr int MaxSets = 4;  // sets side by side
 constexpr int Frames = VoicePass::StepFrames;
 static_assert(Frames == Lanes, "a set's transposition turns eight frames of eight voices");
 
@@ -364,19 +362,22 @@ void VoicePass::play(Voice_t& voice, int frames) {
 
 namespace {
 
-// The lanes of a set of eight voices in the hum pass.
+// The lanes of a set of eight voices in the hum and pan pass.
 struct SetLanes {
     const float* left[Lanes];   // the samples, each voice's own
     const float* right[Lanes];  // the left again for a mono voice
-    float* outL[Lanes];         // where a lane's samples with their hum go
-    float* outR[Lanes];         // stereo lanes only
-    uint32_t hums;              // lanes whose hum stage runs
+    const float* levels[Lanes];
+    float* sumL[Lanes];
+    float* sumR[Lanes];
+    float gainL[Lanes];
+    float gainR[Lanes];
+    uint32_t hums;             // lanes whose hum stage runs
+    uint32_t pans;             // lanes whose pan stage adds
     uint32_t stereo;
 };
 
 // The sets' chunks, their hum stages' recurrences side by side; the stage
-// memories stay in registers. Each voice whose hum stage runs gets its
-// samples with the stage's additions in its own samples, for its pan stage.
+// memories stay in registers.
 template <int Sets>
 void runSets(const SetLanes* sets, HumLanesOf<Float8>* hums, int chunks) {
     HumLanesOf<Float8> h[Sets];
@@ -398,32 +399,46 @@ void runSets(const SetLanes* sets, HumLanesOf<Float8>* hums, int chunks) {
         for (int j = 0; j < Frames; ++j)
             for (int s = 0; s < Sets; ++s)
                 u[s][j] = h[s].step(u[s][j]);
+        // The pan stages in the voices' order: each voice's sums are its
+        // instrument's, whose voices come one after another, so a sum stays
+        // in registers from one voice of an instrument to the next.
+        float* sumL = nullptr;
+        float* sumR = nullptr;
+        Float8 accL{};
+        Float8 accR{};
         for (int s = 0; s < Sets; ++s) {
             const SetLanes& set = sets[s];
             transpose8(u[s]);
-            for (uint32_t rest = set.hums; rest != 0; rest &= rest - 1) {
+            for (uint32_t rest = set.pans; rest != 0; rest &= rest - 1) {
                 const int l = std::countr_zero(rest);
-                storeLanes(set.outL[l] + at, loadLanes<Float8>(set.left[l] + at) + u[s][l]);
-                if ((set.stereo >> l & 1u) != 0)
-                    storeLanes(set.outR[l] + at, loadLanes<Float8>(set.right[l] + at) + u[s][l]);
+                Float8 x = loadLanes<Float8>(set.left[l] + at);
+                Float8 y = loadLanes<Float8>(set.right[l] + at);
+                if ((set.hums >> l & 1u) != 0) {
+                    x += u[s][l];
+                    y = (set.stereo >> l & 1u) != 0 ? y + u[s][l] : x;
+                }
+                const Float8 level = loadLanes<Float8>(set.levels[l] + at);
+                if (set.sumL[l] + at != sumL) {
+                    if (sumL != nullptr) {
+                        storeLanes(sumL, accL);
+                        storeLanes(sumR, accR);
+                    }
+                    sumL = set.sumL[l] + at;
+                    sumR = set.sumR[l] + at;
+                    accL = loadLanes<Float8>(sumL);
+                    accR = loadLanes<Float8>(sumR);
+                }
+                accL = accL + x * level * set.gainL[l];
+                accR = accR + y * level * set.gainR[l];
             }
+        }
+        if (sumL != nullptr) {
+            storeLanes(sumL, accL);
+            storeLanes(sumR, accR);
         }
     }
     for (int s = 0; s < Sets; ++s)
         hums[s] = h[s];
-}
-
-// A voice's pan stage: its samples times its levels and gains added into
-// its instrument's sums, frame for frame as the pan stage forms them.
-void addPanned(const float* left, const float* right, const float* levels, float gainL, float gainR, float* sumL,
-               float* sumR, int frames) {
-    for (int at = 0; at < frames; at += Frames) {
-        const Float8 level = loadLanes<Float8>(levels + at);
-        const Float8 x = loadLanes<Float8>(left + at);
-        const Float8 y = loadLanes<Float8>(right + at);
-        storeLanes(sumL + at, loadLanes<Float8>(sumL + at) + x * level * gainL);
-        storeLanes(sumR + at, loadLanes<Float8>(sumR + at) + y * level * gainR);
-    }
 }
 
 } // namespace
@@ -431,10 +446,6 @@ void addPanned(const float* left, const float* right, const float* levels, float
 void VoicePass::humAndPan(Voice_t* voices, int count, int frames) {
     const int chunks = frames / Frames;
     const float* const pattern = Synth::NullBuffer;
-    // Each voice's samples on their way to its pan stage: where its player
-    // or earlier stages left them, or, once its hum stage ran, its own.
-    const float* panLeft[MaxVoices];
-    const float* panRight[MaxVoices];
     for (int first = 0; first < count; first += MaxSets * Lanes) {
         const int setCount = std::min(MaxSets, (count - first + Lanes - 1) / Lanes);
         SetLanes sets[MaxSets];
@@ -442,7 +453,7 @@ void VoicePass::humAndPan(Voice_t* voices, int count, int frames) {
         for (int s = 0; s < setCount; ++s) {
             SetLanes& set = sets[s];
             HumLanesOf<Float8>& h = hums[s];
-            set.hums = set.stereo = 0;
+            set.hums = set.pans = set.stereo = 0;
             for (int l = 0; l < Lanes; ++l) {
                 const int v = first + s * Lanes + l;
                 Voice_t* voice = v < count && voices[v].sounds ? &voices[v] : nullptr;
@@ -453,7 +464,7 @@ void VoicePass::humAndPan(Voice_t* voices, int count, int frames) {
                 h.s1[l] = stage != nullptr ? stage->state[0] : 0.0f;
                 h.s2[l] = stage != nullptr ? stage->state[1] : 0.0f;
                 h.s3[l] = stage != nullptr ? stage->state[2] : 0.0f;
-                // A lane without a voice reads the pattern and writes nothing.
+                // A lane without a voice reads the pattern and adds nowhere.
                 const bool stereo = voice != nullptr && voice->stereo;
                 if (voice != nullptr && voice->input[0] != nullptr) {
                     set.left[l] = voice->input[0];
@@ -462,21 +473,22 @@ void VoicePass::humAndPan(Voice_t* voices, int count, int frames) {
                     set.left[l] = voice != nullptr ? voice->samples[0] : pattern;
                     set.right[l] = stereo ? voice->samples[1] : set.left[l];
                 }
-                set.outL[l] = voice != nullptr ? voice->samples[0] : nullptr;
-                set.outR[l] = voice != nullptr ? voice->samples[1] : nullptr;
+                set.levels[l] = voice != nullptr ? voice->levels : pattern;
+                set.sumL[l] = voice != nullptr ? voice->sumL : nullptr;
+                set.sumR[l] = voice != nullptr ? voice->sumR : nullptr;
+                set.gainL[l] = voice != nullptr ? voice->panner->leftGain : 0.0f;
+                set.gainR[l] = voice != nullptr ? voice->panner->rightGain : 0.0f;
                 set.hums |= static_cast<uint32_t>(stage != nullptr) << l;
+                set.pans |= static_cast<uint32_t>(voice != nullptr && voice->panEntered) << l;
                 set.stereo |= static_cast<uint32_t>(stereo) << l;
-                if (voice != nullptr) {
-                    // A mono voice's pan stage reads its one channel twice.
-                    panLeft[v] = stage != nullptr ? set.outL[l] : set.left[l];
-                    panRight[v] = stage == nullptr ? set.right[l] : stereo ? set.outR[l] : set.outL[l];
-                }
             }
         }
-        if (setCount == 1)
-            runSets<1>(sets, hums, chunks);
-        else
-            runSets<MaxSets>(sets, hums, chunks);
+        switch (setCount) {
+        case 1: runSets<1>(sets, hums, chunks); break;
+        case 2: runSets<2>(sets, hums, chunks); break;
+        case 3: runSets<3>(sets, hums, chunks); break;
+        default: runSets<MaxSets>(sets, hums, chunks); break;
+        }
         for (int s = 0; s < setCount; ++s) {
             for (uint32_t rest = sets[s].hums; rest != 0; rest &= rest - 1) {
                 const int l = std::countr_zero(rest);
@@ -486,14 +498,6 @@ void VoicePass::humAndPan(Voice_t* voices, int count, int frames) {
                 stage.state[2] = hums[s].s3[l];
             }
         }
-    }
-    // The pan stages in the voices' order, so that each sum takes its
-    // voices' additions in the order their pan stages make them.
-    for (int v = 0; v < count; ++v) {
-        const Voice_t& voice = voices[v];
-        if (voice.sounds && voice.panEntered)
-            addPanned(panLeft[v], panRight[v], voice.levels, voice.panner->leftGain, voice.panner->rightGain,
-                      voice.sumL, voice.sumR, frames);
     }
 }
 
