@@ -47,6 +47,12 @@ struct Step {
     int first;        // the first frame's whole part
     Reach reach;
 
+    // A step whose frames' fractions and sample indices the caller worked
+    // out as the constructor below does; it leaves last, next and reach
+    // unset, for a caller that knows them itself.
+    Step(__m256 fractions, __m256i indices, int firstSample)
+        : fraction(fractions), below(indices), last(0.0), next(0.0), first(firstSample), reach(Reach::Near) {}
+
     // x: the first frame's position. after, when given, receives the
     // positions of frames 1..8 (for the fade).
     Step(double x, double step, double* after) {

@@ -132,6 +132,99 @@ inline void addLayer(LayerRun& run, int c, Float8& l, Float8& r) {
     r = loadLanes<Float8>(right);
 }
 
+// A voice of one layer through the block's whole steps, the layer's state
+// in registers: what addLayer works out for it chunk by chunk, bit for bit
+// (the same step, positions, interpolation and sums), without its checks
+// between the layers of a voice. The products of the frame step that the
+// step's positions take are formed once for as long as the step holds.
+// Returns the chunks played; from the first chunk whose step reaches the
+// layer's end, addLayer goes on (its frame formula).
+template <bool Stereo, bool Again>
+int playSingle(const VoicePass::Layer_t& layer, const float* pattern, float* outL, float* outR, int chunks,
+               double& position) {
+    const float* const left = layer.left;
+    const float* const right = layer.right;
+    const double end = layer.end;
+    const __m256 gain = _mm256_set1_ps(layer.gain);
+    double x = position;
+    int c = 0;
+    auto store = [&](int at, __m256 l, __m256 r) {
+        const __m256 silence = _mm256_loadu_ps(pattern + at);
+        l = _mm256_fmadd_ps(l, gain, silence);
+        if constexpr (Again)
+            l = _mm256_add_ps(l, silence);
+        _mm256_storeu_ps(outL + at, l);
+        if constexpr (Stereo) {
+            r = _mm256_fmadd_ps(r, gain, silence);
+            if constexpr (Again)
+                r = _mm256_add_ps(r, silence);
+            _mm256_storeu_ps(outR + at, r);
+        }
+    };
+    if (layer.copy) {
+        for (; c < chunks; ++c) {
+            const int first = static_cast<int>(x);
+            if (!(static_cast<double>(first) + (Frames - 1) < end))
+                break;
+            prefetchAhead(left, first);
+            if constexpr (Stereo)
+                prefetchAhead(right, first);
+            store(c * Frames, copyFrames(left + first), Stereo ? copyFrames(right + first) : __m256{});
+            x = first + Frames;
+        }
+        position = x;
+        return c;
+    }
+    // The step's products, as Step forms them.
+    double held = 0.0;
+    __m256d lanesLow = _mm256_setzero_pd();
+    __m256d lanesHigh = _mm256_setzero_pd();
+    double reach = 0.0;
+    double advance = 0.0;
+    bool made = false;
+    for (; c < chunks; ++c) {
+        const double frameStep = layer.steps[c];
+        if (!made || frameStep != held) {
+            const __m256d stepped = _mm256_set1_pd(frameStep);
+            lanesLow = _mm256_mul_pd(_mm256_set_pd(3.0, 2.0, 1.0, 0.0), stepped);
+            lanesHigh = _mm256_mul_pd(_mm256_set_pd(7.0, 6.0, 5.0, 4.0), stepped);
+            reach = 7.0 * frameStep;
+            advance = 8.0 * frameStep;
+            held = frameStep;
+            made = true;
+        }
+        // Step(x, frameStep): a step that is not a number fails the test.
+        if (!(x + reach < end))
+            break;
+        const int first = _mm_cvttsd_si32(_mm_set_sd(x));
+        const double from = x - static_cast<double>(first);
+        const __m256d start = _mm256_set1_pd(from);
+        const __m256d p0 = _mm256_add_pd(start, lanesLow);
+        const __m256d p1 = _mm256_add_pd(start, lanesHigh);
+        const double reach7 = from + reach;
+        const __m128i k0 = _mm256_cvttpd_epi32(p0);
+        const __m128i k1 = _mm256_cvttpd_epi32(p1);
+        const __m128 t0 = _mm256_cvtpd_ps(_mm256_sub_pd(p0, _mm256_cvtepi32_pd(k0)));
+        const __m128 t1 = _mm256_cvtpd_ps(_mm256_sub_pd(p1, _mm256_cvtepi32_pd(k1)));
+        Step step(_mm256_set_m128(t1, t0), _mm256_set_m128i(k1, k0), first);
+        prefetchAhead(left, first);
+        if constexpr (Stereo)
+            prefetchAhead(right, first);
+        if (reach7 < StepFrames) [[likely]]
+            store(c * Frames, interpolate<Reach::Near>(left, step),
+                  Stereo ? interpolate<Reach::Near>(right, step) : __m256{});
+        else if (reach7 < WindowFloats - 1)
+            store(c * Frames, interpolate<Reach::Mid>(left, step),
+                  Stereo ? interpolate<Reach::Mid>(right, step) : __m256{});
+        else
+            store(c * Frames, interpolate<Reach::Far>(left, step),
+                  Stereo ? interpolate<Reach::Far>(right, step) : __m256{});
+        x = x + advance;
+    }
+    position = x;
+    return c;
+}
+
 // A pan stage's level glide through the block, frame by frame as its
 // grouped render forms it: the frames up to its next step one after
 // another, the whole steps each from the step's first level, the rest one
@@ -229,7 +322,19 @@ void VoicePass::play(Voice_t& voice, int frames) {
     const bool again = voice.patternAgain;
     float* const outL = voice.samples[0];
     float* const outR = voice.samples[1];
-    for (int c = 0; c < chunks; ++c) {
+    int c = 0;
+    if (layerCount == 1) {
+        // Most voices play one layer: its whole steps in a loop of their own.
+        const Layer_t& layer = voice.layers[0];
+        double& at = runs[0].position;
+        if (voice.stereo)
+            c = again ? playSingle<true, true>(layer, pattern, outL, outR, chunks, at)
+                      : playSingle<true, false>(layer, pattern, outL, outR, chunks, at);
+        else
+            c = again ? playSingle<false, true>(layer, pattern, outL, outR, chunks, at)
+                      : playSingle<false, false>(layer, pattern, outL, outR, chunks, at);
+    }
+    for (; c < chunks; ++c) {
         const Float8 silence = loadLanes<Float8>(pattern + c * Frames);
         Float8 x = silence;
         Float8 y = silence;
