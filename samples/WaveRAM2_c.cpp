@@ -79,6 +79,13 @@ WaveRAM2_c::~WaveRAM2_c() {
 int WaveRAM2_c::getChunkId() { return chunkFourCC('T', 'M', '0', '4'); }
 
 void WaveRAM2_c::getParaSetPtr(ParaSet_c** shared, int sets) {
+    // The grid made at construction already has the rows a record asks for:
+    // it becomes the record's set as it is, not built a second time.
+    if (shared != nullptr && *shared == nullptr && paraSet != nullptr && paraSet->isValid() &&
+        paraSet->getParaDefined() && paraSet->getParaPtr(sets - 1) != nullptr && paraSet->getParaPtr(sets) == nullptr) {
+        *shared = paraSet;
+        return;
+    }
     createParaSet(shared, sets, ParameterCount);
     if (paraSet == nullptr || !paraSet->isValid() || paraSet->getParaDefined())
         return;

@@ -136,6 +136,25 @@ TEST_F(FreshEngine, SendUnitsWorkOnTheirOwnSendBuffer) {
     }
 }
 
+// The layer grid (435 rows of every layer's parameters) is made once, at
+// construction: open registers that grid for the instruments instead of
+// building another, and the grid keeps its start-up values.
+TEST(EngineStartup, TheLayerGridMadeAtConstructionServesTheOpenedEngine) {
+    EngineRig rig(VandrelLayoutVST, nullptr, false);
+    WaveRAM2_c& memory = rig.engine->getSampleMemory();
+    const ParaSet_c* constructed = memory.getParaSet();
+    ASSERT_NE(constructed, nullptr);
+    // A grid built again may take the freed object's address, never the
+    // descriptions' room: their address tells the two apart.
+    const ParaSpec_c* descriptions = constructed->getParaPtr(0)->getParaSpecPtr();
+    rig.engine->open();
+    EXPECT_EQ(memory.getParaSet(), constructed);
+    EXPECT_EQ(memory.getParaSet()->getParaPtr(0)->getParaSpecPtr(), descriptions);
+    EXPECT_EQ(rig.engine->getRegModGroup(constructed), ModuleRegistry_c::PerInstrument);
+    EXPECT_EQ(memory.getParaVal(Vandrel_c::Instruments - 1, WaveRAM2_c::ParaAltMode), WaveRAM2_c::AltCycling);
+    EXPECT_EQ(memory.getParaVal(0, WaveRAM2_c::layerPara(WaveRAM2_c::Layers - 1, WaveRAM2_c::ZoneLo)), 35);
+}
+
 // Right after open, before any refresh (the host's sample rate refreshes
 // every instrument).
 TEST(EngineStartup, NoiseGainFollowsTheFilterQOfARefreshedPad) {
