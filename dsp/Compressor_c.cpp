@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #if QDV_WIDE_LANES
@@ -536,6 +537,89 @@ template <int Channels, int MaxFrames, int ChunkFrames>
     return needed;
 }
 
+// The followers of up to four stereo compressors per group, one to a lane,
+// over `frames` frames (a multiple of 4), Groups groups side by side: their
+// serial chains overlap in the processor. Each frame's step is
+// FrameSteps<2>::frameStep's, lane for lane: the largest of the floor and
+// the lines rel v, rel k v + att max(a, b) and rel k^2 v + att (k a + b).
+// Lanes past a group's compressors repeat its first and are not stored.
+template <int Groups>
+[[gnu::target("avx2,fma")]] void followLanes(Compressor_c::Ahead_t* const* records, const int* used, int frames,
+                                             const double (*coefficients)[5][4], int chunkFrames) {
+    constexpr int Lanes = 4;
+    enum { Rel, Once, Twice, Att, Keep };
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const __m256d envelopeFloor = _mm256_set1_pd(EnvelopeFloor);
+    __m256d k[Groups][5];
+    __m256d v[Groups];
+    __m256d bound[Groups];
+    __m256d highest[Groups];
+    Compressor_c::Ahead_t* lane[Groups][Lanes];
+    for (int g = 0; g < Groups; ++g) {
+        for (int c = 0; c < 5; ++c)
+            k[g][c] = _mm256_loadu_pd(coefficients[g][c]);
+        double start[Lanes], quiet[Lanes];
+        for (int l = 0; l < Lanes; ++l) {
+            lane[g][l] = records[Lanes * g + (l < used[g] ? l : 0)];
+            start[l] = lane[g][l]->start;
+            quiet[l] = lane[g][l]->quietBound;
+        }
+        v[g] = _mm256_loadu_pd(start);
+        bound[g] = _mm256_loadu_pd(quiet);
+        highest[g] = zero;
+    }
+    for (int i = 0; i < frames; i += 4) {
+        __m128 left[Groups][Lanes], right[Groups][Lanes], env[Groups][Lanes];
+        for (int g = 0; g < Groups; ++g) {
+            for (int l = 0; l < Lanes; ++l) {
+                left[g][l] = _mm_loadu_ps(lane[g][l]->in[0] + i);
+                right[g][l] = _mm_loadu_ps(lane[g][l]->in[1] + i);
+            }
+            _MM_TRANSPOSE4_PS(left[g][0], left[g][1], left[g][2], left[g][3]);
+            _MM_TRANSPOSE4_PS(right[g][0], right[g][1], right[g][2], right[g][3]);
+        }
+        for (int s = 0; s < 4; ++s) {
+            for (int g = 0; g < Groups; ++g) {
+                // The magnitudes, a NaN counting as silence (magnitudeOf).
+                const __m256d a = _mm256_max_pd(_mm256_andnot_pd(signBit, _mm256_cvtps_pd(left[g][s])), zero);
+                const __m256d b = _mm256_max_pd(_mm256_andnot_pd(signBit, _mm256_cvtps_pd(right[g][s])), zero);
+                const __m256d one = _mm256_mul_pd(k[g][Att], _mm256_max_pd(b, a));
+                const __m256d both = _mm256_mul_pd(k[g][Att], _mm256_add_pd(_mm256_mul_pd(k[g][Keep], a), b));
+                // largestOf<4> of the floor and the three lines, as
+                // std::max takes them.
+                const __m256d released = _mm256_fmadd_pd(k[g][Rel], v[g], zero);
+                const __m256d first = _mm256_fmadd_pd(k[g][Once], v[g], one);
+                const __m256d second = _mm256_fmadd_pd(k[g][Twice], v[g], both);
+                v[g] = _mm256_max_pd(_mm256_max_pd(second, first), _mm256_max_pd(released, envelopeFloor));
+                highest[g] = _mm256_max_pd(highest[g], v[g]);
+                env[g][s] = _mm256_cvtpd_ps(v[g]);
+            }
+        }
+        const bool chunkEnds = (i + 4) % chunkFrames == 0 || i + 4 >= frames;
+        for (int g = 0; g < Groups; ++g) {
+            _MM_TRANSPOSE4_PS(env[g][0], env[g][1], env[g][2], env[g][3]);
+            for (int l = 0; l < used[g]; ++l)
+                _mm_storeu_ps(lane[g][l]->env + i, env[g][l]);
+            if (chunkEnds) {
+                // A lane whose envelope rose above its quiet bound in the
+                // chunk.
+                const int above = _mm256_movemask_pd(_mm256_cmp_pd(highest[g], bound[g], _CMP_NLE_UQ));
+                for (int l = 0; l < used[g]; ++l)
+                    if ((above >> l & 1) != 0)
+                        lane[g][l]->loud |= 1u << (i / chunkFrames);
+                highest[g] = zero;
+            }
+        }
+    }
+    for (int g = 0; g < Groups; ++g) {
+        double end[Lanes];
+        _mm256_storeu_pd(end, v[g]);
+        for (int l = 0; l < used[g]; ++l)
+            lane[g][l]->end = end[l];
+    }
+}
+
 } // namespace
 #endif
 
@@ -544,7 +628,7 @@ template <int Channels, int MaxFrames, int ChunkFrames>
 // envelope of chunks that stay below the threshold; the plain steps are
 // the reference (and run without AVX2).
 template <int Channels>
-void Compressor_c::renderChannels(const float* const* in, float* const* out, int frames) {
+void Compressor_c::renderChannels(const float* const* in, float* const* out, int frames, const Ahead_t* worked) {
     float env[SpanFrames];
     double e = envelope;
 #if QDV_WIDE_LANES
@@ -558,20 +642,87 @@ void Compressor_c::renderChannels(const float* const* in, float* const* out, int
             x[c] = in[c] + spanAt;
             y[c] = out[c] + spanAt;
         }
-        // A bit per chunk whose envelope `env` holds.
+        // A bit per chunk whose envelope `spanEnv` holds.
         uint32_t loud = ~0u;
+        const float* spanEnv = env;
+        if (worked != nullptr) {
+            spanEnv = worked->env + spanAt;
+            loud = worked->loud >> (spanAt / EnvelopeChunk);
+        } else
 #if QDV_WIDE_LANES
-        if (wide)
+            if (wide)
             loud = followInFours<Channels, SpanFrames, EnvelopeChunk>(release, attack, x, span, e, env, quietBound);
         else
 #endif
             for (int at = 0; at < span; at += EnvelopeChunk)
                 e = followChunk<Channels>(x, at, std::min(EnvelopeChunk, span - at), e, env + at);
         for (int at = 0; at < span; at += EnvelopeChunk)
-            applyGains<Channels>(x, y, at, std::min(EnvelopeChunk, span - at), env + at,
+            applyGains<Channels>(x, y, at, std::min(EnvelopeChunk, span - at), spanEnv + at,
                                  (loud >> (at / EnvelopeChunk) & 1u) != 0);
     }
-    envelope = e;
+    envelope = worked != nullptr ? worked->end : e;
+}
+
+const Compressor_c::Ahead_t* Compressor_c::takeAhead(const float* const* in, int channels, int frames) {
+    const Ahead_t* a = ahead;
+    ahead = nullptr;
+    if (a == nullptr || channels != 2 || a->frames != frames || a->start != envelope || a->release != release ||
+        a->attack != attack || a->quietBound != quietBound)
+        return nullptr;
+    for (int c = 0; c < 2; ++c)
+        if (std::memcmp(in[c], a->in[c], sizeof(float) * static_cast<size_t>(frames)) != 0)
+            return nullptr;
+    ++aheadTaken;
+    return a;
+}
+
+void Compressor_c::followAhead(Compressor_c* const* compressors, Ahead_t* records, int count, int frames) {
+#if QDV_WIDE_LANES
+    if (frames <= 0 || frames > Ahead_t::MaxFrames || frames % 4 != 0 || !WideLanes::active())
+        return;
+    constexpr int Lanes = 4;
+    constexpr int Groups = 2;
+    for (int first = 0; first < count; first += Lanes * Groups) {
+        const int batch = std::min(count - first, Lanes * Groups);
+        Ahead_t* lanes[Lanes * Groups];
+        int used[Groups] = {};
+        double coefficients[Groups][5][Lanes] = {};
+        for (int j = 0; j < batch; ++j) {
+            const Compressor_c& c = *compressors[first + j];
+            Ahead_t& r = records[first + j];
+            r.frames = frames;
+            r.start = c.envelope;
+            r.release = c.release;
+            r.attack = c.attack;
+            r.quietBound = c.quietBound;
+            r.loud = 0;
+            lanes[j] = &r;
+            ++used[j / Lanes];
+        }
+        // Each lane's slopes as FrameSteps<2> forms them.
+        for (int g = 0; g < Groups; ++g)
+            for (int l = 0; l < Lanes && used[g] > 0; ++l) {
+                const Ahead_t& r = *lanes[Lanes * g + (l < used[g] ? l : 0)];
+                const double rel = r.release;
+                const double att = r.attack;
+                const double keep = 1.0 - att;
+                coefficients[g][0][l] = rel;
+                coefficients[g][1][l] = rel * keep;
+                coefficients[g][2][l] = coefficients[g][1][l] * keep;
+                coefficients[g][3][l] = att;
+                coefficients[g][4][l] = keep;
+            }
+        if (used[1] > 0)
+            followLanes<2>(lanes, used, frames, coefficients, EnvelopeChunk);
+        else
+            followLanes<1>(lanes, used, frames, coefficients, EnvelopeChunk);
+    }
+#else
+    (void)compressors;
+    (void)records;
+    (void)count;
+    (void)frames;
+#endif
 }
 
 // The gains of the n frames from `at` on, where `loud` says whether `env`
@@ -658,23 +809,28 @@ void Compressor_c::renderUnity(const float* const* in, float* const* out, int fr
 }
 
 void Compressor_c::render(int frames) {
-    if (!enterRender())
+    if (!enterRender()) {
+        ahead = nullptr;
         return;
+    }
     if (ready.load() && inBuf != nullptr && outBuf1 != nullptr && frames > 0) {
         float* in[2] = {};
         float* out[2] = {};
         if (inBuf->hasStereo()) {
             if (inBuf->wantReadStereo(&in[0], &in[1]) && outBuf1->wantWriteStereo(&out[0], &out[1], true)) {
-                unity ? renderUnity<2>(in, out, frames) : renderChannels<2>(in, out, frames);
+                const Ahead_t* worked = takeAhead(in, 2, frames);
+                unity ? renderUnity<2>(in, out, frames) : renderChannels<2>(in, out, frames, worked);
                 outBuf1->doneWriteStereo(true);
             }
         } else if (inBuf->hasMono()) {
             if (inBuf->wantReadMono(&in[0], false) && outBuf1->wantWriteMono(&out[0], false)) {
-                unity ? renderUnity<1>(in, out, frames) : renderChannels<1>(in, out, frames);
+                unity ? renderUnity<1>(in, out, frames) : renderChannels<1>(in, out, frames, nullptr);
                 outBuf1->doneWriteMono();
             }
         }
     }
+    // A record this render did not take is dropped.
+    ahead = nullptr;
     leaveRender();
 }
 

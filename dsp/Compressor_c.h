@@ -6,6 +6,8 @@
 
 #include "dsp/VariatorInst_c.h"
 
+#include <cstdint>
+
 class Compressor_c final : public VariatorInst_c {
 public:
     enum Para : int {
@@ -39,6 +41,42 @@ public:
     // polynomials in double, within 1e-12 of the library's power.
     void gainsAbove(const float* env, int n, double* gains) const;
 
+    // An envelope worked out ahead of the render (followAhead): the
+    // follower's envelope of each frame of the stereo input `in` from the
+    // envelope `start`, with the coefficients it was worked out with.
+    struct Ahead_t {
+        static constexpr int MaxFrames = 256;
+        const float* in[2];
+        int frames;
+        double start;
+        double end;  // the envelope after the last frame
+        float release;
+        float attack;
+        double quietBound;
+        // A bit per EnvelopeChunk frames of the block: the envelope rises
+        // above the quiet bound somewhere in them.
+        uint32_t loud;
+        alignas(32) float env[MaxFrames];
+    };
+    // Whether the compressor's follower runs (a ratio other than 1), so
+    // that its envelope can be worked out ahead.
+    bool followsAhead() const { return !unity && ready.load(); }
+    // The record the next render looks at: it takes the record's envelope
+    // where its input holds the record's samples and its envelope and
+    // coefficients are the record's start, and drops the record either
+    // way. Audio thread.
+    void setAhead(const Ahead_t* record) { ahead = record; }
+    // How many renders took an envelope worked out ahead.
+    int64_t getAheadTaken() const { return aheadTaken; }
+    // The followers of compressors[0..count-1] on their records' stereo
+    // inputs (records[j].in, `frames` frames, a multiple of 4 up to
+    // MaxFrames), side by side: one compressor to a lane of a vector, each
+    // frame's step as the largest of the floor and its three lines (the
+    // follower's own steps, within rounding of the plain ones). Fills the
+    // records from each compressor's envelope and coefficients. AVX2 only
+    // (WideLanes::active()).
+    static void followAhead(Compressor_c* const* compressors, Ahead_t* records, int count, int frames);
+
     double getEnvelope() const { return envelope; }
     // Whether any of its memory holds a subnormal number.
     bool holdsSubnormal() const;
@@ -57,7 +95,9 @@ private:
     template <int Channels>
     double followChunk(const float* const* in, int at, int n, double e, float* env) const;
     template <int Channels>
-    void renderChannels(const float* const* in, float* const* out, int frames);
+    void renderChannels(const float* const* in, float* const* out, int frames, const Ahead_t* worked);
+    // The record of an envelope worked out ahead for this input, or null.
+    const Ahead_t* takeAhead(const float* const* in, int channels, int frames);
     template <int Channels>
     void applyGains(const float* const* in, float* const* out, int at, int n, const float* env, bool loud) const;
     template <int Channels>
@@ -84,4 +124,6 @@ private:
     float outGain = 1.0f;
     // A ratio of 1: every envelope gives the output volume's gain.
     bool unity = true;
+    const Ahead_t* ahead = nullptr;
+    int64_t aheadTaken = 0;
 };

@@ -74,7 +74,7 @@ void FilterSV3_c::kernelMono(int n) {
         return;
     if (n <= ControlFrames)
         pieceMono<T>(c, n);
-    else
+    else if (!renderWideAlone(c, n, false))
         loopMono<T>(c, n);
 }
 
@@ -141,7 +141,7 @@ void FilterSV3_c::kernelStereo(int n) {
         return;
     if (n <= ControlFrames)
         pieceStereo<T>(c, n);
-    else
+    else if (!renderWideAlone(c, n, true))
         loopStereo<T>(c, n);
 }
 

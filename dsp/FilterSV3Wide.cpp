@@ -240,6 +240,16 @@ struct FilterSV3_c::WideControls {
             const int end = std::min(to - from, 8 * j + 8);
             if (end == 8 * j + 8) {
                 Float4* to8 = gains + 8 * j;
+                // A gain at rest: its step adds nothing in any lane (a zero
+                // step, or one too small to move it), so each of the step's
+                // eight additions gives the gain it started from. Taken at
+                // once, the step's gains wait on no chain of additions.
+                if (sameBits(gi + di, gi)) {
+#pragma GCC unroll 8
+                    for (int i = 0; i < 8; ++i)
+                        to8[i] = gi;
+                    return;
+                }
 #pragma GCC unroll 8
                 for (int i = 0; i < 8; ++i) {
                     gi += di;

@@ -251,6 +251,24 @@ namespace {
 constexpr int MinWideFrames = 8;
 } // namespace
 
+bool FilterSV3_c::renderWideAlone(const Channels& c, int n, bool stereo) {
+#if QDV_WIDE_LANES
+    const int t = kernelType();
+    // The wide loops load four frames of a voice before they store them.
+    if (n < MinWideFrames || !WideLanes::active() || t == TypeNone || t == TypeLP2Plus ||
+        channelsOverlap(c.in, c.out, n))
+        return false;
+    const GroupEntry e{this, c, stereo ? StereoKeyBase + t : t};
+    WideGroupKernels[stereo ? 1 : 0][t](&e, 1, n);
+    return true;
+#else
+    (void)c;
+    (void)n;
+    (void)stereo;
+    return false;
+#endif
+}
+
 void FilterSV3_c::renderGroup(FilterSV3_c* const* filters, int count, int frames) {
     if (frames < MinWideFrames) {
         // A piece shorter than a control step (the first frames of a note

@@ -248,6 +248,13 @@ private:
     void kernelMono(int n);
     template <int T>
     void kernelStereo(int n);
+    // A filter rendering alone (a voice outside a group: the pieces between
+    // a block's events) on its channels granted, by the AVX2 loop a run of
+    // one voice takes in a group, where the processor has AVX2, the piece
+    // is at least a control step long and the type's wide loop is as fast
+    // for one voice ("LP2+"'s is not); false leaves it to the two-lane
+    // loops.
+    bool renderWideAlone(const Channels& c, int n, bool stereo);
     // The sample loops of kernelMono and kernelStereo on channels granted.
     template <int T>
     void loopMono(const Channels& c, int n);

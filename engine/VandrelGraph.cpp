@@ -332,7 +332,10 @@ bool Vandrel_c::openVoicesAhead(int frames) {
     return voiceGroup.isAhead();
 }
 
-void Vandrel_c::renderVoicesTogether() { voiceGroup.renderAhead(); }
+void Vandrel_c::renderVoicesTogether() {
+    voiceGroup.renderAhead();
+    compressorsAhead.follow(voiceGroup, channels, Instruments);
+}
 
 void Vandrel_c::closeVoicesAhead() { voiceGroup.closeAhead(); }
 

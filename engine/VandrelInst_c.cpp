@@ -106,6 +106,19 @@ void VandrelInst_c::render(int frames) {
     insActive = channel->getWriteState() != InBuffer2_c::WriteNone;
 }
 
+Compressor_c* VandrelInst_c::aheadCompressor() {
+    const Parameter_c* row = insRow;
+    if (row == nullptr || eq.getInBuf() == nullptr || row[VandrelGloIns_c::pEQOn].getVal() != 0)
+        return nullptr;
+    for (int s = 0; s < Slots; ++s) {
+        Part_c* fx = current[s].load(std::memory_order_acquire);
+        if (fx == nullptr || row[VandrelGloIns_c::effOn(s)].getVal() == 0 || !fx->getFlagReady())
+            continue;
+        return fx == &compressors[s] && compressors[s].followsAhead() ? &compressors[s] : nullptr;
+    }
+    return nullptr;
+}
+
 void VandrelInst_c::renderAll(int frames) {
     if (voiceGroup == nullptr) {
         Instrument_c::renderAll(frames);

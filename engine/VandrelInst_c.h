@@ -73,6 +73,10 @@ public:
         return slot >= 0 && slot < Slots ? current[slot].load(std::memory_order_acquire) : nullptr;
     }
     EQ3R_c& getEqualiser() { return eq; }
+    // The compressor that takes the channel's buffer first (the equaliser
+    // off, the first effect switched on a compressor whose follower runs),
+    // whose envelope can be worked out ahead of the turn; null otherwise.
+    Compressor_c* aheadCompressor();
     GloVolPan_c& getOutputStage(int output) { return outputs[output < 0 ? 0 : (output >= Outputs ? Outputs - 1 : output)]; }
     const Parameter_c* getInsRow() const { return insRow; }
 

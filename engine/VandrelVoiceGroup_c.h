@@ -116,6 +116,19 @@ public:
     bool flushOwner(const Instrument_c* instrument);
     // Ends the ahead mode (after the instruments' turns).
     void closeAhead();
+    // After renderAhead: owner k's instrument and the sums the voice pass
+    // added its voices into (what its turn copies into its channel's
+    // cleared buffer); false where owner k's voices did not take the pass
+    // or added nothing.
+    int getOwnerCount() const { return ownerCount; }
+    bool ownerSums(int k, const Instrument_c*& instrument, const float*& left, const float*& right) const {
+        if (k < 0 || k >= ownerCount || !owners[k].pass || !owners[k].summed || owners[k].instrument == nullptr)
+            return false;
+        instrument = owners[k].instrument;
+        left = sums[k][0];
+        right = sums[k][1];
+        return true;
+    }
 
 private:
     // The filters and hum stages of slots [from, to); the voices whose

@@ -28,6 +28,7 @@
 #include "engine/SysGloVandrel_c.h"
 #include "engine/VandrelGloIns_c.h"
 #include "engine/VandrelGlo_c.h"
+#include "engine/VandrelCompressorsAhead.h"
 #include "engine/VandrelIds.h"
 #include "engine/VandrelInst_c.h"
 #include "engine/VandrelRex.h"
@@ -653,6 +654,7 @@ private:
     VandrelTone_c tones[Voices];
     VandrelInst_c channels[Instruments];
     VandrelFxSend_c sendUnits[SendUnits];
+    VandrelCompressorsAhead compressorsAhead;
     MIDIPlayer_c groovePlayer;
     MIDIPlayer_c loopPlayers[Loops];
     WaveSlicer_c slicers[Loops];

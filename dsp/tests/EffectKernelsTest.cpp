@@ -25,6 +25,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -355,6 +356,163 @@ TEST(CompressorGains, ThePolynomialPowerMatchesTheLibrarysPower) {
         }
     }
     WideLanes::forceSse2 = false;
+}
+
+// Compressors whose envelopes are worked out ahead, side by side (as the
+// engine does for the channels whose voices rendered ahead), and then
+// rendered.
+struct AheadRigs {
+    std::vector<std::unique_ptr<EffectRig<Compressor_c>>> rigs;
+    std::vector<Compressor_c::Ahead_t> records;
+
+    explicit AheadRigs(const std::vector<CompressorCase>& cases) : records(cases.size()) {
+        for (size_t j = 0; j < cases.size(); ++j) {
+            const CompressorCase& c = cases[j];
+            rigs.push_back(std::make_unique<EffectRig<Compressor_c>>(Rate, 2, j % 2 == 0));
+            EffectRig<Compressor_c>& rig = *rigs.back();
+            rig.set(Compressor_c::ParaRatio, c.ratio);
+            rig.set(Compressor_c::ParaThreshold, c.threshold);
+            rig.set(Compressor_c::ParaRelease, c.release);
+            rig.set(Compressor_c::ParaAttack, c.attack);
+            rig.set(Compressor_c::ParaOutVol, c.outVol);
+        }
+    }
+    // Writes each rig's frames [at, at + n) and points its record at them.
+    void write(const std::vector<std::vector<float>>& l, const std::vector<std::vector<float>>& r, size_t at, int n) {
+        for (size_t j = 0; j < rigs.size(); ++j) {
+            EffectRig<Compressor_c>& rig = *rigs[j];
+            rig.in.prepCycle(n);
+            rig.out.prepCycle(n);
+            rig.in.writeStereo(l[j].data() + at, r[j].data() + at, n);
+            for (int c = 0; c < 2; ++c)
+                records[j].in[c] = rig.in.getSlot(rig.in.slotOfChannel(c));
+        }
+    }
+    std::vector<Compressor_c*> compressors() {
+        std::vector<Compressor_c*> c;
+        for (auto& rig : rigs)
+            c.push_back(&rig->fx);
+        return c;
+    }
+};
+
+// Ten compressors of every case's settings (two batches of up to eight,
+// four to a vector), their envelopes worked out ahead in blocks of
+// several lengths (a length that is no multiple of 4 is not worked out
+// ahead: the compressors then follow their inputs themselves): each stays
+// with the plain steps, within -110 dBFS, as its own follower does.
+TEST(CompressorAhead, EnvelopesWorkedOutSideBySideFollowThePlainSteps) {
+    if (!WideLanes::active())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    const std::vector<CompressorCase> base = {{"defaults", 400, -150, 500, 500, -30},
+                                              {"slow attack, loud", 400, -200, 500, 500, 0},
+                                              {"always above", 1000, -240, 4000, 1, 0},
+                                              {"crossing, fast", 200, -60, 20, 3, -10},
+                                              {"to the floor", 400, -100, 1, 10, 0}};
+    std::vector<CompressorCase> cases = base;
+    cases.insert(cases.end(), base.begin(), base.end());
+    AheadRigs set(cases);
+    constexpr int Frames = 12000;
+    std::vector<std::vector<float>> l, r, want;
+    std::vector<CompressorModel> models;
+    for (size_t j = 0; j < cases.size(); ++j) {
+        l.push_back(hits(Frames, 41 + static_cast<uint32_t>(j), 1.0f));
+        r.push_back(hits(Frames, 61 + static_cast<uint32_t>(j), 0.7f));
+        models.emplace_back(set.rigs[j]->fx);
+    }
+    std::vector<std::vector<std::vector<float>>> got(cases.size(), std::vector<std::vector<float>>(2));
+    constexpr int Blocks[] = {256, 64, 4, 252, 7, 128, 256, 100};
+    std::vector<Compressor_c*> compressors = set.compressors();
+    size_t at = 0;
+    for (int b = 0; at < Frames; ++b) {
+        const int n = static_cast<int>(std::min<size_t>(Blocks[b % std::size(Blocks)], Frames - at));
+        set.write(l, r, at, n);
+        Compressor_c::followAhead(compressors.data(), set.records.data(), static_cast<int>(compressors.size()), n);
+        for (size_t j = 0; j < cases.size(); ++j) {
+            EffectRig<Compressor_c>& rig = *set.rigs[j];
+            if (n % 4 == 0)
+                rig.fx.setAhead(&set.records[j]);
+            rig.fx.render(n);
+            const Buffer& result = rig.inPlace ? rig.in : rig.out;
+            for (int c = 0; c < 2; ++c) {
+                const auto block = result.channel(c, n);
+                got[j][c].insert(got[j][c].end(), block.begin(), block.end());
+            }
+            if (n % 4 == 0) {
+                // The compressor took the record: its envelope is the
+                // record's end.
+                ASSERT_EQ(rig.fx.getEnvelope(), set.records[j].end) << cases[j].name << " block " << b;
+            }
+        }
+        at += static_cast<size_t>(n);
+    }
+    for (size_t j = 0; j < cases.size(); ++j) {
+        const auto expected = models[j].run(l[j], r[j]);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_LE(qdvtest::largestDifference(got[j][c], expected[c]), qdvtest::FastKernelTolerance)
+                << cases[j].name << " " << j << " channel " << c;
+        EXPECT_NEAR(set.rigs[j]->fx.getEnvelope() / models[j].e, 1.0, 1e-12) << cases[j].name << " " << j;
+    }
+}
+
+// A record is taken only by a render of the samples, envelope and
+// coefficients it was worked out from: a sample changed after it was
+// worked out, a block rendered in between or a changed release leaves the
+// compressor to follow its input itself, to the bit as a twin given no
+// record; the record of a matching render is taken (its envelope, made
+// loud here, is what the gains come from).
+TEST(CompressorAhead, ARecordIsTakenOnlyForTheInputAndStateItWasWorkedOutFrom) {
+    if (!WideLanes::active())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    constexpr int N = 256;
+    const CompressorCase c{"crossing, fast", 200, -60, 20, 3, -10};
+    AheadRigs set({c, c});
+    const std::vector<std::vector<float>> l(2, hits(4 * N, 71, 1.0f));
+    const std::vector<std::vector<float>> r(2, hits(4 * N, 72, 0.7f));
+    Compressor_c* withRecord = &set.rigs[0]->fx;
+    auto outputOf = [&](int j) {
+        const EffectRig<Compressor_c>& rig = *set.rigs[static_cast<size_t>(j)];
+        const Buffer& result = rig.inPlace ? rig.in : rig.out;
+        return std::vector<std::vector<float>>{result.channel(0, N), result.channel(1, N)};
+    };
+    enum Change { SampleChanged, BlockBetween, ReleaseChanged, None };
+    for (const Change change : {SampleChanged, BlockBetween, ReleaseChanged, None}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        const size_t at = static_cast<size_t>(change % 2) * N;
+        set.write(l, r, at, N);
+        // The samples a record was worked out from, one of them other
+        // than the render's.
+        std::vector<float> other(set.records[0].in[0], set.records[0].in[0] + N);
+        other[N / 2] = std::nextafter(other[N / 2], 2.0f);
+        if (change == SampleChanged)
+            set.records[0].in[0] = other.data();
+        Compressor_c::followAhead(&withRecord, set.records.data(), 1, N);
+        if (change == BlockBetween) {
+            for (auto& rig : set.rigs)
+                rig->fx.render(N);
+            set.write(l, r, at, N);
+        } else if (change == ReleaseChanged) {
+            for (auto& rig : set.rigs)
+                rig->set(Compressor_c::ParaRelease, 21);
+        }
+        // Above every threshold: taken, it drives the gains down.
+        Compressor_c::Ahead_t& record = set.records[0];
+        std::fill(record.env, record.env + N, 4.0f);
+        record.loud = ~0u;
+        withRecord->setAhead(&record);
+        for (auto& rig : set.rigs)
+            rig->fx.render(N);
+        const auto got = outputOf(0);
+        const auto twin = outputOf(1);
+        if (change == None) {
+            EXPECT_GT(qdvtest::largestDifference(got[0], twin[0]), 0.01f);
+            EXPECT_EQ(withRecord->getEnvelope(), record.end);
+        } else {
+            expectBitEqual(got[0], twin[0], "left");
+            expectBitEqual(got[1], twin[1], "right");
+            EXPECT_EQ(withRecord->getEnvelope(), set.rigs[1]->fx.getEnvelope());
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -258,9 +258,26 @@ struct FilterWorld {
         }
     }
 
+    // The single filters on the two-lane loops: the reference of every
+    // path (a filter rendering alone takes the wide loop of a group of one
+    // where the processor has AVX2, see renderAlone).
     void renderSingly(int n) {
+        const bool was = WideLanes::forceSse2;
+        WideLanes::forceSse2 = true;
+        renderAlone(n);
+        WideLanes::forceSse2 = was;
+    }
+
+    void renderAlone(int n) {
         for (auto& v : voices)
             v->filter.render(n);
+    }
+
+    void renderEachAsGroupOfOne(int n) {
+        for (auto& v : voices) {
+            FilterSV3_c* one = &v->filter;
+            FilterSV3_c::renderGroup(&one, 1, n);
+        }
     }
 
     void renderAsGroup(int n) {
@@ -595,6 +612,62 @@ TEST(FilterWideSteps, TwoLoudSecondsAtEveryCutoffStayWithin110Db) {
         }
         EXPECT_LE(largest, qdvtest::FastKernelTolerance) << name;
         EXPECT_GT(energy, 1.0) << name;
+    }
+}
+
+// A filter rendering alone (a voice outside a group) takes the loop a group
+// of one gives it, bit for bit: the wide loop where the processor has AVX2
+// (within -110 dBFS of the two-lane loops), the two-lane loops for "LP2+",
+// for pieces of a control step or less and for channels that overlap.
+TEST(FilterWideSteps, AFilterRenderingAloneTakesTheLoopOfAGroupOfOne) {
+    if (!WideLanes::supported)
+        GTEST_SKIP() << "no AVX2 on this processor";
+    WideLanes::forceSse2 = false;
+    using F = FilterSV3_c;
+    const std::vector<FilterSetup> setups = {{F::TypeLP12, true},
+                                             {F::TypeLP24, false},
+                                             {F::TypeLP2Plus, true},
+                                             {F::TypeBR24, true, Kind::OneOutput},
+                                             {F::TypeHP12, true, Kind::Panned},
+                                             {F::TypeBP24, false, Kind::Panned}};
+    FilterWorld reference(setups);
+    FilterWorld alone(setups);
+    FilterWorld groupsOfOne(setups);
+    // The test's blocks (inputs that drive every clamp), then blocks of a
+    // quiet input under a cutoff in the middle of the map.
+    const int loudBlocks = 2 * static_cast<int>(std::size(Lengths));
+    for (int b = 0; b < loudBlocks + 8; ++b) {
+        const bool quiet = b >= loudBlocks;
+        const int n = quiet ? Block : Lengths[b % std::size(Lengths)];
+        for (FilterWorld* world : {&reference, &alone, &groupsOfOne}) {
+            world->feed(b, n);
+            if (!quiet)
+                continue;
+            for (int i = 0; i < static_cast<int>(setups.size()); ++i) {
+                FilterVoice& v = *world->voices[i];
+                v.cutoff.fill(0.45f);
+                v.resonance.fill(0.5f);
+                Noise noise = noiseFor(i, b, 5);
+                std::vector<float> left(n), right(n);
+                for (int k = 0; k < n; ++k) {
+                    left[k] = 0.2f * noise.next();
+                    right[k] = 0.2f * noise.next();
+                }
+                v.in.prepCycle(n);
+                if (setups[static_cast<size_t>(i)].stereo)
+                    v.in.writeStereo(left.data(), right.data(), n);
+                else
+                    v.in.writeMono(left.data(), n);
+            }
+        }
+        reference.renderSingly(n);
+        alone.renderAlone(n);
+        groupsOfOne.renderEachAsGroupOfOne(n);
+        const std::string where = "block " + std::to_string(b);
+        expectSameFilters(groupsOfOne, alone, n, where + " alone against a group of one", true);
+        expectSameFilters(reference, alone, n, where + " alone against the two-lane loops");
+        if (::testing::Test::HasFailure())
+            return;
     }
 }
 
