@@ -9,14 +9,14 @@
 
 namespace qdvrender {
 
-namespace {
-
 double processorSeconds() {
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
+
+namespace {
 
 // The smallest measurable processor time: getrusage counts microseconds.
 constexpr double kMinCpuSeconds = 1e-6;
