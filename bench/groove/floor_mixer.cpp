@@ -86,12 +86,7 @@ int main(int argc, char** argv) {
         } else if (arg.rfind("-", 0) == 0) {
             std::cerr << "qdv-floor-mixer: unknown option " << arg << "\n";
             return kExitUsage;
-        } else if (kitDir.empty()) {
-            kitDir = arg;
-        } else if (midiPath.empty()) {
-            midiPath = arg;
-        } else {
-            std::cerr << "qdv-floor-mixer: one kit folder and one MIDI file, not " << arg << "\n";
+        } else if (!qdvrender::takeKitAndSong("qdv-floor-mixer", arg, kitDir, midiPath)) {
             return kExitUsage;
         }
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 namespace qdvrender {
 
@@ -14,6 +15,18 @@ double processorSeconds() {
     ::getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+bool takeKitAndSong(const char* command, const std::string& arg, std::string& kitDir, std::string& midiPath) {
+    if (kitDir.empty()) {
+        kitDir = arg;
+    } else if (midiPath.empty()) {
+        midiPath = arg;
+    } else {
+        std::cerr << command << ": one kit folder and one MIDI file, not " << arg << "\n";
+        return false;
+    }
+    return true;
 }
 
 namespace {
