@@ -101,7 +101,8 @@ void VandrelVoiceGroup_c::close() {
 }
 
 void VandrelVoiceGroup_c::openAhead(Synth* engine, int blockFrames) {
-    ahead = blockFrames >= 0 && blockFrames <= filBuf[0].getCapacity();
+    // The sums of the voice pass hold a block of at most its MaxFrames.
+    ahead = blockFrames >= 0 && blockFrames <= filBuf[0].getCapacity() && blockFrames <= VoicePass::MaxFrames;
     synth = engine;
     frames = blockFrames;
     count = base = 0;
