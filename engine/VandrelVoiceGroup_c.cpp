@@ -74,7 +74,10 @@ void VandrelVoiceGroup_c::renderBack(int from, int to) {
 }
 
 void VandrelVoiceGroup_c::finishSilent(int from, int to) {
-    const uint64_t range = (to >= 64 ? ~uint64_t{0} : (uint64_t{1} << to) - 1) & ~((uint64_t{1} << from) - 1);
+    // The slots below n, for n from 0 to 64 (a shift by 64 is undefined):
+    // an owner that came after every slot was taken has the range [64, 64).
+    const auto below = [](int n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; };
+    const uint64_t range = below(to) & ~below(from);
     const uint64_t finish = silent & range;
     silent &= ~range;
     if (synth != nullptr)
@@ -98,7 +101,8 @@ void VandrelVoiceGroup_c::close() {
 }
 
 void VandrelVoiceGroup_c::openAhead(Synth* engine, int blockFrames) {
-    ahead = blockFrames >= 0 && blockFrames <= filBuf[0].getCapacity();
+    // The sums of the voice pass hold a block of at most its MaxFrames.
+    ahead = blockFrames >= 0 && blockFrames <= filBuf[0].getCapacity() && blockFrames <= VoicePass::MaxFrames;
     synth = engine;
     frames = blockFrames;
     count = base = 0;

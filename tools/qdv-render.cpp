@@ -268,12 +268,7 @@ int main(int argc, char** argv) {
             std::cerr << "qdv-render: unknown option " << arg << "\n";
             usage(std::cerr);
             return kExitUsage;
-        } else if (kitDir.empty()) {
-            kitDir = arg;
-        } else if (midiPath.empty()) {
-            midiPath = arg;
-        } else {
-            std::cerr << "qdv-render: one kit folder and one MIDI file, not " << arg << "\n";
+        } else if (!takeKitAndSong("qdv-render", arg, kitDir, midiPath)) {
             return kExitUsage;
         }
     }

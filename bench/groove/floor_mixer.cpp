@@ -15,8 +15,7 @@
 #include "tools/host/WavWriter.h"
 #include "tools/kit/KitFolder.h"
 #include "tools/render/MidiSong.h"
-
-#include <sys/resource.h>
+#include "tools/render/SongRender.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,13 +46,6 @@ void usage(std::ostream& out) {
            "and rtf= as qdv-render does.\n"
            "\n"
            "exit codes: 0 done, 1 bad command line, 3 a file could not be read or written.\n";
-}
-
-double processorSeconds() {
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // A layer's frames, stereo (a mono file in both channels).
@@ -94,12 +86,7 @@ int main(int argc, char** argv) {
         } else if (arg.rfind("-", 0) == 0) {
             std::cerr << "qdv-floor-mixer: unknown option " << arg << "\n";
             return kExitUsage;
-        } else if (kitDir.empty()) {
-            kitDir = arg;
-        } else if (midiPath.empty()) {
-            midiPath = arg;
-        } else {
-            std::cerr << "qdv-floor-mixer: one kit folder and one MIDI file, not " << arg << "\n";
+        } else if (!qdvrender::takeKitAndSong("qdv-floor-mixer", arg, kitDir, midiPath)) {
             return kExitUsage;
         }
     }
@@ -144,7 +131,7 @@ int main(int argc, char** argv) {
         return kExitFile;
     }
 
-    const double cpuBefore = processorSeconds();
+    const double cpuBefore = qdvrender::processorSeconds();
     std::vector<Voice> voices;
     std::vector<float> left(kBlock);
     std::vector<float> right(kBlock);
@@ -209,7 +196,7 @@ int main(int argc, char** argv) {
         std::cerr << "qdv-floor-mixer: cannot write " << out << ": " << error << "\n";
         return kExitFile;
     }
-    const double cpu = std::max(processorSeconds() - cpuBefore, 1e-6);
+    const double cpu = std::max(qdvrender::processorSeconds() - cpuBefore, 1e-6);
     const double audio = static_cast<double>(frame) / kSampleRate;
     std::printf("audio_seconds=%.3f\ncpu_seconds=%.3f\nrtf=%.1f\n", audio, cpu, audio / cpu);
     return std::fflush(stdout) == 0 ? kExitOk : kExitFile;

@@ -185,12 +185,7 @@ int main(int argc, char** argv) {
             std::cerr << "qdv-kernel-check: unknown option " << arg << "\n";
             usage(std::cerr);
             return kExitUsage;
-        } else if (kitDir.empty()) {
-            kitDir = arg;
-        } else if (midiPath.empty()) {
-            midiPath = arg;
-        } else {
-            std::cerr << "qdv-kernel-check: one kit folder and one MIDI file, not " << arg << "\n";
+        } else if (!qdvrender::takeKitAndSong("qdv-kernel-check", arg, kitDir, midiPath)) {
             return kExitUsage;
         }
     }

@@ -6,10 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 namespace qdvrender {
-
-namespace {
 
 double processorSeconds() {
     rusage usage {};
@@ -17,6 +16,20 @@ double processorSeconds() {
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
+
+bool takeKitAndSong(const char* command, const std::string& arg, std::string& kitDir, std::string& midiPath) {
+    if (kitDir.empty()) {
+        kitDir = arg;
+    } else if (midiPath.empty()) {
+        midiPath = arg;
+    } else {
+        std::cerr << command << ": one kit folder and one MIDI file, not " << arg << "\n";
+        return false;
+    }
+    return true;
+}
+
+namespace {
 
 // The smallest measurable processor time: getrusage counts microseconds.
 constexpr double kMinCpuSeconds = 1e-6;

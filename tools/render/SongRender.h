@@ -61,6 +61,14 @@ struct RenderOutcome {
 // (channels[c][0..frames)). False with the reason stops the writing.
 using FrameSink = std::function<bool(const float* const* channels, int64_t frames, std::string* error)>;
 
+// The processor time of the process so far (user and system), in seconds.
+double processorSeconds();
+
+// A command-line argument that is no option, taken as the kit folder, then
+// as the MIDI file. A third is refused: false, told on standard error under
+// the command's name.
+bool takeKitAndSong(const char* command, const std::string& arg, std::string& kitDir, std::string& midiPath);
+
 // The MIDI channels the song's notes play on, bit n for channel n + 1.
 uint16_t noteChannels(const Song& song);
 // Channels as a list: "10", "2 and 10", "1, 2 and 10".
