@@ -22,6 +22,7 @@
 #if QDV_WIDE_LANES
 
 #include <algorithm>
+#include <type_traits>
 
 #include <immintrin.h>
 
@@ -153,38 +154,44 @@ template <int Sets, class Set>
 
 } // namespace
 
+template <class Set>
+void PhaHum_c::takeStages(Set& set, const GroupEntry* entries, int count) {
+    constexpr int Width = static_cast<int>(std::extent_v<decltype(Set::left)>);
+    set.used = std::min(Width, count);
+    for (int l = 0; l < Width; ++l) {
+        const GroupEntry& e = entries[l < set.used ? l : 0];
+        set.left[l] = e.left;
+        set.right[l] = e.right;
+        set.h.c[l] = e.stage->coefficient;
+        set.h.f[l] = e.stage->mix;
+        set.h.s1[l] = e.stage->state[0];
+        set.h.s2[l] = e.stage->state[1];
+        set.h.s3[l] = e.stage->state[2];
+    }
+}
+
+template <class Set>
+void PhaHum_c::giveStages(const Set& set, const GroupEntry* entries) {
+    for (int l = 0; l < set.used; ++l) {
+        PhaHum_c* stage = entries[l].stage;
+        stage->state[0] = set.h.s1[l];
+        stage->state[1] = set.h.s2[l];
+        stage->state[2] = set.h.s3[l];
+    }
+}
+
 template <int Channels>
 void PhaHum_c::wideGroupLoop(const GroupEntry* run, int count, int frames) {
     HumSet<Channels> sets[2];
     const int setCount = count > Lanes ? 2 : 1;
-    for (int s = 0; s < setCount; ++s) {
-        HumSet<Channels>& set = sets[s];
-        const int first = s * Lanes;
-        set.used = std::min(Lanes, count - first);
-        for (int l = 0; l < Lanes; ++l) {
-            const GroupEntry& e = run[first + (l < set.used ? l : 0)];
-            set.left[l] = e.left;
-            set.right[l] = e.right;
-            set.h.c[l] = e.stage->coefficient;
-            set.h.f[l] = e.stage->mix;
-            set.h.s1[l] = e.stage->state[0];
-            set.h.s2[l] = e.stage->state[1];
-            set.h.s3[l] = e.stage->state[2];
-        }
-    }
+    for (int s = 0; s < setCount; ++s)
+        takeStages(sets[s], run + s * Lanes, count - s * Lanes);
     if (setCount == 2)
         runSets<2>(sets, frames);
     else
         runSets<1>(sets, frames);
-    for (int s = 0; s < setCount; ++s) {
-        const HumSet<Channels>& set = sets[s];
-        for (int l = 0; l < set.used; ++l) {
-            PhaHum_c* stage = run[s * Lanes + l].stage;
-            stage->state[0] = set.h.s1[l];
-            stage->state[1] = set.h.s2[l];
-            stage->state[2] = set.h.s3[l];
-        }
-    }
+    for (int s = 0; s < setCount; ++s)
+        giveStages(sets[s], run + s * Lanes);
 }
 
 template void PhaHum_c::wideGroupLoop<1>(const GroupEntry*, int, int);
@@ -260,36 +267,16 @@ void PhaHum_c::wideLanesLoop(const GroupEntry* entries, int count, int frames) {
     for (int first = 0; first < count; first += MaxLaneSets * VoiceLanes) {
         LaneSet<Channels> sets[MaxLaneSets];
         const int setCount = std::min(MaxLaneSets, (count - first + VoiceLanes - 1) / VoiceLanes);
-        for (int s = 0; s < setCount; ++s) {
-            LaneSet<Channels>& set = sets[s];
-            const int at = first + s * VoiceLanes;
-            set.used = std::min(VoiceLanes, count - at);
-            for (int l = 0; l < VoiceLanes; ++l) {
-                const GroupEntry& e = entries[at + (l < set.used ? l : 0)];
-                set.left[l] = e.left;
-                set.right[l] = e.right;
-                set.h.c[l] = e.stage->coefficient;
-                set.h.f[l] = e.stage->mix;
-                set.h.s1[l] = e.stage->state[0];
-                set.h.s2[l] = e.stage->state[1];
-                set.h.s3[l] = e.stage->state[2];
-            }
-        }
+        for (int s = 0; s < setCount; ++s)
+            takeStages(sets[s], entries + first + s * VoiceLanes, count - first - s * VoiceLanes);
         switch (setCount) {
         case 1: runSets<1>(sets, frames); break;
         case 2: runSets<2>(sets, frames); break;
         case 3: runSets<3>(sets, frames); break;
         default: runSets<MaxLaneSets>(sets, frames); break;
         }
-        for (int s = 0; s < setCount; ++s) {
-            const LaneSet<Channels>& set = sets[s];
-            for (int l = 0; l < set.used; ++l) {
-                PhaHum_c* stage = entries[first + s * VoiceLanes + l].stage;
-                stage->state[0] = set.h.s1[l];
-                stage->state[1] = set.h.s2[l];
-                stage->state[2] = set.h.s3[l];
-            }
-        }
+        for (int s = 0; s < setCount; ++s)
+            giveStages(sets[s], entries + first + s * VoiceLanes);
     }
 }
 

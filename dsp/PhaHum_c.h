@@ -84,6 +84,13 @@ private:
     template <int Channels>
     static void wideLanesLoop(const GroupEntry* entries, int count, int frames);
     static constexpr int MaxLaneSets = 4;
+    // A set of lanes (left, right, used and the lanes' memories h) takes
+    // stages entries[0..used-1], used = min(lanes, count), its other lanes
+    // repeating the first; and gives the used lanes' memories back.
+    template <class Set>
+    static void takeStages(Set& set, const GroupEntry* entries, int count);
+    template <class Set>
+    static void giveStages(const Set& set, const GroupEntry* entries);
     template <int Channels>
     static void renderRuns(const GroupEntry* entries, int count, int frames);
 

@@ -38,6 +38,16 @@ struct SamQDSteps {
                 factor *= SamQD_c::FadeFactorStep;
         }
     }
+    // The same for a step at the file's rate whose frames are the whole
+    // frames first..first+7: frame j's add leaves the position at
+    // first + j + 1.
+    static void fileRateFadeGains(int first, const Run_t& run, float& level, float& factor,
+                                  float (&gain)[SamQD_c::PitchStepFrames]) {
+        double after[SamQD_c::PitchStepFrames];
+        for (int j = 0; j < SamQD_c::PitchStepFrames; ++j)
+            after[j] = static_cast<double>(first + j + 1);
+        fadeGains(after, run, level, factor, gain);
+    }
 
     // The steps of `count` pitch stream values, four side by side: the
     // same operations lane by lane as SamQD_c::pitchStep, so the same

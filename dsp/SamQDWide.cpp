@@ -102,11 +102,8 @@ int SamQDSteps::copyWide(Run_t& run) {
     for (; s < count && static_cast<double>(first) + (StepFrames - 1) < endPosition; ++s, first += StepFrames) {
         __m256 gain;
         if constexpr (Fade) {
-            double after[StepFrames];
-            for (int j = 0; j < StepFrames; ++j)
-                after[j] = static_cast<double>(first + j + 1);
             float g[StepFrames];
-            fadeGains(after, run, level, factor, g);
+            fileRateFadeGains(first, run, level, factor, g);
             gain = _mm256_loadu_ps(g);
         } else {
             gain = _mm256_set1_ps(layerGain);

@@ -325,11 +325,8 @@ template <bool Stereo, bool Fade>
     for (; s < count && static_cast<double>(first) + (StepFrames - 1) < endPosition; ++s, first += StepFrames) {
         __m128 gain[StepFrames / 4];
         if constexpr (Fade) {
-            double after[StepFrames];
-            for (int j = 0; j < StepFrames; ++j)
-                after[j] = static_cast<double>(first + j + 1);
             float g[StepFrames];
-            SamQDSteps::fadeGains(after, run, level, factor, g);
+            SamQDSteps::fileRateFadeGains(first, run, level, factor, g);
             for (int m = 0; m < StepFrames / 4; ++m)
                 gain[m] = _mm_loadu_ps(g + 4 * m);
         } else {
