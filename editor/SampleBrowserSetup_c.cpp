@@ -3,6 +3,7 @@
 #include "editor/SampleBrowserSetup_c.h"
 
 #include "base/Disk.h"
+#include "editor/DroppedFiles.h"
 #include "editor/SampleDirBrowser_c.h"
 #include "editor/SampleGUIItem_c.h"
 #include "editor/SynthEditor_c.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
 using namespace VSTGUI;
 using Tool::Disk::Path_c;
@@ -223,16 +223,10 @@ void SampleBrowserSetup_c::giveToEngine() {
 void SampleBrowserSetup_c::handleOnDrop(CDragContainer* drag) {
     if (drag == nullptr)
         return;
-    long size = 0;
-    long type = CDragContainer::kError;
-    for (const void* item = drag->first(size, type); item != nullptr; item = drag->next(size, type)) {
-        if (type != CDragContainer::kFile || size <= 0)
-            continue;
-        const std::string text(static_cast<const char*>(item), size_t(size));
+    for (const Path_c& folder : droppedFiles(*drag)) {
         // A line end would break the folder list file's line.
-        if (text.find_first_of("\r\n") != std::string::npos)
+        if (std::strpbrk(folder.c_str(), "\r\n") != nullptr)
             continue;
-        const Path_c folder(text);
         if (Tool::Disk::isDirectory(folder))
             folderList.emplace_back(folder, folder.getLeaf());
     }
