@@ -916,7 +916,6 @@ void VandrelEditor_c::loadNeighbourKit(const Path_c& current, bool next) {
     if (chosen < 0)
         return;
     loadKit(results[size_t(chosen)]->path);
-    engine->updateEditor();
 }
 
 void VandrelEditor_c::loadNeighbourMidi(const Path_c& current, bool next) {
