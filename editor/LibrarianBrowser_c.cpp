@@ -11,13 +11,6 @@ using namespace VSTGUI;
 
 namespace GUI {
 
-namespace {
-
-// A row that cannot be clicked: no point lies in it.
-constexpr CRect NoMouseArea{-1, -1, -1, -1};
-
-} // namespace
-
 template <class T>
 LibrarianBrowser_c<T>::LibrarianBrowser_c(int x, int y, int width, int height, CFrame* frame, CBitmap* background,
                                           CControlListenerKx* l, int t)
@@ -140,14 +133,9 @@ void LibrarianBrowser_c<T>::populateData() {
     const size_t count = results.size();
     for (size_t i = 0; i < rows.size(); ++i) {
         BrowserItem_i* row = rows[i];
-        if (i < count) {
-            row->setEmptyRow(false);
-            row->setMouseableArea(row->getViewSize());
+        row->setEmptyRow(i >= count);
+        if (i < count)
             row->setDisplayString(results[i] ? results[i]->getItemName() : Kel::String_c());
-        } else {
-            row->setEmptyRow(true);
-            row->setMouseableArea(NoMouseArea);
-        }
         row->setDirty(true);
     }
 }

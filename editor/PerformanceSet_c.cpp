@@ -84,7 +84,6 @@ void PerformanceSet_c::refresh() {
         for (int i = 0; i < Entries; ++i) {
             auto* row = new PerfGUIItem_c(this, i, RowX, RowY + RowHeight * i, width, listener, tag, pictures);
             row->setEmptyRow(false);
-            row->setMouseableArea(row->getViewSize());
             row->setDirty(true);
             appendRow(row);
         }

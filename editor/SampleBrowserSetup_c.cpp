@@ -23,12 +23,6 @@ using Tool::Disk::Path_c;
 
 namespace GUI {
 
-namespace {
-
-constexpr CRect NoMouseArea{-1, -1, -1, -1};
-
-} // namespace
-
 // ---------------------------------------------------------------- rows
 
 SampleBrowserSetupItem_c::SampleBrowserSetupItem_c(BrowserContainer_i* owner, int i, int x, int y, int width,
@@ -171,7 +165,6 @@ void SampleBrowserSetup_c::populateData() {
         CTextEdit* edit = i < nameEdits.size() ? nameEdits[i] : nullptr;
         if (i < folderList.size()) {
             row->setEmptyRow(false);
-            row->setMouseableArea(row->getViewSize());
             row->setDisplayString(folderList[i].path);
             if (edit) {
                 edit->setMouseEnabled(true);
@@ -179,7 +172,6 @@ void SampleBrowserSetup_c::populateData() {
             }
         } else {
             row->setEmptyRow(true);
-            row->setMouseableArea(NoMouseArea);
             if (edit) {
                 edit->setText("");
                 edit->setMouseEnabled(false);

@@ -21,8 +21,6 @@ namespace GUI {
 
 namespace {
 
-// A row that cannot be clicked: no point lies in it.
-constexpr CRect NoMouseArea{-1, -1, -1, -1};
 constexpr const char* ParentFolderText = "..";
 
 using ScanSet = std::set<Tool::Disk::Path4Scan_c, Tool::Disk::Path4Scan_c::LessFunctor>;
@@ -223,12 +221,10 @@ void SampleBrowser_c::populateData() {
         auto* row = static_cast<SampleGUIItem_c*>(rows[i]);
         if (i < count) {
             row->setEmptyRow(false);
-            row->setMouseableArea(row->getViewSize());
             row->setFolder(i < folders);
             row->setDisplayString(i < folders ? folderEntries[i].getLeaf() : fileEntries[i - folders].getLeaf());
         } else {
             row->setEmptyRow(true);
-            row->setMouseableArea(NoMouseArea);
         }
         row->setDirty(true);
     }
