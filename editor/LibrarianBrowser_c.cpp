@@ -3,7 +3,6 @@
 
 #include "Source/Synth/Synth.h"
 #include "editor/LibrarianGUIItem_c.h"
-#include "editor/SynthEditor_c.h"
 #include "editor/VScrollBar_c.h"
 #include "platform/gui/CBitmap.h"
 
@@ -59,12 +58,6 @@ LibrarianGUIItem_c* LibrarianBrowser_c<T>::getLibrarianRow(int index) const {
 }
 
 // ---------------------------------------------------------------- engine
-
-template <class T>
-Synth* LibrarianBrowser_c<T>::engine() const {
-    auto* editor = dynamic_cast<SynthEditor_c*>(getEditor());
-    return editor ? editor->getSynth() : nullptr;
-}
 
 template <class T>
 void LibrarianBrowser_c<T>::send(int slot, const T& item, int action) {

@@ -6,7 +6,6 @@
 #include "editor/DroppedFiles.h"
 #include "editor/SampleDirBrowser_c.h"
 #include "editor/SampleGUIItem_c.h"
-#include "editor/SynthEditor_c.h"
 #include "editor/VScrollBar_c.h"
 #include "engine/Vandrel_c.h"
 #include "platform/gui/CBitmap.h"
@@ -196,13 +195,8 @@ void SampleBrowserSetup_c::handleVScroll() {
 
 // ---------------------------------------------------------------- changes
 
-Vandrel_c* SampleBrowserSetup_c::engine() const {
-    auto* editor = dynamic_cast<SynthEditor_c*>(getEditor());
-    return editor ? dynamic_cast<Vandrel_c*>(editor->getSynth()) : nullptr;
-}
-
 void SampleBrowserSetup_c::giveToEngine() {
-    Vandrel_c* synth = engine();
+    auto* synth = dynamic_cast<Vandrel_c*>(engine());
     if (synth == nullptr) {
         refresh();
         return;

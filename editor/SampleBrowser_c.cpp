@@ -6,7 +6,6 @@
 #include "base/Disk.h"
 #include "base/FileList_c.h"
 #include "editor/SampleGUIItem_c.h"
-#include "editor/SynthEditor_c.h"
 #include "editor/VScrollBar_c.h"
 #include "engine/EditorPayloads.h"
 #include "platform/gui/CBitmap.h"
@@ -231,11 +230,6 @@ void SampleBrowser_c::populateData() {
 }
 
 // ---------------------------------------------------------------- clicks
-
-Synth* SampleBrowser_c::engine() const {
-    auto* editor = dynamic_cast<SynthEditor_c*>(getEditor());
-    return editor ? editor->getSynth() : nullptr;
-}
 
 void SampleBrowser_c::sendPreview(const Path_c& file) {
     Synth* synth = engine();
