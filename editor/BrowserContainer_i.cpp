@@ -2,6 +2,7 @@
 #include "editor/BrowserContainer_i.h"
 
 #include "editor/BrowserItem_i.h"
+#include "editor/SynthEditor_c.h"
 #include "editor/VScrollBar_c.h"
 #include "platform/gui/CBitmap.h"
 
@@ -43,6 +44,11 @@ void BrowserContainer_i::onDoubleClick(int, int) {}
 
 bool BrowserContainer_i::isTypeOf(const char* name) const {
     return (name && std::strcmp(name, "BrowserContainer_i") == 0) || CModulFrameKx::isTypeOf(name);
+}
+
+Synth* BrowserContainer_i::engine() const {
+    auto* editor = dynamic_cast<SynthEditor_c*>(getEditor());
+    return editor ? editor->getSynth() : nullptr;
 }
 
 // ---------------------------------------------------------------- rows

@@ -19,6 +19,7 @@
 #include <vector>
 
 class CControlListenerKx;
+class Synth;
 class DropListener;
 
 namespace GUI {
@@ -108,6 +109,9 @@ public:
 
 protected:
     friend class VScrollBar_c;
+    // The engine of the editor whose window shows the list; null outside
+    // one.
+    Synth* engine() const;
 
     // Takes (hold) or gives back a reference to each picture a list's rows
     // draw with; null ones are passed over.

@@ -39,6 +39,11 @@ void BrowserItem_i::setPosition(int x, int y) {
     setMouseableArea(moved);
 }
 
+void BrowserItem_i::setEmptyRow(bool state) {
+    emptyRow = state;
+    setMouseableArea(state ? CRect(-1, -1, -1, -1) : getViewSize());
+}
+
 void BrowserItem_i::setDisplayString(const Kel::String_c& text) {
     displayString = text;
     setDirty(true);

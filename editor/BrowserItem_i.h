@@ -46,8 +46,10 @@ public:
     virtual void toggleSelectState();
     virtual void setColors(VSTGUI::CColor c1, VSTGUI::CColor c2, VSTGUI::CColor c3, VSTGUI::CColor c4);
 
-    // The list marks the rows that show no entry; they draw nothing.
-    void setEmptyRow(bool state) { emptyRow = state; }
+    // The list marks the rows that show no entry; they draw nothing and
+    // take no clicks (no point lies in their mouse area). A row that shows
+    // an entry again takes clicks anywhere in its size.
+    void setEmptyRow(bool state);
     bool isEmptyRow() const { return emptyRow; }
     bool isSelected() const { return selected; }
     int getIndex() const { return index; }

@@ -3,20 +3,12 @@
 
 #include "Source/Synth/Synth.h"
 #include "editor/LibrarianGUIItem_c.h"
-#include "editor/SynthEditor_c.h"
 #include "editor/VScrollBar_c.h"
 #include "platform/gui/CBitmap.h"
 
 using namespace VSTGUI;
 
 namespace GUI {
-
-namespace {
-
-// A row that cannot be clicked: no point lies in it.
-constexpr CRect NoMouseArea{-1, -1, -1, -1};
-
-} // namespace
 
 template <class T>
 LibrarianBrowser_c<T>::LibrarianBrowser_c(int x, int y, int width, int height, CFrame* frame, CBitmap* background,
@@ -66,12 +58,6 @@ LibrarianGUIItem_c* LibrarianBrowser_c<T>::getLibrarianRow(int index) const {
 }
 
 // ---------------------------------------------------------------- engine
-
-template <class T>
-Synth* LibrarianBrowser_c<T>::engine() const {
-    auto* editor = dynamic_cast<SynthEditor_c*>(getEditor());
-    return editor ? editor->getSynth() : nullptr;
-}
 
 template <class T>
 void LibrarianBrowser_c<T>::send(int slot, const T& item, int action) {
@@ -140,14 +126,9 @@ void LibrarianBrowser_c<T>::populateData() {
     const size_t count = results.size();
     for (size_t i = 0; i < rows.size(); ++i) {
         BrowserItem_i* row = rows[i];
-        if (i < count) {
-            row->setEmptyRow(false);
-            row->setMouseableArea(row->getViewSize());
+        row->setEmptyRow(i >= count);
+        if (i < count)
             row->setDisplayString(results[i] ? results[i]->getItemName() : Kel::String_c());
-        } else {
-            row->setEmptyRow(true);
-            row->setMouseableArea(NoMouseArea);
-        }
         row->setDirty(true);
     }
 }

@@ -117,9 +117,6 @@ public:
     LibrarianGUIItem_c* getLibrarianRow(int index) const;
 
 private:
-    // The engine of the editor whose window shows the list; null outside
-    // one.
-    Synth* engine() const;
     void send(int slot, const T& item, int action);
     void holdBitmaps(bool hold);
 

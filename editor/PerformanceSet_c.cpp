@@ -4,7 +4,6 @@
 
 #include "Source/Synth/Synth.h"
 #include "editor/PerfGUIItem_c.h"
-#include "editor/SynthEditor_c.h"
 #include "editor/VScrollBar_c.h"
 #include "engine/EditorPayloads.h"
 #include "engine/PerfSet.h"
@@ -84,7 +83,6 @@ void PerformanceSet_c::refresh() {
         for (int i = 0; i < Entries; ++i) {
             auto* row = new PerfGUIItem_c(this, i, RowX, RowY + RowHeight * i, width, listener, tag, pictures);
             row->setEmptyRow(false);
-            row->setMouseableArea(row->getViewSize());
             row->setDirty(true);
             appendRow(row);
         }
@@ -118,8 +116,7 @@ void PerformanceSet_c::dragDropListen(DropListener::DragDropData&) {
 CRect PerformanceSet_c::getObjectRect() { return getViewSize(); }
 
 void PerformanceSet_c::sendMove(int from, int to) {
-    auto* editor = dynamic_cast<SynthEditor_c*>(getEditor());
-    Synth* synth = editor ? editor->getSynth() : nullptr;
+    Synth* synth = engine();
     if (synth == nullptr)
         return;
     MovePerfSetItem move;

@@ -3,9 +3,9 @@
 #include "editor/SampleBrowserSetup_c.h"
 
 #include "base/Disk.h"
+#include "editor/DroppedFiles.h"
 #include "editor/SampleDirBrowser_c.h"
 #include "editor/SampleGUIItem_c.h"
-#include "editor/SynthEditor_c.h"
 #include "editor/VScrollBar_c.h"
 #include "engine/Vandrel_c.h"
 #include "platform/gui/CBitmap.h"
@@ -16,18 +16,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
 using namespace VSTGUI;
 using Tool::Disk::Path_c;
 
 namespace GUI {
-
-namespace {
-
-constexpr CRect NoMouseArea{-1, -1, -1, -1};
-
-} // namespace
 
 // ---------------------------------------------------------------- rows
 
@@ -171,7 +164,6 @@ void SampleBrowserSetup_c::populateData() {
         CTextEdit* edit = i < nameEdits.size() ? nameEdits[i] : nullptr;
         if (i < folderList.size()) {
             row->setEmptyRow(false);
-            row->setMouseableArea(row->getViewSize());
             row->setDisplayString(folderList[i].path);
             if (edit) {
                 edit->setMouseEnabled(true);
@@ -179,7 +171,6 @@ void SampleBrowserSetup_c::populateData() {
             }
         } else {
             row->setEmptyRow(true);
-            row->setMouseableArea(NoMouseArea);
             if (edit) {
                 edit->setText("");
                 edit->setMouseEnabled(false);
@@ -204,13 +195,8 @@ void SampleBrowserSetup_c::handleVScroll() {
 
 // ---------------------------------------------------------------- changes
 
-Vandrel_c* SampleBrowserSetup_c::engine() const {
-    auto* editor = dynamic_cast<SynthEditor_c*>(getEditor());
-    return editor ? dynamic_cast<Vandrel_c*>(editor->getSynth()) : nullptr;
-}
-
 void SampleBrowserSetup_c::giveToEngine() {
-    Vandrel_c* synth = engine();
+    auto* synth = dynamic_cast<Vandrel_c*>(engine());
     if (synth == nullptr) {
         refresh();
         return;
@@ -223,16 +209,10 @@ void SampleBrowserSetup_c::giveToEngine() {
 void SampleBrowserSetup_c::handleOnDrop(CDragContainer* drag) {
     if (drag == nullptr)
         return;
-    long size = 0;
-    long type = CDragContainer::kError;
-    for (const void* item = drag->first(size, type); item != nullptr; item = drag->next(size, type)) {
-        if (type != CDragContainer::kFile || size <= 0)
-            continue;
-        const std::string text(static_cast<const char*>(item), size_t(size));
+    for (const Path_c& folder : droppedFiles(*drag)) {
         // A line end would break the folder list file's line.
-        if (text.find_first_of("\r\n") != std::string::npos)
+        if (std::strpbrk(folder.c_str(), "\r\n") != nullptr)
             continue;
-        const Path_c folder(text);
         if (Tool::Disk::isDirectory(folder))
             folderList.emplace_back(folder, folder.getLeaf());
     }

@@ -131,7 +131,6 @@ private:
     // The whole list to the engine of the editor whose window shows the
     // list; without one the list shows its own change.
     void giveToEngine();
-    Vandrel_c* engine() const;
 
     std::vector<UserSamplePath_c> folderList;
     std::vector<VSTGUI::CTextEdit*> nameEdits;

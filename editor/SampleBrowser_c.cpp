@@ -6,7 +6,6 @@
 #include "base/Disk.h"
 #include "base/FileList_c.h"
 #include "editor/SampleGUIItem_c.h"
-#include "editor/SynthEditor_c.h"
 #include "editor/VScrollBar_c.h"
 #include "engine/EditorPayloads.h"
 #include "platform/gui/CBitmap.h"
@@ -21,8 +20,6 @@ namespace GUI {
 
 namespace {
 
-// A row that cannot be clicked: no point lies in it.
-constexpr CRect NoMouseArea{-1, -1, -1, -1};
 constexpr const char* ParentFolderText = "..";
 
 using ScanSet = std::set<Tool::Disk::Path4Scan_c, Tool::Disk::Path4Scan_c::LessFunctor>;
@@ -223,23 +220,16 @@ void SampleBrowser_c::populateData() {
         auto* row = static_cast<SampleGUIItem_c*>(rows[i]);
         if (i < count) {
             row->setEmptyRow(false);
-            row->setMouseableArea(row->getViewSize());
             row->setFolder(i < folders);
             row->setDisplayString(i < folders ? folderEntries[i].getLeaf() : fileEntries[i - folders].getLeaf());
         } else {
             row->setEmptyRow(true);
-            row->setMouseableArea(NoMouseArea);
         }
         row->setDirty(true);
     }
 }
 
 // ---------------------------------------------------------------- clicks
-
-Synth* SampleBrowser_c::engine() const {
-    auto* editor = dynamic_cast<SynthEditor_c*>(getEditor());
-    return editor ? editor->getSynth() : nullptr;
-}
 
 void SampleBrowser_c::sendPreview(const Path_c& file) {
     Synth* synth = engine();

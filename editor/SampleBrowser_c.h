@@ -122,8 +122,6 @@ private:
     void resetPlace();
     void populateData();
     void showPath(const Tool::Disk::Path_c& folder);
-    // The engine of the editor whose window shows the list; null outside one.
-    Synth* engine() const;
     void sendPreview(const Tool::Disk::Path_c& file);
     void holdBitmaps(bool hold);
 

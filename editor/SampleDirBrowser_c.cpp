@@ -13,12 +13,6 @@ using namespace VSTGUI;
 
 namespace GUI {
 
-namespace {
-
-constexpr CRect NoMouseArea{-1, -1, -1, -1};
-
-} // namespace
-
 bool sameFolderList(const std::vector<UserSamplePath_c>& a, const std::vector<UserSamplePath_c>& b) {
     if (a.size() != b.size())
         return false;
@@ -82,14 +76,9 @@ void SampleDirBrowser_c::refresh() {
                                    rowBitmap, selectedRowBitmap));
     for (size_t i = 0; i < rows.size(); ++i) {
         BrowserItem_i* row = rows[i];
-        if (i < folderList.size()) {
-            row->setEmptyRow(false);
-            row->setMouseableArea(row->getViewSize());
+        row->setEmptyRow(i >= folderList.size());
+        if (i < folderList.size())
             row->setDisplayString(folderList[i].name);
-        } else {
-            row->setEmptyRow(true);
-            row->setMouseableArea(NoMouseArea);
-        }
         row->setDirty(true);
     }
     deSelectAll();

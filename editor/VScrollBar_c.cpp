@@ -113,14 +113,7 @@ void BrowserContainer_i::VScrollBar_c::handleTimedMouseScrollEvents() {
     scrolled();
 }
 
-void BrowserContainer_i::VScrollBar_c::releaseScrollTimer() {
-    if (scrollTimer == nullptr)
-        return;
-    CVSTGUITimer* t = scrollTimer;
-    scrollTimer = nullptr;
-    t->stop();
-    t->forget();
-}
+void BrowserContainer_i::VScrollBar_c::releaseScrollTimer() { releaseTimer(scrollTimer); }
 
 // ---------------------------------------------------------------- drawing
 

@@ -26,8 +26,6 @@ namespace {
 
 // ---------------------------------------------------------------- page tables
 
-// The tag of every result list.
-constexpr int ListTag = 5564;
 // Row pictures of the lists: background, selected background, buttons 1 to
 // 3, selected buttons 1 to 3.
 enum RowPicture : int {
@@ -285,7 +283,8 @@ namespace {
 
 template <class List>
 List* makeList(VandrelEditor_c& editor, const ListPlace& place, CFrame* windowFrame, bool first, bool second) {
-    auto* list = new List(place.x, place.y, place.width, place.height, windowFrame, nullptr, &editor, ListTag);
+    auto* list = new List(place.x, place.y, place.width, place.height, windowFrame, nullptr, &editor,
+                          VandrelEditor_c::ListViewTag);
     GUI::LibrarianRowBitmaps_t rows;
     rows.background = editor.picture(RowBack);
     rows.selectedBackground = editor.picture(RowSelectedBack);
@@ -916,7 +915,6 @@ void VandrelEditor_c::loadNeighbourKit(const Path_c& current, bool next) {
     if (chosen < 0)
         return;
     loadKit(results[size_t(chosen)]->path);
-    engine->updateEditor();
 }
 
 void VandrelEditor_c::loadNeighbourMidi(const Path_c& current, bool next) {

@@ -16,7 +16,7 @@ using Tool::Disk::Path_c;
 namespace {
 
 // The list's place on its page, and its tag (that of every list view).
-constexpr int ListX = 54, ListY = 78, ListWidth = 352, ListHeight = 494, ListTag = 5564;
+constexpr int ListX = 54, ListY = 78, ListWidth = 352, ListHeight = 494;
 // Row pictures and the markers of a row drag.
 constexpr int RowBack = 70, RowSelectedBack = 71, UpMarker = 68, DownMarker = 69;
 // The buttons send to the edited instrument, with value 0.
@@ -40,7 +40,7 @@ void VandrelEditor_c::createPerformanceSetup(CModulFrameKx* frame) {
         return;
     if (!perfSetList.view) {
         auto* list = new GUI::PerformanceSet_c(ListX, ListY, ListWidth, ListHeight, this->frame, nullptr, this,
-                                               ListTag);
+                                               ListViewTag);
         list->disableMultiSelect();
         list->setBitmaps(picture(RowBack), picture(RowSelectedBack));
         list->setInserterBitmaps(picture(UpMarker), picture(DownMarker));

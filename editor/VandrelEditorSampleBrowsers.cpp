@@ -18,7 +18,6 @@ using Tool::Disk::Path_c;
 
 namespace {
 
-constexpr int ListTag = 5564;
 // Row pictures: background, selected background, file icon, selected icon.
 constexpr int RowBack = 70, RowSelectedBack = 71, FileIcon = 72, SelectedFileIcon = 75;
 // The buttons send to the edited instrument.
@@ -74,7 +73,7 @@ void VandrelEditor_c::createSampleBrowserPage(CModulFrameKx* frame, bool pads) {
     Placed_t<GUI::SampleDirBrowser_c>& folders = pads ? padFolderList : loopFolderList;
     if (!files.view) {
         auto* list = new GUI::SampleBrowser_c(page.fileList.x, page.fileList.y, page.fileList.width,
-                                              page.fileList.height, this->frame, nullptr, this, ListTag,
+                                              page.fileList.height, this->frame, nullptr, this, ListViewTag,
                                               pads ? GUI::PadSampleBrowserIdString : GUI::LoopSampleBrowserIdString);
         // The loop list takes one file: a loop holds one sample.
         if (!pads)
@@ -88,7 +87,7 @@ void VandrelEditor_c::createSampleBrowserPage(CModulFrameKx* frame, bool pads) {
         files.view = list;
 
         auto* dirs = new GUI::SampleDirBrowser_c(page.folderList.x, page.folderList.y, page.folderList.width,
-                                                 page.folderList.height, this->frame, nullptr, this, ListTag);
+                                                 page.folderList.height, this->frame, nullptr, this, ListViewTag);
         dirs->setSlotsNumber(page.slots);
         dirs->setScrollBarColor(ScrollBarColour);
         dirs->setFileList(list);

@@ -48,11 +48,10 @@ constexpr int LoopChannelsPerColumn = 3, LoopChannelX[] = {262, 422}, LoopChanne
 constexpr int ChannelWidth = 38, ChannelHeight = 18, LoopMidiChannel = 6;  // offset in a loop's row of nine
 constexpr int ButtonValue = 1, EditedInstrument = -1;
 
-// The list of user sample folders: its place, its pictures (row, second
-// row, remove icon) and the tag of the library's list views.
+// The list of user sample folders: its place and its pictures (row, second
+// row, remove icon).
 constexpr CRect FolderListRect = CRect::at(CPoint(10, 400), 459, 143);
 enum FolderListPicture : int { FolderRow = 70, FolderRemove = 127 };
-constexpr int ListViewTag = 5564;
 
 } // namespace
 

@@ -75,6 +75,8 @@ public:
     static constexpr VSTGUI::CColor ScrollBarColour{203, 195, 4, 255};
     static constexpr VSTGUI::CColor LabelColour{195, 180, 3, 255};
     static constexpr VSTGUI::CColor AccentColour{245, 230, 40, 255};
+    // The tag of every list view the pages make.
+    static constexpr int ListViewTag = 5564;
 
     // The bitmap ids the pages use (the window's background, 1, is the
     // base's).
