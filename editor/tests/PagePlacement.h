@@ -1,6 +1,6 @@
 #pragma once
 // Table-driven placement checks of the product editor's pages: each row
-// names a frame, an edit index, the kind of control the Part asks for, its
+// names a frame, an edit index, the kind of control the page asks for, its
 // place and its picture, and placementFailures walks the built window and
 // tells, row by row, where a control differs. The pages' tests keep their
 // own tables; one table may mix pages.
@@ -9,7 +9,7 @@
 //     for (const std::string& failure : placementFailures(*rig.editor, rows))
 //         ADD_FAILURE() << failure;
 //
-// Places are the Part's: a dial's centre (its rectangle follows from its
+// Places are the page's design: a dial's centre (its rectangle follows from its
 // film strip, halves rounded toward zero), a curve knob's anchor (x + 3 -
 // w/2, y + 1 - w/2), a slider's background area, anything else's top-left
 // corner in its frame, with
@@ -147,7 +147,7 @@ inline std::vector<std::string> placementFailures(const VandrelEditor_c& editor,
         if (seen.getTopLeft() != expected.getTopLeft() || (sized && seen != expected)) {
             std::ostringstream s;
             s << "at " << seen.left << "," << seen.top << " " << seen.width() << " x " << seen.height()
-              << ", the Part's " << expected.left << "," << expected.top;
+              << ", designed at " << expected.left << "," << expected.top;
             if (sized)
                 s << " " << expected.width() << " x " << expected.height();
             failures.push_back(where.str() + s.str());

@@ -222,7 +222,7 @@ TEST(GeneratorPages, EveryControlSitsWhereItsPagePlacesIt) {
     EXPECT_EQ(pad, loop);
     // A loop's matrix destination 1.
     EXPECT_EQ(placedView(*rig.editor, 103)->getParentView(), rig.frame(F::LoopMatrix));
-    // Knobs the Part draws inverted.
+    // Knobs drawn inverted.
     for (int index : {794, 842})
         EXPECT_TRUE(dynamic_cast<CControlKx*>(placedView(*rig.editor, index))->isInverted()) << index;
     EXPECT_FALSE(dynamic_cast<CControlKx*>(placedView(*rig.editor, 795))->isInverted());
