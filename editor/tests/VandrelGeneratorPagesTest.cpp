@@ -122,6 +122,16 @@ std::vector<Placed> pageRows() {
     rows.push_back({wave, 5258, Shape::Zoom, 343, 104, 49, 13});
     rows.push_back({wave, 5259, Shape::Scroll, 31, 106, 310, 9});
 
+    // An envelope as the voice pages draw it: six sliders side by side from
+    // x, then their three curve knobs, the first slider's index first.
+    auto envelope = [&rows](int frame, int first, int x, int y) {
+        for (int k = 0; k < 6; ++k)
+            rows.push_back({frame, first + k, Shape::Slider, x + 21 * k, y, 18, 60, 29});
+        rows.push_back({frame, first + 6, Shape::Curve, x + 6, 23, 0, 0, 51});
+        rows.push_back({frame, first + 7, Shape::Curve, x + 48, 23, 0, 0, 52});
+        rows.push_back({frame, first + 8, Shape::Curve, x + 111, 23, 0, 0, 52});
+    };
+
     // The voice pages: base 0 into the pad's frames, 80 into the loop's.
     for (int b : {0, 80}) {
         const bool loop = b != 0;
@@ -132,11 +142,7 @@ std::vector<Placed> pageRows() {
         rows.push_back({env, b + 3, Shape::Dial, 175, 74, 0, 0, 41});
         rows.push_back({env, b + 4, Shape::Curve, 92, 23, 0, 0, 52});
         rows.push_back({env, b + 5, Shape::Curve, 172, 23, 0, 0, 52});
-        for (int k = 0; k < 6; ++k)
-            rows.push_back({env, b + 6 + k, Shape::Slider, 259 + 21 * k, 40, 18, 60, 29});
-        rows.push_back({env, b + 12, Shape::Curve, 265, 23, 0, 0, 51});
-        rows.push_back({env, b + 13, Shape::Curve, 307, 23, 0, 0, 52});
-        rows.push_back({env, b + 14, Shape::Curve, 370, 23, 0, 0, 52});
+        envelope(env, b + 6, 259, 40);
 
         const int mtx = loop ? F::LoopMatrix : F::PadMatrix;
         rows.push_back({mtx, b + 15, Shape::Radio, 208, 0, 0, 0, loop ? 47 : 33});
@@ -175,11 +181,7 @@ std::vector<Placed> pageRows() {
         rows.push_back({fil, b + 50, Shape::Dial, 119, 82, 0, 0, 40});
         rows.push_back({fil, b + 46, Shape::Dial, 72, 68, 0, 0, 41});
         rows.push_back({fil, b + 49, Shape::OnOff, 111, 97, 0, 0, 8});
-        for (int k = 0; k < 6; ++k)
-            rows.push_back({fil, b + 51 + k, Shape::Slider, 146 + 21 * k, 41, 18, 60, 29});
-        rows.push_back({fil, b + 57, Shape::Curve, 152, 23, 0, 0, 51});
-        rows.push_back({fil, b + 58, Shape::Curve, 194, 23, 0, 0, 52});
-        rows.push_back({fil, b + 59, Shape::Curve, 257, 23, 0, 0, 52});
+        envelope(fil, b + 51, 146, 41);
         rows.push_back({fil, b + 76, Shape::OnOff, 230, 114, 0, 0, 25});
         rows.push_back({fil, b + 77, Shape::Dial, 256, 158, 0, 0, 41});
         rows.push_back({fil, b + 78, Shape::Dial, 309, 172, 0, 0, 41});
