@@ -200,28 +200,30 @@ TEST(GeneratorPages, EveryControlSitsWhereItsPagePlacesIt) {
 
     // The voice pages: the pad's on 0 to 79, the loop's on 80 to 159 (but
     // the selectors and switches of their own), the same layout each.
+    // Walked in the built frames, so that a control the table leaves out
+    // counts too.
     constexpr int VoiceEntries = 80;
-    auto isVoiceFrame = [](int frame, bool loop) {
-        const int first[] = {F::PadEnvelopes, F::PadMatrix, F::PadFilter, F::PadLfo0, F::PadLfo0 + 1, F::PadLfo0 + 2};
-        const int second[] = {F::LoopEnvelopes, F::LoopMatrix, F::LoopFilter, F::LoopLfo0, F::LoopLfo0 + 1,
+    const int padFrames[] = {F::PadEnvelopes, F::PadMatrix, F::PadFilter, F::PadLfo0, F::PadLfo0 + 1, F::PadLfo0 + 2};
+    const int loopFrames[] = {F::LoopEnvelopes, F::LoopMatrix, F::LoopFilter, F::LoopLfo0, F::LoopLfo0 + 1,
                               F::LoopLfo0 + 2};
-        const int* set = loop ? second : first;
-        return std::find(set, set + 6, frame) != set + 6;
-    };
-    int pad = 0, loop = 0;
-    for (const Placed& p : rows) {
-        if (p.index >= 4500)
-            continue;
-        if (isVoiceFrame(p.frame, false)) {
-            EXPECT_LT(p.index, VoiceEntries) << p.index;
-            ++pad;
-        } else if (isVoiceFrame(p.frame, true)) {
-            EXPECT_GE(p.index, VoiceEntries) << p.index;
-            EXPECT_LT(p.index, 2 * VoiceEntries) << p.index;
-            ++loop;
+    auto voiceTags = [&](const int (&frames)[6]) {
+        std::vector<int> tags;
+        for (int frame : frames) {
+            CModulFrameKx* f = rig.frame(frame);
+            for (int v = 0; v < f->getNbViews(); ++v)
+                if (auto* control = dynamic_cast<CControl*>(f->getView(v)); control && control->getTag() < 4500)
+                    tags.push_back(int(control->getTag()));
         }
+        return tags;
+    };
+    const std::vector<int> pad = voiceTags(padFrames), loop = voiceTags(loopFrames);
+    for (int index : pad)
+        EXPECT_LT(index, VoiceEntries) << index;
+    for (int index : loop) {
+        EXPECT_GE(index, VoiceEntries) << index;
+        EXPECT_LT(index, 2 * VoiceEntries) << index;
     }
-    EXPECT_EQ(pad, loop);
+    EXPECT_EQ(pad.size(), loop.size());
     // A loop's matrix destination 1.
     EXPECT_EQ(placedView(*rig.editor, 103)->getParentView(), rig.frame(F::LoopMatrix));
     // Knobs drawn inverted.
