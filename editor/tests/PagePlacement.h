@@ -30,6 +30,7 @@
 #include "editor/CVarDisplay.h"
 #include "editor/SampleDropArea.h"
 #include "editor/VandrelEditor_c.h"
+#include "editor/tests/ProductEditorRig.h"
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/COptionMenu.h"
 #include "platform/gui/RecordingDrawContext.h"
@@ -58,12 +59,6 @@ struct Placed {
     int w = 0, h = 0;
     int picture = 0;
 };
-
-// The view of an edit index: an own control or a kit control.
-inline VSTGUI::CView* placedView(const VandrelEditor_c& editor, int index) {
-    const SynthEditor_c::EditRecord& record = editor.getEditRecord(index);
-    return record.control ? static_cast<VSTGUI::CView*>(record.control) : record.kitControl;
-}
 
 inline bool hasShape(VSTGUI::CView* v, Shape s) {
     switch (s) {
@@ -105,7 +100,7 @@ inline std::vector<const VSTGUI::CBitmap*> bitmapsDrawn(VSTGUI::CView& view) {
 inline VSTGUI::CRect expectedRect(const VandrelEditor_c& editor, const Placed& p) {
     const VSTGUI::CBitmap* strip = editor.picture(p.picture);
     if ((p.shape == Shape::Dial || p.shape == Shape::Curve) && strip) {
-        auto* knob = dynamic_cast<CMIKnob*>(placedView(editor, p.index));
+        auto* knob = dynamic_cast<CMIKnob*>(viewAt(editor, p.index));
         const int pictures = knob ? knob->getPictures() : 1;
         const int w = strip->getWidth(), h = strip->getHeight() / (pictures > 0 ? pictures : 1);
         if (p.shape == Shape::Curve)
@@ -121,7 +116,7 @@ inline std::vector<std::string> placementFailures(const VandrelEditor_c& editor,
     for (const Placed& p : rows) {
         std::ostringstream where;
         where << "frame " << p.frame << ", entry " << p.index << " (" << shapeName(p.shape) << "): ";
-        VSTGUI::CView* view = placedView(editor, p.index);
+        VSTGUI::CView* view = viewAt(editor, p.index);
         if (!view) {
             failures.push_back(where.str() + "no control");
             continue;

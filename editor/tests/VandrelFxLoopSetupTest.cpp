@@ -45,8 +45,6 @@ namespace F = VandrelFrame;
 
 constexpr int EditMode = 4500, SndFx = 1;
 
-CView* viewAt(const VandrelEditor_c& editor, int index) { return placedView(editor, index); }
-
 std::string display(Synth& s, int index) {
     Kel::String_c t;
     s.getParaDispStr(index, t);

@@ -225,14 +225,14 @@ TEST(GeneratorPages, EveryControlSitsWhereItsPagePlacesIt) {
     }
     EXPECT_EQ(pad.size(), loop.size());
     // A loop's matrix destination 1.
-    EXPECT_EQ(placedView(*rig.editor, 103)->getParentView(), rig.frame(F::LoopMatrix));
+    EXPECT_EQ(viewAt(*rig.editor, 103)->getParentView(), rig.frame(F::LoopMatrix));
     // Knobs drawn inverted.
     for (int index : {794, 842})
-        EXPECT_TRUE(dynamic_cast<CControlKx*>(placedView(*rig.editor, index))->isInverted()) << index;
-    EXPECT_FALSE(dynamic_cast<CControlKx*>(placedView(*rig.editor, 795))->isInverted());
+        EXPECT_TRUE(dynamic_cast<CControlKx*>(viewAt(*rig.editor, index))->isInverted()) << index;
+    EXPECT_FALSE(dynamic_cast<CControlKx*>(viewAt(*rig.editor, 795))->isInverted());
     // Each drop area marks with picture 71 in the small font.
     for (int r = 0; r <= 6; ++r) {
-        auto* area = dynamic_cast<GUI::SampleDropArea*>(placedView(*rig.editor, VandrelId::layerRow(r, 0)));
+        auto* area = dynamic_cast<GUI::SampleDropArea*>(viewAt(*rig.editor, VandrelId::layerRow(r, 0)));
         ASSERT_NE(area, nullptr) << r;
         EXPECT_EQ(area->getMarkBitmap(), rig.editor->picture(71));
         EXPECT_FALSE(area->isMarked());
@@ -280,7 +280,7 @@ TEST(GeneratorPages, TheDiroRaverWaveKnobMovesFourTimesAsFarAsAPlainKnob) {
     rig.set(GeneratorType, DiroRaver);
     auto moved = [&](int index) {
         rig.set(index, rig.engine().getParaLowValue(index));
-        auto* knob = dynamic_cast<CMIKnob*>(placedView(*rig.editor, index));
+        auto* knob = dynamic_cast<CMIKnob*>(viewAt(*rig.editor, index));
         EXPECT_NE(knob, nullptr);
         if (!knob)
             return 0.0f;
@@ -327,7 +327,7 @@ struct SamplerRig : ProductEditorRig {
         return path.c_str();
     }
     int shownLayer() { return engine().getParaVal(VandrelId::SDSample); }
-    CView* view(int index) { return placedView(*editor, index); }
+    CView* view(int index) { return viewAt(*editor, index); }
     void click(int index) {
         CView* v = view(index);
         ASSERT_NE(v, nullptr) << index;
@@ -611,7 +611,7 @@ TEST(GeneratorPictures, EachKick1KnobChangesPixelsOnlyInsideItsOwnRectangle) {
         if (k.frame != 40)
             continue;
         SCOPED_TRACE(k.index);
-        CView* knob = placedView(*rig.editor, k.index);
+        CView* knob = viewAt(*rig.editor, k.index);
         ASSERT_NE(knob, nullptr);
         const CRect place = inWindow(*knob);
         const int original = e.getParaVal(k.index);
