@@ -94,7 +94,7 @@ TEST_F(LibrarianLists, APressOnAHiddenButtonIsAPressOnTheRow) {
     }
 }
 
-TEST_F(LibrarianLists, PreviewsOfRowsThreeAndFiveSendThePartsEvents) {
+TEST_F(LibrarianLists, PreviewsOfRowsThreeAndFiveSendTheirPreviewEvents) {
     auto* pads = rig.makeList<Pad>(10, 10, 200);
     pads->setData(7, madeResults<Pad>(20, "Pad"), false);
     EXPECT_EQ(events(), (std::vector<SentEvent>{{"pad", 0, "", kEndPreview, 0}}));  // the slot left

@@ -1,6 +1,6 @@
 #pragma once
 // Table-driven placement checks of the product editor's pages: each row
-// names a frame, an edit index, the kind of control the Part asks for, its
+// names a frame, an edit index, the kind of control the page asks for, its
 // place and its picture, and placementFailures walks the built window and
 // tells, row by row, where a control differs. The pages' tests keep their
 // own tables; one table may mix pages.
@@ -9,7 +9,7 @@
 //     for (const std::string& failure : placementFailures(*rig.editor, rows))
 //         ADD_FAILURE() << failure;
 //
-// Places are the Part's: a dial's centre (its rectangle follows from its
+// Places are the page's design: a dial's centre (its rectangle follows from its
 // film strip, halves rounded toward zero), a curve knob's anchor (x + 3 -
 // w/2, y + 1 - w/2), a slider's background area, anything else's top-left
 // corner in its frame, with
@@ -30,6 +30,7 @@
 #include "editor/CVarDisplay.h"
 #include "editor/SampleDropArea.h"
 #include "editor/VandrelEditor_c.h"
+#include "editor/tests/ProductEditorRig.h"
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/COptionMenu.h"
 #include "platform/gui/RecordingDrawContext.h"
@@ -58,12 +59,6 @@ struct Placed {
     int w = 0, h = 0;
     int picture = 0;
 };
-
-// The view of an edit index: an own control or a kit control.
-inline VSTGUI::CView* placedView(const VandrelEditor_c& editor, int index) {
-    const SynthEditor_c::EditRecord& record = editor.getEditRecord(index);
-    return record.control ? static_cast<VSTGUI::CView*>(record.control) : record.kitControl;
-}
 
 inline bool hasShape(VSTGUI::CView* v, Shape s) {
     switch (s) {
@@ -105,7 +100,7 @@ inline std::vector<const VSTGUI::CBitmap*> bitmapsDrawn(VSTGUI::CView& view) {
 inline VSTGUI::CRect expectedRect(const VandrelEditor_c& editor, const Placed& p) {
     const VSTGUI::CBitmap* strip = editor.picture(p.picture);
     if ((p.shape == Shape::Dial || p.shape == Shape::Curve) && strip) {
-        auto* knob = dynamic_cast<CMIKnob*>(placedView(editor, p.index));
+        auto* knob = dynamic_cast<CMIKnob*>(viewAt(editor, p.index));
         const int pictures = knob ? knob->getPictures() : 1;
         const int w = strip->getWidth(), h = strip->getHeight() / (pictures > 0 ? pictures : 1);
         if (p.shape == Shape::Curve)
@@ -121,7 +116,7 @@ inline std::vector<std::string> placementFailures(const VandrelEditor_c& editor,
     for (const Placed& p : rows) {
         std::ostringstream where;
         where << "frame " << p.frame << ", entry " << p.index << " (" << shapeName(p.shape) << "): ";
-        VSTGUI::CView* view = placedView(editor, p.index);
+        VSTGUI::CView* view = viewAt(editor, p.index);
         if (!view) {
             failures.push_back(where.str() + "no control");
             continue;
@@ -147,7 +142,7 @@ inline std::vector<std::string> placementFailures(const VandrelEditor_c& editor,
         if (seen.getTopLeft() != expected.getTopLeft() || (sized && seen != expected)) {
             std::ostringstream s;
             s << "at " << seen.left << "," << seen.top << " " << seen.width() << " x " << seen.height()
-              << ", the Part's " << expected.left << "," << expected.top;
+              << ", designed at " << expected.left << "," << expected.top;
             if (sized)
                 s << " " << expected.width() << " x " << expected.height();
             failures.push_back(where.str() + s.str());

@@ -11,6 +11,7 @@
 //     rig.show(VandrelId::EditPage, 3);   // loop page 0
 //     CModulFrameKx* strip = rig.frame(38);
 
+#include "editor/CControlKx.h"
 #include "editor/CModulFrameKx.h"
 #include "editor/VandrelEditor_c.h"
 #include "editor/VandrelFrames.h"
@@ -37,6 +38,11 @@ inline VSTGUI::CRect inWindow(const VSTGUI::CView& view) {
     VSTGUI::CPoint corner = r.getTopLeft();
     view.localToFrame(corner);
     return VSTGUI::CRect::at(corner, r.width(), r.height());
+}
+// The view registered at an edit index: an own control or a kit control.
+inline VSTGUI::CView* viewAt(const VandrelEditor_c& editor, int index) {
+    const SynthEditor_c::EditRecord& record = editor.getEditRecord(index);
+    return record.control ? static_cast<VSTGUI::CView*>(record.control) : record.kitControl;
 }
 // A section's rectangle in the window (its own coordinates start at its
 // corner).

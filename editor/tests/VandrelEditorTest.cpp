@@ -39,12 +39,6 @@ constexpr int EditMode = 4500, BrowserState = 5514, SampleBrowser = 5565, PadDis
               GeneratorType = 5230, PadInsertSelector = 5237;
 constexpr int Sampler = 0, DiroRaver = 12, SndFx = 1, KitLibrarianState = 1, LoopLibrarianState = 2;
 
-// The view registered at an edit index: an own control or a kit control.
-CView* viewAt(const VandrelEditor_c& editor, int index) {
-    const SynthEditor_c::EditRecord& record = editor.getEditRecord(index);
-    return record.control ? static_cast<CView*>(record.control) : record.kitControl;
-}
-
 TEST(ProductEditor, OpenBeforeTheEngineIsInitialisedBuildsNothingThenTheWholeWindow) {
     ProductEditorRig rig(false);
     EXPECT_FALSE(rig.open());

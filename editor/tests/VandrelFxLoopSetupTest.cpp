@@ -45,8 +45,6 @@ namespace F = VandrelFrame;
 
 constexpr int EditMode = 4500, SndFx = 1;
 
-CView* viewAt(const VandrelEditor_c& editor, int index) { return placedView(editor, index); }
-
 std::string display(Synth& s, int index) {
     Kel::String_c t;
     s.getParaDispStr(index, t);
@@ -101,7 +99,7 @@ double differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
 
 // ---------------------------------------------------------------- effect pages
 
-// The effect types as the Part lists them: the effect's name in the
+// The effect types as the directory lists them: the effect's name in the
 // directory, first entry, parameters per slot, their names.
 struct EffectType {
     const char* name;
@@ -158,7 +156,7 @@ TEST(EffectPages, EveryParameterOfEverySlotHasOneControlOnItsOwnPage) {
         }
     EXPECT_EQ(highest, 4189);
     EXPECT_LT(highest, SendLevels);
-    // The Part's two examples.
+    // Two controls of known place.
     for (const auto& [index, frame, centre, width] :
          {std::tuple{944, F::sendEffect(13, 0), CPoint(62, 31), 26}, std::tuple{4180, F::insertEffect(4, 8),
                                                                                CPoint(99, 19), 20}}) {
@@ -282,7 +280,7 @@ std::vector<Placed> effectLoopSetupRows() {
     return rows;
 }
 
-TEST(EffectLoopSetupPages, EveryControlSitsWhereThePartPlacesIt) {
+TEST(EffectLoopSetupPages, EveryControlSitsWhereItsPagePlacesIt) {
     ProductEditorRig rig;
     ASSERT_TRUE(rig.open());
     const std::vector<Placed> rows = effectLoopSetupRows();
@@ -611,7 +609,7 @@ TEST(LoopPages, AllSixExternalEditorMenusShowTheSameChoice) {
 
 // ---------------------------------------------------------------- setup page
 
-TEST(SetupPage, ItsTextsAndTheArrangerSitWhereThePartPlacesThem) {
+TEST(SetupPage, ItsTextsAndTheArrangerSitWhereThePagePlacesThem) {
     ProductEditorRig rig;
     ASSERT_TRUE(rig.open());
     CModulFrameKx* setup = rig.frame(F::Setup);

@@ -122,6 +122,16 @@ std::vector<Placed> pageRows() {
     rows.push_back({wave, 5258, Shape::Zoom, 343, 104, 49, 13});
     rows.push_back({wave, 5259, Shape::Scroll, 31, 106, 310, 9});
 
+    // An envelope as the voice pages draw it: six sliders side by side from
+    // x, then their three curve knobs, the first slider's index first.
+    auto envelope = [&rows](int frame, int first, int x, int y) {
+        for (int k = 0; k < 6; ++k)
+            rows.push_back({frame, first + k, Shape::Slider, x + 21 * k, y, 18, 60, 29});
+        rows.push_back({frame, first + 6, Shape::Curve, x + 6, 23, 0, 0, 51});
+        rows.push_back({frame, first + 7, Shape::Curve, x + 48, 23, 0, 0, 52});
+        rows.push_back({frame, first + 8, Shape::Curve, x + 111, 23, 0, 0, 52});
+    };
+
     // The voice pages: base 0 into the pad's frames, 80 into the loop's.
     for (int b : {0, 80}) {
         const bool loop = b != 0;
@@ -132,11 +142,7 @@ std::vector<Placed> pageRows() {
         rows.push_back({env, b + 3, Shape::Dial, 175, 74, 0, 0, 41});
         rows.push_back({env, b + 4, Shape::Curve, 92, 23, 0, 0, 52});
         rows.push_back({env, b + 5, Shape::Curve, 172, 23, 0, 0, 52});
-        for (int k = 0; k < 6; ++k)
-            rows.push_back({env, b + 6 + k, Shape::Slider, 259 + 21 * k, 40, 18, 60, 29});
-        rows.push_back({env, b + 12, Shape::Curve, 265, 23, 0, 0, 51});
-        rows.push_back({env, b + 13, Shape::Curve, 307, 23, 0, 0, 52});
-        rows.push_back({env, b + 14, Shape::Curve, 370, 23, 0, 0, 52});
+        envelope(env, b + 6, 259, 40);
 
         const int mtx = loop ? F::LoopMatrix : F::PadMatrix;
         rows.push_back({mtx, b + 15, Shape::Radio, 208, 0, 0, 0, loop ? 47 : 33});
@@ -175,11 +181,7 @@ std::vector<Placed> pageRows() {
         rows.push_back({fil, b + 50, Shape::Dial, 119, 82, 0, 0, 40});
         rows.push_back({fil, b + 46, Shape::Dial, 72, 68, 0, 0, 41});
         rows.push_back({fil, b + 49, Shape::OnOff, 111, 97, 0, 0, 8});
-        for (int k = 0; k < 6; ++k)
-            rows.push_back({fil, b + 51 + k, Shape::Slider, 146 + 21 * k, 41, 18, 60, 29});
-        rows.push_back({fil, b + 57, Shape::Curve, 152, 23, 0, 0, 51});
-        rows.push_back({fil, b + 58, Shape::Curve, 194, 23, 0, 0, 52});
-        rows.push_back({fil, b + 59, Shape::Curve, 257, 23, 0, 0, 52});
+        envelope(fil, b + 51, 146, 41);
         rows.push_back({fil, b + 76, Shape::OnOff, 230, 114, 0, 0, 25});
         rows.push_back({fil, b + 77, Shape::Dial, 256, 158, 0, 0, 41});
         rows.push_back({fil, b + 78, Shape::Dial, 309, 172, 0, 0, 41});
@@ -198,37 +200,39 @@ TEST(GeneratorPages, EveryControlSitsWhereItsPagePlacesIt) {
 
     // The voice pages: the pad's on 0 to 79, the loop's on 80 to 159 (but
     // the selectors and switches of their own), the same layout each.
+    // Walked in the built frames, so that a control the table leaves out
+    // counts too.
     constexpr int VoiceEntries = 80;
-    auto isVoiceFrame = [](int frame, bool loop) {
-        const int first[] = {F::PadEnvelopes, F::PadMatrix, F::PadFilter, F::PadLfo0, F::PadLfo0 + 1, F::PadLfo0 + 2};
-        const int second[] = {F::LoopEnvelopes, F::LoopMatrix, F::LoopFilter, F::LoopLfo0, F::LoopLfo0 + 1,
+    const int padFrames[] = {F::PadEnvelopes, F::PadMatrix, F::PadFilter, F::PadLfo0, F::PadLfo0 + 1, F::PadLfo0 + 2};
+    const int loopFrames[] = {F::LoopEnvelopes, F::LoopMatrix, F::LoopFilter, F::LoopLfo0, F::LoopLfo0 + 1,
                               F::LoopLfo0 + 2};
-        const int* set = loop ? second : first;
-        return std::find(set, set + 6, frame) != set + 6;
-    };
-    int pad = 0, loop = 0;
-    for (const Placed& p : rows) {
-        if (p.index >= 4500)
-            continue;
-        if (isVoiceFrame(p.frame, false)) {
-            EXPECT_LT(p.index, VoiceEntries) << p.index;
-            ++pad;
-        } else if (isVoiceFrame(p.frame, true)) {
-            EXPECT_GE(p.index, VoiceEntries) << p.index;
-            EXPECT_LT(p.index, 2 * VoiceEntries) << p.index;
-            ++loop;
+    auto voiceTags = [&](const int (&frames)[6]) {
+        std::vector<int> tags;
+        for (int frame : frames) {
+            CModulFrameKx* f = rig.frame(frame);
+            for (int v = 0; v < f->getNbViews(); ++v)
+                if (auto* control = dynamic_cast<CControl*>(f->getView(v)); control && control->getTag() < 4500)
+                    tags.push_back(int(control->getTag()));
         }
+        return tags;
+    };
+    const std::vector<int> pad = voiceTags(padFrames), loop = voiceTags(loopFrames);
+    for (int index : pad)
+        EXPECT_LT(index, VoiceEntries) << index;
+    for (int index : loop) {
+        EXPECT_GE(index, VoiceEntries) << index;
+        EXPECT_LT(index, 2 * VoiceEntries) << index;
     }
-    EXPECT_EQ(pad, loop);
+    EXPECT_EQ(pad.size(), loop.size());
     // A loop's matrix destination 1.
-    EXPECT_EQ(placedView(*rig.editor, 103)->getParentView(), rig.frame(F::LoopMatrix));
-    // Knobs the Part draws inverted.
+    EXPECT_EQ(viewAt(*rig.editor, 103)->getParentView(), rig.frame(F::LoopMatrix));
+    // Knobs drawn inverted.
     for (int index : {794, 842})
-        EXPECT_TRUE(dynamic_cast<CControlKx*>(placedView(*rig.editor, index))->isInverted()) << index;
-    EXPECT_FALSE(dynamic_cast<CControlKx*>(placedView(*rig.editor, 795))->isInverted());
+        EXPECT_TRUE(dynamic_cast<CControlKx*>(viewAt(*rig.editor, index))->isInverted()) << index;
+    EXPECT_FALSE(dynamic_cast<CControlKx*>(viewAt(*rig.editor, 795))->isInverted());
     // Each drop area marks with picture 71 in the small font.
     for (int r = 0; r <= 6; ++r) {
-        auto* area = dynamic_cast<GUI::SampleDropArea*>(placedView(*rig.editor, VandrelId::layerRow(r, 0)));
+        auto* area = dynamic_cast<GUI::SampleDropArea*>(viewAt(*rig.editor, VandrelId::layerRow(r, 0)));
         ASSERT_NE(area, nullptr) << r;
         EXPECT_EQ(area->getMarkBitmap(), rig.editor->picture(71));
         EXPECT_FALSE(area->isMarked());
@@ -276,7 +280,7 @@ TEST(GeneratorPages, TheDiroRaverWaveKnobMovesFourTimesAsFarAsAPlainKnob) {
     rig.set(GeneratorType, DiroRaver);
     auto moved = [&](int index) {
         rig.set(index, rig.engine().getParaLowValue(index));
-        auto* knob = dynamic_cast<CMIKnob*>(placedView(*rig.editor, index));
+        auto* knob = dynamic_cast<CMIKnob*>(viewAt(*rig.editor, index));
         EXPECT_NE(knob, nullptr);
         if (!knob)
             return 0.0f;
@@ -323,7 +327,7 @@ struct SamplerRig : ProductEditorRig {
         return path.c_str();
     }
     int shownLayer() { return engine().getParaVal(VandrelId::SDSample); }
-    CView* view(int index) { return placedView(*editor, index); }
+    CView* view(int index) { return viewAt(*editor, index); }
     void click(int index) {
         CView* v = view(index);
         ASSERT_NE(v, nullptr) << index;
@@ -607,7 +611,7 @@ TEST(GeneratorPictures, EachKick1KnobChangesPixelsOnlyInsideItsOwnRectangle) {
         if (k.frame != 40)
             continue;
         SCOPED_TRACE(k.index);
-        CView* knob = placedView(*rig.editor, k.index);
+        CView* knob = viewAt(*rig.editor, k.index);
         ASSERT_NE(knob, nullptr);
         const CRect place = inWindow(*knob);
         const int original = e.getParaVal(k.index);

@@ -159,7 +159,7 @@ TEST(LibrarianPages, ControlsSitAtTheirTablesPlaces) {
     VandrelEditor_c& editor = lib.editor;
     for (const Row& row : Rows) {
         SCOPED_TRACE(testing::Message() << "entry " << row.index);
-        CView* view = placedView(editor, row.index);
+        CView* view = viewAt(editor, row.index);
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->getParentView(), editor.getExchFrame(row.frame));
         const CRect r = view->getViewSize();
