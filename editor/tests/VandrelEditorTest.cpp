@@ -392,9 +392,9 @@ TEST(ProductEditor, EveryFrameAndControlLiesInsideItsParent) {
     rig.close();
 }
 
-// The kit and groove bar: each control where the Part places it, the
-// groove's drag source on the groove player.
-TEST(ProductEditor, TheKitBarHoldsItsControlsWhereThePartPlacesThem) {
+// The kit and groove bar: each control at its designed place, the groove's
+// drag source on the groove player.
+TEST(ProductEditor, TheKitBarHoldsItsControlsWhereTheBarPlacesThem) {
     ProductEditorRig rig;
     ASSERT_TRUE(rig.open());
     rig.idle();
@@ -673,7 +673,7 @@ public:
     CScrollbarKx* scroll = nullptr;
 };
 
-TEST(ProductEditor, TheControlHelpersPlaceTheirControlsAsThePartsSay) {
+TEST(ProductEditor, TheControlHelpersPlaceTheirControlsAtTheirDesignedPlaces) {
     enginetest::EngineRig engineRig(VandrelLayoutVST, nullptr, false);
     ProductEditorRig::usePictures();
     auto* editor = new HelperEditor(engineRig.engine.get());
@@ -720,7 +720,7 @@ TEST(ProductEditor, TheControlHelpersPlaceTheirControlsAsThePartsSay) {
 }
 
 // Pad 47's strip: page 2, column 3, row 3, with its twelve strip entries
-// and its five per-pad entries, each control where the Part places it.
+// and its five per-pad entries, each control at its designed place.
 TEST(ProductEditor, PadStripsSitOnTheirPagesWithTheirEntries) {
     ProductEditorRig rig;
     ASSERT_TRUE(rig.open());
