@@ -43,7 +43,12 @@ bool UserSamplePath_c::restore(const Kel::String_c& line) {
     name.clear();
     if (pieces.size() != 2)
         return false;
-    path = Tool::Disk::Path_c(pieces[0]);
+    // A folder needs a path: a path field of blanks only is the empty-field
+    // mark, and one of characters a path cannot hold cleans to nothing.
+    const Tool::Disk::Path_c read(pieces[0]);
+    if (read.find_first_not_of(' ') == Kel::String_c::npos)
+        return false;
+    path = read;
     name = cleanName(pieces[1]);
     return true;
 }

@@ -19,7 +19,8 @@ public:
     Kel::String_c store() const;
     // Reads a line of the text form: split at every "|" with empty pieces
     // dropped, it must give exactly two pieces (the path, cleaned, and the
-    // name, cleaned). False, and both emptied, otherwise.
+    // name, cleaned) and a path that is not blank once cleaned. False, and
+    // both emptied, otherwise.
     bool restore(const Kel::String_c& line);
 
     // The entries of a folder list file's bytes, in file order: every line

@@ -86,6 +86,8 @@ TEST(UserSamplePath, TextForm) {
         {"/home/u/Drums", false, "", ""}, // no "|"
         {"/a|b|c", false, "", ""},        // two "|"
         {"|b", false, "", ""},
+        {":|b", false, "", ""},           // the path cleans to nothing
+        {" |b", false, "", ""},           // a blank path field is no path
         {"", false, "", ""},
     };
     for (const Case& c : cases) {
