@@ -415,7 +415,16 @@ TEST(LibrarianLoads, GrooveStepsPutTheChosenGrooveIntoThePlayer) {
     MIDIPlayer_c& player = e.getGroovePlayer();
     const std::string folder = e.getMidiFolder().c_str();
     // The grooves as small files of our own: one note, then the track's end.
+    // They go when the test ends: every later engine of the run scans this
+    // folder and would take "Funk" as its groove styles.
     std::filesystem::create_directories(folder + "/Funk");
+    const struct RemovedAtEnd {
+        std::string path;
+        ~RemovedAtEnd() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } grooveFolder{folder + "/Funk"};
     const std::string groove("MThd\0\0\0\6\0\0\0\1\0\x60"
                              "MTrk\0\0\0\x0c\0\x90\x24\x64\x60\x80\x24\0\0\xff\x2f\0",
                              34);
