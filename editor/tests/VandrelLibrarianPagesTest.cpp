@@ -3,13 +3,13 @@
 // engine's parameters and the searches, the lists each search shows, loads
 // that keep the search fields, the kit and groove steps, saves into the
 // library with their overwrite questions, commands after the window closed,
-// and the pages drawn as pictures (into the build's editor/pages/ folder, a
-// CI artefact) with a small library of our own.
+// and the pages with a small library of our own held against their stored
+// pictures.
 #include "editor/tests/PagePlacement.h"
+#include "editor/tests/PageReference.h"
 #include "editor/tests/ProductEditorRig.h"
 #include "engine/VandrelCmdCodes.h"
 #include "library/ContentScan.h"
-#include "platform/gui/cairo/HeadlessRender.h"
 
 #include <gtest/gtest.h>
 
@@ -656,8 +656,7 @@ TEST(LibrarianAfterClose, CommandsAndADropDoNothing) {
 
 // ---------------------------------------------------------------- pictures
 
-TEST(LibrarianPictures, TheFourPagesAreDrawnWithOurLibrary) {
-    const std::string pictures = QDV_PAGE_PICTURES;
+TEST(LibrarianPictures, TheFourPagesWithOurLibraryMatchTheirReferences) {
     LibraryRig lib;
     lib.editor.updateLoopLibrarian(0, false);
     const struct {
@@ -675,8 +674,7 @@ TEST(LibrarianPictures, TheFourPagesAreDrawnWithOurLibrary) {
         lib.rig.set(VandrelId::EditPage, page.page);
         lib.rig.set(BrowserState, page.state);
         EXPECT_TRUE(lib.rig.shown(page.frame));
-        std::string why;
-        EXPECT_TRUE(writeWindowPicture(*lib.editor.getFrame(), pictures, page.name, why)) << why;
+        expectPageMatchesReference(*lib.editor.getFrame(), page.name);
     }
 }
 
