@@ -3,14 +3,15 @@
 // the fake clock), the selection steps, kit rows dragged from the kit
 // librarian, the editor's fills and clears of the set, the hidden view,
 // program changes and a saved set loaded in a fresh instance, commands
-// after the window closed and open, drag and close cycles.
+// after the window closed and open, drag and close cycles, and the page
+// held against its stored picture.
 #include "editor/PerfGUIItem_c.h"
 #include "editor/PerformanceSet_c.h"
 #include "editor/VScrollBar_c.h"
+#include "editor/CTouchAreaKx.h"
+#include "editor/tests/PageReference.h"
 #include "editor/tests/ProductEditorRig.h"
 #include "engine/VandrelCmdCodes.h"
-#include "editor/CTouchAreaKx.h"
-#include "platform/gui/cairo/HeadlessRender.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -499,15 +500,13 @@ TEST(PerfSetAfterClose, CommandsDoNothingAndCyclesRunClean) {
     EXPECT_EQ(p.filled(), 128);
 }
 
-TEST(PerfSetPictures, ThePerformanceSetPageIsDrawn) {
-    const std::string pictures = QDV_PAGE_PICTURES;
+TEST(PerfSetPictures, ThePerformanceSetPageMatchesItsReference) {
     PerfRig p;
     p.fillNumbered();
     p.showView();
     p.list().select(3);
     p.rig.idle();
-    std::string why;
-    EXPECT_TRUE(writeWindowPicture(*p.editor.getFrame(), pictures, "performance-set", why)) << why;
+    expectPageMatchesReference(*p.editor.getFrame(), "performance-set");
 }
 
 } // namespace
