@@ -67,13 +67,7 @@ WaveRAM2_c::WaveRAM2_c()
 
 WaveRAM2_c::~WaveRAM2_c() {
     // Borrowers first, so that no master hands its data around on the way out.
-    for (int pass = 0; pass < 2; ++pass)
-        for (int slot = 0; slot < Slots; ++slot)
-            for (int layer = 0; layer < Layers; ++layer) {
-                WaveSample_c& s = layerAt(slot, layer);
-                if ((pass == 0) == s.info.isVirtual())
-                    s.freeSample();
-            }
+    freeSamples(0, Slots - 1, Layers);
 }
 
 int WaveRAM2_c::getChunkId() { return chunkFourCC('T', 'M', '0', '4'); }
@@ -629,7 +623,7 @@ void WaveRAM2_c::freeSamples(int first, int last, int layers) {
     for (const bool masters : {false, true})
         for (int slot = first; slot <= last; ++slot)
             for (int layer = 0; layer < layers; ++layer)
-                if (row(slot) != nullptr && layerAt(slot, layer).info.isMaster() == masters)
+                if (validSlot(slot) && layerAt(slot, layer).info.isMaster() == masters)
                     freeLayer(slot, layer);
 }
 
