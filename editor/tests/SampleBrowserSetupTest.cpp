@@ -23,12 +23,15 @@ TEST(UserSampleFolderText, EntriesStoreAsOneLineAndRestoreOnlyFromTwoPieces) {
         const char* path;
         const char* name;
         const char* line;
+        bool restores = true;
     };
     const Store stores[] = {
         {"/A", "", "/A| "},
         {"/A", "   ", "/A| "},
         {"/A", "  Drums  ", "/A|Drums"},
-        {"", "Drums", " |Drums"},
+        // A folder needs a path: the line of an entry without one reads
+        // back as nothing.
+        {"", "Drums", " |Drums", false},
         // A name cannot carry the separator or a line end: blanks instead.
         {"/A", "Kick|Snare", "/A|Kick Snare"},
         {"/A", "Kick\nSnare\r", "/A|Kick Snare"},
@@ -38,8 +41,10 @@ TEST(UserSampleFolderText, EntriesStoreAsOneLineAndRestoreOnlyFromTwoPieces) {
         const UserSamplePath_c entry(Path_c(s.path), s.name);
         EXPECT_EQ(std::string(entry.store()), s.line) << s.name;
         UserSamplePath_c back;
-        ASSERT_TRUE(back.restore(entry.store())) << s.line;
-        EXPECT_EQ(back.store(), entry.store()) << s.line;
+        ASSERT_EQ(back.restore(entry.store()), s.restores) << s.line;
+        if (s.restores) {
+            EXPECT_EQ(back.store(), entry.store()) << s.line;
+        }
     }
     struct Restore {
         const char* line;
