@@ -258,6 +258,28 @@ TEST(PerfSetList, AKitRowDroppedOverEntryFourFillsItOnce) {
     EXPECT_EQ(str(p.list().getRow(4)->getDisplayString()), "  4.  " + p.entry(4));
 }
 
+TEST(PerfSetList, AKitDroppedOnTheBottomEdgeOfTheScrolledListFillsTheLastEntry) {
+    PerfRig p;
+    p.showView();
+    GUI::PerformanceSet_c& list = p.list();
+    list.setScrollOffset(-128 * RowHeight);
+    list.handleVScroll();
+    ASSERT_EQ(list.getScrollOffset(), int(list.getHeight()) - 128 * RowHeight);
+    GUI::KitLibrarianBrowser_c& kits = p.kits();
+    p.rig.driver.press(middleOf(inWindow(*kits.getRow(2))));
+    p.rig.driver.move(p.rowPoint(126));
+    EXPECT_EQ(list.getLastSelected(), 126);
+    // The list's last pixel row, which the last row's rectangle holds.
+    const CRect page = frameInWindow(*p.rig.frame(F::PerformanceSet));
+    const CPoint edge(page.left + ListX + 40, page.top + int(list.getViewSize().bottom));
+    p.rig.driver.move(edge);
+    EXPECT_EQ(list.getLastSelected(), 127);
+    p.rig.driver.release(edge);
+    EXPECT_EQ(p.entry(127), str(kits.shownResults()[2]->name));
+    EXPECT_EQ(p.filled(), 1);
+    EXPECT_EQ(list.getSelection(), std::set<int>{127});
+}
+
 TEST(PerfSetList, AHiddenListIgnoresKitDrags) {
     PerfRig p;
     p.showView();
