@@ -68,3 +68,8 @@ int GuardedTextParaSet_c::setChunk(const void* block, int size, int set) {
     LockGuard_c hold(lock);
     return ParaSetMCFACT_c::setChunk(block, size, set);
 }
+
+int GuardedTextParaSet_c::setCheckedChunk(const void* block, int size, int set) {
+    LockGuard_c hold(lock);
+    return ParaSetMCFACT_c::setCheckedChunk(block, size, set);
+}

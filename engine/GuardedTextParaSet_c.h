@@ -29,6 +29,7 @@ public:
     int getChunkSize(int set) override;
     int getChunk(int* block, int set) override;
     int setChunk(const void* block, int size, int set) override;
+    int setCheckedChunk(const void* block, int size, int set) override;
 
 private:
     Lock_c& lock;

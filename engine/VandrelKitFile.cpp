@@ -317,6 +317,7 @@ int Vandrel_c::importKit(const Tool::Disk::Path_c& path) {
     resetKitInstruments();
     flags.oldKit = oldKit;
     sampleMemory.setFlagLoadEnabled(false);
+    bankIsChecked();
     setChunkBank(chain, chainBytes, 0, 0, false);
     importKitCore(path);
     // Every layer of a kit instrument sits on its trigger note.

@@ -261,6 +261,7 @@ bool Vandrel_c::importLoop(int loop, const Tool::Disk::Path_c& path) {
         sampleMemory.freeSamples(first, first + SlicesPerLoop - 1, WaveRAM2_c::Layers);
         for (int k = 0; k < SlicesPerLoop; ++k)
             sampleMemory.clearAllSampleLimits(first + k);
+        bankIsChecked();
         Synth::setChunkBank(chain, chainBytes, first, firstSend, false);
         // The slices' "Edited" flags are those of the instance that wrote
         // the file: they follow this instance's edited instrument again.

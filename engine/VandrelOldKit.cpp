@@ -107,8 +107,13 @@ void Vandrel_c::convertV4Kit() {
         insSet.setParaVal(p, VandrelGloIns_c::effOn(0), insSet.getParaVal(p, VandrelGloIns_c::pCompressorOnOff));
         insSet.setParaCharPtr(p, VandrelGloIns_c::effType(0), CompressorLabel);
     }
+    // The directory's callbacks (the group volumes, the edited pad's
+    // automatic velocity zones) read none of the values these follow-ups
+    // move: they run once, after the last pad.
+    holdDirectoryCallbacks();
     for (int p = 0; p < Pads; ++p)
         postprocessParaChange(p, nullptr, -1);
+    releaseDirectoryCallbacks();
 }
 
 void Vandrel_c::cV4K_findNewHome(int* notes, int pad, int layer, int note) {

@@ -185,7 +185,7 @@ void Vandrel_c::postprocessParaChange(int set, Part_c* part, int parameter) {
         const bool outputChange = synInsPart && parameter == SynGloIns_c::pOutputSelection;
         const bool sendChange = insPart && (parameter == VandrelGloIns_c::pSFx0Route ||
                                             parameter == VandrelGloIns_c::pSFx1Route);
-        if (all || outputChange || sendChange)
+        if ((all && getRoutedAtEnd() != i) || outputChange || sendChange)
             getRegistry().doRoute(i);
 
         // Insert slots: a new type or switch selects the slot's effect.

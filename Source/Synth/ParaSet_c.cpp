@@ -483,7 +483,11 @@ bool ParaSet_c::checkChunk(const void* block, int size, int set) {
     return readRecords(static_cast<const uint8_t*>(block), size / 4, rows[clampSet(set)], false) != Damaged;
 }
 
-int ParaSet_c::setChunk(const void* block, int size, int set) {
+int ParaSet_c::setChunk(const void* block, int size, int set) { return readBlock(block, size, set, true); }
+
+int ParaSet_c::setCheckedChunk(const void* block, int size, int set) { return readBlock(block, size, set, false); }
+
+int ParaSet_c::readBlock(const void* block, int size, int set, bool checkFirst) {
     if (locked)
         return size;
     if (!valid)
@@ -496,7 +500,7 @@ int ParaSet_c::setChunk(const void* block, int size, int set) {
     const auto* bytes = static_cast<const uint8_t*>(block);
     // Checked whole before the first parameter changes: a damaged record
     // anywhere refuses the block.
-    if (readRecords(bytes, size / 4, rows[set], false) == Damaged)
+    if (checkFirst && readRecords(bytes, size / 4, rows[set], false) == Damaged)
         return 0;
     readRecords(bytes, size / 4, rows[set], true);
     return size;

@@ -78,6 +78,10 @@ public:
     // whole block with 0, as does a missing grid. A text length below one
     // word ends the reading there, the parameters after it kept.
     virtual int setChunk(const void* block, int size, int set);
+    // setChunk of a block known to be whole (checked with checkChunk, or
+    // written by getChunk): read once, without the walk that checks it
+    // first. Lengths and counts are still kept within the block.
+    virtual int setCheckedChunk(const void* block, int size, int set);
     // The dry run of setChunk: true when setChunk would take the block,
     // changing nothing.
     bool checkChunk(const void* block, int size, int set);
@@ -120,6 +124,8 @@ protected:
     // Walks the records of a block of `words` words for `row`; applies them
     // only with `apply` set.
     ReadEnd_t readRecords(const uint8_t* bytes, int64_t words, Parameter_c* row, bool apply);
+    // setChunk, with or without its checking walk first.
+    int readBlock(const void* block, int size, int set, bool checkFirst);
 
     Parameter_c* grid = nullptr;
     bool valid = false;

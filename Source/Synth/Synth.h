@@ -389,6 +389,11 @@ public:
     // so a restore can refuse damaged data before the first value moves.
     bool checkChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals);
     bool checkProgram(int index, ModuleRegistry_c::Group_t group, const void* data, int size);
+    // The caller has just checked a bank whole with checkChunkBank and
+    // reads those same bytes, with the same offsets, next: that read walks
+    // neither the bank nor its programs again (a check changes nothing and
+    // depends on the bytes alone).
+    void bankIsChecked() { bankChecked = true; }
     // The program memory of an instrument or send unit; null when it has
     // none.
     const MemC_c* getProgramMemory(int index, ModuleRegistry_c::Group_t group) const;
@@ -429,6 +434,10 @@ public:
     // way, kept as the reference the tests hold the engine's loads to.
     void setPlainFollowUps(bool on) { plainFollowUps = on; }
     bool getPlainFollowUps() const { return plainFollowUps; }
+    // The instrument whose program change is following it up whole and
+    // routes it at its end (-1: none), so its engine's own follow-up need
+    // not route it first.
+    int getRoutedAtEnd() const { return routedAtEnd; }
     virtual void postprocessParaChangeFxs(int, Part_c*, int) {}  // hook
     virtual void postprocessWaveDisplay(int, Part_c*, int) {}    // hook
     // Editor refresh: the control of id and its associates; every entry
@@ -862,6 +871,9 @@ protected:
     bool callbacksHeld = false;   // holdDirectoryCallbacks: ...and whether they came due
     bool callbacksDue = false;
     bool plainFollowUps = false;
+    int routedAtEnd = -1;
+    bool bankChecked = false;                // bankIsChecked: the next bank read is checked already
+    const void* checkedProgram = nullptr;   // program bytes checked already, about to be read
     int64_t restoreTime = 0;
     int64_t openTime = 0;
     Tool::Disk::Path_c myPath;

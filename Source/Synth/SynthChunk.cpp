@@ -175,6 +175,7 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
             // The bank brings the programs it holds; the old memories are
             // stale once every value is reset.
             freeProgramMemories();
+            bankIsChecked();
             result = setChunkBank(data, size, 0, 0, false);
             // An instrument or send unit the bank holds no program for plays
             // its reset values: its modules and the values the engine
@@ -382,10 +383,12 @@ void Synth::setPrgFromParaUni(int index, ModuleRegistry_c::Group_t group) {
 // Reading
 
 int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals) {
+    const bool checked = bankChecked;
+    bankChecked = false;
     if (data == nullptr || size <= 0)
         return 0;
     if (!ChunkChain_c::isWellFormed(data, size, true) ||
-        !checkChunkBank(data, size, instrumentOffset, sendOffset, skipGlobals))
+        (!checked && !checkChunkBank(data, size, instrumentOffset, sendOffset, skipGlobals)))
         return 0;
 
     ChunkChain_c chain(data, size);
@@ -410,12 +413,20 @@ int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int se
             continue;
         } else if (b.id == kPROG) {
             const int64_t index = int64_t{b.order} + instrumentOffset;
-            if (index >= 0 && index < instrumentPrograms)
+            // The bank's check walked this program (below the first block
+            // no part knows, as this walk): it is not walked again.
+            if (index >= 0 && index < instrumentPrograms) {
+                checkedProgram = b.body();
                 setChunkPreset(static_cast<int>(index), b.body(), b.bodySize(), nullptr);
+                checkedProgram = nullptr;
+            }
         } else if (b.id == kFXPG) {
             const int64_t index = int64_t{b.order} + sendOffset;
-            if (index >= 0 && index < sendPrograms)
+            if (index >= 0 && index < sendPrograms) {
+                checkedProgram = b.body();
                 setChunkPresetFxs(static_cast<int>(index), b.body(), b.bodySize());
+                checkedProgram = nullptr;
+            }
         } else {
             bool matched = false;
             for (int r = 0; r < regModCount; ++r) {
@@ -532,13 +543,17 @@ int Synth::setChunkPreset(int instrument, const void* data, int size, const Tool
     if (ins == nullptr)
         return 0;
     // A program that will be refused stops nothing: checked before the
-    // instrument's notes end.
+    // instrument's notes end (a bank's read has checked its programs).
+    const bool checked = data == checkedProgram;
+    checkedProgram = nullptr;
     if (!ChunkChain_c::isWellFormed(data, size, false) ||
-        !checkProgram(instrument, ModuleRegistry_c::PerInstrument, data, size))
+        (!checked && !checkProgram(instrument, ModuleRegistry_c::PerInstrument, data, size)))
         return 0;
     ins->ReceiveMIDI(false);
     hardNoteOff(instrument);
+    checkedProgram = data;
     const int result = setChunkPresetUni(instrument, ModuleRegistry_c::PerInstrument, data, size, path);
+    checkedProgram = nullptr;
     ins->ReceiveMIDI(true);
     return result;
 }
@@ -548,13 +563,18 @@ int Synth::setChunkPresetFxs(int unit, const void* data, int size) {
         return -1;
     if (unit < 0 || unit >= sendPrograms)
         return 0;
-    if (!ChunkChain_c::isWellFormed(data, size, false) || !checkProgram(unit, ModuleRegistry_c::PerSendUnit, data, size))
+    const bool checked = data == checkedProgram;
+    checkedProgram = nullptr;
+    if (!ChunkChain_c::isWellFormed(data, size, false) ||
+        (!checked && !checkProgram(unit, ModuleRegistry_c::PerSendUnit, data, size)))
         return 0;
     Instrument_c* send = getFxsPtr(unit);
     if (send != nullptr)
         send->ReceiveMIDI(false);
     MidiReset();
+    checkedProgram = data;
     const int result = setChunkPresetUni(unit, ModuleRegistry_c::PerSendUnit, data, size, nullptr);
+    checkedProgram = nullptr;
     if (send != nullptr)
         send->ReceiveMIDI(true);
     return result;
@@ -565,10 +585,13 @@ int Synth::setChunkPresetUni(int index, ModuleRegistry_c::Group_t group, const v
         return -1;
     const int slots = group == ModuleRegistry_c::PerInstrument ? instrumentPrograms : sendPrograms;
     auto& memories = group == ModuleRegistry_c::PerInstrument ? instrumentMemories : sendMemories;
+    const bool checked = data == checkedProgram;
+    checkedProgram = nullptr;
     if (!memories || index < 0 || index >= slots)
         return 0;
-    // A program whose blocks do not hold together is refused whole.
-    if (!ChunkChain_c::isWellFormed(data, size, false) || !checkProgram(index, group, data, size))
+    // A program whose blocks do not hold together is refused whole (its
+    // caller may have checked it just before).
+    if (!ChunkChain_c::isWellFormed(data, size, false) || (!checked && !checkProgram(index, group, data, size)))
         return 0;
     auto memory = std::make_unique<MemC_c>(size, nullptr);
     if (memory->getChunkPtr() == nullptr)
@@ -619,6 +642,8 @@ void Synth::setParaFromPrgUni(int index, ModuleRegistry_c::Group_t group) {
         if (regMod[r].group == group && regMod[r].set != nullptr && regMod[r].set->getParaPtr(index) != nullptr)
             regMod[r].set->reset(index);
 
+    // A program memory holds whole blocks only: checked when it was taken,
+    // or written by the sets themselves. They are read without a second walk.
     ChunkChain_c chain(memory->getChunkPtr(), memory->getChunkSize());
     ChunkBlock_t b;
     while (chain.next(b)) {
@@ -628,7 +653,7 @@ void Synth::setParaFromPrgUni(int index, ModuleRegistry_c::Group_t group) {
             const RegMod_t& rec = regMod[r];
             if (rec.group == group && (rec.chunkId == b.id || rec.chunkId == compatible) && rec.order == b.order &&
                 rec.set != nullptr) {
-                rec.set->setChunk(b.start, b.size, index);
+                rec.set->setCheckedChunk(b.start, b.size, index);
                 matched = true;
             }
         }
@@ -710,7 +735,11 @@ void Synth::handlePrgChanged(int instrument) {
     // directory's callbacks.
     followUpGlobalRows(instrument, &synGlo, -1);
     followUpGlobalRows(instrument, &synGloIns, -1);
+    // The instrument is routed once, at the end; an engine's own follow-up
+    // of the whole instrument leaves the routes to that.
+    routedAtEnd = plainFollowUps ? -1 : instrument;
     postprocessParaChange(instrument, nullptr, -1);
+    routedAtEnd = -1;
     synGlo.postprocessParaChange(instrument, -1);
     synGloIns.postprocessParaChange(instrument, -1);
     // The product-global part hears of the change when there is one; the

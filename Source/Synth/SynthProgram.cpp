@@ -138,8 +138,14 @@ void Synth::setEditIns(int instrument) {
     if (synthEditor != nullptr)
         synthEditor->setEditIns(editIns);
     curProgram = getCurPrgIdx(editIns);
-    for (int i = 0; i < instrumentCount && synGloInsSet != nullptr; ++i)
-        synGloInsSet->setParaVal(i, SynGloIns_c::pEdited, i == editIns ? 1 : 0);
+    // Only the flags that move are written: a kit's clear moves the edited
+    // instrument through every pad, where two flags change each time.
+    for (int i = 0; i < instrumentCount && synGloInsSet != nullptr; ++i) {
+        Parameter_c* edited = synGloInsSet->getPara(i, SynGloIns_c::pEdited);
+        const int flag = i == editIns ? 1 : 0;
+        if (edited != nullptr && edited->getVal() != flag)
+            edited->setVal(flag);
+    }
     updateEditor();
     if (!opening)
         updateHostDisplay();

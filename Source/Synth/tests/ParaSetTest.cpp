@@ -222,6 +222,20 @@ TEST(ParaSetBlock, TextsFloatArraysAndSelectorsRoundTrip) {
         EXPECT_EQ(b.getParaPtr(0)[2].getFloatArray(i), 0.5f * i);
     EXPECT_EQ(b.getParaVal(0, 3), -301);
     EXPECT_EQ(b.getParaVal(0, 4), -40);
+
+    // A block known to be whole reads in one walk to the same values.
+    ParaSet_c c(TestId, 1, 5);
+    define(c);
+    c.setParaVal(0, 1, 8);
+    EXPECT_EQ(c.setCheckedChunk(block.data(), size, 0), size);
+    for (int p = 0; p < 5; ++p) {
+        Kel::String_c fromChecked, fromWhole;
+        c.getDisplay(0, p, fromChecked);
+        b.getDisplay(0, p, fromWhole);
+        EXPECT_EQ(fromChecked, fromWhole) << "parameter " << p;
+    }
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(c.getParaPtr(0)[2].getFloatArray(i), 0.5f * i);
 }
 
 TEST(ParaSetBlock, ScrambledVariantRoundTrips) {
@@ -333,6 +347,12 @@ TEST_P(ParaSetDamage, IsRefusedWholeAndChangesNothing) {
     Kel::String_c path;
     set.getParaString(0, 3, &path);
     EXPECT_EQ(path, "old") << c.what;
+    EXPECT_EQ(set.getParaVal(0, 4), 44) << c.what;
+
+    // Read as if it were whole, the block still ends the reading at its
+    // damage: nothing is read beyond the block, nor the record after.
+    EXPECT_EQ(set.setCheckedChunk(block.data(), bytesOf(block), 0), bytesOf(block)) << c.what;
+    EXPECT_EQ(set.getParaVal(0, 0), 321) << c.what;
     EXPECT_EQ(set.getParaVal(0, 4), 44) << c.what;
 }
 
