@@ -8,9 +8,9 @@
 // only auditions. The parent operation goes up one folder but never above
 // the slot's base folder.
 //
-// One list serves 48 slots (a pad's or a loop's), each with its own base
-// folder, current folder, scroll offset and selection; switchSlot shows
-// another. Rows are only ever appended: a shorter listing hides the rows
+// One list serves a slot per pad (48) or per loop (6), each with its own
+// base folder, current folder, scroll offset and selection; switchSlot
+// shows another. Rows are only ever appended: a shorter listing hides the rows
 // it does not need, so a row's own event never runs on a freed row.
 
 #include "editor/BrowserSlots.h"

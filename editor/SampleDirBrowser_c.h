@@ -1,10 +1,10 @@
 #pragma once
 // A sample browser's folder list: the user sample folders by their display
 // names. A click on a folder makes it the base folder of the file list of
-// the same pair. Like the file list it keeps 48 slots, each with its scroll
-// offset, its selection and whether that selection still stands for the
-// folder the file list shows (a folder set from elsewhere, such as the
-// quick folder, takes it away). Rows are only ever appended.
+// the same pair. Like the file list it keeps a slot per pad or loop, each
+// with its scroll offset, its selection and whether that selection still
+// stands for the folder the file list shows (a folder set from elsewhere,
+// such as the quick folder, takes it away). Rows are only ever appended.
 
 #include "editor/BrowserSlots.h"
 #include "engine/UserSamplePath_c.h"
