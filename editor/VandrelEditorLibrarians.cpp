@@ -449,18 +449,6 @@ void VandrelEditor_c::createMidiLibrarian(CModulFrameKx* frame) {
     placeList(midiList, frame);
 }
 
-void VandrelEditor_c::detachLibrarians() {
-    detach(padList);
-    detach(midiList);
-    detach(kitList);
-    detach(loopList);
-    detach(perfSetList);
-    detach(padFolderList);
-    detach(padSampleList);
-    detach(loopFolderList);
-    detach(loopSampleList);
-}
-
 void VandrelEditor_c::removeLibrarians() {
     destroy(padList);
     destroy(midiList);
