@@ -101,7 +101,10 @@ void PerformanceSet_c::refresh() {
 void PerformanceSet_c::dragMoveListen(DropListener::DragDropData& data) {
     if (!shown)
         return;
-    const int row = (data.y - int(getViewSize().top) - scrollOffset) / RowHeight;
+    // The list's bottom edge belongs to the last row when the list is
+    // scrolled to its end, though it divides to the row after: a pointer
+    // there selects the last row, never nothing.
+    const int row = std::min((data.y - int(getViewSize().top) - scrollOffset) / RowHeight, Entries - 1);
     if (row == lastSelected)
         return;
     deSelect(lastSelected);
@@ -109,7 +112,9 @@ void PerformanceSet_c::dragMoveListen(DropListener::DragDropData& data) {
 }
 
 void PerformanceSet_c::dragDropListen(DropListener::DragDropData&) {
-    if (shown)
+    // The kit goes into the selected entry: with none, there is nothing to
+    // ask of the engine.
+    if (shown && lastSelected >= 0 && lastSelected < Entries)
         sendMove(0, 0);
 }
 

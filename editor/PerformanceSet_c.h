@@ -54,10 +54,11 @@ public:
     bool isShown() const { return shown; }
 
     // ---- Drop target of the kit librarian's rows ----
-    // The entry under the pointer becomes the selected one.
+    // The entry under the pointer becomes the selected one (the last entry
+    // for the list's bottom edge).
     void dragMoveListen(DropListener::DragDropData& data) override;
     // Asks the engine to put the kit librarian's selected kit into the
-    // selected entry.
+    // selected entry; nothing without one.
     void dragDropListen(DropListener::DragDropData& data) override;
     VSTGUI::CRect getObjectRect() override;
 

@@ -70,6 +70,7 @@ public:
     // The label that shows the folder last opened or set as base (not
     // owned); null for none.
     void setPathLabel(VSTGUI::CTextLabel* label) { pathLabel = label; }
+    VSTGUI::CTextLabel* getPathLabel() const { return pathLabel; }
 
     // Every slot's base and current folder, then the shown slot's base.
     void setDefaultDirectory(const Tool::Disk::Path_c& folder);

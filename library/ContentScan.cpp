@@ -245,6 +245,7 @@ ScanSummary_t ContentScan_c::scan(Vandrel_c& engine, ScanLibraries_t& libraries,
             report.addUnusableName(KindWord[k], name);
         for (const std::string& name : kinds[k].listing.notRegular)
             report.addNotRegular(KindWord[k], name);
+        report.addUnnamedNotRegular(kinds[k].listing.notRegularCount - kinds[k].listing.notRegular.size());
     }
     if (kinds[Pads].listed)
         summary.compared[Pads] = libraries.pads.compareUpdate(kinds[Pads].disk, kinds[Pads].fresh);

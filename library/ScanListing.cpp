@@ -43,7 +43,9 @@ ScanListing_t listFilesWithExt4Scan(const Path_c& folder, const Extension_c& ext
         if (!hasExtension(text, extensions))
             return true;
         if (kind != EntryKind::RegularFile) {
-            listing.notRegular.push_back(text);
+            if (listing.notRegular.size() < size_t(limit))
+                listing.notRegular.push_back(text);
+            ++listing.notRegularCount;
             return true;
         }
         if (isKeepableName(text))

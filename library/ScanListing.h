@@ -25,7 +25,10 @@ struct ScanListing_t {
     int error = 0;        // why not (errno), when it could not
     // Matching regular files the library cannot keep, as named on disk.
     std::vector<std::string> unusable;
-    // Entries of a matching name that are no regular files.
+    // Entries of a matching name that are no regular files: how many, and
+    // the names of the first of them, no more than the listing's limit (a
+    // folder may hold any number of them).
+    size_t notRegularCount = 0;
     std::vector<std::string> notRegular;
 };
 
@@ -40,7 +43,8 @@ bool isKeepableName(const std::string& name);
 // devices) whose extension equals one of the extensions without regard to
 // case. At most `limit` matching files are taken, the first the directory
 // reading returns; unusable names count toward the limit, entries that
-// are no regular files do not. No file is opened.
+// are no regular files do not: they are all counted, and the names of at
+// most `limit` of them kept. No file is opened.
 ScanListing_t listFilesWithExt4Scan(const Path_c& folder, const Extension_c& extensions,
                                     Tool::Search::ScanSet_t& set, int limit);
 

@@ -41,6 +41,9 @@ public:
 
     // An entry of a library file's name that is no regular file.
     void addNotRegular(const char* kindWord, const std::string& name);
+    // Further such entries, counted but not named (a listing keeps the
+    // names of only so many).
+    void addUnnamedNotRegular(size_t count) { notRegular.count += count; }
 
     bool empty() const {
         return paragraphs.empty() && refused.count == 0 && remarked.count == 0 && unusable.count == 0 &&

@@ -65,15 +65,21 @@ WaveRAM2_c::WaveRAM2_c()
         publishSlot(slot);
 }
 
+template <class Free>
+void WaveRAM2_c::forLayersBorrowersFirst(int first, int last, int layers, Free free) {
+    layers = std::min(layers, Layers);
+    for (const bool masters : {false, true})
+        for (int slot = std::max(first, 0); slot <= last && validSlot(slot); ++slot)
+            for (int layer = 0; layer < layers; ++layer)
+                if (layerAt(slot, layer).info.isMaster() == masters)
+                    free(slot, layer);
+}
+
 WaveRAM2_c::~WaveRAM2_c() {
-    // Borrowers first, so that no master hands its data around on the way out.
-    for (int pass = 0; pass < 2; ++pass)
-        for (int slot = 0; slot < Slots; ++slot)
-            for (int layer = 0; layer < Layers; ++layer) {
-                WaveSample_c& s = layerAt(slot, layer);
-                if ((pass == 0) == s.info.isVirtual())
-                    s.freeSample();
-            }
+    // Borrowers first, so that no master hands its data around on the way
+    // out. Nothing else reaches a memory being destroyed: the layers are
+    // freed without their locks, whose gate may be gone before it.
+    forLayersBorrowersFirst(0, Slots - 1, Layers, [this](int slot, int layer) { layerAt(slot, layer).freeSample(); });
 }
 
 int WaveRAM2_c::getChunkId() { return chunkFourCC('T', 'M', '0', '4'); }
@@ -625,12 +631,9 @@ void WaveRAM2_c::freeSample(int slot, int layer) {
 }
 
 void WaveRAM2_c::freeSamples(int first, int last, int layers) {
-    layers = std::min(layers, Layers);
-    for (const bool masters : {false, true})
-        for (int slot = first; slot <= last; ++slot)
-            for (int layer = 0; layer < layers; ++layer)
-                if (row(slot) != nullptr && layerAt(slot, layer).info.isMaster() == masters)
-                    freeLayer(slot, layer);
+    if (paraSet == nullptr)
+        return;
+    forLayersBorrowersFirst(first, last, layers, [this](int slot, int layer) { freeLayer(slot, layer); });
 }
 
 void WaveRAM2_c::freeAllSamples(int slot) {

@@ -271,6 +271,11 @@ private:
     void releaseUsers(WaveSample_c& s);
     // Frees one layer's data under its write permission.
     void freeLayer(int slot, int layer);
+    // Calls free(slot, layer) for layers 0..layers-1 of slots first..last,
+    // the layers that are no masters first: every sample's borrowers before
+    // their master.
+    template <class Free>
+    void forLayersBorrowersFirst(int first, int last, int layers, Free free);
     // A user of a master that is being re-homed becomes empty when its own
     // copy cannot be made.
     static void dropBorrowed(WaveSample_c& s);

@@ -22,7 +22,6 @@
 #include "platform/gui/testing/GuiTestDriver.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace editortest {
@@ -50,21 +49,6 @@ inline VSTGUI::CRect frameInWindow(const VSTGUI::CView& frame) {
     VSTGUI::CPoint corner(0, 0);
     frame.localToFrame(corner);
     return VSTGUI::CRect::at(corner, frame.getWidth(), frame.getHeight());
-}
-
-// The window drawn headless into folder/name.png (the folder made when
-// missing); false, with the reason in why, when no picture was written.
-inline bool writeWindowPicture(VSTGUI::CFrame& window, const std::string& folder, const std::string& name,
-                               std::string& why) {
-    std::filesystem::create_directories(folder);
-    cairo_surface_t* surface = VSTGUI::renderFrame(window);
-    if (surface == nullptr) {
-        why = "nothing drawn";
-        return false;
-    }
-    const bool written = VSTGUI::writeSurfacePng(surface, folder + "/" + name + ".png", why);
-    cairo_surface_destroy(surface);
-    return written;
 }
 
 struct ProductEditorRig {

@@ -3,13 +3,13 @@
 // engine's parameters and the searches, the lists each search shows, loads
 // that keep the search fields, the kit and groove steps, saves into the
 // library with their overwrite questions, commands after the window closed,
-// and the pages drawn as pictures (into the build's editor/pages/ folder, a
-// CI artefact) with a small library of our own.
+// and the pages with a small library of our own held against their stored
+// pictures.
 #include "editor/tests/PagePlacement.h"
+#include "editor/tests/PageReference.h"
 #include "editor/tests/ProductEditorRig.h"
 #include "engine/VandrelCmdCodes.h"
 #include "library/ContentScan.h"
-#include "platform/gui/cairo/HeadlessRender.h"
 
 #include <gtest/gtest.h>
 
@@ -415,7 +415,16 @@ TEST(LibrarianLoads, GrooveStepsPutTheChosenGrooveIntoThePlayer) {
     MIDIPlayer_c& player = e.getGroovePlayer();
     const std::string folder = e.getMidiFolder().c_str();
     // The grooves as small files of our own: one note, then the track's end.
+    // They go when the test ends: every later engine of the run scans this
+    // folder and would take "Funk" as its groove styles.
     std::filesystem::create_directories(folder + "/Funk");
+    const struct RemovedAtEnd {
+        std::string path;
+        ~RemovedAtEnd() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } grooveFolder{folder + "/Funk"};
     const std::string groove("MThd\0\0\0\6\0\0\0\1\0\x60"
                              "MTrk\0\0\0\x0c\0\x90\x24\x64\x60\x80\x24\0\0\xff\x2f\0",
                              34);
@@ -647,8 +656,7 @@ TEST(LibrarianAfterClose, CommandsAndADropDoNothing) {
 
 // ---------------------------------------------------------------- pictures
 
-TEST(LibrarianPictures, TheFourPagesAreDrawnWithOurLibrary) {
-    const std::string pictures = QDV_PAGE_PICTURES;
+TEST(LibrarianPictures, TheFourPagesWithOurLibraryMatchTheirReferences) {
     LibraryRig lib;
     lib.editor.updateLoopLibrarian(0, false);
     const struct {
@@ -666,8 +674,7 @@ TEST(LibrarianPictures, TheFourPagesAreDrawnWithOurLibrary) {
         lib.rig.set(VandrelId::EditPage, page.page);
         lib.rig.set(BrowserState, page.state);
         EXPECT_TRUE(lib.rig.shown(page.frame));
-        std::string why;
-        EXPECT_TRUE(writeWindowPicture(*lib.editor.getFrame(), pictures, page.name, why)) << why;
+        expectPageMatchesReference(*lib.editor.getFrame(), page.name);
     }
 }
 

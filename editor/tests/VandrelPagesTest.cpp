@@ -2,25 +2,16 @@
 // (edit mode: the three pad pages, the six loop pages, setup; send mode:
 // the kit's and the six loops' send pages; the first pad page again with
 // the Diro Raver, the sampler's layer table and its waveform page) drawn
-// headless for a fresh user with the factory kit, written into the build's
-// editor/pages/ folder and held against the stored references in editor/tests/pages/ (at most 0.5%
-// of the pixels off by more than 8 levels, none by more than 64). A page
-// that does not match leaves NAME-diff.png beside its picture. With
-// QDV_RENEW_PAGE_REFERENCES=1 in the environment the pictures drawn become
-// the references.
+// headless for a fresh user with the factory kit and held against their
+// stored references (PageReference.h).
+#include "editor/tests/PageReference.h"
 #include "editor/tests/ProductEditorRig.h"
-#include "platform/gui/cairo/HeadlessRender.h"
 #include "samples/WaveRAM2_c.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
-#include "tests/support/PictureCompare.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -61,14 +52,6 @@ const std::vector<UserSamplePath_c> PageFolders = {{Tool::Disk::Path_c("/Samples
                                                    {Tool::Disk::Path_c("/Samples/Drums/Hats"), "Hats"},
                                                    {Tool::Disk::Path_c("/Samples/Loops"), "Loops"}};
 
-bool writePixels(std::vector<uint32_t> pixels, int width, int height, const std::string& path, std::string& why) {
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_RGB24, width, height, width * 4);
-    const bool written = writeSurfacePng(surface, path, why);
-    cairo_surface_destroy(surface);
-    return written;
-}
-
 // A sine of 20000 frames on the edited pad's first layer, shown on the
 // waveform page as its row's button shows it.
 void showSine(ProductEditorRig& rig, const qdvtest::TempDir& dir) {
@@ -84,13 +67,6 @@ void showSine(ProductEditorRig& rig, const qdvtest::TempDir& dir) {
 }
 
 TEST(ProductEditorPages, EveryPageMatchesItsReference) {
-    const std::string pictures = QDV_PAGE_PICTURES, references = QDV_PAGE_REFERENCES;
-    const char* renew = std::getenv("QDV_RENEW_PAGE_REFERENCES");
-    const bool renewing = renew && *renew && std::string(renew) != "0";
-    std::filesystem::create_directories(pictures);
-    if (renewing)
-        std::filesystem::create_directories(references);
-
     ProductEditorRig rig;
     qdvtest::TempDir samples;
     ASSERT_TRUE(rig.open());
@@ -104,34 +80,7 @@ TEST(ProductEditorPages, EveryPageMatchesItsReference) {
             rig.set(GeneratorType, page.generator);
         if (page.sampler == Waveform)
             showSine(rig, samples);
-        cairo_surface_t* surface = renderFrame(*rig.editor->getFrame());
-        ASSERT_NE(surface, nullptr);
-        const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
-        std::string why;
-        const std::string drawn = pictures + "/" + page.name + ".png";
-        const std::string reference = references + "/" + page.name + ".png";
-        EXPECT_TRUE(writeSurfacePng(surface, drawn, why)) << why;
-        if (renewing) {
-            EXPECT_TRUE(writeSurfacePng(surface, reference, why)) << why;
-        }
-        const std::vector<uint32_t> seen = surfacePixels(surface);
-        cairo_surface_destroy(surface);
-        if (renewing)
-            continue;
-
-        CBitmap::Image_t stored;
-        ASSERT_TRUE(loadPngFile(reference, stored, why))
-            << why << "; QDV_RENEW_PAGE_REFERENCES=1 writes the references from the pictures drawn";
-        const qdvtest::PictureDifference difference =
-            qdvtest::comparePictures(seen.data(), width, height, stored.pixels.data(), stored.width, stored.height);
-        if (difference.matches())
-            continue;
-        const std::string marks = pictures + "/" + page.name + "-diff.png";
-        if (difference.sameSize) {
-            writePixels(difference.marks, width, height, marks, why);
-        }
-        ADD_FAILURE() << page.name << ": " << difference.describe() << "; drawn " << drawn << ", reference "
-                      << reference << (difference.sameSize ? ", differences " + marks : std::string());
+        expectPageMatchesReference(*rig.editor->getFrame(), page.name);
     }
     rig.close();
 }

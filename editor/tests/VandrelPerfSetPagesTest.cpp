@@ -3,14 +3,15 @@
 // the fake clock), the selection steps, kit rows dragged from the kit
 // librarian, the editor's fills and clears of the set, the hidden view,
 // program changes and a saved set loaded in a fresh instance, commands
-// after the window closed and open, drag and close cycles.
+// after the window closed and open, drag and close cycles, and the page
+// held against its stored picture.
 #include "editor/PerfGUIItem_c.h"
 #include "editor/PerformanceSet_c.h"
 #include "editor/VScrollBar_c.h"
+#include "editor/CTouchAreaKx.h"
+#include "editor/tests/PageReference.h"
 #include "editor/tests/ProductEditorRig.h"
 #include "engine/VandrelCmdCodes.h"
-#include "editor/CTouchAreaKx.h"
-#include "platform/gui/cairo/HeadlessRender.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +258,28 @@ TEST(PerfSetList, AKitRowDroppedOverEntryFourFillsItOnce) {
     EXPECT_EQ(str(p.list().getRow(4)->getDisplayString()), "  4.  " + p.entry(4));
 }
 
+TEST(PerfSetList, AKitDroppedOnTheBottomEdgeOfTheScrolledListFillsTheLastEntry) {
+    PerfRig p;
+    p.showView();
+    GUI::PerformanceSet_c& list = p.list();
+    list.setScrollOffset(-128 * RowHeight);
+    list.handleVScroll();
+    ASSERT_EQ(list.getScrollOffset(), int(list.getHeight()) - 128 * RowHeight);
+    GUI::KitLibrarianBrowser_c& kits = p.kits();
+    p.rig.driver.press(middleOf(inWindow(*kits.getRow(2))));
+    p.rig.driver.move(p.rowPoint(126));
+    EXPECT_EQ(list.getLastSelected(), 126);
+    // The list's last pixel row, which the last row's rectangle holds.
+    const CRect page = frameInWindow(*p.rig.frame(F::PerformanceSet));
+    const CPoint edge(page.left + ListX + 40, page.top + int(list.getViewSize().bottom));
+    p.rig.driver.move(edge);
+    EXPECT_EQ(list.getLastSelected(), 127);
+    p.rig.driver.release(edge);
+    EXPECT_EQ(p.entry(127), str(kits.shownResults()[2]->name));
+    EXPECT_EQ(p.filled(), 1);
+    EXPECT_EQ(list.getSelection(), std::set<int>{127});
+}
+
 TEST(PerfSetList, AHiddenListIgnoresKitDrags) {
     PerfRig p;
     p.showView();
@@ -499,15 +522,13 @@ TEST(PerfSetAfterClose, CommandsDoNothingAndCyclesRunClean) {
     EXPECT_EQ(p.filled(), 128);
 }
 
-TEST(PerfSetPictures, ThePerformanceSetPageIsDrawn) {
-    const std::string pictures = QDV_PAGE_PICTURES;
+TEST(PerfSetPictures, ThePerformanceSetPageMatchesItsReference) {
     PerfRig p;
     p.fillNumbered();
     p.showView();
     p.list().select(3);
     p.rig.idle();
-    std::string why;
-    EXPECT_TRUE(writeWindowPicture(*p.editor.getFrame(), pictures, "performance-set", why)) << why;
+    expectPageMatchesReference(*p.editor.getFrame(), "performance-set");
 }
 
 } // namespace

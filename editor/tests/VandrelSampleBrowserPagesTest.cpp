@@ -2,13 +2,15 @@
 // the lists' places, selection kinds and folders, the page buttons, the
 // switch to a pad's or loop's slot (forced when shown, unforced when the
 // edited pad changes), the parent and quick folders, the selected files
-// handed over, commands after the window closed, and the pages drawn.
+// handed over, commands after the window closed, and the pages held against
+// their stored pictures.
 #include "editor/SampleBrowser_c.h"
 #include "editor/SampleDirBrowser_c.h"
 #include "editor/CTouchAreaKx.h"
+#include "editor/tests/PageReference.h"
 #include "editor/tests/ProductEditorRig.h"
 #include "engine/VandrelCmdCodes.h"
-#include "platform/gui/cairo/HeadlessRender.h"
+#include "platform/gui/CTextLabel.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -223,15 +225,20 @@ TEST(SampleBrowserPages, AfterCloseTheSelectionsAreEmptyAndCommandsDoNothing) {
     EXPECT_NE(b.editor.getPadSampleList(), nullptr);
 }
 
-TEST(SampleBrowserPictures, TheTwoBrowserPagesAreDrawn) {
-    const std::string pictures = QDV_PAGE_PICTURES;
+// The pages with the first user folder listed. Its path label shows where
+// the run's folders lie, which differs from run to run: the picture is
+// taken with that part of the text put as the fixed "/Samples", so the rest
+// of the path and the label's drawing are still held against the reference.
+TEST(SampleBrowserPictures, TheTwoBrowserPagesMatchTheirReferences) {
     BrowserRig b;
     b.rig.set(EditMode, 0);
     const struct {
         const char* name;
         int page;
         int frame;
-    } pages[] = {{"sample-browser-pads", 0, F::PadSampleBrowser}, {"sample-browser-loop", 3, F::LoopSampleBrowser}};
+        GUI::SampleBrowser_c* files;
+    } pages[] = {{"sample-browser-pads", 0, F::PadSampleBrowser, &b.padFiles()},
+                 {"sample-browser-loop", 3, F::LoopSampleBrowser, &b.loopFiles()}};
     for (const auto& page : pages) {
         SCOPED_TRACE(page.name);
         b.rig.set(VandrelId::EditPage, page.page);
@@ -243,8 +250,12 @@ TEST(SampleBrowserPictures, TheTwoBrowserPagesAreDrawn) {
         b.loopFolders().itemClicked(0, kLButton);
         b.rig.idle();
         EXPECT_TRUE(b.rig.shown(page.frame));
-        std::string why;
-        EXPECT_TRUE(writeWindowPicture(*b.editor.getFrame(), pictures, page.name, why)) << why;
+        CTextLabel* label = page.files->getPathLabel();
+        ASSERT_NE(label, nullptr);
+        const std::string path = label->getText();
+        ASSERT_EQ(path, b.drums);
+        label->setText(("/Samples" + path.substr(b.files.path().size())).c_str());
+        expectPageMatchesReference(*b.editor.getFrame(), page.name);
     }
 }
 

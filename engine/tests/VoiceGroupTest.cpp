@@ -194,4 +194,111 @@ TEST_P(VoiceGroupTest, GroupedVoicesSoundAndEndAsVoicesRenderedOneByOne) {
 INSTANTIATE_TEST_SUITE_P(Paths, VoiceGroupTest, ::testing::Bool(),
                          [](const auto& p) { return std::string(p.param ? "Sse2" : "Avx"); });
 
+// Every voice slot taken ahead by the pads before a later pad that is
+// awake without a voice (its delay still sounds): that pad's range starts
+// after the last slot. Pads 0 to 3 hold the 64 voices: long layers with
+// and without filter, and pad 2's short layers whose ringing filters end
+// their voices once silent; pad 10 played once, before them, into a delay.
+// The range reaches the silent marks where the owners take the voice pass
+// (the fast kernels).
+struct FullPoolRun_t {
+    std::vector<std::vector<float>> channels;
+    std::vector<std::vector<notestest::Voice_t>> voices;
+    int fullBlocksWithLatePad = 0;  // blocks ahead with 64 voices and pad 10 awake
+};
+
+FullPoolRun_t playFullPool(bool ahead, const qdvtest::TempDir& dir) {
+    constexpr int HoldingPads = 4, NotesEach = Vandrel_c::Voices / HoldingPads, LatePad = 10;
+    constexpr int NotesBlock = 4, RunBlocks = 60;
+    constexpr int FullVoices = 9;  // "full" on the "Voices" list
+    // Per pad (0 to 3, then pad 10): its filter, hum stage and layer.
+    constexpr PadSetup_t Setups[HoldingPads + 1] = {
+        {G::GenSampler, 1, 2, 1, 2, 40000, 0}, {G::GenSampler, 0, 1, 1, 1, 40000, 0},
+        {G::GenSampler, 1, 5, 1, 2, 2000, 0},  {G::GenSampler, 0, 1, 0, 2, 40000, 0},
+        {G::GenSampler, 0, 1, 0, 1, 200, 0}};
+    FullPoolRun_t run;
+    EngineRig rig;
+    Vandrel_c& engine = *rig.engine;
+    for (int k = 0; k <= HoldingPads; ++k) {
+        const int pad = k < HoldingPads ? k : LatePad;
+        const PadSetup_t& setup = Setups[k];
+        const std::string path = dir.file("full" + std::to_string(k) + ".wav");
+        sampletest::writeWav(path, setup.layerFrames, setup.layerChannels, 44100, [&](int c, int i) {
+            const double decay = std::exp(-3.0 * i / setup.layerFrames);
+            return 0.5 * decay * std::sin(0.04 * i * (1 + c + k) + std::sin(0.29 * i));
+        });
+        engine.getSampleMemory().setParaPath(pad, WaveRAM2_c::layerPara(0, WaveRAM2_c::Filename),
+                                             Tool::Disk::Path_c(path.c_str()));
+        VandrelGloIns_c& set = engine.getInsSet();
+        notestest::change(engine, set, pad, G::pVoices, FullVoices);
+        notestest::change(engine, set, pad, G::pFilOn, setup.filterOn);
+        notestest::change(engine, set, pad, G::pFilterType, setup.filterType);
+        notestest::change(engine, set, pad, G::pHumanOnOff, setup.humOn);
+    }
+    VandrelGloIns_c& set = engine.getInsSet();
+    notestest::change(engine, set, LatePad, G::effType(0), G::EffDelay);
+    notestest::change(engine, set, LatePad, G::effOn(0), 1);
+    engine.setVoicesAhead(ahead);
+    run.channels.resize(static_cast<size_t>(rig.channelCount));
+    for (int block = 0; block < RunBlocks; ++block) {
+        if (block == 0)
+            rig.noteOn(0, FirstPadKey + LatePad, 110);
+        // Two pads' notes a block: a block's events stay well within the
+        // engine's queue.
+        if (block == NotesBlock || block == NotesBlock + 1)
+            for (int p = 2 * (block - NotesBlock); p < 2 * (block - NotesBlock) + 2; ++p)
+                for (int n = 0; n < NotesEach; ++n)
+                    rig.noteOn(0, FirstPadKey + p, 60 + (n * 7 + p * 13) % 60, (n * 11 + p * 3) % EngineRig::Block);
+        const size_t voicesBefore = notestest::voicesInUse(engine).size();
+        const int64_t aheadBefore = engine.getBlocksAhead();
+        const bool lateAwake = !engine.getChannel(LatePad).isAtRest();
+        rig.render();
+        if (voicesBefore == size_t(Vandrel_c::Voices) && lateAwake &&
+            engine.getBlocksAhead() - aheadBefore == HoldingPads + 1)
+            ++run.fullBlocksWithLatePad;
+        for (int c = 0; c < rig.channelCount; ++c) {
+            const auto& ch = rig.channels[static_cast<size_t>(c)];
+            run.channels[static_cast<size_t>(c)].insert(run.channels[static_cast<size_t>(c)].end(), ch.begin(),
+                                                        ch.begin() + EngineRig::Block);
+        }
+        run.voices.push_back(notestest::voicesInUse(engine));
+    }
+    return run;
+}
+
+TEST(VoiceGroupFullPool, APadAwakeAfterEverySlotIsTakenEndsNoVoiceAndTheVoicesEndAsAtTheirTurns) {
+    qdvtest::TempDir dir;
+    playFullPool(false, dir);
+    const uint64_t start = Random_c::position();
+    auto playFromStart = [&](bool ahead) {
+        Random_c::rewind(start);
+        drum::seedNoteRandom(12345);
+        return playFullPool(ahead, dir);
+    };
+    const FullPoolRun_t atTurns = playFromStart(false);
+    const FullPoolRun_t ahead = playFromStart(true);
+    EXPECT_GT(ahead.fullBlocksWithLatePad, 0) << "a block ahead has every slot taken before the awake pad";
+    EXPECT_EQ(atTurns.fullBlocksWithLatePad, 0);
+    ASSERT_EQ(ahead.channels.size(), atTurns.channels.size());
+    float peak = 0.0f;
+    for (size_t c = 0; c < ahead.channels.size(); ++c) {
+        EXPECT_LE(qdvtest::largestDifference(ahead.channels[c], atTurns.channels[c]), qdvtest::FastKernelTolerance)
+            << "channel " << c;
+        for (const float x : ahead.channels[c])
+            peak = std::max(peak, std::fabs(x));
+    }
+    EXPECT_GT(peak, 0.05f) << "the pads sound";
+    // The voices end in the same blocks: pad 2's once their filters fall
+    // silent, the long layers' not before their time.
+    ASSERT_EQ(ahead.voices.size(), atTurns.voices.size());
+    for (size_t b = 0; b < ahead.voices.size(); ++b)
+        EXPECT_EQ(ahead.voices[b], atTurns.voices[b]) << "block " << b;
+    const auto onPad = [](const std::vector<notestest::Voice_t>& voices, int pad) {
+        return std::count_if(voices.begin(), voices.end(),
+                             [pad](const notestest::Voice_t& v) { return v.instrument == pad; });
+    };
+    EXPECT_EQ(onPad(ahead.voices.back(), 2), 0) << "the ringing filters fell silent and ended their voices";
+    EXPECT_EQ(onPad(ahead.voices.back(), 0), 16) << "the long layers still sound";
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // the process lists, compares, reads and writes; what a later instance
 // reads; what the engine holds afterwards; the folder check; the listing
 // limit.
+#include "library/ScanListing.h"
 #include "library/tests/ScanTestSupport.h"
 
 #include <sys/stat.h>
@@ -296,6 +297,40 @@ TEST_F(ContentScanTest, OnlyTheFirst16000PadFilesAreSeenAndTheOthersRecordsDropp
     EXPECT_EQ(s.compared[ContentScan_c::Pads].added, 0u);
     EXPECT_EQ(rig.editor->padEngine.getInput().size(), 16000u);
     EXPECT_EQ(linesOf(pads() + "/Cache.q5cf").size(), 16000u);
+}
+
+TEST_F(ContentScanTest, EntriesThatAreNoFilesAreAllCountedButOnlyAsManyNamedAsTheLimit) {
+    // Folders named like kits, past the kit listing's limit.
+    constexpr int Limit = ContentScan_c::ListingLimit[ContentScan_c::Kits];
+    constexpr int Entries = Limit + 7;
+    fs::create_directories(kits());
+    for (int i = 0; i < Entries; ++i)
+        fs::create_directory(kits() + "/Folder " + std::to_string(i) + ".QD_V_Kit");
+
+    // The listing keeps the names of the first `limit` of them and counts
+    // them all, whatever the limit.
+    for (const int limit : {3, Limit}) {
+        SCOPED_TRACE(limit);
+        ScanSet_t set;
+        const Tool::Disk::ScanListing_t listing =
+            Tool::Disk::listFilesWithExt4Scan(Path(kits()), Tool::Disk::Extension_c("QD_V_Kit"), set, limit);
+        EXPECT_TRUE(listing.opened);
+        EXPECT_TRUE(set.empty());
+        EXPECT_EQ(listing.notRegularCount, size_t(Entries));
+        EXPECT_EQ(listing.notRegular.size(), size_t(limit));
+    }
+
+    // The scan's message tells them all.
+    ScanRig rig;
+    ASSERT_EQ(messages().size(), 1u);
+    const std::string text = messages()[0].text;
+    EXPECT_NE(text.find("leaves out " + std::to_string(Entries) + " entries named like a library file"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  ... and " + std::to_string(Entries - int(ScanReport_c::NamesShown)) + " more\n"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(rig.editor->kitEngine.getInput().empty());
 }
 
 } // namespace

@@ -533,6 +533,28 @@ TEST_F(SampleMemory, SlotsFreedTogetherFreeBorrowersFirstAndHandTheSampleOnlyOut
     EXPECT_EQ(m.sample(22, 0).left, m.sample(21, 1).left);
 }
 
+TEST_F(SampleMemory, AMemoryDestroyedWithBorrowersFreesEverySampleOnce) {
+    // Two shared files, each master with borrowers before and after it,
+    // one borrower reversed (a copy of its own), and a sample of its own;
+    // AddressSanitizer sees each freed once and none left.
+    m.load(11, 0, sineFile);
+    m.load(3, 4, sineFile);
+    m.load(11, 1, sineFile);
+    m.load(434, W::Layers - 1, sineFile);
+    const std::string other = dir.file("other.wav");
+    writeWav(other, 700, 2, 44100, sine100);
+    m.load(200, 2, other);
+    m.load(0, 0, other);
+    m.load(201, 0, other);
+    m.set(201, 0, W::Reverse, 1);
+    writeWav(dir.file("own.wav"), 300, 1, 44100, sine100);
+    m.load(50, 7, dir.file("own.wav"));
+    ASSERT_EQ(m.sample(11, 0).info.getBorrowerCount(), 3);
+    ASSERT_EQ(m.sample(200, 2).info.getBorrowerCount(), 1);
+    ASSERT_TRUE(m.sample(201, 0).info.isNormal());
+    m.ram.reset();
+}
+
 TEST_F(SampleMemory, OnlyOneFileIsSharedNamesThatDifferInCaseAreTwoFiles) {
     // "Case.wav" and "case.wav": two files here, each played as its own.
     const std::string upper = dir.file("Case.wav");
