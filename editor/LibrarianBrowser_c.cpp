@@ -13,7 +13,7 @@ namespace GUI {
 template <class T>
 LibrarianBrowser_c<T>::LibrarianBrowser_c(int x, int y, int width, int height, CFrame* frame, CBitmap* background,
                                           CControlListenerKx* l, int t)
-    : BrowserContainer_i(x, y, width, height, frame, background, l, t), slots(SlotCount) {
+    : BrowserContainer_i(x, y, width, height, frame, background, l, t) {
     lastSelected = -1;
     scrollOffset = 0;
     disableMultiSelect();
@@ -47,11 +47,6 @@ void LibrarianBrowser_c<T>::setButtonsShown(bool first, bool second) {
 }
 
 template <class T>
-const typename LibrarianBrowser_c<T>::BrowserSlot& LibrarianBrowser_c<T>::getSlot(int slot) const {
-    return slots[size_t(slot >= 0 && slot < SlotCount ? slot : currentSlot)];
-}
-
-template <class T>
 LibrarianGUIItem_c* LibrarianBrowser_c<T>::getLibrarianRow(int index) const {
     // Every row of this list is one of its own.
     return static_cast<LibrarianGUIItem_c*>(getRow(index));
@@ -71,28 +66,27 @@ void LibrarianBrowser_c<T>::send(int slot, const T& item, int action) {
 template <class T>
 void LibrarianBrowser_c<T>::exitPreload() {
     if (engine() != nullptr)
-        send(currentSlot, T(), LibrarianExitPreview);
+        send(slots.shownSlot(), T(), LibrarianExitPreview);
 }
 
 // ---------------------------------------------------------------- slots and rows
 
 template <class T>
 void LibrarianBrowser_c<T>::setData(int slot, const Results& results, bool reset) {
-    if (slot < 0 || slot >= SlotCount)
+    if (!slots.inUse(slot))
         return;
-    slots[size_t(slot)].results = results;
+    slots[slot].results = results;
     if (reset) {
         scrollOffset = 0;
-        slots[size_t(slot)].selectedRow = -1;
+        slots[slot].selectedRow = -1;
         deSelectAll();
     }
-    if (slot != currentSlot)
+    if (slot != slots.shownSlot())
         exitPreload();
-    slots[size_t(currentSlot)].savedScroll = scrollOffset;
-    currentSlot = slot;
-    scrollOffset = slots[size_t(slot)].savedScroll;
+    // The selection is the slot's selected row, kept as clicks set it.
+    scrollOffset = slots.show(slot, scrollOffset, selection);
     refresh();
-    const BrowserSlot& shown = slots[size_t(currentSlot)];
+    const BrowserSlot& shown = slots.shown();
     if (shown.selectedRow >= 0 && size_t(shown.selectedRow) < shown.results.size())
         select(shown.selectedRow);
 }
@@ -143,14 +137,14 @@ bool LibrarianBrowser_c<T>::onClick(int row, int) {
         return false;
     const int area = item->getClickedArea();
     buttonClicked = area != LibrarianGUIItem_c::AreaRow;
-    BrowserSlot& slot = slots[size_t(currentSlot)];
+    BrowserSlot& slot = slots.shown();
     if (area != LibrarianGUIItem_c::AreaButton2 && row != slot.selectedRow) {
         slot.selectedRow = row;
         exitPreload();
     }
     // The preview's end may have led the engine to show another result:
     // the row stands for what the list shows now.
-    BrowserSlot& shown = slots[size_t(currentSlot)];
+    BrowserSlot& shown = slots.shown();
     shown.selectedRow = row;
     if (size_t(row) >= shown.results.size())
         return false;
@@ -160,10 +154,10 @@ bool LibrarianBrowser_c<T>::onClick(int row, int) {
     if (record) {
         switch (area) {
         case LibrarianGUIItem_c::AreaButton3:
-            send(currentSlot, *record, LibrarianLoad);
+            send(slots.shownSlot(), *record, LibrarianLoad);
             break;
         case LibrarianGUIItem_c::AreaButton2:
-            send(currentSlot, *record, LibrarianPreview);
+            send(slots.shownSlot(), *record, LibrarianPreview);
             break;
         case LibrarianGUIItem_c::AreaButton1:
             send(AuditionSlot, *record, LibrarianAudition);
@@ -186,7 +180,7 @@ void LibrarianBrowser_c<T>::onDoubleClick(int row, int) {
     if (!record)
         return;
     Synth::GuiBusy_c busy(engine());
-    send(currentSlot, *record, LibrarianLoad);
+    send(slots.shownSlot(), *record, LibrarianLoad);
 }
 
 template class LibrarianBrowser_c<Tool::Search::LibrarianPadItem_c>;

@@ -23,7 +23,7 @@
 // list (a load the engine answers with a new result, a drop) never runs on
 // a freed row.
 
-#include "editor/BrowserContainer_i.h"
+#include "editor/BrowserSlots.h"
 #include "engine/EditorPayloads.h"
 #include "library/SearchEngine.h"
 
@@ -55,7 +55,7 @@ public:
     using Results = Tool::Search::Results_c<T>;
     using Event = LibrarianEvent<T>;
 
-    static constexpr int SlotCount = 48;
+    static constexpr int SlotCount = BrowserSlotRecords;
     static constexpr int RowX = 1;
     static constexpr int RowY = 1;
     // The slot of an audition: none.
@@ -107,9 +107,10 @@ public:
     bool onClick(int row, int buttons) override;
     void onDoubleClick(int row, int buttons) override;
 
-    int getCurrentSlot() const { return currentSlot; }
-    const BrowserSlot& getSlot(int slot) const;
-    const Results& shownResults() const { return slots[size_t(currentSlot)].results; }
+    int getCurrentSlot() const { return slots.shownSlot(); }
+    // A slot's record; the shown one's for a slot outside 0..47.
+    const BrowserSlot& getSlot(int slot) const { return slots[slot]; }
+    const Results& shownResults() const { return slots.shown().results; }
     bool wasButtonClicked() const { return buttonClicked; }
     bool isFirstButtonShown() const { return firstButtonShown; }
     bool isSecondButtonShown() const { return secondButtonShown; }
@@ -121,8 +122,7 @@ private:
     void holdBitmaps(bool hold);
 
     RowBitmaps_t bitmaps;
-    int currentSlot = 0;
-    std::vector<BrowserSlot> slots;
+    BrowserSlots_c<BrowserSlot> slots;
     bool secondButtonShown = false;
     bool firstButtonShown = false;
     bool buttonClicked = false;

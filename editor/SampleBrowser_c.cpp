@@ -40,7 +40,7 @@ void takeOrdered(FileList_c& list, std::vector<Path_c>& out) {
 
 SampleBrowser_c::SampleBrowser_c(int x, int y, int width, int height, CFrame* frame, CBitmap* background,
                                  CControlListenerKx* l, int t, const Kel::String_c& browserName)
-    : BrowserContainer_i(x, y, width, height, frame, background, l, t), name(browserName), slots(SlotCount) {
+    : SlotBrowser_c(x, y, width, height, frame, background, l, t), name(browserName) {
     multiSelect = true;
 }
 
@@ -61,18 +61,6 @@ void SampleBrowser_c::setBitmaps(CBitmap* row, CBitmap* selectedRow, CBitmap* ic
     iconBitmap = icon;
     selectedIconBitmap = selectedIcon;
     holdBitmaps(true);
-}
-
-void SampleBrowser_c::setSlotsNumber(int) {
-    deSelectAll();
-    slots.assign(SlotCount, BrowserSlot());
-    currentSlot = 0;
-    scrollOffset = 0;
-    lastSelected = -1;
-}
-
-const SampleBrowser_c::BrowserSlot& SampleBrowser_c::getSlot(int slot) const {
-    return slots[size_t(slot >= 0 && slot < SlotCount ? slot : currentSlot)];
 }
 
 SampleGUIItem_c* SampleBrowser_c::getSampleRow(int index) const {
@@ -112,7 +100,7 @@ void SampleBrowser_c::resetPlace() {
 }
 
 void SampleBrowser_c::setDefaultDirectory(const Path_c& folder) {
-    for (BrowserSlot& slot : slots) {
+    for (BrowserSlot& slot : slots.all()) {
         slot.baseFolder = folder;
         slot.currentFolder = folder;
     }
@@ -170,14 +158,9 @@ void SampleBrowser_c::gotoParentDir() {
 }
 
 void SampleBrowser_c::switchSlot(unsigned slot, bool force) {
-    if (slot >= unsigned(SlotCount))
+    if (!slots.inUse(slot) || (int(slot) == slots.shownSlot() && !force))
         return;
-    if (int(slot) == currentSlot && !force)
-        return;
-    shown().savedSelection = selection;
-    shown().savedScroll = scrollOffset;
-    currentSlot = int(slot);
-    scrollOffset = shown().savedScroll;
+    scrollOffset = slots.show(int(slot), scrollOffset, selection);
     const std::set<int> restored = shown().savedSelection;
     if (shown().baseFolder.empty()) {
         folderEntries.clear();
@@ -275,13 +258,13 @@ void SampleBrowser_c::onDoubleClick(int row, int) {
     if (previewing)
         return;
     if (Synth* synth = engine())
-        synth->processGUICmd(LoadSelectionCommand, currentSlot, 0, &name);
+        synth->processGUICmd(LoadSelectionCommand, slots.shownSlot(), 0, &name);
 }
 
 std::vector<Path_c> SampleBrowser_c::getSelectedSamplePaths() const {
     std::vector<Path_c> out;
     const int folders = int(folderEntries.size());
-    const BrowserSlot& slot = slots[size_t(currentSlot)];
+    const BrowserSlot& slot = slots.shown();
     for (int row : selection)
         if (row >= folders && row < entryCount())
             out.push_back(slot.currentFolder / fileEntries[size_t(row - folders)]);

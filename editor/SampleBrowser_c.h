@@ -8,12 +8,12 @@
 // only auditions. The parent operation goes up one folder but never above
 // the slot's base folder.
 //
-// One list serves 48 slots (a pad's or a loop's), each with its own base
-// folder, current folder, scroll offset and selection; switchSlot shows
-// another. Rows are only ever appended: a shorter listing hides the rows
+// One list serves a slot per pad (48) or per loop (6), each with its own
+// base folder, current folder, scroll offset and selection; switchSlot
+// shows another. Rows are only ever appended: a shorter listing hides the rows
 // it does not need, so a row's own event never runs on a freed row.
 
-#include "editor/BrowserContainer_i.h"
+#include "editor/BrowserSlots.h"
 #include "base/Path_c.h"
 #include "base/String_c.h"
 
@@ -34,9 +34,17 @@ inline constexpr const char* LoopSampleBrowserIdString = "LoopSampleBrowser";
 
 class SampleGUIItem_c;
 
-class SampleBrowser_c : public BrowserContainer_i {
+// What one slot of a file list shows.
+struct SampleBrowserSlot_t {
+    int lastClickedRow = -1;
+    int savedScroll = 0;
+    Tool::Disk::Path_c currentFolder;
+    Tool::Disk::Path_c baseFolder;  // empty: the slot has no folder
+    std::set<int> savedSelection;
+};
+
+class SampleBrowser_c : public SlotBrowser_c<SampleBrowserSlot_t> {
 public:
-    static constexpr int SlotCount = 48;
     static constexpr int MaxFolders = 64;
     static constexpr int MaxFiles = 4096;
     static constexpr int RowX = 1;
@@ -45,15 +53,6 @@ public:
     static constexpr int RowMargin = 5;
     // The editor command that loads the selection into the slot's pad or loop.
     static constexpr int LoadSelectionCommand = 132;
-
-    // What one slot shows.
-    struct BrowserSlot {
-        int lastClickedRow = -1;
-        int savedScroll = 0;
-        Tool::Disk::Path_c currentFolder;
-        Tool::Disk::Path_c baseFolder;  // empty: the slot has no folder
-        std::set<int> savedSelection;
-    };
 
     // Several rows may be selected; slot 0 shown, no folder.
     SampleBrowser_c(int x, int y, int width, int height, VSTGUI::CFrame* frame, VSTGUI::CBitmap* background,
@@ -65,9 +64,6 @@ public:
     // the rows made later.
     void setBitmaps(VSTGUI::CBitmap* row, VSTGUI::CBitmap* selectedRow, VSTGUI::CBitmap* icon,
                     VSTGUI::CBitmap* selectedIcon);
-    // Forgets every slot's folders and state and shows slot 0; the list
-    // keeps its 48 records whatever the count.
-    void setSlotsNumber(int count);
     // The file types listed ("wav aif ...", case ignored).
     void setExtensions(const Tool::Disk::Extension_c& extensions) { this->extensions = extensions; }
     const Tool::Disk::Extension_c& getExtensions() const { return extensions; }
@@ -90,8 +86,9 @@ public:
     // Opens the parent of the current folder when it lies at or below the
     // base folder.
     void gotoParentDir();
-    // Shows another slot (0..47; others are ignored), with its folder,
-    // scroll offset and selection; force shows the shown slot again.
+    // Shows another slot (one in use; others are ignored), with its
+    // folder, scroll offset and selection; force shows the shown slot
+    // again.
     void switchSlot(unsigned slot, bool force);
     // The selected files (not folders), in row order, as full paths.
     std::vector<Tool::Disk::Path_c> getSelectedSamplePaths() const;
@@ -100,8 +97,6 @@ public:
     bool onClick(int row, int buttons) override;
     void onDoubleClick(int row, int buttons) override;
 
-    int getCurrentSlot() const { return currentSlot; }
-    const BrowserSlot& getSlot(int slot) const;
     const Kel::String_c& getName() const { return name; }
     const std::vector<Tool::Disk::Path_c>& getFolderEntries() const { return folderEntries; }
     const std::vector<Tool::Disk::Path_c>& getFileEntries() const { return fileEntries; }
@@ -117,7 +112,7 @@ public:
                            std::vector<Tool::Disk::Path_c>& folders, std::vector<Tool::Disk::Path_c>& files);
 
 private:
-    BrowserSlot& shown() { return slots[size_t(currentSlot)]; }
+    BrowserSlot& shown() { return slots.shown(); }
     int entryCount() const { return int(folderEntries.size() + fileEntries.size()); }
     // The shown slot at its top with nothing selected.
     void resetPlace();
@@ -134,8 +129,6 @@ private:
     VSTGUI::CBitmap* selectedRowBitmap = nullptr;
     VSTGUI::CBitmap* iconBitmap = nullptr;
     VSTGUI::CBitmap* selectedIconBitmap = nullptr;
-    int currentSlot = 0;
-    std::vector<BrowserSlot> slots;
     VSTGUI::CTextLabel* pathLabel = nullptr;
     bool previewing = false;
 };

@@ -26,7 +26,7 @@ bool sameFolderList(const std::vector<UserSamplePath_c>& a, const std::vector<Us
 
 SampleDirBrowser_c::SampleDirBrowser_c(int x, int y, int width, int height, CFrame* frame, CBitmap* background,
                                        CControlListenerKx* l, int t)
-    : BrowserContainer_i(x, y, width, height, frame, background, l, t), slots(SlotCount) {
+    : SlotBrowser_c(x, y, width, height, frame, background, l, t) {
     disableMultiSelect();
 }
 
@@ -44,18 +44,6 @@ void SampleDirBrowser_c::setBitmaps(CBitmap* row, CBitmap* selectedRow) {
     rowBitmap = row;
     selectedRowBitmap = selectedRow;
     holdBitmaps(true);
-}
-
-void SampleDirBrowser_c::setSlotsNumber(int) {
-    deSelectAll();
-    slots.assign(SlotCount, BrowserSlot());
-    currentSlot = 0;
-    scrollOffset = 0;
-    lastSelected = -1;
-}
-
-const SampleDirBrowser_c::BrowserSlot& SampleDirBrowser_c::getSlot(int slot) const {
-    return slots[size_t(slot >= 0 && slot < SlotCount ? slot : currentSlot)];
 }
 
 void SampleDirBrowser_c::setDirList(const std::vector<UserSamplePath_c>& folders) {
@@ -92,23 +80,18 @@ bool SampleDirBrowser_c::onClick(int row, int) {
         const Tool::Disk::Path_c folder = folderList[size_t(row)].path;
         fileList->setBaseDirectory(folder, false);
     }
-    slots[size_t(currentSlot)].active = true;
+    slots.shown().active = true;
     return false;
 }
 
 void SampleDirBrowser_c::onDoubleClick(int, int) {}
 
 void SampleDirBrowser_c::switchSlot(unsigned slot, bool force) {
-    if (slot >= unsigned(SlotCount))
+    if (!slots.inUse(slot) || (int(slot) == slots.shownSlot() && !force))
         return;
-    if (int(slot) == currentSlot && !force)
-        return;
-    slots[size_t(currentSlot)].savedSelection = selection;
-    slots[size_t(currentSlot)].savedScroll = scrollOffset;
-    currentSlot = int(slot);
-    scrollOffset = slots[size_t(currentSlot)].savedScroll;
+    scrollOffset = slots.show(int(slot), scrollOffset, selection);
     refresh();
-    const BrowserSlot& shown = slots[size_t(currentSlot)];
+    const BrowserSlot& shown = slots.shown();
     if (shown.active)
         for (int row : shown.savedSelection)
             if (size_t(row) < folderList.size())
@@ -116,7 +99,7 @@ void SampleDirBrowser_c::switchSlot(unsigned slot, bool force) {
 }
 
 void SampleDirBrowser_c::setSlotActivity(bool active) {
-    slots[size_t(currentSlot)].active = active;
+    slots.shown().active = active;
     if (!active)
         deSelectAll();
 }

@@ -1,12 +1,12 @@
 #pragma once
 // A sample browser's folder list: the user sample folders by their display
 // names. A click on a folder makes it the base folder of the file list of
-// the same pair. Like the file list it keeps 48 slots, each with its scroll
-// offset, its selection and whether that selection still stands for the
-// folder the file list shows (a folder set from elsewhere, such as the
-// quick folder, takes it away). Rows are only ever appended.
+// the same pair. Like the file list it keeps a slot per pad or loop, each
+// with its scroll offset, its selection and whether that selection still
+// stands for the folder the file list shows (a folder set from elsewhere,
+// such as the quick folder, takes it away). Rows are only ever appended.
 
-#include "editor/BrowserContainer_i.h"
+#include "editor/BrowserSlots.h"
 #include "engine/UserSamplePath_c.h"
 
 #include <set>
@@ -16,16 +16,16 @@ namespace GUI {
 
 class SampleBrowser_c;
 
-class SampleDirBrowser_c : public BrowserContainer_i {
+// What one slot of a folder list keeps: its scroll offset, its selection
+// and whether that selection stands.
+struct SampleDirBrowserSlot_t {
+    int savedScroll = 0;
+    std::set<int> savedSelection;
+    bool active = false;
+};
+
+class SampleDirBrowser_c : public SlotBrowser_c<SampleDirBrowserSlot_t> {
 public:
-    static constexpr int SlotCount = 48;
-
-    struct BrowserSlot {
-        int savedScroll = 0;
-        std::set<int> savedSelection;
-        bool active = false;
-    };
-
     // Single selection, slot 0 shown, no folders.
     SampleDirBrowser_c(int x, int y, int width, int height, VSTGUI::CFrame* frame, VSTGUI::CBitmap* background,
                        CControlListenerKx* listener, int tag);
@@ -34,8 +34,6 @@ public:
     // Row background and selected row background (not owned; held while
     // set), for the rows made later.
     void setBitmaps(VSTGUI::CBitmap* row, VSTGUI::CBitmap* selectedRow);
-    // Forgets every slot's state and shows slot 0; the count is not used.
-    void setSlotsNumber(int count);
     // The file list the folders are opened in (not owned).
     void setFileList(SampleBrowser_c* list) { fileList = list; }
     SampleBrowser_c* getFileList() const { return fileList; }
@@ -44,7 +42,7 @@ public:
     // selection.
     void setDirList(const std::vector<UserSamplePath_c>& folders);
     const std::vector<UserSamplePath_c>& getDirList() const { return folderList; }
-    // Shows another slot (0..47; others are ignored); force shows the
+    // Shows another slot (one in use; others are ignored); force shows the
     // shown slot again.
     void switchSlot(unsigned slot, bool force);
     // Whether the shown slot's selection stands; false also takes it away.
@@ -54,9 +52,6 @@ public:
     bool onClick(int row, int buttons) override;
     void onDoubleClick(int row, int buttons) override;
 
-    int getCurrentSlot() const { return currentSlot; }
-    const BrowserSlot& getSlot(int slot) const;
-
 private:
     void holdBitmaps(bool hold);
 
@@ -64,8 +59,6 @@ private:
     std::vector<UserSamplePath_c> folderList;
     VSTGUI::CBitmap* rowBitmap = nullptr;
     VSTGUI::CBitmap* selectedRowBitmap = nullptr;
-    int currentSlot = 0;
-    std::vector<BrowserSlot> slots;
 };
 
 // Whether two folder lists show the same: as many entries, each pair with

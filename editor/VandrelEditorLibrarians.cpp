@@ -267,11 +267,6 @@ Kel::String_c textOf(Part_c& part, int set, int parameter) {
     return text;
 }
 
-template <class Condition>
-Condition conditionOf(Part_c& part, int set, int parameter) {
-    return static_cast<Condition>(part.getParaVal(set, parameter));
-}
-
 // The item's name as the scan names it: the file's leaf without extension.
 Kel::String_c leafName(const Path_c& path) { return Kel::String_c(path.getLeaf().getExtStripped().c_str()); }
 
@@ -454,18 +449,6 @@ void VandrelEditor_c::createMidiLibrarian(CModulFrameKx* frame) {
     placeList(midiList, frame);
 }
 
-void VandrelEditor_c::detachLibrarians() {
-    detach(padList);
-    detach(midiList);
-    detach(kitList);
-    detach(loopList);
-    detach(perfSetList);
-    detach(padFolderList);
-    detach(padSampleList);
-    detach(loopFolderList);
-    detach(loopSampleList);
-}
-
 void VandrelEditor_c::removeLibrarians() {
     destroy(padList);
     destroy(midiList);
@@ -482,319 +465,337 @@ void VandrelEditor_c::removeLibrarians() {
 
 // ---------------------------------------------------------------- search fields
 
-Search::LibrarianPadCriteria_c VandrelEditor_c::fetchPadSearchData(int pad) {
-    Search::LibrarianPadCriteria_c criteria;
+namespace {
+
+// How a search field's parameter carries its criteria member.
+enum class Carry : int {
+    Text,         // the text as it is
+    IntNumber,    // a text number, integer; written with "%d"
+    FloatNumber,  // a text number, float; written with "%f"
+    WholeNumber,  // a text number read as a float; written with "%d" of the value cut to an integer
+    Value,        // the parameter's integer value, unchanged
+    Condition,    // a text condition, as the value
+    Comparison,   // a number comparison, as the value
+    Mode,         // Match All: read as the value not 0, written as 0 or 1
+};
+
+// One search field: the parameter and the criteria member it holds (a
+// member of the pattern, or a condition or comparison of the criteria; the
+// mode needs none).
+template <class Criteria>
+struct SearchField_t {
+    using Item = decltype(Criteria::pattern);
+    int parameter;
+    Carry carry;
+    Kel::String_c Item::*text = nullptr;
+    int Item::*integer = nullptr;
+    float Item::*number = nullptr;
+    Search::StringCondition Criteria::*condition = nullptr;
+    Search::NumberComparison Criteria::*comparison = nullptr;
+};
+
+// The rows of one kind's table, by how each is carried.
+template <class Criteria>
+struct FieldRow {
+    using Field = SearchField_t<Criteria>;
+    using Item = typename Field::Item;
+    static constexpr Field text(int parameter, Kel::String_c Item::*member) {
+        return {.parameter = parameter, .carry = Carry::Text, .text = member};
+    }
+    static constexpr Field intNumber(int parameter, int Item::*member) {
+        return {.parameter = parameter, .carry = Carry::IntNumber, .integer = member};
+    }
+    static constexpr Field floatNumber(int parameter, float Item::*member) {
+        return {.parameter = parameter, .carry = Carry::FloatNumber, .number = member};
+    }
+    static constexpr Field wholeNumber(int parameter, float Item::*member) {
+        return {.parameter = parameter, .carry = Carry::WholeNumber, .number = member};
+    }
+    static constexpr Field value(int parameter, int Item::*member) {
+        return {.parameter = parameter, .carry = Carry::Value, .integer = member};
+    }
+    static constexpr Field condition(int parameter, Search::StringCondition Criteria::*member) {
+        return {.parameter = parameter, .carry = Carry::Condition, .condition = member};
+    }
+    static constexpr Field comparison(int parameter, Search::NumberComparison Criteria::*member) {
+        return {.parameter = parameter, .carry = Carry::Comparison, .comparison = member};
+    }
+    static constexpr Field mode(int parameter) { return {.parameter = parameter, .carry = Carry::Mode}; }
+};
+
+// Where one kind's search fields of a slot live: the part and its
+// parameter set.
+struct FieldPlace_t {
+    Part_c* part;
+    int set;
+};
+
+// Pad search fields: parameters of the pad's set of the pads' part.
+struct PadFields {
+    using Criteria = Search::LibrarianPadCriteria_c;
+    using Item = Search::LibrarianPadItem_c;
+    using R = FieldRow<Criteria>;
+    using P = VandrelGloIns_c;
+    static FieldPlace_t place(Vandrel_c& engine, int pad) { return {&engine.getInsSet(), pad}; }
+    static constexpr SearchField_t<Criteria> rows[] = {
+        R::text(P::pSName, &Item::name),
+        R::text(P::pSDescription, &Item::description),
+        R::text(P::searchUser(0), &Item::user1),
+        R::text(P::searchUser(1), &Item::user2),
+        R::text(P::searchUser(2), &Item::user3),
+        R::text(P::searchUser(3), &Item::user4),
+        R::floatNumber(P::pSSoundLength, &Item::soundLength),
+        R::intNumber(P::pSSampleRate, &Item::sampleRate),
+        R::intNumber(P::pSBitDepth, &Item::bitDepth),
+        R::value(P::pSRating, &Item::rating),
+        R::value(P::pSType, &Item::type),
+        R::value(P::pSGenerator, &Item::generator),
+        R::value(P::pSChannels, &Item::channels),
+        R::condition(P::pNameCriteria, &Criteria::nameCondition),
+        R::condition(P::userCriteria(0), &Criteria::user1Condition),
+        R::condition(P::userCriteria(1), &Criteria::user2Condition),
+        R::condition(P::userCriteria(2), &Criteria::user3Condition),
+        R::condition(P::userCriteria(3), &Criteria::user4Condition),
+        R::condition(P::pSoundDescCriteria, &Criteria::descriptionCondition),
+        R::comparison(P::pSoundLengthCriteria, &Criteria::soundLengthComparison),
+        R::comparison(P::pSampleRateCriteria, &Criteria::sampleRateComparison),
+        R::comparison(P::pBitDepthCriteria, &Criteria::bitDepthComparison),
+        R::comparison(P::pChannelsCriteria, &Criteria::channelsComparison),
+        R::comparison(P::pRatingCriteria, &Criteria::ratingComparison),
+        R::mode(P::pCriteriaMode),
+    };
+};
+
+// Loop search fields: parameters of the loop's slicer.
+struct LoopFields {
+    using Criteria = Search::LibrarianLoopCriteria_c;
+    using Item = Search::LibrarianLoopItem_c;
+    using R = FieldRow<Criteria>;
+    using W = WaveSlicer_c;
+    static FieldPlace_t place(Vandrel_c& engine, int loop) { return {&engine.getSlicer(loop), 0}; }
+    static constexpr SearchField_t<Criteria> rows[] = {
+        R::text(W::pSName, &Item::name),
+        R::text(W::pSLoopDescription, &Item::description),
+        R::text(W::pSUser1, &Item::user1),
+        R::text(W::pSUser1 + 1, &Item::user2),
+        R::text(W::pSUser1 + 2, &Item::user3),
+        R::text(W::pSUser1 + 3, &Item::user4),
+        R::intNumber(W::pSLength, &Item::bars),
+        // The tempo field shows whole beats per minute.
+        R::wholeNumber(W::pSTempo, &Item::tempo),
+        R::intNumber(W::pSSlices, &Item::slices),
+        R::intNumber(W::pSSampleRate, &Item::sampleRate),
+        R::intNumber(W::pSBitDepth, &Item::bitDepth),
+        R::value(W::pSChannels, &Item::channels),
+        R::value(W::pSRating, &Item::rating),
+        R::condition(W::pLoopNameCriteria, &Criteria::nameCondition),
+        R::condition(W::pLoopDescCriteria, &Criteria::descriptionCondition),
+        R::comparison(W::pBarsCriteria, &Criteria::barsComparison),
+        R::comparison(W::pSlicesCriteria, &Criteria::slicesComparison),
+        R::comparison(W::pTempoCriteria, &Criteria::tempoComparison),
+        R::comparison(W::pSampleRateCriteria, &Criteria::sampleRateComparison),
+        R::comparison(W::pBitDepthCriteria, &Criteria::bitDepthComparison),
+        R::comparison(W::pChannelsCriteria, &Criteria::channelsComparison),
+        R::comparison(W::pRatingCriteria, &Criteria::ratingComparison),
+        R::condition(W::pUser1Criteria, &Criteria::user1Condition),
+        R::condition(W::pUser1Criteria + 1, &Criteria::user2Condition),
+        R::condition(W::pUser1Criteria + 2, &Criteria::user3Condition),
+        R::condition(W::pUser1Criteria + 3, &Criteria::user4Condition),
+        R::mode(W::pCriteriaMode),
+    };
+};
+
+// Kit search fields: parameters of the kit's part.
+struct KitFields {
+    using Criteria = Search::LibrarianKitCriteria_c;
+    using Item = Search::LibrarianKitItem_c;
+    using R = FieldRow<Criteria>;
+    using K = KitGlo_c;
+    static FieldPlace_t place(Vandrel_c& engine, int) { return {&engine.getKitSet(), 0}; }
+    static constexpr SearchField_t<Criteria> rows[] = {
+        R::text(K::pSName, &Item::name),
+        R::value(K::pSType, &Item::type),
+        R::value(K::pSMultisampled, &Item::multisampled),
+        R::value(K::pSRating, &Item::rating),
+        R::text(K::pSStyle, &Item::style),
+        R::text(K::searchUser(0), &Item::user1),
+        R::text(K::searchUser(1), &Item::user2),
+        R::text(K::searchUser(2), &Item::user3),
+        R::text(K::searchUser(3), &Item::user4),
+        R::condition(K::pNameCriteria, &Criteria::nameCondition),
+        R::comparison(K::pRatingCriteria, &Criteria::ratingComparison),
+        R::condition(K::pStyleCriteria, &Criteria::styleCondition),
+        R::condition(K::userCriteria(0), &Criteria::user1Condition),
+        R::condition(K::userCriteria(1), &Criteria::user2Condition),
+        R::condition(K::userCriteria(2), &Criteria::user3Condition),
+        R::condition(K::userCriteria(3), &Criteria::user4Condition),
+        R::mode(K::pCriteriaMode),
+    };
+};
+
+// Groove search fields: parameters of the groove player.
+struct MidiFields {
+    using Criteria = Search::LibrarianMidiCriteria_c;
+    using Item = Search::LibrarianMidiItem_c;
+    using R = FieldRow<Criteria>;
+    using M = MIDIPlayer_c;
+    static FieldPlace_t place(Vandrel_c& engine, int) { return {&engine.getGroovePlayer(), 0}; }
+    static constexpr SearchField_t<Criteria> rows[] = {
+        R::text(M::pSName, &Item::name),
+        R::intNumber(M::pSTempo, &Item::tempo),
+        R::value(M::pSStyle, &Item::style),
+        R::condition(M::pNameCriteria, &Criteria::nameCondition),
+        R::comparison(M::pTempoCriteria, &Criteria::tempoComparison),
+        R::mode(M::pCriteriaMode),
+    };
+};
+
+// A kind's search fields of a slot as new criteria (defaults without an
+// engine), the pattern given with setPattern.
+template <class Kind>
+typename Kind::Criteria readSearchFields(Vandrel_c* engine, int slot) {
+    typename Kind::Criteria criteria;
     if (!engine)
         return criteria;
-    using P = VandrelGloIns_c;
-    P& set = engine->getInsSet();
-    Search::LibrarianPadItem_c pattern;
-    pattern.name = textOf(set, pad, P::pSName);
-    pattern.description = textOf(set, pad, P::pSDescription);
-    pattern.user1 = textOf(set, pad, P::searchUser(0));
-    pattern.user2 = textOf(set, pad, P::searchUser(1));
-    pattern.user3 = textOf(set, pad, P::searchUser(2));
-    pattern.user4 = textOf(set, pad, P::searchUser(3));
-    pattern.soundLength = readFloatField(textOf(set, pad, P::pSSoundLength));
-    pattern.sampleRate = readIntField(textOf(set, pad, P::pSSampleRate));
-    pattern.bitDepth = readIntField(textOf(set, pad, P::pSBitDepth));
-    pattern.rating = set.getParaVal(pad, P::pSRating);
-    pattern.type = set.getParaVal(pad, P::pSType);
-    pattern.generator = set.getParaVal(pad, P::pSGenerator);
-    pattern.channels = set.getParaVal(pad, P::pSChannels);
+    const FieldPlace_t place = Kind::place(*engine, slot);
+    Part_c& part = *place.part;
+    const auto valueOf = [&](int parameter) { return part.getParaVal(place.set, parameter); };
+    typename Kind::Item pattern;
+    for (const auto& field : Kind::rows) {
+        switch (field.carry) {
+        case Carry::Text: pattern.*field.text = textOf(part, place.set, field.parameter); break;
+        case Carry::IntNumber:
+            pattern.*field.integer = readIntField(textOf(part, place.set, field.parameter));
+            break;
+        case Carry::FloatNumber:
+        case Carry::WholeNumber:
+            pattern.*field.number = readFloatField(textOf(part, place.set, field.parameter));
+            break;
+        case Carry::Value: pattern.*field.integer = valueOf(field.parameter); break;
+        case Carry::Condition:
+            criteria.*field.condition = static_cast<Search::StringCondition>(valueOf(field.parameter));
+            break;
+        case Carry::Comparison:
+            criteria.*field.comparison = static_cast<Search::NumberComparison>(valueOf(field.parameter));
+            break;
+        case Carry::Mode: criteria.matchAll = valueOf(field.parameter) != 0; break;
+        }
+    }
     criteria.setPattern(pattern);
-    using S = Search::StringCondition;
-    using N = Search::NumberComparison;
-    criteria.nameCondition = conditionOf<S>(set, pad, P::pNameCriteria);
-    criteria.user1Condition = conditionOf<S>(set, pad, P::userCriteria(0));
-    criteria.user2Condition = conditionOf<S>(set, pad, P::userCriteria(1));
-    criteria.user3Condition = conditionOf<S>(set, pad, P::userCriteria(2));
-    criteria.user4Condition = conditionOf<S>(set, pad, P::userCriteria(3));
-    criteria.descriptionCondition = conditionOf<S>(set, pad, P::pSoundDescCriteria);
-    criteria.soundLengthComparison = conditionOf<N>(set, pad, P::pSoundLengthCriteria);
-    criteria.sampleRateComparison = conditionOf<N>(set, pad, P::pSampleRateCriteria);
-    criteria.bitDepthComparison = conditionOf<N>(set, pad, P::pBitDepthCriteria);
-    criteria.channelsComparison = conditionOf<N>(set, pad, P::pChannelsCriteria);
-    criteria.ratingComparison = conditionOf<N>(set, pad, P::pRatingCriteria);
-    criteria.matchAll = set.getParaVal(pad, P::pCriteriaMode) != 0;
     return criteria;
 }
 
-void VandrelEditor_c::setPadSearchData(int pad, const Search::LibrarianPadCriteria_c& criteria) {
+// Every member of a kind's table written into its search field of a slot;
+// nothing without an engine.
+template <class Kind>
+void writeSearchFields(Vandrel_c* engine, int slot, const typename Kind::Criteria& criteria) {
     if (!engine)
         return;
-    using P = VandrelGloIns_c;
-    P& set = engine->getInsSet();
-    const Search::LibrarianPadItem_c& pattern = criteria.getPattern();
-    set.setParaString(pad, P::pSName, pattern.name);
-    set.setParaString(pad, P::pSDescription, pattern.description);
-    set.setParaString(pad, P::searchUser(0), pattern.user1);
-    set.setParaString(pad, P::searchUser(1), pattern.user2);
-    set.setParaString(pad, P::searchUser(2), pattern.user3);
-    set.setParaString(pad, P::searchUser(3), pattern.user4);
-    set.setParaString(pad, P::pSSoundLength, floatText(pattern.soundLength));
-    set.setParaString(pad, P::pSSampleRate, intText(pattern.sampleRate));
-    set.setParaString(pad, P::pSBitDepth, intText(pattern.bitDepth));
-    set.setParaVal(pad, P::pSRating, pattern.rating);
-    set.setParaVal(pad, P::pSType, pattern.type);
-    set.setParaVal(pad, P::pSGenerator, pattern.generator);
-    set.setParaVal(pad, P::pSChannels, pattern.channels);
-    set.setParaVal(pad, P::pNameCriteria, criteria.nameCondition);
-    set.setParaVal(pad, P::userCriteria(0), criteria.user1Condition);
-    set.setParaVal(pad, P::userCriteria(1), criteria.user2Condition);
-    set.setParaVal(pad, P::userCriteria(2), criteria.user3Condition);
-    set.setParaVal(pad, P::userCriteria(3), criteria.user4Condition);
-    set.setParaVal(pad, P::pSoundDescCriteria, criteria.descriptionCondition);
-    set.setParaVal(pad, P::pSoundLengthCriteria, criteria.soundLengthComparison);
-    set.setParaVal(pad, P::pSampleRateCriteria, criteria.sampleRateComparison);
-    set.setParaVal(pad, P::pBitDepthCriteria, criteria.bitDepthComparison);
-    set.setParaVal(pad, P::pChannelsCriteria, criteria.channelsComparison);
-    set.setParaVal(pad, P::pRatingCriteria, criteria.ratingComparison);
-    set.setParaVal(pad, P::pCriteriaMode, criteria.matchAll ? 1 : 0);
+    const FieldPlace_t place = Kind::place(*engine, slot);
+    Part_c& part = *place.part;
+    const auto& pattern = criteria.getPattern();
+    for (const auto& field : Kind::rows) {
+        const int parameter = field.parameter;
+        switch (field.carry) {
+        case Carry::Text: part.setParaString(place.set, parameter, pattern.*field.text); break;
+        case Carry::IntNumber: part.setParaString(place.set, parameter, intText(pattern.*field.integer)); break;
+        case Carry::FloatNumber: part.setParaString(place.set, parameter, floatText(pattern.*field.number)); break;
+        case Carry::WholeNumber: {
+            const float number = pattern.*field.number;
+            part.setParaString(place.set, parameter, number < 0.0f ? Kel::String_c() : intText(cutToInt(number)));
+            break;
+        }
+        case Carry::Value: part.setParaVal(place.set, parameter, pattern.*field.integer); break;
+        case Carry::Condition: part.setParaVal(place.set, parameter, criteria.*field.condition); break;
+        case Carry::Comparison: part.setParaVal(place.set, parameter, criteria.*field.comparison); break;
+        case Carry::Mode: part.setParaVal(place.set, parameter, criteria.matchAll ? 1 : 0); break;
+        }
+    }
+}
+
+// A kind's search of a slot shown in its list: with the fields as they
+// stand, or (fresh) with default criteria, written into the fields first.
+// With reset the list's selection goes. Nothing without the list or for a
+// slot the library does not have.
+template <class Kind, class List, class Library>
+void showSearch(Vandrel_c* engine, List* list, Library& library, int slot, bool reset, bool fresh) {
+    if (!list || slot < 0 || unsigned(slot) >= library.getSlotCount())
+        return;
+    if (reset)
+        list->deSelectAll();
+    typename Kind::Criteria criteria;
+    if (fresh)
+        writeSearchFields<Kind>(engine, slot, criteria);
+    else
+        criteria = readSearchFields<Kind>(engine, slot);
+    library.setSearchCriteria(unsigned(slot), criteria);
+    list->setData(slot, library.performSearch(unsigned(slot)), reset);
+}
+
+// Where a search takes its criteria from: the fields as they stand, or
+// fresh defaults (a reset), written into the fields.
+constexpr bool AsTheFieldsStand = false, Fresh = true;
+
+} // namespace
+
+Search::LibrarianPadCriteria_c VandrelEditor_c::fetchPadSearchData(int pad) {
+    return readSearchFields<PadFields>(engine, pad);
 }
 
 Search::LibrarianLoopCriteria_c VandrelEditor_c::fetchLoopSearchData(int loop) {
-    Search::LibrarianLoopCriteria_c criteria;
-    if (!engine)
-        return criteria;
-    using W = WaveSlicer_c;
-    W& slicer = engine->getSlicer(loop);
-    constexpr int set = 0;
-    Search::LibrarianLoopItem_c pattern;
-    pattern.name = textOf(slicer, set, W::pSName);
-    pattern.description = textOf(slicer, set, W::pSLoopDescription);
-    pattern.user1 = textOf(slicer, set, W::pSUser1);
-    pattern.user2 = textOf(slicer, set, W::pSUser1 + 1);
-    pattern.user3 = textOf(slicer, set, W::pSUser1 + 2);
-    pattern.user4 = textOf(slicer, set, W::pSUser1 + 3);
-    pattern.bars = readIntField(textOf(slicer, set, W::pSLength));
-    pattern.tempo = readFloatField(textOf(slicer, set, W::pSTempo));
-    pattern.slices = readIntField(textOf(slicer, set, W::pSSlices));
-    pattern.sampleRate = readIntField(textOf(slicer, set, W::pSSampleRate));
-    pattern.bitDepth = readIntField(textOf(slicer, set, W::pSBitDepth));
-    pattern.channels = slicer.getParaVal(set, W::pSChannels);
-    pattern.rating = slicer.getParaVal(set, W::pSRating);
-    criteria.setPattern(pattern);
-    using S = Search::StringCondition;
-    using N = Search::NumberComparison;
-    criteria.nameCondition = conditionOf<S>(slicer, set, W::pLoopNameCriteria);
-    criteria.descriptionCondition = conditionOf<S>(slicer, set, W::pLoopDescCriteria);
-    criteria.barsComparison = conditionOf<N>(slicer, set, W::pBarsCriteria);
-    criteria.slicesComparison = conditionOf<N>(slicer, set, W::pSlicesCriteria);
-    criteria.tempoComparison = conditionOf<N>(slicer, set, W::pTempoCriteria);
-    criteria.sampleRateComparison = conditionOf<N>(slicer, set, W::pSampleRateCriteria);
-    criteria.bitDepthComparison = conditionOf<N>(slicer, set, W::pBitDepthCriteria);
-    criteria.channelsComparison = conditionOf<N>(slicer, set, W::pChannelsCriteria);
-    criteria.ratingComparison = conditionOf<N>(slicer, set, W::pRatingCriteria);
-    criteria.user1Condition = conditionOf<S>(slicer, set, W::pUser1Criteria);
-    criteria.user2Condition = conditionOf<S>(slicer, set, W::pUser1Criteria + 1);
-    criteria.user3Condition = conditionOf<S>(slicer, set, W::pUser1Criteria + 2);
-    criteria.user4Condition = conditionOf<S>(slicer, set, W::pUser1Criteria + 3);
-    criteria.matchAll = slicer.getParaVal(set, W::pCriteriaMode) != 0;
-    return criteria;
+    return readSearchFields<LoopFields>(engine, loop);
+}
+
+Search::LibrarianKitCriteria_c VandrelEditor_c::fetchKitSearchData() { return readSearchFields<KitFields>(engine, 0); }
+
+Search::LibrarianMidiCriteria_c VandrelEditor_c::fetchMidiSearchData() {
+    return readSearchFields<MidiFields>(engine, 0);
+}
+
+void VandrelEditor_c::setPadSearchData(int pad, const Search::LibrarianPadCriteria_c& criteria) {
+    writeSearchFields<PadFields>(engine, pad, criteria);
 }
 
 void VandrelEditor_c::setLoopSearchData(int loop, const Search::LibrarianLoopCriteria_c& criteria) {
-    if (!engine)
-        return;
-    using W = WaveSlicer_c;
-    W& slicer = engine->getSlicer(loop);
-    constexpr int set = 0;
-    const Search::LibrarianLoopItem_c& pattern = criteria.getPattern();
-    slicer.setParaString(set, W::pSName, pattern.name);
-    slicer.setParaString(set, W::pSLoopDescription, pattern.description);
-    slicer.setParaString(set, W::pSUser1, pattern.user1);
-    slicer.setParaString(set, W::pSUser1 + 1, pattern.user2);
-    slicer.setParaString(set, W::pSUser1 + 2, pattern.user3);
-    slicer.setParaString(set, W::pSUser1 + 3, pattern.user4);
-    slicer.setParaString(set, W::pSLength, intText(pattern.bars));
-    // The tempo field shows whole beats per minute.
-    slicer.setParaString(set, W::pSTempo, pattern.tempo < 0.0f ? Kel::String_c() : intText(cutToInt(pattern.tempo)));
-    slicer.setParaString(set, W::pSSlices, intText(pattern.slices));
-    slicer.setParaString(set, W::pSSampleRate, intText(pattern.sampleRate));
-    slicer.setParaString(set, W::pSBitDepth, intText(pattern.bitDepth));
-    slicer.setParaVal(set, W::pSChannels, pattern.channels);
-    slicer.setParaVal(set, W::pSRating, pattern.rating);
-    slicer.setParaVal(set, W::pLoopNameCriteria, criteria.nameCondition);
-    slicer.setParaVal(set, W::pLoopDescCriteria, criteria.descriptionCondition);
-    slicer.setParaVal(set, W::pBarsCriteria, criteria.barsComparison);
-    slicer.setParaVal(set, W::pSlicesCriteria, criteria.slicesComparison);
-    slicer.setParaVal(set, W::pTempoCriteria, criteria.tempoComparison);
-    slicer.setParaVal(set, W::pSampleRateCriteria, criteria.sampleRateComparison);
-    slicer.setParaVal(set, W::pBitDepthCriteria, criteria.bitDepthComparison);
-    slicer.setParaVal(set, W::pChannelsCriteria, criteria.channelsComparison);
-    slicer.setParaVal(set, W::pRatingCriteria, criteria.ratingComparison);
-    slicer.setParaVal(set, W::pUser1Criteria, criteria.user1Condition);
-    slicer.setParaVal(set, W::pUser1Criteria + 1, criteria.user2Condition);
-    slicer.setParaVal(set, W::pUser1Criteria + 2, criteria.user3Condition);
-    slicer.setParaVal(set, W::pUser1Criteria + 3, criteria.user4Condition);
-    slicer.setParaVal(set, W::pCriteriaMode, criteria.matchAll ? 1 : 0);
-}
-
-Search::LibrarianKitCriteria_c VandrelEditor_c::fetchKitSearchData() {
-    Search::LibrarianKitCriteria_c criteria;
-    if (!engine)
-        return criteria;
-    using K = KitGlo_c;
-    K& kit = engine->getKitSet();
-    constexpr int set = 0;
-    Search::LibrarianKitItem_c pattern;
-    pattern.name = textOf(kit, set, K::pSName);
-    pattern.type = kit.getParaVal(set, K::pSType);
-    pattern.multisampled = kit.getParaVal(set, K::pSMultisampled);
-    pattern.rating = kit.getParaVal(set, K::pSRating);
-    pattern.style = textOf(kit, set, K::pSStyle);
-    pattern.user1 = textOf(kit, set, K::searchUser(0));
-    pattern.user2 = textOf(kit, set, K::searchUser(1));
-    pattern.user3 = textOf(kit, set, K::searchUser(2));
-    pattern.user4 = textOf(kit, set, K::searchUser(3));
-    criteria.setPattern(pattern);
-    using S = Search::StringCondition;
-    criteria.nameCondition = conditionOf<S>(kit, set, K::pNameCriteria);
-    criteria.ratingComparison = conditionOf<Search::NumberComparison>(kit, set, K::pRatingCriteria);
-    criteria.styleCondition = conditionOf<S>(kit, set, K::pStyleCriteria);
-    criteria.user1Condition = conditionOf<S>(kit, set, K::userCriteria(0));
-    criteria.user2Condition = conditionOf<S>(kit, set, K::userCriteria(1));
-    criteria.user3Condition = conditionOf<S>(kit, set, K::userCriteria(2));
-    criteria.user4Condition = conditionOf<S>(kit, set, K::userCriteria(3));
-    criteria.matchAll = kit.getParaVal(set, K::pCriteriaMode) != 0;
-    return criteria;
+    writeSearchFields<LoopFields>(engine, loop, criteria);
 }
 
 void VandrelEditor_c::setKitSearchData(const Search::LibrarianKitCriteria_c& criteria) {
-    if (!engine)
-        return;
-    using K = KitGlo_c;
-    K& kit = engine->getKitSet();
-    constexpr int set = 0;
-    const Search::LibrarianKitItem_c& pattern = criteria.getPattern();
-    kit.setParaString(set, K::pSName, pattern.name);
-    kit.setParaVal(set, K::pSType, pattern.type);
-    kit.setParaVal(set, K::pSMultisampled, pattern.multisampled);
-    kit.setParaVal(set, K::pSRating, pattern.rating);
-    kit.setParaString(set, K::pSStyle, pattern.style);
-    kit.setParaString(set, K::searchUser(0), pattern.user1);
-    kit.setParaString(set, K::searchUser(1), pattern.user2);
-    kit.setParaString(set, K::searchUser(2), pattern.user3);
-    kit.setParaString(set, K::searchUser(3), pattern.user4);
-    kit.setParaVal(set, K::pNameCriteria, criteria.nameCondition);
-    kit.setParaVal(set, K::pRatingCriteria, criteria.ratingComparison);
-    kit.setParaVal(set, K::pStyleCriteria, criteria.styleCondition);
-    kit.setParaVal(set, K::userCriteria(0), criteria.user1Condition);
-    kit.setParaVal(set, K::userCriteria(1), criteria.user2Condition);
-    kit.setParaVal(set, K::userCriteria(2), criteria.user3Condition);
-    kit.setParaVal(set, K::userCriteria(3), criteria.user4Condition);
-    kit.setParaVal(set, K::pCriteriaMode, criteria.matchAll ? 1 : 0);
-}
-
-Search::LibrarianMidiCriteria_c VandrelEditor_c::fetchMidiSearchData() {
-    Search::LibrarianMidiCriteria_c criteria;
-    if (!engine)
-        return criteria;
-    using M = MIDIPlayer_c;
-    M& player = engine->getGroovePlayer();
-    constexpr int set = 0;
-    Search::LibrarianMidiItem_c pattern;
-    pattern.name = textOf(player, set, M::pSName);
-    pattern.tempo = readIntField(textOf(player, set, M::pSTempo));
-    pattern.style = player.getParaVal(set, M::pSStyle);
-    criteria.setPattern(pattern);
-    criteria.nameCondition = conditionOf<Search::StringCondition>(player, set, M::pNameCriteria);
-    criteria.tempoComparison = conditionOf<Search::NumberComparison>(player, set, M::pTempoCriteria);
-    criteria.matchAll = player.getParaVal(set, M::pCriteriaMode) != 0;
-    return criteria;
+    writeSearchFields<KitFields>(engine, 0, criteria);
 }
 
 void VandrelEditor_c::setMidiSearchData(const Search::LibrarianMidiCriteria_c& criteria) {
-    if (!engine)
-        return;
-    using M = MIDIPlayer_c;
-    M& player = engine->getGroovePlayer();
-    constexpr int set = 0;
-    const Search::LibrarianMidiItem_c& pattern = criteria.getPattern();
-    player.setParaString(set, M::pSName, pattern.name);
-    player.setParaString(set, M::pSTempo, intText(pattern.tempo));
-    player.setParaVal(set, M::pSStyle, pattern.style);
-    player.setParaVal(set, M::pNameCriteria, criteria.nameCondition);
-    player.setParaVal(set, M::pTempoCriteria, criteria.tempoComparison);
-    player.setParaVal(set, M::pCriteriaMode, criteria.matchAll ? 1 : 0);
+    writeSearchFields<MidiFields>(engine, 0, criteria);
 }
 
 // ---------------------------------------------------------------- searches
 
 void VandrelEditor_c::performPadSearch(int pad, bool reset) {
-    if (!padList.view || pad < 0 || pad >= PadSlots)
-        return;
-    if (reset)
-        padList.view->deSelectAll();
-    padEngine.setSearchCriteria(unsigned(pad), fetchPadSearchData(pad));
-    padList.view->setData(pad, padEngine.performSearch(unsigned(pad)), reset);
+    showSearch<PadFields>(engine, padList.view, padEngine, pad, reset, AsTheFieldsStand);
 }
 
 void VandrelEditor_c::performLoopSearch(int loop, bool reset) {
-    if (!loopList.view || loop < 0 || loop >= LoopSlots)
-        return;
-    if (reset)
-        loopList.view->deSelectAll();
-    loopEngine.setSearchCriteria(unsigned(loop), fetchLoopSearchData(loop));
-    loopList.view->setData(loop, loopEngine.performSearch(unsigned(loop)), reset);
+    showSearch<LoopFields>(engine, loopList.view, loopEngine, loop, reset, AsTheFieldsStand);
 }
 
+// The kit and groove searches always start the list at its top.
 void VandrelEditor_c::performKitSearch() {
-    if (!kitList.view)
-        return;
-    kitList.view->deSelectAll();
-    kitEngine.setSearchCriteria(0, fetchKitSearchData());
-    kitList.view->setData(0, kitEngine.performSearch(0), true);
+    showSearch<KitFields>(engine, kitList.view, kitEngine, 0, true, AsTheFieldsStand);
 }
 
 void VandrelEditor_c::performMidiSearch() {
-    if (!midiList.view)
-        return;
-    midiList.view->deSelectAll();
-    midiEngine.setSearchCriteria(0, fetchMidiSearchData());
-    midiList.view->setData(0, midiEngine.performSearch(0), true);
+    showSearch<MidiFields>(engine, midiList.view, midiEngine, 0, true, AsTheFieldsStand);
 }
 
-void VandrelEditor_c::resetPadSearch(int pad) {
-    if (!padList.view || pad < 0 || pad >= PadSlots)
-        return;
-    padList.view->deSelectAll();
-    const Search::LibrarianPadCriteria_c fresh;
-    setPadSearchData(pad, fresh);
-    padEngine.setSearchCriteria(unsigned(pad), fresh);
-    padList.view->setData(pad, padEngine.performSearch(unsigned(pad)), true);
-}
+void VandrelEditor_c::resetPadSearch(int pad) { showSearch<PadFields>(engine, padList.view, padEngine, pad, true, Fresh); }
 
 void VandrelEditor_c::resetLoopSearch(int loop) {
-    if (!loopList.view || loop < 0 || loop >= LoopSlots)
-        return;
-    loopList.view->deSelectAll();
-    const Search::LibrarianLoopCriteria_c fresh;
-    setLoopSearchData(loop, fresh);
-    loopEngine.setSearchCriteria(unsigned(loop), fresh);
-    loopList.view->setData(loop, loopEngine.performSearch(unsigned(loop)), true);
+    showSearch<LoopFields>(engine, loopList.view, loopEngine, loop, true, Fresh);
 }
 
-void VandrelEditor_c::resetKitSearch() {
-    if (!kitList.view)
-        return;
-    kitList.view->deSelectAll();
-    const Search::LibrarianKitCriteria_c fresh;
-    setKitSearchData(fresh);
-    kitEngine.setSearchCriteria(0, fresh);
-    kitList.view->setData(0, kitEngine.performSearch(0), true);
-}
+void VandrelEditor_c::resetKitSearch() { showSearch<KitFields>(engine, kitList.view, kitEngine, 0, true, Fresh); }
 
-void VandrelEditor_c::resetMidiSearch() {
-    if (!midiList.view)
-        return;
-    midiList.view->deSelectAll();
-    const Search::LibrarianMidiCriteria_c fresh;
-    setMidiSearchData(fresh);
-    midiEngine.setSearchCriteria(0, fresh);
-    midiList.view->setData(0, midiEngine.performSearch(0), true);
-}
+void VandrelEditor_c::resetMidiSearch() { showSearch<MidiFields>(engine, midiList.view, midiEngine, 0, true, Fresh); }
 
 void VandrelEditor_c::updatePadLibrarian(int pad, bool switchBrowsers) {
     if (!isWindowOpen() || pad < 0 || pad >= PadSlots)

@@ -308,8 +308,6 @@ protected:
     void showFirstSearches();
     // Destroys the librarian lists (and the other list views there are).
     void removeLibrarians();
-    // Takes each list out of its page without releasing it.
-    void detachLibrarians();
 
     // ---- Setup page (VandrelEditorSetup.cpp) ----
     virtual void createSetup(CModulFrameKx* frame);

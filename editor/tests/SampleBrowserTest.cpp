@@ -285,6 +285,37 @@ TEST_F(SampleBrowsers, AFolderOfTheFolderListBecomesTheFileListsBase) {
     EXPECT_EQ(folders().getCurrentSlot(), 0);
 }
 
+// The count given to both lists is how many slots are in use (48 pads, six
+// loops): the last in use shows, a switch beyond it changes nothing, even
+// forced; a count outside 1..48 is brought into it.
+TEST_F(SampleBrowsers, TheSlotsNumberIsTheSlotsASwitchCanShow) {
+    const std::string a = rig.folder("A");
+    rig.file("A/x.wav");
+    struct Case {
+        int count, inUse;
+    };
+    for (const Case c : {Case{6, 6}, Case{48, 48}, Case{1, 1}, Case{0, 1}, Case{-3, 1}, Case{100, 48}}) {
+        SCOPED_TRACE(c.count);
+        files().setSlotsNumber(c.count);
+        folders().setSlotsNumber(c.count);
+        EXPECT_EQ(files().getSlotsNumber(), c.inUse);
+        EXPECT_EQ(folders().getSlotsNumber(), c.inUse);
+        const unsigned last = unsigned(c.inUse - 1);
+        files().switchSlot(last, false);
+        folders().switchSlot(last, false);
+        files().setBaseDirectory(a, false);
+        ASSERT_EQ(files().getCurrentSlot(), int(last));
+        ASSERT_EQ(folders().getCurrentSlot(), int(last));
+        files().switchSlot(last + 1, true);
+        folders().switchSlot(last + 1, true);
+        EXPECT_EQ(files().getCurrentSlot(), int(last));
+        EXPECT_EQ(folders().getCurrentSlot(), int(last));
+        EXPECT_EQ(BrowserRig::rowTexts(&files()), (Strings{"x.wav"}));
+        // A slot beyond the count reads as the shown one.
+        EXPECT_EQ(files().getSlot(int(last) + 1).baseFolder, Tool::Disk::Path_c(a));
+    }
+}
+
 // Layer row 2 made the browser's target (its library button), then files
 // chosen in the file list: the load button and a Shift double click load
 // them into layers 2, 3 and on ("Vel Zone" 0), in row order.

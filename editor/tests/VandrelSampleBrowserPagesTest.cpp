@@ -162,6 +162,24 @@ TEST(SampleBrowserPages, ShowingPadSevenShowsItsFoldersEvenWhenItsSlotShows) {
     EXPECT_EQ(b.loopFolders().getCurrentSlot(), 4);
 }
 
+// The pad lists serve the 48 pads, the loop lists the six loops: a switch
+// to a slot beyond them leaves the pair where it was.
+TEST(SampleBrowserPages, ThePadListsServeFortyEightPadsTheLoopListsSixLoops) {
+    BrowserRig b;
+    EXPECT_EQ(b.padFiles().getSlotsNumber(), 48);
+    EXPECT_EQ(b.padFolders().getSlotsNumber(), 48);
+    EXPECT_EQ(b.loopFiles().getSlotsNumber(), 6);
+    EXPECT_EQ(b.loopFolders().getSlotsNumber(), 6);
+    b.editor.showLoopSampleBrowser(5, true);
+    b.editor.showLoopSampleBrowser(6, true);
+    EXPECT_EQ(b.loopFiles().getCurrentSlot(), 5);
+    EXPECT_EQ(b.loopFolders().getCurrentSlot(), 5);
+    b.editor.showPadSampleBrowser(47, true);
+    b.editor.showPadSampleBrowser(48, true);
+    EXPECT_EQ(b.padFiles().getCurrentSlot(), 47);
+    EXPECT_EQ(b.padFolders().getCurrentSlot(), 47);
+}
+
 TEST(SampleBrowserPages, TheQuickFolderLeavesNoFolderMarked) {
     for (bool pads : {true, false}) {
         SCOPED_TRACE(pads);
