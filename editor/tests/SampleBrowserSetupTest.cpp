@@ -23,12 +23,13 @@ TEST(UserSampleFolderText, EntriesStoreAsOneLineAndRestoreOnlyFromTwoPieces) {
         const char* path;
         const char* name;
         const char* line;
+        bool readsBack = true;  // a blank path is stored but never read back
     };
     const Store stores[] = {
         {"/A", "", "/A| "},
         {"/A", "   ", "/A| "},
         {"/A", "  Drums  ", "/A|Drums"},
-        {"", "Drums", " |Drums"},
+        {"", "Drums", " |Drums", false},
         // A name cannot carry the separator or a line end: blanks instead.
         {"/A", "Kick|Snare", "/A|Kick Snare"},
         {"/A", "Kick\nSnare\r", "/A|Kick Snare"},
@@ -38,8 +39,10 @@ TEST(UserSampleFolderText, EntriesStoreAsOneLineAndRestoreOnlyFromTwoPieces) {
         const UserSamplePath_c entry(Path_c(s.path), s.name);
         EXPECT_EQ(std::string(entry.store()), s.line) << s.name;
         UserSamplePath_c back;
-        ASSERT_TRUE(back.restore(entry.store())) << s.line;
-        EXPECT_EQ(back.store(), entry.store()) << s.line;
+        ASSERT_EQ(back.restore(entry.store()), s.readsBack) << s.line;
+        if (s.readsBack) {
+            EXPECT_EQ(back.store(), entry.store()) << s.line;
+        }
     }
     struct Restore {
         const char* line;
