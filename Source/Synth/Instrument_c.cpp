@@ -146,8 +146,13 @@ void Instrument_c::remindEvent(int time, const uint8_t* bytes) {
 }
 
 void Instrument_c::remindEvents(const MidiBatch_t& batch, const bool* take) {
+    if (queueEvents(batch, take))
+        wakeInEngine();
+}
+
+bool Instrument_c::queueEvents(const MidiBatch_t& batch, const bool* take) {
     if (!receiveMIDI.load() || batch.events == nullptr || batch.count < 1)
-        return;
+        return false;
     // Events must lie inside the block: one beyond it would make the block
     // rendering run past the end of the host's buffers.
     const int lastFrame = synth != nullptr ? std::max(synth->getMaxHostBlockSize(), 1) - 1 : 0;
@@ -156,7 +161,7 @@ void Instrument_c::remindEvents(const MidiBatch_t& batch, const bool* take) {
     // side holds the queue it is emptying it (MIDI switched off), and the
     // events are dropped as they would be a moment later.
     if (!eventLock.getImmediateReadPermission())
-        return;
+        return false;
     const int queued = eventCount.load(std::memory_order_relaxed);
     if (take == nullptr && batch.inTimeOrder != nullptr && synth != nullptr && queued + batch.count <= MaxEvents &&
         (queued == 0 || events[queued - 1].time <= batch.inTimeOrder[0].time)) {
@@ -169,8 +174,7 @@ void Instrument_c::remindEvents(const MidiBatch_t& batch, const bool* take) {
         queuedOther = queuedOther || !batch.onlyNoteOns;
         eventCount.store(queued + batch.count, std::memory_order_relaxed);
         eventLock.releaseReadPermission();
-        wakeInEngine();
-        return;
+        return true;
     }
     bool offered = false;
     for (int k = 0; k < batch.count; ++k) {
@@ -200,8 +204,7 @@ void Instrument_c::remindEvents(const MidiBatch_t& batch, const bool* take) {
         eventCount.store(count + 1, std::memory_order_relaxed);
     }
     eventLock.releaseReadPermission();
-    if (offered)
-        wakeInEngine();
+    return offered;
 }
 
 void Instrument_c::processAll(int frames) { processCore(frames); }

@@ -96,6 +96,10 @@ public:
     // entry in `take` is set (every one without `take`), in their order: as
     // remindEvent would one by one.
     void remindEvents(const MidiBatch_t& batch, const bool* take);
+    // remindEvents without the wake: whether the instrument took anything
+    // that calls for one. The engine's hand-out to every instrument wakes
+    // those that did together, a word of them at a time.
+    bool queueEvents(const MidiBatch_t& batch, const bool* take);
     // The channel stage; the base only notes whether voices sound.
     virtual void render(int n);
     virtual void processCore(int frames);

@@ -136,6 +136,9 @@ void Synth::remindEvents(const MidiEvent_t* list, int count) {
         // (a system message goes to instrument 0 only), all of them in one
         // hold of its queue. Whether it listens is asked once per channel.
         bool take[EventBatch];
+        // The instruments that took something, woken a word at a time once
+        // all are served: one atomic step per word instead of per instrument.
+        uint64_t woken[WakeWords] = {};
         for (int i = 0; i < instrumentCount; ++i) {
             Instrument_c* ins = instruments[i];
             if (ins == nullptr)
@@ -144,8 +147,10 @@ void Synth::remindEvents(const MidiEvent_t* list, int count) {
             const bool takesSystem = i == 0 && system;
             if (listened == 0 && !takesSystem)
                 continue;  // nothing for this instrument
+            const uint64_t bit = uint64_t{1} << (i % WakeBits);
             if (listened == channels && (takesSystem || !system)) {
-                ins->remindEvents(batch, nullptr);
+                if (ins->queueEvents(batch, nullptr))
+                    woken[i / WakeBits] |= bit;
                 continue;
             }
             bool any = false;
@@ -154,9 +159,12 @@ void Synth::remindEvents(const MidiEvent_t* list, int count) {
                 take[e] = status >= 0xF0 ? takesSystem : (listened >> (status & 15) & 1u) != 0;
                 any = any || take[e];
             }
-            if (any)
-                ins->remindEvents(batch, take);
+            if (any && ins->queueEvents(batch, take))
+                woken[i / WakeBits] |= bit;
         }
+        for (int w = 0; w < WakeWords; ++w)
+            if (woken[w] != 0)
+                awakeInstruments[w].fetch_or(woken[w]);
     }
 }
 

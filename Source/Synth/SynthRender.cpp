@@ -208,6 +208,7 @@ void Synth::visitAwakeInstruments(int frames) {
     for (int w = 0; w < WakeWords && w * WakeBits < instrumentCount; ++w) {
         std::atomic<uint64_t>& word = awakeInstruments[w];
         uint64_t ahead = ~uint64_t{0};  // the bits past the last one visited
+        uint64_t resting = 0;           // those found at rest
         for (uint64_t bits = word.load(std::memory_order_relaxed) & ahead; bits != 0;
              bits = word.load(std::memory_order_relaxed) & ahead) {
             const int b = std::countr_zero(bits);
@@ -221,15 +222,24 @@ void Synth::visitAwakeInstruments(int frames) {
             clockInstrument = ins;
             ins->processBlock(frames);
             clockInstrument = nullptr;
-            if (!ins->isAtRest())
-                continue;
-            // Taken off, then looked at again: a wake from another thread
-            // between the look and the removal puts it back.
-            const uint64_t bit = uint64_t{1} << b;
-            word.fetch_and(~bit);
-            if (!ins->isAtRest())
-                word.fetch_or(bit);
+            if (ins->isAtRest())
+                resting |= uint64_t{1} << b;
         }
+        // Those at rest are taken off together once the word is visited (a
+        // note batch wakes hundreds that only end their queue), then looked
+        // at again: a wake between the look and the removal, from another
+        // thread or from an instrument visited later, puts one back.
+        if (resting == 0)
+            continue;
+        word.fetch_and(~resting);
+        uint64_t back = 0;
+        for (uint64_t rest = resting; rest != 0; rest &= rest - 1) {
+            const int b = std::countr_zero(rest);
+            if (!instruments[w * WakeBits + b]->isAtRest())
+                back |= uint64_t{1} << b;
+        }
+        if (back != 0)
+            word.fetch_or(back);
     }
 }
 

@@ -3,10 +3,12 @@
 // of activity; one whose block could render nothing moves only its tempo
 // clock, through the same sixteenth-note cuts as one that renders.
 
+#include "Source/Synth/tests/NoteTestSupport.h"
 #include "Source/Synth/tests/OwnInstrumentsEngine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -18,13 +20,18 @@ constexpr int kInstruments = 4;
 constexpr int kFrames = 256;
 
 // Counts the engine's visits; sleeps when its voices end as the base does,
-// or keeps rendering (awake) like a channel with an effect tail.
+// or keeps rendering (awake) like a channel with an effect tail. It may hand
+// one message to another instrument from its block, as a loop's player does.
 class VisitedInstrument : public Instrument_c {
 public:
     VisitedInstrument() : Instrument_c(2) {}
     void processAll(int frames) override {
         ++visits;
         Instrument_c::processAll(frames);
+        if (handsTo != nullptr) {
+            handsTo->remindEvent(0, handed);
+            handsTo = nullptr;
+        }
     }
     void render(int n) override {
         ++renders;
@@ -41,6 +48,8 @@ public:
     int sixteenths = 0;
     bool awake = false;
     bool idle = false;
+    VisitedInstrument* handsTo = nullptr;
+    uint8_t handed[3] = {};
 };
 
 using RestEngine = OwnInstrumentsEngine<VisitedInstrument, kInstruments>;
@@ -95,6 +104,51 @@ TEST_F(Rest, InstrumentsAtRestAreLeftOutUntilAnEventOrAMarkWakesThem) {
     render();
     EXPECT_EQ(visits()[2], first[2] + 1);
     EXPECT_GE(engine.ins(2)->renders, 1) << "a marked instrument renders its sub-blocks";
+}
+
+TEST_F(Rest, AHostBatchWakesTheInstrumentsThatTookItAndAnInstrumentWokenLaterInABlockIsVisitedNext) {
+    engine.ins(3)->awake = true;
+    render();
+    render();  // all but instrument 3 asleep
+
+    // A controller from the host reaches the instruments listening on its
+    // channel: each of them, and only they, take their next block.
+    notetest::EventList list;
+    list.add(notetest::midiEvent(3, 0xB0, 16, 90));
+    engine.processEvents(list.get());
+    std::array<bool, kInstruments> took{};
+    for (int i = 0; i < kInstruments; ++i)
+        took[static_cast<size_t>(i)] = engine.ins(i)->getEventCount() > 0;
+    ASSERT_TRUE(took[0]) << "instrument 0 listens on channel 1";
+    auto before = visits();
+    render();
+    auto now = visits();
+    for (int i = 0; i < kInstruments; ++i) {
+        const auto k = static_cast<size_t>(i);
+        EXPECT_EQ(now[k], before[k] + (took[k] || i == 3 ? 1 : 0)) << "instrument " << i;
+        if (took[k]) {
+            EXPECT_FLOAT_EQ(engine.ins(i)->getGeneralPurpose(0), 2.0f * (90.0f / 127.0f) - 1.0f) << "instrument " << i;
+        }
+    }
+    render();
+    EXPECT_EQ(visits()[0], now[0]) << "asleep again";
+
+    // Instrument 0 is visited and found at rest; instrument 3, visited after
+    // it in the same block, hands it a message: it takes the next block.
+    const uint8_t first[3] = {0xB0, 16, 0};
+    engine.ins(0)->remindEvent(0, first);
+    engine.ins(3)->handsTo = engine.ins(0);
+    const uint8_t handed[3] = {0xB0, 16, 127};
+    std::copy(std::begin(handed), std::end(handed), engine.ins(3)->handed);
+    before = visits();
+    render();
+    EXPECT_EQ(visits()[0], before[0] + 1);
+    EXPECT_FLOAT_EQ(engine.ins(0)->getGeneralPurpose(0), -1.0f) << "the first message only";
+    render();
+    EXPECT_EQ(visits()[0], before[0] + 2) << "woken again by the later instrument";
+    EXPECT_FLOAT_EQ(engine.ins(0)->getGeneralPurpose(0), 1.0f) << "the handed message";
+    render();
+    EXPECT_EQ(visits()[0], before[0] + 2) << "then asleep";
 }
 
 TEST_F(Rest, AnInstrumentThatRendersNothingKeepsTheSameSixteenthClock) {
