@@ -114,9 +114,10 @@ std::vector<std::string> ZenityResponder_c::panelArguments(const FileDialogReque
             if (!usableType(type))
                 continue;
             names += (names.empty() ? "" : " ") + type;
-            // Both cases: names of files from other systems are often in
-            // capitals.
-            for (const std::string& form : {lower(type), upper(type)})
+            // The type as given (the patterns match case for case, and our
+            // own files are written with it), and both cases: names of files
+            // from other systems are often in capitals.
+            for (const std::string& form : {type, lower(type), upper(type)})
                 if (patterns.find("*." + form + " ") == std::string::npos)
                     patterns += "*." + form + " ";
         }

@@ -176,7 +176,7 @@ TEST_F(Zenity, PanelsGetTheirFlagsFilterAndStartFolder) {
     answer("exit 1", "");
     EXPECT_EQ(responder.runFileDialog(open), "");
     EXPECT_EQ(arguments(), (std::vector<std::string>{"--file-selection", "--title=Kit import",
-                                                     "--file-filter=QD_V_Kit txt | *.qd_v_kit *.QD_V_KIT *.txt *.TXT",
+                                                     "--file-filter=QD_V_Kit txt | *.QD_V_Kit *.qd_v_kit *.QD_V_KIT *.txt *.TXT",
                                                      "--filename=/music/kits/"}));
     FileDialogRequest_t save = open;
     save.mode = FileDialogRequest_t::Save;
@@ -186,7 +186,7 @@ TEST_F(Zenity, PanelsGetTheirFlagsFilterAndStartFolder) {
     responder.runFileDialog(save);
     EXPECT_EQ(arguments(), (std::vector<std::string>{"--file-selection", "--title=Kit import", "--save",
                                                      "--confirm-overwrite",
-                                                     "--file-filter=QD_V_Pad | *.qd_v_pad *.QD_V_PAD",
+                                                     "--file-filter=QD_V_Pad | *.QD_V_Pad *.qd_v_pad *.QD_V_PAD",
                                                      "--filename=/music/kits/Untitled"}));
     FileDialogRequest_t folder;
     folder.title = "Quick Sample Dir";
