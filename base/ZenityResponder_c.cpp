@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -37,6 +38,27 @@ bool usableType(const std::string& type) {
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
     return text;
+}
+
+// The type a save panel adds to a name that ends in none of its types (a
+// panel that hides the extension adds it, so files show in the open panel
+// of the same filter); empty when the name already has one, or when no type
+// is usable.
+std::string missingType(const std::string& path, const std::vector<std::string>& types) {
+    const size_t slash = path.rfind('/');
+    const std::string leaf = lower(slash == std::string::npos ? path : path.substr(slash + 1));
+    std::string first;
+    for (const std::string& type : types) {
+        if (!usableType(type))
+            continue;
+        std::string ending = lower(type);
+        ending.insert(ending.begin(), '.');
+        if (leaf.size() > ending.size() && leaf.compare(leaf.size() - ending.size(), ending.size(), ending) == 0)
+            return {};
+        if (first.empty())
+            first = type;
+    }
+    return first;
 }
 
 } // namespace
@@ -92,9 +114,10 @@ std::vector<std::string> ZenityResponder_c::panelArguments(const FileDialogReque
             if (!usableType(type))
                 continue;
             names += (names.empty() ? "" : " ") + type;
-            // Both cases: names of files from other systems are often in
-            // capitals.
-            for (const std::string& form : {lower(type), upper(type)})
+            // The type as given (the patterns match case for case, and our
+            // own files are written with it), and both cases: names of files
+            // from other systems are often in capitals.
+            for (const std::string& form : {type, lower(type), upper(type)})
                 if (patterns.find("*." + form + " ") == std::string::npos)
                     patterns += "*." + form + " ";
         }
@@ -187,7 +210,31 @@ std::string ZenityResponder_c::runFileDialog(const FileDialogRequest_t& request)
     if (chosen.empty() || chosen.find('\n') != std::string::npos || chosen.find('\0') != std::string::npos ||
         !Kel::String_c(chosen).isUTF8Compliant())
         return {};
+    if (request.mode == FileDialogRequest_t::Save) {
+        const std::string type = missingType(chosen, request.allowedTypes);
+        if (!type.empty()) {
+            // zenity asked about the name typed: a file of the full name
+            // is only replaced when the user says so.
+            chosen += "." + type;
+            struct stat info {};
+            if (::lstat(chosen.c_str(), &info) == 0 && !confirmReplace(chosen))
+                return {};
+        }
+    }
     return chosen;
+}
+
+bool ZenityResponder_c::confirmReplace(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    MessageBox_t box;
+    box.heading = "Replace File";
+    static const std::string Exists = "\" already exists. Do you want to replace it?";
+    box.text = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    box.text.insert(box.text.begin(), '"');
+    box.text.append(Exists);
+    box.buttons = {"Replace", "Cancel"};
+    box.informational = true;
+    return showMessage(box) == 0;
 }
 
 bool ZenityResponder_c::startDrag(const DragRequest_t&) { return false; }

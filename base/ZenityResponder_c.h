@@ -19,6 +19,9 @@
 // error as the default responder writes it, a panel is cancelled; the
 // reason is written to standard error once (per kind of failure). A chosen
 // path that is not valid UTF-8 or holds a line end counts as cancelled.
+// A save panel's name that ends in none of the allowed types gets the first
+// of them, as a panel that hides the extension adds it; when a file of that
+// full name exists, a question asks before it is replaced.
 // Drags are refused.
 
 #include "base/ProgramRun.h"
@@ -56,6 +59,8 @@ public:
 
 private:
     Tool::Program::Result_t run(const std::vector<std::string>& arguments);
+    // Asks whether the file at path may be replaced; true for Replace.
+    bool confirmReplace(const std::string& path);
     // Writes the reason once per kind of failure.
     void tellFailure(const Tool::Program::Result_t& result);
 

@@ -20,6 +20,17 @@ namespace {
 
 float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
+// The engine index whose display text belongs to an edit index: rows that
+// stand for the edited instrument give their text from its block, as
+// getParameterKx gives their value (an edit index alone reads block 0, the
+// first instrument).
+int editedTextIndex(const Synth& engine, int index) {
+    const int stride = engine.getIdStride();
+    if (stride <= 0 || index < 0 || index >= stride)
+        return index;
+    return index + stride * std::max(0, engine.getEditIns());
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- user changes
@@ -229,7 +240,7 @@ void SynthEditor_c::updateEdit(int i, bool withDependencies) {
         return;
     Synth::GuiBusy_c busy(synth);
     Kel::String_c text;
-    synth->getParaDispStr(int(paraTable[i]), text);
+    synth->getParaDispStr(editedTextIndex(*synth, int(paraTable[i])), text);
     const float v = clamp01(synth->getParameterKx(int(paraTable[i])));
     if (entry.kitControl) {
         switch (entry.kind) {

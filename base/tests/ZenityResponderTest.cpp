@@ -176,7 +176,7 @@ TEST_F(Zenity, PanelsGetTheirFlagsFilterAndStartFolder) {
     answer("exit 1", "");
     EXPECT_EQ(responder.runFileDialog(open), "");
     EXPECT_EQ(arguments(), (std::vector<std::string>{"--file-selection", "--title=Kit import",
-                                                     "--file-filter=QD_V_Kit txt | *.qd_v_kit *.QD_V_KIT *.txt *.TXT",
+                                                     "--file-filter=QD_V_Kit txt | *.QD_V_Kit *.qd_v_kit *.QD_V_KIT *.txt *.TXT",
                                                      "--filename=/music/kits/"}));
     FileDialogRequest_t save = open;
     save.mode = FileDialogRequest_t::Save;
@@ -186,7 +186,7 @@ TEST_F(Zenity, PanelsGetTheirFlagsFilterAndStartFolder) {
     responder.runFileDialog(save);
     EXPECT_EQ(arguments(), (std::vector<std::string>{"--file-selection", "--title=Kit import", "--save",
                                                      "--confirm-overwrite",
-                                                     "--file-filter=QD_V_Pad | *.qd_v_pad *.QD_V_PAD",
+                                                     "--file-filter=QD_V_Pad | *.QD_V_Pad *.qd_v_pad *.QD_V_PAD",
                                                      "--filename=/music/kits/Untitled"}));
     FileDialogRequest_t folder;
     folder.title = "Quick Sample Dir";
@@ -228,6 +228,59 @@ TEST_F(Zenity, TheChosenPathComesBackByteForByteOrNotAtAll) {
     FileDialogRequest_t request;
     EXPECT_EQ(missing.runFileDialog(request), "");
     EXPECT_EQ(lines(testing::internal::GetCapturedStderr()), 1);
+}
+
+// A save panel hides the extension: a name typed without one of the allowed
+// types gets the first, so the open panel of the same filter shows the file;
+// a file of the full name is replaced only when the question says so (zenity
+// asked about the name typed).
+TEST_F(Zenity, ASavedNameGetsItsTypeAndAnExistingFileOfThatNameIsAskedFor) {
+    struct Asking : ZenityResponder_c {
+        int answer = 0;
+        std::vector<std::string> asked;
+        int showMessage(const MessageBox_t& box) override {
+            asked.push_back(box.heading + ": " + box.text);
+            return answer;
+        }
+    };
+    dir.write("taken.QD_V_Set", "entries\n");
+    const std::string folder = dir.file("");
+    struct Case {
+        std::string typed;
+        int answer;
+        std::string chosen;
+        size_t questions;
+    } cases[] = {
+        {"myset", 0, "myset.QD_V_Set", 0},
+        {"myset.qd_v_set", 0, "myset.qd_v_set", 0},
+        {"live.QD_V_SET", 0, "live.QD_V_SET", 0},
+        {"my.set", 0, "my.set.QD_V_Set", 0},
+        {"taken", 0, "taken.QD_V_Set", 1},
+        {"taken", 1, "", 1},
+    };
+    for (const Case& c : cases) {
+        Asking asking;
+        asking.setProgram(QDV_DIALOG_STANDIN);
+        asking.answer = c.answer;
+        answer("exit 0", folder + c.typed + "\n");
+        FileDialogRequest_t save;
+        save.mode = FileDialogRequest_t::Save;
+        save.title = "Save Performance Set";
+        save.allowedTypes = {"bad|type", "QD_V_Set", "txt"};
+        EXPECT_EQ(asking.runFileDialog(save), c.chosen.empty() ? "" : folder + c.chosen) << c.typed;
+        ASSERT_EQ(asking.asked.size(), c.questions) << c.typed;
+        for (const std::string& question : asking.asked)
+            EXPECT_EQ(question, "Replace File: \"taken.QD_V_Set\" already exists. Do you want to replace it?");
+    }
+    // Open panels and panels without a usable type take the name as it is.
+    for (const auto& [mode, types] : {std::pair{FileDialogRequest_t::Open, std::vector<std::string>{"QD_V_Set"}},
+                                      std::pair{FileDialogRequest_t::Save, std::vector<std::string>{"a/b"}}}) {
+        answer("exit 0", folder + "myset\n");
+        FileDialogRequest_t request;
+        request.mode = mode;
+        request.allowedTypes = types;
+        EXPECT_EQ(responder.runFileDialog(request), folder + "myset");
+    }
 }
 
 // The wait serves the waiter's descriptors while the program runs: the

@@ -10,6 +10,7 @@
 #include "editor/tests/ProductEditorRig.h"
 #include "engine/VandrelCmdCodes.h"
 #include "library/ContentScan.h"
+#include "platform/gui/CTextEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -675,6 +676,35 @@ TEST(LibrarianPictures, TheFourPagesWithOurLibraryMatchTheirReferences) {
         lib.rig.set(BrowserState, page.state);
         EXPECT_TRUE(lib.rig.shown(page.frame));
         expectPageMatchesReference(*lib.editor.getFrame(), page.name);
+    }
+}
+
+// The fields of the edited pad show that pad's texts: the name and a search
+// text typed for pad 2 stay after the librarian button of pad 2 is pressed
+// with the page open (they showed pad 1's, and a text typed there was
+// written to pad 2 but shown as pad 1's).
+TEST(LibrarianPages, TheFieldsShowTheTextsOfTheEditedPad) {
+    LibraryRig lib;
+    VandrelGloIns_c& set = lib.pads();
+    set.setParaString(0, VandrelGloIns_c::pPrgName, "First");
+    set.setParaString(1, VandrelGloIns_c::pPrgName, "Second");
+    set.setParaString(1, VandrelGloIns_c::pSName, "hat");
+    auto field = [&](int index) {
+        auto* f = dynamic_cast<VSTGUI::CTextEdit*>(lib.editor.getEditRecord(index).kitControl);
+        return f ? std::string(f->getText()) : std::string("no field");
+    };
+    constexpr int NameField = 737, NameSearchField = 749, PadLibrarianPage = 2;
+    const struct {
+        int pad;
+        const char* name;
+        const char* search;
+    } cases[] = {{0, "First", ""}, {1, "Second", "hat"}, {0, "First", ""}};
+    for (const auto& c : cases) {
+        lib.engine().processGUICmd(VandrelCmd::LibrarianPage, c.pad, PadLibrarianPage, nullptr);
+        lib.rig.idle();
+        ASSERT_EQ(lib.engine().getEditIns(), c.pad);
+        EXPECT_EQ(field(NameField), c.name) << c.pad;
+        EXPECT_EQ(field(NameSearchField), c.search) << c.pad;
     }
 }
 

@@ -231,8 +231,11 @@ void CViewContainer::drawDirtyChildren(CDrawContext* context, const CPoint& orig
             continue;
         }
         if (dirtyChild) {
-            if (child->getTransparency())
+            if (child->getTransparency()) {
+                // The child drawn before left its own rectangle as the clip.
+                context->setBaseClip(device);
                 drawBackgroundBehind(context, device);
+            }
             drawChild(context, child, origin, device);
             drawn.push_back(device);
         } else {

@@ -137,6 +137,32 @@ TEST_F(Drawing, ATransparentDirtyViewGetsTheContainersBackgroundBehindIt) {
     EXPECT_EQ(driver.lastPass(), std::vector<CRect>{CRect(80, 60, 120, 90)});
 }
 
+// A view drawn before in the same pass leaves its clip in the context: the
+// background behind the next transparent view still covers all of it (a list
+// row emptied after the scroll bar redrew kept its old text).
+TEST_F(Drawing, ATransparentViewAfterAnotherGetsTheBackgroundOverItsWholeRectangle) {
+    std::vector<uint32_t> pixels(200 * 100, CBitmap::pixelOf(CColor(1, 2, 3)));
+    auto* picture = new CBitmap(200, 100, pixels);
+    auto* section = new CViewContainer(CRect(50, 40, 250, 140), nullptr, picture);
+    picture->forget();  // the section holds it
+    auto* opaque = new ProbeView(CRect(150, 0, 160, 100));
+    auto* emptied = new ProbeView(CRect(10, 30, 140, 43));
+    emptied->setTransparency(true);
+    frame->addView(section);
+    section->addView(opaque);
+    section->addView(emptied);
+    driver.idle();
+    driver.clearDraws();
+    opaque->invalid();
+    emptied->invalid();
+    driver.idle();
+    std::vector<CRect> behind;
+    for (const auto* r : driver.draws().recordsOf(section))
+        if (r->op.kind == Kind::Bitmap && r->op.bitmap == picture)
+            behind.push_back(r->op.clipped);
+    EXPECT_EQ(behind, std::vector<CRect>{CRect(60, 70, 190, 83)});
+}
+
 TEST_F(Drawing, RemovingAViewRedrawsItsContainer) {
     auto* section = new CViewContainer(CRect(0, 0, 200, 200));
     section->setBackgroundColor(CColor(9, 9, 9));
