@@ -38,6 +38,7 @@ constexpr const char* Broken = "Its length or its blocks do not hold together.";
 constexpr const char* Foreign =
     "It holds blocks of other instruments or settings than the kit's 48 pads and its effect units.";
 constexpr const char* Unopenable = "It cannot be opened, or it is no regular file.";
+constexpr const char* Values = "A block holds values the instrument does not take.";
 
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -205,9 +206,18 @@ TEST_F(KitFile, TypeOneAndOldKitsAreReadAsKits) {
 TEST_F(KitFile, ABadKitIsRefusedWithTheEngineUnchanged) {
     EngineRig source;
     buildKit(*source.engine, dir.path());
+    constexpr const char* Marked = "The snare's own description";
+    source.engine->getInsSet().setParaCharPtr(SnarePad, VandrelGloIns_c::pDescription, Marked);
     const std::string good = dir.file("good.QD_V_Kit");
     ASSERT_TRUE(source.engine->exportKit(Tool::Disk::Path_c(good), false, true));
     const std::string bytes = fileBytes(good);
+    // A kit whose blocks hold together, but whose snare program holds a
+    // text longer than its block: the values check finds it, so nothing of
+    // the kit is read.
+    std::string textPastBlock = bytes;
+    const size_t marked = bytes.find(Marked);
+    ASSERT_NE(marked, std::string::npos);
+    putWord(textPastBlock, marked - 4, 0x00100000);
     // Kits whose chains name more than the pads and the kit's send units:
     // loop 0's slices, send units of the loops, the system settings.
     source.engine->getSlicer(0).setParaCharPtr(
@@ -260,6 +270,7 @@ TEST_F(KitFile, ABadKitIsRefusedWithTheEngineUnchanged) {
         {"three bytes", "abc"},
         {"empty", ""},
         {"thousands of tiny blocks", tinyBlocks},
+        {"a text past its block", textPastBlock, Values},
         {"blocks of loop 0's slices", kitWithChain(Vandrel_c::FirstSlice + Vandrel_c::SlicesPerLoop - 1, 2, false),
          Foreign},
         {"a loop's send units", kitWithChain(Vandrel_c::Pads - 1, 5, false), Foreign},
@@ -291,6 +302,13 @@ TEST_F(KitFile, ABadKitIsRefusedWithTheEngineUnchanged) {
         EXPECT_EQ(script.messages()[0].text,
                   "This file is no kit the instrument can read:\n" + path + "\n" + Unopenable);
     }
+    // A host's state with the same text past its block is refused whole too.
+    std::string state = stateOf(*source.engine);
+    const size_t inState = state.find(Marked);
+    ASSERT_NE(inState, std::string::npos);
+    putWord(state, inState - 4, 0x00100000);
+    EXPECT_EQ(e.setChunk(state.data(), static_cast<VstInt32>(state.size()), false), 0);
+    EXPECT_EQ(stateOf(e), before);
     // The good kit still loads.
     EXPECT_EQ(e.importKit(Tool::Disk::Path_c(good)), 1);
     EXPECT_NE(stateOf(e), before);
@@ -529,7 +547,7 @@ TEST_F(KitFile, ARefusedPadFileSaysWhy) {
         {"three bytes", "abc", "It is shorter than its header says."},
         {"another plug-in's", foreign, "It was written by another plug-in."},
         {"cut", cut, "It is shorter than its header says."},
-        {"broken blocks", broken, "A block holds values the instrument does not take."},
+        {"broken blocks", broken, Values},
         {"missing", "", Unopenable},
     };
     for (const Case& c : cases) {

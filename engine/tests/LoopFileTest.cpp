@@ -225,6 +225,8 @@ TEST_F(LoopFile, ABadLoopFileLeavesTheLoopAsItWas) {
     EngineRig rig;
     Vandrel_c& e = *rig.engine;
     loadHits(e, 0);
+    constexpr const char* Marked = "The second slice's own description";
+    e.getInsSet().setParaCharPtr(first(0) + 1, VandrelGloIns_c::pDescription, Marked);
     const std::string good = dir.file("good.QD_V_Loop");
     ASSERT_TRUE(e.exportLoop(0, Tool::Disk::Path_c(good), false, false));
     const std::string bytes = fileBytes(good);
@@ -263,6 +265,14 @@ TEST_F(LoopFile, ABadLoopFileLeavesTheLoopAsItWas) {
         tinyBlocks += std::string("1DIM\x0c\0\0\0\0\0\0\0", 12);
     putWord(tinyBlocks, 0, static_cast<int32_t>(tinyBlocks.size() - 4));
     cases.emplace_back("thousands of tiny blocks", tinyBlocks);
+    // The blocks hold together, but a slice's program holds a text longer
+    // than its block: the values check finds it before anything is read.
+    std::string textPastBlock = bytes;
+    const size_t marked = bytes.find(Marked);
+    ASSERT_NE(marked, std::string::npos);
+    putWord(textPastBlock, marked - 4, 0x00100000);
+    const size_t valuesAt = cases.size();
+    cases.emplace_back("a text past its block", textPastBlock);
     // Chains that name more than the loop's 64 slices and three send units:
     // 71 slices (the last seven those of loop 1), the send units of the
     // next loop, the kit's block.
@@ -287,6 +297,7 @@ TEST_F(LoopFile, ABadLoopFileLeavesTheLoopAsItWas) {
     const std::string Broken = "Its length or its blocks do not hold together.";
     const std::string Foreign =
         "It holds blocks of other instruments or settings than the loop's 64 slices and its effect units.";
+    const std::string Values = "A block holds values the instrument does not take.";
 
     for (size_t k = 0; k < cases.size(); ++k) {
         const auto& [name, content] = cases[k];
@@ -304,7 +315,7 @@ TEST_F(LoopFile, ABadLoopFileLeavesTheLoopAsItWas) {
         ASSERT_EQ(told.size(), 1u) << name;
         EXPECT_EQ(told[0].heading, "Kelvara QDV Error loading loop");
         EXPECT_EQ(told[0].text, "This file is no loop the instrument can read:\n" + path + "\n" +
-                                    (k >= foreignFrom ? Foreign : Broken))
+                                    (k >= foreignFrom ? Foreign : k == valuesAt ? Values : Broken))
             << name;
     }
     // A folder is no loop file.

@@ -19,15 +19,19 @@ constexpr int kInstruments = 3;
 constexpr int kFrames = 64;
 constexpr int kMarks = 300;
 
-// Counts its visits and falls asleep after each (no voices).
+// Counts its visits and falls asleep after each (no voices), unless it is
+// kept awake like a channel with an effect tail.
 class CountedInstrument : public Instrument_c {
 public:
     CountedInstrument() : Instrument_c(2) {}
     void processAll(int frames) override {
         Instrument_c::processAll(frames);
+        if (keptAwake)
+            markInsActive();
         visits.fetch_add(1);
     }
     std::atomic<int> visits{0};
+    bool keptAwake = false;
 };
 
 using MarkEngine = OwnInstrumentsEngine<CountedInstrument, kInstruments>;
@@ -38,6 +42,10 @@ TEST(RestThreads, AMarkFromAnotherThreadIsNeverLost) {
     engine.open();
     engine.setSampleRate(44100.0f);
     engine.resume();
+    // The instrument after the marked one renders every block: the audio
+    // thread visits it between finding the marked one at rest and taking it
+    // off the list, the moment a mark must not be lost in.
+    engine.own[2]->keptAwake = true;
     Block block(4, kFrames);
     engine.processReplacing(nullptr, block.outs(), kFrames);
 
