@@ -389,11 +389,6 @@ public:
     // so a restore can refuse damaged data before the first value moves.
     bool checkChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals);
     bool checkProgram(int index, ModuleRegistry_c::Group_t group, const void* data, int size);
-    // The caller has just checked a bank whole with checkChunkBank and
-    // reads those same bytes, with the same offsets, next: that read walks
-    // neither the bank nor its programs again (a check changes nothing and
-    // depends on the bytes alone).
-    void bankIsChecked() { bankChecked = true; }
     // The program memory of an instrument or send unit; null when it has
     // none.
     const MemC_c* getProgramMemory(int index, ModuleRegistry_c::Group_t group) const;
@@ -752,6 +747,11 @@ public:
 
 protected:
     static int parameterCountFor(bool publish, int instruments, int visible, int stride);
+    // The engine's own loaders only: the caller has just checked a bank
+    // whole with checkChunkBank and reads those same bytes, with the same
+    // offsets, next: that read walks neither the bank nor its programs again
+    // (a check changes nothing and depends on the bytes alone).
+    void bankIsChecked() { bankChecked = true; }
     // The kind of program a copy of the instrument puts on the clipboard,
     // kept with it for every engine of the process (hook: 0).
     virtual int copyKindOf(int) { return 0; }
