@@ -10,6 +10,7 @@
 //     rig.render();
 //     float peak = rig.peak(0);
 
+#include "Source/Synth/tests/HostEvents.h"
 #include "Source/Synth/tests/plugin/QuietHost.h"
 #include "base/ScriptedResponder_c.h"
 #include "engine/VandrelEditor_i.h"
@@ -171,19 +172,9 @@ private:
 // One MIDI message handed to the engine as a host hands it over, `delta`
 // frames into the next block.
 inline void sendMidi(Vandrel_c& engine, int status, int data1, int data2, int delta = 0) {
-    VstMidiEvent event{};
-    event.type = kVstMidiType;
-    event.byteSize = sizeof event;
-    event.deltaFrames = delta;
-    event.midiData[0] = static_cast<char>(status);
-    event.midiData[1] = static_cast<char>(data1);
-    event.midiData[2] = static_cast<char>(data2);
-    struct {
-        VstInt32 numEvents;
-        VstIntPtr reserved;
-        VstEvent* events[1];
-    } list{1, 0, {reinterpret_cast<VstEvent*>(&event)}};
-    engine.processEvents(reinterpret_cast<VstEvents*>(&list));
+    qdvtest::EventList list;
+    list.add(qdvtest::midiEvent(delta, uint8_t(status), uint8_t(data1), uint8_t(data2)));
+    engine.processEvents(list.get());
 }
 
 struct EngineRig {

@@ -7,6 +7,7 @@
 #include "Source/Synth/PolyNoteTable_c.h"
 #include "Source/Synth/Synth.h"
 #include "Source/Synth/SynthTone_c.h"
+#include "Source/Synth/tests/HostEvents.h"
 #include "Source/Synth/tests/SynthTestSupport.h"
 
 #include <memory>
@@ -170,29 +171,7 @@ private:
 // Parameter indexes of the per-instrument global part used in the tests.
 enum : int { kChoke = 7, kNoteLo = 19, kNoteHi = 20, kVeloLo = 21, kVeloHi = 22, kBendUp = 12, kBendDown = 25 };
 
-inline VstMidiEvent midiEvent(int delta, uint8_t s, uint8_t d1, uint8_t d2) {
-    VstMidiEvent ev{};
-    ev.type = kVstMidiType;
-    ev.byteSize = sizeof ev;
-    ev.deltaFrames = delta;
-    ev.midiData[0] = static_cast<char>(s);
-    ev.midiData[1] = static_cast<char>(d1);
-    ev.midiData[2] = static_cast<char>(d2);
-    return ev;
-}
-
-// A host event list of up to 8 events.
-struct EventList {
-    VstInt32 numEvents = 0;
-    VstIntPtr reserved = 0;
-    VstEvent* events[8] = {};
-    VstMidiEvent storage[8] = {};
-    void add(const VstMidiEvent& ev) {
-        storage[numEvents] = ev;
-        events[numEvents] = reinterpret_cast<VstEvent*>(&storage[numEvents]);
-        ++numEvents;
-    }
-    VstEvents* get() { return reinterpret_cast<VstEvents*>(this); }
-};
+using qdvtest::EventList;
+using qdvtest::midiEvent;
 
 } // namespace notetest
