@@ -20,9 +20,6 @@ namespace qdvkit {
 
 namespace {
 
-// "Main Vol." counts steps of 0.2 dB.
-constexpr double VolumeStepDb = 0.2;
-
 // Library sound types ("Type" of a pad).
 enum SoundType : int {
     Other = 0, Kick, Snare, ClosedHat, OpenHat, Clap, RideCymbal, Crash, Tom, Bell, Rimshot, Claves, Fx, Latin, Plop
@@ -163,7 +160,7 @@ bool writeFactoryKit(const std::string& folder, std::string* error) {
         edit(*engine, set, i, VandrelGloIns_c::pGen0Type, generator);
         edit(*engine, set, i, VandrelGloIns_c::pCoarseTune, pad.tune);
         edit(*engine, set, i, VandrelGloIns_c::pPanorama, pad.pan);
-        edit(*engine, set, i, VandrelGloIns_c::pMainVol, static_cast<int>(std::lround(pad.volume / VolumeStepDb)));
+        edit(*engine, set, i, VandrelGloIns_c::pMainVol, static_cast<int>(std::lround(pad.volume / kPadLevelStepDb)));
         edit(*engine, set, i, VandrelGloIns_c::pType, pad.soundType);
         if (pad.toneHz > 0) {
             TqToms_c& tom = engine->getVandrelVoice(0).tom;

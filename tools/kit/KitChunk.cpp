@@ -167,6 +167,8 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
         edit(*engine, channelSet, pad, SynGloIns_c::pTrigger, instrument.note);
         edit(*engine, padSet, pad, VandrelGloIns_c::pPanorama,
              static_cast<int>(std::lround(instrument.pan * kPanSteps)));
+        edit(*engine, padSet, pad, VandrelGloIns_c::pMainVol,
+             static_cast<int>(std::lround(instrument.level / kPadLevelStepDb)));
         edit(*engine, padSet, pad, VandrelGloIns_c::pGen0Type, instrument.generator);
         const int layers = static_cast<int>(instrument.layers.size());
         for (int layer = 0; layer < layers; ++layer) {

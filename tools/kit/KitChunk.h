@@ -4,13 +4,13 @@
 // hold the kit. A host-side tool then hands the chunk to the plug-in
 // through its VST 2 interface (effSetChunk), as a host restores a project.
 //
-// Each kit instrument takes a pad: its trigger note, its pan, its drum model
-// ("Gen 0 Type") or its sample layers in the sample memory with their
-// velocity zones. An instrument whose note is one of the pads' own start-up
-// notes takes that pad, so no other pad answers the note; the others take
-// the first free pads. The pads listen on every MIDI channel, or, in a kit
-// with loops, on channel 10 only; loop l (0 to 5) listens on channel
-// 11 + l, where its pattern plays its slices (keys 36 up).
+// Each kit instrument takes a pad: its trigger note, its pan, its level, its
+// drum model ("Gen 0 Type") or its sample layers in the sample memory with
+// their velocity zones. An instrument whose note is one of the pads' own
+// start-up notes takes that pad, so no other pad answers the note; the
+// others take the first free pads. The pads listen on every MIDI channel,
+// or, in a kit with loops, on channel 10 only; loop l (0 to 5) listens on
+// channel 11 + l, where its pattern plays its slices (keys 36 up).
 
 #include "tools/kit/KitFolder.h"
 

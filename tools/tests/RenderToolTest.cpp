@@ -97,6 +97,71 @@ TEST(RenderTool, SmpteTimedHitsSoundAtTheirTimes) {
     }
 }
 
+// Hits of a quarter note each at 120 BPM, a beat apart, on (MIDI channel
+// 1-16, key); the file's end-of-track `endBeats` beats after the last
+// note-on (0: with its note-off).
+miditest::Bytes hits(const std::vector<std::pair<int, int>>& notes, int endBeats = 0) {
+    miditest::Track t;
+    t.tempo(0, 500000);
+    for (size_t i = 0; i < notes.size(); ++i)
+        t.on(i == 0 ? 0 : 240, notes[i].first - 1, notes[i].second, 100).off(240, notes[i].first - 1, notes[i].second);
+    t.end(endBeats > 0 ? static_cast<uint32_t>(endBeats * 480 - 240) : 0);
+    return miditest::midiFile(0, 480, {t});
+}
+
+// A kit.json an editor wrote with a UTF-8 byte-order mark plays.
+TEST(RenderTool, PlaysAKitDescriptionThatBeginsWithAByteOrderMark) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");
+    dir.write("kit/kit.json", "\xEF\xBB\xBF" + dir.read("kit/kit.json"));
+    writeBytes(dir.file("song.mid"), hits({{10, 36}}));
+    const ToolRun r = run("'" + kRender + "' --plugin '" + kPlugin + "' --out '" + dir.file("out.wav") + "' '" +
+                              dir.file("kit") + "' '" + dir.file("song.mid") + "'",
+                          dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(toolLines(r.err), "");
+    qdvhost::WavData wav;
+    std::string error;
+    ASSERT_TRUE(qdvhost::readWav(dir.file("out.wav"), wav, &error)) << error;
+    EXPECT_GT(qdvtest::peakOf(wav.channels[0], 0, 2205), 0.1f);
+}
+
+// A pad's level in kit.json sets its "Main Vol.", whose steps of "0.2 dB"
+// are steps of 2^(1/30), so that 6 of them double the gain: the same hit
+// at -6 dB sounds 6.0 dB below the hit at 0 dB, and a pad without a level
+// plays at a new pad's -3 dB.
+TEST(RenderTool, APadsLevelInTheKitSetsHowLoudItPlays) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");
+    writeBytes(dir.file("song.mid"), hits({{10, 36}}));
+    const auto peakDb = [&](const char* level) {
+        const std::string member = level[0] == 0 ? "" : std::string("\"level\": ") + level + ", ";
+        dir.write("kit/kit.json", "{\"instruments\": [{\"note\": 36, " + member + "\"layers\": [{\"file\": \"click.wav\"}]}]}");
+        const ToolRun r = run("'" + kRender + "' --plugin '" + kPlugin + "' --out '" + dir.file("out.wav") + "' '" +
+                                  dir.file("kit") + "' '" + dir.file("song.mid") + "'",
+                              dir);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        qdvhost::WavData wav;
+        std::string error;
+        EXPECT_TRUE(qdvhost::readWav(dir.file("out.wav"), wav, &error)) << error;
+        if (wav.channels.size() != 2)
+            return 0.0;
+        const auto frames = static_cast<int64_t>(wav.channels[0].size());
+        return 20.0 * std::log10(std::max(qdvtest::peakOf(wav.channels[0], 0, frames),
+                                          qdvtest::peakOf(wav.channels[1], 0, frames)));
+    };
+    const double full = peakDb("0");
+    const double stepDb = 20.0 * std::log10(2.0) / 30.0;
+    const struct {
+        const char* level;
+        int steps;  // of the level control, from 0 dB
+    } cases[] = {{"-6", -30}, {"", -15}, {"-20.2", -101}, {"6", 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        EXPECT_NEAR(peakDb(c.level) - full, c.steps * stepDb, 0.01);
+    }
+}
+
 struct MissingCase {
     const char* what;
     const char* kit;   // folder below the test folder
