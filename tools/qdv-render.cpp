@@ -2,7 +2,8 @@
 // with a kit folder, as a host would: the plug-in is loaded through its
 // entry, receives the kit as a bank chunk (the state a host restores with a
 // project), and plays the file at its own tempo in blocks of 256 frames,
-// the transport stopping at the song's end, until its last voice has ended.
+// the transport stopping at the song's end (its end-of-track), until its
+// last voice has ended.
 // The first two outputs go to a WAV file, written block by block as the
 // render goes; the figures of the render go to standard output:
 //

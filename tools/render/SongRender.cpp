@@ -91,15 +91,16 @@ bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSetting
     RenderOutcome result;
     result.sampleRate = settings.sampleRate;
     result.keptChannels = kept;
-    result.lastNoteFrame = song.events.empty() ? 0 : song.events.back().frame;
+    const int64_t lastEvent = song.events.empty() ? 0 : song.events.back().frame;
+    result.songEnd = std::max(song.endFrame, lastEvent);
     const auto quietFrames = static_cast<int64_t>(settings.quietSeconds * settings.sampleRate);
-    const int64_t hardEnd = result.lastNoteFrame + static_cast<int64_t>(settings.maxTailSeconds * settings.sampleRate);
-    // Every frame up to the last note is kept, and after it every frame up
-    // to the end of the last block that sounded. Frames that may still be
-    // cut off (a quiet stretch after the last note) wait here: at most the
-    // quiet time that ends the render and a block. The rest is written as
-    // it comes.
-    const int64_t keepAtLeast = result.lastNoteFrame + 1;
+    const int64_t hardEnd = result.songEnd + static_cast<int64_t>(settings.maxTailSeconds * settings.sampleRate);
+    // Every frame of the song is kept (up to its end-of-track, and the last
+    // note's own frame), and after it every frame up to the end of the last
+    // block that sounded. Frames that may still be cut off (a quiet stretch
+    // after the song's end) wait here: at most the quiet time that ends the
+    // render and a block. The rest is written as it comes.
+    const int64_t keepAtLeast = std::max(song.endFrame, lastEvent + 1);
     const int64_t heldCapacity = quietFrames + 2 * static_cast<int64_t>(block);
     std::vector<std::vector<float>> held(static_cast<size_t>(kept), std::vector<float>(static_cast<size_t>(heldCapacity)));
     std::vector<const float*> heldFrom(static_cast<size_t>(kept));
@@ -134,12 +135,12 @@ bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSetting
     int64_t toldAt = 0;
     for (int64_t start = 0;; start += block) {
         const bool notesLeft = next < song.events.size();
-        if (!notesLeft && start > result.lastNoteFrame) {
+        if (!notesLeft && start >= result.songEnd) {
             // The song is over: the host stops, and only the tails of the
             // voices then sounding are still to come.
             if (host.isPlaying())
                 host.setPlaying(false);
-            const bool quiet = start - std::max(lastSound, result.lastNoteFrame) >= quietFrames;
+            const bool quiet = start - std::max(lastSound, result.songEnd) >= quietFrames;
             if (quiet || start >= hardEnd) {
                 result.tailCut = !quiet;
                 break;
@@ -147,7 +148,7 @@ bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSetting
         }
         if (settings.progress && start - toldAt >= settings.progressFrames) {
             toldAt = start;
-            settings.progress({start, result.lastNoteFrame, processorSeconds() - cpuBefore});
+            settings.progress({start, result.songEnd, processorSeconds() - cpuBefore});
         }
         due.clear();
         while (next < song.events.size() && song.events[next].frame < start + block) {

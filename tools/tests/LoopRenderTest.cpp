@@ -132,11 +132,12 @@ struct LoopKitCase {
     bool withLoop;
     std::vector<std::array<int, 3>> notes;  // seconds x 10, MIDI channel 1-16, key: each 0.25 s long
     std::vector<Hit> hits;
+    double endSeconds = 0.0;    // the song's end-of-track, when after its last note-off
 };
 
-// The song ends with its last note-off; the render ends within the longest
-// tail then sounding: the loop's slice (up to the loop's next hit, 1 s in)
-// and the pad's tone.
+// The song ends with its last note-off or at its end-of-track; the render
+// ends within the longest tail then sounding: the loop's slice (up to the
+// loop's next hit, 1 s in) and the pad's tone.
 TEST(LoopRender, PadsAndSlicesKeepToTheirNotesAndTheLoopStopsWithTheSong) {
     qdvtest::TempDir dir;
     ASSERT_EQ(std::system(("mkdir -p '" + dir.file("pads") + "' '" + dir.file("looped") + "'").c_str()), 0);
@@ -162,6 +163,10 @@ TEST(LoopRender, PadsAndSlicesKeepToTheirNotesAndTheLoopStopsWithTheSong) {
         // answer channel 10 alone.
         {"the loop's channel and channel 1", true, {{5, 11, 37}, {5, 1, 36}},
          {{0.5, kLoopHz, true}, {0.5, kPadHz, false}}},
+        // The transport runs to the song's end, and the loop's pattern with
+        // it: its second hit sounds.
+        {"a song that ends after the loop's second hit", true, {{5, 10, 36}},
+         {{0.5, kPadHz, true}, {1.0, kLoopHz, true}}, 1.5},
     };
     for (const LoopKitCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,7 +188,8 @@ TEST(LoopRender, PadsAndSlicesKeepToTheirNotesAndTheLoopStopsWithTheSong) {
                 t.on(tick - now, static_cast<int>(channel), static_cast<int>(key), 120);
             now = tick;
         }
-        t.end();
+        const auto endTick = static_cast<uint32_t>(std::lround(c.endSeconds * 960));
+        t.end(endTick > now ? endTick - now : 0);
         tooltest::writeBytes(dir.file("song.mid"), miditest::midiFile(0, 480, {t}));
         const std::string out = dir.file("out.wav");
         const tooltest::ToolRun r = tooltest::run(std::string("'") + QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN +
@@ -204,9 +210,12 @@ TEST(LoopRender, PadsAndSlicesKeepToTheirNotesAndTheLoopStopsWithTheSong) {
                 EXPECT_LT(level, kHeard / 100) << h.hz << " Hz at " << h.seconds << " s";
         }
         // The pattern stopped with the song: the loop's second hit, 1 s in,
-        // never sounds, and the render ends with the tails.
-        const double songEnd = now / 960.0;
-        EXPECT_LT(toneLevel(left, 1.0 * 44100.0, kWindow, kLoopHz), kHeard / 100);
+        // sounds only when the song lasts that long, and the render ends
+        // with the tails.
+        const double songEnd = std::max(now / 960.0, c.endSeconds);
+        if (songEnd <= 1.0) {
+            EXPECT_LT(toneLevel(left, 1.0 * 44100.0, kWindow, kLoopHz), kHeard / 100);
+        }
         EXPECT_LE(static_cast<double>(left.size()) / 44100.0, std::max(songEnd, 1.0) + 0.3);
         EXPECT_GE(static_cast<double>(left.size()) / 44100.0, songEnd);
     }

@@ -109,6 +109,40 @@ miditest::Bytes hits(const std::vector<std::pair<int, int>>& notes, int endBeats
     return miditest::midiFile(0, 480, {t});
 }
 
+// A song ends at its end-of-track: one that ends bars after its last note
+// (a loop or a stem) renders to that end, a song whose last sound rings
+// past its end to the end of that sound.
+TEST(RenderTool, RendersToTheSongsEndOrTheLastSoundWhicheverIsLater) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");  // a click of 50 ms
+    const struct {
+        const char* what;
+        int endBeats;    // after the note-on
+        int64_t frames;  // the render's length
+    } cases[] = {
+        {"two bars", 8, 8 * 22050},
+        {"one beat", 1, 22050},
+        // The song's last frame is that of its note-off.
+        {"with the note-off", 0, 11025 + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(dir.file("song.mid"), hits({{10, 36}}, c.endBeats));
+        const ToolRun r = run("'" + kRender + "' --plugin '" + kPlugin + "' --out '" + dir.file("out.wav") + "' '" +
+                                  dir.file("kit") + "' '" + dir.file("song.mid") + "'",
+                              dir);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        qdvhost::WavData wav;
+        std::string error;
+        ASSERT_TRUE(qdvhost::readWav(dir.file("out.wav"), wav, &error)) << error;
+        const auto frames = static_cast<int64_t>(wav.channels[0].size());
+        EXPECT_EQ(frames, c.frames);
+        // The click, and nothing after it.
+        EXPECT_GT(qdvtest::peakOf(wav.channels[0], 0, 2205), 0.1f);
+        EXPECT_LT(qdvtest::peakOf(wav.channels[0], 4410, frames), 1e-5f);
+    }
+}
+
 // A kit.json an editor wrote with a UTF-8 byte-order mark plays.
 TEST(RenderTool, PlaysAKitDescriptionThatBeginsWithAByteOrderMark) {
     qdvtest::TempDir dir;
