@@ -15,6 +15,9 @@
 // On a terminal, standard error shows the render's progress on one line and
 // ends with a line naming the file, its length and its peak level.
 //
+// Notes of the song that no pad or slice of the kit takes are counted on
+// standard error by channel and key; the render still counts as done.
+//
 // Every failure is told on standard error with its reason and a non-zero
 // exit code; the WAV file is written whole or not at all, so a failed or
 // interrupted render or write leaves the file named by --out as it was.
@@ -93,7 +96,9 @@ void usage(std::ostream& out) {
            "exit codes: 0 done, 1 bad command line, 2 the plug-in could not be loaded or\n"
            "refused the kit, 3 a kit, sample or MIDI file could not be read, or the WAV\n"
            "could not be written; ended by a signal (Ctrl-C: 130, SIGTERM: 143), it leaves\n"
-           "no file behind.\n";
+           "no file behind.\n"
+           "Notes that no pad or slice takes are counted on standard error by channel\n"
+           "and key.\n";
 }
 
 std::string programFolder() {
@@ -319,13 +324,13 @@ int main(int argc, char** argv) {
     if (!song.damage.empty())
         std::cerr << "qdv-render: " << midiPath << ": " << song.damage << "; the notes before that are played\n";
     std::vector<uint8_t> chunk;
-    uint16_t listening = kitFile ? 0 : qdvkit::padChannels(kit);
+    qdvkit::KitHearing hearing;
     qdvkit::KitChunkOptions options;
     options.sampleRate = sampleRate;
     options.blockSize = kBlockSize;
     options.fullChain = fullChain;
-    if (kitFile ? !qdvkit::makeKitFileChunk(kitDir, options, chunk, &error, &listening)
-                : !qdvkit::makeKitChunk(kit, options, chunk, &error)) {
+    if (kitFile ? !qdvkit::makeKitFileChunk(kitDir, options, chunk, &error, &hearing)
+                : !qdvkit::makeKitChunk(kit, options, chunk, &error, &hearing)) {
         std::cerr << "qdv-render: " << error << "\n";
         return kExitFile;
     }
@@ -380,12 +385,10 @@ int main(int argc, char** argv) {
             return kExitFile;
         }
     }
-    // A song the kit never hears renders silence: that is no failure of
-    // the render, but the user is told why.
-    if (const uint16_t played = noteChannels(song); played != 0 && (played & listening) == 0)
-        std::cerr << "qdv-render: no note reached a pad: the song plays on channel"
-                  << ((played & (played - 1)) != 0 ? "s " : " ") << channelList(played) << ", the kit listens on "
-                  << channelList(listening) << "\n";
+    // Notes the kit does not hear leave the render without them: that is no
+    // failure of the render, but the user is told which and how many.
+    for (const std::string& line : unheardNotes(song, hearing.keys, hearing.slices))
+        std::cerr << "qdv-render: " << line << "\n";
     if (::isatty(STDERR_FILENO) == 1) {
         const bool clipped = rendered.peak > 1.0f && format != qdvhost::WavFormat::Float32;
         std::cerr << "qdv-render: " << (outPath.empty() ? "rendered, not written" : "wrote " + outPath) << ": "

@@ -59,6 +59,60 @@ std::string channelList(uint16_t channels) {
     return text;
 }
 
+std::vector<std::string> unheardNotes(const Song& song, const ChannelKeys& heard, bool slices) {
+    constexpr uint8_t NoteOn = 0x90;
+    constexpr size_t Channels = std::tuple_size_v<ChannelKeys>;
+    constexpr size_t Keys = ChannelKeys::value_type().size();
+    std::array<std::array<int64_t, Keys>, Channels> missed{};
+    int64_t notes = 0, unheard = 0;
+    uint16_t missedChannels = 0;
+    for (const SongEvent& e : song.events) {
+        if ((e.bytes[0] & 0xF0) != NoteOn || e.bytes[2] == 0)
+            continue;
+        ++notes;
+        const size_t channel = e.bytes[0] & 0x0F, key = e.bytes[1] & 0x7F;
+        if (heard[channel].test(key))
+            continue;
+        ++unheard;
+        ++missed[channel][key];
+        missedChannels |= static_cast<uint16_t>(1u << channel);
+    }
+    std::vector<std::string> lines;
+    if (unheard == 0)
+        return lines;
+    auto count = [](int64_t n) { return std::to_string(n) + (n == 1 ? " note" : " notes"); };
+    uint16_t listening = 0;
+    for (size_t c = 0; c < Channels; ++c)
+        if (heard[c].any())
+            listening |= static_cast<uint16_t>(1u << c);
+    const std::string what = slices ? "pad or slice" : "pad";
+    const uint16_t played = noteChannels(song);
+    if (unheard < notes)
+        lines.push_back(std::to_string(unheard) + " of " + count(notes) + " reached no " + what + ":");
+    else if ((played & listening) == 0)
+        lines.push_back("no note reached a " + what + ": the song plays on channel" +
+                        ((played & (played - 1)) != 0 ? "s " : " ") + channelList(played) + ", the kit listens on " +
+                        (listening != 0 ? channelList(listening) : "none"));
+    else
+        lines.push_back("no note reached a " + what + ":");
+    for (size_t c = 0; c < Channels; ++c) {
+        if ((missedChannels & (1u << c)) == 0)
+            continue;
+        int64_t onChannel = 0;
+        std::string keys;
+        for (size_t k = 0; k < Keys; ++k) {
+            if (missed[c][k] == 0)
+                continue;
+            onChannel += missed[c][k];
+            keys += (keys.empty() ? "" : ", ") + ("key " + std::to_string(k) + ": " + std::to_string(missed[c][k]));
+        }
+        lines.push_back("  channel " + std::to_string(c + 1) +
+                        ((listening & (1u << c)) == 0 ? ", which the kit does not listen on: " : ": ") +
+                        count(onChannel) + " (" + keys + ")");
+    }
+    return lines;
+}
+
 double RenderOutcome::audioSeconds() const {
     return keptChannels == 0 ? 0.0 : static_cast<double>(frames) / sampleRate;
 }

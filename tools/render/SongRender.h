@@ -15,6 +15,8 @@
 #include "tools/host/WavWriter.h"
 #include "tools/render/MidiSong.h"
 
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -75,6 +77,15 @@ bool takeKitAndSong(const char* command, const std::string& arg, std::string& ki
 uint16_t noteChannels(const Song& song);
 // Channels as a list: "10", "2 and 10", "1, 2 and 10".
 std::string channelList(uint16_t channels);
+
+// The keys a kit takes on each MIDI channel: keys[c] for channel c + 1.
+using ChannelKeys = std::array<std::bitset<128>, 16>;
+
+// What to tell of the song's note-ons that the kit takes on no key, a line
+// each: how many of them, then per channel how many on which key. No line
+// when the kit takes every note. `slices` says that a loop's slices take
+// notes beside the pads.
+std::vector<std::string> unheardNotes(const Song& song, const ChannelKeys& heard, bool slices);
 
 // The host must hold an opened, set-up and resumed instance with at least
 // one output. The kept outputs go to wav, opened for outcome's channel

@@ -248,16 +248,32 @@ TEST_F(FactoryKit, ThePadsAreBalancedAndAGrooveAtFullVelocityNeverClips) {
 }
 
 // General MIDI drums sit on channel 10; the factory kit answers the
-// instance's channel (1). qdv-render then writes the silence it renders and
-// says why on standard error, its exit status that of a render done. About
-// a second: two renders, each with a fresh instance.
-TEST_F(FactoryKit, QdvRenderSaysSoWhenNoNoteReachesAPad) {
+// instance's channel (1). qdv-render then writes what it renders and counts
+// the notes no pad took by channel and key on standard error, its exit
+// status that of a render done. About a second: three renders, each with
+// a fresh instance.
+TEST_F(FactoryKit, QdvRenderCountsTheNotesThatReachNoPad) {
     const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
-    for (const int channel : {9, 0}) {
-        SCOPED_TRACE(channel + 1);
+    const struct {
+        std::vector<int> channels;  // 1-16: a kick and a closed hat on each
+        const char* told;
+    } cases[] = {
+        {{10},
+         "qdv-render: no note reached a pad: the song plays on channel 10, the kit listens on 1\n"
+         "qdv-render:   channel 10, which the kit does not listen on: 2 notes (key 36: 1, key 42: 1)\n"},
+        {{1}, ""},
+        {{10, 1, 2},
+         "qdv-render: 4 of 6 notes reached no pad:\n"
+         "qdv-render:   channel 2, which the kit does not listen on: 2 notes (key 36: 1, key 42: 1)\n"
+         "qdv-render:   channel 10, which the kit does not listen on: 2 notes (key 36: 1, key 42: 1)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channels.size() == 1 ? c.channels[0] : 0);
         miditest::Track t;
         t.tempo(0, 500000);
-        t.on(0, channel, 36, 100).off(240, channel, 36).on(0, channel, 42, 100).off(240, channel, 42).end();
+        for (const int channel : c.channels)
+            t.on(0, channel - 1, 36, 100).off(240, channel - 1, 36).on(0, channel - 1, 42, 100).off(240, channel - 1, 42);
+        t.end();
         tooltest::writeBytes(dir.file("drums.mid"), miditest::midiFile(0, 480, {t}));
         const tooltest::ToolRun r =
             run(std::string("XDG_DATA_HOME='") + dir.file("render") + "' XDG_CONFIG_HOME='" + dir.file("config") +
@@ -265,14 +281,12 @@ TEST_F(FactoryKit, QdvRenderSaysSoWhenNoNoteReachesAPad) {
                     "' '" + kit + "' '" + dir.file("drums.mid") + "'",
                 dir);
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        const bool told =
-            r.err.find("no note reached a pad: the song plays on channel 10, the kit listens on 1\n") != std::string::npos;
-        EXPECT_EQ(told, channel == 9) << r.err;
+        EXPECT_EQ(tooltest::toolLines(r.err), c.told);
         qdvhost::WavData wav;
         std::string error;
         ASSERT_TRUE(qdvhost::readWav(dir.file("drums.wav"), wav, &error)) << error;
         const float peak = qdvtest::peakOf(wav.channels[0], 0, static_cast<int64_t>(wav.channels[0].size()));
-        if (channel == 9)
+        if (c.channels == std::vector<int>{10})
             EXPECT_LT(peak, 1e-5f);
         else
             EXPECT_GT(peak, 0.01f);

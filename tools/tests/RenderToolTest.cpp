@@ -109,6 +109,43 @@ miditest::Bytes hits(const std::vector<std::pair<int, int>>& notes, int endBeats
     return miditest::midiFile(0, 480, {t});
 }
 
+// The notes of a song that the kit does not take are counted on standard
+// error by channel and key; the render is written and counts as done.
+TEST(RenderTool, CountsTheNotesNoPadTakesByChannelAndKey) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");  // note 36 on every channel
+    writeClickKit(dir, "on50");
+    dir.write("on50/kit.json", R"({"instruments": [{"note": 50, "layers": [{"file": "click.wav"}]}]})");
+    const struct {
+        const char* what;
+        const char* kit;
+        std::vector<std::pair<int, int>> notes;  // channel, key
+        const char* told;                        // on standard error
+    } cases[] = {
+        {"every note taken, on any channel", "kit", {{1, 36}, {10, 36}, {16, 36}}, ""},
+        {"one pad on note 50, a song of note 36", "on50", {{1, 36}, {1, 36}},
+         "qdv-render: no note reached a pad:\n"
+         "qdv-render:   channel 1: 2 notes (key 36: 2)\n"},
+        {"some keys the kit has no pad for", "kit", {{1, 38}, {1, 36}, {3, 40}, {1, 38}, {16, 127}},
+         "qdv-render: 4 of 5 notes reached no pad:\n"
+         "qdv-render:   channel 1: 2 notes (key 38: 2)\n"
+         "qdv-render:   channel 3: 1 note (key 40: 1)\n"
+         "qdv-render:   channel 16: 1 note (key 127: 1)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(dir.file("song.mid"), hits(c.notes));
+        ::unlink(dir.file("out.wav").c_str());
+        const ToolRun r = run("'" + kRender + "' --plugin '" + kPlugin + "' --out '" + dir.file("out.wav") + "' '" +
+                                  dir.file(c.kit) + "' '" + dir.file("song.mid") + "'",
+                              dir);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(toolLines(r.err), c.told);
+        EXPECT_EQ(figures(r.out).size(), 3u) << r.out;
+        EXPECT_TRUE(exists(dir.file("out.wav")));
+    }
+}
+
 // A song ends at its end-of-track: one that ends bars after its last note
 // (a loop or a stem) renders to that end, a song whose last sound rings
 // past its end to the end of that sound.
