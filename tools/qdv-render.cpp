@@ -20,7 +20,9 @@
 //
 // Every failure is told on standard error with its reason and a non-zero
 // exit code; the WAV file is written whole or not at all, so a failed or
-// interrupted render or write leaves the file named by --out as it was.
+// interrupted render or write leaves the file named by --out as it was. A
+// signal that comes once the new file has taken its place no longer ends
+// the program: it finishes and reports.
 #include "tools/host/OutputFile.h"
 #include "tools/host/PluginHost.h"
 #include "tools/host/WavWriter.h"
@@ -67,6 +69,8 @@ constexpr const char* kPluginFile = "QDV-VST.so";
 constexpr const char* kPluginBesideBuildTools = "../shells/vst/";
 constexpr const char* kPluginBesideInstalledTools = "../lib/vst/";
 constexpr const char* kPluginOfUser = "/.vst/";
+// The test hook's environment variable (signalAtTestStep).
+constexpr const char* kTestSignalStep = "QDV_RENDER_TEST_SIGNAL_AT";
 // The progress line is drawn again at most this often.
 constexpr std::chrono::milliseconds kProgressEvery{100};
 
@@ -95,8 +99,8 @@ void usage(std::ostream& out) {
            "shows the progress and the file written.\n"
            "exit codes: 0 done, 1 bad command line, 2 the plug-in could not be loaded or\n"
            "refused the kit, 3 a kit, sample or MIDI file could not be read, or the WAV\n"
-           "could not be written; ended by a signal (Ctrl-C: 130, SIGTERM: 143), it leaves\n"
-           "no file behind.\n"
+           "could not be written; ended by a signal (Ctrl-C: 130, SIGTERM: 143) before the\n"
+           "WAV is in place, it leaves the file as it was and no new file behind.\n"
            "Notes that no pad or slice takes are counted on standard error by channel\n"
            "and key.\n";
 }
@@ -221,6 +225,15 @@ private:
     bool drawn = false;
     std::chrono::steady_clock::time_point last;
 };
+
+// A test hook: QDV_RENDER_TEST_SIGNAL_AT names a step of the final write
+// ("close", "sync", "rename", "renamed" or "report") at which the program
+// sends itself SIGINT, as a Ctrl-C landing just then would.
+void signalAtTestStep(const char* step) {
+    static const char* const at = std::getenv(kTestSignalStep);
+    if (at != nullptr && std::strcmp(at, step) == 0)
+        std::raise(SIGINT);
+}
 
 // "-3.2 dBFS", or "silence".
 std::string peakText(float peak) {
@@ -376,15 +389,19 @@ int main(int argc, char** argv) {
         std::cerr << "qdv-render: the render stopped " << settings.maxTailSeconds
                   << " s after the song's end with sound still going: a tail is cut off\n";
 
+    // A signal before the new file takes the target's place ends the
+    // program and leaves the target as it was; once the file is in place,
+    // the program finishes and reports.
     if (!outPath.empty()) {
         if (!renderedAll)
             error = rendered.writeError.empty() ? "the render failed" : rendered.writeError;
-        const qdvhost::SignalsHeld hold;
-        if (!renderedAll || !wav.close(&error) || !wavFile.commit(&error)) {
+        signalAtTestStep("close");
+        if (!renderedAll || !wav.close(&error) || !wavFile.commitAsLastChange(&error, signalAtTestStep)) {
             std::cerr << "qdv-render: cannot write " << outPath << ": " << error << "\n";
             return kExitFile;
         }
     }
+    signalAtTestStep("report");
     // Notes the kit does not hear leave the render without them: that is no
     // failure of the render, but the user is told which and how many.
     for (const std::string& line : unheardNotes(song, hearing.keys, hearing.slices))

@@ -3,8 +3,10 @@
 // missing or damaged kit, sample or MIDI file ends the program with a
 // message and no WAV, and a WAV that cannot be written leaves the file it
 // was to replace as it was. qdv-render writes the rate and sample format
-// asked for, shows its progress and the file it wrote on a terminal, and
-// says when the longest tail it waits for cut a sound short.
+// asked for, plays to the song's end-of-track and a pad at its level in the
+// kit, counts the notes no pad takes, shows its progress and the file it
+// wrote on a terminal, and says when the longest tail it waits for cut a
+// sound short.
 #include "tests/support/SoundCheck.h"
 #include "tools/tests/ToolRun.h"
 
@@ -703,6 +705,48 @@ TEST(ToolOutputs, ASignalDuringARenderLeavesTheTargetAsItWasAndNoPartialFile) {
         EXPECT_EQ(dir.read("out/take.wav"), "the earlier take");
         EXPECT_EQ(dir.read("out/report.txt"), "the earlier report");
         EXPECT_EQ(namesIn(dir.file("out")), before);
+    }
+}
+
+// Ctrl-C at each step of the final write (QDV_RENDER_TEST_SIGNAL_AT makes
+// the program send it to itself there): before the new file has taken the
+// target's place the program ends by the signal, the target as it was and
+// no new file beside it; once the file is in place the program finishes,
+// prints its figures and exits 0.
+TEST(ToolOutputs, CtrlCDuringTheFinalWriteKeepsTheOldFileOrFinishes) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");
+    writeBytes(dir.file("song.mid"), quarterNotes(2, 500000));
+    ::mkdir(dir.file("out").c_str(), 0755);
+    const std::string target = dir.file("out/take.wav");
+    const struct {
+        const char* step;
+        bool finishes;
+    } cases[] = {
+        {"close", false}, {"sync", false}, {"rename", false}, {"renamed", true}, {"report", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        dir.write("out/take.wav", "the earlier take");
+        const std::set<std::string> before = namesIn(dir.file("out"));
+        const pid_t program = start({"/usr/bin/env", std::string("QDV_RENDER_TEST_SIGNAL_AT=") + c.step, kRender,
+                                     "--plugin", kPlugin, "--out", target, dir.file("kit"), dir.file("song.mid")},
+                                    dir);
+        ASSERT_GT(program, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(program, &status, 0), program);
+        EXPECT_EQ(namesIn(dir.file("out")), before);
+        if (c.finishes) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << dir.read("stderr.txt");
+            EXPECT_EQ(figures(dir.read("stdout.txt")).size(), 3u) << dir.read("stdout.txt");
+            qdvhost::WavData wav;
+            std::string error;
+            EXPECT_TRUE(qdvhost::readWav(target, wav, &error)) << error;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+            EXPECT_EQ(dir.read("out/take.wav"), "the earlier take");
+            EXPECT_EQ(dir.read("stdout.txt"), "");
+        }
     }
 }
 
