@@ -111,6 +111,22 @@ miditest::Bytes hits(const std::vector<std::pair<int, int>>& notes, int endBeats
     return miditest::midiFile(0, 480, {t});
 }
 
+// qdv-render of dir's song.mid with the kit folder `kit` of dir into dir's
+// out.wav.
+ToolRun renderSong(const qdvtest::TempDir& dir, const std::string& kit) {
+    return run("'" + kRender + "' --plugin '" + kPlugin + "' --out '" + dir.file("out.wav") + "' '" + dir.file(kit) +
+                   "' '" + dir.file("song.mid") + "'",
+               dir);
+}
+
+// The WAV qdv-render wrote to dir's out.wav; no channels when there is none.
+qdvhost::WavData renderedWav(const qdvtest::TempDir& dir) {
+    qdvhost::WavData wav;
+    std::string error;
+    EXPECT_TRUE(qdvhost::readWav(dir.file("out.wav"), wav, &error)) << error;
+    return wav;
+}
+
 // The notes of a song that the kit does not take are counted on standard
 // error by channel and key; the render is written and counts as done.
 TEST(RenderTool, CountsTheNotesNoPadTakesByChannelAndKey) {
@@ -138,9 +154,7 @@ TEST(RenderTool, CountsTheNotesNoPadTakesByChannelAndKey) {
         SCOPED_TRACE(c.what);
         writeBytes(dir.file("song.mid"), hits(c.notes));
         ::unlink(dir.file("out.wav").c_str());
-        const ToolRun r = run("'" + kRender + "' --plugin '" + kPlugin + "' --out '" + dir.file("out.wav") + "' '" +
-                                  dir.file(c.kit) + "' '" + dir.file("song.mid") + "'",
-                              dir);
+        const ToolRun r = renderSong(dir, c.kit);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(toolLines(r.err), c.told);
         EXPECT_EQ(figures(r.out).size(), 3u) << r.out;
@@ -167,13 +181,10 @@ TEST(RenderTool, RendersToTheSongsEndOrTheLastSoundWhicheverIsLater) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeBytes(dir.file("song.mid"), hits({{10, 36}}, c.endBeats));
-        const ToolRun r = run("'" + kRender + "' --plugin '" + kPlugin + "' --out '" + dir.file("out.wav") + "' '" +
-                                  dir.file("kit") + "' '" + dir.file("song.mid") + "'",
-                              dir);
+        const ToolRun r = renderSong(dir, "kit");
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        qdvhost::WavData wav;
-        std::string error;
-        ASSERT_TRUE(qdvhost::readWav(dir.file("out.wav"), wav, &error)) << error;
+        const qdvhost::WavData wav = renderedWav(dir);
+        ASSERT_EQ(wav.channels.size(), 2u);
         const auto frames = static_cast<int64_t>(wav.channels[0].size());
         EXPECT_EQ(frames, c.frames);
         // The click, and nothing after it.
@@ -188,14 +199,11 @@ TEST(RenderTool, PlaysAKitDescriptionThatBeginsWithAByteOrderMark) {
     writeClickKit(dir, "kit");
     dir.write("kit/kit.json", "\xEF\xBB\xBF" + dir.read("kit/kit.json"));
     writeBytes(dir.file("song.mid"), hits({{10, 36}}));
-    const ToolRun r = run("'" + kRender + "' --plugin '" + kPlugin + "' --out '" + dir.file("out.wav") + "' '" +
-                              dir.file("kit") + "' '" + dir.file("song.mid") + "'",
-                          dir);
+    const ToolRun r = renderSong(dir, "kit");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(toolLines(r.err), "");
-    qdvhost::WavData wav;
-    std::string error;
-    ASSERT_TRUE(qdvhost::readWav(dir.file("out.wav"), wav, &error)) << error;
+    const qdvhost::WavData wav = renderedWav(dir);
+    ASSERT_EQ(wav.channels.size(), 2u);
     EXPECT_GT(qdvtest::peakOf(wav.channels[0], 0, 2205), 0.1f);
 }
 
@@ -210,13 +218,8 @@ TEST(RenderTool, APadsLevelInTheKitSetsHowLoudItPlays) {
     const auto peakDb = [&](const char* level) {
         const std::string member = level[0] == 0 ? "" : std::string("\"level\": ") + level + ", ";
         dir.write("kit/kit.json", "{\"instruments\": [{\"note\": 36, " + member + "\"layers\": [{\"file\": \"click.wav\"}]}]}");
-        const ToolRun r = run("'" + kRender + "' --plugin '" + kPlugin + "' --out '" + dir.file("out.wav") + "' '" +
-                                  dir.file("kit") + "' '" + dir.file("song.mid") + "'",
-                              dir);
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        qdvhost::WavData wav;
-        std::string error;
-        EXPECT_TRUE(qdvhost::readWav(dir.file("out.wav"), wav, &error)) << error;
+        EXPECT_EQ(renderSong(dir, "kit").exitCode, 0);
+        const qdvhost::WavData wav = renderedWav(dir);
         if (wav.channels.size() != 2)
             return 0.0;
         const auto frames = static_cast<int64_t>(wav.channels[0].size());
