@@ -2,7 +2,8 @@
 // with a kit folder, as a host would: the plug-in is loaded through its
 // entry, receives the kit as a bank chunk (the state a host restores with a
 // project), and plays the file at its own tempo in blocks of 256 frames,
-// the transport stopping at the song's end, until its last voice has ended.
+// the transport stopping at the song's end (its end-of-track), until its
+// last voice has ended.
 // The first two outputs go to a WAV file, written block by block as the
 // render goes; the figures of the render go to standard output:
 //
@@ -14,9 +15,14 @@
 // On a terminal, standard error shows the render's progress on one line and
 // ends with a line naming the file, its length and its peak level.
 //
+// Notes of the song that no pad or slice of the kit takes are counted on
+// standard error by channel and key; the render still counts as done.
+//
 // Every failure is told on standard error with its reason and a non-zero
 // exit code; the WAV file is written whole or not at all, so a failed or
-// interrupted render or write leaves the file named by --out as it was.
+// interrupted render or write leaves the file named by --out as it was. A
+// signal that comes once the new file has taken its place no longer ends
+// the program: it finishes and reports.
 #include "tools/host/OutputFile.h"
 #include "tools/host/PluginHost.h"
 #include "tools/host/WavWriter.h"
@@ -63,6 +69,8 @@ constexpr const char* kPluginFile = "QDV-VST.so";
 constexpr const char* kPluginBesideBuildTools = "../shells/vst/";
 constexpr const char* kPluginBesideInstalledTools = "../lib/vst/";
 constexpr const char* kPluginOfUser = "/.vst/";
+// The test hook's environment variable (signalAtTestStep).
+constexpr const char* kTestSignalStep = "QDV_RENDER_TEST_SIGNAL_AT";
 // The progress line is drawn again at most this often.
 constexpr std::chrono::milliseconds kProgressEvery{100};
 
@@ -91,8 +99,10 @@ void usage(std::ostream& out) {
            "shows the progress and the file written.\n"
            "exit codes: 0 done, 1 bad command line, 2 the plug-in could not be loaded or\n"
            "refused the kit, 3 a kit, sample or MIDI file could not be read, or the WAV\n"
-           "could not be written; ended by a signal (Ctrl-C: 130, SIGTERM: 143), it leaves\n"
-           "no file behind.\n";
+           "could not be written; ended by a signal (Ctrl-C: 130, SIGTERM: 143) before the\n"
+           "WAV is in place, it leaves the file as it was and no new file behind.\n"
+           "Notes that no pad or slice takes are counted on standard error by channel\n"
+           "and key.\n";
 }
 
 std::string programFolder() {
@@ -216,6 +226,15 @@ private:
     std::chrono::steady_clock::time_point last;
 };
 
+// A test hook: QDV_RENDER_TEST_SIGNAL_AT names a step of the final write
+// ("close", "sync", "rename", "renamed" or "report") at which the program
+// sends itself SIGINT, as a Ctrl-C landing just then would.
+void signalAtTestStep(const char* step) {
+    static const char* const at = std::getenv(kTestSignalStep);
+    if (at != nullptr && std::strcmp(at, step) == 0)
+        std::raise(SIGINT);
+}
+
 // "-3.2 dBFS", or "silence".
 std::string peakText(float peak) {
     if (!(peak > 0.0f))
@@ -318,13 +337,13 @@ int main(int argc, char** argv) {
     if (!song.damage.empty())
         std::cerr << "qdv-render: " << midiPath << ": " << song.damage << "; the notes before that are played\n";
     std::vector<uint8_t> chunk;
-    uint16_t listening = kitFile ? 0 : qdvkit::padChannels(kit);
+    qdvkit::KitHearing hearing;
     qdvkit::KitChunkOptions options;
     options.sampleRate = sampleRate;
     options.blockSize = kBlockSize;
     options.fullChain = fullChain;
-    if (kitFile ? !qdvkit::makeKitFileChunk(kitDir, options, chunk, &error, &listening)
-                : !qdvkit::makeKitChunk(kit, options, chunk, &error)) {
+    if (kitFile ? !qdvkit::makeKitFileChunk(kitDir, options, chunk, &error, &hearing)
+                : !qdvkit::makeKitChunk(kit, options, chunk, &error, &hearing)) {
         std::cerr << "qdv-render: " << error << "\n";
         return kExitFile;
     }
@@ -370,21 +389,23 @@ int main(int argc, char** argv) {
         std::cerr << "qdv-render: the render stopped " << settings.maxTailSeconds
                   << " s after the song's end with sound still going: a tail is cut off\n";
 
+    // A signal before the new file takes the target's place ends the
+    // program and leaves the target as it was; once the file is in place,
+    // the program finishes and reports.
     if (!outPath.empty()) {
         if (!renderedAll)
             error = rendered.writeError.empty() ? "the render failed" : rendered.writeError;
-        const qdvhost::SignalsHeld hold;
-        if (!renderedAll || !wav.close(&error) || !wavFile.commit(&error)) {
+        signalAtTestStep("close");
+        if (!renderedAll || !wav.close(&error) || !wavFile.commitAsLastChange(&error, signalAtTestStep)) {
             std::cerr << "qdv-render: cannot write " << outPath << ": " << error << "\n";
             return kExitFile;
         }
     }
-    // A song the kit never hears renders silence: that is no failure of
-    // the render, but the user is told why.
-    if (const uint16_t played = noteChannels(song); played != 0 && (played & listening) == 0)
-        std::cerr << "qdv-render: no note reached a pad: the song plays on channel"
-                  << ((played & (played - 1)) != 0 ? "s " : " ") << channelList(played) << ", the kit listens on "
-                  << channelList(listening) << "\n";
+    signalAtTestStep("report");
+    // Notes the kit does not hear leave the render without them: that is no
+    // failure of the render, but the user is told which and how many.
+    for (const std::string& line : unheardNotes(song, hearing.keys, hearing.slices))
+        std::cerr << "qdv-render: " << line << "\n";
     if (::isatty(STDERR_FILENO) == 1) {
         const bool clipped = rendered.peak > 1.0f && format != qdvhost::WavFormat::Float32;
         std::cerr << "qdv-render: " << (outPath.empty() ? "rendered, not written" : "wrote " + outPath) << ": "

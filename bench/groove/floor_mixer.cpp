@@ -1,8 +1,8 @@
 // qdv-floor-mixer: the floor of the benchmark's render. It plays a MIDI file
 // with a kit folder as the simplest sample player can: every note-on starts
 // the sample layer its velocity chooses, from its first frame to its last,
-// at the file's rate, with a gain from the velocity and the pad's pan (the
-// engine's equal-power law), summed into a stereo WAV file block by block
+// at the file's rate, with a gain from the velocity, the pad's level and its
+// pan (the engine's equal-power law), summed into a stereo WAV file block by block
 // as qdv-render writes it. No envelopes, filters, humanising, effects or
 // voice limit: what the drum machine's render does beyond this is what it
 // costs beyond mixing the same voices.
@@ -40,8 +40,8 @@ void usage(std::ostream& out) {
            "\n"
            "Mixes MIDI_FILE with the sampled pads of the kit folder KIT_DIR as the\n"
            "simplest sample player can (each note plays its velocity's layer to its end,\n"
-           "at the file's rate, with a velocity gain and the pad's pan) into a stereo\n"
-           "WAV file (32-bit float) at 44.1 kHz, block by block: the floor the drum\n"
+           "at the file's rate, with a velocity gain, the pad's level and its pan) into a\n"
+           "stereo WAV file (32-bit float) at 44.1 kHz, block by block: the floor the drum\n"
            "machine's render is measured against. Prints audio_seconds=, cpu_seconds=\n"
            "and rtf= as qdv-render does.\n"
            "\n"
@@ -107,8 +107,11 @@ int main(int argc, char** argv) {
     for (const qdvkit::KitInstrument& instrument : kit.instruments) {
         Pad& pad = pads[instrument.note];
         const double share = std::clamp(instrument.pan * 0.5 + 0.5, 0.0, 1.0);
-        pad.gainLeft = static_cast<float>(kPanScale * std::sqrt(1.0 - share));
-        pad.gainRight = static_cast<float>(kPanScale * std::sqrt(share));
+        // The pad's level against a new pad's, which the mixer's unit gain
+        // stands for.
+        const double level = std::pow(10.0, (instrument.level - qdvkit::kDefaultPadLevelDb) / 20.0);
+        pad.gainLeft = static_cast<float>(level * kPanScale * std::sqrt(1.0 - share));
+        pad.gainRight = static_cast<float>(level * kPanScale * std::sqrt(share));
         for (const std::string& file : instrument.layers) {
             auto found = files.find(file);
             if (found == files.end()) {

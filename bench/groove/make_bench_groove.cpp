@@ -1,9 +1,10 @@
 // qdv-bench-groove: writes the benchmark groove: a kit folder of eight
 // synthesised drums with ten velocity layers each (16-bit stereo WAV at
-// 44.1 kHz, softest first) and its kit.json, and a format-0 MIDI file at
-// 120 BPM and 480 ticks per quarter on channel 10 in which every sixteenth
-// note strikes 2 to 8 of the drums at velocities 8 to 127. Everything comes
-// from one seeded generator, so a seed always gives the same files.
+// 44.1 kHz, softest first) and its kit.json with the pads' levels, and a
+// format-0 MIDI file at 120 BPM and 480 ticks per quarter on channel 10 in
+// which every sixteenth note strikes 2 to 8 of the drums at velocities 8 to
+// 127. Everything comes from one seeded generator, so a seed always gives
+// the same files.
 //
 //   qdv-bench-groove OUT_DIR [--seconds S] [--seed N]
 //
@@ -71,7 +72,12 @@ private:
 };
 
 // How one drum sounds: a pitched body falling from bodyStart to bodyEnd Hz,
-// noise through a one-pole high-pass and low-pass, and their decay times.
+// noise through a one-pole high-pass and low-pass, and their decay times;
+// and the level of its pad. The engine brings every sample to full scale,
+// so the pads' levels balance the kit as a drummer hears it (the kick on
+// top, the snare 2 dB and the toms 3 dB under it, the clap 4 dB, hats and
+// crash 6 dB) and keep the groove, up to eight drums at once, below full
+// scale.
 struct DrumVoice {
     const char* name;
     int note;
@@ -87,17 +93,18 @@ struct DrumVoice {
     double lowPass;       // Hz at the loudest layer
     int bursts;           // hand-clap onsets 11 ms apart (0: one)
     double metal;         // level of six inharmonic partials (cymbals)
+    double padLevel;      // the pad's level in kit.json, dB
 };
 
 constexpr DrumVoice kDrums[] = {
-    {"kick", 36, 0.50, 150.0, 48.0, 0.06, 0.22, 1.0, 0.008, 0.35, 800.0, 9000.0, 0, 0.0},
-    {"snare", 38, 0.35, 200.0, 180.0, 0.02, 0.09, 0.55, 0.14, 0.8, 900.0, 11000.0, 0, 0.0},
-    {"clap", 39, 0.40, 0.0, 0.0, 0.0, 0.0, 0.0, 0.12, 1.0, 700.0, 5000.0, 3, 0.0},
-    {"closedhat", 42, 0.12, 0.0, 0.0, 0.0, 0.0, 0.0, 0.03, 0.8, 7000.0, 16000.0, 0, 0.25},
-    {"lowtom", 45, 0.60, 130.0, 92.0, 0.12, 0.22, 1.0, 0.05, 0.15, 600.0, 6000.0, 0, 0.0},
-    {"openhat", 46, 0.60, 0.0, 0.0, 0.0, 0.0, 0.0, 0.25, 0.8, 6500.0, 16000.0, 0, 0.3},
-    {"crash", 49, 2.00, 0.0, 0.0, 0.0, 0.0, 0.0, 0.70, 0.7, 3500.0, 15000.0, 0, 0.35},
-    {"hightom", 50, 0.45, 210.0, 165.0, 0.10, 0.17, 1.0, 0.04, 0.15, 700.0, 7000.0, 0, 0.0},
+    {"kick", 36, 0.50, 150.0, 48.0, 0.06, 0.22, 1.0, 0.008, 0.35, 800.0, 9000.0, 0, 0.0, -11.0},
+    {"snare", 38, 0.35, 200.0, 180.0, 0.02, 0.09, 0.55, 0.14, 0.8, 900.0, 11000.0, 0, 0.0, -13.0},
+    {"clap", 39, 0.40, 0.0, 0.0, 0.0, 0.0, 0.0, 0.12, 1.0, 700.0, 5000.0, 3, 0.0, -15.0},
+    {"closedhat", 42, 0.12, 0.0, 0.0, 0.0, 0.0, 0.0, 0.03, 0.8, 7000.0, 16000.0, 0, 0.25, -17.0},
+    {"lowtom", 45, 0.60, 130.0, 92.0, 0.12, 0.22, 1.0, 0.05, 0.15, 600.0, 6000.0, 0, 0.0, -14.0},
+    {"openhat", 46, 0.60, 0.0, 0.0, 0.0, 0.0, 0.0, 0.25, 0.8, 6500.0, 16000.0, 0, 0.3, -17.0},
+    {"crash", 49, 2.00, 0.0, 0.0, 0.0, 0.0, 0.0, 0.70, 0.7, 3500.0, 15000.0, 0, 0.35, -17.0},
+    {"hightom", 50, 0.45, 210.0, 165.0, 0.10, 0.17, 1.0, 0.04, 0.15, 700.0, 7000.0, 0, 0.0, -14.0},
 };
 
 // One-pole filter coefficient for a corner frequency.
@@ -393,7 +400,9 @@ int main(int argc, char** argv) {
     std::string json = "{\n  \"instruments\": [\n";
     for (size_t d = 0; d < std::size(kDrums); ++d) {
         const DrumVoice& drum = kDrums[d];
-        json += "    { \"note\": " + std::to_string(drum.note) + ", \"layers\": [";
+        char level[32];
+        std::snprintf(level, sizeof level, "%g", drum.padLevel);
+        json += "    { \"note\": " + std::to_string(drum.note) + ", \"level\": " + level + ", \"layers\": [";
         for (int layer = 0; layer < kLayers; ++layer) {
             const std::string name = layerFileName(drum, layer);
             std::string error;

@@ -171,13 +171,39 @@ bool OutputFile::open(const std::string& target, std::string* why) {
     return fail(why, "no free name for a new file beside it");
 }
 
-bool OutputFile::commit(std::string* why) {
+bool OutputFile::commit(std::string* why) { return sync(why) && putInPlace(why); }
+
+bool OutputFile::commitAsLastChange(std::string* why, const std::function<void(const char* step)>& atStep) {
+    auto step = [&atStep](const char* name) {
+        if (atStep)
+            atStep(name);
+    };
+    step("sync");
+    if (!sync(why))
+        return false;
+    {
+        // A signal that comes from here on waits; one that came before the
+        // rename is let through as the hold ends, and ends the program.
+        const SignalsHeld hold;
+        step("rename");
+        if (!endSignalWaiting()) {
+            if (!putInPlace(why))
+                return false;
+            step("renamed");
+            ignoreEndSignals();
+            return true;
+        }
+    }
+    // Only a handler of the program's own that returns comes back here.
+    discard();
+    return fail(why, "interrupted by a signal");
+}
+
+bool OutputFile::sync(std::string* why) {
     if (writeTo.empty())
         return fail(why, "nothing was written");
-    if (direct) {
-        writeTo.clear();
+    if (direct)
         return true;
-    }
     const int fd = ::open(writeTo.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return failErrno(why);
@@ -190,6 +216,16 @@ bool OutputFile::commit(std::string* why) {
     }
     if (keepMode && ::chmod(writeTo.c_str(), static_cast<mode_t>(targetMode)) != 0)
         return failErrno(why);
+    return true;
+}
+
+bool OutputFile::putInPlace(std::string* why) {
+    if (writeTo.empty())
+        return fail(why, "nothing was written");
+    if (direct) {
+        writeTo.clear();
+        return true;
+    }
     if (::rename(writeTo.c_str(), replaced.c_str()) != 0)
         return failErrno(why);
     forgetNewFile(signalSlot);
@@ -241,6 +277,28 @@ void removeNewFilesOnSignals() {
             continue;
         ::sigaction(s, &action, nullptr);
     }
+}
+
+bool endSignalWaiting() {
+    sigset_t waiting;
+    if (::sigpending(&waiting) != 0)
+        return false;
+    for (const int s : kEndSignals) {
+        struct sigaction action {};
+        // An ignored signal waits while it is held, but is dropped as the
+        // hold ends.
+        if (sigismember(&waiting, s) == 1 && ::sigaction(s, nullptr, &action) == 0 && action.sa_handler != SIG_IGN)
+            return true;
+    }
+    return false;
+}
+
+void ignoreEndSignals() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (const int s : kEndSignals)
+        ::sigaction(s, &ignore, nullptr);
 }
 
 SignalsHeld::SignalsHeld() {

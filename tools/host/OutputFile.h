@@ -16,6 +16,7 @@
 #include <signal.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace qdvhost {
@@ -44,11 +45,25 @@ public:
     // as it was.
     bool commit(std::string* why);
 
+    // commit() as a program's last change to its files, for a program that
+    // called removeNewFilesOnSignals(): a signal of those that end it which
+    // comes before the rename ends the program with the target as it was;
+    // from the rename on, they are ignored, so the program goes on to
+    // report what it did and ends as it would have. atStep, where given,
+    // is told each step as it begins ("sync", "rename", then "renamed"
+    // once the file is in place), so that a test can send a signal there.
+    bool commitAsLastChange(std::string* why, const std::function<void(const char* step)>& atStep = {});
+
     // Removes the new file, leaving the target as it was (also done when
     // the object goes without a commit).
     void discard();
 
 private:
+    // The two halves of a commit: the new file on the disk with its
+    // permissions, then renamed over the target.
+    bool sync(std::string* why);
+    bool putInPlace(std::string* why);
+
     std::string targetPath;  // as given
     std::string replaced;    // the file renamed over: the target, or the file a link names
     std::string writeTo;
@@ -67,6 +82,13 @@ bool writeWholeFile(const std::string& path, const void* data, size_t size, std:
 // signal as its default does (a shell reports 128 + the signal: 130 for
 // Ctrl-C, 143 for SIGTERM). Called once at the start of a tool's main.
 void removeNewFilesOnSignals();
+
+// Whether one of those signals waits behind a hold (SignalsHeld) and will
+// act when the hold ends.
+bool endSignalWaiting();
+
+// From now on those signals are ignored, and one that waits is dropped.
+void ignoreEndSignals();
 
 // While one lives, those signals wait: a group of outputs committed under
 // it takes its targets' places all together, or, when a signal came

@@ -20,9 +20,6 @@ namespace qdvkit {
 
 namespace {
 
-// "Main Vol." counts steps of 0.2 dB.
-constexpr double VolumeStepDb = 0.2;
-
 // Library sound types ("Type" of a pad).
 enum SoundType : int {
     Other = 0, Kick, Snare, ClosedHat, OpenHat, Clap, RideCymbal, Crash, Tom, Bell, Rimshot, Claves, Fx, Latin, Plop
@@ -80,8 +77,9 @@ const std::vector<FactoryPad>& factoryPads() {
     // Toms rise with their note (their base frequency), congas, bongos and
     // timbales sit above them; cymbals and hats pan apart. The levels make
     // a balanced kit that never clips: each pad alone at full velocity
-    // peaks near -3.5 dBFS (the kicks), -6 (the snares), -7 (toms, claps),
-    // -8.5 to -10.5 (cymbals and percussion) and -11 (the hats), so a
+    // peaks near -6 dBFS (the kicks), -7 to -9 (the snares), -9 to -10
+    // (the toms) and -8.5 to -12 (cymbals, hats and percussion; the noisy
+    // ones, the open hat and triangle, vary most from hit to hit), so a
     // groove of kick, snare, hats and a crash at full velocity stays below
     // -1 dBFS and the kick sounds above the hats at any velocity.
     static const std::vector<FactoryPad> pads = {
@@ -102,11 +100,11 @@ const std::vector<FactoryPad>& factoryPads() {
         {49, "Crash", "Cymbal 2", 0, Crash, -30, -9.6},
         {50, "High Tom", "Tom", 0, Tom, 30, -12.6, 132},
         {51, "Ride", "Ride Cymb.", 0, RideCymbal, 30, -17.2},
-        {52, "China", "Cymbal 2", 3, Crash, -40, -10.4},
-        {53, "Ride Bell", "Ride Cymb.", 5, Bell, 30, -17.6},
+        {52, "China", "Cymbal 2", 3, Crash, -40, -9.4},
+        {53, "Ride Bell", "Ride Cymb.", 5, Bell, 30, -16.8},
         {54, "Tambourine", "Closed Hat", 7, Latin, 20, -19.8},
         {55, "Splash", "Cymbal 2", 7, Crash, -20, -9.6},
-        {56, "Cowbell", "Plop", 5, Bell, 10, -12.4},
+        {56, "Cowbell", "Plop", 5, Bell, 10, -11.0},
         {57, "Crash 2", "Cymbal 2", -2, Crash, 40, -9.6},
         {58, "Vibraslap", "Claps", 7, Fx, 20, -13.2},
         {59, "Ride 2", "Ride Cymb.", -2, RideCymbal, 35, -17.2},
@@ -131,7 +129,7 @@ const std::vector<FactoryPad>& factoryPads() {
         {78, "Mute Cuica", "Plop", 3, Latin, -20, -11.4},
         {79, "Open Cuica", "Plop", 0, Latin, -20, -11.4},
         {80, "Mute Triangle", "Closed Hat", 12, Bell, 35, -20.2},
-        {81, "Open Triangle", "Open Hat", 12, Bell, 35, -20.6},
+        {81, "Open Triangle", "Open Hat", 12, Bell, 35, -18.6},
         {82, "Shaker", "Closed Hat", 5, Latin, -30, -19.8},
     };
     return pads;
@@ -163,7 +161,7 @@ bool writeFactoryKit(const std::string& folder, std::string* error) {
         edit(*engine, set, i, VandrelGloIns_c::pGen0Type, generator);
         edit(*engine, set, i, VandrelGloIns_c::pCoarseTune, pad.tune);
         edit(*engine, set, i, VandrelGloIns_c::pPanorama, pad.pan);
-        edit(*engine, set, i, VandrelGloIns_c::pMainVol, static_cast<int>(std::lround(pad.volume / VolumeStepDb)));
+        edit(*engine, set, i, VandrelGloIns_c::pMainVol, static_cast<int>(std::lround(pad.volume / kPadLevelStepDb)));
         edit(*engine, set, i, VandrelGloIns_c::pType, pad.soundType);
         if (pad.toneHz > 0) {
             TqToms_c& tom = engine->getVandrelVoice(0).tom;

@@ -5,8 +5,16 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 namespace qdvkit {
+
+namespace {
+
+// The UTF-8 byte-order mark (U+FEFF).
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+} // namespace
 
 const JsonValue* JsonValue::find(const std::string& key) const {
     for (const auto& [name, member] : fields)
@@ -32,6 +40,10 @@ public:
     explicit JsonParser(const std::string& text) : s(text) {}
 
     bool parseDocument(JsonValue& out) {
+        // A leading byte-order mark, which editors on some systems put before
+        // UTF-8 text, is passed over and not counted as a column.
+        if (s.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0)
+            at = textStart = kByteOrderMark.size();
         skipBlanks();
         if (!parseValue(out, 0))
             return false;
@@ -44,7 +56,7 @@ public:
     std::string error() const {
         // Line and column of the failure, both counted from 1.
         size_t line = 1, column = 1;
-        for (size_t i = 0; i < failAt && i < s.size(); ++i) {
+        for (size_t i = textStart; i < failAt && i < s.size(); ++i) {
             if (s[i] == '\n') {
                 ++line;
                 column = 1;
@@ -369,6 +381,7 @@ private:
 
     const std::string& s;
     size_t at = 0;
+    size_t textStart = 0;  // past a byte-order mark
     std::string why;
     size_t failAt = 0;
 };

@@ -2,9 +2,11 @@
 // A small strict JSON reader for the kit description: the whole grammar of
 // RFC 8259 (objects, arrays, strings with every escape, numbers, true, false,
 // null) and nothing beyond it: no comments, no trailing commas, no repeated
-// keys, no text after the value. Input is treated as hostile: nesting depth
-// and input size are bounded, every escape and number is checked, and an
-// error names the line and column where the text went wrong.
+// keys, no text after the value. A UTF-8 byte-order mark before the text is
+// passed over, as the standard lets a reader do. Input is treated as
+// hostile: nesting depth and input size are bounded, every escape and
+// number is checked, and an error names the line and column where the text
+// went wrong.
 
 #include <cstddef>
 #include <string>

@@ -112,6 +112,34 @@ void setFullChain(Vandrel_c& engine, const std::vector<int>& pads) {
     editSend(engine, kSendDelayUnit, VandrelFxSend_c::ParaOn1, 1);
 }
 
+// The notes the engine's pads and slices with a sound take: each one is
+// asked about every key on every channel, as a host's note-on asks it.
+KitHearing hearingOf(Vandrel_c& engine) {
+    KitHearing hearing;
+    for (int i = 0; i < Vandrel_c::Instruments; ++i) {
+        if (Vandrel_c::isAuxiliary(i) || !engine.needToSave(i))
+            continue;
+        for (int channel = 0; channel < KitHearing::Channels; ++channel)
+            for (int key = 0; key < KitHearing::Keys; ++key)
+                if (engine.InstrumentWants(i, NoteC_c(key, kMaxVelocity, channel))) {
+                    hearing.keys[static_cast<size_t>(channel)].set(static_cast<size_t>(key));
+                    hearing.slices = hearing.slices || i >= Vandrel_c::FirstSlice;
+                }
+    }
+    return hearing;
+}
+
+// The chunk of the engine's state. False with a message when it makes none.
+bool takeChunk(Vandrel_c& engine, std::vector<uint8_t>& chunk, std::string* error) {
+    void* data = nullptr;
+    const VstInt32 size = engine.getChunk(&data, false);
+    if (size <= 0 || data == nullptr)
+        return fail(error, "the engine made no chunk of the kit");
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    chunk.assign(bytes, bytes + size);
+    return true;
+}
+
 } // namespace
 
 std::vector<int> padsOfKit(const Kit& kit) {
@@ -137,11 +165,8 @@ std::vector<int> padsOfKit(const Kit& kit) {
     return pads;
 }
 
-uint16_t padChannels(const Kit& kit) {
-    return kit.loops.empty() ? uint16_t{0xFFFF} : static_cast<uint16_t>(1u << kPadChannelBesideLoops);
-}
-
-bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<uint8_t>& chunk, std::string* error) {
+bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<uint8_t>& chunk, std::string* error,
+                  KitHearing* hearing) {
     if (kit.instruments.empty() || kit.instruments.size() > static_cast<size_t>(Vandrel_c::Pads))
         return fail(error, "a kit has 1 to 48 instruments");
     auto engine = std::make_unique<Vandrel_c>(quietHost, VandrelLayoutVST);
@@ -167,6 +192,8 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
         edit(*engine, channelSet, pad, SynGloIns_c::pTrigger, instrument.note);
         edit(*engine, padSet, pad, VandrelGloIns_c::pPanorama,
              static_cast<int>(std::lround(instrument.pan * kPanSteps)));
+        edit(*engine, padSet, pad, VandrelGloIns_c::pMainVol,
+             static_cast<int>(std::lround(instrument.level / kPadLevelStepDb)));
         edit(*engine, padSet, pad, VandrelGloIns_c::pGen0Type, instrument.generator);
         const int layers = static_cast<int>(instrument.layers.size());
         for (int layer = 0; layer < layers; ++layer) {
@@ -211,14 +238,9 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
     }
     if (options.fullChain)
         setFullChain(*engine, pads);
-
-    void* data = nullptr;
-    const VstInt32 size = engine->getChunk(&data, false);
-    if (size <= 0 || data == nullptr)
-        return fail(error, "the engine made no chunk of the kit");
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    chunk.assign(bytes, bytes + size);
-    return true;
+    if (hearing != nullptr)
+        *hearing = hearingOf(*engine);
+    return takeChunk(*engine, chunk, error);
 }
 
 bool isKitFile(const std::string& path) {
@@ -228,7 +250,7 @@ bool isKitFile(const std::string& path) {
 }
 
 bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, std::vector<uint8_t>& chunk,
-                      std::string* error, uint16_t* listening) {
+                      std::string* error, KitHearing* hearing) {
     auto engine = std::make_unique<Vandrel_c>(quietHost, VandrelLayoutVST);
     engine->setSampleRate(static_cast<float>(options.sampleRate));
     engine->setBlockSize(options.blockSize);
@@ -250,21 +272,9 @@ bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, s
                 return fail(error, path + ": pad " + std::to_string(pad + 1) + " layer " + std::to_string(layer + 1) +
                                        ": cannot load the sample file " + std::string(named));
         }
-    if (listening != nullptr) {
-        // A kit file carries no channel: its pads answer the instance's.
-        *listening = 0;
-        for (int pad = 0; pad < Vandrel_c::Pads; ++pad) {
-            const int channel = engine->getSynGloIns().getParaVal(pad, SynGloIns_c::pInsChIdx);
-            *listening |= channel >= kEveryChannel ? uint16_t{0xFFFF} : static_cast<uint16_t>(1u << channel);
-        }
-    }
-    void* data = nullptr;
-    const VstInt32 size = engine->getChunk(&data, false);
-    if (size <= 0 || data == nullptr)
-        return fail(error, "the engine made no chunk of the kit");
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    chunk.assign(bytes, bytes + size);
-    return true;
+    if (hearing != nullptr)
+        *hearing = hearingOf(*engine);
+    return takeChunk(*engine, chunk, error);
 }
 
 void keepFreedMemory() {

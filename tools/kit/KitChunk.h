@@ -4,16 +4,18 @@
 // hold the kit. A host-side tool then hands the chunk to the plug-in
 // through its VST 2 interface (effSetChunk), as a host restores a project.
 //
-// Each kit instrument takes a pad: its trigger note, its pan, its drum model
-// ("Gen 0 Type") or its sample layers in the sample memory with their
-// velocity zones. An instrument whose note is one of the pads' own start-up
-// notes takes that pad, so no other pad answers the note; the others take
-// the first free pads. The pads listen on every MIDI channel, or, in a kit
-// with loops, on channel 10 only; loop l (0 to 5) listens on channel
-// 11 + l, where its pattern plays its slices (keys 36 up).
+// Each kit instrument takes a pad: its trigger note, its pan, its level, its
+// drum model ("Gen 0 Type") or its sample layers in the sample memory with
+// their velocity zones. An instrument whose note is one of the pads' own
+// start-up notes takes that pad, so no other pad answers the note; the
+// others take the first free pads. The pads listen on every MIDI channel,
+// or, in a kit with loops, on channel 10 only; loop l (0 to 5) listens on
+// channel 11 + l, where its pattern plays its slices (keys 36 up).
 
 #include "tools/kit/KitFolder.h"
 
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,29 +31,37 @@ struct KitChunkOptions {
     bool fullChain = false;
 };
 
+// The notes a kit plays, as the engine takes a host's notes: for each MIDI
+// channel, the keys that a pad with a sound (a drum model or a loaded
+// sample) or a slice of a loaded loop answers.
+struct KitHearing {
+    static constexpr int Channels = 16, Keys = 128;
+    std::array<std::bitset<Keys>, Channels> keys;  // keys[c]: channel c + 1
+    bool slices = false;                           // a loop's slices answer some of them
+};
+
 // The pad each kit instrument takes, in kit order.
 std::vector<int> padsOfKit(const Kit& kit);
 
 // Makes the bank chunk of the kit. False with a message when the engine
 // cannot be made or a sample file cannot be loaded (naming the instrument,
-// its layer, the file and the sample reader's reason).
-bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<uint8_t>& chunk, std::string* error);
+// its layer, the file and the sample reader's reason). *hearing (where
+// given) takes the notes the kit plays.
+bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<uint8_t>& chunk, std::string* error,
+                  KitHearing* hearing = nullptr);
 
 // Whether a kit argument names a kit file of the engine (".QD_V_Kit" or an
 // old ".ze4", any case) rather than a kit folder.
 bool isKitFile(const std::string& path);
 
-// The MIDI channels the pads of a kit folder's kit answer, bit n for
-// channel n + 1: every channel, or channel 10 beside loops.
-uint16_t padChannels(const Kit& kit);
-
 // Makes the bank chunk of a kit file: the engine reads it as the plug-in
 // would (its sample paths looked for beside the file, then in the library)
 // and gives its state. False with a message when the engine refuses the
-// file or a sample a pad names cannot be loaded. *listening (where given)
-// takes the MIDI channels the kit's pads answer, bit n for channel n + 1.
+// file or a sample a pad names cannot be loaded. *hearing (where given)
+// takes the notes the kit plays; a kit file carries no channel, so its
+// pads answer the instance's.
 bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, std::vector<uint8_t>& chunk,
-                      std::string* error, uint16_t* listening = nullptr);
+                      std::string* error, KitHearing* hearing = nullptr);
 
 // The chunk is made in an engine of its own, which is gone before the
 // plug-in makes its engine of the same size. Called at the start of a

@@ -139,7 +139,7 @@ private:
         if (!item.isObject())
             return fail(error, where(index) + "must be an object");
         for (const auto& [key, value] : item.members())
-            if (key != "note" && key != "pan" && key != "layers" && key != "model")
+            if (key != "note" && key != "pan" && key != "level" && key != "layers" && key != "model")
                 return fail(error, where(index) + "unknown member \"" + key + "\"");
         const JsonValue* note = item.find("note");
         if (note == nullptr)
@@ -150,6 +150,13 @@ private:
             if (!pan->isNumber() || pan->number() < -1.0 || pan->number() > 1.0)
                 return fail(error, where(index) + "\"pan\" must be a number from -1 to 1");
             out.pan = pan->number();
+        }
+        if (const JsonValue* level = item.find("level")) {
+            if (!level->isNumber() || level->number() < kMinPadLevelDb || level->number() > kMaxPadLevelDb)
+                return fail(error, where(index) + "\"level\" must be a number of dB from -48 to 6");
+            // To the pad's level step, as the pad's own control takes it.
+            out.level = std::clamp(std::round(level->number() / kPadLevelStepDb) * kPadLevelStepDb, kMinPadLevelDb,
+                                   kMaxPadLevelDb);
         }
         const JsonValue* layers = item.find("layers");
         const JsonValue* model = item.find("model");

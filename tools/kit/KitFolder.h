@@ -1,13 +1,14 @@
 #pragma once
 // A kit folder: KIT_DIR/kit.json names the kit's instruments, each with its
-// trigger note, an optional pan (-1 left to 1 right) and either sample
+// trigger note, an optional pan (-1 left to 1 right), an optional level in
+// dB (the pad's "Main Vol.", -48 to 6, -3 when left out) and either sample
 // layers (files relative to the folder, softest first; the velocity range
 // 1..127 is split evenly between them in that order) or a drum model named
 // by its generator label ("Kick 2"):
 //
 //   { "instruments": [
 //       { "note": 36, "pan": -0.2, "layers": [ { "file": "kick_1.wav" }, { "file": "kick_2.wav" } ] },
-//       { "note": 42, "model": "Closed Hat" } ],
+//       { "note": 42, "level": -12, "model": "Closed Hat" } ],
 //     "loops": [ { "loop": 0, "file": "groove.wav" } ] }
 //
 // The optional loops (0..5, each at most once) are cut into slices by the
@@ -29,6 +30,12 @@ inline constexpr int kKitMaxLayers = 30;       // sample layers of a pad
 inline constexpr int kMaxNote = 127;
 inline constexpr int kMinVelocity = 1;
 inline constexpr int kMaxVelocity = 127;
+// A pad's level: its "Main Vol.", which counts steps of 0.2 dB from -48 dB
+// (the step below is silence) to +6 dB, -3 dB on a new pad.
+inline constexpr double kPadLevelStepDb = 0.2;
+inline constexpr double kMinPadLevelDb = -48.0;
+inline constexpr double kMaxPadLevelDb = 6.0;
+inline constexpr double kDefaultPadLevelDb = -3.0;
 
 struct VelocityZone {
     int low = kMinVelocity;
@@ -42,6 +49,7 @@ VelocityZone layerZone(int layer, int layers);
 struct KitInstrument {
     int note = 0;
     double pan = 0.0;
+    double level = kDefaultPadLevelDb;  // dB, a whole number of level steps
     // Sample layers: full paths, softest first (empty for a model).
     std::vector<std::string> layers;
     // Drum model: its generator label and its "Gen 0 Type" value (0 and an

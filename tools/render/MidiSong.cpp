@@ -34,10 +34,17 @@ struct TimedTempo {
     uint32_t microsPerQuarter = 500000;
 };
 
+// Where a track's end-of-track event stands.
+struct TimedEnd {
+    int time = 0;
+    int64_t fileTicks = 0;
+};
+
 class SongFileReader : public MIDIPlayer_c {
 public:
     std::vector<TimedNote> notes;
     std::vector<TimedTempo> tempi;
+    std::vector<TimedEnd> trackEnds;
     bool tooMany = false;
 
     // Every note goes to the song; the groove's own table stays empty.
@@ -52,7 +59,7 @@ public:
     }
 
     // Meta events as the groove reader passes them over, taking in the
-    // tempo events with their times.
+    // tempo events and the ends of the tracks with their times.
     void importMetaEvent(MidiBytes_c& file, bool* endOfTrack) override {
         uint8_t type = 0;
         uint32_t length = 0;
@@ -69,8 +76,11 @@ public:
             return;
         }
         file.skip(length);
-        if (type == kMetaEndOfTrack && endOfTrack != nullptr)
-            *endOfTrack = true;
+        if (type == kMetaEndOfTrack) {
+            trackEnds.push_back({grooveTicksOf(getEventTicks()), getEventTicks()});
+            if (endOfTrack != nullptr)
+                *endOfTrack = true;
+        }
     }
 };
 
@@ -277,6 +287,11 @@ bool parseSong(const uint8_t* bytes, size_t size, double sampleRate, Song& out, 
     segment = 0;
     for (const TimedTempo& t : map)
         song.tempi.push_back({frameOf(t.time, t.fileTicks, segment), kMicrosPerMinute / t.microsPerQuarter});
+    song.endFrame = song.events.back().frame;
+    for (const TimedEnd& end : reader->trackEnds) {
+        segment = 0;
+        song.endFrame = std::max(song.endFrame, frameOf(end.time, end.fileTicks, segment));
+    }
     song.damage = damage;
     out = std::move(song);
     return true;

@@ -27,6 +27,10 @@ struct SongTempo {
 struct Song {
     std::vector<SongEvent> events;  // frame order; file order among equal frames
     std::vector<SongTempo> tempi;   // frame order; the first at frame 0
+    // Where the song ends: the latest end-of-track event of its tracks, or
+    // its last note when that comes later (a loop or a stem may end bars
+    // after its last note).
+    int64_t endFrame = 0;
     // Where the file is cut short, for a user, when it is: its notes before
     // that place are in the song. Empty for a whole file.
     std::string damage;

@@ -59,6 +59,60 @@ std::string channelList(uint16_t channels) {
     return text;
 }
 
+std::vector<std::string> unheardNotes(const Song& song, const ChannelKeys& heard, bool slices) {
+    constexpr uint8_t NoteOn = 0x90;
+    constexpr size_t Channels = std::tuple_size_v<ChannelKeys>;
+    constexpr size_t Keys = ChannelKeys::value_type().size();
+    std::array<std::array<int64_t, Keys>, Channels> missed{};
+    int64_t notes = 0, unheard = 0;
+    uint16_t missedChannels = 0;
+    for (const SongEvent& e : song.events) {
+        if ((e.bytes[0] & 0xF0) != NoteOn || e.bytes[2] == 0)
+            continue;
+        ++notes;
+        const size_t channel = e.bytes[0] & 0x0F, key = e.bytes[1] & 0x7F;
+        if (heard[channel].test(key))
+            continue;
+        ++unheard;
+        ++missed[channel][key];
+        missedChannels |= static_cast<uint16_t>(1u << channel);
+    }
+    std::vector<std::string> lines;
+    if (unheard == 0)
+        return lines;
+    auto count = [](int64_t n) { return std::to_string(n) + (n == 1 ? " note" : " notes"); };
+    uint16_t listening = 0;
+    for (size_t c = 0; c < Channels; ++c)
+        if (heard[c].any())
+            listening |= static_cast<uint16_t>(1u << c);
+    const std::string what = slices ? "pad or slice" : "pad";
+    const uint16_t played = noteChannels(song);
+    if (unheard < notes)
+        lines.push_back(std::to_string(unheard) + " of " + count(notes) + " reached no " + what + ":");
+    else if ((played & listening) == 0)
+        lines.push_back("no note reached a " + what + ": the song plays on channel" +
+                        ((played & (played - 1)) != 0 ? "s " : " ") + channelList(played) + ", the kit listens on " +
+                        (listening != 0 ? channelList(listening) : "none"));
+    else
+        lines.push_back("no note reached a " + what + ":");
+    for (size_t c = 0; c < Channels; ++c) {
+        if ((missedChannels & (1u << c)) == 0)
+            continue;
+        int64_t onChannel = 0;
+        std::string keys;
+        for (size_t k = 0; k < Keys; ++k) {
+            if (missed[c][k] == 0)
+                continue;
+            onChannel += missed[c][k];
+            keys += (keys.empty() ? "" : ", ") + ("key " + std::to_string(k) + ": " + std::to_string(missed[c][k]));
+        }
+        lines.push_back("  channel " + std::to_string(c + 1) +
+                        ((listening & (1u << c)) == 0 ? ", which the kit does not listen on: " : ": ") +
+                        count(onChannel) + " (" + keys + ")");
+    }
+    return lines;
+}
+
 double RenderOutcome::audioSeconds() const {
     return keptChannels == 0 ? 0.0 : static_cast<double>(frames) / sampleRate;
 }
@@ -91,15 +145,16 @@ bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSetting
     RenderOutcome result;
     result.sampleRate = settings.sampleRate;
     result.keptChannels = kept;
-    result.lastNoteFrame = song.events.empty() ? 0 : song.events.back().frame;
+    const int64_t lastEvent = song.events.empty() ? 0 : song.events.back().frame;
+    result.songEnd = std::max(song.endFrame, lastEvent);
     const auto quietFrames = static_cast<int64_t>(settings.quietSeconds * settings.sampleRate);
-    const int64_t hardEnd = result.lastNoteFrame + static_cast<int64_t>(settings.maxTailSeconds * settings.sampleRate);
-    // Every frame up to the last note is kept, and after it every frame up
-    // to the end of the last block that sounded. Frames that may still be
-    // cut off (a quiet stretch after the last note) wait here: at most the
-    // quiet time that ends the render and a block. The rest is written as
-    // it comes.
-    const int64_t keepAtLeast = result.lastNoteFrame + 1;
+    const int64_t hardEnd = result.songEnd + static_cast<int64_t>(settings.maxTailSeconds * settings.sampleRate);
+    // Every frame of the song is kept (up to its end-of-track, and the last
+    // note's own frame), and after it every frame up to the end of the last
+    // block that sounded. Frames that may still be cut off (a quiet stretch
+    // after the song's end) wait here: at most the quiet time that ends the
+    // render and a block. The rest is written as it comes.
+    const int64_t keepAtLeast = std::max(song.endFrame, lastEvent + 1);
     const int64_t heldCapacity = quietFrames + 2 * static_cast<int64_t>(block);
     std::vector<std::vector<float>> held(static_cast<size_t>(kept), std::vector<float>(static_cast<size_t>(heldCapacity)));
     std::vector<const float*> heldFrom(static_cast<size_t>(kept));
@@ -134,12 +189,12 @@ bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSetting
     int64_t toldAt = 0;
     for (int64_t start = 0;; start += block) {
         const bool notesLeft = next < song.events.size();
-        if (!notesLeft && start > result.lastNoteFrame) {
+        if (!notesLeft && start >= result.songEnd) {
             // The song is over: the host stops, and only the tails of the
             // voices then sounding are still to come.
             if (host.isPlaying())
                 host.setPlaying(false);
-            const bool quiet = start - std::max(lastSound, result.lastNoteFrame) >= quietFrames;
+            const bool quiet = start - std::max(lastSound, result.songEnd) >= quietFrames;
             if (quiet || start >= hardEnd) {
                 result.tailCut = !quiet;
                 break;
@@ -147,7 +202,7 @@ bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSetting
         }
         if (settings.progress && start - toldAt >= settings.progressFrames) {
             toldAt = start;
-            settings.progress({start, result.lastNoteFrame, processorSeconds() - cpuBefore});
+            settings.progress({start, result.songEnd, processorSeconds() - cpuBefore});
         }
         due.clear();
         while (next < song.events.size() && song.events[next].frame < start + block) {

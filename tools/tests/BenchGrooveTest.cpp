@@ -7,6 +7,7 @@
 #include "tools/render/MidiSong.h"
 #include "tools/tests/ToolRun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -46,7 +47,14 @@ TEST(BenchGroove, RendersAndReportsItsFigures) {
     ASSERT_TRUE(qdvhost::readWav(wav, data, &error)) << error;
     ASSERT_EQ(data.channels.size(), 2u);
     EXPECT_NEAR(static_cast<double>(data.channels[0].size()) / kRate, values.at("audio_seconds"), 0.001);
-    EXPECT_GT(qdvtest::peakOf(data.channels[0], 0, static_cast<int64_t>(data.channels[0].size())), 0.01f);
+    // The pads' levels keep the kit as loaded under full scale, where at a
+    // new pad's level every sample, brought to full scale, went over it
+    // (+1 dBFS in this second, +7 dBFS over the ten minutes).
+    float dryPeak = 0.0f;
+    for (const std::vector<float>& ch : data.channels)
+        dryPeak = std::max(dryPeak, qdvtest::peakOf(ch, 0, static_cast<int64_t>(ch.size())));
+    EXPECT_LT(20.0 * std::log10(dryPeak), -6.0);
+    EXPECT_GT(20.0 * std::log10(dryPeak), -16.0);
 
 #if QDV_RENDER_FULL_CHAIN
     // The full chain: the send units' reverb and delays ring on past the
@@ -62,16 +70,16 @@ TEST(BenchGroove, RendersAndReportsItsFigures) {
     qdvhost::WavData wet;
     ASSERT_TRUE(qdvhost::readWav(dir.file("full.wav"), wet, &error)) << error;
     const auto dryEnd = static_cast<int64_t>(data.channels[0].size());
-    EXPECT_GT(qdvtest::peakOf(wet.channels[0], dryEnd, dryEnd + 22050), 1e-3f);
+    EXPECT_GT(qdvtest::peakOf(wet.channels[0], dryEnd, dryEnd + 22050), 1e-4f);
     // A mix as a user makes it: the compressors' make-up taken back on the
     // pads' channels and the sends under the dry kit keep it under full
-    // scale, where the kit as loaded goes over it (it once peaked at
-    // +25 dBFS over the ten minutes, and the kit as loaded at +6 dBFS).
+    // scale (it once peaked at +25 dBFS over the ten minutes); the pads'
+    // levels take it some 10 dB under the dry kit's peak.
     float wetPeak = 0.0f;
     for (const std::vector<float>& ch : wet.channels)
         wetPeak = std::max(wetPeak, qdvtest::peakOf(ch, 0, static_cast<int64_t>(ch.size())));
-    EXPECT_LT(20.0 * std::log10(wetPeak), -3.0);
-    EXPECT_GT(20.0 * std::log10(wetPeak), -15.0);
+    EXPECT_LT(20.0 * std::log10(wetPeak), -14.0);
+    EXPECT_GT(20.0 * std::log10(wetPeak), -26.0);
 #endif
 }
 TEST(BenchGroove, KitOfEightDrumsWithTenLayersSoftestFirst) {

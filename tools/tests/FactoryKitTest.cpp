@@ -175,29 +175,52 @@ TEST_F(FactoryKit, AReinstallLeavesTheUsersKitAlone) {
 }
 
 // The kit as a drummer plays it through the deliverable: each pad alone at
-// full velocity peaks between -12 and -1 dBFS; at velocity 100 the kick
+// full velocity peaks between -12 and -1 dBFS, every hit of it (a pad's
+// level varies a little from hit to hit with its humanising, and more with
+// a noisy model), each struck after full silence; at velocity 100 the kick
 // stands within 3 dB of the snare and at least 3 dB above the closed hat;
 // an 8-bar groove of kick, snare, sixteenth hats with accents, open hat,
 // crashes and a tom fill, up to full velocity, stays below -1 dBFS. About
-// a second: a minute of sound from a fresh instance.
+// ten seconds: eight minutes of sound from a fresh instance.
 TEST_F(FactoryKit, ThePadsAreBalancedAndAGrooveAtFullVelocityNeverClips) {
-    constexpr int64_t Alone = 35280;  // 0.8 s for each pad's hit
-    constexpr double Sixteenth = 5512.5;  // at 120 BPM
+    // Eight hits of each pad, each after the last one's tail: the cymbals
+    // ring for up to 2.5 s, every other pad for less than 0.6 s (the hits
+    // are checked to start from silence).
+    constexpr int HitsAlone = 8;
+    constexpr int64_t Apart = 44100, CymbalApart = 132300;
+    constexpr int Cymbals[] = {49, 51, 52, 53, 55, 57, 59};
+    constexpr int64_t QuietBefore = 4410;  // the 0.1 s before a hit alone is silent
+    constexpr float Silence = 1e-5f;       // -100 dBFS
+    constexpr double Sixteenth = 5512.5;   // at 120 BPM
     constexpr int Kick = 36, Snare = 38, ClosedHat = 42, OpenHat = 46, Crash = 49;
     const int balanced[] = {Kick, Snare, ClosedHat};
-    const int64_t balanceAt = (kLastNote - kFirstNote + 1) * Alone;
-    const int64_t grooveAt = balanceAt + static_cast<int64_t>(std::size(balanced)) * Alone;
-    const int64_t end = grooveAt + static_cast<int64_t>(8 * 16 * Sixteenth) + 2 * Alone;
+    struct AloneHit {
+        int key;
+        int64_t from, to;
+    };
+    std::vector<AloneHit> alone;
+    int64_t next = 0;
+    for (int key = kFirstNote; key <= kLastNote; ++key)
+        for (int hit = 0; hit < HitsAlone; ++hit) {
+            const int64_t apart = std::find(std::begin(Cymbals), std::end(Cymbals), key) != std::end(Cymbals)
+                                      ? CymbalApart
+                                      : Apart;
+            alone.push_back({key, next, next + apart});
+            next += apart;
+        }
+    const int64_t balanceAt = next;
+    const int64_t grooveAt = balanceAt + static_cast<int64_t>(std::size(balanced)) * Apart;
+    const int64_t end = grooveAt + static_cast<int64_t>(8 * 16 * Sixteenth) + Apart;
 
     std::ostringstream script;
     script << "samplerate 44100\ntempo 120\nseconds " << end / kRate << "\n";
     const auto note = [&](int64_t at, int key, int velocity) {
         script << "note " << at << " 1 " << key << " " << velocity << " 4000\n";
     };
-    for (int key = kFirstNote; key <= kLastNote; ++key)
-        note((key - kFirstNote) * Alone, key, 127);
+    for (const AloneHit& hit : alone)
+        note(hit.from, hit.key, 127);
     for (size_t k = 0; k < std::size(balanced); ++k)
-        note(balanceAt + static_cast<int64_t>(k) * Alone, balanced[k], 100);
+        note(balanceAt + static_cast<int64_t>(k) * Apart, balanced[k], 100);
     // The groove: the last bar's second half is a fill of the toms from
     // high to low, and the ninth bar's first beat a crash with the kick.
     const int fill[] = {50, 50, 48, 48, 45, 45, 43, 41};
@@ -234,30 +257,49 @@ TEST_F(FactoryKit, ThePadsAreBalancedAndAGrooveAtFullVelocityNeverClips) {
         const float peak = std::max(qdvtest::peakOf(wav.channels[0], from, to), qdvtest::peakOf(wav.channels[1], from, to));
         return 20.0 * std::log10(std::max(peak, 1e-9f));
     };
-    for (int key = kFirstNote; key <= kLastNote; ++key) {
-        const int64_t from = (key - kFirstNote) * Alone;
-        const double peak = peakDb(from, from + Alone);
-        EXPECT_GT(peak, -12.0) << "note " << key;
-        EXPECT_LT(peak, -1.0) << "note " << key;
+    for (const AloneHit& hit : alone) {
+        SCOPED_TRACE("note " + std::to_string(hit.key) + " at " + std::to_string(hit.from));
+        if (hit.from > 0) {
+            ASSERT_LT(peakDb(hit.from - QuietBefore, hit.from), 20.0 * std::log10(Silence));
+        }
+        const double peak = peakDb(hit.from, hit.to);
+        EXPECT_GT(peak, -12.0);
+        EXPECT_LT(peak, -1.0);
     }
-    const double kick = peakDb(balanceAt, balanceAt + Alone), snare = peakDb(balanceAt + Alone, balanceAt + 2 * Alone),
-                 hat = peakDb(balanceAt + 2 * Alone, balanceAt + 3 * Alone);
+    const double kick = peakDb(balanceAt, balanceAt + Apart), snare = peakDb(balanceAt + Apart, balanceAt + 2 * Apart),
+                 hat = peakDb(balanceAt + 2 * Apart, balanceAt + 3 * Apart);
     EXPECT_NEAR(kick, snare, 3.0);
     EXPECT_GE(kick - hat, 3.0);
     EXPECT_LT(peakDb(grooveAt, end), -1.0);
 }
 
 // General MIDI drums sit on channel 10; the factory kit answers the
-// instance's channel (1). qdv-render then writes the silence it renders and
-// says why on standard error, its exit status that of a render done. About
-// a second: two renders, each with a fresh instance.
-TEST_F(FactoryKit, QdvRenderSaysSoWhenNoNoteReachesAPad) {
+// instance's channel (1). qdv-render then writes what it renders and counts
+// the notes no pad took by channel and key on standard error, its exit
+// status that of a render done. About a second: three renders, each with
+// a fresh instance.
+TEST_F(FactoryKit, QdvRenderCountsTheNotesThatReachNoPad) {
     const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
-    for (const int channel : {9, 0}) {
-        SCOPED_TRACE(channel + 1);
+    const struct {
+        std::vector<int> channels;  // 1-16: a kick and a closed hat on each
+        const char* told;
+    } cases[] = {
+        {{10},
+         "qdv-render: no note reached a pad: the song plays on channel 10, the kit listens on 1\n"
+         "qdv-render:   channel 10, which the kit does not listen on: 2 notes (key 36: 1, key 42: 1)\n"},
+        {{1}, ""},
+        {{10, 1, 2},
+         "qdv-render: 4 of 6 notes reached no pad:\n"
+         "qdv-render:   channel 2, which the kit does not listen on: 2 notes (key 36: 1, key 42: 1)\n"
+         "qdv-render:   channel 10, which the kit does not listen on: 2 notes (key 36: 1, key 42: 1)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channels.size() == 1 ? c.channels[0] : 0);
         miditest::Track t;
         t.tempo(0, 500000);
-        t.on(0, channel, 36, 100).off(240, channel, 36).on(0, channel, 42, 100).off(240, channel, 42).end();
+        for (const int channel : c.channels)
+            t.on(0, channel - 1, 36, 100).off(240, channel - 1, 36).on(0, channel - 1, 42, 100).off(240, channel - 1, 42);
+        t.end();
         tooltest::writeBytes(dir.file("drums.mid"), miditest::midiFile(0, 480, {t}));
         const tooltest::ToolRun r =
             run(std::string("XDG_DATA_HOME='") + dir.file("render") + "' XDG_CONFIG_HOME='" + dir.file("config") +
@@ -265,14 +307,12 @@ TEST_F(FactoryKit, QdvRenderSaysSoWhenNoNoteReachesAPad) {
                     "' '" + kit + "' '" + dir.file("drums.mid") + "'",
                 dir);
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        const bool told =
-            r.err.find("no note reached a pad: the song plays on channel 10, the kit listens on 1\n") != std::string::npos;
-        EXPECT_EQ(told, channel == 9) << r.err;
+        EXPECT_EQ(tooltest::toolLines(r.err), c.told);
         qdvhost::WavData wav;
         std::string error;
         ASSERT_TRUE(qdvhost::readWav(dir.file("drums.wav"), wav, &error)) << error;
         const float peak = qdvtest::peakOf(wav.channels[0], 0, static_cast<int64_t>(wav.channels[0].size()));
-        if (channel == 9)
+        if (c.channels == std::vector<int>{10})
             EXPECT_LT(peak, 1e-5f);
         else
             EXPECT_GT(peak, 0.01f);

@@ -96,6 +96,34 @@ TEST(Json, TellsLineAndColumnAndBoundsItsInput) {
     EXPECT_TRUE(qdvkit::parseJson(deep, v, &error)) << error;
 }
 
+// A UTF-8 byte-order mark before the text is passed over and counts as no
+// column; anywhere else, or in another encoding's form, it is no JSON.
+TEST(Json, PassesOverAByteOrderMarkBeforeTheText) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* error;  // empty: read
+    } cases[] = {
+        {"before an object", mark + "{\"a\": 1}", ""},
+        {"before blanks", mark + "\n  [true]", ""},
+        {"its fault told without it", mark + "{\"a\" 1}", "line 1, column 6: ':' is expected after a member name"},
+        {"after blanks", " " + mark + "{}", "line 1, column 2: unexpected character"},
+        {"twice", mark + mark + "{}", "line 1, column 1: unexpected character"},
+        {"after the value", "{}" + mark, "line 1, column 3: text after the value"},
+        {"the UTF-16 mark", "\xFF\xFE{}", "line 1, column 1: unexpected character"},
+        {"alone", mark, "line 1, column 1: a value is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        JsonValue v;
+        std::string error;
+        const bool read = qdvkit::parseJson(c.text, v, &error);
+        EXPECT_EQ(read, c.error[0] == 0) << error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 // ---- kit folders ----
 
 class KitFolder : public ::testing::Test {
@@ -134,6 +162,34 @@ TEST_F(KitFolder, ReadsLayersModelsPansAndNotes) {
     EXPECT_TRUE(kit.instruments[1].layers.empty());
     EXPECT_EQ(kit.instruments[2].generator, 2);  // "Kick 2"
     EXPECT_EQ(kit.instruments[2].pan, 1.0);
+}
+
+// A pad's level is its "Main Vol." in dB, taken to the control's steps of
+// 0.2 dB; a pad without one has a new pad's -3 dB.
+TEST_F(KitFolder, ReadsAPadsLevelInStepsOfTheLevelControl) {
+    const struct {
+        const char* level;  // the member's text; empty: left out
+        double db;
+    } cases[] = {
+        {"", -3.0}, {"-6", -6.0}, {"0", 0.0}, {"6", 6.0}, {"-48", -48.0}, {"-12.55", -12.6}, {"0.35", 0.4}, {"1e0", 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        const std::string member = c.level[0] == 0 ? "" : std::string(", \"level\": ") + c.level;
+        qdvkit::Kit kit;
+        std::string error;
+        ASSERT_TRUE(read(R"({"instruments": [{"note": 36)" + member + R"(, "model": "Tom"}]})", kit, error)) << error;
+        EXPECT_NEAR(kit.instruments[0].level, c.db, 1e-9);
+    }
+}
+
+// Editors that write UTF-8 with a byte-order mark write kits that read.
+TEST_F(KitFolder, ReadsADescriptionThatBeginsWithAByteOrderMark) {
+    qdvkit::Kit kit;
+    std::string error;
+    ASSERT_TRUE(read("\xEF\xBB\xBF{\"instruments\": [{\"note\": 38, \"model\": \"Snare 1\"}]}\r\n", kit, error)) << error;
+    ASSERT_EQ(kit.instruments.size(), 1u);
+    EXPECT_EQ(kit.instruments[0].note, 38);
 }
 
 TEST_F(KitFolder, ReadsLoops) {
@@ -218,6 +274,10 @@ TEST_F(KitFolder, RefusesDamagedAndHostileDescriptions) {
          "instrument 2: note 36 is taken"},
         {"pan too far", R"({"instruments": [{"note": 36, "pan": 1.5, "model": "Tom"}]})", "from -1 to 1"},
         {"pan as text", R"({"instruments": [{"note": 36, "pan": "left", "model": "Tom"}]})", "from -1 to 1"},
+        {"level too high", R"({"instruments": [{"note": 36, "level": 6.1, "model": "Tom"}]})",
+         "instrument 1: \"level\" must be a number of dB from -48 to 6"},
+        {"level too low", R"({"instruments": [{"note": 36, "level": -48.1, "model": "Tom"}]})", "from -48 to 6"},
+        {"level as text", R"({"instruments": [{"note": 36, "level": "-6 dB", "model": "Tom"}]})", "from -48 to 6"},
         {"misspelt member", R"({"instruments": [{"note": 36, "modle": "Tom"}]})", "unknown member \"modle\""},
         {"both layers and model",
          R"({"instruments": [{"note": 36, "model": "Tom", "layers": [{"file": "soft.wav"}]}]})", "either"},

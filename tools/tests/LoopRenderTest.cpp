@@ -132,11 +132,14 @@ struct LoopKitCase {
     bool withLoop;
     std::vector<std::array<int, 3>> notes;  // seconds x 10, MIDI channel 1-16, key: each 0.25 s long
     std::vector<Hit> hits;
+    const char* told;           // on standard error: the notes no pad or slice takes
+    double endSeconds = 0.0;    // the song's end-of-track, when after its last note-off
 };
 
-// The song ends with its last note-off; the render ends within the longest
-// tail then sounding: the loop's slice (up to the loop's next hit, 1 s in)
-// and the pad's tone.
+// The song ends with its last note-off or at its end-of-track; the render
+// ends within the longest tail then sounding: the loop's slice (up to the
+// loop's next hit, 1 s in) and the pad's tone. Notes that neither a pad nor
+// a slice takes are counted on standard error.
 TEST(LoopRender, PadsAndSlicesKeepToTheirNotesAndTheLoopStopsWithTheSong) {
     qdvtest::TempDir dir;
     ASSERT_EQ(std::system(("mkdir -p '" + dir.file("pads") + "' '" + dir.file("looped") + "'").c_str()), 0);
@@ -153,15 +156,22 @@ TEST(LoopRender, PadsAndSlicesKeepToTheirNotesAndTheLoopStopsWithTheSong) {
                                      "loops": [{"loop": 0, "file": "loop.wav"}]})");
     const LoopKitCase cases[] = {
         {"pads alone, on any channel", false, {{5, 10, 36}, {10, 1, 36}},
-         {{0.5, kPadHz, true}, {1.0, kPadHz, true}, {0.5, kLoopHz, false}}},
+         {{0.5, kPadHz, true}, {1.0, kPadHz, true}, {0.5, kLoopHz, false}}, ""},
         // The loop's pattern plays its first slice at 0 s, not the pad on
         // its key; the song's key 36 plays the pad, not the slice.
         {"a loop beside the pads", true, {{5, 10, 36}},
-         {{0.0, kLoopHz, true}, {0.0, kPadHz, false}, {0.5, kPadHz, true}, {0.5, kLoopHz, false}}},
+         {{0.0, kLoopHz, true}, {0.0, kPadHz, false}, {0.5, kPadHz, true}, {0.5, kLoopHz, false}}, ""},
         // The loop's own channel plays its slices; beside a loop the pads
         // answer channel 10 alone.
         {"the loop's channel and channel 1", true, {{5, 11, 37}, {5, 1, 36}},
-         {{0.5, kLoopHz, true}, {0.5, kPadHz, false}}},
+         {{0.5, kLoopHz, true}, {0.5, kPadHz, false}},
+         "qdv-render: 1 of 2 notes reached no pad or slice:\n"
+         "qdv-render:   channel 1, which the kit does not listen on: 1 note (key 36: 1)\n"},
+        {"slices alone", true, {{5, 11, 37}}, {{0.5, kLoopHz, true}, {0.5, kPadHz, false}}, ""},
+        // The transport runs to the song's end, and the loop's pattern with
+        // it: its second hit sounds.
+        {"a song that ends after the loop's second hit", true, {{5, 10, 36}},
+         {{0.5, kPadHz, true}, {1.0, kLoopHz, true}}, "", 1.5},
     };
     for (const LoopKitCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,7 +193,8 @@ TEST(LoopRender, PadsAndSlicesKeepToTheirNotesAndTheLoopStopsWithTheSong) {
                 t.on(tick - now, static_cast<int>(channel), static_cast<int>(key), 120);
             now = tick;
         }
-        t.end();
+        const auto endTick = static_cast<uint32_t>(std::lround(c.endSeconds * 960));
+        t.end(endTick > now ? endTick - now : 0);
         tooltest::writeBytes(dir.file("song.mid"), miditest::midiFile(0, 480, {t}));
         const std::string out = dir.file("out.wav");
         const tooltest::ToolRun r = tooltest::run(std::string("'") + QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN +
@@ -192,6 +203,7 @@ TEST(LoopRender, PadsAndSlicesKeepToTheirNotesAndTheLoopStopsWithTheSong) {
                                                       dir.file("song.mid") + "'",
                                                   dir);
         ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(tooltest::toolLines(r.err), c.told);
         qdvhost::WavData wav;
         std::string error;
         ASSERT_TRUE(qdvhost::readWav(out, wav, &error)) << error;
@@ -204,9 +216,12 @@ TEST(LoopRender, PadsAndSlicesKeepToTheirNotesAndTheLoopStopsWithTheSong) {
                 EXPECT_LT(level, kHeard / 100) << h.hz << " Hz at " << h.seconds << " s";
         }
         // The pattern stopped with the song: the loop's second hit, 1 s in,
-        // never sounds, and the render ends with the tails.
-        const double songEnd = now / 960.0;
-        EXPECT_LT(toneLevel(left, 1.0 * 44100.0, kWindow, kLoopHz), kHeard / 100);
+        // sounds only when the song lasts that long, and the render ends
+        // with the tails.
+        const double songEnd = std::max(now / 960.0, c.endSeconds);
+        if (songEnd <= 1.0) {
+            EXPECT_LT(toneLevel(left, 1.0 * 44100.0, kWindow, kLoopHz), kHeard / 100);
+        }
         EXPECT_LE(static_cast<double>(left.size()) / 44100.0, std::max(songEnd, 1.0) + 0.3);
         EXPECT_GE(static_cast<double>(left.size()) / 44100.0, songEnd);
     }

@@ -133,6 +133,34 @@ TEST(MidiSong, SmpteTimePlaysEachNoteAtItsTime) {
     }
 }
 
+// A song ends at the latest end-of-track event of its tracks, placed by
+// the tempo map like a note, or at its last note when that comes later.
+TEST(MidiSong, EndsAtItsLastEndOfTrackOrItsLastNote) {
+    // 480 ticks a quarter: 60 BPM for two quarters (88200 frames), then 120;
+    // a file of one track plays at 120 throughout.
+    Track tempo;
+    tempo.tempo(0, 1000000).tempo(960, 500000);
+    const struct {
+        const char* what;
+        std::vector<Track> tracks;
+        int64_t end;
+    } cases[] = {
+        {"end-of-track with the last note-off", {Track().on(0, 9, 36, 100).off(480, 9, 36).end()}, 22050},
+        {"two bars of silence after the note", {Track().on(0, 9, 36, 100).off(480, 9, 36).end(3360)}, 176400},
+        {"across a tempo change", {Track(tempo).end(960), Track().on(0, 9, 36, 100).off(240, 9, 36).end()}, 132300},
+        {"a tempo track that ends first", {Track(tempo).end(0), Track().on(0, 9, 36, 100).off(1440, 9, 36).end(480)},
+         132300},
+        {"a note track that ends first", {Track(tempo).end(1920), Track().on(0, 9, 36, 100).off(480, 9, 36).end()},
+         176400},
+        {"no end-of-track event", {Track().on(0, 9, 36, 100).off(960, 9, 36)}, 44100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qdvrender::Song song = parse(miditest::midiFile(c.tracks.size() > 1 ? 1 : 0, 480, c.tracks));
+        EXPECT_EQ(song.endFrame, c.end);
+    }
+}
+
 TEST(MidiSong, RefusesFilesWithoutNotesOrNotMidiAndSurvivesCuts) {
     Track t;
     t.tempo(0, 500000).on(0, 9, 36, 100).off(480, 9, 36).end();

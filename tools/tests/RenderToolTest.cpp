@@ -3,8 +3,10 @@
 // missing or damaged kit, sample or MIDI file ends the program with a
 // message and no WAV, and a WAV that cannot be written leaves the file it
 // was to replace as it was. qdv-render writes the rate and sample format
-// asked for, shows its progress and the file it wrote on a terminal, and
-// says when the longest tail it waits for cut a sound short.
+// asked for, plays to the song's end-of-track and a pad at its level in the
+// kit, counts the notes no pad takes, shows its progress and the file it
+// wrote on a terminal, and says when the longest tail it waits for cut a
+// sound short.
 #include "tests/support/SoundCheck.h"
 #include "tools/tests/ToolRun.h"
 
@@ -94,6 +96,145 @@ TEST(RenderTool, SmpteTimedHitsSoundAtTheirTimes) {
             const int64_t onset = qdvtest::firstSound(wav.channels[0], from < 0 ? 0 : from, from + 2000, 1e-3f);
             EXPECT_NEAR(static_cast<double>(onset - first), time, 1.0) << c.what << ", tick " << tick;
         }
+    }
+}
+
+// Hits of a quarter note each at 120 BPM, a beat apart, on (MIDI channel
+// 1-16, key); the file's end-of-track `endBeats` beats after the last
+// note-on (0: with its note-off).
+miditest::Bytes hits(const std::vector<std::pair<int, int>>& notes, int endBeats = 0) {
+    miditest::Track t;
+    t.tempo(0, 500000);
+    for (size_t i = 0; i < notes.size(); ++i)
+        t.on(i == 0 ? 0 : 240, notes[i].first - 1, notes[i].second, 100).off(240, notes[i].first - 1, notes[i].second);
+    t.end(endBeats > 0 ? static_cast<uint32_t>(endBeats * 480 - 240) : 0);
+    return miditest::midiFile(0, 480, {t});
+}
+
+// qdv-render of dir's song.mid with the kit folder `kit` of dir into dir's
+// out.wav.
+ToolRun renderSong(const qdvtest::TempDir& dir, const std::string& kit) {
+    return run("'" + kRender + "' --plugin '" + kPlugin + "' --out '" + dir.file("out.wav") + "' '" + dir.file(kit) +
+                   "' '" + dir.file("song.mid") + "'",
+               dir);
+}
+
+// The WAV qdv-render wrote to dir's out.wav; no channels when there is none.
+qdvhost::WavData renderedWav(const qdvtest::TempDir& dir) {
+    qdvhost::WavData wav;
+    std::string error;
+    EXPECT_TRUE(qdvhost::readWav(dir.file("out.wav"), wav, &error)) << error;
+    return wav;
+}
+
+// The notes of a song that the kit does not take are counted on standard
+// error by channel and key; the render is written and counts as done.
+TEST(RenderTool, CountsTheNotesNoPadTakesByChannelAndKey) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");  // note 36 on every channel
+    writeClickKit(dir, "on50");
+    dir.write("on50/kit.json", R"({"instruments": [{"note": 50, "layers": [{"file": "click.wav"}]}]})");
+    const struct {
+        const char* what;
+        const char* kit;
+        std::vector<std::pair<int, int>> notes;  // channel, key
+        const char* told;                        // on standard error
+    } cases[] = {
+        {"every note taken, on any channel", "kit", {{1, 36}, {10, 36}, {16, 36}}, ""},
+        {"one pad on note 50, a song of note 36", "on50", {{1, 36}, {1, 36}},
+         "qdv-render: no note reached a pad:\n"
+         "qdv-render:   channel 1: 2 notes (key 36: 2)\n"},
+        {"some keys the kit has no pad for", "kit", {{1, 38}, {1, 36}, {3, 40}, {1, 38}, {16, 127}},
+         "qdv-render: 4 of 5 notes reached no pad:\n"
+         "qdv-render:   channel 1: 2 notes (key 38: 2)\n"
+         "qdv-render:   channel 3: 1 note (key 40: 1)\n"
+         "qdv-render:   channel 16: 1 note (key 127: 1)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(dir.file("song.mid"), hits(c.notes));
+        ::unlink(dir.file("out.wav").c_str());
+        const ToolRun r = renderSong(dir, c.kit);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(toolLines(r.err), c.told);
+        EXPECT_EQ(figures(r.out).size(), 3u) << r.out;
+        EXPECT_TRUE(exists(dir.file("out.wav")));
+    }
+}
+
+// A song ends at its end-of-track: one that ends bars after its last note
+// (a loop or a stem) renders to that end, a song whose last sound rings
+// past its end to the end of that sound.
+TEST(RenderTool, RendersToTheSongsEndOrTheLastSoundWhicheverIsLater) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");  // a click of 50 ms
+    const struct {
+        const char* what;
+        int endBeats;    // after the note-on
+        int64_t frames;  // the render's length
+    } cases[] = {
+        {"two bars", 8, 8 * 22050},
+        {"one beat", 1, 22050},
+        // The song's last frame is that of its note-off.
+        {"with the note-off", 0, 11025 + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(dir.file("song.mid"), hits({{10, 36}}, c.endBeats));
+        const ToolRun r = renderSong(dir, "kit");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const qdvhost::WavData wav = renderedWav(dir);
+        ASSERT_EQ(wav.channels.size(), 2u);
+        const auto frames = static_cast<int64_t>(wav.channels[0].size());
+        EXPECT_EQ(frames, c.frames);
+        // The click, and nothing after it.
+        EXPECT_GT(qdvtest::peakOf(wav.channels[0], 0, 2205), 0.1f);
+        EXPECT_LT(qdvtest::peakOf(wav.channels[0], 4410, frames), 1e-5f);
+    }
+}
+
+// A kit.json an editor wrote with a UTF-8 byte-order mark plays.
+TEST(RenderTool, PlaysAKitDescriptionThatBeginsWithAByteOrderMark) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");
+    dir.write("kit/kit.json", "\xEF\xBB\xBF" + dir.read("kit/kit.json"));
+    writeBytes(dir.file("song.mid"), hits({{10, 36}}));
+    const ToolRun r = renderSong(dir, "kit");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(toolLines(r.err), "");
+    const qdvhost::WavData wav = renderedWav(dir);
+    ASSERT_EQ(wav.channels.size(), 2u);
+    EXPECT_GT(qdvtest::peakOf(wav.channels[0], 0, 2205), 0.1f);
+}
+
+// A pad's level in kit.json sets its "Main Vol.", whose steps of "0.2 dB"
+// are steps of 2^(1/30), so that 6 of them double the gain: the same hit
+// at -6 dB sounds 6.0 dB below the hit at 0 dB, and a pad without a level
+// plays at a new pad's -3 dB.
+TEST(RenderTool, APadsLevelInTheKitSetsHowLoudItPlays) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");
+    writeBytes(dir.file("song.mid"), hits({{10, 36}}));
+    const auto peakDb = [&](const char* level) {
+        const std::string member = level[0] == 0 ? "" : std::string("\"level\": ") + level + ", ";
+        dir.write("kit/kit.json", "{\"instruments\": [{\"note\": 36, " + member + "\"layers\": [{\"file\": \"click.wav\"}]}]}");
+        EXPECT_EQ(renderSong(dir, "kit").exitCode, 0);
+        const qdvhost::WavData wav = renderedWav(dir);
+        if (wav.channels.size() != 2)
+            return 0.0;
+        const auto frames = static_cast<int64_t>(wav.channels[0].size());
+        return 20.0 * std::log10(std::max(qdvtest::peakOf(wav.channels[0], 0, frames),
+                                          qdvtest::peakOf(wav.channels[1], 0, frames)));
+    };
+    const double full = peakDb("0");
+    const double stepDb = 20.0 * std::log10(2.0) / 30.0;
+    const struct {
+        const char* level;
+        int steps;  // of the level control, from 0 dB
+    } cases[] = {{"-6", -30}, {"", -15}, {"-20.2", -101}, {"6", 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        EXPECT_NEAR(peakDb(c.level) - full, c.steps * stepDb, 0.01);
     }
 }
 
@@ -567,6 +708,48 @@ TEST(ToolOutputs, ASignalDuringARenderLeavesTheTargetAsItWasAndNoPartialFile) {
         EXPECT_EQ(dir.read("out/take.wav"), "the earlier take");
         EXPECT_EQ(dir.read("out/report.txt"), "the earlier report");
         EXPECT_EQ(namesIn(dir.file("out")), before);
+    }
+}
+
+// Ctrl-C at each step of the final write (QDV_RENDER_TEST_SIGNAL_AT makes
+// the program send it to itself there): before the new file has taken the
+// target's place the program ends by the signal, the target as it was and
+// no new file beside it; once the file is in place the program finishes,
+// prints its figures and exits 0.
+TEST(ToolOutputs, CtrlCDuringTheFinalWriteKeepsTheOldFileOrFinishes) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");
+    writeBytes(dir.file("song.mid"), quarterNotes(2, 500000));
+    ::mkdir(dir.file("out").c_str(), 0755);
+    const std::string target = dir.file("out/take.wav");
+    const struct {
+        const char* step;
+        bool finishes;
+    } cases[] = {
+        {"close", false}, {"sync", false}, {"rename", false}, {"renamed", true}, {"report", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        dir.write("out/take.wav", "the earlier take");
+        const std::set<std::string> before = namesIn(dir.file("out"));
+        const pid_t program = start({"/usr/bin/env", std::string("QDV_RENDER_TEST_SIGNAL_AT=") + c.step, kRender,
+                                     "--plugin", kPlugin, "--out", target, dir.file("kit"), dir.file("song.mid")},
+                                    dir);
+        ASSERT_GT(program, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(program, &status, 0), program);
+        EXPECT_EQ(namesIn(dir.file("out")), before);
+        if (c.finishes) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << dir.read("stderr.txt");
+            EXPECT_EQ(figures(dir.read("stdout.txt")).size(), 3u) << dir.read("stdout.txt");
+            qdvhost::WavData wav;
+            std::string error;
+            EXPECT_TRUE(qdvhost::readWav(target, wav, &error)) << error;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+            EXPECT_EQ(dir.read("out/take.wav"), "the earlier take");
+            EXPECT_EQ(dir.read("stdout.txt"), "");
+        }
     }
 }
 

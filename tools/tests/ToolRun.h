@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -34,6 +35,19 @@ inline ToolRun run(const std::string& command, const qdvtest::TempDir& dir) {
     r.out = dir.read("stdout.txt");
     r.err = dir.read("stderr.txt");
     return r;
+}
+
+// The lines of a tool's standard error that the tool wrote itself (they
+// begin with its name), without what the plug-in tells of its start-up.
+inline std::string toolLines(const std::string& text, const std::string& tool = "qdv-render") {
+    std::string lines;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        if (text.compare(start, tool.size() + 1, tool + ":") == 0)
+            lines += text.substr(start, end - start) + "\n";
+        start = end + 1;
+    }
+    return lines;
 }
 
 inline bool exists(const std::string& path) {
