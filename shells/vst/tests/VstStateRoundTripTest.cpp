@@ -1,7 +1,9 @@
 // A host saves a project and opens it again: through both deliverables, the
 // state a restore leaves is the state that was restored, byte for byte, for
 // a fresh instance with the factory kit, for that kit with every pad edited
-// once, and after a run of damaged states the plug-in was handed.
+// once, and after a run of damaged states the plug-in was handed. A state
+// handed over before the host opens the instance is taken whole, and the
+// first resume keeps it.
 #include "shells/vst/tests/KickProgram.h"
 #include "tests/support/Sanitized.h"
 #include "tools/host/PluginHost.h"
@@ -147,6 +149,30 @@ TEST_P(VstStateRoundTrip, AfterThreeHundredDamagedStatesTheStateReopensAsItWasSa
     // Some damage leaves a state the plug-in can read: those are taken.
     EXPECT_GT(taken, 0);
     expectRoundTrip(plugin, "after damaged states");
+}
+
+// A host that hands the state over before it opens the instance (set chunk,
+// open, resume): the state is taken whole, the first resume loads no kit
+// over it, and the instance saves what it was given.
+TEST_P(VstStateRoundTrip, AStateSetBeforeOpenIsTakenWholeAndKeptAtTheFirstResume) {
+    Bytes edited;
+    {
+        Instance source(GetParam());
+        ASSERT_TRUE(source.loaded);
+        edited = everyPadEdited(source.host.getChunk(false));
+    }
+    ASSERT_FALSE(edited.empty());
+    qdvhost::PluginHost host;
+    std::string error;
+    ASSERT_TRUE(host.load(GetParam(), &error)) << error;
+    EXPECT_EQ(host.setChunk(edited, false), static_cast<VstIntPtr>(edited.size()));
+    host.open();
+    host.applyAudioSettings();
+    host.resume();
+    const Bytes after = host.getChunk(false);
+    EXPECT_TRUE(after == edited) << firstDifference(edited, after);
+    host.suspend();
+    host.close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, VstStateRoundTrip, testing::Values(QDV_VST_PLUGIN, QDV_VST32_PLUGIN),
