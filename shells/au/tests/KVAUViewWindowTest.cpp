@@ -42,6 +42,15 @@ std::vector<uint32_t> pictureOf(VSTGUI::CFrame& frame) {
     return pixels;
 }
 
+// qdv-auhost playing a script to the unit, its views in the host's window;
+// the script is written into dir.
+auhosttest::ToolRun showInWindow(const std::string& script, const qdvtest::TempDir& dir) {
+    dir.write("s.txt", script);
+    return auhosttest::runTool(
+        QDV_AUHOST_TOOL, auhosttest::quote(QDV_AU_BUNDLE) + " --window --script " + auhosttest::quote(dir.file("s.txt")),
+        dir);
+}
+
 TEST(KVAUViewWindow, TheViewShowsTheEditorsFirstPageInTheHostsWindow) {
     TestServer server;
     QDV_NEED_DISPLAY(server);
@@ -92,10 +101,7 @@ TEST(KVAUViewWindow, TheTestHostShowsTheViewInItsWindow) {
     TestServer server;
     QDV_NEED_DISPLAY(server);
     qdvtest::TempDir dir;
-    dir.write("s.txt", "initialize\nview open\npump 60\nview close\nclose\n");
-    const auhosttest::ToolRun r = auhosttest::runTool(
-        QDV_AUHOST_TOOL, auhosttest::quote(QDV_AU_BUNDLE) + " --window --script " + auhosttest::quote(dir.file("s.txt")),
-        dir);
+    const auhosttest::ToolRun r = showInWindow("initialize\nview open\npump 60\nview close\nclose\n", dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto report = auhosttest::lines(r.out);
     const std::string opened = auhosttest::answer(report, "view open");
@@ -120,10 +126,7 @@ TEST(KVAUViewWindow, ViewsOpenedAndClosedInTurnEachShowTheEditorOnce) {
         script += "view open\npump 0\nview close\n";
     script += "close\n";
     qdvtest::TempDir dir;
-    dir.write("s.txt", script);
-    const auhosttest::ToolRun r = auhosttest::runTool(
-        QDV_AUHOST_TOOL, auhosttest::quote(QDV_AU_BUNDLE) + " --window --script " + auhosttest::quote(dir.file("s.txt")),
-        dir);
+    const auhosttest::ToolRun r = showInWindow(script, dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto report = auhosttest::lines(r.out);
     size_t at = 0;
@@ -150,10 +153,8 @@ TEST(KVAUViewWindow, ASecondViewOverTheFirstLeavesOneEditorWindow) {
     TestServer server;
     QDV_NEED_DISPLAY(server);
     qdvtest::TempDir dir;
-    dir.write("s.txt", "initialize\nview open\nview open\npump 200\nview close\nview open\npump 50\nview close\nclose\n");
-    const auhosttest::ToolRun r = auhosttest::runTool(
-        QDV_AUHOST_TOOL, auhosttest::quote(QDV_AU_BUNDLE) + " --window --script " + auhosttest::quote(dir.file("s.txt")),
-        dir);
+    const auhosttest::ToolRun r = showInWindow(
+        "initialize\nview open\nview open\npump 200\nview close\nview open\npump 50\nview close\nclose\n", dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto report = auhosttest::lines(r.out);
     size_t at = 0;
