@@ -178,8 +178,9 @@ TEST_F(VstEditorWindow, ASecondOpenWithoutACloseShowsOneWindowAndCloseThenOpenWo
         ASSERT_EQ(instance.call(effEditOpen, windowHandle(second)), 1);
         instance.showUp(server);
         ASSERT_EQ(server.children(second).size(), 1u) << "one window";
-        if (c.anotherWindow)
+        if (c.anotherWindow) {
             EXPECT_TRUE(server.children(first).empty()) << "the first window went";
+        }
         const xcb_window_t shown = server.children(second)[0];
         EXPECT_EQ(server.size(shown), std::make_pair(Width, Height));
         // The pages are drawn in it.
