@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #if defined(__has_feature)
@@ -49,9 +50,12 @@ struct Pool_s {
     std::vector<ChunkHeader_s*> chunks;
 };
 
-// Never destroyed, so blocks given back by static objects at exit still find it.
+// Made in static storage and never destroyed, so blocks given back by static
+// objects at exit still find it; it takes nothing from the heap while no
+// chunk is held, so a library unloaded by its host leaves nothing behind.
 Pool_s& pool() {
-    static Pool_s* p = new Pool_s;
+    alignas(Pool_s) static unsigned char room[sizeof(Pool_s)];
+    static Pool_s* p = new (room) Pool_s;
     return *p;
 }
 
@@ -123,6 +127,8 @@ void freePooledBlock(void* block, std::size_t bytes) noexcept {
     if (--chunk->live > 0)
         return;
     p.chunks.erase(std::find(p.chunks.begin(), p.chunks.end(), chunk));
+    if (p.chunks.empty())
+        std::vector<ChunkHeader_s*>().swap(p.chunks);
     ::munmap(chunk, ChunkBytes);
 #endif
 }

@@ -6,18 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QDV_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define QDV_LEAK_CHECKED 1
-#endif
-#ifdef QDV_LEAK_CHECKED
-#include <sanitizer/lsan_interface.h>
-#endif
+#include <new>
 
 struct WaveROM3_c::TableSet_s {
     // What the tables were built for: an owner takes a set only when all of
@@ -40,8 +29,11 @@ namespace {
 
 constexpr double Pi = 3.141592653589793;
 
-// The process-wide sets. Created on first use and never destroyed, so that
-// owners living in other static objects can still let go at exit.
+// The process-wide sets. Made on first use in static storage and never
+// destroyed, so that owners living in other static objects can still let go
+// at exit; it takes nothing from the heap itself, and its list gives its
+// memory back when the last set goes, so a library unloaded by its host
+// leaves nothing behind.
 struct Store_s {
     std::mutex lock;
     std::vector<std::unique_ptr<WaveROM3_c::TableSet_s>> sets;
@@ -49,15 +41,8 @@ struct Store_s {
 };
 
 Store_s& store() {
-    static Store_s* s = [] {
-        auto* made = new Store_s;
-#ifdef QDV_LEAK_CHECKED
-        // A plug-in library unloaded by its host takes the only pointer to
-        // the store with it; that is intended, not a leak.
-        __lsan_ignore_object(made);
-#endif
-        return made;
-    }();
+    alignas(Store_s) static unsigned char room[sizeof(Store_s)];
+    static Store_s* s = new (room) Store_s;
     return *s;
 }
 
@@ -220,6 +205,8 @@ void WaveROM3_c::releaseTables(const TableSet_s* tables) {
         if (it->get() == tables) {
             if (--(*it)->owners <= 0)
                 s.sets.erase(it);
+            if (s.sets.empty())
+                std::vector<std::unique_ptr<TableSet_s>>().swap(s.sets);
             return;
         }
 }

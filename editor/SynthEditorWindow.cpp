@@ -197,10 +197,15 @@ bool SynthEditor_c::open(void* systemWindow) {
         return false;
     InstanceScope held(synth);
     Synth::GuiBusy_c busy(synth);
-    if (frame) {
-        windowOpen.store(false);
-        closeCore();
-    }
+    // A window from an earlier open goes through the editor's own close,
+    // so what the product editor keeps across closes (labels, lists,
+    // menus, its timer) comes out of the pages before they go.
+    if (frame)
+        close();
+    // A close asked for inside an idle pass waits for the pass to end: the
+    // old window still stands, and no second one is made over it.
+    if (frame)
+        return false;
     takeBackgroundSize();
     auto* window = new CFrame(CRect(0, 0, width, height), systemWindow, this);
     if (!window->isValid()) {

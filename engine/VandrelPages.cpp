@@ -1,7 +1,7 @@
 // The edited instrument and the editor pages: what follows a change of the
 // edited instrument or of the page, how the sample display keeps a slice's
 // markers in view, the pad page's panel and the sample browsers; and the
-// names hosts ask for (program names, key names) and the version text.
+// names hosts ask for (its own, program names, key names) and the version text.
 //
 // Pages: 0..2 the kit pages of 16 pads each, 3..8 the loops 0..5. Each
 // page keeps its last edited instrument in the engine set.
@@ -288,6 +288,13 @@ void Vandrel_c::closeSampleBrowsers() {
 
 // ---------------------------------------------------------------------------
 // Names for the host
+
+bool Vandrel_c::getEffectName(char* name) {
+    if (name == nullptr || layout.hostName == nullptr)
+        return false;
+    std::snprintf(name, kVstMaxEffectNameLen, "%s", layout.hostName);
+    return true;
+}
 
 bool Vandrel_c::getProgramNameIndexed(VstInt32, VstInt32 index, char* text) {
     if (text == nullptr || index < 0 || index >= Instruments)

@@ -11,7 +11,6 @@
 #include <cstdio>
 
 namespace {
-constexpr int ProductChunkId = CCONST('Q', 'd', 'V', '5');
 constexpr int VendorVersion = 5105;
 // Folder names of the library below the data root.
 constexpr const char* DataMainFolder = "QD V Groove Harvest";
@@ -80,7 +79,7 @@ Vandrel_c::Vandrel_c(audioMasterCallback callback, VandrelLayout_t layoutIn)
     padMapper.setSynthPtr(this);
     padMapper.getParaSetPtr(&padMapperSet, 1);
     insSet.setTextLock(&nameLock);
-    setUniqueID(ProductChunkId);
+    setUniqueID(layout.hostId);
     setVersion(VendorVersion);
     outputObjects = std::make_unique<InBuffer2_c[]>(static_cast<size_t>(getOutputObjectCount()));
 

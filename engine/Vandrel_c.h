@@ -47,14 +47,24 @@
 class PSUData_i;
 class VandrelEditor_i;
 
-// The output layout of a deliverable: stereo pairs, then mono outputs.
+// The product's identifier: every deliverable's state and program files
+// carry it, so they move between the deliverables.
+inline constexpr VstInt32 VandrelProductId = CCONST('Q', 'd', 'V', '5');
+
+// The output layout of a deliverable (stereo pairs, then mono outputs) and
+// the unique id and name it shows a host. Hosts tell plug-ins apart by
+// these: two deliverables installed side by side (the VST 2 plug-ins share
+// one folder) each need their own, or a host keeps one and refuses the
+// other.
 struct VandrelLayout_t {
     int stereo;
     int mono;
+    VstInt32 hostId = VandrelProductId;
+    const char* hostName = "QDV";
 };
-inline constexpr VandrelLayout_t VandrelLayoutVST{8, 20};    // QDV-VST
-inline constexpr VandrelLayout_t VandrelLayoutVST32{32, 0};  // QDV-VST32
-inline constexpr VandrelLayout_t VandrelLayoutAU{8, 8};      // QDV-AU
+inline constexpr VandrelLayout_t VandrelLayoutVST{8, 20};                                          // QDV-VST
+inline constexpr VandrelLayout_t VandrelLayoutVST32{32, 0, CCONST('Q', 'd', 'V', '3'), "QDV 32"};  // QDV-VST32
+inline constexpr VandrelLayout_t VandrelLayoutAU{8, 8};                                            // QDV-AU
 
 // Raised while their operation runs; the follow-up and the update events
 // hold work back while they are up.
@@ -511,6 +521,8 @@ public:
     static int getSampleWindowSize(int instrument);
     // "SD Slider Size" from the zoom and the shown layer's length.
     void setSliderSize(int instrument);
+    // The deliverable's name for the host (VandrelLayout_t).
+    bool getEffectName(char* name) override;
     // Host queries, from any thread but the audio thread: an instrument's
     // "PrgName"; the name of the first instrument on the channel that
     // answers the key ("- - -" for none). Both cut the names to the host's

@@ -392,7 +392,7 @@ int ParaSet_c::getChunk(int* block, int set) {
         case ParaType_t::Sel:
             break;
         default:
-            writeWord(bytes, w++, para.getVal());
+            writeWord(bytes, w++, para.getStoredVal());
             break;
         }
     }

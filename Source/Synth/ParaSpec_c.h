@@ -33,6 +33,10 @@ public:
     static constexpr uint32_t ShowNoteName = 4;  // a note shows as a name
     static constexpr uint32_t FileNameOnly = 8;  // a path shows its last component
     static constexpr uint32_t NoExtension = 16;  // a path shows without extension
+    // Storage flag mask: the value counts what plays rather than holding a
+    // setting, and every restore clears it; a block stores the default, so a
+    // state taken while notes sound reads back to the same bytes.
+    static constexpr uint32_t StoredAsDefault = 32;
 
     ParaSpec_c() = default;
     // A private copy: every field, with the source recorded as parent.

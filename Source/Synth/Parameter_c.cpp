@@ -834,6 +834,16 @@ void Parameter_c::setFlagDisplayNote(bool on) {
         description()->flags.clear(ParaSpec_c::ShowNoteName);
 }
 
+void Parameter_c::setStoredAsDefault() {
+    if (description() != nullptr)
+        description()->flags.set(ParaSpec_c::StoredAsDefault);
+}
+
+int Parameter_c::getStoredVal() const {
+    const ParaSpec_c* spec = description();
+    return spec != nullptr && spec->flags.isSet(ParaSpec_c::StoredAsDefault) ? spec->defValue : getVal();
+}
+
 void Parameter_c::setInfiniteHi(bool on) {
     if (description() == nullptr)
         return;

@@ -127,6 +127,10 @@ public:
     void spreadString();
     void setFlagDisplayNote(bool on);
     void setInfiniteHi(bool on);
+    // Blocks store the default in place of the value (ParaSpec_c::StoredAsDefault).
+    void setStoredAsDefault();
+    // The value a block stores.
+    int getStoredVal() const;
 
 private:
     // What the storage holds; kept apart from the type so that a parameter

@@ -112,6 +112,7 @@ void SynGloIns_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     p[4].createOnOff("Mute", 0);
     p[5].createOnOff("Solo", 0);
     p[6].createNum("NotesOn", "", 0.0f, 0, 8, 0, 0);
+    p[6].setStoredAsDefault();
     static const char* const kChokeShort[] = {"0  X  P  N  1  2  3  4  5xx6xx7xx8xx9xx", nullptr};
     p[7].createEnu("Choke", "", 0, 12, 3, 0, " - me prvnxt 1  2  3  4  5  6  7  8  9 ", kChokeShort);
     p[8].createChannel("InsChIdx", 0, 16, 16);

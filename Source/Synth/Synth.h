@@ -543,6 +543,10 @@ public:
     virtual int importPatch(int instrument, const Tool::Disk::Path_c& path);
     // The id is one of the accepted plug-in identifiers, read either way round.
     bool ChunkIdValid(int id) const;
+    // The id program files are written with: the first accepted identifier
+    // (the product's own, whatever id a deliverable shows its host), else
+    // the unique id.
+    int programFileId() const;
     // Program file dialogs and program copy and paste of an instrument. The
     // values are those of the engine's file parameter.
     enum class FileIO_t : int { Load = 0, Save = 1, Copy = 2, Paste = 3, Refresh = 4 };

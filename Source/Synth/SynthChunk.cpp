@@ -150,6 +150,13 @@ VstInt32 Synth::getChunk(void** data, bool isPreset) {
 VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
     if (data == nullptr || size <= 0)
         return 0;
+    // A host may hand the state over before it opens the engine: the engine
+    // opens first, as for a rate given before open, so the state is read
+    // into the parts it is made of.
+    if (!openFlag)
+        open();
+    if (!openFlag)
+        return 0;
     Busy_c busy(guiBusy);
     SynthIdle();
     int result = 0;

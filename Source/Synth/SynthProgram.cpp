@@ -410,6 +410,16 @@ bool Synth::ChunkIdValid(int id) const {
     }
 }
 
+int Synth::programFileId() const {
+    const char* list = acceptedIds != nullptr ? acceptedIds : "";
+    if (std::strlen(list) < 4)
+        return cEffect.uniqueID;
+    uint32_t id = 0;
+    for (int i = 0; i < 4; ++i)
+        id = (id << 8) | static_cast<uint8_t>(list[i]);
+    return static_cast<int>(id);
+}
+
 void Synth::tellPresetSaveFailed(const Tool::Disk::Path_c& path) {
     // The file that was there (if any) is still there.
     const Kel::String_c text = Kel::String_c("This preset could not be saved!\n") + path.c_str();
@@ -423,7 +433,7 @@ bool Synth::exportPatch(int instrument, const Tool::Disk::Path_c& path) {
         return false;
     char name[kVstMaxProgNameLen + 1] = {};
     getProgramName(name);
-    const int result = ProgramFile_c::write(path, cEffect.uniqueID, name, data, size);
+    const int result = ProgramFile_c::write(path, programFileId(), name, data, size);
     if (result != ProgramFile_c::Ok)
         return false;
     if (!programListsOff)

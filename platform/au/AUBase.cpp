@@ -193,7 +193,9 @@ OSStatus AUBase::DoRender(AudioUnitRenderActionFlags& ioFlags, const AudioTimeSt
         if (given.mData != nullptr && given.mDataByteSize < frames * sizeof(float))
             return kAudio_ParamError;
     }
-    if (NeedsToRender(timeStamp)) {
+    // A pull of no frames renders nothing and so marks no stamp as done: the
+    // next pull at that stamp renders.
+    if (frames > 0 && NeedsToRender(timeStamp)) {
         OSStatus status = noErr;
         try {
             status = Render(ioFlags, timeStamp, frames);

@@ -166,6 +166,11 @@ bool KVAUSynth::ValidFormat(AudioUnitScope scope, AudioUnitElement element,
 OSStatus KVAUSynth::ChangeStreamFormat(AudioUnitScope scope, AudioUnitElement element,
                                        const AudioStreamBasicDescription& previous,
                                        const AudioStreamBasicDescription& format) {
+    // The engine renders at the rate of output element 0, the unit's rate.
+    const bool unitRate = element == 0 && (scope == kAudioUnitScope_Global || scope == kAudioUnitScope_Output);
+    const bool engineFollows = unitRate && IsInitialized() && format.mSampleRate != previous.mSampleRate;
+    if (engineFollows && static_cast<Float64>(static_cast<float>(format.mSampleRate)) != format.mSampleRate)
+        return kAudioUnitErr_FormatNotSupported;
     if (scope == kAudioUnitScope_Global && element == 0) {
         for (UInt32 e = 1; e < Outputs().GetNumberOfElements(); ++e) {
             AUIOElement& output = Output(e);
@@ -175,7 +180,15 @@ OSStatus KVAUSynth::ChangeStreamFormat(AudioUnitScope scope, AudioUnitElement el
             PropertyChanged(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, e);
         }
     }
-    return MusicDeviceBase::ChangeStreamFormat(scope, element, previous, format);
+    const OSStatus status = MusicDeviceBase::ChangeStreamFormat(scope, element, previous, format);
+    if (status == noErr && engineFollows) {
+        engineCall(effMainsChanged, 0, 0);
+        engineCall(effSetSampleRate, 0, 0, nullptr, static_cast<float>(format.mSampleRate));
+        engineCall(effMainsChanged, 0, 1);
+        // Sample times at the old rate say nothing of the new one.
+        nextSampleTime.store(0.0, std::memory_order_relaxed);
+    }
+    return status;
 }
 
 void KVAUSynth::countAndNameBuses() {

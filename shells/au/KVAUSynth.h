@@ -114,7 +114,10 @@ public:
     UInt32 SupportedNumChannels(const AUChannelInfo** outInfo) override;
     bool ValidFormat(AudioUnitScope scope, AudioUnitElement element, const AudioStreamBasicDescription& format) override;
     // A global change gives every other output element the new rate (one
-    // notice each) before the base takes the change.
+    // notice each) before the base takes the change. A new rate of the
+    // unit (output element 0) while initialised reaches the engine as a
+    // host's does: off, rate, on; one the engine cannot hold exactly is
+    // refused then, and nothing changes.
     OSStatus ChangeStreamFormat(AudioUnitScope scope, AudioUnitElement element,
                                 const AudioStreamBasicDescription& previous,
                                 const AudioStreamBasicDescription& format) override;

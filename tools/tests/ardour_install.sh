@@ -6,8 +6,9 @@
 # into usr/local/bin, and nothing anywhere else. Then, in a mount namespace
 # of its own where the staged usr/local/lib stands in for /usr/local/lib,
 # Ardour's scanner and Ardour (ardour7-lua, a fresh user with Ardour's
-# default paths) find QDV-VST.so there. Exits 77 (skipped) without
-# ardour7-lua, its scanner or mount namespaces.
+# default paths) find both QDV-VST.so and QDV-VST32.so there, side by side
+# in one folder. Exits 77 (skipped) without ardour7-lua, its scanner or
+# mount namespaces.
 set -euo pipefail
 if [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then
   echo "usage: tools/tests/ardour_install.sh CMAKE BUILD_FOLDER   (installs and lets Ardour find the plug-in)"
@@ -39,9 +40,11 @@ echo "staged: plug-ins and QDV-resources in usr/local/lib/vst, the tools in usr/
 mkdir -p "$work/home"
 out=$(HOME=$work/home QDV_SESSION=$work/home/session LD_LIBRARY_PATH=$(dirname "$scanner") \
   unshare -rm sh -c 'mount --bind "$1/stage/usr/local/lib" /usr/local/lib &&
-                     "$2" -f /usr/local/lib/vst/QDV-VST.so >/dev/null 2>&1 &&
+                     "$2" -f /usr/local/lib/vst/QDV-VST.so /usr/local/lib/vst/QDV-VST32.so >/dev/null 2>&1 &&
                      LD_LIBRARY_PATH= timeout 300 "$3" "$4"' sh "$work" "$scanner" "$lua" "$here/ardour/find_qdv.lua" 2>&1) ||
   { echo "$out"; echo "ardour7-lua failed"; exit 1; }
 grep -q '^lxvst path: .*/usr/local/lib/vst' <<<"$out" || { echo "$out"; echo "Ardour's default path lacks /usr/local/lib/vst"; exit 1; }
-grep -q '^found /usr/local/lib/vst/QDV-VST.so$' <<<"$out" || { echo "$out"; echo "Ardour did not find the installed plug-in"; exit 1; }
-echo "Ardour found /usr/local/lib/vst/QDV-VST.so with its default paths"
+for found in 'QDV in /usr/local/lib/vst/QDV-VST.so' 'QDV 32 in /usr/local/lib/vst/QDV-VST32.so'; do
+  grep -qx "found $found" <<<"$out" || { echo "$out"; echo "Ardour did not find $found"; exit 1; }
+done
+echo "Ardour found both plug-ins in /usr/local/lib/vst with its default paths"

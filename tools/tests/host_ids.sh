@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # tools/tests/host_ids.sh <plugin.so>...
-# Reads every plug-in given as a real Linux VST 2 host's scanner (Ardour's)
-# reads it, prints the table of files, unique ids and names, and fails when
-# two of them share an id or a name: a host that holds both would keep one
-# under the other's identity. Exits 77 (skipped) when the scanner is not
-# installed.
+# Puts every plug-in given into one folder, as an install puts the
+# deliverables side by side, and reads each there as a real Linux VST 2
+# host's scanner (Ardour's) reads it; prints the table of files, unique ids
+# and names, and fails when two of them share an id or a name: a host that
+# holds both keeps one and refuses the other. Exits 77 (skipped) when the
+# scanner is not installed.
 set -euo pipefail
 [ $# -ge 2 ] || { echo "usage: host_ids.sh <plugin.so> <plugin.so>..." >&2; exit 2; }
 . "$(dirname "$0")/vst_scanner.sh"
 
-table=$HOME/table
+folder=$HOME/vst
+mkdir -p "$folder"
 for plugin in "$@"; do
+  [ ! -e "$folder/$(basename "$plugin")" ] || { echo "two plug-ins named $(basename "$plugin")"; exit 1; }
+  cp "$plugin" "$folder/"
+done
+table=$HOME/table
+for plugin in "$folder"/*; do
   out=$("$scanner" -f -v "$plugin" 2>&1) || { echo "$out"; echo "the scanner failed on $plugin"; exit 1; }
   info=$(grep '<VST2Info' <<<"$out") || { echo "$out"; echo "the scanner found no plug-in in $plugin"; exit 1; }
   id=$(sed -n 's/.* id="\([^"]*\)".*/\1/p' <<<"$info")

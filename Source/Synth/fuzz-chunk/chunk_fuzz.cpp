@@ -57,9 +57,6 @@ struct World {
 
 // A state the engine reached must be one it can store and restore whole.
 void checkRestorable(World& w) {
-    // "NotesOn" counts sounding notes and is cleared by every host restore.
-    for (int i = 0; i < w.engine.getInstrumentCount(); ++i)
-        w.engine.synGloInsParaSet()->setParaVal(i, SynGloIns_c::pNotesOn, 0);
     std::vector<uint8_t> state = chunktest::bankOf(w.engine);
     if (state.empty())
         std::abort();

@@ -75,6 +75,21 @@ TEST_F(ProgramFile, LoadsIntoAnyInstrument) {
     EXPECT_EQ(other.setA()->getParaVal(1, StoreModule::pLevel), 0);
 }
 
+// A deliverable that shows its host an id of its own writes its program
+// files under the product's identifier (the first accepted one), so every
+// deliverable of the product reads them.
+TEST_F(ProgramFile, AnEngineShowingAnotherIdWritesTheProductsOwn) {
+    engine.setUniqueID(fourCC("QDcx"));
+    const std::string path = file("Pad.fxp");
+    ASSERT_TRUE(engine.exportPatch(0, Tool::Disk::Path_c(path)));
+    const std::vector<uint8_t> bytes = readFile(path);
+    ASSERT_GT(bytes.size(), 60u);
+    EXPECT_EQ(std::string(bytes.begin() + 16, bytes.begin() + 20), "QDct");
+    ChunkEngine other;
+    other.setSampleRate(44100.0f);
+    EXPECT_EQ(other.importPatch(0, Tool::Disk::Path_c(path)), static_cast<int>(bytes.size()) - 60);
+}
+
 struct BadFile {
     const char* name;
     void (*damage)(std::vector<uint8_t>& bytes);

@@ -183,23 +183,30 @@ TEST(AUDevice, AllBusesPulledAtOneStampRenderOnce) {
     ASSERT_EQ(renderAll(u.get(), sampleStamp(kFrames), kFrames), noErr);
     EXPECT_EQ(seen.renders, 2u);
     EXPECT_EQ(seen.lastSampleTime, kFrames);
+    // A pull of no frames renders nothing, and the stamp it came with still
+    // renders when pulled with frames.
+    ASSERT_EQ(renderAll(u.get(), sampleStamp(2 * kFrames), 0), noErr);
+    EXPECT_EQ(seen.renders, 2u);
+    ASSERT_EQ(renderAll(u.get(), sampleStamp(2 * kFrames), kFrames), noErr);
+    EXPECT_EQ(seen.renders, 3u);
+    EXPECT_EQ(seen.lastSampleTime, 2 * kFrames);
     // A gap is a new stamp too.
     ASSERT_EQ(renderAll(u.get(), sampleStamp(100000), kFrames), noErr);
-    EXPECT_EQ(seen.renders, 3u);
+    EXPECT_EQ(seen.renders, 4u);
     // Stamps without a sample time differ by their host time.
     AudioTimeStamp noSample{};
     noSample.mFlags = kAudioTimeStampHostTimeValid;
     noSample.mHostTime = 1;
     ASSERT_EQ(renderAll(u.get(), noSample, kFrames), noErr);
-    EXPECT_EQ(seen.renders, 4u);
+    EXPECT_EQ(seen.renders, 5u);
     EXPECT_FALSE(seen.lastSampleTimeValid);
     noSample.mHostTime = 2;
     ASSERT_EQ(renderAll(u.get(), noSample, kFrames), noErr);
-    EXPECT_EQ(seen.renders, 5u);
+    EXPECT_EQ(seen.renders, 6u);
     // After a reset the same stamp renders again.
     ASSERT_EQ(AudioUnitReset(u.get(), kAudioUnitScope_Global, 0), noErr);
     ASSERT_EQ(renderAll(u.get(), noSample, kFrames), noErr);
-    EXPECT_EQ(seen.renders, 6u);
+    EXPECT_EQ(seen.renders, 7u);
 }
 
 TEST(AUDevice, RendersTheUnitCannotDoAreRefused) {

@@ -259,21 +259,30 @@ TEST(AUQDVHostTool, TheStateGoesThroughAFileAsVstdataAndAStateWithoutItIsRefused
     EXPECT_NE(refused.err.find("status -10851"), std::string::npos) << refused.err;
 }
 
+// Views opened, a second one over the first (the one editor opens again in
+// it), idled and closed, then one more: with the pictures the unit ships
+// with (the whole editor) and without them (the message alone), each at the
+// editor's size.
 TEST(AUQDVHostTool, TheViewOpensHeadlessAtTheEditorsSizeAndCloses) {
-    qdvtest::TempDir dir;
-    const ToolRun run = play("initialize\nview open\nview close\nview open\nclose\n", dir);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<std::string> report = lines(run.out);
-    for (size_t at = 0, n = 0; n < 2; ++n) {
-        size_t found = 0;
-        const std::string opened = answer(report, "view open", at, &found);
-        EXPECT_EQ(opened.rfind("class KVAUCocoaViewFactory_QDV \"Kelvara: QD V Editor\" version 0, ", 0), 0u) << opened;
-        EXPECT_EQ(opened.substr(opened.size() - std::string(" headless").size()), " headless") << opened;
-        EXPECT_EQ(opened.find(", 0 x 0"), std::string::npos) << "the editor's size";
-        at = found + 1;
+    for (const bool pictures : {true, false}) {
+        SCOPED_TRACE(pictures ? "with the pictures" : "without pictures");
+        qdvtest::TempDir dir;
+        if (!pictures)
+            ::setenv("QDV_RESOURCES", dir.path().c_str(), 1);
+        const ToolRun run = play("initialize\nview open\nview open\npump 200\nview close\nview open\nclose\n", dir);
+        ::unsetenv("QDV_RESOURCES");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err.find("background picture") == std::string::npos, pictures) << run.err;
+        const std::vector<std::string> report = lines(run.out);
+        for (size_t at = 0, n = 0; n < 3; ++n) {
+            size_t found = 0;
+            const std::string opened = answer(report, "view open", at, &found);
+            EXPECT_EQ(opened, "class KVAUCocoaViewFactory_QDV \"Kelvara: QD V Editor\" version 0, 953 x 612 headless");
+            at = found + 1;
+        }
+        EXPECT_EQ(answer(report, "view close"), "done");
+        EXPECT_EQ(answer(report, "close"), "0");
     }
-    EXPECT_EQ(answer(report, "view close"), "done");
-    EXPECT_EQ(answer(report, "close"), "0");
 }
 
 // Every mono bus made stereo (32 channels, 8 more than the engine has) and

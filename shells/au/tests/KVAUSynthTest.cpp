@@ -217,18 +217,29 @@ TEST(KVAUSynthMidi, AFullRingKeepsTheFirst1023MessagesInOrder) {
     EXPECT_EQ(events.size(), 1024u);
 }
 
+// A render at 1000, something between, a render at 2000: the blocks that
+// reach the engine, where the unit then expects the next render, and the
+// rate the engine renders at.
 TEST(KVAUSynthRender, SkippedHostTimeIsRenderedOnlyWithoutAHostPosition) {
+    enum class Between { Nothing, Reset, EmptyPullAtTheNextStamp, NewRate, RateTheEngineCannotHold };
     struct Case {
         const char* what;
         const char* identifier;
         const char* version;
-        bool resetBetween;
+        Between between;
         std::vector<VstInt32> blocks;
+        double rate;
     } cases[] = {
-        {"Logic 7.0.1 gives no position: the 488 frames between are rendered", kLogic, "7.0.1", false,
-         {512, 488, 512}},
-        {"a host position: nothing is caught up", kLogic, "8.0.0", false, {512, 512}},
-        {"after Reset the place is not known", kLogic, "7.0.1", true, {512, 512}},
+        {"Logic 7.0.1 gives no position: the 488 frames between are rendered", kLogic, "7.0.1", Between::Nothing,
+         {512, 488, 512}, kRate},
+        {"a host position: nothing is caught up", kLogic, "8.0.0", Between::Nothing, {512, 512}, kRate},
+        {"after Reset the place is not known", kLogic, "7.0.1", Between::Reset, {512, 512}, kRate},
+        {"a pull of no frames at 2000 renders nothing and leaves 2000 to render", kLogic, "8.0.0",
+         Between::EmptyPullAtTheNextStamp, {512, 512}, kRate},
+        {"a new rate while initialised: the engine follows, and the place is not known", kLogic, "7.0.1",
+         Between::NewRate, {512, 512}, 48000.0},
+        {"a rate the engine cannot hold exactly is refused while initialised", kLogic, "7.0.1",
+         Between::RateTheEngineCannotHold, {512, 488, 512}, kRate},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,12 +247,32 @@ TEST(KVAUSynthRender, SkippedHostTimeIsRenderedOnlyWithoutAHostPosition) {
         ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
         ASSERT_EQ(u.render(1000, 512), noErr);
         EXPECT_EQ(u.unit().getNextSampleTime(), 1512.0);
-        if (c.resetBetween) {
+        const uint32_t counted = u.unit().getSampleCounter();
+        switch (c.between) {
+        case Between::Nothing:
+            break;
+        case Between::Reset:
             ASSERT_EQ(AudioUnitReset(u.get(), kAudioUnitScope_Global, 0), noErr);
+            break;
+        case Between::EmptyPullAtTheNextStamp:
+            ASSERT_EQ(u.render(2000, 0), noErr);
+            break;
+        case Between::NewRate:
+            ASSERT_EQ(u.set(kAudioUnitProperty_SampleRate, kAudioUnitScope_Global, 0, c.rate), noErr);
+            break;
+        case Between::RateTheEngineCannotHold:
+            EXPECT_EQ(u.set(kAudioUnitProperty_SampleRate, kAudioUnitScope_Global, 0, 44100.3),
+                      kAudioUnitErr_FormatNotSupported);
+            break;
         }
         ASSERT_EQ(u.render(2000, 512), noErr);
         EXPECT_EQ(u.unit().blocks, c.blocks);
         EXPECT_EQ(u.unit().getNextSampleTime(), 2512.0);
+        EXPECT_GE(u.unit().getSampleCounter() - counted, 512u) << "the engine rendered the block at 2000";
+        Float64 unitRate = 0.0;
+        ASSERT_EQ(u.get(kAudioUnitProperty_SampleRate, kAudioUnitScope_Global, 0, unitRate), noErr);
+        EXPECT_EQ(unitRate, c.rate);
+        EXPECT_EQ(u.unit().getSampleRate(), static_cast<float>(c.rate)) << "the engine's rate";
     }
 }
 

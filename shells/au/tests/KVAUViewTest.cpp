@@ -2,7 +2,9 @@
 // per unit, made with it and deleted once by whoever lets go last; views
 // that borrow it, show it and give it back; a unit destroyed under its
 // view; edit gestures that reach the view before the engine; the idle
-// timer that runs only while a view shows the editor; two views at once.
+// timer that runs only while a view shows the editor; two views at once,
+// the second opening the one editor again. Every view shows the whole
+// editor, with the pictures the unit ships with.
 #include "base/RunLoop_c.h"
 #include "platform/gui/CFrame.h"
 #include "shells/au/KVAUCocoaView_QDV.h"
@@ -18,6 +20,15 @@
 namespace {
 
 using auqdvtest::OpenUnit;
+
+// The pictures beside the unit, for every test of this program (the
+// folder is found once, when the first editor of the process is made).
+class WithPictures : public testing::Environment {
+public:
+    void SetUp() override { ::setenv("QDV_RESOURCES", QDV_AU_RESOURCES, 1); }
+    void TearDown() override { ::unsetenv("QDV_RESOURCES"); }
+};
+[[maybe_unused]] testing::Environment* const withPictures = testing::AddGlobalTestEnvironment(new WithPictures);
 
 // A view as the host gets it from the unit's factory, released when the
 // holder goes (or earlier, by release()).
@@ -189,23 +200,38 @@ TEST(KVAUView, TheEditorIdlesEveryFiftyMillisecondsOnlyWhileAViewShowsIt) {
     RunLoop_c::setClock(nullptr);
 }
 
+// The second view opens the one editor again while the first shows it: the
+// editor closes its first window through its own close (what it keeps
+// across closes comes out of the old pages) and builds its pages anew.
 TEST(KVAUView, TwoViewsReleasingTheFirstLeavesTheSecondShowing) {
     OpenUnit u;
     ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
     KVAUEditor* editor = u.unit().GetAUEditor();
     HostView first(u.get());
+    ASSERT_FALSE(editor->picturesMissing()) << "the whole editor";
     HostView second(u.get());
     EXPECT_EQ(editor->getRefCount(), 3);
     EXPECT_EQ(editor->getParentView(), &second.companion()) << "the view that attached last";
     VSTGUI::CFrame* shown = editor->getFrame();
     ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(editor->isIdling());
+    // Idle passes over the second window's pages.
+    for (int pass = 0; pass < 4; ++pass)
+        editor->doIdle();
     first.release();
     EXPECT_EQ(editor->getRefCount(), 2);
     EXPECT_EQ(editor->getFrame(), shown) << "still open in the second view";
     EXPECT_TRUE(editor->isIdling());
     EXPECT_EQ(editor->getParentView(), &second.companion());
+    editor->doIdle();
     second.release();
     EXPECT_EQ(editor->getRefCount(), 1);
+    EXPECT_EQ(editor->getFrame(), nullptr);
+    // And a view after them shows the editor as the first did.
+    HostView third(u.get());
+    EXPECT_NE(editor->getFrame(), nullptr);
+    editor->doIdle();
+    third.release();
     EXPECT_EQ(editor->getFrame(), nullptr);
 }
 
@@ -230,9 +256,7 @@ TEST(KVAUView, AViewOfNoUnitIsEmptyAndOneBeforeInitializeShowsTheEditor) {
     HostView early(u.get());
     ASSERT_NE(early.companion().getEditor(), nullptr);
     EXPECT_NE(early.companion().getEditor()->getFrame(), nullptr);
-    // This process has no pictures beside it: the window holds the message
-    // alone, and the host still gets the window's designed size.
-    EXPECT_TRUE(early.companion().getEditor()->picturesMissing());
+    EXPECT_FALSE(early.companion().getEditor()->picturesMissing());
     EXPECT_EQ(early->frame().width, 953.0);
     EXPECT_EQ(early->frame().height, 612.0);
 }

@@ -3,7 +3,8 @@
 // pixels after the editor's idle passes are the editor's picture, and that
 // picture is the product editor's stored first page for a fresh user with
 // the factory kit; the window goes with the view. And qdv-auhost shows the
-// view in its own window at that size, again and again.
+// view in its own window at that size, again and again, and a second view
+// opened over the first leaves one editor window.
 #include "base/RunLoop_c.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/cairo/HeadlessRender.h"
@@ -39,6 +40,15 @@ std::vector<uint32_t> pictureOf(VSTGUI::CFrame& frame) {
             pixels.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFFu);
     cairo_surface_destroy(picture);
     return pixels;
+}
+
+// qdv-auhost playing a script to the unit, its views in the host's window;
+// the script is written into dir.
+auhosttest::ToolRun showInWindow(const std::string& script, const qdvtest::TempDir& dir) {
+    dir.write("s.txt", script);
+    return auhosttest::runTool(
+        QDV_AUHOST_TOOL, auhosttest::quote(QDV_AU_BUNDLE) + " --window --script " + auhosttest::quote(dir.file("s.txt")),
+        dir);
 }
 
 TEST(KVAUViewWindow, TheViewShowsTheEditorsFirstPageInTheHostsWindow) {
@@ -91,10 +101,7 @@ TEST(KVAUViewWindow, TheTestHostShowsTheViewInItsWindow) {
     TestServer server;
     QDV_NEED_DISPLAY(server);
     qdvtest::TempDir dir;
-    dir.write("s.txt", "initialize\nview open\npump 60\nview close\nclose\n");
-    const auhosttest::ToolRun r = auhosttest::runTool(
-        QDV_AUHOST_TOOL, auhosttest::quote(QDV_AU_BUNDLE) + " --window --script " + auhosttest::quote(dir.file("s.txt")),
-        dir);
+    const auhosttest::ToolRun r = showInWindow("initialize\nview open\npump 60\nview close\nclose\n", dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto report = auhosttest::lines(r.out);
     const std::string opened = auhosttest::answer(report, "view open");
@@ -119,10 +126,7 @@ TEST(KVAUViewWindow, ViewsOpenedAndClosedInTurnEachShowTheEditorOnce) {
         script += "view open\npump 0\nview close\n";
     script += "close\n";
     qdvtest::TempDir dir;
-    dir.write("s.txt", script);
-    const auhosttest::ToolRun r = auhosttest::runTool(
-        QDV_AUHOST_TOOL, auhosttest::quote(QDV_AU_BUNDLE) + " --window --script " + auhosttest::quote(dir.file("s.txt")),
-        dir);
+    const auhosttest::ToolRun r = showInWindow(script, dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto report = auhosttest::lines(r.out);
     size_t at = 0;
@@ -137,6 +141,31 @@ TEST(KVAUViewWindow, ViewsOpenedAndClosedInTurnEachShowTheEditorOnce) {
         EXPECT_EQ(report[opened + 1], "view windows: 1, " + size);
         EXPECT_EQ(auhosttest::answer(report, "view close", opened, &closed), "done");
         at = closed + 1;
+    }
+    EXPECT_EQ(auhosttest::answer(report, "close", at), "0");
+}
+
+// A host that opens a second view of the unit while the first is open (the
+// one editor moves into it, through its own close): the host's window holds
+// one editor window, idle passes run on it, and after the views close a
+// new one opens as before.
+TEST(KVAUViewWindow, ASecondViewOverTheFirstLeavesOneEditorWindow) {
+    TestServer server;
+    QDV_NEED_DISPLAY(server);
+    qdvtest::TempDir dir;
+    const auhosttest::ToolRun r = showInWindow(
+        "initialize\nview open\nview open\npump 200\nview close\nview open\npump 50\nview close\nclose\n", dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto report = auhosttest::lines(r.out);
+    size_t at = 0;
+    for (const char* step : {"first view", "second view", "view after the close"}) {
+        SCOPED_TRACE(step);
+        size_t opened = at;
+        const std::string view = auhosttest::answer(report, "view open", at, &opened);
+        ASSERT_NE(view.find("953 x 612 in the window"), std::string::npos) << view;
+        ASSERT_GT(report.size(), opened + 1);
+        EXPECT_EQ(report[opened + 1], "view windows: 1, 953 x 612");
+        at = opened + 1;
     }
     EXPECT_EQ(auhosttest::answer(report, "close", at), "0");
 }

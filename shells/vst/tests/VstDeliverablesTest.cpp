@@ -1,10 +1,13 @@
 // The two VST 2 deliverables loaded as a host loads them: what their
-// AEffect announces and that both entries make a new instance per call.
+// AEffect announces, that both entries make a new instance per call, and
+// that each shows the host an id and name of its own while their states
+// move between them.
 #include "tools/host/PluginHost.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -15,12 +18,16 @@ struct Deliverable {
     const char* file;
     int stereo;
     int mono;
+    VstInt32 id;
+    const char* name;
     int outputs() const { return 2 * stereo + mono; }
 };
 
+void PrintTo(const Deliverable& d, std::ostream* out) { *out << d.file; }
+
 const Deliverable Deliverables[] = {
-    {QDV_VST_PLUGIN, 8, 20},
-    {QDV_VST32_PLUGIN, 32, 0},
+    {QDV_VST_PLUGIN, 8, 20, CCONST('Q', 'd', 'V', '5'), "QDV"},
+    {QDV_VST32_PLUGIN, 32, 0, CCONST('Q', 'd', 'V', '3'), "QDV 32"},
 };
 
 VstIntPtr vst2Host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
@@ -66,6 +73,7 @@ TEST_P(VstDeliverables, TheEffectAnnouncesAnInstrumentWithMidiInputNoInputsAndIt
     EXPECT_EQ(e->numInputs, 0);
     EXPECT_EQ(e->numOutputs, d.outputs());
     EXPECT_EQ(e->numParams, 0);
+    EXPECT_EQ(e->uniqueID, d.id);
     EXPECT_TRUE(e->flags & effFlagsIsSynth);
     EXPECT_TRUE(e->flags & effFlagsCanReplacing);
     // The editor exists from the start, and the host is told.
@@ -73,7 +81,8 @@ TEST_P(VstDeliverables, TheEffectAnnouncesAnInstrumentWithMidiInputNoInputsAndIt
     EXPECT_EQ(host.category(), kPlugCategSynth);
     EXPECT_EQ(host.canDo("receiveVstEvents"), 1);
     EXPECT_EQ(host.canDo("receiveVstMidiEvent"), 1);
-    EXPECT_EQ(host.effectName(), "QDV");
+    EXPECT_EQ(host.effectName(), d.name);
+    EXPECT_EQ(host.productString(), "QDV");
     EXPECT_EQ(host.vendorString(), "Kelvara");
     // Stereo pairs first, then the mono outputs.
     for (int pin = 0; pin < d.outputs(); ++pin) {
@@ -119,17 +128,34 @@ TEST_P(VstDeliverables, BothEntriesMakeANewInstancePerCallAndNoneForAHostWithout
     }
 }
 
-TEST(VstDeliverablesTogether, BothFilesShareTheirIdentityButNotTheirLayout) {
+// Installed side by side, a host holds both only when each has its own id
+// and name; a project's state moves from one to the other.
+TEST(VstDeliverablesTogether, EachFileHasItsOwnIdAndNameAndTheStateOfOneOpensInTheOther) {
     Library vst(Deliverables[0].file), vst32(Deliverables[1].file);
     ASSERT_TRUE(vst.pluginMain && vst32.pluginMain);
     AEffect* a = vst.pluginMain(vst2Host);
     AEffect* b = vst32.pluginMain(vst2Host);
     ASSERT_TRUE(a && b);
     EXPECT_NE(a->uniqueID, 0);
-    EXPECT_EQ(a->uniqueID, b->uniqueID);
+    EXPECT_NE(b->uniqueID, 0);
+    EXPECT_NE(a->uniqueID, b->uniqueID);
     EXPECT_NE(a->numOutputs, b->numOutputs);
     closeEffect(a);
     closeEffect(b);
+    qdvhost::PluginHost from, to;
+    std::string error;
+    ASSERT_TRUE(from.load(Deliverables[0].file, &error)) << error;
+    ASSERT_TRUE(to.load(Deliverables[1].file, &error)) << error;
+    EXPECT_NE(from.effectName(), to.effectName());
+    from.start();
+    to.start();
+    const std::vector<uint8_t> state = from.getChunk(false);
+    ASSERT_FALSE(state.empty());
+    EXPECT_EQ(to.setChunk(state, false), static_cast<VstIntPtr>(state.size()));
+    from.suspend();
+    to.suspend();
+    from.close();
+    to.close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, VstDeliverables, testing::ValuesIn(Deliverables),

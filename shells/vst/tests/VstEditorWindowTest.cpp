@@ -4,7 +4,8 @@
 // a hundred open, idle and close cycles of an instance made by the
 // deliverable's factory leave no window and no descriptor behind; an
 // instance closed by its host with the window open takes the window with
-// it; two instances' windows share the pictures.
+// it; two instances' windows share the pictures; an open without a close
+// before it leaves one window, and close and open work after it.
 #include "platform/gui/cairo/PngBitmap.h"
 #include "platform/gui/x11/tests/X11TestServer.h"
 #include "shells/vst/VandrelFactory.h"
@@ -30,8 +31,8 @@ constexpr int Width = 953, Height = 612;
 // An instance of QDV-VST as a host makes and starts it.
 struct Instance {
     AudioEffect* effect = nullptr;
-    Instance() {
-        effect = createVandrelInstance(&plugintest::quietHost, VandrelLayoutVST);
+    explicit Instance(VandrelLayout_t layout = VandrelLayoutVST) {
+        effect = createVandrelInstance(&plugintest::quietHost, layout);
         if (!effect)
             return;
         call(effOpen);
@@ -148,6 +149,55 @@ TEST_F(VstEditorWindow, AnInstanceClosedWithItsWindowOpenTakesTheWindowAndTwoWin
     second.call(effEditClose);
     server.sync();
     EXPECT_TRUE(server.children(secondHost).empty());
+}
+
+// A host may send effEditOpen again without effEditClose between (into
+// the same window, or into another one it moved the editor to): the first
+// window goes through the editor's own close, with the pages and what the
+// editor keeps across closes, and one window shows the pages again. Under
+// AddressSanitizer a page view kept from the first window would be found.
+TEST_F(VstEditorWindow, ASecondOpenWithoutACloseShowsOneWindowAndCloseThenOpenWork) {
+    QDV_NEED_DISPLAY(server);
+    const struct {
+        const char* what;
+        VandrelLayout_t layout;
+        bool anotherWindow;
+    } cases[] = {
+        {"QDV-VST, the same window", VandrelLayoutVST, false},
+        {"QDV-VST32, the same window", VandrelLayoutVST32, false},
+        {"QDV-VST, another window", VandrelLayoutVST, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Instance instance(c.layout);
+        ASSERT_NE(instance.effect, nullptr);
+        const xcb_window_t first = server.topLevel(0, 0, Width, Height);
+        const xcb_window_t second = c.anotherWindow ? server.topLevel(0, 0, Width, Height) : first;
+        ASSERT_EQ(instance.call(effEditOpen, windowHandle(first)), 1);
+        instance.call(effEditIdle);
+        ASSERT_EQ(instance.call(effEditOpen, windowHandle(second)), 1);
+        instance.showUp(server);
+        ASSERT_EQ(server.children(second).size(), 1u) << "one window";
+        if (c.anotherWindow) {
+            EXPECT_TRUE(server.children(first).empty()) << "the first window went";
+        }
+        const xcb_window_t shown = server.children(second)[0];
+        EXPECT_EQ(server.size(shown), std::make_pair(Width, Height));
+        // The pages are drawn in it.
+        EXPECT_TRUE(x11test::TestServer::eventually([&] {
+            instance.call(effEditIdle);
+            return server.pixels(shown, Width, Height)[size_t(Width) * 300 + 300] != 0;
+        }));
+        instance.call(effEditClose);
+        server.sync();
+        EXPECT_TRUE(server.children(second).empty());
+        ASSERT_EQ(instance.call(effEditOpen, windowHandle(first)), 1);
+        instance.showUp(server);
+        EXPECT_EQ(server.children(first).size(), 1u);
+        instance.call(effEditClose);
+        server.sync();
+        EXPECT_TRUE(server.children(first).empty());
+    }
 }
 
 } // namespace

@@ -1,13 +1,17 @@
 // A host saves a project and opens it again: through both deliverables, the
 // state a restore leaves is the state that was restored, byte for byte, for
 // a fresh instance with the factory kit, for that kit with every pad edited
-// once, and after a run of damaged states the plug-in was handed.
+// once, after a run of damaged states the plug-in was handed, and for a
+// state saved while a groove plays. A state handed over before the host
+// opens the instance is taken whole, and the first resume keeps it.
 #include "shells/vst/tests/KickProgram.h"
 #include "tests/support/Sanitized.h"
 #include "tools/host/PluginHost.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -147,6 +151,85 @@ TEST_P(VstStateRoundTrip, AfterThreeHundredDamagedStatesTheStateReopensAsItWasSa
     // Some damage leaves a state the plug-in can read: those are taken.
     EXPECT_GT(taken, 0);
     expectRoundTrip(plugin, "after damaged states");
+}
+
+// A host that saves while a groove plays: pads sound as the state is taken.
+// The state reopens to the same bytes in a new instance and again in the
+// same one (hosts compare states to see whether a project changed).
+TEST_P(VstStateRoundTrip, AStateTakenWhileAGroovePlaysReopensByteForByte) {
+    Instance plugin(GetParam());
+    ASSERT_TRUE(plugin.loaded);
+    constexpr int Block = 256;
+    // 120 bpm at 44.1 kHz: an eighth note is 11025 frames. Kick (36) on the
+    // beats 1 and 3, snare (38) on 2 and 4, the closed hat (42) on every
+    // eighth, each held for a sixteenth; the state is taken in the second
+    // bar, just after a kick, a hat and the note-offs of the eighth before.
+    constexpr int Eighth = 11025, Held = Eighth / 2;
+    constexpr int SaveAt = 12 * Eighth + 3 * Block;
+    std::vector<qdvhost::MidiAt> groove;
+    for (int e = 0; e < 16; ++e) {
+        const int at = e * Eighth;
+        std::vector<uint8_t> keys{42};
+        if (e % 4 == 0)
+            keys.push_back(36);
+        if (e % 4 == 2)
+            keys.push_back(38);
+        for (uint8_t key : keys) {
+            groove.push_back({at, {0x90, key, 110}});
+            groove.push_back({at + Held, {0x80, key, 0}});
+        }
+    }
+    const size_t outputs = static_cast<size_t>(plugin.host.effect()->numOutputs);
+    std::vector<std::vector<float>> channels(outputs, std::vector<float>(Block));
+    std::vector<float*> pointers;
+    for (auto& c : channels)
+        pointers.push_back(c.data());
+    float lastPeak = 0.0f;
+    for (int start = 0; start < SaveAt; start += Block) {
+        std::vector<qdvhost::MidiAt> events;
+        for (const qdvhost::MidiAt& m : groove)
+            if (m.frame >= start && m.frame < start + Block)
+                events.push_back({m.frame - start, {m.bytes[0], m.bytes[1], m.bytes[2]}});
+        plugin.host.processBlock(start, Block, 120.0, events, pointers.data());
+        lastPeak = 0.0f;
+        for (float v : channels[0])
+            lastPeak = std::max(lastPeak, std::fabs(v));
+    }
+    ASSERT_GT(lastPeak, 0.01f) << "the pads sound as the state is taken";
+    const Bytes saved = plugin.host.getChunk(false);
+    ASSERT_FALSE(saved.empty());
+    {
+        Instance fresh(GetParam());
+        ASSERT_TRUE(fresh.loaded);
+        const Bytes reopened = fresh.reopened(saved);
+        EXPECT_TRUE(reopened == saved) << "a new instance: " << firstDifference(saved, reopened);
+    }
+    const Bytes again = plugin.reopened(saved);
+    EXPECT_TRUE(again == saved) << "the same instance: " << firstDifference(saved, again);
+}
+
+// A host that hands the state over before it opens the instance (set chunk,
+// open, resume): the state is taken whole, the first resume loads no kit
+// over it, and the instance saves what it was given.
+TEST_P(VstStateRoundTrip, AStateSetBeforeOpenIsTakenWholeAndKeptAtTheFirstResume) {
+    Bytes edited;
+    {
+        Instance source(GetParam());
+        ASSERT_TRUE(source.loaded);
+        edited = everyPadEdited(source.host.getChunk(false));
+    }
+    ASSERT_FALSE(edited.empty());
+    qdvhost::PluginHost host;
+    std::string error;
+    ASSERT_TRUE(host.load(GetParam(), &error)) << error;
+    EXPECT_EQ(host.setChunk(edited, false), static_cast<VstIntPtr>(edited.size()));
+    host.open();
+    host.applyAudioSettings();
+    host.resume();
+    const Bytes after = host.getChunk(false);
+    EXPECT_TRUE(after == edited) << firstDifference(edited, after);
+    host.suspend();
+    host.close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, VstStateRoundTrip, testing::Values(QDV_VST_PLUGIN, QDV_VST32_PLUGIN),
