@@ -669,9 +669,9 @@ void addBrowsers(Table& t) {
         listScroll(128, {115, 57, 288, 221}),
 
         title(124, 12, 40, "PERFORMANCE SET"),
-        button(124, {264, 68, 39, 15}, "LOAD"),
-        button(124, {305, 68, 39, 15}, "SAVE"),
-        button(124, {370, 68, 39, 15}, "CLOSE"),
+        button(124, {264, 60, 39, 15}, "LOAD"),
+        button(124, {305, 60, 39, 15}, "SAVE"),
+        button(124, {370, 60, 39, 15}, "CLOSE"),
         caption(124, {8, 254, 44, 9}, "KITS", Align::Left),
         button(124, {11, 266, 39, 15}, "SET"),
         button(124, {11, 282, 39, 15}, "FILL"),
