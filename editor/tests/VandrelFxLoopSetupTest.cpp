@@ -21,6 +21,7 @@
 #include "platform/gui/CTextEdit.h"
 #include "platform/gui/CTextLabel.h"
 #include "platform/gui/cairo/HeadlessRender.h"
+#include "resources/BitmapTable.h"
 #include "samples/SliceData_c.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -30,6 +31,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -687,6 +689,51 @@ TEST(SetupPage, TheLabelOutlivesTheWindowAndTheMapButtonsCoverEveryMap) {
 
 // The start-up kit chooser's panel: its title, its kit files, the folder
 // remembered under "QDVDefKit"; a chosen kit becomes "Default Preset Path".
+// The note display switch says what the pad arranger's cells show: its
+// caption in each state (the row of its picture) is "NAME" while the cells
+// show note names and "NUM" while they show numbers, and the switch draws
+// that state's picture.
+TEST(SetupPage, TheNoteDisplaySwitchNamesWhatTheCellsShow) {
+    ProductEditorRig rig;
+    ASSERT_TRUE(rig.open());
+    constexpr int NoteDisplayType = 5036, Arranger = 5041, ActiveMap = 5089, SwitchPicture = 27;
+    rig.set(VandrelId::EditPage, 9);
+    rig.set(ActiveMap, 0);  // the first pad map: the cells show its notes
+    const qdvres::BitmapRow* row = qdvres::findBitmap(SwitchPicture);
+    ASSERT_NE(row, nullptr);
+    const std::string captions = row->text;
+    const size_t bar = captions.find('|');
+    ASSERT_NE(bar, std::string::npos);
+    const std::string caption[2] = {captions.substr(0, bar), captions.substr(bar + 1)};
+    CView* arranger = viewAt(*rig.editor, Arranger);
+    CView* button = viewAt(*rig.editor, NoteDisplayType);
+    ASSERT_NE(arranger, nullptr);
+    ASSERT_NE(button, nullptr);
+    for (int value : {0, 1, 0}) {
+        SCOPED_TRACE(value);
+        rig.set(NoteDisplayType, value);
+        rig.driver.clearDraws();
+        arranger->setDirty(true);
+        rig.idle();
+        int names = 0, numbers = 0;
+        for (const auto* r : rig.driver.draws().recordsOf(arranger)) {
+            if (r->op.kind != CDrawContext::DrawOp::Kind::Text || r->text.empty())
+                continue;
+            names += r->text[0] >= 'A' && r->text[0] <= 'G';
+            numbers += std::isdigit(static_cast<unsigned char>(r->text[0])) != 0;
+        }
+        ASSERT_GT(names + numbers, 0);
+        ASSERT_TRUE(names == 0 || numbers == 0) << names << " names, " << numbers << " numbers";
+        EXPECT_EQ(caption[value], names > 0 ? "NAME" : "NUM");
+        const CRect face = inWindow(*button);
+        EXPECT_LT(differing(shoot(rig).crop(face),
+                            resourceCrop(SwitchPicture, int(face.width()), int(face.height()), 0,
+                                         value * int(face.height()))),
+                  0.02);
+    }
+    rig.close();
+}
+
 TEST(SetupPage, TheStartupKitChooserSetsTheDefaultPresetPath) {
     qdvtest::TempDir dir;
     ASSERT_TRUE(OsLib_c::remindStringCore("QDVDefKit", Kel::String_c(dir.path())));
