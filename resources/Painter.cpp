@@ -153,6 +153,18 @@ void Painter::well(Rect r) {
     cairo_stroke(cr_);
 }
 
+void Painter::lightWell(Rect r) {
+    cairo_rectangle(cr_, r.x, r.y, r.w, r.h);
+    fillGradient(r.y, r.y + r.h, p::Paper, p::PaperLow);
+    cairo_set_line_width(cr_, 1.0);
+    // Shadow on the top and left edges.
+    cairo_move_to(cr_, r.x + 0.5, r.y + r.h);
+    cairo_line_to(cr_, r.x + 0.5, r.y + 0.5);
+    cairo_line_to(cr_, r.x + r.w, r.y + 0.5);
+    setColour(p::Edge);
+    cairo_stroke(cr_);
+}
+
 void Painter::face(double x, double y, double w, double h, double radius, bool lit, Colour accent) {
     roundedRect(x + 0.5, y + 0.5, w - 1.0, h - 1.0, radius);
     cairo_path_t* outline = cairo_copy_path(cr_);

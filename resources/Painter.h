@@ -63,6 +63,8 @@ public:
 
     void panel(Rect r);
     void well(Rect r);
+    // A light sunken field, for controls that write black text.
+    void lightWell(Rect r);
     // A raised face; lit draws it in the accent.
     void face(double x, double y, double w, double h, double radius, bool lit, Colour accent);
     void rule(Rect r);
