@@ -113,7 +113,8 @@ void CSampleDisplayQD_c::layout(const WaveSample_c* s) {
     L1 = 2.0 * (double(DispValue(PitchMiddleLevel)) - 0.5);
     T2 = time(DispValue(PitchTime2)) * SecondTimeFactor;
     rate = s ? s->sampleRate : 0;
-    const bool timed = s && rate > MinRate;
+    // A sample that holds no frames (a cleared loop) has no start or end.
+    const bool timed = hasWave(s) && rate > MinRate;
     sampleStart = timed ? double(s->start) / double(rate) : 0.0;
     sampleEnd = timed ? double(s->end) / double(rate) : 0.0;
     if (sampleEnd < MinEnd)

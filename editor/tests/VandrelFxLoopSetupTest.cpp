@@ -567,6 +567,54 @@ TEST(LoopPages, ClearLoopAsksAndNoChangesNothing) {
     rig.close();
 }
 
+// A cleared loop's waveform display and scroll bar look as those of a loop
+// never loaded: no envelope colour over an empty display, the scroll thumb
+// back home, the zoom and scroll values as a fresh loop has them.
+TEST(LoopPages, AClearedLoopLooksAsOneNeverLoaded) {
+    ProductEditorRig rig;
+    ASSERT_TRUE(rig.open());
+    rig.idle();
+    Vandrel_c& e = rig.engine();
+    qdvtest::TempDir dir;
+    constexpr int Loop = 1, Fresh = 2;
+    const int shown = 5261 + 22 * Loop;
+    constexpr int Zoom = 19, Scroll = 20;  // rows of the display's set
+    const std::string loop = sampletest::writeHits(dir.file("loop.wav"), 44100, {0, 11025, 22050}, 88200);
+    {
+        InstanceScope held(&e);
+        e.getSlicer(Loop).setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, loop.c_str());
+    }
+    // Zoomed in and scrolled to the middle.
+    rig.set(VandrelId::EditPage, 3 + Loop);
+    e.setParameterAutomated(shown + Zoom, 0.2f);
+    e.setParameterAutomated(shown + Scroll, 0.5f);
+    rig.idle();
+    rig.rig.responder.pressButton("Yes");
+    rig.driver.click(middleOf(inWindow(*viewAt(*rig.editor, 5215 + Loop))));
+    for (int k = 0; k < 4; ++k)
+        rig.idle();
+    ASSERT_TRUE(display(e, 5420 + 9 * Loop).empty());
+    // Every slice of the cleared loop has its view's zoom, scroll and thumb
+    // as a fresh slice has them.
+    for (int para : {VandrelGloIns_c::pSDZoom, VandrelGloIns_c::pSDSlider, VandrelGloIns_c::pSDSliderSize})
+        for (int slice : {0, 1, Vandrel_c::SlicesPerLoop - 1})
+            EXPECT_EQ(e.getInsSet().getParaVal(Vandrel_c::FirstSlice + Vandrel_c::SlicesPerLoop * Loop + slice, para),
+                      e.getInsSet().getParaVal(Vandrel_c::FirstSlice + Vandrel_c::SlicesPerLoop * Fresh + slice, para))
+                << para << " " << slice;
+    // The display and its scroll bar, pixel for pixel as on the fresh loop's page.
+    CView* wave = viewAt(*rig.editor, shown);
+    CView* bar = viewAt(*rig.editor, shown + Scroll);
+    ASSERT_NE(wave, nullptr);
+    ASSERT_NE(bar, nullptr);
+    const CRect waveRect = inWindow(*wave), barRect = inWindow(*bar);
+    const Picture cleared = shoot(rig);
+    rig.set(VandrelId::EditPage, 3 + Fresh);
+    const Picture fresh = shoot(rig);
+    EXPECT_EQ(differing(cleared.crop(waveRect), fresh.crop(waveRect)), 0.0);
+    EXPECT_EQ(differing(cleared.crop(barRect), fresh.crop(barRect)), 0.0);
+    rig.close();
+}
+
 // The six loop pages' external-editor menus all follow the one entry,
 // in their values and in their pixels.
 TEST(LoopPages, AllSixExternalEditorMenusShowTheSameChoice) {
