@@ -79,6 +79,8 @@ public:
     void glyph(std::string_view name, double x, double y, double w, double h, Colour c);
 
 private:
+    // A one-pixel shadow along the rectangle's top and left edges.
+    void shadowTopLeft(Rect r);
     void waveform(std::string_view name, double x, double y, double w, double h);
     void response(std::string_view name, double x, double y, double w, double h);
 

@@ -529,6 +529,14 @@ TEST(LoopPages, TheSliceStripFollowsThePageAndTheEditedSlice) {
     rig.close();
 }
 
+// A loop of three hits, `frames` long, written in the folder and loaded
+// into the loop as its loader does.
+void loadHits(Vandrel_c& e, const qdvtest::TempDir& dir, int loop, int frames) {
+    const std::string file = sampletest::writeHits(dir.file("loop.wav"), 44100, {0, 11025, 22050}, frames);
+    InstanceScope held(&e);
+    e.getSlicer(loop).setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, file.c_str());
+}
+
 TEST(LoopPages, ClearLoopAsksAndNoChangesNothing) {
     ProductEditorRig rig;
     ASSERT_TRUE(rig.open());
@@ -536,11 +544,7 @@ TEST(LoopPages, ClearLoopAsksAndNoChangesNothing) {
     Vandrel_c& e = rig.engine();
     qdvtest::TempDir dir;
     constexpr int Loop = 1;
-    const std::string loop = sampletest::writeHits(dir.file("loop.wav"), 44100, {0, 11025, 22050}, 44100);
-    {
-        InstanceScope held(&e);
-        e.getSlicer(Loop).setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, loop.c_str());
-    }
+    loadHits(e, dir, Loop, 44100);
     rig.set(VandrelId::EditPage, 3 + Loop);
     const int filename = 5420 + 9 * Loop;
     const std::string loaded = display(e, filename);
@@ -579,11 +583,7 @@ TEST(LoopPages, AClearedLoopLooksAsOneNeverLoaded) {
     constexpr int Loop = 1, Fresh = 2;
     const int shown = 5261 + 22 * Loop;
     constexpr int Zoom = 19, Scroll = 20;  // rows of the display's set
-    const std::string loop = sampletest::writeHits(dir.file("loop.wav"), 44100, {0, 11025, 22050}, 88200);
-    {
-        InstanceScope held(&e);
-        e.getSlicer(Loop).setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, loop.c_str());
-    }
+    loadHits(e, dir, Loop, 88200);
     // Zoomed in and scrolled to the middle.
     rig.set(VandrelId::EditPage, 3 + Loop);
     e.setParameterAutomated(shown + Zoom, 0.2f);
