@@ -113,7 +113,8 @@ void CSampleDisplayQD_c::layout(const WaveSample_c* s) {
     L1 = 2.0 * (double(DispValue(PitchMiddleLevel)) - 0.5);
     T2 = time(DispValue(PitchTime2)) * SecondTimeFactor;
     rate = s ? s->sampleRate : 0;
-    const bool timed = s && rate > MinRate;
+    // A sample that holds no frames (a cleared loop) has no start or end.
+    const bool timed = hasWave(s) && rate > MinRate;
     sampleStart = timed ? double(s->start) / double(rate) : 0.0;
     sampleEnd = timed ? double(s->end) / double(rate) : 0.0;
     if (sampleEnd < MinEnd)
@@ -202,6 +203,24 @@ void CSampleDisplayQD_c::draw(CDrawContext* context) {
         overlay->drawTransparent(context, size);
 }
 
+CRect CSampleDisplayQD_c::getTraceRect() const {
+    CRect trace = display;
+    if (!overlay || !overlay->isLoaded())
+        return trace;
+    const int w = overlay->getWidth(), h = std::min(overlay->getHeight(), int(display.height()));
+    const int x = w / 2;
+    auto opaque = [&](int y) { return (overlay->getPixel(x, y) >> 24) != 0; };
+    int top = 0;
+    while (top < h / 2 && opaque(top))
+        ++top;
+    int bottom = 0;
+    while (bottom < h / 2 && opaque(h - 1 - bottom))
+        ++bottom;
+    trace.top += top;
+    trace.bottom -= bottom;
+    return trace;
+}
+
 void CSampleDisplayQD_c::drawSample(CDrawContext* context, double start, double span) {
     const WaveSample_c* s = shownSample();
     if (!hasWave(s) || width <= 0)
@@ -225,7 +244,7 @@ void CSampleDisplayQD_c::drawSample(CDrawContext* context, double start, double 
     }
     for (; column < width; ++column)
         setColumn(column, 0.0f, 0.0f);
-    drawAllMinMax(context, display, DispValue(ScrollRecord) > 0.0f, true);
+    drawAllMinMax(context, getTraceRect(), DispValue(ScrollRecord) > 0.0f, true);
 }
 
 void CSampleDisplayQD_c::drawAmpEnv(CDrawContext* context) {

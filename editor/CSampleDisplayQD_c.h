@@ -116,6 +116,11 @@ public:
     int getStartPixel() const { return startPixel; }
     int getEndPixel() const { return endPixel; }
     const VSTGUI::CRect& getDisplayRect() const { return display; }
+    // Where the waveform's trace is drawn: the display less the rows that
+    // the overlay's frame covers at its top and bottom (the opaque rows of
+    // the overlay's middle column, counted from each edge), so full scale
+    // reaches the frame's opening and never goes under the frame.
+    VSTGUI::CRect getTraceRect() const;
 
 private:
     enum Grab_t : int { GrabNone = 0, GrabStart, GrabEnd };

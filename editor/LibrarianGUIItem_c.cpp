@@ -111,8 +111,9 @@ CRect LibrarianGUIItem_c::nameRect() const {
     const CRect& row = getViewSize();
     // Counted from the row's left edge to button 1's right edge in the
     // list: rows at x 1 start their names 13 pixels plus button 1's width
-    // from the list's left edge.
-    return CRect(row.left + buttonRects[0].right + NameGap, row.top, row.right, row.bottom);
+    // from the list's left edge. The name ends before the buttons at the
+    // right, shown or not, so a long one never runs under them.
+    return CRect(row.left + buttonRects[0].right + NameGap, row.top, buttonRects[1].left - NameGap, row.bottom);
 }
 
 void LibrarianGUIItem_c::draw(CDrawContext* context) {

@@ -52,9 +52,14 @@ public:
         context->fillRect(size);
         context->setFont(kNormalFont);
         context->setFontColor(Text);
+        // Drawn whole from its start, where it says what is wrong, as far
+        // as the window reaches.
+        const bool fitting = context->getTextFitting();
+        context->setTextFitting(false);
         context->drawString(line.c_str(), CRect(size.left + Margin, size.top + Margin, size.right - Margin,
                                                 size.top + Margin + LineHeight),
                             false, kLeftText);
+        context->setTextFitting(fitting);
         setDirty(false);
     }
 

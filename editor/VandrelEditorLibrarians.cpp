@@ -393,7 +393,8 @@ void VandrelEditor_c::createHelperMenu(CModulFrameKx* frame, int which, int x, i
         break;
     default: return;
     }
-    auto* menu = new CMenuSimple(CRect(x, y, x + HelperWidth, y + HelperHeight), helper, 0, synth, fontColour, true,
+    // The menu shows no entry of its own: the page's art draws its arrow.
+    auto* menu = new CMenuSimple(CRect(x, y, x + HelperWidth, y + HelperHeight), helper, 0, synth, fontColour, false,
                                  nullptr, nullptr, 0, false, kCenterText);
     frame->addView(menu);
     helper->linkToMenu(menu);

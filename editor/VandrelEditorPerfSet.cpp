@@ -22,13 +22,17 @@ constexpr int RowBack = 70, RowSelectedBack = 71, UpMarker = 68, DownMarker = 69
 // The buttons send to the edited instrument, with value 0.
 constexpr int EditedInstrument = -1, ButtonValue = 0;
 constexpr int ButtonWidth = 39, ButtonHeight = 15;
+// The row of the load, save and close buttons: wholly above the list, so a
+// press on any part of them reaches them and none lands in the list.
+constexpr int ButtonRowY = 60;
+static_assert(ButtonRowY + ButtonHeight < ListY);
 
 struct PerfButton {
     int index, command, x, y;
 };
 constexpr PerfButton PerfSetButtons[] = {
-    {5533, VandrelCmd::LoadPerfSet, 264, 68},       {5534, VandrelCmd::SavePerfSet, 305, 68},
-    {5535, VandrelCmd::TogglePerfSetView, 370, 68}, {5536, VandrelCmd::AddKitToPerfSet, 11, 266},
+    {5533, VandrelCmd::LoadPerfSet, 264, ButtonRowY},       {5534, VandrelCmd::SavePerfSet, 305, ButtonRowY},
+    {5535, VandrelCmd::TogglePerfSetView, 370, ButtonRowY}, {5536, VandrelCmd::AddKitToPerfSet, 11, 266},
     {5537, VandrelCmd::AddKitsToPerfSet, 11, 282},  {5538, VandrelCmd::ReplacePerfSet, 11, 298},
     {5539, VandrelCmd::ClearPerfSetEntry, 11, 330}, {5540, VandrelCmd::ClearPerfSet, 11, 346},
 };

@@ -115,7 +115,7 @@ constexpr std::array Table{
     onOff(24, "pad edited", 16, 12, Pads),
     onOff(25, "general on/off", 12, 12, Lamp),
     onOff(26, "LFO retrigger", 12, 12, Voice, "R"),
-    onOff(27, "note display type", 36, 14, Setup, "NUM|NAME"),
+    onOff(27, "note display type", 36, 14, Setup, "NAME|NUM"),
     picture(28, "pan slider handle", Kind::Handle, 7, 10, Pads),
     picture(29, "envelope and master slider handle", Kind::Handle, 16, 12, Voice),
     picture(30, "velocity-curve slider handle", Kind::Handle, 7, 10, Setup),

@@ -36,6 +36,7 @@ constexpr Decoration over(int on, int dial, int cx, int cy, const char* text) {
     return {.on = on, .kind = K::KnobCaption, .rect = {cx, cy, 0, 0}, .text = text, .dial = dial, .above = true};
 }
 constexpr Decoration well(int on, Rect r) { return {.on = on, .kind = K::Well, .rect = r}; }
+constexpr Decoration lightWell(int on, Rect r) { return {.on = on, .kind = K::LightWell, .rect = r}; }
 constexpr Decoration button(int on, Rect r, const char* face) {
     return {.on = on, .kind = K::Button, .rect = r, .text = face};
 }
@@ -206,7 +207,7 @@ void addPadHeader(Table& t) {
 void addSampleTable(Table& t) {
     t.insert(t.end(), {
         leftOf(12, 245, 5, 52, "AUTO VEL"),
-        well(12, {245, 2, 40, 15}),
+        lightWell(12, {245, 2, 40, 15}),
         caption(12, {70, 5, 100, 10}, "SAMPLE", Align::Left),
         caption(12, {293, 6, 33, 10}, "DELAY"),
         caption(12, {328, 6, 26, 10}, "VOL"),
@@ -466,7 +467,7 @@ void addLoopMain(Table& t) {
         button(104, {209, 29, 16, 16}, "@folder"),
         caption(104, {232, 20, 60, 9}, "FILE", Align::Left),
         well(104, {232, 32, 165, 12}),
-        button(104, {393, 32, 12, 11}, "@menu"),
+        lightWell(104, {393, 32, 12, 11}),
         button(104, {407, 29, 20, 14}, "@clear"),
         caption(104, {470, 19, 24, 9}, "SYNC"),
         button(104, {491, 27, 24, 18}, "@drag"),
@@ -669,9 +670,9 @@ void addBrowsers(Table& t) {
         listScroll(128, {115, 57, 288, 221}),
 
         title(124, 12, 40, "PERFORMANCE SET"),
-        button(124, {264, 68, 39, 15}, "LOAD"),
-        button(124, {305, 68, 39, 15}, "SAVE"),
-        button(124, {370, 68, 39, 15}, "CLOSE"),
+        button(124, {264, 60, 39, 15}, "LOAD"),
+        button(124, {305, 60, 39, 15}, "SAVE"),
+        button(124, {370, 60, 39, 15}, "CLOSE"),
         caption(124, {8, 254, 44, 9}, "KITS", Align::Left),
         button(124, {11, 266, 39, 15}, "SET"),
         button(124, {11, 282, 39, 15}, "FILL"),

@@ -21,6 +21,7 @@ enum class DecorationKind {
     Caption,      // small caption
     KnobCaption,  // caption under (or over) a dial; rect x, y is the dial's centre
     Well,         // sunken field
+    LightWell,    // light sunken field under a control that writes black text
     Button,       // button face with a word or a glyph ('@' name)
     Track,        // slider groove
     Scroll,       // sunken scroll track with its two arrow ends

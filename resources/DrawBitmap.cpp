@@ -89,6 +89,9 @@ void drawDecoration(const Decoration& d, Rect r, const std::string& text, Colour
     case DecorationKind::Well:
         painter.well(r);
         break;
+    case DecorationKind::LightWell:
+        painter.lightWell(r);
+        break;
     case DecorationKind::Button:
         painter.face(r.x, r.y, r.w, r.h, 2.0, false, accent);
         painter.text(text, r.x, r.y, r.w, r.h, {.size = FaceSize, .colour = p::Ink, .align = Align::Centre});

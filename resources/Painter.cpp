@@ -137,20 +137,30 @@ void Painter::panel(Rect r) {
     cairo_stroke(cr_);
 }
 
-void Painter::well(Rect r) {
-    fillRect(r.x, r.y, r.w, r.h, p::Well);
+void Painter::shadowTopLeft(Rect r) {
     cairo_set_line_width(cr_, 1.0);
-    // Shadow on the top and left edges, light on the bottom and right ones.
     cairo_move_to(cr_, r.x + 0.5, r.y + r.h);
     cairo_line_to(cr_, r.x + 0.5, r.y + 0.5);
     cairo_line_to(cr_, r.x + r.w, r.y + 0.5);
     setColour(p::Edge);
     cairo_stroke(cr_);
+}
+
+void Painter::well(Rect r) {
+    fillRect(r.x, r.y, r.w, r.h, p::Well);
+    // Shadow on the top and left edges, light on the bottom and right ones.
+    shadowTopLeft(r);
     cairo_move_to(cr_, r.x + 1.0, r.y + r.h - 0.5);
     cairo_line_to(cr_, r.x + r.w - 0.5, r.y + r.h - 0.5);
     cairo_line_to(cr_, r.x + r.w - 0.5, r.y + 1.0);
     setColour(p::Highlight, 0.55);
     cairo_stroke(cr_);
+}
+
+void Painter::lightWell(Rect r) {
+    cairo_rectangle(cr_, r.x, r.y, r.w, r.h);
+    fillGradient(r.y, r.y + r.h, p::Paper, p::PaperLow);
+    shadowTopLeft(r);
 }
 
 void Painter::face(double x, double y, double w, double h, double radius, bool lit, Colour accent) {

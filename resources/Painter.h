@@ -63,6 +63,8 @@ public:
 
     void panel(Rect r);
     void well(Rect r);
+    // A light sunken field, for controls that write black text.
+    void lightWell(Rect r);
     // A raised face; lit draws it in the accent.
     void face(double x, double y, double w, double h, double radius, bool lit, Colour accent);
     void rule(Rect r);
@@ -77,6 +79,8 @@ public:
     void glyph(std::string_view name, double x, double y, double w, double h, Colour c);
 
 private:
+    // A one-pixel shadow along the rectangle's top and left edges.
+    void shadowTopLeft(Rect r);
     void waveform(std::string_view name, double x, double y, double w, double h);
     void response(std::string_view name, double x, double y, double w, double h);
 

@@ -34,6 +34,9 @@ inline constexpr Colour Caption{172, 180, 192};
 inline constexpr Colour CaptionDim{110, 118, 130};
 inline constexpr Colour Ink{226, 230, 236};
 inline constexpr Colour InkDark{18, 20, 24};
+// A light field under a control that writes black text.
+inline constexpr Colour Paper{214, 218, 224};
+inline constexpr Colour PaperLow{184, 190, 198};
 inline constexpr Colour White{255, 255, 255};
 
 // Dials: the unlit track, the cap and the pointer.

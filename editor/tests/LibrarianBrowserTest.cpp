@@ -301,7 +301,8 @@ TEST_F(LibrarianLists, TheNameStartsAfterButtonOneInTheRowsColour) {
         // 13 pixels plus button 1's width from the list's left edge.
         EXPECT_EQ(text->op.area.left, 10 + 13 + kButtonSide);
         EXPECT_EQ(text->op.area.top, 10 + 13 * c.row);
-        EXPECT_EQ(text->op.area.right, 10 + 1 + kRowWidth);
+        // It ends six pixels before button 2.
+        EXPECT_EQ(text->op.area.right, 10 + 354 - 6);
         EXPECT_EQ(text->op.state.fontSize, c.size);
         EXPECT_EQ(text->op.state.fontStyle, VSTGUI::kBoldFace);
         EXPECT_EQ(text->op.state.fontColor, c.colour);
@@ -315,6 +316,48 @@ TEST_F(LibrarianLists, TheNameStartsAfterButtonOneInTheRowsColour) {
     EXPECT_EQ(row->getButtonRect(1), VSTGUI::CRect(6, 27, 17, 38));
     EXPECT_EQ(row->getButtonRect(3), VSTGUI::CRect(370, 27, 381, 38));
     EXPECT_EQ(row->getButtonRect(2), VSTGUI::CRect(354, 27, 365, 38));
+}
+
+// A name of 240 characters is drawn shortened within the row's name area:
+// nothing of it reaches the buttons at the right, in any kind of row.
+TEST_F(LibrarianLists, ALongNameEndsBeforeTheRowsButtons) {
+    const std::string longName = [] {
+        std::string n;
+        while (n.size() < 240)
+            n += "Wide Mallet Hit ";
+        return n.substr(0, 240);
+    }();
+    auto* pads = rig.makeList<Pad>(10, 10, 60);
+    auto* kits = rig.makeList<Kit>(10, 80, 60);
+    auto named = [&]<class T>(T*) {
+        typename Tool::Search::Results_c<T>::List list;
+        auto item = std::make_shared<T>();
+        item->name = longName.c_str();
+        list.push_back(std::move(item));
+        return Tool::Search::Results_c<T>(std::move(list));
+    };
+    pads->setData(0, named(static_cast<Pad*>(nullptr)), false);
+    kits->setData(0, named(static_cast<Kit*>(nullptr)), false);
+    rig.driver.clearDraws();
+    rig.driver.idle();
+    for (GUI::BrowserContainer_i* list : std::initializer_list<GUI::BrowserContainer_i*>{pads, kits}) {
+        const auto* row = static_cast<const LibrarianGUIItem_c*>(list->getRow(0));
+        const VSTGUI::CPoint origin = LibrarianRig::onFrame(list, VSTGUI::CPoint(0, 0));
+        VSTGUI::CRect button2 = row->getButtonRect(2);
+        button2.offset(origin);
+        int texts = 0;
+        for (const auto* r : rig.driver.draws().recordsOf(row)) {
+            if (r->op.kind != VSTGUI::CDrawContext::DrawOp::Kind::Text)
+                continue;
+            ++texts;
+            EXPECT_LT(r->text.size(), longName.size());
+            EXPECT_LE(r->op.clipped.right, button2.left);
+            EXPECT_LE(VSTGUI::RecordingDrawContext::fixedTextWidth(r->text.c_str(), r->op.state.fontSize,
+                                                                   r->op.state.narrow),
+                      r->op.area.width());
+        }
+        EXPECT_EQ(texts, 1);
+    }
 }
 
 TEST_F(LibrarianLists, HundredBuildScrollAndDestroyCyclesLeaveNothingBehind) {

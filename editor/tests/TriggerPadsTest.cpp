@@ -222,7 +222,8 @@ TEST(PadArranger, WithTheModeNegativeEveryCellReadsDashesAndPressesAreRefused) {
 
 TEST(PadArranger, CellsOfAnEntryWhoseTextIsNoNumberShowTheirOwnTexts) {
     ArrangerRig rig;
-    CPadArranger* a = rig.arranger(240, 80, PadName0);
+    // Cells of 40 pixels: wide enough for "Pad 47" in the small font.
+    CPadArranger* a = rig.arranger(480, 80, PadName0);
     const auto texts = rig.textsOf(a);
     ASSERT_EQ(texts.size(), size_t(PadCells));
     EXPECT_EQ(texts[0].first, "Pad 0");

@@ -21,6 +21,7 @@
 #include "platform/gui/CTextEdit.h"
 #include "platform/gui/CTextLabel.h"
 #include "platform/gui/cairo/HeadlessRender.h"
+#include "resources/BitmapTable.h"
 #include "samples/SliceData_c.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -30,6 +31,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -527,6 +529,14 @@ TEST(LoopPages, TheSliceStripFollowsThePageAndTheEditedSlice) {
     rig.close();
 }
 
+// A loop of three hits, `frames` long, written in the folder and loaded
+// into the loop as its loader does.
+void loadHits(Vandrel_c& e, const qdvtest::TempDir& dir, int loop, int frames) {
+    const std::string file = sampletest::writeHits(dir.file("loop.wav"), 44100, {0, 11025, 22050}, frames);
+    InstanceScope held(&e);
+    e.getSlicer(loop).setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, file.c_str());
+}
+
 TEST(LoopPages, ClearLoopAsksAndNoChangesNothing) {
     ProductEditorRig rig;
     ASSERT_TRUE(rig.open());
@@ -534,11 +544,7 @@ TEST(LoopPages, ClearLoopAsksAndNoChangesNothing) {
     Vandrel_c& e = rig.engine();
     qdvtest::TempDir dir;
     constexpr int Loop = 1;
-    const std::string loop = sampletest::writeHits(dir.file("loop.wav"), 44100, {0, 11025, 22050}, 44100);
-    {
-        InstanceScope held(&e);
-        e.getSlicer(Loop).setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, loop.c_str());
-    }
+    loadHits(e, dir, Loop, 44100);
     rig.set(VandrelId::EditPage, 3 + Loop);
     const int filename = 5420 + 9 * Loop;
     const std::string loaded = display(e, filename);
@@ -562,6 +568,50 @@ TEST(LoopPages, ClearLoopAsksAndNoChangesNothing) {
     EXPECT_EQ(rig.rig.responder.messages().size(), 2u);
     EXPECT_TRUE(display(e, filename).empty()) << display(e, filename);
     EXPECT_LT(e.getSlicer(Loop).getSliceCount(), slices);
+    rig.close();
+}
+
+// A cleared loop's waveform display and scroll bar look as those of a loop
+// never loaded: no envelope colour over an empty display, the scroll thumb
+// back home, the zoom and scroll values as a fresh loop has them.
+TEST(LoopPages, AClearedLoopLooksAsOneNeverLoaded) {
+    ProductEditorRig rig;
+    ASSERT_TRUE(rig.open());
+    rig.idle();
+    Vandrel_c& e = rig.engine();
+    qdvtest::TempDir dir;
+    constexpr int Loop = 1, Fresh = 2;
+    const int shown = 5261 + 22 * Loop;
+    constexpr int Zoom = 19, Scroll = 20;  // rows of the display's set
+    loadHits(e, dir, Loop, 88200);
+    // Zoomed in and scrolled to the middle.
+    rig.set(VandrelId::EditPage, 3 + Loop);
+    e.setParameterAutomated(shown + Zoom, 0.2f);
+    e.setParameterAutomated(shown + Scroll, 0.5f);
+    rig.idle();
+    rig.rig.responder.pressButton("Yes");
+    rig.driver.click(middleOf(inWindow(*viewAt(*rig.editor, 5215 + Loop))));
+    for (int k = 0; k < 4; ++k)
+        rig.idle();
+    ASSERT_TRUE(display(e, 5420 + 9 * Loop).empty());
+    // Every slice of the cleared loop has its view's zoom, scroll and thumb
+    // as a fresh slice has them.
+    for (int para : {VandrelGloIns_c::pSDZoom, VandrelGloIns_c::pSDSlider, VandrelGloIns_c::pSDSliderSize})
+        for (int slice : {0, 1, Vandrel_c::SlicesPerLoop - 1})
+            EXPECT_EQ(e.getInsSet().getParaVal(Vandrel_c::FirstSlice + Vandrel_c::SlicesPerLoop * Loop + slice, para),
+                      e.getInsSet().getParaVal(Vandrel_c::FirstSlice + Vandrel_c::SlicesPerLoop * Fresh + slice, para))
+                << para << " " << slice;
+    // The display and its scroll bar, pixel for pixel as on the fresh loop's page.
+    CView* wave = viewAt(*rig.editor, shown);
+    CView* bar = viewAt(*rig.editor, shown + Scroll);
+    ASSERT_NE(wave, nullptr);
+    ASSERT_NE(bar, nullptr);
+    const CRect waveRect = inWindow(*wave), barRect = inWindow(*bar);
+    const Picture cleared = shoot(rig);
+    rig.set(VandrelId::EditPage, 3 + Fresh);
+    const Picture fresh = shoot(rig);
+    EXPECT_EQ(differing(cleared.crop(waveRect), fresh.crop(waveRect)), 0.0);
+    EXPECT_EQ(differing(cleared.crop(barRect), fresh.crop(barRect)), 0.0);
     rig.close();
 }
 
@@ -687,6 +737,51 @@ TEST(SetupPage, TheLabelOutlivesTheWindowAndTheMapButtonsCoverEveryMap) {
 
 // The start-up kit chooser's panel: its title, its kit files, the folder
 // remembered under "QDVDefKit"; a chosen kit becomes "Default Preset Path".
+// The note display switch says what the pad arranger's cells show: its
+// caption in each state (the row of its picture) is "NAME" while the cells
+// show note names and "NUM" while they show numbers, and the switch draws
+// that state's picture.
+TEST(SetupPage, TheNoteDisplaySwitchNamesWhatTheCellsShow) {
+    ProductEditorRig rig;
+    ASSERT_TRUE(rig.open());
+    constexpr int NoteDisplayType = 5036, Arranger = 5041, ActiveMap = 5089, SwitchPicture = 27;
+    rig.set(VandrelId::EditPage, 9);
+    rig.set(ActiveMap, 0);  // the first pad map: the cells show its notes
+    const qdvres::BitmapRow* row = qdvres::findBitmap(SwitchPicture);
+    ASSERT_NE(row, nullptr);
+    const std::string captions = row->text;
+    const size_t bar = captions.find('|');
+    ASSERT_NE(bar, std::string::npos);
+    const std::string caption[2] = {captions.substr(0, bar), captions.substr(bar + 1)};
+    CView* arranger = viewAt(*rig.editor, Arranger);
+    CView* button = viewAt(*rig.editor, NoteDisplayType);
+    ASSERT_NE(arranger, nullptr);
+    ASSERT_NE(button, nullptr);
+    for (int value : {0, 1, 0}) {
+        SCOPED_TRACE(value);
+        rig.set(NoteDisplayType, value);
+        rig.driver.clearDraws();
+        arranger->setDirty(true);
+        rig.idle();
+        int names = 0, numbers = 0;
+        for (const auto* r : rig.driver.draws().recordsOf(arranger)) {
+            if (r->op.kind != CDrawContext::DrawOp::Kind::Text || r->text.empty())
+                continue;
+            names += r->text[0] >= 'A' && r->text[0] <= 'G';
+            numbers += std::isdigit(static_cast<unsigned char>(r->text[0])) != 0;
+        }
+        ASSERT_GT(names + numbers, 0);
+        ASSERT_TRUE(names == 0 || numbers == 0) << names << " names, " << numbers << " numbers";
+        EXPECT_EQ(caption[value], names > 0 ? "NAME" : "NUM");
+        const CRect face = inWindow(*button);
+        EXPECT_LT(differing(shoot(rig).crop(face),
+                            resourceCrop(SwitchPicture, int(face.width()), int(face.height()), 0,
+                                         value * int(face.height()))),
+                  0.02);
+    }
+    rig.close();
+}
+
 TEST(SetupPage, TheStartupKitChooserSetsTheDefaultPresetPath) {
     qdvtest::TempDir dir;
     ASSERT_TRUE(OsLib_c::remindStringCore("QDVDefKit", Kel::String_c(dir.path())));

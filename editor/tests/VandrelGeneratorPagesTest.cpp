@@ -10,6 +10,8 @@
 #include "engine/VandrelCmdCodes.h"
 #include "platform/gui/CDragContainer.h"
 #include "platform/gui/cairo/HeadlessRender.h"
+#include "samples/WaveSample_c.h"
+#include "platform/gui/cairo/PngBitmap.h"
 #include "samples/WaveRAM2_c.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -687,6 +689,72 @@ TEST(GeneratorPictures, NormShowsTheWaveformPageWithTheSampleDrawn) {
         columns += any ? 1 : 0;
     }
     EXPECT_GT(columns, place.width() * 9 / 10) << columns << " of " << place.width();
+    rig.close();
+}
+
+// A loud sample's trace stays in the overlay's opening: its peaks are drawn
+// by the display's rule over the rows that picture 107 leaves transparent,
+// never under the picture's frame, so a peak at 0.9 of full scale stands
+// below one at full scale instead of both vanishing under the frame.
+TEST(GeneratorPictures, ALoudSampleIsDrawnWithinTheOverlaysOpening) {
+    SamplerRig rig;
+    ASSERT_TRUE(rig.open());
+    constexpr int Frames = 20000, Half = Frames / 2;
+    const std::string loud = rig.dir.file("loud.wav");
+    sampletest::writeWav(loud, Frames, 1, 44100, [](int, int i) {
+        const double level = i < Half ? 1.0 : 0.9;
+        return (i / 50) % 2 ? level : -level;
+    });
+    rig.load(0, loud);
+    rig.click(5393);
+    ASSERT_TRUE(rig.shown(F::SampleDisplay));
+    CView* display = rig.view(5239);
+    ASSERT_NE(display, nullptr);
+    const CRect place = inWindow(*display);
+    // The overlay's opening: the rows its middle column leaves transparent.
+    CBitmap::Image_t overlay;
+    std::string why;
+    ASSERT_TRUE(loadPngFile(std::string(resourceFolder()) + "/bmp00107.png", overlay, why)) << why;
+    ASSERT_EQ(overlay.height, int(place.height()));
+    std::vector<int> open;
+    for (int y = 0; y < overlay.height; ++y)
+        if ((overlay.pixels[size_t(y * overlay.width + overlay.width / 2)] >> 24) == 0)
+            open.push_back(y);
+    ASSERT_FALSE(open.empty());
+    const int top = open.front(), bottom = open.back() + 1;
+    ASSERT_GT(top, 0) << "the overlay has a frame";
+    // Each half's peak as loaded, magnified as the display magnifies it,
+    // and the row of its top by the display's rule over the opening.
+    const WaveSample_c* s = rig.engine().sessionState().displayedSample;
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->frames, Frames);
+    const double half = double(bottom - 1 - top) / 2.0, centre = double(top) + half;
+    auto rowOfPeak = [&](int from, int to) {
+        float peak = 0.0f;
+        for (int i = from; i < to; ++i)
+            peak = std::max(peak, std::abs(s->left[i]));
+        const double m = (3.0 * peak - peak * peak) / 2.0;
+        return int(place.top) + int(centre - m * half);
+    };
+    const int loudRow = rowOfPeak(0, Half), softerRow = rowOfPeak(Half, Frames);
+    ASSERT_LT(loudRow, softerRow);
+    EXPECT_GE(loudRow, int(place.top) + top);
+    // Every column that shows sound (its highest trace pixel above the
+    // middle) has it at one of the two rows, and both rows are seen.
+    const Picture p = render(rig);
+    const uint32_t wave = 0xE0F4F4;  // (224, 244, 244)
+    int atLoud = 0, atSofter = 0, elsewhere = 0;
+    for (int x = int(place.left) + 2; x < int(place.right) - 2; ++x)
+        for (int y = int(place.top); y < int(place.bottom); ++y)
+            if ((p.at(x, y) & 0xFFFFFF) == wave) {
+                atLoud += y == loudRow;
+                atSofter += y == softerRow;
+                elsewhere += y != loudRow && y != softerRow && y < int(place.top + centre) - 2;
+                break;
+            }
+    EXPECT_GT(atLoud, 20);
+    EXPECT_GT(atSofter, 20);
+    EXPECT_LT(elsewhere, 4);
     rig.close();
 }
 

@@ -5,6 +5,9 @@
 // library with their overwrite questions, commands after the window closed,
 // and the pages with a small library of our own held against their stored
 // pictures.
+#include "editor/CMenuSimple.h"
+#include "platform/gui/cairo/HeadlessRender.h"
+#include "platform/gui/cairo/PngBitmap.h"
 #include "editor/tests/PagePlacement.h"
 #include "editor/tests/PageReference.h"
 #include "editor/tests/ProductEditorRig.h"
@@ -51,7 +54,9 @@ std::vector<std::string> namesOf(const Results& r) {
 }
 
 // The editor opened on a small library of our own: five pads, three loops,
-// three kits, four grooves (added to this editor's engines only).
+// three kits, four grooves (added to this editor's engines only). Every
+// item has a description (kits: a style) and a first user text, so the
+// search helper menus hold words only, as a user's library makes them.
 struct LibraryRig {
     ProductEditorRig rig;
     VandrelEditor_c& editor = *rig.editor;
@@ -72,12 +77,15 @@ struct LibraryRig {
         const struct {
             const char* name;
             float length;
-        } padRows[] = {{"Snare Tight", 120.5f}, {"kick deep", 300.0f}, {"Clap", 80.0f}, {"Hat Open", 120.5f},
-                       {"Bongo", 0.0f}};
+            const char* description;
+        } padRows[] = {{"Snare Tight", 120.5f, "brushed"}, {"kick deep", 300.0f, "boomy"}, {"Clap", 80.0f, "dry"},
+                       {"Hat Open", 120.5f, "bright"}, {"Bongo", 0.0f, "wooden"}};
         for (const auto& row : padRows) {
             LibrarianPadItem_c item;
             item.name = row.name;
             item.soundLength = row.length;
+            item.description = row.description;
+            item.user1 = "user kit";
             item.path = Path_c((std::string(row.name) + ".QD_V_Pad").c_str());
             pads.addInputItem(item, true);
         }
@@ -88,6 +96,8 @@ struct LibraryRig {
             LibrarianLoopItem_c item;
             item.name = ("Loop " + std::to_string(int(tempo * 10))).c_str();
             item.tempo = tempo;
+            item.description = "breakbeat";
+            item.user1 = "user loops";
             item.path = Path_c((std::string(item.name.c_str()) + ".QD_V_Loop").c_str());
             loops.addInputItem(item, true);
         }
@@ -97,6 +107,8 @@ struct LibraryRig {
         for (const char* name : {"Beta", "alpha", "Gamma"}) {
             LibrarianKitItem_c item;
             item.name = name;
+            item.style = "funk";
+            item.user1 = "user sets";
             item.path = Path_c((std::string(name) + ".QD_V_Kit").c_str());
             kits.addInputItem(item, true);
         }
@@ -114,6 +126,7 @@ struct LibraryRig {
             item.path = Path_c((std::string("Funk/") + row.name + ".mid").c_str());
             grooves.addInputItem(item, true);
         }
+        editor.initializeHelpers();
     }
 
     Vandrel_c& engine() { return rig.engine(); }
@@ -656,6 +669,55 @@ TEST(LibrarianAfterClose, CommandsAndADropDoNothing) {
 }
 
 // ---------------------------------------------------------------- pictures
+
+// The search helper menus show their art's arrow, not a cropped entry,
+// though each offers words: the pixels over every helper are the page
+// background's own.
+TEST(LibrarianPictures, TheSearchHelpersShowTheirArrowOverAFilledLibrary) {
+    LibraryRig lib;
+    ASSERT_FALSE(lib.editor.getPadEngine().getInput().empty());
+    const struct {
+        int page, state, frame, background;
+    } pages[] = {{0, KitsState, F::KitLibrarian, 114},
+                 {0, PadsAndLoopsState, F::PadLibrarian, 110},
+                 {3, PadsAndLoopsState, F::LoopLibrarian, 116}};
+    lib.rig.set(EditMode, 0);
+    int helpers = 0;
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.frame);
+        lib.rig.set(VandrelId::EditPage, page.page);
+        lib.rig.set(BrowserState, page.state);
+        CModulFrameKx* frame = lib.rig.frame(page.frame);
+        ASSERT_TRUE(lib.rig.shown(page.frame));
+        char file[32];
+        std::snprintf(file, sizeof file, "/bmp%05d.png", page.background);
+        CBitmap::Image_t art;
+        std::string why;
+        ASSERT_TRUE(loadPngFile(std::string(resourceFolder()) + file, art, why)) << why;
+        cairo_surface_t* surface = renderFrame(*lib.editor.getFrame());
+        const std::vector<uint32_t> window = surfacePixels(surface);
+        const int width = cairo_image_surface_get_width(surface);
+        cairo_surface_destroy(surface);
+        const CRect corner = frameInWindow(*frame);
+        for (int v = 0; v < frame->getNbViews(); ++v) {
+            auto* menu = dynamic_cast<CMenuSimple*>(frame->getView(v));
+            if (!menu || menu->getViewSize().width() != 11 || menu->getViewSize().height() != 10)
+                continue;
+            ++helpers;
+            ASSERT_GT(menu->getNbEntries(), 0);
+            const CRect r = menu->getViewSize();
+            int differ = 0;
+            for (int y = int(r.top); y < int(r.bottom); ++y)
+                for (int x = int(r.left); x < int(r.right); ++x) {
+                    const uint32_t shown = window[size_t((corner.top + y) * width + corner.left + x)] & 0xFFFFFF;
+                    const uint32_t drawn = art.pixels[size_t(y * art.width + x)] & 0xFFFFFF;
+                    differ += shown != drawn;
+                }
+            EXPECT_EQ(differ, 0) << "helper at " << r.left << "," << r.top;
+        }
+    }
+    EXPECT_EQ(helpers, 6);
+}
 
 TEST(LibrarianPictures, TheFourPagesWithOurLibraryMatchTheirReferences) {
     LibraryRig lib;

@@ -411,7 +411,7 @@ TEST(PerfSetPage, ButtonsSitAtTheirPlaces) {
     ASSERT_NE(page, nullptr);
     const struct {
         int index, command, x, y;
-    } buttons[] = {{5533, 121, 264, 68}, {5534, 120, 305, 68}, {5535, 119, 370, 68}, {5536, 123, 11, 266},
+    } buttons[] = {{5533, 121, 264, 60}, {5534, 120, 305, 60}, {5535, 119, 370, 60}, {5536, 123, 11, 266},
                    {5537, 122, 11, 282}, {5538, 124, 11, 298}, {5539, 126, 11, 330}, {5540, 125, 11, 346}};
     for (const auto& b : buttons) {
         SCOPED_TRACE(b.index);
@@ -446,6 +446,41 @@ TEST(PerfSetPage, ButtonsSitAtTheirPlaces) {
     EXPECT_EQ(p.entry(0), "Kit 000");
     click(5540);  // cleared
     EXPECT_EQ(p.filled(), 0);
+}
+
+// The load, save and close buttons lie above the list: a press anywhere on
+// them, their lowest rows too, does their command and none reaches the list.
+TEST(PerfSetPage, LoadSaveAndCloseAnswerPressesOnTheirWholeFace) {
+    PerfRig p;
+    ScriptedResponder_c& answers = p.rig.rig.responder;
+    p.showView();
+    // The list is a container: its rectangle lies in its page's coordinates.
+    const CCoord listTop = frameInWindow(*p.rig.frame(F::PerformanceSet)).top + p.list().getViewSize().top;
+    for (int index : {5533, 5534, 5535}) {
+        const CRect face = inWindow(*p.editor.getEditRecord(index).control);
+        EXPECT_LE(face.bottom, listTop) << index;
+        // The top row, the middle and the lowest row of the face.
+        for (CCoord y : {face.top, (face.top + face.bottom) / 2, face.bottom - 1}) {
+            SCOPED_TRACE(std::to_string(index) + " at y " + std::to_string(y));
+            p.showView();
+            answers.clear();
+            answers.chooseFile("");  // the panel is cancelled
+            const int selected = p.list().getLastSelected();
+            p.rig.driver.click(CPoint((face.left + face.right) / 2, y));
+            p.rig.driver.advance(5000);
+            for (int k = 0; k < 4; ++k)
+                p.rig.idle();
+            EXPECT_EQ(p.list().getLastSelected(), selected);
+            if (index == 5535) {
+                EXPECT_FALSE(p.list().isShown());
+                EXPECT_TRUE(answers.dialogs().empty());
+            } else {
+                ASSERT_EQ(answers.dialogs().size(), 1u);
+                EXPECT_EQ(answers.dialogs()[0].mode, index == 5534 ? FileDialogRequest_t::Save : FileDialogRequest_t::Open);
+                EXPECT_TRUE(p.list().isShown());
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------- the set at work

@@ -1,6 +1,7 @@
 #include "platform/gui/CDrawContext.h"
 
 #include "platform/gui/CBitmap.h"
+#include "platform/gui/TextFit.h"
 #include "platform/gui/Utf8Text.h"
 
 #include <algorithm>
@@ -105,9 +106,25 @@ void CDrawContext::drawString(const char* text, const CRect& rect, bool opaque, 
     }
     op.text = text;
     op.opaque = opaque;
-    op.align = align != kLeftText && measureText(text, state) > rect.width() ? kLeftText : align;
     op.area = rect;
     op.area.normalize().offset(offset);
+    bool fits = measureText(text, state) <= op.area.width();
+    std::string fitted;
+    if (!fits && textFitting) {
+        const State_t asked = state;
+        FittedText f = fitText(text, op.area.width(), state.fontSize, [&](const std::string& t, int size, bool narrow) {
+            State_t s = asked;
+            s.fontSize = size;
+            s.narrow = narrow;
+            return measureText(t.c_str(), s);
+        });
+        fitted = std::move(f.look.text);
+        op.text = fitted.c_str();
+        op.state.fontSize = f.look.size;
+        op.state.narrow = f.look.narrow;
+        fits = f.fits;
+    }
+    op.align = fits ? align : kLeftText;
     finish(op);
 }
 

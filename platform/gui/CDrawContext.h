@@ -18,7 +18,8 @@
 //   included;
 // - text lies inside its rectangle, centred vertically, aligned left,
 //   centred or right, and is cut at the rectangle's edges; opaque text fills
-//   the rectangle with the fill colour first;
+//   the rectangle with the fill colour first; a text too wide for its
+//   rectangle is drawn fitted (TextFit.h) unless fitting is off;
 // - a bitmap puts picture pixel (offset.x, offset.y) at the rectangle's
 //   top-left corner and fills the rectangle as far as the picture reaches.
 //
@@ -45,6 +46,7 @@ public:
         const CFontDesc* font = nullptr;
         int fontSize = 0;
         int fontStyle = kNormalFace;
+        bool narrow = false;  // the font's narrow face (a fitted text)
         CCoord lineWidth = 1;
         CLineStyle lineStyle = kLineSolid;
     };
@@ -115,11 +117,19 @@ public:
     void fillRect(const CRect& rect) { drawRect(rect, kDrawFilled); }
     // Null text draws nothing; empty text draws nothing unless opaque. Text
     // is UTF-8; what is not is drawn repaired (Utf8Text.h). A text wider
-    // than the rectangle starts at its left edge whatever the alignment, so
-    // the cut falls at its end, where a name is least missed.
+    // than the rectangle is fitted to it (TextFit.h: narrow face, fewer
+    // decimals, a smaller size, an ellipsis) and keeps its alignment; one
+    // that still does not fit, or any wide text while fitting is off,
+    // starts at the rectangle's left edge whatever the alignment, so the
+    // cut falls at its end, where a name is least missed.
     void drawString(const char* text, const CRect& rect, bool opaque = false, CHoriTxtAlign align = kCenterText);
-    // Width in pixels of the text in the current font, repaired as drawn.
+    // Width in pixels of the text in the current font, repaired as drawn
+    // and not fitted.
     CCoord getStringWidth(const char* text);
+    // Fitting of wide texts, on unless switched off (a text being edited
+    // is drawn as typed, where its caret was measured).
+    void setTextFitting(bool on) { textFitting = on; }
+    bool getTextFitting() const { return textFitting; }
     void drawBitmap(const CBitmap& bitmap, const CRect& rect, const CPoint& source, BitmapBlend blend,
                     unsigned char alpha);
 
@@ -147,6 +157,7 @@ private:
     State_t state;
     CFontDesc* font = nullptr;
     const CView* drawingView = nullptr;
+    bool textFitting = true;
 };
 
 } // namespace VSTGUI

@@ -9,6 +9,12 @@ const CFontDesc::Shared_t CFontDesc::sharedFontTable[SharedFontCount] = {
     {SharedFamily, 14},  // big
 };
 
+std::string CFontDesc::narrowFamilyOf(const char* family) {
+    if (!family || !*family || std::string(family) == SharedFamily)
+        return SharedNarrowFamily;
+    return std::string(family) + " Condensed";
+}
+
 CFontDesc::CFontDesc(const char* fontName, int fontSize, int fontStyle)
     : name(fontName ? fontName : ""), size(fontSize), style(fontStyle) {}
 

@@ -30,8 +30,12 @@ public:
         int size;
     };
     static constexpr int SharedFontCount = 4;
-    // The family of every shared font.
+    // The family of every shared font, and its narrow face (fitted texts).
     static constexpr const char* SharedFamily = "DejaVu Sans";
+    static constexpr const char* SharedNarrowFamily = "DejaVu Sans Condensed";
+    // The family of a font's narrow face: the shared one's, or the
+    // family's name followed by " Condensed".
+    static std::string narrowFamilyOf(const char* family);
     static const Shared_t sharedFontTable[SharedFontCount];
 
 private:

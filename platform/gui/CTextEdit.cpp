@@ -239,7 +239,11 @@ void CTextEdit::draw(CDrawContext* context) {
             context->fillRect(CRect(left, size.top + 1, left + context->getStringWidth(editText.c_str()),
                                     size.bottom - 1));
         }
+        // Drawn as typed, where the caret and the selection were measured.
+        const bool fitting = context->getTextFitting();
+        context->setTextFitting(false);
         drawText(context, editText);
+        context->setTextFitting(fitting);
         if (!allSelected) {
             const CCoord x = left + context->getStringWidth(editText.substr(0, caret).c_str());
             context->setFrameColor(fontColor);

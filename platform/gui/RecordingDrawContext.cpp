@@ -15,17 +15,19 @@ void RecordingDrawContext::render(const DrawOp& op) {
     kept.push_back(std::move(r));
 }
 
-CCoord RecordingDrawContext::fixedTextWidth(const char* text, int fontSize) {
+CCoord RecordingDrawContext::fixedTextWidth(const char* text, int fontSize, bool narrow) {
     // Characters, not bytes: continuation bytes of UTF-8 do not count.
     int characters = 0;
     for (const char* p = text; p && *p; ++p)
         if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
             ++characters;
-    return CCoord((characters * fontSize * 6 + 5) / 10);
+    // Hundredths of the size per character.
+    const int advance = narrow ? 54 : 60;
+    return CCoord((characters * fontSize * advance + 50) / 100);
 }
 
 CCoord RecordingDrawContext::measureText(const char* text, const State_t& s) {
-    return fixedTextWidth(text, s.fontSize);
+    return fixedTextWidth(text, s.fontSize, s.narrow);
 }
 
 std::vector<const CView*> RecordingDrawContext::viewsDrawn() const {

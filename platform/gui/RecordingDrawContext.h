@@ -5,8 +5,9 @@
 // view drew, and where; the frame can draw into it headless.
 //
 // Text is measured with a fixed advance of six tenths of the font size per
-// character (rounded to whole pixels), so layouts that depend on text width
-// come out the same everywhere.
+// character (in the narrow face of a fitted text, nine tenths of that),
+// rounded to whole pixels, so layouts that depend on text width come out
+// the same everywhere.
 
 #include "platform/gui/CDrawContext.h"
 
@@ -33,7 +34,7 @@ public:
     // The records of one view.
     std::vector<const Record_t*> recordsOf(const CView* view) const;
 
-    static CCoord fixedTextWidth(const char* text, int fontSize);
+    static CCoord fixedTextWidth(const char* text, int fontSize, bool narrow = false);
 
 protected:
     void render(const DrawOp& op) override;

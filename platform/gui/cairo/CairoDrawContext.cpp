@@ -64,8 +64,9 @@ void CairoDrawContext::applyFontOptions(cairo_t* cr) {
 }
 
 void CairoDrawContext::selectFont(cairo_t* cr, const State_t& state) {
-    const char* family = state.font && *state.font->getName() ? state.font->getName() : CFontDesc::SharedFamily;
-    cairo_select_font_face(cr, family, (state.fontStyle & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+    const char* named = state.font && *state.font->getName() ? state.font->getName() : CFontDesc::SharedFamily;
+    const std::string family = state.narrow ? CFontDesc::narrowFamilyOf(named) : std::string(named);
+    cairo_select_font_face(cr, family.c_str(), (state.fontStyle & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                            (state.fontStyle & kBoldFace) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, state.fontSize > 0 ? state.fontSize : 1);
 }

@@ -2,8 +2,8 @@
 // The kit's painting context: renders every call of CDrawContext into a Cairo
 // image surface (the back buffer of a frame or a headless picture), changing
 // pixels only inside each call's clipped rectangle. Shapes follow the pixel
-// rules of CDrawContext exactly (no antialiasing); text is "DejaVu Sans" at
-// the font's size, with antialiasing and hinting fixed here rather than taken
+// rules of CDrawContext exactly (no antialiasing); text is "DejaVu Sans" (a
+// fitted text "DejaVu Sans Condensed") at the font's size, with antialiasing and hinting fixed here rather than taken
 // from the machine's font settings, so every machine draws the same text.
 
 #include "platform/gui/CDrawContext.h"

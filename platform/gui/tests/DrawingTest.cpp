@@ -259,25 +259,49 @@ TEST(RecordingContext, TextKeepsItsRectangleAlignmentAndFont) {
     EXPECT_EQ(c.getStringWidth(""), 0);
 }
 
-// A text wider than its rectangle starts at the left edge whatever its
-// alignment (the cut falls at its end); one that fits keeps its alignment.
-TEST(RecordingContext, ATextWiderThanItsRectangleStartsAtItsLeftEdge) {
+// A text wider than its rectangle is drawn fitted and keeps its alignment;
+// with fitting off, or when even the fitted text is too wide, it starts at
+// the left edge whatever its alignment (the cut falls at its end). A text
+// that fits is drawn as it is.
+TEST(RecordingContext, AWideTextIsFittedOrElseStartsAtItsLeftEdge) {
     RecordingDrawContext c(200, 100);
-    c.setFont(kNormalFont, 10);  // six pixels a character
+    c.setFont(kNormalFont, 10);  // six pixels a character, 5.4 in the narrow face
     struct Case {
         const char* text;
-        CHoriTxtAlign align, drawn;
+        int width;
+        bool fitting;
+        CHoriTxtAlign align, drawnAlign;
+        const char* drawn;
+        int size;
+        bool narrow;
     } cases[] = {
-        {"Acoustic Kick", kCenterText, kLeftText}, {"Acoustic Kick", kRightText, kLeftText},
-        {"Acoustic Kick", kLeftText, kLeftText},   {"Kick", kCenterText, kCenterText},
-        {"Kick", kRightText, kRightText},           {"Snare 1", kCenterText, kCenterText},
+        {"Kick", 52, true, kCenterText, kCenterText, "Kick", 10, false},
+        {"Kick", 52, true, kRightText, kRightText, "Kick", 10, false},
+        {"Snare 1", 52, false, kCenterText, kCenterText, "Snare 1", 10, false},
+        {"Acoustic Kick", 52, true, kCenterText, kCenterText, "Acoustic\xE2\x80\xA6", 10, true},
+        {"Acoustic Kick", 52, true, kRightText, kRightText, "Acoustic\xE2\x80\xA6", 10, true},
+        {"Acoustic Kick", 52, false, kCenterText, kLeftText, "Acoustic Kick", 10, false},
+        {"Acoustic Kick", 52, false, kRightText, kLeftText, "Acoustic Kick", 10, false},
+        {"Acoustic Kick", 52, false, kLeftText, kLeftText, "Acoustic Kick", 10, false},
+        // Too wide as a number even at the smallest size: cut at its end.
+        {"123456789", 30, true, kCenterText, kLeftText, "123456789", 8, true},
     };
-    for (const Case& k : cases)
-        c.drawString(k.text, CRect(0, 0, 52, 12), false, k.align);
+    for (const Case& k : cases) {
+        c.setTextFitting(k.fitting);
+        c.drawString(k.text, CRect(0, 0, k.width, 12), false, k.align);
+    }
     const auto& r = c.records();
     ASSERT_EQ(r.size(), std::size(cases));
-    for (size_t i = 0; i < r.size(); ++i)
-        EXPECT_EQ(r[i].op.align, cases[i].drawn) << cases[i].text << " " << int(cases[i].align);
+    for (size_t i = 0; i < r.size(); ++i) {
+        SCOPED_TRACE(cases[i].text);
+        EXPECT_EQ(r[i].op.align, cases[i].drawnAlign) << i;
+        EXPECT_EQ(r[i].text, cases[i].drawn) << i;
+        EXPECT_EQ(r[i].op.state.fontSize, cases[i].size) << i;
+        EXPECT_EQ(r[i].op.state.narrow, cases[i].narrow) << i;
+    }
+    // The context's own state is left as it was set.
+    EXPECT_EQ(c.getFontSize(), 10);
+    EXPECT_FALSE(c.getState().narrow);
 }
 
 TEST(RecordingContext, ABitmapCoversItsRectangleAsFarAsThePictureReaches) {

@@ -153,6 +153,32 @@ TEST_F(TextField, AnEditDrawsItsSelectionOrCaret) {
     EXPECT_EQ(records.back()->op.from, CPoint(78, 12));
 }
 
+// A text too long for the field is shown fitted, shortened with an
+// ellipsis; while it is edited it is drawn as typed, where the caret was
+// measured, and fitted again once the edit ends.
+TEST_F(TextField, ALongTextIsShownFittedAndEditedAsTyped) {
+    const std::string name = "Acoustic Bass Drum Long Tail";
+    field->setText(name.c_str());
+    driver.idle();
+    auto textOf = [&] {
+        for (auto it = driver.draws().records().rbegin(); it != driver.draws().records().rend(); ++it)
+            if (it->op.view == field && it->op.kind == CDrawContext::DrawOp::Kind::Text)
+                return it->text;
+        return std::string("no text");
+    };
+    const std::string fitted = textOf();
+    EXPECT_LT(fitted.size(), name.size());
+    EXPECT_EQ(fitted.substr(fitted.size() - 3), "\xE2\x80\xA6");
+    driver.click(CPoint(50, 15));
+    driver.keyDown(0, VKEY_END);
+    driver.type("s");
+    driver.idle();
+    EXPECT_EQ(textOf(), name + "s");
+    EXPECT_EQ(driver.keyDown(0, VKEY_RETURN), 1);
+    driver.idle();
+    EXPECT_EQ(textOf(), fitted);
+}
+
 TEST(Utf8Text, IllFormedSequencesAndNoncharactersBecomeOneReplacementEach) {
     const std::string R(ReplacementCharacter);
     struct Case {

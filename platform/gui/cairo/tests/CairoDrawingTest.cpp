@@ -199,6 +199,39 @@ TEST(CairoDrawing, TextIsPlacedByItsAlignment) {
     EXPECT_GT(canvas.context.getStringWidth("Hi-Hat Open"), small);
 }
 
+// A text too wide for its rectangle is drawn fitted: the narrow face is
+// narrower than the regular one, and the fitted text's ink keeps its
+// alignment inside the rectangle instead of running to its right edge.
+TEST(CairoDrawing, AWideTextIsDrawnNarrowerWithinItsRectangle) {
+    Canvas measuring(10, 10);
+    CDrawContext::State_t regular = measuring.context.getState();
+    regular.fontSize = 11;
+    CDrawContext::State_t narrow = regular;
+    narrow.narrow = true;
+    cairo_t* cr = measuring.context.getCairo();
+    EXPECT_LT(CairoDrawContext::textWidth(cr, "Acoustic Bass", narrow),
+              CairoDrawContext::textWidth(cr, "Acoustic Bass", regular) * 95 / 100);
+
+    struct Case {
+        const char* text;
+        CRect box;
+    } cases[] = {{"127", CRect(10, 5, 28, 17)}, {"-1.0000", CRect(10, 5, 46, 18)}, {"Acoustic Bass Drum", CRect(10, 5, 62, 17)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Canvas canvas(80, 25);
+        canvas.fill(0xFFFFFFFFu);
+        canvas.context.setFont(kNormalFontSmall);
+        canvas.context.setFontColor(kBlackCColor);
+        canvas.context.drawString(c.text, c.box, false, kCenterText);
+        const std::vector<int> ink = inkColumns(canvas, CRect(0, 0, 80, 25));
+        ASSERT_FALSE(ink.empty());
+        // Centred: ink on both sides starts at least a pixel in from the edge.
+        EXPECT_GE(ink.front(), c.box.left);
+        EXPECT_LT(ink.back(), c.box.right - 1);
+        EXPECT_LE(std::abs((ink.front() - c.box.left) - (c.box.right - 1 - ink.back())), 2);
+    }
+}
+
 TEST(CairoDrawing, TextIsCentredVerticallyAndCutAtItsRectangle) {
     Canvas canvas(100, 40);
     canvas.fill(0xFFFFFFFFu);
