@@ -242,11 +242,13 @@ bool Vandrel_c::importLoop(int loop, const Tool::Disk::Path_c& path) {
     // send units.
     if (why == nullptr && !chainHoldsOnly(chain, chainBytes, SlicesPerLoop, SendsPerGroup, 0))
         why = LoopForeignBlocksReason;
-    if (why == nullptr &&
+    // A block no part takes: refused with the bank reader's own message.
+    const bool unknownBlock = why == nullptr && refusedForUnknownBlock(chain, chainBytes);
+    if (why == nullptr && !unknownBlock &&
         (!slicerSet->checkChunk(block, slicerSize, 0) || !checkChunkBank(chain, chainBytes, first, firstSend, false)))
         why = VandrelFiles::ValuesReason;
-    const bool readable = why == nullptr;
-    if (!readable)
+    const bool readable = why == nullptr && !unknownBlock;
+    if (why != nullptr)
         tellUserSafe(LoopLoadErrorTitle, fileMessage(LoopReadErrorText, path, why).c_str());
 
     if (readable) {

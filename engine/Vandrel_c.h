@@ -757,9 +757,12 @@ private:
     // A kit or loop file's chain names only what the file owns: blocks of
     // instruments 0 to instruments - 1 and send units 0 to sendUnits - 1
     // (counted from the file's first), and of the module whose chunk id is
-    // ownBlock (0: none). Blocks no part knows are the bank reader's to
-    // report.
+    // ownBlock (0: none). Blocks no part knows are passed over here:
+    // refusedForUnknownBlock refuses them.
     bool chainHoldsOnly(const uint8_t* chain, int bytes, int instruments, int sendUnits, int ownBlock) const;
+    // Tells the user of the first block of a file's chain (or of a program
+    // in it) that no part takes; true when there is one.
+    bool refusedForUnknownBlock(const uint8_t* chain, int bytes);
     void resetKitInstruments();
     void resetForForeignKit();
     // Puts the pad back from the preview's backup and drops the backup.
