@@ -563,8 +563,11 @@ public:
     // tests, which make many first instances in one process).
     static void forgetProcessSampleFolders();
     // The destructor's: writes the process's folder list to "Samples.cfg"
-    // (beside, renamed) when this process read, defaulted or set it; a
-    // failure is told to the user and keeps the old file. True when written.
+    // (beside, renamed) when the user changed it or this process made it
+    // for want of a file; a list read and left alone leaves the file as it
+    // is. The lines of the file this version refused go back where they
+    // stood. A failure is told to the user and keeps the old file. True
+    // when written.
     bool writeSamplesConfig();
     // The sixteen default folders of a data root, appended with force or
     // when its pads folder differs from the engine's (the list emptied
