@@ -241,8 +241,10 @@ ScanSummary_t ContentScan_c::scan(Vandrel_c& engine, ScanLibraries_t& libraries,
         if (!kinds[k].listed)
             continue;
         report.addCacheRead(KindWord[k], *caches[k], kinds[k].cacheRead);
+        report.addLeftOut(KindWord[k], folders[k].c_str(), kinds[k].listing.leftOut, ListingLimit[k]);
         for (const std::string& name : kinds[k].listing.unusable)
             report.addUnusableName(KindWord[k], name);
+        report.addUnnamedUnusable(kinds[k].listing.unusableCount - kinds[k].listing.unusable.size());
         for (const std::string& name : kinds[k].listing.notRegular)
             report.addNotRegular(KindWord[k], name);
         report.addUnnamedNotRegular(kinds[k].listing.notRegularCount - kinds[k].listing.notRegular.size());

@@ -72,6 +72,15 @@ void ScanReport_c::addCacheRead(const char* kindWord, const std::string& cachePa
                          " damaged or repeated and left out. Their files are read again.\n");
 }
 
+void ScanReport_c::addLeftOut(const char* kindWord, const std::string& folder, size_t count, int limit) {
+    if (count == 0)
+        return;
+    paragraphs.push_back(std::string("The library lists at most ") + std::to_string(limit) + " " + kindWord +
+                         " files, the first by name (letter case ignored). The Librarian " + kindWord +
+                         " Directory:\n" + folder + "\nholds more: " + counted(count, "file is", "files are") +
+                         " left out.\n");
+}
+
 void ScanReport_c::addRefusedFile(const char* kindWord, const std::string& name, const std::string& told) {
     refused.add(kindWord, name, told);
 }

@@ -38,6 +38,11 @@ public:
     // A listed file whose name the library cannot keep (a line end, a
     // character that path cleaning changes, an empty name).
     void addUnusableName(const char* kindWord, const std::string& name);
+    // Further such files, counted but not named.
+    void addUnnamedUnusable(size_t count) { unusable.count += count; }
+    // Files of a library folder past the listing's limit, which the
+    // library leaves out.
+    void addLeftOut(const char* kindWord, const std::string& folder, size_t count, int limit);
 
     // An entry of a library file's name that is no regular file.
     void addNotRegular(const char* kindWord, const std::string& name);

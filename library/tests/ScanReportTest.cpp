@@ -63,6 +63,20 @@ TEST(ScanReport, EverythingGoesIntoOneBoxInItsOrder) {
               "device or a pipe):\n  Pad: Pipe.QD_V_Pad\n");
 }
 
+// Files past a listing's limit: counted by kind, with the reason.
+TEST(ScanReport, FilesLeftOutPastTheLimitAreCountedByKind) {
+    ScanReport_c report;
+    report.addLeftOut("Pad", "/p", 0, 16000);
+    EXPECT_TRUE(report.empty());
+    report.addLeftOut("Pad", "/p", 1, 16000);
+    report.addLeftOut("Kit", "/k", 1360, 640);
+    EXPECT_EQ(report.text(),
+              "The library lists at most 16000 Pad files, the first by name (letter case ignored). The Librarian Pad "
+              "Directory:\n/p\nholds more: 1 file is left out.\n"
+              "\nThe library lists at most 640 Kit files, the first by name (letter case ignored). The Librarian Kit "
+              "Directory:\n/k\nholds more: 1360 files are left out.\n");
+}
+
 TEST(ScanReport, OneFixedParagraphIsTheWholeText) {
     ScanReport_c report;
     report.addParagraph("Librarian Pad Directory:\n/x\ndoes not exist.\n");
