@@ -273,10 +273,12 @@ ScanSummary_t ContentScan_c::scan(Vandrel_c& engine, ScanLibraries_t& libraries,
                                     report);
     engine.setProgramListsOff(listsWereOff);
 
-    // A cache is written when its library changed: a record gone or added.
+    // A cache is written when its library changed (a record gone or added)
+    // or lines of it were left out: every later read would leave them out
+    // again.
     const auto write = [&](auto& library, int k) {
         if (!kinds[k].listed || !canSave(static_cast<Kind_t>(k)) ||
-            (summary.compared[k].removed == 0 && summary.fetched[k] == 0))
+            (summary.compared[k].removed == 0 && summary.fetched[k] == 0 && kinds[k].cacheRead.linesSkipped == 0))
             return;
         summary.cacheWritten[k] = library.dumpInputToDisk(*caches[k]);
         if (!summary.cacheWritten[k])

@@ -4,6 +4,7 @@
 
 #include "base/OsLib_c.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace Tool::Search {
@@ -65,11 +66,16 @@ void ScanReport_c::addCacheRead(const char* kindWord, const std::string& cachePa
                              "). The files of its folder are read again.\n");
         return;
     }
-    if (read.linesSkipped == 0)
-        return;
-    paragraphs.push_back(counted(read.linesSkipped, "line", "lines") + " of the Librarian " + kindWord +
-                         " cache file:\n" + cachePath + "\n" + (read.linesSkipped == 1 ? "was" : "were") +
-                         " damaged or repeated and left out. Their files are read again.\n");
+    // Blank lines name no file: nothing of theirs is read again.
+    const unsigned damaged = read.linesSkipped - std::min(read.blankLines, read.linesSkipped);
+    if (damaged > 0)
+        paragraphs.push_back(counted(damaged, "line", "lines") + " of the Librarian " + kindWord + " cache file:\n" +
+                             cachePath + "\n" + (damaged == 1 ? "was" : "were") +
+                             " damaged or repeated and left out. Their files are read again.\n");
+    if (read.blankLines > 0)
+        paragraphs.push_back(counted(read.blankLines, "blank line", "blank lines") + " of the Librarian " + kindWord +
+                             " cache file:\n" + cachePath + "\n" + (read.blankLines == 1 ? "was" : "were") +
+                             " left out.\n");
 }
 
 void ScanReport_c::addLeftOut(const char* kindWord, const std::string& folder, size_t count, int limit) {

@@ -26,8 +26,9 @@ public:
     // A library folder that exists but cannot be listed: its library is
     // left as its cache has it.
     void addUnreadableFolder(const char* kindWord, const std::string& folder, int error);
-    // A cache file that was not read, or was read with lines left out.
-    // Nothing for a missing cache or a clean one.
+    // A cache file that was not read, or was read with lines left out
+    // (damaged or repeated ones, whose files are read again, and blank
+    // ones). Nothing for a missing cache or a clean one.
     void addCacheRead(const char* kindWord, const std::string& cachePath, const CacheReadReport_c& read);
     // A file the engine refused; `told` is what the engine said about it
     // (its first message), possibly empty.

@@ -410,6 +410,46 @@ TEST_F(ContentScanTest, PastItsLimitsALibraryListsTheSameFilesAtEveryStart) {
     }
 }
 
+// Lines a cache read leaves out would be left out at every later read:
+// the scan writes the cache again at once, and its message tells damaged
+// or repeated lines (whose files are read again) apart from blank ones.
+TEST_F(ContentScanTest, ACacheWithLinesLeftOutIsWrittenAgainAtThatScan) {
+    Maker().pad("Kick");
+    const std::string kept = cachedPad("Kick", "cached");
+    const std::string cachePath = pads() + "/Cache.q5cf";
+    struct Case {
+        const char* what;
+        std::string cache;
+        const char* told;
+    } const cases[] = {
+        {"blank lines", "\n\n" + kept + " \r\n\t\n",
+         "4 blank lines of the Librarian Pad cache file:\n%s\nwere left out.\n"},
+        {"a repeated line", kept + cachedPad("KICK", "again"),
+         "1 line of the Librarian Pad cache file:\n%s\nwas damaged or repeated and left out. Their files are read "
+         "again.\n"},
+        {"both", kept + "\n" + cachedPad("kick", "again"),
+         "1 line of the Librarian Pad cache file:\n%s\nwas damaged or repeated and left out. Their files are read "
+         "again.\n\n1 blank line of the Librarian Pad cache file:\n%s\nwas left out.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(cachePath, std::ios::binary) << c.cache;
+        responder.clear();
+        ContentScan_c::resetProcessStateForTests();
+        ScanRig rig;
+        EXPECT_EQ(namesOf(rig.editor->padEngine), std::vector<std::string>{"Kick"});
+        EXPECT_EQ(rig.editor->lastScan.fetched[ContentScan_c::Pads], 0u);
+        EXPECT_TRUE(rig.editor->lastScan.cacheWritten[ContentScan_c::Pads]);
+        std::ifstream in(cachePath, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kept);
+        std::string told = c.told;
+        for (size_t at; (at = told.find("%s")) != std::string::npos;)
+            told.replace(at, 2, cachePath);
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0].text, told);
+    }
+}
+
 TEST_F(ContentScanTest, EntriesThatAreNoFilesAreAllCountedButOnlyAsManyNamedAsTheLimit) {
     // Folders named like kits, past the kit listing's limit.
     constexpr int Limit = ContentScan_c::ListingLimit[ContentScan_c::Kits];
