@@ -49,8 +49,6 @@ constexpr const char* TempLoopStem = "temp_loop";
 // Names tried for a temporary file before giving up.
 constexpr int TempNameTries = 29;
 constexpr mode_t TempFileMode = 0600;
-// Characters a library name cannot keep, each replaced by a blank.
-constexpr const char* NameUnsafe[] = {"/", "*", "|", "\\", "?"};
 
 // The loop file: the length word, then the info block, the slicer block
 // and the bank chain. A slicer block is its 12-byte header and records.
@@ -533,9 +531,7 @@ float Vandrel_c::loopCommand(int command, int instrument, int value, void* data)
             return CommandTaken;
         Kel::String_c name;
         slicers[loop].getParaString(0, S::pName, &name);
-        for (const char* unsafe : NameUnsafe)
-            name.replace(unsafe, " ");
-        name.trim();
+        name = VandrelFiles::cleanLibraryName(name);
         if (!name.empty())
             editor.saveLoop(loop, loopFolder / Tool::Disk::Path_c(std::string(name.c_str()) + "." + LoopExtension));
         return CommandTaken;

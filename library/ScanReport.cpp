@@ -16,9 +16,9 @@ std::string counted(size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// A name as it can stand on one line of a message: line ends and other
-// control characters spelt out.
-std::string shown(const std::string& name) {
+} // namespace
+
+std::string ScanReport_c::shown(const std::string& name) {
     std::string out;
     for (const char c : name) {
         if (c == '\n')
@@ -32,8 +32,6 @@ std::string shown(const std::string& name) {
     }
     return out;
 }
-
-} // namespace
 
 void ScanReport_c::Files_t::add(const char* kindWord, const std::string& name, const std::string& told) {
     if (firstTold.empty())

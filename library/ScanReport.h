@@ -19,6 +19,9 @@ public:
     static constexpr const char* Title = "Kelvara QDV Error!";
     // Names listed by name in the message; more are counted.
     static constexpr size_t NamesShown = 5;
+    // A name as it can stand on one line of a message: line ends and other
+    // control characters spelt out.
+    static std::string shown(const std::string& name);
 
     // A complete paragraph of fixed text (the folder messages, a failed
     // cache write).
