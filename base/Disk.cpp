@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -146,6 +147,15 @@ int exists(const Path_c& path) {
     case EACCES: return PermissionDenied;
     default: return OtherError;
     }
+}
+
+bool nameTooLong(const Path_c& path) {
+    constexpr long DefaultNameMax = 255;
+    if (path.size() >= PATH_MAX)
+        return true;
+    const Path_c folder = path.getParent();
+    const long asked = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return static_cast<long>(path.getLeaf().size()) > (asked > 0 ? asked : DefaultNameMax);
 }
 
 bool compare(const Path_c& a, const Path_c& b) {

@@ -35,6 +35,11 @@ enum ExistsResult : int { Exists = 1, DoesNotExist = 0, PermissionDenied = -1, O
 // -1 permission denied, -2 any other error.
 int exists(const Path_c& path);
 
+// True when the path cannot name a file: its last component is longer than
+// the file system of its folder allows (255 bytes where it cannot be
+// asked), or the whole path is too long for the system.
+bool nameTooLong(const Path_c& path);
+
 // True when both are regular files of the same size whose MD5 digests,
 // read in 1024-byte blocks, agree.
 bool compare(const Path_c& a, const Path_c& b);

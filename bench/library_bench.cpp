@@ -1,12 +1,15 @@
 // The library's search engine and cache file on 100,000 pad records: a
 // search that matches half of them, a listing of all (the full sort), 50
 // slots with equal criteria, a search on a valid slot, taking in another
-// engine's save over a file, and writing and reading the cache.
+// engine's save over a file, writing and reading the cache, and reading
+// caches padded with line feeds up to the size limit.
 #include "library/SearchEngine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -149,6 +152,73 @@ void BM_CacheRead(benchmark::State& state) {
     PadEngine_c::CacheSaver.cachePath = Tool::Disk::Path_c();
 }
 BENCHMARK(BM_CacheRead)->Unit(benchmark::kMillisecond);
+
+// The process's resident memory now, and its peak since the last reset,
+// in bytes (Linux: /proc/self/status; a reset writes 5 to clear_refs).
+long long statusBytes(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr)
+        return -1;
+    char line[256];
+    long long kib = -1;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f) != nullptr)
+        if (std::strncmp(line, field, n) == 0)
+            kib = std::atoll(line + n);
+    std::fclose(f);
+    return kib * 1024;
+}
+void resetPeak() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// A cache just under the size limit: nothing but line feeds, or 10,000
+// records padded with them; against it an empty cache. The counter
+// peak_MB_over_start is the resident memory a read adds at its peak.
+void cacheUnderTheLimit(benchmark::State& state, int records, bool padded) {
+    const Tool::Disk::Path_c path(tempCache());
+    std::string text;
+    {
+        PadEngine_c writer(1);
+        std::mt19937 random(7);
+        for (int i = 0; i < records; ++i)
+            writer.addInputItem(record(i, random), true);
+        text = PadEngine_c::cacheText(writer.getInput());
+    }
+    if (padded)
+        text.resize(Cache::MaxFileBytes - 1, '\n');
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    text = std::string();
+    PadEngine_c engine(1);
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        engine.readInputFromDisk(Tool::Disk::Path_c());
+        const long long start = statusBytes("VmRSS:");
+        resetPeak();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(engine.readInputFromDisk(path));
+        state.PauseTiming();
+        peak = std::max(peak, static_cast<double>(statusBytes("VmHWM:") - start) / 1e6);
+        state.ResumeTiming();
+    }
+    state.counters["records"] = static_cast<double>(engine.getInput().size());
+    state.counters["peak_MB_over_start"] = peak;
+    std::remove(path.c_str());
+    PadEngine_c::CacheSaver.cachePath = Tool::Disk::Path_c();
+}
+void BM_CacheReadEmpty(benchmark::State& state) { cacheUnderTheLimit(state, 0, false); }
+BENCHMARK(BM_CacheReadEmpty)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_CacheReadLineFeedsUnderTheLimit(benchmark::State& state) { cacheUnderTheLimit(state, 0, true); }
+BENCHMARK(BM_CacheReadLineFeedsUnderTheLimit)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_CacheReadPaddedUnderTheLimit(benchmark::State& state) { cacheUnderTheLimit(state, 10000, true); }
+BENCHMARK(BM_CacheReadPaddedUnderTheLimit)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // saves that keep the library and the search fields in step.
 #include "editor/VandrelEditor_c.h"
 
+#include "base/Disk.h"
 #include "base/OsLib_c.h"
 #include "editor/CMenuSimple.h"
 #include "editor/CTriggerPad.h"
@@ -13,6 +14,7 @@
 #include "engine/Vandrel_c.h"
 #include "engine/VandrelCmdCodes.h"
 #include "library/ContentScan.h"
+#include "library/ScanListing.h"
 
 #include <climits>
 #include <cmath>
@@ -222,6 +224,10 @@ constexpr const char* WarningTitle = "Warning";
 constexpr const char* PadOverwrite = "Pad file with that name already exists. Overwrite?";
 constexpr const char* LoopOverwrite = "Loop file with that name already exists. Overwrite?";
 constexpr const char* KitOverwrite = "Kit file with that name already exists. Overwrite?";
+// Names a save refuses, after the kind word ("Pad file name too long:").
+constexpr const char* NameTooLongText = "name too long:";
+constexpr const char* NameUnusableText =
+    "name the library cannot keep (a line end or one of the characters | * ? \" : \\):";
 
 // ---------------------------------------------------------------- text numbers
 
@@ -961,6 +967,21 @@ void VandrelEditor_c::dropLoadPad(int pad) {
 
 namespace {
 
+// The regular files beside `path` whose names differ from its last
+// component in letter case only.
+std::vector<Path_c> filesInOtherCase(const Path_c& path) {
+    std::vector<Path_c> found;
+    const Path_c folder = path.getParent();
+    const std::string leaf = path.getLeaf().c_str();
+    const Kel::String_c key = Kel::String_c(leaf).toLower();
+    Tool::Disk::visitEntries(folder, [&](const char* name, Tool::Disk::EntryKind entry) {
+        if (entry == Tool::Disk::EntryKind::RegularFile && leaf != name && key == Kel::String_c(name).toLower())
+            found.push_back(folder / Path_c(name));
+        return true;
+    });
+    return found;
+}
+
 // What a save of one kind needs beside its export and its record.
 struct SaveKind_t {
     Search::ContentScan_c::Kind_t kind;
@@ -983,12 +1004,29 @@ bool saveIntoLibrary(Engine& library, const SaveKind_t& kind, const Path_c& path
                               .c_str());
         return false;
     }
-    // A file whose status cannot be read counts as there.
-    const bool replaces = Tool::Disk::exists(path) != 0;
+    // A name no file can have, or the library could not read back, is
+    // refused before anything is asked or written.
+    const char* kindWord = Search::ContentScan_c::KindWord[kind.kind];
+    const std::string leaf = path.getLeaf().c_str();
+    if (Tool::Disk::nameTooLong(path) || !Tool::Disk::isKeepableName(leaf)) {
+        OsLib_c::tellUser(Search::ScanReport_c::Title,
+                          (std::string(kindWord) + " file " +
+                           (Tool::Disk::nameTooLong(path) ? NameTooLongText : NameUnusableText) + "\n" +
+                           Search::ScanReport_c::shown(leaf) + "\n")
+                              .c_str());
+        return false;
+    }
+    // The library ignores letter case: a file whose name differs only in
+    // case is the file replaced. So is a file whose status cannot be read.
+    const std::vector<Path_c> otherCase = filesInOtherCase(path);
+    const bool replaces = Tool::Disk::exists(path) != 0 || !otherCase.empty();
     if (replaces && !OsLib_c::askUser(WarningTitle, kind.question))
         return false;
     if (!exportFile())
         return false;
+    for (const Path_c& old : otherCase)
+        if (!Tool::Disk::isSameFile(old, path))
+            Tool::Disk::deleteFile(old);
     const Kel::String_c name = leafName(path);
     if (replaces) {
         library.invalidateSlots();

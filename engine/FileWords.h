@@ -1,8 +1,9 @@
 #pragma once
 // What the engine's kit, pad, loop and set file code shares: the 32-bit
 // words of the files' heads (stored in the machine's byte order, as the
-// engine has always written them), the file dialogs its commands run, and
-// the messages that tell why a file was refused or not written.
+// engine has always written them), the file dialogs its commands run, the
+// messages that tell why a file was refused or not written, and the file
+// names of the library saves.
 
 #include "base/FileDialog_c.h"
 
@@ -40,6 +41,18 @@ inline void appendWord(std::vector<uint8_t>& out, int32_t v) {
     uint8_t b[sizeof v];
     std::memcpy(b, &v, sizeof v);
     out.insert(out.end(), b, b + sizeof v);
+}
+
+// The library file name of a pad, kit or loop name: the characters a file
+// name of the library cannot keep (those path cleaning would change or
+// take for a folder, and line ends, which a cache line cannot hold) become
+// blanks, and the ends are trimmed; empty when nothing is left.
+inline Kel::String_c cleanLibraryName(Kel::String_c name) {
+    constexpr const char* Unsafe[] = {"/", "*", "|", "\\", "?", "\n", "\r"};
+    for (const char* unsafe : Unsafe)
+        name.replace(unsafe, " ");
+    name.trim();
+    return name;
 }
 
 // A file dialog of a command: its title, the type text, the name patterns

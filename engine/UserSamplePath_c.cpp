@@ -2,6 +2,7 @@
 
 #include "engine/UserSamplePath_c.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 namespace {
 constexpr char FieldSeparator = '|';
 constexpr const char* EmptyField = " ";
+constexpr char LineEnd = '\n';
 } // namespace
 
 Kel::String_c UserSamplePath_c::cleanName(const Kel::String_c& text) {
@@ -53,18 +55,40 @@ bool UserSamplePath_c::restore(const Kel::String_c& line) {
     return true;
 }
 
-std::vector<UserSamplePath_c> UserSamplePath_c::readList(const char* data, size_t size, size_t maxLine) {
+std::vector<UserSamplePath_c> UserSamplePath_c::readList(const char* data, size_t size, size_t maxLine,
+                                                        std::vector<RefusedLine_t>* refused) {
     std::vector<UserSamplePath_c> out;
     if (data == nullptr)
         return out;
     size_t at = 0;
     while (at < size) {
-        const void* found = std::memchr(data + at, '\n', size - at);
+        const void* found = std::memchr(data + at, LineEnd, size - at);
         const size_t end = found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - data) : size;
         UserSamplePath_c entry;
         if (end - at <= maxLine && entry.restore(Kel::String_c(std::string(data + at, end - at))))
             out.push_back(entry);
+        else if (refused != nullptr)
+            refused->push_back({out.size(), std::string(data + at, end - at)});
         at = end + 1;
     }
     return out;
+}
+
+std::string UserSamplePath_c::writeList(const std::vector<UserSamplePath_c>& list,
+                                        const std::vector<RefusedLine_t>& refused) {
+    std::string text;
+    size_t next = 0;
+    const auto refusedUpTo = [&](size_t taken) {
+        for (; next < refused.size() && refused[next].takenBefore <= taken; ++next) {
+            text += refused[next].text;
+            text += LineEnd;
+        }
+    };
+    for (size_t k = 0; k < list.size(); ++k) {
+        refusedUpTo(k);
+        text += list[k].store();
+        text += LineEnd;
+    }
+    refusedUpTo(SIZE_MAX);
+    return text;
 }

@@ -8,6 +8,7 @@
 #include "base/String_c.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 class UserSamplePath_c {
@@ -23,10 +24,25 @@ public:
     // both emptied, otherwise.
     bool restore(const Kel::String_c& line);
 
+    // A line of a folder list file that restore refuses (or one longer than
+    // the reader takes), as it was without its line feed, and how many
+    // taken lines stood before it.
+    struct RefusedLine_t {
+        size_t takenBefore = 0;
+        std::string text;
+        bool operator==(const RefusedLine_t& other) const = default;
+    };
+
     // The entries of a folder list file's bytes, in file order: every line
     // (ended by a line feed, or the last one by the end) that restore takes;
-    // lines longer than maxLine bytes are skipped whole.
-    static std::vector<UserSamplePath_c> readList(const char* data, size_t size, size_t maxLine);
+    // lines longer than maxLine bytes are skipped whole. The lines skipped
+    // go to `refused` when it is given.
+    static std::vector<UserSamplePath_c> readList(const char* data, size_t size, size_t maxLine,
+                                                  std::vector<RefusedLine_t>* refused = nullptr);
+    // The file's text for a list: one line per entry, each refused line
+    // back after as many entries as stood before it when it was read (after
+    // the last entry when the list has become shorter), as it was.
+    static std::string writeList(const std::vector<UserSamplePath_c>& list, const std::vector<RefusedLine_t>& refused);
 
     // A name as the text form can hold it: "|" and line ends become
     // blanks, then leading and trailing blanks go.

@@ -26,10 +26,6 @@ constexpr float TakenAbove = 5.0f;
 constexpr const char* PadExtension = "QD_V_Pad";
 constexpr const char* KitExtension = "QD_V_Kit";
 
-// Characters a library name cannot keep, each replaced by a blank, in this
-// order.
-constexpr const char* NameUnsafe[] = {"/", "*", "|", "\\", "?"};
-
 // Questions.
 constexpr const char* ClearSampleTitle = "Clear Sample";
 constexpr const char* ClearSampleText = "Do you want to unload the sample ?";
@@ -45,15 +41,6 @@ constexpr DialogKind_t KitImportDialog{"Kit import", "Kits", "*.QD_V_Kit *.ZE4 *
 constexpr DialogKind_t KitExportDialog{"Kit export", "Kits", "*.QD_V_Kit", FileDialog_c::SaveFile};
 
 bool validInstrument(int instrument) { return instrument >= 0 && instrument < Vandrel_c::Instruments; }
-
-// The library file name of a pad, kit or loop name: unsafe characters
-// become blanks and the ends are trimmed; empty when nothing is left.
-Kel::String_c cleanLibraryName(Kel::String_c name) {
-    for (const char* unsafe : NameUnsafe)
-        name.replace(unsafe, " ");
-    name.trim();
-    return name;
-}
 
 } // namespace
 
@@ -334,7 +321,7 @@ float Vandrel_c::processGUICmdSec(int command, int instrument, int value, void* 
 
 void Vandrel_c::saveToLibrary(const Kel::String_c& name, const Tool::Disk::Path_c& folder, const char* extension,
                               bool kit, int pad) {
-    const Kel::String_c clean = cleanLibraryName(name);
+    const Kel::String_c clean = VandrelFiles::cleanLibraryName(name);
     if (clean.empty() || vandrelEditor == nullptr)
         return;
     const Tool::Disk::Path_c file = folder / Tool::Disk::Path_c(clean + "." + extension);

@@ -220,7 +220,13 @@ int Vandrel_c::importPatch(int instrument, const Tool::Disk::Path_c& path) {
     // its reading.
     std::vector<uint8_t> chunk;
     const int read = ProgramFile_c::read(path, [this](int id) { return ChunkIdValid(id); }, chunk);
-    tellUserSafe(PadLoadErrorTitle, fileMessage(PadReadErrorText, path, padReadReason(read)).c_str());
+    std::string title, text;
+    if (read == ProgramFile_c::Ok &&
+        findUnknownProgramBlock(ModuleRegistry_c::PerInstrument, chunk.data(), static_cast<int>(chunk.size()), title,
+                                text))
+        tellUserSafe(title.c_str(), text.c_str());
+    else
+        tellUserSafe(PadLoadErrorTitle, fileMessage(PadReadErrorText, path, padReadReason(read)).c_str());
     return result;
 }
 
@@ -300,6 +306,8 @@ int Vandrel_c::importKit(const Tool::Disk::Path_c& path) {
     // A kit holds the pads, the kit's send units and the kit block.
     if (why == nullptr && !chainHoldsOnly(chain, chainBytes, Pads, SendsPerGroup, kitSet.getChunkId()))
         why = KitForeignBlocksReason;
+    if (why == nullptr && refusedForUnknownBlock(chain, chainBytes))
+        return 0;
     if (why == nullptr && !checkChunkBank(chain, chainBytes, 0, 0, false))
         why = VandrelFiles::ValuesReason;
     if (why != nullptr) {
@@ -339,6 +347,16 @@ int Vandrel_c::importKit(const Tool::Disk::Path_c& path) {
     return 1;
 }
 
+bool Vandrel_c::refusedForUnknownBlock(const uint8_t* chain, int bytes) {
+    // The bank reader would stop at such a block with the kit or loop half
+    // read: the file is refused whole, with the reader's own message.
+    std::string title, text;
+    if (!findUnknownBankBlock(chain, bytes, title, text))
+        return false;
+    tellUserSafe(title.c_str(), text.c_str());
+    return true;
+}
+
 bool Vandrel_c::chainHoldsOnly(const uint8_t* chain, int bytes, int instruments, int sendUnits, int ownBlock) const {
     constexpr int InstrumentBlock = chunkFourCC('S', 'Y', 'G', '1'), ProgramBlock = chunkFourCC('P', 'R', 'O', 'G'),
                   SendProgramBlock = chunkFourCC('F', 'X', 'P', 'G'), MidiBlock = chunkFourCC('M', 'I', 'D', '1');
@@ -354,15 +372,13 @@ bool Vandrel_c::chainHoldsOnly(const uint8_t* chain, int bytes, int instruments,
         } else if (b.id != MidiBlock) {
             // Any block the engine would apply elsewhere: the tuning, the
             // controller table, the system settings or a module's. A block
-            // no part knows ends the bank reader's walk, and this one.
+            // no part knows is for refusedForUnknownBlock.
             bool known = b.id == chunkFourCC('T', 'U', 'N', '0') || b.id == chunkFourCC('E', 'C', 'S', '1');
             for (int r = 0; r < getRegModCount() && !known; ++r) {
                 const RegMod_t* m = getRegMod(r);
                 known = m != nullptr && m->set != nullptr && m->chunkId == b.id && m->order == b.order;
             }
-            if (!known)
-                return true;
-            if (b.id != ownBlock)
+            if (known && b.id != ownBlock)
                 return false;
         }
     }

@@ -49,8 +49,6 @@ constexpr const char* TempLoopStem = "temp_loop";
 // Names tried for a temporary file before giving up.
 constexpr int TempNameTries = 29;
 constexpr mode_t TempFileMode = 0600;
-// Characters a library name cannot keep, each replaced by a blank.
-constexpr const char* NameUnsafe[] = {"/", "*", "|", "\\", "?"};
 
 // The loop file: the length word, then the info block, the slicer block
 // and the bank chain. A slicer block is its 12-byte header and records.
@@ -242,11 +240,13 @@ bool Vandrel_c::importLoop(int loop, const Tool::Disk::Path_c& path) {
     // send units.
     if (why == nullptr && !chainHoldsOnly(chain, chainBytes, SlicesPerLoop, SendsPerGroup, 0))
         why = LoopForeignBlocksReason;
-    if (why == nullptr &&
+    // A block no part takes: refused with the bank reader's own message.
+    const bool unknownBlock = why == nullptr && refusedForUnknownBlock(chain, chainBytes);
+    if (why == nullptr && !unknownBlock &&
         (!slicerSet->checkChunk(block, slicerSize, 0) || !checkChunkBank(chain, chainBytes, first, firstSend, false)))
         why = VandrelFiles::ValuesReason;
-    const bool readable = why == nullptr;
-    if (!readable)
+    const bool readable = why == nullptr && !unknownBlock;
+    if (why != nullptr)
         tellUserSafe(LoopLoadErrorTitle, fileMessage(LoopReadErrorText, path, why).c_str());
 
     if (readable) {
@@ -536,9 +536,7 @@ float Vandrel_c::loopCommand(int command, int instrument, int value, void* data)
             return CommandTaken;
         Kel::String_c name;
         slicers[loop].getParaString(0, S::pName, &name);
-        for (const char* unsafe : NameUnsafe)
-            name.replace(unsafe, " ");
-        name.trim();
+        name = VandrelFiles::cleanLibraryName(name);
         if (!name.empty())
             editor.saveLoop(loop, loopFolder / Tool::Disk::Path_c(std::string(name.c_str()) + "." + LoopExtension));
         return CommandTaken;

@@ -48,7 +48,6 @@ constexpr const char* LibraryKitsFolder = "QD V Kits";
 constexpr const char* LibraryPadsFolder = "QD V Pads";
 constexpr const char* LibraryLoopsFolder = "QD V Loops";
 constexpr const char* FloatSampleExtension = "d4t";
-constexpr char LineEnd = '\n';
 
 // The default user sample folders: the pad-type folders 0..14 below the
 // pads folder, then the loops folder.
@@ -72,12 +71,18 @@ constexpr const char* SetPatterns = "*.QD_V_Set";
 constexpr const char* ExternalEditorTitle = "External Sample Editor";
 constexpr const char* ExternalEditorTypeText = "Audio File Editor Application";
 
-// Whether this process holds a user folder list worth writing back: one it
-// read, defaulted or was given. Read and written under the user sample
-// folders' lock.
-bool& userFoldersSettled() {
-    static bool settled = false;
-    return settled;
+// What this process knows of "Samples.cfg": whether its folder list is to
+// be written back (the user changed it, or it was made here for want of a
+// file: a list read and left alone leaves the file as it is), and the lines
+// of the file this version does not take, which a write keeps where they
+// stood. Read and written under the user sample folders' lock.
+struct SamplesConfigRecord_t {
+    bool toWrite = false;
+    std::vector<UserSamplePath_c::RefusedLine_t> refused;
+};
+SamplesConfigRecord_t& samplesConfigRecord() {
+    static SamplesConfigRecord_t record;
+    return record;
 }
 
 // Two pads folders differ when their texts differ ignoring case, or their
@@ -176,16 +181,13 @@ void Vandrel_c::readSamplesConfig() {
             std::string bytes;
             if (Tool::Disk::exists(samplesConfigPath) == 0) {
                 initSamplePaths(dataRoot, true);
-                userFoldersSettled() = true;
             } else if (readRegularFile(samplesConfigPath, MaxSamplesConfigBytes, bytes)) {
-                const std::vector<UserSamplePath_c> taken =
-                    UserSamplePath_c::readList(bytes.data(), bytes.size(), MaxSamplesConfigLine);
+                // The lines this version refuses (a later version's, or
+                // damaged) are kept for a write after the user's edits.
+                const std::vector<UserSamplePath_c> taken = UserSamplePath_c::readList(
+                    bytes.data(), bytes.size(), MaxSamplesConfigLine, &samplesConfigRecord().refused);
                 for (const UserSamplePath_c& entry : taken)
                     userSampleFolders.addItem(entry, false);
-                // A file none of whose lines this version takes (one of a
-                // later version, or damaged) is no list: it is left as it
-                // is unless the user sets the folders.
-                userFoldersSettled() = !taken.empty() || bytes.empty();
             }
             // The library is searched whatever became of the file.
             searchFolders.addItem(getMainDataFolder(), true);
@@ -200,7 +202,7 @@ void Vandrel_c::readSamplesConfig() {
 void Vandrel_c::forgetProcessSampleFolders() {
     LockGuard_c guard(UserSampleFolders_t::AccessLock());
     UserSampleFolders_t::SharedVector().clear();
-    userFoldersSettled() = false;
+    samplesConfigRecord() = SamplesConfigRecord_t();
     LockGuard_c searchGuard(SearchFolders_t::AccessLock());
     SearchFolders_t::SharedVector().clear();
 }
@@ -211,13 +213,10 @@ bool Vandrel_c::writeSamplesConfig() {
     bool written = false;
     {
         LockGuard_c guard(UserSampleFolders_t::AccessLock());
-        if (!userFoldersSettled())
+        const SamplesConfigRecord_t& record = samplesConfigRecord();
+        if (!record.toWrite)
             return false;
-        std::string text;
-        for (const UserSamplePath_c& entry : UserSampleFolders_t::SharedVector()) {
-            text += entry.store();
-            text += LineEnd;
-        }
+        const std::string text = UserSamplePath_c::writeList(UserSampleFolders_t::SharedVector(), record.refused);
         // A file that already holds the list is left as it is.
         std::string current;
         written = (readRegularFile(samplesConfigPath, MaxSamplesConfigBytes, current) && current == text) ||
@@ -243,7 +242,7 @@ void Vandrel_c::initSamplePaths(Tool::Disk::Path_c root, bool force) {
             userSampleFolders.addItem(
                 UserSamplePath_c(pads / Tool::Disk::Path_c(std::to_string(n)), PadTypeNames[n]), true);
         userSampleFolders.addItem(UserSamplePath_c(loops, LoopsFolderName), true);
-        userFoldersSettled() = true;
+        samplesConfigRecord().toWrite = true;
     }
     if (changed && vandrelEditor != nullptr)
         vandrelEditor->updateSamplePaths();
@@ -256,7 +255,7 @@ void Vandrel_c::setSamplePaths(const std::vector<UserSamplePath_c>& folders) {
         LockGuard_c guard(UserSampleFolders_t::AccessLock());
         userSampleFolders.items() = folders;
         userSampleFolders.pushShared();
-        userFoldersSettled() = true;
+        samplesConfigRecord().toWrite = true;
     }
     vandrelEditor->updateSamplePaths();
 }
@@ -272,7 +271,7 @@ void Vandrel_c::addUserSampleFolder(const Tool::Disk::Path_c& folder) {
     {
         LockGuard_c guard(UserSampleFolders_t::AccessLock());
         userSampleFolders.addItem(UserSamplePath_c(folder, folder.getLeaf()), false);
-        userFoldersSettled() = true;
+        samplesConfigRecord().toWrite = true;
     }
     if (vandrelEditor != nullptr)
         vandrelEditor->updateSamplePaths();

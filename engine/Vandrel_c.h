@@ -575,8 +575,11 @@ public:
     // tests, which make many first instances in one process).
     static void forgetProcessSampleFolders();
     // The destructor's: writes the process's folder list to "Samples.cfg"
-    // (beside, renamed) when this process read, defaulted or set it; a
-    // failure is told to the user and keeps the old file. True when written.
+    // (beside, renamed) when the user changed it or this process made it
+    // for want of a file; a list read and left alone leaves the file as it
+    // is. The lines of the file this version refused go back where they
+    // stood. A failure is told to the user and keeps the old file. True
+    // when written.
     bool writeSamplesConfig();
     // The sixteen default folders of a data root, appended with force or
     // when its pads folder differs from the engine's (the list emptied
@@ -769,9 +772,12 @@ private:
     // A kit or loop file's chain names only what the file owns: blocks of
     // instruments 0 to instruments - 1 and send units 0 to sendUnits - 1
     // (counted from the file's first), and of the module whose chunk id is
-    // ownBlock (0: none). Blocks no part knows are the bank reader's to
-    // report.
+    // ownBlock (0: none). Blocks no part knows are passed over here:
+    // refusedForUnknownBlock refuses them.
     bool chainHoldsOnly(const uint8_t* chain, int bytes, int instruments, int sendUnits, int ownBlock) const;
+    // Tells the user of the first block of a file's chain (or of a program
+    // in it) that no part takes; true when there is one.
+    bool refusedForUnknownBlock(const uint8_t* chain, int bytes);
     void resetKitInstruments();
     void resetForForeignKit();
     // Puts the pad back from the preview's backup and drops the backup.

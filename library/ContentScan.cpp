@@ -241,8 +241,10 @@ ScanSummary_t ContentScan_c::scan(Vandrel_c& engine, ScanLibraries_t& libraries,
         if (!kinds[k].listed)
             continue;
         report.addCacheRead(KindWord[k], *caches[k], kinds[k].cacheRead);
+        report.addLeftOut(KindWord[k], folders[k].c_str(), kinds[k].listing.leftOut, ListingLimit[k]);
         for (const std::string& name : kinds[k].listing.unusable)
             report.addUnusableName(KindWord[k], name);
+        report.addUnnamedUnusable(kinds[k].listing.unusableCount - kinds[k].listing.unusable.size());
         for (const std::string& name : kinds[k].listing.notRegular)
             report.addNotRegular(KindWord[k], name);
         report.addUnnamedNotRegular(kinds[k].listing.notRegularCount - kinds[k].listing.notRegular.size());
@@ -271,10 +273,12 @@ ScanSummary_t ContentScan_c::scan(Vandrel_c& engine, ScanLibraries_t& libraries,
                                     report);
     engine.setProgramListsOff(listsWereOff);
 
-    // A cache is written when its library changed: a record gone or added.
+    // A cache is written when its library changed (a record gone or added)
+    // or lines of it were left out: every later read would leave them out
+    // again.
     const auto write = [&](auto& library, int k) {
         if (!kinds[k].listed || !canSave(static_cast<Kind_t>(k)) ||
-            (summary.compared[k].removed == 0 && summary.fetched[k] == 0))
+            (summary.compared[k].removed == 0 && summary.fetched[k] == 0 && kinds[k].cacheRead.linesSkipped == 0))
             return;
         summary.cacheWritten[k] = library.dumpInputToDisk(*caches[k]);
         if (!summary.cacheWritten[k])

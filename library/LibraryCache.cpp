@@ -1,4 +1,4 @@
-// The library's cache files: whole-file reading with limits, lines, and
+// The library's cache files: line reading within limits, and
 // all-or-nothing replacement.
 
 #include "library/LibraryCache.h"
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace Tool::Search {
@@ -25,10 +26,19 @@ const char* CacheReadReport_c::describeReason() const {
 
 namespace Cache {
 
-bool readFile(const char* path, std::string& text, CacheReadReport_c& report) {
-    text.clear();
-    const SafeFile::File_t file = SafeFile::openRegular(path);
-    if (!file) {
+namespace {
+
+// Bytes read at a time; the buffer holds one piece behind the longest line
+// taken.
+constexpr size_t PieceBytes = size_t{256} << 10;
+
+bool isBlank(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
+
+} // namespace
+
+LineReader_c::LineReader_c(const char* path, CacheReadReport_c& report) : report(report) {
+    SafeFile::File_t opened = SafeFile::openRegular(path);
+    if (!opened) {
         // Why not: the path is looked at, never opened again.
         struct stat info {};
         if (path == nullptr || path[0] == 0 || ::stat(path, &info) != 0)
@@ -37,61 +47,102 @@ bool readFile(const char* path, std::string& text, CacheReadReport_c& report) {
                                 : CacheReadReport_c::Unreadable;
         else
             report.reason = S_ISREG(info.st_mode) ? CacheReadReport_c::Unreadable : CacheReadReport_c::NotRegular;
-        return false;
+        return;
     }
     struct stat info {};
-    if (::fstat(fileno(file.get()), &info) != 0) {
+    if (::fstat(fileno(opened.get()), &info) != 0) {
         report.reason = CacheReadReport_c::Unreadable;
-        return false;
+        return;
     }
     if (static_cast<unsigned long long>(info.st_size) > MaxFileBytes) {
         report.reason = CacheReadReport_c::TooLarge;
-        return false;
+        return;
     }
-    // Read to the end, not to the size seen: the file may be growing. One
-    // byte beyond the limit tells a file that grew too large.
-    text.resize(static_cast<size_t>(info.st_size) + 1);
-    size_t got = 0;
-    for (;;) {
-        if (got == text.size()) {
-            if (text.size() > MaxFileBytes)
-                break;
-            text.resize(std::min(text.size() * 2, MaxFileBytes + 1));
-        }
-        const size_t n = std::fread(text.data() + got, 1, text.size() - got, file.get());
-        got += n;
-        if (n == 0)
-            break;
-    }
-    if (std::ferror(file.get())) {
-        text.clear();
-        report.reason = CacheReadReport_c::Unreadable;
-        return false;
-    }
-    if (got > MaxFileBytes) {
-        text.clear();
-        report.reason = CacheReadReport_c::TooLarge;
-        return false;
-    }
-    text.resize(got);
+    file = opened.release();
+    buffer.resize(MaxLineBytes + 1 + PieceBytes);
     report.reason = CacheReadReport_c::Read;
+}
+
+LineReader_c::~LineReader_c() {
+    if (file != nullptr)
+        std::fclose(file);
+}
+
+bool LineReader_c::fill() {
+    if (atEnd || file == nullptr)
+        return false;
+    // What is held moves to the front, so a piece fits behind it.
+    if (begin > 0) {
+        std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+        end -= begin;
+        begin = 0;
+    }
+    const size_t n = std::fread(buffer.data() + end, 1, buffer.size() - end, file);
+    end += n;
+    total += n;
+    // Read to the end, not to the size seen: the file may be growing.
+    if (total > MaxFileBytes) {
+        report.reason = CacheReadReport_c::TooLarge;
+        atEnd = true;
+        return false;
+    }
+    if (n == 0) {
+        if (std::ferror(file))
+            report.reason = CacheReadReport_c::Unreadable;
+        atEnd = true;
+        return false;
+    }
     return true;
 }
 
-bool LineSplitter_c::next(std::string_view& line) {
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view found = text.substr(at, end - at);
-        at = end + 1;
-        if (found.size() > MaxLineBytes) {
-            ++report.linesTooLong;
+bool LineReader_c::next(std::string_view& line) {
+    while (report.reason == CacheReadReport_c::Read) {
+        // Runs of empty lines (a file padded with line feeds) go at once.
+        for (; begin < end && buffer[begin] == '\n'; ++begin) {
+            if (overlong) {
+                overlong = false;
+                continue;
+            }
+            ++report.blankLines;
             ++report.linesSkipped;
+        }
+        const char* held = buffer.data() + begin;
+        const char* stop = begin < end ? static_cast<const char*>(std::memchr(held, '\n', end - begin)) : nullptr;
+        if (stop == nullptr && !atEnd) {
+            // The line goes on past what is held. One longer than any
+            // record is counted once and passed over to its end.
+            if (overlong || end - begin > MaxLineBytes) {
+                if (!overlong) {
+                    ++report.linesTooLong;
+                    ++report.linesSkipped;
+                }
+                overlong = true;
+                begin = end;
+            }
+            fill();
             continue;
         }
-        line = found;
-        return true;
+        // A line, or at the end of the file the last one without its line
+        // feed.
+        if (stop == nullptr && begin == end)
+            return false;
+        const size_t length = stop != nullptr ? static_cast<size_t>(stop - held) : end - begin;
+        begin += length + (stop != nullptr ? 1 : 0);
+        if (overlong) {
+            overlong = false;
+            continue;
+        }
+        const std::string_view taken(held, length);
+        if (length > MaxLineBytes) {
+            ++report.linesTooLong;
+            ++report.linesSkipped;
+        } else if (isBlank(taken)) {
+            ++report.blankLines;
+            ++report.linesSkipped;
+        } else {
+            line = taken;
+            return true;
+        }
     }
     return false;
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The library's cache files ("Cache.q5cf", one in each of the pad, loop and
 // kit folders): one record line per file of the folder. Here the file work
-// shared by the record kinds: reading a cache whole with its limits, taking
-// it apart into lines, and replacing it all at once.
+// shared by the record kinds: reading a cache's lines within its limits,
+// and replacing it all at once.
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Tool::Search {
 
@@ -29,6 +31,7 @@ public:
     unsigned linesSkipped = 0;
     unsigned linesTooLong = 0;  // over Cache::MaxLineBytes
     unsigned duplicates = 0;    // a path (case ignored) that an earlier line holds
+    unsigned blankLines = 0;    // nothing but blanks, tabs and carriage returns: no record, no file
 
     // The reason in words ("read", "missing", ...).
     const char* describeReason() const;
@@ -42,24 +45,38 @@ constexpr const char* FileName = "Cache.q5cf";
 constexpr size_t MaxFileBytes = size_t{64} << 20;
 constexpr size_t MaxLineBytes = size_t{64} << 10;
 
-// Reads the regular file at `path` whole into `text`. False, with the
-// reason in `report`, when the file is missing, no regular file, larger than
-// MaxFileBytes or unreadable; a FIFO or device is never waited on.
-bool readFile(const char* path, std::string& text, CacheReadReport_c& report);
-
-// Hands out the lines of a file's text in order: every "\n" ends one, and a
-// last line without it counts. Lines over MaxLineBytes are passed over and
-// counted in the report.
-class LineSplitter_c {
+// Reads a cache file's lines in order, a piece at a time: memory holds
+// one piece and one line, whatever the file's size. Every "\n" ends a
+// line, and a last line without it counts. Blank lines and lines over
+// MaxLineBytes are passed over and counted in the report. A file that is
+// missing, no regular file (never opened for reading, so a FIFO or device
+// is never waited on), larger than MaxFileBytes or unreadable gives no
+// line, with the reason in the report; so does one that grows past
+// MaxFileBytes or fails while it is read, after the lines before: the
+// caller then drops what it took.
+class LineReader_c {
 public:
-    LineSplitter_c(std::string_view text, CacheReadReport_c& report) : text(text), report(report) {}
-    // False when no line is left.
+    LineReader_c(const char* path, CacheReadReport_c& report);
+    LineReader_c(const LineReader_c&) = delete;
+    LineReader_c& operator=(const LineReader_c&) = delete;
+    ~LineReader_c();
+    // False when no line is left, or the reading failed (the report's
+    // reason is then no longer Read). The line stays valid up to the next
+    // call.
     bool next(std::string_view& line);
 
 private:
-    std::string_view text;
-    size_t at = 0;
+    // Reads the next piece behind what is held; false at the end of the
+    // file or on a failure.
+    bool fill();
+
+    std::FILE* file = nullptr;
     CacheReadReport_c& report;
+    std::vector<char> buffer;
+    size_t begin = 0, end = 0;  // the bytes held, not yet handed out
+    size_t total = 0;           // bytes read from the file
+    bool atEnd = false;
+    bool overlong = false;      // passing over the rest of a line over MaxLineBytes
 };
 
 // Replaces the file at `path` with `text` all at once: a failed or killed

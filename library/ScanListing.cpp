@@ -5,6 +5,7 @@
 #include "base/Disk.h"
 
 #include <cerrno>
+#include <iterator>
 
 namespace Tool::Disk {
 
@@ -37,22 +38,37 @@ ScanListing_t listFilesWithExt4Scan(const Path_c& folder, const Extension_c& ext
         listing.opened = true;
         return listing;
     }
-    int taken = 0;
+    const size_t most = static_cast<size_t>(limit);
     listing.opened = visitEntries(folder, [&](const char* name, EntryKind kind) {
         const std::string text(name);
         if (!hasExtension(text, extensions))
             return true;
         if (kind != EntryKind::RegularFile) {
-            if (listing.notRegular.size() < size_t(limit))
+            if (listing.notRegular.size() < most)
                 listing.notRegular.push_back(text);
             ++listing.notRegularCount;
             return true;
         }
-        if (isKeepableName(text))
-            set.insert(Path4Scan_c(Path_c(text)));
-        else
-            listing.unusable.push_back(text);
-        return ++taken < limit;
+        if (!isKeepableName(text)) {
+            if (listing.unusable.size() < most)
+                listing.unusable.push_back(text);
+            ++listing.unusableCount;
+            return true;
+        }
+        // The set holds the first names by key seen so far: one past the
+        // limit pushes out the last.
+        const Path4Scan_c entry{Path_c(text)};
+        const auto [at, inserted] = set.insert(entry);
+        if (!inserted) {
+            if (text < static_cast<const std::string&>(*at)) {
+                set.erase(at);
+                set.insert(entry);
+            }
+        } else if (set.size() > most) {
+            set.erase(std::prev(set.end()));
+            ++listing.leftOut;
+        }
+        return true;
     });
     if (!listing.opened)
         listing.error = errno;

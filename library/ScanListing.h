@@ -23,7 +23,11 @@ namespace Tool::Disk {
 struct ScanListing_t {
     bool opened = false;  // the folder could be read
     int error = 0;        // why not (errno), when it could not
-    // Matching regular files the library cannot keep, as named on disk.
+    // Matching files past the limit, left out of the set.
+    size_t leftOut = 0;
+    // Matching regular files the library cannot keep: how many, and the
+    // names (as on disk) of the first of them, no more than the limit.
+    size_t unusableCount = 0;
     std::vector<std::string> unusable;
     // Entries of a matching name that are no regular files: how many, and
     // the names of the first of them, no more than the listing's limit (a
@@ -41,10 +45,13 @@ bool isKeepableName(const std::string& name);
 // Replaces the set's contents with the names (not joined with the folder)
 // of the folder's regular files (no folders, no links, no FIFOs, sockets or
 // devices) whose extension equals one of the extensions without regard to
-// case. At most `limit` matching files are taken, the first the directory
-// reading returns; unusable names count toward the limit, entries that
-// are no regular files do not: they are all counted, and the names of at
-// most `limit` of them kept. No file is opened.
+// case. At most `limit` files are taken: the first in name order, letter
+// case ignored, so the same files are taken whatever order the directory
+// reading returns them in; the others are counted as left out. Of names
+// that differ only in case, the first in byte order is taken. Unusable
+// names and entries that are no regular files do not count toward the
+// limit: they are all counted, and the names of at most `limit` of each
+// kept. No file is opened.
 ScanListing_t listFilesWithExt4Scan(const Path_c& folder, const Extension_c& extensions,
                                     Tool::Search::ScanSet_t& set, int limit);
 

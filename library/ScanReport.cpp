@@ -4,6 +4,7 @@
 
 #include "base/OsLib_c.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace Tool::Search {
@@ -15,9 +16,9 @@ std::string counted(size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// A name as it can stand on one line of a message: line ends and other
-// control characters spelt out.
-std::string shown(const std::string& name) {
+} // namespace
+
+std::string ScanReport_c::shown(const std::string& name) {
     std::string out;
     for (const char c : name) {
         if (c == '\n')
@@ -31,8 +32,6 @@ std::string shown(const std::string& name) {
     }
     return out;
 }
-
-} // namespace
 
 void ScanReport_c::Files_t::add(const char* kindWord, const std::string& name, const std::string& told) {
     if (firstTold.empty())
@@ -65,11 +64,25 @@ void ScanReport_c::addCacheRead(const char* kindWord, const std::string& cachePa
                              "). The files of its folder are read again.\n");
         return;
     }
-    if (read.linesSkipped == 0)
+    // Blank lines name no file: nothing of theirs is read again.
+    const unsigned damaged = read.linesSkipped - std::min(read.blankLines, read.linesSkipped);
+    if (damaged > 0)
+        paragraphs.push_back(counted(damaged, "line", "lines") + " of the Librarian " + kindWord + " cache file:\n" +
+                             cachePath + "\n" + (damaged == 1 ? "was" : "were") +
+                             " damaged or repeated and left out. Their files are read again.\n");
+    if (read.blankLines > 0)
+        paragraphs.push_back(counted(read.blankLines, "blank line", "blank lines") + " of the Librarian " + kindWord +
+                             " cache file:\n" + cachePath + "\n" + (read.blankLines == 1 ? "was" : "were") +
+                             " left out.\n");
+}
+
+void ScanReport_c::addLeftOut(const char* kindWord, const std::string& folder, size_t count, int limit) {
+    if (count == 0)
         return;
-    paragraphs.push_back(counted(read.linesSkipped, "line", "lines") + " of the Librarian " + kindWord +
-                         " cache file:\n" + cachePath + "\n" + (read.linesSkipped == 1 ? "was" : "were") +
-                         " damaged or repeated and left out. Their files are read again.\n");
+    paragraphs.push_back(std::string("The library lists at most ") + std::to_string(limit) + " " + kindWord +
+                         " files, the first by name (letter case ignored). The Librarian " + kindWord +
+                         " Directory:\n" + folder + "\nholds more: " + counted(count, "file is", "files are") +
+                         " left out.\n");
 }
 
 void ScanReport_c::addRefusedFile(const char* kindWord, const std::string& name, const std::string& told) {

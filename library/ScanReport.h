@@ -19,6 +19,9 @@ public:
     static constexpr const char* Title = "Kelvara QDV Error!";
     // Names listed by name in the message; more are counted.
     static constexpr size_t NamesShown = 5;
+    // A name as it can stand on one line of a message: line ends and other
+    // control characters spelt out.
+    static std::string shown(const std::string& name);
 
     // A complete paragraph of fixed text (the folder messages, a failed
     // cache write).
@@ -26,8 +29,9 @@ public:
     // A library folder that exists but cannot be listed: its library is
     // left as its cache has it.
     void addUnreadableFolder(const char* kindWord, const std::string& folder, int error);
-    // A cache file that was not read, or was read with lines left out.
-    // Nothing for a missing cache or a clean one.
+    // A cache file that was not read, or was read with lines left out
+    // (damaged or repeated ones, whose files are read again, and blank
+    // ones). Nothing for a missing cache or a clean one.
     void addCacheRead(const char* kindWord, const std::string& cachePath, const CacheReadReport_c& read);
     // A file the engine refused; `told` is what the engine said about it
     // (its first message), possibly empty.
@@ -38,6 +42,11 @@ public:
     // A listed file whose name the library cannot keep (a line end, a
     // character that path cleaning changes, an empty name).
     void addUnusableName(const char* kindWord, const std::string& name);
+    // Further such files, counted but not named.
+    void addUnnamedUnusable(size_t count) { unusable.count += count; }
+    // Files of a library folder past the listing's limit, which the
+    // library leaves out.
+    void addLeftOut(const char* kindWord, const std::string& folder, size_t count, int limit);
 
     // An entry of a library file's name that is no regular file.
     void addNotRegular(const char* kindWord, const std::string& name);

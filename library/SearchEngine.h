@@ -328,23 +328,22 @@ public:
         CacheReadReport_c local;
         CacheReadReport_c& r = report != nullptr ? *report : local;
         r = CacheReadReport_c();
-        std::string text;
-        if (!Cache::readFile(path.c_str(), text, r))
-            return false;
+        Cache::LineReader_c lines(path.c_str(), r);
         // The paths taken so far, case ignored: an open-addressing table of
         // positions in the input (plus one; 0 is free), at most half full,
-        // with each taken record's path hash beside the input.
-        const size_t most = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+        // with each taken record's path hash beside the input. It grows with
+        // the records taken, never with the lines read: a file of line feeds
+        // costs no memory.
         size_t tableSize = 16;
-        while (tableSize < 2 * most)
-            tableSize *= 2;
         std::vector<uint32_t> table(tableSize, 0);
         std::vector<uint64_t> hashes;
-        hashes.reserve(most);
-        input.reserve(most);
-        nameKeys.reserve(most);
+        const auto slotOf = [&](uint64_t hash) {
+            size_t at = static_cast<size_t>(hash) & (tableSize - 1);
+            while (table[at] != 0)
+                at = (at + 1) & (tableSize - 1);
+            return at;
+        };
         std::unique_ptr<Item> item;
-        Cache::LineSplitter_c lines(text, r);
         std::string_view line;
         while (lines.next(line)) {
             if (!item)
@@ -365,10 +364,26 @@ public:
                 ++r.linesSkipped;
                 continue;
             }
+            if (2 * (hashes.size() + 1) > tableSize) {
+                tableSize *= 2;
+                table.assign(tableSize, 0);
+                for (size_t taken = 0; taken < hashes.size(); ++taken)
+                    table[slotOf(hashes[taken])] = static_cast<uint32_t>(taken + 1);
+                at = slotOf(hash);
+            }
             table[at] = static_cast<uint32_t>(input.size() + 1);
             hashes.push_back(hash);
             append(ItemRef(item.release()));
             ++r.linesTaken;
+        }
+        if (r.reason != CacheReadReport_c::Read) {
+            // A file that failed, or grew too large, while it was read is
+            // not read at all.
+            const CacheReadReport_c::Reason_t why = r.reason;
+            clearInput();
+            r = CacheReadReport_c();
+            r.reason = why;
+            return false;
         }
         return true;
     }

@@ -1,8 +1,9 @@
 // Bounded chunk reading and replace-on-success writing for sample files.
 #include "samples/SampleFileIO.h"
 
+#include "Source/Synth/SafeFile.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -96,12 +97,10 @@ bool ChunkReader_c::u32be(uint32_t& v) {
 }
 
 ReplacingFile_c::ReplacingFile_c(const Tool::Disk::Path_c& path) : target(path) {
-    static std::atomic<unsigned> counter{0};
     if (target.empty())
         return;
-    temp = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     // 0666 under the process's umask, as a file created by fopen would get.
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = SafeFile::createTempBeside(target.c_str(), 0666, temp);
     if (fd < 0) {
         temp.clear();
         return;

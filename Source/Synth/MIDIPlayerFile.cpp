@@ -40,8 +40,9 @@ constexpr int64_t DropFrameRate = 30000;
 constexpr int64_t DropFrameDivisor = 1001;
 constexpr int64_t QuartersPerSecondAt120 = 2;
 // File ticks beyond this lie past MaxTick at any SMPTE rate (at most 30 x
-// 255 ticks a second), and below it the exact product fits 64 bits.
-constexpr int64_t MaxSmpteFileTicks = int64_t{1} << 40;
+// 255 ticks a second) and at any division (at most 32767 ticks a quarter),
+// and below it the exact products fit 64 bits.
+constexpr int64_t MaxExactFileTicks = int64_t{1} << 40;
 
 // A quantity of 32 bits takes at most five bytes.
 constexpr int MaxVarLengthBytes = 5;
@@ -231,6 +232,7 @@ void MIDIPlayer_c::importTimeDivision(MidiBytes_c& file) {
     const uint32_t d = bigEndian(b, 2);
     smpteTicks = 0;
     smpteTicksDivisor = 1;
+    quarterTicks = 0;
     if ((d & SmpteDivisionBit) != 0) {
         // Frames per second times ticks per frame; no ticks per frame
         // leaves the guard factor of a division of 0.
@@ -248,24 +250,29 @@ void MIDIPlayer_c::importTimeDivision(MidiBytes_c& file) {
         return;
     }
     const uint32_t ticks = d & 0x7FFFu;
-    // 960 / d, divided at once: the reciprocal of d x (1/960) in single
-    // precision falls just short of it and truncation then loses a tick
-    // (tick 96 of division 96 would land on 959).
+    // The factor is for those who ask; the ticks themselves are scaled in
+    // integers (grooveTicksOf).
+    quarterTicks = ticks;
     tickFactor = so_fdiv(static_cast<float>(TicksPerQuarter), static_cast<float>(ticks));
 }
 
 int MIDIPlayer_c::grooveTicksOf(int64_t fileTicks) const {
     if (fileTicks <= 0)
         return 0;
-    if (smpteTicks > 0) {
-        if (fileTicks > MaxSmpteFileTicks)
-            return MaxTick;
-        // fileTicks / (smpteTicks / divisor) seconds, two quarters each,
-        // rounded to the nearest tick in exact integers.
-        const int64_t scaled = fileTicks * QuartersPerSecondAt120 * TicksPerQuarter * smpteTicksDivisor;
-        const int64_t ticks = (2 * scaled + smpteTicks) / (2 * smpteTicks);
+    if (fileTicks > MaxExactFileTicks && (smpteTicks > 0 || quarterTicks > 0))
+        return MaxTick;
+    // Rounded to the nearest tick in exact integers: a division that does
+    // not divide 960 (1000, 7) puts every beat on its tick all the same.
+    const auto nearest = [](int64_t scaled, int64_t divisor) {
+        const int64_t ticks = (2 * scaled + divisor) / (2 * divisor);
         return ticks < MaxTick ? static_cast<int>(ticks) : MaxTick;
-    }
+    };
+    // fileTicks / (smpteTicks / divisor) seconds, two quarters each.
+    if (smpteTicks > 0)
+        return nearest(fileTicks * QuartersPerSecondAt120 * TicksPerQuarter * smpteTicksDivisor, smpteTicks);
+    if (quarterTicks > 0)
+        return nearest(fileTicks * TicksPerQuarter, quarterTicks);
+    // A division of 0: the guard factor puts everything far out.
     const double x = static_cast<double>(fileTicks) * static_cast<double>(tickFactor);
     return x < double{MaxTick} ? static_cast<int>(x) : MaxTick;
 }

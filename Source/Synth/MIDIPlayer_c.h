@@ -320,6 +320,9 @@ private:
     // (exact for 29.97 frames); smpteTicks is 0 for ticks per quarter note.
     int64_t smpteTicks = 0;
     int64_t smpteTicksDivisor = 1;
+    // Ticks per quarter note: file ticks per quarter; 0 for SMPTE time and
+    // for a division of 0.
+    int64_t quarterTicks = 0;
     uint8_t runningStatus = 0;
     int64_t eventTicks = 0;
     uint8_t timeSignature[4] = {4, 2, 24, 8};

@@ -118,15 +118,15 @@ int ProgramFile_c::write(const Tool::Disk::Path_c& path, int identifier, const c
 
     // A failure leaves errno as the failing step set it, for the caller's
     // message: the clean-up puts it back.
-    std::string temp = std::string(path.c_str()) + ".XXXXXX";
+    std::string temp;
     const auto removeTemp = [&temp](int why) {
         ::unlink(temp.c_str());
         errno = why;
     };
-    const int fd = ::mkstemp(temp.data());
+    const int fd = SafeFile::createTempBeside(path.c_str(), 0644, temp);
     if (fd < 0)
         return CannotOpen;
-    ::fchmod(fd, 0644);  // what a file made the ordinary way gets, not mkstemp's 0600
+    ::fchmod(fd, 0644);  // whatever the umask
     File f(::fdopen(fd, "wb"));
     if (!f) {
         const int why = errno;

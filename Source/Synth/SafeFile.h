@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace SafeFile {
 
@@ -22,6 +23,14 @@ using File_t = std::unique_ptr<std::FILE, Closer>;
 // The file opened for binary reading, or null when it cannot be opened or
 // is no regular file. Never waits for a writer of a FIFO.
 File_t openRegular(const char* path);
+
+// Creates a new file beside `path` (in its folder) for writing, under a
+// short name of fixed length (".qdv-" and six characters): a target whose
+// name takes all that the file system allows still gets one. `mode` as
+// open() takes it, the process's umask applied. The descriptor
+// (close-on-exec), `temp` its path; -1 with errno set when none could be
+// made.
+int createTempBeside(const char* path, unsigned mode, std::string& temp);
 
 // Replaces the file at `path` with `size` bytes; false when anything fails,
 // the old file (if any) then still in place and no temporary file left,

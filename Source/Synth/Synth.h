@@ -57,7 +57,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
+struct ChunkBlock_t;
 class Instrument_c;
 class MIDIPlayer_c;
 class MemC_c;
@@ -389,6 +391,13 @@ public:
     // so a restore can refuse damaged data before the first value moves.
     bool checkChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals);
     bool checkProgram(int index, ModuleRegistry_c::Group_t group, const void* data, int size);
+    // A file is refused whole rather than read up to a block no part
+    // takes: the readers' message (title and text) for the first such block
+    // of a bank chain (the programs inside it included) or of a program
+    // memory of `group`; false when every block is taken.
+    bool findUnknownBankBlock(const void* data, int size, std::string& title, std::string& text);
+    bool findUnknownProgramBlock(ModuleRegistry_c::Group_t group, const void* data, int size, std::string& title,
+                                 std::string& text);
     // The program memory of an instrument or send unit; null when it has
     // none.
     const MemC_c* getProgramMemory(int index, ModuleRegistry_c::Group_t group) const;
@@ -756,6 +765,9 @@ protected:
     // offsets, next: that read walks neither the bank nor its programs again
     // (a check changes nothing and depends on the bytes alone).
     void bankIsChecked() { bankChecked = true; }
+    // A block of a program memory that a module of `group` reads, or one
+    // the engine skips on purpose.
+    bool programBlockTaken(ModuleRegistry_c::Group_t group, const ChunkBlock_t& b);
     // The kind of program a copy of the instrument puts on the clipboard,
     // kept with it for every engine of the process (hook: 0).
     virtual int copyKindOf(int) { return 0; }

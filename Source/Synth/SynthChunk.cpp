@@ -41,6 +41,29 @@ constexpr int kMID1 = chunkFourCC('M', 'I', 'D', '1');
 // engine's two global settings parts.
 constexpr int kFirstModuleRecord = 2;
 
+// The readers' words for a block no part takes: in a bank chain, and in a
+// program memory (with the id it would be taken as).
+constexpr const char* kBankLoadErrorTitle = "Bank Load Error";
+constexpr const char* kProgramLoadErrorTitle = "Kelvara Load Error";
+
+std::string bankMismatchText(const ChunkBlock_t& b) {
+    char id[5];
+    ChunkChain_c::idText(b.id, id);
+    char text[96];
+    std::snprintf(text, sizeof text, "format mismatch %s Order %d Size %d", id, b.order, b.size);
+    return text;
+}
+
+std::string programMismatchText(const ChunkBlock_t& b, int compatible) {
+    char id[5];
+    char other[5];
+    ChunkChain_c::idText(b.id, id);
+    ChunkChain_c::idText(compatible, other);
+    char text[96];
+    std::snprintf(text, sizeof text, "format mismatch %s (%s) Order %d", id, other, b.order);
+    return text;
+}
+
 // Overwrites the order word of a block just written, keeping the scrambled
 // form when the block has one.
 void setBlockOrder(uint8_t* block, int order) {
@@ -444,11 +467,7 @@ int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int se
             }
             if (!matched) {
                 unknown = true;
-                char id[5];
-                ChunkChain_c::idText(b.id, id);
-                char text[96];
-                std::snprintf(text, sizeof text, "format mismatch %s Order %d Size %d", id, b.order, b.size);
-                tellUserSafe("Bank Load Error", text);
+                tellUserSafe(kBankLoadErrorTitle, bankMismatchText(b).c_str());
             }
         }
     }
@@ -539,6 +558,53 @@ bool Synth::checkProgram(int index, ModuleRegistry_c::Group_t group, const void*
             return true;
     }
     return !chain.isBroken();
+}
+
+bool Synth::programBlockTaken(ModuleRegistry_c::Group_t group, const ChunkBlock_t& b) {
+    const int compatible = getCompatibleChunkId(b.id);
+    for (int r = kFirstModuleRecord; r < regModCount; ++r) {
+        const RegMod_t& rec = regMod[r];
+        if (rec.group == group && (rec.chunkId == b.id || rec.chunkId == compatible) && rec.order == b.order &&
+            rec.set != nullptr)
+            return true;
+    }
+    return shouldWeIgnore(b.id, b.order);
+}
+
+bool Synth::findUnknownProgramBlock(ModuleRegistry_c::Group_t group, const void* data, int size, std::string& title,
+                                    std::string& text) {
+    ChunkChain_c chain(data, size);
+    ChunkBlock_t b;
+    while (chain.next(b)) {
+        if (programBlockTaken(group, b))
+            continue;
+        title = kProgramLoadErrorTitle;
+        text = programMismatchText(b, getCompatibleChunkId(b.id));
+        return true;
+    }
+    return false;
+}
+
+bool Synth::findUnknownBankBlock(const void* data, int size, std::string& title, std::string& text) {
+    ChunkChain_c chain(data, size);
+    ChunkBlock_t b;
+    while (chain.next(b)) {
+        if (b.id == kPROG || b.id == kFXPG) {
+            const auto group = b.id == kPROG ? ModuleRegistry_c::PerInstrument : ModuleRegistry_c::PerSendUnit;
+            if (findUnknownProgramBlock(group, b.body(), b.bodySize(), title, text))
+                return true;
+            continue;
+        }
+        bool taken = b.id == kSYG1 || b.id == kTUN0 || b.id == kECS1 || b.id == kMID1;
+        for (int r = 0; r < regModCount && !taken; ++r)
+            taken = regMod[r].chunkId == b.id && regMod[r].order == b.order && regMod[r].set != nullptr;
+        if (!taken) {
+            title = kBankLoadErrorTitle;
+            text = bankMismatchText(b);
+            return true;
+        }
+    }
+    return false;
 }
 
 int Synth::setChunkPreset(int instrument, const void* data, int size, const Tool::Disk::Path_c* path) {
@@ -666,13 +732,7 @@ void Synth::setParaFromPrgUni(int index, ModuleRegistry_c::Group_t group) {
         }
         if (matched || shouldWeIgnore(b.id, b.order))
             continue;
-        char id[5];
-        char other[5];
-        ChunkChain_c::idText(b.id, id);
-        ChunkChain_c::idText(compatible, other);
-        char text[321];
-        std::snprintf(text, sizeof text, "format mismatch %s (%s) Order %d", id, other, b.order);
-        postMessageToGUI("Kelvara Load Error", text);
+        postMessageToGUI(kProgramLoadErrorTitle, programMismatchText(b, compatible).c_str());
         break;
     }
 }

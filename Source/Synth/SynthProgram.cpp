@@ -454,7 +454,12 @@ int Synth::importPatch(int instrument, const Tool::Disk::Path_c& path) {
         AudioEffect::setParameterAutomated(signal, 1.0f);
     std::vector<uint8_t> chunk;
     int result = 0;
-    if (ProgramFile_c::read(path, [this](int id) { return ChunkIdValid(id); }, chunk) == ProgramFile_c::Ok) {
+    std::string unknownTitle, unknownText;
+    // A file is read whole or not at all: one that holds a block no module
+    // takes would be read up to it.
+    if (ProgramFile_c::read(path, [this](int id) { return ChunkIdValid(id); }, chunk) == ProgramFile_c::Ok &&
+        !findUnknownProgramBlock(ModuleRegistry_c::PerInstrument, chunk.data(), static_cast<int>(chunk.size()),
+                                 unknownTitle, unknownText)) {
         result = std::max(setChunkPreset(instrument, chunk.data(), static_cast<int>(chunk.size()), &path), 0);
         if (result >= 1 && !programListsOff && synGloInsSet != nullptr && instrument >= 0 &&
             instrument < instrumentCount) {

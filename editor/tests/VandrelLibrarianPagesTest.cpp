@@ -21,7 +21,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -635,6 +637,85 @@ TEST(LibrarianSaves, AFileTheLibraryDoesNotListIsReplacedAndListedOnce) {
     lib.rig.rig.responder.pressButton("Yes");
     lib.editor.savePad(0, Path_c(file.c_str()));
     EXPECT_EQ(countIn(lib.editor.getPadEngine(), "Stray"), 1u);
+}
+
+// The library ignores letter case: a save under a name that differs from a
+// file's only in case asks, then replaces that file, so one file remains.
+// A name no file can have (too long) or that the library could not read
+// back (a line end) is refused with its message before anything is asked
+// or written; the save command blanks line ends as the other characters a
+// library name cannot keep. The longest names that fit are written.
+TEST(LibrarianSaves, CaseOnlyRenamesAskAndNamesTheLibraryCannotKeepWriteNothing) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    VandrelEditor_c& editor = lib.editor;
+    ScriptedResponder_c& answers = lib.rig.rig.responder;
+    const auto filesIn = [](const Path_c& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.c_str()))
+            if (entry.is_regular_file() && entry.path().filename() != "Cache.q5cf")
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const Path_c pads = e.getPadFolder();
+    std::filesystem::create_directories(pads.c_str());
+
+    editor.savePad(0, Path_c(padFile(e, "kick.QD_V_Pad").c_str()));
+    ASSERT_EQ(filesIn(pads), std::vector<std::string>{"kick.QD_V_Pad"});
+    answers.clear();
+    answers.pressButton("No");
+    editor.savePad(0, Path_c(padFile(e, "Kick.QD_V_Pad").c_str()));
+    ASSERT_EQ(answers.messages().size(), 1u);
+    EXPECT_EQ(answers.messages().back().heading, "Pad file with that name already exists. Overwrite?");
+    EXPECT_EQ(filesIn(pads), std::vector<std::string>{"kick.QD_V_Pad"});
+    answers.pressButton("Yes");
+    editor.savePad(0, Path_c(padFile(e, "Kick.QD_V_Pad").c_str()));
+    EXPECT_EQ(answers.messages().size(), 2u);
+    EXPECT_EQ(filesIn(pads), std::vector<std::string>{"Kick.QD_V_Pad"});
+    EXPECT_EQ(countIn(editor.getPadEngine(), "kick"), 1u);
+
+    // Refused: nothing asked, nothing written, the library as it was.
+    const std::string longest(255 - std::strlen(".QD_V_Pad"), 'x');
+    struct Case {
+        const char* what;
+        std::string leaf;
+        const char* told;
+    } const cases[] = {
+        {"one byte too long", longest + "y.QD_V_Pad", "Pad file name too long:\n"},
+        {"far too long", std::string(5000, 'z') + ".QD_V_Pad", "Pad file name too long:\n"},
+        {"a line feed", "Snare\nTop.QD_V_Pad", "Pad file name the library cannot keep"},
+        {"a carriage return", "Snare\rTop.QD_V_Pad", "Pad file name the library cannot keep"},
+    };
+    const size_t records = editor.getPadEngine().getInput().size();
+    for (const Case& c : cases) {
+        answers.clear();
+        editor.savePad(0, pads / Path_c(c.leaf.c_str()));
+        ASSERT_EQ(answers.messages().size(), 1u) << c.what;
+        EXPECT_EQ(answers.messages()[0].heading, "Kelvara QDV Error!") << c.what;
+        EXPECT_EQ(answers.messages()[0].text.rfind(c.told, 0), 0u) << c.what << ": " << answers.messages()[0].text;
+        EXPECT_EQ(filesIn(pads), std::vector<std::string>{"Kick.QD_V_Pad"}) << c.what;
+        EXPECT_EQ(editor.getPadEngine().getInput().size(), records) << c.what;
+    }
+
+    // The longest names that fit: written through their short temporary
+    // files, asked nothing.
+    answers.clear();
+    editor.savePad(0, pads / Path_c((longest + ".QD_V_Pad").c_str()));
+    const std::string longestKit(255 - std::strlen(".QD_V_Kit"), 'k');
+    editor.saveKit(e.getKitFolder() / Path_c((longestKit + ".QD_V_Kit").c_str()));
+    EXPECT_TRUE(answers.messages().empty()) << answers.messages()[0].heading << ": " << answers.messages()[0].text;
+    EXPECT_EQ(filesIn(pads), (std::vector<std::string>{"Kick.QD_V_Pad", longest + ".QD_V_Pad"}));
+    EXPECT_EQ(countIn(editor.getPadEngine(), longest.c_str()), 1u);
+    EXPECT_TRUE(std::filesystem::exists(std::string(e.getKitFolder().c_str()) + "/" + longestKit + ".QD_V_Kit"));
+    EXPECT_EQ(countIn(editor.getKitEngine(), longestKit.c_str()), 1u);
+
+    // The save command: line ends become blanks.
+    const int edited = e.getEditIns();
+    lib.pads().setParaString(edited, VandrelGloIns_c::pPrgName, "Snare\r\nTop\n");
+    e.processGUICmd(VandrelCmd::SavePadToLibrary, -1, 0, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(padFile(e, "Snare  Top.QD_V_Pad")));
+    EXPECT_EQ(countIn(editor.getPadEngine(), "Snare  Top"), 1u);
 }
 
 // ---------------------------------------------------------------- after the window closed

@@ -4,6 +4,7 @@
 // that fail, the start-up kit and the factory kits of a fresh installation.
 #include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/CmdCodes.h"
+#include "Source/Synth/ProgramFile_c.h"
 #include "Source/Synth/SynGlo_c.h"
 #include "base/Preferences_c.h"
 #include "dsp/DrumBlocks.h"
@@ -11,6 +12,7 @@
 #include "engine/InfoBlock_c.h"
 #include "engine/VandrelIds.h"
 #include "engine/tests/EngineRig.h"
+#include "engine/tests/UnknownBlocks.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -288,6 +290,32 @@ TEST_F(KitFile, ABadKitIsRefusedWithTheEngineUnchanged) {
         ASSERT_EQ(script.messages().size(), 1u) << c.name;
         EXPECT_EQ(script.messages()[0].text, "This file is no kit the instrument can read:\n" + path + "\n" + c.why);
     }
+    // A block no part takes, of the chain or of a pad's program in it
+    // (a newer version's, or damage): the bank reader would stop there with
+    // the kit half read, so the file is refused whole with its message.
+    struct Unknown {
+        std::string name;
+        std::string content;
+        const char* heading;
+        const char* text;
+    };
+    std::vector<Unknown> unknowns;
+    for (const BlockPlace where : {BlockPlace::First, BlockPlace::Middle, BlockPlace::Last})
+        unknowns.push_back({std::string("an unknown block ") + placeName(where), withUnknownBlock(bytes, 12, where),
+                            "Bank Load Error", "format mismatch ZZZZ Order 0 Size 16"});
+    unknowns.push_back({"an unknown block in a pad's program", withUnknownBlockInProgram(bytes, 12),
+                        "Kelvara Load Error", "format mismatch ZZZZ (ZZZZ) Order 0"});
+    for (const Unknown& u : unknowns) {
+        ASSERT_FALSE(u.content.empty()) << u.name;
+        const std::string path = dir.file(u.name + ".QD_V_Kit");
+        writeBytes(path, u.content);
+        script.clear();
+        EXPECT_EQ(e.importKit(Tool::Disk::Path_c(path)), 0) << u.name;
+        EXPECT_EQ(stateOf(e), before) << u.name;
+        ASSERT_EQ(script.messages().size(), 1u) << u.name;
+        EXPECT_EQ(script.messages()[0].heading, u.heading) << u.name;
+        EXPECT_EQ(script.messages()[0].text, u.text) << u.name;
+    }
     // A FIFO, a folder and a missing file: refused at once.
     const std::string fifo = dir.file("pipe.QD_V_Kit");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
@@ -561,6 +589,19 @@ TEST_F(KitFile, ARefusedPadFileSaysWhy) {
         EXPECT_EQ(rig.responder.messages()[0].heading, "Kelvara QDV Error loading pad");
         EXPECT_EQ(rig.responder.messages()[0].text,
                   "This file is no pad the instrument can read:\n" + path + "\n" + c.why);
+    }
+    // A block no module takes, anywhere in the program: the pad stays as it
+    // was and the program reader's message says which block.
+    for (const BlockPlace where : {BlockPlace::First, BlockPlace::Middle, BlockPlace::Last}) {
+        const std::string path = dir.file(std::string("unknown ") + placeName(where) + ".QD_V_Pad");
+        writeBytes(path, withUnknownBlock(bytes, ProgramFile_c::HeaderBytes, where, 56, true));
+        rig.responder.clear();
+        const std::string engineBefore = stateOf(e);
+        EXPECT_EQ(e.importPatch(HatPad, Tool::Disk::Path_c(path)), 0) << placeName(where);
+        EXPECT_EQ(stateOf(e), engineBefore) << placeName(where);
+        ASSERT_EQ(rig.responder.messages().size(), 1u) << placeName(where);
+        EXPECT_EQ(rig.responder.messages()[0].heading, "Kelvara Load Error");
+        EXPECT_EQ(rig.responder.messages()[0].text, "format mismatch ZZZZ (ZZZZ) Order 0");
     }
     rig.responder.clear();
     EXPECT_GT(e.importPatch(HatPad, Tool::Disk::Path_c(good)), 0);

@@ -7,6 +7,7 @@
 #include "Source/Synth/SynGlo_c.h"
 #include "engine/VandrelCmdCodes.h"
 #include "engine/tests/EngineRig.h"
+#include "engine/tests/UnknownBlocks.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
 #include "tests/support/Sanitized.h"
 #include "tests/support/TempDir.h"
@@ -317,6 +318,29 @@ TEST_F(LoopFile, ABadLoopFileLeavesTheLoopAsItWas) {
         EXPECT_EQ(told[0].text, "This file is no loop the instrument can read:\n" + path + "\n" +
                                     (k >= foreignFrom ? Foreign : k == valuesAt ? Values : Broken))
             << name;
+    }
+    // A block no part takes, of the chain or of a slice's program in it:
+    // refused whole with the bank reader's own message.
+    const size_t chainAt = 12 + static_cast<size_t>(slicerSize);
+    std::vector<std::tuple<std::string, std::string, const char*, const char*>> unknowns;
+    for (const BlockPlace where : {BlockPlace::First, BlockPlace::Middle, BlockPlace::Last})
+        unknowns.emplace_back(std::string("an unknown block ") + placeName(where), withUnknownBlock(bytes, chainAt, where),
+                              "Bank Load Error", "format mismatch ZZZZ Order 0 Size 16");
+    unknowns.emplace_back("an unknown block in a slice's program", withUnknownBlockInProgram(bytes, chainAt),
+                          "Kelvara Load Error", "format mismatch ZZZZ (ZZZZ) Order 0");
+    for (const auto& [name, content, heading, text] : unknowns) {
+        ASSERT_FALSE(content.empty()) << name;
+        const std::string path = dir.file("unknown.QD_V_Loop");
+        writeBytes(path, content);
+        rig.responder.clear();
+        EXPECT_FALSE(e.importLoop(0, Tool::Disk::Path_c(path))) << name;
+        EXPECT_EQ(loopState(e, 0), before) << name;
+        EXPECT_EQ(loopState(e, 1), others) << name;
+        EXPECT_EQ(e.getSlicer(0).getSliceCount(), 7) << name;
+        const std::vector<MessageBox_t> told = rig.responder.messages();
+        ASSERT_EQ(told.size(), 1u) << name;
+        EXPECT_EQ(told[0].heading, heading) << name;
+        EXPECT_EQ(told[0].text, text) << name;
     }
     // A folder is no loop file.
     rig.responder.clear();

@@ -129,16 +129,43 @@ TEST_F(SampleFolders, FirstStartInstallsTheDefaultsAndASecondInstanceCopiesThem)
     EXPECT_EQ(readAll(configPath()), expected);
 }
 
-TEST_F(SampleFolders, ReadingKeepsWholeValidLinesOnly) {
+// Only whole valid lines become folders; the lines this version refuses
+// (a later version's fields, damage, overlong lines) stay in the file: an
+// engine's life without edits leaves it byte for byte as it was, and an
+// edited list is written with them where they stood.
+TEST_F(SampleFolders, ReadingKeepsWholeValidLinesOnlyAndTheFileKeepsTheRest) {
     const std::string longLine = "/" + std::string(Vandrel_c::MaxSamplesConfigLine, 'x') + "|Long";
-    std::ofstream(configPath()) << "/s/one|One\nno bar here\n/s/two|Two|Three\n" << longLine
-                                << "\n/s/three|  Three \n/s/last|Last";
-    construct();
+    const std::string file = "no bar here\n/s/one|One\n/future/path|Future Name|tag=drums\n\n" + longLine +
+                             "\n/s/three|  Three \n/s/last|Last\n/s/later|Later|x";
+    std::ofstream(configPath()) << file;
+    construct(true);
     EXPECT_EQ(names(), (std::vector<std::string>{"One", "Three", "Last"}));
     EXPECT_EQ(engine().getFirstSamplePath(), Tool::Disk::Path_c("/s/one"));
     EXPECT_TRUE(searched(engine().getMainDataFolder()));
+    {
+        // A second instance of the process, then both gone, unedited.
+        EngineRig second(VandrelLayoutVST, nullptr, false);
+    }
     rig.reset();
-    EXPECT_EQ(readAll(configPath()), "/s/one|One\n/s/three|Three\n/s/last|Last\n");
+    EXPECT_EQ(readAll(configPath()), file);
+
+    // Edits: a folder removed, one added, one renamed; the refused lines
+    // keep their places among the folders that stand before them.
+    Vandrel_c::forgetProcessSampleFolders();
+    construct(true);
+    engine().setSamplePaths({{Tool::Disk::Path_c("/s/one"), "One"},
+                             {Tool::Disk::Path_c("/s/three"), "Third"},
+                             {Tool::Disk::Path_c("/s/new"), "New"}});
+    rig.reset();
+    EXPECT_EQ(readAll(configPath()), "no bar here\n/s/one|One\n/future/path|Future Name|tag=drums\n\n" + longLine +
+                                         "\n/s/three|Third\n/s/new|New\n/s/later|Later|x\n");
+    // Edited down to nothing: the refused lines alone, in their order.
+    Vandrel_c::forgetProcessSampleFolders();
+    construct(true);
+    engine().setSamplePaths({});
+    rig.reset();
+    EXPECT_EQ(readAll(configPath()),
+              "no bar here\n/future/path|Future Name|tag=drums\n\n" + longLine + "\n/s/later|Later|x\n");
 }
 
 // A file that cannot be read, or none of whose lines this version takes

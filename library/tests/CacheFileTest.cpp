@@ -146,9 +146,25 @@ TEST(CacheFile, HostileCaches) {
         CacheReadReport_c::Reason_t reason;
         std::vector<std::string> taken;
         unsigned skipped;
+        unsigned blank = 0;  // of the skipped lines
     };
     const auto write = [](const std::string& text) {
         return [text](const std::string& path) { std::ofstream(path, std::ios::binary) << text; };
+    };
+    const std::string records = lines({padLine("A"), padLine("B")});
+    const unsigned padding = unsigned(Cache::MaxFileBytes - 1 - records.size());
+    // The text, then line feeds up to one byte below the limit.
+    const auto padded = [](const std::string& text) {
+        return [text](const std::string& path) {
+            std::ofstream out(path, std::ios::binary);
+            out << text;
+            const std::string feeds(size_t{1} << 20, '\n');
+            for (size_t left = Cache::MaxFileBytes - 1 - text.size(); left > 0;) {
+                const size_t n = std::min(left, feeds.size());
+                out.write(feeds.data(), static_cast<std::streamsize>(n));
+                left -= n;
+            }
+        };
     };
     const Case cases[] = {
         {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
@@ -180,8 +196,13 @@ TEST(CacheFile, HostileCaches) {
          CacheReadReport_c::Read, {"Kick", "Hat"}, 1},
         {"huge and no numbers", write(lines({"N.QD_V_Pad|N|1e30|99999999999|nan|inf|-99999999999|x|1| | | | | |"})),
          CacheReadReport_c::Read, {"N"}, 0},
-        {"short lines and blank lines", write(lines({"", "x|y|", padLine("A"), "   ", "|||||||||||||||"})),
-         CacheReadReport_c::Read, {"A"}, 4},
+        {"short lines and blank lines", write(lines({"", "x|y|", padLine("A"), "   ", "|||||||||||||||", " \r\t"})),
+         CacheReadReport_c::Read, {"A"}, 5, 3},
+        // Line feeds up to the limit, alone or behind records: no record,
+        // and no room kept for one.
+        {"line feeds just under the limit", padded(""), CacheReadReport_c::Read, {},
+         unsigned(Cache::MaxFileBytes - 1), unsigned(Cache::MaxFileBytes - 1)},
+        {"records padded with line feeds", padded(records), CacheReadReport_c::Read, {"A", "B"}, padding, padding},
         {"carriage returns and no last line end", write(padLine("A") + "\r\n" + padLine("B")), CacheReadReport_c::Read,
          {"A", "B"}, 0},
     };
@@ -204,6 +225,8 @@ TEST(CacheFile, HostileCaches) {
         EXPECT_EQ(names(engine.getInput()), c.taken);
         EXPECT_EQ(report.linesTaken, c.taken.size());
         EXPECT_EQ(report.linesSkipped, c.skipped);
+        EXPECT_EQ(report.blankLines, c.blank);
+        EXPECT_LE(engine.getInput().capacity(), 2 * c.taken.size() + 1);
         for (const auto& item : engine.getInput()) {
             EXPECT_FALSE(item->path.isAbsolute());
             EXPECT_TRUE(Line::isInsideFolder(item->path));

@@ -5,6 +5,9 @@
 #include "library/ScanListing.h"
 #include "library/tests/ScanTestSupport.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -277,26 +280,174 @@ TEST_F(ContentScanTest, ADamagedLoopOrKitGetsNoRecordAndItsNeighboursKeepTheirOw
     EXPECT_EQ(messages().size(), 2u);
 }
 
-TEST_F(ContentScanTest, OnlyTheFirst16000PadFilesAreSeenAndTheOthersRecordsDropped) {
-    constexpr int Files = ContentScan_c::ListingLimit[ContentScan_c::Pads] + 1;
-    std::string cache;
-    {
-        Maker make;
-        const std::string first = make.pad("Pad 0");
-        cache = cachedPad("Pad 0", "cached");
-        for (int i = 1; i < Files; ++i) {
-            const std::string name = "Pad " + std::to_string(i);
-            ASSERT_EQ(::link(first.c_str(), (pads() + "/" + name + ".QD_V_Pad").c_str()), 0);
-            cache += cachedPad(name, "cached");
+// A cache line of a kit record.
+std::string cachedKit(const std::string& name) {
+    LibrarianKitItem_c k;
+    k.name = name;
+    k.path = name + ".QD_V_Kit";
+    k.rating = 2;
+    return std::string(k.dumpToString()) + "\n";
+}
+
+// Past its limit a listing takes the first files by name, letter case
+// ignored, whatever order the folder returns them in; the others are
+// counted. Of two names that differ only in case, the first in byte order.
+TEST_F(ContentScanTest, AListingPastItsLimitTakesTheFirstNamesByKey) {
+    const std::vector<std::string> names = {"delta", "Alpha", "echo", "CHARLIE", "bravo", "Foxtrot", "golf"};
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "made in reverse" : "made in order");
+        fs::remove_all(kits());
+        fs::create_directories(kits());
+        std::vector<std::string> made = names;
+        made.push_back("ALPHA");  // "Alpha" in other case
+        if (reversed)
+            std::reverse(made.begin(), made.end());
+        for (const std::string& name : made)
+            std::ofstream(kits() + "/" + name + ".QD_V_Kit") << "x";
+        for (const int limit : {3, 7, 100}) {
+            ScanSet_t set;
+            const Tool::Disk::ScanListing_t listing =
+                Tool::Disk::listFilesWithExt4Scan(Path(kits()), Tool::Disk::Extension_c("QD_V_Kit"), set, limit);
+            std::vector<std::string> listed;
+            for (const auto& entry : set)
+                listed.push_back(std::string(entry.getLeaf().getExtStripped()));
+            std::vector<std::string> first = {"ALPHA", "bravo", "CHARLIE", "delta", "echo", "Foxtrot", "golf"};
+            first.resize(std::min<size_t>(first.size(), size_t(limit)));
+            EXPECT_EQ(listed, first) << limit;
+            EXPECT_EQ(listing.leftOut, names.size() - first.size()) << limit;
         }
     }
-    std::ofstream(pads() + "/Cache.q5cf", std::ios::binary) << cache;
-    ScanRig rig;
-    const ScanSummary_t& s = rig.editor->lastScan;
-    EXPECT_EQ(s.compared[ContentScan_c::Pads].removed, 1u);
-    EXPECT_EQ(s.compared[ContentScan_c::Pads].added, 0u);
-    EXPECT_EQ(rig.editor->padEngine.getInput().size(), 16000u);
-    EXPECT_EQ(linesOf(pads() + "/Cache.q5cf").size(), 16000u);
+}
+
+// A library past the limits lists the same files at every start, the
+// first by name, and says per kind how many it left out; the caches keep
+// the records of the files listed.
+TEST_F(ContentScanTest, PastItsLimitsALibraryListsTheSameFilesAtEveryStart) {
+    constexpr int PadLimit = ContentScan_c::ListingLimit[ContentScan_c::Pads];
+    constexpr int KitLimit = ContentScan_c::ListingLimit[ContentScan_c::Kits];
+    constexpr int PadFiles = PadLimit + 37, KitFiles = KitLimit + 60;
+    // Names in mixed case, numbered so their order by key is their number.
+    const auto nameOf = [](const char* word, int i) {
+        char number[16];
+        std::snprintf(number, sizeof number, " %05d", i);
+        std::string name = std::string(word) + number;
+        if (i % 3 == 0)
+            for (char& c : name)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        else if (i % 3 == 1)
+            name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+        return name;
+    };
+    std::string padSource, kitSource;
+    {
+        Maker make;
+        padSource = make.pad("source");
+        kitSource = make.kit("source");
+    }
+    fs::rename(padSource, dir.file("pad source"));
+    fs::rename(kitSource, dir.file("kit source"));
+    // Each start makes the folders afresh, in another order (scrambled by
+    // a prime stride, then reversed), with caches of every file: nothing
+    // is read but the listing.
+    const auto makeLibrary = [&](bool reversed) {
+        const auto nth = [reversed](int n, int count) {
+            return reversed ? count - 1 - n : int((int64_t{n} * 7919) % count);
+        };
+        fs::remove_all(pads());
+        fs::remove_all(kits());
+        fs::create_directories(pads());
+        fs::create_directories(kits());
+        std::string padCache, kitCache;
+        for (int n = 0; n < PadFiles; ++n) {
+            const int i = nth(n, PadFiles);
+            const std::string name = nameOf("Pad", i);
+            ASSERT_EQ(::link(dir.file("pad source").c_str(), (pads() + "/" + name + ".QD_V_Pad").c_str()), 0);
+            padCache += cachedPad(name, "cached");
+        }
+        for (int n = 0; n < KitFiles; ++n) {
+            const int i = nth(n, KitFiles);
+            const std::string name = nameOf("Kit", i);
+            ASSERT_EQ(::link(dir.file("kit source").c_str(), (kits() + "/" + name + ".QD_V_Kit").c_str()), 0);
+            kitCache += cachedKit(name);
+        }
+        std::ofstream(pads() + "/Cache.q5cf", std::ios::binary) << padCache;
+        std::ofstream(kits() + "/Cache.q5cf", std::ios::binary) << kitCache;
+    };
+    const auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end(), [](const std::string& a, const std::string& b) {
+            return Kel::String_c(a).toLower() < Kel::String_c(b).toLower();
+        });
+        return v;
+    };
+    std::vector<std::string> expectedPads, expectedKits;
+    for (int i = 0; i < PadLimit; ++i)
+        expectedPads.push_back(nameOf("Pad", i));
+    for (int i = 0; i < KitLimit; ++i)
+        expectedKits.push_back(nameOf("Kit", i));
+
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "made in reverse" : "made scrambled");
+        makeLibrary(reversed);
+        responder.clear();
+        ContentScan_c::resetProcessStateForTests();
+        ScanRig rig;
+        const ScanSummary_t& s = rig.editor->lastScan;
+        EXPECT_EQ(s.compared[ContentScan_c::Pads].removed, 37u);
+        EXPECT_EQ(s.compared[ContentScan_c::Kits].removed, 60u);
+        EXPECT_EQ(s.fetched[ContentScan_c::Pads] + s.fetched[ContentScan_c::Kits], 0u);
+        EXPECT_EQ(sorted(namesOf(rig.editor->padEngine)), expectedPads);
+        EXPECT_EQ(sorted(namesOf(rig.editor->kitEngine)), expectedKits);
+        EXPECT_EQ(linesOf(pads() + "/Cache.q5cf").size(), size_t(PadLimit));
+        EXPECT_EQ(linesOf(kits() + "/Cache.q5cf").size(), size_t(KitLimit));
+        ASSERT_EQ(messages().size(), 1u);
+        const std::string text = messages()[0].text;
+        EXPECT_EQ(text, "The library lists at most 16000 Pad files, the first by name (letter case ignored). The "
+                        "Librarian Pad Directory:\n" +
+                            pads() +
+                            "\nholds more: 37 files are left out.\n\nThe library lists at most 640 Kit files, the "
+                            "first by name (letter case ignored). The Librarian Kit Directory:\n" +
+                            kits() + "\nholds more: 60 files are left out.\n");
+    }
+}
+
+// Lines a cache read leaves out would be left out at every later read:
+// the scan writes the cache again at once, and its message tells damaged
+// or repeated lines (whose files are read again) apart from blank ones.
+TEST_F(ContentScanTest, ACacheWithLinesLeftOutIsWrittenAgainAtThatScan) {
+    Maker().pad("Kick");
+    const std::string kept = cachedPad("Kick", "cached");
+    const std::string cachePath = pads() + "/Cache.q5cf";
+    struct Case {
+        const char* what;
+        std::string cache;
+        const char* told;
+    } const cases[] = {
+        {"blank lines", "\n\n" + kept + " \r\n\t\n",
+         "4 blank lines of the Librarian Pad cache file:\n%s\nwere left out.\n"},
+        {"a repeated line", kept + cachedPad("KICK", "again"),
+         "1 line of the Librarian Pad cache file:\n%s\nwas damaged or repeated and left out. Their files are read "
+         "again.\n"},
+        {"both", kept + "\n" + cachedPad("kick", "again"),
+         "1 line of the Librarian Pad cache file:\n%s\nwas damaged or repeated and left out. Their files are read "
+         "again.\n\n1 blank line of the Librarian Pad cache file:\n%s\nwas left out.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(cachePath, std::ios::binary) << c.cache;
+        responder.clear();
+        ContentScan_c::resetProcessStateForTests();
+        ScanRig rig;
+        EXPECT_EQ(namesOf(rig.editor->padEngine), std::vector<std::string>{"Kick"});
+        EXPECT_EQ(rig.editor->lastScan.fetched[ContentScan_c::Pads], 0u);
+        EXPECT_TRUE(rig.editor->lastScan.cacheWritten[ContentScan_c::Pads]);
+        std::ifstream in(cachePath, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kept);
+        std::string told = c.told;
+        for (size_t at; (at = told.find("%s")) != std::string::npos;)
+            told.replace(at, 2, cachePath);
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0].text, told);
+    }
 }
 
 TEST_F(ContentScanTest, EntriesThatAreNoFilesAreAllCountedButOnlyAsManyNamedAsTheLimit) {

@@ -63,6 +63,46 @@ TEST(ScanReport, EverythingGoesIntoOneBoxInItsOrder) {
               "device or a pipe):\n  Pad: Pipe.QD_V_Pad\n");
 }
 
+// Lines of a cache left out: the damaged or repeated ones, whose files are
+// read again, apart from the blank ones, which name no file.
+TEST(ScanReport, ACacheReadTellsDamagedAndBlankLinesApart) {
+    struct Case {
+        unsigned skipped, blank;
+        const char* text;
+    } const cases[] = {
+        {2, 0,
+         "2 lines of the Librarian Pad cache file:\n/p/Cache.q5cf\nwere damaged or repeated and left out. Their files "
+         "are read again.\n"},
+        {67108863, 67108863, "67108863 blank lines of the Librarian Pad cache file:\n/p/Cache.q5cf\nwere left out.\n"},
+        {2, 1,
+         "1 line of the Librarian Pad cache file:\n/p/Cache.q5cf\nwas damaged or repeated and left out. Their files "
+         "are read again.\n\n1 blank line of the Librarian Pad cache file:\n/p/Cache.q5cf\nwas left out.\n"},
+    };
+    for (const Case& c : cases) {
+        CacheReadReport_c read;
+        read.reason = CacheReadReport_c::Read;
+        read.linesSkipped = c.skipped;
+        read.blankLines = c.blank;
+        ScanReport_c report;
+        report.addCacheRead("Pad", "/p/Cache.q5cf", read);
+        EXPECT_EQ(report.text(), c.text) << c.skipped << " " << c.blank;
+    }
+}
+
+// Files past a listing's limit: counted by kind, with the reason.
+TEST(ScanReport, FilesLeftOutPastTheLimitAreCountedByKind) {
+    ScanReport_c report;
+    report.addLeftOut("Pad", "/p", 0, 16000);
+    EXPECT_TRUE(report.empty());
+    report.addLeftOut("Pad", "/p", 1, 16000);
+    report.addLeftOut("Kit", "/k", 1360, 640);
+    EXPECT_EQ(report.text(),
+              "The library lists at most 16000 Pad files, the first by name (letter case ignored). The Librarian Pad "
+              "Directory:\n/p\nholds more: 1 file is left out.\n"
+              "\nThe library lists at most 640 Kit files, the first by name (letter case ignored). The Librarian Kit "
+              "Directory:\n/k\nholds more: 1360 files are left out.\n");
+}
+
 TEST(ScanReport, OneFixedParagraphIsTheWholeText) {
     ScanReport_c report;
     report.addParagraph("Librarian Pad Directory:\n/x\ndoes not exist.\n");

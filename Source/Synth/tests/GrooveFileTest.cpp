@@ -86,6 +86,14 @@ TEST_F(GrooveFile, TicksOfAnyDivisionBecome960PerQuarter) {
         {0, 5, MIDIPlayer_c::MaxTick},  // no division: far out, clamped
         {0xE700, 5, MIDIPlayer_c::MaxTick},  // SMPTE without ticks per frame
         {1, 0xFFFFFFF, MIDIPlayer_c::MaxTick},
+        // Divisions that do not divide 960: the nearest tick.
+        {1000, 1, 1},       // 0.96
+        {1000, 1012, 972},  // 971.52
+        {7, 3, 411},        // 411.43
+        {7, 4, 549},        // 548.57
+        {13, 6, 443},       // 443.08
+        {3000, 1, 0},       // 0.32
+        {6000, 7, 1},       // 1.12
     };
     for (const Case& c : cases) {
         Track t;
@@ -93,6 +101,23 @@ TEST_F(GrooveFile, TicksOfAnyDivisionBecome960PerQuarter) {
         load(midiFile(0, c.division, {t}));
         ASSERT_EQ(player.getEventCount(), 2) << "division " << c.division;
         EXPECT_EQ(player.getEvents().events[1].time, c.expected) << "division " << c.division;
+    }
+    // Every beat on its tick, also where 960 / division has no exact float.
+    for (const int division : {96, 960, 1000, 2000, 3000, 6000, 7, 13, 32767}) {
+        Track t;
+        constexpr int Beats = 64;
+        for (int beat = 0; beat < Beats; ++beat)
+            t.on(beat == 0 ? 0 : static_cast<uint32_t>(division) - 1, 0, 60, 100).off(1, 0, 60);
+        load(midiFile(0, division, {t.end()}));
+        ASSERT_EQ(player.getEventCount(), 2 * Beats) << "division " << division;
+        for (int i = 0; i < player.getEventCount(); ++i) {
+            const MIDIEvent_c& e = player.getEvents().events[i];
+            if (e.isNoteOn()) {
+                EXPECT_EQ(e.time % MIDIPlayer_c::TicksPerQuarter, 0) << "division " << division << ", tick " << e.time;
+            }
+        }
+        EXPECT_EQ(player.getEvents().events[2 * Beats - 2].time, (Beats - 1) * MIDIPlayer_c::TicksPerQuarter)
+            << "division " << division;
     }
 }
 

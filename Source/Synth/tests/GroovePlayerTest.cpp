@@ -124,6 +124,20 @@ TEST_F(GroovePlayer, LoopCoversWholeBarsOfTheGroove) {
     }
 }
 
+// Hits on the downbeats of bars 1 and 3 at 1000 ticks a quarter: the
+// second lies on the third bar's first frame, so the loop holds three bars.
+TEST_F(GroovePlayer, ADivisionOf1000KeepsTheBarsOfItsHits) {
+    Track t;
+    t.on(0, 9, 36, 100).off(250, 9, 36).on(8000 - 250, 9, 36, 100).off(250, 9, 36).end();
+    load(midiFile(0, 1000, {t}));
+    EXPECT_EQ(player.getBars(), 3);
+    EXPECT_EQ(player.getLoopLength(), 3 * Bar);
+    const MIDIEventTable_c& events = player.getEvents();
+    ASSERT_EQ(events.count, 4);
+    EXPECT_EQ(events.events[2].time, 2 * MIDIPlayer_c::TicksPerBar);
+    EXPECT_EQ(events.events[2].frame, 2 * Bar);
+}
+
 TEST_F(GroovePlayer, LoopWaitsForAUsableSampleRate) {
     MIDIPlayer_c p;
     p.create(&engine, true, false);
