@@ -1,6 +1,7 @@
 // Boxes, questions and file panels shown with zenity.
 #include "base/ZenityResponder_c.h"
 
+#include "base/OsLib_c.h"
 #include "base/String_c.h"
 
 #include <algorithm>
@@ -80,20 +81,52 @@ void ZenityResponder_c::setWaiter(Tool::Program::Waiter_i* w) {
     waiter = w;
 }
 
+std::string ZenityResponder_c::markupOf(const std::string& text) {
+    const std::string shown = OsLib_c::toDisplayText(text.c_str());
+    std::string out;
+    out.reserve(shown.size() + shown.size() / 8);
+    for (const char c : shown) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        // zenity reads backslashes as escapes before the markup.
+        case '\\': out += "\\\\"; break;
+        case '\n':
+        case '\t': out += c; break;
+        default:
+            // Control characters are no markup at all: the whole text would
+            // be refused and the box would show nothing.
+            out += (static_cast<unsigned char>(c) < ' ' || c == 0x7F) ? ' ' : c;
+        }
+    }
+    return out;
+}
+
+std::string ZenityResponder_c::bodyOf(const MessageBox_t& box) {
+    std::string body = "<b>" + markupOf(box.heading) + "</b>";
+    if (!box.text.empty())
+        body += "\n\n" + markupOf(box.text);
+    return body;
+}
+
 std::vector<std::string> ZenityResponder_c::messageArguments(const MessageBox_t& box) {
     std::vector<std::string> buttons = box.buttons;
     if (buttons.empty())
         buttons.push_back("OK");
-    // zenity shows a text of its own for an empty one.
-    const std::string text = box.text.empty() ? box.heading : box.text;
+    // The heading leads the body in bold, the text below it, as a box shows
+    // them; the window's title repeats the heading.
+    const std::string text = bodyOf(box);
     std::vector<std::string> args;
     if (buttons.size() == 1) {
         const bool error = lower(box.heading).find("error") != std::string::npos;
-        args = {error ? "--error" : "--info", "--title=" + box.heading, "--text=" + text, "--no-markup",
+        args = {error ? "--error" : "--info", "--title=" + box.heading, "--text=" + text,
                 "--ok-label=" + buttons.front()};
         return args;
     }
-    args = {"--question", "--title=" + box.heading, "--text=" + text, "--no-markup", "--ok-label=" + buttons.front(),
+    args = {"--question", "--title=" + box.heading, "--text=" + text, "--ok-label=" + buttons.front(),
             "--cancel-label=" + buttons.back()};
     for (size_t i = 1; i + 1 < buttons.size(); ++i)
         args.push_back("--extra-button=" + buttons[i]);

@@ -6,10 +6,11 @@
 // The call waits on the calling thread until the user answers, while the
 // waiter given keeps serving (the editor's windows draw themselves again).
 //
-// Questions: --question with the heading as title and the text, the first
-// button as the OK label, the last as the Cancel label, any between as
-// extra buttons. Messages: --info, or --error for a heading that speaks of
-// an error. Panels: --file-selection, --save --confirm-overwrite for a
+// Boxes show their heading in bold at the top of the body, their text
+// below it (zenity's markup, every text escaped), and the heading as the
+// window's title. Questions: --question, the first button as the OK label,
+// the last as the Cancel label, any between as extra buttons. Messages:
+// --info, or --error for a heading that speaks of an error. Panels: --file-selection, --save --confirm-overwrite for a
 // save panel, --directory for a folder, a filter of the allowed types and
 // the start folder (with the suggested name).
 //
@@ -55,6 +56,12 @@ public:
 
     // The arguments a box or a panel is shown with (without the program).
     static std::vector<std::string> messageArguments(const MessageBox_t& box);
+    // A box's body: its heading in bold, then its text, as zenity's markup.
+    static std::string bodyOf(const MessageBox_t& box);
+    // A text as zenity's markup shows it: markup characters and
+    // backslashes escaped, control characters but line ends and tabs
+    // blanked, text that is not UTF-8 read as ISO Latin-1.
+    static std::string markupOf(const std::string& text);
     static std::vector<std::string> panelArguments(const FileDialogRequest_t& request);
 
 private:

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -118,9 +119,10 @@ TEST_F(Zenity, AQuestionIsShownWithItsHeadingTextAndButtons) {
     answer("exit 1", "");
     responder.setDisplay(":77");
     responder.showMessage(question());
+    // The question leads the body in bold, the box's title below it.
     EXPECT_EQ(started(), (std::vector<std::string>{"DISPLAY=:77", "--question", "--title=Do you want to unload all pads ?",
-                                                   "--text=Clear Pads", "--no-markup", "--ok-label=Yes",
-                                                   "--cancel-label=No"}));
+                                                   "--text=<b>Do you want to unload all pads ?</b>\n\nClear Pads",
+                                                   "--ok-label=Yes", "--cancel-label=No"}));
     // Three buttons: the middle one is an extra button, which answers with
     // its label.
     MessageBox_t three = question();
@@ -140,7 +142,7 @@ TEST_F(Zenity, MessagesAreInfoOrErrorAndGoToStandardErrorWhenTheyCannotBeShown) 
     answer("exit 0", "");
     EXPECT_EQ(responder.showMessage(box), 0);
     EXPECT_EQ(arguments(), (std::vector<std::string>{"--error", "--title=Kelvara QDV Error!",
-                                                     "--text=Could not save loop file.", "--no-markup",
+                                                     "--text=<b>Kelvara QDV Error!</b>\n\nCould not save loop file.",
                                                      "--ok-label=OK"}));
     box.heading = "Kelvara QDV";
     answer("exit 0", "");
@@ -166,6 +168,37 @@ TEST_F(Zenity, EveryTextIsOneArgumentThatNoShellReads) {
     EXPECT_EQ(args[1], "--title=" + heading);
     struct stat info {};
     EXPECT_NE(::stat(witness.c_str(), &info), 0) << "the heading ran as a command";
+}
+
+// zenity reads the body as markup after it has turned backslash escapes
+// into characters: every text comes through as the user wrote it, and
+// nothing in it can make the body markup that zenity refuses (a box that
+// shows nothing).
+TEST(ZenityMarkup, TheBodyShowsHeadingAndTextAsWritten) {
+    struct Case {
+        std::string heading;
+        std::string text;
+        std::string body;
+    } cases[] = {
+        {"Do you want to unload the loop ?", "Clear Loop", "<b>Do you want to unload the loop ?</b>\n\nClear Loop"},
+        {"Kelvara QDV", "", "<b>Kelvara QDV</b>"},
+        {"A <b>bold</b> & \"quoted\" 'name'", "x < y > z",
+         "<b>A &lt;b&gt;bold&lt;/b&gt; &amp; &quot;quoted&quot; &apos;name&apos;</b>\n\nx &lt; y &gt; z"},
+        {"C:\\new\\table", "\\n stays \\t too", "<b>C:\\\\new\\\\table</b>\n\n\\\\n stays \\\\t too"},
+        {"Two\nlines", "tab\there", "<b>Two\nlines</b>\n\ntab\there"},
+        {std::string("bell\x07 and \x1b escape"), "del\x7f", "<b>bell  and   escape</b>\n\ndel "},
+        {"caf\xe9", "\xc3\xa9t\xc3\xa9", "<b>caf\xc3\xa9</b>\n\n\xc3\xa9t\xc3\xa9"},
+    };
+    for (const Case& c : cases) {
+        MessageBox_t box;
+        box.heading = c.heading;
+        box.text = c.text;
+        box.buttons = {"Yes", "No"};
+        EXPECT_EQ(ZenityResponder_c::bodyOf(box), c.body) << c.heading;
+        const std::vector<std::string> args = ZenityResponder_c::messageArguments(box);
+        EXPECT_NE(std::find(args.begin(), args.end(), "--text=" + c.body), args.end()) << c.heading;
+        EXPECT_EQ(std::find(args.begin(), args.end(), "--no-markup"), args.end()) << c.heading;
+    }
 }
 
 TEST_F(Zenity, PanelsGetTheirFlagsFilterAndStartFolder) {
