@@ -14,6 +14,14 @@ Responder_c* Responder_c::install(Responder_c* responder) {
     return installed.exchange(responder, std::memory_order_acq_rel);
 }
 
+void Responder_c::startFileDialog(const FileDialogRequest_t& request, PanelAnswer_t answer) {
+    const std::string chosen = runFileDialog(request);
+    if (answer)
+        answer(chosen);
+}
+
+void Responder_c::cancelDialogs(const void*) {}
+
 int DefaultResponder_c::showMessage(const MessageBox_t& box) {
     // Written as plain bytes: a "%" in a message is not a format.
     std::string line = "[Kelvara] " + box.heading;

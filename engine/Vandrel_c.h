@@ -580,6 +580,9 @@ public:
     // Asks for the quick sample folder and keeps it under "QDVQuickDir";
     // false when cancelled.
     bool setupQuickDir();
+    // The same without keeping the host waiting: `whenSet` runs once a
+    // folder was chosen and kept (Synth::askForFile).
+    void askForQuickDir(std::function<void()> whenSet);
     // The external sample editor program ("QDVExEditor"), or empty.
     Tool::Disk::Path_c getExternalEditor() const;
     // Starts the external editor with the sample's absolute path as its one

@@ -7,6 +7,8 @@
 // display passed; the wait serving its waiter; every program reaped.
 #include "base/ZenityResponder_c.h"
 
+#include "base/RunLoop_c.h"
+
 #include "tests/support/Descriptors.h"
 #include "tests/support/TempDir.h"
 
@@ -16,6 +18,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -353,6 +356,165 @@ TEST_F(Zenity, TwentyQuestionsLeaveNoChildAndNoDescriptor) {
     }
     EXPECT_TRUE(noChildLeft());
     EXPECT_EQ(openDescriptors(), descriptors);
+}
+
+// Panels shown without waiting: the call returns while the program is up,
+// and the answer comes at a pump of the run loop once the program ended.
+
+// Pumps the run loop until the condition holds (ten seconds at most: the
+// stand-in ends in its own time).
+bool pumpUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 2000 && !condition(); ++i) {
+        RunLoop_c::pump();
+        ::usleep(5000);
+    }
+    return condition();
+}
+
+// What a caller of a panel that leaves it running gets.
+struct Answers {
+    std::vector<std::string> chosen;
+    int refusals = 0;  // answers to refuse before one is taken
+    PanelAnswer_t take() {
+        return [this](const std::string& path) {
+            if (refusals > 0) {
+                --refusals;
+                return false;
+            }
+            chosen.push_back(path);
+            return true;
+        };
+    }
+};
+
+TEST_F(Zenity, APanelShownWithoutWaitingAnswersWhenItsProgramEnds) {
+    const std::string chosenPath = dir.file("live.QD_V_Set");
+    const std::string ends = dir.file("user answered");
+    answer("await " + ends, chosenPath + "\n");
+    FileDialogRequest_t load;
+    load.title = "Load Performance Set";
+    load.allowedTypes = {"QD_V_Set"};
+    Answers got;
+    got.refusals = 1;  // its instance busy at the first pump after the end
+    const int shown = 7;
+    responder.startPanelFor(load, got.take(), &shown, ":77");
+    // Returned at once: the program is up, nothing answered yet.
+    EXPECT_EQ(responder.dialogsUp(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return !started().empty(); }));
+    EXPECT_EQ(started().front(), "DISPLAY=:77");
+    for (int i = 0; i < 5; ++i)
+        RunLoop_c::pump();
+    EXPECT_TRUE(got.chosen.empty()) << "answered before the user did";
+    dir.write("user answered", "");
+    ASSERT_TRUE(pumpUntil([&] { return !got.chosen.empty(); }));
+    EXPECT_EQ(got.chosen, std::vector<std::string>{chosenPath}) << "the refused answer came again, once";
+    EXPECT_EQ(got.refusals, 0);
+    EXPECT_EQ(responder.dialogsUp(), 0);
+    EXPECT_TRUE(noChildLeft());
+}
+
+// A panel whose window closed, or whose owner went, ends at once: its
+// program is killed and reaped, and its answer never comes, whatever the
+// program would have said.
+TEST_F(Zenity, APanelWhoseWindowOrOwnerWentNeverAnswers) {
+    const int window = 1, otherWindow = 2;
+    const int owner = 3, otherOwner = 4;
+    struct Case {
+        const char* what;
+        std::function<void(ZenityResponder_c&)> goAway;
+    } cases[] = {
+        {"window closed", [&](ZenityResponder_c& r) { r.cancelShownFor(&window); }},
+        {"owner gone", [&](ZenityResponder_c& r) { r.cancelDialogs(&owner); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string ends = dir.file("ends");
+        ::unlink(ends.c_str());
+        answer("await " + ends, "/tmp/chosen.QD_V_Set\n");
+        Answers got, other;
+        FileDialogRequest_t mine;
+        mine.owner = &owner;
+        FileDialogRequest_t theirs;
+        theirs.owner = &otherOwner;
+        responder.startPanelFor(mine, got.take(), &window, {});
+        responder.startPanelFor(theirs, other.take(), &otherWindow, {});
+        ASSERT_EQ(responder.dialogsUp(), 2);
+        c.goAway(responder);
+        EXPECT_EQ(responder.dialogsUp(), 1) << "only the panel that lost its window or owner ended";
+        dir.write("ends", "");
+        ASSERT_TRUE(pumpUntil([&] { return !other.chosen.empty(); }));
+        for (int i = 0; i < 5; ++i)
+            RunLoop_c::pump();
+        EXPECT_TRUE(got.chosen.empty());
+        EXPECT_EQ(other.chosen, std::vector<std::string>{"/tmp/chosen.QD_V_Set"});
+        EXPECT_TRUE(noChildLeft());
+    }
+}
+
+// One panel per window at a time: a second one asked for while the first is
+// up is answered as cancelled at once, and shows nothing.
+TEST_F(Zenity, ASecondPanelOfAWindowIsCancelledAtOnce) {
+    const std::string ends = dir.file("ends");
+    answer("await " + ends, "/tmp/first.QD_V_Set\n");
+    const int window = 1;
+    Answers first, second;
+    responder.startPanelFor(FileDialogRequest_t(), first.take(), &window, {});
+    responder.startPanelFor(FileDialogRequest_t(), second.take(), &window, {});
+    EXPECT_EQ(second.chosen, std::vector<std::string>{""});
+    EXPECT_EQ(responder.dialogsUp(), 1);
+    dir.write("ends", "");
+    ASSERT_TRUE(pumpUntil([&] { return !first.chosen.empty(); }));
+    EXPECT_EQ(first.chosen, std::vector<std::string>{"/tmp/first.QD_V_Set"});
+}
+
+// A save panel's name without the type, naming a file that exists: the
+// question comes after the panel, also without waiting, and the path only
+// with Replace.
+TEST_F(Zenity, TheReplaceQuestionOfASavePanelComesWithoutWaitingToo) {
+    dir.write("taken.QD_V_Set", "entries\n");
+    answer("exit 0", dir.file("taken") + "\n");
+    FileDialogRequest_t save;
+    save.mode = FileDialogRequest_t::Save;
+    save.allowedTypes = {"QD_V_Set"};
+    Answers got;
+    responder.startFileDialog(save, got.take());
+    ASSERT_TRUE(pumpUntil([&] { return !got.chosen.empty(); }));
+    EXPECT_EQ(got.chosen, std::vector<std::string>{dir.file("taken.QD_V_Set")});
+    ASSERT_FALSE(arguments().empty());
+    EXPECT_EQ(arguments().front(), "--question") << "the last program asked whether to replace the file";
+    // The stand-in says Cancel to everything: the panel answers nothing.
+    answer("exit 1", dir.file("taken") + "\n");
+    responder.startFileDialog(save, got.take());
+    ASSERT_TRUE(pumpUntil([&] { return got.chosen.size() == 2; }));
+    EXPECT_EQ(got.chosen.back(), "");
+}
+
+// A box with one button shown without waiting: the call returns with the
+// program started; one that cannot be shown goes to standard error at once.
+TEST_F(Zenity, AMessageShownWithoutWaitingLeavesNoChildBehind) {
+    MessageBox_t box;
+    box.heading = "Kelvara QDV Error!";
+    box.text = "1 line of the Librarian Pad cache file was damaged.";
+    box.buttons = {"OK"};
+    const std::string ends = dir.file("ends");
+    answer("await " + ends, "");
+    responder.startMessage(box, ":5");
+    EXPECT_EQ(responder.dialogsUp(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return !started().empty(); }));
+    EXPECT_EQ(started(), (std::vector<std::string>{"DISPLAY=:5", "--error", "--title=Kelvara QDV Error!",
+                                                   "--text=<b>Kelvara QDV Error!</b>\n\n" + box.text,
+                                                   "--ok-label=OK"}));
+    dir.write("ends", "");
+    ASSERT_TRUE(pumpUntil([&] { return responder.dialogsUp() == 0; }));
+    EXPECT_TRUE(noChildLeft());
+
+    ZenityResponder_c missing;
+    missing.setProgram(dir.file("gone"));
+    testing::internal::CaptureStderr();
+    missing.startMessage(box, {});
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Kelvara QDV Error!: " + box.text), std::string::npos) << said;
+    EXPECT_EQ(missing.dialogsUp(), 0);
 }
 
 TEST(ProgramRun, FindsProgramsAsExecvpDoes) {

@@ -122,6 +122,8 @@ private:
     void takeKeyboard();
     void giveKeyboardBack();
     void selectKeys(bool on);
+    // The window exists and is viewable.
+    bool canFocus(xcb_window_t w);
 
     // Pop-ups.
     MenuLevel* levelOf(xcb_window_t window);
@@ -406,6 +408,15 @@ void X11Frame::processEvents(CFrame& frame) {
         complain("the connection to the X server broke; the window shows nothing more");
         return;
     }
+    // A panel asked for by what the events do belongs to this window.
+    struct Acting_t {
+        X11WindowResponder& responder = X11WindowResponder::instance();
+        X11Window_i* before;
+        explicit Acting_t(X11Window_i* self) : before(responder.setActing(self)) {}
+        ~Acting_t() { responder.setActing(before); }
+        Acting_t(const Acting_t&) = delete;
+        Acting_t& operator=(const Acting_t&) = delete;
+    } acting(this);
     // What came while a dialog waited goes first, in its order.
     std::vector<xcb_generic_event_t*> waiting;
     waiting.swap(deferred);
@@ -425,6 +436,10 @@ void X11Frame::processEvents(CFrame& frame) {
     }
     if (dropTarget)
         dropTarget->endOfPass();
+    // A host closes its plug-in window by hiding it, the editor left open:
+    // the panels of this window end then.
+    if (X11WindowResponder::instance().hasDialogs(this) && !canFocus(window))
+        X11WindowResponder::instance().hidden(this);
 }
 
 void X11Frame::takeExpose(const xcb_expose_event_t& e) {
@@ -623,6 +638,16 @@ void X11Frame::takeKeyboard() {
     selectKeys(true);
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
     xcb_flush(connection);
+}
+
+bool X11Frame::canFocus(xcb_window_t w) {
+    if (w == XCB_NONE || w == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return false;
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, w), nullptr);
+    const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return viewable;
 }
 
 void X11Frame::giveKeyboardBack() {
