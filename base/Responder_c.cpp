@@ -1,6 +1,21 @@
 #include "base/Responder_c.h"
 
 #include <cstdio>
+#include <mutex>
+
+namespace {
+
+std::mutex& keptLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<MessageBox_t>& kept() {
+    static std::vector<MessageBox_t> messages;
+    return messages;
+}
+
+} // namespace
 
 std::atomic<Responder_c*> Responder_c::installed{nullptr};
 
@@ -21,6 +36,22 @@ void Responder_c::startFileDialog(const FileDialogRequest_t& request, PanelAnswe
 }
 
 void Responder_c::cancelDialogs(const void*) {}
+
+void Responder_c::tellKeepingForWindow(const MessageBox_t& box) {
+    Responder_c& responder = current();
+    if (!responder.showsUser()) {
+        std::lock_guard<std::mutex> hold(keptLock());
+        kept().push_back(box);
+    }
+    responder.showMessage(box);
+}
+
+std::vector<MessageBox_t> Responder_c::takeKeptMessages() {
+    std::lock_guard<std::mutex> hold(keptLock());
+    std::vector<MessageBox_t> out;
+    out.swap(kept());
+    return out;
+}
 
 int DefaultResponder_c::showMessage(const MessageBox_t& box) {
     // Written as plain bytes: a "%" in a message is not a format.

@@ -84,6 +84,16 @@ public:
     // theirs comes any more. Returns once none of them is being handed on
     // another thread. The default shows none that stay up.
     virtual void cancelDialogs(const void* owner);
+    // True when boxes reach the user's eyes; false for standard error.
+    virtual bool showsUser() const { return true; }
+
+    // A message that must not be lost where nothing can show it: shown now
+    // by a responder that shows boxes to the user; otherwise shown as the
+    // responder in use shows it (standard error) and kept, to be shown
+    // once more by the first window of the process that opens.
+    static void tellKeepingForWindow(const MessageBox_t& box);
+    // The messages kept so far, forgotten as they are handed out.
+    static std::vector<MessageBox_t> takeKeptMessages();
 
     // The responder in use: the installed one, or the default one.
     static Responder_c& current();
@@ -102,6 +112,7 @@ public:
     int showMessage(const MessageBox_t& box) override;
     std::string runFileDialog(const FileDialogRequest_t& request) override;
     bool startDrag(const DragRequest_t& request) override;
+    bool showsUser() const override { return false; }
 };
 
 // Installs a responder for a scope and puts the previous one back after.

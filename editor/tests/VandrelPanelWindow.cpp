@@ -3,12 +3,15 @@
 // answers as scripted): the performance set's LOAD and SAVE panels return
 // at once and take their answer when the program ends; a panel whose
 // window closes or is hidden, or whose instance goes, ends unanswered and
-// changes nothing.
+// changes nothing; a scan's message about a damaged cache, told while no
+// window was open, shows in the first window of the process, once.
 #include "base/RunLoop_c.h"
 #include "base/ZenityResponder_c.h"
 #include "editor/VandrelEditor_c.h"
 #include "engine/VandrelCmdCodes.h"
 #include "engine/tests/EngineRig.h"
+#include "library/ContentScan.h"
+#include "library/ScanReport.h"
 #include "platform/gui/cairo/PngBitmap.h"
 #include "platform/gui/x11/X11Frame.h"
 #include "platform/gui/x11/X11WindowResponder.h"
@@ -22,6 +25,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -51,6 +56,8 @@ protected:
         setenv("QDV_STANDIN_LOG", dir.file("log").c_str(), 1);
         setenv("QDV_STANDIN_SCRIPT", dir.file("script").c_str(), 1);
         windows().setDialogProgram(QDV_DIALOG_STANDIN);
+        // Nothing another test left for the next window.
+        Responder_c::takeKeptMessages();
         editor = new VandrelEditor_c(rig.engine.get());
         rig.engine->setVandrelEditor(editor);
     }
@@ -194,6 +201,51 @@ TEST_F(VandrelPanelWindow, APanelEndsUnansweredWhenItsWindowOrInstanceGoes) {
             editor->close();
         }
     }
+}
+
+// The first instance scans when the host starts it, with no window to show
+// what the scan has to tell: standard error has it then, and the first
+// window of the process shows it, once.
+TEST_F(VandrelPanelWindow, AScanMessageOfADamagedCacheShowsInTheFirstWindowOnce) {
+    QDV_NEED_DISPLAY(server);
+    Vandrel_c& e = *rig.engine;
+    Tool::Search::ContentScan_c::resetProcessStateForTests();
+    std::filesystem::create_directories(e.getPadFolder().c_str());
+    std::ofstream(std::string(e.getPadFolder().c_str()) + "/Cache.q5cf") << "not a record\n";
+    // The host's process: no responder of a test, no window.
+    Responder_c* scripted = Responder_c::install(nullptr);
+    answer("exit 0");
+    testing::internal::CaptureStderr();
+    start();
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string lead = std::string("[Kelvara] ") + Tool::Search::ScanReport_c::Title + ": ";
+    const size_t at = said.find(lead);
+    ASSERT_NE(at, std::string::npos) << "the scan told nothing: " << said;
+    EXPECT_FALSE(shown()) << "a box came up with no window open";
+
+    ASSERT_TRUE(openWindow());
+    ASSERT_TRUE(idleUntil([&] { return shown() && windows().dialogsUp() == 0; }));
+    const std::vector<std::string> args = arguments();
+    ASSERT_GE(args.size(), 3u);
+    EXPECT_EQ(args[0], "--error");
+    EXPECT_EQ(args[1], std::string("--title=") + Tool::Search::ScanReport_c::Title);
+    // Its text as the scan wrote it (what follows it on standard error
+    // may be other messages).
+    const std::string body = "--text=<b>" + ZenityResponder_c::markupOf(Tool::Search::ScanReport_c::Title) + "</b>\n\n";
+    ASSERT_EQ(args[2].rfind(body, 0), 0u) << args[2];
+    const std::string text = args[2].substr(body.size());
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(ZenityResponder_c::markupOf(said.substr(at + lead.size())).rfind(text, 0), 0u) << text;
+
+    // Not again in the next window.
+    editor->close();
+    answer("exit 0");
+    ASSERT_TRUE(openWindow());
+    EXPECT_EQ(windows().dialogsUp(), 0);
+    for (int i = 0; i < 10; ++i)
+        editor->idle();
+    EXPECT_FALSE(shown()) << "the scan's message came a second time";
+    Responder_c::install(scripted);
 }
 
 } // namespace

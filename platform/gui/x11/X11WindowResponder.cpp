@@ -22,12 +22,18 @@ X11WindowResponder::~X11WindowResponder() {
 X11WindowResponder::X11WindowResponder() { zenity.setWaiter(this); }
 
 void X11WindowResponder::opened(X11Window_i* window) {
-    std::lock_guard<std::mutex> hold(mutex);
-    if (std::find(windows.begin(), windows.end(), window) != windows.end())
-        return;
-    windows.push_back(window);
-    if (windows.size() == 1)
-        previous = Responder_c::install(this);
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        if (std::find(windows.begin(), windows.end(), window) != windows.end())
+            return;
+        windows.push_back(window);
+        if (windows.size() == 1)
+            previous = Responder_c::install(this);
+    }
+    // What no window could show before is shown now, without keeping the
+    // host's open waiting.
+    for (const MessageBox_t& box : Responder_c::takeKeptMessages())
+        zenity.startMessage(box, window->displayName());
 }
 
 void X11WindowResponder::closed(X11Window_i* window) {
@@ -63,6 +69,7 @@ X11Window_i* X11WindowResponder::dialogWindow() const {
     return windows.empty() ? nullptr : windows.front();
 }
 
+bool X11WindowResponder::showsUser() const { return openWindows() > 0 || replaced().showsUser(); }
 
 int X11WindowResponder::openWindows() const {
     std::lock_guard<std::mutex> hold(mutex);

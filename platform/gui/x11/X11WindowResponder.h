@@ -18,6 +18,9 @@
 //   window draws again what is uncovered (from its picture as it stands),
 //   and nothing else of the editor or the host runs: input to the windows
 //   is dropped, other events wait for the next idle.
+// - Messages kept while no window could show them
+//   (Responder_c::tellKeepingForWindow) are shown when the next window
+//   opens, once.
 // - A file drag asked for from a view of one of those windows (the
 //   request's view is the view's frame) runs as an XDND drag of the file's
 //   URI from that window; any other drag goes on to the replaced responder
@@ -87,6 +90,7 @@ public:
     bool startDrag(const DragRequest_t& request) override;
     void startFileDialog(const FileDialogRequest_t& request, PanelAnswer_t answer) override;
     void cancelDialogs(const void* owner) override;
+    bool showsUser() const override;
 
 private:
     X11WindowResponder();
