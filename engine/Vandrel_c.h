@@ -773,6 +773,10 @@ private:
     void takeSamplesInfo(const InstrumentSamplesInfo_c& info);
     void previewSample(const Tool::Disk::Path_c& file);
     void dropOnLayerRow(const DraggedFilePath_c& drop);
+    // Files dropped on the pad page's sample display: the first file of a
+    // supported type goes into the layer the display shows; a drop without
+    // one changes nothing.
+    void dropOnPadDisplay(const DraggedFilePath_c& drop);
     void padLibrarianEvent(const GUI::LibrarianPadEvent& event);
     void midiLibrarianEvent(const GUI::LibrarianMidiEvent& event);
     // The groove plays the file and takes the item's name, style and tempo.
