@@ -8,6 +8,7 @@
 #include "base/ZenityResponder_c.h"
 
 #include "base/RunLoop_c.h"
+#include "base/tests/StandInScript.h"
 
 #include "tests/support/Descriptors.h"
 #include "tests/support/TempDir.h"
@@ -43,33 +44,12 @@ int lines(const std::string& text) {
 
 class Zenity : public testing::Test {
 protected:
-    void SetUp() override {
-        setenv("QDV_STANDIN_LOG", dir.file("log").c_str(), 1);
-        setenv("QDV_STANDIN_SCRIPT", dir.file("script").c_str(), 1);
-        responder.setProgram(QDV_DIALOG_STANDIN);
-    }
-    void TearDown() override {
-        unsetenv("QDV_STANDIN_LOG");
-        unsetenv("QDV_STANDIN_SCRIPT");
-    }
+    void SetUp() override { responder.setProgram(QDV_DIALOG_STANDIN); }
     // The stand-in's next answer: an action, then bytes on its output.
-    void answer(const std::string& action, const std::string& output = "") {
-        dir.write("script", action + "\n" + output);
-        ::unlink(dir.file("log").c_str());
-    }
+    void answer(const std::string& action, const std::string& output = "") { standIn.answer(action, output); }
     // What the stand-in was started with: the display, then its arguments.
-    std::vector<std::string> started() {
-        const std::string all = dir.read("log");
-        std::vector<std::string> out;
-        size_t start = 0;
-        for (size_t end; (end = all.find('\0', start)) != std::string::npos; start = end + 1)
-            out.push_back(all.substr(start, end - start));
-        return out;
-    }
-    std::vector<std::string> arguments() {
-        std::vector<std::string> all = started();
-        return all.empty() ? all : std::vector<std::string>(all.begin() + 1, all.end());
-    }
+    std::vector<std::string> started() { return standIn.startedWith(); }
+    std::vector<std::string> arguments() { return standIn.arguments(); }
     static MessageBox_t question(const std::string& heading = "Do you want to unload all pads ?") {
         MessageBox_t box;
         box.heading = heading;
@@ -80,6 +60,7 @@ protected:
     }
 
     qdvtest::TempDir dir;
+    dialogtest::StandInScript standIn{dir};
     ZenityResponder_c responder;
 };
 

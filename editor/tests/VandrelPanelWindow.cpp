@@ -7,6 +7,7 @@
 // window was open, shows in the first window of the process, once.
 #include "base/RunLoop_c.h"
 #include "base/ZenityResponder_c.h"
+#include "base/tests/StandInScript.h"
 #include "editor/VandrelEditor_c.h"
 #include "engine/VandrelCmdCodes.h"
 #include "engine/tests/EngineRig.h"
@@ -20,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -53,8 +53,6 @@ protected:
     }
     void SetUp() override {
         CBitmap::setSource(pngFolderSource(QDV_RESOURCE_FOLDER));
-        setenv("QDV_STANDIN_LOG", dir.file("log").c_str(), 1);
-        setenv("QDV_STANDIN_SCRIPT", dir.file("script").c_str(), 1);
         windows().setDialogProgram(QDV_DIALOG_STANDIN);
         // Nothing another test left for the next window.
         Responder_c::takeKeptMessages();
@@ -65,8 +63,6 @@ protected:
         if (rig.engine)
             editor->close();
         windows().setDialogProgram(ZenityResponder_c::DefaultProgram);
-        unsetenv("QDV_STANDIN_LOG");
-        unsetenv("QDV_STANDIN_SCRIPT");
         if (server.connected())
             server.moveTo(server.root(), FarCorner, FarCorner);
     }
@@ -99,23 +95,9 @@ protected:
         return condition();
     }
     // The stand-in's next answer: an action, then what it writes.
-    void answer(const std::string& action, const std::string& output = "") {
-        dir.write("script", action + "\n" + output);
-        ::unlink(dir.file("log").c_str());
-    }
-    bool shown() {
-        struct stat info {};
-        return ::stat(dir.file("log").c_str(), &info) == 0;
-    }
-    // The arguments the stand-in was last started with.
-    std::vector<std::string> arguments() {
-        const std::string all = dir.read("log");
-        std::vector<std::string> out;
-        size_t start = 0;
-        for (size_t end; (end = all.find('\0', start)) != std::string::npos; start = end + 1)
-            out.push_back(all.substr(start, end - start));
-        return out.empty() ? out : std::vector<std::string>(out.begin() + 1, out.end());
-    }
+    void answer(const std::string& action, const std::string& output = "") { standIn.answer(action, output); }
+    bool shown() { return standIn.started(); }
+    std::vector<std::string> arguments() { return standIn.arguments(); }
     GUI::PerfSet& set() { return rig.engine->getPerfSet(); }
     // A set file whose entry 3 is the kit given.
     std::string setFile(const std::string& kit) {
@@ -127,6 +109,7 @@ protected:
     }
 
     qdvtest::TempDir dir;
+    dialogtest::StandInScript standIn{dir};
     enginetest::EngineRig rig{VandrelLayoutVST, nullptr, false};
     VandrelEditor_c* editor = nullptr;
     TestServer server;
