@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,9 +29,12 @@ bool prepareSaveTarget(const std::string& chosen) {
 
 } // namespace
 
-FileDialog_c::FileDialog_c(Synth* engine) : owner(engine) {}
+FileDialog_c::FileDialog_c(Synth* engine) : owner(engine), answeredFolder(std::make_shared<Tool::Disk::Path_c>()) {}
 
 FileDialog_c::~FileDialog_c() {
+    // A panel that ended after its start chose the folder last.
+    if (!answeredFolder->empty())
+        folder = *answeredFolder;
     if (!folder.empty())
         OsLib_c::remindStringCore(key, folder);
 }
@@ -47,18 +52,19 @@ void FileDialog_c::setExt(const char* patterns) { extensions.setExtensions(patte
 
 void FileDialog_c::setExt(const Tool::Disk::Extension_c& patterns) { extensions.setExtensions(patterns); }
 
-Tool::Disk::Path_c FileDialog_c::run() {
+bool FileDialog_c::prepare(FileDialogRequest_t& request) {
     if (!owner || extensions.empty())
-        return {};
+        return false;
+    *answeredFolder = Tool::Disk::Path_c();
 
     if (!startPath.empty())
         folder = startPath;
     else
         OsLib_c::recallPathCore(key, &folder);
 
-    FileDialogRequest_t request;
     request.title = OsLib_c::toDisplayText(title);
     request.startFolder = folder;
+    request.owner = owner;
     switch (mode) {
     case OpenFile:
         request.mode = FileDialogRequest_t::Open;
@@ -73,7 +79,7 @@ Tool::Disk::Path_c FileDialog_c::run() {
         request.mode = FileDialogRequest_t::ChooseFolder;
         break;
     default:
-        return {};
+        return false;
     }
     request.executablesOnly = executablesOnly && request.mode == FileDialogRequest_t::Open;
     if (request.mode != FileDialogRequest_t::ChooseFolder && !request.executablesOnly) {
@@ -81,8 +87,10 @@ Tool::Disk::Path_c FileDialog_c::run() {
             if (pattern.size() > 2)
                 request.allowedTypes.push_back(pattern.substr(2));
     }
+    return true;
+}
 
-    const std::string chosen = Responder_c::current().runFileDialog(request);
+Tool::Disk::Path_c FileDialog_c::Finish_t::take(const std::string& chosen) const {
     if (chosen.empty() || chosen.size() > MaxPathBytes)
         return {};
 
@@ -94,14 +102,45 @@ Tool::Disk::Path_c FileDialog_c::run() {
         std::fputs("[Kelvara] Cannot create save filepath!\n", stderr);
 
     const Tool::Disk::Path_c result(chosen);
-    if (startPath.empty()) {
+    if (remembers) {
         const Tool::Disk::Path_c parent = result.getParent();
-        if (!parent.empty()) {
-            folder = parent;
+        if (!parent.empty())
             OsLib_c::remindStringCore(key, parent);
-        }
     }
     return result;
+}
+
+Tool::Disk::Path_c FileDialog_c::run() {
+    Finish_t finish;
+    if (!prepare(finish.request))
+        return {};
+    finish.key = key;
+    finish.remembers = startPath.empty();
+    const Tool::Disk::Path_c result = finish.take(Responder_c::current().runFileDialog(finish.request));
+    if (finish.remembers && !result.empty() && !result.getParent().empty())
+        folder = result.getParent();
+    return result;
+}
+
+bool FileDialog_c::start(std::function<bool(const Tool::Disk::Path_c&)> chosen) {
+    auto finish = std::make_shared<Finish_t>();
+    if (!prepare(finish->request))
+        return false;
+    finish->key = key;
+    finish->remembers = startPath.empty();
+    // The panel may end after this dialog is gone: its answer is finished
+    // from the copy, once, and handed on until it is taken.
+    auto taken = std::make_shared<std::optional<Tool::Disk::Path_c>>();
+    std::shared_ptr<Tool::Disk::Path_c> answered = answeredFolder;
+    Responder_c::current().startFileDialog(finish->request, [finish, taken, answered, chosen](const std::string& answer) {
+        if (!*taken) {
+            *taken = finish->take(answer);
+            if (finish->remembers && !(*taken)->empty())
+                *answered = (*taken)->getParent();
+        }
+        return !chosen || chosen(**taken);
+    });
+    return true;
 }
 
 bool performDrag(ViewPoint_t point, const Kel::String_c& path, void* view) {

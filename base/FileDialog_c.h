@@ -9,6 +9,8 @@
 #include "base/Path_c.h"
 #include "base/Responder_c.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 
 class Synth;
@@ -30,6 +32,17 @@ public:
     // (cleaned), or the empty path when cancelled, when there is no owner,
     // no pattern or an unknown mode.
     virtual Tool::Disk::Path_c run();
+    // Shows the panel without waiting where the responder can (a window on
+    // the screen): `chosen` gets the chosen file or folder (cleaned), or
+    // the empty path when cancelled, when the panel ends, on the thread
+    // that pumps the run loop; it answers false when it cannot take it now,
+    // and gets it again at a later pump. It never comes when the panel was
+    // cancelled first: by Responder_c::cancelDialogs(owner), or because the
+    // window it was shown for closed. A responder that waits calls it
+    // before this returns. The dialog itself may go meanwhile: the panel
+    // works from a copy of its settings. False when nothing was shown (no
+    // owner, no pattern or an unknown mode).
+    virtual bool start(std::function<bool(const Tool::Disk::Path_c&)> chosen);
     // Remembers the folder under a copy of this key from now on; null is
     // ignored.
     virtual void setRegKey(const char* newKey);
@@ -58,7 +71,22 @@ public:
     Synth* owner;
 
 private:
+    // What a run needs after its panel: the request shown, where the
+    // folder is remembered and whether it is.
+    struct Finish_t {
+        FileDialogRequest_t request;
+        std::string key;
+        bool remembers = true;
+        // The chosen path as the caller takes it: cleaned, checked, the
+        // save target prepared and its folder remembered.
+        Tool::Disk::Path_c take(const std::string& chosen) const;
+    };
+    // Fills the request of a run; false when nothing is to be shown.
+    bool prepare(FileDialogRequest_t& request);
+
     std::string ownKey;
+    // The folder of a panel shown without waiting, set when it ends.
+    std::shared_ptr<Tool::Disk::Path_c> answeredFolder;
 };
 
 // Starts dragging one file out of a view at a point of the view; the file's

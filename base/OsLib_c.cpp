@@ -249,6 +249,15 @@ bool OsLib_c::tellUser(const Kel::String_c& title, const Kel::String_c& message)
     return tellUser(title.c_str(), message.c_str());
 }
 
+bool OsLib_c::tellUserOnScreen(const char* title, const char* message) {
+    MessageBox_t box;
+    box.heading = toDisplayText(title);
+    box.text = toDisplayText(message);
+    box.buttons = {"OK"};
+    Responder_c::tellKeepingForWindow(box);
+    return true;
+}
+
 bool OsLib_c::askUser(const char* title, const char* question) { return ErrorAlert(question, title, true); }
 
 bool OsLib_c::askUser(const Kel::String_c& title, const Kel::String_c& question) {

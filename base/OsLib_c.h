@@ -68,6 +68,10 @@ public:
     // button "OK". True.
     static bool tellUser(const char* title, const char* message);
     static bool tellUser(const Kel::String_c& title, const Kel::String_c& message);
+    // The same for a message that must reach the user's eyes: where no
+    // window can show it now (no editor open), it also waits for the first
+    // window of the process to open (Responder_c::tellKeepingForWindow).
+    static bool tellUserOnScreen(const char* title, const char* message);
     // Yes/no box with the question as heading and the title as text, buttons
     // "Yes" (default) and "No". True for "Yes".
     static bool askUser(const char* title, const char* question);

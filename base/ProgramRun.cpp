@@ -18,9 +18,6 @@ namespace Tool::Program {
 
 namespace {
 
-// Without a process descriptor to wake the wait, the program's end is
-// looked for this often once its output has closed.
-constexpr int LookForTheEndMs = 50;
 constexpr size_t ReadChunk = 4096;
 constexpr const char* DefaultPath = "/usr/local/bin:/usr/bin:/bin";
 
@@ -88,13 +85,32 @@ std::string findProgram(const std::string& name) {
     return {};
 }
 
-Result_t run(const std::string& program, const std::vector<std::string>& arguments,
-             const std::vector<std::string>& environment, size_t maxOutput, Waiter_i* waiter) {
-    Result_t result;
-    const std::string path = findProgram(program);
+Running_c::~Running_c() { stop(); }
+
+void Running_c::closeAll() {
+    closeOnce(output);
+    closeOnce(ending);
+}
+
+void Running_c::stop() {
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        reap(pid);
+    }
+    pid = -1;
+    closeAll();
+}
+
+bool Running_c::start(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment, size_t maxOutput) {
+    stop();
+    outcome = Result_t();
+    tooMuch = false;
+    limit = maxOutput;
+    path = findProgram(program);
     if (path.empty()) {
-        result.reason = program + (program.find('/') == std::string::npos ? " was not found in PATH" : " was not found");
-        return result;
+        outcome.reason = program + (program.find('/') == std::string::npos ? " was not found in PATH" : " was not found");
+        return false;
     }
 
     // Everything the child uses is made before the fork: it calls only
@@ -128,10 +144,10 @@ Result_t run(const std::string& program, const std::vector<std::string>& argumen
     for (int* d : {&devNull, &out[0], &out[1], &failure[0], &failure[1]})
         aboveStandard(*d);
     if (!made || devNull < 0 || out[0] < 0 || out[1] < 0 || failure[0] < 0 || failure[1] < 0) {
-        result.reason = std::string("cannot start ") + path + ": " + std::strerror(errno);
+        outcome.reason = std::string("cannot start ") + path + ": " + std::strerror(errno);
         for (int* d : {&devNull, &out[0], &out[1], &failure[0], &failure[1]})
             closeOnce(*d);
-        return result;
+        return false;
     }
     sigset_t none;
     sigemptyset(&none);
@@ -139,8 +155,8 @@ Result_t run(const std::string& program, const std::vector<std::string>& argumen
     plain.sa_handler = SIG_DFL;
     sigemptyset(&plain.sa_mask);
 
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    const pid_t child = ::fork();
+    if (child == 0) {
         // No signal blocked or ignored, /dev/null for input and errors, the
         // pipe for output, and none of the host's open files.
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -157,11 +173,11 @@ Result_t run(const std::string& program, const std::vector<std::string>& argumen
     closeOnce(out[1]);
     closeOnce(failure[1]);
     closeOnce(devNull);
-    if (pid < 0) {
-        result.reason = std::string("cannot start ") + path + ": " + std::strerror(errno);
+    if (child < 0) {
+        outcome.reason = std::string("cannot start ") + path + ": " + std::strerror(errno);
         closeOnce(out[0]);
         closeOnce(failure[0]);
-        return result;
+        return false;
     }
     // The failure pipe closes empty when the program started.
     int error = 0;
@@ -172,86 +188,112 @@ Result_t run(const std::string& program, const std::vector<std::string>& argumen
     closeOnce(failure[0]);
     if (got == ssize_t(sizeof error)) {
         closeOnce(out[0]);
-        reap(pid);
-        result.reason = std::string("cannot start ") + path + ": " + std::strerror(error);
-        return result;
+        reap(child);
+        outcome.reason = std::string("cannot start ") + path + ": " + std::strerror(error);
+        return false;
     }
+    pid = child;
+    // Polls read what is there and never wait for more.
+    output = out[0];
+    ::fcntl(output, F_SETFL, ::fcntl(output, F_GETFL) | O_NONBLOCK);
+    ending = processDescriptor(child);
+    return true;
+}
 
-    int output = out[0];
-    int ending = processDescriptor(pid);
-    bool tooMuch = false;
+void Running_c::readOutput() {
+    char chunk[ReadChunk];
+    while (output >= 0 && !tooMuch) {
+        const ssize_t n = ::read(output, chunk, sizeof chunk);
+        if (n > 0) {
+            outcome.output.append(chunk, size_t(n));
+            if (outcome.output.size() > limit) {
+                tooMuch = true;
+                if (pid > 0)
+                    ::kill(pid, SIGKILL);
+                closeOnce(output);
+            }
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            // Its end (0), or nothing more for now (EAGAIN), or a broken pipe.
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                closeOnce(output);
+            return;
+        }
+    }
+}
+
+std::vector<int> Running_c::descriptors() const {
+    std::vector<int> out;
+    if (pid <= 0)
+        return out;
+    if (output >= 0)
+        out.push_back(output);
+    if (ending >= 0)
+        out.push_back(ending);
+    return out;
+}
+
+bool Running_c::poll() {
+    if (pid <= 0)
+        return true;
+    readOutput();
     int status = 0;
-    bool reaped = false;
-    bool lost = false;
+    pid_t ended = 0;
+    do {
+        ended = ::waitpid(pid, &status, WNOHANG);
+    } while (ended < 0 && errno == EINTR);
+    if (ended == 0)
+        return false;
+    // A host that lets the system reap its children leaves no status.
+    finish(status, ended == pid);
+    return true;
+}
+
+void Running_c::finish(int status, bool reaped) {
+    pid = -1;
+    // What it wrote last, without waiting for anyone else holding the pipe.
+    readOutput();
+    closeAll();
+    if (tooMuch) {
+        outcome.outcome = Result_t::TooMuchOutput;
+        outcome.reason = path + " wrote more than " + std::to_string(limit) + " bytes";
+    } else if (!reaped) {
+        outcome.outcome = Result_t::Killed;
+        outcome.reason = path + " ended without a status to read";
+    } else if (WIFSIGNALED(status)) {
+        outcome.outcome = Result_t::Killed;
+        outcome.reason = path + " was ended by signal " + std::to_string(WTERMSIG(status));
+    } else {
+        outcome.outcome = Result_t::Exited;
+        outcome.exitCode = WEXITSTATUS(status);
+    }
+}
+
+Result_t run(const std::string& program, const std::vector<std::string>& arguments,
+             const std::vector<std::string>& environment, size_t maxOutput, Waiter_i* waiter) {
+    Running_c running;
+    if (!running.start(program, arguments, environment, maxOutput))
+        return running.result();
     std::vector<pollfd> watched;
-    for (;;) {
-        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
-        if (ended == pid) {
-            reaped = true;
-            break;
-        }
-        // A host that lets the system reap its children leaves no status.
-        if (ended < 0 && errno != EINTR) {
-            lost = true;
-            break;
-        }
+    while (!running.poll()) {
         watched.clear();
-        if (output >= 0)
-            watched.push_back({output, POLLIN, 0});
-        if (ending >= 0)
-            watched.push_back({ending, POLLIN, 0});
+        for (const int d : running.descriptors())
+            watched.push_back({d, POLLIN, 0});
         const size_t own = watched.size();
+        // Without a descriptor for its end the wait is bounded.
+        const bool endTold = running.tellsItsEnd();
         if (waiter)
             for (const int d : waiter->descriptors())
                 watched.push_back({d, POLLIN, 0});
-        if (::poll(watched.data(), nfds_t(watched.size()), ending >= 0 ? -1 : LookForTheEndMs) < 0)
+        if (::poll(watched.data(), nfds_t(watched.size()), endTold ? -1 : Running_c::LookForTheEndMs) < 0)
             continue;
-        if (output >= 0 && watched[0].revents) {
-            char chunk[ReadChunk];
-            const ssize_t n = ::read(output, chunk, sizeof chunk);
-            if (n > 0) {
-                result.output.append(chunk, size_t(n));
-                if (result.output.size() > maxOutput) {
-                    tooMuch = true;
-                    ::kill(pid, SIGKILL);
-                    closeOnce(output);
-                }
-            } else if (n == 0 || errno != EINTR) {
-                closeOnce(output);
-            }
-        }
         if (waiter)
             for (size_t i = own; i < watched.size(); ++i)
                 if (watched[i].revents)
                     waiter->ready(watched[i].fd);
     }
-    // What it wrote last, without waiting for anyone else holding the pipe.
-    if (output >= 0) {
-        ::fcntl(output, F_SETFL, O_NONBLOCK);
-        char chunk[ReadChunk];
-        ssize_t n = 0;
-        while (!tooMuch && (n = ::read(output, chunk, sizeof chunk)) > 0) {
-            result.output.append(chunk, size_t(n));
-            tooMuch = result.output.size() > maxOutput;
-        }
-    }
-    closeOnce(output);
-    closeOnce(ending);
-
-    if (tooMuch) {
-        result.outcome = Result_t::TooMuchOutput;
-        result.reason = path + " wrote more than " + std::to_string(maxOutput) + " bytes";
-    } else if (lost || !reaped) {
-        result.outcome = Result_t::Killed;
-        result.reason = path + " ended without a status to read";
-    } else if (WIFSIGNALED(status)) {
-        result.outcome = Result_t::Killed;
-        result.reason = path + " was ended by signal " + std::to_string(WTERMSIG(status));
-    } else {
-        result.outcome = Result_t::Exited;
-        result.exitCode = WEXITSTATUS(status);
-    }
-    return result;
+    return running.result();
 }
 
 } // namespace Tool::Program

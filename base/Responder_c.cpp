@@ -1,6 +1,21 @@
 #include "base/Responder_c.h"
 
 #include <cstdio>
+#include <mutex>
+
+namespace {
+
+std::mutex& keptLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<MessageBox_t>& kept() {
+    static std::vector<MessageBox_t> messages;
+    return messages;
+}
+
+} // namespace
 
 std::atomic<Responder_c*> Responder_c::installed{nullptr};
 
@@ -12,6 +27,30 @@ Responder_c& Responder_c::current() {
 
 Responder_c* Responder_c::install(Responder_c* responder) {
     return installed.exchange(responder, std::memory_order_acq_rel);
+}
+
+void Responder_c::startFileDialog(const FileDialogRequest_t& request, PanelAnswer_t answer) {
+    const std::string chosen = runFileDialog(request);
+    if (answer)
+        answer(chosen);
+}
+
+void Responder_c::cancelDialogs(const void*) {}
+
+void Responder_c::tellKeepingForWindow(const MessageBox_t& box) {
+    Responder_c& responder = current();
+    if (!responder.showsUser()) {
+        std::lock_guard<std::mutex> hold(keptLock());
+        kept().push_back(box);
+    }
+    responder.showMessage(box);
+}
+
+std::vector<MessageBox_t> Responder_c::takeKeptMessages() {
+    std::lock_guard<std::mutex> hold(keptLock());
+    std::vector<MessageBox_t> out;
+    out.swap(kept());
+    return out;
 }
 
 int DefaultResponder_c::showMessage(const MessageBox_t& box) {

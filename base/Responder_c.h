@@ -1,7 +1,9 @@
 #pragma once
 // Everything that waits for the user goes through one replaceable
 // responder: message boxes, yes/no questions, the open, save and
-// choose-folder panels and dragging a file out of a window.
+// choose-folder panels and dragging a file out of a window. Panels may be
+// asked for without waiting (startFileDialog): a responder with windows on
+// the screen then leaves the host running while the panel is up.
 //
 // Without a screen the default responder answers as the user would by
 // default: a message goes to standard error, a question is answered with
@@ -9,6 +11,7 @@
 // with a window, or a test, installs its own responder.
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,7 +35,15 @@ struct FileDialogRequest_t {
     bool canCreateFolders = false;          // save panel only
     bool hidesExtension = false;            // save panel only
     bool executablesOnly = false;           // open panel: programs the user may run
+    // Who asked (an instance): Responder_c::cancelDialogs ends its panels.
+    const void* owner = nullptr;
 };
+
+// How a panel that leaves its caller running hands over its answer: the
+// chosen path, or the empty text when the user cancelled it. False when
+// the answer cannot be taken now (its instance is busy on another thread):
+// it is handed again at a later pump of the run loop.
+using PanelAnswer_t = std::function<bool(const std::string& chosen)>;
 
 // A point in a view's coordinates.
 struct ViewPoint_t {
@@ -62,6 +73,28 @@ public:
     // Starts a drag; false when it was refused.
     virtual bool startDrag(const DragRequest_t& request) = 0;
 
+    // Shows a panel and hands its answer to `answer` when it ends. This
+    // default waits for runFileDialog and hands the answer before it
+    // returns; a responder that leaves the host running meanwhile returns
+    // at once and hands the answer later, on the thread that pumps the run
+    // loop (RunLoop_c.h), unless the panel was cancelled first
+    // (cancelDialogs, or the window it was shown for closed).
+    virtual void startFileDialog(const FileDialogRequest_t& request, PanelAnswer_t answer);
+    // Ends every panel the owner asked for that is still up: no answer of
+    // theirs comes any more. Returns once none of them is being handed on
+    // another thread. The default shows none that stay up.
+    virtual void cancelDialogs(const void* owner);
+    // True when boxes reach the user's eyes; false for standard error.
+    virtual bool showsUser() const { return true; }
+
+    // A message that must not be lost where nothing can show it: shown now
+    // by a responder that shows boxes to the user; otherwise shown as the
+    // responder in use shows it (standard error) and kept, to be shown
+    // once more by the first window of the process that opens.
+    static void tellKeepingForWindow(const MessageBox_t& box);
+    // The messages kept so far, forgotten as they are handed out.
+    static std::vector<MessageBox_t> takeKeptMessages();
+
     // The responder in use: the installed one, or the default one.
     static Responder_c& current();
     // Installs a responder (null: the default one again) and returns the one
@@ -79,6 +112,7 @@ public:
     int showMessage(const MessageBox_t& box) override;
     std::string runFileDialog(const FileDialogRequest_t& request) override;
     bool startDrag(const DragRequest_t& request) override;
+    bool showsUser() const override { return false; }
 };
 
 // Installs a responder for a scope and puts the previous one back after.

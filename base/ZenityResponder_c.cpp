@@ -1,6 +1,7 @@
 // Boxes, questions and file panels shown with zenity.
 #include "base/ZenityResponder_c.h"
 
+#include "base/OsLib_c.h"
 #include "base/String_c.h"
 
 #include <algorithm>
@@ -80,20 +81,52 @@ void ZenityResponder_c::setWaiter(Tool::Program::Waiter_i* w) {
     waiter = w;
 }
 
+std::string ZenityResponder_c::markupOf(const std::string& text) {
+    const std::string shown = OsLib_c::toDisplayText(text.c_str());
+    std::string out;
+    out.reserve(shown.size() + shown.size() / 8);
+    for (const char c : shown) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        // zenity reads backslashes as escapes before the markup.
+        case '\\': out += "\\\\"; break;
+        case '\n':
+        case '\t': out += c; break;
+        default:
+            // Control characters are no markup at all: the whole text would
+            // be refused and the box would show nothing.
+            out += (static_cast<unsigned char>(c) < ' ' || c == 0x7F) ? ' ' : c;
+        }
+    }
+    return out;
+}
+
+std::string ZenityResponder_c::bodyOf(const MessageBox_t& box) {
+    std::string body = "<b>" + markupOf(box.heading) + "</b>";
+    if (!box.text.empty())
+        body += "\n\n" + markupOf(box.text);
+    return body;
+}
+
 std::vector<std::string> ZenityResponder_c::messageArguments(const MessageBox_t& box) {
     std::vector<std::string> buttons = box.buttons;
     if (buttons.empty())
         buttons.push_back("OK");
-    // zenity shows a text of its own for an empty one.
-    const std::string text = box.text.empty() ? box.heading : box.text;
+    // The heading leads the body in bold, the text below it, as a box shows
+    // them; the window's title repeats the heading.
+    const std::string text = bodyOf(box);
     std::vector<std::string> args;
     if (buttons.size() == 1) {
         const bool error = lower(box.heading).find("error") != std::string::npos;
-        args = {error ? "--error" : "--info", "--title=" + box.heading, "--text=" + text, "--no-markup",
+        args = {error ? "--error" : "--info", "--title=" + box.heading, "--text=" + text,
                 "--ok-label=" + buttons.front()};
         return args;
     }
-    args = {"--question", "--title=" + box.heading, "--text=" + text, "--no-markup", "--ok-label=" + buttons.front(),
+    args = {"--question", "--title=" + box.heading, "--text=" + text, "--ok-label=" + buttons.front(),
             "--cancel-label=" + buttons.back()};
     for (size_t i = 1; i + 1 < buttons.size(); ++i)
         args.push_back("--extra-button=" + buttons[i]);
@@ -137,20 +170,34 @@ std::vector<std::string> ZenityResponder_c::panelArguments(const FileDialogReque
     return args;
 }
 
+ZenityResponder_c::~ZenityResponder_c() {
+    poller.stopTimerAndWait();
+    std::lock_guard<std::mutex> hold(mutex);
+    // Their programs are killed and reaped as they go.
+    pending.clear();
+}
+
+void ZenityResponder_c::commandOf(const std::vector<std::string>& arguments, const std::string& onDisplay,
+                                  std::string& name, std::vector<std::string>& args,
+                                  std::vector<std::string>& environment) {
+    name = program;
+    const std::string screen = onDisplay.empty() ? display : onDisplay;
+    args = {name};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    environment.clear();
+    if (!screen.empty())
+        environment.push_back("DISPLAY=" + screen);
+}
+
 Result_t ZenityResponder_c::run(const std::vector<std::string>& arguments) {
-    std::string name, screen;
+    std::string name;
+    std::vector<std::string> args, environment;
     Tool::Program::Waiter_i* serving = nullptr;
     {
         std::lock_guard<std::mutex> hold(mutex);
-        name = program;
-        screen = display;
+        commandOf(arguments, {}, name, args, environment);
         serving = waiter;
     }
-    std::vector<std::string> args = {name};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> environment;
-    if (!screen.empty())
-        environment.push_back("DISPLAY=" + screen);
     return Tool::Program::run(name, args, environment, MaxOutputBytes, serving);
 }
 
@@ -194,8 +241,9 @@ int ZenityResponder_c::showMessage(const MessageBox_t& box) {
     return last;
 }
 
-std::string ZenityResponder_c::runFileDialog(const FileDialogRequest_t& request) {
-    const Result_t result = run(panelArguments(request));
+std::string ZenityResponder_c::panelAnswer(const Result_t& result, const FileDialogRequest_t& request,
+                                           bool& replaces) {
+    replaces = false;
     if (result.outcome != Result_t::Exited || (result.exitCode != ExitOk && result.exitCode != ExitCancel)) {
         tellFailure(result);
         return {};
@@ -217,14 +265,21 @@ std::string ZenityResponder_c::runFileDialog(const FileDialogRequest_t& request)
             // is only replaced when the user says so.
             chosen += "." + type;
             struct stat info {};
-            if (::lstat(chosen.c_str(), &info) == 0 && !confirmReplace(chosen))
-                return {};
+            replaces = ::lstat(chosen.c_str(), &info) == 0;
         }
     }
     return chosen;
 }
 
-bool ZenityResponder_c::confirmReplace(const std::string& path) {
+std::string ZenityResponder_c::runFileDialog(const FileDialogRequest_t& request) {
+    bool replaces = false;
+    const std::string chosen = panelAnswer(run(panelArguments(request)), request, replaces);
+    if (replaces && !confirmReplace(chosen))
+        return {};
+    return chosen;
+}
+
+MessageBox_t ZenityResponder_c::replaceBox(const std::string& path) {
     const size_t slash = path.rfind('/');
     MessageBox_t box;
     box.heading = "Replace File";
@@ -234,7 +289,199 @@ bool ZenityResponder_c::confirmReplace(const std::string& path) {
     box.text.append(Exists);
     box.buttons = {"Replace", "Cancel"};
     box.informational = true;
-    return showMessage(box) == 0;
+    return box;
 }
 
+bool ZenityResponder_c::confirmReplace(const std::string& path) { return showMessage(replaceBox(path)) == 0; }
+
 bool ZenityResponder_c::startDrag(const DragRequest_t&) { return false; }
+
+// ---------------------------------------------------------------- without waiting
+
+bool ZenityResponder_c::startProgram(Pending_t& dialog, const std::vector<std::string>& arguments) {
+    std::string name;
+    std::vector<std::string> args, environment;
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        commandOf(arguments, dialog.display, name, args, environment);
+    }
+    if (dialog.program.start(name, args, environment, MaxOutputBytes))
+        return true;
+    tellFailure(dialog.program.result());
+    return false;
+}
+
+void ZenityResponder_c::addPending(std::unique_ptr<Pending_t> dialog) {
+    std::lock_guard<std::mutex> hold(mutex);
+    pending.push_back(std::move(dialog));
+    // Started and stopped under the lock: a dialog added while the last
+    // one goes is looked at all the same.
+    if (!poller.running.load())
+        poller.startTimer(&ZenityResponder_c::pollPending, PollMs, this);
+}
+
+void ZenityResponder_c::startFileDialog(const FileDialogRequest_t& request, PanelAnswer_t answer) {
+    startPanelFor(request, std::move(answer), nullptr, {});
+}
+
+void ZenityResponder_c::startPanelFor(const FileDialogRequest_t& request, PanelAnswer_t answer, const void* shownFor,
+                                      const std::string& onDisplay) {
+    bool busy = false;
+    if (shownFor) {
+        std::lock_guard<std::mutex> hold(mutex);
+        for (const auto& d : pending)
+            busy = busy || (d->shownFor == shownFor && !d->cancelled && d->stage != Pending_t::Message);
+    }
+    auto dialog = std::make_unique<Pending_t>();
+    dialog->request = request;
+    dialog->display = onDisplay;
+    dialog->owner = request.owner;
+    dialog->shownFor = shownFor;
+    // A panel that cannot be shown is cancelled.
+    if (busy || !startProgram(*dialog, panelArguments(request))) {
+        if (answer)
+            answer({});
+        return;
+    }
+    dialog->answer = std::move(answer);
+    addPending(std::move(dialog));
+}
+
+void ZenityResponder_c::startMessage(const MessageBox_t& box, const std::string& onDisplay) {
+    auto dialog = std::make_unique<Pending_t>();
+    dialog->stage = Pending_t::Message;
+    dialog->box = box;
+    dialog->display = onDisplay;
+    if (!startProgram(*dialog, messageArguments(box))) {
+        DefaultResponder_c().showMessage(box);
+        return;
+    }
+    addPending(std::move(dialog));
+}
+
+void ZenityResponder_c::advance(Pending_t& dialog) {
+    const Result_t result = dialog.program.result();
+    switch (dialog.stage) {
+    case Pending_t::Panel: {
+        bool replaces = false;
+        dialog.chosen = panelAnswer(result, dialog.request, replaces);
+        dialog.stage = Pending_t::Answered;
+        if (replaces) {
+            dialog.stage = Pending_t::ReplaceQuestion;
+            const MessageBox_t box = replaceBox(dialog.chosen);
+            // A question that cannot be asked replaces nothing.
+            if (!startProgram(dialog, messageArguments(box))) {
+                dialog.chosen.clear();
+                dialog.stage = Pending_t::Answered;
+            }
+        }
+        return;
+    }
+    case Pending_t::ReplaceQuestion:
+        if (!(result.outcome == Result_t::Exited && result.exitCode == ExitOk)) {
+            if (result.outcome != Result_t::Exited || result.exitCode != ExitCancel)
+                tellFailure(result);
+            dialog.chosen.clear();
+        }
+        dialog.stage = Pending_t::Answered;
+        return;
+    case Pending_t::Message:
+        if (result.outcome != Result_t::Exited || (result.exitCode != ExitOk && result.exitCode != ExitCancel)) {
+            tellFailure(result);
+            DefaultResponder_c().showMessage(dialog.box);
+        }
+        return;
+    case Pending_t::Answered:
+        return;
+    }
+}
+
+void ZenityResponder_c::pollPending(void* self) { static_cast<ZenityResponder_c*>(self)->pollPending(); }
+
+void ZenityResponder_c::pollPending() {
+    // Dialogs whose program ended and answers to hand over, taken out under
+    // the lock; the stages and answers run without it, since they may start
+    // programs, tell failures and run the caller's work, which may show
+    // dialogs of its own. Marked as handed by this call, they stay until it
+    // is done with them.
+    std::vector<Pending_t*> mine, ended, answers;
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        for (const auto& d : pending) {
+            if (d->cancelled || d->handing)
+                continue;
+            const bool answered = d->stage == Pending_t::Answered;
+            if (!answered && !d->program.poll())
+                continue;
+            d->handing = true;
+            d->handingThread = std::this_thread::get_id();
+            mine.push_back(d.get());
+            (answered ? answers : ended).push_back(d.get());
+        }
+    }
+    std::vector<Pending_t*> done;
+    for (Pending_t* d : ended) {
+        advance(*d);
+        if (d->stage == Pending_t::Answered)
+            answers.push_back(d);
+        else if (d->stage == Pending_t::Message)
+            done.push_back(d);
+    }
+    for (Pending_t* d : answers)
+        if (d->cancelled || !d->answer || d->answer(d->chosen))
+            done.push_back(d);
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        for (Pending_t* d : mine)
+            d->handing = false;
+        for (Pending_t* d : done)
+            d->cancelled = true;
+        std::erase_if(pending, [](const std::unique_ptr<Pending_t>& d) { return d->cancelled && !d->handing; });
+        if (pending.empty())
+            poller.stopTimer();
+    }
+    handed.notify_all();
+}
+
+template <class Match>
+void ZenityResponder_c::cancelWhere(Match match) {
+    std::unique_lock<std::mutex> hold(mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    for (const auto& d : pending)
+        if (match(*d)) {
+            d->cancelled = true;
+            if (!d->handing)
+                d->program.stop();
+        }
+    // An answer being handed on another thread ends before this returns.
+    handed.wait(hold, [&] {
+        for (const auto& d : pending)
+            if (match(*d) && d->handing && d->handingThread != self)
+                return false;
+        return true;
+    });
+    std::erase_if(pending, [&](const std::unique_ptr<Pending_t>& d) { return match(*d) && !d->handing; });
+    if (pending.empty())
+        poller.stopTimer();
+}
+
+void ZenityResponder_c::cancelDialogs(const void* owner) {
+    if (owner)
+        cancelWhere([owner](const Pending_t& d) { return d.owner == owner; });
+}
+
+void ZenityResponder_c::cancelShownFor(const void* window) {
+    if (window)
+        cancelWhere([window](const Pending_t& d) { return d.shownFor == window; });
+}
+
+int ZenityResponder_c::dialogsUp() const {
+    std::lock_guard<std::mutex> hold(mutex);
+    return int(pending.size());
+}
+
+int ZenityResponder_c::dialogsShownFor(const void* window) const {
+    std::lock_guard<std::mutex> hold(mutex);
+    return int(std::count_if(pending.begin(), pending.end(),
+                             [window](const std::unique_ptr<Pending_t>& d) { return d->shownFor == window; }));
+}

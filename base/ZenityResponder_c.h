@@ -6,10 +6,11 @@
 // The call waits on the calling thread until the user answers, while the
 // waiter given keeps serving (the editor's windows draw themselves again).
 //
-// Questions: --question with the heading as title and the text, the first
-// button as the OK label, the last as the Cancel label, any between as
-// extra buttons. Messages: --info, or --error for a heading that speaks of
-// an error. Panels: --file-selection, --save --confirm-overwrite for a
+// Boxes show their heading in bold at the top of the body, their text
+// below it (zenity's markup, every text escaped), and the heading as the
+// window's title. Questions: --question, the first button as the OK label,
+// the last as the Cancel label, any between as extra buttons. Messages:
+// --info, or --error for a heading that speaks of an error. Panels: --file-selection, --save --confirm-overwrite for a
 // save panel, --directory for a folder, a filter of the allowed types and
 // the start folder (with the suggested name).
 //
@@ -23,13 +24,27 @@
 // of them, as a panel that hides the extension adds it; when a file of that
 // full name exists, a question asks before it is replaced.
 // Drags are refused.
+//
+// Panels and messages may also be shown without waiting (startFileDialog,
+// startPanelFor, startMessage): the program is started and the call
+// returns; a timer of the run loop looks for its end at every pump, and the
+// panel's answer is handed over then, on the pumping thread. A panel shown
+// for a window (a tag of the caller's) ends unanswered when that window
+// goes (cancelShownFor), and one asked for by an owner when the owner goes
+// (cancelDialogs). A save panel's question about replacing a file comes
+// the same way, after the panel.
 
 #include "base/ProgramRun.h"
 #include "base/Responder_c.h"
+#include "base/Timer_c.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 class ZenityResponder_c : public Responder_c {
@@ -38,7 +53,15 @@ public:
     // A path and its line end fit many times over.
     static constexpr size_t MaxOutputBytes = 8192;
 
+    // How often the run loop's timer looks for the end of a dialog shown
+    // without waiting.
+    static constexpr int PollMs = 40;
+
     ZenityResponder_c() = default;
+    // Ends every dialog still up; no answer comes.
+    ~ZenityResponder_c() override;
+    ZenityResponder_c(const ZenityResponder_c&) = delete;
+    ZenityResponder_c& operator=(const ZenityResponder_c&) = delete;
 
     // The program started (tests name a stand-in); a name without "/" is
     // looked for in PATH.
@@ -53,20 +76,87 @@ public:
     std::string runFileDialog(const FileDialogRequest_t& request) override;
     bool startDrag(const DragRequest_t& request) override;
 
+    // A panel shown without waiting, on this responder's display.
+    void startFileDialog(const FileDialogRequest_t& request, PanelAnswer_t answer) override;
+    // A panel shown without waiting on the display given, for the window
+    // `shownFor` (a tag; null for none). While a panel for that window is
+    // up another one is not shown: it is answered as cancelled at once.
+    void startPanelFor(const FileDialogRequest_t& request, PanelAnswer_t answer, const void* shownFor,
+                       const std::string& onDisplay);
+    // A box with one button shown without waiting (nobody waits for its
+    // answer); a box that cannot be shown goes to standard error.
+    void startMessage(const MessageBox_t& box, const std::string& onDisplay);
+    void cancelDialogs(const void* owner) override;
+    // Ends the dialogs shown for the window, unanswered.
+    void cancelShownFor(const void* window);
+    // Dialogs shown without waiting that are still up or being answered;
+    // those shown for a window.
+    int dialogsUp() const;
+    int dialogsShownFor(const void* window) const;
+
     // The arguments a box or a panel is shown with (without the program).
     static std::vector<std::string> messageArguments(const MessageBox_t& box);
+    // A box's body: its heading in bold, then its text, as zenity's markup.
+    static std::string bodyOf(const MessageBox_t& box);
+    // A text as zenity's markup shows it: markup characters and
+    // backslashes escaped, control characters but line ends and tabs
+    // blanked, text that is not UTF-8 read as ISO Latin-1.
+    static std::string markupOf(const std::string& text);
     static std::vector<std::string> panelArguments(const FileDialogRequest_t& request);
 
 private:
+    // One dialog shown without waiting.
+    struct Pending_t {
+        enum Stage_t { Panel, ReplaceQuestion, Message, Answered };
+        Stage_t stage = Panel;
+        Tool::Program::Running_c program;
+        FileDialogRequest_t request;
+        MessageBox_t box;
+        std::string display;
+        std::string chosen;  // the panel's path, asked about or to hand over
+        PanelAnswer_t answer;
+        const void* owner = nullptr;
+        const void* shownFor = nullptr;
+        // Written under the lock; read without it while this dialog is
+        // being handed over.
+        std::atomic<bool> cancelled{false};
+        bool handing = false;
+        std::thread::id handingThread;
+    };
+
     Tool::Program::Result_t run(const std::vector<std::string>& arguments);
+    // The program and its environment for a dialog on the display given
+    // (empty: this responder's).
+    void commandOf(const std::vector<std::string>& arguments, const std::string& onDisplay, std::string& name,
+                   std::vector<std::string>& args, std::vector<std::string>& environment);
+    // Starts a dialog's program; false (the failure told) when it cannot.
+    bool startProgram(Pending_t& dialog, const std::vector<std::string>& arguments);
+    // What a panel's program answered: the chosen path, or empty. Sets
+    // `replaces` when a file of the name with its added type exists, which
+    // is replaced only when the user says so.
+    std::string panelAnswer(const Tool::Program::Result_t& result, const FileDialogRequest_t& request,
+                            bool& replaces);
+    static MessageBox_t replaceBox(const std::string& path);
     // Asks whether the file at path may be replaced; true for Replace.
     bool confirmReplace(const std::string& path);
     // Writes the reason once per kind of failure.
     void tellFailure(const Tool::Program::Result_t& result);
+    void addPending(std::unique_ptr<Pending_t> dialog);
+    // The run loop's look at the dialogs: ended ones move on, answers are
+    // handed over.
+    static void pollPending(void* self);
+    void pollPending();
+    // Moves a dialog whose program ended to its next stage.
+    void advance(Pending_t& dialog);
+    template <class Match>
+    void cancelWhere(Match match);
 
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::string program = DefaultProgram;
     std::string display;
     Tool::Program::Waiter_i* waiter = nullptr;
     std::set<int> told;
+    std::vector<std::unique_ptr<Pending_t>> pending;
+    std::condition_variable handed;
+    Timer_c poller;
 };

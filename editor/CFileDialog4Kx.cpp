@@ -28,15 +28,26 @@ CMouseEventResult CFileDialog4Kx::onMouseDown(CPoint&, const long& buttons) {
         pressTimer.start();
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     }
-    const Tool::Disk::Path_c chosen = dialog.run();
-    if (!chosen.empty()) {
-        text = chosen;
-        group = reset = stepUp = stepDown = false;
-        if (listenerKx)
-            listenerKx->valueChanged(this);
+    if (!synth) {
+        lit = false;
+        setDirty(true);
+        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     }
-    lit = false;
-    setDirty(true);
+    // The panel leaves the host running; the button stays lit until it
+    // ends, and only a button still there takes its answer.
+    std::weak_ptr<bool> here = alive;
+    synth->askForFile(dialog, [this, here](const Tool::Disk::Path_c& chosen) {
+        if (here.expired())
+            return;
+        if (!chosen.empty()) {
+            text = chosen;
+            group = reset = stepUp = stepDown = false;
+            if (listenerKx)
+                listenerKx->valueChanged(this);
+        }
+        lit = false;
+        setDirty(true);
+    });
     return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }
 

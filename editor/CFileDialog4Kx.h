@@ -1,15 +1,19 @@
 #pragma once
-// A file-dialog button: a press runs its file panel (FileDialog_c, set up by
-// the editor's file-control factory) and sends the chosen path as its text,
-// which the editor sets as the string parameter of its edit index; a
-// cancelled panel changes nothing. With an alternative command set, a
-// press with Alt and Shift runs that command in the engine instead. The
-// button shows lit (the lower half of its two-frame picture) while the
-// panel is up, and for 750 ms after an alternative command.
+// A file-dialog button: a press shows its file panel (FileDialog_c, set up
+// by the editor's file-control factory, through Synth::askForFile) and,
+// when the panel ends, sends the chosen path as its text, which the editor
+// sets as the string parameter of its edit index; a cancelled panel, or
+// one that ends after the button went, changes nothing. With an
+// alternative command set, a press with Alt and Shift runs that command in
+// the engine instead. The button shows lit (the lower half of its
+// two-frame picture) while the panel is up, and for 750 ms after an
+// alternative command.
 
 #include "base/FileDialog_c.h"
 #include "editor/CControlKx.h"
 #include "editor/ControlParts.h"
+
+#include <memory>
 
 class Synth;
 
@@ -40,4 +44,6 @@ private:
     int32_t altInstrument = 0;
     int32_t altValue = 0;
     bool lit = false;
+    // Gone with the button: a panel's answer that comes later sees it.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

@@ -19,7 +19,9 @@
 class DraggedFilePath_c : public PSUData_i {
 public:
     // Source names, compared ignoring case.
-    static constexpr const char* LoopSampleDisplay = "CSampleDisplayQD";
+    // The pad page's and the loop pages' sample displays, told apart by
+    // their entries.
+    static constexpr const char* SampleDisplay = "CSampleDisplayQD";
     static constexpr const char* LayerDropArea = "SampleDropArea";
 
     int targetEntry = -1;

@@ -1,14 +1,16 @@
 #pragma once
 // What the engine's kit, pad, loop and set file code shares: the 32-bit
 // words of the files' heads (stored in the machine's byte order, as the
-// engine has always written them), the file dialogs its commands run, the
+// engine has always written them), the file dialogs its commands show, the
 // messages that tell why a file was refused or not written, and the file
 // names of the library saves.
 
+#include "Source/Synth/Synth.h"
 #include "base/FileDialog_c.h"
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,14 +66,20 @@ struct DialogKind_t {
     int mode;
 };
 
-// Runs a dialog once; the chosen path, empty when cancelled.
-inline Tool::Disk::Path_c chooseFile(Synth* owner, const DialogKind_t& kind) {
+// Shows a dialog of a command (Synth::askForFile): `whenChosen` gets the
+// path the user chose, when the panel ends; nothing runs for a cancelled
+// panel.
+inline void askForFile(Synth* owner, const DialogKind_t& kind,
+                       std::function<void(const Tool::Disk::Path_c&)> whenChosen) {
     FileDialog_c dialog(owner);
     dialog.title = kind.title;
     dialog.message = kind.typeText;
     dialog.setExt(kind.patterns);
     dialog.mode = kind.mode;
-    return dialog.run();
+    owner->askForFile(dialog, [whenChosen](const Tool::Disk::Path_c& file) {
+        if (!file.empty())
+            whenChosen(file);
+    });
 }
 
 } // namespace VandrelFiles

@@ -16,7 +16,6 @@
 
 namespace {
 
-using VandrelFiles::chooseFile;
 using VandrelFiles::DialogKind_t;
 
 // processGUICmd reads processGUICmdSec's answer as taken above this.
@@ -215,24 +214,24 @@ float Vandrel_c::processGUICmdSec(int command, int instrument, int value, void* 
         return CommandTaken;
     }
 
-    // File dialogs.
+    // File dialogs: the file is taken when the panel ends.
     case VandrelCmd::ImportPad:
         if (padValid)
-            if (const Tool::Disk::Path_c file = chooseFile(this, PadImportDialog); !file.empty())
-                importFromDialog(file, pad);
+            VandrelFiles::askForFile(this, PadImportDialog,
+                                     [this, pad](const Tool::Disk::Path_c& file) { importFromDialog(file, pad); });
         return CommandTaken;
     case VandrelCmd::ExportPad:
         if (padValid)
-            if (const Tool::Disk::Path_c file = chooseFile(this, PadExportDialog); !file.empty())
-                exportPad(pad, file, true, false, true);
+            VandrelFiles::askForFile(this, PadExportDialog,
+                       [this, pad](const Tool::Disk::Path_c& file) { exportPad(pad, file, true, false, true); });
         return CommandTaken;
     case VandrelCmd::ImportKit:
-        if (const Tool::Disk::Path_c file = chooseFile(this, KitImportDialog); !file.empty())
-            importFromDialog(file, -1);
+        VandrelFiles::askForFile(this, KitImportDialog,
+                                 [this](const Tool::Disk::Path_c& file) { importFromDialog(file, -1); });
         return CommandTaken;
     case VandrelCmd::ExportKit:
-        if (const Tool::Disk::Path_c file = chooseFile(this, KitExportDialog); !file.empty())
-            exportKit(file, true, true);
+        VandrelFiles::askForFile(this, KitExportDialog,
+                                 [this](const Tool::Disk::Path_c& file) { exportKit(file, true, true); });
         return CommandTaken;
 
     // Sample browsers.
@@ -332,6 +331,8 @@ void Vandrel_c::saveToLibrary(const Kel::String_c& name, const Tool::Disk::Path_
 }
 
 void Vandrel_c::importFromDialog(const Tool::Disk::Path_c& file, int pad) {
+    if (vandrelEditor == nullptr)
+        return;
     sampleMemory.setSearchPath(file.getParent());
     sampleMemory.addSearchPath(getMainDataFolder());
     if (pad >= 0)

@@ -26,7 +26,6 @@
 namespace {
 
 using VandrelFiles::appendWord;
-using VandrelFiles::chooseFile;
 using VandrelFiles::DialogKind_t;
 using VandrelFiles::fileMessage;
 using VandrelFiles::readWord;
@@ -542,18 +541,16 @@ float Vandrel_c::loopCommand(int command, int instrument, int value, void* data)
         return CommandTaken;
     }
     case VandrelCmd::ImportLoop:
-        if (validLoop(loop)) {
-            const Tool::Disk::Path_c file = chooseFile(this, LoopImportDialog);
-            if (!file.empty())
-                editor.loadLoop(loop, file);
-        }
+        if (validLoop(loop))
+            VandrelFiles::askForFile(this, LoopImportDialog, [this, loop](const Tool::Disk::Path_c& file) {
+                if (vandrelEditor != nullptr)
+                    vandrelEditor->loadLoop(loop, file);
+            });
         return CommandTaken;
     case VandrelCmd::ExportLoop:
-        if (validLoop(loop)) {
-            const Tool::Disk::Path_c file = chooseFile(this, LoopExportDialog);
-            if (!file.empty())
-                exportLoop(loop, file, true, false);
-        }
+        if (validLoop(loop))
+            VandrelFiles::askForFile(this, LoopExportDialog,
+                                     [this, loop](const Tool::Disk::Path_c& file) { exportLoop(loop, file, true, false); });
         return CommandTaken;
     case VandrelCmd::LoopBrowserToLoop: {
         if (!validLoop(loop))

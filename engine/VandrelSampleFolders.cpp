@@ -280,17 +280,38 @@ void Vandrel_c::addUserSampleFolder(const Tool::Disk::Path_c& folder) {
 // ---------------------------------------------------------------------------
 // Quick folder, external editor
 
-bool Vandrel_c::setupQuickDir() {
-    FileDialog_c dialog(this);
+namespace {
+
+void setUpQuickDirDialog(FileDialog_c& dialog) {
     dialog.title = QuickDirDialog.title;
     dialog.message = QuickDirDialog.typeText;
     dialog.mode = FileDialog_c::ChooseFolder;
+}
+
+} // namespace
+
+bool Vandrel_c::setupQuickDir() {
+    FileDialog_c dialog(this);
+    setUpQuickDirDialog(dialog);
     const Tool::Disk::Path_c chosen = dialog.run();
     if (chosen.empty())
         return false;
     quickFolder = chosen;
     OsLib_c::remindStringCore(QuickDirKey, chosen);
     return true;
+}
+
+void Vandrel_c::askForQuickDir(std::function<void()> whenSet) {
+    FileDialog_c dialog(this);
+    setUpQuickDirDialog(dialog);
+    askForFile(dialog, [this, whenSet](const Tool::Disk::Path_c& chosen) {
+        if (chosen.empty())
+            return;
+        quickFolder = chosen;
+        OsLib_c::remindStringCore(QuickDirKey, chosen);
+        if (whenSet)
+            whenSet();
+    });
 }
 
 Tool::Disk::Path_c Vandrel_c::getExternalEditor() const {
@@ -468,12 +489,14 @@ bool Vandrel_c::sampleFolderCommand(int command, int value) {
     if (vandrelEditor == nullptr)
         return false;
     switch (command) {
+    // The panels leave the host running: what they choose is taken when
+    // they end, with the editor there then.
     case VandrelCmd::AddSamplePath: {
         FileDialog_c dialog(this);
         dialog.title = AddSamplePathDialog.title;
         dialog.message = AddSamplePathDialog.typeText;
         dialog.mode = FileDialog_c::ChooseFolder;
-        addUserSampleFolder(dialog.run());
+        askForFile(dialog, [this](const Tool::Disk::Path_c& folder) { addUserSampleFolder(folder); });
         return true;
     }
     case VandrelCmd::SavePerfSet:
@@ -484,15 +507,17 @@ bool Vandrel_c::sampleFolderCommand(int command, int value) {
         dialog.message = SetTypeText;
         dialog.setExt(SetPatterns);
         dialog.mode = save ? FileDialog_c::SaveFile : FileDialog_c::OpenFile;
-        const Tool::Disk::Path_c file = dialog.run();
-        if (file.empty())
-            return true;
-        if (save) {
-            exportPerfSet(file);
-        } else {
-            importPerfSet(file);
-            vandrelEditor->updatePerfSet();
-        }
+        askForFile(dialog, [this, save](const Tool::Disk::Path_c& file) {
+            if (file.empty())
+                return;
+            if (save) {
+                exportPerfSet(file);
+            } else {
+                importPerfSet(file);
+                if (vandrelEditor != nullptr)
+                    vandrelEditor->updatePerfSet();
+            }
+        });
         return true;
     }
     case VandrelCmd::ChooseExternalEditor: {
@@ -507,22 +532,31 @@ bool Vandrel_c::sampleFolderCommand(int command, int value) {
         dialog.message = ExternalEditorTypeText;
         dialog.executablesOnly = true;
         dialog.mode = FileDialog_c::OpenFile;
-        const Tool::Disk::Path_c program = dialog.run();
-        if (program.empty())
-            return true;
-        OsLib_c::remindStringCore(ExternalEditorKey, program);
-        vandrelEditor->updateExternalEditor();
+        askForFile(dialog, [this](const Tool::Disk::Path_c& program) {
+            if (program.empty())
+                return;
+            OsLib_c::remindStringCore(ExternalEditorKey, program);
+            if (vandrelEditor != nullptr)
+                vandrelEditor->updateExternalEditor();
+        });
         return true;
     }
     case VandrelCmd::QuickSampleFolder:
-        if (quickFolder.empty() && !OsLib_c::recallPathCore(QuickDirKey, &quickFolder))
-            setupQuickDir();
-        vandrelEditor->goToQuickDir(value != 0);
+    case VandrelCmd::SetupQuickSampleFolder: {
+        const bool pads = value != 0;
+        const auto show = [this, pads] {
+            if (vandrelEditor != nullptr)
+                vandrelEditor->goToQuickDir(pads);
+        };
+        // The quick folder button shows the folder it has, or first asks
+        // for one; the other button always asks.
+        if (command == VandrelCmd::QuickSampleFolder &&
+            (!quickFolder.empty() || OsLib_c::recallPathCore(QuickDirKey, &quickFolder)))
+            show();
+        else
+            askForQuickDir(show);
         return true;
-    case VandrelCmd::SetupQuickSampleFolder:
-        if (setupQuickDir())
-            vandrelEditor->goToQuickDir(value != 0);
-        return true;
+    }
     default:
         return false;
     }

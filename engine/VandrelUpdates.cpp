@@ -116,7 +116,10 @@ void Vandrel_c::ProductSpecificUpdate(int entry, PSUData_i* data) {
     } else if (const auto* drop = dynamic_cast<const DraggedFilePath_c*>(data)) {
         if (drop->sourceName.compare(DraggedFilePath_c::LayerDropArea, false) == 0)
             dropOnLayerRow(*drop);
-        else if (drop->sourceName.compare(DraggedFilePath_c::LoopSampleDisplay, false) == 0)
+        else if (drop->sourceName.compare(DraggedFilePath_c::SampleDisplay, false) == 0 &&
+                 drop->targetEntry >= VandrelId::DisplaySets && drop->targetEntry < VandrelId::LoopDisplaySets)
+            dropOnPadDisplay(*drop);
+        else if (drop->sourceName.compare(DraggedFilePath_c::SampleDisplay, false) == 0)
             dropOnLoopDisplay(*drop);
     } else if (const auto* pad = dynamic_cast<const GUI::LibrarianPadEvent*>(data)) {
         padLibrarianEvent(*pad);
@@ -208,6 +211,24 @@ void Vandrel_c::dropOnLayerRow(const DraggedFilePath_c& drop) {
     if (any) {
         updatePadAttributes(pad);
         updateEditor();
+    }
+}
+
+void Vandrel_c::dropOnPadDisplay(const DraggedFilePath_c& drop) {
+    const int pad = getEditIns();
+    // The layer the display shows, as its row's commands take it.
+    const int layer = getParaVal(VandrelId::SDSample);
+    if (!validInstrument(pad) || !WaveRAM2_c::validLayer(layer))
+        return;
+    for (const Tool::Disk::Path_c& file : drop.files) {
+        if (!sampleMemory.isExtSupported(file.getExt()))
+            continue;
+        sampleMemory.setParaPath(pad, WaveRAM2_c::layerPara(layer, WaveRAM2_c::CmdLoadFilename), file);
+        updatePadAttributes(pad);
+        // The display's scroll bar follows the new sample's length.
+        setSliderSize(pad);
+        updateEditor();
+        return;
     }
 }
 

@@ -595,6 +595,9 @@ public:
     // Asks for the quick sample folder and keeps it under "QDVQuickDir";
     // false when cancelled.
     bool setupQuickDir();
+    // The same without keeping the host waiting: `whenSet` runs once a
+    // folder was chosen and kept (Synth::askForFile).
+    void askForQuickDir(std::function<void()> whenSet);
     // The external sample editor program ("QDVExEditor"), or empty.
     Tool::Disk::Path_c getExternalEditor() const;
     // Starts the external editor with the sample's absolute path as its one
@@ -788,6 +791,10 @@ private:
     void takeSamplesInfo(const InstrumentSamplesInfo_c& info);
     void previewSample(const Tool::Disk::Path_c& file);
     void dropOnLayerRow(const DraggedFilePath_c& drop);
+    // Files dropped on the pad page's sample display: the first file of a
+    // supported type goes into the layer the display shows; a drop without
+    // one changes nothing.
+    void dropOnPadDisplay(const DraggedFilePath_c& drop);
     void padLibrarianEvent(const GUI::LibrarianPadEvent& event);
     void midiLibrarianEvent(const GUI::LibrarianMidiEvent& event);
     // The groove plays the file and takes the item's name, style and tempo.

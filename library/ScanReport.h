@@ -65,7 +65,8 @@ public:
     // entries that are no files. Empty when empty().
     std::string text() const;
     // Shows text() in one message box (nothing when empty) and forgets
-    // everything.
+    // everything. A scan runs when the instance starts, before any window:
+    // the box then also waits for the first editor window of the process.
     void tell();
 
 private:

@@ -60,16 +60,21 @@ void ModuleManager_c::handlePartFileIO(Part_c* part, int set, int mode, const ch
         // asks first.
         engine->checkRegForModPath(name);
         dialog.mode = 0;
-        Tool::Disk::Path_c chosen = dialog.run();
-        importModule(part, chosen, set);
-        engine->updateEditor();
+        // Taken when the panel ends, into the part and set asked for.
+        engine->askForFile(dialog, [this, part, set](const Tool::Disk::Path_c& chosen) {
+            Tool::Disk::Path_c file = chosen;
+            importModule(part, file, set);
+            engine->updateEditor();
+        });
         break;
     }
     case ModeSave: {
         prepareDialog(name);
         dialog.mode = 1;
-        Tool::Disk::Path_c chosen = dialog.run();
-        exportModule(part, chosen, set);
+        engine->askForFile(dialog, [this, part, set](const Tool::Disk::Path_c& chosen) {
+            Tool::Disk::Path_c file = chosen;
+            exportModule(part, file, set);
+        });
         break;
     }
     case ModeCopyFirst:

@@ -56,10 +56,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 struct ChunkBlock_t;
+class FileDialog_c;
 class Instrument_c;
 class MIDIPlayer_c;
 class MemC_c;
@@ -651,10 +653,22 @@ public:
     virtual void mouseUpAllControls();
     // The pointer moved over an editor control that traces it (hook).
     virtual void tracedMouseOver(CControlKx*, VSTGUI::CPoint&) {}
-    // Deletes the attached editor (it closes its window first). Every
-    // engine calls it first in its destructor, so an editor never outlives
-    // the engine it shows.
+    // Deletes the attached editor (it closes its window first) and ends
+    // the file panels this instance asked for that are still up, their
+    // answers never taken. Every engine calls it first in its destructor,
+    // so neither an editor nor a panel's answer outlives the engine.
     void deleteEditor();
+    // Shows a file panel without keeping the host waiting where the
+    // responder can (an editor window on the screen) and runs `chosen`
+    // with the chosen path (empty when the user cancelled): before this
+    // returns where the responder waits, otherwise when the panel ends, at
+    // a pump of the run loop on the user-interface thread, inside this
+    // instance (its lock tried: while another thread holds it the answer
+    // waits for a later pump) with the GUI-busy counter raised. `chosen`
+    // never runs when the window the panel was shown for closed first, or
+    // this instance's editor went (deleteEditor); it must keep copies of
+    // what it needs, as the command that asked has long returned.
+    void askForFile(FileDialog_c& dialog, std::function<void(const Tool::Disk::Path_c&)> chosen);
 
     // The instance lock: one recursive lock per plug-in instance that keeps
     // the user-interface side of the engine and its editor to one thread at

@@ -508,14 +508,16 @@ void Synth::handleInstFileIO(int instrument, FileIO_t mode, const char* name) {
         dialog.mode = mode == FileIO_t::Load ? FileDialog_c::OpenFile : FileDialog_c::SaveFile;
         checkRegForModPath(name);
         setEditIns(instrument);
-        const Tool::Disk::Path_c chosen = dialog.run();
-        if (chosen.empty())
-            return;
-        if (mode == FileIO_t::Load) {
-            importPatch(instrument, chosen);
-        } else if (!exportPatch(instrument, chosen)) {
-            tellPresetSaveFailed(chosen);
-        }
+        // Taken when the panel ends; the instrument is the one asked for.
+        askForFile(dialog, [this, instrument, mode](const Tool::Disk::Path_c& chosen) {
+            if (chosen.empty())
+                return;
+            if (mode == FileIO_t::Load) {
+                importPatch(instrument, chosen);
+            } else if (!exportPatch(instrument, chosen)) {
+                tellPresetSaveFailed(chosen);
+            }
+        });
         return;
     }
     case FileIO_t::Copy: {

@@ -2,8 +2,10 @@
 #include "Source/Synth/Instrument_c.h"
 #include "Source/Synth/MIDIPlayer_c.h"
 #include "Source/Synth/Synth.h"
+#include "base/FileDialog_c.h"
 #include "base/FlushDenormals.h"
 #include "base/OsLib_c.h"
+#include "base/Responder_c.h"
 #include "base/RunLoop_c.h"
 #include "platform/vst2/AEffEditor.h"
 
@@ -472,6 +474,9 @@ void Synth::leaveInstance() {
 bool Synth::holdsInstance() const { return instanceOwner.load() == OsLib_c::getCurrentThreadID(); }
 
 void Synth::deleteEditor() {
+    // Before the lock: a panel's answer being handed on another thread
+    // only tries it, and ends before this goes on.
+    Responder_c::current().cancelDialogs(this);
     // The editor's destructor closes its window and lets the effect go.
     AEffEditor* e = editor;
     if (e == nullptr)
@@ -481,6 +486,23 @@ void Synth::deleteEditor() {
     editor = nullptr;
     synthEditor = nullptr;
     leaveInstance();
+}
+
+void Synth::askForFile(FileDialog_c& dialog, std::function<void(const Tool::Disk::Path_c&)> chosen) {
+    dialog.owner = this;
+    dialog.start([this, chosen](const Tool::Disk::Path_c& path) {
+        // Handed at a pump: another thread working on this instance has it
+        // handed again at a later one.
+        if (!tryEnterInstance())
+            return false;
+        {
+            Busy_c busy(guiBusy);
+            if (chosen)
+                chosen(path);
+        }
+        leaveInstance();
+        return true;
+    });
 }
 
 bool Synth::onAudioThread() const { return OsLib_c::getCurrentThreadID() == getAudioThreadId(); }

@@ -7,14 +7,19 @@
 // display passed; the wait serving its waiter; every program reaped.
 #include "base/ZenityResponder_c.h"
 
+#include "base/RunLoop_c.h"
+#include "base/tests/StandInScript.h"
+
 #include "tests/support/Descriptors.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,33 +44,12 @@ int lines(const std::string& text) {
 
 class Zenity : public testing::Test {
 protected:
-    void SetUp() override {
-        setenv("QDV_STANDIN_LOG", dir.file("log").c_str(), 1);
-        setenv("QDV_STANDIN_SCRIPT", dir.file("script").c_str(), 1);
-        responder.setProgram(QDV_DIALOG_STANDIN);
-    }
-    void TearDown() override {
-        unsetenv("QDV_STANDIN_LOG");
-        unsetenv("QDV_STANDIN_SCRIPT");
-    }
+    void SetUp() override { responder.setProgram(QDV_DIALOG_STANDIN); }
     // The stand-in's next answer: an action, then bytes on its output.
-    void answer(const std::string& action, const std::string& output = "") {
-        dir.write("script", action + "\n" + output);
-        ::unlink(dir.file("log").c_str());
-    }
+    void answer(const std::string& action, const std::string& output = "") { standIn.answer(action, output); }
     // What the stand-in was started with: the display, then its arguments.
-    std::vector<std::string> started() {
-        const std::string all = dir.read("log");
-        std::vector<std::string> out;
-        size_t start = 0;
-        for (size_t end; (end = all.find('\0', start)) != std::string::npos; start = end + 1)
-            out.push_back(all.substr(start, end - start));
-        return out;
-    }
-    std::vector<std::string> arguments() {
-        std::vector<std::string> all = started();
-        return all.empty() ? all : std::vector<std::string>(all.begin() + 1, all.end());
-    }
+    std::vector<std::string> started() { return standIn.startedWith(); }
+    std::vector<std::string> arguments() { return standIn.arguments(); }
     static MessageBox_t question(const std::string& heading = "Do you want to unload all pads ?") {
         MessageBox_t box;
         box.heading = heading;
@@ -76,6 +60,7 @@ protected:
     }
 
     qdvtest::TempDir dir;
+    dialogtest::StandInScript standIn{dir};
     ZenityResponder_c responder;
 };
 
@@ -118,9 +103,10 @@ TEST_F(Zenity, AQuestionIsShownWithItsHeadingTextAndButtons) {
     answer("exit 1", "");
     responder.setDisplay(":77");
     responder.showMessage(question());
+    // The question leads the body in bold, the box's title below it.
     EXPECT_EQ(started(), (std::vector<std::string>{"DISPLAY=:77", "--question", "--title=Do you want to unload all pads ?",
-                                                   "--text=Clear Pads", "--no-markup", "--ok-label=Yes",
-                                                   "--cancel-label=No"}));
+                                                   "--text=<b>Do you want to unload all pads ?</b>\n\nClear Pads",
+                                                   "--ok-label=Yes", "--cancel-label=No"}));
     // Three buttons: the middle one is an extra button, which answers with
     // its label.
     MessageBox_t three = question();
@@ -140,7 +126,7 @@ TEST_F(Zenity, MessagesAreInfoOrErrorAndGoToStandardErrorWhenTheyCannotBeShown) 
     answer("exit 0", "");
     EXPECT_EQ(responder.showMessage(box), 0);
     EXPECT_EQ(arguments(), (std::vector<std::string>{"--error", "--title=Kelvara QDV Error!",
-                                                     "--text=Could not save loop file.", "--no-markup",
+                                                     "--text=<b>Kelvara QDV Error!</b>\n\nCould not save loop file.",
                                                      "--ok-label=OK"}));
     box.heading = "Kelvara QDV";
     answer("exit 0", "");
@@ -166,6 +152,37 @@ TEST_F(Zenity, EveryTextIsOneArgumentThatNoShellReads) {
     EXPECT_EQ(args[1], "--title=" + heading);
     struct stat info {};
     EXPECT_NE(::stat(witness.c_str(), &info), 0) << "the heading ran as a command";
+}
+
+// zenity reads the body as markup after it has turned backslash escapes
+// into characters: every text comes through as the user wrote it, and
+// nothing in it can make the body markup that zenity refuses (a box that
+// shows nothing).
+TEST(ZenityMarkup, TheBodyShowsHeadingAndTextAsWritten) {
+    struct Case {
+        std::string heading;
+        std::string text;
+        std::string body;
+    } cases[] = {
+        {"Do you want to unload the loop ?", "Clear Loop", "<b>Do you want to unload the loop ?</b>\n\nClear Loop"},
+        {"Kelvara QDV", "", "<b>Kelvara QDV</b>"},
+        {"A <b>bold</b> & \"quoted\" 'name'", "x < y > z",
+         "<b>A &lt;b&gt;bold&lt;/b&gt; &amp; &quot;quoted&quot; &apos;name&apos;</b>\n\nx &lt; y &gt; z"},
+        {"C:\\new\\table", "\\n stays \\t too", "<b>C:\\\\new\\\\table</b>\n\n\\\\n stays \\\\t too"},
+        {"Two\nlines", "tab\there", "<b>Two\nlines</b>\n\ntab\there"},
+        {std::string("bell\x07 and \x1b escape"), "del\x7f", "<b>bell  and   escape</b>\n\ndel "},
+        {"caf\xe9", "\xc3\xa9t\xc3\xa9", "<b>caf\xc3\xa9</b>\n\n\xc3\xa9t\xc3\xa9"},
+    };
+    for (const Case& c : cases) {
+        MessageBox_t box;
+        box.heading = c.heading;
+        box.text = c.text;
+        box.buttons = {"Yes", "No"};
+        EXPECT_EQ(ZenityResponder_c::bodyOf(box), c.body) << c.heading;
+        const std::vector<std::string> args = ZenityResponder_c::messageArguments(box);
+        EXPECT_NE(std::find(args.begin(), args.end(), "--text=" + c.body), args.end()) << c.heading;
+        EXPECT_EQ(std::find(args.begin(), args.end(), "--no-markup"), args.end()) << c.heading;
+    }
 }
 
 TEST_F(Zenity, PanelsGetTheirFlagsFilterAndStartFolder) {
@@ -320,6 +337,165 @@ TEST_F(Zenity, TwentyQuestionsLeaveNoChildAndNoDescriptor) {
     }
     EXPECT_TRUE(noChildLeft());
     EXPECT_EQ(openDescriptors(), descriptors);
+}
+
+// Panels shown without waiting: the call returns while the program is up,
+// and the answer comes at a pump of the run loop once the program ended.
+
+// Pumps the run loop until the condition holds (ten seconds at most: the
+// stand-in ends in its own time).
+bool pumpUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 2000 && !condition(); ++i) {
+        RunLoop_c::pump();
+        ::usleep(5000);
+    }
+    return condition();
+}
+
+// What a caller of a panel that leaves it running gets.
+struct Answers {
+    std::vector<std::string> chosen;
+    int refusals = 0;  // answers to refuse before one is taken
+    PanelAnswer_t take() {
+        return [this](const std::string& path) {
+            if (refusals > 0) {
+                --refusals;
+                return false;
+            }
+            chosen.push_back(path);
+            return true;
+        };
+    }
+};
+
+TEST_F(Zenity, APanelShownWithoutWaitingAnswersWhenItsProgramEnds) {
+    const std::string chosenPath = dir.file("live.QD_V_Set");
+    const std::string ends = dir.file("user answered");
+    answer("await " + ends, chosenPath + "\n");
+    FileDialogRequest_t load;
+    load.title = "Load Performance Set";
+    load.allowedTypes = {"QD_V_Set"};
+    Answers got;
+    got.refusals = 1;  // its instance busy at the first pump after the end
+    const int shown = 7;
+    responder.startPanelFor(load, got.take(), &shown, ":77");
+    // Returned at once: the program is up, nothing answered yet.
+    EXPECT_EQ(responder.dialogsUp(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return !started().empty(); }));
+    EXPECT_EQ(started().front(), "DISPLAY=:77");
+    for (int i = 0; i < 5; ++i)
+        RunLoop_c::pump();
+    EXPECT_TRUE(got.chosen.empty()) << "answered before the user did";
+    dir.write("user answered", "");
+    ASSERT_TRUE(pumpUntil([&] { return !got.chosen.empty(); }));
+    EXPECT_EQ(got.chosen, std::vector<std::string>{chosenPath}) << "the refused answer came again, once";
+    EXPECT_EQ(got.refusals, 0);
+    EXPECT_EQ(responder.dialogsUp(), 0);
+    EXPECT_TRUE(noChildLeft());
+}
+
+// A panel whose window closed, or whose owner went, ends at once: its
+// program is killed and reaped, and its answer never comes, whatever the
+// program would have said.
+TEST_F(Zenity, APanelWhoseWindowOrOwnerWentNeverAnswers) {
+    const int window = 1, otherWindow = 2;
+    const int owner = 3, otherOwner = 4;
+    struct Case {
+        const char* what;
+        std::function<void(ZenityResponder_c&)> goAway;
+    } cases[] = {
+        {"window closed", [&](ZenityResponder_c& r) { r.cancelShownFor(&window); }},
+        {"owner gone", [&](ZenityResponder_c& r) { r.cancelDialogs(&owner); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string ends = dir.file("ends");
+        ::unlink(ends.c_str());
+        answer("await " + ends, "/tmp/chosen.QD_V_Set\n");
+        Answers got, other;
+        FileDialogRequest_t mine;
+        mine.owner = &owner;
+        FileDialogRequest_t theirs;
+        theirs.owner = &otherOwner;
+        responder.startPanelFor(mine, got.take(), &window, {});
+        responder.startPanelFor(theirs, other.take(), &otherWindow, {});
+        ASSERT_EQ(responder.dialogsUp(), 2);
+        c.goAway(responder);
+        EXPECT_EQ(responder.dialogsUp(), 1) << "only the panel that lost its window or owner ended";
+        dir.write("ends", "");
+        ASSERT_TRUE(pumpUntil([&] { return !other.chosen.empty(); }));
+        for (int i = 0; i < 5; ++i)
+            RunLoop_c::pump();
+        EXPECT_TRUE(got.chosen.empty());
+        EXPECT_EQ(other.chosen, std::vector<std::string>{"/tmp/chosen.QD_V_Set"});
+        EXPECT_TRUE(noChildLeft());
+    }
+}
+
+// One panel per window at a time: a second one asked for while the first is
+// up is answered as cancelled at once, and shows nothing.
+TEST_F(Zenity, ASecondPanelOfAWindowIsCancelledAtOnce) {
+    const std::string ends = dir.file("ends");
+    answer("await " + ends, "/tmp/first.QD_V_Set\n");
+    const int window = 1;
+    Answers first, second;
+    responder.startPanelFor(FileDialogRequest_t(), first.take(), &window, {});
+    responder.startPanelFor(FileDialogRequest_t(), second.take(), &window, {});
+    EXPECT_EQ(second.chosen, std::vector<std::string>{""});
+    EXPECT_EQ(responder.dialogsUp(), 1);
+    dir.write("ends", "");
+    ASSERT_TRUE(pumpUntil([&] { return !first.chosen.empty(); }));
+    EXPECT_EQ(first.chosen, std::vector<std::string>{"/tmp/first.QD_V_Set"});
+}
+
+// A save panel's name without the type, naming a file that exists: the
+// question comes after the panel, also without waiting, and the path only
+// with Replace.
+TEST_F(Zenity, TheReplaceQuestionOfASavePanelComesWithoutWaitingToo) {
+    dir.write("taken.QD_V_Set", "entries\n");
+    answer("exit 0", dir.file("taken") + "\n");
+    FileDialogRequest_t save;
+    save.mode = FileDialogRequest_t::Save;
+    save.allowedTypes = {"QD_V_Set"};
+    Answers got;
+    responder.startFileDialog(save, got.take());
+    ASSERT_TRUE(pumpUntil([&] { return !got.chosen.empty(); }));
+    EXPECT_EQ(got.chosen, std::vector<std::string>{dir.file("taken.QD_V_Set")});
+    ASSERT_FALSE(arguments().empty());
+    EXPECT_EQ(arguments().front(), "--question") << "the last program asked whether to replace the file";
+    // The stand-in says Cancel to everything: the panel answers nothing.
+    answer("exit 1", dir.file("taken") + "\n");
+    responder.startFileDialog(save, got.take());
+    ASSERT_TRUE(pumpUntil([&] { return got.chosen.size() == 2; }));
+    EXPECT_EQ(got.chosen.back(), "");
+}
+
+// A box with one button shown without waiting: the call returns with the
+// program started; one that cannot be shown goes to standard error at once.
+TEST_F(Zenity, AMessageShownWithoutWaitingLeavesNoChildBehind) {
+    MessageBox_t box;
+    box.heading = "Kelvara QDV Error!";
+    box.text = "1 line of the Librarian Pad cache file was damaged.";
+    box.buttons = {"OK"};
+    const std::string ends = dir.file("ends");
+    answer("await " + ends, "");
+    responder.startMessage(box, ":5");
+    EXPECT_EQ(responder.dialogsUp(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return !started().empty(); }));
+    EXPECT_EQ(started(), (std::vector<std::string>{"DISPLAY=:5", "--error", "--title=Kelvara QDV Error!",
+                                                   "--text=<b>Kelvara QDV Error!</b>\n\n" + box.text,
+                                                   "--ok-label=OK"}));
+    dir.write("ends", "");
+    ASSERT_TRUE(pumpUntil([&] { return responder.dialogsUp() == 0; }));
+    EXPECT_TRUE(noChildLeft());
+
+    ZenityResponder_c missing;
+    missing.setProgram(dir.file("gone"));
+    testing::internal::CaptureStderr();
+    missing.startMessage(box, {});
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Kelvara QDV Error!: " + box.text), std::string::npos) << said;
+    EXPECT_EQ(missing.dialogsUp(), 0);
 }
 
 TEST(ProgramRun, FindsProgramsAsExecvpDoes) {

@@ -4,11 +4,15 @@
 // of the edited pad in drop order (their "Filename" set), the row marked
 // while the drag is over it and unmarked after the drop; two folders and a
 // file dropped on the setup page's list of sample folders add the two
-// folders in drop order.
+// folders in drop order; the first sample among files dropped on the pad
+// page's waveform display loads into the layer it shows, and a drop with
+// no sample changes nothing.
+#include "editor/CSampleDisplayQD_c.h"
 #include "editor/SampleBrowserSetup_c.h"
 #include "editor/SampleDropArea.h"
 #include "editor/VandrelEditor_c.h"
 #include "editor/VandrelFrames.h"
+#include "engine/VandrelCmdCodes.h"
 #include "engine/VandrelIds.h"
 #include "engine/tests/EngineRig.h"
 #include "platform/gui/CFrame.h"
@@ -119,6 +123,64 @@ TEST_F(VandrelDropWindow, FilesDroppedOnRowTwosNameLoadItsLayers) {
     EXPECT_EQ(layerFile(4), "");
     EXPECT_TRUE(idleUntil([&] { return !area->isMarked(); })) << "the drag's leave takes the mark away";
     EXPECT_NE(std::string(area->getDispText().c_str()).find("kick one"), std::string::npos);
+}
+
+// The pad page's waveform display takes files as the row of the layer it
+// shows would: the first file of a type the sample memory reads loads into
+// that layer; a drop without one changes nothing.
+TEST_F(VandrelDropWindow, AFileDroppedOnThePadsWaveformLoadsIntoTheShownLayer) {
+    QDV_NEED_DISPLAY(server);
+    const std::string shown = dir.file("shown.wav"), next = dir.file("next.wav");
+    for (const std::string& f : {shown, next})
+        sampletest::writeWav(f, 2000, 1, 44100, sampletest::sine100);
+    const std::string notes = dir.file("notes.txt"), picture = dir.file("cover.png");
+    dir.write("notes.txt", "not a sample");
+    dir.write("cover.png", "not a sample either");
+    Vandrel_c& e = *rig.engine;
+    const int pad = e.getEditIns();
+    e.getSampleMemory().setParaPath(pad, WaveRAM2_c::layerPara(2, WaveRAM2_c::CmdLoadFilename),
+                                    Tool::Disk::Path_c(shown));
+    ASSERT_EQ(layerFile(2), shown);
+
+    ERect* r = nullptr;
+    ASSERT_TRUE(editor->getRect(&r));
+    const xcb_window_t host = server.topLevel(0, 0, r->right - r->left, r->bottom - r->top);
+    ASSERT_TRUE(editor->open(windowHandle(host)));
+    // Layer 2 on the waveform page, asked for once the window is up.
+    editor->idle();
+    e.processGUICmd(VandrelCmd::ShowLayer, -1, 2, nullptr);
+    editor->idle();
+    ASSERT_EQ(e.getParaVal(VandrelId::SDSample), 2);
+    ASSERT_TRUE(editor->getExchFrame(VandrelFrame::SampleDisplay)->isAttached(editor->getFrame()))
+        << "the waveform page is shown";
+    CControlKx* display = editor->getEditRecord(VandrelId::DisplaySets).control;
+    ASSERT_NE(dynamic_cast<CSampleDisplayQD_c*>(display), nullptr);
+    CPoint middle((display->getViewSize().left + display->getViewSize().right) / 2,
+                  (display->getViewSize().top + display->getViewSize().bottom) / 2);
+    display->localToFrame(middle);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        std::string layer2;
+    } cases[] = {
+        {"no sample among the files", {notes, picture}, shown},
+        {"a sample after a file of no sample type", {notes, next, shown}, next},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"source", std::to_string(int(middle.x)), std::to_string(int(middle.y))};
+        for (const std::string& f : c.files)
+            args.push_back(fileUriOfPath(f));
+        Peer source(args);
+        ASSERT_TRUE(idleUntil([&] { return source.status() >= 0; })) << source.said();
+        EXPECT_EQ(source.status(), 0) << source.said();
+        EXPECT_EQ(layerFile(2), c.layer2);
+        for (const int other : {0, 1, 3})
+            EXPECT_EQ(layerFile(other), "") << "layer " << other;
+        EXPECT_EQ(e.getParaVal(VandrelId::SDSample), 2);
+    }
+    editor->idle();
 }
 
 TEST_F(VandrelDropWindow, FoldersDroppedOnTheSetupPagesFolderListAreAdded) {

@@ -1,16 +1,22 @@
-// Program files (".fxp"), accepted identifiers and program copy and paste.
+// Program files (".fxp"), accepted identifiers, program copy and paste, and
+// the program panels of an instrument's file menu.
 
 #include "Source/Synth/ProgramFile_c.h"
 #include "Source/Synth/tests/ChunkTestSupport.h"
 
+#include "base/ScriptedResponder_c.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace chunktest;
 
@@ -200,6 +206,72 @@ TEST_F(ProgramFile, CopyAndPasteMoveTheProgramNamedByProgram) {
     EXPECT_EQ(other.setA()->getParaVal(1, StoreModule::pLevel), engine.setA()->getParaVal(2, StoreModule::pLevel));
     EXPECT_EQ(other.getEditIns(), 1);
     EXPECT_EQ(other.setA()->getParaVal(0, StoreModule::pLevel), 0);
+}
+
+// A responder that keeps a panel up until the test answers it, as one with
+// windows on the screen does.
+class HeldPanels : public ScriptedResponder_c {
+public:
+    void startFileDialog(const FileDialogRequest_t& request, PanelAnswer_t answer) override {
+        shown.push_back(request);
+        up.push_back({request.owner, std::move(answer)});
+    }
+    void cancelDialogs(const void* owner) override {
+        cancelled.push_back(owner);
+        std::erase_if(up, [owner](const Up& p) { return p.owner == owner; });
+    }
+    struct Up {
+        const void* owner;
+        PanelAnswer_t answer;
+    };
+    std::vector<FileDialogRequest_t> shown;
+    std::vector<Up> up;
+    std::vector<const void*> cancelled;
+};
+
+// The program panel of an instrument's file menu returns at once; its
+// answer is taken inside the instance when the panel ends (handed again
+// later while another thread works on the instance), into the instrument
+// asked for; an instance that goes ends its panels first.
+TEST_F(ProgramFile, AProgramPanelIsTakenWhenItEndsAndEndsWithItsInstance) {
+    const std::string path = file("Pad.fxp");
+    ASSERT_TRUE(engine.exportPatch(0, Tool::Disk::Path_c(path)));
+    HeldPanels panels;
+    ScopedResponder_c use(panels);
+    auto other = std::make_unique<ChunkEngine>();
+    other->setSampleRate(44100.0f);
+    other->handleInstFileIO(3, Synth::FileIO_t::Load, "DrumPad");
+    ASSERT_EQ(panels.up.size(), 1u);
+    EXPECT_EQ(panels.shown.back().owner, static_cast<const void*>(static_cast<Synth*>(other.get())));
+    other->setEditIns(1);
+    EXPECT_EQ(other->setA()->getParaVal(3, StoreModule::pLevel), 0) << "loaded before the panel ended";
+
+    // Another thread works on the instance: the answer waits.
+    std::atomic<bool> holding{false}, release{false};
+    std::thread worker([&] {
+        other->enterInstance();
+        holding = true;
+        while (!release)
+            std::this_thread::yield();
+        other->leaveInstance();
+    });
+    while (!holding)
+        std::this_thread::yield();
+    EXPECT_FALSE(panels.up.front().answer(path));
+    release = true;
+    worker.join();
+    EXPECT_EQ(other->setA()->getParaVal(3, StoreModule::pLevel), 0);
+    EXPECT_TRUE(panels.up.front().answer(path));
+    EXPECT_EQ(other->setA()->getParaVal(3, StoreModule::pLevel), engine.setA()->getParaVal(0, StoreModule::pLevel));
+    EXPECT_EQ(other->getGuiBusy(), 0);
+
+    // A panel still up when the instance goes is ended with it.
+    other->handleInstFileIO(2, Synth::FileIO_t::Save, "DrumPad");
+    ASSERT_EQ(panels.up.size(), 2u);
+    const void* gone = static_cast<const void*>(static_cast<Synth*>(other.get()));
+    other.reset();
+    EXPECT_NE(std::find(panels.cancelled.begin(), panels.cancelled.end(), gone), panels.cancelled.end());
+    EXPECT_TRUE(panels.up.empty());
 }
 
 } // namespace

@@ -39,6 +39,10 @@ constexpr uint32_t WindowEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTO
                                   XCB_EVENT_MASK_FOCUS_CHANGE;
 constexpr uint32_t KeyEvents = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
 
+// Window trees are walked no deeper than this (a loop in a broken tree
+// ends).
+constexpr int MaxTreeDepth = 64;
+
 // X event codes beyond the core set that matter here.
 constexpr uint8_t X11ErrorResponse = 0;
 constexpr uint8_t X11EventCodeMask = 0x7F;  // the top bit marks events sent by clients
@@ -122,6 +126,14 @@ private:
     void takeKeyboard();
     void giveKeyboardBack();
     void selectKeys(bool on);
+    // Where the keyboard goes back to: the window that had it while it is
+    // viewable, else the host's top-level window, else the window that one
+    // is transient for, else the pointer's window (PointerRoot).
+    xcb_window_t keyboardHome();
+    bool canFocus(xcb_window_t w);
+    xcb_window_t parentOf(xcb_window_t w);
+    // The window is ours or inside ours.
+    bool withinOurs(xcb_window_t w);
 
     // Pop-ups.
     MenuLevel* levelOf(xcb_window_t window);
@@ -406,6 +418,15 @@ void X11Frame::processEvents(CFrame& frame) {
         complain("the connection to the X server broke; the window shows nothing more");
         return;
     }
+    // A panel asked for by what the events do belongs to this window.
+    struct Acting_t {
+        X11WindowResponder& responder = X11WindowResponder::instance();
+        X11Window_i* before;
+        explicit Acting_t(X11Window_i* self) : before(responder.setActing(self)) {}
+        ~Acting_t() { responder.setActing(before); }
+        Acting_t(const Acting_t&) = delete;
+        Acting_t& operator=(const Acting_t&) = delete;
+    } acting(this);
     // What came while a dialog waited goes first, in its order.
     std::vector<xcb_generic_event_t*> waiting;
     waiting.swap(deferred);
@@ -425,6 +446,10 @@ void X11Frame::processEvents(CFrame& frame) {
     }
     if (dropTarget)
         dropTarget->endOfPass();
+    // A host closes its plug-in window by hiding it, the editor left open:
+    // the panels of this window end then.
+    if (X11WindowResponder::instance().hasDialogs(this) && !canFocus(window))
+        X11WindowResponder::instance().hidden(this);
 }
 
 void X11Frame::takeExpose(const xcb_expose_event_t& e) {
@@ -625,21 +650,78 @@ void X11Frame::takeKeyboard() {
     xcb_flush(connection);
 }
 
+bool X11Frame::canFocus(xcb_window_t w) {
+    if (w == XCB_NONE || w == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return false;
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, w), nullptr);
+    const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return viewable;
+}
+
+xcb_window_t X11Frame::parentOf(xcb_window_t w) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, w), nullptr);
+    const xcb_window_t parent = tree ? tree->parent : xcb_window_t(XCB_NONE);
+    std::free(tree);
+    return parent;
+}
+
+bool X11Frame::withinOurs(xcb_window_t w) {
+    for (int depth = 0; w != XCB_NONE && w != screen->root && depth < MaxTreeDepth; ++depth, w = parentOf(w))
+        if (w == window)
+            return true;
+    return false;
+}
+
+xcb_window_t X11Frame::keyboardHome() {
+    // The window that had it, while it is there to take it.
+    if (previousFocus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return previousFocus;
+    if (previousFocus != screen->root && !withinOurs(previousFocus) && canFocus(previousFocus))
+        return previousFocus;
+    // Else the host's top-level window, or, while that one is hidden (a
+    // plug-in window the host closed), the window it stands over.
+    xcb_window_t top = hostWindow;
+    for (int depth = 0; depth < MaxTreeDepth; ++depth) {
+        const xcb_window_t parent = parentOf(top);
+        if (parent == XCB_NONE || parent == screen->root)
+            break;
+        top = parent;
+    }
+    if (canFocus(top))
+        return top;
+    xcb_get_property_reply_t* owner = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, top, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    xcb_window_t stands = XCB_NONE;
+    if (owner && owner->type == XCB_ATOM_WINDOW && owner->format == 32 && xcb_get_property_value_length(owner) >= 4)
+        std::memcpy(&stands, xcb_get_property_value(owner), sizeof stands);
+    std::free(owner);
+    if (canFocus(stands))
+        return stands;
+    // Keys follow the pointer then, to whatever window is under it.
+    return XCB_INPUT_FOCUS_POINTER_ROOT;
+}
+
 void X11Frame::giveKeyboardBack() {
     holdsKeyboard = false;
     selectKeys(false);
-    // Only a focus still ours goes back: one the user moved elsewhere stays.
+    // A focus the user moved to another window stays there. One still
+    // ours, or one left nowhere (none, the root, a window hidden or gone:
+    // the host closed the window that held ours) goes back.
     xcb_get_input_focus_reply_t* now = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
-    const bool ours = now && now->focus == window;
+    const xcb_window_t focus = now ? now->focus : xcb_window_t(XCB_NONE);
     std::free(now);
-    if (ours && previousFocus != window) {
-        // The window that had it may be gone meanwhile: the focus then goes
-        // to the host's window that holds ours.
-        const xcb_void_cookie_t cookie =
-            xcb_set_input_focus_checked(connection, previousRevert, previousFocus, XCB_CURRENT_TIME);
+    const bool lost = focus != XCB_INPUT_FOCUS_POINTER_ROOT &&
+                      (focus == XCB_NONE || focus == screen->root || withinOurs(focus) || !canFocus(focus));
+    if (lost) {
+        const xcb_window_t home = keyboardHome();
+        const uint8_t revert = home == previousFocus ? previousRevert : uint8_t(XCB_INPUT_FOCUS_PARENT);
+        const xcb_void_cookie_t cookie = xcb_set_input_focus_checked(connection, revert, home, XCB_CURRENT_TIME);
+        // Gone between the look and the request: the keys follow the pointer.
         if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
             std::free(error);
-            xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, hostWindow, XCB_CURRENT_TIME);
+            xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
         }
     }
     xcb_flush(connection);

@@ -17,9 +17,12 @@
 //   (the host may hand them to the editor through effEditKeyDown). Only
 //   while a text field edits (CView::editsText) does the window select keys
 //   and take the focus; at the end of the edit (Return, Escape, a click
-//   elsewhere) it gives the focus back to the window that had it. Keys the
-//   field leaves go to the editor's key handling, as a host's would. When
-//   the window loses the focus meanwhile, the field loses its focus.
+//   elsewhere, the window closed or hidden) it gives the focus back to the
+//   window that had it, when that one is still there and shown, else to
+//   the host's top-level window (or, while the host hides that one, to the
+//   window it is transient for), never leaving it nowhere. Keys the field
+//   leaves go to the editor's key handling, as a host's would. When the
+//   window loses the focus meanwhile, the field loses its focus.
 // - Pop-up menus are override-redirect windows with the pointer and the
 //   keyboard grabbed while they are up; they stay up across idles and the
 //   choice reaches the frame at the idle that sees it. Escape, a press

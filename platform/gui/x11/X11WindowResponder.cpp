@@ -22,28 +22,54 @@ X11WindowResponder::~X11WindowResponder() {
 X11WindowResponder::X11WindowResponder() { zenity.setWaiter(this); }
 
 void X11WindowResponder::opened(X11Window_i* window) {
-    std::lock_guard<std::mutex> hold(mutex);
-    if (std::find(windows.begin(), windows.end(), window) != windows.end())
-        return;
-    windows.push_back(window);
-    if (windows.size() == 1)
-        previous = Responder_c::install(this);
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        if (std::find(windows.begin(), windows.end(), window) != windows.end())
+            return;
+        windows.push_back(window);
+        if (windows.size() == 1)
+            previous = Responder_c::install(this);
+    }
+    // What no window could show before is shown now, without keeping the
+    // host's open waiting.
+    for (const MessageBox_t& box : Responder_c::takeKeptMessages())
+        zenity.startMessage(box, window->displayName());
 }
 
 void X11WindowResponder::closed(X11Window_i* window) {
-    std::lock_guard<std::mutex> hold(mutex);
-    const auto it = std::find(windows.begin(), windows.end(), window);
-    if (it == windows.end())
-        return;
-    windows.erase(it);
-    if (!windows.empty())
-        return;
-    // Put back only while still installed: a responder installed over this
-    // one (a test's, say) stays, and puts this one back when it goes, when
-    // this one forwards everything.
-    if (&Responder_c::current() == this)
-        Responder_c::install(previous);
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        const auto it = std::find(windows.begin(), windows.end(), window);
+        if (it == windows.end())
+            return;
+        windows.erase(it);
+        if (acting == window)
+            acting = nullptr;
+        // Put back only while still installed: a responder installed over
+        // this one (a test's, say) stays, and puts this one back when it
+        // goes, when this one forwards everything.
+        if (windows.empty() && &Responder_c::current() == this)
+            Responder_c::install(previous);
+    }
+    // Its panels close with it; their answers never come.
+    zenity.cancelShownFor(window);
 }
+
+X11Window_i* X11WindowResponder::setActing(X11Window_i* window) {
+    std::lock_guard<std::mutex> hold(mutex);
+    X11Window_i* before = acting;
+    acting = window;
+    return before;
+}
+
+X11Window_i* X11WindowResponder::dialogWindow() const {
+    std::lock_guard<std::mutex> hold(mutex);
+    if (acting && std::find(windows.begin(), windows.end(), acting) != windows.end())
+        return acting;
+    return windows.empty() ? nullptr : windows.front();
+}
+
+bool X11WindowResponder::showsUser() const { return openWindows() > 0 || replaced().showsUser(); }
 
 int X11WindowResponder::openWindows() const {
     std::lock_guard<std::mutex> hold(mutex);
@@ -72,8 +98,33 @@ void X11WindowResponder::prepareDialog() {
 int X11WindowResponder::showMessage(const MessageBox_t& box) {
     if (openWindows() == 0)
         return replaced().showMessage(box);
+    // Nobody waits for the answer of a box with one button.
+    if (box.buttons.size() <= 1) {
+        if (X11Window_i* window = dialogWindow()) {
+            zenity.startMessage(box, window->displayName());
+            return 0;
+        }
+    }
     prepareDialog();
     return zenity.showMessage(box);
+}
+
+void X11WindowResponder::startFileDialog(const FileDialogRequest_t& request, PanelAnswer_t answer) {
+    X11Window_i* window = dialogWindow();
+    if (!window) {
+        replaced().startFileDialog(request, std::move(answer));
+        return;
+    }
+    // A menu or a drag of the window lets the pointer and keyboard go.
+    window->beforeDialog();
+    zenity.startPanelFor(request, std::move(answer), window, window->displayName());
+}
+
+void X11WindowResponder::cancelDialogs(const void* owner) {
+    zenity.cancelDialogs(owner);
+    Responder_c& other = replaced();
+    if (&other != this)
+        other.cancelDialogs(owner);
 }
 
 std::string X11WindowResponder::runFileDialog(const FileDialogRequest_t& request) {

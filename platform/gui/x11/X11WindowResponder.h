@@ -5,11 +5,22 @@
 // over it meanwhile, which then stays).
 //
 // - Boxes, questions and file panels are shown by zenity
-//   (ZenityResponder_c) on the editor's display. The call waits on the
+//   (ZenityResponder_c) on the editor's display.
+// - File panels asked for without waiting (startFileDialog) and boxes with
+//   one button leave the host running: the call returns at once, the host
+//   and the editor go on, and a panel's answer is handed over at a pump of
+//   the run loop after the user answered. A panel belongs to the window
+//   whose events were being handled when it was asked for (else to the
+//   first window open) and ends unanswered when that window closes or is
+//   hidden; one panel per window at a time.
+// - Questions, and panels asked for by a caller that waits, wait on the
 //   calling thread as a modal dialog does; meanwhile every open editor
 //   window draws again what is uncovered (from its picture as it stands),
 //   and nothing else of the editor or the host runs: input to the windows
 //   is dropped, other events wait for the next idle.
+// - Messages kept while no window could show them
+//   (Responder_c::tellKeepingForWindow) are shown when the next window
+//   opens, once.
 // - A file drag asked for from a view of one of those windows (the
 //   request's view is the view's frame) runs as an XDND drag of the file's
 //   URI from that window; any other drag goes on to the replaced responder
@@ -63,10 +74,23 @@ public:
     Responder_c& replaced() const;
     // The dialog program started in zenity's place (tests name a stand-in).
     void setDialogProgram(const std::string& program);
+    // The window whose events are being handled (null: none): dialogs
+    // asked for meanwhile belong to it. Gives the one it replaces.
+    X11Window_i* setActing(X11Window_i* window);
+    // A window has dialogs up that it ends when it is closed or hidden.
+    bool hasDialogs(X11Window_i* window) const { return zenity.dialogsShownFor(window) > 0; }
+    // The window was hidden (a host closes its plug-in window by hiding
+    // it): its panels end as when it closes.
+    void hidden(X11Window_i* window) { zenity.cancelShownFor(window); }
+    // Dialogs up that leave the host running.
+    int dialogsUp() const { return zenity.dialogsUp(); }
 
     int showMessage(const MessageBox_t& box) override;
     std::string runFileDialog(const FileDialogRequest_t& request) override;
     bool startDrag(const DragRequest_t& request) override;
+    void startFileDialog(const FileDialogRequest_t& request, PanelAnswer_t answer) override;
+    void cancelDialogs(const void* owner) override;
+    bool showsUser() const override;
 
 private:
     X11WindowResponder();
@@ -76,9 +100,13 @@ private:
     // The dialogs go to the display of the first window; the windows let
     // the pointer and the keyboard go.
     void prepareDialog();
+    // The window a dialog asked for now belongs to: the acting one, else
+    // the first; null when none is open.
+    X11Window_i* dialogWindow() const;
 
     mutable std::mutex mutex;
     std::vector<X11Window_i*> windows;
+    X11Window_i* acting = nullptr;
     Responder_c* previous = nullptr;
     DefaultResponder_c fallback;
     ZenityResponder_c zenity;

@@ -2,10 +2,11 @@
 // the frame's size whose pixels after the first idle are the frame's
 // headless picture; clicks, the wheel and keys reach the views at the next
 // idle; a click leaves the keyboard with the host unless it starts a text
-// edit, which takes it until Return or Escape; pop-up menus stay up
-// across idles and give their choice, or go on Escape and a press outside;
-// a bad window id or no display leaves nothing behind; open and close
-// leave no windows or descriptors behind.
+// edit, which takes it until Return or Escape, and a window closed or
+// hidden during the edit leaves it on a window that is there; pop-up menus
+// stay up across idles and give their choice, or go on Escape and a press
+// outside; a bad window id or no display leaves nothing behind; open and
+// close leave no windows or descriptors behind.
 #include "platform/gui/CFrame.h"
 #include "platform/gui/COptionMenu.h"
 #include "platform/gui/CTextEdit.h"
@@ -21,6 +22,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -225,6 +227,66 @@ TEST_F(X11Keyboard, ATextFieldTakesTheKeyboardForItsEditAndGivesItBackAtReturnOr
     }
     EXPECT_EQ(listener.reports.size(), 1u) << "Return committed once, Escape kept the text";
     frame->forget();
+}
+
+// Where the keyboard goes when the window goes away during an edit: never
+// nowhere. The host's plug-in window stands over its main window
+// (WM_TRANSIENT_FOR), as hosts' plug-in windows do; a host closes it by
+// hiding it (the editor left open) or by closing the editor.
+TEST_F(X11Keyboard, AWindowClosedDuringAnEditLeavesTheKeyboardOnAWindowThatIsThere) {
+    QDV_NEED_DISPLAY(server);
+    enum Home { HostWindow, MainWindow };
+    struct Case {
+        const char* what;
+        bool focusOnOther;  // the keyboard came from a window of its own
+        std::function<void(CFrame*, xcb_window_t other)> closing;
+        Home home;
+    } cases[] = {
+        {"the editor closed", false, [](CFrame* f, xcb_window_t) { f->forget(); }, HostWindow},
+        {"the window that had the keyboard destroyed, then the editor closed", true,
+         [&](CFrame* f, xcb_window_t other) {
+             xcb_destroy_window(server.connection(), other);
+             server.sync();
+             f->forget();
+         },
+         HostWindow},
+        {"the host hid its window",
+         false,
+         [&](CFrame* f, xcb_window_t) {
+             xcb_unmap_window(server.connection(), host);
+             server.sync();
+             idleUntil(f, [&] { return focus() != child(); });
+             for (int i = 0; i < 5; ++i)
+                 idleUntil(f, [] { return true; });
+             f->forget();
+         },
+         MainWindow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const xcb_window_t main = server.topLevel(400, 300, 200, 100);
+        CFrame* frame = openFrame();
+        xcb_change_property(server.connection(), XCB_PROP_MODE_REPLACE, host, XCB_ATOM_WM_TRANSIENT_FOR,
+                            XCB_ATOM_WINDOW, 32, 1, &main);
+        ProbeListener listener;
+        auto* field = new CTextEdit(CRect(10, 60, 200, 84), &listener, 7, "Kit");
+        frame->addView(field);
+        frame->idle();
+        hostHasTheKeyboard();
+        xcb_window_t other = XCB_NONE;
+        if (c.focusOnOther) {
+            other = server.topLevel(700, 300, 100, 100);
+            xcb_set_input_focus(server.connection(), XCB_INPUT_FOCUS_PARENT, other, XCB_CURRENT_TIME);
+            server.sync();
+        }
+        server.click(child(), 50, 70);
+        ASSERT_TRUE(idleUntil(frame, [&] { return field->isEditing(); }));
+        ASSERT_EQ(focus(), child()) << "the edit has the keyboard";
+        c.closing(frame, other);
+        server.sync();
+        EXPECT_EQ(focus(), c.home == HostWindow ? host : main);
+        EXPECT_NE(focus(), xcb_window_t(XCB_NONE)) << "the keyboard was left nowhere";
+    }
 }
 
 class MenuListener : public CControlListener {

@@ -1,0 +1,63 @@
+#pragma once
+// The dialog stand-in of the tests (qdv-dialog-standin, DialogStandIn.cpp)
+// as a test drives it: its script and log in a folder of the test's, named
+// to it through the environment for the object's life; the next answer
+// scripted; what it was last started with read back.
+
+#include "tests/support/TempDir.h"
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace dialogtest {
+
+class StandInScript {
+public:
+    explicit StandInScript(const qdvtest::TempDir& folder) : dir(folder) {
+        setenv("QDV_STANDIN_LOG", dir.file("log").c_str(), 1);
+        setenv("QDV_STANDIN_SCRIPT", dir.file("script").c_str(), 1);
+    }
+    ~StandInScript() {
+        unsetenv("QDV_STANDIN_LOG");
+        unsetenv("QDV_STANDIN_SCRIPT");
+    }
+    StandInScript(const StandInScript&) = delete;
+    StandInScript& operator=(const StandInScript&) = delete;
+
+    // The next answer: an action, then the bytes it writes on its output;
+    // the log of the last start is forgotten.
+    void answer(const std::string& action, const std::string& output = "") const {
+        dir.write("script", action + "\n" + output);
+        ::unlink(dir.file("log").c_str());
+    }
+    // It was started since the last answer was scripted.
+    bool started() const {
+        struct stat info {};
+        return ::stat(dir.file("log").c_str(), &info) == 0;
+    }
+    // What it was started with: "DISPLAY=" and the display, then its
+    // arguments; empty when it was not started.
+    std::vector<std::string> startedWith() const {
+        std::vector<std::string> out;
+        if (!started())
+            return out;
+        const std::string all = dir.read("log");
+        size_t start = 0;
+        for (size_t end; (end = all.find('\0', start)) != std::string::npos; start = end + 1)
+            out.push_back(all.substr(start, end - start));
+        return out;
+    }
+    // Its arguments alone.
+    std::vector<std::string> arguments() const {
+        std::vector<std::string> all = startedWith();
+        return all.empty() ? all : std::vector<std::string>(all.begin() + 1, all.end());
+    }
+
+private:
+    const qdvtest::TempDir& dir;
+};
+
+} // namespace dialogtest
