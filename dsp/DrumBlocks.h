@@ -265,9 +265,9 @@ struct SweptTone_c {
 };
 
 // The noise filter of the snare and the hats: two one-pole lowpasses and a
-// resonant stage whose coefficient g moves with a noise envelope e between
-// c0 and c0 + dc, upwards, or downwards for a negative depth; a lower g
-// opens the stage's gain.
+// resonant stage with one coefficient g = c0 + dc e, which follows a noise
+// envelope e (c0 + dc (1 - e) for a negative depth); a lower g raises the
+// stage's gain.
 struct NoiseFilter_c {
     float resonance = 0.0f;
     float depth = 0.0f;
