@@ -49,8 +49,8 @@ private:
     float oscStep = 0.0f;
     drum::DecayingNoise_c noise; // its gain is gN
     uint32_t noiseSeed = 0;
-    float noiseFreq = 0.0f;    // fN
-    float envRange = 0.0f;     // dF
+    float noiseFreq = 0.0f; // fN
+    float envRange = 0.0f;  // dF
     float damping = 1.0f;
     float compensation = 1.0f;
     float ring = 0.0f; // K
