@@ -73,7 +73,8 @@ void HatOpen1_c::modulateOTO() {
         setUpFilter(pitchFactor * renderRow[NFltCutoff].getReal());
 }
 
-float HatOpen1_c::getNoiseSample() {
+// In line: the block loop runs it for every frame.
+inline float HatOpen1_c::getNoiseSample() {
     const float x = noise.next();
     noiseLevel += noiseStep;
     float e = 1.0f;
