@@ -34,8 +34,9 @@ public:
     uint32_t getFrameCounter() const { return frameCounter; }
 
 protected:
-    // Binds fade pair 0 or 1 after construction, for envelope members the
-    // constructor's initialiser list cannot reach yet.
+    // Binds fade pair 0 or 1 after construction, for the members of a
+    // model's building blocks, which the constructor's initialiser list
+    // cannot reach before they are built.
     void setFadePair(int pair, float* rate, float* level) {
         if (pair == 0 || pair == 1) {
             fadeRate[pair] = rate;
@@ -46,6 +47,17 @@ protected:
     // Counts one frame; true when the frame is a control tick (every 8th
     // frame from note start).
     bool controlTick() { return (frameCounter++ & 7u) == 0; }
+
+    // One block of the model (renderModel with its sounding flag). A model
+    // whose frames end its sound themselves leaves `stillSounding` out.
+    template <class Frame, class StillSounding>
+    bool renderBlock(int frames, Frame&& frame, StillSounding&& stillSounding) {
+        return renderModel(frames, sounding, frame, stillSounding);
+    }
+    template <class Frame>
+    bool renderBlock(int frames, Frame&& frame) {
+        return renderModel(frames, sounding, frame, [this] { return sounding; });
+    }
 
     float* pitchModIn = nullptr;
     float pitchFactor = 1.0f;

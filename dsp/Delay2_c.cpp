@@ -3,18 +3,14 @@
 #include "dsp/Delay2_c.h"
 
 #include "Source/Synth/ChunkChain.h"
-#include "Source/Synth/Synth.h"
 #include "dsp/Subnormals.h"
 #include "dsp/TempoSync.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <numbers>
 
 namespace {
-// The anti-denormal pattern a cleared memory holds.
-constexpr float Tiny = 1e-7f;
 // The low-pass path's DC tracker speed.
 constexpr float DcSpeed = 0.0001f;
 // Glide of a read position towards its target: the rate's sensitivity and
@@ -26,16 +22,7 @@ constexpr double MaxGlide = 4.0;
 // RebaseBy lengths, keeping the double read positions exact.
 constexpr int RebaseAt = 32;
 constexpr int RebaseBy = 30;
-
-void fillTiny(float* m, int n) {
-    for (int i = 0; i < n; ++i)
-        m[i] = (i & 1) ? -Tiny : Tiny;
-}
 } // namespace
-
-Delay2_c::Delay2_c() { active.store(false); }
-
-Delay2_c::~Delay2_c() { freeMemory(); }
 
 int Delay2_c::getChunkId() { return chunkFourCC('V', 'D', '0', '2'); }
 
@@ -43,9 +30,7 @@ double Delay2_c::echoSeconds() const {
     if (renderRow == nullptr)
         return 0.0;
     const Parameter_c* p = renderRow;
-    double t = p[ParaTimeSync].getVal() > TimeSyncOff
-                   ? FractToQuarterMultiple(p[ParaTimeSync].getVal()) * 60.0 * Synth::RecBpm
-                   : p[ParaTime].getReal() * 0.001;
+    double t = freeOrSyncedSeconds(ParaTime, ParaTimeSync, TimeSyncOff);
     // The echo is halved until it fits the memory. Without modulation both
     // taps settle exactly one echo back, which any echo shorter than the
     // memory allows. With modulation the deepest tap reads (1 + depth)
@@ -53,6 +38,7 @@ double Delay2_c::echoSeconds() const {
     const double depth = p[ParaModDepth].getReal();
     const double reach = 1.0 + depth;
     const double margin = depth > 0.0 ? TapMargin : 0.0;
+    const int length = memory.length();
     while (length > 0 && t > 0.0 && reach * t * sampleRate + margin >= length)
         t *= 0.5;
     return t;
@@ -91,60 +77,36 @@ void Delay2_c::allocateMemory() {
     freeMemory();
     if (sampleRate <= MinRate)
         return;
-    const int want = static_cast<int>(sampleRate * MemorySeconds);
-    int n = 1;
-    while (n < want)
-        n <<= 1;
-    memory = allocSampleMem(n);
-    if (memory == nullptr)
+    if (!memory.make(powerOfTwoAtLeast(static_cast<int>(sampleRate * MemorySeconds))))
         return;
-    length = n;
-    mask = n - 1;
+    mask = memory.length() - 1;
     initBuffer();
-    sine = allocSampleMem(SineSize);
-    if (sine == nullptr)
+    if (!sine.make(SineSize))
         return;
     for (int i = 0; i < SineSize; ++i)
-        sine[i] = static_cast<float>(std::sin(i * 2.0 * std::numbers::pi / SineSize));
+        sine[0][i] = static_cast<float>(std::sin(i * 2.0 * std::numbers::pi / SineSize));
     checkSetFlagReady();
 }
 
 void Delay2_c::freeMemory() {
     ready.store(false);
-    std::free(memory);
-    std::free(sine);
-    memory = nullptr;
-    sine = nullptr;
-    length = 0;
+    memory.release();
+    sine.release();
     mask = 0;
-}
-
-void Delay2_c::setSampleRate(float rate) {
-    EffectBase_c::setSampleRate(rate);
-    if (isActive()) {
-        // A rate change comes while the host has stopped rendering.
-        allocateMemory();
-        ReadyThenCache(CacheSampleRate);
-    }
 }
 
 void Delay2_c::checkSetFlagReady() {
     EffectBase_c::checkSetFlagReady();
-    if (memory == nullptr || sine == nullptr || sampleRate <= MinRate || renderRow == nullptr || length < 1)
+    if (!memory.made() || !sine.made() || sampleRate <= MinRate || renderRow == nullptr)
         ready.store(false);
-}
-
-void Delay2_c::prepProc(int set, const Note_c& n, bool flag) {
-    EffectBase_c::prepProc(set, n, flag);
-    ReadyThenCache(CacheNoteStart);
 }
 
 void Delay2_c::initBuffer() {
     readL = readR = 0.0;
     rateL = rateR = 0.0;
+    const int length = memory.length();
     writeCounter = length + length / 2;
-    if (memory != nullptr)
-        fillTiny(memory, length);
+    memory.fillTiny();
 }
 
 void Delay2_c::resume() {
@@ -191,9 +153,7 @@ void Delay2_c::cachePara(CacheReason_t reason, int, int) {
     const double v = lowPass ? (f + 1.0) * 0.996 + 0.04 : (0.996 * f * f + 0.004) * 0.125;
     coefficient = static_cast<float>(std::min(1.0, inverseRate * 44100.0 * v));
 
-    double modRate = p[ParaModRate].getReal();
-    if (p[ParaModSync].getVal() > TempoSync::Off)
-        modRate = Synth::Bpm / (60.0 * FractToQuarterMultiple(p[ParaModSync].getVal()));
+    const double modRate = freeOrSyncedRate(ParaModRate, ParaModSync);
     phaseStep = static_cast<float>(modRate * SineSize * inverseRate * ControlFrames);
 
     depth = p[ParaModDepth].getReal();
@@ -204,7 +164,8 @@ void Delay2_c::cachePara(CacheReason_t reason, int, int) {
 void Delay2_c::modulationStep(int remaining) {
     const int i = static_cast<int>(phase);
     const float f = phase - static_cast<float>(i);
-    const float s = depth * ((1.0f - f) * sine[i & (SineSize - 1)] + f * sine[(i + 1) & (SineSize - 1)]);
+    const float* table = sine[0];
+    const float s = depth * ((1.0f - f) * table[i & (SineSize - 1)] + f * table[(i + 1) & (SineSize - 1)]);
     const float w = static_cast<float>(writeCounter + ControlFrames);
     const float d = static_cast<float>(delay);
     const double targetL = w - (1.0f + s) * d;
@@ -231,6 +192,7 @@ void Delay2_c::modulationStep(int remaining) {
 template <Delay2_c::FeedFilter Filter, bool StereoIn, class W>
 void Delay2_c::kernel(int frames, const float* inL, const float* inR, float* outL, float* outR, W writer) {
     const float c = coefficient;
+    float* const line = memory[0];
     for (int i = 0; i < frames; ++i) {
         if (i % ControlFrames == 0) {
             modulationStep(frames - i - 1);
@@ -241,7 +203,7 @@ void Delay2_c::kernel(int frames, const float* inL, const float* inR, float* out
             const double k = std::floor(position);
             const float f = static_cast<float>(position - k);
             const int32_t at = static_cast<int32_t>(k);
-            return (1.0f - f) * memory[at & mask] + f * memory[(at + 1) & mask];
+            return (1.0f - f) * line[at & mask] + f * line[(at + 1) & mask];
         };
         const float left = tap(readL);
         const float right = tap(readR);
@@ -262,7 +224,7 @@ void Delay2_c::kernel(int frames, const float* inL, const float* inR, float* out
         }
         // Echoes decaying in silence are held at 0 before they turn
         // subnormal.
-        memory[writeCounter & mask] = tinyToZero(x);
+        line[writeCounter & mask] = tinyToZero(x);
         ++writeCounter;
         readL += rateL;
         readR += rateR;
@@ -276,8 +238,8 @@ void Delay2_c::render(int frames) {
         leaveRender();
         return;
     }
-    if (writeCounter >= RebaseAt * length) {
-        const int32_t by = RebaseBy * length;
+    if (writeCounter >= RebaseAt * memory.length()) {
+        const int32_t by = RebaseBy * memory.length();
         writeCounter -= by;
         readL -= by;
         readR -= by;
@@ -315,5 +277,5 @@ void Delay2_c::render(int frames) {
 }
 
 bool Delay2_c::holdsSubnormal() const {
-    return anySubnormalIn(memory, length) || anySubnormal(lp, dcOrHigh);
+    return memory.holdsSubnormal() || anySubnormal(lp, dcOrHigh);
 }

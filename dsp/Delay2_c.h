@@ -4,9 +4,10 @@
 // tap later, the right one earlier). The echo time is free or tempo-synced;
 // the feedback path is low-passed or high-passed by one signed control.
 
-#include "dsp/EffectForms.h"
+#include "dsp/DelayEffect_c.h"
+#include "dsp/SampleLines.h"
 
-class Delay2_c : public EffectBase_c {
+class Delay2_c : public DelayEffect_c {
 public:
     enum Para : int {
         ParaVersion = 0,
@@ -34,28 +35,20 @@ public:
     // the glide lags its moving target, and the read interpolates.
     static constexpr int TapMargin = 64;
 
-    Delay2_c();
-    ~Delay2_c() override;
-
     int getChunkId() override;
-    bool needsBPM() override { return true; }
     float getFadeTime() override;
     using Part_c::getParaSetPtr;
     void getParaSetPtr(ParaSet_c** shared, int sets) override;
-    void setSampleRate(float rate) override;
     void checkSetFlagReady() override;
-    using Part_c::prepProc;
-    void prepProc(int set, const Note_c& note, bool flag) override;
     void resume() override;
     void initBuffer() override;
     void startRender() override;
     void postprocessParaChange(int set, int parameter) override;
     void cachePara(CacheReason_t reason, int set, int parameter) override;
-    float getWetGain() const override { return wetGain; }
     using VariatorBase_c::render;
     void render(int frames) override;
 
-    int getMemoryLength() const { return length; }
+    int getMemoryLength() const { return memory.length(); }
     double getDelaySamples() const { return delay; }
     // Whether any of its memory holds a subnormal number.
     bool holdsSubnormal() const;
@@ -77,9 +70,8 @@ private:
     void kernel(int frames, const float* inL, const float* inR, float* outL, float* outR, W writer);
     void modulationStep(int remaining);
 
-    float* memory = nullptr;
-    float* sine = nullptr;
-    int length = 0;
+    SampleLines_c<1> memory;
+    SampleLines_c<1> sine;
     int mask = 0;
     int32_t writeCounter = 0;
     double readL = 0.0, readR = 0.0;
@@ -90,7 +82,6 @@ private:
     int frameRemainder = 0;
     bool restart = true;
     double delay = 0.0;
-    float wetGain = 0.0f;
     float feedGain = 0.0f;
     float coefficient = 0.0f;
     bool noFilter = true;

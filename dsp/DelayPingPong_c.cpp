@@ -3,35 +3,26 @@
 #include "dsp/DelayPingPong_c.h"
 
 #include "Source/Synth/ChunkChain.h"
-#include "Source/Synth/Synth.h"
 #include "dsp/Subnormals.h"
 #include "dsp/TempoSync.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
-constexpr float Tiny = 1e-7f;
 constexpr int TimeIndex[3] = {DelayPingPong_c::ParaTimeCenter, DelayPingPong_c::ParaTimeLeft,
                               DelayPingPong_c::ParaTimeRight};
 constexpr int SyncIndex[3] = {DelayPingPong_c::ParaSyncCenter, DelayPingPong_c::ParaSyncLeft,
                               DelayPingPong_c::ParaSyncRight};
 } // namespace
 
-DelayPingPong_c::DelayPingPong_c() { active.store(false); }
-
-DelayPingPong_c::~DelayPingPong_c() { freeMemory(); }
-
 int DelayPingPong_c::getChunkId() { return chunkFourCC('V', 'D', 'P', '1'); }
 
 double DelayPingPong_c::lineSeconds(Line line) const {
+    const int length = memory.length();
     if (renderRow == nullptr || length <= LineMargin)
         return 0.0;
-    const Parameter_c* p = renderRow;
-    const int sync = p[SyncIndex[line]].getVal();
-    double t = sync > SyncOff ? FractToQuarterMultiple(sync) * 60.0 * Synth::RecBpm
-                              : p[TimeIndex[line]].getReal() * 0.001;
+    double t = freeOrSyncedSeconds(TimeIndex[line], SyncIndex[line], SyncOff);
     while (t > 0.0 && sampleRate * t >= length - LineMargin)
         t *= 0.5;
     return t;
@@ -71,13 +62,8 @@ void DelayPingPong_c::allocateMemory() {
     freeMemory();
     if (sampleRate <= MinRate)
         return;
-    const int n = static_cast<int>(sampleRate * MemorySeconds);
-    for (float*& m : memory) {
-        m = allocSampleMem(n);
-        if (m == nullptr)
-            return;
-    }
-    length = n;
+    if (!memory.make(static_cast<int>(sampleRate * MemorySeconds)))
+        return;
     initBuffer();
     for (int line = 0; line < LineCount; ++line)
         positions[line] = limits[line] = 0;
@@ -86,46 +72,16 @@ void DelayPingPong_c::allocateMemory() {
 
 void DelayPingPong_c::freeMemory() {
     ready.store(false);
-    for (float*& m : memory) {
-        std::free(m);
-        m = nullptr;
-    }
-    length = 0;
-}
-
-void DelayPingPong_c::setSampleRate(float rate) {
-    EffectBase_c::setSampleRate(rate);
-    if (isActive()) {
-        allocateMemory();
-        ReadyThenCache(CacheSampleRate);
-    }
+    memory.release();
 }
 
 void DelayPingPong_c::checkSetFlagReady() {
     EffectBase_c::checkSetFlagReady();
-    bool all = true;
-    for (const float* m : memory)
-        all = all && m != nullptr;
-    if (!all || sampleRate <= MinReadyRate || renderRow == nullptr || length < 1)
+    if (!memory.made() || sampleRate <= MinReadyRate || renderRow == nullptr)
         ready.store(false);
 }
 
-void DelayPingPong_c::prepProc(int set, const Note_c& n, bool flag) {
-    EffectBase_c::prepProc(set, n, flag);
-    ReadyThenCache(CacheNoteStart);
-}
-
-void DelayPingPong_c::initBuffer() {
-    if (length < 1)
-        return;
-    for (float* m : memory) {
-        if (m == nullptr)
-            return;
-    }
-    for (float* m : memory)
-        for (int i = 0; i < length; ++i)
-            m[i] = (i & 1) ? -Tiny : Tiny;
-}
+void DelayPingPong_c::initBuffer() { memory.fillTiny(); }
 
 void DelayPingPong_c::resume() {
     EffectBase_c::resume();
@@ -138,7 +94,7 @@ void DelayPingPong_c::cachePara(CacheReason_t reason, int, int) {
     for (int line = 0; line < LineCount; ++line) {
         const double t = lineSeconds(static_cast<Line>(line));
         const int limit = static_cast<int>(t * sampleRate + 0.5);
-        limits[line] = std::clamp(limit, 1, length - 1);
+        limits[line] = std::clamp(limit, 1, memory.length() - 1);
     }
     if (reason == CacheTempo)
         return;
@@ -235,21 +191,8 @@ void DelayPingPong_c::kernel(int frames, const float* inL, const float* inR, flo
 void DelayPingPong_c::render(int frames) {
     if (!enterRender())
         return;
-    float* outL = nullptr;
-    float* outR = nullptr;
-    float* inL = nullptr;
-    float* inR = nullptr;
-    if (ready.load() && frames > 0 && inBuf != nullptr && outBuf1 != nullptr &&
-        outBuf1->wantWriteStereo(&outL, &outR, true) && inBuf->wantReadStereo(&inL, &inR)) {
-        withWriter([&](auto w) { kernel(frames, inL, inR, outL, outR, w); });
-        outBuf1->doneWriteStereo(true);
-    }
+    renderStereo(frames, [&](auto... buffers) { kernel(frames, buffers...); });
     leaveRender();
 }
 
-bool DelayPingPong_c::holdsSubnormal() const {
-    for (const float* m : memory)
-        if (anySubnormalIn(m, length))
-            return true;
-    return false;
-}
+bool DelayPingPong_c::holdsSubnormal() const { return memory.holdsSubnormal(); }

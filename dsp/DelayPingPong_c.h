@@ -5,9 +5,10 @@
 // has its own time, free or tempo-synced; the side lines are panned and a
 // balance weighs the centre line against them.
 
-#include "dsp/EffectForms.h"
+#include "dsp/DelayEffect_c.h"
+#include "dsp/SampleLines.h"
 
-class DelayPingPong_c : public EffectBase_c {
+class DelayPingPong_c : public DelayEffect_c {
 public:
     enum Para : int {
         ParaVersion = 0,
@@ -37,29 +38,21 @@ public:
         float center, leftToL, leftToR, rightToL, rightToR;
     };
 
-    DelayPingPong_c();
-    ~DelayPingPong_c() override;
-
     int getChunkId() override;
-    bool needsBPM() override { return true; }
     float getFadeTime() override;
     using Part_c::getParaSetPtr;
     void getParaSetPtr(ParaSet_c** shared, int sets) override;
-    void setSampleRate(float rate) override;
     void checkSetFlagReady() override;
-    using Part_c::prepProc;
-    void prepProc(int set, const Note_c& note, bool flag) override;
     void resume() override;
     void initBuffer() override;
     void cachePara(CacheReason_t reason, int set, int parameter) override;
-    float getWetGain() const override { return wetGain; }
     using VariatorBase_c::render;
     void render(int frames) override;
 
     // The send unit links the pans: "Pan Left" follows minus "Pan Right".
     void setLinkedPans(bool on) { linkedPans = on; }
     bool hasLinkedPans() const { return linkedPans; }
-    int getMemoryLength() const { return length; }
+    int getMemoryLength() const { return memory.length(); }
     // Whether any of its memory holds a subnormal number.
     bool holdsSubnormal() const;
     int getLimit(Line line) const { return limits[line]; }
@@ -80,13 +73,11 @@ private:
 
     // Centre left, centre right, left line, right line.
     static constexpr int MemoryCount = 4;
-    float* memory[MemoryCount] = {};
-    int length = 0;
+    SampleLines_c<MemoryCount> memory;
     int positions[LineCount] = {};
     int limits[LineCount] = {};
     Gains gains{1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     float feedGain = 0.0f;
-    float wetGain = 0.0f;
     bool linkedPans = false;
 };
 

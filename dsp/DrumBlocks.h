@@ -1,7 +1,9 @@
 #pragma once
-// Building blocks shared by the drum models: the noise generator, the
-// half-wave oscillator with its wave shapes, the shaper, the pitch sweep,
-// the body delay and a lock-free random source for per-note seeds.
+// Building blocks shared by the drum models: the noise generator and its
+// decay, the half-wave oscillator with its wave shapes, the shaper, the
+// pitch sweep and the swept tone made of them, the attack-decay envelope,
+// the resonant noise filter of the snare and the hats, the body delay and a
+// lock-free random source for per-note seeds.
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +34,30 @@ public:
 
 private:
     uint32_t x = 0;
+};
+
+// Noise under a linear decay: its level falls by `step` a frame, and the
+// noise has ended once the level is no longer above 0. The level and its
+// step are a model's fade pair.
+struct DecayingNoise_c {
+    Noise_c source;
+    bool on = false;
+    float gain = 0.0f;
+    float level = 0.0f;
+    float step = 0.0f;
+
+    // Starts at level 1 from `seed`, falling by `decayStep` a frame.
+    void start(uint32_t seed, float decayStep) {
+        source.seed(seed);
+        level = 1.0f;
+        step = decayStep;
+    }
+    float next() { return source.next(); }
+    // One frame of the decay.
+    void decay() {
+        level += step;
+        on = level > 0.0f;
+    }
 };
 
 // A phase running from 0 to 1 once per half period with the sign of the
@@ -178,6 +204,102 @@ struct AttackDecay_c {
             stage = Decay;
         else if (level <= 0.0f)
             stage = Finished;
+    }
+    // One frame of an envelope under way and the gain it gives: the attack
+    // rises as the level squared, the decay falls as `decayCurve` of the
+    // level and ends at 0.
+    template <class Curve>
+    float stepGain(Curve&& decayCurve) {
+        if (stage == Attack) {
+            stepAttack();
+            return level * level;
+        }
+        level += decayStep;
+        if (level <= 0.0f)
+            stage = Finished;
+        return decayCurve(level);
+    }
+};
+
+// Decay curves of a level l: l^3, and 1 - (1 - l)^3, which holds up longer.
+inline float cubed(float l) { return l * l * l; }
+inline float fallingCube(float l) {
+    const float fall = 1.0f - l;
+    return 1.0f - fall * fall * fall;
+}
+
+// The tone of the swept models: a half-wave oscillator whose pitch a sweep
+// lowers from its depth to its base, through the shaper.
+struct SweptTone_c {
+    // A note's start of the tone (frequency in Hz; the sweep's depth as a
+    // factor, limited here against the sample rate).
+    struct Start_t {
+        float phase;
+        float baseFreq;
+        float depth;
+        int sweepFrames;
+        float sweepExponent;
+        float waveShape;
+    };
+
+    HalfWave_c osc;
+    PitchSweep_c sweep;
+    float shaper = 1.0f;
+
+    void start(const Start_t& s, float sampleRate) {
+        shaper = shaperFactor(s.waveShape);
+        const float base = 2.0f * s.baseFreq / sampleRate;
+        osc.start(s.phase, limitIncrement(base));
+        sweep.start(base, limitSweepDepth(s.depth, s.baseFreq, sampleRate), s.sweepFrames, s.sweepExponent);
+    }
+    // At a control tick: the increment the sweep has reached.
+    void followSweep() { osc.increment = limitIncrement(sweep.increment()); }
+    // A wave value of the current phase, shaped and limited to 1, with the
+    // sign of the half period.
+    float shaped(float w) const { return std::min(1.0f, w * shaper) * osc.sign; }
+    // The sweep's and the phase's step at the end of a frame.
+    void advance() {
+        sweep.advance();
+        osc.step();
+    }
+};
+
+// The noise filter of the snare and the hats: two one-pole lowpasses and a
+// resonant stage with one coefficient g = c0 + dc e, which follows a noise
+// envelope e (c0 + dc (1 - e) for a negative depth); a lower g raises the
+// stage's gain.
+struct NoiseFilter_c {
+    float resonance = 0.0f;
+    float depth = 0.0f;
+    bool depthNegative = false;
+    float c0 = 0.0f;
+    float dc = 0.0f;
+    float lp1 = 0.0f;
+    float lp2 = 0.0f;
+    float feedback = 0.0f;
+    float integrator = 0.0f;
+
+    // A "N-Flt.Depth." of -100 to 100 %.
+    void setDepth(float percent) {
+        depthNegative = percent < 0.0f;
+        depth = std::fabs(percent) / 100.0f;
+    }
+    // The coefficient range from s = sin(pi fc / rate).
+    void setRange(float s) {
+        c0 = (1.0f - depth) * s;
+        dc = depth * s;
+    }
+    void clear() { lp1 = lp2 = feedback = integrator = 0.0f; }
+    float coefficient(float e) const { return c0 + dc * (depthNegative ? 1.0f - e : e); }
+    // One sample x through the lowpasses and the resonant stage at g.
+    float run(float x, float g) {
+        lp1 += (x - lp1) * g;
+        lp2 += (lp1 - lp2) * g;
+        const float u = (lp2 - integrator) * g + feedback;
+        integrator += u;
+        feedback = u * resonance;
+        const float open = 1.0f - g;
+        return integrator * (1.0f + 4.0f * open * open);
     }
 };
 

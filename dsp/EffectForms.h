@@ -64,6 +64,24 @@ protected:
     virtual void allocateMemory() {}
     virtual void freeMemory() {}
 
+    // Inside a render bracket: when the effect is ready and the buffers
+    // grant a stereo read of the input (a mono input read as both
+    // channels) and a stereo write of the output, calls
+    // kernel(inL, inR, outL, outR, writer) with the writer of this effect's
+    // form and marks the output written.
+    template <class Kernel>
+    void renderStereo(int frames, Kernel&& kernel) {
+        float* outL = nullptr;
+        float* outR = nullptr;
+        float* inL = nullptr;
+        float* inR = nullptr;
+        if (ready.load() && frames > 0 && inBuf != nullptr && outBuf1 != nullptr &&
+            outBuf1->wantWriteStereo(&outL, &outR, true) && inBuf->wantReadStereo(&inL, &inR)) {
+            withWriter([&](auto w) { kernel(inL, inR, outL, outR, w); });
+            outBuf1->doneWriteStereo(true);
+        }
+    }
+
     // Calls f with the writer of this effect's form.
     template <class F>
     void withWriter(F&& f) {

@@ -12,8 +12,6 @@
 
 namespace {
 
-enum Stream { CutoffStream = 0, ResonanceStream = 1, GainStream = 2, PanStream = 3 };
-
 // The five types of both widths and "LP2+", four characters a name.
 constexpr const char* TypeNames = "LP12LP24HP12HP24BP12BP24BR12BR24LP2+";
 constexpr int TypeNameWidth = 4;
@@ -26,27 +24,18 @@ constexpr float InverseLn256 = -0.18033688f;
 
 void FilterSV3_c::create(Synth* engine, float* cutoff, float* resonance, float* gainStream, float* panStream) {
     Part_c::create(engine, nullptr);
-    streams[CutoffStream] = cutoff;
-    streams[ResonanceStream] = resonance;
-    streams[GainStream] = gainStream;
-    streams[PanStream] = panStream;
-    hasCutoffStream = cutoff != nullptr;
+    streams.bind(cutoff, resonance, gainStream, panStream);
     ReadyThenCache(CacheActivation);
 }
 
-void FilterSV3_c::checkSetFlagReady() {
-    bool ok = sampleRate > MinSampleRate;
-    if (hasCutoffStream)
-        ok = ok && streams[ResonanceStream] != nullptr && streams[GainStream] != nullptr;
-    ready.store(ok);
-}
+void FilterSV3_c::checkSetFlagReady() { ready.store(streams.readyAt(sampleRate, MinSampleRate)); }
 
 void FilterSV3_c::setSampleRate(float rate) {
     if (!(rate > 0.0f))
         return;
     // Above 44.1 kHz the coefficient settles lower, so that the cutoff in Hz
     // stays where it was.
-    srFactor = std::clamp(44100.0f / rate * 0.2f, 0.02f, 0.2f);
+    srFactor = FilterStreams_c::limitSmoothing(FilterStreams_c::ReferenceRate / rate * FilterStreams_c::MaxSmoothing);
     Part_c::setSampleRate(rate);
 }
 
@@ -101,7 +90,7 @@ void FilterSV3_c::prepProc(int instrument, const Note_c& n, bool reused) {
         smoothedMod = 1.0f;
         restart = true;
     }
-    if (!hasCutoffStream) {
+    if (!streams.modulated) {
         gain = 1.0f;
         pan = 1.0f;
         const float r = std::clamp(resonanceNorm * 0.9f, 0.0f, 0.9f);
@@ -140,8 +129,8 @@ bool FilterSV3_c::beginRender() {
     if (restart) {
         // A voice from rest starts with the coefficient on its first cutoff
         // value instead of gliding up from the last note's.
-        if (hasCutoffStream)
-            f = cutoffCoefficient(streams[CutoffStream][0]);
+        if (streams.modulated)
+            f = cutoffCoefficient(streams.bound[FilterStreams_c::Cutoff][0]);
         restart = false;
     }
     // States decaying in silence are held at 0 before they turn subnormal.
@@ -151,16 +140,16 @@ bool FilterSV3_c::beginRender() {
         s.bp = tinyToZero(s.bp);
     }
     smoothedMod = tinyToZero(smoothedMod);
-    for (int s = 0; s < 4; ++s)
-        cursors[s] = streams[s];
+    for (int s = 0; s < FilterStreams_c::Count; ++s)
+        cursors[s] = streams.bound[s];
     if (gainOverride != nullptr)
-        cursors[GainStream] = gainOverride;
+        cursors[FilterStreams_c::Gain] = gainOverride;
     return enterRender();
 }
 
 void FilterSV3_c::renderPaths(int frames) {
     const int t = kernelType();
-    if (!hasCutoffStream) {
+    if (!streams.modulated) {
         if (inBuf != nullptr && inBuf->hasMono()) {
             if (const Kernel k = UnmodulatedKernels[t])
                 (this->*k)(frames);
@@ -198,7 +187,7 @@ void FilterSV3_c::renderPiece(int frames) {
     const int t = kernelType();
     // The unmodulated and FM paths, and a filter without a type or an
     // input, as renderPaths takes them.
-    if (!hasCutoffStream || xModModeIn != XModNone || t == TypeNone || inBuf == nullptr) {
+    if (!streams.modulated || xModModeIn != XModNone || t == TypeNone || inBuf == nullptr) {
         renderPaths(frames);
     } else if (inBuf->hasStereo()) {
         Channels c;
@@ -293,7 +282,7 @@ void FilterSV3_c::renderGroup(FilterSV3_c* const* filters, int count, int frames
             if (!filter->beginRender())
                 continue;
             const int t = filter->kernelType();
-            if (!filter->hasCutoffStream || filter->xModModeIn != XModNone || t == TypeNone) {
+            if (!filter->streams.modulated || filter->xModModeIn != XModNone || t == TypeNone) {
                 filter->renderPaths(frames);
                 filter->leaveRender();
                 continue;
@@ -360,7 +349,7 @@ void FilterSV3_c::renderGroup(FilterSV3_c* const* filters, int count, int frames
 }
 
 void FilterSV3_c::renderAmpPan(int frames) {
-    renderAmpPanCore(frames, streams[GainStream], streams[PanStream], gain, pan);
+    renderAmpPanCore(frames, streams.bound[FilterStreams_c::Gain], streams.bound[FilterStreams_c::Pan], gain, pan);
 }
 
 bool FilterSV3_c::holdsSubnormal() const {

@@ -8,6 +8,7 @@
 // sample loop, so no loop tests type or path. A group of voices' filters
 // can render in one call, several voices side by side in one loop.
 
+#include "dsp/FilterStreams.h"
 #include "dsp/VariatorTone_c.h"
 
 class FilterSV3_c final : public VariatorTone_c {
@@ -286,10 +287,9 @@ private:
     float cutoffModDefault = 1.0f;
     float resonanceNorm = 0.0f;
     // Cutoff, resonance, gain and pan streams, and their cursors.
-    float* streams[4] = {};
-    const float* cursors[4] = {};
+    FilterStreams_c streams;
+    const float* cursors[FilterStreams_c::Count] = {};
     const float* gainOverride = nullptr;
-    bool hasCutoffStream = false;
     bool restart = false;
     float smoothedMod = 1.0f;
     float f = 0.5f;

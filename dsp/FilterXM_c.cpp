@@ -33,24 +33,16 @@ double powerOfTwo(double x) {
 
 void FilterXM_c::create(Synth* engine, float* cutoff, float* resonance, float* gainIn, float* pan) {
     Part_c::create(engine, nullptr);
-    inputs[CutoffInput] = cutoff;
-    inputs[ResonanceInput] = resonance;
-    inputs[GainInput] = gainIn;
-    inputs[PanInput] = pan;
-    modulated = cutoff != nullptr;
+    inputs.bind(cutoff, resonance, gainIn, pan);
     ReadyThenCache(CacheActivation);
 }
 
-void FilterXM_c::checkSetFlagReady() {
-    bool ok = sampleRate > MinSampleRate;
-    if (modulated)
-        ok = ok && inputs[ResonanceInput] != nullptr && inputs[GainInput] != nullptr;
-    ready.store(ok);
-}
+void FilterXM_c::checkSetFlagReady() { ready.store(inputs.readyAt(sampleRate, MinSampleRate)); }
 
 void FilterXM_c::setSampleRate(float rate) {
     if (rate > 0.0f)
-        smoothingStep = std::clamp(0.2f * 44100.0f / rate, 0.02f, 0.2f);
+        smoothingStep =
+            FilterStreams_c::limitSmoothing(FilterStreams_c::MaxSmoothing * FilterStreams_c::ReferenceRate / rate);
     Part_c::setSampleRate(rate);
 }
 
@@ -108,13 +100,14 @@ void FilterXM_c::prepProc(int instrument, const Note_c& n, bool flag) {
     if (!flag) {
         gain = 0.0f;
         secondAmp = 1.0f;
-        if (modulated && inputs[CutoffInput] != nullptr) {
-            const double x = std::clamp(10.0 * static_cast<double>(*inputs[CutoffInput]) - 5.0, -5.0, 5.0);
+        if (inputs.modulated) {
+            const double x =
+                std::clamp(10.0 * static_cast<double>(*inputs.bound[FilterStreams_c::Cutoff]) - 5.0, -5.0, 5.0);
             smoothedF = static_cast<float>(powerOfTwo(x) * 0.03125);
         }
         fb = s1 = s2 = s3 = s4 = 0.0;
     }
-    if (!modulated) {
+    if (!inputs.modulated) {
         gain = 1.0f;
         secondAmp = 1.0f;
     }
@@ -148,10 +141,10 @@ template <int Type> FilterXM_c::Coeffs_s FilterXM_c::fixedCoeffs() const {
 }
 
 void FilterXM_c::controlStep(Coeffs_s& c, bool highPass, bool hp24) {
-    const float v = *cursors[ResonanceInput]++;
+    const float v = *cursors[FilterStreams_c::Resonance]++;
     clampedR = std::clamp(v, 0.0f, 1.0f);
     c.k = v < 0.0f ? 0.0 : (v > 1.0f ? MaxResonanceGain : resonanceGain(clampedR));
-    const float m = *cursors[CutoffInput]++;
+    const float m = *cursors[FilterStreams_c::Cutoff]++;
     const double x = m < 0.0f ? -5.0 : (m > 0.93f ? 4.3 : 10.0 * static_cast<double>(m) - 5.0);
     const double t = powerOfTwo(x) * 0.0525;
     smoothedF = static_cast<float>(0.8 * smoothedF + smoothingStep * t);
@@ -166,7 +159,7 @@ void FilterXM_c::controlStep(Coeffs_s& c, bool highPass, bool hp24) {
         else
             setHighPass<TypeHP12>(c, fh);
     }
-    const float gi = *cursors[GainInput]++;
+    const float gi = *cursors[FilterStreams_c::Gain]++;
     gainStep = (gi - gain) * 0.125f;
 }
 
@@ -230,7 +223,7 @@ void FilterXM_c::runKernel(const float* in, float* out, int n) {
     switch (type) {
 #define QDV_FILTERXM_CASE(T)                                                                                           \
     case T:                                                                                                            \
-        if (modulated)                                                                                                 \
+        if (inputs.modulated)                                                                                          \
             kernelModulated<T>(in, out, n);                                                                            \
         else                                                                                                           \
             kernelFixed<T>(in, out, n);                                                                                \
@@ -251,8 +244,8 @@ void FilterXM_c::runKernel(const float* in, float* out, int n) {
 void FilterXM_c::render(int frames) {
     if (!getFlagReady() || frames <= 0 || inBuf == nullptr || outBuf1 == nullptr)
         return;
-    for (int i = 0; i < InputCount; ++i)
-        cursors[i] = inputs[i];
+    for (int i = 0; i < FilterStreams_c::Count; ++i)
+        cursors[i] = inputs.bound[i];
     if (!enterRender())
         return;
     float* in = nullptr;
@@ -265,7 +258,7 @@ void FilterXM_c::render(int frames) {
 }
 
 void FilterXM_c::renderAmpPan(int frames) {
-    renderAmpPanCore(frames, inputs[GainInput], inputs[PanInput], gain, secondAmp);
+    renderAmpPanCore(frames, inputs.bound[FilterStreams_c::Gain], inputs.bound[FilterStreams_c::Pan], gain, secondAmp);
 }
 
 bool FilterXM_c::holdsSubnormal() const {

@@ -6,6 +6,7 @@
 // coefficients from its parameters; with them it recomputes cutoff,
 // resonance and gain from three control streams of one value per 8 frames.
 
+#include "dsp/FilterStreams.h"
 #include "dsp/VariatorTone_c.h"
 
 #include <cstdint>
@@ -64,11 +65,9 @@ public:
     bool holdsSubnormal() const;
     float getCoefficient() const { return f; }
     float getResonance() const { return r; }
-    bool isModulated() const { return modulated; }
+    bool isModulated() const { return inputs.modulated; }
 
 private:
-    enum Input_t { CutoffInput = 0, ResonanceInput = 1, GainInput = 2, PanInput = 3, InputCount = 4 };
-
     // Coefficients one kernel frame uses.
     struct Coeffs_s {
         double f = 0.0;   // stage coefficient
@@ -86,9 +85,9 @@ private:
     template <int Type> void kernelModulated(const float* in, float* out, int n);
     void runKernel(const float* in, float* out, int n);
 
-    float* inputs[InputCount] = {};
-    const float* cursors[InputCount] = {};
-    bool modulated = false;
+    // The modulation inputs, and their cursors.
+    FilterStreams_c inputs;
+    const float* cursors[FilterStreams_c::Count] = {};
     float f = 1.0f;
     float r = 0.0f;
     int type = TypeLP12;

@@ -3,14 +3,12 @@
 #include "dsp/Flanger2_c.h"
 
 #include "Source/Synth/ChunkChain.h"
-#include "Source/Synth/Synth.h"
 #include "dsp/Subnormals.h"
 #include "dsp/TempoSync.h"
 #include "dsp/WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -79,15 +77,10 @@ QDV_WIDE_LANES_END
 #endif
 
 namespace {
-constexpr float Tiny = 1e-7f;
 // Degrees to a fraction of a cycle.
 constexpr float PerDegree = 0.0027777778f;
 constexpr float FeedScale = 0.975f;
 } // namespace
-
-Flanger2_c::Flanger2_c() { active.store(false); }
-
-Flanger2_c::~Flanger2_c() { freeMemory(); }
 
 int Flanger2_c::getChunkId() { return chunkFourCC('V', 'F', 'L', '1'); }
 
@@ -123,17 +116,9 @@ void Flanger2_c::allocateMemory() {
     freeMemory();
     if (sampleRate <= MinRate)
         return;
-    const int want = 2 * static_cast<int>(sampleRate * MaxSeconds) + 2;
-    int n = 1;
-    while (n < want)
-        n <<= 1;
-    for (float*& m : memory) {
-        m = allocSampleMem(n);
-        if (m == nullptr)
-            return;
-    }
-    length = n;
-    mask = n - 1;
+    if (!memory.make(powerOfTwoAtLeast(2 * static_cast<int>(sampleRate * MaxSeconds) + 2)))
+        return;
+    mask = memory.length() - 1;
     initBuffer();
     resume();
     checkSetFlagReady();
@@ -141,56 +126,33 @@ void Flanger2_c::allocateMemory() {
 
 void Flanger2_c::freeMemory() {
     ready.store(false);
-    for (float*& m : memory) {
-        std::free(m);
-        m = nullptr;
-    }
-    length = 0;
+    memory.release();
     mask = 0;
-}
-
-void Flanger2_c::setSampleRate(float rate) {
-    EffectBase_c::setSampleRate(rate);
-    if (isActive()) {
-        allocateMemory();
-        ReadyThenCache(CacheSampleRate);
-    }
 }
 
 void Flanger2_c::checkSetFlagReady() {
     EffectBase_c::checkSetFlagReady();
-    if (memory[0] == nullptr || memory[1] == nullptr || renderRow == nullptr || length < 1)
+    if (!memory.made() || renderRow == nullptr)
         ready.store(false);
 }
 
-void Flanger2_c::prepProc(int set, const Note_c& n, bool flag) {
-    EffectBase_c::prepProc(set, n, flag);
-    ReadyThenCache(CacheNoteStart);
-}
-
+// The right line holds the pattern of the left one with the signs turned.
 void Flanger2_c::initBuffer() {
-    if (memory[0] == nullptr || memory[1] == nullptr || length < 1)
-        return;
-    for (int i = 0; i < length; ++i) {
-        const float v = (i & 1) ? -Tiny : Tiny;
-        memory[0][i] = v;
-        memory[1][i] = -v;
-    }
+    memory.fillTiny(0, SampleLines_c<2>::Tiny);
+    memory.fillTiny(1, -SampleLines_c<2>::Tiny);
 }
 
 void Flanger2_c::resume() {
     EffectBase_c::resume();
     read[0] = read[1] = 0.0;
-    writeCounter = length / 2;
+    writeCounter = memory.length() / 2;
 }
 
 void Flanger2_c::cachePara(CacheReason_t reason, int, int) {
     if (!ready.load() || renderRow == nullptr)
         return;
     const Parameter_c* p = renderRow;
-    const double lfoRate = p[ParaModSync].getVal() > TempoSync::Off
-                               ? Synth::Bpm / (60.0 * FractToQuarterMultiple(p[ParaModSync].getVal()))
-                               : p[ParaModRate].getReal();
+    const double lfoRate = freeOrSyncedRate(ParaModRate, ParaModSync);
     phaseStep = static_cast<float>(lfoRate * (1.0 / sampleRate) * ControlFrames);
     if (reason == CacheTempo)
         return;
@@ -283,7 +245,8 @@ int Flanger2_c::stereoSteps(int i, int stop, const float* inL, const float* inR,
 // head for every delay the parameters give; any other position keeps the
 // frame by frame order.
 bool Flanger2_c::clearOfWrites(double first, double last, int32_t w) const {
-    return std::max(first, last) < w - 1.0 && std::min(first, last) > static_cast<double>(w) + ControlFrames - length;
+    return std::max(first, last) < w - 1.0 &&
+           std::min(first, last) > static_cast<double>(w) + ControlFrames - memory.length();
 }
 
 // The read heads may come within a frame of the write head, so the line is
@@ -365,17 +328,9 @@ void Flanger2_c::kernel(int frames, const float* inL, const float* inR, float* o
 void Flanger2_c::render(int frames) {
     if (!enterRender())
         return;
-    float* outL = nullptr;
-    float* outR = nullptr;
-    float* inL = nullptr;
-    float* inR = nullptr;
-    if (ready.load() && frames > 0 && inBuf != nullptr && outBuf1 != nullptr &&
-        outBuf1->wantWriteStereo(&outL, &outR, true) && inBuf->wantReadStereo(&inL, &inR)) {
-        withWriter([&](auto w) { kernel(frames, inL, inR, outL, outR, w); });
-        outBuf1->doneWriteStereo(true);
-    }
-    if (length > 0 && writeCounter >= RebaseAt) {
-        const int32_t rebased = length + (writeCounter & mask);
+    renderStereo(frames, [&](auto... buffers) { kernel(frames, buffers...); });
+    if (memory.made() && writeCounter >= RebaseAt) {
+        const int32_t rebased = memory.length() + (writeCounter & mask);
         const int32_t by = writeCounter - rebased;
         writeCounter = rebased;
         read[0] -= by;
@@ -385,5 +340,5 @@ void Flanger2_c::render(int frames) {
 }
 
 bool Flanger2_c::holdsSubnormal() const {
-    return anySubnormalIn(memory[0], length) || anySubnormalIn(memory[1], length);
+    return memory.holdsSubnormal();
 }

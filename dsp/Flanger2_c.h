@@ -4,9 +4,10 @@
 // left one. The same LFO can pan the wet signal; feedback and wet gain can
 // each be inverted.
 
-#include "dsp/EffectForms.h"
+#include "dsp/DelayEffect_c.h"
+#include "dsp/SampleLines.h"
 
-class Flanger2_c : public EffectBase_c {
+class Flanger2_c : public DelayEffect_c {
 public:
     enum Para : int {
         ParaVersion = 0,
@@ -29,26 +30,18 @@ public:
     // The counter is rebased once it reaches this many samples.
     static constexpr int32_t RebaseAt = 1 << 24;
 
-    Flanger2_c();
-    ~Flanger2_c() override;
-
     int getChunkId() override;
-    bool needsBPM() override { return true; }
     float getFadeTime() override;
     using Part_c::getParaSetPtr;
     void getParaSetPtr(ParaSet_c** shared, int sets) override;
-    void setSampleRate(float rate) override;
     void checkSetFlagReady() override;
-    using Part_c::prepProc;
-    void prepProc(int set, const Note_c& note, bool flag) override;
     void resume() override;
     void initBuffer() override;
     void cachePara(CacheReason_t reason, int set, int parameter) override;
-    float getWetGain() const override { return wetGain; }
     using VariatorBase_c::render;
     void render(int frames) override;
 
-    int getMemoryLength() const { return length; }
+    int getMemoryLength() const { return memory.length(); }
     // Whether any of its memory holds a subnormal number.
     bool holdsSubnormal() const;
     double getDelaySamples() const { return delay; }
@@ -72,8 +65,8 @@ private:
     int stereoSteps(int i, int stop, const float* inL, const float* inR, float*& outL, float*& outR, W& writer,
                     double& readL, double& readR, double rateL, double rateR, float wetL, float wetR, int32_t& w);
 
-    float* memory[2] = {};
-    int length = 0;
+    // Left and right.
+    SampleLines_c<2> memory;
     int mask = 0;
     int32_t writeCounter = 0;
     double read[2] = {};
@@ -82,7 +75,6 @@ private:
     float phaseStep = 0.0f;
     float triangleL = 0.0f;
     float triangleR = 0.0f;
-    float wetGain = 0.0f;
     double seconds = 0.0;
     double delay = 0.0;
     float feedGain = 0.0f;

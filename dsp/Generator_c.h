@@ -10,6 +10,24 @@
 
 class Synth;
 
+// Brackets a render for Part_c::setInactive: entered() is false when the
+// part is out of use, in which case nothing may be rendered.
+class RenderScope_c {
+public:
+    explicit RenderScope_c(Part_c& part) : part(part), inside(part.enterRender()) {}
+    ~RenderScope_c() {
+        if (inside)
+            part.leaveRender();
+    }
+    RenderScope_c(const RenderScope_c&) = delete;
+    RenderScope_c& operator=(const RenderScope_c&) = delete;
+    bool entered() const { return inside; }
+
+private:
+    Part_c& part;
+    bool inside;
+};
+
 // Which kernel renderOne runs.
 enum XModMode_t : int {
     XModNone = 0,      // renderNX
@@ -74,6 +92,22 @@ protected:
             (void)frame();
         closeOutput();
     }
+    // One block of a drum model: nothing while the part is out of use;
+    // while `sounding`, the frames of `frame` added into the output (as
+    // renderFrames); then `sounding` takes what `stillSounding` says of the
+    // model. True when the model has finished. A model that was not
+    // sounding writes nothing, and sounds again from the next block when
+    // `stillSounding` says so.
+    template <class Frame, class StillSounding>
+    bool renderModel(int frames, bool& sounding, Frame&& frame, StillSounding&& stillSounding) {
+        RenderScope_c scope(*this);
+        if (!scope.entered())
+            return true;
+        if (sounding)
+            renderFrames(frames, frame);
+        sounding = stillSounding();
+        return !sounding;
+    }
 
     bool renderFlag;
     XModMode_t xModIn = XModNone;
@@ -84,22 +118,4 @@ protected:
     int unisonVoices = DefaultUnisonVoices;
     float unisonPitchFactor = 1.0f;
     bool outputOpen = false;
-};
-
-// Brackets a render for Part_c::setInactive: entered() is false when the
-// part is out of use, in which case nothing may be rendered.
-class RenderScope_c {
-public:
-    explicit RenderScope_c(Part_c& part) : part(part), inside(part.enterRender()) {}
-    ~RenderScope_c() {
-        if (inside)
-            part.leaveRender();
-    }
-    RenderScope_c(const RenderScope_c&) = delete;
-    RenderScope_c& operator=(const RenderScope_c&) = delete;
-    bool entered() const { return inside; }
-
-private:
-    Part_c& part;
-    bool inside;
 };

@@ -46,13 +46,9 @@ void HatOpen1_c::setUpFilter(float cutoff) {
         ratio = fc / (0.49f * sr);
         fc = 0.49f * sr;
     }
-    lp1 = lp2 = feedback = integrator = 0.0f;
-    const float s = std::sin(fc * std::numbers::pi_v<float> / sr);
-    const float depth = renderRow[NFltDepth].getReal();
-    depthNegative = depth < 0.0f;
-    const float d = std::fabs(depth) / 100.0f;
-    c0 = (1.0f - d) * s;
-    dc = s * d;
+    filter.clear();
+    filter.setDepth(renderRow[NFltDepth].getReal());
+    filter.setRange(std::sin(fc * std::numbers::pi_v<float> / sr));
     hpRatio = ratio * renderRow[RelHPCutoff].getReal();
     hpState = 0.0f;
 }
@@ -66,7 +62,7 @@ void HatOpen1_c::prepProc(int instrument, const Note_c& n, bool flag) {
     noise.seed(noiseSeed);
     noiseLevel = 1.0f;
     noiseStep = -1.0f / (p[NEnvDecay].getReal() * 0.001f * sampleRate);
-    resonance = 0.95f * std::sqrt(p[NFltRes].getReal() / 100.0f);
+    filter.resonance = 0.95f * std::sqrt(p[NFltRes].getReal() / 100.0f);
     setUpFilter(p[NFltCutoff].getReal());
     shapeExponent = p[NEnvShape].getVal();
 }
@@ -77,22 +73,16 @@ void HatOpen1_c::modulateOTO() {
         setUpFilter(pitchFactor * renderRow[NFltCutoff].getReal());
 }
 
-float HatOpen1_c::getNoiseSample() {
+// In line: the block loop runs it for every frame.
+inline float HatOpen1_c::getNoiseSample() {
     const float x = noise.next();
     noiseLevel += noiseStep;
     float e = 1.0f;
     for (int i = 0; i < shapeExponent; ++i)
         e *= noiseLevel;
     e = drum::flushTiny(e);
-    const float g = c0 + dc * (depthNegative ? 1.0f - e : e);
-    lp1 += (x - lp1) * g;
-    lp2 += (lp1 - lp2) * g;
-    const float u = (lp2 - integrator) * g + feedback;
-    integrator += u;
-    feedback = u * resonance;
-    const float open = 1.0f - g;
-    const float z = integrator * (1.0f + 4.0f * open * open);
-    const float y = z - hpState;
+    const float g = filter.coefficient(e);
+    const float y = filter.run(x, g) - hpState;
     // The highpass cutoff follows the lowpass coefficient; the ratio can be
     // large after a raised cutoff, so the coefficient is held below 1.
     hpState += std::min(MaxHighpassCoef, g * hpRatio) * y;
@@ -106,9 +96,5 @@ float HatOpen1_c::getNoiseSample() {
 }
 
 bool HatOpen1_c::render(int frames) {
-    RenderScope_c scope(*this);
-    if (!scope.entered() || !sounding)
-        return true;
-    renderFrames(frames, [this] { return getNoiseSample(); });
-    return !sounding;
+    return renderBlock(frames, [this] { return getNoiseSample(); });
 }

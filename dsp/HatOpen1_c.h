@@ -45,14 +45,7 @@ private:
     uint32_t noiseSeed = 0;
     float noiseLevel = 0.0f;
     float noiseStep = 0.0f;
-    float resonance = 0.0f;
-    float c0 = 0.0f;
-    float dc = 0.0f;
-    float lp1 = 0.0f;
-    float lp2 = 0.0f;
-    float feedback = 0.0f;
-    float integrator = 0.0f;
-    bool depthNegative = false;
+    drum::NoiseFilter_c filter;
     int shapeExponent = 1;
     float hpState = 0.0f;
     float hpRatio = 0.0f;

@@ -37,12 +37,13 @@ void Kick1_c::prepProc(int instrument, const Note_c& n, bool flag) {
     float phase = drum::bodyDelayPhase(p[BodyDelay].getReal(), sr);
     if (phase >= 0.0f)
         phase = startPhase;
-    shaper = drum::shaperFactor(p[WaveShape].getReal());
-    const float base = 2.0f * baseFreq / sr;
-    osc.start(phase, drum::limitIncrement(base));
-    const float depth = std::pow(1.0594631433486938f, p[PEnvDepth].getReal());
-    const auto sweepFrames = static_cast<int>(p[PEnvDecay].getReal() * 0.001f * sr);
-    sweep.start(base, drum::limitSweepDepth(depth, baseFreq, sr), sweepFrames, 1.0f / p[PEnvShape].getReal());
+    tone.start({.phase = phase,
+                .baseFreq = baseFreq,
+                .depth = std::pow(1.0594631433486938f, p[PEnvDepth].getReal()),
+                .sweepFrames = static_cast<int>(p[PEnvDecay].getReal() * 0.001f * sr),
+                .sweepExponent = 1.0f / p[PEnvShape].getReal(),
+                .waveShape = p[WaveShape].getReal()},
+               sr);
     level = 1.0f;
     finished = false;
     decayStep = -1.0f / (0.001f * p[AEnvDecay].getReal() * sr);
@@ -61,10 +62,10 @@ void Kick1_c::modulateOTO() {
         return;
     const float sr = sampleRate;
     const float f = pitchFactor;
-    osc.increment = drum::limitIncrement(osc.increment * f);
-    sweep.base *= f;
-    if (sweep.depth * baseFreq * f > drum::SweepCeiling * sr)
-        sweep.depth = drum::SweepCeiling * sr / (baseFreq * f);
+    tone.osc.increment = drum::limitIncrement(tone.osc.increment * f);
+    tone.sweep.base *= f;
+    if (tone.sweep.depth * baseFreq * f > drum::SweepCeiling * sr)
+        tone.sweep.depth = drum::SweepCeiling * sr / (baseFreq * f);
     noiseCoef = std::sin(f * NoiseCorner / sr);
     noiseGain *= std::pow(f, -0.5f);
 }
@@ -79,38 +80,31 @@ void Kick1_c::quickFadeOut() {
 float Kick1_c::nextFrame() {
     if (finished)
         return 0.0f;
-    float tone = 0.0f;
-    if (osc.phase < 0.0f) {
-        osc.phase += 1.0f;
-        if (osc.phase >= 0.0f)
-            osc.phase = startPhase;
+    float out = 0.0f;
+    if (tone.osc.phase < 0.0f) {
+        tone.osc.phase += 1.0f;
+        if (tone.osc.phase >= 0.0f)
+            tone.osc.phase = startPhase;
         level += delayStep;
         if (level <= 0.0f)
             finished = true;
     } else {
         if (controlTick())
-            osc.increment = drum::limitIncrement(sweep.increment());
-        const float w = drum::triangle(osc.phase) * shaper;
+            tone.followSweep();
+        const float w = drum::triangle(tone.osc.phase);
         level += decayStep;
         if (level <= 0.0f)
             finished = true;
-        sweep.advance();
-        tone = level * std::min(1.0f, w) * osc.sign;
-        osc.step();
+        out = level * tone.shaped(w);
+        tone.advance();
     }
     if (noiseOn) {
         noiseState += (noise.next() - noiseState) * noiseCoef;
-        tone += level * level * noiseState * noiseGain;
+        out += level * level * noiseState * noiseGain;
     }
-    return tone * velocityGain;
+    return out * velocityGain;
 }
 
 bool Kick1_c::render(int frames) {
-    RenderScope_c scope(*this);
-    if (!scope.entered())
-        return true;
-    if (sounding)
-        renderFrames(frames, [this] { return nextFrame(); });
-    sounding = !finished;
-    return finished;
+    return renderBlock(frames, [this] { return nextFrame(); }, [this] { return !finished; });
 }

@@ -45,13 +45,11 @@ public:
 private:
     float nextFrame();
 
-    drum::HalfWave_c osc;
-    drum::PitchSweep_c sweep;
+    drum::SweptTone_c tone;
     drum::Noise_c noise;
     uint32_t noiseSeed = 0;
     float baseFreq = 0.0f;
     float startPhase = 0.0f;
-    float shaper = 1.0f;
     float velocityGain = 0.0f;
     float level = 0.0f;
     float decayStep = 0.0f;

@@ -96,11 +96,5 @@ float Plop_c::nextFrame() {
 }
 
 bool Plop_c::render(int frames) {
-    RenderScope_c scope(*this);
-    if (!scope.entered())
-        return true;
-    if (sounding)
-        renderFrames(frames, [this] { return nextFrame(); });
-    sounding = bassAmp > EndLevel;
-    return !sounding;
+    return renderBlock(frames, [this] { return nextFrame(); }, [this] { return bassAmp > EndLevel; });
 }

@@ -3,7 +3,6 @@
 #include "dsp/Reverb2_c.h"
 
 #include "Source/Synth/ChunkChain.h"
-#include "Source/Synth/Synth.h"
 #include "dsp/Subnormals.h"
 #include "dsp/TempoSync.h"
 
@@ -269,7 +268,7 @@ void Reverb2_c::PreDelay::setMaxIdx(int newLength) {
 // Reverb
 
 Reverb2_c::Reverb2_c() {
-    active.store(false);
+    wetGain = 1.0f;
     for (int c = 0; c < 2; ++c) {
         for (int i = 0; i < CombCount; ++i) {
             Comb& comb = combs[c][i];
@@ -290,10 +289,7 @@ int Reverb2_c::getChunkId() { return chunkFourCC('V', 'R', '0', '1'); }
 double Reverb2_c::predelaySeconds() const {
     if (renderRow == nullptr)
         return 0.0;
-    const Parameter_c* p = renderRow;
-    double t = p[ParaPredelaySync].getVal() > SyncOff
-                   ? FractToQuarterMultiple(p[ParaPredelaySync].getVal()) * 60.0 * Synth::RecBpm
-                   : p[ParaPredelay].getReal() * 0.001;
+    double t = freeOrSyncedSeconds(ParaPredelay, ParaPredelaySync, SyncOff);
     while (t > MaxPredelaySeconds)
         t *= 0.5;
     return t;
@@ -387,23 +383,10 @@ void Reverb2_c::freeMemory() {
     preDelay.memory = nullptr;
 }
 
-void Reverb2_c::setSampleRate(float rate) {
-    EffectBase_c::setSampleRate(rate);
-    if (isActive()) {
-        allocateMemory();
-        ReadyThenCache(CacheSampleRate);
-    }
-}
-
 void Reverb2_c::checkSetFlagReady() {
     EffectBase_c::checkSetFlagReady();
     if (sampleRate <= MinReadyRate || renderRow == nullptr || !allMemory())
         ready.store(false);
-}
-
-void Reverb2_c::prepProc(int set, const Note_c& n, bool flag) {
-    EffectBase_c::prepProc(set, n, flag);
-    ReadyThenCache(CacheNoteStart);
 }
 
 void Reverb2_c::mute() {

@@ -5,11 +5,11 @@
 // given for 44100 Hz and scaled to the running rate when the memories are
 // made.
 
-#include "dsp/EffectForms.h"
+#include "dsp/DelayEffect_c.h"
 
 #include <atomic>
 
-class Reverb2_c : public EffectBase_c {
+class Reverb2_c : public DelayEffect_c {
 public:
     enum Para : int {
         ParaVersion = 0,
@@ -89,20 +89,15 @@ public:
     ~Reverb2_c() override;
 
     int getChunkId() override;
-    bool needsBPM() override { return true; }
     float getFadeTime() override;
     using Part_c::getParaSetPtr;
     void getParaSetPtr(ParaSet_c** shared, int sets) override;
-    void setSampleRate(float rate) override;
     void checkSetFlagReady() override;
-    using Part_c::prepProc;
-    void prepProc(int set, const Note_c& note, bool flag) override;
     void resume() override;
     void initBuffer() override { mute(); }
     void mute();
     void postprocessParaChange(int set, int parameter) override;
     void cachePara(CacheReason_t reason, int set, int parameter) override;
-    float getWetGain() const override { return wetGain; }
     using VariatorBase_c::render;
     void render(int frames) override;
 
@@ -136,7 +131,6 @@ private:
     // A predelay length set by a parameter change; the audio thread applies
     // it at the start of its next block.
     std::atomic<int> pendingPredelay{-1};
-    float wetGain = 1.0f;
     bool modulate = false;
     int diffusors = 4;
     float inputGain = 0.03f;

@@ -133,9 +133,5 @@ float Ride1_c::nextFrame() {
 }
 
 bool Ride1_c::render(int frames) {
-    RenderScope_c scope(*this);
-    if (!scope.entered() || !sounding)
-        return true;
-    renderFrames(frames, [this] { return nextFrame(); });
-    return !sounding;
+    return renderBlock(frames, [this] { return nextFrame(); });
 }

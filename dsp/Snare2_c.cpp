@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-Snare2_c::Snare2_c() : ADrumBase_c(&noiseStep, &noiseLevel, &oscStep, &oscLevel) {}
+Snare2_c::Snare2_c() : ADrumBase_c(nullptr, nullptr, &oscStep, &oscLevel) {
+    setFadePair(0, &noise.step, &noise.level);
+}
 
 void Snare2_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     createParaSet(shared, sets, ParameterCount);
@@ -30,10 +32,10 @@ void Snare2_c::prepProc(int instrument, const Note_c& n, bool flag) {
         return;
     const Parameter_c* p = renderRow;
     const float sr = sampleRate;
-    oscOn = noiseOn = true;
+    oscOn = noise.on = true;
     const float mix = p[NoiseMix].getReal();
     oscGainMix = std::sqrt(1.0f - mix);
-    noiseGainMix = std::sqrt(1.0f + mix);
+    noise.gain = std::sqrt(1.0f + mix);
     noiseFreq = p[NoiFreq].getReal();
     envRange = 40.0f * p[FEnvDepth].getReal();
     damping = 1.0f - p[Resonance].getReal() / 100.0f;
@@ -41,12 +43,10 @@ void Snare2_c::prepProc(int instrument, const Note_c& n, bool flag) {
     osc.start(drum::bodyDelayPhase(p[BodyDelay].getReal(), sr), drum::limitIncrement(2.0f * p[OscFreq].getReal() / sr));
     ring = p[KnarksEffect].getReal() / 100.0f;
     noiseSeed = static_cast<uint32_t>(drum::noteRandom() % NoiseSeedRange);
-    noise.seed(noiseSeed);
     const float oscDecay = p[OscDecay].getReal();
     oscLevel = 1.0f;
     oscStep = -1.0f / (oscDecay * 0.001f * sr);
-    noiseLevel = 1.0f;
-    noiseStep = -1.0f / (p[NoiDecay].getReal() / 100.0f * oscDecay * 0.001f * sr);
+    noise.start(noiseSeed, -1.0f / (p[NoiDecay].getReal() / 100.0f * oscDecay * 0.001f * sr));
     if (!flag)
         lowpass = highpass = bandpass = 0.0;
 }
@@ -80,33 +80,20 @@ float Snare2_c::nextFrame() {
         oscOn = oscLevel > 0.0f;
     }
     float n = 0.0f;
-    if (noiseOn) {
+    if (noise.on) {
         const double x = noise.next();
         highpass = x - lowpass - damping * bandpass;
-        const float level2 = noiseLevel * noiseLevel;
+        const float level2 = noise.level * noise.level;
         const float n4 = level2 * level2;
         const double f = std::min(1.0, (static_cast<double>(envRange) * n4 + noiseFreq) * 2.0 / sampleRate);
         bandpass += highpass * f;
         lowpass += bandpass * f;
-        noiseLevel += noiseStep;
-        noiseOn = noiseLevel > 0.0f;
+        noise.decay();
         n = static_cast<float>(compensation * lowpass * n4);
     }
-    return (1.0f - ring / 2.0f) * o * oscGainMix + n * noiseGainMix + ring * o * n;
+    return (1.0f - ring / 2.0f) * o * oscGainMix + n * noise.gain + ring * o * n;
 }
 
 bool Snare2_c::render(int frames) {
-    RenderScope_c scope(*this);
-    if (!scope.entered())
-        return true;
-    if (!sounding) {
-        if (oscOn || noiseOn) {
-            sounding = true;
-            return false;
-        }
-        return true;
-    }
-    renderFrames(frames, [this] { return nextFrame(); });
-    sounding = oscOn || noiseOn;
-    return !sounding;
+    return renderBlock(frames, [this] { return nextFrame(); }, [this] { return oscOn || noise.on; });
 }

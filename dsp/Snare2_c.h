@@ -43,21 +43,17 @@ private:
     float nextFrame();
 
     drum::HalfWave_c osc;
-    drum::Noise_c noise;
+    bool oscOn = false;
+    float oscGainMix = 0.0f; // gO
+    float oscLevel = 0.0f;
+    float oscStep = 0.0f;
+    drum::DecayingNoise_c noise; // its gain is gN
     uint32_t noiseSeed = 0;
-    float oscGainMix = 0.0f;   // gO
-    float noiseGainMix = 0.0f; // gN
-    float noiseFreq = 0.0f;    // fN
-    float envRange = 0.0f;     // dF
+    float noiseFreq = 0.0f; // fN
+    float envRange = 0.0f;  // dF
     float damping = 1.0f;
     float compensation = 1.0f;
     float ring = 0.0f; // K
-    bool oscOn = false;
-    bool noiseOn = false;
-    float oscLevel = 0.0f;
-    float oscStep = 0.0f;
-    float noiseLevel = 0.0f;
-    float noiseStep = 0.0f;
     double lowpass = 0.0;
     double highpass = 0.0;
     double bandpass = 0.0;

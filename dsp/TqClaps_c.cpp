@@ -101,13 +101,9 @@ float TqClaps_c::getClapsSample() {
 }
 
 bool TqClaps_c::render(int frames) {
-    RenderScope_c scope(*this);
-    if (!scope.entered() || !sounding)
-        return true;
-    renderFrames(frames, [this] {
+    return renderBlock(frames, [this] {
         if (controlTick())
             curve = drum::flushTiny(std::pow(envLevel, envShape));
         return sounding ? getClapsSample() : 0.0f;
     });
-    return !sounding;
 }

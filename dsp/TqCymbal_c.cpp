@@ -115,13 +115,12 @@ float TqCymbal_c::getCymbalSample() {
 }
 
 bool TqCymbal_c::render(int frames) {
-    RenderScope_c scope(*this);
-    if (!scope.entered() || !sounding)
-        return true;
-    renderFrames(frames, [this] {
-        if ((frameCounter++ & 7u) == 0)
-            curve = drum::flushTiny(std::pow(envLevel, envShape));
-        return sounding ? getCymbalSample() : 0.0f;
-    });
-    return !sounding;
+    return renderModel(
+        frames, sounding,
+        [this] {
+            if ((frameCounter++ & 7u) == 0)
+                curve = drum::flushTiny(std::pow(envLevel, envShape));
+            return sounding ? getCymbalSample() : 0.0f;
+        },
+        [this] { return sounding; });
 }

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <numbers>
 
-TqKick_c::TqKick_c() : ADrumBase_c(&noiseStep, &noiseLevel, nullptr, nullptr) {
+TqKick_c::TqKick_c() : ADrumBase_c(nullptr, nullptr, nullptr, nullptr) {
+    setFadePair(0, &noise.step, &noise.level);
     setFadePair(1, &amp.decayStep, &amp.level);
 }
 
@@ -38,21 +39,19 @@ void TqKick_c::prepProc(int instrument, const Note_c& n, bool flag) {
         return;
     const Parameter_c* p = renderRow;
     const float sr = sampleRate;
-    const float baseFreq = p[BaseFreq].getReal();
     sine = p[Waveform].getVal() == 0;
-    shaper = drum::shaperFactor(p[WaveShape].getReal());
-    const float base = 2.0f * baseFreq / sr;
-    osc.start(drum::bodyDelayPhase(p[BodyDelay].getReal(), sr), drum::limitIncrement(base));
-    const auto depth = static_cast<float>(std::pow(1.0594630943592953, static_cast<double>(p[PEnvDepth].getReal())));
-    const auto sweepFrames = static_cast<int>(p[PEnvDecay].getReal() * 0.001f * sr);
-    sweep.start(base, drum::limitSweepDepth(depth, baseFreq, sr), sweepFrames, 1.0f / p[PEnvShape].getReal());
+    tone.start({.phase = drum::bodyDelayPhase(p[BodyDelay].getReal(), sr),
+                .baseFreq = p[BaseFreq].getReal(),
+                .depth = static_cast<float>(std::pow(1.0594630943592953, static_cast<double>(p[PEnvDepth].getReal()))),
+                .sweepFrames = static_cast<int>(p[PEnvDecay].getReal() * 0.001f * sr),
+                .sweepExponent = 1.0f / p[PEnvShape].getReal(),
+                .waveShape = p[WaveShape].getReal()},
+               sr);
     amp.start(p[AEnvAttack].getReal(), p[AEnvDecay].getReal(), sr);
-    noiseOn = p[NVolume].getGain() != 0.0f;
-    if (noiseOn) {
-        noiseGain = p[NVolume].getGain();
-        noise.seed(NoiseSeed);
-        noiseLevel = 1.0f;
-        noiseStep = -1000.0f / (sr * p[NEnvDecay].getReal());
+    noise.on = p[NVolume].getGain() != 0.0f;
+    if (noise.on) {
+        noise.gain = p[NVolume].getGain();
+        noise.start(NoiseSeed, -1000.0f / (sr * p[NEnvDecay].getReal()));
         noiseCoef = std::sin(std::numbers::pi_v<float> * std::min(0.49f * sr, p[NFltCutoff].getReal()) / sr);
         noiseState = 0.0f;
     }
@@ -63,7 +62,7 @@ void TqKick_c::modulateOTO() {
     if (renderRow == nullptr)
         return;
     const float sr = sampleRate;
-    sweep.base *= pitchFactor;
+    tone.sweep.base *= pitchFactor;
     noiseCoef =
         std::sin(std::min(0.49f * sr, pitchFactor * renderRow[NFltCutoff].getReal()) * std::numbers::pi_v<float> / sr);
 }
@@ -74,56 +73,32 @@ void TqKick_c::modulateOTO() {
 void TqKick_c::quickFadeOut() {
     ADrumBase_c::quickFadeOut();
     amp.followQuickFade();
-    if (osc.phase < 0.0f)
+    if (tone.osc.phase < 0.0f)
         amp.stage = drum::AttackDecay_c::Finished;
 }
 
 float TqKick_c::nextFrame() {
-    float tone = 0.0f;
-    if (osc.phase < 0.0f) {
+    float out = 0.0f;
+    if (tone.osc.phase < 0.0f) {
         // Body delay: the oscillator and the control tick wait.
-        osc.phase = std::min(0.0f, osc.phase + 1.0f);
+        tone.osc.phase = std::min(0.0f, tone.osc.phase + 1.0f);
     } else {
         if (controlTick())
-            osc.increment = drum::limitIncrement(sweep.increment());
+            tone.followSweep();
         if (!amp.finished()) {
-            const float w = sine ? drum::parabola(osc.phase) : drum::triangle(osc.phase);
-            tone = std::min(1.0f, w * shaper) * osc.sign;
-            if (amp.stage == drum::AttackDecay_c::Attack) {
-                amp.stepAttack();
-                tone *= amp.level * amp.level;
-            } else {
-                amp.level += amp.decayStep;
-                const float fall = 1.0f - amp.level;
-                tone *= 1.0f - fall * fall * fall;
-                if (amp.level <= 0.0f)
-                    amp.stage = drum::AttackDecay_c::Finished;
-            }
-            sweep.advance();
-            osc.step();
+            out = tone.shaped(sine ? drum::parabola(tone.osc.phase) : drum::triangle(tone.osc.phase));
+            out *= amp.stepGain(drum::fallingCube);
+            tone.advance();
         }
     }
-    if (noiseOn) {
+    if (noise.on) {
         noiseState += (noise.next() - noiseState) * noiseCoef;
-        noiseLevel += noiseStep;
-        noiseOn = noiseLevel > 0.0f;
-        tone += noiseLevel * noiseLevel * noiseLevel * noiseState * noiseGain;
+        noise.decay();
+        out += noise.level * noise.level * noise.level * noiseState * noise.gain;
     }
-    return tone;
+    return out;
 }
 
 bool TqKick_c::render(int frames) {
-    RenderScope_c scope(*this);
-    if (!scope.entered())
-        return true;
-    if (!sounding) {
-        if (!amp.finished() || noiseOn) {
-            sounding = true;
-            return false;
-        }
-        return true;
-    }
-    renderFrames(frames, [this] { return nextFrame(); });
-    sounding = !amp.finished() || noiseOn;
-    return !sounding;
+    return renderBlock(frames, [this] { return nextFrame(); }, [this] { return !amp.finished() || noise.on; });
 }

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <numbers>
 
-TqSnare_c::TqSnare_c() : ADrumBase_c(&noiseStep, &noiseLevel, nullptr, nullptr) {
+TqSnare_c::TqSnare_c() : ADrumBase_c(nullptr, nullptr, nullptr, nullptr) {
+    setFadePair(0, &noise.step, &noise.level);
     setFadePair(1, &amp.decayStep, &amp.level);
 }
 
@@ -31,9 +32,9 @@ void TqSnare_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     paraSet->spreadPara();
 }
 
-void TqSnare_c::setFilterRange(float s) {
-    c0 = (1.0f - depth) * s;
-    dc = depth * s;
+void TqSnare_c::setFilterCutoff(float cutoff) {
+    const float sr = sampleRate;
+    filter.setRange(std::sin(std::min(0.49f * sr, cutoff) * std::numbers::pi_v<float> / sr));
 }
 
 void TqSnare_c::prepProc(int instrument, const Note_c& n, bool flag) {
@@ -42,34 +43,30 @@ void TqSnare_c::prepProc(int instrument, const Note_c& n, bool flag) {
         return;
     const Parameter_c* p = renderRow;
     const float sr = sampleRate;
-    noiseGain = 1.0f;
+    noise.gain = 1.0f;
     oscOn = p[OVolume].getGain() != 0.0f;
     if (oscOn) {
         oscGain = p[OVolume].getGain();
         if (oscGain > 1.0f) {
-            noiseGain = std::clamp(1.0f - 0.1f * oscGain, 0.0f, 1.0f);
+            noise.gain = std::clamp(1.0f - 0.1f * oscGain, 0.0f, 1.0f);
             oscGain = 1.0f;
         }
-        const float baseFreq = p[BaseFreq].getReal();
-        shaper = drum::shaperFactor(p[WaveShape].getReal());
-        const float base = 2.0f * baseFreq / sr;
-        osc.start(0.0f, drum::limitIncrement(base));
-        const float d = std::pow(1.0594631433486938f, p[PEnvDepth].getReal());
-        const auto sweepFrames = static_cast<int>((p[AEnvDecay].getReal() - 10.0f) * 0.001f * sr);
-        sweep.start(base, drum::limitSweepDepth(d, baseFreq, sr), sweepFrames, SweepExponent);
+        tone.start({.phase = 0.0f,
+                    .baseFreq = p[BaseFreq].getReal(),
+                    .depth = std::pow(1.0594631433486938f, p[PEnvDepth].getReal()),
+                    .sweepFrames = static_cast<int>((p[AEnvDecay].getReal() - 10.0f) * 0.001f * sr),
+                    .sweepExponent = SweepExponent,
+                    .waveShape = p[WaveShape].getReal()},
+                   sr);
         amp.start(p[AEnvAttack].getReal(), p[AEnvDecay].getReal(), sr);
     }
-    noiseOn = true;
-    noise.seed(NoiseSeed);
-    noiseLevel = 1.0f;
-    noiseStep = -1000.0f / (p[NEnvDecay].getReal() * sr);
+    noise.on = true;
+    noise.start(NoiseSeed, -1000.0f / (p[NEnvDecay].getReal() * sr));
     const float cutoff = p[NFltCutoff].getReal();
-    const float fc = std::min(cutoff, 0.49f * sr);
-    resonance = 0.95f * std::sqrt(p[NFltRes].getReal() / 100.0f);
-    lp1 = lp2 = feedback = integrator = 0.0f;
-    depthNegative = p[NFltDepth].getReal() < 0.0f;
-    depth = std::fabs(p[NFltDepth].getReal()) / 100.0f;
-    setFilterRange(std::sin(std::numbers::pi_v<float> * fc / sr));
+    filter.resonance = 0.95f * std::sqrt(p[NFltRes].getReal() / 100.0f);
+    filter.clear();
+    filter.setDepth(p[NFltDepth].getReal());
+    setFilterCutoff(cutoff);
     hpState = 0.0f;
     hpCoef = std::clamp(cutoff * p[NFltHPF].getReal() * 0.02f / sr, 0.0004f, 0.999f);
 }
@@ -78,10 +75,8 @@ void TqSnare_c::modulateOTO() {
     ADrumBase_c::modulateOTO();
     if (renderRow == nullptr)
         return;
-    const float sr = sampleRate;
-    sweep.base *= pitchFactor;
-    setFilterRange(
-        std::sin(std::min(0.49f * sr, pitchFactor * renderRow[NFltCutoff].getReal()) * std::numbers::pi_v<float> / sr));
+    tone.sweep.base *= pitchFactor;
+    setFilterCutoff(pitchFactor * renderRow[NFltCutoff].getReal());
 }
 
 // The noise fades by its pair; the tone's amplitude turns back from
@@ -95,57 +90,27 @@ void TqSnare_c::quickFadeOut() {
 
 float TqSnare_c::nextFrame() {
     if (controlTick() && oscOn)
-        osc.increment = drum::limitIncrement(sweep.increment());
-    float tone = 0.0f;
+        tone.followSweep();
+    float out = 0.0f;
     if (oscOn) {
-        tone = std::min(1.0f, drum::parabola(osc.phase) * shaper) * osc.sign;
-        if (amp.stage == drum::AttackDecay_c::Attack) {
-            amp.stepAttack();
-            tone *= amp.level * amp.level;
-            if (amp.finished())
-                oscOn = false;
-        } else {
-            amp.level += amp.decayStep;
-            tone *= amp.level * amp.level * amp.level;
-            if (amp.level <= 0.0f)
-                oscOn = false;
-        }
-        tone *= oscGain;
-        sweep.advance();
-        osc.step();
+        out = tone.shaped(drum::parabola(tone.osc.phase));
+        out *= amp.stepGain(drum::cubed);
+        oscOn = !amp.finished();
+        out *= oscGain;
+        tone.advance();
     }
-    if (noiseOn) {
+    if (noise.on) {
         const float x = noise.next();
-        noiseLevel += noiseStep;
-        const float e = noiseLevel * noiseLevel * noiseLevel;
-        const float g = c0 + dc * (depthNegative ? 1.0f - e : e);
-        lp1 += (x - lp1) * g;
-        lp2 += (lp1 - lp2) * g;
-        const float u = (lp2 - integrator) * g + feedback;
-        integrator += u;
-        feedback = u * resonance;
-        const float open = 1.0f - g;
-        const float z = integrator * (1.0f + 4.0f * open * open);
+        noise.decay();
+        const float e = drum::cubed(noise.level);
+        const float z = filter.run(x, filter.coefficient(e));
         const float y = z - hpState;
         hpState += y * hpCoef;
-        noiseOn = noiseLevel > 0.0f;
-        tone += e * 0.707f * y * noiseGain;
+        out += e * 0.707f * y * noise.gain;
     }
-    return tone;
+    return out;
 }
 
 bool TqSnare_c::render(int frames) {
-    RenderScope_c scope(*this);
-    if (!scope.entered())
-        return true;
-    if (!sounding) {
-        if (oscOn || noiseOn) {
-            sounding = true;
-            return false;
-        }
-        return true;
-    }
-    renderFrames(frames, [this] { return nextFrame(); });
-    sounding = oscOn || noiseOn;
-    return !sounding;
+    return renderBlock(frames, [this] { return nextFrame(); }, [this] { return oscOn || noise.on; });
 }

@@ -44,29 +44,15 @@ public:
 
 private:
     float nextFrame();
-    // The filter's coefficients from s = sin(pi fc / rate) and the depth.
-    void setFilterRange(float s);
+    // The noise filter's range from its cutoff, limited below half the rate.
+    void setFilterCutoff(float cutoff);
 
-    drum::HalfWave_c osc;
-    drum::PitchSweep_c sweep;
+    drum::SweptTone_c tone;
     drum::AttackDecay_c amp;
-    drum::Noise_c noise;
     bool oscOn = false;
     float oscGain = 1.0f;
-    float shaper = 1.0f;
-    bool noiseOn = false;
-    float noiseGain = 1.0f;
-    float noiseLevel = 0.0f;
-    float noiseStep = 0.0f;
-    float resonance = 0.0f;
-    float depth = 0.0f;
-    bool depthNegative = false;
-    float c0 = 0.0f;
-    float dc = 0.0f;
-    float lp1 = 0.0f;
-    float lp2 = 0.0f;
-    float feedback = 0.0f;
-    float integrator = 0.0f;
+    drum::DecayingNoise_c noise;
+    drum::NoiseFilter_c filter;
     float hpState = 0.0f;
     float hpCoef = 0.0f;
 };

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <numbers>
 
-TqToms_c::TqToms_c() : ADrumBase_c(&noiseStep, &noiseLevel, nullptr, nullptr) {
+TqToms_c::TqToms_c() : ADrumBase_c(nullptr, nullptr, nullptr, nullptr) {
+    setFadePair(0, &noise.step, &noise.level);
     setFadePair(1, &amp.decayStep, &amp.level);
 }
 
@@ -33,20 +34,18 @@ void TqToms_c::prepProc(int instrument, const Note_c& n, bool flag) {
         return;
     const Parameter_c* p = renderRow;
     const float sr = sampleRate;
-    const float baseFreq = p[BaseFreq].getReal();
-    shaper = drum::shaperFactor(p[WaveShape].getReal());
-    const float base = 2.0f * baseFreq / sr;
-    osc.start(0.0f, drum::limitIncrement(base));
-    const float d = std::pow(1.0594631433486938f, p[PEnvDepth].getReal());
-    const auto sweepFrames = static_cast<int>((p[AEnvDecay].getReal() - 10.0f) * 0.001f * sr);
-    sweep.start(base, drum::limitSweepDepth(d, baseFreq, sr), sweepFrames, 1.0f / p[PEnvShape].getReal());
+    tone.start({.phase = 0.0f,
+                .baseFreq = p[BaseFreq].getReal(),
+                .depth = std::pow(1.0594631433486938f, p[PEnvDepth].getReal()),
+                .sweepFrames = static_cast<int>((p[AEnvDecay].getReal() - 10.0f) * 0.001f * sr),
+                .sweepExponent = 1.0f / p[PEnvShape].getReal(),
+                .waveShape = p[WaveShape].getReal()},
+               sr);
     amp.start(p[AEnvAttack].getReal(), p[AEnvDecay].getReal(), sr);
-    noiseOn = p[NVolume].getGain() != 0.0f;
-    if (noiseOn) {
-        noiseGain = p[NVolume].getGain();
-        noise.seed(NoiseSeed);
-        noiseLevel = 1.0f;
-        noiseStep = -1000.0f / (NoiseDecayMs * sr);
+    noise.on = p[NVolume].getGain() != 0.0f;
+    if (noise.on) {
+        noise.gain = p[NVolume].getGain();
+        noise.start(NoiseSeed, -1000.0f / (NoiseDecayMs * sr));
         noiseCoef = std::sin(std::numbers::pi_v<float> * std::min(NoiseCutoff, 0.49f * sr) / sr);
         lp1 = lp2 = lp3 = 0.0f;
     }
@@ -55,7 +54,7 @@ void TqToms_c::prepProc(int instrument, const Note_c& n, bool flag) {
 void TqToms_c::modulateOTO() {
     ADrumBase_c::modulateOTO();
     if (renderRow != nullptr)
-        sweep.base *= pitchFactor;
+        tone.sweep.base *= pitchFactor;
 }
 
 // The noise fades by its pair; the amplitude turns back from wherever its
@@ -67,47 +66,25 @@ void TqToms_c::quickFadeOut() {
 
 float TqToms_c::nextFrame() {
     if (controlTick())
-        osc.increment = drum::limitIncrement(sweep.increment());
-    float tone = 0.0f;
+        tone.followSweep();
+    float out = 0.0f;
     if (!amp.finished()) {
-        tone = std::min(1.0f, drum::parabola(osc.phase) * shaper) * osc.sign;
-        if (amp.stage == drum::AttackDecay_c::Attack) {
-            amp.stepAttack();
-            tone *= amp.level * amp.level;
-        } else {
-            amp.level += amp.decayStep;
-            tone *= amp.level * amp.level * amp.level;
-            if (amp.level <= 0.0f)
-                amp.stage = drum::AttackDecay_c::Finished;
-        }
-        sweep.advance();
-        osc.step();
+        out = tone.shaped(drum::parabola(tone.osc.phase));
+        out *= amp.stepGain(drum::cubed);
+        tone.advance();
     }
-    if (noiseOn) {
+    if (noise.on) {
         const float x = noise.next();
-        const float g = noiseCoef * noiseLevel;
+        const float g = noiseCoef * noise.level;
         lp1 += (x - lp1) * g;
         lp2 += (lp1 - lp2) * g;
         lp3 += (lp2 - lp3) * g;
-        noiseLevel += noiseStep;
-        noiseOn = noiseLevel > 0.0f;
-        tone += noiseLevel * lp3 * noiseGain;
+        noise.decay();
+        out += noise.level * lp3 * noise.gain;
     }
-    return tone;
+    return out;
 }
 
 bool TqToms_c::render(int frames) {
-    RenderScope_c scope(*this);
-    if (!scope.entered())
-        return true;
-    if (!sounding) {
-        if (!amp.finished() || noiseOn) {
-            sounding = true;
-            return false;
-        }
-        return true;
-    }
-    renderFrames(frames, [this] { return nextFrame(); });
-    sounding = !amp.finished() || noiseOn;
-    return !sounding;
+    return renderBlock(frames, [this] { return nextFrame(); }, [this] { return !amp.finished() || noise.on; });
 }

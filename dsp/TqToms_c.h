@@ -40,15 +40,9 @@ public:
 private:
     float nextFrame();
 
-    drum::HalfWave_c osc;
-    drum::PitchSweep_c sweep;
+    drum::SweptTone_c tone;
     drum::AttackDecay_c amp;
-    drum::Noise_c noise;
-    float shaper = 1.0f;
-    bool noiseOn = false;
-    float noiseGain = 0.0f;
-    float noiseLevel = 0.0f;
-    float noiseStep = 0.0f;
+    drum::DecayingNoise_c noise;
     float noiseCoef = 0.0f;
     float lp1 = 0.0f;
     float lp2 = 0.0f;

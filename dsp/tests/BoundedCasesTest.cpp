@@ -27,7 +27,7 @@ namespace {
 constexpr float Rate = 44100.0f;
 constexpr double Pi = 3.141592653589793;
 
-// A quantity and the range the Parts put it in.
+// A quantity and the range it must lie in.
 struct Case {
     std::string name;
     std::function<double()> measure;

@@ -645,7 +645,7 @@ TEST(ProductEditor, TheSliceStripFollowsTheEditedSliceWithinItsBounds) {
     editor->close();
 }
 
-// The control helpers of the pages, as the Parts place them: a dial
+// The control helpers of the pages, as the pages place them: a dial
 // centred on its point (halves rounded toward zero), the curve knobs and
 // the group selector dragged linearly whatever the knob mode, the
 // horizontal film-strip slider with its margin, the rectangle slider

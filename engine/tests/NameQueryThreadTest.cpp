@@ -2,8 +2,8 @@
 // user-interface thread renames pads; and the loop page's controls are
 // re-pointed while other threads resolve them; and key names are asked of
 // sampler pads whose samples the user-interface thread loads, frees and
-// moves. Every name read is one that was written whole, and the key-name
-// query reads no layer record that a load changes.
+// moves while the host asks. Every name read is one that was written whole,
+// and the key-name query reads no layer record that a load changes.
 
 #include "engine/tests/EngineRig.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
@@ -91,6 +91,7 @@ TEST(NameQueryThreads, KeyNamesAreAskedWhileSamplesLoadUnloadAndMove) {
     std::atomic<bool> done{false};
     std::atomic<int> wrong{0};
     std::atomic<int> answered{0};
+    std::atomic<int> sweeps{0};
     std::thread host([&] {
         MidiKeyName record{};
         while (!done.load()) {
@@ -101,19 +102,23 @@ TEST(NameQueryThreads, KeyNamesAreAskedWhileSamplesLoadUnloadAndMove) {
                 else if (std::string(record.keyName).rfind("Pad ", 0) == 0)
                     answered.fetch_add(1);
             }
+            sweeps.fetch_add(1);
         }
     });
-    // Pad 3's sample is loaded and freed; pads 4 and 5 trade places
-    // (programs, samples and triggers).
-    for (int k = 0; k < Rounds / 20; ++k) {
+    // The host is asking before the first load, and the loads go on until
+    // it has asked through the keys many times while they ran: pad 3's
+    // sample is loaded and freed, pads 4 and 5 trade places (programs,
+    // samples and triggers).
+    while (sweeps.load() == 0)
+        std::this_thread::yield();
+    const int sweepsBefore = sweeps.load();
+    for (int k = 0; k < Rounds / 20 || sweeps.load() < sweepsBefore + Rounds / 4; ++k) {
         memory.freeSample(3, 0);
         memory.setSample(3, 0, Tool::Disk::Path_c(wav));
         memory.setAllZones(3, 38, 38);
         e.exchangePads(4, 5, false);
     }
-    // Until the host has seen a pad answer at least once.
-    while (answered.load() == 0)
-        std::this_thread::yield();
+    EXPECT_GT(answered.load(), 0);
     done.store(true);
     host.join();
     EXPECT_EQ(wrong.load(), 0);
