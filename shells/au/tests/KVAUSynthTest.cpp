@@ -4,6 +4,7 @@
 // skipped host time, the time record and the other host services the
 // engine asks for, the state and the unit's own properties.
 #include "shells/au/tests/AUQDVTestUnit.h"
+#include "tests/support/SoundCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -298,30 +299,94 @@ TEST(KVAUSynthRender, ACatchUpGoesInPiecesOfTheBlockSizeAndALongJumpIsARelocatio
     EXPECT_EQ(u.unit().blocks, std::vector<VstInt32>{256});
 }
 
+// The factory kit as a user loads it, with its first 16 pads each on an
+// output of its own: pad p on output p, so pads 0 to 7 take the stereo pairs
+// (engine channels 2p and 2p + 1) and pads 8 to 15 the mono outputs (engine
+// channel p + 8). Pad p is struck at frame p x 64 on channel 1, the kit's
+// channel in a new instance.
+constexpr int kRoutedPads = 16;
+constexpr int kFirstPadNote = 35;
+constexpr int kStrikeSpacing = 64;
+constexpr UInt32 kKitBlock = 256, kKitBlocks = 4;
+constexpr uint8_t kKitNoteOn = 0x90;
+constexpr uint8_t kFullVelocity = 127;
+// A drum model may start on a zero crossing: its first sound comes at its
+// strike or the frame after.
+constexpr int64_t kModelStartFrames = 2;
+
+int strikeFrame(int pad) { return pad * kStrikeSpacing; }
+
+// The routed pad that engine channel c carries.
+int padOfEngineChannel(int c) { return c < 2 * VandrelLayoutAU.stereo ? c / 2 : c - VandrelLayoutAU.stereo; }
+
+// The routed kit played under a host identity, every mono bus given
+// monoChannels channels: the host's channels, bus after bus.
+std::vector<std::vector<float>> playRoutedKit(const char* identifier, const char* version, UInt32 monoChannels,
+                                              int* missingChannels) {
+    std::vector<std::vector<float>> channels;
+    OpenUnit u(identifier, version);
+    UInt32 buses = 0;
+    EXPECT_EQ(u.get(kAudioUnitProperty_ElementCount, kAudioUnitScope_Output, 0, buses), noErr);
+    for (UInt32 e = VandrelLayoutAU.stereo; e < buses; ++e)
+        EXPECT_EQ(u.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, e,
+                        CanonicalStreamFormat(kRate, monoChannels)),
+                  noErr);
+    EXPECT_EQ(AudioUnitInitialize(u.get()), noErr);
+    ProbeUnit& engine = u.unit();
+    EXPECT_EQ(engine.importKit(Tool::Disk::Path_c(QDV_AU_FACTORY_KIT)), 1);
+    for (int p = 0; p < kRoutedPads; ++p) {
+        engine.getSynGloIns().setParaVal(p, SynGloIns_c::pOutputSelection, p);
+        engine.postprocessParaChange(p, &engine.getSynGloIns(), SynGloIns_c::pOutputSelection);
+    }
+    for (UInt32 b = 0; b < kKitBlocks; ++b) {
+        for (int p = 0; p < kRoutedPads; ++p)
+            if (static_cast<UInt32>(strikeFrame(p)) / kKitBlock == b) {
+                EXPECT_EQ(MusicDeviceMIDIEvent(u.get(), kKitNoteOn, kFirstPadNote + p, kFullVelocity,
+                                               strikeFrame(p) % kKitBlock),
+                          noErr);
+            }
+        EXPECT_EQ(u.render(kKitBlock * b, kKitBlock, &channels), noErr);
+    }
+    *missingChannels = engine.missingChannels;
+    return channels;
+}
+
+// Host channel c carries engine channel c while both exist: the pad routed
+// there, silent up to its strike and sounding from it. Host channels past
+// the engine's stay silent, and engine channels no bus reaches still get
+// memory to add into.
 TEST(KVAUSynthRender, EveryChannelOfTheEngineGetsMemoryWhereverTheBusesEnd) {
     const struct {
+        const char* what;
         const char* identifier;
         const char* version;
         UInt32 monoChannels;
+        size_t hostChannels;
     } hosts[] = {
-        {kLogic, "7.0.1", 1},       // 12 buses: 20 channels
-        {kOlderLogic, "6.4.1", 1},  // one bus: 2 channels
-        {nullptr, nullptr, 2},      // mono buses made stereo: 32 channels
+        {"16 buses", nullptr, nullptr, 1, 24},
+        {"12 buses", kLogic, "7.0.1", 1, 20},
+        {"one bus", kOlderLogic, "6.4.1", 1, 2},
+        {"mono buses made stereo", nullptr, nullptr, 2, 32},
     };
     for (const auto& h : hosts) {
-        SCOPED_TRACE(h.identifier ? h.identifier : "mono buses made stereo");
-        OpenUnit u(h.identifier, h.version);
-        UInt32 buses = 0;
-        ASSERT_EQ(u.get(kAudioUnitProperty_ElementCount, kAudioUnitScope_Output, 0, buses), noErr);
-        for (UInt32 e = 8; e < buses; ++e)
-            ASSERT_EQ(u.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, e,
-                            CanonicalStreamFormat(kRate, h.monoChannels)),
-                      noErr);
-        ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
-        ASSERT_EQ(MusicDeviceMIDIEvent(u.get(), 0x99, 36, 127, 0), noErr);
-        for (int r = 0; r < 4; ++r)
-            ASSERT_EQ(u.render(256.0 * r, 256), noErr);
-        EXPECT_EQ(u.unit().missingChannels, 0);
+        SCOPED_TRACE(h.what);
+        int missing = -1;
+        const std::vector<std::vector<float>> channels = playRoutedKit(h.identifier, h.version, h.monoChannels, &missing);
+        EXPECT_EQ(missing, 0);
+        ASSERT_EQ(channels.size(), h.hostChannels);
+        for (size_t c = 0; c < channels.size(); ++c) {
+            const std::vector<float>& ch = channels[c];
+            ASSERT_EQ(ch.size(), kKitBlock * kKitBlocks);
+            const auto frames = static_cast<int64_t>(ch.size());
+            if (c >= static_cast<size_t>(kvau::EngineChannels)) {
+                EXPECT_EQ(qdvtest::peakOf(ch, 0, frames), 0.0f) << "channel " << c << " is past the engine's";
+                continue;
+            }
+            const int pad = padOfEngineChannel(static_cast<int>(c));
+            const int64_t first = qdvtest::firstSound(ch, 0, frames);
+            EXPECT_GE(first, strikeFrame(pad)) << "channel " << c << " (-1: silent), pad " << pad;
+            EXPECT_LT(first, strikeFrame(pad) + kModelStartFrames) << "channel " << c << ", pad " << pad;
+        }
     }
 }
 
