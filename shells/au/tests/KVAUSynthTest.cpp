@@ -3,6 +3,7 @@
 // empty parameter surface, the MIDI ring, the render with its catch-up of
 // skipped host time, the time record and the other host services the
 // engine asks for, the state and the unit's own properties.
+#include "shells/au/tests/AUQDVRoutedKit.h"
 #include "shells/au/tests/AUQDVTestUnit.h"
 #include "tests/support/SoundCheck.h"
 
@@ -299,30 +300,14 @@ TEST(KVAUSynthRender, ACatchUpGoesInPiecesOfTheBlockSizeAndALongJumpIsARelocatio
     EXPECT_EQ(u.unit().blocks, std::vector<VstInt32>{256});
 }
 
-// The factory kit as a user loads it, with its first 16 pads each on an
-// output of its own: pad p on output p, so pads 0 to 7 take the stereo pairs
-// (engine channels 2p and 2p + 1) and pads 8 to 15 the mono outputs (engine
-// channel p + 8). Pad p is struck at frame p x 64 on channel 1, the kit's
-// channel in a new instance.
-constexpr int kRoutedPads = 16;
-constexpr int kFirstPadNote = 35;
-constexpr int kStrikeSpacing = 64;
 constexpr UInt32 kKitBlock = 256, kKitBlocks = 4;
-constexpr uint8_t kKitNoteOn = 0x90;
-constexpr uint8_t kFullVelocity = 127;
-// A drum model may start on a zero crossing: its first sound comes at its
-// strike or the frame after.
-constexpr int64_t kModelStartFrames = 2;
 
-int strikeFrame(int pad) { return pad * kStrikeSpacing; }
-
-// The routed pad that engine channel c carries.
-int padOfEngineChannel(int c) { return c < 2 * VandrelLayoutAU.stereo ? c / 2 : c - VandrelLayoutAU.stereo; }
-
-// The routed kit played under a host identity, every mono bus given
-// monoChannels channels: the host's channels, bus after bus.
+// The routed factory kit (loaded as a user loads a kit) played under a host
+// identity, every mono bus given monoChannels channels: the host's channels,
+// bus after bus.
 std::vector<std::vector<float>> playRoutedKit(const char* identifier, const char* version, UInt32 monoChannels,
                                               int* missingChannels) {
+    using namespace auqdvtest;
     std::vector<std::vector<float>> channels;
     OpenUnit u(identifier, version);
     UInt32 buses = 0;
@@ -334,15 +319,13 @@ std::vector<std::vector<float>> playRoutedKit(const char* identifier, const char
     EXPECT_EQ(AudioUnitInitialize(u.get()), noErr);
     ProbeUnit& engine = u.unit();
     EXPECT_EQ(engine.importKit(Tool::Disk::Path_c(QDV_AU_FACTORY_KIT)), 1);
-    for (int p = 0; p < kRoutedPads; ++p) {
-        engine.getSynGloIns().setParaVal(p, SynGloIns_c::pOutputSelection, p);
-        engine.postprocessParaChange(p, &engine.getSynGloIns(), SynGloIns_c::pOutputSelection);
-    }
+    routePadsToOwnOutputs(engine);
+    const UInt32 noteOn = 0x90 | (KitChannel - 1);
     for (UInt32 b = 0; b < kKitBlocks; ++b) {
-        for (int p = 0; p < kRoutedPads; ++p)
-            if (static_cast<UInt32>(strikeFrame(p)) / kKitBlock == b) {
-                EXPECT_EQ(MusicDeviceMIDIEvent(u.get(), kKitNoteOn, kFirstPadNote + p, kFullVelocity,
-                                               strikeFrame(p) % kKitBlock),
+        for (int p = 0; p < RoutedPads; ++p)
+            if (strikeFrame(p) / kKitBlock == b) {
+                EXPECT_EQ(MusicDeviceMIDIEvent(u.get(), noteOn, FirstPadNote + p, FullVelocity,
+                                               static_cast<UInt32>(strikeFrame(p) % kKitBlock)),
                           noErr);
             }
         EXPECT_EQ(u.render(kKitBlock * b, kKitBlock, &channels), noErr);
@@ -382,10 +365,11 @@ TEST(KVAUSynthRender, EveryChannelOfTheEngineGetsMemoryWhereverTheBusesEnd) {
                 EXPECT_EQ(qdvtest::peakOf(ch, 0, frames), 0.0f) << "channel " << c << " is past the engine's";
                 continue;
             }
-            const int pad = padOfEngineChannel(static_cast<int>(c));
+            const int pad = auqdvtest::padOfEngineChannel(static_cast<int>(c));
             const int64_t first = qdvtest::firstSound(ch, 0, frames);
-            EXPECT_GE(first, strikeFrame(pad)) << "channel " << c << " (-1: silent), pad " << pad;
-            EXPECT_LT(first, strikeFrame(pad) + kModelStartFrames) << "channel " << c << ", pad " << pad;
+            EXPECT_GE(first, auqdvtest::strikeFrame(pad)) << "channel " << c << " (-1: silent), pad " << pad;
+            EXPECT_LT(first, auqdvtest::strikeFrame(pad) + auqdvtest::ModelStartFrames)
+                << "channel " << c << ", pad " << pad;
         }
     }
 }
