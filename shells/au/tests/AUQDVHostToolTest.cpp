@@ -3,12 +3,19 @@
 // change with their notices; renders without a sample time that ask the
 // host nothing; the whole property and call table; the state
 // with "vstdata" through state files; the MIDI output callback's notices;
-// renders with every mono bus made stereo and across an hour-long jump.
+// the kit's pads on every output with each mono bus mono and made stereo;
+// the kick across an hour-long jump of the host's time.
 #include "platform/au/AUTypes.h"
+#include "shells/au/tests/AUQDVRoutedKit.h"
+#include "shells/au/tests/AUQDVToolState.h"
+#include "tests/support/SoundCheck.h"
 #include "tools/auhost/StateFile.h"
 #include "tools/auhost/tests/PropertyTable.h"
+#include "tools/host/WavFile.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -285,26 +292,117 @@ TEST(AUQDVHostTool, TheViewOpensHeadlessAtTheEditorsSizeAndCloses) {
     }
 }
 
-// Every mono bus made stereo (32 channels, 8 more than the engine has) and
-// a host without a position of its own that jumps an hour ahead: both
-// render in full, and cleanly under the sanitizers.
-TEST(AUQDVHostTool, ThirtyTwoChannelsAndAnHourLongJumpRenderCleanly) {
-    std::string wide = "max-frames 512\n";
-    for (int e = 8; e < 16; ++e)
-        wide += "format output " + std::to_string(e) + " 2\n";
-    wide += "initialize\non 0 10 36 127\nrender 0 512\nrender 512 512\n";
+// The channels qdv-auhost wrote to name in dir.
+std::vector<std::vector<float>> renderedChannels(const qdvtest::TempDir& dir, const std::string& name) {
+    qdvhost::WavData wav;
+    std::string error;
+    EXPECT_TRUE(qdvhost::readWav(dir.file(name), wav, &error)) << error;
+    return wav.channels;
+}
+
+// The factory kit with its first 16 pads on outputs of their own, restored
+// as a project, each pad struck once on the kit's channel; the mono buses
+// as they come, then each made stereo (32 channels, 8 more than the engine
+// has). The channels run on bus after bus: each stereo-made mono bus takes
+// two of the engine's mono outputs, sample for sample as the mono buses
+// carry them, and the channels past the engine's stay silent.
+TEST(AUQDVHostTool, MonoBusesMadeStereoCarryTheEnginesChannelsInOrder) {
+    using namespace auqdvtest;
     qdvtest::TempDir dir;
-    ToolRun run = play(wide, dir, "--out " + quote(dir.file("wide.wav")));
+    writeUnitState("routed.austate", engineChunk([](Vandrel_c& engine) {
+                       EXPECT_EQ(engine.importKit(Tool::Disk::Path_c(QDV_AU_FACTORY_KIT)), 1);
+                       routePadsToOwnOutputs(engine);
+                   }),
+                   dir);
+    constexpr int block = 512;
+    std::string strikes;
+    for (int b = 0; b * block < strikeFrame(RoutedPads); ++b) {
+        for (int p = 0; p < RoutedPads; ++p)
+            if (strikeFrame(p) / block == b)
+                strikes += "on " + std::to_string(strikeFrame(p) % block) + " " + std::to_string(KitChannel) + " " +
+                           std::to_string(FirstPadNote + p) + " " + std::to_string(FullVelocity) + "\n";
+        strikes += "render " + std::to_string(b * block) + " " + std::to_string(block) + "\n";
+    }
+    std::string stereoMono;
+    for (int e = VandrelLayoutAU.stereo; e < VandrelLayoutAU.stereo + VandrelLayoutAU.mono; ++e)
+        stereoMono += "format output " + std::to_string(e) + " 2\n";
+    const std::string start = "max-frames 512\nrestore-state " + dir.file("routed.austate") + "\n";
+
+    ToolRun run = play(start + "initialize\n" + strikes, dir, "--out " + quote(dir.file("mono.wav")));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto mono = renderedChannels(dir, "mono.wav");
+    ASSERT_EQ(mono.size(), static_cast<size_t>(2 * VandrelLayoutAU.stereo + VandrelLayoutAU.mono));
+    for (size_t c = 0; c < mono.size(); ++c) {
+        const int pad = padOfEngineChannel(static_cast<int>(c));
+        const int64_t first = qdvtest::firstSound(mono[c], 0, static_cast<int64_t>(mono[c].size()));
+        EXPECT_GE(first, strikeFrame(pad)) << "channel " << c << " (-1: silent), pad " << pad;
+        EXPECT_LT(first, strikeFrame(pad) + ModelStartFrames) << "channel " << c << ", pad " << pad;
+    }
+
+    run = play(start + stereoMono + "initialize\n" + strikes, dir, "--out " + quote(dir.file("wide.wav")));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(answer(lines(run.out), "render 0 512").rfind("0 (16 buses, 32 channels", 0), 0u) << run.out;
+    const auto wide = renderedChannels(dir, "wide.wav");
+    ASSERT_EQ(wide.size(), 32u);
+    for (size_t c = 0; c < wide.size(); ++c) {
+        if (c < mono.size()) {
+            EXPECT_TRUE(wide[c] == mono[c]) << "channel " << c << ": off by up to "
+                                            << qdvtest::largestDifference(wide[c], mono[c]);
+        } else {
+            EXPECT_EQ(qdvtest::peakOf(wide[c], 0, static_cast<int64_t>(wide[c].size())), 0.0f) << "channel " << c;
+        }
+    }
+}
 
-    const std::string jump = "host-id com.apple.garageband\nhost-version 5.1\nmax-frames 512\ninitialize\n"
-                             "on 0 10 36 127\nrender 0 512\nrender 158760000 512\nrender 158761000 512\n";
-    run = play(jump, dir);
+// The factory kick (note 36) at full velocity peaks at -6 dBFS, give or
+// take its humanising, and still rings above -20 dBFS 46 ms on.
+constexpr double kFactoryKickPeakDb = -6.0;
+constexpr double kHumanisingDb = 1.0;
+constexpr float kRinging = 0.1f;
+
+// A new instance plays the factory kit on the kit's channel. A host without
+// a position of its own (GarageBand 5.1) jumps an hour ahead: that is the
+// host moving its position, so the block there is the engine's next one,
+// and the gap after it is caught up: both blocks sound as an unbroken
+// render sounds at the same place of the kick.
+TEST(AUQDVHostTool, AnHourLongJumpIsAMoveAndTheGapAfterItIsCaughtUp) {
+    const std::string start = "host-id com.apple.garageband\nhost-version 5.1\nmax-frames 512\ninitialize\non 0 " +
+                              std::to_string(auqdvtest::KitChannel) + " 36 127\n";
+    qdvtest::TempDir dir;
+    ToolRun run = play(start + "render 0 512\nrender 512 512\nrender 1024 488\nrender 1512 512\n", dir,
+                       "--out " + quote(dir.file("unbroken.wav")));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = play(start + "render 0 512\nrender 158760000 512\nrender 158761000 512\n", dir,
+               "--out " + quote(dir.file("jump.wav")));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> report = lines(run.out);
     EXPECT_EQ(answer(report, "render 158760000 512").rfind("0 (16 buses, 24 channels", 0), 0u);
     EXPECT_EQ(answer(report, "render 158761000 512").rfind("0 (16 buses, 24 channels", 0), 0u);
+
+    const auto unbroken = renderedChannels(dir, "unbroken.wav"), jump = renderedChannels(dir, "jump.wav");
+    ASSERT_EQ(unbroken.size(), 24u);
+    ASSERT_EQ(jump.size(), 24u);
+    ASSERT_EQ(unbroken[0].size(), 2024u);
+    ASSERT_EQ(jump[0].size(), 1536u);
+    // Frames of the jumped render and where the unbroken one has them.
+    constexpr std::ptrdiff_t frames = 512;
+    const struct {
+        const char* what;
+        std::ptrdiff_t from, unbrokenFrom;
+    } blocks[] = {{"the first block", 0, 0}, {"the block an hour on", 512, 512}, {"the block after the gap", 1024, 1512}};
+    for (const auto& b : blocks) {
+        SCOPED_TRACE(b.what);
+        for (size_t c = 0; c < jump.size(); ++c) {
+            const std::vector<float> got(jump[c].begin() + b.from, jump[c].begin() + b.from + frames);
+            const std::vector<float> wanted(unbroken[c].begin() + b.unbrokenFrom,
+                                            unbroken[c].begin() + b.unbrokenFrom + frames);
+            EXPECT_TRUE(got == wanted) << "channel " << c << ": off by up to " << qdvtest::largestDifference(got, wanted);
+        }
+        EXPECT_GT(qdvtest::peakOf(unbroken[0], b.unbrokenFrom, b.unbrokenFrom + frames), kRinging)
+            << "the kick still sounds";
+    }
+    const float hit = qdvtest::peakOf(unbroken[0], 0, 512);
+    EXPECT_NEAR(20.0 * std::log10(hit), kFactoryKickPeakDb, kHumanisingDb) << hit;
 }
 
 } // namespace

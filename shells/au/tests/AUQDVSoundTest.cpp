@@ -1,24 +1,24 @@
-// QDV-AU's sound through qdv-auhost: the demo groove with the demo kit plays
-// sample for sample as QDV-VST.so plays it through qdv-host (same kit,
-// tempo and blocks) on the eight stereo pairs; a pad sent to the first mono
-// output sounds on the bus "9:Mono" and nowhere else; time a host without a
+// QDV-AU's sound through qdv-auhost: a groove of the factory kit with its
+// first 16 pads each on an output of its own plays sample for sample as
+// QDV-VST.so plays it through qdv-host (same state, tempo and blocks) on
+// every output the two share, the eight stereo pairs and the first eight
+// mono outputs, each carrying its pad; a pad sent to the first mono output
+// sounds on the bus "9:Mono" and nowhere else; time a host without a
 // position of its own skips between renders is caught up, so the render
 // after the gap sounds as an unbroken render sounds there.
-#include "Source/Synth/SynGlo_c.h"
-#include "platform/au/AUTypes.h"
+#include "shells/au/tests/AUQDVRoutedKit.h"
+#include "shells/au/tests/AUQDVToolState.h"
 #include "tests/support/SoundCheck.h"
-#include "tools/auhost/StateFile.h"
 #include "tools/auhost/tests/AuHostRun.h"
 #include "tools/host/HostSetup.h"
 #include "tools/host/WavFile.h"
 #include "tools/kit/KitChunk.h"
-#include "tools/kit/KitEdit.h"
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,24 +35,11 @@ const std::string kVstPlugin = QDV_VST_PLUGIN;
 const std::string kDemo = QDV_DEMO_FOLDER;
 
 constexpr int kBlock = 256;
-constexpr int kStereoChannels = 16;
+constexpr int kUnitChannels = 2 * VandrelLayoutAU.stereo + VandrelLayoutAU.mono;
 // The demo kit's kick (note 36) sits on pad 1; output 8 is the first mono.
 constexpr int kKickPad = 1;
 constexpr int kFirstMonoOutput = 8;
 constexpr int kFirstMonoChannel = 16;
-
-// The unit's state: the base's keys and the engine's bank chunk.
-void writeUnitState(const std::string& path, const std::vector<uint8_t>& chunk, const qdvtest::TempDir& dir) {
-    AURef<AUDictionary> state(AUDictionary::Create());
-    const std::pair<const char*, int64_t> numbers[] = {
-        {"version", 0}, {"type", fourCharCode("aumu")}, {"subtype", fourCharCode("QdV5")},
-        {"manufacturer", fourCharCode("Klvr")}};
-    for (const auto& [key, value] : numbers)
-        state->set(key, AURef<AUNumber>(AUNumber::CreateInteger(value)).get());
-    state->set("vstdata", AURef<AUData>(AUData::Create(chunk.data(), chunk.size())).get());
-    const std::vector<uint8_t> bytes = auhost::writeState(*state);
-    dir.write(path, std::string(bytes.begin(), bytes.end()));
-}
 
 std::vector<uint8_t> demoKitChunk() {
     qdvkit::Kit kit;
@@ -81,67 +68,120 @@ std::string grooveScript(const qdvhost::HostSetup& setup, const std::string& sta
     return script;
 }
 
-TEST(AUQDVSound, TheDemoGroovePlaysAsTheVstPlaysItOnEveryStereoPair) {
-    qdvtest::TempDir dir;
-    // The first two bars but one beat of the demo: every kick and hat
-    // pattern, and their tails.
-    std::ifstream file(kDemo + "/groove.txt");
-    std::stringstream text;
-    text << file.rdbuf();
-    std::string groove = text.str();
-    ASSERT_FALSE(groove.empty());
-    groove += "seconds 1.5\nprocess accumulating\n";
+// One groove through both deliverables: QDV-VST.so restores the state its
+// arguments give (a kit or a chunk), QDV-AU the chunk; every output of each.
+struct BothRenders {
+    std::vector<std::vector<float>> vst, au;
+};
+
+BothRenders playThroughBoth(const std::string& groove, const std::string& vstState, const std::vector<uint8_t>& chunk,
+                            const qdvtest::TempDir& dir) {
+    BothRenders r;
     dir.write("groove.txt", groove);
     qdvhost::HostSetup setup;
     std::string error;
-    ASSERT_TRUE(setup.applyScript(groove, &error)) << error;
+    EXPECT_TRUE(setup.applyScript(groove, &error)) << error;
     setup.sortTimed();
-    ASSERT_EQ(setup.blockSize, kBlock);
+    EXPECT_EQ(setup.blockSize, kBlock);
 
-    const ToolRun vst = auhosttest::runTool(kVstHost, quote(kVstPlugin) + " --kit " + quote(kDemo) + " --script " +
+    const ToolRun vst = auhosttest::runTool(kVstHost, quote(kVstPlugin) + " " + vstState + " --script " +
                                                           quote(dir.file("groove.txt")) + " --out " +
                                                           quote(dir.file("vst.wav")),
                                             dir);
-    ASSERT_EQ(vst.exitCode, 0) << vst.err;
-
-    writeUnitState("demo.austate", demoKitChunk(), dir);
-    dir.write("au.txt", grooveScript(setup, dir.file("demo.austate")));
+    EXPECT_EQ(vst.exitCode, 0) << vst.err;
+    auqdvtest::writeUnitState("groove.austate", chunk, dir);
+    dir.write("au.txt", grooveScript(setup, dir.file("groove.austate")));
     const ToolRun au = auhosttest::runTool(
         kAuHost, quote(kUnit) + " --script " + quote(dir.file("au.txt")) + " --out " + quote(dir.file("au.wav")), dir);
-    ASSERT_EQ(au.exitCode, 0) << au.err;
+    EXPECT_EQ(au.exitCode, 0) << au.err;
 
     qdvhost::WavData v, a;
-    ASSERT_TRUE(qdvhost::readWav(dir.file("vst.wav"), v, &error)) << error;
-    ASSERT_TRUE(qdvhost::readWav(dir.file("au.wav"), a, &error)) << error;
-    ASSERT_EQ(v.channels.size(), 36u);
-    ASSERT_EQ(a.channels.size(), 24u);
-    ASSERT_EQ(a.channels[0].size(), static_cast<size_t>(setup.length));
-    for (int c = 0; c < kStereoChannels; ++c)
-        EXPECT_TRUE(a.channels[c] == v.channels[c]) << "channel " << c << ": they differ by up to "
-                                                    << qdvtest::largestDifference(a.channels[c], v.channels[c]);
-    const auto& left = a.channels[0];
-    EXPECT_GT(qdvtest::peakOf(left, 0, static_cast<int64_t>(left.size())), 0.1f) << "the groove sounds";
+    EXPECT_TRUE(qdvhost::readWav(dir.file("vst.wav"), v, &error)) << error;
+    EXPECT_TRUE(qdvhost::readWav(dir.file("au.wav"), a, &error)) << error;
+    EXPECT_EQ(v.channels.size(), static_cast<size_t>(2 * VandrelLayoutVST.stereo + VandrelLayoutVST.mono));
+    EXPECT_EQ(a.channels.size(), static_cast<size_t>(kUnitChannels));
+    for (const auto& channel : a.channels)
+        EXPECT_EQ(channel.size(), static_cast<size_t>(setup.length));
+    r.vst = std::move(v.channels);
+    r.au = std::move(a.channels);
+    return r;
+}
+
+// The outputs the two deliverables share (the AU's all) are the same sample
+// for sample; the VST's mono outputs past them stay silent.
+void expectTheSharedOutputsAlike(const BothRenders& r) {
+    for (size_t c = 0; c < r.vst.size(); ++c) {
+        if (c < r.au.size()) {
+            EXPECT_TRUE(r.au[c] == r.vst[c]) << "channel " << c << ": they differ by up to "
+                                             << qdvtest::largestDifference(r.au[c], r.vst[c]);
+        } else {
+            EXPECT_EQ(qdvtest::peakOf(r.vst[c], 0, static_cast<int64_t>(r.vst[c].size())), 0.0f)
+                << "no pad is on the VST's channel " << c;
+        }
+    }
+}
+
+// The first two bars but one beat of the demo groove with the demo kit (the
+// VST makes its chunk from the kit folder): every kick and hat pattern, and
+// their tails, on the main pair.
+TEST(AUQDVSound, TheDemoGroovePlaysAsTheVstPlaysIt) {
+    qdvtest::TempDir dir;
+    std::ifstream file(kDemo + "/groove.txt");
+    std::stringstream text;
+    text << file.rdbuf();
+    ASSERT_FALSE(text.str().empty());
+    const BothRenders r = playThroughBoth(text.str() + "seconds 1.5\nprocess accumulating\n", "--kit " + quote(kDemo),
+                                          demoKitChunk(), dir);
+    ASSERT_EQ(r.au.size(), static_cast<size_t>(kUnitChannels));
+    expectTheSharedOutputsAlike(r);
+    EXPECT_GT(qdvtest::peakOf(r.au[0], 0, static_cast<int64_t>(r.au[0].size())), 0.1f) << "the groove sounds";
+}
+
+// Each routed pad of the factory kit struck twice on the kit's channel, the
+// second time softer and while the first still sounds, at frames inside
+// blocks: every output the two share carries its pad from its first strike.
+constexpr int kGrooveSpacing = 4097, kGrooveStart = 100, kSecondStrike = 2055;
+constexpr int kFirstVelocity = 127, kSecondVelocity = 90, kNoteLength = 2000;
+
+int64_t grooveStrike(int pad) { return kGrooveStart + int64_t{pad} * kGrooveSpacing; }
+
+TEST(AUQDVSound, AGrooveOnEveryOutputPlaysAsTheVstPlaysIt) {
+    using namespace auqdvtest;
+    qdvtest::TempDir dir;
+    std::string groove = "samplerate 44100\nblocksize 256\ntempo 120\ntimesig 4 4\nseconds 1.5\ntransport play\n"
+                         "process accumulating\n";
+    for (int p = 0; p < RoutedPads; ++p)
+        for (const auto& [frame, velocity] : {std::pair{grooveStrike(p), kFirstVelocity},
+                                              std::pair{grooveStrike(p) + kSecondStrike, kSecondVelocity}})
+            groove += "note " + std::to_string(frame) + " " + std::to_string(KitChannel) + " " +
+                      std::to_string(FirstPadNote + p) + " " + std::to_string(velocity) + " " +
+                      std::to_string(kNoteLength) + "\n";
+    const std::vector<uint8_t> chunk = engineChunk([](Vandrel_c& engine) {
+        EXPECT_EQ(engine.importKit(Tool::Disk::Path_c(QDV_AU_FACTORY_KIT)), 1);
+        routePadsToOwnOutputs(engine);
+    });
+    dir.write("routed.chunk", std::string(chunk.begin(), chunk.end()));
+    const BothRenders r = playThroughBoth(groove, "--chunk-in " + quote(dir.file("routed.chunk")), chunk, dir);
+    ASSERT_EQ(r.au.size(), static_cast<size_t>(kUnitChannels));
+    expectTheSharedOutputsAlike(r);
+    for (size_t c = 0; c < r.au.size(); ++c) {
+        const int pad = padOfEngineChannel(static_cast<int>(c));
+        const int64_t first = qdvtest::firstSound(r.au[c], 0, static_cast<int64_t>(r.au[c].size()));
+        EXPECT_GE(first, grooveStrike(pad)) << "channel " << c << " (-1: silent), pad " << pad;
+        EXPECT_LT(first, grooveStrike(pad) + ModelStartFrames) << "channel " << c << ", pad " << pad;
+    }
 }
 
 TEST(AUQDVSound, APadOnTheFirstMonoOutputSoundsOnNineMonoOnly) {
     qdvtest::TempDir dir;
     // The demo kit with its kick sent to the first mono output, as a user
     // sets it and the state keeps it.
-    std::vector<uint8_t> chunk = demoKitChunk();
-    {
-        auto engine = std::make_unique<Vandrel_c>(qdvkit::quietHost, VandrelLayoutAU);
-        engine->setSampleRate(44100.0f);
-        engine->setBlockSize(kBlock);
-        engine->open();
-        ASSERT_GT(engine->setChunk(chunk.data(), static_cast<VstInt32>(chunk.size()), false), 0);
-        qdvkit::edit(*engine, engine->getSynGloIns(), kKickPad, SynGloIns_c::pOutputSelection, kFirstMonoOutput);
-        void* data = nullptr;
-        const VstInt32 size = engine->getChunk(&data, false);
-        ASSERT_GT(size, 0);
-        chunk.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-        engine->close();
-    }
-    writeUnitState("mono.austate", chunk, dir);
+    const std::vector<uint8_t> demo = demoKitChunk();
+    const std::vector<uint8_t> chunk = auqdvtest::engineChunk([&](Vandrel_c& engine) {
+        EXPECT_GT(engine.setChunk(const_cast<uint8_t*>(demo.data()), static_cast<VstInt32>(demo.size()), false), 0);
+        auqdvtest::routePad(engine, kKickPad, kFirstMonoOutput);
+    });
+    auqdvtest::writeUnitState("mono.austate", chunk, dir);
     std::string script = "max-frames 256\nrestore-state " + dir.file("mono.austate") +
                          "\ninitialize\nget element-name output 8\non 0 10 36 127\n";
     for (int b = 0; b < 16; ++b)
@@ -173,7 +213,7 @@ TEST(AUQDVSound, APadOnTheFirstMonoOutputSoundsOnNineMonoOnly) {
 // block at 2000 is the engine's next 512 frames.
 TEST(AUQDVSound, SkippedHostTimeIsCaughtUpOnlyForAHostWithoutAPosition) {
     qdvtest::TempDir dir;
-    writeUnitState("demo.austate", demoKitChunk(), dir);
+    auqdvtest::writeUnitState("demo.austate", demoKitChunk(), dir);
     auto play = [&](const char* version, const std::string& renders, const std::string& name) {
         dir.write(name + ".txt", std::string("host-id com.apple.logic.pro\nhost-version ") + version +
                                      "\nmax-frames 512\nrestore-state " + dir.file("demo.austate") +

@@ -3,7 +3,9 @@
 // empty parameter surface, the MIDI ring, the render with its catch-up of
 // skipped host time, the time record and the other host services the
 // engine asks for, the state and the unit's own properties.
+#include "shells/au/tests/AUQDVRoutedKit.h"
 #include "shells/au/tests/AUQDVTestUnit.h"
+#include "tests/support/SoundCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -298,30 +300,77 @@ TEST(KVAUSynthRender, ACatchUpGoesInPiecesOfTheBlockSizeAndALongJumpIsARelocatio
     EXPECT_EQ(u.unit().blocks, std::vector<VstInt32>{256});
 }
 
+constexpr UInt32 kKitBlock = 256, kKitBlocks = 4;
+
+// The routed factory kit (loaded as a user loads a kit) played under a host
+// identity, every mono bus given monoChannels channels: the host's channels,
+// bus after bus.
+std::vector<std::vector<float>> playRoutedKit(const char* identifier, const char* version, UInt32 monoChannels,
+                                              int* missingChannels) {
+    using namespace auqdvtest;
+    std::vector<std::vector<float>> channels;
+    OpenUnit u(identifier, version);
+    UInt32 buses = 0;
+    EXPECT_EQ(u.get(kAudioUnitProperty_ElementCount, kAudioUnitScope_Output, 0, buses), noErr);
+    for (UInt32 e = VandrelLayoutAU.stereo; e < buses; ++e)
+        EXPECT_EQ(u.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, e,
+                        CanonicalStreamFormat(kRate, monoChannels)),
+                  noErr);
+    EXPECT_EQ(AudioUnitInitialize(u.get()), noErr);
+    ProbeUnit& engine = u.unit();
+    EXPECT_EQ(engine.importKit(Tool::Disk::Path_c(QDV_AU_FACTORY_KIT)), 1);
+    routePadsToOwnOutputs(engine);
+    const UInt32 noteOn = 0x90 | (KitChannel - 1);
+    for (UInt32 b = 0; b < kKitBlocks; ++b) {
+        for (int p = 0; p < RoutedPads; ++p)
+            if (strikeFrame(p) / kKitBlock == b) {
+                EXPECT_EQ(MusicDeviceMIDIEvent(u.get(), noteOn, FirstPadNote + p, FullVelocity,
+                                               static_cast<UInt32>(strikeFrame(p) % kKitBlock)),
+                          noErr);
+            }
+        EXPECT_EQ(u.render(kKitBlock * b, kKitBlock, &channels), noErr);
+    }
+    *missingChannels = engine.missingChannels;
+    return channels;
+}
+
+// Host channel c carries engine channel c while both exist: the pad routed
+// there, silent up to its strike and sounding from it. Host channels past
+// the engine's stay silent, and engine channels no bus reaches still get
+// memory to add into.
 TEST(KVAUSynthRender, EveryChannelOfTheEngineGetsMemoryWhereverTheBusesEnd) {
     const struct {
+        const char* what;
         const char* identifier;
         const char* version;
         UInt32 monoChannels;
+        size_t hostChannels;
     } hosts[] = {
-        {kLogic, "7.0.1", 1},       // 12 buses: 20 channels
-        {kOlderLogic, "6.4.1", 1},  // one bus: 2 channels
-        {nullptr, nullptr, 2},      // mono buses made stereo: 32 channels
+        {"16 buses", nullptr, nullptr, 1, 24},
+        {"12 buses", kLogic, "7.0.1", 1, 20},
+        {"one bus", kOlderLogic, "6.4.1", 1, 2},
+        {"mono buses made stereo", nullptr, nullptr, 2, 32},
     };
     for (const auto& h : hosts) {
-        SCOPED_TRACE(h.identifier ? h.identifier : "mono buses made stereo");
-        OpenUnit u(h.identifier, h.version);
-        UInt32 buses = 0;
-        ASSERT_EQ(u.get(kAudioUnitProperty_ElementCount, kAudioUnitScope_Output, 0, buses), noErr);
-        for (UInt32 e = 8; e < buses; ++e)
-            ASSERT_EQ(u.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, e,
-                            CanonicalStreamFormat(kRate, h.monoChannels)),
-                      noErr);
-        ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
-        ASSERT_EQ(MusicDeviceMIDIEvent(u.get(), 0x99, 36, 127, 0), noErr);
-        for (int r = 0; r < 4; ++r)
-            ASSERT_EQ(u.render(256.0 * r, 256), noErr);
-        EXPECT_EQ(u.unit().missingChannels, 0);
+        SCOPED_TRACE(h.what);
+        int missing = -1;
+        const std::vector<std::vector<float>> channels = playRoutedKit(h.identifier, h.version, h.monoChannels, &missing);
+        EXPECT_EQ(missing, 0);
+        ASSERT_EQ(channels.size(), h.hostChannels);
+        for (size_t c = 0; c < channels.size(); ++c) {
+            const std::vector<float>& ch = channels[c];
+            ASSERT_EQ(ch.size(), kKitBlock * kKitBlocks);
+            const auto frames = static_cast<int64_t>(ch.size());
+            if (c >= static_cast<size_t>(kvau::EngineChannels)) {
+                EXPECT_EQ(qdvtest::peakOf(ch, 0, frames), 0.0f) << "channel " << c << " is past the engine's";
+                continue;
+            }
+            const int pad = auqdvtest::padOfEngineChannel(static_cast<int>(c));
+            const int64_t first = qdvtest::firstSound(ch, 0, frames);
+            EXPECT_GE(first, auqdvtest::strikeFrame(pad)) << "channel " << c << " (-1: silent), pad " << pad;
+            EXPECT_LT(first, auqdvtest::strikeFrame(pad) + auqdvtest::ModelStartFrames)
+                << "channel " << c << ", pad " << pad;
+        }
     }
 }
 
