@@ -75,12 +75,18 @@ function(qdv_test name)
     PROPERTIES LABELS ${label} TIMEOUT 300 ${lock})
 endfunction()
 
-# qdv_fuzzer(<name>_fuzz SOURCES ... LIBS ... [CORPUS <folder>])
+# qdv_fuzzer(<name>_fuzz SOURCES ... LIBS ... [CORPUS <folder>] [SHARE <n>])
 # A libFuzzer target, built only with QDV_FUZZ (clang) into <build>/fuzz,
 # where scripts/fuzz.sh finds it. Its kept corpus folder, if any, seeds the
-# fuzzer and is replayed as a regular test in every build.
+# fuzzer and is replayed as a regular test in every build. SHARE (default 1)
+# weighs its part of scripts/fuzz.sh's time: the targets that run a whole
+# engine per input make tens of inputs a second where a file reader makes
+# thousands, and take longer to replay their corpus before they explore.
 function(qdv_fuzzer name)
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS;SHARE" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_SHARE)
+    set(F_SHARE 1)
+  endif()
   set(replay OFF)
   if(QDV_TESTS AND F_CORPUS)
     set(replay ON)
@@ -99,6 +105,7 @@ function(qdv_fuzzer name)
     target_link_libraries(${name} PRIVATE ${F_LIBS} qdv_options)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     file(WRITE ${CMAKE_BINARY_DIR}/fuzz/${name}.corpus "${F_CORPUS}")
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz/${name}.share "${F_SHARE}")
   endif()
   if(replay)
     add_executable(${name}_replay $<TARGET_OBJECTS:${name}_objects> ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay.cpp)

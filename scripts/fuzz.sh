@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # scripts/fuzz.sh [seconds]: runs every libFuzzer target of the sanitizer
 # build, starting from its kept corpus, sharing one time budget (default 240
-# seconds) evenly between the targets, at least 10 seconds each. Any finding
-# fails.
+# seconds) between the targets by their shares (<target>.share beside each,
+# from qdv_fuzzer's SHARE: the engine targets, tens of inputs a second,
+# weigh more than the file readers, thousands a second), at least 5 seconds
+# each. Any finding fails.
 set -euo pipefail
 usage="usage: scripts/fuzz.sh [SECONDS]   (runs the fuzz targets of build/asan for SECONDS in all, default 240)"
 case "${1:-}" in
@@ -13,13 +15,16 @@ cd "$(dirname "$0")/.."
 budget=${1:-240}
 shopt -s nullglob
 fuzzers=(build/asan/fuzz/*_fuzz)
-count=${#fuzzers[@]}
-seconds=$(( count > 0 ? budget / count : budget ))
-[ "$seconds" -ge 10 ] || seconds=10
+min_seconds=5
+share_of() { local s; s=$(cat "$1.share" 2>/dev/null || true); case "$s" in ""|*[!0-9]*|0) echo 1 ;; *) echo "$s" ;; esac; }
+shares=0
+for fuzzer in "${fuzzers[@]}"; do shares=$((shares + $(share_of "$fuzzer"))); done
 found=0
 for fuzzer in "${fuzzers[@]}"; do
   [ -x "$fuzzer" ] || continue
   name=$(basename "$fuzzer")
+  seconds=$(( budget * $(share_of "$fuzzer") / (shares > 0 ? shares : 1) ))
+  [ "$seconds" -ge "$min_seconds" ] || seconds=$min_seconds
   seed=$(cat "build/asan/fuzz/$name.corpus" 2>/dev/null || true)
   work=$(mktemp -d)
   echo "-- $name for ${seconds}s"

@@ -1,5 +1,6 @@
 // Fuzz target of the PNG bitmap reader: any bytes give a picture or a
-// reason, never a crash, a hang or an overrun.
+// reason, never a crash, a hang or an overrun. Only our wrapper is
+// instrumented; the system's decoder runs uninstrumented.
 #include "platform/gui/cairo/PngBitmap.h"
 
 #include <cstddef>
