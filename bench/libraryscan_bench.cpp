@@ -3,7 +3,10 @@
 // files in 20 style folders: the first scan of a process without caches
 // (every pad file read into the engine), the first scan with caches that
 // are up to date, the scan of a later instance (the caches only), and the
-// MIDI scan alone. Each is timed as the engine's open runs it: sample
+// MIDI scan alone, and the first scan of a process whose up-to-date pad
+// cache is padded with line feeds to just under the cache's size limit
+// (the scan writes the cache again without the blank lines; run it alone
+// under /usr/bin/time -v for its memory). Each is timed as the engine's open runs it: sample
 // loading off, the library-scan flag up. The counter sample_opens counts
 // the files opened in the type folders during the scan (inotify): the scan
 // reads no sample file, so it stays 0.
@@ -15,6 +18,7 @@
 #include "base/Preferences_c.h"
 #include "base/ScriptedResponder_c.h"
 #include "engine/VandrelGloIns_c.h"
+#include "library/LibraryCache.h"
 #include "library/tests/LibraryEditor.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
 
@@ -206,6 +210,29 @@ void BM_LaterInstanceScan(benchmark::State& state) {
     check(state, instance.editor, PadFiles);
 }
 BENCHMARK(BM_LaterInstanceScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FirstScanWithACachePaddedToItsLimit(benchmark::State& state) {
+    const std::string cache = padFolder() + "/Cache.q5cf";
+    for (auto _ : state) {
+        state.PauseTiming();
+        ensureCaches();
+        const auto size = fs::file_size(cache);
+        const size_t padding = Tool::Search::Cache::MaxFileBytes - (size_t{1} << 10) - size;
+        std::ofstream(cache, std::ios::binary | std::ios::app) << std::string(padding, '\n');
+        ContentScan_c::resetProcessStateForTests();
+        Instance instance;
+        state.ResumeTiming();
+        scanAsOpenDoes(*instance.rig.engine, instance.editor);
+        state.PauseTiming();
+        check(state, instance.editor, PadFiles);
+        if (instance.editor.lastScan.fetched[ContentScan_c::Pads] != 0)
+            state.SkipWithError("pad files were read again");
+        if (fs::file_size(cache) != size)
+            state.SkipWithError("the cache was not written again without its blank lines");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstScanWithACachePaddedToItsLimit)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_MidiScan(benchmark::State& state) {
     Instance instance;
