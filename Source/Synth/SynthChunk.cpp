@@ -437,6 +437,11 @@ int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int se
             // An engine without the part has nothing to restore it into.
             if (ParaSet_c* set = b.id == kTUN0 ? getTuningParaSet() : getECSParaSet())
                 set->setChunk(b.start, b.size, 0);
+            // A table no note could sound through (zeros, say) falls back
+            // to equal temperament here too, not only after a host's
+            // restore, so what was read is what the engine writes back.
+            if (b.id == kTUN0)
+                tuningTable.fixSongLoad();
             if (b.id == kECS1)
                 ecs.postprocessParaChange(0, -1);  // the audio thread gets the read slots
         } else if (b.id == kMID1) {

@@ -151,6 +151,27 @@ TEST_F(Chunk, InstrumentOffsetPlacesOrdersOnLaterInstruments) {
     EXPECT_EQ(target.setA()->getParaVal(0, StoreModule::pLevel), untouched);
 }
 
+// A tuning block whose table no note can sound through (all zeros), in a
+// chain read at an instrument offset as kits and pads are: the table falls
+// back to equal temperament, and the engine's state restores to itself.
+TEST_F(Chunk, AChainsTuningTableOfZerosFallsBackToEqualTemperament) {
+    float* values = source.getTuningParaSet()->getParaPtr(0)[NoteFreqTable_c::pFrequencies].getFloatArrayPtr();
+    ASSERT_NE(values, nullptr);
+    std::fill(values, values + NoteFreqTable_c::NumNotes, 0.0f);
+    void* data = nullptr;
+    const int n = source.getBlockChunk(&data, 0, -1, 0, -1, false, false, true);
+    ASSERT_GT(n, 0);
+    std::vector<uint8_t> chain(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+    ASSERT_EQ(blocksOf(chain).list.front().id, fourCC("TUN0"));
+
+    EXPECT_EQ(target.setChunkBank(chain.data(), n, 0, 0, false), n);
+    EXPECT_FLOAT_EQ(target.getTuningTable().get(69.0f), 440.0f);
+    EXPECT_FLOAT_EQ(target.getTuningTable().get(81.0f), 880.0f);
+    const std::vector<uint8_t> state = bankOf(target);
+    EXPECT_EQ(restore(target, state, false), static_cast<int>(state.size()));
+    EXPECT_EQ(bankOf(target), state);
+}
+
 // Replaces the block at `index` by a block with the given id and order.
 std::vector<uint8_t> withBlock(const std::vector<uint8_t>& chain, size_t index, int id, int order) {
     const Blocks b = blocksOf(chain);
