@@ -1,30 +1,45 @@
 #!/usr/bin/env bash
-# scripts/deps.sh [test|compare]
-# Installs the Debian 12 packages the build needs, and with "test" also what
-# the tests use (a real VST 2 host's plug-in scanner and GUI, a virtual X
-# server and the X tools that look at windows, zenity, which shows the
-# editor's questions and file panels, DrumGizmo's kit validator),
-# with "compare" what bench/compare.sh runs. Does nothing when they
-# are all present already; needs root (or sudo) otherwise.
+# scripts/deps.sh [KIND]
+# Installs the Debian 12 packages a build kind needs:
+#   release (the default)  g++, CMake, Ninja and the libraries: what the
+#                          packager's build and scripts/run.sh need
+#   clang-release          and clang with its linker, lld
+#   asan, tsan, fuzz       and clang's sanitizer runtime and llvm (whose
+#                          symbolizer names the lines in sanitizer reports)
+#   test                   all of the above, and what the tests use (a real
+#                          VST 2 host's plug-in scanner and GUI, a virtual X
+#                          server and the X tools that look at windows,
+#                          zenity, which shows the editor's questions and
+#                          file panels, DrumGizmo's kit validator)
+#   compare                the release build's, and what bench/compare.sh runs
+# Does nothing when they are all present already; needs root (or sudo)
+# otherwise.
 set -euo pipefail
-usage="usage: scripts/deps.sh [test|compare]   (installs the Debian packages the build, the tests or bench/compare.sh need)"
-case "${1:-}" in
-  ""|test|compare) ;;
+usage="usage: scripts/deps.sh [release|clang-release|asan|tsan|fuzz|test|compare]   (installs the Debian packages that build kind, the tests or bench/compare.sh need; default release)"
+kind=${1:-release}
+case "$kind" in
+  release|clang-release|asan|tsan|fuzz|test|compare) ;;
   -h|--help) echo "$usage"; exit 0 ;;
-  *) echo "scripts/deps.sh: unknown argument $1" >&2; echo "$usage" >&2; exit 1 ;;
+  *) echo "scripts/deps.sh: unknown argument $kind" >&2; echo "$usage" >&2; exit 1 ;;
 esac
 
+# Every kind: the g++ build with its tests and benchmarks.
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  clang libclang-rt-14-dev llvm lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev fonts-dejavu-core libxcb-keysyms1-dev libxcb-xtest0-dev libsndfile1-dev
 )
-if [ "${1:-}" = "test" ]; then
+# The clang builds (scripts/build.sh links them with lld); the sanitizer
+# builds also need clang's runtime libraries.
+case "$kind" in
+  clang-release) PACKAGES+=(clang lld) ;;
+  asan|tsan|fuzz|test) PACKAGES+=(clang lld libclang-rt-14-dev llvm) ;;
+esac
+if [ "$kind" = "test" ]; then
   PACKAGES+=(ardour drumgizmo xvfb xauth x11-utils xdotool zenity)
 fi
 # bench/compare.sh: the renderers it measures ours against, and its timer.
-if [ "${1:-}" = "compare" ]; then
+if [ "$kind" = "compare" ]; then
   PACKAGES+=(drumgizmo fluidsynth timgm6mb-soundfont time)
 fi
 

@@ -7,10 +7,13 @@
 # differently), then runs the thread tests under ThreadSanitizer and the
 # fuzz targets under AddressSanitizer, sharing FUZZ_SECONDS (default 240)
 # between them. Everything runs under a virtual X server (scripts/xvfb.sh).
-# QDV_JOBS sets how many tests run at once (default: one per processor).
+# QDV_JOBS sets how many tests run at once (default: one per processor) and,
+# unless CMAKE_BUILD_PARALLEL_LEVEL names another number, how many build
+# jobs (default: what Ninja picks, two more than the processors).
 set -euo pipefail
 usage="usage: [FUZZ_SECONDS=240] [QDV_JOBS=N] scripts/test.sh   (builds and runs every test, then fuzzes;
-       QDV_JOBS tests run at once, default one per processor)"
+       QDV_JOBS tests and build jobs run at once, default one test per processor;
+       CMAKE_BUILD_PARALLEL_LEVEL=N sets the build jobs apart)"
 case $# in
   0) ;;
   *) if [ "$1" = -h ] || [ "$1" = --help ]; then echo "$usage"; exit 0; fi
@@ -29,6 +32,9 @@ jobs=${QDV_JOBS:-$(nproc)}
 case "$jobs" in
   ""|*[!0-9]*|0) echo "scripts/test.sh: QDV_JOBS is a number of tests at once, not $jobs" >&2; exit 1 ;;
 esac
+if [ -n "${QDV_JOBS:-}" ] && [ -z "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ]; then
+  export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 # fontconfig keeps a process-wide cache that it never frees; our own
 # allocations stay checked.
