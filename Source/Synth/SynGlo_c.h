@@ -88,6 +88,7 @@ public:
     // Built on first use and kept; never null.
     const char* getOutSelStr();
 
+    int getPrograms() const { return programs; }
 
 private:
     int programs;
