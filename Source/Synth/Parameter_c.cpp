@@ -820,6 +820,11 @@ void Parameter_c::reset() {
     }
 }
 
+void Parameter_c::spreadString() {
+    // Each parameter owns its text from the moment it is copied (copyFrom),
+    // so there is never a shared text left to replace.
+}
+
 void Parameter_c::setFlagDisplayNote(bool on) {
     if (description() == nullptr)
         return;

@@ -124,6 +124,7 @@ public:
     void setRealString(const Kel::String_c& text);
     void setFloatArray(int index, float x);
     void reset();
+    void spreadString();
     void setFlagDisplayNote(bool on);
     void setInfiniteHi(bool on);
     // Blocks store the default in place of the value (ParaSpec_c::StoredAsDefault).
