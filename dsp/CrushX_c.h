@@ -75,7 +75,6 @@ public:
     bool holdsSubnormal() const;
     bool isDividerOn() const { return dividerOn; }
     float getLevels() const { return levels; }
-    float getPeak() const { return peak; }
 
 private:
     void mix(const float* in, const float* wetSignal, float* out, int frames);

@@ -51,7 +51,6 @@ public:
 
     // The send unit links the pans: "Pan Left" follows minus "Pan Right".
     void setLinkedPans(bool on) { linkedPans = on; }
-    bool hasLinkedPans() const { return linkedPans; }
     int getMemoryLength() const { return memory.length(); }
     // Whether any of its memory holds a subnormal number.
     bool holdsSubnormal() const;

@@ -53,7 +53,6 @@ public:
     int getMask() const { return mask; }
     // Whether any of its memory holds a subnormal number.
     bool holdsSubnormal() const;
-    const Peak& getPeak(int band) const { return peaks[band & 1]; }
 
 private:
     template <int Mask, class W>

@@ -55,7 +55,6 @@ public:
         freeMemory();
     }
 
-    FxForm getForm() const { return form; }
     float getDryFactor() const { return dryFactor; }
 
 protected:

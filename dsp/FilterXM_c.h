@@ -64,8 +64,6 @@ public:
     // Whether any of its memory holds a subnormal number.
     bool holdsSubnormal() const;
     float getCoefficient() const { return f; }
-    float getResonance() const { return r; }
-    bool isModulated() const { return inputs.modulated; }
 
 private:
     // Coefficients one kernel frame uses.

@@ -53,7 +53,6 @@ public:
     // Whether any of its memory holds a subnormal number.
     bool holdsSubnormal() const;
     float getPosition() const { return position; }
-    int getStep() const { return step; }
     const char* getPattern(int channel) const { return patterns[channel & 1]; }
 
 private:

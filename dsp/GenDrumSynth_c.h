@@ -105,7 +105,6 @@ public:
     static const float* noiseTable();
 
     // Note state, for tests.
-    int getOscNote() const { return oscNote; }
     int getTableStep() const { return tableStep; }
     float getOscGain() const { return oscGain; }
     float getNoiseGain() const { return noiseGain; }

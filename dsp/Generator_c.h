@@ -61,11 +61,7 @@ public:
     // Note start: selects the instrument's row, then cachePara(note start).
     void prepProc(int instrument, const Note_c& note, bool flag) override;
 
-    XModMode_t getXModModeIn() const { return xModIn; }
-    XModMode_t getXModModeOut() const { return xModOut; }
-    unsigned int** getBitTable() const { return bitTable; }
     float getUnisonPitchFactor() const { return unisonPitchFactor; }
-    bool getRenderFlag() const { return renderFlag; }
     void setUnisonSpread(float spread) { unisonSpread = spread; }
     // 3 or 5; any other count is taken as 3.
     void setUnisonVoiceCount(int voices) { unisonVoices = voices == 5 ? 5 : 3; }

@@ -33,7 +33,6 @@ public:
     void modulateOTO() override;
     bool render(int frames) override;
 
-    bool isClosed() const { return closed; }
     uint32_t getNoiseSeed() const { return noiseSeed; }
 
 private:

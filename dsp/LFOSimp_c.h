@@ -84,7 +84,6 @@ public:
     static float rateOf(const Parameter_c* row, bool anyTempo);
 
     uint8_t getRandomByte(int i) const { return randomTable[i & (RandomTableSize - 1)]; }
-    float getStepCarry() const { return stepCarry; }
 
 private:
     int waveformOf(const Parameter_c* row) const;

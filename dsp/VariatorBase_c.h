@@ -34,9 +34,7 @@ public:
         return buffer != nullptr && buffer->getWriteState() != InBuffer2_c::WriteNone;
     }
 
-    bool hasStarted() const { return started; }
     int getTail() const { return tail; }
-    XModMode_t getXModModeIn() const { return xModModeIn; }
 
 protected:
     bool started = false;

@@ -71,10 +71,6 @@ public:
     // The rate of the tables this owner holds; 0 without tables.
     float getCreationRate() const;
     bool getTablesReady() const { return tablesReady.load(std::memory_order_acquire); }
-    int getTableCount() const { return tableCount; }
-    int getWaveformCount() const { return waveformCount; }
-    int getLowNote() const { return lowNote; }
-    int getHighNote() const { return highNote; }
     int getInstrumentCount() const { return instrumentCount; }
     // Per-instrument pointers set by create(); null without per-instrument
     // data.

@@ -102,7 +102,6 @@ public:
     void removeDropTarget(DropListener* target) { dropTargets.erase(target); }
     const std::set<DropListener*>& getDropTargets() const { return dropTargets; }
 
-    CControlListenerKx* getListener() const { return listener; }
     int getTag() const { return tag; }
 
     bool isTypeOf(const char* name) const override;

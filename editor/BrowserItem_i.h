@@ -55,7 +55,6 @@ public:
     int getIndex() const { return index; }
     const Kel::String_c& getDisplayString() const { return displayString; }
     VSTGUI::CColor getColor(int i) const { return colors[i < 0 ? 0 : (i >= ColourCount ? ColourCount - 1 : i)]; }
-    BrowserContainer_i* getContainer() const { return container; }
 
     bool isTypeOf(const char* name) const override;
 

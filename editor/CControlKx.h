@@ -163,7 +163,6 @@ public:
     void setTextControl(bool state) { textControl = state; }
     void setDragText(bool state) { dragText = state; }
     void setShowsText(bool state) { showsText = state; }
-    void setDrawEnabled(bool state) { drawEnabled = state; }
     void setTraceEnabled(bool state) { traceEnabled = state; }
 
     // ---- For subclasses ----

@@ -31,7 +31,6 @@ public:
 
     // The colour the text is drawn in now.
     VSTGUI::CColor textColour() const;
-    int getColourFlag() const { return colourFlag; }
 
 private:
     VSTGUI::CBitmap* labelBackground;

@@ -47,7 +47,6 @@ public:
     // The film strip's picture for a display value.
     int pictureFor(float value) const;
     bool isEndless() const { return endless; }
-    float getDragPixels() const { return dragPixels; }
     int getPictures() const { return pictures; }
 
 protected:

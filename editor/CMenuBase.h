@@ -21,7 +21,6 @@ public:
     // The last press used the right mouse button.
     bool isGroup() const { return group; }
     int getFirstItem() const { return firstItem; }
-    CControlListenerKx* getListenerKx() const { return listenerKx; }
 
 protected:
     int32_t firstItem = 0;
@@ -41,7 +40,6 @@ public:
 
     // (current entry + first) / range; 0 for a range of 0 or less.
     float getValue() override;
-    int getRange() const { return range; }
 
 private:
     int32_t range;

@@ -45,8 +45,6 @@ public:
 
     int getLowValue() const { return lowValue; }
     int getHighValue() const { return highValue; }
-    int getNameWidth() const { return nameWidth; }
-    bool getShowText() const { return showText; }
     // The number of choices the menu holds: high - low + 1, at most
     // MaxChoices; 0 when it cannot be filled.
     int choiceCount() const;

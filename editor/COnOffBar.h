@@ -23,7 +23,6 @@ public:
 
     // The cell under a pointer's x, limited to the row.
     int cellAt(VSTGUI::CCoord x) const;
-    int getCells() const { return cells; }
 
 private:
     ControlParts::HeldBitmap_c bitmapA;

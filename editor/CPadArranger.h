@@ -55,7 +55,6 @@ public:
     // The note number a cell shows.
     int noteOf(int cell) const;
     int getCellSize() const { return cellSize; }
-    int getCellCount() const { return cellCount; }
     int getPressedCell() const { return pressedCell; }
     int getReleasedCell() const { return releasedCell; }
     // The mode entry's value is negative.

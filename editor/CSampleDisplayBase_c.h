@@ -59,7 +59,6 @@ public:
     // dotted centre line.
     virtual void drawAllMinMax(VSTGUI::CDrawContext* context, const VSTGUI::CRect& rect, bool connect, bool dots);
 
-    int getColumnCount() const { return columnCount; }
     float getMaxColumn(int column) const { return validColumn(column) ? maxColumn[size_t(column)] : 0.0f; }
     float getMinColumn(int column) const { return validColumn(column) ? minColumn[size_t(column)] : 0.0f; }
 

@@ -111,11 +111,9 @@ public:
     double getViewStart() const { return viewStart; }
     double getViewEnd() const { return viewEnd; }
     double getFramesPerPixel() const { return framesPerPixel; }
-    double getSampleStart() const { return sampleStart; }
     double getSampleEnd() const { return sampleEnd; }
     int getStartPixel() const { return startPixel; }
     int getEndPixel() const { return endPixel; }
-    const VSTGUI::CRect& getDisplayRect() const { return display; }
     // Where the waveform's trace is drawn: the display less the rows that
     // the overlay's frame covers at its top and bottom (the opaque rows of
     // the overlay's middle column, counted from each edge), so full scale

@@ -220,10 +220,6 @@ void CSliceSelector::cacheSample(const WaveSample_c* s) {
     sampleSpread = spreadOf(s);
 }
 
-int CSliceSelector::getCachedMinY(int column) const {
-    return column >= 0 && column < int(yMin.size()) ? yMin[size_t(column)] : 0;
-}
-
 int CSliceSelector::getCachedMaxY(int column) const {
     return column >= 0 && column < int(yMax.size()) ? yMax[size_t(column)] : 0;
 }

@@ -114,7 +114,6 @@ public:
     int getDragSlice() const { return dragSlice; }
     // How often the waveform cache was built.
     int getCacheBuilds() const { return cacheBuilds; }
-    int getCachedMinY(int column) const;
     int getCachedMaxY(int column) const;
     VSTGUI::CColor getSliceColour(int slice) const;
 

@@ -34,7 +34,6 @@ public:
     void draw(VSTGUI::CDrawContext* context) override;
 
     bool isLit() const { return lit; }
-    bool isPressed() const { return pressed; }
     bool isRepeating() const { return repeatTimer.isRunning(); }
     int getRepeatInterval() const { return repeatInterval; }
 

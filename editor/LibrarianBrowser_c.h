@@ -111,7 +111,6 @@ public:
     // A slot's record; the shown one's for a slot outside 0..47.
     const BrowserSlot& getSlot(int slot) const { return slots[slot]; }
     const Results& shownResults() const { return slots.shown().results; }
-    bool wasButtonClicked() const { return buttonClicked; }
     bool isFirstButtonShown() const { return firstButtonShown; }
     bool isSecondButtonShown() const { return secondButtonShown; }
     const RowBitmaps_t& getRowBitmaps() const { return bitmaps; }

@@ -52,7 +52,6 @@ public:
     // The marker shown in place of the background; null for none.
     void setMarker(VSTGUI::CBitmap* marker);
     VSTGUI::CBitmap* getMarker() const { return marker; }
-    int getDropTarget() const { return dropTarget; }
     bool isScrolling() const { return timer != nullptr; }
 
     bool isTypeOf(const char* name) const override;

@@ -100,7 +100,6 @@ public:
     const Kel::String_c& getName() const { return name; }
     const std::vector<Tool::Disk::Path_c>& getFolderEntries() const { return folderEntries; }
     const std::vector<Tool::Disk::Path_c>& getFileEntries() const { return fileEntries; }
-    bool isPreviewing() const { return previewing; }
     SampleGUIItem_c* getSampleRow(int index) const;
 
     // The folder's sub-folders (the first 64 the system returns, not

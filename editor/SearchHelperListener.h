@@ -57,7 +57,6 @@ public:
 
     const std::vector<Kel::String_c>& getValues() const { return values; }
     CMenuSimple* getMenu() const { return menu; }
-    Part_c* getTargetPart() const { return targetPart; }
     int getParaIndex() const { return paraIndex; }
     int getInstrument() const { return instrument; }
 

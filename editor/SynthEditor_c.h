@@ -271,18 +271,14 @@ public:
     uint32_t getParaIndex(int index) const { return paraTable[clampIndex(index)]; }
     bool isWindowOpen() const { return windowOpen.load(); }
     bool isFirstOpen() const { return firstOpen; }
-    bool isSetupShown() const { return setupShown; }
     // A full refresh is asked for, or marks overflowed.
     bool isFullRefreshPending() const { return fullRefresh.load() || overflowed.load(); }
     int getDirtyCount() const { return dirtyCount; }
     int getDepModCount() const { return depModCount; }
     CModulFrameKx* getMainFrame() const { return mainFrame; }
-    CModulFrameKx* getSetupFrame() const { return setupFrame; }
     VSTGUI::CBitmap* getBackgroundBitmap() const { return backgroundBitmap; }
     int getWidth() const { return width; }
     int getHeight() const { return height; }
-    int getKnobModeIndex() const { return knobModeIndex; }
-    VSTGUI::CColor getFontColour() const { return fontColour; }
     // Editors holding the shared bitmaps in this process.
     static int64_t editorInstanceCount() { return sEditorInstanceCount.load(); }
 

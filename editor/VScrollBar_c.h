@@ -59,10 +59,7 @@ public:
     int getThumbHeight() const { return thumbHeight; }
     int getMode() const { return mode; }
     const VSTGUI::CRect& getTrackRect() const { return trackRect; }
-    const VSTGUI::CRect& getUpRect() const { return upRect; }
-    const VSTGUI::CRect& getDownRect() const { return downRect; }
     const VSTGUI::CRect& getThumbRect() const { return thumbRect; }
-    VSTGUI::CColor getBarColor() const { return barColor; }
     // The track's height: the bar's less both arrows.
     int trackHeight() const;
 

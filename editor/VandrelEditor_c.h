@@ -232,7 +232,6 @@ public:
     void initializeHelpers();
 
     // ---- Queries ----
-    Vandrel_c* getEngine() const { return engine; }
     // A page picture taken at the first open; null before it and for ids
     // the pages do not use.
     VSTGUI::CBitmap* picture(int id) const;

@@ -14,7 +14,6 @@ public:
     GuardedTextParaSet_c(int id, int sets, int parameters, Lock_c& textLock)
         : ParaSetMCFACT_c(id, sets, parameters), lock(textLock) {}
 
-    Lock_c& getTextLock() { return lock; }
 
     void reset(int set) override;
     void resetSE(int first, int end) override;

@@ -42,9 +42,6 @@ public:
     // trunc(19.9315 ln m + 0.5), 0 for m below 0.000001.
     static int volumeOf(double a, double b);
 
-    // The pad a note was given; -1 for none.
-    int padOfNote(int note) const { return note >= 0 && note < Notes ? noteToPad[static_cast<size_t>(note)] : -1; }
-    int padsGiven() const { return padCount; }
 
 private:
     // The fields of one layer line.

@@ -277,16 +277,6 @@ void VandrelTone_c::takeControllers() {
 
 namespace {
 
-// The generator number of a part of the voice's group; -1 for the parts
-// that are not generators.
-int generatorOfPart(int part) {
-    if (part == VandrelTone_c::PartSampler)
-        return 0;
-    if (part >= VandrelTone_c::PartKick1 && part < VandrelTone_c::PartKick1 + VandrelTone_c::GeneratorCount - 1)
-        return part - VandrelTone_c::PartKick1 + 1;
-    return -1;
-}
-
 // A module's first line and its state after the sub-part table.
 template <typename Module>
 void prefetchModule(const Module& m) {
@@ -324,11 +314,6 @@ void VandrelTone_c::prefetchNoteStart() const {
         __builtin_prefetch(g);
         prefetchRange(g->stateStart(), reinterpret_cast<const char*>(g) + sizeof(Generator_c));
     }
-}
-
-bool VandrelTone_c::mayBeInUse(int part) const {
-    const int g = generatorOfPart(part);
-    return parts[part] != nullptr && (g < 0 || (generatorsInUse >> g & 1u) != 0);
 }
 
 uint32_t VandrelTone_c::partsMayBeInUse() const {

@@ -207,8 +207,6 @@ public:
     float getModulatorIncrement(int m) const { return modIncrement[clampModulator(m)]; }
     int getModulatorSteps(int m) const { return modSteps[clampModulator(m)]; }
     int getOvershoot() const { return overshoot; }
-    // Frames the filter has rung on since the generator finished.
-    int64_t getRingFrames() const { return ringFrames; }
     int getControlStep() const { return controlStep; }
     float getSmoothedCutoff() const { return smoothedCutoff; }
     float getFilterEnvAmount() const { return filterEnvAmount; }
@@ -260,11 +258,8 @@ private:
     // Tone_c: the modules at a note start, without the generators known to
     // be out of use.
     void startParts(int set, const Note_c& note, bool first, bool second) override;
-    // Whether the sub-part at index exists and is not a generator known to
-    // be out of use.
-    bool mayBeInUse(int part) const;
-    // The same for all sub-parts at once: bit i for the part at index i
-    // (whether it exists is asked part by part).
+    // Bit i for the sub-part at index i unless it is a generator known to be
+    // out of use (whether the part exists is asked part by part).
     uint32_t partsMayBeInUse() const;
     static int clampModulator(int m) { return m < 0 ? 0 : (m >= ModulatorCount ? ModulatorCount - 1 : m); }
     // The instrument's controller values: taken at the note start, and at

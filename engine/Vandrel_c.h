@@ -144,13 +144,11 @@ public:
 
     // ---- Accessors ----
     WaveRAM2_c& getSampleMemory() { return sampleMemory; }
-    WaveROM3M_c& getWavetables() { return wavetables; }
     VandrelGloIns_c& getInsSet() { return insSet; }
     VandrelGlo_c& getEngineSet() { return engineSet; }
     KitGlo_c& getKitSet() { return kitSet; }
     SysGloVandrel_c& getMachineOptions() { return machineOptions; }
     PadMapper_c& getPadMapper() { return padMapper; }
-    GMMap_c& getGMMap() { return gmMap; }
     VandrelInst_c& getChannel(int instrument) { return channels[clampIndex(instrument, Instruments)]; }
     VandrelTone_c& getVandrelVoice(int voice) { return tones[clampIndex(voice, Voices)]; }
     VandrelFxSend_c& getSendUnit(int unit) { return sendUnits[clampIndex(unit, SendUnits)]; }
@@ -162,7 +160,6 @@ public:
     // Output buffer object k: stereo objects 0..S-1, then mono S..S+M-1.
     InBuffer2_c& getOutputObject(int k) { return outputObjects[clampIndex(k, getOutputObjectCount())]; }
     int getOutputObjectCount() const { return layout.stereo + layout.mono; }
-    VandrelLayout_t getLayout() const { return layout; }
     // The Diro Raver's noise tables shared by the generators of all voices:
     // each instrument's last seen "Noise Filter Q" and its noise gain.
     DrumSynthLevels_s& getDrumSynthLevels() { return noiseLevels; }
@@ -182,7 +179,6 @@ public:
     const Tool::Disk::Path_c& getMidiFolder() const { return midiFolder; }
     const Tool::Disk::Path_c& getSamplesConfigPath() const { return samplesConfigPath; }
     Tool::Disk::Path_c& quickSampleFolder() { return quickFolder; }
-    Tool::Disk::Path_c& lastPreviewPadFile() { return previewPadFile; }
     Tool::Disk::Path_c& tempLoopFile() { return tempLoop; }
     Tool::Disk::Path_c& tempPadFile() { return tempPad; }
 
@@ -531,8 +527,6 @@ public:
     bool getMidiKeyName(VstInt32 channel, MidiKeyName* keyName) override;
     // "Version string to display": version and output layout.
     void updateVersionInfo() override;
-    // Held by every change and read of the instruments' texts.
-    Lock_c& getNameLock() { return nameLock; }
 
     // ---- Editor commands (VandrelCommands.cpp; ids in VandrelCmdCodes.h) ----
     // What processGUICmdSec answers: a command of the engine's table, one

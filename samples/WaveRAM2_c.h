@@ -132,9 +132,7 @@ public:
     void setFlagReportRexSlices(bool on) { reportRexSlices = on; }
     bool getFlagLoadEnabled() const { return loadEnabled; }
     bool getFlagAskForMissing() const { return askForMissing; }
-    bool getFlagSingleKeyZone() const { return singleKeyZone; }
     bool getFlagRexAvailable() const { return rexAvailable; }
-    bool getFlagRunningSum() const { return runningSumProcessing; }
     bool getFlagReportRexSlices() const { return reportRexSlices; }
 
     // Where load reports and located folders go.

@@ -9,26 +9,24 @@
 // what they held before.
 #include "tools/auhost/AuHost.h"
 #include "tools/auhost/StateFile.h"
+#include "tools/host/CommandStart.h"
 #include "tools/host/OutputFile.h"
 #include "tools/host/WavWriter.h"
 
 #include <algorithm>
-#include <csignal>
-#include <cstring>
 #include <iostream>
 #include <map>
 #include <set>
 
 using namespace auhost;
+using qdvhost::kExitFile;
+using qdvhost::kExitLoad;
+using qdvhost::kExitOk;
+using qdvhost::kExitUsage;
+using qdvhost::kExitWindow;
+using qdvhost::kGoOn;
 
 namespace {
-
-// Exit codes.
-constexpr int kExitOk = 0;
-constexpr int kExitUsage = 1;   // bad command line or script
-constexpr int kExitLoad = 2;    // the unit could not be loaded or opened
-constexpr int kExitFile = 3;    // a file could not be read or written (or the unit refused a state)
-constexpr int kExitWindow = 4;  // --window: no X display
 
 void usage(std::ostream& out) {
     out << "usage: qdv-auhost <unit.so | bundle folder> [options]\n"
@@ -64,10 +62,11 @@ void usage(std::ostream& out) {
            "display for --window.\n";
 }
 
-int cannotWrite(const std::string& path, const std::string& why) {
-    std::cerr << "cannot write " << path << ": " << why << "\n";
-    return kExitFile;
-}
+const qdvhost::Command kCommand{"qdv-auhost", "the unit", usage};
+
+std::ostream& complain() { return qdvhost::complain(kCommand); }
+
+int cannotWrite(const std::string& path, const std::string& why) { return qdvhost::cannotWrite(kCommand, path, why); }
 
 bool fourChars(const std::string& text, OSType& out) {
     if (text.size() != 4)
@@ -80,24 +79,11 @@ bool fourChars(const std::string& text, OSType& out) {
     return true;
 }
 
-bool isHelp(const char* arg) { return std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0; }
-
 } // namespace
 
 int main(int argc, char** argv) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    for (int i = 1; i < argc; ++i) {
-        if (isHelp(argv[i])) {
-            usage(std::cout);
-            std::cout.flush();
-            return std::cout ? kExitOk : kExitFile;
-        }
-    }
-    if (argc < 2 || argv[1][0] == '-') {
-        std::cerr << "qdv-auhost: the first argument names the unit\n";
-        usage(std::cerr);
-        return kExitUsage;
-    }
+    if (const int started = qdvhost::startCommand(kCommand, argc, argv); started != kGoOn)
+        return started;
     const std::string unitPath = argv[1];
     std::string outPath, reportPath, entry, scriptPath, scriptText, error;
     qdvhost::WavFormat wavFormat = qdvhost::WavFormat::Float32;
@@ -105,30 +91,19 @@ int main(int argc, char** argv) {
     AudioComponentDescription description{};
     int codesGiven = 0;
     Script script;
-    for (int i = 2; i < argc; ++i) {
-        const std::string opt = argv[i];
+    qdvhost::OptionWalk options(kCommand, argc, argv, {"--window"});
+    std::string opt, value;
+    while (options.next(opt, value)) {
         if (opt == "--window") {
             window = true;
-            continue;
-        }
-        if (opt.rfind("--", 0) != 0 || opt.size() == 2) {
-            std::cerr << "bad option " << opt << "\n";
-            usage(std::cerr);
-            return kExitUsage;
-        }
-        if (i + 1 >= argc) {
-            std::cerr << opt << " needs a value\n";
-            return kExitUsage;
-        }
-        const std::string value = argv[++i];
-        if (opt == "--script") {
+        } else if (opt == "--script") {
             if (!scriptPath.empty()) {
-                std::cerr << "--script is given twice\n";
+                complain() << "--script is given twice\n";
                 return kExitUsage;
             }
             scriptPath = value;
             if (!qdvhost::readWholeFile(value, scriptText, &error)) {
-                std::cerr << "cannot read " << value << ": " << error << "\n";
+                complain() << "cannot read " << value << ": " << error << "\n";
                 return kExitFile;
             }
         } else if (opt == "--out") {
@@ -145,13 +120,13 @@ int main(int argc, char** argv) {
             else if (value == "pcm16")
                 wavFormat = qdvhost::WavFormat::Pcm16;
             else {
-                std::cerr << "--wav-format takes float, pcm24 or pcm16, not " << value << "\n";
+                complain() << "--wav-format takes float, pcm24 or pcm16, not " << value << "\n";
                 return kExitUsage;
             }
         } else if (opt == "--type" || opt == "--subtype" || opt == "--manufacturer") {
             OSType code = 0;
             if (!fourChars(value, code)) {
-                std::cerr << opt << " takes four characters, not " << value << "\n";
+                complain() << opt << " takes four characters, not " << value << "\n";
                 return kExitUsage;
             }
             (opt == "--type" ? description.componentType
@@ -161,18 +136,20 @@ int main(int argc, char** argv) {
             // A script command, before the script's own.
             Script one;
             if (!parseLine(opt.substr(2) + " " + value, 0, one, &error)) {
-                std::cerr << opt << ": " << error.substr(error.find(": ") + 2) << "\n";
+                complain() << opt << ": " << error.substr(error.find(": ") + 2) << "\n";
                 return kExitUsage;
             }
             script.steps.insert(script.steps.end(), one.steps.begin(), one.steps.end());
         }
     }
+    if (options.failed())
+        return kExitUsage;
     if (codesGiven != 0 && codesGiven != 3) {
-        std::cerr << "--type, --subtype and --manufacturer go together\n";
+        complain() << "--type, --subtype and --manufacturer go together\n";
         return kExitUsage;
     }
     if (!scriptPath.empty() && !parseScript(scriptText, script, &error)) {
-        std::cerr << scriptPath << ": " << error << "\n";
+        complain() << scriptPath << ": " << error << "\n";
         return kExitUsage;
     }
 
@@ -191,7 +168,7 @@ int main(int argc, char** argv) {
             continue;
         AUValue* state = readStateFile(s.text, &error);
         if (state == nullptr) {
-            std::cerr << s.text << ": " << error << " (line " << s.line << ")\n";
+            complain() << s.text << ": " << error << " (line " << s.line << ")\n";
             return kExitFile;
         }
         states.emplace(s.text, AURef<AUValue>(state));
@@ -210,17 +187,8 @@ int main(int argc, char** argv) {
     }
     if (!reportPath.empty())
         outputs.emplace_back(&reportFile, reportPath);
-    std::set<std::string> named;
-    for (const auto& [file, path] : outputs) {
-        if (!named.insert(path).second) {
-            std::cerr << path << " is named as two outputs\n";
-            return kExitUsage;
-        }
-    }
-    for (const auto& [file, path] : outputs) {
-        if (!file->open(path, &error))
-            return cannotWrite(path, error);
-    }
+    if (const int opened = qdvhost::openOutputs(kCommand, outputs); opened != kGoOn)
+        return opened;
 
     qdvhost::WavWriter wav;
     size_t wavChannels = 0;
@@ -230,7 +198,7 @@ int main(int argc, char** argv) {
     {
         AuHost host;
         if (!host.load(unitPath, entry, codesGiven ? &description : nullptr, &error)) {
-            std::cerr << unitPath << ": " << error << "\n";
+            complain() << unitPath << ": " << error << "\n";
             return kExitLoad;
         }
         host.useWindow(window);
@@ -257,7 +225,7 @@ int main(int argc, char** argv) {
         }
         HostFailure failure = HostFailure::None;
         if (!host.run(script, states, &error, &failure)) {
-            std::cerr << error << "\n";
+            complain() << error << "\n";
             switch (failure) {
             case HostFailure::Load:
                 exitCode = kExitLoad;
@@ -281,7 +249,7 @@ int main(int argc, char** argv) {
 
     if (!outPath.empty()) {
         if (!wav.isOpen()) {
-            std::cerr << "nothing was rendered to write to " << outPath << "\n";
+            complain() << "nothing was rendered to write to " << outPath << "\n";
             return kExitFile;
         }
         if (!wav.close(&error))
@@ -291,19 +259,11 @@ int main(int argc, char** argv) {
         if (!qdvhost::writeWholeFile(stateFiles[path]->writePath(), bytes.data(), bytes.size(), &error))
             return cannotWrite(path, error);
     }
-    if (!reportPath.empty() && !qdvhost::writeWholeFile(reportFile.writePath(), reportText.data(), reportText.size(), &error))
-        return cannotWrite(reportPath, error);
+    if (const int written = qdvhost::writeReport(kCommand, reportFile, reportPath, reportText); written != kGoOn)
+        return written;
     for (const auto& [file, path] : outputs) {
         if (!file->commit(&error))
             return cannotWrite(path, error);
     }
-    if (reportPath.empty()) {
-        std::cout << reportText;
-        std::cout.flush();
-        if (!std::cout) {
-            std::cerr << "cannot write the report to standard output\n";
-            return kExitFile;
-        }
-    }
-    return kExitOk;
+    return qdvhost::printReport(kCommand, reportPath, reportText);
 }

@@ -5,6 +5,7 @@
 // error with its reason and ends the program with a non-zero exit code;
 // the files it writes then keep what they held before.
 #include "tools/files/RegularFile.h"
+#include "tools/host/CommandStart.h"
 #include "tools/host/EditorWindow.h"
 #include "tools/host/OutputFile.h"
 #include "tools/host/PluginHost.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -23,13 +23,6 @@
 using namespace qdvhost;
 
 namespace {
-
-// Exit codes.
-constexpr int kExitOk = 0;
-constexpr int kExitUsage = 1;     // bad command line or script
-constexpr int kExitLoad = 2;      // the plug-in could not be loaded
-constexpr int kExitFile = 3;      // a file could not be read or written (or the plug-in refused its state)
-constexpr int kExitWindow = 4;    // --window: no display, or the editor refused to open in the window
 
 // The main stereo pair: the outputs --stereo-out writes.
 constexpr size_t kStereoChannels = 2;
@@ -84,13 +77,12 @@ void usage(std::ostream& out) {
 // The largest script or chunk read.
 constexpr size_t kMaxInputBytes = size_t{256} << 20;
 
-// Every message starts with the program's name.
-std::ostream& complain() { return std::cerr << "qdv-host: "; }
+const Command kCommand{"qdv-host", "the plug-in", usage};
 
-int cannotWrite(const std::string& path, const std::string& why) {
-    complain() << "cannot write " << path << ": " << why << "\n";
-    return kExitFile;
-}
+// Every message starts with the program's name.
+std::ostream& complain() { return qdvhost::complain(kCommand); }
+
+int cannotWrite(const std::string& path, const std::string& why) { return qdvhost::cannotWrite(kCommand, path, why); }
 
 const char* categoryName(VstInt32 c) {
     static const char* names[] = {"unknown", "effect", "synth", "analysis", "mastering", "spatialiser",
@@ -99,28 +91,13 @@ const char* categoryName(VstInt32 c) {
     return c >= 0 && c < 12 ? names[c] : "?";
 }
 
-bool isHelp(const char* arg) { return std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0; }
-
 } // namespace
 
 int main(int argc, char** argv) {
     removeNewFilesOnSignals();
     qdvkit::keepFreedMemory();
-    // A write beyond the file-size limit then fails with its reason (the
-    // default of the signal would end the program without a word).
-    std::signal(SIGXFSZ, SIG_IGN);
-    for (int i = 1; i < argc; ++i) {
-        if (isHelp(argv[i])) {
-            usage(std::cout);
-            std::cout.flush();
-            return std::cout ? kExitOk : kExitFile;
-        }
-    }
-    if (argc < 2 || argv[1][0] == '-') {
-        std::cerr << "qdv-host: the first argument names the plug-in\n";
-        usage(std::cerr);
-        return kExitUsage;
-    }
+    if (const int started = startCommand(kCommand, argc, argv); started != kGoOn)
+        return started;
     const std::string pluginPath = argv[1];
     std::string outPath, stereoPath, reportPath, chunkInPath, chunkOutPath, entry, chunkIn;
     bool withEditor = false, withWindow = false, scanOnly = false, kitGiven = false, chunkFileGiven = false;
@@ -128,31 +105,16 @@ int main(int argc, char** argv) {
     bool windowOptions = false;
     HostSetup setup;
     std::string error;
-    for (int i = 2; i < argc; ++i) {
-        const std::string opt = argv[i];
+    OptionWalk options(kCommand, argc, argv, {"--editor", "--scan", "--window"});
+    std::string opt, value;
+    while (options.next(opt, value)) {
         if (opt == "--editor") {
             withEditor = true;
-            continue;
-        }
-        if (opt == "--scan") {
+        } else if (opt == "--scan") {
             scanOnly = true;
-            continue;
-        }
-        if (opt == "--window") {
+        } else if (opt == "--window") {
             withWindow = true;
-            continue;
-        }
-        if (opt.rfind("--", 0) != 0 || opt.size() == 2) {
-            complain() << "bad option " << opt << "\n";
-            usage(std::cerr);
-            return kExitUsage;
-        }
-        if (i + 1 >= argc) {
-            complain() << opt << " needs a value\n";
-            return kExitUsage;
-        }
-        const std::string value = argv[++i];
-        if (opt == "--script") {
+        } else if (opt == "--script") {
             std::string text;
             if (!qdvfiles::readRegularFile(value, kMaxInputBytes, text, &error)) {
                 complain() << "cannot read " << value << ": " << error << "\n";
@@ -230,6 +192,8 @@ int main(int argc, char** argv) {
             return kExitUsage;
         }
     }
+    if (options.failed())
+        return kExitUsage;
     if (windowOptions && !withWindow) {
         complain() << "--click, --key, --idle and --shot go with --window\n";
         return kExitUsage;
@@ -248,17 +212,13 @@ int main(int argc, char** argv) {
     // whole or not at all: only when all of them have been written do they
     // take their targets' places.
     OutputFile wavFile, stereoFile, chunkFile, reportFile, shotFile;
-    const std::pair<OutputFile*, const std::string*> outputs[] = {{&wavFile, &outPath},
-                                                                  {&stereoFile, &stereoPath},
-                                                                  {&chunkFile, &chunkOutPath},
-                                                                  {&shotFile, &windowSession.shotPath},
-                                                                  {&reportFile, &reportPath}};
-    for (const auto& [file, path] : outputs) {
-        if (!path->empty() && !file->open(*path, &error)) {
-            complain() << "cannot write " << *path << ": " << error << "\n";
-            return kExitFile;
-        }
-    }
+    const std::vector<std::pair<OutputFile*, std::string>> outputs = {{&wavFile, outPath},
+                                                                      {&stereoFile, stereoPath},
+                                                                      {&chunkFile, chunkOutPath},
+                                                                      {&shotFile, windowSession.shotPath},
+                                                                      {&reportFile, reportPath}};
+    if (const int opened = openOutputs(kCommand, outputs); opened != kGoOn)
+        return opened;
 
     PluginHost host(setup);
     if (!host.load(pluginPath, &error, entry)) {
@@ -391,23 +351,14 @@ int main(int argc, char** argv) {
                 !writeWholeFile(chunkFile.writePath(), chunkOut.data(), chunkOut.size(), &error))
                 return cannotWrite(chunkOutPath, error);
         }
-        if (!reportPath.empty() &&
-            !writeWholeFile(reportFile.writePath(), reportText.data(), reportText.size(), &error))
-            return cannotWrite(reportPath, error);
+        if (const int written = writeReport(kCommand, reportFile, reportPath, reportText); written != kGoOn)
+            return written;
         for (const auto& [file, path] : outputs) {
-            if (path->empty() || (!rendering && file != &reportFile))
+            if (path.empty() || (!rendering && file != &reportFile))
                 continue;
             if (!file->commit(&error))
-                return cannotWrite(*path, error);
+                return cannotWrite(path, error);
         }
     }
-    if (reportPath.empty()) {
-        std::cout << reportText;
-        std::cout.flush();
-        if (!std::cout) {
-            complain() << "cannot write the report to standard output\n";
-            return kExitFile;
-        }
-    }
-    return kExitOk;
+    return printReport(kCommand, reportPath, reportText);
 }

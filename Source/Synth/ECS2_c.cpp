@@ -5,14 +5,13 @@
 
 #include "Source/Synth/HoldData_c.h"
 #include "Source/Synth/ModuleManager_c.h"
+#include "Source/Synth/PrefChunk.h"
 #include "Source/Synth/Synth.h"
 #include "base/OsLib_c.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
-#include <new>
 
 namespace {
 
@@ -301,29 +300,14 @@ void ECS2_c::clearAssignment(int instrument, int editId) {
 // Preferences
 
 bool ECS2_c::store() {
-    if (paraSet == nullptr)
-        return false;
-    const int room = paraSet->getChunkSize(0);
-    if (room <= 0)
-        return false;
-    std::unique_ptr<int[]> block(new (std::nothrow) int[static_cast<size_t>(room + 3) / 4]);
-    if (!block)
-        return false;
-    const int size = paraSet->getChunk(block.get(), 0);
-    return size > 0 && OsLib_c::remindChunk(key, block.get(), size);
+    return paraSet != nullptr && PrefChunk::store(*paraSet, key);
 }
 
 bool ECS2_c::recall() {
     if (paraSet == nullptr)
         return false;
-    void* data = nullptr;
-    int size = 0;
-    if (OsLib_c::recallChunk(key, &data, &size)) {
-        if (data != nullptr && size > 0)
-            paraSet->setChunk(data, size, 0);
-        std::free(data);
+    if (PrefChunk::recall(*paraSet, key))
         recalled = true;
-    }
     setOwn(pOnOff, 0);
     setOwn(pMode, ModeOff);
     clearState = false;

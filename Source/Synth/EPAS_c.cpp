@@ -108,12 +108,6 @@ int EPASTable_c::nextCallbackEntry(int from) const {
     return at != end ? *at : -1;
 }
 
-bool EPASTable_c::assocFull(int id) const {
-    if (id < 0 || id >= capacity || !assoc)
-        return true;
-    return assoc[static_cast<size_t>(id) * AssocSlots + AssocSlots - 1] > -2;
-}
-
 bool EPASTable_c::addAssoc(int id, int other) {
     // The lists hold 16-bit ids; -1 (refresh the whole editor) is allowed.
     if (id < 0 || id >= capacity || other >= capacity || other < -1 || other > INT16_MAX || !assoc)

@@ -120,7 +120,6 @@ public:
     // Appends other to the first free slot of id's list; false when the
     // list is full or either id lies outside the directory.
     bool addAssoc(int id, int other);
-    bool assocFull(int id) const;
     // Slot k of id's list; AssocFree out of range.
     int getAssoc(int id, int k) const;
 

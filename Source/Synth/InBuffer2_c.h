@@ -74,7 +74,6 @@ public:
     bool isHostFeed() const { return hostFeed; }
     int getCapacity() const { return capacity; }
     int getWriteState() const { return writeState; }
-    int getBlockLength() const { return blockLength; }
     int getOffset() const { return offset; }
     // Frames a writer may write from the current offset: to the end of the
     // block (what is written past it would never be cleared and would sound

@@ -90,12 +90,6 @@ public:
             }
         }
     }
-    bool anyWaiting() const {
-        for (const std::atomic<uint64_t>& word : waiting)
-            if (word.load(std::memory_order_relaxed) != 0)
-                return true;
-        return engineRequests.load(std::memory_order_relaxed) != 0;
-    }
 
 private:
     static constexpr int WaitBits = 64;

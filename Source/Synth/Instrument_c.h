@@ -232,7 +232,6 @@ public:
     float getExpression() const { return expression; }
     float getExpressionTarget() const { return expressionTarget; }
     float getAftertouch() const { return aftertouch; }
-    float getAftertouchTarget() const { return aftertouchTarget; }
     float getVolume() const { return volume; }
     float getPan() const { return pan; }
     float getGeneralPurpose(int k) const { return generalPurpose[k < 0 ? 0 : (k > 3 ? 3 : k)]; }

@@ -367,11 +367,6 @@ int64_t MIDIPlayer_c::getLoopLength() {
     return getLoopLengthLocked();
 }
 
-double MIDIPlayer_c::getLoopFrames() {
-    LockGuard_c hold(lock);
-    return loopFrames;
-}
-
 int64_t MIDIPlayer_c::getPosition() {
     LockGuard_c hold(lock);
     return static_cast<int64_t>(nearestFrame(position));

@@ -225,12 +225,10 @@ public:
     // to the nearest (and exactly, for tests of timing).
     int64_t getLoopLength();
     int64_t getPosition();
-    double getLoopFrames();
     double getPositionFrames();
     void setPosition(int64_t frames);
     int getBars();
     int getActiveNoteCount();
-    int getLockChannel() const { return lockChannel.load(); }
     bool isHostPlaying() const { return hostPlaying.load(); }
     float getTickFactor() const { return tickFactor; }
     // The last file's ticks per second when its division is SMPTE time

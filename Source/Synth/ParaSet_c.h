@@ -105,7 +105,6 @@ public:
     int getOrder() const { return order; }
     int getSetCount() const { return sets; }
     int getParameterCount() const { return parameters; }
-    bool isLocked() const { return locked; }
     bool isValid() const { return valid; }
     // getParaVal without the virtual call, both indexes checked the same
     // way: for the note and event paths that ask every instrument.

@@ -162,7 +162,6 @@ public:
     bool isPlaying() const { return playing; }
     bool isRendering() const { return rendering.load(); }
     bool hasFixedOutputs() const { return fixedOutputs; }
-    bool isRouted() const { return routed; }
     NoteFreqTable_c* getTuningTable() const { return tuning; }
 
     // Render bracket for the render operations of derived bases: enterRender

@@ -88,7 +88,6 @@ public:
     // Built on first use and kept; never null.
     const char* getOutSelStr();
 
-    int getOutputCount() const { return stereo + mono; }
     int getPrograms() const { return programs; }
 
 private:

@@ -238,8 +238,6 @@ public:
     // The step (cycles per sample) of running sync phase k of an instrument
     // and, with restart, the phase back to 0; handed over like the settings.
     void applyInstrumentSync(int instrument, int k, double step, bool restart);
-    // What the boxes hold for the audio thread (tests look at it).
-    const InstrumentMailbox_c& getInstrumentMail() const { return instrumentMail; }
     virtual void AllNotesOff(int instrument);
     virtual void AllNotesOff();
     // Every note of the instrument ended (all notes off, a hard stop, a
@@ -306,7 +304,6 @@ public:
     // assignments are recalled at every resume.
     virtual void initECS() {}  // hook
     ECS2_c& getECS() { return ecs; }
-    NRPN_c& getNRPN() { return nrpn; }
 
     // ---- Programs and edited instrument (SynthProgram.cpp) ----
     // Host program interface: setProgram queues the change for the editor
@@ -538,8 +535,6 @@ public:
     EPASTable_c& getEPASTable() { return epasTable; }
     const EPASTable_c& getEPASTable() const { return epasTable; }
     int getIdStride() const { return idStride; }
-    int getVisibleEntries() const { return visibleEntries; }
-    int getDirectoryCapacity() const { return directoryCapacity; }
     // Master tuning from "Glo Tune" (tenths of a hertz for the A at 440 Hz):
     // the frequency ratio value / 4400, and the same as a pitch offset in
     // the voices' unit of four octaves.
@@ -611,7 +606,6 @@ public:
     // The base has no such stages: nothing renders ahead. Tests switch it
     // off to compare.
     void setVoicesAhead(bool on) { voicesAhead = on; }
-    bool getVoicesAhead() const { return voicesAhead; }
     // How many instrument blocks have rendered their voices ahead so far.
     int64_t getBlocksAhead() const { return blocksAhead; }
     // Puts instrument `index` on the list of instruments the block visits
@@ -712,7 +706,6 @@ public:
     bool isIdleSourceArranged() const { return idleSource; }
     bool isIdleTimerRunning() const { return idleTimer.running.load(); }
     int getHostVendorVersionSeen() const { return hostVendorVersion; }
-    const char* getHostProduct() const { return hostProduct; }
     SynGlo_c& getSynGlo() { return synGlo; }
     SynGloIns_c& getSynGloIns() { return synGloIns; }
     SysGlo_c& getSysGlo() { return sysGlo; }

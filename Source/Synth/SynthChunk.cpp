@@ -64,6 +64,43 @@ std::string programMismatchText(const ChunkBlock_t& b, int compatible) {
     return text;
 }
 
+// Hands every module record that a bank block belongs to (its id and order,
+// with a parameter set) to use, in registry order: more than one record may
+// carry the same id and order. False when no record takes the block.
+template <class Use>
+bool forBankRecords(const RegMod_t* records, int count, const ChunkBlock_t& b, Use&& use) {
+    bool matched = false;
+    for (int r = 0; r < count; ++r) {
+        if (records[r].chunkId == b.id && records[r].order == b.order && records[r].set != nullptr) {
+            use(records[r]);
+            matched = true;
+        }
+    }
+    return matched;
+}
+
+// The first module record of the group that takes a block of a program
+// memory: by its id or the id it is compatible with, and its order; null
+// when no module takes it.
+const RegMod_t* findProgramRecord(const RegMod_t* records, int count, int group, const ChunkBlock_t& b,
+                                  int compatible) {
+    for (int r = kFirstModuleRecord; r < count; ++r) {
+        const RegMod_t& rec = records[r];
+        if (rec.group == group && (rec.chunkId == b.id || rec.chunkId == compatible) && rec.order == b.order &&
+            rec.set != nullptr)
+            return &rec;
+    }
+    return nullptr;
+}
+
+// Sets the row of every module of the group that has one back to its
+// defaults.
+void resetModuleRows(const RegMod_t* records, int count, int group, int index) {
+    for (int r = kFirstModuleRecord; r < count; ++r)
+        if (records[r].group == group && records[r].set != nullptr && records[r].set->getParaPtr(index) != nullptr)
+            records[r].set->reset(index);
+}
+
 // Overwrites the order word of a block just written, keeping the scrambled
 // form when the block has one.
 void setBlockOrder(uint8_t* block, int order) {
@@ -463,13 +500,8 @@ int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int se
                 checkedProgram = nullptr;
             }
         } else {
-            bool matched = false;
-            for (int r = 0; r < regModCount; ++r) {
-                if (regMod[r].chunkId == b.id && regMod[r].order == b.order && regMod[r].set != nullptr) {
-                    regMod[r].set->setChunk(b.start, b.size, 0);
-                    matched = true;
-                }
-            }
+            const bool matched = forBankRecords(regMod, regModCount, b,
+                                                [&b](const RegMod_t& rec) { rec.set->setChunk(b.start, b.size, 0); });
             if (!matched) {
                 unknown = true;
                 tellUserSafe(kBankLoadErrorTitle, bankMismatchText(b).c_str());
@@ -527,14 +559,13 @@ bool Synth::checkChunkBank(const void* data, int size, int instrumentOffset, int
             if (index >= 0 && index < slots && !checkProgram(static_cast<int>(index), group, b.body(), b.bodySize()))
                 return false;
         } else {
-            bool matched = false;
-            for (int r = 0; r < regModCount; ++r) {
-                if (regMod[r].chunkId == b.id && regMod[r].order == b.order && regMod[r].set != nullptr) {
-                    if (!regMod[r].set->checkChunk(b.start, b.size, 0))
-                        return false;
-                    matched = true;
-                }
-            }
+            // A refused block ends the check: the records after it are not asked.
+            bool refused = false;
+            const bool matched = forBankRecords(regMod, regModCount, b, [&b, &refused](const RegMod_t& rec) {
+                refused = refused || !rec.set->checkChunk(b.start, b.size, 0);
+            });
+            if (refused)
+                return false;
             if (!matched)
                 return true;
         }
@@ -548,32 +579,19 @@ bool Synth::checkProgram(int index, ModuleRegistry_c::Group_t group, const void*
     ChunkChain_c chain(data, size);
     ChunkBlock_t b;
     while (chain.next(b)) {
-        const int compatible = getCompatibleChunkId(b.id);
-        bool matched = false;
-        for (int r = kFirstModuleRecord; r < regModCount && !matched; ++r) {
-            const RegMod_t& rec = regMod[r];
-            if (rec.group == group && (rec.chunkId == b.id || rec.chunkId == compatible) && rec.order == b.order &&
-                rec.set != nullptr) {
-                if (!rec.set->checkChunk(b.start, b.size, index))
-                    return false;
-                matched = true;
-            }
-        }
-        if (!matched && !shouldWeIgnore(b.id, b.order))
+        if (const RegMod_t* rec = findProgramRecord(regMod, regModCount, group, b, getCompatibleChunkId(b.id))) {
+            if (!rec->set->checkChunk(b.start, b.size, index))
+                return false;
+        } else if (!shouldWeIgnore(b.id, b.order)) {
             return true;
+        }
     }
     return !chain.isBroken();
 }
 
 bool Synth::programBlockTaken(ModuleRegistry_c::Group_t group, const ChunkBlock_t& b) {
-    const int compatible = getCompatibleChunkId(b.id);
-    for (int r = kFirstModuleRecord; r < regModCount; ++r) {
-        const RegMod_t& rec = regMod[r];
-        if (rec.group == group && (rec.chunkId == b.id || rec.chunkId == compatible) && rec.order == b.order &&
-            rec.set != nullptr)
-            return true;
-    }
-    return shouldWeIgnore(b.id, b.order);
+    return findProgramRecord(regMod, regModCount, group, b, getCompatibleChunkId(b.id)) != nullptr ||
+           shouldWeIgnore(b.id, b.order);
 }
 
 bool Synth::findUnknownProgramBlock(ModuleRegistry_c::Group_t group, const void* data, int size, std::string& title,
@@ -600,9 +618,8 @@ bool Synth::findUnknownBankBlock(const void* data, int size, std::string& title,
                 return true;
             continue;
         }
-        bool taken = b.id == kSYG1 || b.id == kTUN0 || b.id == kECS1 || b.id == kMID1;
-        for (int r = 0; r < regModCount && !taken; ++r)
-            taken = regMod[r].chunkId == b.id && regMod[r].order == b.order && regMod[r].set != nullptr;
+        const bool taken = b.id == kSYG1 || b.id == kTUN0 || b.id == kECS1 || b.id == kMID1 ||
+                           forBankRecords(regMod, regModCount, b, [](const RegMod_t&) {});
         if (!taken) {
             title = kBankLoadErrorTitle;
             text = bankMismatchText(b);
@@ -716,9 +733,7 @@ void Synth::setParaFromPrgUni(int index, ModuleRegistry_c::Group_t group) {
     const MemC_c* memory = getProgramMemory(index, group);
     if (memory == nullptr)
         return;
-    for (int r = kFirstModuleRecord; r < regModCount; ++r)
-        if (regMod[r].group == group && regMod[r].set != nullptr && regMod[r].set->getParaPtr(index) != nullptr)
-            regMod[r].set->reset(index);
+    resetModuleRows(regMod, regModCount, group, index);
 
     // A program memory holds whole blocks only: checked when it was taken,
     // or written by the sets themselves. They are read without a second walk.
@@ -726,16 +741,11 @@ void Synth::setParaFromPrgUni(int index, ModuleRegistry_c::Group_t group) {
     ChunkBlock_t b;
     while (chain.next(b)) {
         const int compatible = getCompatibleChunkId(b.id);
-        bool matched = false;
-        for (int r = kFirstModuleRecord; r < regModCount && !matched; ++r) {
-            const RegMod_t& rec = regMod[r];
-            if (rec.group == group && (rec.chunkId == b.id || rec.chunkId == compatible) && rec.order == b.order &&
-                rec.set != nullptr) {
-                rec.set->setCheckedChunk(b.start, b.size, index);
-                matched = true;
-            }
+        if (const RegMod_t* rec = findProgramRecord(regMod, regModCount, group, b, compatible)) {
+            rec->set->setCheckedChunk(b.start, b.size, index);
+            continue;
         }
-        if (matched || shouldWeIgnore(b.id, b.order))
+        if (shouldWeIgnore(b.id, b.order))
             continue;
         postMessageToGUI(kProgramLoadErrorTitle, programMismatchText(b, compatible).c_str());
         break;
@@ -756,9 +766,7 @@ void Synth::resetPresetUni(int index, ModuleRegistry_c::Group_t group) {
     const int slots = group == ModuleRegistry_c::PerInstrument ? instrumentPrograms : sendPrograms;
     if (memories && index >= 0 && index < slots)
         memories[index].reset();
-    for (int r = kFirstModuleRecord; r < regModCount; ++r)
-        if (regMod[r].group == group && regMod[r].set != nullptr && regMod[r].set->getParaPtr(index) != nullptr)
-            regMod[r].set->reset(index);
+    resetModuleRows(regMod, regModCount, group, index);
 }
 
 void Synth::initPresetUni(int index, ModuleRegistry_c::Group_t group) {

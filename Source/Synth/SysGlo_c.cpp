@@ -1,10 +1,7 @@
 #include "Source/Synth/SysGlo_c.h"
 
-#include "base/OsLib_c.h"
+#include "Source/Synth/PrefChunk.h"
 #include "base/Path_c.h"
-
-#include <cstdlib>
-#include <new>
 
 // ---------------------------------------------------------------------------
 // SysGloBase_c
@@ -15,29 +12,15 @@ SysGloBase_c::SysGloBase_c(const char* prefix, const char* suffix)
 bool SysGloBase_c::recall() {
     if (paraSet == nullptr)
         return false;
-    void* data = nullptr;
-    int size = 0;
-    if (OsLib_c::recallChunk(key, &data, &size)) {
-        if (data != nullptr && size > 0)
-            paraSet->setChunk(data, size, 0);
-        std::free(data);
+    if (PrefChunk::recall(*paraSet, key))
         recalled = true;
-    }
     return recalled;
 }
 
 bool SysGloBase_c::store() {
     if (paraSet == nullptr)
         return false;
-    const int room = paraSet->getChunkSize(0);
-    if (room <= 0)
-        return false;
-    int* block = new (std::nothrow) int[static_cast<size_t>(room + 3) / 4];
-    if (block == nullptr)
-        return false;
-    const int size = paraSet->getChunk(block, 0);
-    const bool stored = size > 0 && OsLib_c::remindChunk(key, block, size);
-    delete[] block;
+    const bool stored = PrefChunk::store(*paraSet, key);
     // The stored row is now this one: later changes need not read it back.
     if (stored)
         recalled = true;

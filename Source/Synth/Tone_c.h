@@ -189,8 +189,6 @@ public:
     Instrument_c* getInstrument() const { return instrument; }
     const NoteC_c& getToneNote() const { return toneNote; }
     int getFrameCounter() const { return frameCounter; }
-    Parameter_c* getParaRow() const { return paraRow; }
-    Part_c* getMatrixPart() const { return matrixPart; }
     const Route_t* getRouteList(RouteList_t list) const;
     int getRouteCount(RouteList_t list) const;
     const DestSlot_t& getDestSlot(int slot) const { return dests[clampSlot(slot, MaxDests)]; }

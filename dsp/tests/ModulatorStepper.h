@@ -82,9 +82,6 @@ public:
 
     // Sets a parameter by its stored value, as the editor does.
     void set(int parameter, int stored, int row = 0) { mod.setParaVal(row, parameter, stored); }
-    // A parameter at its highest stored value: infinite where it has that
-    // meaning.
-    void setHighest(int parameter, int row = 0) { set(parameter, mod.getParaPtr(row, parameter)->getHighValue(), row); }
 
     // The note start of the modulator itself.
     void start(int row = 0, bool reused = false, bool keep = false) {

@@ -31,7 +31,6 @@ public:
         stepUp = up;
         stepDown = down;
     }
-    void setUserText(const char* t) { text = t; }
 };
 
 class EditorValues : public testing::Test {

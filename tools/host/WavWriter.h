@@ -36,7 +36,6 @@ public:
     bool close(std::string* error);
 
     bool isOpen() const { return file != nullptr; }
-    int64_t framesWritten() const { return written; }
 
 private:
     bool flush(std::string* error);

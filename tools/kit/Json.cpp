@@ -23,18 +23,6 @@ const JsonValue* JsonValue::find(const std::string& key) const {
     return nullptr;
 }
 
-const char* JsonValue::kindName(Kind kind) {
-    switch (kind) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return "a boolean";
-    case Kind::Number: return "a number";
-    case Kind::String: return "a string";
-    case Kind::Array: return "an array";
-    case Kind::Object: return "an object";
-    }
-    return "?";
-}
-
 class JsonParser {
 public:
     explicit JsonParser(const std::string& text) : s(text) {}

@@ -21,7 +21,6 @@ public:
 
     Kind kind() const { return type; }
     bool isNull() const { return type == Kind::Null; }
-    bool isBool() const { return type == Kind::Bool; }
     bool isNumber() const { return type == Kind::Number; }
     bool isString() const { return type == Kind::String; }
     bool isArray() const { return type == Kind::Array; }
@@ -36,8 +35,6 @@ public:
     const std::vector<std::pair<std::string, JsonValue>>& members() const { return fields; }
     // The member named key, or null when the object has none.
     const JsonValue* find(const std::string& key) const;
-
-    static const char* kindName(Kind kind);
 
 private:
     friend class JsonParser;

@@ -80,6 +80,9 @@ const ToolCase kCases[] = {
     {"WAV onto a folder", "{plugin} --out {dir}", 3, "", "cannot write {dir}", "name:", nullptr},
     {"report into a missing folder", "{plugin} --report {dir}/no/r.txt", 3, "", "cannot write {dir}/no/r.txt",
      "name:", nullptr},
+    // One file cannot hold two outputs: the second would replace the first.
+    {"one file named as two outputs", "{plugin} --length 512 --out {dir}/x.wav --report {dir}/x.wav", 1, "",
+     "qdv-host: {dir}/x.wav is named as two outputs", "name:", "{dir}/x.wav"},
     // Writes that fail only when the bytes go out: the reason is told, and
     // neither the report nor any other output is written.
     {"chunk onto a full device", "{plugin} --length 512 --chunk-out /dev/full --out {dir}/out.wav", 3, "",

@@ -37,12 +37,6 @@ protected:
             out.push_back(r);
         return out;
     }
-    static int countCode(const std::vector<HoldData_c>& records, int code) {
-        int n = 0;
-        for (const HoldData_c& r : records)
-            n += r.code == code;
-        return n;
-    }
 
     synthtest::FakeHost host;
     DirEngine engine;

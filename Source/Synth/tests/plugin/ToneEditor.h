@@ -142,7 +142,6 @@ public:
     VSTGUI::CTextEdit* getTransposeField() const { return transposeField; }
     CMIKnob* getDriveKnob() const { return driveKnob; }
     CTouchAreaKx* getTapButton() const { return tapButton; }
-    CFileDialog4Kx* getFileButton() const { return fileButton; }
     CPlusMinusDisplay* getBarsDisplay() const { return barsDisplay; }
     CTriggerPad* getTriggerPad() const { return triggerPad; }
     CPadArranger* getArranger() const { return arranger; }
