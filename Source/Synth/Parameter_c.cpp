@@ -840,8 +840,8 @@ void Parameter_c::setStoredAsDefault() {
 }
 
 int Parameter_c::getStoredVal() const {
-    const ParaSpec_c* spec = description();
-    return spec != nullptr && spec->flags.isSet(ParaSpec_c::StoredAsDefault) ? spec->defValue : getVal();
+    const ParaSpec_c* kind = description();
+    return kind != nullptr && kind->flags.isSet(ParaSpec_c::StoredAsDefault) ? kind->defValue : getVal();
 }
 
 void Parameter_c::setInfiniteHi(bool on) {
