@@ -651,16 +651,21 @@ TEST(LibrarianSaves, CaseOnlyRenamesAskAndNamesTheLibraryCannotKeepWriteNothing)
     Vandrel_c& e = lib.engine();
     VandrelEditor_c& editor = lib.editor;
     ScriptedResponder_c& answers = lib.rig.rig.responder;
-    const auto filesIn = [](const Path_c& folder) {
+    const Path_c pads = e.getPadFolder();
+    std::filesystem::create_directories(pads.c_str());
+    // The files this test made: earlier tests of the run leave theirs.
+    std::vector<std::string> earlier;
+    for (const auto& entry : std::filesystem::directory_iterator(pads.c_str()))
+        earlier.push_back(entry.path().filename().string());
+    const auto filesIn = [&earlier](const Path_c& folder) {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder.c_str()))
-            if (entry.is_regular_file() && entry.path().filename() != "Cache.q5cf")
+            if (entry.is_regular_file() && entry.path().filename() != "Cache.q5cf" &&
+                std::find(earlier.begin(), earlier.end(), entry.path().filename().string()) == earlier.end())
                 names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     };
-    const Path_c pads = e.getPadFolder();
-    std::filesystem::create_directories(pads.c_str());
 
     editor.savePad(0, Path_c(padFile(e, "kick.QD_V_Pad").c_str()));
     ASSERT_EQ(filesIn(pads), std::vector<std::string>{"kick.QD_V_Pad"});
