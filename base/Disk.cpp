@@ -284,6 +284,40 @@ bool listFilesWithExt(const Path_c& folder, const Extension_c& extensions, std::
     return true;
 }
 
+bool followLinks(const std::string& path, std::string& target) {
+    target = path;
+    for (int hops = 0; hops <= MaxLinksFollowed; ++hops) {
+        struct stat entry {};
+        // Nothing of that name yet: the write makes it there.
+        if (::lstat(target.c_str(), &entry) != 0)
+            return errno == ENOENT;
+        if (!S_ISLNK(entry.st_mode))
+            return true;
+        std::string next(static_cast<size_t>(entry.st_size > 0 ? entry.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t length = ::readlink(target.c_str(), next.data(), next.size());
+        if (length < 0)
+            return false;
+        if (static_cast<size_t>(length) >= next.size()) {
+            // The link changed while it was read.
+            errno = EAGAIN;
+            return false;
+        }
+        next.resize(static_cast<size_t>(length));
+        if (next.empty()) {
+            errno = ENOENT;
+            return false;
+        }
+        if (next.front() != '/') {
+            const size_t slash = target.rfind('/');
+            if (slash != std::string::npos)
+                next = target.substr(0, slash + 1) + next;
+        }
+        target = next;
+    }
+    errno = ELOOP;
+    return false;
+}
+
 Path_c getApplicationSupportDir() {
     Path_c folder;
     const char* data = std::getenv("XDG_DATA_HOME");

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace Tool::Disk {
@@ -78,6 +79,15 @@ bool listDirectories(const Path_c& folder, std::vector<Path_c>& out, int maximum
 // an empty list admits every file.
 bool listFilesWithExt(const Path_c& folder, const Extension_c& extensions, std::vector<Path_c>& out,
                       int maximum);
+
+// The file that a write replacing `path` is to replace, so that a symbolic
+// link the user put there stays: `path` itself when it is no link (or does
+// not exist), else the file its links lead to, each relative link target
+// taken from its link's folder (a target not yet made included). False,
+// with errno set, when a link cannot be read or the links go round (more
+// than MaxLinksFollowed).
+constexpr int MaxLinksFollowed = 40;
+bool followLinks(const std::string& path, std::string& target);
 
 // The per-user data folder ($XDG_DATA_HOME, by default ~/.local/share),
 // created when missing. The empty path when it cannot be found or created.

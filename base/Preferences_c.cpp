@@ -1,5 +1,7 @@
 #include "base/Preferences_c.h"
 
+#include "base/Disk.h"
+
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -255,14 +257,23 @@ bool Preferences_c::readFile(std::string* out) const {
 
 bool Preferences_c::replaceFile(const std::string& text) const {
     static std::atomic<unsigned> counter{0};
-    const std::filesystem::path target(path);
-    const std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    // A link the user put in the file's place stays: the regular file it
+    // leads to is replaced, by a new file in that file's folder (a link to
+    // anything else is replaced itself).
+    std::string replaced;
+    if (!Tool::Disk::followLinks(path, replaced))
+        return false;
+    struct stat info {};
+    if (::stat(replaced.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        replaced = path;
+    const std::filesystem::path target(replaced);
+    const std::string temp = replaced + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    ok = ok && ::rename(temp.c_str(), replaced.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.c_str());
         return false;

@@ -913,9 +913,15 @@ int neighbour(const Results& results, bool next, Matches matches) {
 void VandrelEditor_c::loadNeighbourKit(const Path_c& current, bool next) {
     if (!engine)
         return;
-    // The slot as it stands: its result is a shared list that additions
-    // since its search do not move.
-    const auto results = kitEngine.getSlot(0).results;
+    // The slot's result for the library as it now stands: saves through
+    // any instance since its search are taken in and the list shows the
+    // new result. The copy is a shared list that later additions do not
+    // move.
+    kitEngine.updateInputData();
+    const bool searchedAgain = !kitEngine.getSlot(0).valid;
+    const auto results = kitEngine.performSearch(0);
+    if (searchedAgain && isWindowOpen() && kitList.view)
+        kitList.view->setData(0, results, false);
     const Kel::String_c name(current.c_str());
     const int chosen = neighbour(results, next, [&](const Search::LibrarianKitItem_c& item) {
         return item.name.compare(name, false) == 0;
@@ -1040,6 +1046,12 @@ bool saveIntoLibrary(Engine& library, const SaveKind_t& kind, const Path_c& path
     item.name = name;
     item.path = Path_c(path.getLeaf().c_str());
     library.addInputItem(item, false);
+    // Listed in this run, the file may yet be past what the next start's
+    // scan lists: the user learns it now, not by its absence then.
+    if (Tool::Disk::isSameFile(path.getParent(), kind.folder) &&
+        Search::ContentScan_c::leftOutAtNextStart(kind.kind, kind.folder, item.path))
+        OsLib_c::tellUser(Search::ScanReport_c::Title,
+                          Search::ContentScan_c::leftOutSaveMessage(kind.kind, kind.folder, item.path).c_str());
     return true;
 }
 

@@ -220,7 +220,7 @@ bool Vandrel_c::writeSamplesConfig() {
         // A file that already holds the list is left as it is.
         std::string current;
         written = (readRegularFile(samplesConfigPath, MaxSamplesConfigBytes, current) && current == text) ||
-                  SafeFile::replace(samplesConfigPath.c_str(), text.data(), text.size());
+                  SafeFile::replaceThroughLinks(samplesConfigPath.c_str(), text.data(), text.size());
     }
     if (!written)
         OsLib_c::tellUser(SaveConfigFailedTitle, samplesConfigPath.c_str());
@@ -257,6 +257,9 @@ void Vandrel_c::setSamplePaths(const std::vector<UserSamplePath_c>& folders) {
         userSampleFolders.pushShared();
         samplesConfigRecord().toWrite = true;
     }
+    // Kept at once: a host that ends without closing the instance, or a
+    // program started meanwhile, finds the list the user made.
+    writeSamplesConfig();
     vandrelEditor->updateSamplePaths();
 }
 
@@ -273,6 +276,7 @@ void Vandrel_c::addUserSampleFolder(const Tool::Disk::Path_c& folder) {
         userSampleFolders.addItem(UserSamplePath_c(folder, folder.getLeaf()), false);
         samplesConfigRecord().toWrite = true;
     }
+    writeSamplesConfig();
     if (vandrelEditor != nullptr)
         vandrelEditor->updateSamplePaths();
 }

@@ -568,23 +568,26 @@ public:
     // Empties the process's lists as a freshly loaded plug-in has them (for
     // tests, which make many first instances in one process).
     static void forgetProcessSampleFolders();
-    // The destructor's: writes the process's folder list to "Samples.cfg"
-    // (beside, renamed) when the user changed it or this process made it
-    // for want of a file; a list read and left alone leaves the file as it
-    // is. The lines of the file this version refused go back where they
-    // stood. A failure is told to the user and keeps the old file. True
-    // when written.
+    // At every change of the folder list by the user, and in the
+    // destructor: writes the process's folder list to "Samples.cfg"
+    // (beside, renamed; through a link to the file it leads to) when the
+    // user changed it or this process made it for want of a file; a list
+    // read and left alone leaves the file as it is. The lines of the file
+    // this version refused go back where they stood. A failure is told to
+    // the user and keeps the old file. True when written.
     bool writeSamplesConfig();
     // The sixteen default folders of a data root, appended with force or
     // when its pads folder differs from the engine's (the list emptied
     // first, the editor refreshed).
     void initSamplePaths(Tool::Disk::Path_c root, bool force);
-    // The user edited the folder list (only with an editor).
+    // The user edited the folder list (only with an editor); "Samples.cfg"
+    // is written at once.
     void setSamplePaths(const std::vector<UserSamplePath_c>& folders);
     Tool::Disk::Path_c getFirstSamplePath() const;
     const std::vector<UserSamplePath_c>& getUserSampleFolders() const { return userSampleFolders.items(); }
     const std::vector<Tool::Disk::Path_c>& getSearchFolders() const { return searchFolders.items(); }
-    // Appends a user sample folder named by its last component.
+    // Appends a user sample folder named by its last component and writes
+    // "Samples.cfg".
     void addUserSampleFolder(const Tool::Disk::Path_c& folder);
     // Asks for the quick sample folder and keeps it under "QDVQuickDir";
     // false when cancelled.

@@ -110,6 +110,20 @@ std::string ContentScan_c::cacheWriteMessage(const Path_c& cachePath) {
            "Check file/directory permissions for that file.\n";
 }
 
+bool ContentScan_c::leftOutAtNextStart(Kind_t kind, const Path_c& folder, const Path_c& leaf) {
+    ScanSet_t listed;
+    const Tool::Disk::ScanListing_t listing = Tool::Disk::listFilesWithExt4Scan(
+        folder, Tool::Disk::Extension_c(Extension[kind]), listed, ListingLimit[kind]);
+    return listing.opened && listing.leftOut != 0 && listed.count(Tool::Disk::Path4Scan_c(leaf)) == 0;
+}
+
+std::string ContentScan_c::leftOutSaveMessage(Kind_t kind, const Path_c& folder, const Path_c& leaf) {
+    return std::string("The library lists at most ") + std::to_string(ListingLimit[kind]) + " " + KindWord[kind] +
+           " files, the first by name (letter case ignored). The Librarian " + KindWord[kind] + " Directory:\n" +
+           folder.c_str() + "\nholds more. The file\n" + leaf.c_str() +
+           "\nis saved and kept, but it will not be listed after the next start.\n";
+}
+
 bool ContentScan_c::checkPathExistenceOrCreate(const char* kindWord, const Path_c& folder, ScanReport_c& report) {
     // Only a folder will do: a file of the folder's name would let every
     // save into the library fail.

@@ -105,6 +105,14 @@ public:
     static std::string folderMessage(const char* kindWord, const Tool::Disk::Path_c& folder);
     // The failed cache write's text.
     static std::string cacheWriteMessage(const Tool::Disk::Path_c& cachePath);
+    // True when the kind's folder holds more files than the scan lists and
+    // `leaf` (a file directly in it) is among those the next start leaves
+    // out; the folder is listed as the scan lists it.
+    static bool leftOutAtNextStart(Kind_t kind, const Tool::Disk::Path_c& folder, const Tool::Disk::Path_c& leaf);
+    // A save's text for such a file: it is kept, but not listed after the
+    // next start.
+    static std::string leftOutSaveMessage(Kind_t kind, const Tool::Disk::Path_c& folder,
+                                          const Tool::Disk::Path_c& leaf);
 
     // Tests only: the process as freshly loaded (no scan done, no saves).
     static void resetProcessStateForTests();

@@ -150,7 +150,7 @@ bool LineReader_c::next(std::string_view& line) {
 bool replaceFile(const char* path, const std::string& text) {
     if (text.size() > MaxFileBytes)
         return false;
-    return SafeFile::replace(path, text.data(), text.size());
+    return SafeFile::replaceThroughLinks(path, text.data(), text.size());
 }
 
 } // namespace Cache

@@ -80,8 +80,8 @@ private:
 };
 
 // Replaces the file at `path` with `text` all at once: a failed or killed
-// write leaves the file that was there, and a link of that name is
-// replaced, its target never written. False when the text is larger than
+// write leaves the file that was there, and a link of that name stays, the
+// regular file it leads to replaced (SafeFile::replaceThroughLinks). False when the text is larger than
 // MaxFileBytes (it could never be read back) or the write fails.
 bool replaceFile(const char* path, const std::string& text);
 

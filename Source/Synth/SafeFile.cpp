@@ -2,6 +2,8 @@
 
 #include "Source/Synth/SafeFile.h"
 
+#include "base/Disk.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -92,6 +94,26 @@ bool replace(const char* path, const void* data, size_t size, int* error) {
     }
     why = 0;
     return true;
+}
+
+bool replaceThroughLinks(const char* path, const void* data, size_t size, int* error) {
+    int ignored = 0;
+    int& why = error != nullptr ? *error : ignored;
+    if (path == nullptr || path[0] == 0) {
+        why = EINVAL;
+        return false;
+    }
+    std::string target;
+    if (!Tool::Disk::followLinks(path, target)) {
+        why = errno;
+        return false;
+    }
+    // A link to a folder, a device or the like is replaced itself, as replace
+    // does: nothing is written into what it leads to.
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        target = path;
+    return replace(target.c_str(), data, size, error);
 }
 
 } // namespace SafeFile

@@ -37,4 +37,12 @@ int createTempBeside(const char* path, unsigned mode, std::string& temp);
 // and *error (where given) the system's error number of the failing step.
 bool replace(const char* path, const void* data, size_t size, int* error = nullptr);
 
+// replace for the files the system keeps for itself in the user's folders
+// (the folder list, the library's caches): a symbolic link the user put at
+// `path` stays, and the file it leads to (Tool::Disk::followLinks) is
+// replaced the same way, by a new file made in that file's folder. A link
+// that leads to anything but a regular file or a name not yet made is
+// replaced itself, as replace does.
+bool replaceThroughLinks(const char* path, const void* data, size_t size, int* error = nullptr);
+
 } // namespace SafeFile

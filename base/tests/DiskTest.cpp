@@ -164,6 +164,47 @@ TEST_F(DiskTest, IsDirectoryFollowsLinks) {
     EXPECT_FALSE(Tool::Disk::isDirectory(Path_c()));
 }
 
+// The file a write through a name replaces: the name itself, or where its
+// links lead, each relative target read from its own link's folder.
+TEST_F(DiskTest, FollowLinksFindsTheFileAWriteReplaces) {
+    makeFolder("a/b");
+    dir.write("a/b/file", "x");
+    fs::create_symlink("b/file", dir.file("a/relative"));          // relative to a/
+    fs::create_symlink(dir.file("a/relative"), dir.file("chain"));  // absolute, then relative
+    fs::create_symlink("a/b/not yet", dir.file("dangling"));
+    fs::create_symlink("loop2", dir.file("loop1"));
+    fs::create_symlink("loop1", dir.file("loop2"));
+    fs::create_symlink("self", dir.file("self"));
+    const struct {
+        const char* name;
+        bool followed;
+        std::string target;
+    } cases[] = {
+        {"a/b/file", true, dir.file("a/b/file")},
+        {"missing", true, dir.file("missing")},
+        {"no folder/missing", true, dir.file("no folder/missing")},
+        {"a/relative", true, dir.file("a/b/file")},
+        {"chain", true, dir.file("a/b/file")},
+        {"dangling", true, dir.file("a/b/not yet")},
+        {"loop1", false, ""},
+        {"self", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string target;
+        errno = 0;
+        EXPECT_EQ(Tool::Disk::followLinks(dir.file(c.name), target), c.followed);
+        if (c.followed)
+            EXPECT_EQ(target, c.target);
+        else
+            EXPECT_EQ(errno, ELOOP);
+    }
+    // A bare name's link target is taken as it stands (the current folder).
+    std::string target;
+    ASSERT_TRUE(Tool::Disk::followLinks("no such name here", target));
+    EXPECT_EQ(target, "no such name here");
+}
+
 TEST_F(DiskTest, DeleteFileRemovesOnlyRegularFiles) {
     dir.write("file.wav", "x");
     makeFolder("folder");

@@ -242,6 +242,35 @@ TEST_F(PreferencesTest, RandomFilesNeverBreakTheReader) {
     }
 }
 
+// A preferences file the user linked elsewhere stays a link: the file it
+// leads to holds the new value, written beside that file. Nothing is
+// written through a link to a device.
+TEST_F(PreferencesTest, ALinkedFileStaysALinkAndItsTargetIsWritten) {
+    ASSERT_EQ(::mkdir(dir.file("kept").c_str(), 0700), 0);
+    {
+        Preferences_c first(dir.file("kept/real.prefs"));
+        ASSERT_TRUE(first.setText("old", "value"));
+    }
+    ASSERT_EQ(::symlink("kept/real.prefs", dir.file("linked.prefs").c_str()), 0);
+    Preferences_c store(dir.file("linked.prefs"));
+    ASSERT_TRUE(store.setText("new", "one"));
+    struct stat entry {};
+    ASSERT_EQ(::lstat(dir.file("linked.prefs").c_str(), &entry), 0);
+    EXPECT_TRUE(S_ISLNK(entry.st_mode));
+    Preferences_c target(dir.file("kept/real.prefs"));
+    std::string value;
+    ASSERT_TRUE(target.getText("old", &value));
+    EXPECT_EQ(value, "value");
+    ASSERT_TRUE(target.getText("new", &value));
+    EXPECT_EQ(value, "one");
+
+    ASSERT_EQ(::symlink("/dev/null", dir.file("null.prefs").c_str()), 0);
+    Preferences_c nowhere(dir.file("null.prefs"));
+    EXPECT_FALSE(nowhere.setText("a", "b"));
+    ASSERT_EQ(::lstat(dir.file("null.prefs").c_str(), &entry), 0);
+    EXPECT_TRUE(S_ISLNK(entry.st_mode));
+}
+
 TEST_F(PreferencesTest, AFolderInPlaceOfTheFileFailsQuietly) {
     ASSERT_EQ(::mkdir(dir.file("isdir.prefs").c_str(), 0700), 0);
     Preferences_c store(dir.file("isdir.prefs"));

@@ -4,7 +4,8 @@
 // that keep the search fields, the kit and groove steps, saves into the
 // library with their overwrite questions, commands after the window closed,
 // and the pages with a small library of our own held against their stored
-// pictures.
+// pictures; saves seen by the searches and kit arrows of other instances of
+// the process, and saves past the library's listing limit.
 #include "editor/CMenuSimple.h"
 #include "platform/gui/cairo/HeadlessRender.h"
 #include "platform/gui/cairo/PngBitmap.h"
@@ -650,16 +651,21 @@ TEST(LibrarianSaves, CaseOnlyRenamesAskAndNamesTheLibraryCannotKeepWriteNothing)
     Vandrel_c& e = lib.engine();
     VandrelEditor_c& editor = lib.editor;
     ScriptedResponder_c& answers = lib.rig.rig.responder;
-    const auto filesIn = [](const Path_c& folder) {
+    const Path_c pads = e.getPadFolder();
+    std::filesystem::create_directories(pads.c_str());
+    // The files this test made: earlier tests of the run leave theirs.
+    std::vector<std::string> earlier;
+    for (const auto& entry : std::filesystem::directory_iterator(pads.c_str()))
+        earlier.push_back(entry.path().filename().string());
+    const auto filesIn = [&earlier](const Path_c& folder) {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder.c_str()))
-            if (entry.is_regular_file() && entry.path().filename() != "Cache.q5cf")
+            if (entry.is_regular_file() && entry.path().filename() != "Cache.q5cf" &&
+                std::find(earlier.begin(), earlier.end(), entry.path().filename().string()) == earlier.end())
                 names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     };
-    const Path_c pads = e.getPadFolder();
-    std::filesystem::create_directories(pads.c_str());
 
     editor.savePad(0, Path_c(padFile(e, "kick.QD_V_Pad").c_str()));
     ASSERT_EQ(filesIn(pads), std::vector<std::string>{"kick.QD_V_Pad"});
@@ -848,6 +854,168 @@ TEST(LibrarianPages, TheFieldsShowTheTextsOfTheEditedPad) {
         ASSERT_EQ(lib.engine().getEditIns(), c.pad);
         EXPECT_EQ(field(NameField), c.name) << c.pad;
         EXPECT_EQ(field(NameSearchField), c.search) << c.pad;
+    }
+}
+
+} // namespace
+} // namespace editortest
+
+// ---------------------------------------------------------------- two instances
+
+namespace editortest {
+namespace {
+
+using namespace Tool::Search;
+using Tool::Disk::Path_c;
+
+// What a record says of itself that a save changes: a pad's or loop's
+// description, a kit's style.
+std::string describedBy(const LibrarianPadItem_c& item) { return item.description.c_str(); }
+std::string describedBy(const LibrarianLoopItem_c& item) { return item.description.c_str(); }
+std::string describedBy(const LibrarianKitItem_c& item) { return item.style.c_str(); }
+
+// The records of a name (case ignored) that a search of every record
+// finds, each as "name: description".
+template <class Library>
+std::vector<std::string> searchedFor(Library& library, const char* name) {
+    std::vector<std::string> found;
+    for (const auto& item : library.performSearch(0))
+        if (item->name.compare(Kel::String_c(name), false) == 0)
+            found.push_back(std::string(item->name.c_str()) + ": " + describedBy(*item));
+    return found;
+}
+
+// One library kind as the tests of two instances use it: its folder and
+// extension, how an instance saves the edited pad, loop 0 or the kit with
+// a description, and the records of a name a search of the instance finds.
+struct LibraryKind {
+    const char* word;
+    std::string (*folder)(Vandrel_c&);
+    const char* extension;
+    void (*save)(ProductEditorRig&, const std::string& file, const char* description);
+    std::vector<std::string> (*search)(ProductEditorRig&, const char* name);
+};
+
+const LibraryKind Kinds[] = {
+    {"Pad", [](Vandrel_c& e) { return std::string(e.getPadFolder().c_str()); }, "QD_V_Pad",
+     [](ProductEditorRig& r, const std::string& file, const char* description) {
+         r.engine().getInsSet().setParaString(0, VandrelGloIns_c::pDescription, description);
+         r.editor->savePad(0, Path_c(file.c_str()));
+     },
+     [](ProductEditorRig& r, const char* name) { return searchedFor(r.editor->getPadEngine(), name); }},
+    {"Loop", [](Vandrel_c& e) { return std::string(e.getLoopFolder().c_str()); }, "QD_V_Loop",
+     [](ProductEditorRig& r, const std::string& file, const char* description) {
+         r.engine().getSlicer(0).setParaString(0, WaveSlicer_c::pLoopDescription, description);
+         r.editor->saveLoop(0, Path_c(file.c_str()));
+     },
+     [](ProductEditorRig& r, const char* name) { return searchedFor(r.editor->getLoopEngine(), name); }},
+    {"Kit", [](Vandrel_c& e) { return std::string(e.getKitFolder().c_str()); }, "QD_V_Kit",
+     [](ProductEditorRig& r, const std::string& file, const char* description) {
+         r.engine().getKitSet().setParaString(0, KitGlo_c::pStyle, description);
+         r.editor->saveKit(Path_c(file.c_str()));
+     },
+     [](ProductEditorRig& r, const char* name) { return searchedFor(r.editor->getKitEngine(), name); }},
+};
+
+// A file saved, saved over, and replaced by one of the same name in other
+// letter case (the old file removed) through one instance is what the
+// next search of another instance of the process finds; an instance made
+// afterwards finds it too.
+TEST(LibraryInstances, WhatOneInstanceSavesTheNextSearchOfAnotherFinds) {
+    ProductEditorRig first, second;
+    ScriptedResponder_c answers;
+    ScopedResponder_c use(answers);
+    for (const LibraryKind& kind : Kinds) {
+        SCOPED_TRACE(kind.word);
+        const std::string folder = kind.folder(first.engine());
+        const std::string lower = folder + "/shared mine." + kind.extension;
+        const std::string upper = folder + "/SHARED MINE." + kind.extension;
+        // The other instance searched before the saves, as a list shown.
+        EXPECT_TRUE(kind.search(second, "shared mine").empty());
+
+        kind.save(first, lower, "first");
+        EXPECT_EQ(kind.search(second, "shared mine"), std::vector<std::string>{"shared mine: first"});
+        answers.pressButton("Yes");
+        kind.save(first, lower, "second");
+        EXPECT_EQ(kind.search(second, "shared mine"), std::vector<std::string>{"shared mine: second"});
+        answers.pressButton("Yes");
+        kind.save(first, upper, "third");
+        EXPECT_FALSE(std::filesystem::exists(lower));
+        EXPECT_TRUE(std::filesystem::exists(upper));
+        EXPECT_EQ(kind.search(second, "shared mine"), std::vector<std::string>{"SHARED MINE: third"});
+        EXPECT_EQ(kind.search(first, "shared mine"), std::vector<std::string>{"SHARED MINE: third"});
+        ProductEditorRig later;
+        EXPECT_EQ(kind.search(later, "shared mine"), std::vector<std::string>{"SHARED MINE: third"});
+    }
+    // Nothing told but the two questions of each kind's saves over a file.
+    EXPECT_EQ(answers.messages().size(), 6u);
+}
+
+// The kit arrows of an instance step through the library as it stands:
+// a kit another instance saved since the list was searched is the next kit.
+TEST(LibraryInstances, TheNextKitArrowStepsOntoAKitAnotherInstanceSaved) {
+    ProductEditorRig first, second;
+    ScriptedResponder_c answers;
+    ScopedResponder_c use(answers);
+    KitEngine_c& kits = second.editor->getKitEngine();
+    const auto shown = kits.performSearch(0);
+    ASSERT_FALSE(shown.empty());
+    // The last kit listed: the arrow would wrap to the first.
+    const Kel::String_c last = shown[shown.size() - 1]->name;
+    second.engine().getKitSet().setParaString(0, KitGlo_c::pKitName, last);
+    first.engine().getKitSet().setParaString(0, KitGlo_c::pKitName, "zz mine");
+    first.engine().processGUICmd(VandrelCmd::SaveKitToLibrary, -1, 0, nullptr);
+    second.engine().processGUICmd(VandrelCmd::NextKit, -1, 0, nullptr);
+    EXPECT_STREQ(text(second.engine().getKitSet(), 0, KitGlo_c::pKitName).c_str(), "zz mine");
+}
+
+// With the folder at the library's listing limit, a save whose file the
+// next start's listing leaves out says so; the file is kept, and listed in
+// this run. A file that sorts among the listed ones is saved without a word.
+TEST(LibraryInstances, ASavePastTheListingLimitSaysTheFileWillNotBeListedAtTheNextStart) {
+    ProductEditorRig rig;
+    ScriptedResponder_c answers;
+    ScopedResponder_c use(answers);
+    for (const LibraryKind& kind : Kinds) {
+        SCOPED_TRACE(kind.word);
+        const std::string folder = kind.folder(rig.engine());
+        const int limit = ContentScan_c::ListingLimit[kind.word[0] == 'P'   ? ContentScan_c::Pads
+                                                      : kind.word[0] == 'L' ? ContentScan_c::Loops
+                                                                            : ContentScan_c::Kits];
+        // Empty files fill the folder: the listing opens none of them.
+        std::vector<std::string> fillers;
+        for (int n = 0; n < limit; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/f%05d.", n);
+            fillers.push_back(folder + name + kind.extension);
+            std::ofstream{fillers.back()};
+        }
+        const struct RemovedAtEnd {
+            const std::vector<std::string>& files;
+            ~RemovedAtEnd() {
+                for (const std::string& f : files)
+                    std::filesystem::remove(f);
+            }
+        } removed{fillers};
+
+        answers.clear();
+        const std::string early = folder + "/0 early." + kind.extension;
+        kind.save(rig, early, "listed");
+        EXPECT_TRUE(answers.messages().empty());
+        fillers.push_back(early);
+
+        const std::string late = folder + "/zz past the limit." + kind.extension;
+        kind.save(rig, late, "left out");
+        fillers.push_back(late);
+        EXPECT_TRUE(std::filesystem::exists(late));
+        EXPECT_EQ(kind.search(rig, "zz past the limit"), std::vector<std::string>{"zz past the limit: left out"});
+        ASSERT_EQ(answers.messages().size(), 1u);
+        EXPECT_EQ(answers.messages()[0].heading, "Kelvara QDV Error!");
+        EXPECT_EQ(answers.messages()[0].text,
+                  "The library lists at most " + std::to_string(limit) + " " + kind.word +
+                      " files, the first by name (letter case ignored). The Librarian " + kind.word +
+                      " Directory:\n" + folder + "\nholds more. The file\nzz past the limit." + kind.extension +
+                      "\nis saved and kept, but it will not be listed after the next start.\n");
     }
 }
 

@@ -1,6 +1,6 @@
 // The setup page's list of user sample folders in the product editor: its
 // place and pictures, the engine's folders shown and a folder dropped on
-// it reaching the engine; a name edit running while the window closes, and
+// it reaching the engine and "Samples.cfg" at once; a name edit running while the window closes, and
 // open and close cycles, each with a fresh list.
 #include "editor/SampleBrowserSetup_c.h"
 #include "editor/tests/ProductEditorRig.h"
@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
 
 namespace editortest {
 namespace {
@@ -77,6 +80,12 @@ TEST(SetupPageFolders, TheListSitsOnTheSetupPageAndTakesDroppedFolders) {
     EXPECT_EQ(rig.engine().getUserSampleFolders().back(), UserSamplePath_c(drums, "My Drums"));
     // The engine's answer rebuilt the list the editor holds.
     EXPECT_EQ(folderList(rig)->getSamplePaths(), rig.engine().getUserSampleFolders());
+    // "Samples.cfg" holds the folder while the instance is still open.
+    const auto listFile = [&rig] {
+        std::ifstream in(rig.engine().getSamplesConfigPath().c_str(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_NE(listFile().find("\n" + drums + "|My Drums\n"), std::string::npos) << listFile();
 
     // The page's add button: a folder chosen in the panel is listed too.
     const std::string loops = dir.file("Loops");
@@ -86,6 +95,7 @@ TEST(SetupPageFolders, TheListSitsOnTheSetupPageAndTakesDroppedFolders) {
     ASSERT_EQ(folderList(rig)->getSamplePaths().size(), before + 2);
     EXPECT_EQ(folderList(rig)->getSamplePaths().back(), UserSamplePath_c(loops, "Loops"));
     EXPECT_EQ(rowText(*folderList(rig), int(before) + 1), loops);
+    EXPECT_NE(listFile().find("\n" + loops + "|Loops\n"), std::string::npos) << listFile();
     rig.close();
 }
 

@@ -1,13 +1,15 @@
 // The user sample folders and "Samples.cfg": the text form of an entry, the
 // first start, a second instance, unreadable and oversized files, a failing
-// write, the defaults of a data root, the folder commands (add, quick
-// folder, external editor) and the data folder a start-up kit names.
+// write, every change written at once, a file that is a link, the defaults
+// of a data root, the folder commands (add, quick folder, external editor)
+// and the data folder a start-up kit names.
 #include "engine/tests/EditorCommandsTestSupport.h"
 
 #include "base/Disk.h"
 #include "base/OsLib_c.h"
 #include "base/Preferences_c.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -269,6 +271,84 @@ TEST_F(SampleFolders, AnEditedListReachesTheProcess) {
     EXPECT_TRUE(called("updateSamplePaths"));
     EngineRig other(VandrelLayoutVST, nullptr, false);
     EXPECT_EQ(other.engine->getUserSampleFolders(), edited);
+}
+
+// Every change of the list by the user reaches "Samples.cfg" at once, with
+// the instance still open: a host that ends without closing it, or a
+// program started meanwhile, finds the list. Lines this version refuses
+// keep their places.
+TEST_F(SampleFolders, EveryChangeOfTheListIsWrittenAtOnce) {
+    std::ofstream(configPath()) << "/s/one|One\n/future|Future|tag\n/s/two|Two\n";
+    construct(true);
+    const UserSamplePath_c one(Tool::Disk::Path_c("/s/one"), "One"), two(Tool::Disk::Path_c("/s/two"), "Two"),
+        three(Tool::Disk::Path_c("/s/three"), "Three");
+    const struct {
+        const char* what;
+        std::vector<UserSamplePath_c> list;
+        const char* file;
+    } cases[] = {
+        {"added", {one, two, three}, "/s/one|One\n/future|Future|tag\n/s/two|Two\n/s/three|Three\n"},
+        {"reordered", {three, one, two}, "/s/three|Three\n/future|Future|tag\n/s/one|One\n/s/two|Two\n"},
+        {"renamed", {three, one, {Tool::Disk::Path_c("/s/two"), "Second"}},
+         "/s/three|Three\n/future|Future|tag\n/s/one|One\n/s/two|Second\n"},
+        {"removed", {one}, "/s/one|One\n/future|Future|tag\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine().setSamplePaths(c.list);
+        EXPECT_EQ(readAll(configPath()), c.file);
+    }
+    // The folder panel's add command.
+    responder().chooseFile(files.path());
+    EXPECT_TRUE(command(VandrelCmd::AddSamplePath));
+    EXPECT_EQ(readAll(configPath()), "/s/one|One\n/future|Future|tag\n" + files.path() + "|" +
+                                         std::string(Tool::Disk::Path_c(files.path()).getLeaf().c_str()) + "\n");
+    EXPECT_TRUE(responder().messages().empty());
+}
+
+// A "Samples.cfg" that is a link stays one: the file it leads to (through
+// relative and absolute links) holds the new list, written beside that
+// file, never beside the link.
+TEST_F(SampleFolders, ALinkedListFileStaysALinkAndItsTargetIsWritten) {
+    qdvtest::TempDir elsewhere;
+    std::filesystem::create_directories(elsewhere.file("sync"));
+    const std::string target = elsewhere.file("sync/Samples.cfg");
+    std::ofstream(target) << "/s/one|One\n";
+    // The list file links to a second link, which leads on to the file.
+    std::filesystem::create_symlink("sync/Samples.cfg", elsewhere.file("hop"));
+    std::filesystem::create_symlink(elsewhere.file("hop"), configPath());
+    construct(true);
+    ASSERT_EQ(names(), std::vector<std::string>{"One"});
+    const std::string folder = std::filesystem::path(configPath()).parent_path();
+    const auto entries = [](const std::string& path) {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(path))
+            out.push_back(e.path().filename());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::string> before = entries(folder);
+    engine().setSamplePaths({{Tool::Disk::Path_c("/s/one"), "One"}, {Tool::Disk::Path_c("/s/new"), "New"}});
+    EXPECT_TRUE(std::filesystem::is_symlink(configPath()));
+    EXPECT_TRUE(std::filesystem::is_symlink(elsewhere.file("hop")));
+    EXPECT_EQ(std::filesystem::read_symlink(configPath()), elsewhere.file("hop"));
+    EXPECT_EQ(readAll(target), "/s/one|One\n/s/new|New\n");
+    EXPECT_EQ(entries(folder), before) << "no file left beside the link";
+    EXPECT_EQ(entries(elsewhere.file("sync")), std::vector<std::string>{"Samples.cfg"});
+    rig.reset();
+    EXPECT_TRUE(std::filesystem::is_symlink(configPath()));
+    EXPECT_EQ(readAll(target), "/s/one|One\n/s/new|New\n");
+
+    // A link to a device is never written through: the list replaces the
+    // link itself.
+    Vandrel_c::forgetProcessSampleFolders();
+    std::filesystem::remove(configPath());
+    std::filesystem::create_symlink("/dev/null", configPath());
+    construct(true);
+    engine().setSamplePaths({{Tool::Disk::Path_c("/s/one"), "One"}});
+    EXPECT_FALSE(std::filesystem::is_symlink(configPath()));
+    EXPECT_EQ(readAll(configPath()), "/s/one|One\n");
+    EXPECT_TRUE(responder().messages().empty());
 }
 
 TEST_F(SampleFolders, FolderCommands) {

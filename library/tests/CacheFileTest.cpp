@@ -243,7 +243,8 @@ TEST(CacheFile, HostileCaches) {
             EXPECT_TRUE(dir.read(Cache::FileName) == bytes);
         }
 
-        // A whole list replaces the name: never a folder, never through a link.
+        // A whole list replaces the name: never a folder, never into a device
+        // through a link.
         const bool written = engine.dumpInputToDisk(Path_c(path));
         EXPECT_EQ(written, !S_ISDIR(before.st_mode));
         if (written) {
@@ -287,16 +288,31 @@ TEST(CacheFile, HostileNumbersAndTextsAreTakenSafely) {
     EXPECT_EQ(engine.performSearch(0)[0]->name, "N");
 }
 
-TEST(CacheFile, ALinkNamedCacheIsReplacedItsTargetNeverWritten) {
+// A cache the user linked elsewhere (a synchronised folder, say) stays a
+// link: the file it leads to is read and replaced, by a new file made in
+// that file's folder. A link to anything but a regular file is never
+// written through: the link itself is replaced.
+TEST(CacheFile, ALinkNamedCacheStaysALinkItsTargetReplaced) {
     qdvtest::TempDir dir;
-    dir.write("target", padLine("Target") + "\n");
-    fs::create_symlink(dir.file("target"), dir.file(Cache::FileName));
+    fs::create_directory(dir.file("elsewhere"));
+    dir.write("elsewhere/target", padLine("Target") + "\n");
+    fs::create_symlink("elsewhere/target", dir.file(Cache::FileName));
     PadEngine<5> engine(1);
     ASSERT_TRUE(engine.readInputFromDisk(Path_c(dir.file(Cache::FileName))));
     EXPECT_EQ(names(engine.getInput()), std::vector<std::string>{"Target"}) << "a link to a regular file is read";
     engine.addInputItem(pad("New"), true);
     ASSERT_TRUE(engine.dumpInputToDisk(Path_c(dir.file(Cache::FileName))));
-    EXPECT_EQ(dir.read("target"), padLine("Target") + "\n");
+    EXPECT_TRUE(fs::is_symlink(dir.file(Cache::FileName)));
+    EXPECT_EQ(fs::read_symlink(dir.file(Cache::FileName)), "elsewhere/target");
+    EXPECT_EQ(dir.read("elsewhere/target"), PadEngine<5>::cacheText(engine.getInput()));
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.file("elsewhere")))
+        ++files;
+    EXPECT_EQ(files, 1u) << "no new file left behind";
+
+    fs::remove(dir.file(Cache::FileName));
+    fs::create_symlink("/dev/null", dir.file(Cache::FileName));
+    ASSERT_TRUE(engine.dumpInputToDisk(Path_c(dir.file(Cache::FileName))));
     EXPECT_FALSE(fs::is_symlink(dir.file(Cache::FileName)));
     EXPECT_EQ(dir.read(Cache::FileName), PadEngine<5>::cacheText(engine.getInput()));
 }
