@@ -10,7 +10,9 @@
 #                          VST 2 host's plug-in scanner and GUI, a virtual X
 #                          server and the X tools that look at windows,
 #                          zenity, which shows the editor's questions and
-#                          file panels, DrumGizmo's kit validator)
+#                          file panels, DrumGizmo's kit validator,
+#                          ImageMagick, whose import takes the screen
+#                          pictures of the tests in a real host's GUI)
 #   compare                the release build's, and what bench/compare.sh runs
 # Does nothing when they are all present already; needs root (or sudo)
 # otherwise.
@@ -36,7 +38,7 @@ case "$kind" in
   asan|tsan|fuzz|test) PACKAGES+=(clang lld libclang-rt-14-dev llvm) ;;
 esac
 if [ "$kind" = "test" ]; then
-  PACKAGES+=(ardour drumgizmo xvfb xauth x11-utils xdotool zenity)
+  PACKAGES+=(ardour drumgizmo xvfb xauth x11-utils xdotool zenity imagemagick)
 fi
 # bench/compare.sh: the renderers it measures ours against, and its timer.
 if [ "$kind" = "compare" ]; then

@@ -9,6 +9,7 @@
 # default paths) find both QDV-VST.so and QDV-VST32.so there, side by side
 # in one folder. Exits 77 (skipped) without ardour7-lua, its scanner or
 # mount namespaces.
+. "$(dirname "${BASH_SOURCE[0]}")/skip.sh"
 set -euo pipefail
 if [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then
   echo "usage: tools/tests/ardour_install.sh CMAKE BUILD_FOLDER   (installs and lets Ardour find the plug-in)"
@@ -17,7 +18,7 @@ fi
 cmake=$1 build=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/ardour/find_ardour.sh"
-unshare -rm true 2>/dev/null || { echo "no mount namespaces here"; exit 77; }
+unshare -rm true 2>/dev/null || skip_test "no mount namespaces here"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -10,13 +10,14 @@
 # plug-in window closed as a user closes it (Ardour hides it) closes the
 # panel within two seconds, and no answer of it loads anything. Exits 77
 # (skipped) without Ardour, zenity, ImageMagick's import or xwininfo.
+. "$(dirname "${BASH_SOURCE[0]}")/skip.sh"
 set -euo pipefail
 usage="usage: tools/tests/host_panel_qdv.sh <QDV-VST.so>"
 if [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then echo "$usage"; exit 0; fi
 [ $# -eq 1 ] || { echo "$usage" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in zenity import xwininfo; do
-  command -v "$tool" >/dev/null || { echo "no $tool installed"; exit 77; }
+  command -v "$tool" >/dev/null || skip_test "no $tool installed"
 done
 . "$here/ardour/gui_session.sh"
 ardour_gui_tools

@@ -7,14 +7,15 @@
 # answered (None (Dummy), Start), the mixer shown and the plug-in
 # double-clicked in the strip.
 # Ardour then opens, sizes and idles the editor on its GUI thread.
+. "$(dirname "${BASH_SOURCE[0]}")/../skip.sh"
 
 # The tools, or the script ends as skipped (77); sets $scanner.
 ardour_gui_tools() {
   scanner=$(ls /usr/lib/ardour*/ardour-vst-scanner 2>/dev/null | head -n 1 || true)
   for tool in ardour ardour7-lua xdotool xvfb-run; do
-    command -v "$tool" >/dev/null || { echo "no $tool installed"; exit 77; }
+    command -v "$tool" >/dev/null || skip_test "no $tool installed"
   done
-  [ -n "$scanner" ] || { echo "no VST 2 scanner installed"; exit 77; }
+  [ -n "$scanner" ] || skip_test "no VST 2 scanner installed"
 }
 
 # A display of our own, so nothing else moves the pointer or takes the
