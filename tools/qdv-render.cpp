@@ -23,6 +23,7 @@
 // interrupted render or write leaves the file named by --out as it was. A
 // signal that comes once the new file has taken its place no longer ends
 // the program: it finishes and reports.
+#include "tools/files/SameFile.h"
 #include "tools/host/OutputFile.h"
 #include "tools/host/PluginHost.h"
 #include "tools/host/WavWriter.h"
@@ -84,7 +85,8 @@ void usage(std::ostream& out) {
            "  --out FILE.wav     write the first two outputs; without it the file named by\n"
            "                     $BENCH_OUT_WAV, if set, and else none. The file is written\n"
            "                     whole or not at all: a failed or interrupted render or write\n"
-           "                     leaves it as it was.\n"
+           "                     leaves it as it was. A file the render reads (the song,\n"
+           "                     the kit, its samples, the plug-in) is refused, by any path.\n"
            "  --rate HZ          the sample rate, 8000 to 384000 (default 44100)\n"
            "  --format F         the WAV's samples: float (32-bit, the default), pcm24, pcm16\n"
            "  --plugin FILE.so   the plug-in to load; without it QDV-VST.so is looked for\n"
@@ -92,7 +94,7 @@ void usage(std::ostream& out) {
            "                     install's bin folder, and in ~/.vst\n"
            "  --full-chain       every pad through its voice filter, a compressor and both\n"
            "                     sends, into send units with reverb, ping-pong delay and\n"
-           "                     flanger\n"
+           "                     flanger (a kit folder only: a kit file keeps its own)\n"
            "\n"
            "prints audio_seconds=, cpu_seconds= (user + system time of the render and its\n"
            "writing), rtf= and peak_dbfs= on standard output; on a terminal, standard error\n"
@@ -296,9 +298,18 @@ int main(int argc, char** argv) {
         usage(std::cerr);
         return kExitUsage;
     }
+    const bool kitFile = qdvkit::isKitFile(kitDir);
+    if (fullChain && kitFile) {
+        std::cerr << "qdv-render: --full-chain sets up the pads of a kit folder; the kit file " << kitDir
+                  << " plays with its own effects: leave out --full-chain\n";
+        return kExitUsage;
+    }
+    std::string outRole = "--out";
     if (outPath.empty())
-        if (const char* env = std::getenv(kOutEnvironment); env != nullptr)
+        if (const char* env = std::getenv(kOutEnvironment); env != nullptr) {
             outPath = env;
+            outRole = std::string("$") + kOutEnvironment;
+        }
     if (outPath == "-") {
         std::cerr << "qdv-render: --out -: the WAV cannot go to standard output, which carries the render's "
                      "figures: name a file\n";
@@ -315,15 +326,6 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
-    qdvhost::OutputFile wavFile;
-    if (outPath.empty()) {
-        std::cerr << "qdv-render: neither --out nor $" << kOutEnvironment
-                  << " names a WAV file: the render is measured, not written\n";
-    } else if (!wavFile.open(outPath, &error)) {
-        std::cerr << "qdv-render: cannot write " << outPath << ": " << error << "\n";
-        return kExitFile;
-    }
-    const bool kitFile = qdvkit::isKitFile(kitDir);
     qdvkit::Kit kit;
     if (!kitFile && !qdvkit::readKit(kitDir, kit, &error)) {
         std::cerr << "qdv-render: " << error << "\n";
@@ -342,9 +344,27 @@ int main(int argc, char** argv) {
     options.sampleRate = sampleRate;
     options.blockSize = kBlockSize;
     options.fullChain = fullChain;
-    if (kitFile ? !qdvkit::makeKitFileChunk(kitDir, options, chunk, &error, &hearing)
-                : !qdvkit::makeKitChunk(kit, options, chunk, &error, &hearing)) {
+    std::vector<std::string> kitFilesRead;
+    if (kitFile ? !qdvkit::makeKitFileChunk(kitDir, options, chunk, &error, &hearing, &kitFilesRead)
+                : !qdvkit::makeKitChunk(kit, options, chunk, &error, &hearing, &kitFilesRead)) {
         std::cerr << "qdv-render: " << error << "\n";
+        return kExitFile;
+    }
+    // The WAV may not take the place of a file the render reads.
+    std::vector<qdvfiles::NamedFile> inputs = {{"the MIDI file", midiPath}, {"the plug-in", pluginPath}};
+    for (size_t f = 0; f < kitFilesRead.size(); ++f)
+        inputs.push_back({f > 0 ? "a sample of the kit" : kitFile ? "the kit file" : "the kit's description",
+                          kitFilesRead[f]});
+    if (const std::string shared = qdvfiles::sharedFile(inputs, {{outRole, outPath}}); !shared.empty()) {
+        std::cerr << "qdv-render: " << shared << "\n";
+        return kExitUsage;
+    }
+    qdvhost::OutputFile wavFile;
+    if (outPath.empty()) {
+        std::cerr << "qdv-render: neither --out nor $" << kOutEnvironment
+                  << " names a WAV file: the render is measured, not written\n";
+    } else if (!wavFile.open(outPath, &error)) {
+        std::cerr << "qdv-render: cannot write " << outPath << ": " << error << "\n";
         return kExitFile;
     }
 

@@ -91,7 +91,7 @@ TEST(AuHostTool, FaultsAreToldWithTheirPlaceAndNothingRuns) {
         {unit + " --entry NoSuchEntry --script " + quote(dir.file("good.txt")), 2, "the library has no entry \"NoSuchEntry\""},
         {unit + " --script " + quote(dir.file("good.txt")) + " --out " + quote(dir.path()), 3, "it is a folder"},
         {unit + " --script " + quote(dir.file("saves.txt")) + " --out " + quote(dir.file("old.txt")), 1,
-         "is named as two outputs"},
+         "are one file: it cannot hold two outputs"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
