@@ -303,6 +303,17 @@ int main(int argc, char** argv) {
             host.close();
             return kExitFile;
         }
+        // A render longer than a WAV file holds is refused before it starts.
+        for (const auto& [path, channels] : {std::pair{&outPath, outputCount}, std::pair{&stereoPath, stereoCount}}) {
+            if (!path->empty() && setup.length > WavWriter::maxFrames(channels, setup.wavFormat)) {
+                host.suspend();
+                host.close();
+                return cannotWrite(*path, "the render lasts " + std::to_string(setup.length) +
+                                              " frames, and a WAV file of " + std::to_string(channels) +
+                                              " channels holds at most " +
+                                              std::to_string(WavWriter::maxFrames(channels, setup.wavFormat)));
+            }
+        }
         if (!outPath.empty() &&
             !allOutputs.open(wavFile.writePath(), outputCount, setup.sampleRate, setup.wavFormat, &error))
             return cannotWrite(outPath, error);

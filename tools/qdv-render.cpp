@@ -101,7 +101,8 @@ void usage(std::ostream& out) {
            "shows the progress and the file written.\n"
            "exit codes: 0 done, 1 bad command line, 2 the plug-in could not be loaded or\n"
            "refused the kit, 3 a kit, sample or MIDI file could not be read, or the WAV\n"
-           "could not be written; ended by a signal (Ctrl-C: 130, SIGTERM: 143) before the\n"
+           "could not be written (the render ends at the first failed write; a song longer\n"
+           "than a WAV file holds is refused before it is rendered); ended by a signal (Ctrl-C: 130, SIGTERM: 143) before the\n"
            "WAV is in place, it leaves the file as it was and no new file behind.\n"
            "Notes that no pad or slice takes are counted on standard error by channel\n"
            "and key.\n";
@@ -181,6 +182,18 @@ std::string clockText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%lld:%02lld.%lld", tenths / 600, tenths / 10 % 60, tenths % 10);
     return text;
+}
+
+// A length for a user: "155 h 20 min 15 s", "3 min 2 s", "12 s".
+std::string durationText(double seconds) {
+    const auto whole = static_cast<long long>(std::floor(std::max(seconds, 0.0)));
+    const long long hours = whole / 3600, minutes = whole / 60 % 60, rest = whole % 60;
+    std::string text;
+    if (hours > 0)
+        text += std::to_string(hours) + " h ";
+    if (hours > 0 || minutes > 0)
+        text += std::to_string(minutes) + " min ";
+    return text + std::to_string(rest) + " s";
 }
 
 // The render's progress on one line of a terminal, drawn over itself.
@@ -396,6 +409,16 @@ int main(int argc, char** argv) {
     settings.progress = [&progress](const RenderProgress& p) { progress.update(p); };
     qdvhost::WavWriter wav;
     const int keptChannels = std::min(host.effect()->numOutputs, 2);
+    // A song the WAV cannot hold is refused before it is rendered.
+    const int64_t songFrames = std::max(song.endFrame, song.events.back().frame + 1);
+    if (const int64_t most = qdvhost::WavWriter::maxFrames(keptChannels, format);
+        !outPath.empty() && songFrames > most) {
+        std::cerr << "qdv-render: cannot write " << outPath << ": the song lasts "
+                  << durationText(static_cast<double>(songFrames) / sampleRate)
+                  << " (to its end), and a WAV file holds at most " << durationText(static_cast<double>(most) / sampleRate) << " of " << formatName(format) << " "
+                  << (keptChannels == 1 ? "mono" : "stereo") << " at " << static_cast<long>(sampleRate) << " Hz\n";
+        return kExitFile;
+    }
     if (!outPath.empty() && !wav.open(wavFile.writePath(), keptChannels, sampleRate, format, &error)) {
         std::cerr << "qdv-render: cannot write " << outPath << ": " << error << "\n";
         return kExitFile;

@@ -402,6 +402,46 @@ TEST(ToolOutputs, AWriteThatFailsLeavesTheTargetAsItWasAndNoPartialFile) {
     }
 }
 
+// A render longer than a WAV file holds is refused before it starts, with
+// how long it is and what the file holds: a 37-byte song whose end-of-track
+// lies 0x0FFFFFFF ticks of a one-tick quarter out, and a qdv-host length.
+TEST(ToolOutputs, ARenderLongerThanAWavFileHoldsIsRefusedBeforeItStarts) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");
+    const uint8_t far[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 1,           // format 0, division 1
+                           'M', 'T', 'r', 'k', 0, 0, 0, 15,                             // the track
+                           0, 0x90, 36, 100, 0, 0x80, 36, 0,                            // a note
+                           0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x2F, 0};                      // its end, far out
+    static_assert(sizeof far == 37);
+    writeBytes(dir.file("far.mid"), miditest::Bytes(far, far + sizeof far));
+    const struct {
+        const char* what;
+        std::string command;
+        std::string told;
+    } cases[] = {
+        {"qdv-render", "'" + kRender + "' --plugin '" + kPlugin + "' --out '" + dir.file("out.wav") + "' '" +
+                           dir.file("kit") + "' '" + dir.file("far.mid") + "'",
+         "qdv-render: cannot write " + dir.file("out.wav") +
+             ": the song lasts 155 h 20 min 40 s (to its end), and a WAV file holds at most 3 h 22 min 53 s of "
+             "32-bit float stereo at 44100 Hz"},
+        {"qdv-host", "'" + kHost + "' '" + kPlugin + "' --length 600000000 --out '" + dir.file("out.wav") + "'",
+         "qdv-host: cannot write " + dir.file("out.wav") + ": the render lasts 600000000 frames, and a WAV file of"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("out.wav", "the earlier take");
+        for (const char* stream : {"stdout.txt", "stderr.txt"})
+            dir.write(stream, "");
+        const std::set<std::string> before = namesIn(dir.path());
+        // Rendering it would take minutes: the refusal comes first.
+        const ToolRun r = run("ulimit -t 60; " + c.command, dir);
+        EXPECT_EQ(r.exitCode, 3) << r.err;
+        EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+        EXPECT_EQ(dir.read("out.wav"), "the earlier take");
+        EXPECT_EQ(namesIn(dir.path()), before);
+    }
+}
+
 TEST(RenderTool, WithoutAnOutputFileItSaysSoAndWritesNothing) {
     qdvtest::TempDir dir;
     writeClickKit(dir, "kit");
