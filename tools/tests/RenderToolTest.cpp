@@ -127,6 +127,40 @@ qdvhost::WavData renderedWav(const qdvtest::TempDir& dir) {
     return wav;
 }
 
+// Four kicks a beat apart at 120 BPM, the second in running status after a
+// text meta event or a system-exclusive event, as files in the wild have
+// it: all four play, a beat apart, and nothing is told of damage.
+TEST(RenderTool, RunningStatusAfterAMetaOrSystemExclusiveEventPlays) {
+    for (const bool sysEx : {false, true}) {
+        SCOPED_TRACE(sysEx ? "after a system-exclusive event" : "after a text event");
+        qdvtest::TempDir dir;
+        writeClickKit(dir, "kit");
+        miditest::Track t;
+        t.tempo(0, 500000);
+        // Note-offs as note-ons of velocity 0, so the status runs on.
+        t.on(0, 9, 36, 100).raw(240, {36, 0});
+        if (sysEx)
+            t.raw(0, {0xF0, 3, 0x7E, 0x7F, 0xF7});
+        else
+            t.meta(0, 0x01, {'f', 'i', 'l', 'l'});
+        t.raw(240, {36, 100}).raw(240, {36, 0});
+        for (int kick = 2; kick < 4; ++kick)
+            t.on(240, 9, 36, 100).raw(240, {36, 0});
+        writeBytes(dir.file("song.mid"), miditest::midiFile(0, 480, {t.end()}));
+        const ToolRun r = renderSong(dir, "kit");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(toolLines(r.err), "");
+        const qdvhost::WavData wav = renderedWav(dir);
+        ASSERT_FALSE(wav.channels.empty());
+        const std::vector<float>& left = wav.channels[0];
+        constexpr int64_t beat = 22050;
+        for (int kick = 0; kick < 4; ++kick) {
+            const int64_t from = kick * beat - (kick > 0 ? 2205 : 0);
+            EXPECT_EQ(qdvtest::firstSound(left, from, from + beat / 2, 1e-3f), kick * beat) << "kick " << kick;
+        }
+    }
+}
+
 // The notes of a song that the kit does not take are counted on standard
 // error by channel and key; the render is written and counts as done.
 TEST(RenderTool, CountsTheNotesNoPadTakesByChannelAndKey) {
