@@ -163,7 +163,7 @@ TEST(MidiSong, EndsAtItsLastEndOfTrackOrItsLastNote) {
     }
 }
 
-TEST(MidiSong, RefusesFilesWithoutNotesOrNotMidiAndSurvivesCuts) {
+TEST(MidiSong, RefusesFilesWithoutNotesOrNotMidiOrOfFormat2AndSurvivesCuts) {
     Track t;
     t.tempo(0, 500000).on(0, 9, 36, 100).off(480, 9, 36).end();
     const miditest::Bytes good = miditest::midiFile(0, 480, {t});
@@ -179,6 +179,9 @@ TEST(MidiSong, RefusesFilesWithoutNotesOrNotMidiAndSurvivesCuts) {
         {"empty", {}, "not a standard MIDI file"},
         {"division 0", miditest::midiFile(0, 0, {t}), "time division"},
         {"SMPTE without ticks per frame", miditest::midiFile(0, 0xE700, {t}), "time division"},
+        // Independent sequences, which no render plays together.
+        {"format 2", miditest::midiFile(2, 480, {t, t}),
+         "the MIDI file is of format 2 (sequences that each play alone); only formats 0 and 1 (one song) are played"},
     };
     for (const Case& c : cases) {
         qdvrender::Song song;

@@ -288,12 +288,18 @@ TEST(RenderTool, MissingKitSampleOrMidiFileEndsWithoutAWav) {
     ::unlink(dir.file("nojson/kit.json").c_str());
     writeBytes(dir.file("quarters.mid"), quarterNotes(2, 1000000));
     dir.write("text.mid", "not a MIDI file");
+    {
+        miditest::Track t;
+        t.on(0, 9, 36, 100).off(240, 9, 36).end();
+        writeBytes(dir.file("format2.mid"), miditest::midiFile(2, 480, {t, t}));
+    }
     const MissingCase cases[] = {
         {"missing kit folder", "none", "quarters.mid", "kit folder"},
         {"kit folder without kit.json", "nojson", "quarters.mid", "kit.json"},
         {"missing sample", "lost", "quarters.mid", "click.wav is missing"},
         {"missing MIDI file", "kit", "none.mid", "cannot read"},
         {"not a MIDI file", "kit", "text.mid", "not a standard MIDI file"},
+        {"a MIDI file of format 2", "kit", "format2.mid", "format2.mid: the MIDI file is of format 2"},
     };
     for (const MissingCase& c : cases) {
         for (const bool viaEnvironment : {false, true}) {
