@@ -240,13 +240,8 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
         setFullChain(*engine, pads);
     if (hearing != nullptr)
         *hearing = hearingOf(*engine);
-    if (filesRead != nullptr) {
-        filesRead->assign(1, kit.folder + "/" + kKitFileName);
-        for (const KitInstrument& instrument : kit.instruments)
-            filesRead->insert(filesRead->end(), instrument.layers.begin(), instrument.layers.end());
-        for (const KitLoop& loop : kit.loops)
-            filesRead->push_back(loop.file);
-    }
+    if (filesRead != nullptr)
+        *filesRead = kitFiles(kit);
     return takeChunk(*engine, chunk, error);
 }
 

@@ -20,6 +20,9 @@ const std::string kAuHost = QDV_AUHOST_TOOL;
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
+// Files up to this size are compared byte by byte.
+constexpr off_t kLargestCompared = off_t{1} << 20;
+
 // What a file is at one moment: its bytes (or a link's target) and the time
 // it was last written.
 struct FileState {
@@ -41,6 +44,12 @@ std::map<std::string, FileState> filesBelow(const std::string& root) {
         state.modifiedNs = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
         if (S_ISLNK(info.st_mode)) {
             state.bytes = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (S_ISREG(info.st_mode) && info.st_size > kLargestCompared) {
+            // A plug-in: any write or replacement changes its inode or its
+            // change time, which no program can set back.
+            state.bytes = "inode " + std::to_string(info.st_ino) + ", " + std::to_string(info.st_size) +
+                          " bytes, changed " + std::to_string(info.st_ctim.tv_sec) + "." +
+                          std::to_string(info.st_ctim.tv_nsec);
         } else if (S_ISREG(info.st_mode)) {
             std::ifstream in(path, std::ios::binary);
             state.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
