@@ -14,14 +14,21 @@ esac
 cd "$(dirname "$0")/.."
 budget=${1:-240}
 shopt -s nullglob
-fuzzers=(build/asan/fuzz/*_fuzz)
+fuzzers=()
+for fuzzer in build/asan/fuzz/*_fuzz; do
+  [ -x "$fuzzer" ] && fuzzers+=("$fuzzer")
+done
+# Nothing to fuzz is no success: the targets come with the sanitizer build.
+if [ ${#fuzzers[@]} -eq 0 ]; then
+  echo "scripts/fuzz.sh: no fuzz targets in build/asan/fuzz: build them first with scripts/build.sh asan" >&2
+  exit 1
+fi
 min_seconds=5
 share_of() { local s; s=$(cat "$1.share" 2>/dev/null || true); case "$s" in ""|*[!0-9]*|0) echo 1 ;; *) echo "$s" ;; esac; }
 shares=0
 for fuzzer in "${fuzzers[@]}"; do shares=$((shares + $(share_of "$fuzzer"))); done
 found=0
 for fuzzer in "${fuzzers[@]}"; do
-  [ -x "$fuzzer" ] || continue
   name=$(basename "$fuzzer")
   seconds=$(( budget * $(share_of "$fuzzer") / (shares > 0 ? shares : 1) ))
   [ "$seconds" -ge "$min_seconds" ] || seconds=$min_seconds

@@ -9,6 +9,7 @@
 // what they held before.
 #include "tools/auhost/AuHost.h"
 #include "tools/auhost/StateFile.h"
+#include "tools/files/RegularFile.h"
 #include "tools/host/CommandStart.h"
 #include "tools/host/OutputFile.h"
 #include "tools/host/WavWriter.h"
@@ -46,7 +47,9 @@ void usage(std::ostream& out) {
            "\n"
            "Output files (--out, --report and every save-state file) are checked for writing\n"
            "before the unit is loaded, and written whole or not at all: a failure leaves each\n"
-           "file as it was.\n"
+           "file as it was. An output that is another output or a file read (the unit, the\n"
+           "script, a state restored), by any path or link, is refused. A script is at most\n"
+           "16 MiB.\n"
            "\n"
            "script: one command a line, '#' starts a comment; the steps run in order, each\n"
            "reported with what the unit answered (a status, 0 for success). Offsets are frames\n"
@@ -63,6 +66,9 @@ void usage(std::ostream& out) {
 }
 
 const qdvhost::Command kCommand{"qdv-auhost", "the unit", usage};
+
+// The largest script read: far more steps than any test plays.
+constexpr size_t kMaxScriptBytes = size_t{16} << 20;
 
 std::ostream& complain() { return qdvhost::complain(kCommand); }
 
@@ -102,7 +108,7 @@ int main(int argc, char** argv) {
                 return kExitUsage;
             }
             scriptPath = value;
-            if (!qdvhost::readWholeFile(value, scriptText, &error)) {
+            if (!qdvfiles::readRegularFile(value, kMaxScriptBytes, scriptText, &error)) {
                 complain() << "cannot read " << value << ": " << error << "\n";
                 return kExitFile;
             }
@@ -156,6 +162,12 @@ int main(int argc, char** argv) {
     // The states the script restores, read and checked before anything runs
     // (a file the script saves first is restored from that save).
     std::map<std::string, AURef<AUValue>> states;
+    // The files read, which no output may take the place of.
+    std::vector<qdvfiles::NamedFile> inputs;
+    for (const std::string& file : AuHost::unitFiles(unitPath))
+        inputs.push_back({"the unit's file", file});
+    if (!scriptPath.empty())
+        inputs.push_back({"--script", scriptPath});
     std::set<std::string> savedFirst;
     std::vector<std::string> saves;
     for (const Step& s : script.steps) {
@@ -172,22 +184,23 @@ int main(int argc, char** argv) {
             return kExitFile;
         }
         states.emplace(s.text, AURef<AUValue>(state));
+        inputs.push_back({"the script's restore-state", s.text});
     }
 
     // Every output is made ready before the unit is loaded, and written
     // whole or not at all.
     qdvhost::OutputFile wavFile, reportFile;
     std::map<std::string, std::unique_ptr<qdvhost::OutputFile>> stateFiles;
-    std::vector<std::pair<qdvhost::OutputFile*, std::string>> outputs;
+    std::vector<qdvhost::NamedOutput> outputs;
     if (!outPath.empty())
-        outputs.emplace_back(&wavFile, outPath);
+        outputs.push_back({&wavFile, "--out", outPath});
     for (const std::string& path : saves) {
         stateFiles[path] = std::make_unique<qdvhost::OutputFile>();
-        outputs.emplace_back(stateFiles[path].get(), path);
+        outputs.push_back({stateFiles[path].get(), "the script's save-state", path});
     }
     if (!reportPath.empty())
-        outputs.emplace_back(&reportFile, reportPath);
-    if (const int opened = qdvhost::openOutputs(kCommand, outputs); opened != kGoOn)
+        outputs.push_back({&reportFile, "--report", reportPath});
+    if (const int opened = qdvhost::openOutputs(kCommand, outputs, inputs); opened != kGoOn)
         return opened;
 
     qdvhost::WavWriter wav;
@@ -261,9 +274,9 @@ int main(int argc, char** argv) {
     }
     if (const int written = qdvhost::writeReport(kCommand, reportFile, reportPath, reportText); written != kGoOn)
         return written;
-    for (const auto& [file, path] : outputs) {
-        if (!file->commit(&error))
-            return cannotWrite(path, error);
+    for (const qdvhost::NamedOutput& output : outputs) {
+        if (!output.file->commit(&error))
+            return cannotWrite(output.path, error);
     }
     return qdvhost::printReport(kCommand, reportPath, reportText);
 }

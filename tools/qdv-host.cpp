@@ -60,7 +60,8 @@ void usage(std::ostream& out) {
            "\n"
            "Output files are checked for writing before the plug-in is loaded, and written\n"
            "whole or not at all: a failed write, or an end by Ctrl-C or SIGTERM, leaves each\n"
-           "file as it was.\n"
+           "file as it was. An output that is another output or a file read (the plug-in,\n"
+           "a script, the chunk or kit restored), by any path or link, is refused.\n"
            "\n"
            "script: one command a line, '#' starts a comment; frames count from 0 at\n"
            "the render's start, MIDI channels are 1-16:\n"
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
     bool windowOptions = false;
     HostSetup setup;
     std::string error;
+    // The files read, which no output may take the place of.
+    std::vector<qdvfiles::NamedFile> inputs = {{"the plug-in", pluginPath}};
     OptionWalk options(kCommand, argc, argv, {"--editor", "--scan", "--window"});
     std::string opt, value;
     while (options.next(opt, value)) {
@@ -115,6 +118,7 @@ int main(int argc, char** argv) {
         } else if (opt == "--window") {
             withWindow = true;
         } else if (opt == "--script") {
+            inputs.push_back({"--script", value});
             std::string text;
             if (!qdvfiles::readRegularFile(value, kMaxInputBytes, text, &error)) {
                 complain() << "cannot read " << value << ": " << error << "\n";
@@ -132,6 +136,7 @@ int main(int argc, char** argv) {
             reportPath = value;
         } else if (opt == "--chunk-in") {
             chunkFileGiven = true;
+            inputs.push_back({"--chunk-in", value});
             if (!qdvfiles::readRegularFile(value, kMaxInputBytes, chunkIn, &error)) {
                 complain() << "cannot read " << value << ": " << error << "\n";
                 return kExitFile;
@@ -140,13 +145,17 @@ int main(int argc, char** argv) {
         } else if (opt == "--kit") {
             qdvkit::Kit kit;
             std::vector<uint8_t> chunk;
-            const bool made = qdvkit::isKitFile(value)
-                                  ? qdvkit::makeKitFileChunk(value, {}, chunk, &error)
-                                  : qdvkit::readKit(value, kit, &error) && qdvkit::makeKitChunk(kit, {}, chunk, &error);
+            std::vector<std::string> read;
+            const bool made =
+                qdvkit::isKitFile(value)
+                    ? qdvkit::makeKitFileChunk(value, {}, chunk, &error, nullptr, &read)
+                    : qdvkit::readKit(value, kit, &error) && qdvkit::makeKitChunk(kit, {}, chunk, &error, nullptr, &read);
             if (!made) {
                 complain() << error << "\n";
                 return kExitFile;
             }
+            for (size_t f = 0; f < read.size(); ++f)
+                inputs.push_back({f > 0 ? "a sample of --kit" : "--kit", read[f]});
             chunkIn.assign(chunk.begin(), chunk.end());
             chunkInPath = value;
             kitGiven = true;
@@ -212,12 +221,12 @@ int main(int argc, char** argv) {
     // whole or not at all: only when all of them have been written do they
     // take their targets' places.
     OutputFile wavFile, stereoFile, chunkFile, reportFile, shotFile;
-    const std::vector<std::pair<OutputFile*, std::string>> outputs = {{&wavFile, outPath},
-                                                                      {&stereoFile, stereoPath},
-                                                                      {&chunkFile, chunkOutPath},
-                                                                      {&shotFile, windowSession.shotPath},
-                                                                      {&reportFile, reportPath}};
-    if (const int opened = openOutputs(kCommand, outputs); opened != kGoOn)
+    const std::vector<NamedOutput> outputs = {{&wavFile, "--out", outPath},
+                                              {&stereoFile, "--stereo-out", stereoPath},
+                                              {&chunkFile, "--chunk-out", chunkOutPath},
+                                              {&shotFile, "--shot", windowSession.shotPath},
+                                              {&reportFile, "--report", reportPath}};
+    if (const int opened = openOutputs(kCommand, outputs, inputs); opened != kGoOn)
         return opened;
 
     PluginHost host(setup);
@@ -294,6 +303,17 @@ int main(int argc, char** argv) {
             host.close();
             return kExitFile;
         }
+        // A render longer than a WAV file holds is refused before it starts.
+        for (const auto& [path, channels] : {std::pair{&outPath, outputCount}, std::pair{&stereoPath, stereoCount}}) {
+            if (!path->empty() && setup.length > WavWriter::maxFrames(channels, setup.wavFormat)) {
+                host.suspend();
+                host.close();
+                return cannotWrite(*path, "the render lasts " + std::to_string(setup.length) +
+                                              " frames, and a WAV file of " + std::to_string(channels) +
+                                              " channels holds at most " +
+                                              std::to_string(WavWriter::maxFrames(channels, setup.wavFormat)));
+            }
+        }
         if (!outPath.empty() &&
             !allOutputs.open(wavFile.writePath(), outputCount, setup.sampleRate, setup.wavFormat, &error))
             return cannotWrite(outPath, error);
@@ -353,11 +373,11 @@ int main(int argc, char** argv) {
         }
         if (const int written = writeReport(kCommand, reportFile, reportPath, reportText); written != kGoOn)
             return written;
-        for (const auto& [file, path] : outputs) {
-            if (path.empty() || (!rendering && file != &reportFile))
+        for (const NamedOutput& output : outputs) {
+            if (output.path.empty() || (!rendering && output.file != &reportFile))
                 continue;
-            if (!file->commit(&error))
-                return cannotWrite(path, error);
+            if (!output.file->commit(&error))
+                return cannotWrite(output.path, error);
         }
     }
     return printReport(kCommand, reportPath, reportText);

@@ -23,6 +23,7 @@
 // interrupted render or write leaves the file named by --out as it was. A
 // signal that comes once the new file has taken its place no longer ends
 // the program: it finishes and reports.
+#include "tools/files/SameFile.h"
 #include "tools/host/OutputFile.h"
 #include "tools/host/PluginHost.h"
 #include "tools/host/WavWriter.h"
@@ -84,7 +85,8 @@ void usage(std::ostream& out) {
            "  --out FILE.wav     write the first two outputs; without it the file named by\n"
            "                     $BENCH_OUT_WAV, if set, and else none. The file is written\n"
            "                     whole or not at all: a failed or interrupted render or write\n"
-           "                     leaves it as it was.\n"
+           "                     leaves it as it was. A file the render reads (the song,\n"
+           "                     the kit, its samples, the plug-in) is refused, by any path.\n"
            "  --rate HZ          the sample rate, 8000 to 384000 (default 44100)\n"
            "  --format F         the WAV's samples: float (32-bit, the default), pcm24, pcm16\n"
            "  --plugin FILE.so   the plug-in to load; without it QDV-VST.so is looked for\n"
@@ -92,14 +94,15 @@ void usage(std::ostream& out) {
            "                     install's bin folder, and in ~/.vst\n"
            "  --full-chain       every pad through its voice filter, a compressor and both\n"
            "                     sends, into send units with reverb, ping-pong delay and\n"
-           "                     flanger\n"
+           "                     flanger (a kit folder only: a kit file keeps its own)\n"
            "\n"
            "prints audio_seconds=, cpu_seconds= (user + system time of the render and its\n"
            "writing), rtf= and peak_dbfs= on standard output; on a terminal, standard error\n"
            "shows the progress and the file written.\n"
            "exit codes: 0 done, 1 bad command line, 2 the plug-in could not be loaded or\n"
            "refused the kit, 3 a kit, sample or MIDI file could not be read, or the WAV\n"
-           "could not be written; ended by a signal (Ctrl-C: 130, SIGTERM: 143) before the\n"
+           "could not be written (the render ends at the first failed write; a song longer\n"
+           "than a WAV file holds is refused before it is rendered); ended by a signal (Ctrl-C: 130, SIGTERM: 143) before the\n"
            "WAV is in place, it leaves the file as it was and no new file behind.\n"
            "Notes that no pad or slice takes are counted on standard error by channel\n"
            "and key.\n";
@@ -179,6 +182,18 @@ std::string clockText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%lld:%02lld.%lld", tenths / 600, tenths / 10 % 60, tenths % 10);
     return text;
+}
+
+// A length for a user: "155 h 20 min 15 s", "3 min 2 s", "12 s".
+std::string durationText(double seconds) {
+    const auto whole = static_cast<long long>(std::floor(std::max(seconds, 0.0)));
+    const long long hours = whole / 3600, minutes = whole / 60 % 60, rest = whole % 60;
+    std::string text;
+    if (hours > 0)
+        text += std::to_string(hours) + " h ";
+    if (hours > 0 || minutes > 0)
+        text += std::to_string(minutes) + " min ";
+    return text + std::to_string(rest) + " s";
 }
 
 // The render's progress on one line of a terminal, drawn over itself.
@@ -296,9 +311,18 @@ int main(int argc, char** argv) {
         usage(std::cerr);
         return kExitUsage;
     }
+    const bool kitFile = qdvkit::isKitFile(kitDir);
+    if (fullChain && kitFile) {
+        std::cerr << "qdv-render: --full-chain sets up the pads of a kit folder; the kit file " << kitDir
+                  << " plays with its own effects: leave out --full-chain\n";
+        return kExitUsage;
+    }
+    std::string outRole = "--out";
     if (outPath.empty())
-        if (const char* env = std::getenv(kOutEnvironment); env != nullptr)
+        if (const char* env = std::getenv(kOutEnvironment); env != nullptr) {
             outPath = env;
+            outRole = std::string("$") + kOutEnvironment;
+        }
     if (outPath == "-") {
         std::cerr << "qdv-render: --out -: the WAV cannot go to standard output, which carries the render's "
                      "figures: name a file\n";
@@ -315,15 +339,6 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
-    qdvhost::OutputFile wavFile;
-    if (outPath.empty()) {
-        std::cerr << "qdv-render: neither --out nor $" << kOutEnvironment
-                  << " names a WAV file: the render is measured, not written\n";
-    } else if (!wavFile.open(outPath, &error)) {
-        std::cerr << "qdv-render: cannot write " << outPath << ": " << error << "\n";
-        return kExitFile;
-    }
-    const bool kitFile = qdvkit::isKitFile(kitDir);
     qdvkit::Kit kit;
     if (!kitFile && !qdvkit::readKit(kitDir, kit, &error)) {
         std::cerr << "qdv-render: " << error << "\n";
@@ -342,9 +357,39 @@ int main(int argc, char** argv) {
     options.sampleRate = sampleRate;
     options.blockSize = kBlockSize;
     options.fullChain = fullChain;
-    if (kitFile ? !qdvkit::makeKitFileChunk(kitDir, options, chunk, &error, &hearing)
+    // The WAV may not take the place of a file the render reads: those
+    // known now are looked at before the kit is made, the samples a kit
+    // file finds once it is.
+    std::vector<qdvfiles::NamedFile> inputs = {{"the MIDI file", midiPath}, {"the plug-in", pluginPath}};
+    const auto takeKitFiles = [&](const std::vector<std::string>& files) {
+        for (size_t f = 0; f < files.size(); ++f)
+            inputs.push_back({f > 0 ? "a sample of the kit" : kitFile ? "the kit file" : "the kit's description",
+                              files[f]});
+        return qdvfiles::sharedFile(inputs, {{outRole, outPath}});
+    };
+    std::vector<std::string> kitFilesRead = kitFile ? std::vector<std::string>{kitDir} : qdvkit::kitFiles(kit);
+    if (const std::string shared = takeKitFiles(kitFilesRead); !shared.empty()) {
+        std::cerr << "qdv-render: " << shared << "\n";
+        return kExitUsage;
+    }
+    if (kitFile ? !qdvkit::makeKitFileChunk(kitDir, options, chunk, &error, &hearing, &kitFilesRead)
                 : !qdvkit::makeKitChunk(kit, options, chunk, &error, &hearing)) {
         std::cerr << "qdv-render: " << error << "\n";
+        return kExitFile;
+    }
+    if (kitFile) {
+        inputs.resize(2);
+        if (const std::string shared = takeKitFiles(kitFilesRead); !shared.empty()) {
+            std::cerr << "qdv-render: " << shared << "\n";
+            return kExitUsage;
+        }
+    }
+    qdvhost::OutputFile wavFile;
+    if (outPath.empty()) {
+        std::cerr << "qdv-render: neither --out nor $" << kOutEnvironment
+                  << " names a WAV file: the render is measured, not written\n";
+    } else if (!wavFile.open(outPath, &error)) {
+        std::cerr << "qdv-render: cannot write " << outPath << ": " << error << "\n";
         return kExitFile;
     }
 
@@ -376,6 +421,16 @@ int main(int argc, char** argv) {
     settings.progress = [&progress](const RenderProgress& p) { progress.update(p); };
     qdvhost::WavWriter wav;
     const int keptChannels = std::min(host.effect()->numOutputs, 2);
+    // A song the WAV cannot hold is refused before it is rendered.
+    const int64_t songFrames = std::max(song.endFrame, song.events.back().frame + 1);
+    if (const int64_t most = qdvhost::WavWriter::maxFrames(keptChannels, format);
+        !outPath.empty() && songFrames > most) {
+        std::cerr << "qdv-render: cannot write " << outPath << ": the song lasts "
+                  << durationText(static_cast<double>(songFrames) / sampleRate)
+                  << " (to its end), and a WAV file holds at most " << durationText(static_cast<double>(most) / sampleRate) << " of " << formatName(format) << " "
+                  << (keptChannels == 1 ? "mono" : "stereo") << " at " << static_cast<long>(sampleRate) << " Hz\n";
+        return kExitFile;
+    }
     if (!outPath.empty() && !wav.open(wavFile.writePath(), keptChannels, sampleRate, format, &error)) {
         std::cerr << "qdv-render: cannot write " << outPath << ": " << error << "\n";
         return kExitFile;

@@ -295,9 +295,10 @@ void MIDIPlayer_c::importTrack(MidiBytes_c& file) {
     // event, at the end of its bytes, or at a byte that cannot belong where
     // it stands (a status byte in place of a data byte, a data byte with no
     // status to run on), past which nothing can be trusted. Running status
-    // holds within a track only: each track starts without one, and a
-    // system-exclusive or meta event cancels it, as standard MIDI files
-    // define.
+    // holds within a track only: each track starts without one. A
+    // system-exclusive or meta event between leaves it as it was, as the
+    // files of many sequencers expect (their notes after a marker or a
+    // text event run on the status before it).
     runningStatus = 0;
     int64_t counter = 0;
     bool endOfTrack = false;
@@ -319,10 +320,8 @@ void MIDIPlayer_c::importTrack(MidiBytes_c& file) {
             runningStatus = b;
             importChannelEvent(file, time, b, data1);
         } else if (b == MetaStatus) {
-            runningStatus = 0;
             importMetaEvent(file, &endOfTrack);
         } else if (b == SysExStart || b == SysExContinue) {
-            runningStatus = 0;
             skipSysEx(file);
         }
         counter = time;

@@ -39,8 +39,19 @@ int fail(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5)
-        return fail("usage: qdv-au-groove KIT_DIR MIDI_FILE FRAMES OUT_DIR");
+    constexpr const char* usage = "usage: qdv-au-groove KIT_DIR MIDI_FILE FRAMES OUT_DIR\n"
+                                  "writes OUT_DIR/groove.austate (the kit's state) and OUT_DIR/groove.txt (a\n"
+                                  "qdv-auhost script that plays MIDI_FILE for FRAMES frames at 44100 Hz)\n";
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "-h" || std::string(argv[i]) == "--help") {
+            std::cout << usage;
+            std::cout.flush();
+            return std::cout ? 0 : 1;
+        }
+    if (argc != 5) {
+        std::cerr << "qdv-au-groove: " << usage;
+        return 1;
+    }
     const std::string kitDir = argv[1], midiFile = argv[2], out = argv[4];
     char* end = nullptr;
     const long long frames = std::strtoll(argv[3], &end, 10);

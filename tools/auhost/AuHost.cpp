@@ -162,6 +162,20 @@ AuHost::~AuHost() {
     gViewParent = 0;
 }
 
+std::vector<std::string> AuHost::unitFiles(const std::string& path) {
+    if (!isFolder(path)) {
+        const size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        return {path, folder + "/" + kAUBundleInfoFile};
+    }
+    std::vector<std::string> files = {path + "/" + kAUBundleInfoFile};
+    AUBundle bundle;
+    std::string why;
+    if (AUBundle::AtFolder(path, bundle, &why))
+        files.push_back(path + "/" + bundle.Info().executable);
+    return files;
+}
+
 bool AuHost::load(const std::string& path, const std::string& entryName, const AudioComponentDescription* given,
                   std::string* error) {
     std::string libraryPath = path;

@@ -59,6 +59,9 @@ public:
     // a description.
     bool load(const std::string& path, const std::string& entry, const AudioComponentDescription* description,
               std::string* error);
+    // The files load() reads for path: the library and the bundle's info
+    // file, where there is one.
+    static std::vector<std::string> unitFiles(const std::string& path);
     // Shows views in an X window instead of headless.
     void useWindow(bool on) { windowed = on; }
     void setSink(Sink s) { sink = std::move(s); }

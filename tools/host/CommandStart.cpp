@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
-#include <set>
 
 namespace qdvhost {
 
@@ -65,18 +64,20 @@ bool OptionWalk::next(std::string& option, std::string& value) {
     return true;
 }
 
-int openOutputs(const Command& command, const std::vector<std::pair<OutputFile*, std::string>>& outputs) {
-    std::set<std::string> named;
-    for (const auto& [file, path] : outputs) {
-        if (!path.empty() && !named.insert(path).second) {
-            complain(command) << path << " is named as two outputs\n";
-            return kExitUsage;
-        }
+int openOutputs(const Command& command, const std::vector<NamedOutput>& outputs,
+                const std::vector<qdvfiles::NamedFile>& inputs) {
+    std::vector<qdvfiles::NamedFile> written;
+    for (const NamedOutput& output : outputs)
+        if (!output.path.empty())
+            written.push_back({output.role, output.path});
+    if (const std::string shared = qdvfiles::sharedFile(inputs, written); !shared.empty()) {
+        complain(command) << shared << "\n";
+        return kExitUsage;
     }
     std::string error;
-    for (const auto& [file, path] : outputs) {
-        if (!path.empty() && !file->open(path, &error))
-            return cannotWrite(command, path, error);
+    for (const NamedOutput& output : outputs) {
+        if (!output.path.empty() && !output.file->open(output.path, &error))
+            return cannotWrite(command, output.path, error);
     }
     return kGoOn;
 }

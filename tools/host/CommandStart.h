@@ -3,12 +3,12 @@
 // their exit codes, the help, the first argument, the walk over the options
 // after it, and the output files made ready before anything is loaded.
 
+#include "tools/files/SameFile.h"
 #include "tools/host/OutputFile.h"
 
 #include <initializer_list>
 #include <iosfwd>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace qdvhost {
@@ -61,10 +61,20 @@ private:
     bool bad = false;
 };
 
-// Makes every named output ready to write (an empty path names none), in
-// order. A file named as two outputs is refused (kExitUsage), one that
-// cannot be written is told (kExitFile); kGoOn when all are ready.
-int openOutputs(const Command& command, const std::vector<std::pair<OutputFile*, std::string>>& outputs);
+// An output of a command: its file, the option or step that names it, and
+// its path (empty: none).
+struct NamedOutput {
+    OutputFile* file;
+    std::string role;
+    std::string path;
+};
+
+// Makes every named output ready to write, in order. One file named as two
+// outputs, or an output that is one of the command's inputs, by any path
+// or link, is refused with both named (kExitUsage); an output that cannot
+// be written is told (kExitFile); kGoOn when all are ready.
+int openOutputs(const Command& command, const std::vector<NamedOutput>& outputs,
+                const std::vector<qdvfiles::NamedFile>& inputs);
 
 // The report into its output's new file when a report file was named (path
 // not empty); kGoOn, or kExitFile (told).

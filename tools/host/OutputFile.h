@@ -104,7 +104,4 @@ private:
     sigset_t saved;  // the signal mask before
 };
 
-// Reads all of path (a pipe too) into out. False with the system's reason.
-bool readWholeFile(const std::string& path, std::string& out, std::string* why);
-
 } // namespace qdvhost

@@ -86,6 +86,12 @@ bool WavWriter::open(const std::string& path, int channels, double sampleRate, W
     return true;
 }
 
+int64_t WavWriter::maxFrames(int channels, WavFormat format) {
+    const uint64_t frameBytes =
+        static_cast<uint64_t>(std::max(channels, 1)) * static_cast<uint64_t>(bytesPerSample(format));
+    return static_cast<int64_t>(kMaxDataBytes / frameBytes);
+}
+
 bool WavWriter::write(const float* const* channels, int64_t frames, std::string* error) {
     if (file == nullptr)
         return fail(error, failure.empty() ? "the writer is not open" : failure);

@@ -37,6 +37,10 @@ public:
 
     bool isOpen() const { return file != nullptr; }
 
+    // The most frames of channels channels of format that one WAV file
+    // holds (a RIFF file counts its bytes in 32 bits); write() refuses more.
+    static int64_t maxFrames(int channels, WavFormat format);
+
 private:
     bool flush(std::string* error);
 

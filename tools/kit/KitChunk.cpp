@@ -166,7 +166,7 @@ std::vector<int> padsOfKit(const Kit& kit) {
 }
 
 bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<uint8_t>& chunk, std::string* error,
-                  KitHearing* hearing) {
+                  KitHearing* hearing, std::vector<std::string>* filesRead) {
     if (kit.instruments.empty() || kit.instruments.size() > static_cast<size_t>(Vandrel_c::Pads))
         return fail(error, "a kit has 1 to 48 instruments");
     auto engine = std::make_unique<Vandrel_c>(quietHost, VandrelLayoutVST);
@@ -240,6 +240,8 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
         setFullChain(*engine, pads);
     if (hearing != nullptr)
         *hearing = hearingOf(*engine);
+    if (filesRead != nullptr)
+        *filesRead = kitFiles(kit);
     return takeChunk(*engine, chunk, error);
 }
 
@@ -250,7 +252,7 @@ bool isKitFile(const std::string& path) {
 }
 
 bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, std::vector<uint8_t>& chunk,
-                      std::string* error, KitHearing* hearing) {
+                      std::string* error, KitHearing* hearing, std::vector<std::string>* filesRead) {
     auto engine = std::make_unique<Vandrel_c>(quietHost, VandrelLayoutVST);
     engine->setSampleRate(static_cast<float>(options.sampleRate));
     engine->setBlockSize(options.blockSize);
@@ -274,6 +276,18 @@ bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, s
         }
     if (hearing != nullptr)
         *hearing = hearingOf(*engine);
+    if (filesRead != nullptr) {
+        // A layer's file name is where its sample was found; the slices of
+        // the loops hold theirs as the pads do.
+        filesRead->assign(1, path);
+        for (int slot = 0; slot < Vandrel_c::Instruments; ++slot)
+            for (int layer = 0; layer < WaveRAM2_c::Layers; ++layer) {
+                const Tool::Disk::Path_c named = memory.getSampleFilename(slot, layer);
+                const WaveSample_c* sample = memory.getSample(slot, layer);
+                if (!named.empty() && sample != nullptr && sample->frames > 0)
+                    filesRead->push_back(std::string(named));
+            }
+    }
     return takeChunk(*engine, chunk, error);
 }
 

@@ -46,9 +46,10 @@ std::vector<int> padsOfKit(const Kit& kit);
 // Makes the bank chunk of the kit. False with a message when the engine
 // cannot be made or a sample file cannot be loaded (naming the instrument,
 // its layer, the file and the sample reader's reason). *hearing (where
-// given) takes the notes the kit plays.
+// given) takes the notes the kit plays; *filesRead (where given) the files
+// read: the kit's description, its samples and its loops.
 bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<uint8_t>& chunk, std::string* error,
-                  KitHearing* hearing = nullptr);
+                  KitHearing* hearing = nullptr, std::vector<std::string>* filesRead = nullptr);
 
 // Whether a kit argument names a kit file of the engine (".QD_V_Kit" or an
 // old ".ze4", any case) rather than a kit folder.
@@ -59,9 +60,11 @@ bool isKitFile(const std::string& path);
 // and gives its state. False with a message when the engine refuses the
 // file or a sample a pad names cannot be loaded. *hearing (where given)
 // takes the notes the kit plays; a kit file carries no channel, so its
-// pads answer the instance's.
+// pads answer the instance's. *filesRead (where given) takes the files
+// read: the kit file and every sample file loaded, wherever it was found.
+// The kit file keeps its own effects: options.fullChain is not for it.
 bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, std::vector<uint8_t>& chunk,
-                      std::string* error, KitHearing* hearing = nullptr);
+                      std::string* error, KitHearing* hearing = nullptr, std::vector<std::string>* filesRead = nullptr);
 
 // The chunk is made in an engine of its own, which is gone before the
 // plug-in makes its engine of the same size. Called at the start of a

@@ -285,4 +285,13 @@ bool readKit(const std::string& folder, Kit& out, std::string* error) {
     return parseKit(text, folder, out, error);
 }
 
+std::vector<std::string> kitFiles(const Kit& kit) {
+    std::vector<std::string> files = {kit.folder + "/" + kKitFileName};
+    for (const KitInstrument& instrument : kit.instruments)
+        files.insert(files.end(), instrument.layers.begin(), instrument.layers.end());
+    for (const KitLoop& loop : kit.loops)
+        files.push_back(loop.file);
+    return files;
+}
+
 } // namespace qdvkit

@@ -77,6 +77,10 @@ int generatorOfModel(const std::string& label);
 // Every drum-model label, in generator order.
 const std::vector<std::string>& modelLabels();
 
+// The files a kit folder's kit is made of: its kit.json, then every sample
+// layer and loop file it names.
+std::vector<std::string> kitFiles(const Kit& kit);
+
 // Reads folder/kit.json. On failure out is unchanged and error says what is
 // wrong and where.
 bool readKit(const std::string& folder, Kit& out, std::string* error);

@@ -93,6 +93,8 @@ bool fail(std::string* error, const std::string& text) {
 constexpr uint8_t kTrackId[4] = {'M', 'T', 'r', 'k'};
 constexpr size_t kChunkHeaderBytes = 8;
 constexpr size_t kFileHeaderBytes = 14;  // "MThd", its length, format, tracks, division
+constexpr size_t kFormatAt = 8;          // the format's two bytes in the header
+constexpr unsigned kLastFormatPlayed = 1;
 constexpr int kMaxVarLengthBytes = 4;
 
 uint32_t bigEndian32(const uint8_t* b) {
@@ -220,6 +222,14 @@ bool parseSong(const uint8_t* bytes, size_t size, double sampleRate, Song& out, 
     auto reader = std::make_unique<SongFileReader>();
     if (!reader->importMIDIData(bytes, size, MIDIPlayer_c::Form_t::MIDI))
         return fail(error, "not a standard MIDI file");
+    // Format 2 holds independent sequences, one a track: played together
+    // they would be a song no one wrote.
+    if (size >= kFormatAt + 2) {
+        const unsigned format = (unsigned{bytes[kFormatAt]} << 8) | bytes[kFormatAt + 1];
+        if (format > kLastFormatPlayed)
+            return fail(error, "the MIDI file is of format " + std::to_string(format) +
+                                   " (sequences that each play alone); only formats 0 and 1 (one song) are played");
+    }
     // A division of 0 ticks leaves the reader's guard value, far above the
     // factor of a division of one tick.
     const float factor = reader->getTickFactor();

@@ -43,8 +43,9 @@ inline constexpr size_t kMaxSongEvents = size_t{8} << 20;
 inline constexpr double kDefaultBpm = 120.0;
 
 // Reads a standard MIDI file (format 0 or 1). A missing, unreadable or
-// damaged file, or one without notes, gives false and a message; a file cut
-// short that holds notes before the cut is read with its damage told.
+// damaged file, one of format 2, or one without notes, gives false and a
+// message; a file cut short that holds notes before the cut is read with
+// its damage told.
 bool readSong(const std::string& path, double sampleRate, Song& out, std::string* error);
 bool parseSong(const uint8_t* bytes, size_t size, double sampleRate, Song& out, std::string* error);
 

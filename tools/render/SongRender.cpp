@@ -166,7 +166,7 @@ bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSetting
         for (const auto& h : held)
             for (int64_t f = 0; f < frames; ++f)
                 result.peak = std::max(result.peak, std::fabs(h[static_cast<size_t>(f)]));
-        if (sink && result.writeError.empty()) {
+        if (sink) {
             for (int c = 0; c < kept; ++c)
                 heldFrom[static_cast<size_t>(c)] = held[static_cast<size_t>(c)].data();
             if (!sink(heldFrom.data(), frames, &result.writeError))
@@ -228,14 +228,21 @@ bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSetting
         if (sounded)
             lastSound = start + block;
         result.framesRendered = start + block;
-        if (heldFrames + block > heldCapacity)  // cannot happen: the quiet time ends the render first
-            writing = keep(heldFrames) && writing;
+        // Cannot happen: the quiet time ends the render first.
+        if (heldFrames + block > heldCapacity && !keep(heldFrames)) {
+            writing = false;
+            break;
+        }
         for (int c = 0; c < kept; ++c)
             std::copy(buffers[static_cast<size_t>(c)].begin(), buffers[static_cast<size_t>(c)].end(),
                       held[static_cast<size_t>(c)].begin() + heldFrames);
         heldFrames += block;
         const int64_t keepTo = std::min(result.framesRendered, std::max(lastSound, keepAtLeast));
-        writing = keep(keepTo - written) && writing;
+        // A write that failed ends the render: what follows could not be kept.
+        if (!keep(keepTo - written)) {
+            writing = false;
+            break;
+        }
     }
     result.cpuSeconds = processorSeconds() - cpuBefore;
     result.frames = written;

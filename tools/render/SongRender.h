@@ -90,7 +90,8 @@ std::vector<std::string> unheardNotes(const Song& song, const ChannelKeys& heard
 // The host must hold an opened, set-up and resumed instance with at least
 // one output. The kept outputs go to wav, opened for outcome's channel
 // count (min(outputs, 2)), or nowhere when it is null. False when the
-// instance cannot render or a write failed (writeError tells why).
+// instance cannot render or a write failed (writeError tells why): the
+// render ends at the first failed write.
 bool renderSong(qdvhost::PluginHost& host, const Song& song, const RenderSettings& settings,
                 qdvhost::WavWriter* wav, RenderOutcome& out);
 // The same with the kept frames handed to `sink` (nowhere when empty).

@@ -22,6 +22,10 @@ const HelpCase kCommands[] = {
     {QDV_KERNEL_CHECK_TOOL, "usage: qdv-kernel-check"},
 #endif
     {QDV_FACTORY_TOOL, "usage: qdv-factory-kit"},
+    {QDV_AUHOST_TOOL, "usage: qdv-auhost"},
+    {QDV_AU_GROOVE_TOOL, "usage: qdv-au-groove"},
+    {QDV_AU_ICON_TOOL, "usage: qdv-au-icon"},
+    {QDV_XDND_PEER_TOOL, "usage: qdv-xdnd-peer"},
     {QDV_BITMAPS_TOOL, "usage: qdv-bitmaps"},
     {QDV_SHOT_TOOL, "usage: qdv-window-shot"},
     {QDV_COMPARE_TOOL, "usage: qdv-picture-compare"},
@@ -32,6 +36,8 @@ const HelpCase kCommands[] = {
     {QDV_SOURCE_FOLDER "/scripts/fuzz.sh", "usage: scripts/fuzz.sh"},
     {QDV_SOURCE_FOLDER "/scripts/xvfb.sh", "usage: scripts/xvfb.sh"},
     {QDV_SOURCE_FOLDER "/bench/compare.sh", "usage: bench/compare.sh"},
+    {QDV_SOURCE_FOLDER "/bench/au_compare.sh", "usage: bench/au_compare.sh"},
+    {QDV_SOURCE_FOLDER "/tools/tests/host_ids.sh", "usage: tools/tests/host_ids.sh"},
     {QDV_SOURCE_FOLDER "/resources/tests/install_check.sh", "usage: resources/tests/install_check.sh"},
     {QDV_SOURCE_FOLDER "/samples/tests/fixtures/make-fixtures.sh", "usage: samples/tests/fixtures/make-fixtures.sh"},
     {QDV_SOURCE_FOLDER "/engine/tests/data/make_directory_table.py", "usage: python3 make_directory_table.py"},
@@ -73,6 +79,10 @@ TEST(CommandHelp, AnArgumentACommandCannotTakeIsToldWithExitCodeOne) {
         {"'" QDV_SOURCE_FOLDER "/scripts/fuzz.sh' long", "scripts/fuzz.sh: SECONDS is a whole number, not long"},
         {"'" QDV_SOURCE_FOLDER "/scripts/build.sh' fast", "scripts/build.sh: unknown build kind: fast"},
         {std::string("'") + QDV_FACTORY_TOOL + "'", "usage: qdv-factory-kit"},
+        {std::string("'") + QDV_AU_GROOVE_TOOL + "' '" + dir.file("g") + "'", "usage: qdv-au-groove"},
+        {std::string("'") + QDV_AU_ICON_TOOL + "'", "usage: qdv-au-icon"},
+        {std::string("'") + QDV_AU_ICON_TOOL + "' --bogus", "usage: qdv-au-icon"},
+        {"'" QDV_SOURCE_FOLDER "/tools/tests/host_ids.sh' one.so", "usage: tools/tests/host_ids.sh"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -83,6 +93,21 @@ TEST(CommandHelp, AnArgumentACommandCannotTakeIsToldWithExitCodeOne) {
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(exists(dir.file("g")));
     }
+}
+
+// A clone without the sanitizer build has nothing to fuzz: the script says
+// which build it needs and fails, rather than report a run of no targets.
+TEST(CommandHelp, FuzzingWithoutTheSanitizerBuildFails) {
+    qdvtest::TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("scripts").c_str(), 0755), 0);
+    const ToolRun copied = run("cp '" QDV_SOURCE_FOLDER "/scripts/fuzz.sh' '" + dir.file("scripts/") + "'", dir);
+    ASSERT_EQ(copied.exitCode, 0) << copied.err;
+    const ToolRun r = run("'" + dir.file("scripts/fuzz.sh") + "' 10", dir);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("scripts/fuzz.sh: no fuzz targets in build/asan/fuzz: build them first with scripts/build.sh asan"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("fuzz targets run"), std::string::npos) << r.out;
 }
 
 } // namespace

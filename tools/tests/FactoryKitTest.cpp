@@ -368,4 +368,46 @@ TEST_F(FactoryKit, QdvRenderPlaysAKitFileAndRefusesOneWithAMissingSample) {
     EXPECT_FALSE(tooltest::exists(dir.file("missing.wav")));
 }
 
+// A kit file and the samples it loads are inputs as any other: neither
+// tool writes over them, by whatever name, and the kit file's own effects
+// are not replaced by --full-chain, which is refused.
+TEST_F(FactoryKit, AKitFileAndItsSamplesAreNoOutputsAndFullChainIsRefused) {
+    fs::create_directories(dir.file("kits"));
+    fs::create_directories(dir.file("samples"));
+    const std::string kit = dir.file("kits/click.QD_V_Kit");
+    writeSampledKit(kit, dir.file("samples/click.wav"));
+    fs::create_symlink(kit, dir.file("kit-link"));
+    miditest::Track t;
+    t.tempo(0, 500000);
+    t.on(0, 0, 36, 100).off(240, 0, 36).end();
+    tooltest::writeBytes(dir.file("song.mid"), miditest::midiFile(0, 480, {t}));
+    const std::string kitBytes = bytesOf(kit), sampleBytes = bytesOf(dir.file("samples/click.wav"));
+    const std::string env = "XDG_DATA_HOME='" + dir.file("render") + "' ";
+    const std::string render = env + "'" + QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN + "' ";
+    const std::string host = env + "'" + QDV_HOST_TOOL + "' '" + QDV_VST_PLUGIN + "' --length 512 --kit '" + kit + "' ";
+    const std::string song = " '" + dir.file("song.mid") + "'";
+    const struct {
+        std::string command;
+        std::string told;
+    } cases[] = {
+        {render + "--out '" + kit + "' '" + kit + "'" + song, "is the kit file"},
+        {render + "--out '" + dir.file("kit-link") + "' '" + kit + "'" + song, "is the kit file"},
+        {render + "--out '" + dir.file("kits/../samples/click.wav") + "' '" + kit + "'" + song,
+         "is a sample of the kit " + dir.file("samples/click.wav")},
+        {host + "--out '" + dir.file("samples/./click.wav") + "'", "is a sample of --kit"},
+        {host + "--report '" + dir.file("kit-link") + "'", "is --kit " + kit},
+        {render + "--full-chain --out '" + dir.file("full.wav") + "' '" + kit + "'" + song,
+         "--full-chain sets up the pads of a kit folder; the kit file " + kit + " plays with its own effects"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const tooltest::ToolRun r = run(c.command, dir);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+        EXPECT_EQ(bytesOf(kit), kitBytes);
+        EXPECT_EQ(bytesOf(dir.file("samples/click.wav")), sampleBytes);
+        EXPECT_FALSE(tooltest::exists(dir.file("full.wav")));
+    }
+}
+
 } // namespace

@@ -82,7 +82,8 @@ const ToolCase kCases[] = {
      "name:", nullptr},
     // One file cannot hold two outputs: the second would replace the first.
     {"one file named as two outputs", "{plugin} --length 512 --out {dir}/x.wav --report {dir}/x.wav", 1, "",
-     "qdv-host: {dir}/x.wav is named as two outputs", "name:", "{dir}/x.wav"},
+     "qdv-host: --out {dir}/x.wav and --report {dir}/x.wav are one file: it cannot hold two outputs", "name:",
+     "{dir}/x.wav"},
     // Writes that fail only when the bytes go out: the reason is told, and
     // neither the report nor any other output is written.
     {"chunk onto a full device", "{plugin} --length 512 --chunk-out /dev/full --out {dir}/out.wav", 3, "",

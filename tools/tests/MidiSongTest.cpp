@@ -67,10 +67,11 @@ TEST(MidiSong, WithoutTempoPlaysAt120) {
     EXPECT_EQ(song.tempoAt(0), 120.0);
 }
 
-// Running status holds within a track until a system-exclusive or meta
-// event: a data byte with no status to run on ends its track, so no track
-// plays a note on the status another track (or an event it passed) left.
-TEST(MidiSong, RunningStatusHoldsWithinATrackUntilASystemOrMetaEvent) {
+// Running status holds within a track: a data byte with no status to run
+// on ends its track, so no track plays a note on the status another track
+// left. A system-exclusive or meta event between leaves the status as it
+// was: the notes after it play, and the file is no damaged one.
+TEST(MidiSong, RunningStatusHoldsWithinATrackAcrossSystemAndMetaEvents) {
     Track first;  // ends on a note-on (of velocity 0), running status 0x90
     first.on(0, 0, 36, 100).raw(96, {36, 0});
     Track firstEnded = first;
@@ -90,8 +91,8 @@ TEST(MidiSong, RunningStatusHoldsWithinATrackUntilASystemOrMetaEvent) {
     } cases[] = {
         {"a second track that starts with data bytes", {firstEnded, dataFirst}, {36, 36}},
         {"the same after a track without end-of-track event", {first, dataFirst}, {36, 36}},
-        {"data bytes after a system-exclusive event", {afterSysEx, second}, {36, 36, 38, 38}},
-        {"data bytes after a meta event", {afterMeta, second}, {36, 36, 38, 38}},
+        {"data bytes after a system-exclusive event", {afterSysEx, second}, {36, 36, 50, 41, 38, 38}},
+        {"data bytes after a meta event", {afterMeta, second}, {36, 36, 50, 41, 38, 38}},
     };
     for (const Case& c : cases) {
         const qdvrender::Song song = parse(miditest::midiFile(1, 96, c.tracks));
@@ -99,6 +100,7 @@ TEST(MidiSong, RunningStatusHoldsWithinATrackUntilASystemOrMetaEvent) {
         for (const qdvrender::SongEvent& e : song.events)
             keys.push_back(e.bytes[1]);
         EXPECT_EQ(keys, c.keys) << c.what;
+        EXPECT_EQ(song.damage, "") << c.what;
     }
 }
 
@@ -161,7 +163,7 @@ TEST(MidiSong, EndsAtItsLastEndOfTrackOrItsLastNote) {
     }
 }
 
-TEST(MidiSong, RefusesFilesWithoutNotesOrNotMidiAndSurvivesCuts) {
+TEST(MidiSong, RefusesFilesWithoutNotesOrNotMidiOrOfFormat2AndSurvivesCuts) {
     Track t;
     t.tempo(0, 500000).on(0, 9, 36, 100).off(480, 9, 36).end();
     const miditest::Bytes good = miditest::midiFile(0, 480, {t});
@@ -177,6 +179,9 @@ TEST(MidiSong, RefusesFilesWithoutNotesOrNotMidiAndSurvivesCuts) {
         {"empty", {}, "not a standard MIDI file"},
         {"division 0", miditest::midiFile(0, 0, {t}), "time division"},
         {"SMPTE without ticks per frame", miditest::midiFile(0, 0xE700, {t}), "time division"},
+        // Independent sequences, which no render plays together.
+        {"format 2", miditest::midiFile(2, 480, {t, t}),
+         "the MIDI file is of format 2 (sequences that each play alone); only formats 0 and 1 (one song) are played"},
     };
     for (const Case& c : cases) {
         qdvrender::Song song;

@@ -127,6 +127,40 @@ qdvhost::WavData renderedWav(const qdvtest::TempDir& dir) {
     return wav;
 }
 
+// Four kicks a beat apart at 120 BPM, the second in running status after a
+// text meta event or a system-exclusive event, as files in the wild have
+// it: all four play, a beat apart, and nothing is told of damage.
+TEST(RenderTool, RunningStatusAfterAMetaOrSystemExclusiveEventPlays) {
+    for (const bool sysEx : {false, true}) {
+        SCOPED_TRACE(sysEx ? "after a system-exclusive event" : "after a text event");
+        qdvtest::TempDir dir;
+        writeClickKit(dir, "kit");
+        miditest::Track t;
+        t.tempo(0, 500000);
+        // Note-offs as note-ons of velocity 0, so the status runs on.
+        t.on(0, 9, 36, 100).raw(240, {36, 0});
+        if (sysEx)
+            t.raw(0, {0xF0, 3, 0x7E, 0x7F, 0xF7});
+        else
+            t.meta(0, 0x01, {'f', 'i', 'l', 'l'});
+        t.raw(240, {36, 100}).raw(240, {36, 0});
+        for (int kick = 2; kick < 4; ++kick)
+            t.on(240, 9, 36, 100).raw(240, {36, 0});
+        writeBytes(dir.file("song.mid"), miditest::midiFile(0, 480, {t.end()}));
+        const ToolRun r = renderSong(dir, "kit");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(toolLines(r.err), "");
+        const qdvhost::WavData wav = renderedWav(dir);
+        ASSERT_FALSE(wav.channels.empty());
+        const std::vector<float>& left = wav.channels[0];
+        constexpr int64_t beat = 22050;
+        for (int kick = 0; kick < 4; ++kick) {
+            const int64_t from = kick * beat - (kick > 0 ? 2205 : 0);
+            EXPECT_EQ(qdvtest::firstSound(left, from, from + beat / 2, 1e-3f), kick * beat) << "kick " << kick;
+        }
+    }
+}
+
 // The notes of a song that the kit does not take are counted on standard
 // error by channel and key; the render is written and counts as done.
 TEST(RenderTool, CountsTheNotesNoPadTakesByChannelAndKey) {
@@ -254,12 +288,18 @@ TEST(RenderTool, MissingKitSampleOrMidiFileEndsWithoutAWav) {
     ::unlink(dir.file("nojson/kit.json").c_str());
     writeBytes(dir.file("quarters.mid"), quarterNotes(2, 1000000));
     dir.write("text.mid", "not a MIDI file");
+    {
+        miditest::Track t;
+        t.on(0, 9, 36, 100).off(240, 9, 36).end();
+        writeBytes(dir.file("format2.mid"), miditest::midiFile(2, 480, {t, t}));
+    }
     const MissingCase cases[] = {
         {"missing kit folder", "none", "quarters.mid", "kit folder"},
         {"kit folder without kit.json", "nojson", "quarters.mid", "kit.json"},
         {"missing sample", "lost", "quarters.mid", "click.wav is missing"},
         {"missing MIDI file", "kit", "none.mid", "cannot read"},
         {"not a MIDI file", "kit", "text.mid", "not a standard MIDI file"},
+        {"a MIDI file of format 2", "kit", "format2.mid", "format2.mid: the MIDI file is of format 2"},
     };
     for (const MissingCase& c : cases) {
         for (const bool viaEnvironment : {false, true}) {
@@ -399,6 +439,46 @@ TEST(ToolOutputs, AWriteThatFailsLeavesTheTargetAsItWasAndNoPartialFile) {
         ASSERT_EQ(::stat("/dev/full", &info), 0);
         EXPECT_TRUE(S_ISCHR(info.st_mode));
         EXPECT_EQ(namesIn("/dev"), devices);
+    }
+}
+
+// A render longer than a WAV file holds is refused before it starts, with
+// how long it is and what the file holds: a 37-byte song whose end-of-track
+// lies 0x0FFFFFFF ticks of a one-tick quarter out, and a qdv-host length.
+TEST(ToolOutputs, ARenderLongerThanAWavFileHoldsIsRefusedBeforeItStarts) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");
+    const uint8_t far[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 1,           // format 0, division 1
+                           'M', 'T', 'r', 'k', 0, 0, 0, 15,                             // the track
+                           0, 0x90, 36, 100, 0, 0x80, 36, 0,                            // a note
+                           0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x2F, 0};                      // its end, far out
+    static_assert(sizeof far == 37);
+    writeBytes(dir.file("far.mid"), miditest::Bytes(far, far + sizeof far));
+    const struct {
+        const char* what;
+        std::string command;
+        std::string told;
+    } cases[] = {
+        {"qdv-render", "'" + kRender + "' --plugin '" + kPlugin + "' --out '" + dir.file("out.wav") + "' '" +
+                           dir.file("kit") + "' '" + dir.file("far.mid") + "'",
+         "qdv-render: cannot write " + dir.file("out.wav") +
+             ": the song lasts 155 h 20 min 40 s (to its end), and a WAV file holds at most 3 h 22 min 53 s of "
+             "32-bit float stereo at 44100 Hz"},
+        {"qdv-host", "'" + kHost + "' '" + kPlugin + "' --length 600000000 --out '" + dir.file("out.wav") + "'",
+         "qdv-host: cannot write " + dir.file("out.wav") + ": the render lasts 600000000 frames, and a WAV file of"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("out.wav", "the earlier take");
+        for (const char* stream : {"stdout.txt", "stderr.txt"})
+            dir.write(stream, "");
+        const std::set<std::string> before = namesIn(dir.path());
+        // Rendering it would take minutes: the refusal comes first.
+        const ToolRun r = run("ulimit -t 60; " + c.command, dir);
+        EXPECT_EQ(r.exitCode, 3) << r.err;
+        EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+        EXPECT_EQ(dir.read("out.wav"), "the earlier take");
+        EXPECT_EQ(namesIn(dir.path()), before);
     }
 }
 

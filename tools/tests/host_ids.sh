@@ -7,7 +7,11 @@
 # holds both keeps one and refuses the other. Exits 77 (skipped) when the
 # scanner is not installed.
 set -euo pipefail
-[ $# -ge 2 ] || { echo "usage: host_ids.sh <plugin.so> <plugin.so>..." >&2; exit 2; }
+usage="usage: tools/tests/host_ids.sh <plugin.so> <plugin.so>...   (fails when two share an id or a name)"
+case "${1:-}" in
+  -h|--help) echo "$usage"; exit 0 ;;
+esac
+[ $# -ge 2 ] || { echo "$usage" >&2; exit 1; }
 . "$(dirname "$0")/vst_scanner.sh"
 
 folder=$HOME/vst

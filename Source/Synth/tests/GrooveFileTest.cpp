@@ -298,22 +298,25 @@ TEST_F(GrooveFile, TracksEndWhereTheirLengthSays) {
     // track is read.
     Track noStatus;
     noStatus.raw(0, {40, 100}).on(0, 0, 41, 100).off(100, 0, 41).end();
-    // Running status holds within a track, until a system-exclusive or meta
-    // event: a data byte after either, or first in a track, ends the track,
-    // however the last track ended (here on a note-on of velocity 0).
+    // Running status holds within a track: a data byte first in a track
+    // ends it, however the last track ended (here on a note-on of velocity
+    // 0). A system-exclusive or meta event between leaves the status as it
+    // was, as files in the wild expect: the note after it plays.
     Track aOn;
     aOn.on(0, 0, 36, 100).raw(480, {36, 0});
     Track aOnEnded = aOn;
     aOnEnded.end();
     const std::vector<Ev> onlyAOn = {{0, 0x90, 0, 36, 100}, {480, 0x80, 0, 36, 0}};
-    std::vector<Ev> aOnAndB = onlyAOn;
-    aOnAndB.insert(aOnAndB.end(), both.begin() + 2, both.end());
+    std::vector<Ev> aOnKey50AndB = onlyAOn;
+    aOnKey50AndB.push_back({480, 0x90, 0, 50, 100});
+    aOnKey50AndB.push_back({580, 0x80, 0, 50, 0});
+    aOnKey50AndB.insert(aOnKey50AndB.end(), both.begin() + 2, both.end());
     Track dataAfterSysEx = aOn;
-    dataAfterSysEx.raw(0, {0xF0, 3, 0x7E, 0x7F, 0xF7}).raw(0, {50, 100}).on(0, 0, 41, 100).off(100, 0, 41).end();
+    dataAfterSysEx.raw(0, {0xF0, 3, 0x7E, 0x7F, 0xF7}).raw(0, {50, 100}).raw(100, {50, 0}).end();
     Track dataAfterMeta = aOn;
-    dataAfterMeta.meta(0, 0x01, {'x'}).raw(0, {50, 100}).on(0, 0, 41, 100).off(100, 0, 41).end();
+    dataAfterMeta.meta(0, 0x01, {'x'}).raw(0, {50, 100}).raw(100, {50, 0}).end();
     Track dataAfterEscape = aOn;
-    dataAfterEscape.raw(0, {0xF7, 1, 0xF8}).raw(0, {50, 100}).end();
+    dataAfterEscape.raw(0, {0xF7, 1, 0xF8}).raw(0, {50, 100}).raw(100, {50, 0}).end();
 
     struct Case {
         const char* what;
@@ -350,11 +353,11 @@ TEST_F(GrooveFile, TracksEndWhereTheirLengthSays) {
         {"data bytes first in a track after one without end-of-track event",
          join({header(1, 2, 960), chunk("MTrk", aOn.body), chunk("MTrk", noStatus.body)}), onlyAOn},
         {"data bytes after a system-exclusive event",
-         join({header(1, 2, 960), chunk("MTrk", dataAfterSysEx.body), chunk("MTrk", bEnded.body)}), aOnAndB},
+         join({header(1, 2, 960), chunk("MTrk", dataAfterSysEx.body), chunk("MTrk", bEnded.body)}), aOnKey50AndB},
         {"data bytes after a meta event",
-         join({header(1, 2, 960), chunk("MTrk", dataAfterMeta.body), chunk("MTrk", bEnded.body)}), aOnAndB},
+         join({header(1, 2, 960), chunk("MTrk", dataAfterMeta.body), chunk("MTrk", bEnded.body)}), aOnKey50AndB},
         {"data bytes after an escape",
-         join({header(1, 2, 960), chunk("MTrk", dataAfterEscape.body), chunk("MTrk", bEnded.body)}), aOnAndB},
+         join({header(1, 2, 960), chunk("MTrk", dataAfterEscape.body), chunk("MTrk", bEnded.body)}), aOnKey50AndB},
         {"the last track's length past the file",
          join({header(1, 2, 960), chunk("MTrk", aEnded.body),
                chunk("MTrk", static_cast<uint32_t>(bEnded.body.size()) + 1000, bEnded.body)}),

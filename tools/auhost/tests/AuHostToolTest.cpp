@@ -8,6 +8,8 @@
 #include "tools/auhost/tests/AuHostRun.h"
 #include "tools/host/WavFile.h"
 
+#include <unistd.h>
+
 #include <cmath>
 
 namespace {
@@ -67,6 +69,9 @@ TEST(AuHostTool, FaultsAreToldWithTheirPlaceAndNothingRuns) {
     dir.write("bad.txt", "max-frames 512\non 0 1 60 100\nrender 0 65\nrender 0 64 smpte 7 0\n");
     dir.write("good.txt", "render 0 64\n");
     dir.write("restores.txt", "render 0 64\nrestore-state " + dir.file("bad.austate") + "\n");
+    // A script far larger than any: its length is checked before it is read.
+    dir.write("huge.txt", "");
+    ASSERT_EQ(::truncate(dir.file("huge.txt").c_str(), off_t{1} << 30), 0);
     // Every case names a report file too (after the unit), which must not appear.
     const std::string unit = quote(kUnit) + " --report " + quote(dir.file("report.txt"));
     const struct {
@@ -83,6 +88,8 @@ TEST(AuHostTool, FaultsAreToldWithTheirPlaceAndNothingRuns) {
         {unit + " --wav-format mp3", 1, "--wav-format takes float, pcm24 or pcm16"},
         {unit + " --script " + quote(dir.file("bad.txt")), 1, "bad.txt: line 4: bad or missing values for \"render\""},
         {unit + " --script " + quote(dir.file("missing.txt")), 3, "cannot read"},
+        {unit + " --script /dev/zero", 3, "cannot read /dev/zero: it is not a regular file"},
+        {unit + " --script " + quote(dir.file("huge.txt")), 3, "huge.txt: it is larger than 16777216 bytes"},
         {unit + " --script " + quote(dir.file("restores.txt")), 3,
          "bad.austate: byte 9: a count of 2 that the 1 bytes left cannot hold (line 2)"},
         {quote(dir.file("nothing.so")) + " --report " + quote(dir.file("report.txt")) + " --script " +
@@ -91,7 +98,7 @@ TEST(AuHostTool, FaultsAreToldWithTheirPlaceAndNothingRuns) {
         {unit + " --entry NoSuchEntry --script " + quote(dir.file("good.txt")), 2, "the library has no entry \"NoSuchEntry\""},
         {unit + " --script " + quote(dir.file("good.txt")) + " --out " + quote(dir.path()), 3, "it is a folder"},
         {unit + " --script " + quote(dir.file("saves.txt")) + " --out " + quote(dir.file("old.txt")), 1,
-         "is named as two outputs"},
+         "are one file: it cannot hold two outputs"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

@@ -267,10 +267,11 @@ int runTarget(int16_t x, int16_t y, uint16_t w, uint16_t h) {
     return 2;
 }
 
+constexpr const char* kUsage = "usage: qdv-xdnd-peer [--leave] [--wait] [--top] source X Y URI...\n"
+                               "       qdv-xdnd-peer target X Y W H\n";
+
 int usage() {
-    std::fputs("usage: qdv-xdnd-peer [--leave] [--wait] [--top] source X Y URI...\n"
-               "       qdv-xdnd-peer target X Y W H\n",
-               stderr);
+    std::fputs(kUsage, stderr);
     return 64;
 }
 
@@ -280,6 +281,10 @@ int main(int argc, char** argv) {
     int first = 1;
     bool leaveOnly = false, wait = false, top = false;
     for (; argc > first && argv[first][0] == '-'; ++first) {
+        if (std::strcmp(argv[first], "-h") == 0 || std::strcmp(argv[first], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 64;
+        }
         if (std::strcmp(argv[first], "--leave") == 0)
             leaveOnly = true;
         else if (std::strcmp(argv[first], "--wait") == 0)

@@ -1,0 +1,78 @@
+// Files told apart by what they are: device, inode and, for a name not yet
+// written, its folder and final name.
+#include "tools/files/SameFile.h"
+
+#include <sys/stat.h>
+
+#include <optional>
+
+namespace qdvfiles {
+
+namespace {
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string leaf;  // the final name, for a name not yet written
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The folder and the final name of a path ("." for a bare name).
+void splitPath(const std::string& path, std::string& folder, std::string& leaf) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        folder = ".";
+        leaf = path;
+    } else {
+        folder = slash == 0 ? "/" : path.substr(0, slash);
+        leaf = path.substr(slash + 1);
+    }
+}
+
+std::optional<FileIdentity> identify(const std::string& path) {
+    if (path.empty())
+        return std::nullopt;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 || ::lstat(path.c_str(), &info) == 0)
+        return FileIdentity{info.st_dev, info.st_ino, {}};
+    std::string folder, leaf;
+    splitPath(path, folder, leaf);
+    if (leaf.empty() || ::stat(folder.c_str(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino, leaf};
+}
+
+std::string named(const NamedFile& file) { return file.role + " " + file.path; }
+
+} // namespace
+
+bool sameFile(const std::string& a, const std::string& b) {
+    const std::optional<FileIdentity> first = identify(a);
+    const std::optional<FileIdentity> second = identify(b);
+    return first && second && *first == *second;
+}
+
+std::string sharedFile(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs) {
+    std::vector<std::optional<FileIdentity>> written;
+    written.reserve(outputs.size());
+    for (const NamedFile& out : outputs)
+        written.push_back(identify(out.path));
+    for (size_t o = 0; o < outputs.size(); ++o) {
+        if (!written[o])
+            continue;
+        for (size_t p = 0; p < o; ++p)
+            if (written[p] && *written[p] == *written[o])
+                return named(outputs[p]) + " and " + named(outputs[o]) +
+                       " are one file: it cannot hold two outputs";
+        for (const NamedFile& in : inputs) {
+            struct stat info {};
+            if (::stat(in.path.c_str(), &info) != 0)
+                continue;
+            if (FileIdentity{info.st_dev, info.st_ino, {}} == *written[o])
+                return named(outputs[o]) + " is " + named(in) + ": it would be written over";
+        }
+    }
+    return {};
+}
+
+} // namespace qdvfiles
