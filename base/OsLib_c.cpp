@@ -260,6 +260,17 @@ bool OsLib_c::tellUserOnScreen(const char* title, const char* message) {
 
 bool OsLib_c::askUser(const char* title, const char* question) { return ErrorAlert(question, title, true); }
 
+void OsLib_c::askUserThen(const char* title, const char* question, const void* owner,
+                          std::function<bool(bool yes)> answered) {
+    MessageBox_t box;
+    box.heading = toDisplayText(question);
+    box.text = toDisplayText(title);
+    box.informational = true;
+    box.buttons = {"Yes", "No"};
+    box.owner = owner;
+    Responder_c::current().startQuestion(box, [answered](int button) { return !answered || answered(button == 0); });
+}
+
 bool OsLib_c::askUser(const Kel::String_c& title, const Kel::String_c& question) {
     return askUser(title.c_str(), question.c_str());
 }

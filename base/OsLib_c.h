@@ -1,7 +1,7 @@
 #pragma once
 // Services taken from the operating system: a millisecond clock, sleeping,
-// the thread id, the user's double-click time, the user's preferences and
-// modal message and yes/no boxes.
+// the thread id, the user's double-click time, the user's preferences,
+// message boxes and yes/no questions.
 //
 // The clock, the sleep and the thread id may be called from any thread (the
 // clock and the thread id also from the audio thread); everything else
@@ -16,6 +16,7 @@
 #include "base/String_c.h"
 
 #include <cstdint>
+#include <functional>
 
 class OsLib_c {
 public:
@@ -76,6 +77,17 @@ public:
     // "Yes" (default) and "No". True for "Yes".
     static bool askUser(const char* title, const char* question);
     static bool askUser(const Kel::String_c& title, const Kel::String_c& question);
+    // The question of askUser asked without keeping the caller waiting
+    // where the responder can (an editor window on the screen):
+    // `answered` gets true for "Yes", false for "No" (and for a question
+    // that cannot be shown), before this returns where the responder
+    // waits, otherwise when the user answers, on the thread that pumps the
+    // run loop; there it answers false when it cannot take the answer now,
+    // and gets it again at a later pump. It never comes when the question
+    // was ended first: by Responder_c::cancelDialogs(owner), or because the
+    // window it was shown for closed.
+    static void askUserThen(const char* title, const char* question, const void* owner,
+                            std::function<bool(bool yes)> answered);
     // The box behind both: "Yes"/"No" or "OK"; true when the default button
     // was pressed.
     static bool ErrorAlert(const char* heading, const char* text, bool yesNo);

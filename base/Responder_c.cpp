@@ -35,6 +35,12 @@ void Responder_c::startFileDialog(const FileDialogRequest_t& request, PanelAnswe
         answer(chosen);
 }
 
+void Responder_c::startQuestion(const MessageBox_t& box, QuestionAnswer_t answer) {
+    const int button = showMessage(box);
+    if (answer)
+        answer(button);
+}
+
 void Responder_c::cancelDialogs(const void*) {}
 
 void Responder_c::tellKeepingForWindow(const MessageBox_t& box) {

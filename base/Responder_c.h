@@ -1,9 +1,10 @@
 #pragma once
 // Everything that waits for the user goes through one replaceable
 // responder: message boxes, yes/no questions, the open, save and
-// choose-folder panels and dragging a file out of a window. Panels may be
-// asked for without waiting (startFileDialog): a responder with windows on
-// the screen then leaves the host running while the panel is up.
+// choose-folder panels and dragging a file out of a window. Panels and
+// questions may be asked for without waiting (startFileDialog,
+// startQuestion): a responder with windows on the screen then leaves the
+// host running while they are up.
 //
 // Without a screen the default responder answers as the user would by
 // default: a message goes to standard error, a question is answered with
@@ -22,6 +23,9 @@ struct MessageBox_t {
     std::string text;
     std::vector<std::string> buttons;
     bool informational = false;  // the yes/no box; the message box is plain
+    // Who asked (an instance): Responder_c::cancelDialogs ends its
+    // questions asked without waiting.
+    const void* owner = nullptr;
 };
 
 // A modal file panel.
@@ -44,6 +48,10 @@ struct FileDialogRequest_t {
 // the answer cannot be taken now (its instance is busy on another thread):
 // it is handed again at a later pump of the run loop.
 using PanelAnswer_t = std::function<bool(const std::string& chosen)>;
+// How a question that leaves its caller running hands over its answer: the
+// index of the button pressed. False when the answer cannot be taken now:
+// it is handed again at a later pump of the run loop.
+using QuestionAnswer_t = std::function<bool(int button)>;
 
 // A point in a view's coordinates.
 struct ViewPoint_t {
@@ -80,9 +88,17 @@ public:
     // loop (RunLoop_c.h), unless the panel was cancelled first
     // (cancelDialogs, or the window it was shown for closed).
     virtual void startFileDialog(const FileDialogRequest_t& request, PanelAnswer_t answer);
-    // Ends every panel the owner asked for that is still up: no answer of
-    // theirs comes any more. Returns once none of them is being handed on
-    // another thread. The default shows none that stay up.
+    // Shows a box and hands the index of the button pressed to `answer`
+    // when the user answers. This default waits for showMessage and hands
+    // the answer before it returns; a responder that leaves the host
+    // running returns at once and hands the answer later, on the thread
+    // that pumps the run loop, unless the question was ended first
+    // (cancelDialogs with the box's owner, or the window it was shown for
+    // closed): then no answer comes.
+    virtual void startQuestion(const MessageBox_t& box, QuestionAnswer_t answer);
+    // Ends every panel and question the owner asked for that is still up:
+    // no answer of theirs comes any more. Returns once none of them is
+    // being handed on another thread. The default shows none that stay up.
     virtual void cancelDialogs(const void* owner);
     // True when boxes reach the user's eyes; false for standard error.
     virtual bool showsUser() const { return true; }

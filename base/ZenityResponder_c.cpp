@@ -219,10 +219,10 @@ void ZenityResponder_c::tellFailure(const Result_t& result) {
     std::fflush(stderr);
 }
 
-int ZenityResponder_c::showMessage(const MessageBox_t& box) {
-    const std::vector<std::string> args = messageArguments(box);
+int ZenityResponder_c::showMessage(const MessageBox_t& box) { return buttonOf(run(messageArguments(box)), box); }
+
+int ZenityResponder_c::buttonOf(const Result_t& result, const MessageBox_t& box) {
     const int last = std::max<int>(0, int(box.buttons.size()) - 1);
-    const Result_t result = run(args);
     if (result.outcome == Result_t::Exited && result.exitCode == ExitOk)
         return 0;
     if (result.outcome == Result_t::Exited && result.exitCode == ExitCancel) {
@@ -324,14 +324,22 @@ void ZenityResponder_c::startFileDialog(const FileDialogRequest_t& request, Pane
     startPanelFor(request, std::move(answer), nullptr, {});
 }
 
+bool ZenityResponder_c::windowBusy(const void* shownFor) const {
+    if (!shownFor)
+        return false;
+    // A dialog whose answer is being handed is no longer up: what its
+    // answer asks next may be shown.
+    std::lock_guard<std::mutex> hold(mutex);
+    for (const auto& d : pending)
+        if (d->shownFor == shownFor && !d->cancelled && d->stage != Pending_t::Message &&
+            d->stage != Pending_t::Answered)
+            return true;
+    return false;
+}
+
 void ZenityResponder_c::startPanelFor(const FileDialogRequest_t& request, PanelAnswer_t answer, const void* shownFor,
                                       const std::string& onDisplay) {
-    bool busy = false;
-    if (shownFor) {
-        std::lock_guard<std::mutex> hold(mutex);
-        for (const auto& d : pending)
-            busy = busy || (d->shownFor == shownFor && !d->cancelled && d->stage != Pending_t::Message);
-    }
+    const bool busy = windowBusy(shownFor);
     auto dialog = std::make_unique<Pending_t>();
     dialog->request = request;
     dialog->display = onDisplay;
@@ -344,6 +352,29 @@ void ZenityResponder_c::startPanelFor(const FileDialogRequest_t& request, PanelA
         return;
     }
     dialog->answer = std::move(answer);
+    addPending(std::move(dialog));
+}
+
+void ZenityResponder_c::startQuestion(const MessageBox_t& box, QuestionAnswer_t answer) {
+    startQuestionFor(box, std::move(answer), nullptr, {});
+}
+
+void ZenityResponder_c::startQuestionFor(const MessageBox_t& box, QuestionAnswer_t answer, const void* shownFor,
+                                         const std::string& onDisplay) {
+    const bool busy = windowBusy(shownFor);
+    auto dialog = std::make_unique<Pending_t>();
+    dialog->stage = Pending_t::Question;
+    dialog->box = box;
+    dialog->display = onDisplay;
+    dialog->owner = box.owner;
+    dialog->shownFor = shownFor;
+    // A question that cannot be asked gets the answer that changes nothing.
+    if (busy || !startProgram(*dialog, messageArguments(box))) {
+        if (answer)
+            answer(std::max<int>(0, int(box.buttons.size()) - 1));
+        return;
+    }
+    dialog->question = answer ? std::move(answer) : [](int) { return true; };
     addPending(std::move(dialog));
 }
 
@@ -377,6 +408,10 @@ void ZenityResponder_c::advance(Pending_t& dialog) {
         }
         return;
     }
+    case Pending_t::Question:
+        dialog.button = buttonOf(result, dialog.box);
+        dialog.stage = Pending_t::Answered;
+        return;
     case Pending_t::ReplaceQuestion:
         if (!(result.outcome == Result_t::Exited && result.exitCode == ExitOk)) {
             if (result.outcome != Result_t::Exited || result.exitCode != ExitCancel)
@@ -427,9 +462,12 @@ void ZenityResponder_c::pollPending() {
         else if (d->stage == Pending_t::Message)
             done.push_back(d);
     }
-    for (Pending_t* d : answers)
-        if (d->cancelled || !d->answer || d->answer(d->chosen))
+    for (Pending_t* d : answers) {
+        if (d->cancelled)
             done.push_back(d);
+        else if (d->question ? d->question(d->button) : (!d->answer || d->answer(d->chosen)))
+            done.push_back(d);
+    }
     {
         std::lock_guard<std::mutex> hold(mutex);
         for (Pending_t* d : mine)

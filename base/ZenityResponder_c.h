@@ -25,14 +25,17 @@
 // full name exists, a question asks before it is replaced.
 // Drags are refused.
 //
-// Panels and messages may also be shown without waiting (startFileDialog,
-// startPanelFor, startMessage): the program is started and the call
-// returns; a timer of the run loop looks for its end at every pump, and the
-// panel's answer is handed over then, on the pumping thread. A panel shown
-// for a window (a tag of the caller's) ends unanswered when that window
-// goes (cancelShownFor), and one asked for by an owner when the owner goes
+// Panels, questions and messages may also be shown without waiting
+// (startFileDialog, startPanelFor, startQuestion, startQuestionFor,
+// startMessage): the program is started and the call returns; a timer of
+// the run loop looks for its end at every pump, and the answer is handed
+// over then, on the pumping thread. A panel or question shown for a window
+// (a tag of the caller's) ends unanswered when that window goes
+// (cancelShownFor), and one asked for by an owner when the owner goes
 // (cancelDialogs). A save panel's question about replacing a file comes
-// the same way, after the panel.
+// the same way, after the panel. A question that cannot be shown now (its
+// program does not start, or another panel or question of its window is
+// up) gets its last button at once.
 
 #include "base/ProgramRun.h"
 #include "base/Responder_c.h"
@@ -83,6 +86,12 @@ public:
     // up another one is not shown: it is answered as cancelled at once.
     void startPanelFor(const FileDialogRequest_t& request, PanelAnswer_t answer, const void* shownFor,
                        const std::string& onDisplay);
+    // A question shown without waiting, on this responder's display.
+    void startQuestion(const MessageBox_t& box, QuestionAnswer_t answer) override;
+    // A question shown without waiting on the display given, for the
+    // window `shownFor` (a tag; null for none), owned by the box's owner.
+    void startQuestionFor(const MessageBox_t& box, QuestionAnswer_t answer, const void* shownFor,
+                          const std::string& onDisplay);
     // A box with one button shown without waiting (nobody waits for its
     // answer); a box that cannot be shown goes to standard error.
     void startMessage(const MessageBox_t& box, const std::string& onDisplay);
@@ -107,7 +116,7 @@ public:
 private:
     // One dialog shown without waiting.
     struct Pending_t {
-        enum Stage_t { Panel, ReplaceQuestion, Message, Answered };
+        enum Stage_t { Panel, ReplaceQuestion, Question, Message, Answered };
         Stage_t stage = Panel;
         Tool::Program::Running_c program;
         FileDialogRequest_t request;
@@ -115,6 +124,8 @@ private:
         std::string display;
         std::string chosen;  // the panel's path, asked about or to hand over
         PanelAnswer_t answer;
+        QuestionAnswer_t question;  // a question's: the button pressed
+        int button = 0;
         const void* owner = nullptr;
         const void* shownFor = nullptr;
         // Written under the lock; read without it while this dialog is
@@ -141,6 +152,11 @@ private:
     bool confirmReplace(const std::string& path);
     // Writes the reason once per kind of failure.
     void tellFailure(const Tool::Program::Result_t& result);
+    // The button a question's program answered (its last when it failed,
+    // the failure told).
+    int buttonOf(const Tool::Program::Result_t& result, const MessageBox_t& box);
+    // A panel or question of the window is up (not a message).
+    bool windowBusy(const void* shownFor) const;
     void addPending(std::unique_ptr<Pending_t> dialog);
     // The run loop's look at the dialogs: ended ones move on, answers are
     // handed over.

@@ -6,6 +6,7 @@
 
 #include "Source/Synth/Synth.h"
 #include "base/OsLib_c.h"
+#include "base/Responder_c.h"
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CDrawContext.h"
 #include "platform/gui/CFontDesc.h"
@@ -247,6 +248,11 @@ void SynthEditor_c::close() {
         closePending = true;
         return;
     }
+    // The panels and questions the instance asked for close with its
+    // window, whichever window of the process they were shown over: their
+    // answers never come. Before the lock, as the engine's deleteEditor.
+    if (synth)
+        Responder_c::current().cancelDialogs(synth);
     InstanceScope held(synth);
     windowOpen.store(false);
     closeCore();

@@ -19,6 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 using namespace VSTGUI;
 using Tool::Disk::Path_c;
@@ -995,23 +996,20 @@ struct SaveKind_t {
     const Path_c& folder;
 };
 
-// The steps every save shares, around the kind's export (answering whether
-// the file was written) and its record (filled from the engine). The
-// library changes only after the export wrote the file: the old record's
-// removal first, then the new record, named after the file written as the
-// scan names it.
-template <class Engine, class Item, class Export, class Fill>
-bool saveIntoLibrary(Engine& library, const SaveKind_t& kind, const Path_c& path, Export&& exportFile,
-                     Fill&& fill, Item& item) {
+// A save of one kind is begun: a name no file can have, or the library
+// could not read back, is refused before anything is asked or written.
+// When the file is there already (also in another letter case, as the
+// library ignores case, or when its status cannot be read) the user is
+// asked first, without keeping the host waiting: `write` runs when the
+// answer is "Yes", and runs at once when nothing is replaced.
+void saveWhenAllowed(Synth& engine, const SaveKind_t& kind, const Path_c& path, std::function<void()> write) {
     if (!Search::ContentScan_c::canSave(kind.kind)) {
         OsLib_c::tellUser(Search::ScanReport_c::Title,
                           Search::ContentScan_c::folderMessage(Search::ContentScan_c::KindWord[kind.kind],
                                                                kind.folder)
                               .c_str());
-        return false;
+        return;
     }
-    // A name no file can have, or the library could not read back, is
-    // refused before anything is asked or written.
     const char* kindWord = Search::ContentScan_c::KindWord[kind.kind];
     const std::string leaf = path.getLeaf().c_str();
     if (Tool::Disk::nameTooLong(path) || !Tool::Disk::isKeepableName(leaf)) {
@@ -1020,14 +1018,29 @@ bool saveIntoLibrary(Engine& library, const SaveKind_t& kind, const Path_c& path
                            (Tool::Disk::nameTooLong(path) ? NameTooLongText : NameUnusableText) + "\n" +
                            Search::ScanReport_c::shown(leaf) + "\n")
                               .c_str());
-        return false;
+        return;
     }
-    // The library ignores letter case: a file whose name differs only in
-    // case is the file replaced. So is a file whose status cannot be read.
+    if (Tool::Disk::exists(path) == 0 && filesInOtherCase(path).empty()) {
+        write();
+        return;
+    }
+    engine.askQuestion(WarningTitle, kind.question, [write](bool yes) {
+        if (yes)
+            write();
+    });
+}
+
+// The steps every save shares, around the kind's export (answering whether
+// the file was written) and its record (filled from the engine). The
+// library changes only after the export wrote the file: the old record's
+// removal first, then the new record, named after the file written as the
+// scan names it.
+template <class Engine, class Item, class Export, class Fill>
+bool saveIntoLibrary(Engine& library, const Path_c& path, Export&& exportFile, Fill&& fill, Item& item) {
+    // Looked at again as the file is written: the user may have answered
+    // long after the save was asked for.
     const std::vector<Path_c> otherCase = filesInOtherCase(path);
     const bool replaces = Tool::Disk::exists(path) != 0 || !otherCase.empty();
-    if (replaces && !OsLib_c::askUser(WarningTitle, kind.question))
-        return false;
     if (!exportFile())
         return false;
     for (const Path_c& old : otherCase)
@@ -1060,58 +1073,73 @@ bool saveIntoLibrary(Engine& library, const SaveKind_t& kind, const Path_c& path
 void VandrelEditor_c::savePad(int pad, const Path_c& path) {
     if (!engine || pad < 0 || pad >= PadSlots)
         return;
-    Search::LibrarianPadItem_c item;
-    const bool saved = saveIntoLibrary(
-        padEngine, SaveKind_t{Search::ContentScan_c::Pads, PadOverwrite, engine->getPadFolder()}, path,
-        [&] {
-            engine->updatePadAttributes(pad);
-            return engine->exportPad(pad, path, true, false, false);
-        },
-        [&](Search::LibrarianPadItem_c& record) { Search::ContentScan_c::readPadRecord(*engine, pad, record); },
-        item);
-    if (!saved)
-        return;
-    padDescriptionHelper.addValueString(item.description);
-    padUser1Helper.addValueString(item.user1);
-    if (padEngine.getSlot(unsigned(pad)).criteria.isPatternEmpty() && isWindowOpen() && padList.view)
-        padList.view->setData(pad, padEngine.performSearch(unsigned(pad)), false);
+    saveWhenAllowed(*engine, SaveKind_t{Search::ContentScan_c::Pads, PadOverwrite, engine->getPadFolder()}, path,
+                    [this, pad, path] {
+                        Search::LibrarianPadItem_c item;
+                        const bool saved = saveIntoLibrary(
+                            padEngine, path,
+                            [&] {
+                                engine->updatePadAttributes(pad);
+                                return engine->exportPad(pad, path, true, false, false);
+                            },
+                            [&](Search::LibrarianPadItem_c& record) {
+                                Search::ContentScan_c::readPadRecord(*engine, pad, record);
+                            },
+                            item);
+                        if (!saved)
+                            return;
+                        padDescriptionHelper.addValueString(item.description);
+                        padUser1Helper.addValueString(item.user1);
+                        if (padEngine.getSlot(unsigned(pad)).criteria.isPatternEmpty() && isWindowOpen() &&
+                            padList.view)
+                            padList.view->setData(pad, padEngine.performSearch(unsigned(pad)), false);
+                    });
 }
 
 void VandrelEditor_c::saveLoop(int loop, const Path_c& path) {
     if (!engine || loop < 0 || loop >= LoopSlots)
         return;
-    Search::LibrarianLoopItem_c item;
-    const bool saved = saveIntoLibrary(
-        loopEngine, SaveKind_t{Search::ContentScan_c::Loops, LoopOverwrite, engine->getLoopFolder()}, path,
-        [&] {
-            engine->updateLoopAttributes(loop);
-            return engine->exportLoop(loop, path, true, false);
-        },
-        [&](Search::LibrarianLoopItem_c& record) { Search::ContentScan_c::readLoopRecord(*engine, loop, record); },
-        item);
-    if (!saved)
-        return;
-    loopDescriptionHelper.addValueString(item.description);
-    loopUser1Helper.addValueString(item.user1);
-    if (loopEngine.getSlot(unsigned(loop)).criteria.isPatternEmpty())
-        updateLoopLibrarian(loop, false);
+    saveWhenAllowed(*engine, SaveKind_t{Search::ContentScan_c::Loops, LoopOverwrite, engine->getLoopFolder()}, path,
+                    [this, loop, path] {
+                        Search::LibrarianLoopItem_c item;
+                        const bool saved = saveIntoLibrary(
+                            loopEngine, path,
+                            [&] {
+                                engine->updateLoopAttributes(loop);
+                                return engine->exportLoop(loop, path, true, false);
+                            },
+                            [&](Search::LibrarianLoopItem_c& record) {
+                                Search::ContentScan_c::readLoopRecord(*engine, loop, record);
+                            },
+                            item);
+                        if (!saved)
+                            return;
+                        loopDescriptionHelper.addValueString(item.description);
+                        loopUser1Helper.addValueString(item.user1);
+                        if (loopEngine.getSlot(unsigned(loop)).criteria.isPatternEmpty())
+                            updateLoopLibrarian(loop, false);
+                    });
 }
 
 void VandrelEditor_c::saveKit(const Path_c& path) {
     if (!engine)
         return;
-    Search::LibrarianKitItem_c item;
-    const bool saved = saveIntoLibrary(
-        kitEngine, SaveKind_t{Search::ContentScan_c::Kits, KitOverwrite, engine->getKitFolder()}, path,
-        [&] { return engine->exportKit(path, true, false); },
-        [&](Search::LibrarianKitItem_c& record) { Search::ContentScan_c::readKitRecord(*engine, record); },
-        item);
-    if (!saved)
-        return;
-    kitStyleHelper.addValueString(item.style);
-    kitUser1Helper.addValueString(item.user1);
-    if (kitEngine.getSlot(0).criteria.isPatternEmpty() && isWindowOpen() && kitList.view)
-        kitList.view->setData(0, kitEngine.performSearch(0), false);
+    saveWhenAllowed(*engine, SaveKind_t{Search::ContentScan_c::Kits, KitOverwrite, engine->getKitFolder()}, path,
+                    [this, path] {
+                        Search::LibrarianKitItem_c item;
+                        const bool saved = saveIntoLibrary(
+                            kitEngine, path, [&] { return engine->exportKit(path, true, false); },
+                            [&](Search::LibrarianKitItem_c& record) {
+                                Search::ContentScan_c::readKitRecord(*engine, record);
+                            },
+                            item);
+                        if (!saved)
+                            return;
+                        kitStyleHelper.addValueString(item.style);
+                        kitUser1Helper.addValueString(item.user1);
+                        if (kitEngine.getSlot(0).criteria.isPatternEmpty() && isWindowOpen() && kitList.view)
+                            kitList.view->setData(0, kitEngine.performSearch(0), false);
+                    });
 }
 
 // ---------------------------------------------------------------- open

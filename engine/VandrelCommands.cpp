@@ -97,12 +97,15 @@ float Vandrel_c::processGUICmdSec(int command, int instrument, int value, void* 
             switchLibSample(getEditIns(), layer);
         return CommandTaken;
     case VandrelCmd::ClearSample:
-        if (layerValid && OsLib_c::askUser(ClearSampleTitle, ClearSampleText)) {
-            sampleMemory.setParaString(pad, WaveRAM2_c::layerPara(layer, WaveRAM2_c::Filename), Kel::String_c());
-            updatePadAttributes(pad);
-            updateEditor();
-            mapGM();
-        }
+        if (layerValid)
+            askQuestion(ClearSampleTitle, ClearSampleText, [this, pad, layer](bool yes) {
+                if (!yes)
+                    return;
+                sampleMemory.setParaString(pad, WaveRAM2_c::layerPara(layer, WaveRAM2_c::Filename), Kel::String_c());
+                updatePadAttributes(pad);
+                updateEditor();
+                mapGM();
+            });
         return CommandTaken;
     case VandrelCmd::ShowLayer:
         if (layerValid) {
@@ -130,15 +133,19 @@ float Vandrel_c::processGUICmdSec(int command, int instrument, int value, void* 
 
     // Clearing.
     case VandrelCmd::ClearGroove:
-        if (OsLib_c::askUser(ClearGrooveTitle, ClearGrooveText)) {
+        askQuestion(ClearGrooveTitle, ClearGrooveText, [this](bool yes) {
+            if (!yes)
+                return;
             groovePlayer.clear();
             updateEditor(VandrelId::GrooveFilename, false);
             updateEditor(VandrelId::GrooveFilenameCopy, false);
-        }
+        });
         return CommandTaken;
     case VandrelCmd::ClearPads:
-        if (OsLib_c::askUser(ClearPadsTitle, ClearPadsText))
-            clearKit();
+        askQuestion(ClearPadsTitle, ClearPadsText, [this](bool yes) {
+            if (yes)
+                clearKit();
+        });
         return CommandTaken;
     case VandrelCmd::ForgetGrooveFile:
         groovePlayer.setParaString(0, MIDIPlayer_c::pFilename, Kel::String_c());

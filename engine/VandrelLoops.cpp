@@ -518,17 +518,21 @@ float Vandrel_c::loopCommand(int command, int instrument, int value, void* data)
     switch (command) {
     case VandrelCmd::ClearLoop:
         // The instrument is the loop itself here.
-        if (validLoop(instrument) && OsLib_c::askUser(ClearLoopTitle, ClearLoopText)) {
-            engineSet.setParaCharPtr(0, VandrelGlo_c::importLoopPath(instrument), "");
-            slicers[instrument].freeLoop();
-            loopPlayers[instrument].clear();
-            // Its slices' waveform views go home, as a loop never loaded has them.
-            for (int slice = 0; slice < SlicesPerLoop; ++slice)
-                for (int view : {VandrelGloIns_c::pSDZoom, VandrelGloIns_c::pSDSlider, VandrelGloIns_c::pSDSliderSize})
-                    if (Parameter_c* p = insSet.getParaPtr(FirstSlice + SlicesPerLoop * instrument + slice, view))
-                        p->reset();
-            updateEditor();
-        }
+        if (validLoop(instrument))
+            askQuestion(ClearLoopTitle, ClearLoopText, [this, instrument](bool yes) {
+                if (!yes)
+                    return;
+                engineSet.setParaCharPtr(0, VandrelGlo_c::importLoopPath(instrument), "");
+                slicers[instrument].freeLoop();
+                loopPlayers[instrument].clear();
+                // Its slices' waveform views go home, as a loop never loaded has them.
+                for (int slice = 0; slice < SlicesPerLoop; ++slice)
+                    for (int view :
+                         {VandrelGloIns_c::pSDZoom, VandrelGloIns_c::pSDSlider, VandrelGloIns_c::pSDSliderSize})
+                        if (Parameter_c* p = insSet.getParaPtr(FirstSlice + SlicesPerLoop * instrument + slice, view))
+                            p->reset();
+                updateEditor();
+            });
         return CommandTaken;
     case VandrelCmd::SaveLoopToLibrary: {
         if (!validLoop(loop))

@@ -92,6 +92,12 @@ void VandrelRex_c::reportLoadError(int32_t result) {
     }
     if (const char* message = loadErrorMessage(result))
         OsLib_c::tellUser(ErrorTitle, message);
-    if (OsLib_c::askUser(QuestionTitle, SuppressQuestion) && OsLib_c::remindLong(SuppressKey, SuppressStarts))
-        OsLib_c::tellUser(QuestionTitle, SuppressConfirmation);
+    // Asked without keeping the host waiting where another instance's
+    // editor window is open; the answer touches the preferences alone, so
+    // it needs no instance.
+    OsLib_c::askUserThen(QuestionTitle, SuppressQuestion, nullptr, [](bool yes) {
+        if (yes && OsLib_c::remindLong(SuppressKey, SuppressStarts))
+            OsLib_c::tellUser(QuestionTitle, SuppressConfirmation);
+        return true;
+    });
 }

@@ -7,6 +7,7 @@
 #include "base/FileDialog_c.h"
 #include "base/OsLib_c.h"
 #include "samples/SampleUpdates.h"
+#include "Source/Synth/Synth.h"
 
 #include <string>
 
@@ -89,39 +90,126 @@ bool WaveRAM2_c::handleMissingSample(int slot, int layer, int paraOffset, const 
     }
     if (!askForMissing)
         return false;
-    if (!OsLib_c::askUser(MissingTitle, (Kel::String_c(missing) + MissingText).c_str())) {
-        askForMissing = OsLib_c::askUser(AskAgainTitle, AskAgainText);
-        return false;
+    // What a search whose question ended unanswered still had to ask is
+    // forgotten with it.
+    if (missingAsking.expired())
+        missingAsks.clear();
+    auto located = std::make_shared<bool>(false);
+    missingAsks.push_back(MissingAsk_t{slot, layer, missing, pathOf(r, layer, Filename), located});
+    if (missingAsking.expired()) {
+        missingInLoad = true;
+        askNextMissing();
+        missingInLoad = false;
     }
-    const Kel::String_c leaf = missing.getLeaf();
+    return *located;
+}
+
+void WaveRAM2_c::askMissing(const char* title, const char* text, std::function<void(bool)> answered) {
+    // The answer's work holds the search's token while it may still come.
+    std::shared_ptr<int> token = missingAsking.lock();
+    auto step = [token, answered](bool yes) { answered(yes); };
+    if (synth != nullptr)
+        synth->askQuestion(title, text, step);
+    else
+        step(OsLib_c::askUser(title, text));
+}
+
+bool WaveRAM2_c::stillMissing(const MissingAsk_t& ask) {
+    Parameter_c* r = row(ask.slot);
+    if (r == nullptr || !validLayer(ask.layer))
+        return false;
+    const bool holds = (layersWithData[ask.slot].load(std::memory_order_acquire) & (1u << ask.layer)) != 0;
+    return !holds && pathOf(r, ask.layer, Filename) == ask.named;
+}
+
+void WaveRAM2_c::askNextMissing() {
+    // Asked one after the other; one whose layer moved on meanwhile, or all
+    // once the user wants no more of them, are passed over.
+    while (!missingAsks.empty() && (!askForMissing || (!missingInLoad && !stillMissing(missingAsks.front()))))
+        missingAsks.pop_front();
+    if (missingAsks.empty())
+        return;
+    auto token = std::make_shared<int>(0);
+    missingAsking = token;
+    const Kel::String_c text = Kel::String_c(missingAsks.front().missing) + MissingText;
+    askMissing(MissingTitle, text.c_str(), [this](bool yes) { answerMissing(yes); });
+}
+
+void WaveRAM2_c::answerMissing(bool yes) {
+    if (missingAsks.empty())
+        return;
+    if (!missingInLoad && !stillMissing(missingAsks.front()))
+        finishMissing();
+    else if (!yes)
+        askAgainForMissing();
+    else
+        locateMissing();
+}
+
+void WaveRAM2_c::askAgainForMissing() {
+    askMissing(AskAgainTitle, AskAgainText, [this](bool yes) {
+        askForMissing = yes;
+        finishMissing();
+    });
+}
+
+void WaveRAM2_c::locateMissing() {
+    const Kel::String_c leaf = missingAsks.front().missing.getLeaf();
     const Kel::String_c description = leaf.empty() ? Kel::String_c(DialogDefaultText) : leaf;
     Kel::String_c patterns;
     const Tool::Disk::Extension_c types = getSupportedFileTypes();
     for (const Kel::String_c& type : types.entries())
         patterns = patterns + (patterns.empty() ? "*." : " *.") + type;
-    for (;;) {
-        FileDialog_c dialog(synth);
-        dialog.title = DialogTitle;
-        dialog.message = description.c_str();
-        dialog.mode = 0;
-        dialog.setExt(patterns.c_str());
-        const Tool::Disk::Path_c chosen = dialog.run();
-        if (chosen.empty()) {
-            askForMissing = OsLib_c::askUser(AskAgainTitle, AskAgainText);
-            return false;
-        }
-        if (setSampleCore(slot, layer, chosen)) {
-            filename.setPath(chosen);
-            publishLayer(slot, layer);
-            const Tool::Disk::Path_c folder = chosen.getParent();
-            addSearchPath(folder);
-            SearchPathInfo_c info;
-            info.folder = folder;
-            if (updates)
-                updates->ProductSpecificUpdate(-1, &info);
-            return true;
-        }
+    FileDialog_c dialog(synth);
+    dialog.title = DialogTitle;
+    dialog.message = description.c_str();
+    dialog.mode = FileDialog_c::OpenFile;
+    dialog.setExt(patterns.c_str());
+    if (synth == nullptr) {
+        takeLocated(dialog.run());
+        return;
     }
+    std::shared_ptr<int> token = missingAsking.lock();
+    synth->askForFile(dialog, [this, token](const Tool::Disk::Path_c& chosen) { takeLocated(chosen); });
+}
+
+void WaveRAM2_c::takeLocated(const Tool::Disk::Path_c& chosen) {
+    if (missingAsks.empty())
+        return;
+    const MissingAsk_t ask = missingAsks.front();
+    if (!missingInLoad && !stillMissing(ask)) {
+        finishMissing();
+        return;
+    }
+    if (chosen.empty()) {
+        askAgainForMissing();
+        return;
+    }
+    if (!setSampleCore(ask.slot, ask.layer, chosen)) {
+        // The panel opens again.
+        locateMissing();
+        return;
+    }
+    row(ask.slot)[layerPara(ask.layer, Filename)].setPath(chosen);
+    publishLayer(ask.slot, ask.layer);
+    const Tool::Disk::Path_c folder = chosen.getParent();
+    addSearchPath(folder);
+    SearchPathInfo_c info;
+    info.folder = folder;
+    if (updates)
+        updates->ProductSpecificUpdate(-1, &info);
+    // The load that met it told its slot's samples already.
+    if (!missingInLoad)
+        sendSamplesInfo(ask.slot);
+    *ask.located = true;
+    finishMissing();
+}
+
+void WaveRAM2_c::finishMissing() {
+    if (!missingAsks.empty())
+        missingAsks.pop_front();
+    missingAsking.reset();
+    askNextMissing();
 }
 
 Kel::String_c WaveRAM2_c::supportedTypesText() const {

@@ -24,6 +24,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -197,6 +199,13 @@ public:
     void addSearchPath(const Tool::Disk::Path_c& folder);
     const std::vector<Tool::Disk::Path_c>& getSearchPaths() const { return searchRoots; }
     bool autoLocateSample(const Tool::Disk::Path_c& missing, Tool::Disk::Path_c& found);
+    // A sample not found by the search is asked about without keeping the
+    // host waiting where the responder can: the load goes on with the layer
+    // empty (its Filename kept), and a file the user locates later is
+    // loaded into the layer then, when the layer still names the missing
+    // file and holds nothing. The questions of several missing samples
+    // come one after the other. True when the sample was found or located
+    // before this returns.
     bool handleMissingSample(int slot, int layer, int paraOffset, const Tool::Disk::Path_c& missing);
     Tool::Disk::Extension_c getSupportedFileTypes();
     bool isExtSupported(const Kel::String_c& ext);
@@ -294,6 +303,34 @@ private:
     // Root key frequencies and their reciprocals.
     double rootHz[128] = {};
     double rootHzRecip[128] = {};
+
+    // A missing sample the user is asked about, in the order the loads met
+    // them; the first is being asked.
+    struct MissingAsk_t {
+        int slot = 0;
+        int layer = 0;
+        Tool::Disk::Path_c missing;
+        Tool::Disk::Path_c named;  // the layer's Filename when it was met
+        std::shared_ptr<bool> located;
+    };
+    // The steps of asking, each run when the previous one's answer comes.
+    void askNextMissing();
+    void answerMissing(bool yes);
+    void locateMissing();
+    void takeLocated(const Tool::Disk::Path_c& chosen);
+    void askAgainForMissing();
+    void finishMissing();
+    // The layer still names what it named and holds nothing.
+    bool stillMissing(const MissingAsk_t& ask);
+    // A question or panel of the search, through the engine (answered
+    // before this returns without one).
+    void askMissing(const char* title, const char* text, std::function<void(bool)> answered);
+    std::deque<MissingAsk_t> missingAsks;
+    // Alive while a question or panel of the search is up: its answer's
+    // work holds it. A question ended unanswered (its window closed) lets
+    // it go, and what was still to be asked is forgotten.
+    std::weak_ptr<int> missingAsking;
+    bool missingInLoad = false;
 
     bool loadEnabled = true;
     bool askForMissing = true;

@@ -4,6 +4,7 @@
 #include "samples/WaveSlicer_c.h"
 
 #include "Source/Synth/MIDIPlayer_c.h"
+#include "Source/Synth/Synth.h"
 #include "base/OsLib_c.h"
 #include "samples/DrumClassifier.h"
 #include "samples/WaveRAM2_c.h"
@@ -563,9 +564,26 @@ bool WaveSlicer_c::guessTempo(float seconds, int slices, int& bars, float& tempo
 }
 
 void WaveSlicer_c::thresholdChanged(bool threshold) {
+    if (!askBeforeReslicing) {
+        resliceAtThreshold(threshold);
+        return;
+    }
+    // Asked without keeping the host waiting: a "Yes" reslices the loop as
+    // it is when the answer comes; nothing changes meanwhile.
+    auto answered = [this, threshold](bool yes) {
+        if (yes && isBound())
+            resliceAtThreshold(threshold);
+    };
+    // Without an engine nothing could end the question when this goes:
+    // it is answered before this returns.
+    if (synth != nullptr)
+        synth->askQuestion(ResliceTitle, ResliceQuestion, answered);
+    else
+        answered(OsLib_c::askUser(ResliceTitle, ResliceQuestion));
+}
+
+void WaveSlicer_c::resliceAtThreshold(bool threshold) {
     if (askBeforeReslicing) {
-        if (!OsLib_c::askUser(ResliceTitle, ResliceQuestion))
-            return;
         if (detectedListStale) {
             setSliceData();
             writeSlices(KeepEnds);

@@ -203,6 +203,9 @@ private:
     // the loop length.
     void closeRanges(SliceData_c* list, int count);
     void thresholdChanged(bool threshold);
+    // What a changed threshold does once reslicing may erase the slices'
+    // settings.
+    void resliceAtThreshold(bool threshold);
     void loadCommand();
 
     int firstInstrument = -1;

@@ -104,6 +104,23 @@ void ECS2_c::postprocessParaChange(int set, int parameter) {
     publish();
 }
 
+void ECS2_c::askThen(const char* title, const char* question, std::function<void()> onYes) {
+    // The answer may come long after the mode went back to off: the
+    // tables are published again once it changed them.
+    auto apply = [this, onYes](bool yes) {
+        if (!yes || paraSet == nullptr)
+            return;
+        onYes();
+        publish();
+    };
+    // Without an engine nothing could end the question when this goes:
+    // it is answered before this returns.
+    if (synth != nullptr)
+        synth->askQuestion(title, question, apply);
+    else
+        apply(OsLib_c::askUser(title, question));
+}
+
 void ECS2_c::handleMode(int mode) {
     clearState = false;
     switch (mode) {
@@ -120,11 +137,11 @@ void ECS2_c::handleMode(int mode) {
         break;
     case ModeClearAll:
         setOwn(pOnOff, 0);
-        if (OsLib_c::askUser("Clear ECS", "Do you want to clear all Controller Assigments of this instrument?")) {
+        askThen("Clear ECS", "Do you want to clear all Controller Assigments of this instrument?", [this] {
             clearAllSlots();
             resetLearnState();
             store();
-        }
+        });
         setOwn(pMode, ModeOff);
         break;
     case ModeLoad:
@@ -143,13 +160,13 @@ void ECS2_c::handleMode(int mode) {
         break;
     case ModeRestoreFactory:
         setOwn(pOnOff, 0);
-        if (OsLib_c::askUser("Restore Factory ECS", "Do you want to restore the ECS factory settings?")) {
+        askThen("Restore Factory ECS", "Do you want to restore the ECS factory settings?", [this] {
             clearAllSlots();
             resetLearnState();
             for (int s = 0; s < Slots; ++s)
                 writeSlot(s, factory[s]);
             store();
-        }
+        });
         setOwn(pMode, ModeOff);
         break;
     default:

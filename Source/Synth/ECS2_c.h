@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 class HoldData_c;
@@ -218,6 +219,9 @@ private:
     static constexpr int FreshBit = 4;
 
     void handleMode(int mode);
+    // Asks the question (through the engine, without keeping the host
+    // waiting) and runs onYes when the answer is "Yes".
+    void askThen(const char* title, const char* question, std::function<void()> onYes);
     void resetLearnState();
     void clearAllSlots();
     void writeSlot(int slot, const CCAss_c& record);

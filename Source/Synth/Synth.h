@@ -648,9 +648,9 @@ public:
     // The pointer moved over an editor control that traces it (hook).
     virtual void tracedMouseOver(CControlKx*, VSTGUI::CPoint&) {}
     // Deletes the attached editor (it closes its window first) and ends
-    // the file panels this instance asked for that are still up, their
-    // answers never taken. Every engine calls it first in its destructor,
-    // so neither an editor nor a panel's answer outlives the engine.
+    // the file panels and questions this instance asked for that are still
+    // up, their answers never taken. Every engine calls it first in its
+    // destructor, so neither an editor nor an answer outlives the engine.
     void deleteEditor();
     // Shows a file panel without keeping the host waiting where the
     // responder can (an editor window on the screen) and runs `chosen`
@@ -663,6 +663,14 @@ public:
     // this instance's editor went (deleteEditor); it must keep copies of
     // what it needs, as the command that asked has long returned.
     void askForFile(FileDialog_c& dialog, std::function<void(const Tool::Disk::Path_c&)> chosen);
+    // Asks a yes/no question (OsLib_c::askUser's box) the same way:
+    // `answered` gets true for "Yes", false for "No" (and for a question
+    // that cannot be shown), before this returns where the responder waits,
+    // otherwise when the user answers, inside this instance with the
+    // GUI-busy counter raised. It never runs when the question's window
+    // closed first, or this instance's editor closed or went; what it
+    // changes it checks again, as the state may have moved on meanwhile.
+    void askQuestion(const char* title, const char* question, std::function<void(bool yes)> answered);
 
     // The instance lock: one recursive lock per plug-in instance that keeps
     // the user-interface side of the engine and its editor to one thread at

@@ -505,6 +505,20 @@ void Synth::askForFile(FileDialog_c& dialog, std::function<void(const Tool::Disk
     });
 }
 
+void Synth::askQuestion(const char* title, const char* question, std::function<void(bool yes)> answered) {
+    OsLib_c::askUserThen(title, question, this, [this, answered](bool yes) {
+        if (!tryEnterInstance())
+            return false;
+        {
+            Busy_c busy(guiBusy);
+            if (answered)
+                answered(yes);
+        }
+        leaveInstance();
+        return true;
+    });
+}
+
 bool Synth::onAudioThread() const { return OsLib_c::getCurrentThreadID() == getAudioThreadId(); }
 
 bool Synth::handFollowUpToEditor() const {

@@ -498,6 +498,77 @@ TEST_F(Zenity, AMessageShownWithoutWaitingLeavesNoChildBehind) {
     EXPECT_EQ(missing.dialogsUp(), 0);
 }
 
+// Questions shown without waiting: the call returns with the program up,
+// the button pressed comes at a pump once it ended; a question whose
+// window closed or whose owner went never answers; one that cannot be
+// shown (no program, or another panel or question of its window up) gets
+// its last button ("No") at once.
+TEST_F(Zenity, AQuestionShownWithoutWaitingAnswersAtAPumpOrNotAtAll) {
+    const int window = 1, owner = 2;
+    std::vector<int> pressed;
+    int refusals = 0;
+    auto take = [&](int button) {
+        if (refusals > 0) {
+            --refusals;
+            return false;
+        }
+        pressed.push_back(button);
+        return true;
+    };
+    MessageBox_t box = question();
+    box.owner = &owner;
+    const std::string ends = dir.file("ends");
+    answer("await " + ends, "");
+    responder.startQuestionFor(box, take, &window, ":9");
+    EXPECT_EQ(responder.dialogsUp(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return !started().empty(); }));
+    EXPECT_EQ(started().at(1), "--question");
+    // Another of the window's meanwhile: "No" at once, nothing shown.
+    responder.startQuestionFor(question("Do you want to unload the groove ?"), take, &window, ":9");
+    EXPECT_EQ(pressed, std::vector<int>{1});
+    EXPECT_EQ(responder.dialogsUp(), 1);
+    refusals = 1;  // its instance busy at the first pump after the end
+    for (int i = 0; i < 5; ++i)
+        RunLoop_c::pump();
+    EXPECT_EQ(pressed.size(), 1u) << "answered before the user did";
+    dir.write("ends", "");
+    ASSERT_TRUE(pumpUntil([&] { return pressed.size() == 2; }));
+    EXPECT_EQ(pressed.back(), 0) << "the stand-in said OK: Yes";
+    EXPECT_EQ(refusals, 0);
+    EXPECT_EQ(responder.dialogsUp(), 0);
+
+    struct Case {
+        const char* what;
+        std::function<void()> goAway;
+    } cases[] = {
+        {"window closed", [&] { responder.cancelShownFor(&window); }},
+        {"owner gone", [&] { responder.cancelDialogs(&owner); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(ends.c_str());
+        answer("await " + ends, "");
+        pressed.clear();
+        responder.startQuestionFor(box, take, &window, {});
+        ASSERT_EQ(responder.dialogsUp(), 1);
+        c.goAway();
+        EXPECT_EQ(responder.dialogsUp(), 0);
+        EXPECT_TRUE(noChildLeft());
+        dir.write("ends", "");
+        for (int i = 0; i < 10; ++i)
+            RunLoop_c::pump();
+        EXPECT_TRUE(pressed.empty()) << "a question that went answered";
+    }
+
+    ZenityResponder_c missing;
+    missing.setProgram(dir.file("gone"));
+    testing::internal::CaptureStderr();
+    missing.startQuestion(box, take);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(pressed, std::vector<int>{1}) << "a question that cannot be asked changes nothing";
+    EXPECT_EQ(missing.dialogsUp(), 0);
+}
+
 TEST(ProgramRun, FindsProgramsAsExecvpDoes) {
     EXPECT_EQ(Tool::Program::findProgram("sh").empty(), false);
     EXPECT_EQ(Tool::Program::findProgram("qdv-no-such-program-anywhere"), "");

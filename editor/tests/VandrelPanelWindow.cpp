@@ -8,8 +8,10 @@
 #include "base/RunLoop_c.h"
 #include "base/ZenityResponder_c.h"
 #include "base/tests/StandInScript.h"
+#include "editor/CRadioButtonKx.h"
 #include "editor/VandrelEditor_c.h"
 #include "engine/VandrelCmdCodes.h"
+#include "engine/VandrelIds.h"
 #include "engine/tests/EngineRig.h"
 #include "library/ContentScan.h"
 #include "library/ScanReport.h"
@@ -28,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,6 +186,156 @@ TEST_F(VandrelPanelWindow, APanelEndsUnansweredWhenItsWindowOrInstanceGoes) {
             EXPECT_TRUE(set().entry(3).empty()) << "the answer was taken";
             editor->close();
         }
+    }
+}
+
+// The librarian's SAVE of a pad whose file is there asks whether to
+// overwrite it from the editor's idle. The idle returns with the question
+// up, the file untouched; another instance's editor takes clicks
+// meanwhile. An answer in time is applied: "Yes" writes the pad, "No"
+// writes nothing. Once the question's window closed or was hidden, or its
+// instance went, the question is gone and a late "Yes" writes nothing.
+class OverwriteQuestion : public VandrelPanelWindow {
+protected:
+    static constexpr const char* Question = "Pad file with that name already exists. Overwrite?";
+    static constexpr const char* Kept = "the file as the user left it";
+
+    void SetUp() override {
+        VandrelPanelWindow::SetUp();
+        start();
+        rig.engine->setParaString(VandrelId::PadName, "Kick Under Test");
+        file = std::string(rig.engine->getPadFolder().c_str()) + "/Kick Under Test.QD_V_Pad";
+    }
+    // The pad saved once, then the file changed by hand: a save that
+    // writes shows.
+    void saveFirst() {
+        ASSERT_TRUE(rig.engine->processGUICmd(VandrelCmd::SavePadToLibrary, 0, 0, nullptr));
+        ASSERT_TRUE(std::filesystem::exists(file));
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << Kept;
+    }
+    std::string onDisk() const {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // SAVE clicked: the command comes to the engine's idle, as the
+    // editor's buttons send it, and the idle returns.
+    void clickSave() {
+        rig.engine->holdCmdtoGUI(VandrelCmd::SavePadToLibrary, 0, 0);
+        editor->idle();
+    }
+
+    std::string file;
+};
+
+TEST_F(OverwriteQuestion, TheIdleReturnsWithTheQuestionUpAndAnotherEditorTakesClicks) {
+    QDV_NEED_DISPLAY(server);
+    // A second instance, its editor in a window of its own over part of
+    // the first.
+    enginetest::EngineRig other{VandrelLayoutVST, nullptr, true};
+    auto* otherEditor = new VandrelEditor_c(other.engine.get());
+    other.engine->setVandrelEditor(otherEditor);
+    ASSERT_TRUE(openWindow());
+    saveFirst();
+    ERect* r = nullptr;
+    ASSERT_TRUE(otherEditor->getRect(&r));
+    const xcb_window_t otherHost = server.topLevel(0, 200, r->right - r->left, r->bottom - r->top);
+    ASSERT_TRUE(otherEditor->open(windowHandle(otherHost)));
+    otherEditor->idle();
+
+    answer("await " + dir.file("user answered"));
+    clickSave();
+    EXPECT_EQ(windows().dialogsUp(), 1) << "the idle returned without the question up";
+    ASSERT_TRUE(idleUntil([&] { return shown(); }));
+    const std::vector<std::string> args = arguments();
+    ASSERT_GE(args.size(), 3u);
+    EXPECT_EQ(args[0], "--question");
+    EXPECT_NE(args[2].find(ZenityResponder_c::markupOf(Question)), std::string::npos) << args[2];
+    for (int i = 0; i < 5; ++i)
+        editor->idle();
+    EXPECT_EQ(windows().dialogsUp(), 1);
+    EXPECT_EQ(onDisk(), Kept) << "written before the user answered";
+
+    // A click on another page of the second editor is taken.
+    const auto* pages = dynamic_cast<CRadioButtonKx*>(otherEditor->getEditRecord(VandrelId::EditPage).control);
+    ASSERT_NE(pages, nullptr);
+    const int page = other.engine->getParaVal(VandrelId::EditPage) == 5 ? 6 : 5;
+    const CRect cell = pages->cellRect(page);
+    CPoint at((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    pages->localToFrame(at);
+    const auto otherKids = server.children(otherHost);
+    ASSERT_EQ(otherKids.size(), 1u);
+    server.click(otherKids[0], int(at.x), int(at.y));
+    bool taken = false;
+    for (int i = 0; i < 400 && !taken; ++i) {
+        otherEditor->idle();
+        editor->idle();
+        taken = other.engine->getParaVal(VandrelId::EditPage) == page;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(taken) << "the second editor lost the click";
+    EXPECT_EQ(windows().dialogsUp(), 1);
+
+    // The user answers "Yes": the pad is written.
+    dir.write("user answered", "");
+    ASSERT_TRUE(idleUntil([&] { return windows().dialogsUp() == 0; }));
+    EXPECT_NE(onDisk(), Kept) << "answered Yes, the pad was not written";
+    EXPECT_FALSE(onDisk().empty());
+    otherEditor->close();
+    EXPECT_TRUE(noChildLeft());
+}
+
+TEST_F(OverwriteQuestion, AnswerInTimeIsAppliedYesWritesNoDoesNot) {
+    QDV_NEED_DISPLAY(server);
+    ASSERT_TRUE(openWindow());
+    saveFirst();
+    answer("exit 1");
+    clickSave();
+    ASSERT_TRUE(idleUntil([&] { return shown() && windows().dialogsUp() == 0; }));
+    EXPECT_EQ(onDisk(), Kept) << "answered No, the pad was written";
+
+    answer("exit 0");
+    clickSave();
+    ASSERT_TRUE(idleUntil([&] { return shown() && windows().dialogsUp() == 0; }));
+    EXPECT_NE(onDisk(), Kept) << "answered Yes, the pad was not written";
+    EXPECT_TRUE(noChildLeft());
+}
+
+TEST_F(OverwriteQuestion, TheQuestionEndsWithItsWindowOrInstanceAndALateYesWritesNothing) {
+    QDV_NEED_DISPLAY(server);
+    struct Case {
+        const char* what;
+        std::function<void()> goAway;
+    } cases[] = {
+        {"the editor closed", [&] { editor->close(); }},
+        {"the host hid its window",
+         [&] {
+             xcb_unmap_window(server.connection(), host);
+             server.sync();
+             editor->idle();
+         }},
+        {"the instance went", [&] { rig.engine.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(rig.engine);
+        ASSERT_TRUE(openWindow());
+        saveFirst();
+        const std::string late = dir.file("late");
+        ::unlink(late.c_str());
+        // The user would answer "Yes" once the file "late" is there.
+        answer("await " + late);
+        clickSave();
+        ASSERT_TRUE(idleUntil([&] { return shown(); }));
+        ASSERT_EQ(windows().dialogsUp(), 1);
+        c.goAway();
+        EXPECT_EQ(windows().dialogsUp(), 0) << "the question is still up";
+        EXPECT_TRUE(noChildLeft()) << "the question's program was not ended";
+        dir.write("late", "");
+        for (int i = 0; i < 20; ++i)
+            RunLoop_c::pump();
+        EXPECT_EQ(onDisk(), Kept) << "a late Yes wrote the pad";
+        if (rig.engine)
+            editor->close();
     }
 }
 

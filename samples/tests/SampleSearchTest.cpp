@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <unistd.h>
+#include <vector>
 
 using namespace sampletest;
 using W = WaveRAM2_c;
@@ -170,6 +171,80 @@ TEST_F(SampleSearch, YesOpensTheDialogUntilAFileLoadsOrNoneIsChosen) {
     m.load(5, 4, dir.file("Kit/also-missing.wav"));
     EXPECT_EQ(m.sample(5, 4).frames, 0);
     EXPECT_FALSE(m.ram->getFlagAskForMissing());
+}
+
+// A responder that leaves its caller running, as an editor window's does:
+// questions and panels are kept, and the test answers them later (or drops
+// them, as a window that closes does).
+class LateResponder : public ScriptedResponder_c {
+public:
+    std::vector<MessageBox_t> asked;
+    std::vector<QuestionAnswer_t> questions;
+    std::vector<PanelAnswer_t> panels;
+    void startQuestion(const MessageBox_t& box, QuestionAnswer_t answer) override {
+        asked.push_back(box);
+        questions.push_back(std::move(answer));
+    }
+    void startFileDialog(const FileDialogRequest_t&, PanelAnswer_t answer) override {
+        panels.push_back(std::move(answer));
+    }
+    void press(int button) {
+        ASSERT_FALSE(questions.empty());
+        QuestionAnswer_t answer = std::move(questions.front());
+        questions.erase(questions.begin());
+        answer(button);
+    }
+    void choose(const std::string& path) {
+        ASSERT_FALSE(panels.empty());
+        PanelAnswer_t answer = std::move(panels.front());
+        panels.erase(panels.begin());
+        answer(path);
+    }
+};
+
+// With a responder that does not wait, a load that meets missing samples
+// ends at once with those layers empty; their questions come one after
+// the other. A file located later is loaded into its layer then; a layer
+// that took another file meanwhile is left alone, and a question that was
+// ended unanswered leaves the next missing sample to be asked afresh.
+TEST_F(SampleSearch, WithoutWaitingTheLoadEndsAndTheQuestionsComeOneAfterTheOther) {
+    LateResponder late;
+    ScopedResponder_c useLate(late);
+    const std::string chosen = sample("Elsewhere/found.wav");
+    m.load(3, 0, dir.file("Kit/first.wav"));
+    m.load(3, 1, dir.file("Kit/second.wav"));
+    EXPECT_EQ(m.sample(3, 0).frames, 0);
+    EXPECT_EQ(m.sample(3, 1).frames, 0);
+    ASSERT_EQ(late.asked.size(), 1u) << "the second question came before the first was answered";
+    EXPECT_EQ(late.asked[0].heading, dir.file("Kit/first.wav") + " not found! Do you want to manually locate this sample?");
+    const size_t infos = m.receiver.infos.size();
+
+    late.press(0);  // Yes: the panel
+    ASSERT_EQ(late.panels.size(), 1u);
+    late.choose(chosen);
+    EXPECT_EQ(m.sample(3, 0).frames, 300);
+    EXPECT_EQ(m.ram->getSampleFilename(3, 0), Tool::Disk::Path_c(chosen));
+    EXPECT_GT(m.receiver.infos.size(), infos) << "the slot's samples were not told again";
+
+    // The second layer's question came next; the layer takes another file
+    // meanwhile: a late Yes changes nothing.
+    ASSERT_EQ(late.asked.size(), 2u);
+    EXPECT_EQ(late.asked[1].heading, dir.file("Kit/second.wav") + " not found! Do you want to manually locate this sample?");
+    const std::string other = sample("other.wav");
+    m.load(3, 1, other);
+    late.press(0);
+    EXPECT_TRUE(late.panels.empty());
+    EXPECT_EQ(m.ram->getSampleFilename(3, 1), Tool::Disk::Path_c(other));
+    EXPECT_TRUE(m.ram->getFlagAskForMissing());
+
+    // A question ended unanswered (its window closed): the next missing
+    // sample is asked about.
+    m.load(4, 0, dir.file("Kit/third.wav"));
+    ASSERT_EQ(late.questions.size(), 1u);
+    late.questions.clear();
+    m.load(4, 1, dir.file("Kit/fourth.wav"));
+    ASSERT_EQ(late.questions.size(), 1u);
+    EXPECT_EQ(late.asked.back().heading, dir.file("Kit/fourth.wav") + " not found! Do you want to manually locate this sample?");
 }
 
 TEST_F(SampleSearch, RexFilesAreRefusedUntilRexIsAvailable) {

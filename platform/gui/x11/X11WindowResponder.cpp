@@ -51,7 +51,7 @@ void X11WindowResponder::closed(X11Window_i* window) {
         if (windows.empty() && &Responder_c::current() == this)
             Responder_c::install(previous);
     }
-    // Its panels close with it; their answers never come.
+    // Its panels and questions close with it; their answers never come.
     zenity.cancelShownFor(window);
 }
 
@@ -118,6 +118,16 @@ void X11WindowResponder::startFileDialog(const FileDialogRequest_t& request, Pan
     // A menu or a drag of the window lets the pointer and keyboard go.
     window->beforeDialog();
     zenity.startPanelFor(request, std::move(answer), window, window->displayName());
+}
+
+void X11WindowResponder::startQuestion(const MessageBox_t& box, QuestionAnswer_t answer) {
+    X11Window_i* window = dialogWindow();
+    if (!window) {
+        replaced().startQuestion(box, std::move(answer));
+        return;
+    }
+    window->beforeDialog();
+    zenity.startQuestionFor(box, std::move(answer), window, window->displayName());
 }
 
 void X11WindowResponder::cancelDialogs(const void* owner) {

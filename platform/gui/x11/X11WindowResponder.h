@@ -6,15 +6,17 @@
 //
 // - Boxes, questions and file panels are shown by zenity
 //   (ZenityResponder_c) on the editor's display.
-// - File panels asked for without waiting (startFileDialog) and boxes with
-//   one button leave the host running: the call returns at once, the host
-//   and the editor go on, and a panel's answer is handed over at a pump of
-//   the run loop after the user answered. A panel belongs to the window
-//   whose events were being handled when it was asked for (else to the
-//   first window open) and ends unanswered when that window closes or is
-//   hidden; one panel per window at a time.
-// - Questions, and panels asked for by a caller that waits, wait on the
-//   calling thread as a modal dialog does; meanwhile every open editor
+// - File panels and questions asked for without waiting (startFileDialog,
+//   startQuestion) and boxes with one button leave the host running: the
+//   call returns at once, the host and the editor go on, and the answer is
+//   handed over at a pump of the run loop after the user answered. A panel
+//   or question belongs to the window whose events were being handled when
+//   it was asked for (else to the first window open) and ends unanswered
+//   when that window closes or is hidden, or when its owner ends it
+//   (cancelDialogs); one panel or question per window at a time.
+// - Questions and panels asked for by a caller that waits (showMessage,
+//   runFileDialog) wait on the calling thread as a modal dialog does;
+//   meanwhile every open editor
 //   window draws again what is uncovered (from its picture as it stands),
 //   and nothing else of the editor or the host runs: input to the windows
 //   is dropped, other events wait for the next idle.
@@ -80,7 +82,7 @@ public:
     // A window has dialogs up that it ends when it is closed or hidden.
     bool hasDialogs(X11Window_i* window) const { return zenity.dialogsShownFor(window) > 0; }
     // The window was hidden (a host closes its plug-in window by hiding
-    // it): its panels end as when it closes.
+    // it): its panels and questions end as when it closes.
     void hidden(X11Window_i* window) { zenity.cancelShownFor(window); }
     // Dialogs up that leave the host running.
     int dialogsUp() const { return zenity.dialogsUp(); }
@@ -89,6 +91,7 @@ public:
     std::string runFileDialog(const FileDialogRequest_t& request) override;
     bool startDrag(const DragRequest_t& request) override;
     void startFileDialog(const FileDialogRequest_t& request, PanelAnswer_t answer) override;
+    void startQuestion(const MessageBox_t& box, QuestionAnswer_t answer) override;
     void cancelDialogs(const void* owner) override;
     bool showsUser() const override;
 

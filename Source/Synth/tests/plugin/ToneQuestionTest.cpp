@@ -1,8 +1,8 @@
 // Questions, messages and panels while the gallery's window is open: they
 // go to the dialog program (a stand-in of ours that answers as scripted,
 // and the real zenity), not to the responder the window replaced. A drum
-// engine's "Clear Pads" answered "No" leaves its state byte for byte,
-// "Yes" clears the kit, and once the window is closed the replaced
+// engine's "Clear Pads" returns with its question up; answered "No" it
+// leaves its state byte for byte, "Yes" clears the kit, and once the window is closed the replaced
 // responder answers again. The real zenity, raised during an idle of the
 // window, shows a window found by its title; Escape answers "No", Return
 // "Yes", and the editor's pixels, covered and uncovered meanwhile, come
@@ -12,6 +12,7 @@
 #include "Source/Synth/tests/plugin/ToneEditor.h"
 #include "Source/Synth/tests/plugin/ToneEngine.h"
 #include "base/OsLib_c.h"
+#include "base/RunLoop_c.h"
 #include "base/ProgramRun.h"
 #include "engine/VandrelCmdCodes.h"
 #include "engine/VandrelIds.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -121,14 +123,25 @@ TEST_F(ToneQuestions, ClearPadsOfADrumEngineIsAskedThroughTheDialogProgram) {
     EXPECT_EQ(&Responder_c::current(), &windows());
     windows().setDialogProgram(QDV_DIALOG_STANDIN);
 
+    // The command returns with the question up; the answer is taken at a
+    // pump of the run loop once the program ended.
+    const auto answered = [&] {
+        for (int i = 0; i < 2000 && windows().dialogsUp() > 0; ++i) {
+            RunLoop_c::pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return windows().dialogsUp() == 0;
+    };
     answer("exit 1");
     EXPECT_TRUE(drums.processGUICmd(VandrelCmd::ClearPads, -1, 0, nullptr));
+    ASSERT_TRUE(answered());
     EXPECT_NE(log().find(std::string("--title=Do you want to unload all pads ?") + '\0'), std::string::npos) << log();
     EXPECT_EQ(state(), before) << "answered No, the kit stays byte for byte";
     EXPECT_EQ(padName(), "Kick Under Test");
 
     answer("exit 0");
     EXPECT_TRUE(drums.processGUICmd(VandrelCmd::ClearPads, -1, 0, nullptr));
+    ASSERT_TRUE(answered());
     EXPECT_NE(padName(), "Kick Under Test") << "answered Yes, the kit is cleared";
     EXPECT_NE(state(), before);
     EXPECT_EQ(rig.responder.messages().size(), toldBefore) << "the replaced responder was not asked";
