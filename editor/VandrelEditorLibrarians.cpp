@@ -1036,7 +1036,8 @@ void saveWhenAllowed(Synth& engine, const SaveKind_t& kind, const Path_c& path, 
 // removal first, then the new record, named after the file written as the
 // scan names it.
 template <class Engine, class Item, class Export, class Fill>
-bool saveIntoLibrary(Engine& library, const Path_c& path, Export&& exportFile, Fill&& fill, Item& item) {
+bool saveIntoLibrary(Engine& library, const SaveKind_t& kind, const Path_c& path, Export&& exportFile, Fill&& fill,
+                     Item& item) {
     // Looked at again as the file is written: the user may have answered
     // long after the save was asked for.
     const std::vector<Path_c> otherCase = filesInOtherCase(path);
@@ -1075,9 +1076,10 @@ void VandrelEditor_c::savePad(int pad, const Path_c& path) {
         return;
     saveWhenAllowed(*engine, SaveKind_t{Search::ContentScan_c::Pads, PadOverwrite, engine->getPadFolder()}, path,
                     [this, pad, path] {
+                        const SaveKind_t kind{Search::ContentScan_c::Pads, PadOverwrite, engine->getPadFolder()};
                         Search::LibrarianPadItem_c item;
                         const bool saved = saveIntoLibrary(
-                            padEngine, path,
+                            padEngine, kind, path,
                             [&] {
                                 engine->updatePadAttributes(pad);
                                 return engine->exportPad(pad, path, true, false, false);
@@ -1101,9 +1103,10 @@ void VandrelEditor_c::saveLoop(int loop, const Path_c& path) {
         return;
     saveWhenAllowed(*engine, SaveKind_t{Search::ContentScan_c::Loops, LoopOverwrite, engine->getLoopFolder()}, path,
                     [this, loop, path] {
+                        const SaveKind_t kind{Search::ContentScan_c::Loops, LoopOverwrite, engine->getLoopFolder()};
                         Search::LibrarianLoopItem_c item;
                         const bool saved = saveIntoLibrary(
-                            loopEngine, path,
+                            loopEngine, kind, path,
                             [&] {
                                 engine->updateLoopAttributes(loop);
                                 return engine->exportLoop(loop, path, true, false);
@@ -1126,9 +1129,10 @@ void VandrelEditor_c::saveKit(const Path_c& path) {
         return;
     saveWhenAllowed(*engine, SaveKind_t{Search::ContentScan_c::Kits, KitOverwrite, engine->getKitFolder()}, path,
                     [this, path] {
+                        const SaveKind_t kind{Search::ContentScan_c::Kits, KitOverwrite, engine->getKitFolder()};
                         Search::LibrarianKitItem_c item;
                         const bool saved = saveIntoLibrary(
-                            kitEngine, path, [&] { return engine->exportKit(path, true, false); },
+                            kitEngine, kind, path, [&] { return engine->exportKit(path, true, false); },
                             [&](Search::LibrarianKitItem_c& record) {
                                 Search::ContentScan_c::readKitRecord(*engine, record);
                             },
