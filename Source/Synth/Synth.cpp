@@ -388,7 +388,7 @@ void Synth::setSampleRate(float newRate) {
     rate = newRate;
     AudioEffectX::setSampleRate(newRate);
     recRate = newRate != 0.0f ? 1.0f / newRate : 0.0f;
-    rateValid = newRate > 1000.0f;
+    rateValid = isRateUsable(newRate);
     checkSetFlagReady();
     for (MIDIPlayer_c* player : midiPlayers)
         if (player != nullptr)

@@ -123,6 +123,10 @@ public:
     void close() override;
     void suspend() override;
     void resume() override;
+    // The engine runs at rates above LowestSampleRate (as the float it
+    // keeps); at any other it renders silence.
+    static constexpr float LowestSampleRate = 1000.0f;
+    static bool isRateUsable(double rate) { return static_cast<float>(rate) > LowestSampleRate; }
     void setSampleRate(float rate) override;
     void setBlockSize(VstInt32 size) override;
     void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;

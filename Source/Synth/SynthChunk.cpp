@@ -219,6 +219,23 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
         return 0;
     Busy_c busy(guiBusy);
     SynthIdle();
+    // A state holding a block no part takes (a bank handed over as a
+    // program, say) is refused whole with the reader's message: read up to
+    // that block it would leave the instance half-restored while the host
+    // is told the state was taken.
+    if (!ChunkChain_c::isWellFormed(data, size, !isPreset))
+        return 0;
+    std::string unknownTitle, unknownText;
+    if (isPreset ? findUnknownProgramBlock(ModuleRegistry_c::PerInstrument, data, size, unknownTitle, unknownText)
+                 : findUnknownBankBlock(data, size, unknownTitle, unknownText)) {
+        tellUserSafe(unknownTitle.c_str(), unknownText.c_str());
+        return 0;
+    }
+    // A program whose values do not hold together is refused before the
+    // engine's own preparations for it (its pad's notes end, say).
+    if (isPreset && editIns >= 0 && editIns < instrumentPrograms &&
+        !checkProgram(editIns, ModuleRegistry_c::PerInstrument, data, size))
+        return 0;
     int result = 0;
     if (isPreset) {
         result = setChunkPreset(editIns, data, size, nullptr);
@@ -228,9 +245,9 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
             synGloInsSet->setParaVal(editIns, SynGloIns_c::pNotesOn, 0);
         makeSure(editIns);
     } else {
-        // A chain that does not hold together is refused before anything
-        // (the reset included) is changed.
-        if (!ChunkChain_c::isWellFormed(data, size, true) || !checkChunkBank(data, size, 0, 0, false))
+        // A chain whose values do not hold together is refused before
+        // anything (the reset included) is changed.
+        if (!checkChunkBank(data, size, 0, 0, false))
             return 0;
         // The audio thread renders silence until the whole bank is in: it
         // never sees the reset values or a bank read half-way.

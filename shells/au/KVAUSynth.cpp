@@ -154,6 +154,13 @@ bool KVAUSynth::ValidFormat(AudioUnitScope scope, AudioUnitElement element,
                             const AudioStreamBasicDescription& format) {
     if (!isOutputOrGlobal(scope) || !IsCanonicalStreamFormat(format))
         return false;
+    // A rate the engine would render silence at is never taken; a bus runs
+    // at the unit's rate, which only the unit's own format changes.
+    if (!Synth::isRateUsable(format.mSampleRate))
+        return false;
+    if (scope == kAudioUnitScope_Output && element != 0 &&
+        format.mSampleRate != GetStreamFormat(kAudioUnitScope_Output, 0).mSampleRate)
+        return false;
     const UInt32 channels = format.mChannelsPerFrame;
     const auto stereo = static_cast<UInt32>(getStereoOutputs());
     if (hostQuirks.hostSingleBus)
@@ -171,7 +178,8 @@ OSStatus KVAUSynth::ChangeStreamFormat(AudioUnitScope scope, AudioUnitElement el
     const bool engineFollows = unitRate && IsInitialized() && format.mSampleRate != previous.mSampleRate;
     if (engineFollows && static_cast<Float64>(static_cast<float>(format.mSampleRate)) != format.mSampleRate)
         return kAudioUnitErr_FormatNotSupported;
-    if (scope == kAudioUnitScope_Global && element == 0) {
+    // The buses follow the unit's rate.
+    if (unitRate && format.mSampleRate != previous.mSampleRate) {
         for (UInt32 e = 1; e < Outputs().GetNumberOfElements(); ++e) {
             AUIOElement& output = Output(e);
             AudioStreamBasicDescription own = output.GetStreamFormat();
@@ -310,6 +318,10 @@ OSStatus KVAUSynth::Initialize() {
         return kAudioUnitErr_FailedInitialization;
 
     const Float64 rate = GetStreamFormat(kAudioUnitScope_Global, 0).mSampleRate;
+    if (!Synth::isRateUsable(rate)) {
+        freeRenderTables();
+        return kAudioUnitErr_FailedInitialization;
+    }
     engineCall(effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
     if (static_cast<Float64>(getSampleRate()) != rate) {
         freeRenderTables();

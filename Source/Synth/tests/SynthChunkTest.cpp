@@ -1,6 +1,6 @@
-// The state chunk: bank and program forms, instrument offsets, unknown
-// blocks, oversize chains, and chains that do not hold together (which must
-// leave the engine exactly as it was).
+// The state chunk: bank and program forms, instrument offsets, oversize
+// chains, and chains that do not hold together or hold a block no part
+// takes (which must leave the engine exactly as it was).
 
 #include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/tests/ChunkTestSupport.h"
@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 using namespace chunktest;
@@ -172,45 +174,108 @@ TEST_F(Chunk, AChainsTuningTableOfZerosFallsBackToEqualTemperament) {
     EXPECT_EQ(bankOf(target), state);
 }
 
-// Replaces the block at `index` by a block with the given id and order.
-std::vector<uint8_t> withBlock(const std::vector<uint8_t>& chain, size_t index, int id, int order) {
-    const Blocks b = blocksOf(chain);
-    std::vector<uint8_t> out(chain.begin(), chain.begin() + b.list[index].offset);
-    uint8_t header[12];
-    ChunkChain_c::writeWord(header, id);
-    ChunkChain_c::writeWord(header + 4, 12);
-    ChunkChain_c::writeWord(header + 8, order);
-    out.insert(out.end(), header, header + 12);
-    out.insert(out.end(), chain.begin() + b.list[index].offset + b.list[index].size, chain.end());
+// A block of 16 bytes with an id no part takes, put in at a byte offset.
+constexpr int kUnknownBlockBytes = 16;
+std::vector<uint8_t> withUnknownAt(const std::vector<uint8_t>& chain, int offset) {
+    std::vector<uint8_t> out = chain;
+    uint8_t block[kUnknownBlockBytes] = {};
+    ChunkChain_c::writeWord(block, fourCC("ZZZZ"));
+    ChunkChain_c::writeWord(block + 4, kUnknownBlockBytes);
+    ChunkChain_c::writeWord(block + 8, 0);
+    out.insert(out.begin() + offset, block, block + kUnknownBlockBytes);
     return out;
 }
 
-TEST_F(Chunk, UnknownSecondBlockAppliesTheFirstAndTellsOnce) {
+// The offset of the first block with the id.
+int firstOf(const std::vector<uint8_t>& chain, int id) {
+    for (const auto& e : blocksOf(chain).list)
+        if (e.id == id)
+            return e.offset;
+    return -1;
+}
+
+// A host state with a block no part takes: where it sits, which form the
+// host hands over, and what the user is told.
+struct UnknownBlock {
+    const char* name;
+    bool program;  // handed over as the program form
+    std::vector<uint8_t> (*make)(const std::vector<uint8_t>& bank, const std::vector<uint8_t>& program);
+    const char* title;
+    const char* text;  // the start of the message
+};
+
+const UnknownBlock kUnknownBlocks[] = {
+    {"bank, first", false, [](const auto& bank, const auto&) { return withUnknownAt(bank, 0); }, "Bank Load Error",
+     "format mismatch ZZZZ Order 0 Size 16"},
+    {"bank, after the first block", false,
+     [](const auto& bank, const auto&) { return withUnknownAt(bank, blocksOf(bank).list[1].offset); },
+     "Bank Load Error", "format mismatch ZZZZ Order 0 Size 16"},
+    {"bank, before the first program", false,
+     [](const auto& bank, const auto&) { return withUnknownAt(bank, firstOf(bank, kPROG)); }, "Bank Load Error",
+     "format mismatch ZZZZ Order 0 Size 16"},
+    {"bank, last", false,
+     [](const auto& bank, const auto&) { return withUnknownAt(bank, static_cast<int>(bank.size())); },
+     "Bank Load Error", "format mismatch ZZZZ Order 0 Size 16"},
+    {"bank, inside the first program", false,
+     [](const auto& bank, const auto&) {
+         const int prog = firstOf(bank, kPROG);
+         std::vector<uint8_t> out = withUnknownAt(bank, prog + 12);
+         ChunkChain_c::writeWord(out.data() + prog + 4, ChunkChain_c::readWord(out.data() + prog + 4) + kUnknownBlockBytes);
+         return out;
+     },
+     "Kelvara Load Error", "format mismatch ZZZZ (ZZZZ) Order 0"},
+    {"bank, a module block of an unregistered order", false,
+     [](const auto& bank, const auto&) {
+         std::vector<uint8_t> out = bank;
+         // The global module's block, its (scrambled) order word set to 6.
+         const int global = firstOf(bank, fourCC("TGLB"));
+         const bool scrambled = ChunkChain_c::readWord(out.data() + global + 8) < 0;
+         ChunkChain_c::writeWord(out.data() + global + 8, scrambled ? ~6 : 6);
+         return out;
+     },
+     "Bank Load Error", "format mismatch TGLB Order 6"},
+    {"program, first", true, [](const auto&, const auto& program) { return withUnknownAt(program, 0); },
+     "Kelvara Load Error", "format mismatch ZZZZ (ZZZZ) Order 0"},
+    {"program, last", true,
+     [](const auto&, const auto& program) { return withUnknownAt(program, static_cast<int>(program.size())); },
+     "Kelvara Load Error", "format mismatch ZZZZ (ZZZZ) Order 0"},
+    {"program, a bank handed over as one", true, [](const auto& bank, const auto&) { return bank; },
+     "Kelvara Load Error", "format mismatch SYG0"},
+};
+
+void PrintTo(const UnknownBlock& u, std::ostream* out) { *out << u.name; }
+
+class UnknownBlockChunk : public Chunk, public ::testing::WithParamInterface<UnknownBlock> {};
+
+TEST_P(UnknownBlockChunk, IsRefusedWholeWithTheReadersMessageAndTheEngineStaysAsItWas) {
     scramble(source, 21);
     source.synGloParaSet()->setParaVal(0, SynGlo_c::pGloTune, 4500);
     source.setEditIns(3);
-    const std::vector<uint8_t> chain = withBlock(bankOf(source), 1, fourCC("ZQ9!"), 4);
+    const std::vector<uint8_t> given = GetParam().make(bankOf(source), hostChunk(source, true));
 
-    EXPECT_EQ(restore(target, chain, false), static_cast<int>(chain.size()));
+    scramble(target, 77);
+    target.setEditIns(1);
+    const std::vector<uint8_t> bankBefore = bankOf(target);
+    const std::vector<uint8_t> programBefore = hostChunk(target, true);
+    ASSERT_FALSE(programBefore.empty());
+    EXPECT_EQ(restore(target, given, GetParam().program), 0);
+    EXPECT_EQ(bankOf(target), bankBefore);
+    EXPECT_EQ(hostChunk(target, true), programBefore);
+    EXPECT_EQ(target.getEditIns(), 1);
+    EXPECT_EQ(target.getRestoreTime(), 0) << "a refused chunk is no restore";
     ASSERT_EQ(target.messages.size(), 1u);
-    EXPECT_EQ(target.messages[0].title, "Bank Load Error");
-    EXPECT_EQ(target.messages[0].text, "format mismatch ZQ9! Order 4 Size 12");
-    EXPECT_EQ(target.synGloParaSet()->getParaVal(0, SynGlo_c::pGloTune), 4500) << "the first block applied";
-    EXPECT_EQ(target.setA()->getParaVal(0, StoreModule::pLevel), 0) << "nothing after it read";
-    EXPECT_EQ(target.getEditIns(), 0) << "the edited instrument is not taken from a broken bank";
+    EXPECT_EQ(target.messages[0].title, GetParam().title);
+    EXPECT_EQ(target.messages[0].text.rfind(GetParam().text, 0), 0u) << target.messages[0].text;
 }
 
-TEST_F(Chunk, ModuleBlockWithAnUnregisteredOrderStopsLikeAnUnknownId) {
-    const Blocks b = blocksOf(bankOf(source));
-    std::vector<uint8_t> chain = bankOf(source);
-    const int global = b.list[5].offset;
-    // The global module's block, its (scrambled) order word set to order 6.
-    const bool scrambled = ChunkChain_c::readWord(chain.data() + global + 8) < 0;
-    ChunkChain_c::writeWord(chain.data() + global + 8, scrambled ? ~6 : 6);
-    EXPECT_EQ(restore(target, chain, false), static_cast<int>(chain.size()));
-    ASSERT_EQ(target.messages.size(), 1u);
-    EXPECT_NE(target.messages[0].text.find("TGLB Order 6"), std::string::npos);
-}
+INSTANTIATE_TEST_SUITE_P(Chunk, UnknownBlockChunk, ::testing::ValuesIn(kUnknownBlocks),
+                         [](const auto& param) {
+                             std::string n = param.param.name;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
 
 TEST_F(Chunk, GrooveAndUnownedSettingsBlocksAreSkippedSilently) {
     scramble(source, 5);

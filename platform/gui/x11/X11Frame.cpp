@@ -57,6 +57,9 @@ constexpr CCoord MenuRowHeight = 18;
 constexpr CCoord MenuSeparatorHeight = 7;
 constexpr CCoord MenuTextInset = 20;    // room for the check mark
 constexpr CCoord MenuArrowRoom = 18;    // room for the sub-menu arrow
+// How far the pointer must go between the press that opened a menu and its
+// release for that release to choose (a hand's jitter is no movement).
+constexpr int MenuDragSlop = 3;
 constexpr CCoord MenuMinWidth = 60;
 constexpr CColor MenuBack{40, 42, 48};
 constexpr CColor MenuEdge{110, 112, 120};
@@ -137,7 +140,11 @@ private:
 
     // Pop-ups.
     MenuLevel* levelOf(xcb_window_t window);
-    bool openLevel(COptionMenu& menu, CCoord rootX, CCoord rootY, CCoord minWidth);
+    // A level at (rootX, rootY) of the screen; one that does not fit to the
+    // right of rootX ends at otherSide when that is given (a sub-menu goes
+    // to its parent's left then), else it is moved left.
+    static constexpr CCoord NoOtherSide = -1;
+    bool openLevel(COptionMenu& menu, CCoord rootX, CCoord rootY, CCoord minWidth, CCoord otherSide = NoOtherSide);
     void drawLevel(MenuLevel& level);
     void closeLevelsFrom(size_t first);
     void closeMenus();
@@ -167,6 +174,12 @@ private:
     std::vector<uint8_t> strip;
 
     std::vector<MenuLevel> levels;
+    // The button press that went to the window last, while it is held: where
+    // on the screen it was. A menu it opened takes its release as a choice
+    // only when the pointer went somewhere between the two.
+    bool pressHeld = false;
+    int16_t pressRootX = 0, pressRootY = 0;
+    bool openingPressHeld = false;
 
     // Drag and drop with other programs, and what the responder knows.
     CFrame* kit = nullptr;
@@ -550,13 +563,19 @@ void X11Frame::handleMain(CFrame& frame, xcb_generic_event_t* event) {
         case WheelLeft: frame.handleWheel(where, kMouseWheelAxisX, -1.0f, modifiers); break;
         case WheelRight: frame.handleWheel(where, kMouseWheelAxisX, 1.0f, modifiers); break;
         default:
-            if (const long button = buttonOfNumber(e->detail))
+            if (const long button = buttonOfNumber(e->detail)) {
+                pressHeld = true;
+                pressRootX = e->root_x;
+                pressRootY = e->root_y;
                 frame.handleMouseDown(where, buttonsOfState(e->state) | button, int64_t(e->time));
+            }
         }
         break;
     }
     case XCB_BUTTON_RELEASE: {
         const auto* e = reinterpret_cast<const xcb_button_release_event_t*>(event);
+        if (buttonOfNumber(e->detail))
+            pressHeld = false;
         if (const long button = buttonOfNumber(e->detail))
             frame.handleMouseUp(CPoint(e->event_x, e->event_y), (buttonsOfState(e->state) & ~kAnyMouseButton) | button);
         break;
@@ -755,6 +774,9 @@ bool X11Frame::showPopup(CFrame& frame, COptionMenu& menu, const CRect& anchor) 
     std::free(at);
     if (!openLevel(menu, x, y, anchor.width()))
         return false;
+    // Opened by a press still held: its release is no choice unless the
+    // pointer moved (a menu moved up over its field lies under the pointer).
+    openingPressHeld = pressHeld;
     // The pointer and keyboard come to the menu, so a press outside it and
     // Escape are seen.
     const MenuLevel& first = levels.front();
@@ -774,7 +796,7 @@ bool X11Frame::showPopup(CFrame& frame, COptionMenu& menu, const CRect& anchor) 
 
 void X11Frame::closePopup(CFrame&) { closeMenus(); }
 
-bool X11Frame::openLevel(COptionMenu& menu, CCoord rootX, CCoord rootY, CCoord minWidth) {
+bool X11Frame::openLevel(COptionMenu& menu, CCoord rootX, CCoord rootY, CCoord minWidth, CCoord otherSide) {
     MenuLevel level;
     level.menu = &menu;
     // Measure the entries in the menu's font.
@@ -800,7 +822,10 @@ bool X11Frame::openLevel(COptionMenu& menu, CCoord rootX, CCoord rootY, CCoord m
     for (CRect& r : level.rows)
         r.right = width - 1;
     // Kept on the screen.
-    CCoord x = std::min<CCoord>(rootX, screen->width_in_pixels - width);
+    CCoord x = rootX;
+    if (x + width > screen->width_in_pixels)
+        x = otherSide != NoOtherSide && otherSide - width >= 0 ? otherSide - width
+                                                                : screen->width_in_pixels - width;
     CCoord top = rootY;
     if (top + height > screen->height_in_pixels)
         top = std::max<CCoord>(0, screen->height_in_pixels - height);
@@ -910,7 +935,7 @@ void X11Frame::hoverEntry(size_t index, long position) {
         if (COptionMenu* sub = levels[index].menu->getSubMenu(position)) {
             const MenuLevel& here = levels[index];
             const CRect& row = here.rows[size_t(position)];
-            openLevel(*sub, here.place.right - 2, here.place.top + row.top - 1, 0);
+            openLevel(*sub, here.place.right - 2, here.place.top + row.top - 1, 0, here.place.left + 2);
         }
     xcb_flush(connection);
 }
@@ -956,6 +981,7 @@ void X11Frame::handleMenu(CFrame& frame, xcb_generic_event_t* event) {
         const auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
         size_t index = 0;
         long position = -1;
+        openingPressHeld = false;  // a press of its own: its release chooses
         if (!locate(e->root_x, e->root_y, index, position))
             dismiss(frame);  // a press outside every level of the menu
         break;
@@ -967,6 +993,15 @@ void X11Frame::handleMenu(CFrame& frame, xcb_generic_event_t* event) {
             if (!levels.empty() && !levels.front().place.pointInside(CPoint(e->root_x, e->root_y)))
                 if (const long button = buttonOfNumber(e->detail))
                     frame.handleMouseUp(CPoint(e->event_x, e->event_y), button);
+        }
+        // The release of the press that opened the menu, where that press
+        // was: a plain click on the field, which leaves the menu up.
+        const bool opening = openingPressHeld && buttonOfNumber(e->detail);
+        if (buttonOfNumber(e->detail))
+            openingPressHeld = pressHeld = false;
+        if (opening) {
+            if (std::abs(e->root_x - pressRootX) <= MenuDragSlop && std::abs(e->root_y - pressRootY) <= MenuDragSlop)
+                break;
         }
         size_t index = 0;
         long position = -1;

@@ -2,18 +2,24 @@
 // a host opens it: the hosts it treats apart, its buses and formats, the
 // empty parameter surface, the MIDI ring, the render with its catch-up of
 // skipped host time, the time record and the other host services the
-// engine asks for, the state and the unit's own properties.
+// engine asks for, the state and the unit's own properties. A rate the
+// engine cannot run, a bus at another rate than the unit's and a state with
+// a block no part takes are refused and change nothing.
 #include "shells/au/tests/AUQDVRoutedKit.h"
 #include "shells/au/tests/AUQDVTestUnit.h"
 #include "tests/support/SoundCheck.h"
+#include "tests/support/UnknownBlockStates.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -157,6 +163,104 @@ TEST(KVAUSynthFormats, AGlobalRateChangeReachesEveryBusWithOneNoticeEach) {
     }
     ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
     EXPECT_EQ(u.unit().getSampleRate(), 48000.0f) << "the engine runs at the unit's rate";
+}
+
+// The loudest sample over every channel while the factory kit's first pad
+// (note 35) is struck at full velocity, four blocks of 256 frames from the
+// sample time, which moves on. A reset first ends what still sounds from
+// before, as a host's stop does.
+float padLevel(OpenUnit& u, double& sampleTime) {
+    constexpr UInt32 Block = 256, Blocks = 4;
+    EXPECT_EQ(AudioUnitReset(u.get(), kAudioUnitScope_Global, 0), noErr);
+    float peak = 0.0f;
+    for (UInt32 b = 0; b < Blocks; ++b) {
+        if (b == 0) {
+            EXPECT_EQ(MusicDeviceMIDIEvent(u.get(), 0x90 | (auqdvtest::KitChannel - 1), auqdvtest::FirstPadNote,
+                                           auqdvtest::FullVelocity, 0),
+                      noErr);
+        }
+        std::vector<std::vector<float>> channels;
+        EXPECT_EQ(u.render(sampleTime, Block, &channels), noErr);
+        sampleTime += Block;
+        for (const auto& c : channels)
+            peak = std::max(peak, qdvtest::peakOf(c, 0, static_cast<int64_t>(c.size())));
+    }
+    return peak;
+}
+
+// An initialised unit playing the factory kit, loaded as a user loads a kit.
+void playFactoryKit(OpenUnit& u) {
+    ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
+    ASSERT_EQ(u.unit().importKit(Tool::Disk::Path_c(QDV_AU_FACTORY_KIT)), 1);
+}
+
+// The engine renders silence at 1 kHz and below: such a rate is refused
+// before and after Initialize, by the unit's rate and its own format, and
+// the unit keeps its rate and its sound.
+TEST(KVAUSynthFormats, ARateTheEngineCannotRunIsRefusedInitialisedOrNotAndChangesNothing) {
+    for (const Float64 rate : {500.0, Synth::LowestSampleRate + 0.0, 999.5}) {
+        SCOPED_TRACE(rate);
+        OpenUnit u;
+        auto refused = [&] {
+            EXPECT_EQ(u.set(kAudioUnitProperty_SampleRate, kAudioUnitScope_Global, 0, rate),
+                      kAudioUnitErr_FormatNotSupported);
+            EXPECT_EQ(u.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0,
+                            CanonicalStreamFormat(rate, 2)),
+                      kAudioUnitErr_FormatNotSupported);
+            for (UInt32 e = 0; e < 16; ++e) {
+                Float64 now = 0.0;
+                ASSERT_EQ(u.get(kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, e, now), noErr);
+                EXPECT_EQ(now, kRate) << e;
+            }
+        };
+        refused();
+        playFactoryKit(u);
+        double sampleTime = 0.0;
+        const float level = padLevel(u, sampleTime);
+        // A drum struck at full velocity peaks well above -20 dBFS.
+        ASSERT_GT(level, 0.1f) << "the factory kit's first pad sounds";
+        refused();
+        EXPECT_EQ(u.unit().getSampleRate(), static_cast<float>(kRate)) << "the engine's rate";
+        const float now = padLevel(u, sampleTime);
+        EXPECT_GT(now, level * 0.89f) << "within a decibel of the strike before";
+        EXPECT_LT(now, level * 1.12f);
+    }
+}
+
+// A bus runs at the unit's rate: another rate is refused on any bus but
+// the first, whose format is the unit's own and carries every bus.
+TEST(KVAUSynthFormats, ABusTakesOnlyTheUnitsRateAndTheFirstBusCarriesEveryBus) {
+    OpenUnit u;
+    const Float64 other = 48000.0;
+    for (const bool initialised : {false, true}) {
+        SCOPED_TRACE(initialised ? "initialised" : "not initialised");
+        if (initialised) {
+            ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
+        }
+        for (const UInt32 e : {1u, 8u, 15u}) {
+            EXPECT_EQ(u.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, e,
+                            CanonicalStreamFormat(other, e < 8 ? 2 : 1)),
+                      kAudioUnitErr_FormatNotSupported)
+                << e;
+            EXPECT_EQ(u.set(kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, e, other),
+                      kAudioUnitErr_FormatNotSupported)
+                << e;
+            Float64 now = 0.0;
+            ASSERT_EQ(u.get(kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, e, now), noErr);
+            EXPECT_EQ(now, kRate) << e;
+        }
+    }
+    ASSERT_EQ(u.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0, CanonicalStreamFormat(other, 2)),
+              noErr);
+    for (UInt32 e = 0; e < 16; ++e) {
+        Float64 now = 0.0;
+        ASSERT_EQ(u.get(kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, e, now), noErr);
+        EXPECT_EQ(now, other) << e;
+    }
+    EXPECT_EQ(u.unit().getSampleRate(), static_cast<float>(other)) << "the engine follows the unit's rate";
+    EXPECT_EQ(u.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 9, CanonicalStreamFormat(other, 2)),
+              noErr)
+        << "a bus at the unit's rate";
 }
 
 // ---- Parameters ---------------------------------------------------------------
@@ -752,6 +856,38 @@ TEST(KVAUSynthState, ARefusedStateChangesNothing) {
     AURef<AUData> empty(AUData::Create(nullptr, 0));
     EXPECT_EQ(restore(u, variant("vstdata", empty.get()).get()), noErr);
     EXPECT_EQ(chunkOf(*savedState(u)), before);
+}
+
+// A state whose chunk holds a block no part takes: refused, and the unit
+// saves what it saved before, byte for byte, and its kit sounds as before.
+TEST(KVAUSynthState, AStateWithABlockNoPartTakesIsRefusedAndTheKitKeepsItsStateAndSound) {
+    OpenUnit u;
+    playFactoryKit(u);
+    double sampleTime = 0.0;
+    const float level = padLevel(u, sampleTime);
+    ASSERT_GT(level, 0.1f) << "the factory kit's first pad sounds";
+    AURef<AUDictionary> good = savedState(u);
+    const std::vector<uint8_t> bank = chunkOf(*good);
+    ASSERT_FALSE(bank.empty());
+    for (const qdvtest::UnknownBlockPlace& place : qdvtest::unknownBlockPlaces()) {
+        if (place.program)
+            continue;  // the unit's state holds the bank form only
+        SCOPED_TRACE(place.name);
+        const std::vector<uint8_t> chunk = place.make(bank, {});
+        AURef<AUValue> state(good->copy());
+        auto* d = AUValueAs<AUDictionary>(state.get());
+        d->set("vstdata", AURef<AUData>(AUData::Create(chunk.data(), chunk.size())).get());
+        d->set("name", AURef<AUText>(AUText::Create("Another")).get());
+        const int restoresBefore = u.unit().chunkRestores;
+        EXPECT_EQ(restore(u, state.get()), kAudioUnitErr_InvalidPropertyValue);
+        EXPECT_EQ(u.unit().chunkRestores - restoresBefore, 1) << "the engine was asked";
+        AURef<AUDictionary> now = savedState(u);
+        EXPECT_TRUE(chunkOf(*now) == bank) << "the state taken afterwards differs";
+        EXPECT_EQ(AUValueAs<AUText>(now->get("name"))->text(), "Untitled") << "the base's part too";
+        const float after = padLevel(u, sampleTime);
+        EXPECT_GT(after, level * 0.89f) << "within a decibel of the strike before";
+        EXPECT_LT(after, level * 1.12f);
+    }
 }
 
 // ---- Properties -------------------------------------------------------------------

@@ -3,9 +3,12 @@
 // a fresh instance with the factory kit, for that kit with every pad edited
 // once, after a run of damaged states the plug-in was handed, and for a
 // state saved while a groove plays. A state handed over before the host
-// opens the instance is taken whole, and the first resume keeps it.
+// opens the instance is taken whole, and the first resume keeps it. A state
+// or program with a block no part takes is refused: the instance keeps its
+// state and its sound.
 #include "shells/vst/tests/KickProgram.h"
 #include "tests/support/Sanitized.h"
+#include "tests/support/UnknownBlockStates.h"
 #include "tools/host/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -230,6 +233,61 @@ TEST_P(VstStateRoundTrip, AStateSetBeforeOpenIsTakenWholeAndKeptAtTheFirstResume
     EXPECT_TRUE(after == edited) << firstDifference(edited, after);
     host.suspend();
     host.close();
+}
+
+// The loudest sample over every output while the factory kit's kick (note
+// 36) is struck at full velocity and held for a sixteenth at 120 bpm, a
+// quarter second in all; position is the host's sample position, moved on.
+float kickPeak(qdvhost::PluginHost& host, int64_t& position) {
+    constexpr int Block = 256, Blocks = 43, ReleaseBlock = 21;
+    const size_t outputs = static_cast<size_t>(host.effect()->numOutputs);
+    std::vector<std::vector<float>> channels(outputs, std::vector<float>(Block));
+    std::vector<float*> pointers;
+    for (auto& c : channels)
+        pointers.push_back(c.data());
+    float peak = 0.0f;
+    for (int b = 0; b < Blocks; ++b) {
+        std::vector<qdvhost::MidiAt> events;
+        if (b == 0)
+            events.push_back({0, {0x90, 36, 127}});
+        if (b == ReleaseBlock)
+            events.push_back({0, {0x80, 36, 0}});
+        host.processBlock(position, Block, 120.0, events, pointers.data());
+        position += Block;
+        for (const auto& c : channels)
+            for (float v : c)
+                peak = std::max(peak, std::fabs(v));
+    }
+    return peak;
+}
+
+// Through the deliverable's dispatcher (effSetChunk, bank and program form):
+// each such chunk is answered 0, the bank and program the host takes
+// afterwards are those from before, byte for byte, and the kick sounds at
+// the level it had.
+TEST_P(VstStateRoundTrip, AStateOrProgramWithABlockNoPartTakesIsRefusedAndTheKitKeepsItsStateAndSound) {
+    Instance plugin(GetParam());
+    ASSERT_TRUE(plugin.loaded);
+    int64_t position = 0;
+    const float level = kickPeak(plugin.host, position);
+    // A kick at full velocity peaks well above -20 dBFS.
+    ASSERT_GT(level, 0.1f) << "the factory kit's kick sounds";
+    const Bytes bank = plugin.host.getChunk(false);
+    const Bytes program = plugin.host.getChunk(true);
+    ASSERT_FALSE(bank.empty());
+    ASSERT_FALSE(program.empty());
+    for (const qdvtest::UnknownBlockPlace& place : qdvtest::unknownBlockPlaces()) {
+        SCOPED_TRACE(place.name);
+        EXPECT_EQ(plugin.host.setChunk(place.make(bank, program), place.program), 0);
+        const Bytes bankAfter = plugin.host.getChunk(false);
+        EXPECT_TRUE(bankAfter == bank) << firstDifference(bank, bankAfter);
+        const Bytes programAfter = plugin.host.getChunk(true);
+        EXPECT_TRUE(programAfter == program) << firstDifference(program, programAfter);
+        // The same strike of the same kit: within a decibel.
+        const float now = kickPeak(plugin.host, position);
+        EXPECT_GT(now, level * 0.89f);
+        EXPECT_LT(now, level * 1.12f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, VstStateRoundTrip, testing::Values(QDV_VST_PLUGIN, QDV_VST32_PLUGIN),

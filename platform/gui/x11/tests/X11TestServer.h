@@ -136,6 +136,25 @@ public:
         xcb_test_fake_input(c, XCB_BUTTON_RELEASE, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         sync();
     }
+    // A press or a release alone, where the pointer is.
+    void press(int button = 1) {
+        xcb_test_fake_input(c, XCB_BUTTON_PRESS, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+    }
+    void release(int button = 1) {
+        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+    }
+    // Where a window's top-left corner lies on the screen.
+    std::pair<int, int> placeOnScreen(xcb_window_t w) {
+        xcb_translate_coordinates_reply_t* at =
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, screen->root, 0, 0), nullptr);
+        if (!at)
+            return {0, 0};
+        std::pair<int, int> p{at->dst_x, at->dst_y};
+        std::free(at);
+        return p;
+    }
     void moveTo(xcb_window_t w, int x, int y) {
         xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
             c, xcb_translate_coordinates(c, w, screen->root, int16_t(x), int16_t(y)), nullptr);

@@ -5,7 +5,9 @@
 // edit, which takes it until Return or Escape, and a window closed or
 // hidden during the edit leaves it on a window that is there; pop-up menus
 // stay up across idles and give their choice, or go on Escape and a press
-// outside; a bad window id or no display leaves nothing behind; open and
+// outside; a menu that opens over its field at the screen's bottom takes no
+// choice from the click that opened it, and a sub-menu with no room to the
+// right opens to its parent's left; a bad window id or no display leaves nothing behind; open and
 // close leave no windows or descriptors behind.
 #include "platform/gui/CFrame.h"
 #include "platform/gui/COptionMenu.h"
@@ -47,10 +49,10 @@ protected:
     }
     static constexpr int FarCorner = 4000;
 
-    // A frame of 300 x 200 in a fresh top-level window, with a section
-    // painted in bands and a label.
-    CFrame* openFrame() {
-        host = server.topLevel(40, 40, 300, 200);
+    // A frame of 300 x 200 in a fresh top-level window (at (40, 40) of the
+    // screen unless told), with a section painted in bands and a label.
+    CFrame* openFrame(int x = 40, int y = 40) {
+        host = server.topLevel(x, y, 300, 200);
         auto* f = new CFrame(CRect(0, 0, 300, 200), windowHandle(host), nullptr);
         f->setBackgroundColor(CColor(30, 34, 40));
         for (int band = 0; band < 4; ++band) {
@@ -342,6 +344,113 @@ TEST_F(X11Window, APopUpMenuStaysUpAcrossIdlesAndGivesItsChoice) {
     frame->removeView(menu);
     EXPECT_TRUE(idleUntil(frame, [&] { return popups().empty(); }));
     EXPECT_EQ(listener.chosen, std::vector<long>{2});
+    frame->forget();
+}
+
+// Menus at the screen's edges: one that does not fit below its field opens
+// over it, under the pointer; a sub-menu that does not fit to the right of
+// its entry opens to the left.
+class X11MenuAtTheEdge : public X11Window {
+protected:
+    std::vector<xcb_window_t> popups() {
+        std::vector<xcb_window_t> found;
+        for (xcb_window_t w : server.children(server.root()))
+            if (server.name(w) == "QDV Menu")
+                found.push_back(w);
+        return found;
+    }
+    MenuListener listener;
+};
+
+TEST_F(X11MenuAtTheEdge, APlainClickOnAFieldItsMenuCoversChoosesNothingAndAClickOnAnEntryThenChooses) {
+    QDV_NEED_DISPLAY(server);
+    const int screenHeight = server.size(server.root()).second;
+    // The window's bottom on the screen's bottom edge; the field 10 pixels
+    // above it. The menu (5 entries, 81 high) goes up over the field, with
+    // "Hi-Hat" under the pointer.
+    CFrame* frame = openFrame(40, screenHeight - 200);
+    auto* menu = new COptionMenu(CRect(10, 170, 110, 190), &listener, 3);
+    for (const char* entry : {"Kick", "Snare", "-", "Hi-Hat", "Tom"})
+        menu->addEntry(entry);
+    frame->addView(menu);
+    frame->idle();
+
+    server.click(child(), 20, 180);
+    ASSERT_TRUE(idleUntil(frame, [&] { return popups().size() == 1; }));
+    const xcb_window_t popup = popups()[0];
+    const int popupTop = server.placeOnScreen(popup).second;
+    const int pointerY = server.placeOnScreen(child()).second + 180;
+    ASSERT_LE(popupTop, pointerY) << "the menu lies under the pointer";
+    ASSERT_GT(popupTop + server.size(popup).second, pointerY);
+    for (int i = 0; i < 10; ++i) {
+        frame->processEvents();
+        frame->idle();
+    }
+    EXPECT_TRUE(listener.chosen.empty()) << "the opening click's release chose an entry";
+    EXPECT_EQ(popups().size(), 1u) << "the menu stays up for a choice";
+    EXPECT_EQ(menu->getCurrentIndex(), 0) << "the current entry stays the first";
+
+    // "Snare" (the second row) is then chosen by a click on it.
+    server.click(popup, 30, 1 + 18 + 9);
+    ASSERT_TRUE(idleUntil(frame, [&] { return !listener.chosen.empty(); }));
+    EXPECT_EQ(listener.chosen, std::vector<long>{1});
+    EXPECT_TRUE(idleUntil(frame, [&] { return popups().empty(); }));
+
+    // A press on the field, a drag to an entry and the release there
+    // chooses that entry, as it does on a menu below its field.
+    server.moveTo(child(), 20, 180);
+    server.press();
+    ASSERT_TRUE(idleUntil(frame, [&] { return popups().size() == 1; }));
+    server.moveTo(popups()[0], 30, 9);  // "Kick"
+    server.release();
+    ASSERT_TRUE(idleUntil(frame, [&] { return listener.chosen.size() == 2; }));
+    EXPECT_EQ(listener.chosen, (std::vector<long>{1, 0}));
+    EXPECT_TRUE(idleUntil(frame, [&] { return popups().empty(); }));
+    frame->forget();
+}
+
+TEST_F(X11MenuAtTheEdge, ASubMenuWithNoRoomToTheRightOpensToTheLeftNotUnderThePointer) {
+    QDV_NEED_DISPLAY(server);
+    const int screenWidth = server.size(server.root()).first;
+    // The field's right edge 10 pixels from the screen's right edge.
+    CFrame* frame = openFrame(screenWidth - 300, 40);
+    auto* menu = new COptionMenu(CRect(190, 60, 290, 80), &listener, 3);
+    auto* more = new COptionMenu(CRect(0, 0, 0, 0), nullptr, 0);
+    for (const char* entry : {"Clap", "Rim"})
+        more->addEntry(entry);
+    menu->addEntry("Kick");
+    menu->addEntry(more, "More");
+    more->forget();
+    frame->addView(menu);
+    frame->idle();
+
+    server.click(child(), 200, 70);
+    ASSERT_TRUE(idleUntil(frame, [&] { return popups().size() == 1; }));
+    const xcb_window_t top = popups()[0];
+    // The pointer on "More" opens its sub-menu.
+    server.moveTo(top, 30, 1 + 18 + 9);
+    ASSERT_TRUE(idleUntil(frame, [&] { return popups().size() == 2; }));
+    xcb_window_t sub = 0;
+    for (xcb_window_t w : popups())
+        if (w != top)
+            sub = w;
+    const int topLeft = server.placeOnScreen(top).first;
+    const int subLeft = server.placeOnScreen(sub).first;
+    EXPECT_LE(subLeft + server.size(sub).first, topLeft + 2) << "the sub-menu lies over its parent";
+
+    // A click where the pointer is (the entry that holds the sub-menu)
+    // chooses nothing; a click on "Rim" in the sub-menu chooses it.
+    server.click(top, 30, 1 + 18 + 9);
+    for (int i = 0; i < 10; ++i) {
+        frame->processEvents();
+        frame->idle();
+    }
+    EXPECT_TRUE(listener.chosen.empty());
+    ASSERT_EQ(popups().size(), 2u);
+    server.click(sub, 30, 1 + 18 + 9);
+    ASSERT_TRUE(idleUntil(frame, [&] { return !listener.chosen.empty(); }));
+    EXPECT_EQ(listener.chosen, std::vector<long>{1});
+    EXPECT_TRUE(idleUntil(frame, [&] { return popups().empty(); }));
     frame->forget();
 }
 
