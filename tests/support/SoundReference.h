@@ -3,16 +3,18 @@
 // render is compared with the 32-bit float WAV file of the same name in a
 // reference folder and passes when no sample lies further from its
 // reference than SoundReferenceBound (-100 dBFS). That is far below
-// hearing, and far above what the builds differ by (g++ and clang, with
-// and without optimisation and sanitizers, SSE2 or AVX2 kernels: at most a
-// few 1e-8 here), so a changed formula, coefficient, time or wrap fails
-// while a new compiler does not. A render that does not match is written
-// beside the other renders of the build (NAME.wav, to be listened to) and
-// the failure names it, its first differing sample and the largest
-// difference in dBFS. With QDV_RENEW_SOUND_REFERENCES=1 in the environment
-// the renders become the references (scripts/renew-sound-references.sh).
+// hearing, and far above what the builds differ by: g++ and clang, with and
+// without optimisation and sanitizers, render every sample alike (the
+// floating point is exact, with no contraction), and the SSE2 and AVX2
+// voice kernels differ by at most -144 dBFS. So a changed formula,
+// coefficient or time fails while a new compiler does not. A render that
+// does not match is written beside the other renders of the build
+// (NAME.wav, to be listened to) and the failure names it, its first
+// differing sample and the largest difference in dBFS. With
+// QDV_RENEW_SOUND_REFERENCES=1 in the environment the renders become the
+// references (scripts/renew-sound-references.sh).
 //
-//     expectSoundMatchesReference("kick-1", {out}, 44100, QDV_SOUND_REFERENCES, QDV_SOUND_RENDERS);
+//     expectSoundMatchesReference("model-kick-1", {{out}, 44100}, QDV_SOUND_REFERENCES, QDV_SOUND_RENDERS);
 
 #include <gtest/gtest.h>
 

@@ -31,6 +31,7 @@ const HelpCase kCommands[] = {
     {QDV_SOURCE_FOLDER "/scripts/deps.sh", "usage: scripts/deps.sh"},
     {QDV_SOURCE_FOLDER "/scripts/fuzz.sh", "usage: scripts/fuzz.sh"},
     {QDV_SOURCE_FOLDER "/scripts/xvfb.sh", "usage: scripts/xvfb.sh"},
+    {QDV_SOURCE_FOLDER "/scripts/renew-sound-references.sh", "usage: scripts/renew-sound-references.sh"},
     {QDV_SOURCE_FOLDER "/bench/compare.sh", "usage: bench/compare.sh"},
     {QDV_SOURCE_FOLDER "/resources/tests/install_check.sh", "usage: resources/tests/install_check.sh"},
     {QDV_SOURCE_FOLDER "/samples/tests/fixtures/make-fixtures.sh", "usage: samples/tests/fixtures/make-fixtures.sh"},
@@ -72,6 +73,8 @@ TEST(CommandHelp, AnArgumentACommandCannotTakeIsToldWithExitCodeOne) {
         {"'" QDV_SOURCE_FOLDER "/scripts/deps.sh' everything", "scripts/deps.sh: unknown argument everything"},
         {"'" QDV_SOURCE_FOLDER "/scripts/fuzz.sh' long", "scripts/fuzz.sh: SECONDS is a whole number, not long"},
         {"'" QDV_SOURCE_FOLDER "/scripts/build.sh' fast", "scripts/build.sh: unknown build kind: fast"},
+        {"'" QDV_SOURCE_FOLDER "/scripts/renew-sound-references.sh' tsan",
+         "scripts/renew-sound-references.sh: unknown build kind: tsan"},
         {std::string("'") + QDV_FACTORY_TOOL + "'", "usage: qdv-factory-kit"},
     };
     for (const auto& c : cases) {
