@@ -15,6 +15,7 @@
 #include "dsp/Kick1_c.h"
 #include "dsp/Plop_c.h"
 #include "dsp/Random_c.h"
+#include "dsp/TempoSync.h"
 #include "dsp/Ride1_c.h"
 #include "dsp/Snare2_c.h"
 #include "dsp/TqClaps_c.h"
@@ -32,7 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -138,8 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // Send-effect types: each alone in the first slot of a unit, with its
 // defaults (the delays on free times short enough to echo within the
-// render), on a signal of tone and noise struck every 50 ms and falling
-// away between the strikes, so that levels, envelopes and echoes all show.
+// render, the flanger's wet signal on and its sweep free), on a signal of
+// tone and noise struck every 50 ms and falling away between the strikes,
+// so that levels, envelopes and echoes all show.
 
 std::vector<float> struckSignal(int frames) {
     std::vector<float> x(static_cast<size_t>(frames));
@@ -172,8 +176,15 @@ TEST_P(SendEffectReference, MatchesItsReferenceRender) {
     rig.slot(0, e.type, true);
     if (e.setUp)
         e.setUp(rig);
-    const auto y = rig.run(struckSignal(EffectFrames));
-    EXPECT_GT(rms(y[0]), 0.01) << e.name << " sounds";
+    const auto x = struckSignal(EffectFrames);
+    const auto y = rig.run(x);
+    // The unit's output stage alone passes 1.4 sqrt(0.5) of the send to
+    // each side: the effect must change that.
+    const double centre = 1.4 * std::sqrt(0.5);
+    double changed = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+        changed = std::max(changed, std::fabs(y[0][i] - centre * x[i]) + std::fabs(y[1][i] - centre * x[i]));
+    EXPECT_GT(changed, 0.01) << e.name << " changes the sound";
     expectReference(std::string("send-") + e.name, y);
 }
 
@@ -196,7 +207,17 @@ INSTANTIATE_TEST_SUITE_P(
                                        r.setFx(0, pp, DelayPingPong_c::ParaTimeLeft, 29);
                                        r.setFx(0, pp, DelayPingPong_c::ParaTimeRight, 41);
                                    }},
-                      EffectRender{"flanger", Fx::TypeFlanger, {}}, EffectRender{"filter", Fx::TypeFilter, {}},
+                      EffectRender{"flanger", Fx::TypeFlanger,
+                                   [](SendUnitRig& r) {
+                                       // Its wet signal is off by default.
+                                       const int fl = Fx::TypeFlanger;
+                                       r.setFx(0, fl, Flanger2_c::ParaWet, 60);
+                                       r.setFx(0, fl, Flanger2_c::ParaModSync, TempoSync::Off);
+                                       r.setFx(0, fl, Flanger2_c::ParaModRate, 3000);  // 3.000 Hz
+                                       r.setFx(0, fl, Flanger2_c::ParaPhase, 90);
+                                       r.setFx(0, fl, Flanger2_c::ParaPanDepth, 300);
+                                   }},
+                      EffectRender{"filter", Fx::TypeFilter, {}},
                       EffectRender{"reverb", Fx::TypeReverb, {}}, EffectRender{"gate", Fx::TypeGate, {}},
                       EffectRender{"wah", Fx::TypeWah, {}}, EffectRender{"compressor", Fx::TypeCompressor, {}},
                       EffectRender{"crusher", Fx::TypeCrusher, {}}),
