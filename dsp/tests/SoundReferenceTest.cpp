@@ -37,6 +37,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,8 @@ struct ModelRender {
     std::function<std::vector<float>()> render;
     int rate = Rate;
 };
+
+void PrintTo(const ModelRender& m, std::ostream* os) { *os << m.name; }
 
 template <class Model> ModelRender model(const char* name, bool closedHat = false) {
     return {name, [closedHat] {
@@ -165,6 +168,8 @@ struct EffectRender {
     int type;
     std::function<void(SendUnitRig&)> setUp;
 };
+
+void PrintTo(const EffectRender& e, std::ostream* os) { *os << e.name; }
 
 class SendEffectReference : public ::testing::TestWithParam<EffectRender> {};
 
