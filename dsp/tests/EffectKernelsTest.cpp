@@ -727,7 +727,10 @@ INSTANTIATE_TEST_SUITE_P(Effects, ReverbKernel,
 // Flanger
 
 // The flanger frame by frame: its triangle LFO stepped every eighth frame of
-// a block, two interpolated read heads and clipped feedback writes.
+// a block, two interpolated read heads and clipped feedback writes. The LFO
+// steps here as the effect steps it, in single precision, so that the heads
+// can be compared to the bit; its values are held against the triangle's
+// closed form by the flanger's sound tests.
 struct FlangerModel {
     std::vector<float> memory[2];
     int mask;
@@ -750,7 +753,9 @@ struct FlangerModel {
         }
         mask = length - 1;
         writeCounter = length / 2;
-        phaseStep = fx.getPhaseStep();
+        // A cycle per second of "ModRate", in steps of 8 frames.
+        phaseStep = static_cast<float>(static_cast<double>(p[Flanger2_c::ParaModRate].getReal()) * (1.0 / Rate) *
+                                       Flanger2_c::ControlFrames);
         phaseOffset = p[Flanger2_c::ParaPhase].getReal();
         timeDepth = p[Flanger2_c::ParaTimeDepth].getReal();
         panDepth = p[Flanger2_c::ParaPanDepth].getReal();

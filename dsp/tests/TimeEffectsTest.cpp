@@ -720,6 +720,44 @@ TEST(Flanger, ThePhaseSetsTheRightSweepAgainstTheLeft) {
     }
 }
 
+// The LFO by its definition: a triangle at "ModRate" starting from its
+// trough, -1 + 4 p up to the half cycle and 3 - 4 p after it (p the phase,
+// 0 to 1), taken every 8 frames, so the step that begins frame n stands at
+// p = frac(n f / rate); the right one runs "Phase" / 360 of a cycle ahead.
+// The left one shows in the sound: a steady input through the full wet
+// signal without feedback comes out as input x (1 + tL x pan depth) beside
+// the dry input.
+double triangleAt(double phase) {
+    const double p = phase - std::floor(phase);
+    return p < 0.5 ? -1.0 + 4.0 * p : 3.0 - 4.0 * p;
+}
+
+TEST(Flanger, TheSweepIsATriangleAtItsRateWithTheRightOneItsPhaseAhead) {
+    constexpr double Hz = 2.5;
+    constexpr int Degrees = 70;
+    constexpr float Level = 0.5f, PanDepth = 0.5f;
+    constexpr int Step = 8;
+    ActiveRig<Flanger2R_c> rig;
+    rig.set(Flanger2_c::ParaModSync, TempoSync::Off);
+    rig.set(Flanger2_c::ParaModRate, 2500);  // 2.500 Hz
+    rig.set(Flanger2_c::ParaPhase, Degrees);
+    rig.set(Flanger2_c::ParaPanDepth, 500);
+    rig.set(Flanger2_c::ParaWet, 100);
+    rig.set(Flanger2_c::ParaFeed, 0);
+    const std::vector<float> steady(Step, Level);
+    // Two and a half cycles; the first 512 frames fill the delay memory.
+    for (int n = 0; n < static_cast<int>(Rate); n += Step) {
+        const auto y = rig.run(steady, steady);
+        const double left = triangleAt(n * Hz / Rate);
+        const double right = triangleAt(n * Hz / Rate + Degrees / 360.0);
+        ASSERT_NEAR(rig.fx.getRightTriangle(), right, 1e-3) << n;
+        if (n < 512)
+            continue;
+        for (int i = 0; i < Step; ++i)
+            ASSERT_NEAR(y[0][static_cast<size_t>(i)], Level + Level * (1.0 + left * PanDepth), 1e-3) << n + i;
+    }
+}
+
 TEST(Flanger, TheTailEndsInSilenceAndRenderAllocatesNothing) {
     ActiveRig<Flanger2R_c> rig;
     rig.set(Flanger2_c::ParaWet, 100);
