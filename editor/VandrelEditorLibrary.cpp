@@ -1,5 +1,5 @@
-// The product editor's library: the content scan at the engine's open and
-// the search helpers' values.
+// The product editor's library: the content scan at the engine's open, the
+// refresh of a library from its folder, and the search helpers' values.
 #include "editor/VandrelEditor_c.h"
 
 #include "engine/Vandrel_c.h"
@@ -11,6 +11,21 @@ void VandrelEditor_c::contentScan() {
     Tool::Search::ScanLibraries_t libraries{padEngine,     loopEngine,    kitEngine,
                                             padCachePath, loopCachePath, kitCachePath};
     lastScan = Tool::Search::ContentScan_c::contentScan(*engine, libraries, midiEngine, [this] { initializeHelpers(); });
+    for (int k = 0; k < Tool::Search::ContentScan_c::Kinds; ++k)
+        libraryListings[k] = lastScan.listings[k];
+}
+
+void VandrelEditor_c::refreshLibrary(Tool::Search::ContentScan_c::Kind_t kind) {
+    using Scan = Tool::Search::ContentScan_c;
+    if (!engine || kind < 0 || kind >= Scan::Kinds)
+        return;
+    Tool::Search::ScanLibraries_t libraries{padEngine,     loopEngine,    kitEngine,
+                                            padCachePath, loopCachePath, kitCachePath};
+    const Tool::Disk::Path_c folder = kind == Scan::Pads    ? engine->getPadFolder()
+                                      : kind == Scan::Loops ? engine->getLoopFolder()
+                                                            : engine->getKitFolder();
+    if (Scan::refresh(kind, libraries, libraryListings[kind], folder))
+        initializeHelpers();
 }
 
 void VandrelEditor_c::initializeHelpers() {
