@@ -5,6 +5,8 @@
 #include "engine/Vandrel_c.h"
 #include "library/HelperValues.h"
 
+#include <limits>
+
 void VandrelEditor_c::contentScan() {
     if (!engine)
         return;
@@ -26,6 +28,18 @@ void VandrelEditor_c::refreshLibrary(Tool::Search::ContentScan_c::Kind_t kind) {
                                                             : engine->getKitFolder();
     if (Scan::refresh(kind, libraries, libraryListings[kind], folder))
         initializeHelpers();
+}
+
+void VandrelEditor_c::takeLibrariesAsListedForTests() {
+    if (!engine)
+        return;
+    const Tool::Disk::Path_c folders[] = {engine->getPadFolder(), engine->getLoopFolder(), engine->getKitFolder()};
+    for (int k = 0; k < Tool::Search::ContentScan_c::Kinds; ++k) {
+        libraryListings[k].known = true;
+        libraryListings[k].stamp = Tool::Disk::folderStamp(folders[k]);
+        // Listed later than any file or folder time: nothing is newer.
+        libraryListings[k].listedAtNs = std::numeric_limits<int64_t>::max() / 2;
+    }
 }
 
 void VandrelEditor_c::initializeHelpers() {

@@ -235,6 +235,10 @@ public:
     // process saved or removed there); the search helpers follow a change.
     // Every search, reset and kit step runs it first.
     void refreshLibrary(Tool::Search::ContentScan_c::Kind_t kind);
+    // Tests only: the pad, loop and kit libraries as they stand are taken
+    // as their folders' listing, with no change since; records of files not
+    // on disk stay until a folder changes.
+    void takeLibrariesAsListedForTests();
 
     // ---- Queries ----
     // A page picture taken at the first open; null before it and for ids
