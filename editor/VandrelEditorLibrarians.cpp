@@ -779,15 +779,18 @@ void VandrelEditor_c::setMidiSearchData(const Search::LibrarianMidiCriteria_c& c
 // ---------------------------------------------------------------- searches
 
 void VandrelEditor_c::performPadSearch(int pad, bool reset) {
+    refreshLibrary(Search::ContentScan_c::Pads);
     showSearch<PadFields>(engine, padList.view, padEngine, pad, reset, AsTheFieldsStand);
 }
 
 void VandrelEditor_c::performLoopSearch(int loop, bool reset) {
+    refreshLibrary(Search::ContentScan_c::Loops);
     showSearch<LoopFields>(engine, loopList.view, loopEngine, loop, reset, AsTheFieldsStand);
 }
 
 // The kit and groove searches always start the list at its top.
 void VandrelEditor_c::performKitSearch() {
+    refreshLibrary(Search::ContentScan_c::Kits);
     showSearch<KitFields>(engine, kitList.view, kitEngine, 0, true, AsTheFieldsStand);
 }
 
@@ -795,13 +798,20 @@ void VandrelEditor_c::performMidiSearch() {
     showSearch<MidiFields>(engine, midiList.view, midiEngine, 0, true, AsTheFieldsStand);
 }
 
-void VandrelEditor_c::resetPadSearch(int pad) { showSearch<PadFields>(engine, padList.view, padEngine, pad, true, Fresh); }
+void VandrelEditor_c::resetPadSearch(int pad) {
+    refreshLibrary(Search::ContentScan_c::Pads);
+    showSearch<PadFields>(engine, padList.view, padEngine, pad, true, Fresh);
+}
 
 void VandrelEditor_c::resetLoopSearch(int loop) {
+    refreshLibrary(Search::ContentScan_c::Loops);
     showSearch<LoopFields>(engine, loopList.view, loopEngine, loop, true, Fresh);
 }
 
-void VandrelEditor_c::resetKitSearch() { showSearch<KitFields>(engine, kitList.view, kitEngine, 0, true, Fresh); }
+void VandrelEditor_c::resetKitSearch() {
+    refreshLibrary(Search::ContentScan_c::Kits);
+    showSearch<KitFields>(engine, kitList.view, kitEngine, 0, true, Fresh);
+}
 
 void VandrelEditor_c::resetMidiSearch() { showSearch<MidiFields>(engine, midiList.view, midiEngine, 0, true, Fresh); }
 
@@ -914,11 +924,11 @@ int neighbour(const Results& results, bool next, Matches matches) {
 void VandrelEditor_c::loadNeighbourKit(const Path_c& current, bool next) {
     if (!engine)
         return;
-    // The slot's result for the library as it now stands: saves through
-    // any instance since its search are taken in and the list shows the
-    // new result. The copy is a shared list that later additions do not
-    // move.
-    kitEngine.updateInputData();
+    // The slot's result for the library as it now stands: what any
+    // instance or process saved or removed since its search is taken in and
+    // the list shows the new result. The copy is a shared list that later
+    // additions do not move.
+    refreshLibrary(Search::ContentScan_c::Kits);
     const bool searchedAgain = !kitEngine.getSlot(0).valid;
     const auto results = kitEngine.performSearch(0);
     if (searchedAgain && isWindowOpen() && kitList.view)
@@ -1151,6 +1161,8 @@ void VandrelEditor_c::saveKit(const Path_c& path) {
 void VandrelEditor_c::showFirstSearches() {
     if (!engine)
         return;
+    for (int k = 0; k < Search::ContentScan_c::Kinds; ++k)
+        refreshLibrary(static_cast<Search::ContentScan_c::Kind_t>(k));
     if (kitList.view)
         kitList.view->setData(0, kitEngine.performSearch(0), false);
     if (midiList.view)

@@ -230,6 +230,15 @@ public:
     // Fills the six search helpers with the values the pad, loop and kit
     // libraries hold.
     void initializeHelpers();
+    // Brings the kind's library up to date with its folder when the folder
+    // changed since it was last listed for this editor (what any instance or
+    // process saved or removed there); the search helpers follow a change.
+    // Every search, reset and kit step runs it first.
+    void refreshLibrary(Tool::Search::ContentScan_c::Kind_t kind);
+    // Tests only: the pad, loop and kit libraries as they stand are taken
+    // as their folders' listing, with no change since; records of files not
+    // on disk stay until a folder changes.
+    void takeLibrariesAsListedForTests();
 
     // ---- Queries ----
     // A page picture taken at the first open; null before it and for ids
@@ -428,6 +437,8 @@ protected:
 
     // What the last content scan of this editor did.
     Tool::Search::ScanSummary_t lastScan;
+    // Where the pad, loop and kit libraries stand with their folders.
+    Tool::Search::FolderListing_t libraryListings[Tool::Search::ContentScan_c::Kinds];
 
     // The setup page's label of the external sample editor: made once by
     // the setup page, kept across closes (only taken out of its frame) and

@@ -213,7 +213,8 @@ void Vandrel_c::open() {
     const std::vector<Tool::Disk::Path_c>& searched = sampleMemory.getSearchPaths();
     if (std::find(searched.begin(), searched.end(), getMainDataFolder()) == searched.end())
         sampleMemory.addSearchPath(getMainDataFolder());
-    installFactoryKits();
+    if (!flags.metadataOnly)
+        installFactoryKits();
 
     // The content scan reads the library; loading samples meanwhile would
     // only slow it down.

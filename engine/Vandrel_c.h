@@ -80,6 +80,9 @@ struct VandrelLoadFlags_t {
     bool loadInProgress = false;
     // Up while the host restores the whole state (bank form).
     bool hostRestore = false;
+    // Set before the open of an engine made only to read library files'
+    // metadata: its open installs no factory kits.
+    bool metadataOnly = false;
 };
 
 // Values of one instance that the editor-side operations keep between

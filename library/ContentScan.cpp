@@ -12,6 +12,8 @@
 #include "samples/WaveSlicer_c.h"
 
 #include <cerrno>
+#include <memory>
+#include <new>
 
 namespace Tool::Search {
 
@@ -19,6 +21,7 @@ using Tool::Disk::Path_c;
 
 Lock_c ContentScan_c::ScanLock;
 bool ContentScan_c::ScanAlreadyDone = false;
+FolderListing_t ContentScan_c::FirstListings[ContentScan_c::Kinds];
 std::atomic<bool> ContentScan_c::CanSavePads{false};
 std::atomic<bool> ContentScan_c::CanSaveLoops{false};
 std::atomic<bool> ContentScan_c::CanSaveKits{false};
@@ -41,7 +44,111 @@ struct KindScan_t {
     CacheReadReport_c cacheRead;
     bool folderUsable = false;  // the folder exists as a folder (or was made)
     bool listed = false;        // and its listing is what it holds
+    FolderListing_t where;      // taken before the listing
 };
+
+// The host of a refresh's engine: it tells its version and answers
+// nothing else, so the engine asks the real host for nothing.
+VstIntPtr readerHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    constexpr VstIntPtr HostVersion = 2400;
+    return opcode == audioMasterVersion ? HostVersion : 0;
+}
+
+// An engine of a refresh's own, opened as the scan runs the loads: no
+// sample loaded, its messages kept (and dropped), no program lists, no
+// factory kits installed. Its folders are the live engine's.
+class MetadataReader_c {
+public:
+    MetadataReader_c() : engine(new (std::nothrow) Vandrel_c(&readerHost, VandrelLayoutVST)) {
+        if (!engine)
+            return;
+        engine->loadFlags().metadataOnly = true;
+        engine->open();
+        engine->getSampleMemory().setFlagLoadEnabled(false);
+        engine->loadFlags().libraryScan = true;
+        engine->setProgramListsOff(true);
+    }
+    ~MetadataReader_c() {
+        if (engine)
+            engine->close();
+    }
+    MetadataReader_c(const MetadataReader_c&) = delete;
+    MetadataReader_c& operator=(const MetadataReader_c&) = delete;
+
+    // The engine, when it was made and its kind's folder is `folder`.
+    Vandrel_c* readerFor(ContentScan_c::Kind_t kind, const Path_c& folder) {
+        if (!engine)
+            return nullptr;
+        const Path_c own = kind == ContentScan_c::Pads    ? engine->getPadFolder()
+                           : kind == ContentScan_c::Loops ? engine->getLoopFolder()
+                                                          : engine->getKitFolder();
+        return Tool::Disk::isSameFile(own, folder) ? engine.get() : nullptr;
+    }
+
+private:
+    std::unique_ptr<Vandrel_c> engine;
+};
+
+// True when the listing taken at `listing` may not tell a change made
+// within the file system's time steps of it.
+bool racy(const FolderListing_t& listing) {
+    const int64_t since = listing.listedAtNs - ContentScan_c::RacyMarginNs;
+    return listing.stamp.modifiedNs >= since || listing.stamp.changedNs >= since;
+}
+
+// One kind's refresh (ContentScan_c::refresh).
+template <class Item, class Engine, class Fetch>
+bool refreshKind(Engine& library, ContentScan_c::Kind_t kind, FolderListing_t& listing, const Path_c& folder,
+                 Fetch fetch) {
+    library.updateInputData();
+    const Tool::Disk::FolderStamp_t stamp = Tool::Disk::folderStamp(folder);
+    // Without a folder the library stays as it is: saves have nowhere to go.
+    if (!stamp.valid || (listing.known && stamp == listing.stamp && !racy(listing)))
+        return false;
+    const int64_t listedAt = Tool::Disk::wallClockNs();
+    ScanSet_t disk;
+    const Tool::Disk::ScanListing_t listed = Tool::Disk::listFilesWithExt4Scan(
+        folder, Tool::Disk::Extension_c(ContentScan_c::Extension[kind]), disk, ContentScan_c::ListingLimit[kind]);
+    if (!listed.opened)
+        return false;
+    // Files changed since the last listing (a file saved over another is
+    // renamed into the folder: its status change time is the save's).
+    ScanSet_t stale;
+    if (listing.known) {
+        const int64_t since = listing.listedAtNs - ContentScan_c::RacyMarginNs;
+        for (const Tool::Disk::Path4Scan_c& file : disk)
+            if (Tool::Disk::fileChangedNs(folder / file) >= since)
+                stale.insert(file);
+    }
+    // A record of a file directly in the folder that the limit left out.
+    const auto stillThere = [&](const Path_c& path) {
+        return listed.leftOut != 0 && !path.empty() && path.getLeaf() == path &&
+               Tool::Disk::fileChangedNs(folder / path) >= 0;
+    };
+    ScanSet_t fresh;
+    const CompareResult_c compared = library.refreshInput(disk, stale, stillThere, fresh);
+    bool added = false;
+    if (!fresh.empty()) {
+        MetadataReader_c reader;
+        Vandrel_c* engine = reader.readerFor(kind, folder);
+        // Without an engine to read them the new files wait for the next
+        // refresh: the listing is not taken as done.
+        if (engine == nullptr)
+            return compared.removed != 0;
+        Item item;
+        for (const Tool::Disk::Path4Scan_c& file : fresh) {
+            if (fetch(*engine, file, item)) {
+                library.addInputItem(item, true);
+                added = true;
+            }
+            engine->takeScanMessages();
+        }
+    }
+    listing.known = true;
+    listing.stamp = stamp;
+    listing.listedAtNs = listedAt;
+    return compared.removed != 0 || added;
+}
 
 // The first thing the engine said since it was last asked.
 std::string firstTold(Vandrel_c& engine) {
@@ -96,8 +203,23 @@ bool ContentScan_c::canSave(Kind_t kind) { return saveFlag(kind).load(); }
 void ContentScan_c::resetProcessStateForTests() {
     LockGuard_c guard(ScanLock);
     ScanAlreadyDone = false;
-    for (int k = 0; k < Kinds; ++k)
+    for (int k = 0; k < Kinds; ++k) {
         saveFlag(static_cast<Kind_t>(k)).store(false);
+        FirstListings[k] = FolderListing_t();
+    }
+}
+
+bool ContentScan_c::refresh(Kind_t kind, ScanLibraries_t& libraries, FolderListing_t& listing, const Path_c& folder) {
+    switch (kind) {
+    case Pads:
+        return refreshKind<LibrarianPadItem_c>(libraries.pads, Pads, listing, folder, fetchPadMetadata);
+    case Loops:
+        return refreshKind<LibrarianLoopItem_c>(libraries.loops, Loops, listing, folder, fetchLoopMetadata);
+    case Kits:
+        return refreshKind<LibrarianKitItem_c>(libraries.kits, Kits, listing, folder, fetchKitMetadata);
+    default:
+        return false;
+    }
 }
 
 std::string ContentScan_c::folderMessage(const char* kindWord, const Path_c& folder) {
@@ -227,6 +349,8 @@ ScanSummary_t ContentScan_c::scan(Vandrel_c& engine, ScanLibraries_t& libraries,
         libraries.pads.readInputFromDisk(libraries.padCachePath);
         libraries.loops.readInputFromDisk(libraries.loopCachePath);
         libraries.kits.readInputFromDisk(libraries.kitCachePath);
+        for (int k = 0; k < Kinds; ++k)
+            summary.listings[k] = FirstListings[k];
         return summary;
     }
     summary.diskScan = true;
@@ -235,9 +359,12 @@ ScanSummary_t ContentScan_c::scan(Vandrel_c& engine, ScanLibraries_t& libraries,
     const Path_c* caches[Kinds] = {&libraries.padCachePath, &libraries.loopCachePath, &libraries.kitCachePath};
     KindScan_t kinds[Kinds];
     // Listed before the folder check: a folder the check makes lists empty.
-    for (int k = 0; k < Kinds; ++k)
+    for (int k = 0; k < Kinds; ++k) {
+        kinds[k].where.stamp = Tool::Disk::folderStamp(folders[k]);
+        kinds[k].where.listedAtNs = Tool::Disk::wallClockNs();
         kinds[k].listing = Tool::Disk::listFilesWithExt4Scan(folders[k], Tool::Disk::Extension_c(Extension[k]),
                                                              kinds[k].disk, ListingLimit[k]);
+    }
     for (int k = 0; k < Kinds; ++k) {
         KindScan_t& kind = kinds[k];
         kind.folderUsable = checkPathExistenceOrCreate(KindWord[k], folders[k], report);
@@ -301,6 +428,12 @@ ScanSummary_t ContentScan_c::scan(Vandrel_c& engine, ScanLibraries_t& libraries,
     write(libraries.pads, Pads);
     write(libraries.loops, Loops);
     write(libraries.kits, Kits);
+    // A folder the scan could not list is listed by the first refresh.
+    for (int k = 0; k < Kinds; ++k) {
+        kinds[k].where.known = kinds[k].listed && kinds[k].listing.opened;
+        FirstListings[k] = kinds[k].where;
+        summary.listings[k] = kinds[k].where;
+    }
     ScanAlreadyDone = true;
     return summary;
 }

@@ -7,6 +7,14 @@
 // the records of files that are gone and rewrites the caches that changed.
 // Every later scan in the process only reads the caches.
 //
+// A search brings an instance's library of a kind up to date with its
+// folder (refresh): when the folder's stamp shows that files were added,
+// renamed into it or removed since it was last listed, it is listed again,
+// the records of files gone or changed since are dropped and the new and
+// changed files read, in an engine of the refresh's own, so that whatever
+// any instance, plug-in file or process saved is found. A folder that did
+// not change costs one status read.
+//
 // The engine's open runs it with sample loading switched off and its
 // library-scan flag up, so the loads read no sample file and the engine's
 // own messages about refused files come to the scan, which tells them once
@@ -18,6 +26,7 @@
 
 #include "base/Lock_c.h"
 #include "base/Path_c.h"
+#include "library/ScanListing.h"
 #include "library/ScanReport.h"
 #include "library/SearchEngine.h"
 
@@ -39,6 +48,15 @@ struct ScanLibraries_t {
     Tool::Disk::Path_c kitCachePath;
 };
 
+// Where an instance's library of one kind stands with its folder: the
+// folder's stamp and the wall clock, both taken just before the folder was
+// last listed for it (by the first scan of the process, or a refresh).
+struct FolderListing_t {
+    bool known = false;  // the folder was listed
+    Tool::Disk::FolderStamp_t stamp;
+    int64_t listedAtNs = 0;
+};
+
 // What one scan did, kind by kind (pads, loops, kits).
 struct ScanSummary_t {
     bool diskScan = false;  // this scan listed the folders (the first in the process)
@@ -46,6 +64,8 @@ struct ScanSummary_t {
     uint32_t fetched[3] = {0, 0, 0};  // new files read and added
     uint32_t refused[3] = {0, 0, 0};  // new files the engine refused
     bool cacheWritten[3] = {false, false, false};
+    // Where the libraries filled stand with their folders.
+    FolderListing_t listings[3];
 };
 
 class ContentScan_c {
@@ -66,6 +86,9 @@ public:
     // scan; the library saves of a kind whose flag is false do nothing.
     static Lock_c ScanLock;
     static bool ScanAlreadyDone;
+    // Where the first scan listed each folder: the later scans' libraries,
+    // read from the caches it left, stand there.
+    static FolderListing_t FirstListings[Kinds];
     static std::atomic<bool> CanSavePads;
     static std::atomic<bool> CanSaveLoops;
     static std::atomic<bool> CanSaveKits;
@@ -81,6 +104,22 @@ public:
     // first scan of the process, from the caches in every later one.
     // Everything to tell goes into `report`; nothing is shown here.
     static ScanSummary_t scan(Vandrel_c& engine, ScanLibraries_t& libraries, ScanReport_c& report);
+
+    // Brings the kind's library up to date with its folder when the folder
+    // changed since `listing` (updated here) was taken; the journal of saves
+    // is taken in first. Of the folder's files the listing's limit and order
+    // apply; a record of a file past the limit stays while the file is
+    // there. Records of unchanged files are kept; new and changed files are
+    // read as the scan reads them, in an engine made for it; files the
+    // engine refuses get no record, without a word (the next start's scan
+    // tells them). True when the library changed. The editor's thread; the
+    // folder is the live engine's folder of the kind.
+    static bool refresh(Kind_t kind, ScanLibraries_t& libraries, FolderListing_t& listing,
+                        const Tool::Disk::Path_c& folder);
+    // How close to a listing a folder's or file's time must be for it not
+    // to be told from the listing's: such a folder is listed again at the
+    // next refresh, such a file read again.
+    static constexpr int64_t RacyMarginNs = 2000000000;
 
     // Read the metadata of a file (its path relative to the kind's folder)
     // by loading it into the engine: true, the record filled, when the

@@ -4,10 +4,22 @@
 
 #include "base/Disk.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <iterator>
+#include <sys/stat.h>
 
 namespace Tool::Disk {
+
+namespace {
+
+template <typename Time>
+int64_t nanoseconds(const Time& t) {
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+} // namespace
 
 bool hasExtension(const std::string& name, const Extension_c& extensions) {
     // The extension as FileList_c takes it: after the last ".".
@@ -73,6 +85,32 @@ ScanListing_t listFilesWithExt4Scan(const Path_c& folder, const Extension_c& ext
     if (!listing.opened)
         listing.error = errno;
     return listing;
+}
+
+FolderStamp_t folderStamp(const Path_c& folder) {
+    FolderStamp_t stamp;
+    struct stat info {};
+    if (folder.empty() || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return stamp;
+    stamp.valid = true;
+    stamp.device = static_cast<uint64_t>(info.st_dev);
+    stamp.inode = static_cast<uint64_t>(info.st_ino);
+    stamp.modifiedNs = nanoseconds(info.st_mtim);
+    stamp.changedNs = nanoseconds(info.st_ctim);
+    return stamp;
+}
+
+int64_t fileChangedNs(const Path_c& file) {
+    struct stat info {};
+    if (file.empty() || ::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return -1;
+    return std::max(nanoseconds(info.st_mtim), nanoseconds(info.st_ctim));
+}
+
+int64_t wallClockNs() {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
 }
 
 } // namespace Tool::Disk

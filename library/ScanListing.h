@@ -14,6 +14,7 @@
 #include "base/Path_c.h"
 #include "library/SearchEngine.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -54,5 +55,25 @@ bool isKeepableName(const std::string& name);
 // kept. No file is opened.
 ScanListing_t listFilesWithExt4Scan(const Path_c& folder, const Extension_c& extensions,
                                     Tool::Search::ScanSet_t& set, int limit);
+
+// What a folder's status says of its entries: a file renamed into it,
+// created or removed changes its times (and a folder put in its place its
+// device and number).
+struct FolderStamp_t {
+    bool valid = false;  // the path is a folder whose status was read
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
+    friend bool operator==(const FolderStamp_t&, const FolderStamp_t&) = default;
+};
+// The folder's stamp (links followed); not valid for anything but a folder.
+FolderStamp_t folderStamp(const Path_c& folder);
+// The latest of the regular file's modification and status change times
+// (a file renamed into a folder changes the latter), in nanoseconds since
+// 1970; -1 for anything but a regular file (a link is not followed).
+int64_t fileChangedNs(const Path_c& file);
+// The wall clock, in nanoseconds since 1970: the clock of the times above.
+int64_t wallClockNs();
 
 } // namespace Tool::Disk

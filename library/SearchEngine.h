@@ -426,6 +426,44 @@ public:
         return result;
     }
 
+    // Brings the input in line with its folder listed anew: a record stays
+    // when its file is listed (case ignored), is not in `stale` (files to be
+    // read again) and is the first record of its path; a record whose file
+    // the listing left out past its limit stays while `stillThere(path)`
+    // says so (the run that saved such a file lists it). The listed files
+    // left without a record go into `fresh`. The records kept keep their
+    // order.
+    template <class StillThere>
+    CompareResult_c refreshInput(const ScanSet_t& disk, const ScanSet_t& stale, StillThere stillThere,
+                                 ScanSet_t& fresh) {
+        fresh.clear();
+        CompareResult_c result;
+        std::vector<ItemRef> kept;
+        std::vector<uint64_t> keptKeys;
+        kept.reserve(input.size());
+        keptKeys.reserve(input.size());
+        std::unordered_set<std::string> keys;
+        for (size_t i = 0; i < input.size(); ++i) {
+            const Tool::Disk::Path4Scan_c key(input[i]->path);
+            const bool listed = disk.count(key) != 0;
+            if ((listed ? stale.count(key) == 0 : stillThere(input[i]->path)) && keys.insert(key.getKey()).second) {
+                kept.push_back(std::move(input[i]));
+                keptKeys.push_back(nameKeys[i]);
+            } else {
+                ++result.removed;
+            }
+        }
+        input.swap(kept);
+        nameKeys.swap(keptKeys);
+        for (const Tool::Disk::Path4Scan_c& listed : disk)
+            if (keys.count(listed.getKey()) == 0)
+                fresh.insert(listed);
+        result.added = static_cast<uint32_t>(fresh.size());
+        if (result.removed != 0)
+            invalidateSlots();
+        return result;
+    }
+
     // The cache file's text of a list: each record's line and "\n".
     static std::string cacheText(const std::vector<ItemRef>& items) {
         std::string text;

@@ -130,6 +130,9 @@ struct LibraryRig {
             grooves.addInputItem(item, true);
         }
         editor.initializeHelpers();
+        // Records of our own, with no files: the searches keep them while
+        // the folders stay as they are.
+        editor.takeLibrariesAsListedForTests();
     }
 
     Vandrel_c& engine() { return rig.engine(); }
@@ -410,6 +413,22 @@ TEST(LibrarianLoads, KitStepsWrapAndIgnoreCase) {
     LibraryRig lib;
     Vandrel_c& e = lib.engine();
     const std::string kits = e.getKitFolder().c_str();
+    // The folder holds the three kits listed and no other while the steps,
+    // which take in what the folder holds, run; the others are put back
+    // for the tests that follow.
+    const std::string aside = kits + "/../kits set aside";
+    std::filesystem::create_directories(aside);
+    for (const auto& entry : std::filesystem::directory_iterator(kits))
+        if (entry.path().extension() == ".QD_V_Kit")
+            std::filesystem::rename(entry.path(), aside + "/" + entry.path().filename().string());
+    const struct PutBack {
+        std::string from, to;
+        ~PutBack() {
+            for (const auto& entry : std::filesystem::directory_iterator(from))
+                std::filesystem::rename(entry.path(), to + "/" + entry.path().filename().string());
+            std::filesystem::remove(from);
+        }
+    } putBack{aside, kits};
     for (const char* name : {"alpha", "Beta", "Gamma"})
         ASSERT_TRUE(e.exportKit(Path_c((kits + "/" + name + ".QD_V_Kit").c_str()), false, false));
     const struct {
