@@ -207,8 +207,11 @@ protected:
         file = std::string(rig.engine->getPadFolder().c_str()) + "/Kick Under Test.QD_V_Pad";
     }
     // The pad saved once, then the file changed by hand: a save that
-    // writes shows.
+    // writes shows. The file of an earlier case is removed first, so this
+    // save asks nothing (a question of its own would still be up, or its
+    // answer due, when the case's own save asks).
     void saveFirst() {
+        std::filesystem::remove(file);
         ASSERT_TRUE(rig.engine->processGUICmd(VandrelCmd::SavePadToLibrary, 0, 0, nullptr));
         ASSERT_TRUE(std::filesystem::exists(file));
         std::ofstream(file, std::ios::binary | std::ios::trunc) << Kept;

@@ -67,6 +67,9 @@ struct PerfRig {
             item.path = Path_c((kitName(n) + ".QD_V_Kit").c_str());
             engine.addInputItem(item, true);
         }
+        // Records of our own, with no files: the searches keep them while
+        // the folders stay as they are.
+        editor.takeLibrariesAsListedForTests();
         EXPECT_TRUE(rig.open());
         rig.idle();
         editor.resetKitSearch();
