@@ -1036,7 +1036,8 @@ void saveWhenAllowed(Synth& engine, const SaveKind_t& kind, const Path_c& path, 
 // removal first, then the new record, named after the file written as the
 // scan names it.
 template <class Engine, class Item, class Export, class Fill>
-bool saveIntoLibrary(Engine& library, const Path_c& path, Export&& exportFile, Fill&& fill, Item& item) {
+bool saveIntoLibrary(Engine& library, const SaveKind_t& kind, const Path_c& path, Export&& exportFile, Fill&& fill,
+                     Item& item) {
     // Looked at again as the file is written: the user may have answered
     // long after the save was asked for.
     const std::vector<Path_c> otherCase = filesInOtherCase(path);
@@ -1073,73 +1074,73 @@ bool saveIntoLibrary(Engine& library, const Path_c& path, Export&& exportFile, F
 void VandrelEditor_c::savePad(int pad, const Path_c& path) {
     if (!engine || pad < 0 || pad >= PadSlots)
         return;
-    saveWhenAllowed(*engine, SaveKind_t{Search::ContentScan_c::Pads, PadOverwrite, engine->getPadFolder()}, path,
-                    [this, pad, path] {
-                        Search::LibrarianPadItem_c item;
-                        const bool saved = saveIntoLibrary(
-                            padEngine, path,
-                            [&] {
-                                engine->updatePadAttributes(pad);
-                                return engine->exportPad(pad, path, true, false, false);
-                            },
-                            [&](Search::LibrarianPadItem_c& record) {
-                                Search::ContentScan_c::readPadRecord(*engine, pad, record);
-                            },
-                            item);
-                        if (!saved)
-                            return;
-                        padDescriptionHelper.addValueString(item.description);
-                        padUser1Helper.addValueString(item.user1);
-                        if (padEngine.getSlot(unsigned(pad)).criteria.isPatternEmpty() && isWindowOpen() &&
-                            padList.view)
-                            padList.view->setData(pad, padEngine.performSearch(unsigned(pad)), false);
-                    });
+    const SaveKind_t kind{Search::ContentScan_c::Pads, PadOverwrite, engine->getPadFolder()};
+    saveWhenAllowed(*engine, kind, path, [this, pad, path, kind] {
+        Search::LibrarianPadItem_c item;
+        const bool saved = saveIntoLibrary(
+            padEngine, kind, path,
+            [&] {
+                engine->updatePadAttributes(pad);
+                return engine->exportPad(pad, path, true, false, false);
+            },
+            [&](Search::LibrarianPadItem_c& record) {
+                Search::ContentScan_c::readPadRecord(*engine, pad, record);
+            },
+            item);
+        if (!saved)
+            return;
+        padDescriptionHelper.addValueString(item.description);
+        padUser1Helper.addValueString(item.user1);
+        if (padEngine.getSlot(unsigned(pad)).criteria.isPatternEmpty() && isWindowOpen() &&
+            padList.view)
+            padList.view->setData(pad, padEngine.performSearch(unsigned(pad)), false);
+    });
 }
 
 void VandrelEditor_c::saveLoop(int loop, const Path_c& path) {
     if (!engine || loop < 0 || loop >= LoopSlots)
         return;
-    saveWhenAllowed(*engine, SaveKind_t{Search::ContentScan_c::Loops, LoopOverwrite, engine->getLoopFolder()}, path,
-                    [this, loop, path] {
-                        Search::LibrarianLoopItem_c item;
-                        const bool saved = saveIntoLibrary(
-                            loopEngine, path,
-                            [&] {
-                                engine->updateLoopAttributes(loop);
-                                return engine->exportLoop(loop, path, true, false);
-                            },
-                            [&](Search::LibrarianLoopItem_c& record) {
-                                Search::ContentScan_c::readLoopRecord(*engine, loop, record);
-                            },
-                            item);
-                        if (!saved)
-                            return;
-                        loopDescriptionHelper.addValueString(item.description);
-                        loopUser1Helper.addValueString(item.user1);
-                        if (loopEngine.getSlot(unsigned(loop)).criteria.isPatternEmpty())
-                            updateLoopLibrarian(loop, false);
-                    });
+    const SaveKind_t kind{Search::ContentScan_c::Loops, LoopOverwrite, engine->getLoopFolder()};
+    saveWhenAllowed(*engine, kind, path, [this, loop, path, kind] {
+        Search::LibrarianLoopItem_c item;
+        const bool saved = saveIntoLibrary(
+            loopEngine, kind, path,
+            [&] {
+                engine->updateLoopAttributes(loop);
+                return engine->exportLoop(loop, path, true, false);
+            },
+            [&](Search::LibrarianLoopItem_c& record) {
+                Search::ContentScan_c::readLoopRecord(*engine, loop, record);
+            },
+            item);
+        if (!saved)
+            return;
+        loopDescriptionHelper.addValueString(item.description);
+        loopUser1Helper.addValueString(item.user1);
+        if (loopEngine.getSlot(unsigned(loop)).criteria.isPatternEmpty())
+            updateLoopLibrarian(loop, false);
+    });
 }
 
 void VandrelEditor_c::saveKit(const Path_c& path) {
     if (!engine)
         return;
-    saveWhenAllowed(*engine, SaveKind_t{Search::ContentScan_c::Kits, KitOverwrite, engine->getKitFolder()}, path,
-                    [this, path] {
-                        Search::LibrarianKitItem_c item;
-                        const bool saved = saveIntoLibrary(
-                            kitEngine, path, [&] { return engine->exportKit(path, true, false); },
-                            [&](Search::LibrarianKitItem_c& record) {
-                                Search::ContentScan_c::readKitRecord(*engine, record);
-                            },
-                            item);
-                        if (!saved)
-                            return;
-                        kitStyleHelper.addValueString(item.style);
-                        kitUser1Helper.addValueString(item.user1);
-                        if (kitEngine.getSlot(0).criteria.isPatternEmpty() && isWindowOpen() && kitList.view)
-                            kitList.view->setData(0, kitEngine.performSearch(0), false);
-                    });
+    const SaveKind_t kind{Search::ContentScan_c::Kits, KitOverwrite, engine->getKitFolder()};
+    saveWhenAllowed(*engine, kind, path, [this, path, kind] {
+        Search::LibrarianKitItem_c item;
+        const bool saved = saveIntoLibrary(
+            kitEngine, kind, path, [&] { return engine->exportKit(path, true, false); },
+            [&](Search::LibrarianKitItem_c& record) {
+                Search::ContentScan_c::readKitRecord(*engine, record);
+            },
+            item);
+        if (!saved)
+            return;
+        kitStyleHelper.addValueString(item.style);
+        kitUser1Helper.addValueString(item.user1);
+        if (kitEngine.getSlot(0).criteria.isPatternEmpty() && isWindowOpen() && kitList.view)
+            kitList.view->setData(0, kitEngine.performSearch(0), false);
+    });
 }
 
 // ---------------------------------------------------------------- open
