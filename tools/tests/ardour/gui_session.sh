@@ -30,10 +30,11 @@ ardour_gui_own_display() {
 }
 
 # The plug-in (its bitmaps beside it when the second argument is 1) in a
-# private HOME with a session holding it; sets $work, $plugin, $name and
-# removes $work (and ends Ardour) when the script exits.
+# private HOME with a session holding it; a third argument names a second
+# MIDI track holding another instance, after "Drums". Sets $work, $plugin,
+# $name and removes $work (and ends Ardour) when the script exits.
 ardour_gui_prepare() {
-  local pictures=$2
+  local pictures=$2 second=${3:-}
   plugin=$(realpath "$1")
   work=$(mktemp -d)
   ardour_pid=""
@@ -89,6 +90,11 @@ local audio = ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2)
 local tracks = s:new_midi_track(midi, audio, true, info, nil, nil, 1, "Drums",
                                 ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
 assert(tracks:size() == 1, "no track")
+if "$second" ~= "" then
+  tracks = s:new_midi_track(midi, audio, true, info, nil, nil, 1, "$second",
+                            ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
+  assert(tracks:size() == 1, "no second track")
+end
 s:save_state("", false, false, false, false, false)
 close_session()
 print("session made")
