@@ -47,6 +47,7 @@ const HelpCase kCommands[] = {
     {QDV_SOURCE_FOLDER "/tools/tests/host_editor.sh", "usage: tools/tests/host_editor.sh"},
     {QDV_SOURCE_FOLDER "/tools/tests/host_editor_qdv.sh", "usage: tools/tests/host_editor_qdv.sh"},
     {QDV_SOURCE_FOLDER "/tools/tests/host_panel_qdv.sh", "usage: tools/tests/host_panel_qdv.sh"},
+    {QDV_SOURCE_FOLDER "/tools/tests/host_question_qdv.sh", "usage: tools/tests/host_question_qdv.sh"},
     {QDV_SOURCE_FOLDER "/tools/tests/host_scan.sh", "usage: tools/tests/host_scan.sh"},
 };
 

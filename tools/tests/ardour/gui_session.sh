@@ -1,8 +1,9 @@
 # Sourced by the Ardour GUI test scripts (host_editor.sh, host_editor_qdv.sh,
-# host_panel_qdv.sh): a real host's GUI showing a plug-in's editor as a
-# user opens it. A private HOME whose Ardour settings show the dummy audio
-# backend, the plug-in described by Ardour's scanner, a session made by
-# Ardour's Lua interpreter with a MIDI track "Drums" holding the plug-in;
+# host_panel_qdv.sh, host_question_qdv.sh): a real host's GUI showing a
+# plug-in's editor as a user opens it. A private HOME whose Ardour settings
+# show the dummy audio backend, the plug-in described by Ardour's scanner, a
+# session made by Ardour's Lua interpreter with a MIDI track "Drums" holding
+# the plug-in;
 # Ardour opened on the session, its device warning and audio set-up
 # answered (None (Dummy), Start), the mixer shown and the plug-in
 # double-clicked in the strip.
@@ -29,10 +30,11 @@ ardour_gui_own_display() {
 }
 
 # The plug-in (its bitmaps beside it when the second argument is 1) in a
-# private HOME with a session holding it; sets $work, $plugin, $name and
-# removes $work (and ends Ardour) when the script exits.
+# private HOME with a session holding it; a third argument names a second
+# MIDI track holding another instance, after "Drums". Sets $work, $plugin,
+# $name and removes $work (and ends Ardour) when the script exits.
 ardour_gui_prepare() {
-  local pictures=$2
+  local pictures=$2 second=${3:-}
   plugin=$(realpath "$1")
   work=$(mktemp -d)
   ardour_pid=""
@@ -88,6 +90,11 @@ local audio = ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2)
 local tracks = s:new_midi_track(midi, audio, true, info, nil, nil, 1, "Drums",
                                 ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
 assert(tracks:size() == 1, "no track")
+if "$second" ~= "" then
+  tracks = s:new_midi_track(midi, audio, true, info, nil, nil, 1, "$second",
+                            ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
+  assert(tracks:size() == 1, "no second track")
+end
 s:save_state("", false, false, false, false, false)
 close_session()
 print("session made")
