@@ -50,10 +50,13 @@ std::string utf8Of(long code) {
     return out;
 }
 
-// The character a key types, 0 for none.
+// The character a key types (its Unicode code point), 0 for none.
 long typedCharacter(const VstKeyCode& key) {
-    if (key.character >= 32 && key.character != 127)
-        return key.character;
+    const long c = key.character;
+    const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+    const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+    if (!control && !surrogate && c <= 0x10FFFF)
+        return c;
     switch (key.virt) {
     case VKEY_SPACE: return ' ';
     case VKEY_NUMPAD0: case VKEY_NUMPAD1: case VKEY_NUMPAD2: case VKEY_NUMPAD3: case VKEY_NUMPAD4:

@@ -9,7 +9,9 @@
 // fitted (TextFit.h); while it is edited it is drawn as typed, scrolled so
 // the caret and the characters beside it stay inside the field.
 //
-// Text is UTF-8; a key's Latin-1 character is stored as UTF-8.
+// Text is UTF-8: a key's character (its Unicode code point) is stored as
+// UTF-8, and Backspace, Delete and the caret keys take a character of
+// several bytes whole.
 
 #include "platform/gui/CParamDisplay.h"
 
