@@ -137,7 +137,9 @@ float Vandrel_c::processGUICmdSec(int command, int instrument, int value, void* 
         }
         return CommandTaken;
     case VandrelCmd::ClearPads:
-        if (OsLib_c::askUser(ClearPadsTitle, ClearPadsText))
+        // askUser leads with its second text: "Clear Pads" is the heading,
+        // the question the text beneath it.
+        if (OsLib_c::askUser(ClearPadsText, ClearPadsTitle))
             clearKit();
         return CommandTaken;
     case VandrelCmd::ForgetGrooveFile:
