@@ -1,7 +1,6 @@
 #include "base/String_c.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace Kel {
 
@@ -142,26 +141,6 @@ String_c operator+(const String_c& a, double value) {
     char buf[400];
     std::snprintf(buf, sizeof buf, "%f", value);
     return a + static_cast<const char*>(buf);
-}
-
-size_t utf8CutLength(const char* text, size_t length, size_t limit) {
-    if (text == nullptr || length <= limit)
-        return text == nullptr ? 0 : length;
-    constexpr size_t LongestContinuation = 3;
-    size_t n = limit;
-    for (size_t back = 0; back < LongestContinuation && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80;
-         ++back)
-        --n;
-    return (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80 ? limit : n;
-}
-
-void copyUtf8Bounded(char* buffer, size_t size, const char* text) {
-    if (buffer == nullptr || size == 0)
-        return;
-    const char* t = text != nullptr ? text : "";
-    const size_t n = utf8CutLength(t, std::strlen(t), size - 1);
-    std::memcpy(buffer, t, n);
-    buffer[n] = 0;
 }
 
 } // namespace Kel

@@ -52,15 +52,6 @@ public:
     bool isUTF8Compliant() const;
 };
 
-// How many bytes of a text of `length` bytes fit into `limit` without
-// cutting a UTF-8 character in two: `length` when all fit, else `limit`
-// moved back to the start of the character it would cut. A text that is no
-// UTF-8 moves back at most three bytes.
-size_t utf8CutLength(const char* text, size_t length, size_t limit);
-// Copies the text into a buffer of `size` bytes (at least one), cut as
-// above and terminated.
-void copyUtf8Bounded(char* buffer, size_t size, const char* text);
-
 // Lower-cases one byte taken as a signed character: only A to Z change.
 inline char lowerByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 

@@ -1,6 +1,6 @@
 #include "Source/Synth/Parameter_c.h"
 
-#include "base/String_c.h"
+#include "base/Utf8Cut.h"
 
 #include <algorithm>
 #include <array>

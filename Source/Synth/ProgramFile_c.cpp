@@ -1,7 +1,7 @@
 #include "Source/Synth/ProgramFile_c.h"
 
 #include "Source/Synth/SafeFile.h"
-#include "base/String_c.h"
+#include "base/Utf8Cut.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -9,7 +9,7 @@
 #include "Source/Synth/SynthEditor_i.h"
 #include "Source/Synth/Tone_c.h"
 #include "base/OsLib_c.h"
-#include "base/String_c.h"
+#include "base/Utf8Cut.h"
 #include "base/Utilities.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "Source/Synth/Synth.h"
 #include "Source/Synth/SynthEditor_i.h"
 #include "base/OsLib_c.h"
-#include "base/String_c.h"
+#include "base/Utf8Cut.h"
 
 #include <algorithm>
 #include <cmath>

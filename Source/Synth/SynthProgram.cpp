@@ -14,7 +14,7 @@
 #include "base/Disk.h"
 #include "base/FileDialog_c.h"
 #include "base/OsLib_c.h"
-#include "base/String_c.h"
+#include "base/Utf8Cut.h"
 #include "base/Utilities.h"
 
 #include <algorithm>
