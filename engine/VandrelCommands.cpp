@@ -142,7 +142,9 @@ float Vandrel_c::processGUICmdSec(int command, int instrument, int value, void* 
         });
         return CommandTaken;
     case VandrelCmd::ClearPads:
-        askQuestion(ClearPadsTitle, ClearPadsText, [this](bool yes) {
+        // A question leads with its second text: "Clear Pads" is the
+        // heading, the question the text beneath it.
+        askQuestion(ClearPadsText, ClearPadsTitle, [this](bool yes) {
             if (yes)
                 clearKit();
         });

@@ -267,6 +267,9 @@ void Vandrel_c::clearKit() {
         mapGM();
     releaseDirectoryCallbacks();
     setEditIns(0);
+    // The pads' display texts show the cleared pads' levels, as after a
+    // kit load; the editor and a state saved now hold those texts.
+    setGlobalDisplayTo(VandrelId::KitLoadedDisplay);
     updateEditor();
 }
 

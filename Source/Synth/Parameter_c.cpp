@@ -1,5 +1,7 @@
 #include "Source/Synth/Parameter_c.h"
 
+#include "base/Utf8Cut.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -71,7 +73,8 @@ char* duplicateText(const char* text) {
 void copyBounded(char* buffer, int size, const char* text, size_t length) {
     if (buffer == nullptr || size <= 0)
         return;
-    const size_t n = std::min(length, static_cast<size_t>(size - 1));
+    // Never half a character: the cut falls before one that does not fit.
+    const size_t n = Kel::utf8CutLength(text, length, static_cast<size_t>(size - 1));
     if (n > 0)
         std::memcpy(buffer, text, n);
     buffer[n] = 0;

@@ -1,6 +1,7 @@
 #include "Source/Synth/ProgramFile_c.h"
 
 #include "Source/Synth/SafeFile.h"
+#include "base/Utf8Cut.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -101,7 +102,7 @@ std::vector<uint8_t> ProgramFile_c::build(int identifier, const char* name, cons
     writeBigEndian(h + 20, 1);
     writeBigEndian(h + 24, 1);
     if (name != nullptr)
-        std::memcpy(h + 28, name, std::min<size_t>(std::strlen(name), NameBytes - 1));
+        std::memcpy(h + 28, name, Kel::utf8CutLength(name, std::strlen(name), NameBytes - 1));
     writeBigEndian(h + kChunkSizeOffset, size);
     if (size > 0 && chunk != nullptr)
         std::memcpy(h + HeaderBytes, chunk, static_cast<size_t>(size));

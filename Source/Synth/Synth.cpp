@@ -9,6 +9,7 @@
 #include "Source/Synth/SynthEditor_i.h"
 #include "Source/Synth/Tone_c.h"
 #include "base/OsLib_c.h"
+#include "base/Utf8Cut.h"
 #include "base/Utilities.h"
 
 #include <algorithm>
@@ -28,11 +29,9 @@ namespace {
 
 constexpr const char* kVendor = "Kelvara";
 
-// Copies text into a host text field of `size` bytes.
-void copyText(char* out, const char* text, size_t size) {
-    std::strncpy(out, text ? text : "", size - 1);
-    out[size - 1] = 0;
-}
+// Copies text into a host text field of `size` bytes, never half a
+// character.
+void copyText(char* out, const char* text, size_t size) { Kel::copyUtf8Bounded(out, size, text); }
 
 bool startsWith(const char* text, const char* start) {
     return std::strncmp(text, start, std::strlen(start)) == 0;

@@ -9,6 +9,7 @@
 #include "Source/Synth/Synth.h"
 #include "Source/Synth/SynthEditor_i.h"
 #include "base/OsLib_c.h"
+#include "base/Utf8Cut.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,7 @@ constexpr double kOctavesPerPitchUnit = 4.0;
 void copyHostText(char* out, const char* text) {
     if (out == nullptr)
         return;
-    std::snprintf(out, kHostText, "%s", text != nullptr ? text : "");
+    Kel::copyUtf8Bounded(out, kHostText, text);
 }
 
 // What an id resolves to.

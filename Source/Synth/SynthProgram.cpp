@@ -14,6 +14,7 @@
 #include "base/Disk.h"
 #include "base/FileDialog_c.h"
 #include "base/OsLib_c.h"
+#include "base/Utf8Cut.h"
 #include "base/Utilities.h"
 
 #include <algorithm>
@@ -105,13 +106,13 @@ bool Synth::getProgramNameIndexed(VstInt32, VstInt32 index, char* text) {
         Busy_c busy(guiBusy);
         loadStartupPatches();
     }
-    // The host's buffer holds kVstMaxProgNameLen bytes.
+    // The host's buffer holds kVstMaxProgNameLen bytes: a longer name is
+    // cut before the character that does not fit.
     const Kel::String_c* name = nullptr;
     if (programLists && editIns >= 0 && editIns < instrumentCount)
         name = &programLists[editIns].programs.getFilenameDisplay(static_cast<unsigned>(index));
     const char* shown = name != nullptr && !name->empty() ? name->c_str() : "unknown";
-    std::strncpy(text, shown, kVstMaxProgNameLen - 1);
-    text[kVstMaxProgNameLen - 1] = 0;
+    Kel::copyUtf8Bounded(text, kVstMaxProgNameLen, shown);
     return true;
 }
 

@@ -827,8 +827,9 @@ std::string grooveFile() {
     return file + track;
 }
 
-// Clear pads and clear groove ask first; "No" changes nothing, "Yes"
-// clears.
+// Clear pads and clear groove ask first, the question under its heading;
+// "No" changes nothing, "Yes" clears, and the pads' strips then show the
+// cleared pads' levels.
 TEST(ProductEditor, ClearPadsAndClearGrooveChangeNothingWhenAnsweredNo) {
     ProductEditorRig rig;
     qdvtest::TempDir dir;
@@ -858,7 +859,8 @@ TEST(ProductEditor, ClearPadsAndClearGrooveChangeNothingWhenAnsweredNo) {
     rig.rig.responder.clear();
     press(5214, "No");
     ASSERT_FALSE(rig.rig.responder.messages().empty());
-    EXPECT_EQ(rig.rig.responder.messages().back().text, "Clear Pads");
+    EXPECT_EQ(rig.rig.responder.messages().back().heading, "Clear Pads");
+    EXPECT_EQ(rig.rig.responder.messages().back().text, "Do you want to unload all pads ?");
     EXPECT_EQ(text(VandrelId::PadName), kick);
     press(5213, "No");
     EXPECT_EQ(rig.rig.responder.messages().back().text, "Clear Groove");
@@ -869,6 +871,13 @@ TEST(ProductEditor, ClearPadsAndClearGrooveChangeNothingWhenAnsweredNo) {
     EXPECT_NE(text(VandrelId::GrooveFilename), groove);
     press(5214, "Yes");
     EXPECT_NE(text(VandrelId::PadName), kick);
+    // The strips show the cleared pads' levels, not the old kit's.
+    for (int pad = 0; pad < Vandrel_c::Pads; ++pad) {
+        auto* strip = dynamic_cast<CTextEdit*>(rig.editor->getEditRecord(VandrelId::PadGlobalDisplay + pad).kitControl);
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(std::string(strip->getText()), text(VandrelId::padStrip(pad, VandrelId::PadLevelRow)) + " dB")
+            << "pad " << pad;
+    }
     rig.close();
 }
 

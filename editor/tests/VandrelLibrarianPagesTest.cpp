@@ -579,6 +579,32 @@ TEST(LibrarianSaves, ASaveCommandOfAPadNamedWithASlashLeavesOneItem) {
     EXPECT_EQ(countIn(lib.editor.getPadEngine(), "a/b"), 0u);
 }
 
+// A pad's NAME and DESCRIPTION typed in any script are kept as typed: the
+// file is named with the name, and the library's record (here and in
+// another instance, read from its cache) holds both texts whole.
+TEST(LibrarianSaves, NamesAndDescriptionsInAnyScriptAreKeptAsTyped) {
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    const int edited = e.getEditIns();
+    const std::string name = "A\xE2\x82\xAC" "5 \xD0\x96\xD1\x83\xD0\xBA \xCE\xA9mega \xC3\xA9";
+    const std::string description = "\xF0\x9D\x84\x9E Glocken \xE2\x99\xAA \xD7\x90";
+    lib.pads().setParaString(edited, VandrelGloIns_c::pPrgName, Kel::String_c(name));
+    lib.pads().setParaString(edited, VandrelGloIns_c::pDescription, Kel::String_c(description));
+    e.processGUICmd(VandrelCmd::SavePadToLibrary, -1, 0, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(padFile(e, name + ".QD_V_Pad")));
+    PadEngine_c other(VandrelEditor_c::PadSlots);
+    for (PadEngine_c* library : {&lib.editor.getPadEngine(), &other}) {
+        library->updateInputData();
+        size_t found = 0;
+        for (const auto& item : library->getInput())
+            if (std::string(item->name) == name) {
+                ++found;
+                EXPECT_EQ(std::string(item->description), description);
+            }
+        EXPECT_EQ(found, 1u);
+    }
+}
+
 TEST(LibrarianSaves, AFailedExportChangesNeitherLibraryNorJournal) {
     LibraryRig lib;
     Vandrel_c& e = lib.engine();

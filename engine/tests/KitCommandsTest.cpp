@@ -80,8 +80,8 @@ TEST_F(KitCommands, ClearPadsAsksFirstAndNoKeepsThePads) {
     responder().pressButton("No");
     EXPECT_TRUE(command(VandrelCmd::ClearPads));
     ASSERT_EQ(responder().messages().size(), 1u);
-    EXPECT_EQ(responder().messages()[0].heading, "Do you want to unload all pads ?");
-    EXPECT_EQ(responder().messages()[0].text, "Clear Pads");
+    EXPECT_EQ(responder().messages()[0].heading, "Clear Pads");
+    EXPECT_EQ(responder().messages()[0].text, "Do you want to unload all pads ?");
     for (const int pad : {0, 12, 47})
         EXPECT_TRUE(loaded(pad, 0)) << pad;
 
@@ -92,6 +92,52 @@ TEST_F(KitCommands, ClearPadsAsksFirstAndNoKeepsThePads) {
     Kel::String_c name;
     engine().getKitSet().getParaString(0, KitGlo_c::pKitName, &name);
     EXPECT_EQ(std::string(name), "Unloaded");
+}
+
+// After the pads are cleared their strips' display texts show the cleared
+// pads' levels, not the old kit's, and so does a state saved then.
+TEST_F(KitCommands, ClearedPadsShowTheirLevelsAndAStateSavedThenKeepsThem) {
+    Vandrel_c& e = engine();
+    auto stripText = [&](int pad) {
+        Kel::String_c t;
+        e.getParaDispStr(VandrelId::PadGlobalDisplay + pad, t);
+        return std::string(t);
+    };
+    auto levelText = [&](int pad) {
+        Kel::String_c value;
+        e.getParaDispStr(VandrelId::padStrip(pad, VandrelId::PadLevelRow), value);
+        return std::string(value) + " dB";
+    };
+    // An old kit's levels, shown on every strip by a change of one of them.
+    const int pads[] = {0, 5, 17, 47};
+    const float levels[] = {0.2f, 0.45f, 0.6f, 0.9f};
+    for (size_t i = 0; i < std::size(pads); ++i)
+        e.setParameterAutomated(VandrelId::padStrip(pads[i], VandrelId::PadLevelRow), levels[i]);
+    std::vector<std::string> old;
+    for (const int pad : pads) {
+        old.push_back(stripText(pad));
+        ASSERT_EQ(old.back(), levelText(pad)) << pad;
+    }
+    ASSERT_NE(old[0], old[1]);
+
+    responder().pressButton("Yes");
+    ASSERT_TRUE(command(VandrelCmd::ClearPads));
+    const std::string cleared = levelText(0);
+    for (size_t i = 0; i < std::size(pads); ++i) {
+        EXPECT_EQ(levelText(pads[i]), cleared) << "every pad's level is the initial one";
+        EXPECT_EQ(stripText(pads[i]), cleared) << "pad " << pads[i];
+        EXPECT_NE(cleared, old[i]);
+    }
+    for (int pad = 0; pad < Vandrel_c::Pads; ++pad)
+        EXPECT_EQ(stripText(pad), cleared) << "pad " << pad;
+
+    void* data = nullptr;
+    const int size = e.getChunk(&data, false);
+    ASSERT_GT(size, 0);
+    const std::string state(static_cast<const char*>(data), static_cast<size_t>(size));
+    for (const std::string& text : old)
+        EXPECT_EQ(state.find(text), std::string::npos) << "the saved state keeps the old text " << text;
+    EXPECT_NE(state.find(cleared), std::string::npos);
 }
 
 TEST_F(KitCommands, KitAndPadExportCopySamplesBesideTheFile) {

@@ -66,6 +66,16 @@ TEST_F(NameQuery, ProgramNamesOfEveryInstrument) {
     e.setParaString(VandrelId::PadName + 9, "A Pad Named At Great Length By Its Owner");
     EXPECT_TRUE(e.getProgramNameIndexed(0, 9, text));
     EXPECT_STREQ(text, "A Pad Named At Great Le");  // 23 characters and the zero
+    // A name of two-byte characters is cut before the character that does
+    // not fit, never inside it: eleven of them (22 bytes), not eleven and a
+    // half.
+    const std::string zhe = "\xD0\x96";  // Cyrillic capital zhe
+    std::string cyrillic;
+    for (int n = 0; n < 16; ++n)
+        cyrillic += zhe;
+    e.setParaString(VandrelId::PadName + 10, Kel::String_c(cyrillic));
+    EXPECT_TRUE(e.getProgramNameIndexed(0, 10, text));
+    EXPECT_EQ(std::string(text), cyrillic.substr(0, 22));
 
     for (int index : {-1, 435, 100000})
         EXPECT_FALSE(e.getProgramNameIndexed(0, index, text)) << index;

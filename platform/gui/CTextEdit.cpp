@@ -3,6 +3,7 @@
 #include "platform/gui/CDrawContext.h"
 #include "platform/gui/CFrame.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace VSTGUI {
@@ -49,10 +50,13 @@ std::string utf8Of(long code) {
     return out;
 }
 
-// The character a key types, 0 for none.
+// The character a key types (its Unicode code point), 0 for none.
 long typedCharacter(const VstKeyCode& key) {
-    if (key.character >= 32 && key.character != 127)
-        return key.character;
+    const long c = key.character;
+    const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+    const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+    if (!control && !surrogate && c <= 0x10FFFF)
+        return c;
     switch (key.virt) {
     case VKEY_SPACE: return ' ';
     case VKEY_NUMPAD0: case VKEY_NUMPAD1: case VKEY_NUMPAD2: case VKEY_NUMPAD3: case VKEY_NUMPAD4:
@@ -110,6 +114,7 @@ void CTextEdit::takeFocus() {
     editing = true;
     editText = text;
     caret = editText.size();
+    scroll = 0;
     allSelected = true;
     freshEdit = true;
     setDirty(true);
@@ -205,44 +210,89 @@ long CTextEdit::onKeyDown(VstKeyCode& key) {
     return 1;
 }
 
+bool CTextEdit::scrolls(CDrawContext* context, const std::string& shown) const {
+    return context->getStringWidth(shown.c_str()) + CaretRoom > size.width();
+}
+
 CCoord CTextEdit::textLeft(CDrawContext* context, const std::string& shown) const {
+    if (scrolls(context, shown))
+        return size.left - scroll;
     const CCoord w = context->getStringWidth(shown.c_str());
     switch (horiAlign) {
     case kLeftText: return size.left;
-    case kRightText: return size.right - w;
+    case kRightText: return size.right - CaretRoom - w;  // the caret's column inside
     default: return size.left + (size.width() - w) / 2;
     }
+}
+
+void CTextEdit::followCaret(CDrawContext* context) {
+    if (!scrolls(context, editText)) {
+        scroll = 0;
+        return;
+    }
+    const CCoord room = size.width();
+    auto widthTo = [&](size_t end) { return context->getStringWidth(editText.substr(0, end).c_str()); };
+    // The character before the caret and the one after it stay in view
+    // with the caret; the caret itself first, where the field is narrower
+    // than the three.
+    const CCoord caretAt = widthTo(caret);
+    const CCoord from = widthTo(previousCharacter(editText, caret));
+    const CCoord to = std::max(widthTo(nextCharacter(editText, caret)), caretAt + CaretRoom);
+    if (to - scroll > room)
+        scroll = to - room;
+    if (from < scroll)
+        scroll = from;
+    if (caretAt + CaretRoom - scroll > room)
+        scroll = caretAt + CaretRoom - room;
+    if (caretAt < scroll)
+        scroll = caretAt;
+    // No empty room right of a text wider than the field.
+    scroll = std::clamp<CCoord>(scroll, 0, widthTo(editText.size()) + CaretRoom - room);
 }
 
 void CTextEdit::draw(CDrawContext* context) {
     drawBack(context, getBackground());
     if (editing && !(style & kNoTextStyle)) {
         context->setFont(font, 0, face);
-        const CCoord left = textLeft(context, editText);
         if (placeCaretAt) {
             // The caret goes before the first character whose middle lies
-            // right of the press.
+            // right of the press, measured where the text was shown.
+            const CCoord shownLeft = textLeft(context, editText);
             placeCaretAt = false;
             caret = editText.size();
             for (size_t pos = 0; pos < editText.size(); pos = nextCharacter(editText, pos)) {
                 const size_t next = nextCharacter(editText, pos);
                 const CCoord before = context->getStringWidth(editText.substr(0, pos).c_str());
                 const CCoord after = context->getStringWidth(editText.substr(0, next).c_str());
-                if (left + (before + after) / 2 > pressX) {
+                if (shownLeft + (before + after) / 2 > pressX) {
                     caret = pos;
                     break;
                 }
             }
         }
+        followCaret(context);
+        const CCoord left = textLeft(context, editText);
+        const CCoord width = context->getStringWidth(editText.c_str());
+        // Everything of the edit stays inside the field.
+        CRect kept;
+        context->getClipRect(kept);
+        context->setClipRect(size);
         if (allSelected && !editText.empty()) {
             context->setFillColor(SelectionColour);
-            context->fillRect(CRect(left, size.top + 1, left + context->getStringWidth(editText.c_str()),
-                                    size.bottom - 1));
+            context->fillRect(CRect(left, size.top + 1, left + width, size.bottom - 1));
         }
-        // Drawn as typed, where the caret and the selection were measured.
+        // Drawn as typed, where the caret and the selection were measured:
+        // a text wider than the field from its scrolled left edge, cut at
+        // the field's edges; one aligned right leaves the caret its column.
         const bool fitting = context->getTextFitting();
         context->setTextFitting(false);
-        drawText(context, editText);
+        if (scrolls(context, editText) || horiAlign == kRightText) {
+            context->setFontColor(fontColor);
+            context->drawString(editText.c_str(), CRect(left, size.top, left + width, size.bottom), false,
+                                kLeftText);
+        } else {
+            drawText(context, editText);
+        }
         context->setTextFitting(fitting);
         if (!allSelected) {
             const CCoord x = left + context->getStringWidth(editText.substr(0, caret).c_str());
@@ -250,6 +300,7 @@ void CTextEdit::draw(CDrawContext* context) {
             context->setLineWidth(1);
             context->drawLine(CPoint(x, size.top + 2), CPoint(x, size.bottom - 3));
         }
+        context->setClipRect(kept);
     } else {
         drawText(context, text);
     }

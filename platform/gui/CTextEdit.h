@@ -5,9 +5,13 @@
 // and Delete remove, Left, Right, Home and End move. Return, Enter, Tab or
 // the loss of the focus commit the edit: the copy becomes the text and the
 // listener hears of it once, when it differs from the text. Escape ends the
-// edit and keeps the text as it was.
+// edit and keeps the text as it was. A text wider than the field is shown
+// fitted (TextFit.h); while it is edited it is drawn as typed, scrolled so
+// the caret and the characters beside it stay inside the field.
 //
-// Text is UTF-8; a key's Latin-1 character is stored as UTF-8.
+// Text is UTF-8: a key's character (its Unicode code point) is stored as
+// UTF-8, and Backspace, Delete and the caret keys take a character of
+// several bytes whole.
 
 #include "platform/gui/CParamDisplay.h"
 
@@ -44,12 +48,22 @@ private:
     // Ends the edit; with keep, the copy becomes the text.
     void finish(bool keep);
     void insert(const std::string& bytes);
+    // The text is wider than the field with the caret after it: while it
+    // is edited it is drawn scrolled.
+    bool scrolls(CDrawContext* context, const std::string& shown) const;
     // Left edge of the text as drawn in the field.
     CCoord textLeft(CDrawContext* context, const std::string& shown) const;
+    // Scrolls the edited text so the caret and the characters beside it
+    // lie inside the field.
+    void followCaret(CDrawContext* context);
 
     std::string text;
     std::string editText;
     size_t caret = 0;
+    // Pixels of the edited text scrolled out at the field's left edge.
+    CCoord scroll = 0;
+    // The caret's column after the last character.
+    static constexpr CCoord CaretRoom = 1;
     bool editing = false;
     bool allSelected = false;
     bool freshEdit = false;  // the edit began and no press or key came since

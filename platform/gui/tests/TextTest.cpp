@@ -5,6 +5,7 @@
 #include "platform/gui/CFrame.h"
 #include "platform/gui/CTextEdit.h"
 #include "platform/gui/CTextLabel.h"
+#include "platform/gui/RecordingDrawContext.h"
 #include "platform/gui/Utf8Text.h"
 #include "platform/gui/tests/GuiProbes.h"
 #include "platform/gui/testing/GuiTestDriver.h"
@@ -177,6 +178,122 @@ TEST_F(TextField, ALongTextIsShownFittedAndEditedAsTyped) {
     EXPECT_EQ(driver.keyDown(0, VKEY_RETURN), 1);
     driver.idle();
     EXPECT_EQ(textOf(), fitted);
+}
+
+// The UTF-8 form of a code point.
+std::string utf8Of(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// Typing past the field's width, and moving the caret back to the start,
+// the edited text scrolls: the caret and the characters on either side of
+// it always lie inside the field, drawn as typed, whatever the alignment;
+// back at the start the text begins at the field's left edge.
+TEST_F(TextField, TheCaretAndTheCharactersBesideItStayInsideTheFieldWhileEditing) {
+    const std::u32string typed = U"Acoustic Bass \u0416\u0443\u043A \u03A9mega \u20AC5 Long Tail";
+    const CRect box = field->getViewSize();
+    // What the last drawing of the field showed: the text as drawn (its
+    // left edge and font size) and the caret's column.
+    struct Shown {
+        std::string text;
+        CCoord left = 0;
+        int fontSize = 0;
+        CCoord caret = -1;
+    };
+    auto shown = [&] {
+        driver.clearDraws();
+        field->setDirty(true);
+        driver.idle();
+        Shown s;
+        for (const auto* r : driver.draws().recordsOf(field)) {
+            if (r->op.kind == CDrawContext::DrawOp::Kind::Text) {
+                s.text = r->text;
+                s.fontSize = r->op.state.fontSize;
+                const CCoord width = RecordingDrawContext::fixedTextWidth(s.text.c_str(), s.fontSize);
+                const CRect& area = r->op.area;
+                s.left = r->op.align == kLeftText    ? area.left
+                         : r->op.align == kRightText ? area.right - width
+                                                     : area.left + (area.width() - width) / 2;
+                EXPECT_FALSE(r->op.state.narrow) << "an edited text is drawn as typed, not fitted";
+                CRect cut = r->op.clipped;
+                EXPECT_EQ(cut.bound(box), r->op.clipped) << "the text is cut at the field's edges";
+            } else if (r->op.kind == CDrawContext::DrawOp::Kind::Line) {
+                s.caret = r->op.from.x;
+            }
+        }
+        return s;
+    };
+    auto expectCaretInside = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const Shown s = shown();
+        const std::string& text = field->getEditText();
+        ASSERT_EQ(s.text, text);
+        const size_t caret = field->getCaret();
+        auto xAt = [&](size_t bytes) {
+            return s.left + RecordingDrawContext::fixedTextWidth(text.substr(0, bytes).c_str(), s.fontSize);
+        };
+        EXPECT_EQ(s.caret, xAt(caret)) << "the caret stands where its text is";
+        EXPECT_GE(s.caret, box.left);
+        EXPECT_LT(s.caret, box.right);
+        // The characters beside the caret: from the start of the one before
+        // to the end of the one after.
+        size_t before = caret, after = caret;
+        if (before > 0)
+            for (--before; before > 0 && (static_cast<unsigned char>(text[before]) & 0xC0) == 0x80;)
+                --before;
+        if (after < text.size())
+            for (++after; after < text.size() && (static_cast<unsigned char>(text[after]) & 0xC0) == 0x80;)
+                ++after;
+        EXPECT_GE(xAt(before), box.left) << "caret at byte " << caret << " of " << text;
+        EXPECT_LE(xAt(after), box.right) << "caret at byte " << caret << " of " << text;
+    };
+    for (const CHoriTxtAlign align : {kCenterText, kLeftText, kRightText}) {
+        SCOPED_TRACE(align);
+        field->setHoriAlign(align);
+        driver.click(CPoint(50, 15));
+        driver.keyDown(0, VKEY_BACK);
+        std::string expected;
+        for (const char32_t c : typed) {
+            EXPECT_EQ(driver.keyDown(long(c)), 1);
+            expected += utf8Of(c);
+            expectCaretInside("typing");
+        }
+        ASSERT_EQ(field->getEditText(), expected);
+        ASSERT_GT(RecordingDrawContext::fixedTextWidth(expected.c_str(), shown().fontSize), 2 * box.width())
+            << "the text reaches well past the field";
+        for (size_t n = 0; n < typed.size(); ++n) {
+            driver.keyDown(0, VKEY_LEFT);
+            expectCaretInside("moving left");
+        }
+        EXPECT_EQ(field->getCaret(), 0u);
+        EXPECT_EQ(shown().left, box.left) << "back at the start the text scrolled back";
+        // Typing in the middle keeps the caret in view too.
+        for (int n = 0; n < 20; ++n)
+            driver.keyDown(0, VKEY_RIGHT);
+        driver.keyDown('x');
+        expectCaretInside("typing in the middle");
+        driver.keyDown(0, VKEY_END);
+        expectCaretInside("at the end");
+        driver.keyDown(0, VKEY_HOME);
+        expectCaretInside("at the start");
+        driver.keyDown(0, VKEY_ESCAPE);
+    }
 }
 
 TEST(Utf8Text, IllFormedSequencesAndNoncharactersBecomeOneReplacementEach) {

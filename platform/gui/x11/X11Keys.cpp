@@ -1,17 +1,15 @@
 #include "platform/gui/x11/X11Keys.h"
 
 #include "platform/gui/GuiTypes.h"
+#include "platform/gui/x11/X11KeysymText.h"
 
 namespace VSTGUI {
 
 namespace {
 
-// Key symbols of the core protocol's Latin-1 and function key sets.
+// Key symbols of the core protocol's function key set, and the space.
 enum Keysym : uint32_t {
     XK_space = 0x20,
-    XK_asciitilde = 0x7E,
-    XK_nobreakspace = 0xA0,
-    XK_ydiaeresis = 0xFF,
     XK_ISO_Left_Tab = 0xFE20,
     XK_BackSpace = 0xFF08,
     XK_Tab = 0xFF09,
@@ -135,8 +133,8 @@ bool keyCodeOfKeysym(uint32_t keysym, uint16_t state, VstKeyCode& key) {
         key.virt = VKEY_SPACE;
         return true;
     }
-    if ((keysym > XK_space && keysym <= XK_asciitilde) || (keysym >= XK_nobreakspace && keysym <= XK_ydiaeresis)) {
-        key.character = VstInt32(keysym);
+    if (const char32_t character = characterOfKeysym(keysym)) {
+        key.character = VstInt32(character);
         return true;
     }
     if (keysym >= XK_KP_0 && keysym <= XK_KP_9) {

@@ -1,8 +1,9 @@
 #pragma once
 // Keys of the X keyboard as the kit takes them: a key symbol (already chosen
 // for the Shift and Num Lock state by the caller) and the modifier state of
-// an X key event become a VstKeyCode: Latin-1 characters by their code,
-// other keys by their VST 2 virtual key number, the modifiers by their bits.
+// an X key event become a VstKeyCode: characters by their Unicode code point
+// (X11KeysymText.h), other keys by their VST 2 virtual key number, the
+// modifiers by their bits.
 // Mouse modifier and button bits of X events become the kit's button bits.
 
 #include "platform/vst2/VstInterface.h"
@@ -24,7 +25,7 @@ enum X11State : uint16_t {
 };
 
 // The key code of a key symbol; false for keys the kit has no use for
-// (characters beyond Latin-1, dead keys, ...).
+// (dead keys, keys of input methods, ...).
 bool keyCodeOfKeysym(uint32_t keysym, uint16_t state, VstKeyCode& key);
 
 // The VST 2 modifier bits of an X state.

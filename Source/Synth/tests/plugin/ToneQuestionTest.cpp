@@ -135,7 +135,9 @@ TEST_F(ToneQuestions, ClearPadsOfADrumEngineIsAskedThroughTheDialogProgram) {
     answer("exit 1");
     EXPECT_TRUE(drums.processGUICmd(VandrelCmd::ClearPads, -1, 0, nullptr));
     ASSERT_TRUE(answered());
-    EXPECT_NE(log().find(std::string("--title=Do you want to unload all pads ?") + '\0'), std::string::npos) << log();
+    EXPECT_NE(log().find(std::string("--text=<b>Clear Pads</b>\n\nDo you want to unload all pads ?") + '\0'),
+              std::string::npos)
+        << log();
     EXPECT_EQ(state(), before) << "answered No, the kit stays byte for byte";
     EXPECT_EQ(padName(), "Kick Under Test");
 
@@ -151,7 +153,7 @@ TEST_F(ToneQuestions, ClearPadsOfADrumEngineIsAskedThroughTheDialogProgram) {
     EXPECT_EQ(&Responder_c::current(), &rig.responder);
     drums.processGUICmd(VandrelCmd::ClearPads, -1, 0, nullptr);
     ASSERT_EQ(rig.responder.messages().size(), toldBefore + 1);
-    EXPECT_EQ(rig.responder.messages().back().heading, "Do you want to unload all pads ?");
+    EXPECT_EQ(rig.responder.messages().back().heading, "Clear Pads");
 }
 
 TEST_F(ToneQuestions, TwentyQuestionsLeaveNoChildAndNoDescriptorBehind) {

@@ -1,7 +1,8 @@
 #pragma once
 // What the window tests need of the X server: a connection of the test's
 // own (as a host has), a mapped top-level window to put the editor in,
-// clicks and keys through XTEST, the window tree and the pixels of a window
+// clicks and keys through XTEST (on keys the test may map to key symbols of
+// its own), the window tree and the pixels of a window
 // read back. Without a display the tests skip, unless CI is set: there a
 // missing display fails them.
 
@@ -169,6 +170,42 @@ public:
         xcb_test_fake_input(c, XCB_KEY_PRESS, codes[0], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(c, XCB_KEY_RELEASE, codes[0], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         std::free(codes);
+        sync();
+    }
+
+    // Key codes the keyboard map leaves without a key symbol: keys a test
+    // may map to key symbols of its own (mapKey), and unmap again.
+    std::vector<xcb_keycode_t> spareKeys(size_t count) {
+        std::vector<xcb_keycode_t> spare;
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        const int first = setup->min_keycode, n = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
+            c, xcb_get_keyboard_mapping(c, xcb_keycode_t(first), uint8_t(n)), nullptr);
+        if (!map)
+            return spare;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+        const int per = map->keysyms_per_keycode;
+        for (int k = n - 1; k >= 0 && spare.size() < count; --k) {
+            bool none = true;
+            for (int i = 0; i < per; ++i)
+                none = none && syms[k * per + i] == XCB_NO_SYMBOL;
+            if (none)
+                spare.push_back(xcb_keycode_t(first + k));
+        }
+        std::free(map);
+        return spare;
+    }
+    // The key code types the key symbol, shifted or not; XCB_NO_SYMBOL
+    // leaves it without one.
+    void mapKey(xcb_keycode_t code, xcb_keysym_t sym) {
+        const xcb_keysym_t syms[2] = {sym, sym};
+        xcb_change_keyboard_mapping(c, 1, code, 2, syms);
+        sync();
+    }
+    // Presses and releases the key of a key code.
+    void pressKey(xcb_keycode_t code) {
+        xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         sync();
     }
 

@@ -22,6 +22,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -229,6 +230,45 @@ TEST_F(X11Keyboard, ATextFieldTakesTheKeyboardForItsEditAndGivesItBackAtReturnOr
     }
     EXPECT_EQ(listener.reports.size(), 1u) << "Return committed once, Escape kept the text";
     frame->forget();
+}
+
+// Keys of any script type their characters into a text field as UTF-8:
+// Latin-1 key symbols, the legacy sets' (the euro sign, Cyrillic, Greek) and
+// Unicode key symbols (0x01000000 + code point) alike.
+TEST_F(X11Keyboard, KeysOfAnyScriptTypeTheirCharacters) {
+    QDV_NEED_DISPLAY(server);
+    constexpr xcb_keysym_t UnicodeU = 0x1000443, UnicodeOmega = 0x10003A9;
+    const xcb_keysym_t typed[] = {XK_A,         XK_EuroSign, XK_5, XK_space, XK_Cyrillic_ZHE,
+                                  UnicodeU,     XK_Cyrillic_ka, XK_space, UnicodeOmega, XK_m,
+                                  XK_e,         XK_g,        XK_a, XK_space, XK_eacute};
+    const std::string expected = "A\xE2\x82\xAC" "5 \xD0\x96\xD1\x83\xD0\xBA \xCE\xA9mega \xC3\xA9";
+    // Each key symbol on a key of its own, so no Shift or keyboard layout
+    // is needed to type it.
+    std::vector<xcb_keysym_t> symbols;
+    for (const xcb_keysym_t k : typed)
+        if (std::find(symbols.begin(), symbols.end(), k) == symbols.end())
+            symbols.push_back(k);
+    const std::vector<xcb_keycode_t> keys = server.spareKeys(symbols.size());
+    ASSERT_EQ(keys.size(), symbols.size()) << "the server's keyboard map has no room for the test's keys";
+    for (size_t i = 0; i < keys.size(); ++i)
+        server.mapKey(keys[i], symbols[i]);
+    CFrame* frame = openFrame();
+    ProbeListener listener;
+    auto* field = new CTextEdit(CRect(10, 60, 200, 84), &listener, 7, "Kit");
+    frame->addView(field);
+    frame->idle();
+    hostHasTheKeyboard();
+    server.click(child(), 50, 70);
+    ASSERT_TRUE(idleUntil(frame, [&] { return field->isEditing(); }));
+    for (const xcb_keysym_t k : typed)
+        server.pressKey(keys[size_t(std::find(symbols.begin(), symbols.end(), k) - symbols.begin())]);
+    EXPECT_TRUE(idleUntil(frame, [&] { return field->getEditText() == expected; })) << field->getEditText();
+    server.key(XK_Return);
+    ASSERT_TRUE(idleUntil(frame, [&] { return !field->isEditing(); }));
+    EXPECT_EQ(std::string(field->getText()), expected);
+    frame->forget();
+    for (const xcb_keycode_t key : keys)
+        server.mapKey(key, XCB_NO_SYMBOL);
 }
 
 // Where the keyboard goes when the window goes away during an edit: never
