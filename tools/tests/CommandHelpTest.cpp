@@ -23,7 +23,9 @@ const HelpCase kCommands[] = {
 #endif
     {QDV_FACTORY_TOOL, "usage: qdv-factory-kit"},
     {QDV_AUHOST_TOOL, "usage: qdv-auhost"},
+#ifdef QDV_AU_GROOVE_TOOL
     {QDV_AU_GROOVE_TOOL, "usage: qdv-au-groove"},
+#endif
     {QDV_AU_ICON_TOOL, "usage: qdv-au-icon"},
     {QDV_XDND_PEER_TOOL, "usage: qdv-xdnd-peer"},
     {QDV_BITMAPS_TOOL, "usage: qdv-bitmaps"},
@@ -83,7 +85,9 @@ TEST(CommandHelp, AnArgumentACommandCannotTakeIsToldWithExitCodeOne) {
         {"'" QDV_SOURCE_FOLDER "/scripts/renew-sound-references.sh' tsan",
          "scripts/renew-sound-references.sh: unknown build kind: tsan"},
         {std::string("'") + QDV_FACTORY_TOOL + "'", "usage: qdv-factory-kit"},
+#ifdef QDV_AU_GROOVE_TOOL
         {std::string("'") + QDV_AU_GROOVE_TOOL + "' '" + dir.file("g") + "'", "usage: qdv-au-groove"},
+#endif
         {std::string("'") + QDV_AU_ICON_TOOL + "'", "usage: qdv-au-icon"},
         {std::string("'") + QDV_AU_ICON_TOOL + "' --bogus", "usage: qdv-au-icon"},
         {"'" QDV_SOURCE_FOLDER "/tools/tests/host_ids.sh' one.so", "usage: tools/tests/host_ids.sh"},

@@ -52,29 +52,7 @@ title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" |
 xdotool windowmove "$title" "$plugin_x" "$plugin_y"
 sleep 1
 
-# The clock taken twice a second apart: true when Ardour drew it anew.
-clock_shot() { import -window root -crop "${clock_w}x${clock_h}+${clock_x}+${clock_y}" "$work/$1.png"; }
-clock_moves() {
-  clock_shot clock1
-  sleep 1
-  clock_shot clock2
-  ! cmp -s "$work/clock1.png" "$work/clock2.png"
-}
-map_state() { xwininfo -id "$1" 2>/dev/null | sed -n 's/.*Map State: //p'; }
-# The plug-in window shown or hidden as a user does it: a double-click on
-# the plug-in in the strip (given a few tries: a double-click right after
-# other clicks may be taken as more clicks).
-plugin_window() {
-  local want=$1
-  for _ in 1 2 3 4; do
-    [ "$(map_state "$title")" = "$want" ] && return 0
-    xdotool mousemove --window "$main" "$strip_x" "$strip_y"
-    sleep 0.3
-    xdotool click --repeat 2 --delay 100 1
-    sleep 1.5
-  done
-  [ "$(map_state "$title")" = "$want" ]
-}
+. "$here/ardour/clock_and_strip.sh"
 # The pad files of the library, one a line with their change times.
 pad_files() { find "$HOME" -name '*.QD_V_Pad' -type f -printf '%p %T@\n' 2>/dev/null | sort; }
 
