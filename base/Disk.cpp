@@ -318,6 +318,15 @@ bool followLinks(const std::string& path, std::string& target) {
     return false;
 }
 
+bool replacedByWrite(const std::string& path, std::string& target) {
+    if (!followLinks(path, target))
+        return false;
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        target = path;
+    return true;
+}
+
 Path_c getApplicationSupportDir() {
     Path_c folder;
     const char* data = std::getenv("XDG_DATA_HOME");

@@ -88,6 +88,12 @@ bool listFilesWithExt(const Path_c& folder, const Extension_c& extensions, std::
 // than MaxLinksFollowed).
 constexpr int MaxLinksFollowed = 40;
 bool followLinks(const std::string& path, std::string& target);
+// The file that a write replacing `path` through a new file and a rename
+// takes the place of: where followLinks leads when that is a regular file
+// or a name not yet made, else `path` itself (a link to a folder, a device
+// or the like is replaced, nothing written into what it leads to). False,
+// with errno set, as followLinks.
+bool replacedByWrite(const std::string& path, std::string& target);
 
 // The per-user data folder ($XDG_DATA_HOME, by default ~/.local/share),
 // created when missing. The empty path when it cannot be found or created.

@@ -261,11 +261,8 @@ bool Preferences_c::replaceFile(const std::string& text) const {
     // leads to is replaced, by a new file in that file's folder (a link to
     // anything else is replaced itself).
     std::string replaced;
-    if (!Tool::Disk::followLinks(path, replaced))
+    if (!Tool::Disk::replacedByWrite(path, replaced))
         return false;
-    struct stat info {};
-    if (::stat(replaced.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        replaced = path;
     const std::filesystem::path target(replaced);
     const std::string temp = replaced + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

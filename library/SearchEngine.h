@@ -398,32 +398,13 @@ public:
     // whose file is not listed (case ignored) and puts into `fresh` the
     // listed files that have no record. The records left keep their order.
     CompareResult_c compareUpdate(const ScanSet_t& disk, ScanSet_t& fresh) {
-        fresh.clear();
-        CompareResult_c result;
-        std::vector<ItemRef> kept;
-        std::vector<uint64_t> keptKeys;
-        kept.reserve(input.size());
-        keptKeys.reserve(input.size());
-        std::unordered_set<std::string> keys;
-        for (size_t i = 0; i < input.size(); ++i) {
-            const Tool::Disk::Path4Scan_c key(input[i]->path);
-            if (disk.count(key) != 0) {
-                keys.insert(key.getKey());
-                kept.push_back(std::move(input[i]));
-                keptKeys.push_back(nameKeys[i]);
-            } else {
-                ++result.removed;
-            }
-        }
-        input.swap(kept);
-        nameKeys.swap(keptKeys);
-        for (const Tool::Disk::Path4Scan_c& listed : disk)
-            if (keys.count(listed.getKey()) == 0)
-                fresh.insert(listed);
-        result.added = static_cast<uint32_t>(fresh.size());
-        if (result.removed != 0)
-            invalidateSlots();
-        return result;
+        return keepRecords(disk, fresh,
+                           [&](const Tool::Disk::Path4Scan_c& key, const Tool::Disk::Path_c&, KeySet_t& keys) {
+                               if (disk.count(key) == 0)
+                                   return false;
+                               keys.insert(key.getKey());
+                               return true;
+                           });
     }
 
     // Brings the input in line with its folder listed anew: a record stays
@@ -436,32 +417,12 @@ public:
     template <class StillThere>
     CompareResult_c refreshInput(const ScanSet_t& disk, const ScanSet_t& stale, StillThere stillThere,
                                  ScanSet_t& fresh) {
-        fresh.clear();
-        CompareResult_c result;
-        std::vector<ItemRef> kept;
-        std::vector<uint64_t> keptKeys;
-        kept.reserve(input.size());
-        keptKeys.reserve(input.size());
-        std::unordered_set<std::string> keys;
-        for (size_t i = 0; i < input.size(); ++i) {
-            const Tool::Disk::Path4Scan_c key(input[i]->path);
-            const bool listed = disk.count(key) != 0;
-            if ((listed ? stale.count(key) == 0 : stillThere(input[i]->path)) && keys.insert(key.getKey()).second) {
-                kept.push_back(std::move(input[i]));
-                keptKeys.push_back(nameKeys[i]);
-            } else {
-                ++result.removed;
-            }
-        }
-        input.swap(kept);
-        nameKeys.swap(keptKeys);
-        for (const Tool::Disk::Path4Scan_c& listed : disk)
-            if (keys.count(listed.getKey()) == 0)
-                fresh.insert(listed);
-        result.added = static_cast<uint32_t>(fresh.size());
-        if (result.removed != 0)
-            invalidateSlots();
-        return result;
+        return keepRecords(disk, fresh,
+                           [&](const Tool::Disk::Path4Scan_c& key, const Tool::Disk::Path_c& path, KeySet_t& keys) {
+                               const bool listed = disk.count(key) != 0;
+                               return (listed ? stale.count(key) == 0 : stillThere(path)) &&
+                                      keys.insert(key.getKey()).second;
+                           });
     }
 
     // The cache file's text of a list: each record's line and "\n".
@@ -493,6 +454,40 @@ private:
     // lower-cased: a removal looks for its name in this array, not through
     // every record.
     std::vector<uint64_t> nameKeys;
+
+    // The keys (case ignored) of the records a comparison keeps.
+    using KeySet_t = std::unordered_set<std::string>;
+    // The input keeps the records `keep(key, path, keys)` says to keep, in
+    // their order (`keep` adds the key of each record it keeps to `keys`);
+    // the listed files whose key no kept record has go into `fresh`.
+    template <class Keep>
+    CompareResult_c keepRecords(const ScanSet_t& disk, ScanSet_t& fresh, Keep keep) {
+        fresh.clear();
+        CompareResult_c result;
+        std::vector<ItemRef> kept;
+        std::vector<uint64_t> keptKeys;
+        kept.reserve(input.size());
+        keptKeys.reserve(input.size());
+        KeySet_t keys;
+        for (size_t i = 0; i < input.size(); ++i) {
+            const Tool::Disk::Path4Scan_c key(input[i]->path);
+            if (keep(key, input[i]->path, keys)) {
+                kept.push_back(std::move(input[i]));
+                keptKeys.push_back(nameKeys[i]);
+            } else {
+                ++result.removed;
+            }
+        }
+        input.swap(kept);
+        nameKeys.swap(keptKeys);
+        for (const Tool::Disk::Path4Scan_c& listed : disk)
+            if (keys.count(listed.getKey()) == 0)
+                fresh.insert(listed);
+        result.added = static_cast<uint32_t>(fresh.size());
+        if (result.removed != 0)
+            invalidateSlots();
+        return result;
+    }
 
     // Not make_shared: its type tag is a symbol that the dynamic loader
     // keeps unique across the process, and a library holding one can never

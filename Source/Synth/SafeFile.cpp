@@ -104,15 +104,10 @@ bool replaceThroughLinks(const char* path, const void* data, size_t size, int* e
         return false;
     }
     std::string target;
-    if (!Tool::Disk::followLinks(path, target)) {
+    if (!Tool::Disk::replacedByWrite(path, target)) {
         why = errno;
         return false;
     }
-    // A link to a folder, a device or the like is replaced itself, as replace
-    // does: nothing is written into what it leads to.
-    struct stat info {};
-    if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        target = path;
     return replace(target.c_str(), data, size, error);
 }
 

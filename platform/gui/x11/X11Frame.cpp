@@ -574,10 +574,10 @@ void X11Frame::handleMain(CFrame& frame, xcb_generic_event_t* event) {
     }
     case XCB_BUTTON_RELEASE: {
         const auto* e = reinterpret_cast<const xcb_button_release_event_t*>(event);
-        if (buttonOfNumber(e->detail))
+        if (const long button = buttonOfNumber(e->detail)) {
             pressHeld = false;
-        if (const long button = buttonOfNumber(e->detail))
             frame.handleMouseUp(CPoint(e->event_x, e->event_y), (buttonsOfState(e->state) & ~kAnyMouseButton) | button);
+        }
         break;
     }
     case XCB_MOTION_NOTIFY: {
@@ -996,13 +996,13 @@ void X11Frame::handleMenu(CFrame& frame, xcb_generic_event_t* event) {
         }
         // The release of the press that opened the menu, where that press
         // was: a plain click on the field, which leaves the menu up.
-        const bool opening = openingPressHeld && buttonOfNumber(e->detail);
-        if (buttonOfNumber(e->detail))
+        const bool ownButton = buttonOfNumber(e->detail) != 0;
+        const bool opening = openingPressHeld && ownButton;
+        if (ownButton)
             openingPressHeld = pressHeld = false;
-        if (opening) {
-            if (std::abs(e->root_x - pressRootX) <= MenuDragSlop && std::abs(e->root_y - pressRootY) <= MenuDragSlop)
-                break;
-        }
+        if (opening && std::abs(e->root_x - pressRootX) <= MenuDragSlop &&
+            std::abs(e->root_y - pressRootY) <= MenuDragSlop)
+            break;
         size_t index = 0;
         long position = -1;
         if (locate(e->root_x, e->root_y, index, position) && position >= 0 &&
