@@ -1,7 +1,8 @@
 // qdv-dialog-standin: the dialog program of the responder tests, started in
 // zenity's place. It records what it was started with into the file named
 // by QDV_STANDIN_LOG ("DISPLAY=" and the display, then every argument, each
-// followed by a zero byte) and answers as the file named by
+// followed by a zero byte; written whole beside it, then renamed into place,
+// so a test that sees the log sees all of it) and answers as the file named by
 // QDV_STANDIN_SCRIPT says: its first line is the action, the rest the bytes
 // written to standard output first.
 //   exit N        ends with status N
@@ -20,11 +21,15 @@
 
 int main(int argc, char** argv) {
     if (const char* log = std::getenv("QDV_STANDIN_LOG")) {
-        std::ofstream out(log, std::ios::binary | std::ios::trunc);
-        const char* display = std::getenv("DISPLAY");
-        out << "DISPLAY=" << (display ? display : "") << '\0';
-        for (int i = 1; i < argc; ++i)
-            out << argv[i] << '\0';
+        const std::string part = std::string(log) + ".part";
+        {
+            std::ofstream out(part, std::ios::binary | std::ios::trunc);
+            const char* display = std::getenv("DISPLAY");
+            out << "DISPLAY=" << (display ? display : "") << '\0';
+            for (int i = 1; i < argc; ++i)
+                out << argv[i] << '\0';
+        }
+        std::rename(part.c_str(), log);
     }
     const char* scriptPath = std::getenv("QDV_STANDIN_SCRIPT");
     if (!scriptPath)
