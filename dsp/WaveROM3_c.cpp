@@ -144,7 +144,7 @@ void WaveROM3_c::setSampleRate(float rate) {
 }
 
 void WaveROM3_c::initWaveforms() {
-    if (!(sampleRate > MinBuildRate) || getCreationRate() == sampleRate)
+    if (!(sampleRate > MinBuildRate) || !std::isfinite(sampleRate) || getCreationRate() == sampleRate)
         return;
     publish(acquireTables(sampleRate));
 }

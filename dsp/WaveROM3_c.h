@@ -29,8 +29,8 @@ public:
     static constexpr int HighestHarmonic = BankHarmonics - 1;
     // Share of the sample rate below which a table keeps its harmonics.
     static constexpr double BandLimit = 0.475;
-    // Tables are built only above this rate; create() falls back to 44.1 kHz
-    // below it.
+    // Tables are built only at finite rates above this; create() falls back
+    // to 44.1 kHz below it.
     static constexpr float MinBuildRate = 10000.0f;
     static constexpr float FallbackRate = 44100.0f;
     static constexpr int NotePointers = 128;

@@ -57,6 +57,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -123,10 +124,13 @@ public:
     void close() override;
     void suspend() override;
     void resume() override;
-    // The engine runs at rates above LowestSampleRate (as the float it
-    // keeps); at any other it renders silence.
+    // The engine runs at finite rates above LowestSampleRate (as the float
+    // it keeps); at any other it renders silence.
     static constexpr float LowestSampleRate = 1000.0f;
-    static bool isRateUsable(double rate) { return static_cast<float>(rate) > LowestSampleRate; }
+    static bool isRateUsable(double rate) {
+        const auto kept = static_cast<float>(rate);
+        return kept > LowestSampleRate && kept <= std::numeric_limits<float>::max();
+    }
     void setSampleRate(float rate) override;
     void setBlockSize(VstInt32 size) override;
     void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -161,6 +162,23 @@ TEST(WaveROM3, CreateBelowTenKilohertzWorksAt44100) {
     EXPECT_EQ(rom.getSampleRate(), 44100.0f);
     EXPECT_EQ(rom.getCreationRate(), 44100.0f);
     EXPECT_TRUE(rom.getTablesReady());
+}
+
+// A rate no table can be built at (no number, or infinite) leaves the
+// owner with the tables it has.
+TEST(WaveROM3, ARateThatIsNotFiniteKeepsTheTables) {
+    const float infinite = std::numeric_limits<float>::infinity();
+    for (const float rate : {infinite, std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(rate);
+        Owner owner(44100.0f);
+        const float* before = owner.rom.getNoteWaveData(41, WaveROM3M_c::Saw);
+        const int setsBefore = WaveROM3_c::getTableSetCount();
+        owner.rom.setSampleRate(rate);
+        EXPECT_EQ(owner.rom.getCreationRate(), 44100.0f);
+        EXPECT_EQ(owner.rom.getNoteWaveData(41, WaveROM3M_c::Saw), before);
+        EXPECT_EQ(WaveROM3_c::getTableSetCount(), setsBefore);
+        EXPECT_TRUE(owner.rom.getTablesReady());
+    }
 }
 
 TEST(WaveROM3, PerInstrumentDataLayoutAndNotePointers) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace synthtest;
 
@@ -74,8 +75,9 @@ TEST_F(EngineLifecycle, SampleRateBeforeOpenOpensTheEngine) {
     EXPECT_FLOAT_EQ(engine.ins(0)->getSampleRate(), 48000.0f) << "instruments get the rate";
 }
 
-TEST_F(EngineLifecycle, RateOf1000HzOrLessNeverRenders) {
-    for (float rate : {1000.0f, 500.0f, 0.0f}) {
+TEST_F(EngineLifecycle, RateOf1000HzOrLessOrNotFiniteNeverRenders) {
+    const float infinite = std::numeric_limits<float>::infinity();
+    for (float rate : {1000.0f, 500.0f, 0.0f, infinite, std::numeric_limits<float>::quiet_NaN()}) {
         TestEngine engine;
         engine.setSampleRate(rate);
         engine.resume();
