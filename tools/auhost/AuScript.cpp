@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 namespace auhost {
 
@@ -17,6 +18,8 @@ constexpr int64_t kMaxOffset = int64_t{1} << 20;           // a MIDI offset in f
 constexpr int64_t kMaxBlocks = 100000;
 constexpr int64_t kMaxPumpMs = 600000;
 constexpr size_t kMaxSysExBytes = 65536;
+// The UTF-8 byte-order mark (U+FEFF).
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr double kLargestSampleTime = 9.0e15;              // exact in a double
 
 const std::pair<const char*, AudioUnitPropertyID> kProperties[] = {
@@ -618,7 +621,10 @@ bool parseLine(const std::string& rawLine, int number, Script& script, std::stri
 
 bool parseScript(const std::string& text, Script& script, std::string* error) {
     Script read;
-    std::istringstream in(text);
+    // A leading UTF-8 byte-order mark, which editors on some systems put
+    // before the text, is passed over as the kit reader passes it over.
+    const bool marked = text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0;
+    std::istringstream in(marked ? text.substr(kByteOrderMark.size()) : text);
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {

@@ -95,17 +95,18 @@ constexpr size_t kChunkHeaderBytes = 8;
 constexpr size_t kFileHeaderBytes = 14;  // "MThd", its length, format, tracks, division
 constexpr size_t kFormatAt = 8;          // the format's two bytes in the header
 constexpr unsigned kLastFormatPlayed = 1;
-constexpr int kMaxVarLengthBytes = 4;
 
 uint32_t bigEndian32(const uint8_t* b) {
     return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
 }
 
-// Reads a variable-length quantity at p (moved past it); false when the
+// Reads a variable-length quantity at p (moved past it) as the groove
+// reader does: every byte with the continuation bit belongs to it, however
+// many (a writer may pad a quantity with groups of 0x80); false when the
 // bytes end inside it.
 bool varLength(const uint8_t* bytes, size_t end, size_t& p, uint32_t& value) {
     value = 0;
-    for (int i = 0; i < kMaxVarLengthBytes; ++i) {
+    for (;;) {
         if (p >= end)
             return false;
         const uint8_t b = bytes[p++];
@@ -113,7 +114,16 @@ bool varLength(const uint8_t* bytes, size_t end, size_t& p, uint32_t& value) {
         if ((b & 0x80u) == 0)
             return true;
     }
-    return true;
+}
+
+// Whether a status byte stands among the n bytes from p (as far as they
+// go before end) where a channel message's data bytes belong: the reader
+// ends the track there.
+bool statusAmongData(const uint8_t* bytes, size_t p, size_t end, uint32_t n) {
+    for (size_t i = p; i < end && i - p < n; ++i)
+        if (bytes[i] >= 0x80)
+            return true;
+    return false;
 }
 
 // Data bytes of a channel message of this status.
@@ -136,15 +146,18 @@ size_t firstCutEvent(const uint8_t* bytes, size_t from, size_t end) {
             return at;
         const uint8_t status = bytes[p];
         uint32_t need = 0;
+        bool channelMessage = false;
         if (status < 0x80) {
             if (running == 0)
                 return end;
             need = channelDataBytes(running);
+            channelMessage = true;
         } else {
             ++p;
             if (status <= 0xEF) {
                 running = status;
                 need = channelDataBytes(status);
+                channelMessage = true;
             } else if (status == 0xFF) {
                 if (p >= end)
                     return at;
@@ -158,6 +171,8 @@ size_t firstCutEvent(const uint8_t* bytes, size_t from, size_t end) {
                     return at;
             }
         }
+        if (channelMessage && statusAmongData(bytes, p, end, need))
+            return end;
         if (need > end - p)
             return at;
         p += need;

@@ -97,6 +97,28 @@ TEST(HostSetupTest, MessagesQuoteWhatTheyFoundSafely) {
         EXPECT_TRUE(c >= 0x20 && c < 0x7F) << error;
 }
 
+// A script as editors on some systems save it, with a UTF-8 byte-order mark
+// before the text and carriage returns before the line feeds, sets what
+// the same script without them sets; a mark after the start is no mark.
+TEST(HostSetupTest, AScriptWithAByteOrderMarkAppliesAsWithout) {
+    const std::string plain = "samplerate 48000\nnote 300 10 36 90 50\n";
+    const std::string marked = "\xEF\xBB\xBFsamplerate 48000\r\nnote 300 10 36 90 50\r\n";
+    HostSetup a, b;
+    std::string error;
+    ASSERT_TRUE(a.applyScript(plain, &error)) << error;
+    ASSERT_TRUE(b.applyScript(marked, &error)) << error;
+    EXPECT_EQ(b.sampleRate, 48000.0);
+    ASSERT_EQ(b.midi.size(), a.midi.size());
+    for (size_t k = 0; k < a.midi.size(); ++k) {
+        EXPECT_EQ(b.midi[k].frame, a.midi[k].frame);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(b.midi[k].bytes[i], a.midi[k].bytes[i]);
+    }
+    HostSetup c;
+    EXPECT_FALSE(c.applyScript("samplerate 48000\n\xEF\xBB\xBFnote 300 10 36 90 50\n", &error));
+    EXPECT_EQ(error.rfind("line 2 ", 0), 0u) << error;
+}
+
 // The example the host tool's help shows is a script that works.
 TEST(HostSetupTest, TheHelpExampleApplies) {
     HostSetup s;

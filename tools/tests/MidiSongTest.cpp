@@ -248,6 +248,43 @@ TEST(MidiSong, TellsWhereAFileIsCutShort) {
     EXPECT_EQ(whole.damage, "");
 }
 
+// The damage told is the reader's: a quantity padded to five bytes (groups
+// of 0x80 before its value) is one quantity, and a status byte where a data
+// byte belongs ends the track in both, so a sound file is told as no
+// damaged one and nothing after such a byte is called cut off.
+TEST(MidiSong, TellsDamageOnlyWhereTheReaderMeetsIt) {
+    auto append = [](Track t, std::initializer_list<uint8_t> bytes) {
+        t.body.insert(t.body.end(), bytes);
+        return t;
+    };
+    // 480 ticks a quarter at 120 BPM: 22050 frames a quarter.
+    const Track on = Track().on(0, 9, 36, 100);
+    struct Case {
+        const char* what;
+        Track track;
+        std::vector<int64_t> frames;
+    } cases[] = {
+        {"a five-byte delta before a running-status note-off",
+         append(on, {0x80, 0x80, 0x80, 0x83, 0x60, 36, 0, 0x00, 38, 100, 0x83, 0x60, 38, 0}).end(),
+         {0, 22050, 22050, 44100}},
+        {"a five-byte delta before a note-off with its status",
+         append(on, {0x80, 0x80, 0x80, 0x83, 0x60, 0x89, 36, 0}).end(), {0, 22050}},
+        {"a five-byte length of a text event",
+         append(on, {0x00, 0xFF, 0x01, 0x80, 0x80, 0x80, 0x80, 0x02, 'h', 'i'}).off(480, 9, 36).end(), {0, 22050}},
+        {"a status byte where a data byte belongs, then what looks cut",
+         append(on, {0x00, 0x90, 0xA0, 0x00, 0xFF, 0x01, 0x7F}), {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qdvrender::Song song = parse(miditest::midiFile(0, 480, {c.track}));
+        std::vector<int64_t> frames;
+        for (const qdvrender::SongEvent& e : song.events)
+            frames.push_back(e.frame);
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(song.damage, "");
+    }
+}
+
 TEST(MidiSong, TellsWhyAFileCannotBeRead) {
     qdvtest::TempDir dir;
     ASSERT_EQ(::mkdir(dir.file("folder.mid").c_str(), 0755), 0);

@@ -116,6 +116,25 @@ TEST(AuScript, ALineTheHostCannotTakeIsRefusedWithItsNumber) {
     EXPECT_EQ(error, "line 2: a zero byte");
 }
 
+// A script as editors on some systems save it, with a UTF-8 byte-order mark
+// before the text and carriage returns before the line feeds, reads as the
+// same script without them; a mark after the start is no mark.
+TEST(AuScript, AScriptWithAByteOrderMarkReadsAsWithout) {
+    Script plain, marked;
+    std::string error;
+    ASSERT_TRUE(parseScript("initialize\non 0 1 60 100\nrender 0 512\n", plain, &error)) << error;
+    ASSERT_TRUE(parseScript("\xEF\xBB\xBFinitialize\r\non 0 1 60 100\r\nrender 0 512\r\n", marked, &error)) << error;
+    ASSERT_EQ(marked.steps.size(), plain.steps.size());
+    for (size_t k = 0; k < plain.steps.size(); ++k) {
+        EXPECT_EQ(marked.steps[k].op, plain.steps[k].op);
+        EXPECT_EQ(marked.steps[k].words, plain.steps[k].words);
+        EXPECT_EQ(marked.steps[k].bytes, plain.steps[k].bytes);
+    }
+    Script late;
+    EXPECT_FALSE(parseScript("initialize\n\xEF\xBB\xBFrender 0 512\n", late, &error));
+    EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
+}
+
 TEST(AuScript, TheExampleReads) {
     Script script;
     std::string error;
