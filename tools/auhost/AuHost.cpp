@@ -819,6 +819,29 @@ void AuHost::get(const Step& s) {
         shown = std::to_string(got) + " bytes" + (got ? ": " + hex(bytes, got) : "");
         break;
     }
+    // The values the unit handed over are the host's to release, however
+    // they were shown.
+    if (how != Shown::Text && how != Shown::Value) {
+        switch (s.property) {
+        case kAudioUnitProperty_ClassInfo:
+        case kAudioUnitProperty_ElementName:
+        case kAudioUnitProperty_IconLocation:
+        case kAudioUnitProperty_MIDIOutputCallbackInfo:
+        case kAudioUnitProperty_ParameterValueStrings:
+            if (got >= sizeof(void*)) {
+                AURef<AUValue> released(ref());
+            }
+            break;
+        case kAudioUnitProperty_CocoaUI:
+            if (got >= sizeof(AudioUnitCocoaViewInfo)) {
+                const auto* v = static_cast<const AudioUnitCocoaViewInfo*>(data);
+                AURef<AUValue> location(v->mCocoaAUViewBundleLocation), viewClass(v->mCocoaAUViewClass[0]);
+            }
+            break;
+        default:
+            break;
+        }
+    }
     line(s, "status 0 " + shown);
 }
 
