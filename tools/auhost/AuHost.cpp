@@ -5,6 +5,7 @@
 #include "platform/au/AUBundle.h"
 #include "platform/au/AudioUnitCalls.h"
 #include "tools/auhost/StateFile.h"
+#include "tools/files/RegularFile.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -193,6 +194,12 @@ bool AuHost::load(const std::string& path, const std::string& entryName, const A
     }
     if (folderGiven)
         libraryPath = bundleFolder + "/" + bundle.Info().executable;
+    // Only a regular file is loaded: loading a FIFO would wait for a writer
+    // forever.
+    if (!qdvfiles::isReadableRegularFile(libraryPath, &why)) {
+        *error = (folderGiven ? libraryPath + ": " : std::string()) + why;
+        return false;
+    }
     std::string entryToUse = entryName;
     if (hasInfo) {
         if (entryToUse.empty())

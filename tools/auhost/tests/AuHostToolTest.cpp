@@ -8,6 +8,7 @@
 #include "tools/auhost/tests/AuHostRun.h"
 #include "tools/host/WavFile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -110,6 +111,32 @@ TEST(AuHostTool, FaultsAreToldWithTheirPlaceAndNothingRuns) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_FALSE(exists(dir.file("report.txt")));
         EXPECT_EQ(dir.read("old.txt"), "kept");
+    }
+}
+
+// A unit file that is no regular file is refused before it is loaded: a
+// FIFO would hold the host forever waiting for a writer.
+TEST(AuHostTool, AUnitThatIsNoRegularFileIsRefusedAtOnce) {
+    qdvtest::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("unit.so").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.file("bundle").c_str(), 0700), 0);
+    dir.write("bundle/Info.txt", "identifier: org.qdv.test.sine\nexecutable: unit.so\nentry: QDVSineEntry\n"
+                                 "type: aumu\nsubtype: Sine\nmanufacturer: QDVt\nname: QDV: Sine Test\n");
+    ASSERT_EQ(::mkfifo(dir.file("bundle/unit.so").c_str(), 0600), 0);
+    const struct {
+        std::string args;
+        std::string err;
+    } cases[] = {
+        {quote(dir.file("unit.so")) + " --entry QDVSineEntry --type aumu --subtype Sine --manufacturer QDVt",
+         dir.file("unit.so") + ": it is not a regular file"},
+        {quote(dir.file("bundle")), dir.file("bundle/unit.so") + ": it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        // A host that waits is ended by the time-out, which fails the case.
+        const ToolRun r = tooltest::run("timeout 120 " + quote(kTool) + " " + c.args, dir);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
 }
 
