@@ -111,6 +111,7 @@ void AUBase::Cleanup() {}
 OSStatus AUBase::Reset(AudioUnitScope, AudioUnitElement) { return noErr; }
 
 OSStatus AUBase::DoInitialize() {
+    std::lock_guard<std::recursive_mutex> held(renderGuard);
     if (initialized)
         return noErr;
     SetupParameterNames();
@@ -129,6 +130,7 @@ OSStatus AUBase::DoInitialize() {
 }
 
 void AUBase::DoCleanup() {
+    std::lock_guard<std::recursive_mutex> held(renderGuard);
     if (!initialized)
         return;
     Cleanup();
@@ -141,6 +143,7 @@ void AUBase::DoCleanup() {
 }
 
 OSStatus AUBase::DoReset(AudioUnitScope scope, AudioUnitElement element) {
+    std::lock_guard<std::recursive_mutex> held(renderGuard);
     lastStampValid = false;
     return Reset(scope, element);
 }
@@ -179,6 +182,11 @@ bool AUBase::NeedsToRender(const AudioTimeStamp& timeStamp) {
 
 OSStatus AUBase::DoRender(AudioUnitRenderActionFlags& ioFlags, const AudioTimeStamp& timeStamp, UInt32 bus,
                           UInt32 frames, AudioBufferList& ioData) {
+    // The render thread never waits: a change of the set-up under way on
+    // another thread has this cycle refused.
+    std::unique_lock<std::recursive_mutex> held(renderGuard, std::try_to_lock);
+    if (!held.owns_lock())
+        return kAudioUnitErr_CannotDoInCurrentContext;
     if (!initialized)
         return kAudioUnitErr_Uninitialized;
     if (frames > maxFramesPerSlice)
@@ -318,6 +326,7 @@ OSStatus AUBase::ChangeStreamFormat(AudioUnitScope scope, AudioUnitElement eleme
 
 OSStatus AUBase::SetStreamFormatProperty(AudioUnitScope scope, AudioUnitElement element,
                                          const AudioStreamBasicDescription& format) {
+    std::lock_guard<std::recursive_mutex> held(renderGuard);
     const AudioStreamBasicDescription previous = GetStreamFormat(scope, element);
     if (!ValidFormat(scope, element, format))
         return kAudioUnitErr_FormatNotSupported;
@@ -650,6 +659,7 @@ OSStatus AUBase::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audio
             return kAudioUnitErr_InvalidPropertyValue;
         UInt32 count = 0;
         std::memcpy(&count, data, sizeof count);
+        std::lock_guard<std::recursive_mutex> held(renderGuard);
         const OSStatus status = SetBusCount(scope, count);
         if (status == noErr)
             PropertyChanged(kAudioUnitProperty_ElementCount, scope, element);
@@ -662,6 +672,7 @@ OSStatus AUBase::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audio
         std::memcpy(&frames, data, sizeof frames);
         if (frames == 0 || frames > kLargestMaxFramesPerSlice)
             return kAudioUnitErr_InvalidPropertyValue;
+        std::lock_guard<std::recursive_mutex> held(renderGuard);
         if (frames != maxFramesPerSlice) {
             SetMaxFramesPerSlice(frames);
             PropertyChanged(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0);
@@ -673,6 +684,7 @@ OSStatus AUBase::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audio
             return kAudioUnitErr_InvalidPropertyValue;
         HostCallbackInfo given{};
         std::memcpy(&given, data, size);
+        std::lock_guard<std::recursive_mutex> held(renderGuard);
         hostCallbacks = given;
         return noErr;
     }
@@ -693,9 +705,11 @@ OSStatus AUBase::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audio
 
 OSStatus AUBase::RemovePropertyValue(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element) {
     switch (id) {
-    case kAudioUnitProperty_HostCallbacks:
+    case kAudioUnitProperty_HostCallbacks: {
+        std::lock_guard<std::recursive_mutex> held(renderGuard);
         hostCallbacks = HostCallbackInfo{};
         return noErr;
+    }
     case kAudioUnitProperty_ElementName: {
         AUElement& e = GetScope(scope).SafeGetElement(element);
         if (e.HasName()) {

@@ -16,6 +16,10 @@
 // Threads: property, state and life-cycle calls come from the host's
 // calling thread; Render, MIDI and the host's time callbacks run on its
 // render thread. Listeners are called on the thread that made the change.
+// A render cycle and the calls that change what it works on (Initialize,
+// Uninitialize, Reset, formats, bus counts, the most frames, the host's
+// callbacks) never overlap: a render that meets one under way answers
+// kAudioUnitErr_CannotDoInCurrentContext at once and never waits.
 
 #include "platform/au/AUScopeElement.h"
 #include "platform/au/AUTypes.h"
@@ -184,7 +188,8 @@ public:
     OSStatus DoReset(AudioUnitScope scope, AudioUnitElement element);
     // One bus of one render cycle: checks the frames against the maximum
     // (kAudioUnitErr_TooManyFramesToProcess), runs Render when the stamp is
-    // new, then hands the bus's buffers out.
+    // new, then hands the bus's buffers out. While another thread changes
+    // the unit's set-up it answers kAudioUnitErr_CannotDoInCurrentContext.
     OSStatus DoRender(AudioUnitRenderActionFlags& ioFlags, const AudioTimeStamp& timeStamp, UInt32 bus,
                       UInt32 frames, AudioBufferList& ioData);
     // Whether the stamp starts a new cycle (any of its valid times, or its
@@ -225,4 +230,7 @@ private:
 
     std::mutex listenerLock;
     std::vector<Listener> listeners;
+    // Held by a render cycle (tried, never waited for) and by each change of
+    // its set-up (waited for); a listener told of a change may make another.
+    std::recursive_mutex renderGuard;
 };

@@ -5,6 +5,7 @@
 #include "platform/au/AUBundle.h"
 #include "platform/au/AudioUnitCalls.h"
 #include "tools/auhost/StateFile.h"
+#include "tools/files/RegularFile.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -193,6 +194,12 @@ bool AuHost::load(const std::string& path, const std::string& entryName, const A
     }
     if (folderGiven)
         libraryPath = bundleFolder + "/" + bundle.Info().executable;
+    // Only a regular file is loaded: loading a FIFO would wait for a writer
+    // forever.
+    if (!qdvfiles::isReadableRegularFile(libraryPath, &why)) {
+        *error = (folderGiven ? libraryPath + ": " : std::string()) + why;
+        return false;
+    }
     std::string entryToUse = entryName;
     if (hasInfo) {
         if (entryToUse.empty())
@@ -818,6 +825,29 @@ void AuHost::get(const Step& s) {
     case Shown::Known:
         shown = std::to_string(got) + " bytes" + (got ? ": " + hex(bytes, got) : "");
         break;
+    }
+    // The values the unit handed over are the host's to release, however
+    // they were shown.
+    if (how != Shown::Text && how != Shown::Value) {
+        switch (s.property) {
+        case kAudioUnitProperty_ClassInfo:
+        case kAudioUnitProperty_ElementName:
+        case kAudioUnitProperty_IconLocation:
+        case kAudioUnitProperty_MIDIOutputCallbackInfo:
+        case kAudioUnitProperty_ParameterValueStrings:
+            if (got >= sizeof(void*)) {
+                AURef<AUValue> released(ref());
+            }
+            break;
+        case kAudioUnitProperty_CocoaUI:
+            if (got >= sizeof(AudioUnitCocoaViewInfo)) {
+                const auto* v = static_cast<const AudioUnitCocoaViewInfo*>(data);
+                AURef<AUValue> location(v->mCocoaAUViewBundleLocation), viewClass(v->mCocoaAUViewClass[0]);
+            }
+            break;
+        default:
+            break;
+        }
     }
     line(s, "status 0 " + shown);
 }

@@ -1,6 +1,7 @@
 // Reading qdv-auhost scripts: the command table, values and their limits.
 #include "tools/auhost/AuScript.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -129,6 +130,50 @@ bool element(const std::string* word, AudioUnitElement& out) {
         return false;
     out = static_cast<AudioUnitElement>(n);
     return true;
+}
+
+// The properties the host knows whose data does not start with a value's
+// address: shown as text or a value, their bytes would be followed as one.
+bool holdsNoValue(AudioUnitPropertyID id) {
+    switch (id) {
+    case kAudioUnitProperty_SampleRate:
+    case kAudioUnitProperty_ParameterList:
+    case kAudioUnitProperty_ParameterInfo:
+    case kAudioUnitProperty_StreamFormat:
+    case kAudioUnitProperty_ElementCount:
+    case kAudioUnitProperty_SupportedNumChannels:
+    case kAudioUnitProperty_MaximumFramesPerSlice:
+    case kAudioUnitProperty_GetUIComponentList:
+    case kAudioUnitProperty_HostCallbacks:
+    case kAudioUnitProperty_ParameterStringFromValue:
+    case kAudioUnitProperty_ParameterClumpName:
+    case kAudioUnitProperty_MIDIOutputCallback:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The writable properties the host knows whose data are addresses the unit
+// follows: a value (a state, a name) or the host's functions with their
+// user data. They take only what cannot send the unit to a stray address:
+// a new text (for a value) or zero bytes (no address).
+bool holdsAddresses(AudioUnitPropertyID id) {
+    return id == kAudioUnitProperty_ClassInfo || id == kAudioUnitProperty_ElementName ||
+           id == kAudioUnitProperty_HostCallbacks || id == kAudioUnitProperty_MIDIOutputCallback;
+}
+
+bool takesValue(AudioUnitPropertyID id, const SetValue& v) {
+    if (!holdsAddresses(id))
+        return true;
+    switch (v.type) {
+    case SetValue::Text:
+        return id == kAudioUnitProperty_ClassInfo || id == kAudioUnitProperty_ElementName;
+    case SetValue::Hex:
+        return std::all_of(v.bytes.begin(), v.bytes.end(), [](uint8_t b) { return b == 0; });
+    default:
+        return v.number == 0 && !std::signbit(v.number);
+    }
 }
 
 bool target(Words& in, Step& s) {
@@ -382,7 +427,8 @@ const std::vector<Command>& commands() {
                 "                            [clump <id> [length <n>]]",
          "read a property and show it (param and clump fill the records of\n"
          "                            parameter-string-from-value and parameter-clump-name; as shows a\n"
-         "                            property the host does not know)",
+         "                            property the host does not know; text and value only one that\n"
+         "                            may hold a value)",
          Op::Get,
          [](Words& in, Step& s) {
              if (!target(in, s))
@@ -411,13 +457,14 @@ const std::vector<Command>& commands() {
                      return false;
                  }
              }
-             return true;
+             return !((s.shown == Shown::Text || s.shown == Shown::Value) && holdsNoValue(s.property));
          }},
         {"info", "<property> <scope> <element>", "a property's size and whether it is writable", Op::Info,
          [](Words& in, Step& s) { return target(in, s); }},
         {"set", "<property> <scope> <element> <type> <value> [<type> <value> ...]",
          "write a property from typed values: u32, f32, f64, text (a new\n"
-         "                            text), hex (bytes)", Op::Set,
+         "                            text), hex (bytes); class-info and element-name take text or\n"
+         "                            zeros, host-callbacks and midi-output-callback zeros only", Op::Set,
          [](Words& in, Step& s) {
              if (!target(in, s) || !in.more())
                  return false;
@@ -454,6 +501,8 @@ const std::vector<Command>& commands() {
                  } else {
                      return false;
                  }
+                 if (!takesValue(s.property, v))
+                     return false;
                  s.values.push_back(std::move(v));
              }
              return true;

@@ -1,5 +1,7 @@
 #include "tools/host/PluginHost.h"
 
+#include "tools/files/RegularFile.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -124,6 +126,14 @@ bool PluginHost::load(const std::string& path, std::string* error, const std::st
     if (aeffect || library) {
         if (error)
             *error = "this host already holds a plug-in";
+        return false;
+    }
+    // A file named by its path must be a regular one: loading a FIFO would
+    // wait for a writer forever. (A bare name is looked up as dlopen looks.)
+    std::string why;
+    if (path.find('/') != std::string::npos && !qdvfiles::isReadableRegularFile(path, &why)) {
+        if (error)
+            *error = "cannot load: " + why;
         return false;
     }
     library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

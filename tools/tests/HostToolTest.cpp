@@ -30,8 +30,9 @@ std::string expand(std::string text, const qdvtest::TempDir& dir) {
     return text;
 }
 
-ToolRun runTool(const std::string& args, const qdvtest::TempDir& dir) {
-    const std::string cmd = "'" + kTool + "' " + args + " >'" + dir.file("stdout.txt") + "' 2>'" +
+// before: words the shell line starts with (a time-out).
+ToolRun runTool(const std::string& args, const qdvtest::TempDir& dir, const std::string& before = "") {
+    const std::string cmd = before + "'" + kTool + "' " + args + " >'" + dir.file("stdout.txt") + "' 2>'" +
                             dir.file("stderr.txt") + "'";
     const int status = std::system(cmd.c_str());
     ToolRun run;
@@ -120,6 +121,18 @@ TEST(HostToolTest, EveryFailureIsToldWithANonZeroExit) {
 // A file that is no script, and a folder named as one, are told with the
 // program's name first, what was found quoted with escapes (no raw byte
 // reaches the terminal) and the reason.
+// A plug-in file that is no regular file is refused before it is loaded: a
+// FIFO would hold the host forever waiting for a writer.
+TEST(HostToolTest, APlugInThatIsNoRegularFileIsRefusedAtOnce) {
+    qdvtest::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("plugin.so").c_str(), 0600), 0);
+    // A host that waits is ended by the time-out, which fails the test.
+    const ToolRun run = runTool("'" + dir.file("plugin.so") + "' --length 512", dir, "timeout 120 ");
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find(dir.file("plugin.so") + ": cannot load: it is not a regular file"), std::string::npos)
+        << run.err;
+}
+
 TEST(HostToolTest, AScriptThatIsNoneIsToldSafely) {
     qdvtest::TempDir dir;
     dir.write("picture.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20));

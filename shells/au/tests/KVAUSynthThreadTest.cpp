@@ -1,15 +1,23 @@
 // The Audio Unit's threads as hosts use them: MIDI delivered on one thread
 // and the MIDI output callback replaced on another while a third renders
-// and sends MIDI out; two threads that both need the engine at once.
+// and sends MIDI out; two threads that both need the engine at once; the
+// host's calling thread resetting the unit and changing its most frames,
+// its rate and its callbacks while another thread renders.
 #include "shells/au/tests/AUQDVTestUnit.h"
+#include "tests/support/SoundCheck.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
+using auqdvtest::HostTime;
 using auqdvtest::OpenUnit;
 
 // Two callbacks, each with its own user data: a callback that meets the
@@ -157,6 +165,133 @@ TEST(KVAUSynthThreads, TwoThreadsThatNeedTheEngineAtOnceOpenItOnce) {
         EXPECT_EQ(u.unit().opens.load(), 1);
         EXPECT_TRUE(u.unit().isOpen());
     }
+}
+
+// ---- Changes of the set-up while another thread renders ----------------------
+
+// The factory kit's first pad struck at full velocity and rendered for four
+// blocks at the unit's 44.1 kHz: its peak over every channel, and whether
+// every sample was a number.
+struct Strike {
+    float peak = 0.0f;
+    bool finite = true;
+};
+
+Strike strikeFirstPad(OpenUnit& u, double& sampleTime) {
+    constexpr UInt32 Block = 256, Blocks = 4;
+    Strike s;
+    EXPECT_EQ(AudioUnitReset(u.get(), kAudioUnitScope_Global, 0), noErr);
+    EXPECT_EQ(MusicDeviceMIDIEvent(u.get(), 0x90, 35, 127, 0), noErr);
+    for (UInt32 b = 0; b < Blocks; ++b) {
+        std::vector<std::vector<float>> channels;
+        EXPECT_EQ(u.render(sampleTime, Block, &channels), noErr);
+        sampleTime += Block;
+        for (const auto& c : channels) {
+            s.peak = std::max(s.peak, qdvtest::peakOf(c, 0, static_cast<int64_t>(c.size())));
+            s.finite = s.finite && std::all_of(c.begin(), c.end(), [](float v) { return std::isfinite(v); });
+        }
+    }
+    return s;
+}
+
+// A listener told of a change renders the unit from another thread while
+// the change is still under way, as a render thread meets it.
+struct RenderDuringChange {
+    AudioUnit unit = nullptr;
+    std::vector<OSStatus> answers;
+
+    static void heard(void* user, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement) {
+        auto* self = static_cast<RenderDuringChange*>(user);
+        OSStatus answer = noErr;
+        std::thread render([&] { answer = autest::renderAll(self->unit, autest::sampleStamp(1e6), 256); });
+        render.join();
+        self->answers.push_back(answer);
+    }
+};
+
+// A render cycle that meets a change of the buffers, the rate or the most
+// frames under way is refused at once, and renders go on as before once
+// the change is done.
+TEST(KVAUSynthThreads, ARenderThatMeetsAChangeOfTheSetUpIsRefusedAtOnce) {
+    OpenUnit u;
+    ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
+    RenderDuringChange during{u.get(), {}};
+    for (AudioUnitPropertyID id : {kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitProperty_StreamFormat})
+        ASSERT_EQ(AudioUnitAddPropertyListener(u.get(), id, RenderDuringChange::heard, &during), noErr);
+
+    const struct {
+        const char* what;
+        std::function<OSStatus()> change;
+    } changes[] = {
+        {"the most frames", [&] { return u.set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, UInt32{512}); }},
+        {"the unit's rate", [&] { return u.set(kAudioUnitProperty_SampleRate, kAudioUnitScope_Global, 0, Float64{48000.0}); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        during.answers.clear();
+        EXPECT_EQ(c.change(), noErr);
+        ASSERT_FALSE(during.answers.empty());
+        for (OSStatus answer : during.answers)
+            EXPECT_EQ(answer, kAudioUnitErr_CannotDoInCurrentContext);
+        EXPECT_EQ(u.render(2e6, 256), noErr) << "a render after the change";
+    }
+}
+
+// Resets, changes of the most frames, the rate and the host's callbacks on
+// the calling thread while another thread renders and strikes a pad: each
+// render either renders or is refused, and afterwards the pad sounds as
+// loud as before, every sample a number. (The sanitizer builds catch the
+// overlap of a render with a change itself.)
+TEST(KVAUSynthThreads, ResetsAndChangesOfTheSetUpWhileAnotherThreadRenders) {
+    OpenUnit u;
+    ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
+    ASSERT_EQ(u.unit().importKit(Tool::Disk::Path_c(QDV_AU_FACTORY_KIT)), 1);
+    double sampleTime = 0.0;
+    const Strike before = strikeFirstPad(u, sampleTime);
+    ASSERT_GT(before.peak, 0.1f) << "the factory kit's first pad sounds";
+
+    constexpr UInt32 Block = 256;
+    constexpr int kChanges = 60, kEnoughRenders = 200;
+    std::atomic<bool> changing{true};
+    std::atomic<int> rendered{0}, wrong{0};
+    // The render thread pulls every bus with buffers of its own, as a host
+    // that asked for the buses' formats before it started rendering.
+    std::thread render([&] {
+        std::vector<autest::BusBuffers> buses;
+        for (UInt32 b = 0; b < kvau::OutputElements; ++b)
+            buses.emplace_back(b < kvau::StereoOutputs ? 2 : 1, Block);
+        double t = sampleTime;
+        while (changing.load() || rendered.load() < kEnoughRenders) {
+            MusicDeviceMIDIEvent(u.get(), 0x90, 35, 127, 0);
+            const AudioTimeStamp stamp = autest::sampleStamp(t);
+            t += Block;
+            for (UInt32 b = 0; b < kvau::OutputElements; ++b) {
+                AudioUnitRenderActionFlags flags = 0;
+                const OSStatus answer = AudioUnitRender(u.get(), &flags, &stamp, b, Block, buses[b].list());
+                if (answer == noErr && b == 0)
+                    rendered.fetch_add(1);
+                else if (answer != noErr && answer != kAudioUnitErr_CannotDoInCurrentContext)
+                    wrong.fetch_add(1);
+            }
+        }
+    });
+    HostTime time;
+    for (int n = 0; n < kChanges; ++n) {
+        EXPECT_EQ(AudioUnitReset(u.get(), kAudioUnitScope_Global, 0), noErr);
+        EXPECT_EQ(u.set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, UInt32(n % 2 ? 1024 : 512)),
+                  noErr);
+        EXPECT_EQ(u.set(kAudioUnitProperty_SampleRate, kAudioUnitScope_Global, 0, n % 2 ? 44100.0 : 48000.0), noErr);
+        EXPECT_EQ(u.giveTime(time, n % 2 == 0), noErr);
+    }
+    changing.store(false);
+    render.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GE(rendered.load(), kEnoughRenders);
+
+    const Strike after = strikeFirstPad(u, sampleTime);
+    EXPECT_TRUE(after.finite);
+    EXPECT_GT(after.peak, before.peak * 0.89f) << "within a decibel of the strike before";
+    EXPECT_LT(after.peak, before.peak * 1.12f);
 }
 
 } // namespace

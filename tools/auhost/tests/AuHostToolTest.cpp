@@ -8,6 +8,7 @@
 #include "tools/auhost/tests/AuHostRun.h"
 #include "tools/host/WavFile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -68,6 +69,8 @@ TEST(AuHostTool, FaultsAreToldWithTheirPlaceAndNothingRuns) {
     dir.write("saves.txt", "save-state " + dir.file("old.txt") + "\n");
     dir.write("bad.txt", "max-frames 512\non 0 1 60 100\nrender 0 65\nrender 0 64 smpte 7 0\n");
     dir.write("good.txt", "render 0 64\n");
+    // The rate's bytes followed as a value's address.
+    dir.write("stray.txt", "render 0 64\nget sample-rate global 0 as text\n");
     dir.write("restores.txt", "render 0 64\nrestore-state " + dir.file("bad.austate") + "\n");
     // A script far larger than any: its length is checked before it is read.
     dir.write("huge.txt", "");
@@ -87,6 +90,7 @@ TEST(AuHostTool, FaultsAreToldWithTheirPlaceAndNothingRuns) {
         {unit + " --type aumu", 1, "--type, --subtype and --manufacturer go together"},
         {unit + " --wav-format mp3", 1, "--wav-format takes float, pcm24 or pcm16"},
         {unit + " --script " + quote(dir.file("bad.txt")), 1, "bad.txt: line 4: bad or missing values for \"render\""},
+        {unit + " --script " + quote(dir.file("stray.txt")), 1, "stray.txt: line 2: bad or missing values for \"get\""},
         {unit + " --script " + quote(dir.file("missing.txt")), 3, "cannot read"},
         {unit + " --script /dev/zero", 3, "cannot read /dev/zero: it is not a regular file"},
         {unit + " --script " + quote(dir.file("huge.txt")), 3, "huge.txt: it is larger than 16777216 bytes"},
@@ -107,6 +111,32 @@ TEST(AuHostTool, FaultsAreToldWithTheirPlaceAndNothingRuns) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_FALSE(exists(dir.file("report.txt")));
         EXPECT_EQ(dir.read("old.txt"), "kept");
+    }
+}
+
+// A unit file that is no regular file is refused before it is loaded: a
+// FIFO would hold the host forever waiting for a writer.
+TEST(AuHostTool, AUnitThatIsNoRegularFileIsRefusedAtOnce) {
+    qdvtest::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("unit.so").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.file("bundle").c_str(), 0700), 0);
+    dir.write("bundle/Info.txt", "identifier: org.qdv.test.sine\nexecutable: unit.so\nentry: QDVSineEntry\n"
+                                 "type: aumu\nsubtype: Sine\nmanufacturer: QDVt\nname: QDV: Sine Test\n");
+    ASSERT_EQ(::mkfifo(dir.file("bundle/unit.so").c_str(), 0600), 0);
+    const struct {
+        std::string args;
+        std::string err;
+    } cases[] = {
+        {quote(dir.file("unit.so")) + " --entry QDVSineEntry --type aumu --subtype Sine --manufacturer QDVt",
+         dir.file("unit.so") + ": it is not a regular file"},
+        {quote(dir.file("bundle")), dir.file("bundle/unit.so") + ": it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        // A host that waits is ended by the time-out, which fails the case.
+        const ToolRun r = tooltest::run("timeout 120 " + quote(kTool) + " " + c.args, dir);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
 }
 
@@ -182,6 +212,21 @@ TEST(AuHostTool, StateRoundTripsThroughAFile) {
     EXPECT_EQ(answer(report, "get 64004 global 0 as f64"), "status 0 452.5");
     EXPECT_EQ(answer(report, "parameter 0 global 0"), "0 value 0.25");
     EXPECT_EQ(answer(report, "get element-name output 4"), "status 0 \"Toms\"");
+}
+
+// A value the unit hands over is released however the script shows it (the
+// sanitizer build's leak check ends a run that keeps one).
+TEST(AuHostTool, AValueShownAsBytesOrANumberIsReleased) {
+    qdvtest::TempDir dir;
+    const ToolRun r = play("name output 2 Snare\nget class-info global 0 as hex\nget class-info global 0 as u32\n"
+                           "get element-name output 2 as address\nget element-name output 2 as f64\n"
+                           "get element-name output 2\n",
+                           dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto report = lines(r.out);
+    EXPECT_EQ(answer(report, "get class-info global 0 as hex").rfind("status 0 8 bytes: ", 0), 0u);
+    EXPECT_EQ(answer(report, "get element-name output 2 as address"), "status 0 an address");
+    EXPECT_EQ(answer(report, "get element-name output 2"), "status 0 \"Snare\"") << "the unit's own still holds";
 }
 
 TEST(AuHostTool, CallbacksAnswerWhatTheScriptSetOrAreMissing) {

@@ -52,6 +52,13 @@ TEST(AuScript, CommandsBecomeStepsWithTheirValues) {
     s = one("info stream-format 9 4294967295");
     EXPECT_EQ(s.scope, 9u);
     EXPECT_EQ(s.element, 4294967295u);
+    // What may hold a value is shown as one; addresses written are a new
+    // text's or none.
+    for (const char* line : {"get class-info global 0 as hex", "get element-name output 0 as text",
+                             "get 64002 global 0 as value", "set class-info global 0 text state",
+                             "set element-name output 3 text Toms", "set host-callbacks output 0 hex 00",
+                             "set midi-output-callback global 0 u32 0 f64 0 hex 0000"})
+        EXPECT_EQ(one(line).words, line);
     s = one("set 64003 global 0 u32 400 f64 1.5 text hello hex 00ff");
     ASSERT_EQ(s.values.size(), 4u);
     EXPECT_EQ(s.values[3].bytes, (std::vector<uint8_t>{0, 0xFF}));
@@ -101,6 +108,18 @@ TEST(AuScript, ALineTheHostCannotTakeIsRefusedWithItsNumber) {
         {"view show", "line 2: bad or missing values for \"view\""},
         {"tempo 1e999", "line 2: bad or missing values for \"tempo\""},
         {"max-frames 0x", "line 2: bad or missing values for \"max-frames\""},
+        // Bytes the host knows are no value's address are never followed as one.
+        {"get sample-rate global 0 as text", "line 2: bad or missing values for \"get\""},
+        {"get stream-format output 0 as value", "line 2: bad or missing values for \"get\""},
+        {"get midi-output-callback global 0 as value", "line 2: bad or missing values for \"get\""},
+        {"get parameter-info global 0 as text", "line 2: bad or missing values for \"get\""},
+        // Nor are stray addresses written where the unit follows them.
+        {"set class-info global 0 hex 0102030405060708", "line 2: bad or missing values for \"set\""},
+        {"set element-name output 0 u32 1 u32 0", "line 2: bad or missing values for \"set\""},
+        {"set host-callbacks global 0 hex 00000000000000000100000000000000", "line 2: bad or missing values for \"set\""},
+        {"set host-callbacks global 0 text tempo", "line 2: bad or missing values for \"set\""},
+        {"set midi-output-callback global 0 f64 1e-300 f64 0", "line 2: bad or missing values for \"set\""},
+        {"set midi-output-callback global 0 f64 -0 f64 0", "line 2: bad or missing values for \"set\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
