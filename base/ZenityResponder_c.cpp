@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace {
@@ -61,6 +62,28 @@ std::string missingType(const std::string& path, const std::vector<std::string>&
     }
     return first;
 }
+
+// The character type a program started now reads its arguments in: the
+// locale named by LC_ALL, else LC_CTYPE, else LANG (empty: "C").
+bool inheritsUtf8Characters() {
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) {
+            name = value;
+            break;
+        }
+    }
+    const std::string locale = lower(name ? name : "");
+    return locale.find("utf-8") != std::string::npos || locale.find("utf8") != std::string::npos;
+}
+
+// The character type every text reaches zenity in. It refuses the whole
+// command line when an argument is no text of its locale's character type:
+// started from a host in the "C" locale, any box or question holding a
+// character outside ASCII (a file's name, a kit's name) would never be
+// shown and would get the answer that changes nothing.
+constexpr const char* Utf8Locale = "C.UTF-8";
 
 } // namespace
 
@@ -187,6 +210,14 @@ void ZenityResponder_c::commandOf(const std::vector<std::string>& arguments, con
     environment.clear();
     if (!screen.empty())
         environment.push_back("DISPLAY=" + screen);
+    // Our texts are UTF-8 (names that are not were made so for showing):
+    // a locale of another character type gets UTF-8 for its characters
+    // only, its language stays; LC_ALL, which would win over that, gives
+    // way to it as a whole.
+    if (!inheritsUtf8Characters()) {
+        const char* all = std::getenv("LC_ALL");
+        environment.push_back(std::string(all && *all ? "LC_ALL=" : "LC_CTYPE=") + Utf8Locale);
+    }
 }
 
 Result_t ZenityResponder_c::run(const std::vector<std::string>& arguments) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -152,6 +153,60 @@ TEST_F(Zenity, EveryTextIsOneArgumentThatNoShellReads) {
     EXPECT_EQ(args[1], "--title=" + heading);
     struct stat info {};
     EXPECT_NE(::stat(witness.c_str(), &info), 0) << "the heading ran as a command";
+}
+
+// zenity refuses its whole command line when an argument is no text of its
+// locale's character type: a host started in the "C" locale would have
+// every box or question holding a name outside ASCII never shown. The
+// program gets UTF-8 characters whatever the host's locale, its language
+// kept where it can be; a UTF-8 locale is passed on untouched.
+TEST_F(Zenity, TheProgramReadsItsTextsAsUtf8WhateverTheHostsLocale) {
+    const std::string log = dir.file("locale");
+    const std::string program = dir.file("locale-dialog");
+    dir.write("locale-dialog", "#!/bin/sh\nprintf '%s|%s|%s' \"${LC_ALL-}\" \"${LC_CTYPE-}\" \"${LANG-}\" > '" +
+                                   log + "'\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0700), 0);
+    responder.setProgram(program);
+    struct Case {
+        const char* all;  // null: unset
+        const char* ctype;
+        const char* lang;
+        const char* seen;  // LC_ALL|LC_CTYPE|LANG of the program
+    } cases[] = {
+        {nullptr, nullptr, "C", "|C.UTF-8|C"},
+        {nullptr, nullptr, nullptr, "|C.UTF-8|"},
+        {"", "", "de_DE.ISO-8859-1", "|C.UTF-8|de_DE.ISO-8859-1"},
+        {nullptr, "POSIX", "en_US.UTF-8", "|C.UTF-8|en_US.UTF-8"},
+        {"POSIX", nullptr, "en_US.UTF-8", "C.UTF-8||en_US.UTF-8"},
+        {"C", "C.UTF-8", nullptr, "C.UTF-8|C.UTF-8|"},
+        {nullptr, nullptr, "en_US.UTF-8", "||en_US.UTF-8"},
+        {nullptr, "de_DE.utf8", "C", "|de_DE.utf8|C"},
+        {"C.UTF-8", nullptr, "C", "C.UTF-8||C"},
+    };
+    std::vector<std::pair<const char*, std::string>> kept;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (const char* value = std::getenv(variable))
+            kept.emplace_back(variable, value);
+    auto put = [](const char* variable, const char* value) {
+        if (value)
+            ::setenv(variable, value, 1);
+        else
+            ::unsetenv(variable);
+    };
+    for (const Case& c : cases) {
+        put("LC_ALL", c.all);
+        put("LC_CTYPE", c.ctype);
+        put("LANG", c.lang);
+        ::unlink(log.c_str());
+        MessageBox_t box = question("Caf\xc3\xa9 \xe6\xbc\xa2\xe5\xad\x97");
+        EXPECT_EQ(responder.showMessage(box), 0);
+        EXPECT_EQ(dir.read("locale"), c.seen)
+            << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " " << (c.lang ? c.lang : "-");
+    }
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
+        ::unsetenv(variable);
+    for (const auto& [variable, value] : kept)
+        ::setenv(variable, value.c_str(), 1);
 }
 
 // zenity reads the body as markup after it has turned backslash escapes
