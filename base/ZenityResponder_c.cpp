@@ -3,6 +3,7 @@
 
 #include "base/OsLib_c.h"
 #include "base/String_c.h"
+#include "base/Utf8Cut.h"
 
 #include <algorithm>
 #include <cctype>
@@ -85,6 +86,15 @@ bool inheritsUtf8Characters() {
 // shown and would get the answer that changes nothing.
 constexpr const char* Utf8Locale = "C.UTF-8";
 
+// A text as zenity takes it: UTF-8 that it can read. A text that is no
+// UTF-8 is read as Latin-1; what the UTF-8 check lets through yet is no
+// character (an over-long form, a surrogate, a code above U+10FFFF)
+// becomes U+FFFD. zenity refuses its whole command line for one such
+// argument, and the box would never be shown.
+std::string readableText(const std::string& text) {
+    return Kel::wellFormedUtf8(std::string(OsLib_c::toDisplayText(text.c_str())));
+}
+
 } // namespace
 
 void ZenityResponder_c::setProgram(const std::string& name) {
@@ -105,7 +115,7 @@ void ZenityResponder_c::setWaiter(Tool::Program::Waiter_i* w) {
 }
 
 std::string ZenityResponder_c::markupOf(const std::string& text) {
-    const std::string shown = OsLib_c::toDisplayText(text.c_str());
+    const std::string shown = readableText(text);
     std::string out;
     out.reserve(shown.size() + shown.size() / 8);
     for (const char c : shown) {
@@ -139,17 +149,20 @@ std::vector<std::string> ZenityResponder_c::messageArguments(const MessageBox_t&
     std::vector<std::string> buttons = box.buttons;
     if (buttons.empty())
         buttons.push_back("OK");
+    for (std::string& button : buttons)
+        button = readableText(button);
+    const std::string title = readableText(box.heading);
     // The heading leads the body in bold, the text below it, as a box shows
     // them; the window's title repeats the heading.
     const std::string text = bodyOf(box);
     std::vector<std::string> args;
     if (buttons.size() == 1) {
         const bool error = lower(box.heading).find("error") != std::string::npos;
-        args = {error ? "--error" : "--info", "--title=" + box.heading, "--text=" + text,
+        args = {error ? "--error" : "--info", "--title=" + title, "--text=" + text,
                 "--ok-label=" + buttons.front()};
         return args;
     }
-    args = {"--question", "--title=" + box.heading, "--text=" + text, "--ok-label=" + buttons.front(),
+    args = {"--question", "--title=" + title, "--text=" + text, "--ok-label=" + buttons.front(),
             "--cancel-label=" + buttons.back()};
     for (size_t i = 1; i + 1 < buttons.size(); ++i)
         args.push_back("--extra-button=" + buttons[i]);
@@ -157,7 +170,7 @@ std::vector<std::string> ZenityResponder_c::messageArguments(const MessageBox_t&
 }
 
 std::vector<std::string> ZenityResponder_c::panelArguments(const FileDialogRequest_t& request) {
-    std::vector<std::string> args = {"--file-selection", "--title=" + request.title};
+    std::vector<std::string> args = {"--file-selection", "--title=" + readableText(request.title)};
     if (request.mode == FileDialogRequest_t::Save) {
         args.push_back("--save");
         args.push_back("--confirm-overwrite");
@@ -261,8 +274,9 @@ int ZenityResponder_c::buttonOf(const Result_t& result, const MessageBox_t& box)
         std::string label = result.output;
         if (!label.empty() && label.back() == '\n')
             label.pop_back();
+        // The label as it was shown.
         for (int i = 1; i < last; ++i)
-            if (box.buttons[size_t(i)] == label)
+            if (readableText(box.buttons[size_t(i)]) == label)
                 return i;
         return last;
     }

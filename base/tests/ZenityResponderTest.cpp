@@ -140,6 +140,32 @@ TEST_F(Zenity, MessagesAreInfoOrErrorAndGoToStandardErrorWhenTheyCannotBeShown) 
     EXPECT_NE(said.find("Kelvara QDV: Could not save loop file."), std::string::npos) << said;
 }
 
+// zenity refuses its whole command line for one argument that is no UTF-8
+// it can read: the box would never be shown, the question would get the
+// answer that changes nothing. Texts that pass the UTF-8 check yet hold no
+// character (over-long forms, surrogates, codes above U+10FFFF: names of
+// files made elsewhere) reach it with U+FFFD in their place, in the title,
+// the body, the buttons and a panel's title; Latin-1 is read as Latin-1.
+TEST_F(Zenity, EveryTextReachesTheProgramAsUtf8ItCanRead) {
+    const std::string r = "\xEF\xBF\xBD";
+    MessageBox_t box;
+    box.heading = "Kick\xC0\xAF.wav";
+    box.text = "Snare\xED\xA0\x80 \xF4\x90\x80\x80";
+    box.buttons = {"Keep\xE0\x80\xAF", "Skip\xF8\x88\x80\x80\x80", "No"};
+    answer("exit 1", "Skip" + r + r + r + r + r + "\n");
+    EXPECT_EQ(responder.showMessage(box), 1) << "the extra button's label as it was shown";
+    EXPECT_EQ(arguments(),
+              (std::vector<std::string>{"--question", "--title=Kick" + r + r + ".wav",
+                                        "--text=<b>Kick" + r + r + ".wav</b>\n\nSnare" + r + r + r + " " + r + r + r + r,
+                                        "--ok-label=Keep" + r + r + r, "--cancel-label=No",
+                                        "--extra-button=Skip" + r + r + r + r + r}));
+    FileDialogRequest_t panel;
+    panel.title = "Load Kit \xE0\x80\xAF";
+    EXPECT_EQ(ZenityResponder_c::panelArguments(panel)[1], "--title=Load Kit " + r + r + r);
+    panel.title = "Caf\xE9";
+    EXPECT_EQ(ZenityResponder_c::panelArguments(panel)[1], "--title=Caf\xC3\xA9");
+}
+
 // A heading no shell may read: it reaches the program as one argument, and
 // nothing it names runs.
 TEST_F(Zenity, EveryTextIsOneArgumentThatNoShellReads) {
