@@ -23,6 +23,62 @@ size_t utf8CutLength(const char* text, size_t length, size_t limit) {
     return continuation(text[n]) ? limit : n;
 }
 
+Utf8Sequence_t utf8SequenceAt(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return {1, true, lead};
+    // The well-formed sequences: the lead byte, then the range its first
+    // continuation byte must lie in; later ones are 80..BF.
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    uint32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+        if (lead == 0xE0)
+            low = 0xA0;  // no over-long forms
+        else if (lead == 0xED)
+            high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+        if (lead == 0xF0)
+            low = 0x90;  // no over-long forms
+        else if (lead == 0xF4)
+            high = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return {1, false, 0};  // a continuation byte, C0, C1 or F5..FF
+    }
+    for (size_t taken = 1; taken < length; ++taken) {
+        if (at + taken >= text.size())
+            return {taken, false, 0};
+        const unsigned char next = byte(taken);
+        const bool inRange = taken == 1 ? (next >= low && next <= high) : continuation(char(next));
+        if (!inRange)
+            return {taken, false, 0};
+        code = code << 6 | (next & 0x3F);
+    }
+    return {length, true, code};
+}
+
+std::string wellFormedUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const Utf8Sequence_t s = utf8SequenceAt(text, at);
+        if (s.complete)
+            out.append(text.substr(at, s.length));
+        else
+            out.append(Utf8Replacement);
+        at += s.length;
+    }
+    return out;
+}
+
 void copyUtf8Bounded(char* buffer, size_t size, const char* text) {
     if (buffer == nullptr || size == 0)
         return;

@@ -3,10 +3,12 @@
 
 #include "base/OsLib_c.h"
 #include "base/String_c.h"
+#include "base/Utf8Cut.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace {
@@ -62,6 +64,37 @@ std::string missingType(const std::string& path, const std::vector<std::string>&
     return first;
 }
 
+// The character type a program started now reads its arguments in: the
+// locale named by LC_ALL, else LC_CTYPE, else LANG (empty: "C").
+bool inheritsUtf8Characters() {
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) {
+            name = value;
+            break;
+        }
+    }
+    const std::string locale = lower(name ? name : "");
+    return locale.find("utf-8") != std::string::npos || locale.find("utf8") != std::string::npos;
+}
+
+// The character type every text reaches zenity in. It refuses the whole
+// command line when an argument is no text of its locale's character type:
+// started from a host in the "C" locale, any box or question holding a
+// character outside ASCII (a file's name, a kit's name) would never be
+// shown and would get the answer that changes nothing.
+constexpr const char* Utf8Locale = "C.UTF-8";
+
+// A text as zenity takes it: UTF-8 that it can read. A text that is no
+// UTF-8 is read as Latin-1; what the UTF-8 check lets through yet is no
+// character (an over-long form, a surrogate, a code above U+10FFFF)
+// becomes U+FFFD. zenity refuses its whole command line for one such
+// argument, and the box would never be shown.
+std::string readableText(const std::string& text) {
+    return Kel::wellFormedUtf8(std::string(OsLib_c::toDisplayText(text.c_str())));
+}
+
 } // namespace
 
 void ZenityResponder_c::setProgram(const std::string& name) {
@@ -82,7 +115,7 @@ void ZenityResponder_c::setWaiter(Tool::Program::Waiter_i* w) {
 }
 
 std::string ZenityResponder_c::markupOf(const std::string& text) {
-    const std::string shown = OsLib_c::toDisplayText(text.c_str());
+    const std::string shown = readableText(text);
     std::string out;
     out.reserve(shown.size() + shown.size() / 8);
     for (const char c : shown) {
@@ -116,17 +149,20 @@ std::vector<std::string> ZenityResponder_c::messageArguments(const MessageBox_t&
     std::vector<std::string> buttons = box.buttons;
     if (buttons.empty())
         buttons.push_back("OK");
+    for (std::string& button : buttons)
+        button = readableText(button);
+    const std::string title = readableText(box.heading);
     // The heading leads the body in bold, the text below it, as a box shows
     // them; the window's title repeats the heading.
     const std::string text = bodyOf(box);
     std::vector<std::string> args;
     if (buttons.size() == 1) {
         const bool error = lower(box.heading).find("error") != std::string::npos;
-        args = {error ? "--error" : "--info", "--title=" + box.heading, "--text=" + text,
+        args = {error ? "--error" : "--info", "--title=" + title, "--text=" + text,
                 "--ok-label=" + buttons.front()};
         return args;
     }
-    args = {"--question", "--title=" + box.heading, "--text=" + text, "--ok-label=" + buttons.front(),
+    args = {"--question", "--title=" + title, "--text=" + text, "--ok-label=" + buttons.front(),
             "--cancel-label=" + buttons.back()};
     for (size_t i = 1; i + 1 < buttons.size(); ++i)
         args.push_back("--extra-button=" + buttons[i]);
@@ -134,7 +170,7 @@ std::vector<std::string> ZenityResponder_c::messageArguments(const MessageBox_t&
 }
 
 std::vector<std::string> ZenityResponder_c::panelArguments(const FileDialogRequest_t& request) {
-    std::vector<std::string> args = {"--file-selection", "--title=" + request.title};
+    std::vector<std::string> args = {"--file-selection", "--title=" + readableText(request.title)};
     if (request.mode == FileDialogRequest_t::Save) {
         args.push_back("--save");
         args.push_back("--confirm-overwrite");
@@ -187,6 +223,14 @@ void ZenityResponder_c::commandOf(const std::vector<std::string>& arguments, con
     environment.clear();
     if (!screen.empty())
         environment.push_back("DISPLAY=" + screen);
+    // Our texts are UTF-8 (names that are not were made so for showing):
+    // a locale of another character type gets UTF-8 for its characters
+    // only, its language stays; LC_ALL, which would win over that, gives
+    // way to it as a whole.
+    if (!inheritsUtf8Characters()) {
+        const char* all = std::getenv("LC_ALL");
+        environment.push_back(std::string(all && *all ? "LC_ALL=" : "LC_CTYPE=") + Utf8Locale);
+    }
 }
 
 Result_t ZenityResponder_c::run(const std::vector<std::string>& arguments) {
@@ -230,8 +274,9 @@ int ZenityResponder_c::buttonOf(const Result_t& result, const MessageBox_t& box)
         std::string label = result.output;
         if (!label.empty() && label.back() == '\n')
             label.pop_back();
+        // The label as it was shown.
         for (int i = 1; i < last; ++i)
-            if (box.buttons[size_t(i)] == label)
+            if (readableText(box.buttons[size_t(i)]) == label)
                 return i;
         return last;
     }

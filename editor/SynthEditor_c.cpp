@@ -9,6 +9,7 @@
 #include "editor/CMenuBase.h"
 #include "editor/CMenuWithSub.h"
 #include "engine/EditorPayloads.h"
+#include "platform/gui/CFrame.h"
 #include "platform/gui/CTextEdit.h"
 #include "platform/gui/Utf8Text.h"
 
@@ -298,7 +299,26 @@ void SynthEditor_c::updateCirLinMode() {
             controlTable[i].control->setCirLinMode(circular);
 }
 
+bool SynthEditor_c::textEditTakes(VstKeyCode& key, bool down) {
+    CFrame* kitFrame = getFrame();
+    CView* focus = kitFrame ? kitFrame->getFocusView() : nullptr;
+    if (!focus || !focus->editsText())
+        return false;
+    if (!down) {
+        // The release of a key of the edit is the edit's too.
+        kitFrame->handleKeyUp(key);
+        return true;
+    }
+    return kitFrame->handleKeyDown(key) != kKeyNotTaken;
+}
+
+// Keys a host hands in go to the engine first, then to the kit; only a text
+// being edited comes before the engine, as the system's own text field
+// would: the arrows the engine takes for stepping program files move the
+// caret of the edit instead, and no key the edit takes reaches the engine.
 bool SynthEditor_c::onKeyDown(VstKeyCode& key) {
+    if (textEditTakes(key, true))
+        return true;
     if (synth) {
         Synth::GuiBusy_c busy(synth);
         if (synth->processGUICmd(EditorCmd::Key, key.character, key.virt + 256 * key.modifier, nullptr))
@@ -308,6 +328,8 @@ bool SynthEditor_c::onKeyDown(VstKeyCode& key) {
 }
 
 bool SynthEditor_c::onKeyUp(VstKeyCode& key) {
+    if (textEditTakes(key, false))
+        return true;
     if (synth) {
         Synth::GuiBusy_c busy(synth);
         if (synth->processGUICmd(EditorCmd::KeyRelease, key.character, key.virt + 256 * key.modifier, nullptr))

@@ -345,6 +345,10 @@ protected:
     static std::atomic<int64_t> sEditorInstanceCount;
 
 private:
+    // A text being edited takes a key first (Escape, Return, the arrows
+    // moving its caret), and every release while it edits: true when it
+    // took the key.
+    bool textEditTakes(VstKeyCode& key, bool down);
     // Takes this editor's hold on the store (the first holder of the
     // process starts from an empty store). Under the shared lock.
     void holdStore();

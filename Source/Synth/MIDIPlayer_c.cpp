@@ -4,6 +4,7 @@
 
 #include "Source/Synth/Synth.h"
 #include "base/OsLib_c.h"
+#include "base/Utf8Cut.h"
 
 #include <algorithm>
 #include <cmath>
@@ -226,8 +227,10 @@ void MIDIPlayer_c::defineStyles(const std::vector<Kel::String_c>& names) {
     for (const Kel::String_c& n : names)
         width = std::max(width, n.size());
     width = std::min<size_t>(width, Parameter_c::MaxEnuWidth);
+    // A name longer than the widest column is cut before the character
+    // that does not fit, never inside it.
     auto padded = [width](const std::string& text) {
-        std::string out = text.substr(0, width);
+        std::string out = text.substr(0, Kel::utf8CutLength(text.data(), text.size(), width));
         out.resize(width, ' ');
         return out;
     };

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,26 @@ void copyHostText(char* out, const char* text) {
     if (out == nullptr)
         return;
     Kel::copyUtf8Bounded(out, kHostText, text);
+}
+
+// A preset path as a failed load tells it: one of ShownPathLong characters
+// or more by its first ShownPathHead and last ShownPathTail characters
+// around "...". A UTF-8 path is counted in characters and never cut inside
+// one (half a character would make the whole message read as Latin-1);
+// another path is shown as Latin-1, a character a byte.
+constexpr size_t ShownPathLong = 49;
+constexpr size_t ShownPathHead = 16;
+constexpr size_t ShownPathTail = 29;
+
+std::string shownPresetPath(const std::string& path) {
+    std::vector<size_t> starts;  // the byte where each character begins
+    const bool utf8 = Kel::String_c(path).isUTF8Compliant();
+    for (size_t i = 0; i < path.size(); ++i)
+        if (!utf8 || (static_cast<unsigned char>(path[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    if (starts.size() < ShownPathLong)
+        return path;
+    return path.substr(0, starts[ShownPathHead]) + "..." + path.substr(starts[starts.size() - ShownPathTail]);
 }
 
 // What an id resolves to.
@@ -868,9 +890,7 @@ bool Synth::followUpGlobalRows(int set, Part_c* part, int parameter) {
             Tool::Disk::Path_c path;
             part->getParaPath(set, SynGloIns_c::pPresetLoadPath, &path);
             if (!path.empty() && importPatch(set, path) == 0) {
-                const std::string& p = path;
-                const std::string shown = p.size() >= 49 ? p.substr(0, 16) + "..." + p.substr(p.size() - 29) : p;
-                tellUserSafe("Kelvara Load Error", ("This preset could not be loaded!\n" + shown).c_str());
+                tellUserSafe("Kelvara Load Error", ("This preset could not be loaded!\n" + shownPresetPath(path)).c_str());
             }
         }
         // The instrument's note handling reads these while it renders: they

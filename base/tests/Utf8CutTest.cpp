@@ -9,6 +9,7 @@ namespace {
 
 using Kel::copyUtf8Bounded;
 using Kel::utf8CutLength;
+using Kel::wellFormedUtf8;
 
 // A cut to a byte limit never splits a UTF-8 character: it falls before the
 // character that does not fit. Text that is no UTF-8 is cut at the limit
@@ -41,6 +42,34 @@ TEST(Utf8Cut, FallsBetweenCharacters) {
     EXPECT_EQ(one[0], 0);
     copyUtf8Bounded(one, 1, nullptr);
     EXPECT_EQ(one[0], 0);
+}
+
+// Programs and libraries that read UTF-8 refuse more than the byte-pattern
+// check finds: every ill-formed sequence (the longest start of a
+// well-formed one, else one byte) becomes U+FFFD, a well-formed text stays.
+TEST(Utf8Cut, IllFormedSequencesBecomeTheReplacementCharacter) {
+    const std::string r = "\xEF\xBF\xBD";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string wellFormed;
+    } cases[] = {
+        {"ASCII", "Kick 01.wav", "Kick 01.wav"},
+        {"every length", "\xC3\xA9\xE6\xBC\xA2\xF0\x9F\xA5\x81", "\xC3\xA9\xE6\xBC\xA2\xF0\x9F\xA5\x81"},
+        {"noncharacters and C1 controls are characters", "\xEF\xBF\xBE\xC2\x85", "\xEF\xBF\xBE\xC2\x85"},
+        {"a two-byte over-long slash", "a\xC0\xAF" "b", "a" + r + r + "b"},
+        {"a three-byte over-long form", "\xE0\x80\xAF", r + r + r},
+        {"a four-byte over-long form", "\xF0\x80\x80\xAF", r + r + r + r},
+        {"a surrogate", "s\xED\xA0\x80", "s" + r + r + r},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+        {"a five-byte form", "\xF8\x88\x80\x80\x80", r + r + r + r + r},
+        {"Latin-1", "Caf\xE9", "Caf" + r},
+        {"a cut character at the end", "ab\xE2\x82", "ab" + r},
+        {"a cut character inside", "\xE2\x82z", r + "z"},
+        {"a lone continuation byte", "\x80x", r + "x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wellFormedUtf8(c.text), c.wellFormed) << c.what;
 }
 
 } // namespace

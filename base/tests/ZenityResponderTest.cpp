@@ -23,6 +23,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -139,6 +140,32 @@ TEST_F(Zenity, MessagesAreInfoOrErrorAndGoToStandardErrorWhenTheyCannotBeShown) 
     EXPECT_NE(said.find("Kelvara QDV: Could not save loop file."), std::string::npos) << said;
 }
 
+// zenity refuses its whole command line for one argument that is no UTF-8
+// it can read: the box would never be shown, the question would get the
+// answer that changes nothing. Texts that pass the UTF-8 check yet hold no
+// character (over-long forms, surrogates, codes above U+10FFFF: names of
+// files made elsewhere) reach it with U+FFFD in their place, in the title,
+// the body, the buttons and a panel's title; Latin-1 is read as Latin-1.
+TEST_F(Zenity, EveryTextReachesTheProgramAsUtf8ItCanRead) {
+    const std::string r = "\xEF\xBF\xBD";
+    MessageBox_t box;
+    box.heading = "Kick\xC0\xAF.wav";
+    box.text = "Snare\xED\xA0\x80 \xF4\x90\x80\x80";
+    box.buttons = {"Keep\xE0\x80\xAF", "Skip\xF8\x88\x80\x80\x80", "No"};
+    answer("exit 1", "Skip" + r + r + r + r + r + "\n");
+    EXPECT_EQ(responder.showMessage(box), 1) << "the extra button's label as it was shown";
+    EXPECT_EQ(arguments(),
+              (std::vector<std::string>{"--question", "--title=Kick" + r + r + ".wav",
+                                        "--text=<b>Kick" + r + r + ".wav</b>\n\nSnare" + r + r + r + " " + r + r + r + r,
+                                        "--ok-label=Keep" + r + r + r, "--cancel-label=No",
+                                        "--extra-button=Skip" + r + r + r + r + r}));
+    FileDialogRequest_t panel;
+    panel.title = "Load Kit \xE0\x80\xAF";
+    EXPECT_EQ(ZenityResponder_c::panelArguments(panel)[1], "--title=Load Kit " + r + r + r);
+    panel.title = "Caf\xE9";
+    EXPECT_EQ(ZenityResponder_c::panelArguments(panel)[1], "--title=Caf\xC3\xA9");
+}
+
 // A heading no shell may read: it reaches the program as one argument, and
 // nothing it names runs.
 TEST_F(Zenity, EveryTextIsOneArgumentThatNoShellReads) {
@@ -152,6 +179,60 @@ TEST_F(Zenity, EveryTextIsOneArgumentThatNoShellReads) {
     EXPECT_EQ(args[1], "--title=" + heading);
     struct stat info {};
     EXPECT_NE(::stat(witness.c_str(), &info), 0) << "the heading ran as a command";
+}
+
+// zenity refuses its whole command line when an argument is no text of its
+// locale's character type: a host started in the "C" locale would have
+// every box or question holding a name outside ASCII never shown. The
+// program gets UTF-8 characters whatever the host's locale, its language
+// kept where it can be; a UTF-8 locale is passed on untouched.
+TEST_F(Zenity, TheProgramReadsItsTextsAsUtf8WhateverTheHostsLocale) {
+    const std::string log = dir.file("locale");
+    const std::string program = dir.file("locale-dialog");
+    dir.write("locale-dialog", "#!/bin/sh\nprintf '%s|%s|%s' \"${LC_ALL-}\" \"${LC_CTYPE-}\" \"${LANG-}\" > '" +
+                                   log + "'\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0700), 0);
+    responder.setProgram(program);
+    struct Case {
+        const char* all;  // null: unset
+        const char* ctype;
+        const char* lang;
+        const char* seen;  // LC_ALL|LC_CTYPE|LANG of the program
+    } cases[] = {
+        {nullptr, nullptr, "C", "|C.UTF-8|C"},
+        {nullptr, nullptr, nullptr, "|C.UTF-8|"},
+        {"", "", "de_DE.ISO-8859-1", "|C.UTF-8|de_DE.ISO-8859-1"},
+        {nullptr, "POSIX", "en_US.UTF-8", "|C.UTF-8|en_US.UTF-8"},
+        {"POSIX", nullptr, "en_US.UTF-8", "C.UTF-8||en_US.UTF-8"},
+        {"C", "C.UTF-8", nullptr, "C.UTF-8|C.UTF-8|"},
+        {nullptr, nullptr, "en_US.UTF-8", "||en_US.UTF-8"},
+        {nullptr, "de_DE.utf8", "C", "|de_DE.utf8|C"},
+        {"C.UTF-8", nullptr, "C", "C.UTF-8||C"},
+    };
+    std::vector<std::pair<const char*, std::string>> kept;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (const char* value = std::getenv(variable))
+            kept.emplace_back(variable, value);
+    auto put = [](const char* variable, const char* value) {
+        if (value)
+            ::setenv(variable, value, 1);
+        else
+            ::unsetenv(variable);
+    };
+    for (const Case& c : cases) {
+        put("LC_ALL", c.all);
+        put("LC_CTYPE", c.ctype);
+        put("LANG", c.lang);
+        ::unlink(log.c_str());
+        MessageBox_t box = question("Caf\xc3\xa9 \xe6\xbc\xa2\xe5\xad\x97");
+        EXPECT_EQ(responder.showMessage(box), 0);
+        EXPECT_EQ(dir.read("locale"), c.seen)
+            << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " " << (c.lang ? c.lang : "-");
+    }
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
+        ::unsetenv(variable);
+    for (const auto& [variable, value] : kept)
+        ::setenv(variable, value.c_str(), 1);
 }
 
 // zenity reads the body as markup after it has turned backslash escapes

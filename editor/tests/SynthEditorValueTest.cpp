@@ -316,6 +316,35 @@ TEST_F(EditorValues, KeysGoToTheEngineFirstAsCommands5And6) {
     EXPECT_FALSE(editor->onKeyDown(key));
 }
 
+// While a text is edited the keys a host hands in (effEditKeyDown) are the
+// edit's: the arrows the engine takes for stepping program files move its
+// caret, typed characters go into it, Escape ends it. After the edit the
+// engine has the keys first again.
+TEST_F(EditorValues, KeysOfATextBeingEditedGoToTheEditBeforeTheEngine) {
+    auto* field = new CTextEdit(CRect(0, 0, 100, 20), nullptr, 3, "Kick");
+    main->addView(field);
+    CFrame* frame = editor->getFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->setFocusView(field);
+    ASSERT_TRUE(field->isEditing());
+    engine.takeKeys = true;
+    VstKeyCode left{0, VKEY_LEFT, 0}, right{0, VKEY_RIGHT, 0}, x{'x', 0, 0}, escape{0, VKEY_ESCAPE, 0};
+    for (VstKeyCode* key : {&right, &left, &left, &right, &x}) {
+        EXPECT_TRUE(editor->onKeyDown(*key));
+        EXPECT_TRUE(editor->onKeyUp(*key));
+    }
+    EXPECT_EQ(field->getEditText(), "Kicxk") << "the arrows put the caret before the last k";
+    EXPECT_TRUE(engine.commands.empty()) << "no key of the edit reached the engine";
+    EXPECT_TRUE(editor->onKeyDown(escape));
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_STREQ(field->getText(), "Kick");
+    EXPECT_TRUE(engine.commands.empty());
+    EXPECT_TRUE(editor->onKeyDown(right));
+    ASSERT_EQ(engine.commands.size(), 1u) << "after the edit the engine has the keys first";
+    EXPECT_EQ(engine.commands[0].command, 5);
+    EXPECT_EQ(engine.commands[0].value, VKEY_RIGHT);
+}
+
 TEST_F(EditorValues, FontColourReachesEveryControlAndSurvivesAClose) {
     auto* a = new SliderControl(CRect(0, 0, 100, 20), editor, 1);
     editor->createKnobControl(a, 1, main);

@@ -3,6 +3,7 @@
 #include "platform/vst2/AEffEditor.h"
 
 #include <climits>
+#include <cmath>
 
 AudioEffectX::AudioEffectX(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
     : AudioEffect(audioMaster, numPrograms, numParams) {}
@@ -10,6 +11,24 @@ AudioEffectX::AudioEffectX(audioMasterCallback audioMaster, VstInt32 numPrograms
 VstPlugCategory AudioEffectX::getPlugCategory() {
     return (cEffect.flags & effFlagsIsSynth) ? kPlugCategSynth : kPlugCategUnknown;
 }
+
+namespace {
+
+// A key's byte from a host's number: the virtual key comes in the value,
+// the modifier bits in the float; a number no byte holds (negative, too
+// large, not a number) is no key and no modifier, never a byte of its bits.
+constexpr unsigned char KeyByteLimit = 0xFF;
+
+unsigned char keyByteOf(VstIntPtr value) {
+    return value >= 0 && value <= KeyByteLimit ? static_cast<unsigned char>(value) : 0;
+}
+
+unsigned char keyByteOf(float value) {
+    return std::isfinite(value) && value >= 0.0f && value <= float(KeyByteLimit) ? static_cast<unsigned char>(value)
+                                                                                  : 0;
+}
+
+} // namespace
 
 VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     char* text = static_cast<char*>(ptr);
@@ -82,7 +101,7 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effEditKeyDown:
     case effEditKeyUp:
         if (editor) {
-            VstKeyCode key{index, static_cast<unsigned char>(value), static_cast<unsigned char>(opt)};
+            VstKeyCode key{index, keyByteOf(value), keyByteOf(opt)};
             const bool used = opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key);
             v = used ? 1 : 0;
         }

@@ -705,9 +705,21 @@ TEST_F(Directory, PresetPathsLoadAndSaveAndAFailedLoadIsTold) {
         std::string path;
         std::string shown;
     };
+    // Counted in characters, never cut inside one: the first 16 and the
+    // last 29 around "..." (a byte cut would leave half a character, and the
+    // whole message would then be read as Latin-1).
+    const std::string head = "/Us\xc3\xa9rs/\xe6\xbc\xa2\xe5\xad\x97/M\xc3\xbcsik/";  // 16 characters
+    const std::string tail =
+        "MyDrums/Kick \xf0\x9f\xa5\x81 \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d e\xcc\x81 01.fxp";  // 29 characters
+    const std::string middle = "Presets/";
+    const std::string fortyEight = head + "abc" + tail;  // 62 bytes, 48 characters
+    const std::string latin1 = "/Users/someone/M\xfcsik/Presets/Drums/Very Long Folder/Kick \xe9.fxp";
     const Case cases[] = {
         {"/tmp/a.fxp", "/tmp/a.fxp"},
         {longPath, longPath.substr(0, 16) + "..." + longPath.substr(longPath.size() - 29)},
+        {head + middle + tail, head + "..." + tail},
+        {fortyEight, fortyEight},
+        {latin1, latin1.substr(0, 16) + "..." + latin1.substr(latin1.size() - 29)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

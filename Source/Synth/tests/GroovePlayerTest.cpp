@@ -441,6 +441,25 @@ TEST_F(GroovePlayer, StylesAndNoteMapping) {
     player.defineStyles({});
     EXPECT_EQ(player.getStyleText(), "Funk           Hip Hop Classic") << "an empty list changes nothing";
 
+    // Folder names wider than the widest column are cut before the
+    // character that does not fit, never inside it.
+    const std::string thirty(30, 'x');
+    struct Cut {
+        std::string name;
+        std::string shown;  // padded to the widest column
+    } cuts[] = {
+        {thirty + "\xc3\xbc", thirty + " "},
+        {"Caf\xc3\xa9 " + std::string(24, 'y') + "\xe6\xbc\xa2\xe5\xad\x97", "Caf\xc3\xa9 " + std::string(24, 'y') + " "},
+        {thirty + "\xf0\x9f\xa5\x81", thirty + " "},
+        {thirty + "z\xc3\xbc", thirty + "z"},
+    };
+    for (const Cut& c : cuts) {
+        player.defineStyles({Kel::String_c(c.name)});
+        EXPECT_EQ(player.getStyleText(), c.shown) << c.name;
+        ASSERT_EQ(c.shown.size(), size_t(Parameter_c::MaxEnuWidth));
+    }
+    player.defineStyles({Kel::String_c("Funk"), Kel::String_c("Hip Hop Classic")});
+
     load(quarterNotes());
     EXPECT_TRUE(player.isRequired(36));
     EXPECT_FALSE(player.isRequired(40));

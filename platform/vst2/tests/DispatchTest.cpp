@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -309,6 +311,42 @@ TEST_F(DispatchTest, EditorRequests) {
     call(effEditClose);
     EXPECT_FALSE(editor->isOpen());
     EXPECT_FALSE(editorDeleted);
+}
+
+// Hosts hand keys as they have them: a virtual key or modifier number no
+// byte holds is no key and no modifier, never the low bits of its number
+// (a virtual key of 256 + Return would end an edit, modifiers of -1 would
+// hold every modifier bit and turn typing into commands).
+TEST_F(DispatchTest, OddKeyNumbersFromTheHostAreNoKeys) {
+    bool editorDeleted = false;
+    auto* editor = new ProbeEditor(effect, &editorDeleted);
+    effect->setEditor(editor);
+    struct Case {
+        VstIntPtr virt;
+        float modifier;
+        unsigned char wantVirt;
+        unsigned char wantModifier;
+    };
+    const Case cases[] = {
+        {VKEY_RETURN, 1.0f, VKEY_RETURN, 1},
+        {255, 255.0f, 255, 255},
+        {256 + VKEY_RETURN, 0.0f, 0, 0},
+        {-1, -1.0f, 0, 0},
+        {VstIntPtr(1) << 40, 256.0f, 0, 0},
+        {INTPTR_MIN, std::numeric_limits<float>::quiet_NaN(), 0, 0},
+        {0, std::numeric_limits<float>::infinity(), 0, 0},
+        {0, -std::numeric_limits<float>::infinity(), 0, 0},
+        {0, 1e30f, 0, 0},
+        {0, -0.5f, 0, 0},
+        {0, 2.75f, 0, 2},
+    };
+    for (const Case& c : cases) {
+        editor->lastKey = VstKeyCode{-7, 99, 99};
+        EXPECT_EQ(call(effEditKeyDown, 'x', c.virt, nullptr, c.modifier), 1);
+        EXPECT_EQ(editor->lastKey.character, 'x');
+        EXPECT_EQ(editor->lastKey.virt, c.wantVirt) << "virtual key " << c.virt;
+        EXPECT_EQ(editor->lastKey.modifier, c.wantModifier) << "modifier " << c.modifier;
+    }
 }
 
 TEST_F(DispatchTest, HostRequestsCarryTheirNumbers) {
