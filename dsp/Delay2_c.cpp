@@ -238,6 +238,7 @@ void Delay2_c::render(int frames) {
         leaveRender();
         return;
     }
+    takeDueClear();
     if (writeCounter >= RebaseAt * memory.length()) {
         const int32_t by = RebaseBy * memory.length();
         writeCounter -= by;

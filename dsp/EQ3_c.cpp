@@ -152,6 +152,7 @@ void EQ3_c::render(int frames) {
     if (!enterRender())
         return;
     if (ready.load() && inBuf != nullptr && outBuf1 != nullptr && frames > 0) {
+        takeDueClear();
         if (inBuf->hasMono()) {
             float* in = nullptr;
             float* out = nullptr;

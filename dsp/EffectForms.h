@@ -65,9 +65,9 @@ protected:
 
     // Inside a render bracket: when the effect is ready and the buffers
     // grant a stereo read of the input (a mono input read as both
-    // channels) and a stereo write of the output, calls
-    // kernel(inL, inR, outL, outR, writer) with the writer of this effect's
-    // form and marks the output written.
+    // channels) and a stereo write of the output, takes up a clear a
+    // program change left due, calls kernel(inL, inR, outL, outR, writer)
+    // with the writer of this effect's form and marks the output written.
     template <class Kernel>
     void renderStereo(int frames, Kernel&& kernel) {
         float* outL = nullptr;
@@ -76,6 +76,7 @@ protected:
         float* inR = nullptr;
         if (ready.load() && frames > 0 && inBuf != nullptr && outBuf1 != nullptr &&
             outBuf1->wantWriteStereo(&outL, &outR, true) && inBuf->wantReadStereo(&inL, &inR)) {
+            takeDueClear();
             withWriter([&](auto w) { kernel(inL, inR, outL, outR, w); });
             outBuf1->doneWriteStereo(true);
         }

@@ -104,6 +104,14 @@ void GloFil_c::initBuffer() {
     resonance = 0.0;
 }
 
+// The resonance term is a cached setting, not memory: the program change's
+// own caching has already set it for the new program when the render takes
+// the clear up.
+void GloFil_c::clearMemory() {
+    states[0] = states[1] = State{};
+    coefficient = 0.0;
+}
+
 void GloFil_c::cachePara(CacheReason_t reason, int, int) {
     if (reason == CacheTempo || !ready.load() || renderRow == nullptr)
         return;
@@ -189,6 +197,7 @@ void GloFil_c::render(int frames) {
     float* inR = nullptr;
     if (ready.load() && inBuf != nullptr && outBuf1 != nullptr && frames > 0 &&
         outBuf1->wantWriteStereo(&outL, &outR, true) && inBuf->wantReadStereo(&inL, &inR)) {
+        takeDueClear();
         const int type = std::clamp(renderRow[ParaType].getVal(), 0, 3);
         withWriter([&](auto w) {
             switch (type) {

@@ -69,6 +69,8 @@ private:
     void kernel(int frames, const float* inL, const float* inR, float* outL, float* outR, W writer);
     void stepLfo(int remaining);
 
+    void clearMemory() override;
+
     LFOSimp_c lfo;
     ParaSet_c* lfoShared = nullptr;
     ParaSet_c** lfoShare = &lfoShared;

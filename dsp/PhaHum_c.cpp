@@ -100,6 +100,7 @@ void PhaHum_c::render(int frames) {
         return;
     if (!enterRender())
         return;
+    takeDueClear();
     flushStates();
     if (outBuf1->hasStereo())
         renderKernel<2>(frames);
@@ -334,6 +335,7 @@ void PhaHum_c::renderGroup(PhaHum_c* const* stages, int count, int frames) {
                 continue;
             if (!stage->enterRender())
                 continue;
+            stage->takeDueClear();
             stage->flushStates();
             InBuffer2_c* buffer = stage->outBuf1;
             GroupEntry e{};

@@ -675,6 +675,7 @@ void Reverb2_c::render(int frames) {
     if (!enterRender())
         return;
     if (ready.load() && frames > 0 && inBuf != nullptr && outBuf1 != nullptr) {
+        takeDueClear();
         // A new predelay length is taken up here, where the line is used.
         const int pending = pendingPredelay.exchange(-1);
         if (pending >= 0)

@@ -36,6 +36,7 @@ void VoicePass::enterStages(Voice_t& v) {
     if (PhaHum_c* h = v.hum; h != nullptr && h->renderRow != nullptr && h->outBuf1 != nullptr &&
                              !(h->mix > PhaHum_c::MixThreshold) && h->enterRender()) {
         v.humEntered = true;
+        h->takeDueClear();
         h->flushStates();
     }
     v.panEntered = v.panner->enterRender();
