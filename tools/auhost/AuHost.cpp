@@ -132,6 +132,21 @@ std::string taken(AUValue* v) {
     return describe(v);
 }
 
+// The properties whose bytes are a value the unit hands over, which the
+// host shows as that value and then releases.
+bool handsOverValue(AudioUnitPropertyID property) {
+    switch (property) {
+    case kAudioUnitProperty_ClassInfo:
+    case kAudioUnitProperty_ElementName:
+    case kAudioUnitProperty_IconLocation:
+    case kAudioUnitProperty_MIDIOutputCallbackInfo:
+    case kAudioUnitProperty_ParameterValueStrings:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isFolder(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -708,15 +723,10 @@ void AuHost::get(const Step& s) {
         return;
     }
     Shown how = s.shown;
-    if (how == Shown::Known) {
+    if (how == Shown::Known && handsOverValue(s.property)) {
+        how = Shown::Value;
+    } else if (how == Shown::Known) {
         switch (s.property) {
-        case kAudioUnitProperty_ClassInfo:
-        case kAudioUnitProperty_ElementName:
-        case kAudioUnitProperty_IconLocation:
-        case kAudioUnitProperty_MIDIOutputCallbackInfo:
-        case kAudioUnitProperty_ParameterValueStrings:
-            how = Shown::Value;
-            break;
         case kAudioUnitProperty_ElementCount:
         case kAudioUnitProperty_MaximumFramesPerSlice:
             how = Shown::U32;
@@ -829,24 +839,11 @@ void AuHost::get(const Step& s) {
     // The values the unit handed over are the host's to release, however
     // they were shown.
     if (how != Shown::Text && how != Shown::Value) {
-        switch (s.property) {
-        case kAudioUnitProperty_ClassInfo:
-        case kAudioUnitProperty_ElementName:
-        case kAudioUnitProperty_IconLocation:
-        case kAudioUnitProperty_MIDIOutputCallbackInfo:
-        case kAudioUnitProperty_ParameterValueStrings:
-            if (got >= sizeof(void*)) {
-                AURef<AUValue> released(ref());
-            }
-            break;
-        case kAudioUnitProperty_CocoaUI:
-            if (got >= sizeof(AudioUnitCocoaViewInfo)) {
-                const auto* v = static_cast<const AudioUnitCocoaViewInfo*>(data);
-                AURef<AUValue> location(v->mCocoaAUViewBundleLocation), viewClass(v->mCocoaAUViewClass[0]);
-            }
-            break;
-        default:
-            break;
+        if (handsOverValue(s.property) && got >= sizeof(void*)) {
+            AURef<AUValue> released(ref());
+        } else if (s.property == kAudioUnitProperty_CocoaUI && got >= sizeof(AudioUnitCocoaViewInfo)) {
+            const auto* v = static_cast<const AudioUnitCocoaViewInfo*>(data);
+            AURef<AUValue> location(v->mCocoaAUViewBundleLocation), viewClass(v->mCocoaAUViewClass[0]);
         }
     }
     line(s, "status 0 " + shown);
