@@ -89,10 +89,14 @@ private:
     std::unique_ptr<Vandrel_c> engine;
 };
 
+// The time from which a change may not be told from the listing: a folder
+// or file changed since may have changed after it was listed.
+int64_t racySince(const FolderListing_t& listing) { return listing.listedAtNs - ContentScan_c::RacyMarginNs; }
+
 // True when the listing taken at `listing` may not tell a change made
 // within the file system's time steps of it.
 bool racy(const FolderListing_t& listing) {
-    const int64_t since = listing.listedAtNs - ContentScan_c::RacyMarginNs;
+    const int64_t since = racySince(listing);
     return listing.stamp.modifiedNs >= since || listing.stamp.changedNs >= since;
 }
 
@@ -115,7 +119,7 @@ bool refreshKind(Engine& library, ContentScan_c::Kind_t kind, FolderListing_t& l
     // renamed into the folder: its status change time is the save's).
     ScanSet_t stale;
     if (listing.known) {
-        const int64_t since = listing.listedAtNs - ContentScan_c::RacyMarginNs;
+        const int64_t since = racySince(listing);
         for (const Tool::Disk::Path4Scan_c& file : disk)
             if (Tool::Disk::fileChangedNs(folder / file) >= since)
                 stale.insert(file);

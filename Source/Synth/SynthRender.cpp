@@ -37,6 +37,22 @@ std::atomic<bool> idleRunning{false};
 // Keeps syncMIDIPlayers from spreading a switch it caused itself.
 std::atomic<bool> playersSyncing{false};
 
+// Runs the follow-up of a panel or question the user answered, handed at a
+// pump: inside the instance with the GUI-busy counter raised. False while
+// another thread works on the instance: the answer is handed again at a
+// later pump.
+template <class Work>
+bool runAnswerInside(Synth& engine, Work&& work) {
+    if (!engine.tryEnterInstance())
+        return false;
+    {
+        Synth::GuiBusy_c busy(&engine);
+        work();
+    }
+    engine.leaveInstance();
+    return true;
+}
+
 } // namespace
 
 // Both entries render with subnormals flushed to zero (decaying feedback
@@ -491,31 +507,19 @@ void Synth::deleteEditor() {
 void Synth::askForFile(FileDialog_c& dialog, std::function<void(const Tool::Disk::Path_c&)> chosen) {
     dialog.owner = this;
     dialog.start([this, chosen](const Tool::Disk::Path_c& path) {
-        // Handed at a pump: another thread working on this instance has it
-        // handed again at a later one.
-        if (!tryEnterInstance())
-            return false;
-        {
-            Busy_c busy(guiBusy);
+        return runAnswerInside(*this, [&] {
             if (chosen)
                 chosen(path);
-        }
-        leaveInstance();
-        return true;
+        });
     });
 }
 
 void Synth::askQuestion(const char* title, const char* question, std::function<void(bool yes)> answered) {
     OsLib_c::askUserThen(title, question, this, [this, answered](bool yes) {
-        if (!tryEnterInstance())
-            return false;
-        {
-            Busy_c busy(guiBusy);
+        return runAnswerInside(*this, [&] {
             if (answered)
                 answered(yes);
-        }
-        leaveInstance();
-        return true;
+        });
     });
 }
 

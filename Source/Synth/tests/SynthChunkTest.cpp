@@ -21,6 +21,16 @@ namespace {
 
 constexpr int kPROG = fourCC("PROG");
 
+// A parameterised case's test name: its name with every character but a
+// letter or digit made '_'.
+constexpr auto caseName = [](const auto& param) {
+    std::string n = param.param.name;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+};
+
 struct Blocks {
     struct Entry {
         int id, size, order, offset;
@@ -269,13 +279,7 @@ TEST_P(UnknownBlockChunk, IsRefusedWholeWithTheReadersMessageAndTheEngineStaysAs
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunk, UnknownBlockChunk, ::testing::ValuesIn(kUnknownBlocks),
-                         [](const auto& param) {
-                             std::string n = param.param.name;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         caseName);
 
 TEST_F(Chunk, GrooveAndUnownedSettingsBlocksAreSkippedSilently) {
     scramble(source, 5);
@@ -403,13 +407,7 @@ TEST_P(DamagedChunk, IsRefusedAndTheEngineStaysAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunk, DamagedChunk, ::testing::ValuesIn(kDamages),
-                         [](const auto& param) {
-                             std::string n = param.param.name;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         caseName);
 
 TEST_F(Chunk, EveryCutOfABankIsRefusedOrAWholeShorterBank) {
     scramble(source, 4);
