@@ -24,6 +24,10 @@ bool isDrawableUtf8(std::string_view text);
 // The text with every ill-formed sequence and noncharacter replaced by U+FFFD.
 std::string drawableUtf8(std::string_view text);
 
+// True for a code point a key may type into a text: no control character
+// (C0, DEL, C1), no surrogate, nothing above U+10FFFF.
+bool isTypeableCharacter(char32_t code);
+
 // The bytes of the first `characters` characters of the text: a cut there
 // never splits a character. A well-formed sequence counts as one character,
 // so does each byte of an ill-formed one.
