@@ -8,6 +8,8 @@
 // becomes U+FFFD, the replacement character; a well-formed text stays as it
 // is.
 
+#include "base/Utf8Cut.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -15,7 +17,7 @@
 namespace VSTGUI {
 
 // The replacement character, U+FFFD, in UTF-8.
-inline constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
+inline constexpr std::string_view ReplacementCharacter = Kel::Utf8Replacement;
 
 // True when the text is well-formed UTF-8 without surrogates and
 // noncharacters: it is drawn as it is.
