@@ -999,7 +999,9 @@ std::vector<Path_c> filesInOtherCase(const Path_c& path) {
     return found;
 }
 
-// What a save of one kind needs beside its export and its record.
+// What a save of one kind needs beside its export and its record. The
+// folder is the engine's own: a copy kept until the user answers still
+// names the folder the engine saves into.
 struct SaveKind_t {
     Search::ContentScan_c::Kind_t kind;
     const char* question;
@@ -1084,76 +1086,66 @@ bool saveIntoLibrary(Engine& library, const SaveKind_t& kind, const Path_c& path
 void VandrelEditor_c::savePad(int pad, const Path_c& path) {
     if (!engine || pad < 0 || pad >= PadSlots)
         return;
-    saveWhenAllowed(*engine, SaveKind_t{Search::ContentScan_c::Pads, PadOverwrite, engine->getPadFolder()}, path,
-                    [this, pad, path] {
-                        const SaveKind_t kind{Search::ContentScan_c::Pads, PadOverwrite, engine->getPadFolder()};
-                        Search::LibrarianPadItem_c item;
-                        const bool saved = saveIntoLibrary(
-                            padEngine, kind, path,
-                            [&] {
-                                engine->updatePadAttributes(pad);
-                                return engine->exportPad(pad, path, true, false, false);
-                            },
-                            [&](Search::LibrarianPadItem_c& record) {
-                                Search::ContentScan_c::readPadRecord(*engine, pad, record);
-                            },
-                            item);
-                        if (!saved)
-                            return;
-                        padDescriptionHelper.addValueString(item.description);
-                        padUser1Helper.addValueString(item.user1);
-                        if (padEngine.getSlot(unsigned(pad)).criteria.isPatternEmpty() && isWindowOpen() &&
-                            padList.view)
-                            padList.view->setData(pad, padEngine.performSearch(unsigned(pad)), false);
-                    });
+    const SaveKind_t kind{Search::ContentScan_c::Pads, PadOverwrite, engine->getPadFolder()};
+    saveWhenAllowed(*engine, kind, path, [this, pad, path, kind] {
+        Search::LibrarianPadItem_c item;
+        const bool saved = saveIntoLibrary(
+            padEngine, kind, path,
+            [&] {
+                engine->updatePadAttributes(pad);
+                return engine->exportPad(pad, path, true, false, false);
+            },
+            [&](Search::LibrarianPadItem_c& record) { Search::ContentScan_c::readPadRecord(*engine, pad, record); },
+            item);
+        if (!saved)
+            return;
+        padDescriptionHelper.addValueString(item.description);
+        padUser1Helper.addValueString(item.user1);
+        if (padEngine.getSlot(unsigned(pad)).criteria.isPatternEmpty() && isWindowOpen() && padList.view)
+            padList.view->setData(pad, padEngine.performSearch(unsigned(pad)), false);
+    });
 }
 
 void VandrelEditor_c::saveLoop(int loop, const Path_c& path) {
     if (!engine || loop < 0 || loop >= LoopSlots)
         return;
-    saveWhenAllowed(*engine, SaveKind_t{Search::ContentScan_c::Loops, LoopOverwrite, engine->getLoopFolder()}, path,
-                    [this, loop, path] {
-                        const SaveKind_t kind{Search::ContentScan_c::Loops, LoopOverwrite, engine->getLoopFolder()};
-                        Search::LibrarianLoopItem_c item;
-                        const bool saved = saveIntoLibrary(
-                            loopEngine, kind, path,
-                            [&] {
-                                engine->updateLoopAttributes(loop);
-                                return engine->exportLoop(loop, path, true, false);
-                            },
-                            [&](Search::LibrarianLoopItem_c& record) {
-                                Search::ContentScan_c::readLoopRecord(*engine, loop, record);
-                            },
-                            item);
-                        if (!saved)
-                            return;
-                        loopDescriptionHelper.addValueString(item.description);
-                        loopUser1Helper.addValueString(item.user1);
-                        if (loopEngine.getSlot(unsigned(loop)).criteria.isPatternEmpty())
-                            updateLoopLibrarian(loop, false);
-                    });
+    const SaveKind_t kind{Search::ContentScan_c::Loops, LoopOverwrite, engine->getLoopFolder()};
+    saveWhenAllowed(*engine, kind, path, [this, loop, path, kind] {
+        Search::LibrarianLoopItem_c item;
+        const bool saved = saveIntoLibrary(
+            loopEngine, kind, path,
+            [&] {
+                engine->updateLoopAttributes(loop);
+                return engine->exportLoop(loop, path, true, false);
+            },
+            [&](Search::LibrarianLoopItem_c& record) { Search::ContentScan_c::readLoopRecord(*engine, loop, record); },
+            item);
+        if (!saved)
+            return;
+        loopDescriptionHelper.addValueString(item.description);
+        loopUser1Helper.addValueString(item.user1);
+        if (loopEngine.getSlot(unsigned(loop)).criteria.isPatternEmpty())
+            updateLoopLibrarian(loop, false);
+    });
 }
 
 void VandrelEditor_c::saveKit(const Path_c& path) {
     if (!engine)
         return;
-    saveWhenAllowed(*engine, SaveKind_t{Search::ContentScan_c::Kits, KitOverwrite, engine->getKitFolder()}, path,
-                    [this, path] {
-                        const SaveKind_t kind{Search::ContentScan_c::Kits, KitOverwrite, engine->getKitFolder()};
-                        Search::LibrarianKitItem_c item;
-                        const bool saved = saveIntoLibrary(
-                            kitEngine, kind, path, [&] { return engine->exportKit(path, true, false); },
-                            [&](Search::LibrarianKitItem_c& record) {
-                                Search::ContentScan_c::readKitRecord(*engine, record);
-                            },
-                            item);
-                        if (!saved)
-                            return;
-                        kitStyleHelper.addValueString(item.style);
-                        kitUser1Helper.addValueString(item.user1);
-                        if (kitEngine.getSlot(0).criteria.isPatternEmpty() && isWindowOpen() && kitList.view)
-                            kitList.view->setData(0, kitEngine.performSearch(0), false);
-                    });
+    const SaveKind_t kind{Search::ContentScan_c::Kits, KitOverwrite, engine->getKitFolder()};
+    saveWhenAllowed(*engine, kind, path, [this, path, kind] {
+        Search::LibrarianKitItem_c item;
+        const bool saved = saveIntoLibrary(
+            kitEngine, kind, path, [&] { return engine->exportKit(path, true, false); },
+            [&](Search::LibrarianKitItem_c& record) { Search::ContentScan_c::readKitRecord(*engine, record); },
+            item);
+        if (!saved)
+            return;
+        kitStyleHelper.addValueString(item.style);
+        kitUser1Helper.addValueString(item.user1);
+        if (kitEngine.getSlot(0).criteria.isPatternEmpty() && isWindowOpen() && kitList.view)
+            kitList.view->setData(0, kitEngine.performSearch(0), false);
+    });
 }
 
 // ---------------------------------------------------------------- open

@@ -2,6 +2,7 @@
 
 #include "platform/gui/CDrawContext.h"
 #include "platform/gui/CFrame.h"
+#include "platform/gui/Utf8Text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -52,11 +53,8 @@ std::string utf8Of(long code) {
 
 // The character a key types (its Unicode code point), 0 for none.
 long typedCharacter(const VstKeyCode& key) {
-    const long c = key.character;
-    const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
-    const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
-    if (!control && !surrogate && c <= 0x10FFFF)
-        return c;
+    if (key.character >= 0 && isTypeableCharacter(char32_t(key.character)))
+        return key.character;
     switch (key.virt) {
     case VKEY_SPACE: return ' ';
     case VKEY_NUMPAD0: case VKEY_NUMPAD1: case VKEY_NUMPAD2: case VKEY_NUMPAD3: case VKEY_NUMPAD4:

@@ -53,6 +53,12 @@ std::string drawableUtf8(std::string_view text) {
     return out;
 }
 
+bool isTypeableCharacter(char32_t code) {
+    constexpr char32_t LastCodePoint = 0x10FFFF;
+    return code >= 0x20 && !(code >= 0x7F && code < 0xA0) && !(code >= 0xD800 && code <= 0xDFFF) &&
+           code <= LastCodePoint;
+}
+
 size_t utf8PrefixBytes(std::string_view text, size_t characters) {
     size_t at = 0;
     for (size_t counted = 0; counted < characters && at < text.size(); ++counted) {

@@ -8,6 +8,8 @@
 // becomes U+FFFD, the replacement character; a well-formed text stays as it
 // is.
 
+#include "base/Utf8Cut.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -15,7 +17,7 @@
 namespace VSTGUI {
 
 // The replacement character, U+FFFD, in UTF-8.
-inline constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
+inline constexpr std::string_view ReplacementCharacter = Kel::Utf8Replacement;
 
 // True when the text is well-formed UTF-8 without surrogates and
 // noncharacters: it is drawn as it is.
@@ -23,6 +25,10 @@ bool isDrawableUtf8(std::string_view text);
 
 // The text with every ill-formed sequence and noncharacter replaced by U+FFFD.
 std::string drawableUtf8(std::string_view text);
+
+// True for a code point a key may type into a text: no control character
+// (C0, DEL, C1), no surrogate, nothing above U+10FFFF.
+bool isTypeableCharacter(char32_t code);
 
 // The bytes of the first `characters` characters of the text: a cut there
 // never splits a character. A well-formed sequence counts as one character,

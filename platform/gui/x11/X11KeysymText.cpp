@@ -5,6 +5,8 @@
 // symbols (0x01000000 + code point).
 #include "platform/gui/x11/X11KeysymText.h"
 
+#include "platform/gui/Utf8Text.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -164,7 +166,6 @@ constexpr LegacyKeysym_t LegacyKeysyms[] = {
 };
 
 constexpr uint32_t UnicodeKeysymBase = 0x01000000;
-constexpr char32_t LastCodePoint = 0x10FFFF;
 
 constexpr bool sorted() {
     for (size_t i = 1; i < std::size(LegacyKeysyms); ++i)
@@ -174,12 +175,6 @@ constexpr bool sorted() {
 }
 static_assert(sorted(), "the table is searched by halves");
 
-// A character a key may type: no control character, no surrogate.
-bool typeable(char32_t code) {
-    return code >= 0x20 && !(code >= 0x7F && code < 0xA0) && !(code >= 0xD800 && code <= 0xDFFF) &&
-           code <= LastCodePoint;
-}
-
 } // namespace
 
 char32_t characterOfKeysym(uint32_t keysym) {
@@ -188,7 +183,7 @@ char32_t characterOfKeysym(uint32_t keysym) {
         return char32_t(keysym);
     if (keysym >= UnicodeKeysymBase) {
         const char32_t code = char32_t(keysym - UnicodeKeysymBase);
-        return typeable(code) ? code : 0;
+        return isTypeableCharacter(code) ? code : 0;
     }
     const auto* end = std::end(LegacyKeysyms);
     const auto* at = std::lower_bound(std::begin(LegacyKeysyms), end, keysym,
