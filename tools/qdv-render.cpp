@@ -360,30 +360,26 @@ int main(int argc, char** argv) {
     // The WAV may not take the place of a file the render reads: those
     // known now are looked at before the kit is made, the samples a kit
     // file finds once it is.
-    std::vector<qdvfiles::NamedFile> inputs = {{"the MIDI file", midiPath}, {"the plug-in", pluginPath}};
-    const auto takeKitFiles = [&](const std::vector<std::string>& files) {
+    const auto wavTakesAnInput = [&](const std::vector<std::string>& files) {
+        std::vector<qdvfiles::NamedFile> inputs = {{"the MIDI file", midiPath}, {"the plug-in", pluginPath}};
         for (size_t f = 0; f < files.size(); ++f)
             inputs.push_back({f > 0 ? "a sample of the kit" : kitFile ? "the kit file" : "the kit's description",
                               files[f]});
-        return qdvfiles::sharedFile(inputs, {{outRole, outPath}});
+        const std::string shared = qdvfiles::sharedFile(inputs, {{outRole, outPath}});
+        if (!shared.empty())
+            std::cerr << "qdv-render: " << shared << "\n";
+        return !shared.empty();
     };
     std::vector<std::string> kitFilesRead = kitFile ? std::vector<std::string>{kitDir} : qdvkit::kitFiles(kit);
-    if (const std::string shared = takeKitFiles(kitFilesRead); !shared.empty()) {
-        std::cerr << "qdv-render: " << shared << "\n";
+    if (wavTakesAnInput(kitFilesRead))
         return kExitUsage;
-    }
     if (kitFile ? !qdvkit::makeKitFileChunk(kitDir, options, chunk, &error, &hearing, &kitFilesRead)
                 : !qdvkit::makeKitChunk(kit, options, chunk, &error, &hearing)) {
         std::cerr << "qdv-render: " << error << "\n";
         return kExitFile;
     }
-    if (kitFile) {
-        inputs.resize(2);
-        if (const std::string shared = takeKitFiles(kitFilesRead); !shared.empty()) {
-            std::cerr << "qdv-render: " << shared << "\n";
-            return kExitUsage;
-        }
-    }
+    if (kitFile && wavTakesAnInput(kitFilesRead))
+        return kExitUsage;
     qdvhost::OutputFile wavFile;
     if (outPath.empty()) {
         std::cerr << "qdv-render: neither --out nor $" << kOutEnvironment

@@ -245,6 +245,24 @@ std::vector<float> filterNoise() {
     return x;
 }
 
+// The noise through a filter in blocks of `block` frames: each block is
+// written to `in`, `render(at, n)` runs the filter on its n frames, and the
+// first channel of `out` is kept.
+std::vector<float> noiseThrough(int block, Buffer& in, Buffer& out, const std::function<void(int, int)>& render) {
+    const std::vector<float> x = filterNoise();
+    std::vector<float> y;
+    for (int at = 0; at < FilterFrames; at += block) {
+        const int n = std::min(block, FilterFrames - at);
+        in.prepCycle(n);
+        out.prepCycle(n);
+        in.writeMono(x.data() + at, n);
+        render(at, n);
+        const auto part = out.channel(0, n);
+        y.insert(y.end(), part.begin(), part.end());
+    }
+    return y;
+}
+
 // File names of the types, by their values.
 const char* const PadFilterNames[FilterSV3_c::TypeCount] = {"none", "lp12", "lp24", "hp12", "hp24",
                                                             "bp12", "bp24", "br12", "br24", "lp2plus"};
@@ -269,20 +287,12 @@ TEST_P(PadFilterReference, MatchesItsReferenceRender) {
     filter.getParaSet()->setParaVal(0, FilterSV3_c::ParaType, GetParam());
     filter.prepProc(0, Note_c(60, 100), false);
 
-    const std::vector<float> x = filterNoise();
-    std::vector<float> y;
-    for (int at = 0; at < FilterFrames; at += Block) {
-        const int n = std::min(Block, FilterFrames - at);
+    const std::vector<float> y = noiseThrough(Block, in, out, [&](int at, int n) {
         for (int s = 0; s < Steps; ++s)
             cutoff[static_cast<size_t>(s)] = 0.15f + 0.7f * static_cast<float>(at + 8 * s) / FilterFrames;
-        in.prepCycle(n);
         alt.prepCycle(n);
-        out.prepCycle(n);
-        in.writeMono(x.data() + at, n);
         filter.render(n);
-        const auto part = out.channel(0, n);
-        y.insert(y.end(), part.begin(), part.end());
-    }
+    });
     expectReference(std::string("pad-filter-") + PadFilterNames[GetParam()], {y});
 }
 
@@ -306,17 +316,7 @@ TEST_P(NoiseFilterReference, MatchesItsReferenceRender) {
     filter.setParaVal(0, FilterXM_c::ParaResonance, 70);
     filter.prepProc(0, Note_c(60, 100), false);
 
-    const std::vector<float> x = filterNoise();
-    std::vector<float> y;
-    for (int at = 0; at < FilterFrames; at += Block) {
-        const int n = std::min(Block, FilterFrames - at);
-        in.prepCycle(n);
-        out.prepCycle(n);
-        in.writeMono(x.data() + at, n);
-        filter.render(n);
-        const auto part = out.channel(0, n);
-        y.insert(y.end(), part.begin(), part.end());
-    }
+    const std::vector<float> y = noiseThrough(Block, in, out, [&](int, int n) { filter.render(n); });
     expectReference(std::string("noise-filter-") + NoiseFilterNames[GetParam()], {y});
 }
 

@@ -97,6 +97,24 @@ protected:
         }
         return condition();
     }
+    // The ways a panel's or question's window, or its instance, goes while
+    // it is up.
+    struct GoingAway {
+        const char* what;
+        std::function<void()> goAway;
+    };
+    std::vector<GoingAway> waysToGoAway() {
+        return {
+            {"the editor closed", [this] { editor->close(); }},
+            {"the host hid its window",
+             [this] {
+                 xcb_unmap_window(server.connection(), host);
+                 server.sync();
+                 editor->idle();
+             }},
+            {"the instance went", [this] { rig.engine.reset(); }},
+        };
+    }
     // The stand-in's next answer: an action, then what it writes.
     void answer(const std::string& action, const std::string& output = "") { standIn.answer(action, output); }
     bool shown() { return standIn.started(); }
@@ -151,21 +169,8 @@ TEST_F(VandrelPanelWindow, TheSetPanelsReturnAtOnceAndTakeTheirAnswerWhenTheyEnd
 // by its host, or its instance went, nothing of it is taken.
 TEST_F(VandrelPanelWindow, APanelEndsUnansweredWhenItsWindowOrInstanceGoes) {
     QDV_NEED_DISPLAY(server);
-    struct Case {
-        const char* what;
-        std::function<void()> goAway;
-    } cases[] = {
-        {"the editor closed", [&] { editor->close(); }},
-        {"the host hid its window",
-         [&] {
-             xcb_unmap_window(server.connection(), host);
-             server.sync();
-             editor->idle();
-         }},
-        {"the instance went", [&] { rig.engine.reset(); }},
-    };
     start();
-    for (const Case& c : cases) {
+    for (const GoingAway& c : waysToGoAway()) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(rig.engine);
         set().clear();
@@ -305,20 +310,7 @@ TEST_F(OverwriteQuestion, AnswerInTimeIsAppliedYesWritesNoDoesNot) {
 
 TEST_F(OverwriteQuestion, TheQuestionEndsWithItsWindowOrInstanceAndALateYesWritesNothing) {
     QDV_NEED_DISPLAY(server);
-    struct Case {
-        const char* what;
-        std::function<void()> goAway;
-    } cases[] = {
-        {"the editor closed", [&] { editor->close(); }},
-        {"the host hid its window",
-         [&] {
-             xcb_unmap_window(server.connection(), host);
-             server.sync();
-             editor->idle();
-         }},
-        {"the instance went", [&] { rig.engine.reset(); }},
-    };
-    for (const Case& c : cases) {
+    for (const GoingAway& c : waysToGoAway()) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(rig.engine);
         ASSERT_TRUE(openWindow());

@@ -1,6 +1,8 @@
 // Reading qdv-auhost scripts: the command table, values and their limits.
 #include "tools/auhost/AuScript.h"
 
+#include "tools/files/RegularFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -19,8 +21,6 @@ constexpr int64_t kMaxOffset = int64_t{1} << 20;           // a MIDI offset in f
 constexpr int64_t kMaxBlocks = 100000;
 constexpr int64_t kMaxPumpMs = 600000;
 constexpr size_t kMaxSysExBytes = 65536;
-// The UTF-8 byte-order mark (U+FEFF).
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr double kLargestSampleTime = 9.0e15;              // exact in a double
 
 const std::pair<const char*, AudioUnitPropertyID> kProperties[] = {
@@ -672,8 +672,7 @@ bool parseScript(const std::string& text, Script& script, std::string* error) {
     Script read;
     // A leading UTF-8 byte-order mark, which editors on some systems put
     // before the text, is passed over as the kit reader passes it over.
-    const bool marked = text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0;
-    std::istringstream in(marked ? text.substr(kByteOrderMark.size()) : text);
+    std::istringstream in(text.substr(qdvfiles::byteOrderMarkLength(text)));
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {

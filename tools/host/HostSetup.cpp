@@ -1,10 +1,11 @@
 #include "tools/host/HostSetup.h"
 
+#include "tools/files/RegularFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <sstream>
-#include <string_view>
 
 namespace qdvhost {
 
@@ -38,9 +39,6 @@ const char* const kScriptExample =
     "  cc 0 10 7 100                # controller 7 (volume) = 100\n";
 
 namespace {
-
-// The UTF-8 byte-order mark (U+FEFF).
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool fail(std::string* error, const std::string& text) {
     if (error)
@@ -242,8 +240,7 @@ bool HostSetup::applyLine(const std::string& rawLine, std::string* error) {
 bool HostSetup::applyScript(const std::string& text, std::string* error) {
     // A leading UTF-8 byte-order mark, which editors on some systems put
     // before the text, is passed over as the kit reader passes it over.
-    const bool marked = text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0;
-    std::istringstream in(marked ? text.substr(kByteOrderMark.size()) : text);
+    std::istringstream in(text.substr(qdvfiles::byteOrderMarkLength(text)));
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {

@@ -2,19 +2,13 @@
 // bound, exact number grammar and checked escapes and UTF-8.
 #include "tools/kit/Json.h"
 
+#include "tools/files/RegularFile.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <string_view>
 
 namespace qdvkit {
-
-namespace {
-
-// The UTF-8 byte-order mark (U+FEFF).
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-} // namespace
 
 const JsonValue* JsonValue::find(const std::string& key) const {
     for (const auto& [name, member] : fields)
@@ -30,8 +24,7 @@ public:
     bool parseDocument(JsonValue& out) {
         // A leading byte-order mark, which editors on some systems put before
         // UTF-8 text, is passed over and not counted as a column.
-        if (s.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0)
-            at = textStart = kByteOrderMark.size();
+        at = textStart = qdvfiles::byteOrderMarkLength(s);
         skipBlanks();
         if (!parseValue(out, 0))
             return false;

@@ -118,9 +118,6 @@ TEST(HostToolTest, EveryFailureIsToldWithANonZeroExit) {
     }
 }
 
-// A file that is no script, and a folder named as one, are told with the
-// program's name first, what was found quoted with escapes (no raw byte
-// reaches the terminal) and the reason.
 // A plug-in file that is no regular file is refused before it is loaded: a
 // FIFO would hold the host forever waiting for a writer.
 TEST(HostToolTest, APlugInThatIsNoRegularFileIsRefusedAtOnce) {
@@ -133,6 +130,9 @@ TEST(HostToolTest, APlugInThatIsNoRegularFileIsRefusedAtOnce) {
         << run.err;
 }
 
+// A file that is no script, and a folder named as one, are told with the
+// program's name first, what was found quoted with escapes (no raw byte
+// reaches the terminal) and the reason.
 TEST(HostToolTest, AScriptThatIsNoneIsToldSafely) {
     qdvtest::TempDir dir;
     dir.write("picture.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20));
