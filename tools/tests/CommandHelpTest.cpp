@@ -103,6 +103,20 @@ TEST(CommandHelp, AnArgumentACommandCannotTakeIsToldWithExitCodeOne) {
     }
 }
 
+// A CI machine checks the sound references and never renews them: the
+// script refuses before it builds anything, whatever CI holds.
+TEST(CommandHelp, RenewingTheSoundReferencesIsRefusedWhereCiIsSet) {
+    qdvtest::TempDir dir;
+    for (const char* ci : {"CI=true", "CI=1", "CI="}) {
+        SCOPED_TRACE(ci);
+        const ToolRun r = run(std::string(ci) + " '" QDV_SOURCE_FOLDER "/scripts/renew-sound-references.sh'", dir);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("scripts/renew-sound-references.sh: refused where CI is set"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 // A clone without the sanitizer build has nothing to fuzz: the script says
 // which build it needs and fails, rather than report a run of no targets.
 TEST(CommandHelp, FuzzingWithoutTheSanitizerBuildFails) {
