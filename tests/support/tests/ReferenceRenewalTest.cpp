@@ -15,6 +15,12 @@
 #include <string>
 #include <vector>
 
+namespace qdvtest {
+void PrintTo(Renewal::Kind kind, std::ostream* os) {
+    *os << (kind == Renewal::Kind::Compare ? "compare" : kind == Renewal::Kind::Renew ? "renew" : "refused");
+}
+} // namespace qdvtest
+
 namespace {
 
 using qdvtest::Renewal;
