@@ -92,6 +92,13 @@ void expectReference(const std::string& name, std::vector<std::vector<float>> ch
                                          QDV_SOUND_RENDERS);
 }
 
+// A test's name from its render's name ("kick-1" gives kick_1).
+template <class Render> std::string testName(const ::testing::TestParamInfo<Render>& p) {
+    std::string name = p.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
 // ---------------------------------------------------------------------------
 // Drum models: each with its defaults, struck at full velocity.
 
@@ -160,11 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       rig.start(0, 127);
                                       return rig.run(ModelFrames).out;
                                   }}),
-    [](const ::testing::TestParamInfo<ModelRender>& p) {
-        std::string name = p.param.name;
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    });
+    testName<ModelRender>);
 
 // Drum models away from their defaults where a default of 0 leaves a law
 // out of the sound: wave shaping, attack, body delay, oscillator phase,
@@ -208,11 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                       shaped<Snare2_c>("snare-2-delayed", {{Snare2_c::BodyDelay, 12}}),
                       shaped<TqToms_c>("tom-shaped", {{TqToms_c::WaveShape, 400}, {TqToms_c::AEnvAttack, 10}}),
                       shaped<HatOpen1_c>("open-hat-swept", {{HatOpen1_c::NFltDepth, 15}})),
-    [](const ::testing::TestParamInfo<ModelRender>& p) {
-        std::string name = p.param.name;
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    });
+    testName<ModelRender>);
 
 // ---------------------------------------------------------------------------
 // Send-effect types: each alone in the first slot of a unit, with its
@@ -306,11 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EffectRender{"reverb", Fx::TypeReverb, {}}, EffectRender{"gate", Fx::TypeGate, {}},
                       EffectRender{"wah", Fx::TypeWah, {}}, EffectRender{"compressor", Fx::TypeCompressor, {}},
                       EffectRender{"crusher", Fx::TypeCrusher, {}}),
-    [](const ::testing::TestParamInfo<EffectRender>& p) {
-        std::string name = p.param.name;
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    });
+    testName<EffectRender>);
 
 // ---------------------------------------------------------------------------
 // Send-effect types at work: each at settings that run its whole core on
@@ -514,11 +509,7 @@ INSTANTIATE_TEST_SUITE_P(
                          stage.cachePara(CacheParameter, 0, -1);
                      },
                      WorkFrames}),
-    [](const ::testing::TestParamInfo<EffectRender>& p) {
-        std::string name = p.param.name;
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    });
+    testName<EffectRender>);
 
 // ---------------------------------------------------------------------------
 // Voice stages that run only away from their defaults (the crusher below its
@@ -630,11 +621,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         StageRender{"pan-equal-power", [] { return panned(PanVol_c::PanModeEqualPower, -0.35f); }},
         StageRender{"pan-equal-volume", [] { return panned(PanVol_c::PanModeEqualVolume, 0.6f); }}),
-    [](const ::testing::TestParamInfo<StageRender>& p) {
-        std::string name = p.param.name;
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    });
+    testName<StageRender>);
 
 // ---------------------------------------------------------------------------
 // Voice filters: noise through each type of the pad filter as its cutoff

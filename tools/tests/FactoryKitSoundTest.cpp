@@ -27,7 +27,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <tuple>
@@ -308,12 +307,8 @@ TEST(FactoryKitSound, AGrooveFileThroughTheGroovePlayerAtTheHostsTempoMatchesIts
     ASSERT_TRUE(std::filesystem::is_regular_file(QDV_FACTORY_KIT_FILE)) << QDV_FACTORY_KIT_FILE;
     const HostTimeReset resetAfterwards;
     qdvtest::TempDir dir;
+    dir.write("groove.mid", miditest::asText(grooveFile()));
     const std::string file = dir.file("groove.mid");
-    {
-        const miditest::Bytes bytes = grooveFile();
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
     Random_c::rewind(0);
     GenDrumSynth_c::noiseTable();
     Random_c::rewind(uint64_t{1} << 40);
