@@ -5,7 +5,9 @@
 # with QDV_RENEW_SOUND_REFERENCES=1 so that their renders become the stored
 # references (dsp/tests/sounds/, tools/tests/sounds/), runs them again
 # against what they wrote and lists the reference files that changed.
-# Commit the renewed files with the change that renewed them.
+# Commit the renewed files with the change that renewed them. Where CI is set
+# it refuses to run: a CI machine checks the references, it never renews
+# them (the tests themselves refuse there too).
 set -euo pipefail
 usage="usage: scripts/renew-sound-references.sh [release|asan]   (default release; builds into build/KIND)"
 case "${1:-}" in
@@ -16,6 +18,10 @@ case "$kind" in
   release|asan) ;;
   *) echo "scripts/renew-sound-references.sh: unknown build kind: $kind" >&2; echo "$usage" >&2; exit 1 ;;
 esac
+if [ -n "${CI+set}" ]; then
+  echo "scripts/renew-sound-references.sh: refused where CI is set: the references are renewed by hand after a deliberate change of the sound" >&2
+  exit 1
+fi
 cd "$(dirname "$0")/.."
 tests=(dsp/tests/dsp_SoundReferenceTest tools/tests/tools_FactoryKitSoundTest)
 ./scripts/build.sh "$kind" dsp_SoundReferenceTest tools_FactoryKitSoundTest

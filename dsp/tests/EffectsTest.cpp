@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -863,6 +864,133 @@ TEST(Wah, TooLowARateRendersNothing) {
     EXPECT_FALSE(rig.fx.getFlagReady());
     const auto x = noise(512, 0.5f);
     EXPECT_EQ(rms(rig.run(x, x)[0]), 0.0);
+}
+
+// ---------------------------------------------------------------------------
+// Resonance: the filter effect, the wah and the crusher's filter at the
+// tuning of their state-variable filters
+
+// The effects' state-variable filter, hp = x - lp - k bp, bp += F hp,
+// lp += F bp, is tuned to f0 = rate / pi x asin(F / 2), where
+// (1 - z^-1)^2 = -F^2 z^-1: there its band-pass, low-pass and high-pass
+// outputs carry 1 / k times the input and its band-reject output (lp + hp)
+// F / k times. k is the damping a resonance r leaves: (1 - r)^2 =
+// 1 - (2 - r) r in the filter effect and the wah, 1 - r in the crusher's
+// filter. So the gain at the tuning measures the resonance law itself.
+double tuningOf(double F) { return Rate / Pi * std::asin(F / 2.0); }
+
+// The gain of an output at the tuning: `bandReject` for lp + hp.
+double tunedGain(double F, double k, bool bandReject) { return (bandReject ? F : 1.0) / k; }
+
+// The amplitude of the component at `frequency` in x[from, to), fitted by
+// least squares with a sine, a cosine and a constant: exact for a steady
+// sine of any frequency over any window, beside an offset.
+double fittedAmplitude(const std::vector<float>& x, double frequency, size_t from, size_t to) {
+    // Normal equations of the three columns s, c and 1.
+    double ss = 0, sc = 0, s1 = 0, cc = 0, c1 = 0, n = 0, sy = 0, cy = 0, y1 = 0;
+    for (size_t i = from; i < to; ++i) {
+        const double w = 2.0 * Pi * frequency * static_cast<double>(i) / Rate;
+        const double si = std::sin(w), co = std::cos(w), y = x[i];
+        ss += si * si;
+        sc += si * co;
+        s1 += si;
+        cc += co * co;
+        c1 += co;
+        n += 1.0;
+        sy += si * y;
+        cy += co * y;
+        y1 += y;
+    }
+    const auto det = [](double a, double b, double c, double d, double e, double f, double g, double h, double i) {
+        return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    };
+    const double all = det(ss, sc, s1, sc, cc, c1, s1, c1, n);
+    const double a = det(sy, sc, s1, cy, cc, c1, y1, c1, n) / all;
+    const double b = det(ss, sy, s1, sc, cy, c1, s1, y1, n) / all;
+    return std::hypot(a, b);
+}
+
+// The gain of a stereo effect rig at `frequency` on a steady sine, once the
+// filter has settled.
+template <class Rig> double steadyGain(Rig& rig, double frequency, float amplitude) {
+    constexpr int N = 16384;
+    const auto x = sine(frequency, Rate, N, amplitude);
+    const auto y = rig.run(x, x);
+    return fittedAmplitude(y[0], frequency, N / 2, N) / fittedAmplitude(x, frequency, N / 2, N);
+}
+
+// Resonances (stored, percent) from none to strong.
+const int Resonances[] = {0, 30, 60, 85};
+// The soft limit of the band state takes 0.02 bp^3 a sample, beside the
+// damping's k F bp: a band state of a few hundredths would add a percent to
+// the damping of the strongest resonance. This sine keeps the band state
+// below 0.005, where the limit adds less than 0.05 %.
+constexpr float QuietSine = 1e-4f;
+
+struct TunedType {
+    const char* name;
+    int type;
+    bool bandReject;
+};
+
+TEST(Resonance, TheFilterEffectAtItsTuningGainsOneOverTheSquareOfOneLessTheResonance) {
+    const TunedType types[] = {{"LP12", GloFil_c::LowPass, false},
+                               {"HP12", GloFil_c::HighPass, false},
+                               {"BP12", GloFil_c::BandPass, false},
+                               {"BR12", GloFil_c::BandReject, true}};
+    constexpr int Cutoff = 2000;
+    const double F = 2.0 * Cutoff / Rate;  // no sweep: the LFO's depth is 0
+    for (const TunedType& t : types)
+        for (const int stored : Resonances) {
+            SCOPED_TRACE(std::string(t.name) + " at resonance " + std::to_string(stored) + "%");
+            EffectRig<GloFil_c> rig;
+            rig.set(GloFil_c::ParaSaturation, 0);
+            rig.set(GloFil_c::ParaModDepth, 0);
+            rig.set(GloFil_c::ParaCutoff, Cutoff);
+            rig.set(GloFil_c::ParaType, t.type);
+            rig.set(GloFil_c::ParaResonance, stored);
+            const double r = stored / 100.0;
+            const double expected = tunedGain(F, (1.0 - r) * (1.0 - r), t.bandReject);
+            EXPECT_NEAR(steadyGain(rig, tuningOf(F), QuietSine) / expected, 1.0, 2e-3);
+        }
+}
+
+TEST(Resonance, TheWahAtItsTuningGainsOneOverTheSquareOfOneLessTheResonance) {
+    constexpr int Cutoff = 1000;
+    // Its base cutoff c = 2 Cutoff / rate gives F = (2 - c) c; the lowest
+    // sensitivity keeps the quiet sine's envelope from moving it.
+    const double c = static_cast<double>(std::min(1.0f, Cutoff * 2.0f / Rate));
+    const double F = (2.0 - c) * c;
+    for (const int stored : Resonances) {
+        SCOPED_TRACE("resonance " + std::to_string(stored) + "%");
+        EffectRig<WahWah_c> rig;
+        rig.set(WahWah_c::ParaCutoff, Cutoff);
+        rig.set(WahWah_c::ParaSensitivity, 1);
+        rig.set(WahWah_c::ParaResonance, stored);
+        const double r = stored / 100.0;
+        EXPECT_NEAR(steadyGain(rig, tuningOf(F), QuietSine) / tunedGain(F, (1.0 - r) * (1.0 - r), false), 1.0,
+                    2e-3);
+    }
+}
+
+TEST(Resonance, TheCrushersFilterAtItsTuningGainsOneOverOneLessTheResonance) {
+    const TunedType types[] = {{"LP12", 1, false}, {"HP12", 2, false}, {"BP12", 3, false}, {"BR12", 4, true}};
+    constexpr int Cutoff = 2000;
+    // f = Cutoff / 44100 in single precision (at 44.1 kHz), F = (2 - f) f.
+    const double f = static_cast<double>(Cutoff * 2.26757365e-05f);
+    const double F = (2.0 - f) * f;
+    for (const TunedType& t : types)
+        for (const int stored : Resonances) {
+            SCOPED_TRACE(std::string(t.name) + " at resonance " + std::to_string(stored) + "%");
+            CrusherRig rig;  // 16.01 bits, no auto volume, no divider
+            rig.set(CrushX_c::ParaFilterType, t.type);
+            rig.set(CrushX_c::ParaCutoff, Cutoff);
+            rig.set(CrushX_c::ParaResonance, stored);
+            rig.fx.prepProc(0, Note_c(60, 100), false);
+            const double expected = tunedGain(F, 1.0 - stored / 100.0, t.bandReject);
+            // Loud enough that its 16 bits step finely over the sine.
+            EXPECT_NEAR(steadyGain(rig, tuningOf(F), 30.0f * QuietSine) / expected, 1.0, 2e-3);
+        }
 }
 
 // ---------------------------------------------------------------------------

@@ -5,15 +5,18 @@
 // editor/tests/pages/ (QDV_PAGE_REFERENCES) as tests/support/PictureCompare.h
 // compares (at most 0.5% of the pixels off by more than 8 levels, none by
 // more than 64). A page that does not match leaves NAME-diff.png beside its
-// picture. With QDV_RENEW_PAGE_REFERENCES=1 in the environment the pictures
+// picture. With QDV_RENEW_PAGE_REFERENCES=1 in the environment (exactly "1",
+// and not where CI is set: tests/support/ReferenceRenewal.h) the pictures
 // drawn become the references.
 //
 //     expectPageMatchesReference(*rig.editor->getFrame(), "edit-pads0");
+//     expectPageMatchesReferenceIn(frame, "page", picturesFolder, referencesFolder);
 
 #include "platform/gui/CFrame.h"
 #include "platform/gui/cairo/HeadlessRender.h"
 #include "platform/gui/cairo/PngBitmap.h"
 #include "tests/support/PictureCompare.h"
+#include "tests/support/ReferenceRenewal.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +29,8 @@
 
 namespace editortest {
 
-inline bool renewingPageReferences() {
-    const char* renew = std::getenv("QDV_RENEW_PAGE_REFERENCES");
-    return renew && *renew && std::string(renew) != "0";
-}
+// The switch that makes the pictures drawn the references.
+inline constexpr const char* RenewPageVariable = "QDV_RENEW_PAGE_REFERENCES";
 
 // Pixels of the given size written as a PNG file.
 inline bool writePixelsPng(std::vector<uint32_t> pixels, int width, int height, const std::string& path,
@@ -41,12 +42,18 @@ inline bool writePixelsPng(std::vector<uint32_t> pixels, int width, int height, 
     return written;
 }
 
-// The window drawn as page `name`, written beside the other pages and held
-// against its reference (or made the reference when renewing); every
-// mismatch or missing file is a test failure that names the pictures.
-inline void expectPageMatchesReference(VSTGUI::CFrame& window, const std::string& name) {
-    const std::string pictures = QDV_PAGE_PICTURES, references = QDV_PAGE_REFERENCES;
-    const bool renewing = renewingPageReferences();
+// The window drawn as page `name` into the folder `pictures` and held
+// against its reference in `references` (or made the reference when
+// renewing); every mismatch or missing file is a test failure that names
+// the pictures.
+inline void expectPageMatchesReferenceIn(VSTGUI::CFrame& window, const std::string& name,
+                                         const std::string& pictures, const std::string& references) {
+    const qdvtest::Renewal renewal = qdvtest::renewalAsked(RenewPageVariable);
+    const bool renewing = renewal.renews();
+    // A refused renewal fails, and the picture is still held against the
+    // reference it would have replaced.
+    if (renewal.refused())
+        ADD_FAILURE() << name << ": " << renewal.refusal();
     std::filesystem::create_directories(pictures);
     if (renewing)
         std::filesystem::create_directories(references);
@@ -72,7 +79,8 @@ inline void expectPageMatchesReference(VSTGUI::CFrame& window, const std::string
     VSTGUI::CBitmap::Image_t stored;
     if (!VSTGUI::loadPngFile(reference, stored, why)) {
         ADD_FAILURE() << name << ": the reference " << reference << " cannot be read (" << why
-                      << "); QDV_RENEW_PAGE_REFERENCES=1 writes the references from the pictures drawn";
+                      << "); QDV_RENEW_PAGE_REFERENCES=1 writes the references from the pictures drawn"
+                      << renewal.ignoredNote();
         return;
     }
     const qdvtest::PictureDifference difference =
@@ -83,7 +91,15 @@ inline void expectPageMatchesReference(VSTGUI::CFrame& window, const std::string
     if (difference.sameSize)
         writePixelsPng(difference.marks, width, height, marks, why);
     ADD_FAILURE() << name << ": " << difference.describe() << "; drawn " << drawn << ", reference " << reference
-                  << (difference.sameSize ? ", differences " + marks : std::string());
+                  << (difference.sameSize ? ", differences " + marks : std::string()) << renewal.ignoredNote();
 }
+
+#if defined(QDV_PAGE_PICTURES) && defined(QDV_PAGE_REFERENCES)
+// The window drawn as page `name` beside the build's other pages and held
+// against the reference of that name kept with the sources.
+inline void expectPageMatchesReference(VSTGUI::CFrame& window, const std::string& name) {
+    expectPageMatchesReferenceIn(window, name, QDV_PAGE_PICTURES, QDV_PAGE_REFERENCES);
+}
+#endif
 
 } // namespace editortest

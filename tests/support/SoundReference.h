@@ -11,10 +11,13 @@
 // does not match is written beside the other renders of the build
 // (NAME.wav, to be listened to) and the failure names it, its first
 // differing sample and the largest difference in dBFS. With
-// QDV_RENEW_SOUND_REFERENCES=1 in the environment the renders become the
+// QDV_RENEW_SOUND_REFERENCES=1 in the environment (exactly "1", and not
+// where CI is set: tests/support/ReferenceRenewal.h) the renders become the
 // references (scripts/renew-sound-references.sh).
 //
 //     expectSoundMatchesReference("model-kick-1", {{out}, 44100}, QDV_SOUND_REFERENCES, QDV_SOUND_RENDERS);
+
+#include "tests/support/ReferenceRenewal.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +44,8 @@ struct SoundRender {
     int rate = 44100;
 };
 
-inline bool renewingSoundReferences() {
-    const char* renew = std::getenv("QDV_RENEW_SOUND_REFERENCES");
-    return renew && *renew && std::string(renew) != "0";
-}
+// The switch that makes the renders the references.
+inline constexpr const char* RenewSoundVariable = "QDV_RENEW_SOUND_REFERENCES";
 
 namespace soundref {
 
@@ -213,15 +214,21 @@ inline void expectSoundMatchesReference(const std::string& name, const SoundRend
                                         const std::string& references, const std::string& renders) {
     std::string why;
     const std::string reference = references + "/" + name + ".wav";
-    if (renewingSoundReferences()) {
+    const Renewal renewal = renewalAsked(RenewSoundVariable);
+    if (renewal.renews()) {
         std::filesystem::create_directories(references);
         EXPECT_TRUE(writeSoundWav(render, reference, why)) << why;
         return;
     }
+    // A refused renewal fails, and the render is still held against the
+    // reference it would have replaced.
+    if (renewal.refused())
+        ADD_FAILURE() << name << ": " << renewal.refusal();
     SoundRender stored;
     if (!readSoundWav(reference, stored, why)) {
         ADD_FAILURE() << name << ": the reference " << reference << " cannot be read (" << why
-                      << "); scripts/renew-sound-references.sh writes the references from the renders";
+                      << "); scripts/renew-sound-references.sh writes the references from the renders"
+                      << renewal.ignoredNote();
         return;
     }
     const SoundDifference d = compareSounds(render, stored);
@@ -245,7 +252,7 @@ inline void expectSoundMatchesReference(const std::string& name, const SoundRend
                << static_cast<double>(d.firstFrame) / render.rate << " s); the largest difference "
                << toDbfs(d.largest) << " dBFS at frame " << d.largestFrame << " (bound " << SoundReferenceBoundDb
                << " dBFS)";
-    report << "; rendered " << rendered << ", reference " << reference;
+    report << "; rendered " << rendered << ", reference " << reference << renewal.ignoredNote();
     ADD_FAILURE() << report.str();
 }
 

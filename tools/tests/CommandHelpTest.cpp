@@ -103,6 +103,25 @@ TEST(CommandHelp, AnArgumentACommandCannotTakeIsToldWithExitCodeOne) {
     }
 }
 
+// A CI machine checks the sound references and never renews them: the
+// script refuses before it builds anything, whatever CI holds. It runs from
+// a copy in a folder of its own, which holds nothing it could build.
+TEST(CommandHelp, RenewingTheSoundReferencesIsRefusedWhereCiIsSet) {
+    qdvtest::TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("scripts").c_str(), 0755), 0);
+    const ToolRun copied =
+        run("cp '" QDV_SOURCE_FOLDER "/scripts/renew-sound-references.sh' '" + dir.file("scripts/") + "'", dir);
+    ASSERT_EQ(copied.exitCode, 0) << copied.err;
+    for (const char* ci : {"CI=true", "CI=1", "CI="}) {
+        SCOPED_TRACE(ci);
+        const ToolRun r = run(std::string(ci) + " '" + dir.file("scripts/renew-sound-references.sh") + "'", dir);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find("scripts/renew-sound-references.sh: refused where CI is set"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 // A clone without the sanitizer build has nothing to fuzz: the script says
 // which build it needs and fails, rather than report a run of no targets.
 TEST(CommandHelp, FuzzingWithoutTheSanitizerBuildFails) {
