@@ -349,8 +349,8 @@ int main(int argc, char** argv) {
         std::cerr << "qdv-render: " << error << "\n";
         return kExitFile;
     }
-    if (!song.damage.empty())
-        std::cerr << "qdv-render: " << midiPath << ": " << song.damage << "; the notes before that are played\n";
+    for (const std::string& damage : song.damage)
+        std::cerr << "qdv-render: " << midiPath << ": " << damage << "; the notes before that are played\n";
     std::vector<uint8_t> chunk;
     qdvkit::KitHearing hearing;
     qdvkit::KitChunkOptions options;

@@ -161,6 +161,42 @@ TEST(RenderTool, RunningStatusAfterAMetaOrSystemExclusiveEventPlays) {
     }
 }
 
+// A song whose reading stops at a damaged byte plays the kicks before it,
+// each on its beat, and none after; standard error names the file, the
+// track, the byte and why. A song that gives no note before its damage is
+// refused for that damage, without a WAV.
+TEST(RenderTool, ADamagedTrackIsToldWithItsTrackAndBytePlayedUpToThere) {
+    for (const miditest::DamagedSong& c : miditest::damagedKickSongs()) {
+        SCOPED_TRACE(c.what);
+        qdvtest::TempDir dir;
+        writeClickKit(dir, "kit");
+        writeBytes(dir.file("song.mid"), c.bytes);
+        const ToolRun r = renderSong(dir, "kit");
+        if (c.kicks == 0) {
+            EXPECT_EQ(r.exitCode, 3);
+            EXPECT_EQ(toolLines(r.err), "qdv-render: " + dir.file("song.mid") + ": " + c.damage + "\n");
+            EXPECT_FALSE(exists(dir.file("out.wav")));
+            continue;
+        }
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(toolLines(r.err),
+                  "qdv-render: " + dir.file("song.mid") + ": " + c.damage + "; the notes before that are played\n");
+        const qdvhost::WavData wav = renderedWav(dir);
+        ASSERT_FALSE(wav.channels.empty());
+        const std::vector<float>& left = wav.channels[0];
+        constexpr int64_t beat = 22050;
+        // A kick sounds from its beat's first frame; beats after the last
+        // kick played are silent, or past the file's end.
+        for (int kick = 0; kick < 8; ++kick) {
+            const int64_t from = kick * beat - (kick > 0 ? 2205 : 0);
+            if (kick < c.kicks)
+                EXPECT_EQ(qdvtest::firstSound(left, from, from + beat / 2, 1e-3f), kick * beat) << "kick " << kick;
+            else
+                EXPECT_EQ(qdvtest::firstSound(left, from, from + beat / 2, 1e-3f), -1) << "kick " << kick;
+        }
+    }
+}
+
 // The notes of a song that the kit does not take are counted on standard
 // error by channel and key; the render is written and counts as done.
 TEST(RenderTool, CountsTheNotesNoPadTakesByChannelAndKey) {
