@@ -145,11 +145,11 @@ int main(int argc, char** argv) {
         } else if (opt == "--kit") {
             qdvkit::Kit kit;
             std::vector<uint8_t> chunk;
-            std::vector<std::string> read;
+            qdvkit::KitChunkReport report;
             const bool made =
                 qdvkit::isKitFile(value)
-                    ? qdvkit::makeKitFileChunk(value, {}, chunk, &error, nullptr, &read)
-                    : qdvkit::readKit(value, kit, &error) && qdvkit::makeKitChunk(kit, {}, chunk, &error, nullptr, &read);
+                    ? qdvkit::makeKitFileChunk(value, {}, chunk, &error, &report)
+                    : qdvkit::readKit(value, kit, &error) && qdvkit::makeKitChunk(kit, {}, chunk, &error, &report);
             if (!made) {
                 complain() << error << "\n";
                 return kExitFile;
@@ -158,6 +158,9 @@ int main(int argc, char** argv) {
                 inputs.push_back({f > 0 ? "a sample of --kit" : "--kit", read[f]});
             chunkIn.assign(chunk.begin(), chunk.end());
             chunkInPath = value;
+            for (const std::string& cut : report.cutSamples)
+                complain() << cut << "\n";
+            const std::vector<std::string>& read = report.filesRead;
             kitGiven = true;
         } else if (opt == "--chunk-out") {
             chunkOutPath = value;

@@ -352,7 +352,7 @@ int main(int argc, char** argv) {
     for (const std::string& damage : song.damage)
         std::cerr << "qdv-render: " << midiPath << ": " << damage << "; the notes before that are played\n";
     std::vector<uint8_t> chunk;
-    qdvkit::KitHearing hearing;
+    qdvkit::KitChunkReport kitReport;
     qdvkit::KitChunkOptions options;
     options.sampleRate = sampleRate;
     options.blockSize = kBlockSize;
@@ -370,21 +370,22 @@ int main(int argc, char** argv) {
             std::cerr << "qdv-render: " << shared << "\n";
         return !shared.empty();
     };
-    std::vector<std::string> kitFilesRead = kitFile ? std::vector<std::string>{kitDir} : qdvkit::kitFiles(kit);
-    if (wavTakesAnInput(kitFilesRead))
+    if (wavTakesAnInput(kitFile ? std::vector<std::string>{kitDir} : qdvkit::kitFiles(kit)))
         return kExitUsage;
-    if (kitFile ? !qdvkit::makeKitFileChunk(kitDir, options, chunk, &error, &hearing, &kitFilesRead)
-                : !qdvkit::makeKitChunk(kit, options, chunk, &error, &hearing)) {
+    if (kitFile ? !qdvkit::makeKitFileChunk(kitDir, options, chunk, &error, &kitReport)
+                : !qdvkit::makeKitChunk(kit, options, chunk, &error, &kitReport)) {
         std::cerr << "qdv-render: " << error << "\n";
         return kExitFile;
     }
-    if (kitFile && wavTakesAnInput(kitFilesRead))
+    if (kitFile && wavTakesAnInput(kitReport.filesRead))
         return kExitUsage;
     qdvhost::OutputFile wavFile;
     if (outPath.empty()) {
         std::cerr << "qdv-render: neither --out nor $" << kOutEnvironment
                   << " names a WAV file: the render is measured, not written\n";
     } else if (!wavFile.open(outPath, &error)) {
+    for (const std::string& cut : kitReport.cutSamples)
+        std::cerr << "qdv-render: " << cut << "\n";
         std::cerr << "qdv-render: cannot write " << outPath << ": " << error << "\n";
         return kExitFile;
     }
@@ -455,7 +456,7 @@ int main(int argc, char** argv) {
     signalAtTestStep("report");
     // Notes the kit does not hear leave the render without them: that is no
     // failure of the render, but the user is told which and how many.
-    for (const std::string& line : unheardNotes(song, hearing.keys, hearing.slices))
+    for (const std::string& line : unheardNotes(song, kitReport.hearing.keys, kitReport.hearing.slices))
         std::cerr << "qdv-render: " << line << "\n";
     if (::isatty(STDERR_FILENO) == 1) {
         const bool clipped = rendered.peak > 1.0f && format != qdvhost::WavFormat::Float32;

@@ -7,6 +7,7 @@
 // kit, counts the notes no pad takes, shows its progress and the file it
 // wrote on a terminal, and says when the longest tail it waits for cut a
 // sound short.
+#include "samples/tests/SampleFileBuilder.h"
 #include "tests/support/SoundCheck.h"
 #include "tools/tests/ToolRun.h"
 
@@ -194,6 +195,49 @@ TEST(RenderTool, ADamagedTrackIsToldWithItsTrackAndBytePlayedUpToThere) {
             else
                 EXPECT_EQ(qdvtest::firstSound(left, from, from + beat / 2, 1e-3f), -1) << "kick " << kick;
         }
+    }
+}
+
+// A kit's sample file cut short plays the frames it holds, and both tools
+// say which file of which pad and layer, what it claims and what it holds.
+TEST(RenderTool, ASampleCutShortIsToldAndPlaysWhatItHolds) {
+    const std::vector<sampletest::CutSampleFile> files = sampletest::cutSampleFiles();
+    for (const sampletest::CutSampleFile& c : files) {
+        SCOPED_TRACE(c.what);
+        qdvtest::TempDir dir;
+        ::mkdir(dir.file("kit").c_str(), 0755);
+        dir.write(std::string("kit/") + c.name, c.bytes);
+        dir.write("kit/kit.json", std::string(R"({"instruments": [{"note": 36, "layers": [{"file": ")") + c.name +
+                                      R"("}]}]})");
+        writeBytes(dir.file("song.mid"), quarterNotes(1, 500000));
+        const std::string told = "kit.json: instrument 1 (note 36): layer 1: the sample file " +
+                                 dir.file(std::string("kit/") + c.name) +
+                                 " is cut short: it claims " + std::to_string(c.claimed) +
+                                 " bytes of sound, but holds " + std::to_string(c.held) + "; its " +
+                                 std::to_string(c.frames) + " frames are played\n";
+        const ToolRun r = renderSong(dir, "kit");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(toolLines(r.err), "qdv-render: " + told);
+        const qdvhost::WavData wav = renderedWav(dir);
+        ASSERT_FALSE(wav.channels.empty());
+        // The square wave sounds (near -9 dBFS) from the hit's first frame
+        // to the last frame held, and no longer: what rings on after it in
+        // the pad's voice stays below -34 dBFS.
+        const std::vector<float>& left = wav.channels[0];
+        EXPECT_EQ(qdvtest::firstSound(left, 0, 100, 1e-3f), 0);
+        int64_t last = -1;
+        for (int64_t f = 0; f < static_cast<int64_t>(left.size()); ++f)
+            if (std::fabs(left[static_cast<size_t>(f)]) > 0.1f)
+                last = f;
+        EXPECT_EQ(last + 1, c.frames);
+        EXPECT_LT(qdvtest::peakOf(left, c.frames, static_cast<int64_t>(left.size())), 0.02f);
+
+        // qdv-host reads kits alike: the first file is enough to show it.
+        if (&c != &files.front())
+            continue;
+        const ToolRun host = run("'" + kHost + "' '" + kPlugin + "' --kit '" + dir.file("kit") + "' --length 512", dir);
+        EXPECT_EQ(host.exitCode, 0) << host.err;
+        EXPECT_EQ(toolLines(host.err, "qdv-host"), "qdv-host: " + told);
     }
 }
 
