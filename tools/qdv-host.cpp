@@ -4,6 +4,7 @@
 // reports every request the plug-in made of its host. Every failure is told on standard
 // error with its reason and ends the program with a non-zero exit code;
 // the files it writes then keep what they held before.
+#include "base/Preferences_c.h"
 #include "tools/files/RegularFile.h"
 #include "tools/host/CommandStart.h"
 #include "tools/host/EditorWindow.h"
@@ -97,6 +98,9 @@ const char* categoryName(VstInt32 c) {
 int main(int argc, char** argv) {
     removeNewFilesOnSignals();
     qdvkit::keepFreedMemory();
+    // The plug-in tells the lines of the preferences it cannot read; the
+    // engine that makes a kit's chunk reads the same file.
+    Preferences_c::setTellUnreadLines(false);
     if (const int started = startCommand(kCommand, argc, argv); started != kGoOn)
         return started;
     const std::string pluginPath = argv[1];

@@ -23,6 +23,7 @@
 // interrupted render or write leaves the file named by --out as it was. A
 // signal that comes once the new file has taken its place no longer ends
 // the program: it finishes and reports.
+#include "base/Preferences_c.h"
 #include "tools/files/SameFile.h"
 #include "tools/host/OutputFile.h"
 #include "tools/host/PluginHost.h"
@@ -267,6 +268,9 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     qdvhost::removeNewFilesOnSignals();
     qdvkit::keepFreedMemory();
+    // The plug-in tells the lines of the preferences it cannot read; the
+    // engine that makes the kit's chunk reads the same file.
+    Preferences_c::setTellUnreadLines(false);
     std::string pluginPath, outPath, kitDir, midiPath;
     bool fullChain = false;
     double sampleRate = kDefaultSampleRate;
