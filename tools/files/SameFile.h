@@ -4,7 +4,8 @@
 // through another path, a symbolic link or a hard link is the same file.
 // An existing file is its device and inode (links followed); a name not
 // yet written is its folder's device and inode and its final name; a link
-// that names nothing is the link itself (a write replaces the link).
+// that names nothing is the name it leads to (a write goes through it and
+// makes that file).
 
 #include <string>
 #include <vector>

@@ -522,6 +522,57 @@ TEST(ToolOutputs, AWriteThatFailsLeavesTheTargetAsItWasAndNoPartialFile) {
     }
 }
 
+// An output named through a symbolic link that leads to no file yet is
+// written through it, as a shell's write is: the file it leads to is made
+// and the link stays. An output whose folder takes no new file is refused
+// with that folder named.
+TEST(ToolOutputs, AnOutputIsWrittenThroughALinkAndAFolderThatTakesNoFileIsNamed) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");
+    writeBytes(dir.file("quarters.mid"), quarterNotes(1, 1000000));
+    std::filesystem::create_directories(dir.file("takes"));
+    ASSERT_EQ(::symlink("takes/out.wav", dir.file("link.wav").c_str()), 0);
+    ASSERT_EQ(::symlink("/sys/qdv-take.wav", dir.file("locked-link.wav").c_str()), 0);
+    const std::string render = "'" + kRender + "' --plugin '" + kPlugin + "' --out {target} '" + dir.file("kit") +
+                               "' '" + dir.file("quarters.mid") + "'";
+    const std::string host = "'" + kHost + "' '" + kPlugin + "' --kit '" + dir.file("kit") +
+                             "' --length 4410 --out {target}";
+    // The kernel's own folder takes no file of anyone's, root's included.
+    const struct {
+        const char* what;
+        std::string command;
+        std::string target;
+        std::string folder;  // the folder refused; empty: written
+    } cases[] = {
+        {"qdv-render through a link", render, dir.file("link.wav"), ""},
+        {"qdv-host through a link", host, dir.file("link.wav"), ""},
+        {"qdv-render into a folder that takes no file", render, "/sys/qdv-take.wav", "/sys"},
+        {"qdv-host into a folder that takes no file", host, "/sys/qdv-take.wav", "/sys"},
+        {"qdv-render through a link into it", render, dir.file("locked-link.wav"), "/sys"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(dir.file("takes/out.wav").c_str());
+        std::string command = c.command;
+        command.replace(command.find("{target}"), 8, quoted(c.target));
+        const ToolRun r = run(command, dir);
+        if (!c.folder.empty()) {
+            EXPECT_EQ(r.exitCode, 3) << r.err;
+            EXPECT_NE(r.err.find("cannot write " + c.target + ": no new file can be made in the folder " + c.folder +
+                                 ": "),
+                      std::string::npos)
+                << r.err;
+            continue;
+        }
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        qdvhost::WavData wav;
+        std::string error;
+        EXPECT_TRUE(qdvhost::readWav(dir.file("takes/out.wav"), wav, &error)) << error;
+        EXPECT_EQ(std::filesystem::read_symlink(dir.file("link.wav")), "takes/out.wav");
+        EXPECT_EQ(namesIn(dir.file("takes")), std::set<std::string>{"out.wav"});
+    }
+}
+
 // A render longer than a WAV file holds is refused before it starts, with
 // how long it is and what the file holds: a 37-byte song whose end-of-track
 // lies 0x0FFFFFFF ticks of a one-tick quarter out, and a qdv-host length.
