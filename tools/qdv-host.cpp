@@ -158,13 +158,14 @@ int main(int argc, char** argv) {
                 complain() << error << "\n";
                 return kExitFile;
             }
-            for (size_t f = 0; f < read.size(); ++f)
-                inputs.push_back({f > 0 ? "a sample of --kit" : "--kit", read[f]});
-            chunkIn.assign(chunk.begin(), chunk.end());
-            chunkInPath = value;
             for (const std::string& cut : report.cutSamples)
                 complain() << cut << "\n";
             const std::vector<std::string>& read = report.filesRead;
+            for (size_t f = 0; f < read.size(); ++f)
+                inputs.push_back(f > 0 ? qdvfiles::NamedFile{"the sample", read[f], "of --kit " + value}
+                                       : qdvfiles::NamedFile{"--kit", read[f], {}});
+            chunkIn.assign(chunk.begin(), chunk.end());
+            chunkInPath = value;
             kitGiven = true;
         } else if (opt == "--chunk-out") {
             chunkOutPath = value;

@@ -367,8 +367,9 @@ int main(int argc, char** argv) {
     const auto wavTakesAnInput = [&](const std::vector<std::string>& files) {
         std::vector<qdvfiles::NamedFile> inputs = {{"the MIDI file", midiPath}, {"the plug-in", pluginPath}};
         for (size_t f = 0; f < files.size(); ++f)
-            inputs.push_back({f > 0 ? "a sample of the kit" : kitFile ? "the kit file" : "the kit's description",
-                              files[f]});
+            inputs.push_back(f > 0      ? qdvfiles::NamedFile{"the sample", files[f], "of the kit " + kitDir}
+                             : kitFile ? qdvfiles::NamedFile{"the kit file", files[f], {}}
+                                       : qdvfiles::NamedFile{"the kit's description", files[f], {}});
         const std::string shared = qdvfiles::sharedFile(inputs, {{outRole, outPath}});
         if (!shared.empty())
             std::cerr << "qdv-render: " << shared << "\n";
@@ -383,13 +384,13 @@ int main(int argc, char** argv) {
     }
     if (kitFile && wavTakesAnInput(kitReport.filesRead))
         return kExitUsage;
+    for (const std::string& cut : kitReport.cutSamples)
+        std::cerr << "qdv-render: " << cut << "\n";
     qdvhost::OutputFile wavFile;
     if (outPath.empty()) {
         std::cerr << "qdv-render: neither --out nor $" << kOutEnvironment
                   << " names a WAV file: the render is measured, not written\n";
     } else if (!wavFile.open(outPath, &error)) {
-    for (const std::string& cut : kitReport.cutSamples)
-        std::cerr << "qdv-render: " << cut << "\n";
         std::cerr << "qdv-render: cannot write " << outPath << ": " << error << "\n";
         return kExitFile;
     }

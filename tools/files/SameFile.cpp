@@ -49,7 +49,9 @@ std::optional<FileIdentity> identify(const std::string& path) {
     return FileIdentity{info.st_dev, info.st_ino, leaf};
 }
 
-std::string named(const NamedFile& file) { return file.role + " " + file.path; }
+std::string named(const NamedFile& file) {
+    return file.role + " " + file.path + (file.of.empty() ? "" : " " + file.of);
+}
 
 } // namespace
 

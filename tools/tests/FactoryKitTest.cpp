@@ -397,6 +397,19 @@ TEST_F(FactoryKit, QdvRenderPlaysAKitFileAndRefusesOneWithAMissingSample) {
     ASSERT_TRUE(qdvhost::readWav(dir.file("kit.wav"), wav, &error)) << error;
     EXPECT_EQ(qdvtest::firstSound(wav.channels[0], 0, static_cast<int64_t>(wav.channels[0].size()), 1e-3f), 44100);
 
+    // Its sample cut short (4410 frames of 16 bits claimed) plays what is
+    // there, told with the pad and layer.
+    fs::resize_file(dir.file("samples/click.wav"), 1000);
+    const tooltest::ToolRun cut = render(dir.file("cut.wav"));
+    ASSERT_EQ(cut.exitCode, 0) << cut.err;
+    EXPECT_NE(tooltest::toolLines(cut.err).find("qdv-render: " + kit + ": pad 2 layer 1: the sample file " +
+                                               dir.file("samples/click.wav") +
+                                               " is cut short: it claims 8820 bytes of sound, but holds "),
+              std::string::npos)
+        << cut.err;
+    ASSERT_TRUE(qdvhost::readWav(dir.file("cut.wav"), wav, &error)) << error;
+    EXPECT_EQ(qdvtest::firstSound(wav.channels[0], 0, static_cast<int64_t>(wav.channels[0].size()), 1e-3f), 44100);
+
     fs::remove(dir.file("samples/click.wav"));
     const tooltest::ToolRun missing = render(dir.file("missing.wav"));
     EXPECT_EQ(missing.exitCode, 3);
@@ -429,23 +442,11 @@ TEST_F(FactoryKit, AKitFileAndItsSamplesAreNoOutputsAndFullChainIsRefused) {
         {render + "--out '" + kit + "' '" + kit + "'" + song, "is the kit file"},
         {render + "--out '" + dir.file("kit-link") + "' '" + kit + "'" + song, "is the kit file"},
         {render + "--out '" + dir.file("kits/../samples/click.wav") + "' '" + kit + "'" + song,
-         "is a sample of the kit " + dir.file("samples/click.wav")},
-        {host + "--out '" + dir.file("samples/./click.wav") + "'", "is a sample of --kit"},
+         "is the sample " + dir.file("samples/click.wav") + " of the kit " + kit + ": it would be written over"},
+        {host + "--out '" + dir.file("samples/./click.wav") + "'",
+         "is the sample " + dir.file("samples/click.wav") + " of --kit " + kit + ": it would be written over"},
         {host + "--report '" + dir.file("kit-link") + "'", "is --kit " + kit},
         {render + "--full-chain --out '" + dir.file("full.wav") + "' '" + kit + "'" + song,
-    // Its sample cut short (4410 frames of 16 bits claimed) plays what is
-    // there, told with the pad and layer.
-    fs::resize_file(dir.file("samples/click.wav"), 1000);
-    const tooltest::ToolRun cut = render(dir.file("cut.wav"));
-    ASSERT_EQ(cut.exitCode, 0) << cut.err;
-    EXPECT_NE(tooltest::toolLines(cut.err).find("qdv-render: " + kit + ": pad 2 layer 1: the sample file " +
-                                               dir.file("samples/click.wav") +
-                                               " is cut short: it claims 8820 bytes of sound, but holds "),
-              std::string::npos)
-        << cut.err;
-    ASSERT_TRUE(qdvhost::readWav(dir.file("cut.wav"), wav, &error)) << error;
-    EXPECT_EQ(qdvtest::firstSound(wav.channels[0], 0, static_cast<int64_t>(wav.channels[0].size()), 1e-3f), 44100);
-
          "--full-chain sets up the pads of a kit folder; the kit file " + kit + " plays with its own effects"},
     };
     for (const auto& c : cases) {
