@@ -2,13 +2,16 @@
 
 #include "base/Disk.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <pwd.h>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,10 @@ namespace {
 
 // Files larger than this are not preferences of ours; they are read as empty.
 constexpr off_t MaxFileSize = 64 << 20;
+// The most of a line that cannot be read that its message shows, and the
+// most such lines of one file told in a process.
+constexpr size_t MaxLineShown = 200;
+constexpr size_t MaxLinesTold = 16;
 
 template <typename Time>
 int64_t nanoseconds(const Time& t) {
@@ -73,6 +80,11 @@ public:
 private:
     int fd = -1;
 };
+
+std::atomic<bool> tellUnreadLines{true};
+
+// The first line of every file written.
+std::string header() { return std::string("# Kelvara QDV preferences (") + Preferences_c::Domain + ")"; }
 
 std::string homeFolder() {
     const char* home = std::getenv("HOME");
@@ -150,58 +162,133 @@ bool Preferences_c::unescape(const std::string& text, std::string* out) {
     return true;
 }
 
-Preferences_c::Map_t Preferences_c::parse(const std::string& text) {
+// The fields of a line as users write it: runs of blanks (spaces, tabs, a
+// carriage return left by an editor of another system) separate them and
+// may stand before the first and after the last.
+std::vector<std::string> Preferences_c::fieldsOf(const std::string& line) {
+    std::vector<std::string> fields;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    for (size_t at = 0; at < line.size();) {
+        while (at < line.size() && blank(line[at]))
+            ++at;
+        const size_t from = at;
+        while (at < line.size() && !blank(line[at]))
+            ++at;
+        if (at > from)
+            fields.push_back(line.substr(from, at - from));
+    }
+    return fields;
+}
+
+Preferences_c::Map_t Preferences_c::parse(const std::string& text) const {
     Map_t map;
+    const std::string written = header();
+    std::string after;
     size_t start = 0;
-    while (start < text.size()) {
+    for (int number = 1; start < text.size(); ++number) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
         const std::string line = text.substr(start, end - start);
         start = end + 1;
 
-        if (line.empty() || line[0] == '#')
+        const std::vector<std::string> fields = fieldsOf(line);
+        if (fields.empty() || line == written)
             continue;
-        // "<form> <key> <value>": exactly two blanks.
-        const size_t first = line.find(' ');
-        if (first != 1)
-            continue;
-        const size_t second = line.find(' ', first + 1);
-        if (second == std::string::npos || line.find(' ', second + 1) != std::string::npos)
-            continue;
-        std::string key;
-        if (!unescape(line.substr(first + 1, second - first - 1), &key) || key.empty())
-            continue;
-        const std::string field = line.substr(second + 1);
-
-        Value_t value;
-        if (line[0] == 'i') {
-            const char* begin = field.data();
-            const char* finish = begin + field.size();
-            auto [ptr, ec] = std::from_chars(begin, finish, value.number);
-            if (field.empty() || ec != std::errc() || ptr != finish)
-                continue;
-        } else if (line[0] == 's') {
-            value.isText = true;
-            if (!unescape(field, &value.text))
-                continue;
-        } else {
+        // A comment of the user's is kept as it stands.
+        if (fields[0][0] == '#') {
+            map.unread.push_back({after, line});
             continue;
         }
+        // "<form> <key> <value>"; an empty text has no value field.
+        Value_t value;
+        std::string key;
+        const bool emptyText = fields.size() == 2 && fields[0] == "s";
+        bool read = (fields.size() == 3 || emptyText) && unescape(fields[1], &key) && !key.empty();
+        const std::string field = fields.size() == 3 ? fields[2] : std::string();
+        if (read && fields[0] == "i") {
+            const char* finish = field.data() + field.size();
+            auto [ptr, ec] = std::from_chars(field.data(), finish, value.number);
+            read = ec == std::errc() && ptr == finish;
+        } else if (read && fields[0] == "s") {
+            value.isText = true;
+            read = unescape(field, &value.text);
+        } else {
+            read = false;
+        }
+        if (!read) {
+            // Kept for every write after, and told once.
+            map.unread.push_back({after, line});
+            tellUnread(number, line);
+            continue;
+        }
+        after = key;
         map[key] = std::move(value);
     }
     return map;
 }
 
+void Preferences_c::setTellUnreadLines(bool on) { tellUnreadLines.store(on); }
+
+void Preferences_c::tellUnread(int number, const std::string& line) const {
+    if (!tellUnreadLines.load())
+        return;
+    static std::mutex toldLock;
+    static std::set<std::string> told;
+    static std::map<std::string, size_t> toldOfFile;
+    {
+        std::lock_guard<std::mutex> guard(toldLock);
+        if (!told.insert(path + '\n' + line).second)
+            return;
+        // A file of garbage is told in a few lines, not thousands.
+        const size_t count = ++toldOfFile[path];
+        if (count > MaxLinesTold) {
+            if (count == MaxLinesTold + 1)
+                std::fprintf(stderr, "[Kelvara] Preferences: more lines of %s cannot be read and are kept as they "
+                                     "stand\n", path.c_str());
+            return;
+        }
+    }
+    // Shown as typed, control bytes as "%XX", a long line cut.
+    std::string shown;
+    for (size_t i = 0; i < line.size() && i < MaxLineShown; ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c < 0x20 || c == 0x7F) {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", c);
+            shown += code;
+        } else {
+            shown += char(c);
+        }
+    }
+    if (line.size() > MaxLineShown)
+        shown += "...";
+    std::fprintf(stderr, "[Kelvara] Preferences: line %d of %s cannot be read and is kept as it stands: %s\n", number,
+                 path.c_str(), shown.c_str());
+}
+
 std::string Preferences_c::serialise(const Map_t& map) {
-    std::string out = std::string("# Kelvara QDV preferences (") + Domain + ")\n";
+    std::string out = header() + "\n";
+    // The lines kept go after the entry they followed; those of an entry
+    // removed since, where it stood.
+    std::vector<Unread_t> kept = map.unread;
+    std::stable_sort(kept.begin(), kept.end(), [](const Unread_t& a, const Unread_t& b) { return a.after < b.after; });
+    auto next = kept.cbegin();
+    const auto keepUpTo = [&](const std::string& key, bool withKey) {
+        for (; next != kept.cend() && (next->after < key || (withKey && next->after == key)); ++next)
+            out += next->line + '\n';
+    };
     for (const auto& [key, value] : map) {
+        keepUpTo(key, false);
         out += value.isText ? "s " : "i ";
         out += escape(key);
         out += ' ';
         out += value.isText ? escape(value.text) : std::to_string(value.number);
         out += '\n';
+        keepUpTo(key, true);
     }
+    for (; next != kept.cend(); ++next)
+        out += next->line + '\n';
     return out;
 }
 
@@ -290,10 +377,7 @@ void Preferences_c::refresh() {
     if (now == seen)
         return;
     std::string text;
-    if (readFile(&text))
-        entries = parse(text);
-    else
-        entries.clear();
+    entries = readFile(&text) ? parse(text) : Map_t();
     seen = now;
 }
 

@@ -14,13 +14,16 @@
 // "i" (integer, decimal, 64 bits) or "s" (text), and key and text are
 // escaped so that any byte round-trips: bytes outside "!" to "~", and "%"
 // itself, are written as "%" and two upper-case hexadecimal digits. Lines
-// starting with "#" are comments. The file is read as hostile input: lines
-// that do not follow the format are skipped.
+// starting with "#" are comments. Blanks around the fields are passed over,
+// as users write them. The file is read as hostile input: a line that does
+// not follow the format is not taken, but kept where it stood in every
+// write, and told on standard error (once in a process), as are comments.
 
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 class Preferences_c {
@@ -52,6 +55,12 @@ public:
 
     const std::string& filePath() const { return path; }
 
+    // Whether the lines this copy of the code cannot read are told on
+    // standard error (on at first). A tool that loads the plug-in, which
+    // reads the same file and tells them itself, turns it off for its own
+    // copy, so each line is told once in its output.
+    static void setTellUnreadLines(bool on);
+
     // The encoding of one key or text in the file, exposed for tests.
     static std::string escape(const std::string& bytes);
     static bool unescape(const std::string& text, std::string* out);
@@ -65,7 +74,17 @@ private:
             return isText == other.isText && (isText ? text == other.text : number == other.number);
         }
     };
-    using Map_t = std::map<std::string, Value_t>;
+    // A line of the file the reader does not take (a later version's, a
+    // hand edit it cannot read) or a comment: kept where it stood, after
+    // the entry it followed (none: at the top).
+    struct Unread_t {
+        std::string after;
+        std::string line;
+    };
+    // The entries of the file by key, and the lines kept as they stand.
+    struct Map_t : std::map<std::string, Value_t> {
+        std::vector<Unread_t> unread;
+    };
 
     // Identity of the file version last read, to notice changes on disk.
     struct Stamp_t {
@@ -81,7 +100,11 @@ private:
     bool write(const std::string& key, const Value_t* value);
     void refresh();
     Stamp_t stampOf() const;
-    static Map_t parse(const std::string& text);
+    // The entries of the file's text. A line that cannot be read is kept,
+    // and told on standard error, once in a process for each file and line.
+    Map_t parse(const std::string& text) const;
+    static std::vector<std::string> fieldsOf(const std::string& line);
+    void tellUnread(int number, const std::string& line) const;
     static std::string serialise(const Map_t& map);
     bool readFile(std::string* out) const;
     bool replaceFile(const std::string& text) const;

@@ -5,6 +5,8 @@
 #include "samples/WaveRAM2_c.h"
 
 #include "Source/Synth/ChunkChain.h"
+#include "Source/Synth/Synth.h"
+#include "base/OsLib_c.h"
 #include "samples/SampleUpdates.h"
 
 #include <algorithm>
@@ -30,6 +32,8 @@ constexpr const char* NoSuchLayer = "no such instrument or layer";
 constexpr const char* RexNotRead = "REX loops need the REX library, which is not loaded";
 constexpr const char* RexNotDecoded = "the REX library could not decode the loop";
 constexpr const char* NotAbsolute = "not an absolute path";
+// A sample file that claims more sound than it holds: its whole frames play.
+constexpr const char* CutShortTitle = "File Error - Sample cut short";
 
 bool isRexPath(const Tool::Disk::Path_c& file) {
     if (file.size() < 3)
@@ -448,7 +452,17 @@ bool WaveRAM2_c::setSampleCore(int slot, int layer, const Tool::Disk::Path_c& fi
         s.lock.releaseWritePermission();
         return failed(readFailure);
     }
+    const std::string cutShort = s.cutShortText();
+    const int framesHeld = s.frames;
     finishLoad(slot, layer, true);
+    if (!cutShort.empty() && tellCutSamples) {
+        const std::string text = std::string(file.c_str()) + " is cut short: " + cutShort + ". Its " +
+                                 std::to_string(framesHeld) + " frames are played.";
+        if (synth != nullptr)
+            synth->tellUserSafe(CutShortTitle, text.c_str());
+        else
+            OsLib_c::tellUser(CutShortTitle, text.c_str());
+    }
     return true;
 }
 

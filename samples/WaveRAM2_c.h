@@ -128,6 +128,9 @@ public:
     // Flags.
     void setFlagLoadEnabled(bool on) { loadEnabled = on; }
     void setFlagAskForMissing(bool on) { askForMissing = on; }
+    // Whether a load tells the user of a sample file cut short (on by
+    // default; a tool that reports the kit itself turns it off).
+    void setFlagTellCutSamples(bool on) { tellCutSamples = on; }
     void setFlagSingleKeyZone(bool on) { singleKeyZone = on; }
     void setFlagRexAvailable(bool on) { rexAvailable = on; }
     void setFlagRunningSum(bool on) { runningSumProcessing = on; }
@@ -161,7 +164,9 @@ public:
     // Loading.
     bool setSample(int slot, int layer, const Tool::Disk::Path_c& file);
     // Loads the file into the layer without the missing-sample search;
-    // given why, a failure says there what went wrong.
+    // given why, a failure says there what went wrong. A file that claims
+    // more sound than it holds loads the frames it holds, and the user is
+    // told ("File Error - Sample cut short") unless that is turned off.
     bool setSampleCore(int slot, int layer, const Tool::Disk::Path_c& file, const char** why = nullptr);
     // The end of every load; releases the layer's write permission, which
     // the caller holds.
@@ -334,6 +339,7 @@ private:
 
     bool loadEnabled = true;
     bool askForMissing = true;
+    bool tellCutSamples = true;
     bool adoptFileLoops = true;
     bool singleKeyZone = false;
     bool rexAvailable = false;

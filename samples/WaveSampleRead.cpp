@@ -65,6 +65,7 @@ constexpr int WavSamplerHeaderBytes = WavSamplerSkipBytes + 8; // + loop count, 
 constexpr int WavLoopRecordBytes = 24;
 constexpr int WavLoopSkipBytes = 8;    // cue id, type
 constexpr int WavSegmentHeaderBytes = 4 + 12; // count and the first record
+constexpr uint32_t WavSizeUnknown = 0xFFFFFFFFu;
 constexpr uint16_t WavTagPcm = 1;
 constexpr uint16_t WavTagFloat = 3;
 // The extensible form: after the 16 bytes, the size of the extension (at
@@ -283,6 +284,12 @@ int WaveSample_c::loadWAVChunks(FILE* file) {
             result = loadWAVDataChunk(chunk);
             dataSeen = result == 0;
             framesRead = frames;
+            // A size of all ones is the mark of a writer that could not go
+            // back to fill it in (a stream): its sound runs to the end.
+            if (dataSeen && available < int64_t(size) && size != WavSizeUnknown) {
+                claimedSoundBytes = size;
+                heldSoundBytes = available;
+            }
             break;
         case fourCC("cue "):
             result = loadWAVCuePointData(chunk);
@@ -670,6 +677,10 @@ int WaveSample_c::loadAIFDataChunk(ChunkReader_c& chunk, int64_t framesDeclared)
         return channels == 1 ? AifCode::MonoRead : AifCode::StereoRead;
     frames = n;
     dataSize = toInt32(frameCount * frameBytes);
+    if (framesDeclared > frameCount) {
+        claimedSoundBytes = framesDeclared * frameBytes;
+        heldSoundBytes = frameCount * frameBytes;
+    }
     return 0;
 }
 

@@ -52,7 +52,16 @@ bool WaveSample_c::freeSample() {
     reversed = false;
     hasFileLoop = false;
     runningSum = false;
+    claimedSoundBytes = 0;
+    heldSoundBytes = 0;
     return hadBuffer;
+}
+
+std::string WaveSample_c::cutShortText() const {
+    if (!isCutShort())
+        return {};
+    return "it claims " + std::to_string(claimedSoundBytes) + " bytes of sound, but holds " +
+           std::to_string(heldSoundBytes);
 }
 
 bool WaveSample_c::getBufferFor(int frameCount, int channelCount, float** leftOut, float** rightOut) {
@@ -192,6 +201,8 @@ void WaveSample_c::beVirtual(WaveSample_c* masterSample) {
     floatSource = masterSample->floatSource;
     reversed = masterSample->reversed;
     dataSize = masterSample->dataSize;
+    claimedSoundBytes = masterSample->claimedSoundBytes;
+    heldSoundBytes = masterSample->heldSoundBytes;
 }
 
 void WaveSample_c::unVirtual() {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 class ChunkReader_c;
 
@@ -114,6 +115,14 @@ public:
     // The own float format "d4t":
     int saveD4TSample(const Tool::Disk::Path_c& file);
 
+    // Whether the file the record was read from claims more sound than it
+    // holds (a WAV's "data" chunk or an AIFF's frames running past the end
+    // of the file): the record holds the whole frames that are there. For
+    // a user, "it claims 26460 bytes of sound, but holds 956"; empty for a
+    // whole file.
+    bool isCutShort() const { return claimedSoundBytes > heldSoundBytes; }
+    std::string cutShortText() const;
+
     // Record fields.
     Lock_c lock;
     SampleInfo_c info;
@@ -142,6 +151,10 @@ public:
     bool floatSource = false;
     bool reversed = false;
     int32_t dataSize = 0;
+    // The bytes of sound the file claimed and held (isCutShort); both 0
+    // when the record holds everything the file claimed.
+    int64_t claimedSoundBytes = 0;
+    int64_t heldSoundBytes = 0;
     int32_t start = 0;
     int32_t end = 0;
     int32_t delay = 0;

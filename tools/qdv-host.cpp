@@ -4,6 +4,7 @@
 // reports every request the plug-in made of its host. Every failure is told on standard
 // error with its reason and ends the program with a non-zero exit code;
 // the files it writes then keep what they held before.
+#include "base/Preferences_c.h"
 #include "tools/files/RegularFile.h"
 #include "tools/host/CommandStart.h"
 #include "tools/host/EditorWindow.h"
@@ -97,6 +98,9 @@ const char* categoryName(VstInt32 c) {
 int main(int argc, char** argv) {
     removeNewFilesOnSignals();
     qdvkit::keepFreedMemory();
+    // The plug-in tells the lines of the preferences it cannot read; the
+    // engine that makes a kit's chunk reads the same file.
+    Preferences_c::setTellUnreadLines(false);
     if (const int started = startCommand(kCommand, argc, argv); started != kGoOn)
         return started;
     const std::string pluginPath = argv[1];
@@ -145,17 +149,21 @@ int main(int argc, char** argv) {
         } else if (opt == "--kit") {
             qdvkit::Kit kit;
             std::vector<uint8_t> chunk;
-            std::vector<std::string> read;
+            qdvkit::KitChunkReport report;
             const bool made =
                 qdvkit::isKitFile(value)
-                    ? qdvkit::makeKitFileChunk(value, {}, chunk, &error, nullptr, &read)
-                    : qdvkit::readKit(value, kit, &error) && qdvkit::makeKitChunk(kit, {}, chunk, &error, nullptr, &read);
+                    ? qdvkit::makeKitFileChunk(value, {}, chunk, &error, &report)
+                    : qdvkit::readKit(value, kit, &error) && qdvkit::makeKitChunk(kit, {}, chunk, &error, &report);
             if (!made) {
                 complain() << error << "\n";
                 return kExitFile;
             }
+            for (const std::string& cut : report.cutSamples)
+                complain() << cut << "\n";
+            const std::vector<std::string>& read = report.filesRead;
             for (size_t f = 0; f < read.size(); ++f)
-                inputs.push_back({f > 0 ? "a sample of --kit" : "--kit", read[f]});
+                inputs.push_back(f > 0 ? qdvfiles::NamedFile{"the sample", read[f], "of --kit " + value}
+                                       : qdvfiles::NamedFile{"--kit", read[f], {}});
             chunkIn.assign(chunk.begin(), chunk.end());
             chunkInPath = value;
             kitGiven = true;

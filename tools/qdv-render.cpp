@@ -23,6 +23,7 @@
 // interrupted render or write leaves the file named by --out as it was. A
 // signal that comes once the new file has taken its place no longer ends
 // the program: it finishes and reports.
+#include "base/Preferences_c.h"
 #include "tools/files/SameFile.h"
 #include "tools/host/OutputFile.h"
 #include "tools/host/PluginHost.h"
@@ -267,6 +268,9 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     qdvhost::removeNewFilesOnSignals();
     qdvkit::keepFreedMemory();
+    // The plug-in tells the lines of the preferences it cannot read; the
+    // engine that makes the kit's chunk reads the same file.
+    Preferences_c::setTellUnreadLines(false);
     std::string pluginPath, outPath, kitDir, midiPath;
     bool fullChain = false;
     double sampleRate = kDefaultSampleRate;
@@ -349,10 +353,10 @@ int main(int argc, char** argv) {
         std::cerr << "qdv-render: " << error << "\n";
         return kExitFile;
     }
-    if (!song.damage.empty())
-        std::cerr << "qdv-render: " << midiPath << ": " << song.damage << "; the notes before that are played\n";
+    for (const std::string& damage : song.damage)
+        std::cerr << "qdv-render: " << midiPath << ": " << damage << "; the notes before that are played\n";
     std::vector<uint8_t> chunk;
-    qdvkit::KitHearing hearing;
+    qdvkit::KitChunkReport kitReport;
     qdvkit::KitChunkOptions options;
     options.sampleRate = sampleRate;
     options.blockSize = kBlockSize;
@@ -363,23 +367,25 @@ int main(int argc, char** argv) {
     const auto wavTakesAnInput = [&](const std::vector<std::string>& files) {
         std::vector<qdvfiles::NamedFile> inputs = {{"the MIDI file", midiPath}, {"the plug-in", pluginPath}};
         for (size_t f = 0; f < files.size(); ++f)
-            inputs.push_back({f > 0 ? "a sample of the kit" : kitFile ? "the kit file" : "the kit's description",
-                              files[f]});
+            inputs.push_back(f > 0      ? qdvfiles::NamedFile{"the sample", files[f], "of the kit " + kitDir}
+                             : kitFile ? qdvfiles::NamedFile{"the kit file", files[f], {}}
+                                       : qdvfiles::NamedFile{"the kit's description", files[f], {}});
         const std::string shared = qdvfiles::sharedFile(inputs, {{outRole, outPath}});
         if (!shared.empty())
             std::cerr << "qdv-render: " << shared << "\n";
         return !shared.empty();
     };
-    std::vector<std::string> kitFilesRead = kitFile ? std::vector<std::string>{kitDir} : qdvkit::kitFiles(kit);
-    if (wavTakesAnInput(kitFilesRead))
+    if (wavTakesAnInput(kitFile ? std::vector<std::string>{kitDir} : qdvkit::kitFiles(kit)))
         return kExitUsage;
-    if (kitFile ? !qdvkit::makeKitFileChunk(kitDir, options, chunk, &error, &hearing, &kitFilesRead)
-                : !qdvkit::makeKitChunk(kit, options, chunk, &error, &hearing)) {
+    if (kitFile ? !qdvkit::makeKitFileChunk(kitDir, options, chunk, &error, &kitReport)
+                : !qdvkit::makeKitChunk(kit, options, chunk, &error, &kitReport)) {
         std::cerr << "qdv-render: " << error << "\n";
         return kExitFile;
     }
-    if (kitFile && wavTakesAnInput(kitFilesRead))
+    if (kitFile && wavTakesAnInput(kitReport.filesRead))
         return kExitUsage;
+    for (const std::string& cut : kitReport.cutSamples)
+        std::cerr << "qdv-render: " << cut << "\n";
     qdvhost::OutputFile wavFile;
     if (outPath.empty()) {
         std::cerr << "qdv-render: neither --out nor $" << kOutEnvironment
@@ -455,7 +461,7 @@ int main(int argc, char** argv) {
     signalAtTestStep("report");
     // Notes the kit does not hear leave the render without them: that is no
     // failure of the render, but the user is told which and how many.
-    for (const std::string& line : unheardNotes(song, hearing.keys, hearing.slices))
+    for (const std::string& line : unheardNotes(song, kitReport.hearing.keys, kitReport.hearing.slices))
         std::cerr << "qdv-render: " << line << "\n";
     if (::isatty(STDERR_FILENO) == 1) {
         const bool clipped = rendered.peak > 1.0f && format != qdvhost::WavFormat::Float32;

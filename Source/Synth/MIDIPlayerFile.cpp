@@ -20,6 +20,8 @@ constexpr uint8_t TrackId[4] = {'M', 'T', 'r', 'k'};
 constexpr uint8_t Mi4Id[4] = {0x55, 0x55, 0x55, 0x55};
 constexpr uint8_t Mi4StrictId[4] = {0x55, 0x55, 0x55, 0x51};
 constexpr uint32_t StandardHeaderBytes = 6;
+// A chunk's identifier and length.
+constexpr size_t ChunkHeaderBytes = 8;
 
 // Status bytes and meta event types.
 constexpr uint8_t ChannelStatusLast = 0xEF;
@@ -65,7 +67,7 @@ void putBigEndian32(uint8_t* at, uint32_t v) {
 
 bool MidiBytes_c::read(uint8_t* out, size_t n) {
     if (ended || n > size - pos) {
-        ended = true;
+        endAs(Stop_t::Cut, pos);
         return false;
     }
     if (out != nullptr && n > 0)
@@ -76,12 +78,12 @@ bool MidiBytes_c::read(uint8_t* out, size_t n) {
 
 MidiBytes_c MidiBytes_c::take(size_t n) {
     if (ended)
-        return MidiBytes_c(nullptr, 0);
+        return MidiBytes_c(nullptr, 0, origin + pos);
     const size_t got = std::min(n, size - pos);
-    MidiBytes_c part(data + pos, got);
+    MidiBytes_c part(data + pos, got, origin + pos);
     pos += got;
     if (got < n)
-        ended = true;
+        endAs(Stop_t::Cut, pos);
     return part;
 }
 
@@ -153,6 +155,7 @@ void MIDIPlayer_c::checkNoteOff() {
 // Reading
 
 bool MIDIPlayer_c::importMIDI() {
+    damage.clear();
     if (paraSet == nullptr)
         return false;
     Kel::String_c text;
@@ -181,7 +184,9 @@ bool MIDIPlayer_c::importMIDI() {
 }
 
 bool MIDIPlayer_c::importMIDIData(const uint8_t* bytes, size_t size, Form_t form) {
-    MidiBytes_c file(bytes, bytes != nullptr ? size : 0);
+    damage.clear();
+    const size_t fileSize = bytes != nullptr ? size : 0;
+    MidiBytes_c file(bytes, fileSize);
     uint8_t id[4];
     if (!file.read(id, 4))
         return false;
@@ -202,12 +207,23 @@ bool MIDIPlayer_c::importMIDIData(const uint8_t* bytes, size_t size, Form_t form
     }
     lastForm = form;
     // Format and track count (not used), then the division; header bytes
-    // beyond the standard six are passed over.
+    // beyond the standard six are passed over. A header that claims more
+    // than the file holds is taken as the standard six.
     uint8_t fields[StandardHeaderBytes];
-    if (!file.read(fields, StandardHeaderBytes))
+    MidiDamage_t told;
+    told.at = fileSize;
+    if (!file.read(fields, StandardHeaderBytes)) {
+        told.kind = MidiDamage_t::Kind_t::HeaderCut;
+        damage.add(told);
         return true;
-    if (headerBytes - StandardHeaderBytes <= file.left())
+    }
+    if (headerBytes - StandardHeaderBytes <= file.left()) {
         file.skip(headerBytes - StandardHeaderBytes);
+    } else {
+        told.kind = MidiDamage_t::Kind_t::HeaderLength;
+        told.claimed = headerBytes;
+        damage.add(told);
+    }
     MidiBytes_c header(fields, StandardHeaderBytes);
     header.skip(4);
     importTimeDivision(header);
@@ -215,14 +231,71 @@ bool MIDIPlayer_c::importMIDIData(const uint8_t* bytes, size_t size, Form_t form
     // Chunks: an identifier and a length, then that many bytes. A track is
     // read from its own bytes only, and the next chunk starts where the
     // length says, whatever the track held; other chunks are passed over.
-    uint8_t chunk[4];
-    uint8_t length[4];
-    while (file.read(chunk, 4) && file.read(length, 4)) {
-        MidiBytes_c body = file.take(bigEndian(length, 4));
-        if (std::memcmp(chunk, TrackId, 4) == 0)
+    int tracks = 0;
+    // A track whose events run past its length was given a wrong length:
+    // what follows it is no chunk, and its "length" is not told.
+    bool lengthsTrusted = true;
+    while (!file.atEnd()) {
+        const size_t chunkAt = file.offset();
+        if (file.left() < ChunkHeaderBytes) {
+            // Bytes after the last chunk that are no chunk are passed over;
+            // the start of a track's header is a cut.
+            uint8_t rest[ChunkHeaderBytes] = {};
+            const size_t n = file.left();
+            file.read(rest, n);
+            if (std::memcmp(rest, TrackId, std::min<size_t>(n, 4)) == 0) {
+                told.kind = MidiDamage_t::Kind_t::TrackHeaderCut;
+                told.track = tracks + 1;
+                damage.add(told);
+            }
+            break;
+        }
+        uint8_t chunk[4];
+        uint8_t length[4];
+        file.read(chunk, 4);
+        file.read(length, 4);
+        MidiDamage_t where;
+        where.chunkAt = chunkAt;
+        where.claimed = bigEndian(length, 4);
+        MidiBytes_c body = file.take(where.claimed);
+        where.held = body.left();
+        if (std::memcmp(chunk, TrackId, 4) == 0) {
+            where.track = ++tracks;
             importTrack(body);
+            lengthsTrusted = !noteTrackStop(body, where) && lengthsTrusted;
+        }
+        if (where.held < where.claimed && (where.track > 0 || lengthsTrusted)) {
+            where.kind = MidiDamage_t::Kind_t::ChunkCut;
+            damage.add(where);
+        }
     }
     return true;
+}
+
+bool MIDIPlayer_c::noteTrackStop(const MidiBytes_c& track, MidiDamage_t where) {
+    where.at = track.stopOffset();
+    switch (track.stopReason()) {
+    case MidiBytes_c::Stop_t::None:
+        return false;
+    case MidiBytes_c::Stop_t::Cut:
+        // A track the end of the file cuts off is told as that cut.
+        if (where.held < where.claimed)
+            return false;
+        where.kind = MidiDamage_t::Kind_t::EventCut;
+        where.at = eventOffset;
+        break;
+    case MidiBytes_c::Stop_t::StrayData:
+        where.kind = MidiDamage_t::Kind_t::StrayData;
+        where.byte = track.byteAt(where.at);
+        break;
+    case MidiBytes_c::Stop_t::StatusAmongData:
+        where.kind = MidiDamage_t::Kind_t::StatusAmongData;
+        where.byte = track.byteAt(where.at);
+        where.eventAt = eventOffset;
+        break;
+    }
+    damage.add(where);
+    return where.kind == MidiDamage_t::Kind_t::EventCut;
 }
 
 void MIDIPlayer_c::importTimeDivision(MidiBytes_c& file) {
@@ -294,15 +367,16 @@ void MIDIPlayer_c::importTrack(MidiBytes_c& file) {
     // The reader holds the track's bytes: the track ends at its end-of-track
     // event, at the end of its bytes, or at a byte that cannot belong where
     // it stands (a status byte in place of a data byte, a data byte with no
-    // status to run on), past which nothing can be trusted. Running status
-    // holds within a track only: each track starts without one. A
-    // system-exclusive or meta event between leaves it as it was, as the
-    // files of many sequencers expect (their notes after a marker or a
-    // text event run on the status before it).
+    // status to run on), past which nothing can be trusted; the reader then
+    // says where and why. Running status holds within a track only: each
+    // track starts without one. A system-exclusive or meta event between
+    // leaves it as it was, as the files of many sequencers expect (their
+    // notes after a marker or a text event run on the status before it).
     runningStatus = 0;
     int64_t counter = 0;
     bool endOfTrack = false;
     while (!endOfTrack && !file.atEnd()) {
+        eventOffset = file.offset();
         uint32_t delta = 0;
         uint8_t b = 0;
         if (!readVarLength(file, &delta) || !file.readByte(b))
@@ -310,13 +384,19 @@ void MIDIPlayer_c::importTrack(MidiBytes_c& file) {
         const int64_t time = counter + delta;
         eventTicks = time;
         if (b < 0x80) {
-            if (runningStatus == 0)
+            if (runningStatus == 0) {
+                file.stopAtLastByte(MidiBytes_c::Stop_t::StrayData);
                 return;
+            }
             importChannelEvent(file, time, runningStatus, b);
         } else if (b <= ChannelStatusLast) {
             uint8_t data1 = 0;
-            if (!file.readByte(data1) || data1 >= 0x80)
+            if (!file.readByte(data1))
                 return;
+            if (data1 >= 0x80) {
+                file.stopAtLastByte(MidiBytes_c::Stop_t::StatusAmongData);
+                return;
+            }
             runningStatus = b;
             importChannelEvent(file, time, b, data1);
         } else if (b == MetaStatus) {
@@ -381,7 +461,7 @@ void MIDIPlayer_c::importChannelEvent(MidiBytes_c& file, int64_t ticks, uint8_t 
             return false;
         if (data2 < 0x80)
             return true;
-        file.stop();
+        file.stopAtLastByte(MidiBytes_c::Stop_t::StatusAmongData);
         return false;
     };
     switch (status & 0xF0) {

@@ -29,6 +29,12 @@ constexpr uint8_t NoteOnStatus = 0x90;
 constexpr uint8_t NoteOffStatus = 0x80;
 constexpr uint8_t MaxDataByte = 127;
 
+// A groove read from a file that is cut short or damaged: the file, what
+// the read met and what plays.
+constexpr const char* kImportFailedTitle = "MIDI Import failed";
+constexpr const char* kImportDamagedTitle = "MIDI Import incomplete";
+constexpr const char* kImportDamagedPlays = "The notes before that are played.";
+
 constexpr const char* kNotSet = "Not Set";
 constexpr int kNotSetWidth = 7;
 
@@ -121,16 +127,21 @@ void MIDIPlayer_c::loadGroove() {
     Kel::String_c path;
     getParaString(0, pFilename, &path);
     initEvents();
-    if (!importMIDI()) {
+    const bool read = importMIDI();
+    // The place where the reading of a damaged file stopped, line by line
+    // after the file's path.
+    Kel::String_c told = path;
+    for (const std::string& line : damage.texts())
+        told += "\n" + line;
+    // A damaged file whose reading stopped before its first note gives
+    // nothing to play: refused, as a file that cannot be read, with where.
+    if (!read || (spare->count == 0 && !damage.empty())) {
         initEvents();
         // The groove that plays, and the name it goes by, stay as they were.
         if (paraSet != nullptr)
             paraSet->setParaCharPtr(0, pFilename, loadedPath.c_str());
         tellEditor(pFilename);
-        if (synth != nullptr)
-            synth->tellUserSafe("MIDI Import failed", path.c_str());
-        else
-            OsLib_c::tellUser("MIDI Import failed", path.c_str());
+        tellUser(kImportFailedTitle, read ? told : path);
         return;
     }
     AllNotesOff();
@@ -140,6 +151,15 @@ void MIDIPlayer_c::loadGroove() {
     loadedPath = path;
     if (synth != nullptr)
         synth->mapGM();
+    if (!damage.empty())
+        tellUser(kImportDamagedTitle, told + "\n" + kImportDamagedPlays);
+}
+
+void MIDIPlayer_c::tellUser(const char* title, const Kel::String_c& text) {
+    if (synth != nullptr)
+        synth->tellUserSafe(title, text.c_str());
+    else
+        OsLib_c::tellUser(title, text.c_str());
 }
 
 void MIDIPlayer_c::publishEvents() {

@@ -17,6 +17,7 @@
 // the start of the next block.
 
 #include "Source/Synth/MIDIEvent_c.h"
+#include "Source/Synth/MidiFileDamage.h"
 #include "Source/Synth/Part_c.h"
 #include "base/Lock_c.h"
 #include "base/String_c.h"
@@ -29,14 +30,23 @@
 #include <vector>
 
 // A bounded reader over the bytes of a MIDI file. Every read checks what is
-// left; a read past the end fails and marks the reader as ended.
+// left; a read past the end fails and marks the reader as ended. A reader
+// knows where its bytes lie in the file, and where and why it ended.
 class MidiBytes_c {
 public:
-    MidiBytes_c(const uint8_t* data, size_t size) : data(data), size(size) {}
+    // Why a reader ended before its bytes did.
+    enum class Stop_t {
+        None,             // it did not: its bytes ran out between events, or not at all
+        Cut,              // a read, or a length it was given, ran past its bytes
+        StrayData,        // the byte just read is a data byte with no status byte to run on
+        StatusAmongData,  // the byte just read is a status byte where a data byte belongs
+    };
+
+    MidiBytes_c(const uint8_t* data, size_t size, size_t origin = 0) : data(data), size(size), origin(origin) {}
 
     bool readByte(uint8_t& out) {
         if (ended || pos >= size) {
-            ended = true;
+            endAs(Stop_t::Cut, pos);
             return false;
         }
         out = data[pos++];
@@ -49,16 +59,39 @@ public:
     // A reader over the next n bytes (fewer when the bytes end sooner); this
     // reader moves past them, and ends when they ran past its last byte.
     MidiBytes_c take(size_t n);
-    // Ends the reader: the rest of the bytes cannot be trusted.
-    void stop() { ended = true; }
+    // Ends the reader: what it was given to read runs past its bytes.
+    void stop() { endAs(Stop_t::Cut, pos); }
+    // Ends the reader at the byte just read, which cannot stand where it
+    // does: the rest of the bytes cannot be trusted.
+    void stopAtLastByte(Stop_t why) { endAs(why, pos > 0 ? pos - 1 : 0); }
     size_t left() const { return size - pos; }
     bool atEnd() const { return ended || pos >= size; }
+    // Where the next byte lies in the file.
+    size_t offset() const { return origin + pos; }
+    // Why and where in the file the reader ended (None: it has not).
+    Stop_t stopReason() const { return stopWhy; }
+    size_t stopOffset() const { return stopAt; }
+    // The byte at a place in the file among this reader's bytes (0 outside).
+    uint8_t byteAt(size_t fileOffset) const {
+        return fileOffset >= origin && fileOffset - origin < size ? data[fileOffset - origin] : 0;
+    }
 
 private:
+    void endAs(Stop_t why, size_t at) {
+        if (!ended) {
+            stopWhy = why;
+            stopAt = origin + at;
+        }
+        ended = true;
+    }
+
     const uint8_t* data;
     size_t size;
+    size_t origin;
     size_t pos = 0;
     bool ended = false;
+    Stop_t stopWhy = Stop_t::None;
+    size_t stopAt = 0;
 };
 
 class MIDIPlayer_c : public Part_c {
@@ -204,6 +237,7 @@ public:
 
     // Reads a whole file image into the table being built (the steps of
     // importMIDI after the file is open); false for a wrong identifier.
+    // What the read met short of what the file claims is in getDamage().
     bool importMIDIData(const uint8_t* bytes, size_t size, Form_t form);
     // Makes the table being built the one being played: frames and loop at
     // the current tempo; the old table becomes the spare.
@@ -238,6 +272,9 @@ public:
         return smpteTicks > 0 ? static_cast<double>(smpteTicks) / static_cast<double>(smpteTicksDivisor) : 0.0;
     }
     Form_t getLastForm() const { return lastForm; }
+    // Where the last file read is cut short or damaged, and the tracks whose
+    // events were taken only up to a place; empty for a whole file.
+    const MidiFileDamage_c& getDamage() const { return damage; }
     const uint8_t* getTimeSignature() const { return timeSignature; }
     const Kel::String_c& getNotice() const { return notice; }
     const Kel::String_c& getStyleText() const { return styleText; }
@@ -275,6 +312,10 @@ private:
     int64_t getLoopLengthLocked() const;
     void tellEditor(int parameter);
     void loadGroove();
+    void tellUser(const char* title, const Kel::String_c& text);
+    // Records where a track's reader ended before its bytes did (where: the
+    // track's chunk); true when its events ran past the track's length.
+    bool noteTrackStop(const MidiBytes_c& track, MidiDamage_t where);
 
     // The two event tables: the one being played (read by the audio thread
     // under the lock) and the spare, in which the user-interface side builds
@@ -323,6 +364,9 @@ private:
     int64_t quarterTicks = 0;
     uint8_t runningStatus = 0;
     int64_t eventTicks = 0;
+    // Where the event being read starts in the file.
+    size_t eventOffset = 0;
+    MidiFileDamage_c damage;
     uint8_t timeSignature[4] = {4, 2, 24, 8};
     Kel::String_c notice;
     Form_t lastForm = Form_t::MIDI;

@@ -173,54 +173,128 @@ TEST_F(PreferencesTest, ProcessesWritingAtOnceLoseNoKey) {
     }
 }
 
-TEST_F(PreferencesTest, DamagedLinesAreSkippedAndTheRestIsKept) {
-    const std::string text =
-        "# comment\n"
-        "s good hello%20world\n"
-        "i number -42\n"
-        "i big 99999999999999999999999\n"  // beyond 64 bits
-        "i notnumber 12x\n"
-        "i empty \n"
-        "s badescape %G1\n"
-        "s cut %4\n"
-        "s spaced two words\n"
-        "s raw \xC3\xA9\n"  // unescaped high bytes
-        "x other 1\n"
-        "ss wrongform 1\n"
-        "s  nokey\n"
-        "\n"
-        "s\n"
-        "garbage without structure\n" +
-        std::string("s nul a\0b\n", 10) +
-        "s last ok";  // no final line break
+// Lines are read as users type them, blanks around the fields passed over.
+// A line that cannot be read is not taken but kept: every write puts it
+// back where it stood (after the entry it followed), and standard error
+// tells it, with its line number, once in a process. Comments are kept too.
+TEST_F(PreferencesTest, LinesAreReadAsTypedAndThoseThatCannotBeReadAreKeptAndTold) {
+    enum Kind { Read, Comment, Unread };
+    const struct {
+        std::string text;
+        Kind kind;
+    } lines[] = {
+        {"# comment", Comment},
+        {"s good hello%20world", Read},
+        {"i number -42", Read},
+        {"i QDVMidiPad 9 ", Read},  // a blank after the value
+        {"  i leading 7", Read},
+        {"i\ttabbed\t5\r", Read},  // tabs, and the line end of another system
+        {"i big 99999999999999999999999", Unread},  // beyond 64 bits
+        {"i notnumber 12x", Unread},
+        {"i none ", Unread},
+        {"s badescape %G1", Unread},
+        {"s cut %4", Unread},
+        {"s spaced two words", Unread},
+        {"s raw \xC3\xA9", Unread},  // unescaped high bytes
+        {"x other 1", Unread},
+        {"ss wrongform 1", Unread},
+        {"", Read},
+        {"s", Unread},
+        {"garbage without structure", Unread},
+        {std::string("s nul a\0b", 9), Unread},
+        {"s  empty", Read},   // a text of nothing, as an empty text is written
+        {"s last ok", Read},  // no final line break
+    };
+    std::string text;
+    for (const auto& line : lines)
+        text += line.text + (&line == &lines[std::size(lines) - 1] ? "" : "\n");
     dir.write("damaged.prefs", text);
-    Preferences_c store(dir.file("damaged.prefs"));
+    const std::string path = dir.file("damaged.prefs");
 
+    testing::internal::CaptureStderr();
+    Preferences_c store(path);
     std::string value;
     ASSERT_TRUE(store.getText("good", &value));
     EXPECT_EQ(value, "hello world");
     ASSERT_TRUE(store.getText("last", &value));
     EXPECT_EQ(value, "ok");
-    int64_t number = 0;
-    ASSERT_TRUE(store.getInteger("number", &number));
-    EXPECT_EQ(number, -42);
-    for (const char* skipped : {"big", "notnumber", "empty", "badescape", "cut", "spaced", "raw", "other",
-                                "wrongform", "nokey", "nul"}) {
-        EXPECT_FALSE(store.getText(skipped, &value)) << skipped;
-        EXPECT_FALSE(store.getInteger(skipped, &number)) << skipped;
+    const std::pair<const char*, int64_t> numbers[] = {{"number", -42}, {"QDVMidiPad", 9}, {"leading", 7}, {"tabbed", 5}};
+    for (const auto& [key, expected] : numbers) {
+        int64_t number = 0;
+        ASSERT_TRUE(store.getInteger(key, &number)) << key;
+        EXPECT_EQ(number, expected) << key;
+    }
+    ASSERT_TRUE(store.getText("empty", &value));
+    EXPECT_EQ(value, "");
+    for (const char* unread : {"big", "notnumber", "none", "badescape", "cut", "spaced", "raw", "other", "wrongform", "nul"}) {
+        int64_t number = 0;
+        EXPECT_FALSE(store.getText(unread, &value)) << unread;
+        EXPECT_FALSE(store.getInteger(unread, &number)) << unread;
     }
 
-    // A write keeps the readable entries and leaves a clean file.
+    // A write keeps every line it cannot read, as typed, after the entry
+    // it followed: here the last entry by key before them, "tabbed".
     ASSERT_TRUE(store.setInteger("new", 1));
-    Preferences_c again(dir.file("damaged.prefs"));
-    ASSERT_TRUE(again.getText("good", &value));
-    EXPECT_EQ(value, "hello world");
+    std::string kept;
+    for (const auto& line : lines)
+        if (line.kind == Unread)
+            kept += line.text + "\n";
+    EXPECT_EQ(dir.read("damaged.prefs"), "# Kelvara QDV preferences (com.kelvara.qdv)\n"
+                                         "# comment\n"
+                                         "i QDVMidiPad 9\n"
+                                         "s empty \n"
+                                         "s good hello%20world\n"
+                                         "s last ok\n"
+                                         "i leading 7\n"
+                                         "i new 1\n"
+                                         "i number -42\n"
+                                         "i tabbed 5\n" +
+                                             kept);
+    // Read again (another store, another write), nothing is told twice.
+    Preferences_c again(path);
+    int64_t number = 0;
     ASSERT_TRUE(again.getInteger("new", &number));
     EXPECT_EQ(number, 1);
-    EXPECT_EQ(dir.read("damaged.prefs").find("garbage"), std::string::npos);
+    ASSERT_TRUE(again.setInteger("new", 2));
+    EXPECT_NE(dir.read("damaged.prefs").find("garbage without structure\n"), std::string::npos);
+
+    std::string told;
+    for (size_t n = 0; n < std::size(lines); ++n)
+        if (lines[n].kind == Unread) {
+            std::string shown = lines[n].text;
+            if (const size_t nul = shown.find('\0'); nul != std::string::npos)
+                shown.replace(nul, 1, "%00");
+            told += "[Kelvara] Preferences: line " + std::to_string(n + 1) + " of " + path +
+                    " cannot be read and is kept as it stands: " + shown + "\n";
+        }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), told);
+}
+
+// A line kept stays where it stood among the entries, which a write keeps
+// in the order of their keys; the entry it followed may go meanwhile.
+TEST_F(PreferencesTest, AKeptLineStaysAfterTheEntryItFollowed) {
+    dir.write("kept.prefs", "i a 1\nlater form of a\ni c 3\nlater form of c\ni e 5\n");
+    Preferences_c store(dir.file("kept.prefs"));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(store.setInteger("b", 2));
+    ASSERT_TRUE(store.remove("c"));
+    ASSERT_TRUE(store.setInteger("d", 4));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(dir.read("kept.prefs"), "# Kelvara QDV preferences (com.kelvara.qdv)\n"
+                                      "i a 1\n"
+                                      "later form of a\n"
+                                      "i b 2\n"
+                                      "later form of c\n"
+                                      "i d 4\n"
+                                      "i e 5\n");
 }
 
 TEST_F(PreferencesTest, RandomFilesNeverBreakTheReader) {
+    // Their lines are not told: they would fill the test's output.
+    struct Quiet {
+        Quiet() { Preferences_c::setTellUnreadLines(false); }
+        ~Quiet() { Preferences_c::setTellUnreadLines(true); }
+    } quiet;
     std::mt19937 random(1234);
     const std::string alphabet = "is %0123456789ABCDEFabcdefgxyz-\n\r\t#";
     for (int round = 0; round < 300; ++round) {

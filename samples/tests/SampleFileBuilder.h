@@ -165,4 +165,46 @@ inline std::string d4tHeader(uint32_t byteCount, unsigned channels, uint32_t rat
         .zeros(24);
 }
 
+// Sample files whose sound is cut short, as a copy stopped early or a
+// damaged size leaves them: 16-bit mono at 44100 Hz of a square wave at
+// half of full scale (40 frames a period, so it sounds to its last frame),
+// which claims `claimed` bytes of sound and holds `held` of them, that is
+// `frames` whole frames.
+struct CutSampleFile {
+    const char* what;
+    const char* name;
+    std::string bytes;
+    int frames;
+    int64_t claimed, held;
+};
+
+inline int16_t halfSquare(int frame) { return (frame / 20) % 2 == 0 ? 16384 : -16384; }
+
+inline std::vector<CutSampleFile> cutSampleFiles() {
+    constexpr int frames = 13230;  // 0.3 s: 26460 bytes
+    constexpr size_t cutAt = 1000;
+    Bytes little, big;
+    for (int i = 0; i < frames; ++i) {
+        little.le16(uint16_t(halfSquare(i)));
+        big.be16(uint16_t(halfSquare(i)));
+    }
+    // The data chunk's sound from byte 44, "SSND"'s from byte 54.
+    const auto wav = [&](uint32_t claimed) {
+        return Bytes().tag("RIFF").le32(36 + claimed).tag("WAVE").raw(fmtChunk(1, 1, 44100, 16)).tag("data").le32(
+                   claimed).raw(little).str().substr(0, cutAt);
+    };
+    const auto aiff = [&](uint32_t framesClaimed) {
+        return aifFile("AIFF", {aifChunk("COMM", commPayload(1, framesClaimed, 16, 44100)),
+                                aifChunk("SSND", ssndPayload(big))})
+            .substr(0, cutAt);
+    };
+    constexpr uint32_t twoGigabytes = 0x80000000u;
+    return {
+        {"a WAV whose data chunk claims 26460 bytes, cut to 1000", "cut.wav", wav(26460), 478, 26460, 956},
+        {"a WAV whose data chunk claims 2 GB", "claims.wav", wav(twoGigabytes), 478, twoGigabytes, 956},
+        {"an AIFF whose frames take 26460 bytes, cut to 1000", "cut.aif", aiff(frames), 473, 26460, 946},
+        {"an AIFF whose frames take 2 GB", "claims.aiff", aiff(twoGigabytes / 2), 473, twoGigabytes, 946},
+    };
+}
+
 } // namespace sampletest

@@ -407,6 +407,48 @@ TEST_F(SampleFileRead, AiffFramesBoundedBySsnd) {
     EXPECT_EQ(sample.left[1], 0.5f);
 }
 
+// A file whose sound is cut short loads the whole frames it holds and says
+// what it claims and holds; a whole file, and a WAV whose data size is the
+// all-ones mark of a stream, claim nothing beyond what is there.
+TEST_F(SampleFileRead, AFileCutShortHoldsItsWholeFramesAndSaysWhatItClaims) {
+    for (const CutSampleFile& c : cutSampleFiles()) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(read(c.name, c.bytes), c.frames);
+        ASSERT_EQ(sample.frames, c.frames);
+        for (int i = 0; i < c.frames; ++i)
+            ASSERT_EQ(sample.left[i], halfSquare(i) / 32768.0f) << "frame " << i;
+        EXPECT_TRUE(sample.isCutShort());
+        EXPECT_EQ(sample.claimedSoundBytes, c.claimed);
+        EXPECT_EQ(sample.heldSoundBytes, c.held);
+        EXPECT_EQ(sample.cutShortText(), "it claims " + std::to_string(c.claimed) + " bytes of sound, but holds " +
+                                             std::to_string(c.held));
+    }
+    const std::string sound = mono16Data(4, false);
+    const struct {
+        const char* what;
+        const char* name;
+        std::string bytes;
+    } whole[] = {
+        {"a whole WAV", "whole.wav", wavFile({fmtChunk(1, 1, 44100, 16), wavChunk("data", sound)})},
+        {"a WAV of a stream", "stream.wav",
+         wavFile({fmtChunk(1, 1, 44100, 16), wavChunkSized("data", 0xFFFFFFFFu, sound)})},
+        {"a whole AIFF", "whole.aif",
+         aifFile("AIFF", {aifChunk("COMM", commPayload(1, 4, 16, 44100)),
+                          aifChunk("SSND", ssndPayload(mono16Data(4, true)))})},
+    };
+    for (const auto& c : whole) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(read(c.name, c.bytes), 4);
+        EXPECT_FALSE(sample.isCutShort());
+        EXPECT_EQ(sample.cutShortText(), "");
+    }
+    // The next file read starts afresh.
+    read(cutSampleFiles()[0].name, cutSampleFiles()[0].bytes);
+    ASSERT_TRUE(sample.isCutShort());
+    ASSERT_EQ(read("whole.wav", whole[0].bytes), 4);
+    EXPECT_FALSE(sample.isCutShort());
+}
+
 TEST_F(SampleFileRead, StrayBytesAfterTheLastAiffChunkEndTheWalk) {
     const std::string file = aifFile("AIFF", {aifChunk("COMM", commPayload(1, 2, 16, 44100)),
                                               aifChunk("SSND", ssndPayload(Bytes().be16(0x4000).be16(0x2000)))});

@@ -122,6 +122,32 @@ TEST_F(SampleSearch, NoThenNoSilencesLaterMissingSamplesButNotUnreadableOnes) {
     EXPECT_EQ(m.receiver.infos.size(), 3u);
 }
 
+// A sample file cut short loads the frames it holds into the layer and the
+// user is told: the file, what it claims, what it holds and what plays. A
+// tool that tells the kit's samples itself turns the message off.
+TEST_F(SampleSearch, ASampleCutShortLoadsWhatItHoldsAndIsTold) {
+    int layer = 0;
+    for (const CutSampleFile& c : cutSampleFiles()) {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        dir.write(c.name, c.bytes);
+        m.load(2, layer, dir.file(c.name));
+        EXPECT_EQ(m.sample(2, layer).frames, c.frames);
+        ASSERT_EQ(script.messages().size(), 1u);
+        EXPECT_EQ(script.messages()[0].heading, "File Error - Sample cut short");
+        EXPECT_EQ(script.messages()[0].text, dir.file(c.name) + " is cut short: it claims " + std::to_string(c.claimed) +
+                                                 " bytes of sound, but holds " + std::to_string(c.held) + ". Its " +
+                                                 std::to_string(c.frames) + " frames are played.");
+        ++layer;
+    }
+    script.clear();
+    m.ram->setFlagTellCutSamples(false);
+    dir.write("again.wav", cutSampleFiles()[0].bytes);
+    m.load(3, 0, dir.file("again.wav"));
+    EXPECT_EQ(m.sample(3, 0).frames, cutSampleFiles()[0].frames);
+    EXPECT_TRUE(script.messages().empty());
+}
+
 TEST_F(SampleSearch, NoThenYesKeepsAsking) {
     script.pressButton("No");
     script.pressButton("Yes");

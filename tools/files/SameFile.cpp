@@ -2,6 +2,8 @@
 // written, its folder and final name.
 #include "tools/files/SameFile.h"
 
+#include "base/Disk.h"
+
 #include <sys/stat.h>
 
 #include <optional>
@@ -33,16 +35,23 @@ std::optional<FileIdentity> identify(const std::string& path) {
     if (path.empty())
         return std::nullopt;
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 || ::lstat(path.c_str(), &info) == 0)
+    if (::stat(path.c_str(), &info) == 0)
         return FileIdentity{info.st_dev, info.st_ino, {}};
+    // A name not yet written, or links that lead to one: the file a write
+    // makes there.
+    std::string written;
+    if (!Tool::Disk::followLinks(path, written))
+        return std::nullopt;
     std::string folder, leaf;
-    splitPath(path, folder, leaf);
+    splitPath(written, folder, leaf);
     if (leaf.empty() || ::stat(folder.c_str(), &info) != 0)
         return std::nullopt;
     return FileIdentity{info.st_dev, info.st_ino, leaf};
 }
 
-std::string named(const NamedFile& file) { return file.role + " " + file.path; }
+std::string named(const NamedFile& file) {
+    return file.role + " " + file.path + (file.of.empty() ? "" : " " + file.of);
+}
 
 } // namespace
 

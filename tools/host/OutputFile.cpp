@@ -2,6 +2,8 @@
 // disk and renamed over the target only at the end.
 #include "tools/host/OutputFile.h"
 
+#include "base/Disk.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -102,6 +104,14 @@ void splitPath(const std::string& path, std::string& folder, std::string& leaf) 
     }
 }
 
+// A folder as a message names it: "." as the working folder's own path.
+std::string shownFolder(const std::string& folder) {
+    if (folder != ".")
+        return folder;
+    char here[PATH_MAX];
+    return ::getcwd(here, sizeof here) != nullptr ? std::string(here) : folder;
+}
+
 } // namespace
 
 OutputFile::~OutputFile() { discard(); }
@@ -114,23 +124,15 @@ bool OutputFile::open(const std::string& target, std::string* why) {
     keepMode = false;
     if (target.empty())
         return fail(why, "no file name");
-    struct stat entry {};
-    struct stat info {};
-    bool exists = false;
-    if (::lstat(target.c_str(), &entry) == 0) {
-        // A link is followed: the file it names is replaced, the link stays.
-        exists = !S_ISLNK(entry.st_mode) || ::stat(target.c_str(), &info) == 0;
-        if (!S_ISLNK(entry.st_mode)) {
-            info = entry;
-        } else if (exists) {
-            char resolved[PATH_MAX];
-            if (::realpath(target.c_str(), resolved) == nullptr)
-                return failErrno(why);
-            replaced = resolved;
-        }
-    } else if (errno != ENOENT) {
+    // Links are followed, as a shell's write follows them: the file they
+    // lead to is replaced, or made when it is not there yet, and the links
+    // stay.
+    if (!Tool::Disk::followLinks(target, replaced))
         return failErrno(why);
-    }
+    struct stat info {};
+    const bool exists = ::stat(replaced.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT)
+        return failErrno(why);
     if (exists) {
         if (S_ISDIR(info.st_mode))
             return fail(why, "it is a folder");
@@ -165,8 +167,11 @@ bool OutputFile::open(const std::string& target, std::string* why) {
             writeTo = name;
             return true;
         }
-        if (errno != EEXIST)
-            return failErrno(why);
+        // The file is written whole into a new file beside it: a folder
+        // that takes none is what stands in the way, and is named.
+        if (const int error = errno; error != EEXIST)
+            return fail(why, "no new file can be made in the folder " + shownFolder(folder) + ": " +
+                                 std::strerror(error));
     }
     return fail(why, "no free name for a new file beside it");
 }

@@ -30,8 +30,10 @@ public:
 
     // Gets ready to write target, before any work is done: a folder is
     // refused, and the new file is made beside the target now, so a folder
-    // that takes no new file is found out here. False with the system's
-    // reason.
+    // that takes no new file is found out here. Symbolic links are
+    // followed, a link that leads to no file yet included: the file they
+    // lead to is written, and they stay. False with the system's reason
+    // (naming the folder when it is the folder that takes no new file).
     bool open(const std::string& target, std::string* why);
 
     // Where the writer writes: the new file, or the target itself when it
@@ -65,7 +67,7 @@ private:
     bool putInPlace(std::string* why);
 
     std::string targetPath;  // as given
-    std::string replaced;    // the file renamed over: the target, or the file a link names
+    std::string replaced;    // the file renamed over: the target, or the file its links lead to
     std::string writeTo;
     bool direct = false;     // writing to a device or pipe itself
     bool keepMode = false;   // the target exists: its permissions carry over

@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -129,6 +130,24 @@ KitHearing hearingOf(Vandrel_c& engine) {
     return hearing;
 }
 
+// A sample file cut short, as a kit tells it: where the kit uses it, the
+// file, what it claims and what it holds. Empty for a whole file.
+std::string cutSampleText(const std::string& where, const std::string& file, const WaveSample_c* sample) {
+    if (sample == nullptr || !sample->isCutShort())
+        return {};
+    return where + ": the sample file " + file + " is cut short: " + sample->cutShortText() + "; its " +
+           std::to_string(sample->frames) + " frames are played";
+}
+
+// Adds a cut sample's text, once for each file.
+void noteCut(std::vector<std::string>& cuts, std::vector<std::string>& told, const std::string& file,
+             const std::string& text) {
+    if (text.empty() || std::find(told.begin(), told.end(), file) != told.end())
+        return;
+    told.push_back(file);
+    cuts.push_back(text);
+}
+
 // The chunk of the engine's state. False with a message when it makes none.
 bool takeChunk(Vandrel_c& engine, std::vector<uint8_t>& chunk, std::string* error) {
     void* data = nullptr;
@@ -166,7 +185,7 @@ std::vector<int> padsOfKit(const Kit& kit) {
 }
 
 bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<uint8_t>& chunk, std::string* error,
-                  KitHearing* hearing, std::vector<std::string>* filesRead) {
+                  KitChunkReport* report) {
     if (kit.instruments.empty() || kit.instruments.size() > static_cast<size_t>(Vandrel_c::Pads))
         return fail(error, "a kit has 1 to 48 instruments");
     auto engine = std::make_unique<Vandrel_c>(quietHost, VandrelLayoutVST);
@@ -185,6 +204,9 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
         channelSet.setParaVal(pad, SynGloIns_c::pInsChIdx, padChannel);
     VandrelGloIns_c& padSet = engine->getInsSet();
     WaveRAM2_c& memory = engine->getSampleMemory();
+    // A sample cut short is told in the kit's words, below.
+    memory.setFlagTellCutSamples(false);
+    std::vector<std::string> cuts, cutFiles;
     const std::vector<int> pads = padsOfKit(kit);
     for (size_t i = 0; i < kit.instruments.size(); ++i) {
         const KitInstrument& instrument = kit.instruments[i];
@@ -199,10 +221,11 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
         for (int layer = 0; layer < layers; ++layer) {
             const std::string& file = instrument.layers[static_cast<size_t>(layer)];
             const char* why = "cannot be read";
+            const std::string where = "kit.json: instrument " + std::to_string(i + 1) + " (note " +
+                                      std::to_string(instrument.note) + "): layer " + std::to_string(layer + 1);
             if (!memory.setSampleCore(pad, layer, Tool::Disk::Path_c(absolutePath(file).c_str()), &why))
-                return fail(error, "kit.json: instrument " + std::to_string(i + 1) + " (note " +
-                                       std::to_string(instrument.note) + "): layer " + std::to_string(layer + 1) +
-                                       ": cannot load the sample file " + file + ": " + why);
+                return fail(error, where + ": cannot load the sample file " + file + ": " + why);
+            noteCut(cuts, cutFiles, file, cutSampleText(where, file, memory.getSample(pad, layer)));
             const VelocityZone zone = layerZone(layer, layers);
             const struct {
                 int parameter;
@@ -224,9 +247,11 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
     for (const KitLoop& loop : kit.loops) {
         WaveSlicer_c& slicer = engine->getSlicer(loop.loop);
         slicer.setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, absolutePath(loop.file).c_str());
+        const std::string where = "kit.json: loop " + std::to_string(loop.loop);
         if (!slicer.isLoopLoaded())
-            return fail(error, "kit.json: loop " + std::to_string(loop.loop) + ": cannot load the sample file " +
-                                   loop.file);
+            return fail(error, where + ": cannot load the sample file " + loop.file);
+        noteCut(cuts, cutFiles, loop.file,
+                cutSampleText(where, loop.file, memory.getSample(slicer.getFirstInstrument(), 0)));
         // As stored values: the user's channel preferences stay.
         engine->getEngineSet().setParaVal(0, VandrelGlo_c::midiChannelLoop(loop.loop),
                                           kFirstLoopChannel + loop.loop);
@@ -238,10 +263,11 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
     }
     if (options.fullChain)
         setFullChain(*engine, pads);
-    if (hearing != nullptr)
-        *hearing = hearingOf(*engine);
-    if (filesRead != nullptr)
-        *filesRead = kitFiles(kit);
+    if (report != nullptr) {
+        report->hearing = hearingOf(*engine);
+        report->filesRead = kitFiles(kit);
+        report->cutSamples = std::move(cuts);
+    }
     return takeChunk(*engine, chunk, error);
 }
 
@@ -252,7 +278,7 @@ bool isKitFile(const std::string& path) {
 }
 
 bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, std::vector<uint8_t>& chunk,
-                      std::string* error, KitHearing* hearing, std::vector<std::string>* filesRead) {
+                      std::string* error, KitChunkReport* report) {
     auto engine = std::make_unique<Vandrel_c>(quietHost, VandrelLayoutVST);
     engine->setSampleRate(static_cast<float>(options.sampleRate));
     engine->setBlockSize(options.blockSize);
@@ -262,8 +288,10 @@ bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, s
     // As a kit the user picks: its own folder first, then the library.
     memory.setSearchPath(file.isPath() ? file.getParent() : Tool::Disk::Path_c());
     memory.addSearchPath(engine->getMainDataFolder());
-    // A missing sample is reported here, not asked about.
+    // A missing sample is reported here, not asked about, and a sample cut
+    // short is told in the kit's words.
     memory.setFlagAskForMissing(false);
+    memory.setFlagTellCutSamples(false);
     if (engine->importKit(file) == 0)
         return fail(error, path + ": not a kit file the engine reads");
     for (int pad = 0; pad < Vandrel_c::FirstSlice; ++pad)
@@ -274,18 +302,27 @@ bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, s
                 return fail(error, path + ": pad " + std::to_string(pad + 1) + " layer " + std::to_string(layer + 1) +
                                        ": cannot load the sample file " + std::string(named));
         }
-    if (hearing != nullptr)
-        *hearing = hearingOf(*engine);
-    if (filesRead != nullptr) {
+    if (report != nullptr) {
+        report->hearing = hearingOf(*engine);
         // A layer's file name is where its sample was found; the slices of
         // the loops hold theirs as the pads do.
-        filesRead->assign(1, path);
+        report->filesRead.assign(1, path);
+        report->cutSamples.clear();
+        std::vector<std::string> cutFiles;
         for (int slot = 0; slot < Vandrel_c::Instruments; ++slot)
             for (int layer = 0; layer < WaveRAM2_c::Layers; ++layer) {
-                const Tool::Disk::Path_c named = memory.getSampleFilename(slot, layer);
+                const std::string named(memory.getSampleFilename(slot, layer));
                 const WaveSample_c* sample = memory.getSample(slot, layer);
-                if (!named.empty() && sample != nullptr && sample->frames > 0)
-                    filesRead->push_back(std::string(named));
+                if (named.empty() || sample == nullptr || sample->frames <= 0)
+                    continue;
+                report->filesRead.push_back(named);
+                const std::string where = slot < Vandrel_c::FirstSlice
+                                              ? path + ": pad " + std::to_string(slot + 1) + " layer " +
+                                                    std::to_string(layer + 1)
+                                              : path + ": loop " +
+                                                    std::to_string((slot - Vandrel_c::FirstSlice) /
+                                                                   Vandrel_c::SlicesPerLoop);
+                noteCut(report->cutSamples, cutFiles, named, cutSampleText(where, named, sample));
             }
     }
     return takeChunk(*engine, chunk, error);

@@ -40,16 +40,30 @@ struct KitHearing {
     bool slices = false;                           // a loop's slices answer some of them
 };
 
+// What making a kit's chunk found besides the chunk, for the tool to tell.
+struct KitChunkReport {
+    // The notes the kit plays.
+    KitHearing hearing;
+    // The files read: the kit's description (or the kit file), its samples
+    // and its loops, each where it was found.
+    std::vector<std::string> filesRead;
+    // One text a sample file that claims more sound than it holds, naming
+    // where the kit uses it and what the file claims and holds ("kit.json:
+    // instrument 1 (note 36): layer 1: the sample file kick.wav is cut
+    // short: it claims 26460 bytes of sound, but holds 956; its 478 frames
+    // are played"). The kit plays the frames there are.
+    std::vector<std::string> cutSamples;
+};
+
 // The pad each kit instrument takes, in kit order.
 std::vector<int> padsOfKit(const Kit& kit);
 
 // Makes the bank chunk of the kit. False with a message when the engine
 // cannot be made or a sample file cannot be loaded (naming the instrument,
-// its layer, the file and the sample reader's reason). *hearing (where
-// given) takes the notes the kit plays; *filesRead (where given) the files
-// read: the kit's description, its samples and its loops.
+// its layer, the file and the sample reader's reason). *report (where
+// given) takes what is told besides.
 bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<uint8_t>& chunk, std::string* error,
-                  KitHearing* hearing = nullptr, std::vector<std::string>* filesRead = nullptr);
+                  KitChunkReport* report = nullptr);
 
 // Whether a kit argument names a kit file of the engine (".QD_V_Kit" or an
 // old ".ze4", any case) rather than a kit folder.
@@ -58,13 +72,12 @@ bool isKitFile(const std::string& path);
 // Makes the bank chunk of a kit file: the engine reads it as the plug-in
 // would (its sample paths looked for beside the file, then in the library)
 // and gives its state. False with a message when the engine refuses the
-// file or a sample a pad names cannot be loaded. *hearing (where given)
-// takes the notes the kit plays; a kit file carries no channel, so its
-// pads answer the instance's. *filesRead (where given) takes the files
-// read: the kit file and every sample file loaded, wherever it was found.
-// The kit file keeps its own effects: options.fullChain is not for it.
+// file or a sample a pad names cannot be loaded. *report (where given)
+// takes what is told besides; a kit file carries no channel, so its pads
+// answer the instance's. The kit file keeps its own effects:
+// options.fullChain is not for it.
 bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, std::vector<uint8_t>& chunk,
-                      std::string* error, KitHearing* hearing = nullptr, std::vector<std::string>* filesRead = nullptr);
+                      std::string* error, KitChunkReport* report = nullptr);
 
 // The chunk is made in an engine of its own, which is gone before the
 // plug-in makes its engine of the same size. Called at the start of a

@@ -90,136 +90,10 @@ bool fail(std::string* error, const std::string& text) {
     return false;
 }
 
-constexpr uint8_t kTrackId[4] = {'M', 'T', 'r', 'k'};
-constexpr size_t kChunkHeaderBytes = 8;
-constexpr size_t kFileHeaderBytes = 14;  // "MThd", its length, format, tracks, division
 constexpr size_t kFormatAt = 8;          // the format's two bytes in the header
 constexpr unsigned kLastFormatPlayed = 1;
 
-uint32_t bigEndian32(const uint8_t* b) {
-    return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
-}
-
-// Reads a variable-length quantity at p (moved past it) as the groove
-// reader does: every byte with the continuation bit belongs to it, however
-// many (a writer may pad a quantity with groups of 0x80); false when the
-// bytes end inside it.
-bool varLength(const uint8_t* bytes, size_t end, size_t& p, uint32_t& value) {
-    value = 0;
-    for (;;) {
-        if (p >= end)
-            return false;
-        const uint8_t b = bytes[p++];
-        value = (value << 7) | (b & 0x7Fu);
-        if ((b & 0x80u) == 0)
-            return true;
-    }
-}
-
-// Whether a status byte stands among the n bytes from p (as far as they
-// go before end) where a channel message's data bytes belong: the reader
-// ends the track there.
-bool statusAmongData(const uint8_t* bytes, size_t p, size_t end, uint32_t n) {
-    for (size_t i = p; i < end && i - p < n; ++i)
-        if (bytes[i] >= 0x80)
-            return true;
-    return false;
-}
-
-// Data bytes of a channel message of this status.
-uint32_t channelDataBytes(uint8_t status) {
-    const uint8_t kind = status & 0xF0;
-    return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
-}
-
-// The place of the first event of the track bytes[from, end) that runs past
-// end, or end when none does. The walk stops, finding nothing, at the
-// end-of-track event and at a byte that cannot stand where it is (the
-// reader stops there as well: that is damage of another kind).
-size_t firstCutEvent(const uint8_t* bytes, size_t from, size_t end) {
-    uint8_t running = 0;
-    size_t p = from;
-    while (p < end) {
-        const size_t at = p;
-        uint32_t ignored = 0;
-        if (!varLength(bytes, end, p, ignored) || p >= end)
-            return at;
-        const uint8_t status = bytes[p];
-        uint32_t need = 0;
-        bool channelMessage = false;
-        if (status < 0x80) {
-            if (running == 0)
-                return end;
-            need = channelDataBytes(running);
-            channelMessage = true;
-        } else {
-            ++p;
-            if (status <= 0xEF) {
-                running = status;
-                need = channelDataBytes(status);
-                channelMessage = true;
-            } else if (status == 0xFF) {
-                if (p >= end)
-                    return at;
-                const uint8_t type = bytes[p++];
-                if (!varLength(bytes, end, p, need))
-                    return at;
-                if (type == kMetaEndOfTrack)
-                    return need <= end - p ? end : at;
-            } else if (status == 0xF0 || status == 0xF7) {
-                if (!varLength(bytes, end, p, need))
-                    return at;
-            }
-        }
-        if (channelMessage && statusAmongData(bytes, p, end, need))
-            return end;
-        if (need > end - p)
-            return at;
-        p += need;
-    }
-    return end;
-}
-
 } // namespace
-
-std::string midiFileDamage(const uint8_t* bytes, size_t size) {
-    if (bytes == nullptr || size < kFileHeaderBytes)
-        return "the MIDI file is truncated: it ends at byte " + std::to_string(size) + ", inside its header";
-    const size_t headerEnd = kChunkHeaderBytes + std::max<size_t>(bigEndian32(bytes + 4), kFileHeaderBytes - 8);
-    if (headerEnd > size)
-        return "the MIDI file is truncated: its header claims " + std::to_string(headerEnd - kChunkHeaderBytes) +
-               " bytes, but the file ends at byte " + std::to_string(size);
-    int track = 0;
-    for (size_t pos = headerEnd; pos < size;) {
-        const size_t left = size - pos;
-        const bool isTrack = std::memcmp(bytes + pos, kTrackId, std::min(left, sizeof kTrackId)) == 0;
-        if (left < kChunkHeaderBytes) {
-            // Bytes after the last chunk that are no chunk are passed over
-            // by every reader; the start of a track's header is a cut.
-            return isTrack ? "the MIDI file is truncated: it ends at byte " + std::to_string(size) +
-                                 ", inside the header of track " + std::to_string(track + 1)
-                           : std::string();
-        }
-        const uint32_t length = bigEndian32(bytes + pos + 4);
-        const size_t body = pos + kChunkHeaderBytes;
-        if (isTrack)
-            ++track;
-        const std::string what =
-            (isTrack ? "track " + std::to_string(track) : std::string("a chunk")) + " (from byte " +
-            std::to_string(pos) + ")";
-        if (length > size - body)
-            return "the MIDI file is truncated: " + what + " claims " + std::to_string(length) +
-                   " bytes, but the file ends " + std::to_string(size - body) + " bytes into it";
-        if (isTrack) {
-            const size_t cut = firstCutEvent(bytes, body, body + length);
-            if (cut < body + length)
-                return "the MIDI file is damaged: " + what + " runs past the end of its " + std::to_string(length) +
-                       " bytes: its event at byte " + std::to_string(cut) + " is cut off";
-        }
-        pos = body + length;
-    }
-    return {};
-}
 
 double Song::tempoAt(int64_t frame) const {
     double bpm = tempi.empty() ? kDefaultBpm : tempi.front().bpm;
@@ -252,9 +126,11 @@ bool parseSong(const uint8_t* bytes, size_t size, double sampleRate, Song& out, 
         return fail(error, "the MIDI file has no valid time division");
     if (reader->tooMany)
         return fail(error, "the MIDI file holds more than " + std::to_string(kMaxSongEvents) + " notes");
-    const std::string damage = midiFileDamage(bytes, size);
+    // What the reader met short of what the file claims: the reason a file
+    // without notes gives none, or told beside the notes it gave.
+    const MidiFileDamage_c& damage = reader->getDamage();
     if (reader->notes.empty())
-        return fail(error, damage.empty() ? "the MIDI file holds no notes" : damage);
+        return fail(error, damage.empty() ? "the MIDI file holds no notes" : damage.joined());
 
     // SMPTE time counts seconds, not quarters: its notes and tempo events
     // are placed by their own ticks, and the tempo events only tell the
@@ -317,7 +193,7 @@ bool parseSong(const uint8_t* bytes, size_t size, double sampleRate, Song& out, 
         segment = 0;
         song.endFrame = std::max(song.endFrame, frameOf(end.time, end.fileTicks, segment));
     }
-    song.damage = damage;
+    song.damage = damage.texts();
     out = std::move(song);
     return true;
 }

@@ -5,7 +5,9 @@
 // the song reader walks the tracks itself to take in the tempo events, which
 // a groove ignores, and keeps every note, where a groove keeps a bounded
 // table. Times are held in the framework's ticks of 960 per quarter note;
-// a file in SMPTE time places its events by their seconds instead.
+// a file in SMPTE time places its events by their seconds instead. Where
+// the file is damaged is what the groove reader recorded as it stopped, so
+// what is played and what is told come from one walk of the file.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,9 +33,11 @@ struct Song {
     // its last note when that comes later (a loop or a stem may end bars
     // after its last note).
     int64_t endFrame = 0;
-    // Where the file is cut short, for a user, when it is: its notes before
-    // that place are in the song. Empty for a whole file.
-    std::string damage;
+    // Where the file is cut short or damaged, for a user, one text a place
+    // ("the MIDI file is damaged: track 2 (from byte 58) stops at byte
+    // 62: ..."): the reader took a track's notes up to there. Empty for a
+    // whole file.
+    std::vector<std::string> damage;
     // The tempo at a frame.
     double tempoAt(int64_t frame) const;
 };
@@ -44,14 +48,10 @@ inline constexpr double kDefaultBpm = 120.0;
 
 // Reads a standard MIDI file (format 0 or 1). A missing, unreadable or
 // damaged file, one of format 2, or one without notes, gives false and a
-// message; a file cut short that holds notes before the cut is read with
-// its damage told.
+// message (for a file whose reading stopped before any note, where and
+// why it stopped); a file cut short or damaged that holds notes before the
+// place is read with the damage told.
 bool readSong(const std::string& path, double sampleRate, Song& out, std::string* error);
 bool parseSong(const uint8_t* bytes, size_t size, double sampleRate, Song& out, std::string* error);
-
-// Where a MIDI file's chunks, or a track's events, run past the bytes there
-// are, told for a user ("the MIDI file is truncated: ..."); empty when
-// every chunk and event is whole.
-std::string midiFileDamage(const uint8_t* bytes, size_t size);
 
 } // namespace qdvrender

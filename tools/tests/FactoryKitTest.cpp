@@ -319,6 +319,42 @@ TEST_F(FactoryKit, QdvRenderCountsTheNotesThatReachNoPad) {
     }
 }
 
+// The kit's channel as a user types it into the preferences file, with a
+// blank after the value: a kit file then plays a General MIDI drum song on
+// channel 10. A line the plug-in cannot read is told once and stays in
+// the file, which the render writes (it counts the REX starts down).
+TEST_F(FactoryKit, QdvRenderPlaysOnTheChannelOfAHandEditedPreferencesLine) {
+    const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
+    const std::string prefs = dir.file("config/Kelvara/com.kelvara.qdv.prefs");
+    fs::create_directories(dir.file("config/Kelvara"));
+    dir.write("config/Kelvara/com.kelvara.qdv.prefs", "i QDVMidiPad 9 \ni QDVMidiLoop0 eleven\n");
+    miditest::Track t;
+    t.tempo(0, 500000);
+    t.on(0, 9, 36, 100).off(240, 9, 36).on(0, 9, 42, 100).off(240, 9, 42).end();
+    tooltest::writeBytes(dir.file("drums.mid"), miditest::midiFile(0, 480, {t}));
+    const tooltest::ToolRun r =
+        run(std::string("XDG_DATA_HOME='") + dir.file("render") + "' XDG_CONFIG_HOME='" + dir.file("config") + "' '" +
+                QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN + "' --out '" + dir.file("drums.wav") + "' '" +
+                kit + "' '" + dir.file("drums.mid") + "'",
+            dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(tooltest::toolLines(r.err), "");
+    // Told by the plug-in, with its line in the file as it then stands (the
+    // engine that made the kit's chunk has written the file meanwhile).
+    const std::string told = " of " + prefs + " cannot be read and is kept as it stands: i QDVMidiLoop0 eleven\n";
+    const size_t first = r.err.find(told);
+    ASSERT_NE(first, std::string::npos) << r.err;
+    EXPECT_NE(r.err.rfind("[Kelvara] Preferences: line ", first), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(told, first + 1), std::string::npos) << "told more than once: " << r.err;
+    qdvhost::WavData wav;
+    std::string error;
+    ASSERT_TRUE(qdvhost::readWav(dir.file("drums.wav"), wav, &error)) << error;
+    EXPECT_GT(qdvtest::peakOf(wav.channels[0], 0, static_cast<int64_t>(wav.channels[0].size())), 0.1f);
+    const std::string after = bytesOf(prefs);
+    EXPECT_NE(after.find("\ni QDVMidiPad 9\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("\ni QDVMidiLoop0 eleven\n"), std::string::npos) << after;
+}
+
 // A kit file of one sampled pad on note 36, written by the engine library
 // as the plug-in writes kits, its sample in `sampleFolder`.
 void writeSampledKit(const std::string& kitPath, const std::string& samplePath) {
@@ -361,6 +397,19 @@ TEST_F(FactoryKit, QdvRenderPlaysAKitFileAndRefusesOneWithAMissingSample) {
     ASSERT_TRUE(qdvhost::readWav(dir.file("kit.wav"), wav, &error)) << error;
     EXPECT_EQ(qdvtest::firstSound(wav.channels[0], 0, static_cast<int64_t>(wav.channels[0].size()), 1e-3f), 44100);
 
+    // Its sample cut short (4410 frames of 16 bits claimed) plays what is
+    // there, told with the pad and layer.
+    fs::resize_file(dir.file("samples/click.wav"), 1000);
+    const tooltest::ToolRun cut = render(dir.file("cut.wav"));
+    ASSERT_EQ(cut.exitCode, 0) << cut.err;
+    EXPECT_NE(tooltest::toolLines(cut.err).find("qdv-render: " + kit + ": pad 2 layer 1: the sample file " +
+                                               dir.file("samples/click.wav") +
+                                               " is cut short: it claims 8820 bytes of sound, but holds "),
+              std::string::npos)
+        << cut.err;
+    ASSERT_TRUE(qdvhost::readWav(dir.file("cut.wav"), wav, &error)) << error;
+    EXPECT_EQ(qdvtest::firstSound(wav.channels[0], 0, static_cast<int64_t>(wav.channels[0].size()), 1e-3f), 44100);
+
     fs::remove(dir.file("samples/click.wav"));
     const tooltest::ToolRun missing = render(dir.file("missing.wav"));
     EXPECT_EQ(missing.exitCode, 3);
@@ -393,8 +442,9 @@ TEST_F(FactoryKit, AKitFileAndItsSamplesAreNoOutputsAndFullChainIsRefused) {
         {render + "--out '" + kit + "' '" + kit + "'" + song, "is the kit file"},
         {render + "--out '" + dir.file("kit-link") + "' '" + kit + "'" + song, "is the kit file"},
         {render + "--out '" + dir.file("kits/../samples/click.wav") + "' '" + kit + "'" + song,
-         "is a sample of the kit " + dir.file("samples/click.wav")},
-        {host + "--out '" + dir.file("samples/./click.wav") + "'", "is a sample of --kit"},
+         "is the sample " + dir.file("samples/click.wav") + " of the kit " + kit + ": it would be written over"},
+        {host + "--out '" + dir.file("samples/./click.wav") + "'",
+         "is the sample " + dir.file("samples/click.wav") + " of --kit " + kit + ": it would be written over"},
         {host + "--report '" + dir.file("kit-link") + "'", "is --kit " + kit},
         {render + "--full-chain --out '" + dir.file("full.wav") + "' '" + kit + "'" + song,
          "--full-chain sets up the pads of a kit folder; the kit file " + kit + " plays with its own effects"},

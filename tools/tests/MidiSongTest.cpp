@@ -2,6 +2,7 @@
 // the tracks of a format-1 file, with running status and note-ons of
 // velocity 0; damaged files refused without a crash, and a file cut short
 // or one that is no regular file told with the reason.
+#include "Source/Synth/MIDIPlayer_c.h"
 #include "Source/Synth/tests/MidiFileBuilder.h"
 #include "tests/support/TempDir.h"
 #include "tools/render/MidiSong.h"
@@ -69,8 +70,9 @@ TEST(MidiSong, WithoutTempoPlaysAt120) {
 
 // Running status holds within a track: a data byte with no status to run
 // on ends its track, so no track plays a note on the status another track
-// left. A system-exclusive or meta event between leaves the status as it
-// was: the notes after it play, and the file is no damaged one.
+// left, and the file is told as damaged there. A system-exclusive or meta
+// event between leaves the status as it was: the notes after it play, and
+// the file is no damaged one.
 TEST(MidiSong, RunningStatusHoldsWithinATrackAcrossSystemAndMetaEvents) {
     Track first;  // ends on a note-on (of velocity 0), running status 0x90
     first.on(0, 0, 36, 100).raw(96, {36, 0});
@@ -84,15 +86,23 @@ TEST(MidiSong, RunningStatusHoldsWithinATrackAcrossSystemAndMetaEvents) {
     afterMeta.meta(0, 0x01, {'x'}).raw(0, {50, 100}).on(0, 0, 41, 100).end();
     Track second;
     second.on(192, 0, 38, 90).off(96, 0, 38).end();
+    // The second track's chunk follows the header (14 bytes) and the first
+    // track; its data byte follows its chunk header (8) and delta (1).
+    const auto strayInSecond = [](const Track& before) {
+        const size_t at = 14 + 8 + before.body.size();
+        return "the MIDI file is damaged: track 2 (from byte " + std::to_string(at) + ") stops at byte " +
+               std::to_string(at + 9) + ": 0x32 is a data byte with no status byte before it";
+    };
     struct Case {
         const char* what;
         std::vector<Track> tracks;
         std::vector<int> keys;  // of the events, in order
+        std::vector<std::string> damage;
     } cases[] = {
-        {"a second track that starts with data bytes", {firstEnded, dataFirst}, {36, 36}},
-        {"the same after a track without end-of-track event", {first, dataFirst}, {36, 36}},
-        {"data bytes after a system-exclusive event", {afterSysEx, second}, {36, 36, 50, 41, 38, 38}},
-        {"data bytes after a meta event", {afterMeta, second}, {36, 36, 50, 41, 38, 38}},
+        {"a second track that starts with data bytes", {firstEnded, dataFirst}, {36, 36}, {strayInSecond(firstEnded)}},
+        {"the same after a track without end-of-track event", {first, dataFirst}, {36, 36}, {strayInSecond(first)}},
+        {"data bytes after a system-exclusive event", {afterSysEx, second}, {36, 36, 50, 41, 38, 38}, {}},
+        {"data bytes after a meta event", {afterMeta, second}, {36, 36, 50, 41, 38, 38}, {}},
     };
     for (const Case& c : cases) {
         const qdvrender::Song song = parse(miditest::midiFile(1, 96, c.tracks));
@@ -100,7 +110,34 @@ TEST(MidiSong, RunningStatusHoldsWithinATrackAcrossSystemAndMetaEvents) {
         for (const qdvrender::SongEvent& e : song.events)
             keys.push_back(e.bytes[1]);
         EXPECT_EQ(keys, c.keys) << c.what;
-        EXPECT_EQ(song.damage, "") << c.what;
+        EXPECT_EQ(song.damage, c.damage) << c.what;
+    }
+}
+
+// Where the reader stops a track early, the song says which track, at which
+// byte and why, and holds the notes before it; a song whose reading stops
+// before its first note is refused with that reason. The groove player
+// reads the same notes and tells the same damage: it is the same walk.
+TEST(MidiSong, TellsWhereAndWhyATrackStopsAndAgreesWithTheGroovePlayer) {
+    for (const miditest::DamagedSong& c : miditest::damagedKickSongs()) {
+        SCOPED_TRACE(c.what);
+        qdvrender::Song song;
+        std::string error;
+        const bool read = qdvrender::parseSong(c.bytes.data(), c.bytes.size(), kRate, song, &error);
+        ASSERT_EQ(read, c.kicks > 0) << error;
+        EXPECT_EQ(read ? song.damage : std::vector<std::string>{error}, std::vector<std::string>{c.damage});
+        // Each kick a note-on and a note-off, a beat (22050 frames) apart.
+        ASSERT_EQ(song.events.size(), static_cast<size_t>(2 * c.kicks));
+        for (int k = 0; k < c.kicks; ++k) {
+            EXPECT_EQ(song.events[2 * k].bytes[0], 0x99) << "kick " << k;
+            EXPECT_EQ(song.events[2 * k].frame, 22050 * k) << "kick " << k;
+        }
+
+        MIDIPlayer_c player;
+        player.getParaSetPtr(nullptr, 1);
+        ASSERT_TRUE(player.importMIDIData(c.bytes.data(), c.bytes.size(), MIDIPlayer_c::Form_t::MIDI));
+        EXPECT_EQ(player.getBuildEvents().count, 2 * c.kicks);
+        EXPECT_EQ(player.getDamage().texts(), std::vector<std::string>{c.damage});
     }
 }
 
@@ -239,19 +276,19 @@ TEST(MidiSong, TellsWhereAFileIsCutShort) {
         std::string error;
         const bool read = qdvrender::parseSong(c.bytes.data(), c.bytes.size(), kRate, song, &error);
         EXPECT_EQ(read, c.notes > 0) << error;
-        EXPECT_EQ(read ? song.damage : error, c.message);
+        EXPECT_EQ(read ? song.damage : std::vector<std::string>{error}, std::vector<std::string>{c.message});
         EXPECT_EQ(song.events.size(), c.notes);
     }
     qdvrender::Song whole;
     std::string error;
     ASSERT_TRUE(qdvrender::parseSong(good.data(), good.size(), kRate, whole, &error)) << error;
-    EXPECT_EQ(whole.damage, "");
+    EXPECT_TRUE(whole.damage.empty());
 }
 
 // The damage told is the reader's: a quantity padded to five bytes (groups
-// of 0x80 before its value) is one quantity, and a status byte where a data
-// byte belongs ends the track in both, so a sound file is told as no
-// damaged one and nothing after such a byte is called cut off.
+// of 0x80 before its value) is one quantity, so a sound file is told as no
+// damaged one; and a status byte where a data byte belongs ends the track,
+// told as such, and nothing after it is called cut off.
 TEST(MidiSong, TellsDamageOnlyWhereTheReaderMeetsIt) {
     auto append = [](Track t, std::initializer_list<uint8_t> bytes) {
         t.body.insert(t.body.end(), bytes);
@@ -263,16 +300,22 @@ TEST(MidiSong, TellsDamageOnlyWhereTheReaderMeetsIt) {
         const char* what;
         Track track;
         std::vector<int64_t> frames;
+        std::vector<std::string> damage;
     } cases[] = {
         {"a five-byte delta before a running-status note-off",
          append(on, {0x80, 0x80, 0x80, 0x83, 0x60, 36, 0, 0x00, 38, 100, 0x83, 0x60, 38, 0}).end(),
-         {0, 22050, 22050, 44100}},
+         {0, 22050, 22050, 44100},
+         {}},
         {"a five-byte delta before a note-off with its status",
-         append(on, {0x80, 0x80, 0x80, 0x83, 0x60, 0x89, 36, 0}).end(), {0, 22050}},
+         append(on, {0x80, 0x80, 0x80, 0x83, 0x60, 0x89, 36, 0}).end(), {0, 22050}, {}},
         {"a five-byte length of a text event",
-         append(on, {0x00, 0xFF, 0x01, 0x80, 0x80, 0x80, 0x80, 0x02, 'h', 'i'}).off(480, 9, 36).end(), {0, 22050}},
+         append(on, {0x00, 0xFF, 0x01, 0x80, 0x80, 0x80, 0x80, 0x02, 'h', 'i'}).off(480, 9, 36).end(), {0, 22050}, {}},
+        // The note-on's four bytes from byte 22, then the event at 26.
         {"a status byte where a data byte belongs, then what looks cut",
-         append(on, {0x00, 0x90, 0xA0, 0x00, 0xFF, 0x01, 0x7F}), {0}},
+         append(on, {0x00, 0x90, 0xA0, 0x00, 0xFF, 0x01, 0x7F}),
+         {0},
+         {"the MIDI file is damaged: track 1 (from byte 14) stops at byte 28: 0xA0 is a status byte where a data "
+          "byte of the event at byte 26 belongs"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -281,7 +324,7 @@ TEST(MidiSong, TellsDamageOnlyWhereTheReaderMeetsIt) {
         for (const qdvrender::SongEvent& e : song.events)
             frames.push_back(e.frame);
         EXPECT_EQ(frames, c.frames);
-        EXPECT_EQ(song.damage, "");
+        EXPECT_EQ(song.damage, c.damage);
     }
 }
 

@@ -1,8 +1,10 @@
 // Outputs written whole or not at all: a committed file takes the target's
-// place with the target's permissions (through a link, the file it names),
-// an output abandoned before its commit leaves the target as it was and no
-// other file, a device is written directly and never replaced, and targets
-// that cannot be written are refused with the system's reason.
+// place with the target's permissions (through links, the file they lead
+// to, made when it is not there yet), an output abandoned before its
+// commit leaves the target as it was and no other file, a device is
+// written directly and never replaced, and targets that cannot be written
+// are refused with the system's reason, and the folder named when it is
+// the folder that takes no new file.
 #include "tests/support/TempDir.h"
 #include "tools/host/OutputFile.h"
 
@@ -51,19 +53,27 @@ TEST(OutputFile, ACommitPutsTheNewFileInPlaceWithTheTargetsPermissions) {
     dir.write("named.wav", "the file a link names");
     ::chmod(dir.file("named.wav").c_str(), 0604);
     ASSERT_EQ(::symlink("named.wav", dir.file("link.wav").c_str()), 0);
+    // Links that lead to no file yet: a write goes through them, as a
+    // shell's does, and makes the file they lead to.
+    ASSERT_EQ(::mkdir(dir.file("takes").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("takes/made.wav", dir.file("dangling.wav").c_str()), 0);
+    ASSERT_EQ(::symlink("../dangling.wav", dir.file("takes/chain.wav").c_str()), 0);
+    const mode_t fresh = 0666 & ~currentUmask();
     const struct {
         const char* what;
         const char* target;
         const char* written;  // the file that holds the new text afterwards
         mode_t permissions;
     } cases[] = {
-        {"a new file", "new.wav", "new.wav", static_cast<mode_t>(0666 & ~currentUmask())},
+        {"a new file", "new.wav", "new.wav", fresh},
         {"an existing file", "old.wav", "old.wav", 0640},
         {"a link", "link.wav", "named.wav", 0604},
+        {"a link to no file yet", "dangling.wav", "takes/made.wav", fresh},
+        {"a link to that link", "takes/chain.wav", "takes/made.wav", fresh},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::set<std::string> before = namesIn(dir.path());
+        ::unlink(dir.file("takes/made.wav").c_str());
         OutputFile file;
         std::string why;
         ASSERT_TRUE(file.open(dir.file(c.target), &why)) << why;
@@ -72,15 +82,19 @@ TEST(OutputFile, ACommitPutsTheNewFileInPlaceWithTheTargetsPermissions) {
         ASSERT_TRUE(file.commit(&why)) << why;
         EXPECT_EQ(dir.read(c.written), c.what);
         EXPECT_EQ(permissionsOf(dir.file(c.written)), c.permissions);
-        std::set<std::string> after = namesIn(dir.path());
-        after.erase("new.wav");
-        std::set<std::string> expected = before;
-        expected.erase("new.wav");
-        EXPECT_EQ(after, expected);
+        // Nothing else is left in either folder.
+        std::set<std::string> names = namesIn(dir.path());
+        names.erase("new.wav");
+        EXPECT_EQ(names, (std::set<std::string>{"dangling.wav", "link.wav", "named.wav", "old.wav", "takes"}));
+        names = namesIn(dir.file("takes"));
+        names.erase("made.wav");
+        EXPECT_EQ(names, std::set<std::string>{"chain.wav"});
     }
-    struct stat entry {};
-    ASSERT_EQ(::lstat(dir.file("link.wav").c_str(), &entry), 0);
-    EXPECT_TRUE(S_ISLNK(entry.st_mode));
+    for (const char* link : {"link.wav", "dangling.wav", "takes/chain.wav"}) {
+        struct stat entry {};
+        ASSERT_EQ(::lstat(dir.file(link).c_str(), &entry), 0);
+        EXPECT_TRUE(S_ISLNK(entry.st_mode)) << link;
+    }
 }
 
 TEST(OutputFile, AnOutputLeftWithoutCommitLeavesTheTargetAsItWas) {
@@ -119,16 +133,27 @@ TEST(OutputFile, ADeviceIsWrittenDirectlyAndNeverReplaced) {
 TEST(OutputFile, TargetsThatCannotBeWrittenAreRefusedWithTheReason) {
     qdvtest::TempDir dir;
     dir.write("file", "");
+    ASSERT_EQ(::symlink("loop.wav", dir.file("loop.wav").c_str()), 0);
+    // A folder that takes no new file is named: the kernel's own takes no
+    // file of anyone's, root's included (read-only where it is mounted so).
+    std::string locked;
+    {
+        OutputFile file;
+        ASSERT_FALSE(file.open("/sys/qdv-out.wav", &locked));
+    }
     const struct {
         const char* what;
         std::string target;
-        const char* why;
+        std::string why;
     } cases[] = {
         {"a folder", dir.path(), "it is a folder"},
-        {"a missing folder", dir.file("no/out.wav"), "No such file or directory"},
+        {"a missing folder", dir.file("no/out.wav"),
+         "no new file can be made in the folder " + dir.file("no") + ": No such file or directory"},
         {"below a file", dir.file("file/out.wav"), "Not a directory"},
+        {"a link to itself", dir.file("loop.wav"), "Too many levels of symbolic links"},
         {"no name", "", "no file name"},
     };
+    EXPECT_EQ(locked.rfind("no new file can be made in the folder /sys: ", 0), 0u) << locked;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         OutputFile file;
@@ -136,7 +161,7 @@ TEST(OutputFile, TargetsThatCannotBeWrittenAreRefusedWithTheReason) {
         EXPECT_FALSE(file.open(c.target, &why));
         EXPECT_EQ(why, c.why);
     }
-    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"file"});
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"file", "loop.wav"}));
 }
 
 } // namespace

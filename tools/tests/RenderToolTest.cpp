@@ -7,6 +7,7 @@
 // kit, counts the notes no pad takes, shows its progress and the file it
 // wrote on a terminal, and says when the longest tail it waits for cut a
 // sound short.
+#include "samples/tests/SampleFileBuilder.h"
 #include "tests/support/SoundCheck.h"
 #include "tools/tests/ToolRun.h"
 
@@ -158,6 +159,85 @@ TEST(RenderTool, RunningStatusAfterAMetaOrSystemExclusiveEventPlays) {
             const int64_t from = kick * beat - (kick > 0 ? 2205 : 0);
             EXPECT_EQ(qdvtest::firstSound(left, from, from + beat / 2, 1e-3f), kick * beat) << "kick " << kick;
         }
+    }
+}
+
+// A song whose reading stops at a damaged byte plays the kicks before it,
+// each on its beat, and none after; standard error names the file, the
+// track, the byte and why. A song that gives no note before its damage is
+// refused for that damage, without a WAV.
+TEST(RenderTool, ADamagedTrackIsToldWithItsTrackAndBytePlayedUpToThere) {
+    for (const miditest::DamagedSong& c : miditest::damagedKickSongs()) {
+        SCOPED_TRACE(c.what);
+        qdvtest::TempDir dir;
+        writeClickKit(dir, "kit");
+        writeBytes(dir.file("song.mid"), c.bytes);
+        const ToolRun r = renderSong(dir, "kit");
+        if (c.kicks == 0) {
+            EXPECT_EQ(r.exitCode, 3);
+            EXPECT_EQ(toolLines(r.err), "qdv-render: " + dir.file("song.mid") + ": " + c.damage + "\n");
+            EXPECT_FALSE(exists(dir.file("out.wav")));
+            continue;
+        }
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(toolLines(r.err),
+                  "qdv-render: " + dir.file("song.mid") + ": " + c.damage + "; the notes before that are played\n");
+        const qdvhost::WavData wav = renderedWav(dir);
+        ASSERT_FALSE(wav.channels.empty());
+        const std::vector<float>& left = wav.channels[0];
+        constexpr int64_t beat = 22050;
+        // A kick sounds from its beat's first frame; beats after the last
+        // kick played are silent, or past the file's end.
+        for (int kick = 0; kick < 8; ++kick) {
+            const int64_t from = kick * beat - (kick > 0 ? 2205 : 0);
+            if (kick < c.kicks)
+                EXPECT_EQ(qdvtest::firstSound(left, from, from + beat / 2, 1e-3f), kick * beat) << "kick " << kick;
+            else
+                EXPECT_EQ(qdvtest::firstSound(left, from, from + beat / 2, 1e-3f), -1) << "kick " << kick;
+        }
+    }
+}
+
+// A kit's sample file cut short plays the frames it holds, and both tools
+// say which file of which pad and layer, what it claims and what it holds.
+TEST(RenderTool, ASampleCutShortIsToldAndPlaysWhatItHolds) {
+    const std::vector<sampletest::CutSampleFile> files = sampletest::cutSampleFiles();
+    for (const sampletest::CutSampleFile& c : files) {
+        SCOPED_TRACE(c.what);
+        qdvtest::TempDir dir;
+        ::mkdir(dir.file("kit").c_str(), 0755);
+        dir.write(std::string("kit/") + c.name, c.bytes);
+        dir.write("kit/kit.json", std::string(R"({"instruments": [{"note": 36, "layers": [{"file": ")") + c.name +
+                                      R"("}]}]})");
+        writeBytes(dir.file("song.mid"), quarterNotes(1, 500000));
+        const std::string told = "kit.json: instrument 1 (note 36): layer 1: the sample file " +
+                                 dir.file(std::string("kit/") + c.name) +
+                                 " is cut short: it claims " + std::to_string(c.claimed) +
+                                 " bytes of sound, but holds " + std::to_string(c.held) + "; its " +
+                                 std::to_string(c.frames) + " frames are played\n";
+        const ToolRun r = renderSong(dir, "kit");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(toolLines(r.err), "qdv-render: " + told);
+        const qdvhost::WavData wav = renderedWav(dir);
+        ASSERT_FALSE(wav.channels.empty());
+        // The square wave sounds (near -9 dBFS) from the hit's first frame
+        // to the last frame held, and no longer: what rings on after it in
+        // the pad's voice stays below -34 dBFS.
+        const std::vector<float>& left = wav.channels[0];
+        EXPECT_EQ(qdvtest::firstSound(left, 0, 100, 1e-3f), 0);
+        int64_t last = -1;
+        for (int64_t f = 0; f < static_cast<int64_t>(left.size()); ++f)
+            if (std::fabs(left[static_cast<size_t>(f)]) > 0.1f)
+                last = f;
+        EXPECT_EQ(last + 1, c.frames);
+        EXPECT_LT(qdvtest::peakOf(left, c.frames, static_cast<int64_t>(left.size())), 0.02f);
+
+        // qdv-host reads kits alike: the first file is enough to show it.
+        if (&c != &files.front())
+            continue;
+        const ToolRun host = run("'" + kHost + "' '" + kPlugin + "' --kit '" + dir.file("kit") + "' --length 512", dir);
+        EXPECT_EQ(host.exitCode, 0) << host.err;
+        EXPECT_EQ(toolLines(host.err, "qdv-host"), "qdv-host: " + told);
     }
 }
 
@@ -439,6 +519,57 @@ TEST(ToolOutputs, AWriteThatFailsLeavesTheTargetAsItWasAndNoPartialFile) {
         ASSERT_EQ(::stat("/dev/full", &info), 0);
         EXPECT_TRUE(S_ISCHR(info.st_mode));
         EXPECT_EQ(namesIn("/dev"), devices);
+    }
+}
+
+// An output named through a symbolic link that leads to no file yet is
+// written through it, as a shell's write is: the file it leads to is made
+// and the link stays. An output whose folder takes no new file is refused
+// with that folder named.
+TEST(ToolOutputs, AnOutputIsWrittenThroughALinkAndAFolderThatTakesNoFileIsNamed) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");
+    writeBytes(dir.file("quarters.mid"), quarterNotes(1, 1000000));
+    std::filesystem::create_directories(dir.file("takes"));
+    ASSERT_EQ(::symlink("takes/out.wav", dir.file("link.wav").c_str()), 0);
+    ASSERT_EQ(::symlink("/sys/qdv-take.wav", dir.file("locked-link.wav").c_str()), 0);
+    const std::string render = "'" + kRender + "' --plugin '" + kPlugin + "' --out {target} '" + dir.file("kit") +
+                               "' '" + dir.file("quarters.mid") + "'";
+    const std::string host = "'" + kHost + "' '" + kPlugin + "' --kit '" + dir.file("kit") +
+                             "' --length 4410 --out {target}";
+    // The kernel's own folder takes no file of anyone's, root's included.
+    const struct {
+        const char* what;
+        std::string command;
+        std::string target;
+        std::string folder;  // the folder refused; empty: written
+    } cases[] = {
+        {"qdv-render through a link", render, dir.file("link.wav"), ""},
+        {"qdv-host through a link", host, dir.file("link.wav"), ""},
+        {"qdv-render into a folder that takes no file", render, "/sys/qdv-take.wav", "/sys"},
+        {"qdv-host into a folder that takes no file", host, "/sys/qdv-take.wav", "/sys"},
+        {"qdv-render through a link into it", render, dir.file("locked-link.wav"), "/sys"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(dir.file("takes/out.wav").c_str());
+        std::string command = c.command;
+        command.replace(command.find("{target}"), 8, quoted(c.target));
+        const ToolRun r = run(command, dir);
+        if (!c.folder.empty()) {
+            EXPECT_EQ(r.exitCode, 3) << r.err;
+            EXPECT_NE(r.err.find("cannot write " + c.target + ": no new file can be made in the folder " + c.folder +
+                                 ": "),
+                      std::string::npos)
+                << r.err;
+            continue;
+        }
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        qdvhost::WavData wav;
+        std::string error;
+        EXPECT_TRUE(qdvhost::readWav(dir.file("takes/out.wav"), wav, &error)) << error;
+        EXPECT_EQ(std::filesystem::read_symlink(dir.file("link.wav")), "takes/out.wav");
+        EXPECT_EQ(namesIn(dir.file("takes")), std::set<std::string>{"out.wav"});
     }
 }
 

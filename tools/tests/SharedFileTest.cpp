@@ -195,7 +195,8 @@ TEST_F(SharedFiles, TwoNamesOfOneNewFileAreRefusedAsTwoOutputs) {
 }
 
 // The identity itself: hard links are one file, a link that names nothing
-// is itself, a new name is its folder and its final name.
+// is the name it leads to (a write goes through it), a new name is its
+// folder and its final name.
 TEST(SameFile, JudgesFilesByWhatTheyAre) {
     qdvtest::TempDir dir;
     dir.write("a", "a");
@@ -213,8 +214,9 @@ TEST(SameFile, JudgesFilesByWhatTheyAre) {
         {dir.file("a"), dir.file("b"), false},
         {dir.file("new"), dir.file("sub/../new"), true},
         {dir.file("new"), dir.file("sub/new"), false},
-        {dir.file("dangling"), dir.file("dangling2"), false},
-        {dir.file("dangling"), dir.file("gone"), false},
+        {dir.file("dangling"), dir.file("dangling2"), true},
+        {dir.file("dangling"), dir.file("gone"), true},
+        {dir.file("dangling"), dir.file("sub/gone"), false},
         {dir.file("none/x"), dir.file("none/x"), false},
     };
     for (const auto& c : cases)

@@ -229,6 +229,9 @@ TEST_F(GrooveFile, MetaAndSystemEventsArePassedByTheirLength) {
 
 // Damaged files: what was read before the damage stays, nothing is read
 // from beyond the bytes that are there, and the load is not a failure.
+// Bytes after the last chunk that hold a chunk's header claim what the
+// file does not hold: the load tells it; fewer are passed over. A file cut
+// inside its header holds no groove: refused, with where it ends.
 TEST_F(GrooveFile, HostileLengthsEndTheTrackWhereTheBytesEnd) {
     Track good;
     good.on(0, 0, 60, 100).off(480, 0, 60);
@@ -249,18 +252,36 @@ TEST_F(GrooveFile, HostileLengthsEndTheTrackWhereTheBytesEnd) {
         {"no end of track", {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        script.clear();
         Bytes file = head;
         file.insert(file.end(), c.tail.begin(), c.tail.end());
         load(file);
-        EXPECT_TRUE(script.messages().empty()) << c.what;
-        EXPECT_EQ(table(), (std::vector<Ev>{{0, 0x90, 0, 60, 100}, {480, 0x80, 0, 60, 0x40}})) << c.what;
+        EXPECT_EQ(table(), (std::vector<Ev>{{0, 0x90, 0, 60, 100}, {480, 0x80, 0, 60, 0x40}}));
+        if (c.tail.size() < 8) {
+            EXPECT_TRUE(script.messages().empty());
+            continue;
+        }
+        const uint32_t claimed = uint32_t{c.tail[4]} << 24 | uint32_t{c.tail[5]} << 16 | uint32_t{c.tail[6]} << 8 |
+                                 c.tail[7];
+        ASSERT_EQ(script.messages().size(), 1u);
+        EXPECT_EQ(script.messages()[0].heading, "MIDI Import incomplete");
+        EXPECT_EQ(script.messages()[0].text,
+                  dir.file("groove.mid") + "\nthe MIDI file is truncated: a chunk (from byte " +
+                      std::to_string(head.size()) + ") claims " + std::to_string(claimed) +
+                      " bytes, but the file ends " + std::to_string(c.tail.size() - 8) +
+                      " bytes into it\nThe notes before that are played.");
     }
-    // A header cut inside its fields reads nothing more, and a file of
-    // nothing but "MThd" is read as empty.
+    // A header cut inside its fields, or a file of nothing but "MThd",
+    // holds no groove: the one that played stays.
     for (const Bytes& cut : {Bytes(head.begin(), head.begin() + 11), Bytes{'M', 'T', 'h', 'd'}}) {
+        script.clear();
         load(cut);
-        EXPECT_EQ(player.getEventCount(), 0);
-        EXPECT_TRUE(script.messages().empty());
+        EXPECT_EQ(player.getEventCount(), 2);
+        ASSERT_EQ(script.messages().size(), 1u);
+        EXPECT_EQ(script.messages()[0].heading, "MIDI Import failed");
+        EXPECT_EQ(script.messages()[0].text, dir.file("groove.mid") + "\nthe MIDI file is truncated: it ends at byte " +
+                                                 std::to_string(cut.size()) + ", inside its header");
     }
 }
 
@@ -268,7 +289,8 @@ TEST_F(GrooveFile, HostileLengthsEndTheTrackWhereTheBytesEnd) {
 // read from its own bytes and ends at the first of its end-of-track event,
 // the end its length declares and the end of the file; the next chunk is
 // read where the length says; a byte that cannot stand where it stands
-// ends its track. Each file gives exactly the notes a person reads in it.
+// ends its track. Each file gives exactly the notes a person reads in it,
+// and a damaged one says where it is damaged.
 TEST_F(GrooveFile, TracksEndWhereTheirLengthSays) {
     // Track A: key 36 on 0..480; track B: key 38 on 960..1440 (channel 0).
     Track a;
@@ -322,6 +344,7 @@ TEST_F(GrooveFile, TracksEndWhereTheirLengthSays) {
         const char* what;
         Bytes file;
         std::vector<Ev> notes;
+        bool told = false;  // the load tells where the file is damaged
     };
     const Case cases[] = {
         {"two tracks", join({header(1, 2, 960), chunk("MTrk", aEnded.body), chunk("MTrk", bEnded.body)}), both},
@@ -342,16 +365,17 @@ TEST_F(GrooveFile, TracksEndWhereTheirLengthSays) {
                chunk("MTrk", bEnded.body)}),
          both},
         {"a velocity of 0x80", join({header(1, 2, 960), chunk("MTrk", damagedVelocity.body), chunk("MTrk", bEnded.body)}),
-         both},
-        {"a key of 0x85", join({header(1, 2, 960), chunk("MTrk", damagedKey.body), chunk("MTrk", bEnded.body)}), both},
+         both, true},
+        {"a key of 0x85", join({header(1, 2, 960), chunk("MTrk", damagedKey.body), chunk("MTrk", bEnded.body)}), both,
+         true},
         {"a controller value of 0xC0",
-         join({header(1, 2, 960), chunk("MTrk", damagedController.body), chunk("MTrk", bEnded.body)}), both},
+         join({header(1, 2, 960), chunk("MTrk", damagedController.body), chunk("MTrk", bEnded.body)}), both, true},
         {"running status before any status",
-         join({header(1, 2, 960), chunk("MTrk", noStatus.body), chunk("MTrk", aEnded.body)}), onlyA},
+         join({header(1, 2, 960), chunk("MTrk", noStatus.body), chunk("MTrk", aEnded.body)}), onlyA, true},
         {"a second track that starts with data bytes",
-         join({header(1, 2, 960), chunk("MTrk", aOnEnded.body), chunk("MTrk", noStatus.body)}), onlyAOn},
+         join({header(1, 2, 960), chunk("MTrk", aOnEnded.body), chunk("MTrk", noStatus.body)}), onlyAOn, true},
         {"data bytes first in a track after one without end-of-track event",
-         join({header(1, 2, 960), chunk("MTrk", aOn.body), chunk("MTrk", noStatus.body)}), onlyAOn},
+         join({header(1, 2, 960), chunk("MTrk", aOn.body), chunk("MTrk", noStatus.body)}), onlyAOn, true},
         {"data bytes after a system-exclusive event",
          join({header(1, 2, 960), chunk("MTrk", dataAfterSysEx.body), chunk("MTrk", bEnded.body)}), aOnKey50AndB},
         {"data bytes after a meta event",
@@ -361,21 +385,29 @@ TEST_F(GrooveFile, TracksEndWhereTheirLengthSays) {
         {"the last track's length past the file",
          join({header(1, 2, 960), chunk("MTrk", aEnded.body),
                chunk("MTrk", static_cast<uint32_t>(bEnded.body.size()) + 1000, bEnded.body)}),
-         both},
+         both, true},
         {"a length past the file hides the rest",
          join({header(1, 2, 960), chunk("MTrk", aEnded.body), chunk("JUNK", 0xFFFFFFFF, {}),
                chunk("MTrk", bEnded.body)}),
-         onlyA},
+         onlyA, true},
         {"a track longer than its events, then another",
          join({header(1, 2, 960), chunk("MTrk", join({aEnded.body, {0x00, 0x90, 50, 100}})),
                chunk("MTrk", bEnded.body)}),
          both},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         script.clear();
         load(c.file);
-        EXPECT_EQ(table(), c.notes) << c.what;
-        EXPECT_TRUE(script.messages().empty()) << c.what;
+        EXPECT_EQ(table(), c.notes);
+        if (!c.told) {
+            EXPECT_TRUE(script.messages().empty());
+            continue;
+        }
+        ASSERT_EQ(script.messages().size(), 1u);
+        EXPECT_EQ(script.messages()[0].heading, "MIDI Import incomplete");
+        EXPECT_EQ(script.messages()[0].text.rfind(dir.file("groove.mid") + "\nthe MIDI file is ", 0), 0u)
+            << script.messages()[0].text;
     }
 }
 
@@ -460,6 +492,41 @@ TEST_F(GrooveFile, RefusedFilesLeaveTheGrooveAsItWas) {
         Kel::String_c name;
         player.getParaString(0, MIDIPlayer_c::pFilename, &name);
         EXPECT_EQ(name, dir.file("kept.mid")) << "the name of the groove that plays";
+    }
+}
+
+// A groove whose reading stops at a damaged byte holds the notes before it
+// and says so: the file, the track, the byte and why. One that gives no
+// note before its damage is refused with that reason, and the groove that
+// played stays.
+TEST_F(GrooveFile, ADamagedGrooveIsToldWithWhereItsReadingStopped) {
+    Track t;
+    t.on(0, 9, 38, 100).off(960, 9, 38).end();
+    load(midiFile(0, 960, {t}), "kept.mid");
+    for (const DamagedSong& c : damagedKickSongs()) {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        load(c.bytes, "damaged.mid");
+        ASSERT_EQ(script.messages().size(), 1u);
+        const MessageBox_t box = script.messages()[0];
+        Kel::String_c name;
+        player.getParaString(0, MIDIPlayer_c::pFilename, &name);
+        if (c.kicks > 0) {
+            EXPECT_EQ(box.heading, "MIDI Import incomplete");
+            EXPECT_EQ(box.text, dir.file("damaged.mid") + "\n" + c.damage + "\nThe notes before that are played.");
+            // Each kick's note-on and note-off, a beat (960 ticks) apart.
+            const std::vector<Ev> events = table();
+            ASSERT_EQ(events.size(), static_cast<size_t>(2 * c.kicks));
+            for (int k = 0; k < c.kicks; ++k)
+                EXPECT_EQ(events[2 * static_cast<size_t>(k)], Ev(960 * k, 0x90, 9, 36, 100)) << "kick " << k;
+            EXPECT_EQ(name, dir.file("damaged.mid"));
+        } else {
+            EXPECT_EQ(box.heading, "MIDI Import failed");
+            EXPECT_EQ(box.text, dir.file("damaged.mid") + "\n" + c.damage);
+            EXPECT_EQ(table(), (std::vector<Ev>{{0, 0x90, 9, 38, 100}, {960, 0x80, 9, 38, 0x40}}));
+            EXPECT_EQ(name, dir.file("kept.mid"));
+        }
+        load(midiFile(0, 960, {t}), "kept.mid");
     }
 }
 

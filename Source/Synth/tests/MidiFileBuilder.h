@@ -2,6 +2,7 @@
 // Builds standard MIDI files byte by byte for the groove tests: tracks of
 // delta-timed events and a header of any format and division.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -114,5 +115,57 @@ struct SmpteCase {
     double ticksPerSecond;
     std::vector<uint32_t> ticks;
 };
+
+// Songs of kicks (key 36 on channel 10, a beat each at 120 BPM, 480 ticks a
+// beat) whose reading stops at a damaged byte: what the file holds, how
+// many kicks it gives from the start (the ones after the damage are lost),
+// and where and why the reading stopped, as the reader tells it. Eight
+// kicks in two tracks, beats 0 to 3 in the first and 4 to 7 in the second;
+// and four in one track.
+struct DamagedSong {
+    const char* what;
+    Bytes bytes;
+    int kicks;           // played, from the first; 0: none (the file gives no note)
+    std::string damage;  // the reader's text
+};
+
+inline std::vector<DamagedSong> damagedKickSongs() {
+    constexpr int beat = 480;
+    constexpr size_t headerBytes = 14, chunkHeaderBytes = 8;
+    // n kicks a beat apart, the first `delay` ticks after the last event.
+    const auto kicks = [](Track t, int n, uint32_t delay) {
+        for (int i = 0; i < n; ++i)
+            t.on(i == 0 ? delay : beat / 2, 9, 36, 100).off(beat / 2, 9, 36);
+        return t;
+    };
+    Track first;
+    first.tempo(0, 500000);
+    first = kicks(first, 4, 0).end();
+    const size_t secondAt = headerBytes + chunkHeaderBytes + first.body.size();
+    const std::string second = "track 2 (from byte " + std::to_string(secondAt) + ") stops at byte ";
+
+    // A data byte (note 36, velocity 100) with no status before it.
+    const Track strayFirst = kicks(Track().raw(0, {36, 100}), 4, 4 * beat).end();
+    // The second kick's note-on holds a status byte in place of its key.
+    Track statusAmong = kicks(Track(), 1, 4 * beat);
+    const size_t secondKickAt = secondAt + chunkHeaderBytes + statusAmong.body.size();
+    statusAmong.raw(beat / 2, {0x99, 0x90, 100});
+    statusAmong = kicks(statusAmong, 2, beat / 2).end();
+    const size_t keyAt = secondKickAt + 3;  // after its delta (two bytes) and its status
+
+    const Track alone = kicks(Track().raw(0, {36, 100}), 4, 0).end();
+    return {
+        {"the second track starts with a data byte", midiFile(1, beat, {first, strayFirst}), 4,
+         "the MIDI file is damaged: " + second + std::to_string(secondAt + chunkHeaderBytes + 1) +
+             ": 0x24 is a data byte with no status byte before it"},
+        {"a status byte where the second track's second kick has its key", midiFile(1, beat, {first, statusAmong}), 5,
+         "the MIDI file is damaged: " + second + std::to_string(keyAt) +
+             ": 0x90 is a status byte where a data byte of the event at byte " + std::to_string(secondKickAt) +
+             " belongs"},
+        {"a one-track song that starts with a data byte", midiFile(0, beat, {alone}), 0,
+         "the MIDI file is damaged: track 1 (from byte 14) stops at byte 23: 0x24 is a data byte with no status "
+         "byte before it"},
+    };
+}
 
 } // namespace miditest
