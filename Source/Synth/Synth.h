@@ -405,6 +405,24 @@ public:
     bool findUnknownBankBlock(const void* data, int size, std::string& title, std::string& text);
     bool findUnknownProgramBlock(ModuleRegistry_c::Group_t group, const void* data, int size, std::string& title,
                                  std::string& text);
+    // What a block at the top of a bank chain is to the bank's readers: the
+    // one list of kinds that the read, its check, the search for a block no
+    // part takes and the kit and loop files' checks all go by. A module's
+    // block belongs there only when the module is engine-wide: the blocks of
+    // a pad's or send unit's modules live inside its program ("PROG",
+    // "FXPG"), so a program memory handed over as a bank holds no block a
+    // bank takes.
+    enum BankBlock_t : int {
+        BankInstrumentSettings,  // "SYG1": one instrument's settings row
+        BankTuning,              // "TUN0"
+        BankControllers,         // "ECS1": the controller assignments
+        BankGroove,              // "MID1": passed over
+        BankInstrumentProgram,   // "PROG"
+        BankSendProgram,         // "FXPG"
+        BankGlobalModule,        // an engine-wide module's block ("SYG0" among them)
+        BankUnknown,             // a block no part of the bank takes
+    };
+    BankBlock_t bankBlockKind(const ChunkBlock_t& b) const;
     // The program memory of an instrument or send unit; null when it has
     // none.
     const MemC_c* getProgramMemory(int index, ModuleRegistry_c::Group_t group) const;

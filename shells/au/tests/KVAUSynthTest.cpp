@@ -869,11 +869,18 @@ TEST(KVAUSynthState, AStateWithABlockNoPartTakesIsRefusedAndTheKitKeepsItsStateA
     AURef<AUDictionary> good = savedState(u);
     const std::vector<uint8_t> bank = chunkOf(*good);
     ASSERT_FALSE(bank.empty());
+    // The program chunk of the edited pad, as a host that took the wrong
+    // form would store it.
+    void* programData = nullptr;
+    const VstInt32 programSize = u.unit().getChunk(&programData, true);
+    ASSERT_GT(programSize, 0);
+    const std::vector<uint8_t> program(static_cast<uint8_t*>(programData),
+                                       static_cast<uint8_t*>(programData) + programSize);
     for (const qdvtest::UnknownBlockPlace& place : qdvtest::unknownBlockPlaces()) {
         if (place.program)
             continue;  // the unit's state holds the bank form only
         SCOPED_TRACE(place.name);
-        const std::vector<uint8_t> chunk = place.make(bank, {});
+        const std::vector<uint8_t> chunk = place.make(bank, program);
         AURef<AUValue> state(good->copy());
         auto* d = AUValueAs<AUDictionary>(state.get());
         d->set("vstdata", AURef<AUData>(AUData::Create(chunk.data(), chunk.size())).get());
