@@ -44,6 +44,7 @@
 #include "Source/Synth/PSUData_i.h"
 #include "Source/Synth/NoteFreqTable_c.h"
 #include "Source/Synth/RegMod.h"
+#include "Source/Synth/SampleRates.h"
 #include "Source/Synth/SynGlo_c.h"
 #include "Source/Synth/SynthConfig.h"
 #include "Source/Synth/SysGlo_c.h"
@@ -124,13 +125,11 @@ public:
     void close() override;
     void suspend() override;
     void resume() override;
-    // The engine runs at finite rates above LowestSampleRate (as the float
-    // it keeps); at any other it renders silence.
-    static constexpr float LowestSampleRate = 1000.0f;
-    static bool isRateUsable(double rate) {
-        const auto kept = static_cast<float>(rate);
-        return kept > LowestSampleRate && kept <= std::numeric_limits<float>::max();
-    }
+    // The engine runs at rates from LowestSampleRate to HighestSampleRate
+    // (as the float it keeps); at any other it renders silence.
+    static constexpr float LowestSampleRate = SampleRates::Lowest;
+    static constexpr float HighestSampleRate = SampleRates::Highest;
+    static bool isRateUsable(double rate) { return SampleRates::isUsable(rate); }
     void setSampleRate(float rate) override;
     void setBlockSize(VstInt32 size) override;
     void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;

@@ -194,11 +194,13 @@ void playFactoryKit(OpenUnit& u) {
     ASSERT_EQ(u.unit().importKit(Tool::Disk::Path_c(QDV_AU_FACTORY_KIT)), 1);
 }
 
-// The engine renders silence at 1 kHz and below: such a rate is refused
-// before and after Initialize, by the unit's rate and its own format, and
-// the unit keeps its rate and its sound.
+// The engine renders silence below 8 kHz and above 384 kHz: such a rate
+// (just outside the bounds too) is refused before and after Initialize, by
+// the unit's rate and its own format, and the unit keeps its rate and its
+// sound.
 TEST(KVAUSynthFormats, ARateTheEngineCannotRunIsRefusedInitialisedOrNotAndChangesNothing) {
-    for (const Float64 rate : {500.0, Synth::LowestSampleRate + 0.0, 999.5}) {
+    for (const Float64 rate :
+         {500.0, 1000.5, Synth::LowestSampleRate - 0.5, Synth::HighestSampleRate + 0.5, 768000.0}) {
         SCOPED_TRACE(rate);
         OpenUnit u;
         auto refused = [&] {
