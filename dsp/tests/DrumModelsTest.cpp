@@ -148,9 +148,10 @@ const std::vector<ModelKind>& allModels() {
     return models;
 }
 
-// The lowest rate the engine takes, a low rate hosts offer, and the usual
-// ones.
-const float Rates[] = {SampleRates::Lowest, 22050.0f, 44100.0f, 48000.0f, 96000.0f};
+// The lowest rate the engine takes, a low rate hosts offer, the lowest at
+// which every model runs at the host's rate, and the usual ones.
+const float Rates[] = {SampleRates::Lowest, 22050.0f, ModelOversampler_c::OversampledBelow,
+                       44100.0f,            48000.0f, 96000.0f};
 
 TEST(DrumModelsTest, DefaultsEndWhenTheirEnvelopesEndAtEveryRate) {
     constexpr int Block = 16;
