@@ -29,8 +29,11 @@ void TqClaps_c::getParaSetPtr(ParaSet_c** shared, int sets) {
 }
 
 void TqClaps_c::setCutoff(float fc) {
-    const float sr = sampleRate;
-    coef = 2.0f * std::sin(std::numbers::pi_v<float> * std::min(0.249f * sr, fc) / sr);
+    const float sr = modelRate;
+    // From 44.1 kHz up every corner lies below the limit of a share of
+    // the rate; below, the corner keeps to the share MaxCutoff is of 44.1 kHz.
+    const float highest = sr >= CutoffShareRate ? 0.249f * sr : MaxCutoff * (sr / CutoffShareRate);
+    coef = 2.0f * std::sin(std::numbers::pi_v<float> * std::min(highest, fc) / sr);
 }
 
 void TqClaps_c::prepProc(int instrument, const Note_c& n, bool flag) {
@@ -38,7 +41,9 @@ void TqClaps_c::prepProc(int instrument, const Note_c& n, bool flag) {
     if (renderRow == nullptr)
         return;
     const Parameter_c* p = renderRow;
-    const float sr = sampleRate;
+    oversampler.start(sampleRate);
+    modelRate = sampleRate * static_cast<float>(oversampler.getFactor());
+    const float sr = modelRate;
     noise.seed(NoiseSeed);
     envLevel = 1.0f;
     setCutoff(p[Cutoff].getReal());
@@ -69,7 +74,7 @@ void TqClaps_c::quickFadeOut() {
     if (!sounding)
         return;
     burst = burstCount - 1;
-    burstStep[burst] = envLevel * ADrumBase_c::QuickFadeRate / sampleRate;
+    burstStep[burst] = envLevel * ADrumBase_c::QuickFadeRate / modelRate;
 }
 
 float TqClaps_c::getClapsSample() {
@@ -102,8 +107,10 @@ float TqClaps_c::getClapsSample() {
 
 bool TqClaps_c::render(int frames) {
     return renderBlock(frames, [this] {
-        if (controlTick())
-            curve = drum::flushTiny(std::pow(envLevel, envShape));
-        return sounding ? getClapsSample() : 0.0f;
+        return oversampler.next([this] {
+            if (controlTick())
+                curve = drum::flushTiny(std::pow(envLevel, envShape));
+            return sounding ? getClapsSample() : 0.0f;
+        });
     });
 }

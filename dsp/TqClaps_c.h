@@ -1,10 +1,17 @@
 #pragma once
 // "Claps": a train of 2 to 8 short bursts of band-limited noise (three
 // highpasses and two lowpasses) with fixed gaps, the last burst with its own
-// release. Fixed noise seed, so every note sounds the same.
+// release. Fixed noise seed, so every note sounds the same. Its filters'
+// coefficient passes 1 as the corner nears a sixth of the rate, where they
+// lift the top of the band (by up to 50 dB): the corner stays within the
+// share of the rate it reaches at 44.1 kHz (MaxCutoff there), and below
+// 32 kHz the model runs at 44.1 kHz or a little more and is brought down to
+// the host's rate (ModelOversampler_c), as its noise would otherwise crowd
+// into the narrower band.
 
 #include "dsp/ADrumBase_c.h"
 #include "dsp/DrumBlocks.h"
+#include "dsp/ModelOversampler.h"
 
 class TqClaps_c : public ADrumBase_c {
 public:
@@ -14,6 +21,9 @@ public:
     // Gaps after bursts 0 to 6 in milliseconds at a gap scaling of 100 %.
     static constexpr float GapMs[MaxBursts - 1] = {10, 12, 7, 9, 11, 8, 10};
     static constexpr float MaxCutoff = 8000.0f;
+    // The rate at which MaxCutoff is the highest share of the rate the
+    // corner takes.
+    static constexpr float CutoffShareRate = 44100.0f;
 
     enum Param_t { Version, OffOn, Claps, Decays, GapScaling, Release, EnvShape, Cutoff, ParameterCount };
 
@@ -44,4 +54,7 @@ private:
     int framesLeft = 0;
     float burstStep[MaxBursts] = {};
     int burstLength[MaxBursts] = {};
+    // The rate its frames run at, taken at the note's start.
+    ModelOversampler_c oversampler;
+    float modelRate = ModelOversampler_c::ModelRate;
 };

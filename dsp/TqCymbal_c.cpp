@@ -37,7 +37,7 @@ void TqCymbal_c::getParaSetPtr(ParaSet_c** shared, int sets) {
 }
 
 void TqCymbal_c::setCutoff(float fc) {
-    const float sr = sampleRate;
+    const float sr = modelRate;
     coef = 2.0f * std::sin(std::numbers::pi_v<float> * std::min(0.249f * sr, fc) / sr);
     const float c2 = coef * coef;
     outGain = 10.0f * c2 * c2;
@@ -48,7 +48,9 @@ void TqCymbal_c::prepProc(int instrument, const Note_c& n, bool flag) {
     if (renderRow == nullptr)
         return;
     const Parameter_c* p = renderRow;
-    const float sr = sampleRate;
+    oversampler.start(sampleRate);
+    modelRate = sampleRate * static_cast<float>(oversampler.getFactor());
+    const float sr = modelRate;
     frameCounter = 0;
     count = std::clamp(p[NumOsc].getVal(), 0, MaxOscillators);
     firstLive = 0;
@@ -86,7 +88,7 @@ void TqCymbal_c::modulateOTO() {
 
 void TqCymbal_c::quickFadeOut() {
     if (sounding)
-        envStep = envLevel * ADrumBase_c::QuickFadeRate / sampleRate;
+        envStep = envLevel * ADrumBase_c::QuickFadeRate / modelRate;
 }
 
 float TqCymbal_c::getCymbalSample() {
@@ -118,9 +120,11 @@ bool TqCymbal_c::render(int frames) {
     return renderModel(
         frames, sounding,
         [this] {
-            if ((frameCounter++ & 7u) == 0)
-                curve = drum::flushTiny(std::pow(envLevel, envShape));
-            return sounding ? getCymbalSample() : 0.0f;
+            return oversampler.next([this] {
+                if ((frameCounter++ & 7u) == 0)
+                    curve = drum::flushTiny(std::pow(envLevel, envShape));
+                return sounding ? getCymbalSample() : 0.0f;
+            });
         },
         [this] { return sounding; });
 }

@@ -5,10 +5,15 @@
 // tone does not follow the pitch modulation, only its brightness does. It
 // derives from Generator_c directly and keeps its own pitch input, frame
 // counter and sounding flag; a quick fade takes its envelope to silence in
-// 5 ms from wherever it stands, as the other models' fades do.
+// 5 ms from wherever it stands, as the other models' fades do. Its frames
+// are the host's from 32 kHz up; below, it runs at 44.1 kHz or a little
+// more and is brought down to the host's rate (ModelOversampler_c), since
+// there its highpass coefficient would pass 1 and its partials crowd the
+// top of the band (up to +30 dBFS at 8 kHz, near silence at 22.05 kHz).
 
 #include "dsp/DrumBlocks.h"
 #include "dsp/Generator_c.h"
+#include "dsp/ModelOversampler.h"
 
 #include <cstdint>
 
@@ -16,7 +21,7 @@ class TqCymbal_c : public Generator_c {
 public:
     static constexpr int ChunkId = drum::chunkId("GOS0");
     static constexpr int MaxOscillators = 15;
-    // Half periods in frames, whatever the sample rate.
+    // Half periods in frames of the model's rate.
     static constexpr int HalfPeriods[MaxOscillators] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47};
 
     enum Param_t { Version, OffOn, NumOsc, HarmDecay, Release, EnvShape, Cutoff, ParameterCount };
@@ -59,4 +64,7 @@ private:
     float coef = 0.0f;
     float outGain = 0.0f;
     float hp[3] = {};
+    // The rate its frames run at, taken at the note's start.
+    ModelOversampler_c oversampler;
+    float modelRate = ModelOversampler_c::ModelRate;
 };

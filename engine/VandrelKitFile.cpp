@@ -6,7 +6,6 @@
 // User-interface thread only.
 #include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/ProgramFile_c.h"
-#include "Source/Synth/RegMod.h"
 #include "Source/Synth/SafeFile.h"
 #include "engine/InfoBlock_c.h"
 #include "engine/FileWords.h"
@@ -361,28 +360,31 @@ bool Vandrel_c::refusedForUnknownBlock(const uint8_t* chain, int bytes) {
 }
 
 bool Vandrel_c::chainHoldsOnly(const uint8_t* chain, int bytes, int instruments, int sendUnits, int ownBlock) const {
-    constexpr int InstrumentBlock = chunkFourCC('S', 'Y', 'G', '1'), ProgramBlock = chunkFourCC('P', 'R', 'O', 'G'),
-                  SendProgramBlock = chunkFourCC('F', 'X', 'P', 'G'), MidiBlock = chunkFourCC('M', 'I', 'D', '1');
     ChunkChain_c walk(chain, bytes);
     ChunkBlock_t b;
     while (walk.next(b)) {
-        if (b.id == InstrumentBlock || b.id == ProgramBlock) {
+        switch (bankBlockKind(b)) {
+        case BankInstrumentSettings:
+        case BankInstrumentProgram:
             if (b.order < 0 || b.order >= instruments)
                 return false;
-        } else if (b.id == SendProgramBlock) {
+            break;
+        case BankSendProgram:
             if (b.order < 0 || b.order >= sendUnits)
                 return false;
-        } else if (b.id != MidiBlock) {
-            // Any block the engine would apply elsewhere: the tuning, the
-            // controller table, the system settings or a module's. A block
-            // no part knows is for refusedForUnknownBlock.
-            bool known = b.id == chunkFourCC('T', 'U', 'N', '0') || b.id == chunkFourCC('E', 'C', 'S', '1');
-            for (int r = 0; r < getRegModCount() && !known; ++r) {
-                const RegMod_t* m = getRegMod(r);
-                known = m != nullptr && m->set != nullptr && m->chunkId == b.id && m->order == b.order;
-            }
-            if (known && b.id != ownBlock)
+            break;
+        case BankGroove:
+        case BankUnknown:  // for refusedForUnknownBlock
+            break;
+        case BankTuning:
+        case BankControllers:
+            return false;
+        case BankGlobalModule:
+            // Any engine-wide block but the file's own would be applied
+            // elsewhere: the system settings, say, or another module's.
+            if (b.id != ownBlock)
                 return false;
+            break;
         }
     }
     return true;

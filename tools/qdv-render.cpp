@@ -23,6 +23,7 @@
 // interrupted render or write leaves the file named by --out as it was. A
 // signal that comes once the new file has taken its place no longer ends
 // the program: it finishes and reports.
+#include "Source/Synth/SampleRates.h"
 #include "base/Preferences_c.h"
 #include "tools/files/SameFile.h"
 #include "tools/host/OutputFile.h"
@@ -59,9 +60,10 @@ constexpr int kExitLoad = 2;    // the plug-in could not be loaded or refused th
 constexpr int kExitFile = 3;    // a kit, sample or MIDI file, or the WAV, could not be read or written
 
 constexpr double kDefaultSampleRate = 44100.0;
-// Sample rates a render takes (whole numbers, as a WAV file holds them).
-constexpr long kMinSampleRate = 8000;
-constexpr long kMaxSampleRate = 384000;
+// Sample rates a render takes: whole numbers (as a WAV file holds them)
+// in the range the plug-in runs at.
+constexpr long kMinSampleRate = static_cast<long>(SampleRates::Lowest);
+constexpr long kMaxSampleRate = static_cast<long>(SampleRates::Highest);
 constexpr int kBlockSize = 256;
 constexpr const char* kOutEnvironment = "BENCH_OUT_WAV";
 // Where the plug-in is looked for when --plugin names none: beside the

@@ -44,6 +44,7 @@
 #include "Source/Synth/PSUData_i.h"
 #include "Source/Synth/NoteFreqTable_c.h"
 #include "Source/Synth/RegMod.h"
+#include "Source/Synth/SampleRates.h"
 #include "Source/Synth/SynGlo_c.h"
 #include "Source/Synth/SynthConfig.h"
 #include "Source/Synth/SysGlo_c.h"
@@ -124,13 +125,11 @@ public:
     void close() override;
     void suspend() override;
     void resume() override;
-    // The engine runs at finite rates above LowestSampleRate (as the float
-    // it keeps); at any other it renders silence.
-    static constexpr float LowestSampleRate = 1000.0f;
-    static bool isRateUsable(double rate) {
-        const auto kept = static_cast<float>(rate);
-        return kept > LowestSampleRate && kept <= std::numeric_limits<float>::max();
-    }
+    // The engine runs at rates from LowestSampleRate to HighestSampleRate
+    // (as the float it keeps); at any other it renders silence.
+    static constexpr float LowestSampleRate = SampleRates::Lowest;
+    static constexpr float HighestSampleRate = SampleRates::Highest;
+    static bool isRateUsable(double rate) { return SampleRates::isUsable(rate); }
     void setSampleRate(float rate) override;
     void setBlockSize(VstInt32 size) override;
     void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
@@ -405,6 +404,24 @@ public:
     bool findUnknownBankBlock(const void* data, int size, std::string& title, std::string& text);
     bool findUnknownProgramBlock(ModuleRegistry_c::Group_t group, const void* data, int size, std::string& title,
                                  std::string& text);
+    // What a block at the top of a bank chain is to the bank's readers: the
+    // one list of kinds that the read, its check, the search for a block no
+    // part takes and the kit and loop files' checks all go by. A module's
+    // block belongs there only when the module is engine-wide: the blocks of
+    // a pad's or send unit's modules live inside its program ("PROG",
+    // "FXPG"), so a program memory handed over as a bank holds no block a
+    // bank takes.
+    enum BankBlock_t : int {
+        BankInstrumentSettings,  // "SYG1": one instrument's settings row
+        BankTuning,              // "TUN0"
+        BankControllers,         // "ECS1": the controller assignments
+        BankGroove,              // "MID1": passed over
+        BankInstrumentProgram,   // "PROG"
+        BankSendProgram,         // "FXPG"
+        BankGlobalModule,        // an engine-wide module's block ("SYG0" among them)
+        BankUnknown,             // a block no part of the bank takes
+    };
+    BankBlock_t bankBlockKind(const ChunkBlock_t& b) const;
     // The program memory of an instrument or send unit; null when it has
     // none.
     const MemC_c* getProgramMemory(int index, ModuleRegistry_c::Group_t group) const;

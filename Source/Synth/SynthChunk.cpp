@@ -64,15 +64,30 @@ std::string programMismatchText(const ChunkBlock_t& b, int compatible) {
     return text;
 }
 
-// Hands every module record that a bank block belongs to (its id and order,
-// with a parameter set) to use, in registry order: more than one record may
-// carry the same id and order. False when no record takes the block.
+// The blocks of a bank chain that are no module's own, by their id.
+struct BankBlockId_t {
+    int id;
+    Synth::BankBlock_t kind;
+};
+constexpr BankBlockId_t kBankBlockIds[] = {
+    {kSYG1, Synth::BankInstrumentSettings}, {kTUN0, Synth::BankTuning},
+    {kECS1, Synth::BankControllers},        {kMID1, Synth::BankGroove},
+    {kPROG, Synth::BankInstrumentProgram},  {kFXPG, Synth::BankSendProgram},
+};
+
+// Hands every engine-wide module record that a bank block belongs to (its
+// id and order, with a parameter set) to use, in registry order: more than
+// one record may carry the same id and order. False when no record takes
+// the block. A pad's or send unit's module is never one: its blocks belong
+// inside that program's block.
 template <class Use>
 bool forBankRecords(const RegMod_t* records, int count, const ChunkBlock_t& b, Use&& use) {
     bool matched = false;
     for (int r = 0; r < count; ++r) {
-        if (records[r].chunkId == b.id && records[r].order == b.order && records[r].set != nullptr) {
-            use(records[r]);
+        const RegMod_t& rec = records[r];
+        if (rec.group == ModuleRegistry_c::Global && rec.chunkId == b.id && rec.order == b.order &&
+            rec.set != nullptr) {
+            use(rec);
             matched = true;
         }
     }
@@ -220,8 +235,9 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
     Busy_c busy(guiBusy);
     SynthIdle();
     // A state holding a block no part takes (a bank handed over as a
-    // program, say) is refused whole with the reader's message: read up to
-    // that block it would leave the instance half-restored while the host
+    // program, or a program as a bank) is refused whole with the reader's
+    // message: read up to that block it would leave the instance
+    // half-restored (a bank's read resets every value first) while the host
     // is told the state was taken.
     if (!ChunkChain_c::isWellFormed(data, size, !isPreset))
         return 0;
@@ -479,15 +495,19 @@ int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int se
     ChunkBlock_t b;
     bool unknown = false;
     while (!unknown && chain.next(b)) {
-        if (b.id == kSYG1) {
+        switch (bankBlockKind(b)) {
+        case BankInstrumentSettings: {
             if (synGloInsSet == nullptr)
                 return 0;
             const int64_t row = int64_t{b.order} + instrumentOffset;
             if (row >= 0 && row < instrumentCount)
                 synGloInsSet->setChunk(b.start, b.size, static_cast<int>(row));
-        } else if (b.id == kTUN0 || b.id == kECS1) {
+            break;
+        }
+        case BankTuning:
+        case BankControllers:
             if (skipGlobals)
-                continue;
+                break;
             // An engine without the part has nothing to restore it into.
             if (ParaSet_c* set = b.id == kTUN0 ? getTuningParaSet() : getECSParaSet())
                 set->setChunk(b.start, b.size, 0);
@@ -498,9 +518,10 @@ int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int se
                 tuningTable.fixSongLoad();
             if (b.id == kECS1)
                 ecs.postprocessParaChange(0, -1);  // the audio thread gets the read slots
-        } else if (b.id == kMID1) {
-            continue;
-        } else if (b.id == kPROG) {
+            break;
+        case BankGroove:
+            break;
+        case BankInstrumentProgram: {
             const int64_t index = int64_t{b.order} + instrumentOffset;
             // The bank's check walked this program (below the first block
             // no part knows, as this walk): it is not walked again.
@@ -509,20 +530,24 @@ int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int se
                 setChunkPreset(static_cast<int>(index), b.body(), b.bodySize(), nullptr);
                 checkedProgram = nullptr;
             }
-        } else if (b.id == kFXPG) {
+            break;
+        }
+        case BankSendProgram: {
             const int64_t index = int64_t{b.order} + sendOffset;
             if (index >= 0 && index < sendPrograms) {
                 checkedProgram = b.body();
                 setChunkPresetFxs(static_cast<int>(index), b.body(), b.bodySize());
                 checkedProgram = nullptr;
             }
-        } else {
-            const bool matched = forBankRecords(regMod, regModCount, b,
-                                                [&b](const RegMod_t& rec) { rec.set->setChunk(b.start, b.size, 0); });
-            if (!matched) {
-                unknown = true;
-                tellUserSafe(kBankLoadErrorTitle, bankMismatchText(b).c_str());
-            }
+            break;
+        }
+        case BankGlobalModule:
+            forBankRecords(regMod, regModCount, b, [&b](const RegMod_t& rec) { rec.set->setChunk(b.start, b.size, 0); });
+            break;
+        case BankUnknown:
+            unknown = true;
+            tellUserSafe(kBankLoadErrorTitle, bankMismatchText(b).c_str());
+            break;
         }
     }
 
@@ -554,37 +579,48 @@ bool Synth::checkChunkBank(const void* data, int size, int instrumentOffset, int
     ChunkChain_c chain(data, size);
     ChunkBlock_t b;
     while (chain.next(b)) {
-        if (b.id == kSYG1) {
+        switch (bankBlockKind(b)) {
+        case BankInstrumentSettings: {
             if (synGloInsSet == nullptr)
                 return false;
             const int64_t row = int64_t{b.order} + instrumentOffset;
             if (row >= 0 && row < instrumentCount && !synGloInsSet->checkChunk(b.start, b.size, static_cast<int>(row)))
                 return false;
-        } else if (b.id == kTUN0 || b.id == kECS1) {
+            break;
+        }
+        case BankTuning:
+        case BankControllers: {
             if (skipGlobals)
-                continue;
+                break;
             ParaSet_c* set = b.id == kTUN0 ? getTuningParaSet() : getECSParaSet();
             if (set != nullptr && !set->checkChunk(b.start, b.size, 0))
                 return false;
-        } else if (b.id == kMID1) {
-            continue;
-        } else if (b.id == kPROG || b.id == kFXPG) {
-            const auto group = b.id == kPROG ? ModuleRegistry_c::PerInstrument : ModuleRegistry_c::PerSendUnit;
-            const int64_t index =
-                int64_t{b.order} + (group == ModuleRegistry_c::PerInstrument ? instrumentOffset : sendOffset);
-            const int slots = group == ModuleRegistry_c::PerInstrument ? instrumentPrograms : sendPrograms;
+            break;
+        }
+        case BankGroove:
+            break;
+        case BankInstrumentProgram:
+        case BankSendProgram: {
+            const bool instrument = b.id == kPROG;
+            const auto group = instrument ? ModuleRegistry_c::PerInstrument : ModuleRegistry_c::PerSendUnit;
+            const int64_t index = int64_t{b.order} + (instrument ? instrumentOffset : sendOffset);
+            const int slots = instrument ? instrumentPrograms : sendPrograms;
             if (index >= 0 && index < slots && !checkProgram(static_cast<int>(index), group, b.body(), b.bodySize()))
                 return false;
-        } else {
+            break;
+        }
+        case BankGlobalModule: {
             // A refused block ends the check: the records after it are not asked.
             bool refused = false;
-            const bool matched = forBankRecords(regMod, regModCount, b, [&b, &refused](const RegMod_t& rec) {
+            forBankRecords(regMod, regModCount, b, [&b, &refused](const RegMod_t& rec) {
                 refused = refused || !rec.set->checkChunk(b.start, b.size, 0);
             });
             if (refused)
                 return false;
-            if (!matched)
-                return true;
+            break;
+        }
+        case BankUnknown:
+            return true;
         }
     }
     return !chain.isBroken();
@@ -625,19 +661,26 @@ bool Synth::findUnknownProgramBlock(ModuleRegistry_c::Group_t group, const void*
     return false;
 }
 
+Synth::BankBlock_t Synth::bankBlockKind(const ChunkBlock_t& b) const {
+    for (const BankBlockId_t& known : kBankBlockIds)
+        if (known.id == b.id)
+            return known.kind;
+    return forBankRecords(regMod, regModCount, b, [](const RegMod_t&) {}) ? BankGlobalModule : BankUnknown;
+}
+
 bool Synth::findUnknownBankBlock(const void* data, int size, std::string& title, std::string& text) {
     ChunkChain_c chain(data, size);
     ChunkBlock_t b;
     while (chain.next(b)) {
-        if (b.id == kPROG || b.id == kFXPG) {
-            const auto group = b.id == kPROG ? ModuleRegistry_c::PerInstrument : ModuleRegistry_c::PerSendUnit;
+        const BankBlock_t kind = bankBlockKind(b);
+        if (kind == BankInstrumentProgram || kind == BankSendProgram) {
+            const auto group =
+                kind == BankInstrumentProgram ? ModuleRegistry_c::PerInstrument : ModuleRegistry_c::PerSendUnit;
             if (findUnknownProgramBlock(group, b.body(), b.bodySize(), title, text))
                 return true;
             continue;
         }
-        const bool taken = b.id == kSYG1 || b.id == kTUN0 || b.id == kECS1 || b.id == kMID1 ||
-                           forBankRecords(regMod, regModCount, b, [](const RegMod_t&) {});
-        if (!taken) {
+        if (kind == BankUnknown) {
             title = kBankLoadErrorTitle;
             text = bankMismatchText(b);
             return true;

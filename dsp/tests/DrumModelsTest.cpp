@@ -1,12 +1,14 @@
-// Properties every drum model shares: with its defaults it ends when its
-// envelopes say at every sample rate, a quick fade silences it in 5 ms
-// wherever its envelopes stand (the Diro Raver's included), and
-// over sample rates, pitch factors from 1/16 to 16 and the extremes of its
-// parameters its output stays finite, free of subnormals and bounded.
+// Properties every drum model shares, at sample rates from the engine's
+// lowest up: with its defaults it ends when its envelopes say, a quick fade
+// silences it in 5 ms wherever its envelopes stand (the Diro Raver's
+// included), and over pitch factors from 1/16 to 16 and the extremes of
+// its parameters its output stays finite, free of subnormals and bounded.
 
+#include "Source/Synth/SampleRates.h"
 #include "Source/Synth/tests/AllocCounter.h"
 #include "dsp/HatOpen1_c.h"
 #include "dsp/Kick1_c.h"
+#include "dsp/ModelOversampler.h"
 #include "dsp/Plop_c.h"
 #include "dsp/Ride1_c.h"
 #include "dsp/Snare2_c.h"
@@ -146,7 +148,10 @@ const std::vector<ModelKind>& allModels() {
     return models;
 }
 
-const float Rates[] = {44100.0f, 48000.0f, 96000.0f};
+// The lowest rate the engine takes, a low rate hosts offer, the lowest at
+// which every model runs at the host's rate, and the usual ones.
+const float Rates[] = {SampleRates::Lowest, 22050.0f, ModelOversampler_c::OversampledBelow,
+                       44100.0f,            48000.0f, 96000.0f};
 
 TEST(DrumModelsTest, DefaultsEndWhenTheirEnvelopesEndAtEveryRate) {
     constexpr int Block = 16;
@@ -231,8 +236,13 @@ TEST(DrumModelsTest, AQuickFadeSilencesEveryModelWithinFiveMillisecondsWhereverI
                 rig->generator().quickFadeOut();
                 const Rendered r = rig->run(static_cast<int64_t>(3.0 * rate));
                 // The fades are linear from wherever the level stood to 0 in
-                // 5 ms (the Diro Raver's envelopes in whole control steps).
-                const double fade = 0.005 * rate + 8.0;
+                // 5 ms (the Diro Raver's envelopes in whole control steps;
+                // a model brought down from a higher rate a few frames
+                // later, by its lowpass's delay).
+                const bool broughtDown = (std::string(f.model.name) == "Claps" ||
+                                          std::string(f.model.name) == "Cymbal 2") &&
+                                         ModelOversampler_c::factorFor(rate) > 1;
+                const double fade = 0.005 * rate + 8.0 + (broughtDown ? ModelOversampler_c::DelayFrames : 0);
                 const std::string where = std::string(f.model.name) + " at " + std::to_string(rate) + " Hz, faded at " +
                                           std::to_string(before);
                 EXPECT_LE(static_cast<double>(r.lastSound(1e-6f)), fade) << where;

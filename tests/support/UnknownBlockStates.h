@@ -2,7 +2,9 @@
 // Host states (bank-form chunks) and program chunks with a block no part
 // takes, as a project from a foreign or damaged source hands them over: a
 // block "ZZZZ" of 16 bytes first, after the first block, just before the
-// first pad program, inside that program, and last.
+// first pad program, inside that program, and last; and each form handed
+// over as the other (a pad's program holds only blocks that a bank keeps
+// inside its program blocks).
 #include "Source/Synth/ChunkChain.h"
 
 #include <cstdint>
@@ -71,6 +73,7 @@ inline const std::vector<UnknownBlockPlace>& unknownBlockPlaces() {
         {"program, last", true,
          [](const auto&, const auto& program) { return withUnknownBlockAt(program, program.size()); }},
         {"program, the bank handed over as one", true, [](const auto& bank, const auto&) { return bank; }},
+        {"bank, a program handed over as one", false, [](const auto&, const auto& program) { return program; }},
     };
     return places;
 }

@@ -1,6 +1,7 @@
 // Reading qdv-auhost scripts: the command table, values and their limits.
 #include "tools/auhost/AuScript.h"
 
+#include "Source/Synth/SampleRates.h"
 #include "tools/files/RegularFile.h"
 
 #include <algorithm>
@@ -269,15 +270,15 @@ const std::vector<Command>& commands() {
         {"uninitialize", "", "", Op::Uninitialize, [](Words&, Step&) { return true; }},
         {"reset", "[<scope> <element>]", "(global 0 when not given)", Op::Reset,
          [](Words& in, Step& s) { return !in.more() || (scope(in.take(), s.scope) && element(in.take(), s.element)); }},
-        {"samplerate", "<hz>", "the rate of the unit's (global) stream format", Op::SampleRate,
-         [](Words& in, Step& s) { return real(in.take(), 1000.0, 1536000.0, s.x); }},
+        {"samplerate", "<hz>", "the rate of the unit's (global) stream format, 8000 to 384000", Op::SampleRate,
+         [](Words& in, Step& s) { return real(in.take(), SampleRates::Lowest, SampleRates::Highest, s.x); }},
         {"format", "<scope> <element> <channels> [<hz>]", "a canonical stream format (the element's rate kept)",
          Op::Format,
          [](Words& in, Step& s) {
              if (!scope(in.take(), s.scope) || !element(in.take(), s.element) || !integer(in.take(), 0, 1024, s.a))
                  return false;
              s.hasValue = in.more();
-             return !s.hasValue || real(in.take(), 1000.0, 1536000.0, s.x);
+             return !s.hasValue || real(in.take(), SampleRates::Lowest, SampleRates::Highest, s.x);
          }},
         {"max-frames", "<frames>", "the most frames a render asks", Op::MaxFrames,
          [](Words& in, Step& s) { return integer(in.take(), 0, UINT32_MAX, s.a); }},

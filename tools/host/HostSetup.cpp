@@ -1,5 +1,6 @@
 #include "tools/host/HostSetup.h"
 
+#include "Source/Synth/SampleRates.h"
 #include "tools/files/RegularFile.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@
 namespace qdvhost {
 
 const char* const kScriptCommands =
-    "  samplerate 48000          blocksize 256\n"
+    "  samplerate 48000          blocksize 256           (rates 8000 to 384000)\n"
     "  length <frames>           seconds 2.0\n"
     "  tempo 140                 timesig 6 8             ppq 0\n"
     "  transport play|stop       timeinfo on|off\n"
@@ -140,7 +141,7 @@ bool HostSetup::applyLine(const std::string& rawLine, std::string* error) {
     };
 
     if (command == "samplerate") {
-        ok = readReal(in, 1000.0, 1536000.0, x);
+        ok = readReal(in, SampleRates::Lowest, SampleRates::Highest, x);
         apply = [&] { sampleRate = x; };
     } else if (command == "blocksize") {
         ok = readInt(in, 1, 65536, a);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace qdvhost;
 
 namespace {
@@ -52,6 +54,8 @@ TEST(HostSetupTest, BadLinesAreRefusedWithTheirLineNumber) {
         "note 0 1 60 0 10", "on -1 1 60 100",     "off 0 1 60 200",   "transport maybe",
         "frobnicate 3",     "tempo 120 extra",   "cando supplyIdle 2", "length 12x",
         "timesig 3 0",      "note 0 1 60 100 10 x", "transport-at 5 play x", "blocksize 100000",
+        // The plug-in's rates are 8 kHz to 384 kHz.
+        "samplerate 7999.5", "samplerate 384000.5", "samplerate 768000",
     };
     for (const char* line : bad) {
         HostSetup s;
@@ -65,6 +69,16 @@ TEST(HostSetupTest, BadLinesAreRefusedWithTheirLineNumber) {
         const HostSetup before = good;
         EXPECT_FALSE(good.applyLine(line, &error)) << line;
         EXPECT_TRUE(good == before) << line;
+    }
+}
+
+// The bounds of the plug-in's rates are rates a script sets.
+TEST(HostSetupTest, TheLowestAndHighestRatesApply) {
+    for (const char* rate : {"8000", "384000"}) {
+        HostSetup s;
+        std::string error;
+        EXPECT_TRUE(s.applyLine(std::string("samplerate ") + rate, &error)) << error;
+        EXPECT_EQ(s.sampleRate, std::stod(rate));
     }
 }
 

@@ -1,10 +1,12 @@
 // The state the tools hand the plug-in, as a host restores a project: a kit
 // from qdv-render leaves the user's preferences file byte for byte as it
-// was, and a state the plug-in refuses ends qdv-host with a message and no
-// WAV (rendering the plug-in's default state would pass for success); a
+// was, and a state the plug-in refuses (noise, nothing, a pad's program
+// given as the bank) ends qdv-host with a message and no WAV (rendering the
+// plug-in's default state would pass for success); a
 // kit pad whose layer is a REX loop plays the loop's slices in order once
 // the REX library is there.
 #include "base/Preferences_c.h"
+#include "tools/host/PluginHost.h"
 #include "samples/tests/rex/TestRexFormat.h"
 #include "tests/support/SoundCheck.h"
 #include "tools/tests/ToolRun.h"
@@ -60,7 +62,20 @@ TEST(RestoredState, AStateThePluginRefusesEndsTheHostToolWithoutAWav) {
         b = static_cast<uint8_t>(random());
     writeBytes(dir.file("noise.bin"), noise);
     writeBytes(dir.file("empty.bin"), {});
-    for (const char* file : {"noise.bin", "empty.bin"}) {
+    // A pad's program chunk where the bank belongs (a host that stored the
+    // wrong form): read as a bank it would leave every pad empty.
+    {
+        qdvhost::PluginHost plugin;
+        std::string error;
+        ASSERT_TRUE(plugin.load(kPlugin, &error)) << error;
+        plugin.start();
+        const std::vector<uint8_t> program = plugin.getChunk(true);
+        plugin.suspend();
+        plugin.close();
+        ASSERT_FALSE(program.empty());
+        writeBytes(dir.file("program.bin"), program);
+    }
+    for (const char* file : {"noise.bin", "empty.bin", "program.bin"}) {
         const ToolRun r = run("'" + kHost + "' '" + kPlugin + "' --chunk-in '" + dir.file(file) +
                                   "' --length 512 --out '" + dir.file("o.wav") + "'",
                               dir);

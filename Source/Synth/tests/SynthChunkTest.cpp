@@ -251,6 +251,11 @@ const UnknownBlock kUnknownBlocks[] = {
      "Kelvara Load Error", "format mismatch ZZZZ (ZZZZ) Order 0"},
     {"program, a bank handed over as one", true, [](const auto& bank, const auto&) { return bank; },
      "Kelvara Load Error", "format mismatch SYG0"},
+    // Its blocks are those of the pad's modules, which a bank holds only
+    // inside a program block: read as a bank they would reset the engine
+    // and leave every pad empty.
+    {"bank, a program handed over as one", false, [](const auto&, const auto& program) { return program; },
+     "Bank Load Error", "format mismatch TMDA Order 0"},
 };
 
 void PrintTo(const UnknownBlock& u, std::ostream* out) { *out << u.name; }

@@ -75,9 +75,12 @@ TEST_F(EngineLifecycle, SampleRateBeforeOpenOpensTheEngine) {
     EXPECT_FLOAT_EQ(engine.ins(0)->getSampleRate(), 48000.0f) << "instruments get the rate";
 }
 
-TEST_F(EngineLifecycle, RateOf1000HzOrLessOrNotFiniteNeverRenders) {
+// The engine runs from 8 kHz to 384 kHz: a rate outside (just outside
+// included), or no number, never renders; the bounds themselves do.
+TEST_F(EngineLifecycle, ARateOutside8To384KHzOrNotFiniteNeverRenders) {
     const float infinite = std::numeric_limits<float>::infinity();
-    for (float rate : {1000.0f, 500.0f, 0.0f, infinite, std::numeric_limits<float>::quiet_NaN()}) {
+    for (float rate : {7999.5f, 1000.5f, 1000.0f, 0.0f, 384000.5f, 768000.0f, infinite,
+                       std::numeric_limits<float>::quiet_NaN()}) {
         TestEngine engine;
         engine.setSampleRate(rate);
         engine.resume();
@@ -89,12 +92,15 @@ TEST_F(EngineLifecycle, RateOf1000HzOrLessOrNotFiniteNeverRenders) {
         EXPECT_TRUE(isNullPattern(block.data[0], 300)) << rate;
         EXPECT_EQ(engine.ins(0)->renderedFrames, 0) << rate;
     }
-    TestEngine engine;
-    engine.setSampleRate(1000.5f);
-    engine.resume();
-    Block block(32, 300);
-    engine.processReplacing(nullptr, block.outs(), 300);
-    EXPECT_EQ(engine.getSampleCounter(), 300u) << "just above 1000 Hz renders";
+    for (float rate : {8000.0f, 384000.0f}) {
+        TestEngine engine;
+        engine.setSampleRate(rate);
+        engine.resume();
+        EXPECT_TRUE(engine.isRateValid()) << rate;
+        Block block(32, 300);
+        engine.processReplacing(nullptr, block.outs(), 300);
+        EXPECT_EQ(engine.getSampleCounter(), 300u) << rate;
+    }
 }
 
 TEST_F(EngineLifecycle, CloseFreesAndTheEngineOpensAgain) {

@@ -194,11 +194,13 @@ void playFactoryKit(OpenUnit& u) {
     ASSERT_EQ(u.unit().importKit(Tool::Disk::Path_c(QDV_AU_FACTORY_KIT)), 1);
 }
 
-// The engine renders silence at 1 kHz and below: such a rate is refused
-// before and after Initialize, by the unit's rate and its own format, and
-// the unit keeps its rate and its sound.
+// The engine renders silence below 8 kHz and above 384 kHz: such a rate
+// (just outside the bounds too) is refused before and after Initialize, by
+// the unit's rate and its own format, and the unit keeps its rate and its
+// sound.
 TEST(KVAUSynthFormats, ARateTheEngineCannotRunIsRefusedInitialisedOrNotAndChangesNothing) {
-    for (const Float64 rate : {500.0, Synth::LowestSampleRate + 0.0, 999.5}) {
+    for (const Float64 rate :
+         {500.0, 1000.5, Synth::LowestSampleRate - 0.5, Synth::HighestSampleRate + 0.5, 768000.0}) {
         SCOPED_TRACE(rate);
         OpenUnit u;
         auto refused = [&] {
@@ -869,11 +871,18 @@ TEST(KVAUSynthState, AStateWithABlockNoPartTakesIsRefusedAndTheKitKeepsItsStateA
     AURef<AUDictionary> good = savedState(u);
     const std::vector<uint8_t> bank = chunkOf(*good);
     ASSERT_FALSE(bank.empty());
+    // The program chunk of the edited pad, as a host that took the wrong
+    // form would store it.
+    void* programData = nullptr;
+    const VstInt32 programSize = u.unit().getChunk(&programData, true);
+    ASSERT_GT(programSize, 0);
+    const std::vector<uint8_t> program(static_cast<uint8_t*>(programData),
+                                       static_cast<uint8_t*>(programData) + programSize);
     for (const qdvtest::UnknownBlockPlace& place : qdvtest::unknownBlockPlaces()) {
         if (place.program)
             continue;  // the unit's state holds the bank form only
         SCOPED_TRACE(place.name);
-        const std::vector<uint8_t> chunk = place.make(bank, {});
+        const std::vector<uint8_t> chunk = place.make(bank, program);
         AURef<AUValue> state(good->copy());
         auto* d = AUValueAs<AUDictionary>(state.get());
         d->set("vstdata", AURef<AUData>(AUData::Create(chunk.data(), chunk.size())).get());

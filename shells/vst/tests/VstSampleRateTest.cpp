@@ -1,7 +1,7 @@
 // A host hands the deliverables a sample rate the engine cannot run at
-// while they play (no number, infinite, 0): they render silence,
-// never a value that is not a number, and sound again as soon as the host
-// gives a usable rate.
+// while they play (no number, infinite, 0, below 8 kHz or above 384 kHz,
+// just outside included): they render silence, never a value that is not
+// a number, and sound again as soon as the host gives a usable rate.
 #include "shells/vst/tests/KickProgram.h"
 #include "tools/host/PluginHost.h"
 
@@ -55,7 +55,8 @@ TEST(VstSampleRate, AnUnusableRateWhilePlayingGivesSilenceAndAUsableOneSoundAgai
     const std::vector<uint8_t> program = vsttest::kickProgram();
     ASSERT_FALSE(program.empty());
     const float infinite = std::numeric_limits<float>::infinity();
-    const float unusable[] = {infinite, std::numeric_limits<float>::quiet_NaN(), 0.0f};
+    const float unusable[] = {infinite,  std::numeric_limits<float>::quiet_NaN(), 0.0f, 1000.5f, 7999.5f,
+                              384000.5f, 768000.0f};
     for (const char* plugin : {QDV_VST_PLUGIN, QDV_VST32_PLUGIN}) {
         for (const float rate : unusable) {
             SCOPED_TRACE(std::string(plugin) + " at " + std::to_string(rate));

@@ -102,6 +102,10 @@ TEST(AuScript, ALineTheHostCannotTakeIsRefusedWithItsNumber) {
         {"callbacks beat-tempo,weather", "line 2: bad or missing values for \"callbacks\""},
         {"cycle 8 4", "line 2: bad or missing values for \"cycle\""},
         {"samplerate 10", "line 2: bad or missing values for \"samplerate\""},
+        // The unit's rates are 8 kHz to 384 kHz.
+        {"samplerate 7999.5", "line 2: bad or missing values for \"samplerate\""},
+        {"samplerate 384000.5", "line 2: bad or missing values for \"samplerate\""},
+        {"format output 0 2 768000", "line 2: bad or missing values for \"format\""},
         {"pump 700000", "line 2: bad or missing values for \"pump\""},
         {"blocks 0 512", "line 2: bad or missing values for \"blocks\""},
         {"save-state", "line 2: bad or missing values for \"save-state\""},
