@@ -1,5 +1,7 @@
 #include "platform/gui/x11/X11Frame.h"
 
+#include "base/OsLib_c.h"
+#include "base/OsLib_c.h"
 #include "platform/gui/AEffGUIEditor.h"
 #include "platform/gui/CFontDesc.h"
 #include "platform/gui/CFrame.h"
@@ -151,6 +153,9 @@ private:
     void handleMenu(CFrame& frame, xcb_generic_event_t* event);
     long entryAt(const MenuLevel& level, CCoord x, CCoord y) const;
     void hoverEntry(size_t levelIndex, long position);
+    // The press falls where the click that opened the menu did, within the
+    // user's double-click time of its last press.
+    bool continuesOpeningClick(const xcb_button_press_event_t& e) const;
     void choose(CFrame& frame, size_t levelIndex, long position);
     void dismiss(CFrame& frame);
 
@@ -180,6 +185,12 @@ private:
     bool pressHeld = false;
     int16_t pressRootX = 0, pressRootY = 0;
     bool openingPressHeld = false;
+    // The click that opened the menu: when and where its last press fell.
+    // A press there within the double-click time is that click's next one,
+    // whatever level of the menu now lies under it.
+    bool openedByClick = false;
+    uint32_t openingTime = 0;
+    int16_t openingRootX = 0, openingRootY = 0;
 
     // Drag and drop with other programs, and what the responder knows.
     CFrame* kit = nullptr;
@@ -777,6 +788,10 @@ bool X11Frame::showPopup(CFrame& frame, COptionMenu& menu, const CRect& anchor) 
     // Opened by a press still held: its release is no choice unless the
     // pointer moved (a menu moved up over its field lies under the pointer).
     openingPressHeld = pressHeld;
+    openedByClick = pressHeld;
+    openingTime = lastPressTime;
+    openingRootX = pressRootX;
+    openingRootY = pressRootY;
     // The pointer and keyboard come to the menu, so a press outside it and
     // Escape are seen.
     const MenuLevel& first = levels.front();
@@ -897,6 +912,7 @@ void X11Frame::closeLevelsFrom(size_t first) {
 }
 
 void X11Frame::closeMenus() {
+    openedByClick = false;
     if (levels.empty())
         return;
     closeLevelsFrom(0);
@@ -940,6 +956,16 @@ void X11Frame::hoverEntry(size_t index, long position) {
     xcb_flush(connection);
 }
 
+bool X11Frame::continuesOpeningClick(const xcb_button_press_event_t& e) const {
+    if (!openedByClick)
+        return false;
+    // Server times wrap around: the difference is taken in their own width.
+    const uint32_t since = e.time - openingTime;
+    return since <= uint32_t(std::max(0, OsLib_c::getDoubleClickTreshold())) &&
+           std::abs(e.root_x - openingRootX) <= CFrame::DoubleClickDistance &&
+           std::abs(e.root_y - openingRootY) <= CFrame::DoubleClickDistance;
+}
+
 void X11Frame::choose(CFrame& frame, size_t index, long position) {
     COptionMenu* holder = levels[index].menu;
     closeMenus();
@@ -979,6 +1005,16 @@ void X11Frame::handleMenu(CFrame& frame, xcb_generic_event_t* event) {
     }
     case XCB_BUTTON_PRESS: {
         const auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
+        if (buttonOfNumber(e->detail) != 0 && continuesOpeningClick(*e)) {
+            // The second press of a double click on the field (a menu near
+            // the screen's bottom opens over it): part of the click that
+            // opened the menu, so its release chooses nothing either.
+            openingPressHeld = true;
+            pressRootX = openingRootX = e->root_x;
+            pressRootY = openingRootY = e->root_y;
+            openingTime = e->time;
+            break;
+        }
         size_t index = 0;
         long position = -1;
         openingPressHeld = false;  // a press of its own: its release chooses

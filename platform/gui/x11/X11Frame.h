@@ -26,7 +26,10 @@
 // - Pop-up menus are override-redirect windows with the pointer and the
 //   keyboard grabbed while they are up; they stay up across idles and the
 //   choice reaches the frame at the idle that sees it. Escape, a press
-//   outside the menu or the removal of the menu's view takes them down.
+//   outside the menu or the removal of the menu's view takes them down. A
+//   menu that opens over its field (at the screen's bottom) takes no choice
+//   from the click that opened it, nor from the second press of a double
+//   click there.
 // - Files are dropped in and dragged out over XDND (X11Dnd.h); while any
 //   window is open its responder (X11WindowResponder.h) shows questions,
 //   messages and file panels with zenity, and the windows draw again what
