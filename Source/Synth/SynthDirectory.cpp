@@ -518,6 +518,11 @@ void Synth::setStringParaPost(int id, int id2, Part_c* part, int parameter, int 
     else
         postprocessParaChange(set, part, parameter);
     updateEditor(id, true);
+    // Every other view of the text: one row shows it for the edited
+    // instrument, another for that instrument by its number (a pad's name in
+    // the librarian and in its strip), and rows whose part follows the page
+    // shown are joined to no list.
+    updateEditor(part, parameter, set, true);
     if (hostId == HostLive)
         updateHostDisplay();
     if (id2 != id)

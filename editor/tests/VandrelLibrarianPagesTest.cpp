@@ -1007,6 +1007,62 @@ TEST(LibrarianTexts, ATextLongerThanItsFieldEditedAtItsEndKeepsEveryCharacter) {
     }
 }
 
+// A name typed into one field that shows it (click, the new name, Return)
+// shows at once in every other field of that name on the page: the
+// edited pad's NAME in the pad librarian and in the pad's strip, the kit's
+// name in the kit librarian and in the kit bar, the loop's NAME in the
+// loop librarian and on its loop page (for a loop whose page is not the
+// first one too). The strip kept its old name until the page changed.
+TEST(LibrarianTexts, ANameTypedInOneFieldShowsAtOnceInEveryOtherFieldOfIt) {
+    constexpr int PadPage = 0, FirstLoopPage = 3, LibrarianName = 737, KitBarName = 5007, KitLibrarianName = 5008,
+                  LoopLibrarianName = 5476, LoopPageName = 5001;
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    const int pad = e.getEditIns();
+    ASSERT_LT(pad, 16) << "the edited pad's strip is on the first pad page";
+    const int strip = VandrelId::PadName + pad;
+    const struct {
+        const char* what;
+        int page, state, typedInto, shownIn;
+        const char* name;
+    } cases[] = {
+        {"pad librarian to strip", PadPage, PadsAndLoopsState, LibrarianName, strip, "Tom \xC3\xA9l\xC3\xA9gant"},
+        {"strip to pad librarian", PadPage, PadsAndLoopsState, strip, LibrarianName, "Floor"},
+        {"kit librarian to kit bar", PadPage, KitsState, KitLibrarianName, KitBarName, "Studio \xE2\x82\xAC"},
+        {"kit bar to kit librarian", PadPage, KitsState, KitBarName, KitLibrarianName, "Live"},
+        {"loop librarian to loop 1's page", FirstLoopPage, PadsAndLoopsState, LoopLibrarianName, LoopPageName,
+         "Break"},
+        {"loop 2's page to loop librarian", FirstLoopPage + 1, PadsAndLoopsState, LoopPageName + 1,
+         LoopLibrarianName, "Shuffle"},
+        {"loop librarian to loop 2's page", FirstLoopPage + 1, PadsAndLoopsState, LoopLibrarianName,
+         LoopPageName + 1, "Half time"},
+    };
+    auto shown = [&](int index) {
+        auto* field = dynamic_cast<CTextEdit*>(lib.editor.getEditRecord(index).kitControl);
+        return field ? std::string(field->getText()) : std::string("no field");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        lib.rig.set(EditMode, 0);
+        lib.rig.set(VandrelId::EditPage, c.page);
+        lib.rig.set(BrowserState, c.state);
+        for (const int index : {c.typedInto, c.shownIn}) {
+            auto* page = dynamic_cast<CModulFrameKx*>(viewAt(lib.editor, index)->getParentView());
+            ASSERT_TRUE(page && page->isAttached(lib.editor.getFrame())) << index << " is on the page shown";
+        }
+        // The press selects the whole name; what is typed replaces it.
+        lib.rig.driver.click(middleOf(inWindow(*viewAt(lib.editor, c.typedInto))));
+        lib.rig.driver.type(c.name);
+        lib.rig.driver.keyDown(0, VKEY_RETURN);
+        lib.rig.idle();
+        Kel::String_c stored;
+        e.getParaString(c.typedInto, &stored);
+        EXPECT_STREQ(stored.c_str(), c.name);
+        EXPECT_EQ(shown(c.typedInto), c.name);
+        EXPECT_EQ(shown(c.shownIn), c.name);
+    }
+}
+
 } // namespace
 } // namespace editortest
 
