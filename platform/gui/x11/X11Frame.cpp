@@ -1,7 +1,6 @@
 #include "platform/gui/x11/X11Frame.h"
 
 #include "base/OsLib_c.h"
-#include "base/OsLib_c.h"
 #include "platform/gui/AEffGUIEditor.h"
 #include "platform/gui/CFontDesc.h"
 #include "platform/gui/CFrame.h"
@@ -9,6 +8,7 @@
 #include "platform/gui/cairo/CairoDrawContext.h"
 #include "platform/gui/cairo/KeepLoaded.h"
 #include "platform/gui/cairo/PngBitmap.h"
+#include "platform/gui/x11/X11Compose.h"
 #include "platform/gui/x11/X11Dnd.h"
 #include "platform/gui/x11/X11Keys.h"
 #include "platform/gui/x11/UriList.h"
@@ -125,6 +125,8 @@ private:
     void handle(CFrame& frame, xcb_generic_event_t* event);
     void handleMain(CFrame& frame, xcb_generic_event_t* event);
     void handleKey(CFrame& frame, const xcb_key_press_event_t* event, bool down);
+    // A key to the view that takes keys, else to the editor's key handling.
+    void deliverKey(CFrame& frame, VstKeyCode key, bool down);
     uint32_t keysymOf(const xcb_key_press_event_t* event);
     // The keyboard during a text edit: selected and focused on our window,
     // then handed back to the window that had it.
@@ -168,8 +170,10 @@ private:
     uint32_t maxRequestBytes = 0;
     bool broken = false;
     bool reportedError = false;
-    // While a text is edited: the focus we took and what to give back.
+    // While a text is edited: the focus we took and what to give back, and
+    // the keys' compose sequences (made at the first edit).
     bool holdsKeyboard = false;
+    std::unique_ptr<X11Compose> compose;
     xcb_window_t previousFocus = XCB_NONE;
     uint8_t previousRevert = XCB_INPUT_FOCUS_PARENT;
 
@@ -648,9 +652,29 @@ uint32_t X11Frame::keysymOf(const xcb_key_press_event_t* e) {
 }
 
 void X11Frame::handleKey(CFrame& frame, const xcb_key_press_event_t* e, bool down) {
+    const uint32_t keysym = keysymOf(e);
+    // Keys come here only while a text is edited: dead keys and compose
+    // sequences type the character they make.
+    if (down && holdsKeyboard && compose) {
+        std::u32string typed;
+        switch (compose->feed(keysym, typed)) {
+        case X11Compose::Outcome::Held:
+        case X11Compose::Outcome::Dropped:
+            return;
+        case X11Compose::Outcome::Composed:
+            for (const char32_t character : typed)
+                deliverKey(frame, VstKeyCode{VstInt32(character), 0, modifiersOfState(e->state)}, true);
+            return;
+        case X11Compose::Outcome::Plain:
+            break;
+        }
+    }
     VstKeyCode key{};
-    if (!keyCodeOfKeysym(keysymOf(e), e->state, key))
-        return;
+    if (keyCodeOfKeysym(keysym, e->state, key))
+        deliverKey(frame, key, down);
+}
+
+void X11Frame::deliverKey(CFrame& frame, VstKeyCode key, bool down) {
     // The text being edited first; a key it leaves goes the way a host's
     // key would (effEditKeyDown): the editor's own key handling.
     const long taken = down ? frame.handleKeyDown(key) : frame.handleKeyUp(key);
@@ -675,6 +699,9 @@ void X11Frame::takeKeyboard() {
     previousRevert = now ? now->revert_to : uint8_t(XCB_INPUT_FOCUS_PARENT);
     std::free(now);
     holdsKeyboard = true;
+    if (!compose)
+        compose = std::make_unique<X11Compose>();
+    compose->reset();
     selectKeys(true);
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
     xcb_flush(connection);
@@ -735,6 +762,8 @@ xcb_window_t X11Frame::keyboardHome() {
 
 void X11Frame::giveKeyboardBack() {
     holdsKeyboard = false;
+    if (compose)
+        compose->reset();
     selectKeys(false);
     // A focus the user moved to another window stays there. One still
     // ours, or one left nowhere (none, the root, a window hidden or gone:
