@@ -11,7 +11,6 @@
 #include "engine/EditorPayloads.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/CTextEdit.h"
-#include "platform/gui/Utf8Text.h"
 
 #include <algorithm>
 
@@ -252,8 +251,10 @@ void SynthEditor_c::updateEdit(int i, bool withDependencies) {
         case KindText:
         case KindCustomText:
             if (auto* field = dynamic_cast<CTextEdit*>(entry.kitControl)) {
-                // Cut at a character boundary: never half a character.
-                field->setText(text.substr(0, utf8PrefixBytes(text, TextFieldChars)).c_str());
+                // The whole text, however long: an edit writes back what the
+                // field holds, so a field given less would shorten the text.
+                // The field scrolls what it cannot show.
+                field->setText(text.c_str());
                 field->setValue(v);
             }
             break;

@@ -71,7 +71,6 @@ public:
     static constexpr int FrameCount = 768;     // ids 1..767; slot 0 unused
     static constexpr int MaxDepModRows = 256;
     static constexpr int BitmapCount = 601;    // resource ids 0..600
-    static constexpr int TextFieldChars = 318;  // a text field shows at most this many characters
     // The window of an editor whose background's size nothing tells: room
     // for the line that says its pictures are missing.
     static constexpr int MessageWidth = 640;

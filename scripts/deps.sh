@@ -29,7 +29,7 @@ esac
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcairo2-dev fonts-dejavu-core libxcb-keysyms1-dev libxcb-xtest0-dev libsndfile1-dev
+  libcairo2-dev fonts-dejavu-core libxcb-keysyms1-dev libxcb-xtest0-dev libxkbcommon-dev libsndfile1-dev
 )
 # The clang builds (scripts/build.sh links them with lld); the sanitizer
 # builds also need clang's runtime libraries.

@@ -509,6 +509,29 @@ void Synth::setParaPath(int id, const Tool::Disk::Path_c& path) {
     setStringParaPost(id, id, part, parameter, set);
 }
 
+namespace {
+
+// The entry (its own, not another's alias) shows the part's parameter for
+// the set: as that instrument, or as the edited one while it is edited.
+bool showsValue(const EPAS_c& entry, int id, const Part_c* part, int parameter, int set, int edited) {
+    return entry.getId() == id && entry.getPart() == part && entry.getParameter() == parameter &&
+           (entry.getSet() == set || (entry.getSet() == -1 && set == edited));
+}
+
+// Marks every entry that shows the part's parameter for the set (those of
+// the edited instrument when the set is the edited one), but id.
+void markOtherViews(Synth& engine, int id, const Part_c* part, int parameter, int set) {
+    if (part == nullptr || engine.getSynthEditor() == nullptr)
+        return;
+    const EPASTable_c& table = engine.getEPASTable();
+    const int edited = engine.getEditIns();
+    for (int e = 0; e < table.getCapacity(); ++e)
+        if (e != id && showsValue(*table.getEntry(e), e, part, parameter, set, edited))
+            engine.updateEditor(e, true);
+}
+
+} // namespace
+
 void Synth::setStringParaPost(int id, int id2, Part_c* part, int parameter, int set) {
     if (part == nullptr || parameter < 0)
         return;
@@ -518,6 +541,11 @@ void Synth::setStringParaPost(int id, int id2, Part_c* part, int parameter, int 
     else
         postprocessParaChange(set, part, parameter);
     updateEditor(id, true);
+    // Every other view of the text: one row shows it for the edited
+    // instrument, another for that instrument by its number (a pad's name in
+    // the librarian and in its strip), and rows whose part follows the page
+    // shown are joined to no list.
+    markOtherViews(*this, id, part, parameter, set);
     if (hostId == HostLive)
         updateHostDisplay();
     if (id2 != id)
@@ -750,13 +778,9 @@ void Synth::updateEditor(int id, bool flag) {
 void Synth::updateEditor(Part_c* part, int parameter, int set, bool flag) {
     if (!editorUpdates.load() || synthEditor == nullptr || part == nullptr)
         return;
-    for (int e = 0; e < epasTable.getCapacity(); ++e) {
-        const EPAS_c* entry = epasTable.getEntry(e);
-        if (entry->getId() != e || entry->getPart() != part || entry->getParameter() != parameter)
-            continue;
-        if (entry->getSet() == set || (entry->getSet() == -1 && set == editIns))
+    for (int e = 0; e < epasTable.getCapacity(); ++e)
+        if (showsValue(*epasTable.getEntry(e), e, part, parameter, set, editIns))
             updateEditor(e, flag);
-    }
 }
 
 void Synth::updateActiveStep(int step) {

@@ -157,13 +157,17 @@ TEST_F(Factories, ATextFieldTakesItsFontFromItsHeightAndABackColourAgainstItsTex
               nullptr);
 }
 
-TEST_F(Factories, ATextFieldShowsTheEnginesTextCutTo318Characters) {
-    const std::string longText(400, 'x');
+// A text far wider than its field, of characters of one to four bytes, is
+// held whole: the field edits what it holds.
+TEST_F(Factories, ATextFieldHoldsTheEnginesWholeText) {
+    std::string longText;
+    for (int i = 0; i < 100; ++i)
+        longText += "x\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E";  // x, e acute, euro, G clef
     engine->setParaString(CtlPath, Kel::String_c(longText));
     CTextEdit* field = editor->createCharDisp(main, CtlPath, 0, 0, 100, 12, kWhiteCColor, kNormalFace, kLeftText,
                                               false, false);
     ASSERT_NE(field, nullptr);
-    EXPECT_EQ(std::string(field->getText()), longText.substr(0, SynthEditor_c::TextFieldChars));
+    EXPECT_EQ(std::string(field->getText()), longText);
 }
 
 TEST_F(Factories, AColourLabelHoldsItsIndexAndTheNextAndAPlainOneOnlyItsOwn) {

@@ -159,25 +159,17 @@ TEST_F(EditorValues, StepsTextsMenusAndTouchesReachTheEngine) {
     EXPECT_EQ(engine.touches.back(), (std::pair<int, int>{EntryMenu, 0}));
 }
 
-TEST_F(EditorValues, RefreshCutsTextsTo318CharactersNeverInsideOneAndSetsMenus) {
+// A refresh gives a text field the whole text, however long and whatever
+// its bytes (an edit writes back what the field holds), and sets menus.
+TEST_F(EditorValues, RefreshGivesTextFieldsTheirWholeTextAndSetsMenus) {
     auto* field = new CTextEdit(CRect(0, 30, 100, 46), editor, EntryText);
     editor->createKitControl(field, EntryText, SynthEditor_c::KindText, main);
     const std::string head(317, 'x');
-    struct Case {
-        std::string text, shown;
-    } cases[] = {
-        {std::string(400, 'x'), std::string(318, 'x')},
-        // The 318th character takes two, three or four bytes: it is shown whole.
-        {head + "\xC3\xA9" + "tail", head + "\xC3\xA9"},
-        {head + "\xE2\x82\xAC" + "tail", head + "\xE2\x82\xAC"},
-        {head + "\xF0\x9D\x84\x9E" + "tail", head + "\xF0\x9D\x84\x9E"},
-        // Latin-1 bytes count one character each.
-        {head + "\xE9\xE9", head + "\xE9"},
-    };
-    for (const Case& c : cases) {
-        engine.setParaString(EntryText, Kel::String_c(c.text));
+    for (const std::string& text : {std::string(400, 'x'), head + "\xC3\xA9" + "tail", head + "\xE2\x82\xAC" + "tail",
+                                    head + "\xF0\x9D\x84\x9E" + "tail", head + "\xE9\xE9", std::string(5000, 'y')}) {
+        engine.setParaString(EntryText, Kel::String_c(text));
         editor->updateEdit(EntryText, false);
-        EXPECT_EQ(std::string(field->getText()), c.shown) << c.text.substr(317);
+        EXPECT_EQ(std::string(field->getText()), text) << text.substr(317, 12);
     }
 
     auto* menu = new CMenuWithSub(CRect(0, 70, 100, 86), editor, EntryMenu, &engine, CColor(255, 255, 255), true,

@@ -902,6 +902,167 @@ TEST(LibrarianPages, TheFieldsShowTheTextsOfTheEditedPad) {
     }
 }
 
+// ---------------------------------------------------------------- texts longer than their field
+
+// A text of the number of characters, of one to four bytes each.
+std::string longText(int characters) {
+    static const char* const pieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9D\x84\x9E", " "};
+    std::string out;
+    for (int i = 0; i < characters; ++i)
+        out += pieces[i % 5];
+    return out;
+}
+
+// The text of the library's record named "Long Texts" of a kind, as the
+// next search of this instance reads it.
+template <class Library, class Text>
+std::string savedText(Library& library, Text text) {
+    library.updateInputData();
+    for (const auto& item : library.getInput())
+        if (std::string(item->name.c_str()) == "Long Texts")
+            return text(*item);
+    return "no record";
+}
+
+// The text is the one expected: told by their lengths and the first byte
+// where they part (the texts are too long to print whole).
+testing::AssertionResult sameText(const std::string& got, const std::string& want) {
+    if (got == want)
+        return testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at])
+        ++at;
+    return testing::AssertionFailure() << got.size() << " bytes where " << want.size() << " were expected, parting at byte "
+                                       << at << " (\"" << got.substr(at, 12) << "\")";
+}
+
+// A text far longer than its field shows (349 characters, as a pad, loop
+// or kit file may hold), edited at its end as a user edits it (a click into
+// the field, End, a character, Return), keeps every character: in the
+// parameter, and in the record SAVE writes. The field was given the first
+// 318 characters only, and the edit wrote those back.
+TEST(LibrarianTexts, ATextLongerThanItsFieldEditedAtItsEndKeepsEveryCharacter) {
+    constexpr int PadPage = 0, LoopPage = 3, PadSave = 5522, KitSave = 5543, NoSave = 0;
+    const std::string loaded = longText(349);
+    struct Case {
+        const char* what;
+        int page, state, field;
+        int save;
+        std::string (*saved)(LibraryRig&);
+    };
+    const Case cases[] = {
+        {"pad DESCRIPTION", PadPage, PadsAndLoopsState, 739, PadSave,
+         [](LibraryRig& l) {
+             return savedText(l.editor.getPadEngine(),
+                              [](const LibrarianPadItem_c& i) { return std::string(i.description.c_str()); });
+         }},
+        {"pad USER 1", PadPage, PadsAndLoopsState, 745, PadSave,
+         [](LibraryRig& l) {
+             return savedText(l.editor.getPadEngine(),
+                              [](const LibrarianPadItem_c& i) { return std::string(i.user1.c_str()); });
+         }},
+        {"pad search NAME", PadPage, PadsAndLoopsState, 749, NoSave, nullptr},
+        {"kit STYLE", PadPage, KitsState, 5012, KitSave,
+         [](LibraryRig& l) {
+             return savedText(l.editor.getKitEngine(),
+                              [](const LibrarianKitItem_c& i) { return std::string(i.style.c_str()); });
+         }},
+        {"kit search USER 1", PadPage, KitsState, 5022, NoSave, nullptr},
+        {"loop DESCRIPTION", LoopPage, PadsAndLoopsState, 5477, NoSave, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LibraryRig lib;
+        Vandrel_c& e = lib.engine();
+        lib.pads().setParaString(e.getEditIns(), VandrelGloIns_c::pPrgName, "Long Texts");
+        e.getKitSet().setParaString(0, KitGlo_c::pKitName, "Long Texts");
+        lib.rig.set(EditMode, 0);
+        lib.rig.set(VandrelId::EditPage, c.page);
+        lib.rig.set(BrowserState, c.state);
+        // The text as a load gives it to the field's parameter.
+        e.setParaString(c.field, Kel::String_c(loaded));
+        lib.rig.idle();
+        CView* field = viewAt(lib.editor, c.field);
+        ASSERT_NE(field, nullptr);
+        auto* page = dynamic_cast<CModulFrameKx*>(field->getParentView());
+        ASSERT_TRUE(page && page->isAttached(lib.editor.getFrame())) << "the field is on the page shown";
+        lib.rig.driver.click(middleOf(inWindow(*field)));
+        lib.rig.driver.keyDown(0, VKEY_END);
+        lib.rig.driver.type("X");
+        lib.rig.driver.keyDown(0, VKEY_RETURN);
+        lib.rig.idle();
+        Kel::String_c stored;
+        e.getParaString(c.field, &stored);
+        EXPECT_TRUE(sameText(stored.c_str(), loaded + "X"));
+        if (c.save != NoSave) {
+            CView* save = viewAt(lib.editor, c.save);
+            ASSERT_NE(save, nullptr);
+            // The button sends its command as it is drawn; the engine takes
+            // it at its idle.
+            lib.rig.driver.click(middleOf(inWindow(*save)));
+            for (int k = 0; k < 4; ++k)
+                lib.rig.idle();
+            EXPECT_TRUE(sameText(c.saved(lib), loaded + "X"));
+        }
+    }
+}
+
+// A name typed into one field that shows it (click, the new name, Return)
+// shows at once in every other field of that name on the page: the
+// edited pad's NAME in the pad librarian and in the pad's strip, the kit's
+// name in the kit librarian and in the kit bar, the loop's NAME in the
+// loop librarian and on its loop page (for a loop whose page is not the
+// first one too). The strip kept its old name until the page changed.
+TEST(LibrarianTexts, ANameTypedInOneFieldShowsAtOnceInEveryOtherFieldOfIt) {
+    constexpr int PadPage = 0, FirstLoopPage = 3, LibrarianName = 737, KitBarName = 5007, KitLibrarianName = 5008,
+                  LoopLibrarianName = 5476, LoopPageName = 5001;
+    LibraryRig lib;
+    Vandrel_c& e = lib.engine();
+    const int pad = e.getEditIns();
+    ASSERT_LT(pad, 16) << "the edited pad's strip is on the first pad page";
+    const int strip = VandrelId::PadName + pad;
+    const struct {
+        const char* what;
+        int page, state, typedInto, shownIn;
+        const char* name;
+    } cases[] = {
+        {"pad librarian to strip", PadPage, PadsAndLoopsState, LibrarianName, strip, "Tom \xC3\xA9l\xC3\xA9gant"},
+        {"strip to pad librarian", PadPage, PadsAndLoopsState, strip, LibrarianName, "Floor"},
+        {"kit librarian to kit bar", PadPage, KitsState, KitLibrarianName, KitBarName, "Studio \xE2\x82\xAC"},
+        {"kit bar to kit librarian", PadPage, KitsState, KitBarName, KitLibrarianName, "Live"},
+        {"loop librarian to loop 1's page", FirstLoopPage, PadsAndLoopsState, LoopLibrarianName, LoopPageName,
+         "Break"},
+        {"loop 2's page to loop librarian", FirstLoopPage + 1, PadsAndLoopsState, LoopPageName + 1,
+         LoopLibrarianName, "Shuffle"},
+        {"loop librarian to loop 2's page", FirstLoopPage + 1, PadsAndLoopsState, LoopLibrarianName,
+         LoopPageName + 1, "Half time"},
+    };
+    auto shown = [&](int index) {
+        auto* field = dynamic_cast<CTextEdit*>(lib.editor.getEditRecord(index).kitControl);
+        return field ? std::string(field->getText()) : std::string("no field");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        lib.rig.set(EditMode, 0);
+        lib.rig.set(VandrelId::EditPage, c.page);
+        lib.rig.set(BrowserState, c.state);
+        for (const int index : {c.typedInto, c.shownIn}) {
+            auto* page = dynamic_cast<CModulFrameKx*>(viewAt(lib.editor, index)->getParentView());
+            ASSERT_TRUE(page && page->isAttached(lib.editor.getFrame())) << index << " is on the page shown";
+        }
+        // The press selects the whole name; what is typed replaces it.
+        lib.rig.driver.click(middleOf(inWindow(*viewAt(lib.editor, c.typedInto))));
+        lib.rig.driver.type(c.name);
+        lib.rig.driver.keyDown(0, VKEY_RETURN);
+        lib.rig.idle();
+        Kel::String_c stored;
+        e.getParaString(c.typedInto, &stored);
+        EXPECT_STREQ(stored.c_str(), c.name);
+        EXPECT_EQ(shown(c.typedInto), c.name);
+        EXPECT_EQ(shown(c.shownIn), c.name);
+    }
+}
+
 } // namespace
 } // namespace editortest
 

@@ -5,6 +5,7 @@
 #include "platform/gui/Utf8Text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace VSTGUI {
@@ -98,6 +99,15 @@ void CDrawContext::drawString(const char* text, const CRect& rect, bool opaque, 
     if (!text || (!*text && !opaque))
         return;
     DrawOp op = begin(DrawOp::Kind::Text);
+    // A text to be fitted is fitted from its first MaxFittedBytes bytes.
+    std::string head;
+    if (textFitting) {
+        const size_t length = std::strlen(text);
+        if (length > MaxFittedBytes) {
+            head.assign(text, Kel::utf8CutLength(text, length, MaxFittedBytes));
+            text = head.c_str();
+        }
+    }
     // A text that is no UTF-8 is drawn repaired: a context never sees it.
     std::string repaired;
     if (!isDrawableUtf8(text)) {

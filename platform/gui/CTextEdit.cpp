@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace VSTGUI {
 
@@ -254,19 +255,29 @@ void CTextEdit::draw(CDrawContext* context) {
         context->setFont(font, 0, face);
         if (placeCaretAt) {
             // The caret goes before the first character whose middle lies
-            // right of the press, measured where the text was shown.
+            // right of the press, measured where the text was shown. The
+            // middles grow along the text: the character is searched by
+            // halves, so a text of any length takes a few measures.
             const CCoord shownLeft = textLeft(context, editText);
             placeCaretAt = false;
-            caret = editText.size();
-            for (size_t pos = 0; pos < editText.size(); pos = nextCharacter(editText, pos)) {
-                const size_t next = nextCharacter(editText, pos);
+            std::vector<size_t> starts;
+            for (size_t pos = 0; pos < editText.size(); pos = nextCharacter(editText, pos))
+                starts.push_back(pos);
+            auto rightOfPress = [&](size_t k) {
+                const size_t pos = starts[k], next = nextCharacter(editText, pos);
                 const CCoord before = context->getStringWidth(editText.substr(0, pos).c_str());
                 const CCoord after = context->getStringWidth(editText.substr(0, next).c_str());
-                if (shownLeft + (before + after) / 2 > pressX) {
-                    caret = pos;
-                    break;
-                }
+                return shownLeft + (before + after) / 2 > pressX;
+            };
+            size_t low = 0, high = starts.size();  // the first right of the press lies in [low, high]
+            while (low < high) {
+                const size_t middle = low + (high - low) / 2;
+                if (rightOfPress(middle))
+                    high = middle;
+                else
+                    low = middle + 1;
             }
+            caret = low < starts.size() ? starts[low] : editText.size();
         }
         followCaret(context);
         const CCoord left = textLeft(context, editText);

@@ -1,6 +1,7 @@
 #include "platform/gui/RecordingDrawContext.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace VSTGUI {
 
@@ -27,6 +28,9 @@ CCoord RecordingDrawContext::fixedTextWidth(const char* text, int fontSize, bool
 }
 
 CCoord RecordingDrawContext::measureText(const char* text, const State_t& s) {
+    ++measures;
+    if (text)
+        longest = std::max(longest, std::strlen(text));
     return fixedTextWidth(text, s.fontSize, s.narrow);
 }
 

@@ -28,7 +28,14 @@ public:
     RecordingDrawContext(CCoord width, CCoord height) : CDrawContext(width, height) {}
 
     const std::vector<Record_t>& records() const { return kept; }
-    void clear() { kept.clear(); }
+    void clear() {
+        kept.clear();
+        longest = 0;
+        measures = 0;
+    }
+    // The texts measured since the last clear, and the most bytes of one.
+    size_t textsMeasured() const { return measures; }
+    size_t longestMeasured() const { return longest; }
     // The views that drew at least one call, in the order of their first.
     std::vector<const CView*> viewsDrawn() const;
     // The records of one view.
@@ -42,6 +49,8 @@ protected:
 
 private:
     std::vector<Record_t> kept;
+    size_t longest = 0;
+    size_t measures = 0;
 };
 
 } // namespace VSTGUI

@@ -12,7 +12,8 @@
 //      alone (a tiny menu then still tells its choices apart).
 // A number is never shortened: one that fits in no way is given in the
 // narrow face at the smallest size with no decimals, and cut; a field
-// narrower than an initial gets the ellipsis alone.
+// narrower than an initial gets the ellipsis alone. A text of more than
+// MaxFittedBytes bytes is fitted from its first MaxFittedBytes.
 // The widths come from the caller, so the rule is the same for every
 // drawing context.
 
@@ -31,6 +32,12 @@ inline constexpr int MaxShrink = 2;
 inline constexpr int MinFitSize = 8;
 // U+2026, the ellipsis, in UTF-8.
 inline constexpr std::string_view Ellipsis = "\xE2\x80\xA6";
+// A text longer than this many bytes is fitted from its first ones (cut at
+// a character's start), which no rectangle shows whole anyway: more than a
+// thousand characters, thousands of pixels even at the smallest size. A
+// name or description of megabytes (a file may hold one) is then never
+// measured whole, again and again, at every draw.
+inline constexpr size_t MaxFittedBytes = 4096;
 
 // A text at a size, in the narrow face or not.
 struct TextLook {

@@ -1,9 +1,11 @@
 #include "platform/gui/testing/GuiTestDriver.h"
 
 #include "base/RunLoop_c.h"
+#include "base/Utf8Cut.h"
 #include "platform/gui/COptionMenu.h"
 
 #include <atomic>
+#include <string_view>
 
 namespace VSTGUI {
 
@@ -138,8 +140,12 @@ long GuiTestDriver::keyUp(long character, unsigned char virt, unsigned char modi
 }
 
 void GuiTestDriver::type(const char* text) {
-    for (const char* p = text; p && *p; ++p)
-        keyDown(static_cast<unsigned char>(*p));
+    const std::string_view all = text ? text : "";
+    for (size_t at = 0; at < all.size();) {
+        const Kel::Utf8Sequence_t sequence = Kel::utf8SequenceAt(all, at);
+        keyDown(sequence.complete ? long(sequence.code) : long(static_cast<unsigned char>(all[at])));
+        at += sequence.length;
+    }
 }
 
 void GuiTestDriver::dragEnter(CDragContainer& drag, CPoint where) {

@@ -62,7 +62,8 @@ public:
     // to the frame. 1 when taken, -1 when not.
     long keyDown(long character, unsigned char virt = 0, unsigned char modifier = 0);
     long keyUp(long character, unsigned char virt = 0, unsigned char modifier = 0);
-    // keyDown of every byte.
+    // keyDown of every character of the UTF-8 text (a byte that is no
+    // UTF-8 types itself).
     void type(const char* text);
     void dragEnter(CDragContainer& drag, CPoint where);
     void dragMove(CDragContainer& drag, CPoint where);

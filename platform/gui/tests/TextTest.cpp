@@ -6,12 +6,14 @@
 #include "platform/gui/CTextEdit.h"
 #include "platform/gui/CTextLabel.h"
 #include "platform/gui/RecordingDrawContext.h"
+#include "platform/gui/TextFit.h"
 #include "platform/gui/Utf8Text.h"
 #include "platform/gui/tests/GuiProbes.h"
 #include "platform/gui/testing/GuiTestDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -178,6 +180,87 @@ TEST_F(TextField, ALongTextIsShownFittedAndEditedAsTyped) {
     EXPECT_EQ(driver.keyDown(0, VKEY_RETURN), 1);
     driver.idle();
     EXPECT_EQ(textOf(), fitted);
+}
+
+// A text of a megabyte (a description a file may hold) is shown from its
+// start with an ellipsis, and no draw measures more of it than
+// MaxFittedBytes; edited, it is held and written back whole.
+TEST_F(TextField, AHugeTextIsShownFromItsStartAndEditedWhole) {
+    std::string huge;
+    while (huge.size() < (size_t{1} << 20))
+        huge += "Bass \xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E ";
+    field->setText(huge.c_str());
+    driver.clearDraws();
+    driver.idle();
+    const auto records = driver.draws().recordsOf(field);
+    ASSERT_FALSE(records.empty());
+    const std::string shown = records.back()->text;
+    ASSERT_GT(shown.size(), Ellipsis.size());
+    EXPECT_EQ(shown.substr(shown.size() - Ellipsis.size()), Ellipsis);
+    EXPECT_EQ(huge.compare(0, shown.size() - Ellipsis.size(), shown, 0, shown.size() - Ellipsis.size()), 0)
+        << "shown from the start: " << shown;
+    EXPECT_LE(driver.draws().longestMeasured(), MaxFittedBytes);
+    driver.click(CPoint(50, 15));
+    driver.keyDown(0, VKEY_END);
+    driver.type("X");
+    EXPECT_EQ(driver.keyDown(0, VKEY_RETURN), 1);
+    ASSERT_EQ(listener.reports.size(), 1u);
+    EXPECT_TRUE(std::string(field->getText()) == huge + "X") << "the text came back with " << std::strlen(field->getText())
+                                                            << " bytes of " << huge.size() + 1;
+}
+
+// A press into the edit of a text far wider than the field puts the caret
+// before the first character whose middle lies right of the press, where
+// the text was shown: the same character a look at every one finds, found
+// by halves (two measures a step) however long the text is.
+TEST_F(TextField, APressInALongScrolledEditPlacesTheCaretByTheCharactersMiddles) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += (i % 3 == 0) ? "\xE2\x82\xAC" : (i % 3 == 1 ? "a" : "\xC3\xA9");
+    field->setText(text.c_str());
+    field->setHoriAlign(kLeftText);
+    driver.click(CPoint(50, 15));
+    driver.keyDown(0, VKEY_END);
+    auto drawnText = [&] {
+        driver.clearDraws();
+        field->setDirty(true);
+        driver.idle();
+        for (const auto* r : driver.draws().recordsOf(field))
+            if (r->op.kind == CDrawContext::DrawOp::Kind::Text)
+                return *r;
+        return RecordingDrawContext::Record_t{};
+    };
+    auto nextCharacter = [&](size_t pos) {
+        for (++pos; pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80;)
+            ++pos;
+        return pos;
+    };
+    constexpr size_t Halvings = 11;  // 2^11 > 2000 characters
+    drawnText();
+    const size_t drawMeasures = driver.draws().textsMeasured();
+    for (const CCoord x : {11, 30, 57, 80, 109, 12}) {
+        SCOPED_TRACE(x);
+        const RecordingDrawContext::Record_t shown = drawnText();
+        ASSERT_EQ(shown.text, text);
+        const CCoord left = shown.op.area.left;
+        const int size = shown.op.state.fontSize;
+        ASSERT_LT(left, 10 - 1000) << "the text is scrolled far to the left";
+        size_t expected = text.size();
+        for (size_t pos = 0; pos < text.size(); pos = nextCharacter(pos)) {
+            const CCoord before = RecordingDrawContext::fixedTextWidth(text.substr(0, pos).c_str(), size);
+            const CCoord after =
+                RecordingDrawContext::fixedTextWidth(text.substr(0, nextCharacter(pos)).c_str(), size);
+            if (left + (before + after) / 2 > x) {
+                expected = pos;
+                break;
+            }
+        }
+        driver.clearDraws();
+        driver.click(CPoint(x, 15));
+        driver.idle();
+        EXPECT_EQ(field->getCaret(), expected);
+        EXPECT_LE(driver.draws().textsMeasured(), drawMeasures + 2 * (Halvings + 1));
+    }
 }
 
 // The UTF-8 form of a code point.

@@ -1,5 +1,6 @@
 #include "platform/gui/x11/X11Frame.h"
 
+#include "base/OsLib_c.h"
 #include "platform/gui/AEffGUIEditor.h"
 #include "platform/gui/CFontDesc.h"
 #include "platform/gui/CFrame.h"
@@ -7,6 +8,7 @@
 #include "platform/gui/cairo/CairoDrawContext.h"
 #include "platform/gui/cairo/KeepLoaded.h"
 #include "platform/gui/cairo/PngBitmap.h"
+#include "platform/gui/x11/X11Compose.h"
 #include "platform/gui/x11/X11Dnd.h"
 #include "platform/gui/x11/X11Keys.h"
 #include "platform/gui/x11/UriList.h"
@@ -123,6 +125,8 @@ private:
     void handle(CFrame& frame, xcb_generic_event_t* event);
     void handleMain(CFrame& frame, xcb_generic_event_t* event);
     void handleKey(CFrame& frame, const xcb_key_press_event_t* event, bool down);
+    // A key to the view that takes keys, else to the editor's key handling.
+    void deliverKey(CFrame& frame, VstKeyCode key, bool down);
     uint32_t keysymOf(const xcb_key_press_event_t* event);
     // The keyboard during a text edit: selected and focused on our window,
     // then handed back to the window that had it.
@@ -151,6 +155,9 @@ private:
     void handleMenu(CFrame& frame, xcb_generic_event_t* event);
     long entryAt(const MenuLevel& level, CCoord x, CCoord y) const;
     void hoverEntry(size_t levelIndex, long position);
+    // The press falls where the click that opened the menu did, within the
+    // user's double-click time of its last press.
+    bool continuesOpeningClick(const xcb_button_press_event_t& e) const;
     void choose(CFrame& frame, size_t levelIndex, long position);
     void dismiss(CFrame& frame);
 
@@ -163,8 +170,10 @@ private:
     uint32_t maxRequestBytes = 0;
     bool broken = false;
     bool reportedError = false;
-    // While a text is edited: the focus we took and what to give back.
+    // While a text is edited: the focus we took and what to give back, and
+    // the keys' compose sequences (made at the first edit).
     bool holdsKeyboard = false;
+    std::unique_ptr<X11Compose> compose;
     xcb_window_t previousFocus = XCB_NONE;
     uint8_t previousRevert = XCB_INPUT_FOCUS_PARENT;
 
@@ -180,6 +189,12 @@ private:
     bool pressHeld = false;
     int16_t pressRootX = 0, pressRootY = 0;
     bool openingPressHeld = false;
+    // The click that opened the menu: when and where its last press fell.
+    // A press there within the double-click time is that click's next one,
+    // whatever level of the menu now lies under it.
+    bool openedByClick = false;
+    uint32_t openingTime = 0;
+    int16_t openingRootX = 0, openingRootY = 0;
 
     // Drag and drop with other programs, and what the responder knows.
     CFrame* kit = nullptr;
@@ -637,9 +652,29 @@ uint32_t X11Frame::keysymOf(const xcb_key_press_event_t* e) {
 }
 
 void X11Frame::handleKey(CFrame& frame, const xcb_key_press_event_t* e, bool down) {
+    const uint32_t keysym = keysymOf(e);
+    // Keys come here only while a text is edited: dead keys and compose
+    // sequences type the character they make.
+    if (down && holdsKeyboard && compose) {
+        std::u32string typed;
+        switch (compose->feed(keysym, typed)) {
+        case X11Compose::Outcome::Held:
+        case X11Compose::Outcome::Dropped:
+            return;
+        case X11Compose::Outcome::Composed:
+            for (const char32_t character : typed)
+                deliverKey(frame, VstKeyCode{VstInt32(character), 0, modifiersOfState(e->state)}, true);
+            return;
+        case X11Compose::Outcome::Plain:
+            break;
+        }
+    }
     VstKeyCode key{};
-    if (!keyCodeOfKeysym(keysymOf(e), e->state, key))
-        return;
+    if (keyCodeOfKeysym(keysym, e->state, key))
+        deliverKey(frame, key, down);
+}
+
+void X11Frame::deliverKey(CFrame& frame, VstKeyCode key, bool down) {
     // The text being edited first; a key it leaves goes the way a host's
     // key would (effEditKeyDown): the editor's own key handling.
     const long taken = down ? frame.handleKeyDown(key) : frame.handleKeyUp(key);
@@ -664,6 +699,9 @@ void X11Frame::takeKeyboard() {
     previousRevert = now ? now->revert_to : uint8_t(XCB_INPUT_FOCUS_PARENT);
     std::free(now);
     holdsKeyboard = true;
+    if (!compose)
+        compose = std::make_unique<X11Compose>();
+    compose->reset();
     selectKeys(true);
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
     xcb_flush(connection);
@@ -724,6 +762,8 @@ xcb_window_t X11Frame::keyboardHome() {
 
 void X11Frame::giveKeyboardBack() {
     holdsKeyboard = false;
+    if (compose)
+        compose->reset();
     selectKeys(false);
     // A focus the user moved to another window stays there. One still
     // ours, or one left nowhere (none, the root, a window hidden or gone:
@@ -777,6 +817,10 @@ bool X11Frame::showPopup(CFrame& frame, COptionMenu& menu, const CRect& anchor) 
     // Opened by a press still held: its release is no choice unless the
     // pointer moved (a menu moved up over its field lies under the pointer).
     openingPressHeld = pressHeld;
+    openedByClick = pressHeld;
+    openingTime = lastPressTime;
+    openingRootX = pressRootX;
+    openingRootY = pressRootY;
     // The pointer and keyboard come to the menu, so a press outside it and
     // Escape are seen.
     const MenuLevel& first = levels.front();
@@ -897,6 +941,7 @@ void X11Frame::closeLevelsFrom(size_t first) {
 }
 
 void X11Frame::closeMenus() {
+    openedByClick = false;
     if (levels.empty())
         return;
     closeLevelsFrom(0);
@@ -940,6 +985,16 @@ void X11Frame::hoverEntry(size_t index, long position) {
     xcb_flush(connection);
 }
 
+bool X11Frame::continuesOpeningClick(const xcb_button_press_event_t& e) const {
+    if (!openedByClick)
+        return false;
+    // Server times wrap around: the difference is taken in their own width.
+    const uint32_t since = e.time - openingTime;
+    return since <= uint32_t(std::max(0, OsLib_c::getDoubleClickTreshold())) &&
+           std::abs(e.root_x - openingRootX) <= CFrame::DoubleClickDistance &&
+           std::abs(e.root_y - openingRootY) <= CFrame::DoubleClickDistance;
+}
+
 void X11Frame::choose(CFrame& frame, size_t index, long position) {
     COptionMenu* holder = levels[index].menu;
     closeMenus();
@@ -979,6 +1034,16 @@ void X11Frame::handleMenu(CFrame& frame, xcb_generic_event_t* event) {
     }
     case XCB_BUTTON_PRESS: {
         const auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
+        if (buttonOfNumber(e->detail) != 0 && continuesOpeningClick(*e)) {
+            // The second press of a double click on the field (a menu near
+            // the screen's bottom opens over it): part of the click that
+            // opened the menu, so its release chooses nothing either.
+            openingPressHeld = true;
+            pressRootX = openingRootX = e->root_x;
+            pressRootY = openingRootY = e->root_y;
+            openingTime = e->time;
+            break;
+        }
         size_t index = 0;
         long position = -1;
         openingPressHeld = false;  // a press of its own: its release chooses

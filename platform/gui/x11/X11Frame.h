@@ -20,13 +20,18 @@
 //   elsewhere, the window closed or hidden) it gives the focus back to the
 //   window that had it, when that one is still there and shown, else to
 //   the host's top-level window (or, while the host hides that one, to the
-//   window it is transient for), never leaving it nowhere. Keys the field
-//   leaves go to the editor's key handling, as a host's would. When the
-//   window loses the focus meanwhile, the field loses its focus.
+//   window it is transient for), never leaving it nowhere. Dead keys and
+//   compose sequences typed meanwhile make their characters through the
+//   system's compose tables (X11Compose.h). Keys the field leaves go to the
+//   editor's key handling, as a host's would. When the window loses the
+//   focus meanwhile, the field loses its focus.
 // - Pop-up menus are override-redirect windows with the pointer and the
 //   keyboard grabbed while they are up; they stay up across idles and the
 //   choice reaches the frame at the idle that sees it. Escape, a press
-//   outside the menu or the removal of the menu's view takes them down.
+//   outside the menu or the removal of the menu's view takes them down. A
+//   menu that opens over its field (at the screen's bottom) takes no choice
+//   from the click that opened it, nor from the second press of a double
+//   click there.
 // - Files are dropped in and dragged out over XDND (X11Dnd.h); while any
 //   window is open its responder (X11WindowResponder.h) shows questions,
 //   messages and file panels with zenity, and the windows draw again what

@@ -1,16 +1,23 @@
-// Keys and buttons of X events as the kit takes them, and the text the
-// keys of any script type into a field.
+// Keys and buttons of X events as the kit takes them, the text the keys of
+// any script type into a field, and the dead keys and compose sequences of
+// a text edit.
 #include "platform/gui/CFrame.h"
 #include "platform/gui/CTextEdit.h"
 #include "platform/gui/GuiTypes.h"
 #include "platform/gui/testing/GuiTestDriver.h"
+#include "platform/gui/x11/X11Compose.h"
 #include "platform/gui/x11/X11Keys.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -157,6 +164,124 @@ TEST(X11Keys, KeysOfAnyScriptTypeTheirTextIntoAField) {
     press(XK_Return);
     EXPECT_EQ(std::string(field->getText()), "A" + text.substr(4, text.size() - 6));
     frame->forget();
+}
+
+// ---------------------------------------------------------------- compose sequences
+
+// A compose table of the test's own, named by XCOMPOSEFILE while the test
+// runs: dead keys and a Compose key sequence as the system's tables hold
+// them, and a sequence whose text has two characters.
+constexpr const char* TestComposeTable =
+    "<dead_acute> <e> : \"\xC3\xA9\" eacute\n"
+    "<dead_acute> <E> : \"\xC3\x89\" Eacute\n"
+    "<dead_grave> <a> : \"\xC3\xA0\" agrave\n"
+    "<Multi_key> <o> <c> : \"\xC2\xA9\" copyright\n"
+    "<Multi_key> <l> <a> : \"l\xC3\xA0\"\n";
+
+class ComposeTable : public testing::Test {
+protected:
+    void SetUp() override {
+        folder.write("Compose", TestComposeTable);
+        setenv("XCOMPOSEFILE", folder.file("Compose").c_str(), 1);
+    }
+    void TearDown() override { unsetenv("XCOMPOSEFILE"); }
+    qdvtest::TempDir folder;
+};
+
+// Each key as the edit sees it: a dead key holds, the letter after it
+// types the character they make, a key no sequence goes on with drops the
+// sequence and itself, a modifier leaves a sequence as it is, and keys
+// outside a sequence type as they are.
+TEST_F(ComposeTable, DeadKeysAndComposeSequencesTypeTheCharactersTheyMake) {
+    using Outcome = X11Compose::Outcome;
+    X11Compose compose;
+    const struct Step {
+        const char* what;
+        uint32_t keysym;
+        Outcome outcome;
+        std::u32string typed;
+    } steps[] = {
+        {"a letter", XK_e, Outcome::Plain, U""},
+        {"acute", XK_dead_acute, Outcome::Held, U""},
+        {"then e", XK_e, Outcome::Composed, U"\u00E9"},
+        {"e again", XK_e, Outcome::Plain, U""},
+        {"acute", XK_dead_acute, Outcome::Held, U""},
+        {"Shift on the way to a capital", XK_Shift_L, Outcome::Plain, U""},
+        {"then E", XK_E, Outcome::Composed, U"\u00C9"},
+        {"grave", XK_dead_grave, Outcome::Held, U""},
+        {"then q, which no sequence takes", XK_q, Outcome::Dropped, U""},
+        {"q again", XK_q, Outcome::Plain, U""},
+        {"Compose", XK_Multi_key, Outcome::Held, U""},
+        {"o", XK_o, Outcome::Held, U""},
+        {"c", XK_c, Outcome::Composed, U"\u00A9"},
+        {"Compose", XK_Multi_key, Outcome::Held, U""},
+        {"l", XK_l, Outcome::Held, U""},
+        {"a: two characters", XK_a, Outcome::Composed, U"l\u00E0"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::u32string typed = U"stale";
+        EXPECT_EQ(compose.feed(step.keysym, typed), step.outcome);
+        EXPECT_EQ(typed, step.typed);
+    }
+    EXPECT_FALSE(compose.tableLocale().empty());
+    // An edit that ends between a dead key and its letter leaves nothing
+    // for the next one.
+    std::u32string typed;
+    EXPECT_EQ(compose.feed(XK_dead_acute, typed), Outcome::Held);
+    compose.reset();
+    EXPECT_EQ(compose.feed(XK_e, typed), Outcome::Plain);
+}
+
+// The table's locale: the user's own when it is a UTF-8 one, then C.UTF-8
+// and en_US.UTF-8, whatever locale the host runs in.
+TEST(X11Compose, TheUsersUtf8LocaleComesFirstThenCUtf8AndEnUsUtf8) {
+    const struct Case {
+        const char* what;
+        const char *lcAll, *lcCtype, *lang, *process;
+        std::vector<std::string> tried;
+    } cases[] = {
+        {"LANG, the host in C", nullptr, nullptr, "de_DE.UTF-8", "C", {"de_DE.UTF-8", "C.UTF-8", "en_US.UTF-8"}},
+        {"nothing set, the host in C", "", "", "", "C", {"C.UTF-8", "en_US.UTF-8"}},
+        {"LC_CTYPE before LANG", nullptr, "pt_BR.utf8", "en_GB.UTF-8", "C", {"pt_BR.utf8", "C.UTF-8", "en_US.UTF-8"}},
+        {"LC_ALL before both", "C", "pt_BR.UTF-8", "en_GB.UTF-8", "C", {"C.UTF-8", "en_US.UTF-8"}},
+        {"a Latin-1 session, the host's own UTF-8 locale", nullptr, nullptr, "de_DE.ISO-8859-1", "fr_FR.UTF-8",
+         {"fr_FR.UTF-8", "C.UTF-8", "en_US.UTF-8"}},
+        {"en_US.UTF-8 once", nullptr, nullptr, "en_US.UTF-8", "en_US.UTF-8", {"en_US.UTF-8", "C.UTF-8"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(X11Compose::localesToTry(c.lcAll, c.lcCtype, c.lang, c.process), c.tried) << c.what;
+    for (const char* name : {"C.UTF-8", "de_DE.utf8", "sr_RS.UTF-8@latin", "C.utf-8"})
+        EXPECT_TRUE(X11Compose::isUtf8Locale(name)) << name;
+    for (const char* name : {"C", "POSIX", "de_DE", "ja_JP.eucJP", "de_DE.ISO-8859-1", "utf8"})
+        EXPECT_FALSE(X11Compose::isUtf8Locale(name)) << name;
+}
+
+// A host that runs in the "C" locale with no locale in its environment:
+// the system's UTF-8 table (C.UTF-8's) composes the dead keys.
+TEST(X11Compose, AHostInTheCLocaleComposesWithTheSystemsUtf8Table) {
+    if (!std::filesystem::exists("/usr/share/X11/locale/en_US.UTF-8/Compose"))
+        GTEST_SKIP() << "the system has no X compose tables (package libx11-data)";
+    struct Kept {
+        const char* name;
+        std::optional<std::string> value;
+    } kept[] = {{"LC_ALL", {}}, {"LC_CTYPE", {}}, {"LANG", {}}, {"XCOMPOSEFILE", {}}};
+    for (Kept& k : kept) {
+        if (const char* v = std::getenv(k.name))
+            k.value = v;
+        unsetenv(k.name);
+    }
+    {
+        X11Compose compose;
+        std::u32string typed;
+        EXPECT_EQ(compose.feed(XK_dead_acute, typed), X11Compose::Outcome::Held);
+        EXPECT_EQ(compose.feed(XK_e, typed), X11Compose::Outcome::Composed);
+        EXPECT_EQ(typed, U"\u00E9");
+        EXPECT_EQ(compose.tableLocale(), "C.UTF-8");
+    }
+    for (const Kept& k : kept)
+        if (k.value)
+            setenv(k.name, k.value->c_str(), 1);
 }
 
 TEST(X11Keys, VirtualKeyNumbersAreTheVst2Ones) {

@@ -137,9 +137,11 @@ public:
         xcb_test_fake_input(c, XCB_BUTTON_RELEASE, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         sync();
     }
-    // A press or a release alone, where the pointer is.
-    void press(int button = 1) {
-        xcb_test_fake_input(c, XCB_BUTTON_PRESS, uint8_t(button), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    // A press or a release alone, where the pointer is; the server makes
+    // a press delayed by the milliseconds given that much after the last
+    // event.
+    void press(int button = 1, uint32_t delayMs = 0) {
+        xcb_test_fake_input(c, XCB_BUTTON_PRESS, uint8_t(button), delayMs, XCB_NONE, 0, 0, 0);
         sync();
     }
     void release(int button = 1) {

@@ -2,13 +2,14 @@
 // the frame's size whose pixels after the first idle are the frame's
 // headless picture; clicks, the wheel and keys reach the views at the next
 // idle; a click leaves the keyboard with the host unless it starts a text
-// edit, which takes it until Return or Escape, and a window closed or
-// hidden during the edit leaves it on a window that is there; pop-up menus
-// stay up across idles and give their choice, or go on Escape and a press
-// outside; a menu that opens over its field at the screen's bottom takes no
-// choice from the click that opened it, and a sub-menu with no room to the
-// right opens to its parent's left; a bad window id or no display leaves nothing behind; open and
-// close leave no windows or descriptors behind.
+// edit, which takes it until Return or Escape (its dead keys compose), and
+// a window closed or hidden during the edit leaves it on a window that is
+// there; pop-up menus stay up across idles and give their choice, or go on
+// Escape and a press outside; a menu that opens over its field at the
+// screen's bottom takes no choice from the click or double click that
+// opened it, and a sub-menu with no room to the right opens to its
+// parent's left; a bad window id or no display leaves nothing behind; open
+// and close leave no windows or descriptors behind.
 #include "platform/gui/CFrame.h"
 #include "platform/gui/COptionMenu.h"
 #include "platform/gui/CTextEdit.h"
@@ -17,6 +18,7 @@
 #include "platform/gui/tests/GuiProbes.h"
 #include "platform/gui/x11/X11Frame.h"
 #include "platform/gui/x11/tests/X11TestServer.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -271,6 +275,50 @@ TEST_F(X11Keyboard, KeysOfAnyScriptTypeTheirCharacters) {
         server.mapKey(key, XCB_NO_SYMBOL);
 }
 
+// Dead keys of the server's keyboard compose with the letter after them
+// through the compose table (a table of the test's own, named by
+// XCOMPOSEFILE as a user names theirs): dead_acute then e types "é", and
+// dead_acute then q types nothing. Outside the edit the keys are the host's.
+TEST_F(X11Keyboard, ADeadKeyAndALetterTypeTheCharacterTheyMake) {
+    QDV_NEED_DISPLAY(server);
+    qdvtest::TempDir folder;
+    folder.write("Compose", "<dead_acute> <e> : \"\xC3\xA9\" eacute\n"
+                            "<dead_grave> <a> : \"\xC3\xA0\" agrave\n");
+    setenv("XCOMPOSEFILE", folder.file("Compose").c_str(), 1);
+    const xcb_keysym_t symbols[] = {XK_dead_acute, XK_dead_grave, XK_C, XK_a, XK_f, XK_e, XK_q, XK_space};
+    const std::vector<xcb_keycode_t> keys = server.spareKeys(std::size(symbols));
+    ASSERT_EQ(keys.size(), std::size(symbols)) << "the server's keyboard map has no room for the test's keys";
+    for (size_t i = 0; i < keys.size(); ++i)
+        server.mapKey(keys[i], symbols[i]);
+    auto keyOf = [&](xcb_keysym_t sym) {
+        return keys[size_t(std::find(std::begin(symbols), std::end(symbols), sym) - std::begin(symbols))];
+    };
+    CFrame* frame = openFrame();
+    ProbeListener listener;
+    auto* field = new CTextEdit(CRect(10, 60, 200, 84), &listener, 7, "Kit");
+    frame->addView(field);
+    frame->idle();
+    hostHasTheKeyboard();
+    server.click(child(), 50, 70);
+    ASSERT_TRUE(idleUntil(frame, [&] { return field->isEditing(); }));
+    for (const xcb_keysym_t k : {XK_C, XK_a, XK_f, XK_dead_acute, XK_e, XK_space, XK_dead_acute, XK_q, XK_dead_grave,
+                                 XK_a})
+        server.pressKey(keyOf(k));
+    const std::string expected = "Caf\xC3\xA9 \xC3\xA0";
+    EXPECT_TRUE(idleUntil(frame, [&] { return field->getEditText() == expected; })) << field->getEditText();
+    server.key(XK_Return);
+    ASSERT_TRUE(idleUntil(frame, [&] { return !field->isEditing(); }));
+    EXPECT_EQ(std::string(field->getText()), expected);
+    hostKeys();
+    server.pressKey(keyOf(XK_dead_acute));
+    server.pressKey(keyOf(XK_e));
+    EXPECT_EQ(hostKeys(), 2) << "after the edit the keys, dead or not, reach the host";
+    frame->forget();
+    for (const xcb_keycode_t key : keys)
+        server.mapKey(key, XCB_NO_SYMBOL);
+    unsetenv("XCOMPOSEFILE");
+}
+
 // Where the keyboard goes when the window goes away during an edit: never
 // nowhere. The host's plug-in window stands over its main window
 // (WM_TRANSIENT_FOR), as hosts' plug-in windows do; a host closes it by
@@ -446,6 +494,76 @@ TEST_F(X11MenuAtTheEdge, APlainClickOnAFieldItsMenuCoversChoosesNothingAndAClick
     ASSERT_TRUE(idleUntil(frame, [&] { return listener.chosen.size() == 2; }));
     EXPECT_EQ(listener.chosen, (std::vector<long>{1, 0}));
     EXPECT_TRUE(idleUntil(frame, [&] { return popups().empty(); }));
+    frame->forget();
+}
+
+// The user's double-click time, as the desktop stores it (the test run's
+// own configuration folder).
+void writeDoubleClickTime(int ms) {
+    const std::filesystem::path dir = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "gtk-3.0";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "settings.ini") << "[Settings]\ngtk-double-click-time=" << ms << "\n";
+}
+
+// A double click on a field whose menu opens over it (the 32 outputs of
+// "QDV 32" at the screen's bottom): its second press falls on the menu,
+// where the first one fell, within the user's double-click time, and
+// chooses nothing, whether it reached the window before the menu was up or
+// the menu after. The same press after the double-click time is a click
+// of its own on the entry under it, and chooses that entry.
+TEST_F(X11MenuAtTheEdge, ADoubleClickOnAFieldItsMenuCoversChoosesNothing) {
+    QDV_NEED_DISPLAY(server);
+    const int screenHeight = server.size(server.root()).second;
+    CFrame* frame = openFrame(40, screenHeight - 200);
+    auto* menu = new COptionMenu(CRect(10, 170, 110, 190), &listener, 3);
+    for (int output = 1; output <= 32; ++output)
+        menu->addEntry(("S" + std::string(output < 10 ? "0" : "") + std::to_string(output)).c_str());
+    frame->addView(menu);
+    frame->idle();
+    const int pointerY = server.placeOnScreen(child()).second + 180;
+    // The menu (32 rows of 18 between 1-pixel edges) ends at the screen's
+    // bottom, over the field: the pointer is over the row it names.
+    const int menuTop = screenHeight - (1 + 32 * 18 + 1);
+    const long underPointer = (pointerY - menuTop - 1) / 18;
+    auto settle = [&] {
+        for (int i = 0; i < 10; ++i) {
+            frame->processEvents();
+            frame->idle();
+        }
+    };
+    struct Case {
+        const char* what;
+        int doubleClickMs;
+        bool idleBetween;     // the menu is up before the second press
+        uint32_t secondDelay;  // ms between the first release and the second press
+        bool chooses;          // the entry under the pointer
+    } cases[] = {
+        {"both clicks before the window's idle", 60000, false, 0, false},
+        {"the second click on the menu already up", 60000, true, 0, false},
+        {"the second press after the double-click time", 1, false, 50, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeDoubleClickTime(c.doubleClickMs);
+        listener.chosen.clear();
+        server.click(child(), 20, 180);
+        if (c.idleBetween) {
+            ASSERT_TRUE(idleUntil(frame, [&] { return popups().size() == 1; }));
+        }
+        server.press(1, c.secondDelay);
+        server.release();
+        settle();
+        if (!c.chooses) {
+            EXPECT_TRUE(listener.chosen.empty()) << "the double click chose an entry";
+            ASSERT_EQ(popups().size(), 1u) << "the menu stays up for a choice";
+            ASSERT_EQ(server.placeOnScreen(popups()[0]).second, menuTop) << "the menu lies under the pointer";
+            server.key(XK_Escape);
+            ASSERT_TRUE(idleUntil(frame, [&] { return popups().empty(); }));
+        } else {
+            EXPECT_EQ(listener.chosen, std::vector<long>{underPointer});
+            EXPECT_TRUE(idleUntil(frame, [&] { return popups().empty(); }));
+        }
+    }
     frame->forget();
 }
 
