@@ -503,10 +503,10 @@ TEST_F(Zenity, APanelWhoseWindowOrOwnerWentNeverAnswers) {
         ASSERT_EQ(responder.dialogsUp(), 2);
         c.goAway(responder);
         EXPECT_EQ(responder.dialogsUp(), 1) << "only the panel that lost its window or owner ended";
+        // The other panel's answer comes once its program saw the file;
+        // one left up would have answered too by the time nothing is up.
         dir.write("ends", "");
-        ASSERT_TRUE(pumpUntil([&] { return !other.chosen.empty(); }));
-        for (int i = 0; i < 5; ++i)
-            RunLoop_c::pump();
+        ASSERT_TRUE(pumpUntil([&] { return !other.chosen.empty() && responder.dialogsUp() == 0; }));
         EXPECT_TRUE(got.chosen.empty());
         EXPECT_EQ(other.chosen, std::vector<std::string>{"/tmp/chosen.QD_V_Set"});
         EXPECT_TRUE(noChildLeft());
@@ -635,9 +635,8 @@ TEST_F(Zenity, AQuestionShownWithoutWaitingAnswersAtAPumpOrNotAtAll) {
         c.goAway();
         EXPECT_EQ(responder.dialogsUp(), 0);
         EXPECT_TRUE(noChildLeft());
-        dir.write("ends", "");
-        for (int i = 0; i < 10; ++i)
-            RunLoop_c::pump();
+        ASSERT_TRUE(standIn.answerLate(QDV_DIALOG_STANDIN, "ends", [] { RunLoop_c::pump(); },
+                                       [&] { return responder.dialogsUp() == 0; }));
         EXPECT_TRUE(pressed.empty()) << "a question that went answered";
     }
 

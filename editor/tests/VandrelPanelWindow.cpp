@@ -184,9 +184,8 @@ TEST_F(VandrelPanelWindow, APanelEndsUnansweredWhenItsWindowOrInstanceGoes) {
         c.goAway();
         EXPECT_EQ(windows().dialogsUp(), 0) << "the panel is still up";
         EXPECT_TRUE(noChildLeft()) << "the panel's program was not ended";
-        dir.write("ends", "");
-        for (int i = 0; i < 20; ++i)
-            RunLoop_c::pump();
+        ASSERT_TRUE(standIn.answerLate(QDV_DIALOG_STANDIN, "ends", [] { RunLoop_c::pump(); },
+                                       [] { return windows().dialogsUp() == 0; }));
         if (rig.engine) {
             EXPECT_TRUE(set().entry(3).empty()) << "the answer was taken";
             editor->close();
@@ -325,9 +324,8 @@ TEST_F(OverwriteQuestion, TheQuestionEndsWithItsWindowOrInstanceAndALateYesWrite
         c.goAway();
         EXPECT_EQ(windows().dialogsUp(), 0) << "the question is still up";
         EXPECT_TRUE(noChildLeft()) << "the question's program was not ended";
-        dir.write("late", "");
-        for (int i = 0; i < 20; ++i)
-            RunLoop_c::pump();
+        ASSERT_TRUE(standIn.answerLate(QDV_DIALOG_STANDIN, "late", [] { RunLoop_c::pump(); },
+                                       [] { return windows().dialogsUp() == 0; }));
         EXPECT_EQ(onDisk(), Kept) << "a late Yes wrote the pad";
         if (rig.engine)
             editor->close();
