@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -236,21 +237,49 @@ protected:
     ScopedResponder_c use{script};
 };
 
-TEST_F(OsLibBoxes, AskUserShowsTheQuestionAsHeadingAndTheTitleBelow) {
-    script.pressButton("No");
-    EXPECT_FALSE(OsLib_c::askUser("Clear Sample", "Do you want to unload the sample ?"));
-    ASSERT_EQ(script.messages().size(), 1u);
-    const MessageBox_t box = script.messages()[0];
-    EXPECT_EQ(box.heading, "Do you want to unload the sample ?");
-    EXPECT_EQ(box.text, "Clear Sample");
-    EXPECT_EQ(box.buttons, (std::vector<std::string>{"Yes", "No"}));
-    EXPECT_TRUE(box.informational);
-
-    script.pressButton("Yes");
-    EXPECT_TRUE(OsLib_c::askUser(Kel::String_c("Warning"), Kel::String_c("Overwrite?")));
-    EXPECT_TRUE(OsLib_c::askUser("Warning", "Nothing scripted: the default button"));
-    EXPECT_EQ(script.messages()[1].heading, "Overwrite?");
-    EXPECT_EQ(script.messages()[1].text, "Warning");
+// Every box has one layout: its title as the heading, the question or
+// message as the text beneath it, whichever way it is asked.
+TEST_F(OsLibBoxes, EveryQuestionAndMessageShowsItsTitleAsHeadingAndItsTextBeneath) {
+    struct Case {
+        const char* how;
+        std::function<bool()> ask;
+        std::vector<std::string> buttons;
+        bool informational;
+    };
+    const char* title = "Clear Sample";
+    const char* question = "Do you want to unload the sample ?";
+    std::vector<bool> answered;
+    const Case cases[] = {
+        {"askUser", [&] { return OsLib_c::askUser(title, question); }, {"Yes", "No"}, true},
+        {"askUser of Kel::String_c", [&] { return OsLib_c::askUser(Kel::String_c(title), Kel::String_c(question)); },
+         {"Yes", "No"}, true},
+        {"askUserThen",
+         [&] {
+             OsLib_c::askUserThen(title, question, this, [&](bool yes) {
+                 answered.push_back(yes);
+                 return true;
+             });
+             return !answered.empty() && answered.back();
+         },
+         {"Yes", "No"}, true},
+        {"tellUser", [&] { return OsLib_c::tellUser(title, question); }, {"OK"}, false},
+        {"tellUserOnScreen", [&] { return OsLib_c::tellUserOnScreen(title, question); }, {"OK"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        script.clear();
+        script.pressButton("No");
+        const bool result = c.ask();
+        ASSERT_EQ(script.messages().size(), 1u);
+        const MessageBox_t box = script.messages()[0];
+        EXPECT_EQ(box.heading, title);
+        EXPECT_EQ(box.text, question);
+        EXPECT_EQ(box.buttons, c.buttons);
+        EXPECT_EQ(box.informational, c.informational);
+        // "No" is no button of a message: its only button is pressed.
+        EXPECT_EQ(result, !c.informational);
+    }
+    Responder_c::takeKeptMessages();
 }
 
 TEST_F(OsLibBoxes, TellUserShowsTitleAsHeadingWithOneOkButton) {

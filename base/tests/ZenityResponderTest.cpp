@@ -51,10 +51,12 @@ protected:
     // What the stand-in was started with: the display, then its arguments.
     std::vector<std::string> started() { return standIn.startedWith(); }
     std::vector<std::string> arguments() { return standIn.arguments(); }
-    static MessageBox_t question(const std::string& heading = "Do you want to unload all pads ?") {
+    // A question as the engine asks it: its title as the heading, the
+    // question beneath it.
+    static MessageBox_t question(const std::string& heading = "Clear Pads") {
         MessageBox_t box;
         box.heading = heading;
-        box.text = "Clear Pads";
+        box.text = "Do you want to unload all pads ?";
         box.buttons = {"Yes", "No"};
         box.informational = true;
         return box;
@@ -104,9 +106,10 @@ TEST_F(Zenity, AQuestionIsShownWithItsHeadingTextAndButtons) {
     answer("exit 1", "");
     responder.setDisplay(":77");
     responder.showMessage(question());
-    // The question leads the body in bold, the box's title below it.
-    EXPECT_EQ(started(), (std::vector<std::string>{"DISPLAY=:77", "--question", "--title=Do you want to unload all pads ?",
-                                                   "--text=<b>Do you want to unload all pads ?</b>\n\nClear Pads",
+    // The heading leads the body in bold, the question below it; the
+    // window's title is the heading.
+    EXPECT_EQ(started(), (std::vector<std::string>{"DISPLAY=:77", "--question", "--title=Clear Pads",
+                                                   "--text=<b>Clear Pads</b>\n\nDo you want to unload all pads ?",
                                                    "--ok-label=Yes", "--cancel-label=No"}));
     // Three buttons: the middle one is an extra button, which answers with
     // its label.
@@ -245,7 +248,7 @@ TEST(ZenityMarkup, TheBodyShowsHeadingAndTextAsWritten) {
         std::string text;
         std::string body;
     } cases[] = {
-        {"Do you want to unload the loop ?", "Clear Loop", "<b>Do you want to unload the loop ?</b>\n\nClear Loop"},
+        {"Clear Loop", "Do you want to unload the loop ?", "<b>Clear Loop</b>\n\nDo you want to unload the loop ?"},
         {"Kelvara QDV", "", "<b>Kelvara QDV</b>"},
         {"A <b>bold</b> & \"quoted\" 'name'", "x < y > z",
          "<b>A &lt;b&gt;bold&lt;/b&gt; &amp; &quot;quoted&quot; &apos;name&apos;</b>\n\nx &lt; y &gt; z"},
@@ -605,7 +608,7 @@ TEST_F(Zenity, AQuestionShownWithoutWaitingAnswersAtAPumpOrNotAtAll) {
     ASSERT_TRUE(pumpUntil([&] { return !started().empty(); }));
     EXPECT_EQ(started().at(1), "--question");
     // Another of the window's meanwhile: "No" at once, nothing shown.
-    responder.startQuestionFor(question("Do you want to unload the groove ?"), take, &window, ":9");
+    responder.startQuestionFor(question("Clear Groove"), take, &window, ":9");
     EXPECT_EQ(pressed, std::vector<int>{1});
     EXPECT_EQ(responder.dialogsUp(), 1);
     refusals = 1;  // its instance busy at the first pump after the end

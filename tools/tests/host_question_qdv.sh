@@ -6,7 +6,7 @@
 # (tools/tests/ardour/gui_session.sh), a second instance's editor opened
 # beside it from a second track. With the transport rolling, pad 1's
 # librarian saves the pad, and a second SAVE asks "Pad file with that name
-# already exists. Overwrite?" (zenity): Ardour keeps drawing while the
+# already exists. Overwrite?" under the heading "Warning" (zenity): Ardour keeps drawing while the
 # question is up (its clock moves), and the second instance's editor takes
 # a click on its LOOP 1 tab meanwhile. The plug-in window closed as a user
 # closes it (Ardour hides it) closes the question within a few seconds,
@@ -45,7 +45,8 @@ librarian_x=539 librarian_y=99
 save_x=260 save_y=80
 tabs_w=600 tabs_h=20 loop_tab_x=211 loop_tab_y=10
 question="Pad file with that name already exists. Overwrite?"
-question_pattern="^Pad file with that name already exists\\. Overwrite\\?\$"
+# A question's window is titled with its heading.
+question_pattern="^Warning\$"
 
 title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" | head -n 1 || true)
 [ -n "$title" ] || fail "no plug-in window titled \"Drums: QDV (by Kelvara) [...]\""
