@@ -1,3 +1,5 @@
+// The process's replaceable responder, the messages kept for the first
+// window, and the default answers of a process without a screen.
 #include "base/Responder_c.h"
 
 #include <cstdio>
@@ -18,6 +20,21 @@ std::vector<MessageBox_t>& kept() {
 } // namespace
 
 std::atomic<Responder_c*> Responder_c::installed{nullptr};
+
+namespace {
+
+// Per thread: a plain pointer, set and read by that thread alone.
+thread_local const void* askingInstance = nullptr;
+
+} // namespace
+
+const void* Responder_c::asking() { return askingInstance; }
+
+const void* Responder_c::setAsking(const void* instance) {
+    const void* before = askingInstance;
+    askingInstance = instance;
+    return before;
+}
 
 Responder_c& Responder_c::current() {
     static DefaultResponder_c fallback;

@@ -111,6 +111,19 @@ public:
     // The messages kept so far, forgotten as they are handed out.
     static std::vector<MessageBox_t> takeKeptMessages();
 
+    // The instance whose work runs on this thread now (null: none), as
+    // the instance marks itself while it holds itself (Synth's instance
+    // lock). What is asked for meanwhile without an owner of its own is
+    // shown where that instance's own questions are (its editor window);
+    // the mark does not make it the owner that cancelDialogs ends.
+    static const void* asking();
+    // Marks `instance` (null: none) as the one whose work runs on this
+    // thread; gives the mark it replaces.
+    static const void* setAsking(const void* instance);
+    // The instance a box or panel belongs to for where it is shown: its
+    // owner, else the one whose work runs on this thread.
+    static const void* askerOf(const void* owner) { return owner ? owner : asking(); }
+
     // The responder in use: the installed one, or the default one.
     static Responder_c& current();
     // Installs a responder (null: the default one again) and returns the one

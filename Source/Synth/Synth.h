@@ -687,7 +687,9 @@ public:
     // idle, the kit's timer calls and the idle timer only try it and leave
     // their work to a later pump when another thread holds it, so nothing
     // that waits for a pump or a timer under it can deadlock. The audio
-    // thread never takes it.
+    // thread never takes it. While a thread holds it, this instance is the
+    // one asking on that thread (Responder_c::asking): the messages and
+    // questions its work brings up go with its own editor window.
     void enterInstance();
     bool tryEnterInstance();
     void leaveInstance();
@@ -893,6 +895,7 @@ protected:
     Lock_c instanceLock;
     std::atomic<int64_t> instanceOwner{0};  // thread id holding it, 0: none
     int instanceDepth = 0;                  // written by the owner only
+    const void* askingBefore = nullptr;     // the owner's mark before it took the lock
     EPASTable_c epasTable;
     // Modules, routes and tuning (the registry works on regMod and
     // regModCount), module files, the state chunk buffer and the program

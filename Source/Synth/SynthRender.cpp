@@ -469,21 +469,31 @@ void Synth::idleProc(void* user) {
 
 void Synth::enterInstance() {
     instanceLock.getWritePermission();
-    if (instanceDepth++ == 0)
+    if (instanceDepth++ == 0) {
         instanceOwner.store(OsLib_c::getCurrentThreadID());
+        askingBefore = Responder_c::setAsking(this);
+    }
 }
 
 bool Synth::tryEnterInstance() {
     if (!instanceLock.getImmediateReadPermission())
         return false;
-    if (instanceDepth++ == 0)
+    if (instanceDepth++ == 0) {
         instanceOwner.store(OsLib_c::getCurrentThreadID());
+        askingBefore = Responder_c::setAsking(this);
+    }
     return true;
 }
 
 void Synth::leaveInstance() {
-    if (--instanceDepth == 0)
+    if (--instanceDepth == 0) {
         instanceOwner.store(0);
+        // Put back unless another instance marked itself since (and has
+        // its own mark to put back).
+        if (Responder_c::asking() == this)
+            Responder_c::setAsking(askingBefore);
+        askingBefore = nullptr;
+    }
     instanceLock.releaseWritePermission();
 }
 
