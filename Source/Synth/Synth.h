@@ -895,7 +895,6 @@ protected:
     Lock_c instanceLock;
     std::atomic<int64_t> instanceOwner{0};  // thread id holding it, 0: none
     int instanceDepth = 0;                  // written by the owner only
-    const void* askingBefore = nullptr;     // the owner's mark before it took the lock
     EPASTable_c epasTable;
     // Modules, routes and tuning (the registry works on regMod and
     // regModCount), module files, the state chunk buffer and the program

@@ -471,7 +471,7 @@ void Synth::enterInstance() {
     instanceLock.getWritePermission();
     if (instanceDepth++ == 0) {
         instanceOwner.store(OsLib_c::getCurrentThreadID());
-        askingBefore = Responder_c::setAsking(this);
+        Responder_c::beginAsking(this);
     }
 }
 
@@ -480,7 +480,7 @@ bool Synth::tryEnterInstance() {
         return false;
     if (instanceDepth++ == 0) {
         instanceOwner.store(OsLib_c::getCurrentThreadID());
-        askingBefore = Responder_c::setAsking(this);
+        Responder_c::beginAsking(this);
     }
     return true;
 }
@@ -488,11 +488,7 @@ bool Synth::tryEnterInstance() {
 void Synth::leaveInstance() {
     if (--instanceDepth == 0) {
         instanceOwner.store(0);
-        // Put back unless another instance marked itself since (and has
-        // its own mark to put back).
-        if (Responder_c::asking() == this)
-            Responder_c::setAsking(askingBefore);
-        askingBefore = nullptr;
+        Responder_c::endAsking(this);
     }
     instanceLock.releaseWritePermission();
 }

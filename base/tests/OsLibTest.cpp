@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -336,6 +337,54 @@ TEST(OsLibDefaultResponder, WritesMessagesToStandardErrorAndAnswersYes) {
     EXPECT_NE(out.find("Heading"), std::string::npos);
     EXPECT_NE(out.find("100% done"), std::string::npos);
     EXPECT_NE(out.find("Proceed?"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- asking marks
+
+// The instance asking on a thread is the one that began last there and has
+// not ended, whatever order the instances end in; another thread sees its
+// own marks alone; a full table keeps no new mark and breaks none kept.
+TEST(ResponderAsking, TheLatestUnendedInstanceOnThisThreadAsks) {
+    const int a = 0, b = 0, c = 0;
+    EXPECT_EQ(Responder_c::asking(), nullptr);
+    Responder_c::beginAsking(&a);
+    Responder_c::beginAsking(&b);
+    EXPECT_EQ(Responder_c::asking(), &b);
+
+    const void* before = &a;
+    const void* own = nullptr;
+    std::thread([&] {
+        before = Responder_c::asking();
+        Responder_c::beginAsking(&c);
+        Responder_c::endAsking(&b);  // not marked on this thread: changes nothing
+        own = Responder_c::asking();
+        Responder_c::endAsking(&c);
+    }).join();
+    EXPECT_EQ(before, nullptr);
+    EXPECT_EQ(own, &c);
+    EXPECT_EQ(Responder_c::asking(), &b);
+
+    Responder_c::endAsking(&a);  // the first ends before the second
+    EXPECT_EQ(Responder_c::asking(), &b);
+    Responder_c::endAsking(&b);
+    EXPECT_EQ(Responder_c::asking(), nullptr) << "no instance stays marked after all have ended";
+
+    Responder_c::beginAsking(&a);
+    Responder_c::endAsking(&b);
+    EXPECT_EQ(Responder_c::asking(), &a);
+    Responder_c::endAsking(&a);
+
+    std::vector<int> many(Responder_c::MaxAskers + 1);
+    for (int& instance : many)
+        Responder_c::beginAsking(&instance);
+    EXPECT_EQ(Responder_c::asking(), &many[Responder_c::MaxAskers - 1]) << "the last one found no place";
+    for (int& instance : many)
+        Responder_c::endAsking(&instance);
+    EXPECT_EQ(Responder_c::asking(), nullptr);
+    Responder_c::beginAsking(&b);
+    EXPECT_EQ(Responder_c::asking(), &b);
+    Responder_c::endAsking(&b);
+    EXPECT_EQ(Responder_c::asking(), nullptr);
 }
 
 // ---------------------------------------------------------------- clock, threads
