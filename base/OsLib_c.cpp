@@ -258,13 +258,13 @@ bool OsLib_c::tellUserOnScreen(const char* title, const char* message) {
     return true;
 }
 
-bool OsLib_c::askUser(const char* title, const char* question) { return ErrorAlert(question, title, true); }
+bool OsLib_c::askUser(const char* title, const char* question) { return ErrorAlert(title, question, true); }
 
 void OsLib_c::askUserThen(const char* title, const char* question, const void* owner,
                           std::function<bool(bool yes)> answered) {
     MessageBox_t box;
-    box.heading = toDisplayText(question);
-    box.text = toDisplayText(title);
+    box.heading = toDisplayText(title);
+    box.text = toDisplayText(question);
     box.informational = true;
     box.buttons = {"Yes", "No"};
     box.owner = owner;

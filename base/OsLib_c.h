@@ -73,8 +73,9 @@ public:
     // window can show it now (no editor open), it also waits for the first
     // window of the process to open (Responder_c::tellKeepingForWindow).
     static bool tellUserOnScreen(const char* title, const char* message);
-    // Yes/no box with the question as heading and the title as text, buttons
-    // "Yes" (default) and "No". True for "Yes".
+    // Yes/no box laid out as every box is: the title as heading, the
+    // question as the text beneath it; buttons "Yes" (default) and "No".
+    // True for "Yes".
     static bool askUser(const char* title, const char* question);
     static bool askUser(const Kel::String_c& title, const Kel::String_c& question);
     // The question of askUser asked without keeping the caller waiting

@@ -1,5 +1,10 @@
+// The process's replaceable responder, the messages kept for the first
+// window, and the default answers of a process without a screen.
 #include "base/Responder_c.h"
 
+#include "base/OsLib_c.h"
+
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 
@@ -18,6 +23,64 @@ std::vector<MessageBox_t>& kept() {
 } // namespace
 
 std::atomic<Responder_c*> Responder_c::installed{nullptr};
+
+namespace {
+
+// One instance at work on one thread. A place is taken by a compare and
+// swap of its thread from 0; only that thread writes the rest of it and
+// gives it back, so a thread reads its own places without a lock.
+struct Asker_t {
+    std::atomic<int64_t> thread{0};
+    std::atomic<const void*> instance{nullptr};
+    std::atomic<uint64_t> since{0};  // when it began: the latest asks
+};
+
+Asker_t askers[Responder_c::MaxAskers];
+std::atomic<uint64_t> askingCount{0};
+
+} // namespace
+
+const void* Responder_c::asking() {
+    const int64_t self = OsLib_c::getCurrentThreadID();
+    const void* latest = nullptr;
+    uint64_t latestSince = 0;
+    for (Asker_t& a : askers)
+        if (a.thread.load(std::memory_order_acquire) == self) {
+            const uint64_t since = a.since.load(std::memory_order_relaxed);
+            if (since > latestSince) {
+                latestSince = since;
+                latest = a.instance.load(std::memory_order_relaxed);
+            }
+        }
+    return latest;
+}
+
+void Responder_c::beginAsking(const void* instance) {
+    if (!instance)
+        return;
+    const int64_t self = OsLib_c::getCurrentThreadID();
+    for (Asker_t& a : askers) {
+        int64_t free = 0;
+        if (a.thread.compare_exchange_strong(free, self, std::memory_order_acq_rel)) {
+            a.instance.store(instance, std::memory_order_relaxed);
+            a.since.store(askingCount.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            return;
+        }
+    }
+}
+
+void Responder_c::endAsking(const void* instance) {
+    if (!instance)
+        return;
+    const int64_t self = OsLib_c::getCurrentThreadID();
+    for (Asker_t& a : askers)
+        if (a.thread.load(std::memory_order_acquire) == self && a.instance.load(std::memory_order_relaxed) == instance) {
+            a.instance.store(nullptr, std::memory_order_relaxed);
+            a.since.store(0, std::memory_order_relaxed);
+            a.thread.store(0, std::memory_order_release);
+            return;
+        }
+}
 
 Responder_c& Responder_c::current() {
     static DefaultResponder_c fallback;

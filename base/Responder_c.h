@@ -111,6 +111,25 @@ public:
     // The messages kept so far, forgotten as they are handed out.
     static std::vector<MessageBox_t> takeKeptMessages();
 
+    // The instance whose work runs on this thread now (null: none): the
+    // one that began asking on it last (Synth marks itself while it holds
+    // its instance lock). What is asked for meanwhile without an owner of
+    // its own is shown where that instance's own questions are (its editor
+    // window); the mark does not make it the owner that cancelDialogs
+    // ends. The marks live in a fixed table, not in thread-local storage,
+    // whose first use on a new thread allocates in a library opened with
+    // dlopen: marking allocates nothing on any thread. While every one of
+    // the table's MaxAskers places is taken, a new mark is not kept.
+    static const void* asking();
+    // The instance's work runs on this thread from now, and ends (an
+    // instance marked on this thread alone is taken off).
+    static void beginAsking(const void* instance);
+    static void endAsking(const void* instance);
+    static constexpr int MaxAskers = 64;
+    // The instance a box or panel belongs to for where it is shown: its
+    // owner, else the one whose work runs on this thread.
+    static const void* askerOf(const void* owner) { return owner ? owner : asking(); }
+
     // The responder in use: the installed one, or the default one.
     static Responder_c& current();
     // Installs a responder (null: the default one again) and returns the one

@@ -7,7 +7,7 @@
 //     ScopedResponder_c use(script);
 //     script.pressButton("No");
 //     EXPECT_FALSE(OsLib_c::askUser("Clear Sample", "Unload?"));
-//     EXPECT_EQ(script.messages().back().heading, "Unload?");
+//     EXPECT_EQ(script.messages().back().heading, "Clear Sample");
 
 #include "base/Responder_c.h"
 

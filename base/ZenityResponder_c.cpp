@@ -369,35 +369,81 @@ void ZenityResponder_c::startFileDialog(const FileDialogRequest_t& request, Pane
     startPanelFor(request, std::move(answer), nullptr, {});
 }
 
-bool ZenityResponder_c::windowBusy(const void* shownFor) const {
+bool ZenityResponder_c::windowBusyLocked(const void* shownFor) const {
     if (!shownFor)
         return false;
     // A dialog whose answer is being handed is no longer up: what its
     // answer asks next may be shown.
-    std::lock_guard<std::mutex> hold(mutex);
     for (const auto& d : pending)
-        if (d->shownFor == shownFor && !d->cancelled && d->stage != Pending_t::Message &&
+        if (d->shownFor == shownFor && !d->cancelled && !d->waiting && d->stage != Pending_t::Message &&
             d->stage != Pending_t::Answered)
             return true;
     return false;
 }
 
+std::vector<std::string> ZenityResponder_c::argumentsOf(const Pending_t& dialog) {
+    return dialog.stage == Pending_t::Question ? messageArguments(dialog.box) : panelArguments(dialog.request);
+}
+
+std::function<void()> ZenityResponder_c::refusalOf(Pending_t& dialog) {
+    // A question that cannot be asked gets the answer that changes
+    // nothing; a panel that cannot be shown is cancelled.
+    if (dialog.stage == Pending_t::Question)
+        return [question = std::move(dialog.question), last = std::max<int>(0, int(dialog.box.buttons.size()) - 1)] {
+            if (question)
+                question(last);
+        };
+    return [answer = std::move(dialog.answer)] {
+        if (answer)
+            answer({});
+    };
+}
+
+void ZenityResponder_c::showOrWait(std::unique_ptr<Pending_t> dialog) {
+    Pending_t* d = dialog.get();
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        // Taken into the list before its program starts: a dialog asked for
+        // the same window meanwhile, on another thread, finds it up.
+        const bool busy = windowBusyLocked(d->shownFor);
+        d->waiting = busy;
+        d->handing = !busy;
+        d->handingThread = std::this_thread::get_id();
+        pending.push_back(std::move(dialog));
+        if (!poller.running.load())
+            poller.startTimer(&ZenityResponder_c::pollPending, PollMs, this);
+        if (busy)
+            return;
+    }
+    const bool started = startProgram(*d, argumentsOf(*d));
+    std::function<void()> refusal;
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        d->handing = false;
+        if (!started) {
+            // Ended meanwhile (its window or owner went): no answer at all.
+            if (!d->cancelled)
+                refusal = refusalOf(*d);
+            d->cancelled = true;
+            std::erase_if(pending, [](const std::unique_ptr<Pending_t>& p) { return p->cancelled && !p->handing; });
+            if (pending.empty())
+                poller.stopTimer();
+        }
+    }
+    handed.notify_all();
+    if (refusal)
+        refusal();
+}
+
 void ZenityResponder_c::startPanelFor(const FileDialogRequest_t& request, PanelAnswer_t answer, const void* shownFor,
                                       const std::string& onDisplay) {
-    const bool busy = windowBusy(shownFor);
     auto dialog = std::make_unique<Pending_t>();
     dialog->request = request;
     dialog->display = onDisplay;
     dialog->owner = request.owner;
     dialog->shownFor = shownFor;
-    // A panel that cannot be shown is cancelled.
-    if (busy || !startProgram(*dialog, panelArguments(request))) {
-        if (answer)
-            answer({});
-        return;
-    }
     dialog->answer = std::move(answer);
-    addPending(std::move(dialog));
+    showOrWait(std::move(dialog));
 }
 
 void ZenityResponder_c::startQuestion(const MessageBox_t& box, QuestionAnswer_t answer) {
@@ -406,28 +452,22 @@ void ZenityResponder_c::startQuestion(const MessageBox_t& box, QuestionAnswer_t 
 
 void ZenityResponder_c::startQuestionFor(const MessageBox_t& box, QuestionAnswer_t answer, const void* shownFor,
                                          const std::string& onDisplay) {
-    const bool busy = windowBusy(shownFor);
     auto dialog = std::make_unique<Pending_t>();
     dialog->stage = Pending_t::Question;
     dialog->box = box;
     dialog->display = onDisplay;
     dialog->owner = box.owner;
     dialog->shownFor = shownFor;
-    // A question that cannot be asked gets the answer that changes nothing.
-    if (busy || !startProgram(*dialog, messageArguments(box))) {
-        if (answer)
-            answer(std::max<int>(0, int(box.buttons.size()) - 1));
-        return;
-    }
     dialog->question = answer ? std::move(answer) : [](int) { return true; };
-    addPending(std::move(dialog));
+    showOrWait(std::move(dialog));
 }
 
-void ZenityResponder_c::startMessage(const MessageBox_t& box, const std::string& onDisplay) {
+void ZenityResponder_c::startMessage(const MessageBox_t& box, const std::string& onDisplay, const void* shownFor) {
     auto dialog = std::make_unique<Pending_t>();
     dialog->stage = Pending_t::Message;
     dialog->box = box;
     dialog->display = onDisplay;
+    dialog->shownFor = shownFor;
     if (!startProgram(*dialog, messageArguments(box))) {
         DefaultResponder_c().showMessage(box);
         return;
@@ -488,7 +528,7 @@ void ZenityResponder_c::pollPending() {
     {
         std::lock_guard<std::mutex> hold(mutex);
         for (const auto& d : pending) {
-            if (d->cancelled || d->handing)
+            if (d->cancelled || d->handing || d->waiting)
                 continue;
             const bool answered = d->stage == Pending_t::Answered;
             if (!answered && !d->program.poll())
@@ -524,6 +564,43 @@ void ZenityResponder_c::pollPending() {
             poller.stopTimer();
     }
     handed.notify_all();
+    // The windows whose dialog ended show the next one asked for them.
+    startWaiting();
+}
+
+void ZenityResponder_c::startWaiting() {
+    std::vector<Pending_t*> starting;
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        for (const auto& d : pending) {
+            if (!d->waiting || d->cancelled || d->handing || windowBusyLocked(d->shownFor))
+                continue;
+            // Up from now on: the next one of its window waits on.
+            d->waiting = false;
+            d->handing = true;
+            d->handingThread = std::this_thread::get_id();
+            starting.push_back(d.get());
+        }
+    }
+    if (starting.empty())
+        return;
+    std::vector<Pending_t*> refused;
+    for (Pending_t* d : starting)
+        if (!startProgram(*d, argumentsOf(*d)))
+            refused.push_back(d);
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        for (Pending_t* d : starting)
+            d->handing = false;
+        // The answer that changes nothing, handed at the next pump as any
+        // answer is (again there while the caller refuses it).
+        for (Pending_t* d : refused) {
+            d->button = std::max<int>(0, int(d->box.buttons.size()) - 1);
+            d->chosen.clear();
+            d->stage = Pending_t::Answered;
+        }
+    }
+    handed.notify_all();
 }
 
 template <class Match>
@@ -554,13 +631,29 @@ void ZenityResponder_c::cancelDialogs(const void* owner) {
 }
 
 void ZenityResponder_c::cancelShownFor(const void* window) {
+    // A message waits for no answer: it stays until the user closes it.
     if (window)
-        cancelWhere([window](const Pending_t& d) { return d.shownFor == window; });
+        cancelWhere([window](const Pending_t& d) { return d.shownFor == window && d.stage != Pending_t::Message; });
+}
+
+void ZenityResponder_c::windowGone(const void* window) {
+    if (!window)
+        return;
+    cancelShownFor(window);
+    std::lock_guard<std::mutex> hold(mutex);
+    for (const auto& d : pending)
+        if (d->shownFor == window)
+            d->shownFor = nullptr;
 }
 
 int ZenityResponder_c::dialogsUp() const {
     std::lock_guard<std::mutex> hold(mutex);
     return int(pending.size());
+}
+
+int ZenityResponder_c::dialogsWaiting() const {
+    std::lock_guard<std::mutex> hold(mutex);
+    return int(std::count_if(pending.begin(), pending.end(), [](const std::unique_ptr<Pending_t>& d) { return d->waiting; }));
 }
 
 int ZenityResponder_c::dialogsShownFor(const void* window) const {

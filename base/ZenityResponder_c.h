@@ -32,10 +32,13 @@
 // over then, on the pumping thread. A panel or question shown for a window
 // (a tag of the caller's) ends unanswered when that window goes
 // (cancelShownFor), and one asked for by an owner when the owner goes
-// (cancelDialogs). A save panel's question about replacing a file comes
-// the same way, after the panel. A question that cannot be shown now (its
-// program does not start, or another panel or question of its window is
-// up) gets its last button at once.
+// (cancelDialogs); a message stays until the user closes it. A save panel's question about replacing a file comes
+// the same way, after the panel. A window shows one panel or question at
+// a time: one asked for it while another is up waits, unseen, and is shown
+// at the first pump after that one ended (in the order they were asked
+// for); a waiting one ends with its window or owner as a shown one does.
+// A question whose program does not start gets its last button, a panel
+// is cancelled.
 
 #include "base/ProgramRun.h"
 #include "base/Responder_c.h"
@@ -43,6 +46,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -82,26 +86,37 @@ public:
     // A panel shown without waiting, on this responder's display.
     void startFileDialog(const FileDialogRequest_t& request, PanelAnswer_t answer) override;
     // A panel shown without waiting on the display given, for the window
-    // `shownFor` (a tag; null for none). While a panel for that window is
-    // up another one is not shown: it is answered as cancelled at once.
+    // `shownFor` (a tag; null for none); while a panel or question of that
+    // window is up, it waits for its turn.
     void startPanelFor(const FileDialogRequest_t& request, PanelAnswer_t answer, const void* shownFor,
                        const std::string& onDisplay);
     // A question shown without waiting, on this responder's display.
     void startQuestion(const MessageBox_t& box, QuestionAnswer_t answer) override;
     // A question shown without waiting on the display given, for the
-    // window `shownFor` (a tag; null for none), owned by the box's owner.
+    // window `shownFor` (a tag; null for none), owned by the box's owner;
+    // while a panel or question of that window is up, it waits for its
+    // turn.
     void startQuestionFor(const MessageBox_t& box, QuestionAnswer_t answer, const void* shownFor,
                           const std::string& onDisplay);
     // A box with one button shown without waiting (nobody waits for its
-    // answer); a box that cannot be shown goes to standard error.
-    void startMessage(const MessageBox_t& box, const std::string& onDisplay);
+    // answer), for the window `shownFor` (a tag; null for none): counted
+    // among its dialogs, it neither waits for that window's panel or
+    // question nor ends with the window. A box that cannot be shown goes
+    // to standard error.
+    void startMessage(const MessageBox_t& box, const std::string& onDisplay, const void* shownFor = nullptr);
     void cancelDialogs(const void* owner) override;
-    // Ends the dialogs shown for the window, unanswered.
+    // Ends the panels and questions shown for the window (and those
+    // waiting for it), unanswered.
     void cancelShownFor(const void* window);
-    // Dialogs shown without waiting that are still up or being answered;
-    // those shown for a window.
+    // The window went: its panels and questions end, and its messages
+    // stay up, counted for no window (its tag may come again).
+    void windowGone(const void* window);
+    // Dialogs shown without waiting that are still up, waiting for their
+    // turn or being answered; those shown for a window.
     int dialogsUp() const;
     int dialogsShownFor(const void* window) const;
+    // Those waiting for their window's turn.
+    int dialogsWaiting() const;
 
     // The arguments a box or a panel is shown with (without the program).
     static std::vector<std::string> messageArguments(const MessageBox_t& box);
@@ -128,6 +143,8 @@ private:
         int button = 0;
         const void* owner = nullptr;
         const void* shownFor = nullptr;
+        // Not started yet: another panel or question of its window is up.
+        bool waiting = false;
         // Written under the lock; read without it while this dialog is
         // being handed over.
         std::atomic<bool> cancelled{false};
@@ -155,8 +172,20 @@ private:
     // The button a question's program answered (its last when it failed,
     // the failure told).
     int buttonOf(const Tool::Program::Result_t& result, const MessageBox_t& box);
-    // A panel or question of the window is up (not a message).
-    bool windowBusy(const void* shownFor) const;
+    // A panel or question of the window is up (not a message, nor one
+    // waiting); the lock is held.
+    bool windowBusyLocked(const void* shownFor) const;
+    // Shows a panel or question now, or keeps it waiting for its window.
+    void showOrWait(std::unique_ptr<Pending_t> dialog);
+    // The arguments a panel or question is shown with.
+    static std::vector<std::string> argumentsOf(const Pending_t& dialog);
+    // The answer that changes nothing (the last button, a cancelled panel)
+    // of a dialog that cannot be shown, its answer taken out to hand it.
+    static std::function<void()> refusalOf(Pending_t& dialog);
+    // Starts the waiting dialogs whose window is free now, the first asked
+    // for of each; one that cannot start is answered as refused at the
+    // next pump.
+    void startWaiting();
     void addPending(std::unique_ptr<Pending_t> dialog);
     // The run loop's look at the dialogs: ended ones move on, answers are
     // handed over.

@@ -120,6 +120,8 @@ public:
     // The kit's entry guard: its timers' calls try the instance lock.
     bool tryEnter() override;
     void leave() override;
+    // The engine, as it names itself when it asks (Synth::askQuestion).
+    const void* dialogOwner() const override { return synth; }
 
     // ---- Window, bitmaps, open and close ----
     virtual void reInit();

@@ -142,9 +142,7 @@ float Vandrel_c::processGUICmdSec(int command, int instrument, int value, void* 
         });
         return CommandTaken;
     case VandrelCmd::ClearPads:
-        // A question leads with its second text: "Clear Pads" is the
-        // heading, the question the text beneath it.
-        askQuestion(ClearPadsText, ClearPadsTitle, [this](bool yes) {
+        askQuestion(ClearPadsTitle, ClearPadsText, [this](bool yes) {
             if (yes)
                 clearKit();
         });

@@ -704,7 +704,9 @@ public:
     // idle, the kit's timer calls and the idle timer only try it and leave
     // their work to a later pump when another thread holds it, so nothing
     // that waits for a pump or a timer under it can deadlock. The audio
-    // thread never takes it.
+    // thread never takes it. While a thread holds it, this instance is the
+    // one asking on that thread (Responder_c::asking): the messages and
+    // questions its work brings up go with its own editor window.
     void enterInstance();
     bool tryEnterInstance();
     void leaveInstance();

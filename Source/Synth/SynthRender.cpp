@@ -469,21 +469,27 @@ void Synth::idleProc(void* user) {
 
 void Synth::enterInstance() {
     instanceLock.getWritePermission();
-    if (instanceDepth++ == 0)
+    if (instanceDepth++ == 0) {
         instanceOwner.store(OsLib_c::getCurrentThreadID());
+        Responder_c::beginAsking(this);
+    }
 }
 
 bool Synth::tryEnterInstance() {
     if (!instanceLock.getImmediateReadPermission())
         return false;
-    if (instanceDepth++ == 0)
+    if (instanceDepth++ == 0) {
         instanceOwner.store(OsLib_c::getCurrentThreadID());
+        Responder_c::beginAsking(this);
+    }
     return true;
 }
 
 void Synth::leaveInstance() {
-    if (--instanceDepth == 0)
+    if (--instanceDepth == 0) {
         instanceOwner.store(0);
+        Responder_c::endAsking(this);
+    }
     instanceLock.releaseWritePermission();
 }
 

@@ -3,8 +3,9 @@
 // by QDV_STANDIN_LOG ("DISPLAY=" and the display, then every argument, each
 // followed by a zero byte; written whole beside it, then renamed into place,
 // so a test that sees the log sees all of it) and answers as the file named by
-// QDV_STANDIN_SCRIPT says: its first line is the action, the rest the bytes
-// written to standard output first.
+// QDV_STANDIN_SCRIPT says (read when it starts, before the log is
+// written): its first line is the action, the rest the bytes written to
+// standard output first.
 //   exit N        ends with status N
 //   kill          ends by SIGKILL
 //   flood         writes 64 KiB more, then ends with status 0
@@ -20,6 +21,14 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    // The script is read before the log is written: a test that sees the
+    // log may script the next start at once.
+    const char* scriptPath = std::getenv("QDV_STANDIN_SCRIPT");
+    std::string script;
+    if (scriptPath) {
+        std::ifstream in(scriptPath, std::ios::binary);
+        script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     if (const char* log = std::getenv("QDV_STANDIN_LOG")) {
         const std::string part = std::string(log) + ".part";
         {
@@ -31,11 +40,8 @@ int main(int argc, char** argv) {
         }
         std::rename(part.c_str(), log);
     }
-    const char* scriptPath = std::getenv("QDV_STANDIN_SCRIPT");
     if (!scriptPath)
         return 0;
-    std::ifstream in(scriptPath, std::ios::binary);
-    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t end = script.find('\n');
     const std::string action = script.substr(0, end);
     const std::string output = end == std::string::npos ? std::string() : script.substr(end + 1);

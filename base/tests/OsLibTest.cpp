@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -236,21 +238,49 @@ protected:
     ScopedResponder_c use{script};
 };
 
-TEST_F(OsLibBoxes, AskUserShowsTheQuestionAsHeadingAndTheTitleBelow) {
-    script.pressButton("No");
-    EXPECT_FALSE(OsLib_c::askUser("Clear Sample", "Do you want to unload the sample ?"));
-    ASSERT_EQ(script.messages().size(), 1u);
-    const MessageBox_t box = script.messages()[0];
-    EXPECT_EQ(box.heading, "Do you want to unload the sample ?");
-    EXPECT_EQ(box.text, "Clear Sample");
-    EXPECT_EQ(box.buttons, (std::vector<std::string>{"Yes", "No"}));
-    EXPECT_TRUE(box.informational);
-
-    script.pressButton("Yes");
-    EXPECT_TRUE(OsLib_c::askUser(Kel::String_c("Warning"), Kel::String_c("Overwrite?")));
-    EXPECT_TRUE(OsLib_c::askUser("Warning", "Nothing scripted: the default button"));
-    EXPECT_EQ(script.messages()[1].heading, "Overwrite?");
-    EXPECT_EQ(script.messages()[1].text, "Warning");
+// Every box has one layout: its title as the heading, the question or
+// message as the text beneath it, whichever way it is asked.
+TEST_F(OsLibBoxes, EveryQuestionAndMessageShowsItsTitleAsHeadingAndItsTextBeneath) {
+    struct Case {
+        const char* how;
+        std::function<bool()> ask;
+        std::vector<std::string> buttons;
+        bool informational;
+    };
+    const char* title = "Clear Sample";
+    const char* question = "Do you want to unload the sample ?";
+    std::vector<bool> answered;
+    const Case cases[] = {
+        {"askUser", [&] { return OsLib_c::askUser(title, question); }, {"Yes", "No"}, true},
+        {"askUser of Kel::String_c", [&] { return OsLib_c::askUser(Kel::String_c(title), Kel::String_c(question)); },
+         {"Yes", "No"}, true},
+        {"askUserThen",
+         [&] {
+             OsLib_c::askUserThen(title, question, this, [&](bool yes) {
+                 answered.push_back(yes);
+                 return true;
+             });
+             return !answered.empty() && answered.back();
+         },
+         {"Yes", "No"}, true},
+        {"tellUser", [&] { return OsLib_c::tellUser(title, question); }, {"OK"}, false},
+        {"tellUserOnScreen", [&] { return OsLib_c::tellUserOnScreen(title, question); }, {"OK"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        script.clear();
+        script.pressButton("No");
+        const bool result = c.ask();
+        ASSERT_EQ(script.messages().size(), 1u);
+        const MessageBox_t box = script.messages()[0];
+        EXPECT_EQ(box.heading, title);
+        EXPECT_EQ(box.text, question);
+        EXPECT_EQ(box.buttons, c.buttons);
+        EXPECT_EQ(box.informational, c.informational);
+        // "No" is no button of a message: its only button is pressed.
+        EXPECT_EQ(result, !c.informational);
+    }
+    Responder_c::takeKeptMessages();
 }
 
 TEST_F(OsLibBoxes, TellUserShowsTitleAsHeadingWithOneOkButton) {
@@ -307,6 +337,54 @@ TEST(OsLibDefaultResponder, WritesMessagesToStandardErrorAndAnswersYes) {
     EXPECT_NE(out.find("Heading"), std::string::npos);
     EXPECT_NE(out.find("100% done"), std::string::npos);
     EXPECT_NE(out.find("Proceed?"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- asking marks
+
+// The instance asking on a thread is the one that began last there and has
+// not ended, whatever order the instances end in; another thread sees its
+// own marks alone; a full table keeps no new mark and breaks none kept.
+TEST(ResponderAsking, TheLatestUnendedInstanceOnThisThreadAsks) {
+    const int a = 0, b = 0, c = 0;
+    EXPECT_EQ(Responder_c::asking(), nullptr);
+    Responder_c::beginAsking(&a);
+    Responder_c::beginAsking(&b);
+    EXPECT_EQ(Responder_c::asking(), &b);
+
+    const void* before = &a;
+    const void* own = nullptr;
+    std::thread([&] {
+        before = Responder_c::asking();
+        Responder_c::beginAsking(&c);
+        Responder_c::endAsking(&b);  // not marked on this thread: changes nothing
+        own = Responder_c::asking();
+        Responder_c::endAsking(&c);
+    }).join();
+    EXPECT_EQ(before, nullptr);
+    EXPECT_EQ(own, &c);
+    EXPECT_EQ(Responder_c::asking(), &b);
+
+    Responder_c::endAsking(&a);  // the first ends before the second
+    EXPECT_EQ(Responder_c::asking(), &b);
+    Responder_c::endAsking(&b);
+    EXPECT_EQ(Responder_c::asking(), nullptr) << "no instance stays marked after all have ended";
+
+    Responder_c::beginAsking(&a);
+    Responder_c::endAsking(&b);
+    EXPECT_EQ(Responder_c::asking(), &a);
+    Responder_c::endAsking(&a);
+
+    std::vector<int> many(Responder_c::MaxAskers + 1);
+    for (int& instance : many)
+        Responder_c::beginAsking(&instance);
+    EXPECT_EQ(Responder_c::asking(), &many[Responder_c::MaxAskers - 1]) << "the last one found no place";
+    for (int& instance : many)
+        Responder_c::endAsking(&instance);
+    EXPECT_EQ(Responder_c::asking(), nullptr);
+    Responder_c::beginAsking(&b);
+    EXPECT_EQ(Responder_c::asking(), &b);
+    Responder_c::endAsking(&b);
+    EXPECT_EQ(Responder_c::asking(), nullptr);
 }
 
 // ---------------------------------------------------------------- clock, threads

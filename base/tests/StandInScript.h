@@ -2,13 +2,18 @@
 // The dialog stand-in of the tests (qdv-dialog-standin, DialogStandIn.cpp)
 // as a test drives it: its script and log in a folder of the test's, named
 // to it through the environment for the object's life; the next answer
-// scripted; what it was last started with read back.
+// scripted; what it was last started with read back; the user's late
+// answer given, and waited for as long as a stand-in takes to act on it.
 
+#include "base/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -54,6 +59,32 @@ public:
     std::vector<std::string> arguments() const {
         std::vector<std::string> all = startedWith();
         return all.empty() ? all : std::vector<std::string>(all.begin() + 1, all.end());
+    }
+
+    // The user answers late: the stand-ins scripted "await TRIGGER" (the
+    // script as it stands) are let go by writing the file `trigger` names.
+    // A stand-in of our own, started first from the same script, waits
+    // for it too: `pump` runs (the run loop, an editor's idle) until that
+    // one has seen the file and ended, and then until `settled` holds. A
+    // dialog program that was left up would have answered by then, and its
+    // answer been handed at a pump, so what the test looks at next shows
+    // whether a late answer was taken. The log is the witness's then.
+    // False when that takes more than ten seconds.
+    bool answerLate(const std::string& program, const std::string& trigger, const std::function<void()>& pump,
+                    const std::function<bool()>& settled) const {
+        Tool::Program::Running_c witness;
+        if (!witness.start(program, {program}, {}, 1 << 16))
+            return false;
+        dir.write(trigger, "");
+        bool ended = false;
+        for (int i = 0; i < 2000; ++i) {
+            pump();
+            ended = ended || witness.poll();
+            if (ended && settled())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
     }
 
 private:

@@ -51,10 +51,12 @@ protected:
     // What the stand-in was started with: the display, then its arguments.
     std::vector<std::string> started() { return standIn.startedWith(); }
     std::vector<std::string> arguments() { return standIn.arguments(); }
-    static MessageBox_t question(const std::string& heading = "Do you want to unload all pads ?") {
+    // A question as the engine asks it: its title as the heading, the
+    // question beneath it.
+    static MessageBox_t question(const std::string& heading = "Clear Pads") {
         MessageBox_t box;
         box.heading = heading;
-        box.text = "Clear Pads";
+        box.text = "Do you want to unload all pads ?";
         box.buttons = {"Yes", "No"};
         box.informational = true;
         return box;
@@ -104,9 +106,10 @@ TEST_F(Zenity, AQuestionIsShownWithItsHeadingTextAndButtons) {
     answer("exit 1", "");
     responder.setDisplay(":77");
     responder.showMessage(question());
-    // The question leads the body in bold, the box's title below it.
-    EXPECT_EQ(started(), (std::vector<std::string>{"DISPLAY=:77", "--question", "--title=Do you want to unload all pads ?",
-                                                   "--text=<b>Do you want to unload all pads ?</b>\n\nClear Pads",
+    // The heading leads the body in bold, the question below it; the
+    // window's title is the heading.
+    EXPECT_EQ(started(), (std::vector<std::string>{"DISPLAY=:77", "--question", "--title=Clear Pads",
+                                                   "--text=<b>Clear Pads</b>\n\nDo you want to unload all pads ?",
                                                    "--ok-label=Yes", "--cancel-label=No"}));
     // Three buttons: the middle one is an extra button, which answers with
     // its label.
@@ -245,7 +248,7 @@ TEST(ZenityMarkup, TheBodyShowsHeadingAndTextAsWritten) {
         std::string text;
         std::string body;
     } cases[] = {
-        {"Do you want to unload the loop ?", "Clear Loop", "<b>Do you want to unload the loop ?</b>\n\nClear Loop"},
+        {"Clear Loop", "Do you want to unload the loop ?", "<b>Clear Loop</b>\n\nDo you want to unload the loop ?"},
         {"Kelvara QDV", "", "<b>Kelvara QDV</b>"},
         {"A <b>bold</b> & \"quoted\" 'name'", "x < y > z",
          "<b>A &lt;b&gt;bold&lt;/b&gt; &amp; &quot;quoted&quot; &apos;name&apos;</b>\n\nx &lt; y &gt; z"},
@@ -503,30 +506,92 @@ TEST_F(Zenity, APanelWhoseWindowOrOwnerWentNeverAnswers) {
         ASSERT_EQ(responder.dialogsUp(), 2);
         c.goAway(responder);
         EXPECT_EQ(responder.dialogsUp(), 1) << "only the panel that lost its window or owner ended";
+        // The other panel's answer comes once its program saw the file;
+        // one left up would have answered too by the time nothing is up.
         dir.write("ends", "");
-        ASSERT_TRUE(pumpUntil([&] { return !other.chosen.empty(); }));
-        for (int i = 0; i < 5; ++i)
-            RunLoop_c::pump();
+        ASSERT_TRUE(pumpUntil([&] { return !other.chosen.empty() && responder.dialogsUp() == 0; }));
         EXPECT_TRUE(got.chosen.empty());
         EXPECT_EQ(other.chosen, std::vector<std::string>{"/tmp/chosen.QD_V_Set"});
         EXPECT_TRUE(noChildLeft());
     }
 }
 
-// One panel per window at a time: a second one asked for while the first is
-// up is answered as cancelled at once, and shows nothing.
-TEST_F(Zenity, ASecondPanelOfAWindowIsCancelledAtOnce) {
-    const std::string ends = dir.file("ends");
-    answer("await " + ends, "/tmp/first.QD_V_Set\n");
-    const int window = 1;
+// A window shows one panel or question at a time: those asked for it
+// meanwhile wait unseen and unanswered, and are shown one after the other
+// in the order asked for as each one before ends; another window's are
+// shown at once. A waiting one ends with its owner or its window as a
+// shown one does, and its answer never comes.
+TEST_F(Zenity, DialogsAskedForABusyWindowWaitTheirTurn) {
+    const int window = 1, otherWindow = 2, owner = 3;
+    answer("await " + dir.file("first ends"), "/tmp/first.QD_V_Set\n");
     Answers first, second;
+    std::vector<int> pressed, otherPressed;
     responder.startPanelFor(FileDialogRequest_t(), first.take(), &window, {});
-    responder.startPanelFor(FileDialogRequest_t(), second.take(), &window, {});
-    EXPECT_EQ(second.chosen, std::vector<std::string>{""});
-    EXPECT_EQ(responder.dialogsUp(), 1);
-    dir.write("ends", "");
-    ASSERT_TRUE(pumpUntil([&] { return !first.chosen.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !started().empty(); }));
+    MessageBox_t owned = question();
+    owned.owner = &owner;
+    responder.startQuestionFor(owned, [&](int b) { pressed.push_back(b); return true; }, &window, {});
+    FileDialogRequest_t load;
+    load.title = "Load Performance Set";
+    responder.startPanelFor(load, second.take(), &window, {});
+    EXPECT_EQ(responder.dialogsUp(), 3);
+    EXPECT_EQ(responder.dialogsWaiting(), 2);
+    EXPECT_EQ(responder.dialogsShownFor(&window), 3);
+    EXPECT_TRUE(pressed.empty()) << "a waiting question was answered unseen";
+    EXPECT_TRUE(second.chosen.empty()) << "a waiting panel was answered unseen";
+
+    // Another window's question is shown at once.
+    answer("exit 1");
+    responder.startQuestionFor(question("Clear Loop"), [&](int b) { otherPressed.push_back(b); return true; },
+                               &otherWindow, {});
+    ASSERT_TRUE(pumpUntil([&] { return !otherPressed.empty(); }));
+    EXPECT_EQ(arguments().at(1), "--title=Clear Loop");
+    EXPECT_EQ(otherPressed, std::vector<int>{1});
+
+    // The question's owner goes while it waits: it is never shown.
+    responder.cancelDialogs(&owner);
+    EXPECT_EQ(responder.dialogsUp(), 2);
+    EXPECT_EQ(responder.dialogsWaiting(), 1);
+
+    // The first panel ends: its answer comes, and the panel that waited is
+    // shown next.
+    answer("await " + dir.file("second ends"), "/tmp/second.QD_V_Set\n");
+    dir.write("first ends", "");
+    ASSERT_TRUE(pumpUntil([&] { return !first.chosen.empty() && standIn.started(); }));
     EXPECT_EQ(first.chosen, std::vector<std::string>{"/tmp/first.QD_V_Set"});
+    EXPECT_EQ(arguments().at(1), "--title=Load Performance Set");
+    EXPECT_EQ(responder.dialogsWaiting(), 0);
+    EXPECT_EQ(responder.dialogsUp(), 1);
+
+    // Its window closes: it ends unanswered, however late the user says.
+    responder.cancelShownFor(&window);
+    EXPECT_EQ(responder.dialogsUp(), 0);
+    EXPECT_TRUE(noChildLeft());
+    ASSERT_TRUE(standIn.answerLate(QDV_DIALOG_STANDIN, "second ends", [] { RunLoop_c::pump(); },
+                                   [&] { return responder.dialogsUp() == 0; }));
+    EXPECT_TRUE(second.chosen.empty()) << "a panel whose window closed answered";
+    EXPECT_TRUE(pressed.empty()) << "a question whose owner went answered";
+    EXPECT_TRUE(noChildLeft());
+}
+
+// A dialog that waited and then cannot be shown (its program went) gets
+// the answer that changes nothing when its turn comes.
+TEST_F(Zenity, AWaitingQuestionWhoseProgramCannotStartGetsItsLastButton) {
+    const int window = 1;
+    answer("await " + dir.file("ends"));
+    std::vector<int> pressed;
+    responder.startQuestionFor(question(), [&](int b) { pressed.push_back(b); return true; }, &window, {});
+    responder.startQuestionFor(question("Clear Loop"), [&](int b) { pressed.push_back(b); return true; }, &window,
+                               {});
+    EXPECT_EQ(responder.dialogsWaiting(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return !started().empty(); }));
+    responder.setProgram(dir.file("gone"));
+    testing::internal::CaptureStderr();
+    dir.write("ends", "");
+    ASSERT_TRUE(pumpUntil([&] { return pressed.size() == 2; }));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(pressed, (std::vector<int>{0, 1})) << "the first said Yes, the second could not be asked";
+    EXPECT_EQ(responder.dialogsUp(), 0);
 }
 
 // A save panel's name without the type, naming a file that exists: the
@@ -579,11 +644,38 @@ TEST_F(Zenity, AMessageShownWithoutWaitingLeavesNoChildBehind) {
     EXPECT_EQ(missing.dialogsUp(), 0);
 }
 
+// A message shown for a window is counted among its dialogs, yet it waits
+// for no question of the window, and stays up when the window goes, until
+// the user closes it.
+TEST_F(Zenity, AMessageOfAWindowNeitherWaitsForItsQuestionNorEndsWithIt) {
+    const int window = 1;
+    answer("await " + dir.file("answered"));
+    responder.startQuestionFor(question(), [](int) { return true; }, &window, {});
+    ASSERT_TRUE(pumpUntil([&] { return !started().empty(); }));
+    MessageBox_t box;
+    box.heading = "Kelvara QDV Error!";
+    box.text = "Could not save loop file.";
+    box.buttons = {"OK"};
+    answer("await " + dir.file("read"));
+    responder.startMessage(box, {}, &window);
+    ASSERT_TRUE(pumpUntil([&] { return !started().empty(); })) << "the message waited for the question";
+    EXPECT_EQ(responder.dialogsWaiting(), 0);
+    EXPECT_EQ(responder.dialogsShownFor(&window), 2);
+    responder.cancelShownFor(&window);
+    EXPECT_EQ(responder.dialogsUp(), 1) << "the message ended with its window";
+    responder.windowGone(&window);
+    EXPECT_EQ(responder.dialogsShownFor(&window), 0) << "a window that went still counts a message";
+    EXPECT_EQ(responder.dialogsUp(), 1);
+    dir.write("read", "");
+    ASSERT_TRUE(pumpUntil([&] { return responder.dialogsUp() == 0; }));
+    EXPECT_TRUE(noChildLeft());
+}
+
 // Questions shown without waiting: the call returns with the program up,
 // the button pressed comes at a pump once it ended; a question whose
-// window closed or whose owner went never answers; one that cannot be
-// shown (no program, or another panel or question of its window up) gets
-// its last button ("No") at once.
+// window closed or whose owner went never answers, however late the user
+// says; one whose program cannot start gets its last button ("No") at
+// once.
 TEST_F(Zenity, AQuestionShownWithoutWaitingAnswersAtAPumpOrNotAtAll) {
     const int window = 1, owner = 2;
     std::vector<int> pressed;
@@ -604,16 +696,12 @@ TEST_F(Zenity, AQuestionShownWithoutWaitingAnswersAtAPumpOrNotAtAll) {
     EXPECT_EQ(responder.dialogsUp(), 1);
     ASSERT_TRUE(pumpUntil([&] { return !started().empty(); }));
     EXPECT_EQ(started().at(1), "--question");
-    // Another of the window's meanwhile: "No" at once, nothing shown.
-    responder.startQuestionFor(question("Do you want to unload the groove ?"), take, &window, ":9");
-    EXPECT_EQ(pressed, std::vector<int>{1});
-    EXPECT_EQ(responder.dialogsUp(), 1);
     refusals = 1;  // its instance busy at the first pump after the end
     for (int i = 0; i < 5; ++i)
         RunLoop_c::pump();
-    EXPECT_EQ(pressed.size(), 1u) << "answered before the user did";
+    EXPECT_TRUE(pressed.empty()) << "answered before the user did";
     dir.write("ends", "");
-    ASSERT_TRUE(pumpUntil([&] { return pressed.size() == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return pressed.size() == 1; }));
     EXPECT_EQ(pressed.back(), 0) << "the stand-in said OK: Yes";
     EXPECT_EQ(refusals, 0);
     EXPECT_EQ(responder.dialogsUp(), 0);
@@ -635,9 +723,8 @@ TEST_F(Zenity, AQuestionShownWithoutWaitingAnswersAtAPumpOrNotAtAll) {
         c.goAway();
         EXPECT_EQ(responder.dialogsUp(), 0);
         EXPECT_TRUE(noChildLeft());
-        dir.write("ends", "");
-        for (int i = 0; i < 10; ++i)
-            RunLoop_c::pump();
+        ASSERT_TRUE(standIn.answerLate(QDV_DIALOG_STANDIN, "ends", [] { RunLoop_c::pump(); },
+                                       [&] { return responder.dialogsUp() == 0; }));
         EXPECT_TRUE(pressed.empty()) << "a question that went answered";
     }
 

@@ -863,7 +863,7 @@ TEST(ProductEditor, ClearPadsAndClearGrooveChangeNothingWhenAnsweredNo) {
     EXPECT_EQ(rig.rig.responder.messages().back().text, "Do you want to unload all pads ?");
     EXPECT_EQ(text(VandrelId::PadName), kick);
     press(5213, "No");
-    EXPECT_EQ(rig.rig.responder.messages().back().text, "Clear Groove");
+    EXPECT_EQ(rig.rig.responder.messages().back().heading, "Clear Groove");
     EXPECT_EQ(text(VandrelId::GrooveFilename), groove);
     EXPECT_EQ(rig.rig.responder.messages().size(), 2u);
 

@@ -560,8 +560,8 @@ TEST(LoopPages, ClearLoopAsksAndNoChangesNothing) {
     rig.rig.responder.clear();
     press("No");
     ASSERT_EQ(rig.rig.responder.messages().size(), 1u);
-    EXPECT_EQ(rig.rig.responder.messages().back().text, "Clear Loop");
-    EXPECT_EQ(rig.rig.responder.messages().back().heading, "Do you want to unload the loop ?");
+    EXPECT_EQ(rig.rig.responder.messages().back().heading, "Clear Loop");
+    EXPECT_EQ(rig.rig.responder.messages().back().text, "Do you want to unload the loop ?");
     EXPECT_EQ(display(e, filename), loaded);
     EXPECT_EQ(e.getSlicer(Loop).getSliceCount(), slices);
     press("Yes");

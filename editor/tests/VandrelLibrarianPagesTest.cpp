@@ -538,7 +538,8 @@ TEST(LibrarianSaves, OverwritesAskAndLeaveOneItemHereAndInAnotherInstance) {
     answers.pressButton("No");
     editor.savePad(Pad, path);
     ASSERT_EQ(answers.messages().size(), 1u);
-    EXPECT_EQ(answers.messages().back().heading, "Pad file with that name already exists. Overwrite?");
+    EXPECT_EQ(answers.messages().back().heading, "Warning");
+    EXPECT_EQ(answers.messages().back().text, "Pad file with that name already exists. Overwrite?");
     EXPECT_EQ(std::filesystem::last_write_time(file), written - std::chrono::hours(1));
     EXPECT_EQ(countIn(editor.getPadEngine(), "Fresh Snare"), 1u);
 
@@ -718,7 +719,8 @@ TEST(LibrarianSaves, CaseOnlyRenamesAskAndNamesTheLibraryCannotKeepWriteNothing)
     answers.pressButton("No");
     editor.savePad(0, Path_c(padFile(e, "Kick.QD_V_Pad").c_str()));
     ASSERT_EQ(answers.messages().size(), 1u);
-    EXPECT_EQ(answers.messages().back().heading, "Pad file with that name already exists. Overwrite?");
+    EXPECT_EQ(answers.messages().back().heading, "Warning");
+    EXPECT_EQ(answers.messages().back().text, "Pad file with that name already exists. Overwrite?");
     EXPECT_EQ(filesIn(pads), std::vector<std::string>{"kick.QD_V_Pad"});
     answers.pressButton("Yes");
     editor.savePad(0, Path_c(padFile(e, "Kick.QD_V_Pad").c_str()));

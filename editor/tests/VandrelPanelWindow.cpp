@@ -3,8 +3,11 @@
 // answers as scripted): the performance set's LOAD and SAVE panels return
 // at once and take their answer when the program ends; a panel whose
 // window closes or is hidden, or whose instance goes, ends unanswered and
-// changes nothing; a scan's message about a damaged cache, told while no
-// window was open, shows in the first window of the process, once.
+// changes nothing; a second instance's questions and panels go with its
+// own window, and two instances asking at once each get theirs shown; a
+// scan's message about a damaged cache, told while no window was open,
+// shows in the first window of the process, once.
+#include "base/OsLib_c.h"
 #include "base/RunLoop_c.h"
 #include "base/ZenityResponder_c.h"
 #include "base/tests/StandInScript.h"
@@ -184,9 +187,8 @@ TEST_F(VandrelPanelWindow, APanelEndsUnansweredWhenItsWindowOrInstanceGoes) {
         c.goAway();
         EXPECT_EQ(windows().dialogsUp(), 0) << "the panel is still up";
         EXPECT_TRUE(noChildLeft()) << "the panel's program was not ended";
-        dir.write("ends", "");
-        for (int i = 0; i < 20; ++i)
-            RunLoop_c::pump();
+        ASSERT_TRUE(standIn.answerLate(QDV_DIALOG_STANDIN, "ends", [] { RunLoop_c::pump(); },
+                                       [] { return windows().dialogsUp() == 0; }));
         if (rig.engine) {
             EXPECT_TRUE(set().entry(3).empty()) << "the answer was taken";
             editor->close();
@@ -325,13 +327,312 @@ TEST_F(OverwriteQuestion, TheQuestionEndsWithItsWindowOrInstanceAndALateYesWrite
         c.goAway();
         EXPECT_EQ(windows().dialogsUp(), 0) << "the question is still up";
         EXPECT_TRUE(noChildLeft()) << "the question's program was not ended";
-        dir.write("late", "");
-        for (int i = 0; i < 20; ++i)
-            RunLoop_c::pump();
+        ASSERT_TRUE(standIn.answerLate(QDV_DIALOG_STANDIN, "late", [] { RunLoop_c::pump(); },
+                                       [] { return windows().dialogsUp() == 0; }));
         EXPECT_EQ(onDisk(), Kept) << "a late Yes wrote the pad";
         if (rig.engine)
             editor->close();
     }
+}
+
+// Two instances, each with its editor in a window of its own, opened in
+// this order: the rig's ("Drums") first, then the second's. Whatever an
+// instance asks goes with its own window: the question or panel of the
+// second is shown for the second's window whether the first's window is
+// shown, hidden by its host, closed, or closed and its host window
+// destroyed; it ends when the second's window is hidden, and a late
+// answer changes nothing. Both asking at once, each question is shown
+// for its own window and ends with it alone.
+class SecondInstance : public VandrelPanelWindow {
+protected:
+    static constexpr const char* Kept = "the file as the user left it";
+    static constexpr const char* SecondPad = "Second Kick Under Test";
+    static constexpr const char* ImportedPad = "Imported Kick";
+
+    void SetUp() override {
+        VandrelPanelWindow::SetUp();
+        start();
+        secondEditor = new VandrelEditor_c(second.engine.get());
+        second.engine->setVandrelEditor(secondEditor);
+    }
+    void TearDown() override {
+        if (second.engine)
+            secondEditor->close();
+        VandrelPanelWindow::TearDown();
+    }
+    // The second editor in a host window of its own, below the first's.
+    bool openSecond() {
+        ERect* r = nullptr;
+        if (!secondEditor->getRect(&r))
+            return false;
+        secondHost = server.topLevel(0, 200, r->right - r->left, r->bottom - r->top);
+        if (!secondEditor->open(windowHandle(secondHost)))
+            return false;
+        secondEditor->idle();
+        return true;
+    }
+    void idleBoth() {
+        if (editor->getFrame())
+            editor->idle();
+        secondEditor->idle();
+    }
+    bool idleBothUntil(const std::function<bool()>& condition) {
+        for (int i = 0; i < 2000 && !condition(); ++i) {
+            idleBoth();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return condition();
+    }
+    // A host hides a plug-in window it closes, and shows it again; the
+    // editor sees it at its next idle.
+    void hide(xcb_window_t hostWindow, VandrelEditor_c* which) {
+        xcb_unmap_window(server.connection(), hostWindow);
+        server.sync();
+        which->idle();
+    }
+    void show(xcb_window_t hostWindow, VandrelEditor_c* which) {
+        xcb_map_window(server.connection(), hostWindow);
+        server.sync();
+        which->idle();
+    }
+    std::string padName(Vandrel_c& engine) {
+        Kel::String_c name;
+        engine.getParaString(VandrelId::PadName, &name);
+        return std::string(name);
+    }
+    std::string padFile(Vandrel_c& engine, const std::string& name) {
+        return std::string(engine.getPadFolder().c_str()) + "/" + name + ".QD_V_Pad";
+    }
+    static std::string read(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The pad of `engine` saved under its name as a fresh file, then the
+    // file changed by hand: a save that writes it again shows.
+    void savedAndChanged(Vandrel_c& engine, const std::string& name) {
+        engine.setParaString(VandrelId::PadName, name.c_str());
+        const std::string file = padFile(engine, name);
+        std::filesystem::remove(file);
+        ASSERT_TRUE(engine.processGUICmd(VandrelCmd::SavePadToLibrary, 0, 0, nullptr));
+        ASSERT_TRUE(std::filesystem::exists(file));
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << Kept;
+    }
+    // What the second instance asks from its editor's idle, as its
+    // buttons send it: how the case is made ready, the command, what the
+    // stand-in answers with, and whether an answer was taken.
+    struct Ask {
+        const char* what;
+        std::function<void()> prepare;
+        int command;
+        int instrument;
+        std::function<std::string()> output;
+        std::function<bool()> answerTaken;
+    };
+    std::vector<Ask> asks() {
+        Vandrel_c& e = *second.engine;
+        return {
+            {"SAVE over its pad's file", [this, &e] { savedAndChanged(e, SecondPad); },
+             VandrelCmd::SavePadToLibrary, 0, [] { return std::string(); },
+             [this, &e] { return read(padFile(e, SecondPad)) != Kept; }},
+            {"Clear Pads", [&e] { e.setParaString(VandrelId::PadName, SecondPad); }, VandrelCmd::ClearPads, -1,
+             [] { return std::string(); }, [this, &e] { return padName(e) != SecondPad; }},
+            {"the pad librarian's IMPORT panel",
+             [this, &e] {
+                 // A pad file to import, its name another than the pad's.
+                 e.setParaString(VandrelId::PadName, ImportedPad);
+                 std::filesystem::remove(padFile(e, ImportedPad));
+                 ASSERT_TRUE(e.processGUICmd(VandrelCmd::SavePadToLibrary, 0, 0, nullptr));
+                 e.setParaString(VandrelId::PadName, SecondPad);
+             },
+             VandrelCmd::ImportPad, 0, [this, &e] { return padFile(e, ImportedPad) + "\n"; },
+             [this, &e] { return padName(e) == ImportedPad; }},
+        };
+    }
+    void ask(const Ask& a) {
+        second.engine->holdCmdtoGUI(a.command, a.instrument, 0);
+        secondEditor->idle();
+    }
+
+    enginetest::EngineRig second{VandrelLayoutVST, nullptr, true};
+    VandrelEditor_c* secondEditor = nullptr;
+    xcb_window_t secondHost = 0;
+};
+
+TEST_F(SecondInstance, ItsQuestionsAndPanelsGoWithItsOwnWindowWhateverTheFirstWindowDoes) {
+    QDV_NEED_DISPLAY(server);
+    struct FirstWindow {
+        const char* what;
+        std::function<void()> apply;
+        bool open;
+    };
+    const FirstWindow onScreen{"shown", [] {}, true};
+    const FirstWindow hidden{"hidden by its host", [this] { hide(host, editor); }, true};
+    const FirstWindow closed{"closed", [this] { editor->close(); }, false};
+    const FirstWindow destroyed{"closed and its host window destroyed",
+                                [this] {
+                                    editor->close();
+                                    xcb_destroy_window(server.connection(), host);
+                                    server.sync();
+                                },
+                                false};
+    // Every kind of dialog while the first window is hidden (a host's
+    // "close"), and each other state of that window with one of them.
+    const std::vector<Ask> kinds = asks();
+    const std::pair<const Ask*, const FirstWindow*> cases[] = {
+        {&kinds[0], &hidden}, {&kinds[0], &closed}, {&kinds[1], &hidden},
+        {&kinds[1], &destroyed}, {&kinds[2], &hidden}, {&kinds[2], &onScreen},
+    };
+    for (const auto& [kind, state] : cases) {
+        const Ask& a = *kind;
+        const FirstWindow& first = *state;
+        {
+            SCOPED_TRACE(std::string(a.what) + ", the first window " + first.what);
+            // The first window opened before the second's, which stays
+            // open from case to case and is shown again.
+            if (!editor->getFrame()) {
+                secondEditor->close();
+                ASSERT_TRUE(openWindow());
+            }
+            if (!secondEditor->getFrame()) {
+                ASSERT_TRUE(openSecond());
+            }
+            show(host, editor);
+            show(secondHost, secondEditor);
+            a.prepare();
+            first.apply();
+            const std::string late = dir.file("late");
+            ::unlink(late.c_str());
+            answer("await " + late, a.output());
+            ask(a);
+            EXPECT_EQ(windows().dialogsUp(), 1) << "the idle returned without the dialog up";
+            ASSERT_TRUE(idleBothUntil([&] { return shown(); })) << "nothing was shown";
+            // Both editors idle on: the dialog stays up, for the second's
+            // window alone.
+            for (int i = 0; i < 10; ++i)
+                idleBoth();
+            EXPECT_EQ(windows().dialogsUp(), 1) << "the dialog ended with the other window";
+            EXPECT_EQ(windows().dialogsFor(secondEditor->getFrame()), 1);
+            if (first.open) {
+                EXPECT_EQ(windows().dialogsFor(editor->getFrame()), 0);
+            }
+            EXPECT_FALSE(a.answerTaken()) << "taken before the user answered";
+
+            // The second's window hidden: the dialog ends, and the user's
+            // late answer changes nothing.
+            hide(secondHost, secondEditor);
+            EXPECT_EQ(windows().dialogsUp(), 0) << "the dialog stayed up after its window went";
+            EXPECT_TRUE(noChildLeft()) << "the dialog's program was not ended";
+            ASSERT_TRUE(standIn.answerLate(QDV_DIALOG_STANDIN, "late", [this] { idleBoth(); },
+                                           [] { return windows().dialogsUp() == 0; }));
+            EXPECT_FALSE(a.answerTaken()) << "a late answer was taken";
+        }
+    }
+}
+
+TEST_F(SecondInstance, BothAskingAtOnceEachQuestionIsShownForItsOwnWindowAndEndsWithIt) {
+    QDV_NEED_DISPLAY(server);
+    Vandrel_c& drums = *rig.engine;
+    Vandrel_c& other = *second.engine;
+    ASSERT_TRUE(openWindow());
+    ASSERT_TRUE(openSecond());
+    const std::string drumsPad = "Drums Kick Under Test";
+    savedAndChanged(drums, drumsPad);
+    other.setParaString(VandrelId::PadName, SecondPad);
+
+    // The first asks whether to overwrite its pad's file.
+    answer("await " + dir.file("drums late"));
+    drums.holdCmdtoGUI(VandrelCmd::SavePadToLibrary, 0, 0);
+    editor->idle();
+    ASSERT_TRUE(idleBothUntil([&] { return shown(); }));
+    // The second asks to clear its pads while the first's question is up:
+    // shown too, not answered unseen.
+    answer("await " + dir.file("second answers"));
+    other.holdCmdtoGUI(VandrelCmd::ClearPads, -1, 0);
+    secondEditor->idle();
+    ASSERT_TRUE(idleBothUntil([&] { return shown(); })) << "the second question was not shown";
+    EXPECT_EQ(arguments().at(1), "--title=Clear Pads");
+    EXPECT_EQ(windows().dialogsUp(), 2);
+    EXPECT_EQ(windows().dialogsWaiting(), 0);
+    EXPECT_EQ(windows().dialogsFor(editor->getFrame()), 1);
+    EXPECT_EQ(windows().dialogsFor(secondEditor->getFrame()), 1);
+    EXPECT_EQ(padName(other), SecondPad) << "the second question was answered unseen";
+
+    // The first's window hidden: its question alone ends.
+    hide(host, editor);
+    EXPECT_EQ(windows().dialogsUp(), 1);
+    EXPECT_EQ(windows().dialogsFor(secondEditor->getFrame()), 1);
+    // The second's answered "Yes" in time: its pads are cleared.
+    dir.write("second answers", "");
+    ASSERT_TRUE(idleBothUntil([&] { return windows().dialogsUp() == 0; }));
+    EXPECT_NE(padName(other), SecondPad) << "answered Yes, the second's pads were not cleared";
+    // The first's late "Yes" writes nothing.
+    answer("await " + dir.file("drums late"));
+    ASSERT_TRUE(standIn.answerLate(QDV_DIALOG_STANDIN, "drums late", [this] { idleBoth(); },
+                                   [] { return windows().dialogsUp() == 0; }));
+    EXPECT_EQ(read(padFile(drums, drumsPad)), Kept) << "a late Yes wrote the first's pad";
+    EXPECT_EQ(padName(drums), drumsPad);
+    EXPECT_TRUE(noChildLeft());
+}
+
+// A message an instance's work tells (the engine's own, shown at its
+// idle) goes with that instance's window, and stays up until the user
+// closes it; while that window is hidden, and for a message no instance
+// tells, another window of the process that the user sees shows it.
+TEST_F(SecondInstance, AMessageGoesWithTheWindowOfTheInstanceThatTellsIt) {
+    QDV_NEED_DISPLAY(server);
+    ASSERT_TRUE(openWindow());
+    ASSERT_TRUE(openSecond());
+    const CFrame* first = editor->getFrame();
+    const CFrame* own = secondEditor->getFrame();
+    struct Case {
+        const char* what;
+        std::function<void()> tell;
+        const CFrame* shownWith;
+    } cases[] = {
+        {"the second's engine",
+         [&] {
+             second.engine->postMessageToGUI("Bank Load Error", "Unknown block");
+             secondEditor->idle();
+         },
+         own},
+        {"the first's engine",
+         [&] {
+             rig.engine->postMessageToGUI("Bank Load Error", "Unknown block");
+             editor->idle();
+         },
+         first},
+        {"no instance", [] { OsLib_c::tellUser("Kelvara QDV Error!", "Unknown block"); }, first},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answer("await " + dir.file("read"));
+        c.tell();
+        ASSERT_TRUE(idleBothUntil([&] { return shown(); }));
+        EXPECT_EQ(windows().dialogsFor(c.shownWith), 1);
+        EXPECT_EQ(windows().dialogsUp(), 1);
+        dir.write("read", "");
+        ASSERT_TRUE(idleBothUntil([&] { return windows().dialogsUp() == 0; }));
+        ::unlink(dir.file("read").c_str());
+    }
+
+    // The second's message stays up when its window is hidden; told while
+    // its window stays hidden, the next one shows with the first's.
+    answer("await " + dir.file("read"));
+    second.engine->postMessageToGUI("Bank Load Error", "Unknown block");
+    secondEditor->idle();
+    ASSERT_EQ(windows().dialogsFor(own), 1);
+    hide(secondHost, secondEditor);
+    for (int i = 0; i < 5; ++i)
+        idleBoth();
+    EXPECT_EQ(windows().dialogsUp(), 1) << "a message closed with its window";
+    second.engine->postMessageToGUI("Bank Load Error", "Unknown block");
+    secondEditor->idle();
+    EXPECT_EQ(windows().dialogsFor(first), 1);
+    EXPECT_EQ(windows().dialogsUp(), 2);
+    dir.write("read", "");
+    ASSERT_TRUE(idleBothUntil([&] { return windows().dialogsUp() == 0; }));
+    EXPECT_EQ(arguments().at(1), "--title=Bank Load Error");
+    EXPECT_TRUE(noChildLeft());
 }
 
 // The first instance scans when the host starts it, with no window to show

@@ -136,7 +136,7 @@ TEST_F(EditorCommands, ClearSampleAsksFirst) {
     responder().pressButton("No");
     command(VandrelCmd::ClearSample, -1, 1);
     ASSERT_EQ(responder().messages().size(), 1u);
-    EXPECT_EQ(responder().messages()[0].text, "Clear Sample");
+    EXPECT_EQ(responder().messages()[0].heading, "Clear Sample");
     EXPECT_TRUE(loaded(Pad, 1));
 
     responder().pressButton("Yes");

@@ -45,7 +45,8 @@ TEST(EngineRex, WithoutTheLibraryTheErrorIsReportedAndTheEngineStarts) {
     const auto shown = rig.responder.messages();
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[0].text, "Can't find REX shared library file! REX support will be disabled!");
-    EXPECT_EQ(shown[1].heading, "Shall QDV suppress further REX load Errors ?");
+    EXPECT_EQ(shown[1].heading, "REX Load Error");
+    EXPECT_EQ(shown[1].text, "Shall QDV suppress further REX load Errors ?");
     // The engine plays as usual.
     EXPECT_TRUE(rig.engine->isOpen());
     rig.render();

@@ -71,6 +71,33 @@ TEST_F(KitCommands, NextAndPreviousFileStepTheLayerThroughItsFolder) {
     EXPECT_TRUE(layerFile(0, 8).empty());
 }
 
+// Every question of the editor's commands is laid out as every box is: its
+// title the heading, the question beneath it.
+TEST_F(KitCommands, EveryCommandQuestionShowsItsTitleAsHeadingAndTheQuestionBeneath) {
+    struct Case {
+        int command;
+        int instrument;
+        const char* title;
+        const char* question;
+    } cases[] = {
+        {VandrelCmd::ClearSample, -1, "Clear Sample", "Do you want to unload the sample ?"},
+        {VandrelCmd::ClearGroove, -1, "Clear Groove", "Do you want to unload the groove ?"},
+        {VandrelCmd::ClearPads, -1, "Clear Pads", "Do you want to unload all pads ?"},
+        {VandrelCmd::ClearLoop, 2, "Clear Loop", "Do you want to unload the loop ?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        responder().clear();
+        responder().pressButton("No");
+        EXPECT_TRUE(command(c.command, c.instrument));
+        ASSERT_EQ(responder().messages().size(), 1u);
+        const MessageBox_t box = responder().messages()[0];
+        EXPECT_EQ(box.heading, c.title);
+        EXPECT_EQ(box.text, c.question);
+        EXPECT_EQ(box.buttons, (std::vector<std::string>{"Yes", "No"}));
+    }
+}
+
 TEST_F(KitCommands, ClearPadsAsksFirstAndNoKeepsThePads) {
     const Tool::Disk::Path_c kick = wavIn("src", "kick.wav", 400);
     for (const int pad : {0, 12, 47})

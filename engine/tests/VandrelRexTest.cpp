@@ -134,8 +134,8 @@ TEST_F(VandrelRex, SuppressedStartsCountDownSilentlyThenTheUserIsAskedAgain) {
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].heading, "Error!");
     EXPECT_EQ(shown[0].text, "Can't find REX shared library file! REX support will be disabled!");
-    EXPECT_EQ(shown[1].heading, "Shall QDV suppress further REX load Errors ?");
-    EXPECT_EQ(shown[1].text, "REX Load Error");
+    EXPECT_EQ(shown[1].heading, "REX Load Error");
+    EXPECT_EQ(shown[1].text, "Shall QDV suppress further REX load Errors ?");
     EXPECT_EQ(shown[1].buttons, (std::vector<std::string>{"Yes", "No"}));
     EXPECT_EQ(suppressed(), 0);
 }
@@ -196,7 +196,7 @@ TEST_F(VandrelRex, EveryFailedResultShowsItsMessageAndTheQuestion) {
             EXPECT_EQ(shown[0].text, c.message);
             EXPECT_EQ(shown[0].buttons, std::vector<std::string>{"OK"});
         }
-        EXPECT_EQ(shown.back().heading, "Shall QDV suppress further REX load Errors ?");
+        EXPECT_EQ(shown.back().text, "Shall QDV suppress further REX load Errors ?");
     }
     EXPECT_FALSE(ramA->getFlagRexAvailable());
     EXPECT_EQ(suppressed(), -1);

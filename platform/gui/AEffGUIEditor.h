@@ -56,6 +56,12 @@ public:
     virtual bool tryEnter() { return true; }
     virtual void leave() {}
 
+    // Who the questions, messages and panels asked for by this editor's
+    // instance name as their owner (Responder_c.h): they are shown with
+    // this editor's window. The effect; an editor whose instance names
+    // itself otherwise gives that.
+    virtual const void* dialogOwner() const { return effect; }
+
     CFrame* getFrame() const { return frame; }
 
 protected:

@@ -242,7 +242,8 @@ TEST_F(SampleSearch, WithoutWaitingTheLoadEndsAndTheQuestionsComeOneAfterTheOthe
     EXPECT_EQ(m.sample(3, 0).frames, 0);
     EXPECT_EQ(m.sample(3, 1).frames, 0);
     ASSERT_EQ(late.asked.size(), 1u) << "the second question came before the first was answered";
-    EXPECT_EQ(late.asked[0].heading, dir.file("Kit/first.wav") + " not found! Do you want to manually locate this sample?");
+    EXPECT_EQ(late.asked[0].heading, "File error");
+    EXPECT_EQ(late.asked[0].text, dir.file("Kit/first.wav") + " not found! Do you want to manually locate this sample?");
     const size_t infos = m.receiver.infos.size();
 
     late.press(0);  // Yes: the panel
@@ -255,7 +256,7 @@ TEST_F(SampleSearch, WithoutWaitingTheLoadEndsAndTheQuestionsComeOneAfterTheOthe
     // The second layer's question came next; the layer takes another file
     // meanwhile: a late Yes changes nothing.
     ASSERT_EQ(late.asked.size(), 2u);
-    EXPECT_EQ(late.asked[1].heading, dir.file("Kit/second.wav") + " not found! Do you want to manually locate this sample?");
+    EXPECT_EQ(late.asked[1].text, dir.file("Kit/second.wav") + " not found! Do you want to manually locate this sample?");
     const std::string other = sample("other.wav");
     m.load(3, 1, other);
     late.press(0);
@@ -270,7 +271,7 @@ TEST_F(SampleSearch, WithoutWaitingTheLoadEndsAndTheQuestionsComeOneAfterTheOthe
     late.questions.clear();
     m.load(4, 1, dir.file("Kit/fourth.wav"));
     ASSERT_EQ(late.questions.size(), 1u);
-    EXPECT_EQ(late.asked.back().heading, dir.file("Kit/fourth.wav") + " not found! Do you want to manually locate this sample?");
+    EXPECT_EQ(late.asked.back().text, dir.file("Kit/fourth.wav") + " not found! Do you want to manually locate this sample?");
 }
 
 TEST_F(SampleSearch, RexFilesAreRefusedUntilRexIsAvailable) {

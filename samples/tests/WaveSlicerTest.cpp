@@ -322,7 +322,8 @@ TEST_F(Slicer, AskedBeforeReslicingALayoutFromElsewhere) {
     EXPECT_EQ(para(S::pSliceThreshold), 1000);
     EXPECT_TRUE(slicer.getAskBeforeReslicing());
     ASSERT_EQ(script.messages().size(), 1u);
-    EXPECT_EQ(script.messages()[0].heading, "Auto reslicing will erase settings for all slices! Proceed?");
+    EXPECT_EQ(script.messages()[0].heading, "Warning!");
+    EXPECT_EQ(script.messages()[0].text, "Auto reslicing will erase settings for all slices! Proceed?");
 
     script.pressButton("Yes");
     threshold(999);

@@ -6,10 +6,11 @@
 # rolling, the performance set's SAVE panel (zenity) comes up and Ardour
 # keeps drawing meanwhile: its clock moves while the panel is up. A name
 # typed into the panel and Return save the set under that name, with the
-# set's type added. The LOAD panel likewise leaves the clock moving; the
-# plug-in window closed as a user closes it (Ardour hides it) closes the
-# panel within two seconds, and no answer of it loads anything. Exits 77
-# (skipped) without Ardour, zenity, ImageMagick's import or xwininfo.
+# set's type added. The LOAD panel likewise leaves the clock moving, and
+# a second track's plug-in window opens while it is up; the plug-in window
+# closed as a user closes it (Ardour hides it) closes the panel within two
+# seconds, and no answer of it loads anything. Exits 77 (skipped) without
+# Ardour, zenity, ImageMagick's import or xwininfo.
 . "$(dirname "${BASH_SOURCE[0]}")/skip.sh"
 set -euo pipefail
 usage="usage: tools/tests/host_panel_qdv.sh <QDV-VST.so>"
@@ -22,15 +23,16 @@ done
 . "$here/ardour/gui_session.sh"
 ardour_gui_tools
 ardour_gui_own_display "$@"
-ardour_gui_prepare "$1" 1
+ardour_gui_prepare "$1" 1 Second
 export XDG_DATA_HOME=$HOME/.local/share
 kept=$PWD
 ardour_gui_open_editor
 
 # Places: the plug-in window moved below Ardour's toolbar, which holds the
 # transport's Play button and the clocks; the track's strip, whose plug-in
-# a double-click shows and hides.
+# a double-click shows and hides; the second track's window and strip.
 plugin_x=300 plugin_y=250
+second_x=600 second_y=540 second_strip_x=445
 play_x=157 play_y=43
 clock_x=490 clock_y=25 clock_w=300 clock_h=40
 strip_x=320 strip_y=187
@@ -96,6 +98,17 @@ fi
 # closes the panel.
 open_panel "Load Performance Set" "$load_x" "$load_y"
 clock_moves || fail "Ardour's clock stood still while the LOAD panel was up"
+# The second track's plug-in window opened meanwhile. Ardour idles its
+# plug-in editors on a GUI thread of its own, so its clock moves on even
+# while an editor's idle waits for a panel; but its own thread waits for
+# that one when it opens a plug-in window, so a panel that kept the idle
+# waiting would stop Ardour here.
+xdotool mousemove --window "$main" "$second_strip_x" "$strip_y" click --repeat 2 --delay 80 1
+second=$(wait_window "^Second: QDV \\(by Kelvara\\) \\[") ||
+  fail "a double-click on the second track's plug-in showed no window while the LOAD panel was up"
+xdotool windowmove "$second" "$second_x" "$second_y"
+sleep 1
+clock_moves || fail "Ardour's clock stood still after a plug-in window opened while the LOAD panel was up"
 plugin_window IsUnMapped || fail "a double-click on the plug-in in the strip did not close its window"
 gone=0
 for _ in $(seq 1 20); do
@@ -105,5 +118,6 @@ done
 [ "$gone" = 1 ] || fail "the LOAD panel stayed up after the plug-in window was closed"
 clock_moves || fail "Ardour's clock stood still after the plug-in window was closed"
 
-echo "with the transport rolling, Ardour's clock moved while the performance set's SAVE and LOAD panels were up;"
+echo "with the transport rolling, Ardour's clock moved while the performance set's SAVE and LOAD panels were up,"
+echo "and it opened another plug-in window while the LOAD panel was up;"
 echo "the SAVE panel's answer saved live.QD_V_Set; closing the plug-in window closed the LOAD panel"

@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
-# tools/tests/host_question_qdv.sh <QDV-VST.so>
-# A question asked from the drum machine's editor in a real Linux VST 2
-# host's GUI (Ardour 7) on a virtual X server of its own, the editor opened
-# from the mixer strip as a fresh user opens it
-# (tools/tests/ardour/gui_session.sh), a second instance's editor opened
-# beside it from a second track. With the transport rolling, pad 1's
-# librarian saves the pad, and a second SAVE asks "Pad file with that name
-# already exists. Overwrite?" (zenity): Ardour keeps drawing while the
-# question is up (its clock moves), and the second instance's editor takes
-# a click on its LOOP 1 tab meanwhile. The plug-in window closed as a user
-# closes it (Ardour hides it) closes the question within a few seconds,
-# Ardour's clock still moves, and the pad file is left as the first save
-# wrote it. Exits 77 (skipped) without Ardour, zenity, ImageMagick's import
-# or xwininfo.
+# tools/tests/host_question_qdv.sh <QDV-VST.so> [<QDV-VST32.so>]
+# Questions asked from the drum machine's editors in a real Linux VST 2
+# host's GUI (Ardour 7) on a virtual X server of its own, each editor
+# opened from the mixer strip as a user opens it
+# (tools/tests/ardour/gui_session.sh). Three instances: "Drums" and
+# "Second" of QDV-VST.so, and "Third" of QDV-VST32.so when it is given, so
+# that both deliverables run in Ardour's one process. With the transport
+# rolling, Drums' pad librarian saves pad 1, and a second SAVE asks "Pad
+# file with that name already exists. Overwrite?" under the heading
+# "Warning" (zenity). While it is up, Second's editor is opened from its
+# strip: Ardour opens it and draws on (its clock moves). Second's SAVE of
+# the same pad asks too, and so does Third's, all questions up at once.
+# Each plug-in window closed as a user closes it (Ardour hides it) takes
+# its own question alone with it. With Drums' window left hidden, Second's
+# window shown again asks on its SAVE once more, and that question closes
+# with its window. Ardour's clock still moves, and the pad file is left as
+# the first save wrote it. Exits 77 (skipped) without Ardour, zenity,
+# ImageMagick's import or xwininfo.
 . "$(dirname "${BASH_SOURCE[0]}")/skip.sh"
 set -euo pipefail
-usage="usage: tools/tests/host_question_qdv.sh <QDV-VST.so>"
+usage="usage: tools/tests/host_question_qdv.sh <QDV-VST.so> [<QDV-VST32.so>]"
 if [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then echo "$usage"; exit 0; fi
-[ $# -eq 1 ] || { echo "$usage" >&2; exit 2; }
+[ $# -eq 1 ] || [ $# -eq 2 ] || { echo "$usage" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in zenity import xwininfo; do
   command -v "$tool" >/dev/null || skip_test "no $tool installed"
@@ -25,27 +29,31 @@ done
 . "$here/ardour/gui_session.sh"
 ardour_gui_tools
 ardour_gui_own_display "$@"
-ardour_gui_prepare "$1" 1 Second
+if [ $# -eq 2 ]; then
+  ardour_gui_prepare "$1" 1 Second "Third=$2"
+else
+  ardour_gui_prepare "$1" 1 Second Third
+fi
 export XDG_DATA_HOME=$HOME/.local/share
 kept=$PWD
 ardour_gui_open_editor
 
-# Places: the plug-in window moved below Ardour's toolbar, which holds the
-# transport's Play button and the clocks; the track's strip, whose plug-in
-# a double-click shows and hides; the second instance's window and strip.
+# Places: the plug-in windows, each whole on the screen, below Ardour's
+# toolbar (the transport's Play button and the clocks) and its strips,
+# whose plug-ins a double-click shows and hides.
 plugin_x=300 plugin_y=250
-second_x=600 second_y=600 second_strip_x=445
+second_x=600 second_y=540 second_strip_x=445
+third_x=640 third_y=210 third_strip_x=570
 play_x=157 play_y=43
 clock_x=490 clock_y=25 clock_w=300 clock_h=40
 strip_x=320 strip_y=187
-# In the editor: the librarian button of pad 1 (the first strip of the pad
-# page "1-16"), the pad librarian's SAVE button; the row of page tabs and
-# its LOOP 1 tab.
+# In an editor: the librarian button of pad 1 (the first strip of the pad
+# page "1-16") and the pad librarian's SAVE button.
 librarian_x=539 librarian_y=99
 save_x=260 save_y=80
-tabs_w=600 tabs_h=20 loop_tab_x=211 loop_tab_y=10
 question="Pad file with that name already exists. Overwrite?"
-question_pattern="^Pad file with that name already exists\\. Overwrite\\?\$"
+# A question's window is titled with its heading.
+question_pattern="^Warning\$"
 
 title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" | head -n 1 || true)
 [ -n "$title" ] || fail "no plug-in window titled \"Drums: QDV (by Kelvara) [...]\""
@@ -55,26 +63,52 @@ sleep 1
 . "$here/ardour/clock_and_strip.sh"
 # The pad files of the library, one a line with their change times.
 pad_files() { find "$HOME" -name '*.QD_V_Pad' -type f -printf '%p %T@\n' 2>/dev/null | sort; }
-
-# The second instance's editor, opened from its strip and moved aside.
-xdotool mousemove --window "$main" "$second_strip_x" "$strip_y" click --repeat 2 --delay 80 1
-second_title=$(wait_window "^Second: QDV \\(by Kelvara\\) \\[") ||
-  fail "a double-click on the second track's plug-in showed no window"
-xdotool windowmove "$second_title" "$second_x" "$second_y"
-second_editor=""
-for _ in $(seq 1 50); do
-  second_editor=$(xdotool search --onlyvisible --name '^QDV Editor$' 2>/dev/null | grep -vx "$editor" | head -n 1 || true)
-  [ -n "$second_editor" ] && break
-  sleep 0.2
-done
-[ -n "$second_editor" ] || fail "the second instance's editor did not appear"
-sleep 1
-# The second editor's page tabs as drawn now.
-tabs_shot() {
-  local at x y
-  at=$(xdotool getwindowgeometry "$second_editor" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p')
-  read -r x y <<<"$at"
-  import -window root -crop "${tabs_w}x${tabs_h}+${x}+${y}" "$work/$1.png"
+# How many questions are up, each moved off the clock, the strips and the
+# editors' buttons.
+questions_up() {
+  local w n=0
+  for w in $(xdotool search --onlyvisible --name "$question_pattern" 2>/dev/null || true); do
+    xdotool windowmove "$w" 0 900 2>/dev/null || true
+    n=$((n + 1))
+  done
+  echo "$n"
+}
+# Waits up to ten seconds for $1 questions to be up; fails with $3, the
+# screen kept as $2, when they are not.
+expect_questions() {
+  local n=""
+  for _ in $(seq 1 50); do
+    n=$(questions_up)
+    [ "$n" = "$1" ] && return 0
+    sleep 0.2
+  done
+  import -window root "$kept/$2" || true
+  fail "$3 ($n questions up where $1 were expected; the screen kept as $2)"
+}
+# A click at ($3, $4) of editor $2, its plug-in window $1 brought to the
+# front first (the windows overlap, and no window manager raises them).
+click_in() {
+  xdotool windowraise "$1"
+  sleep 0.3
+  xdotool mousemove --window "$2" "$3" "$4" click 1
+}
+# The plug-in window of track $1 opened from its strip at $2, moved to
+# ($3, $4); sets $opened (its window) and $opened_editor (the editor's).
+open_from_strip() {
+  local known
+  known=$(xdotool search --onlyvisible --name '^QDV Editor$' 2>/dev/null || true)
+  xdotool mousemove --window "$main" "$2" "$strip_y" click --repeat 2 --delay 80 1
+  opened=$(wait_window "^$1: ${track_plugin[$1]} \\(by Kelvara\\) \\[") ||
+    fail "a double-click on $1's plug-in showed no window"
+  xdotool windowmove "$opened" "$3" "$4"
+  opened_editor=""
+  for _ in $(seq 1 50); do
+    opened_editor=$(xdotool search --onlyvisible --name '^QDV Editor$' 2>/dev/null | grep -vxF "$known" | head -n 1 || true)
+    [ -n "$opened_editor" ] && break
+    sleep 0.2
+  done
+  [ -n "$opened_editor" ] || fail "$1's editor did not appear"
+  sleep 1
 }
 
 xdotool mousemove --window "$main" "$play_x" "$play_y" click 1
@@ -83,9 +117,9 @@ clock_moves || fail "the transport's Play button did not start the clock"
 
 # Pad 1's librarian; its SAVE writes the pad's file, asking nothing.
 pad_files > "$work/pads-before"
-xdotool mousemove --window "$editor" "$librarian_x" "$librarian_y" click 1
+click_in "$title" "$editor" "$librarian_x" "$librarian_y"
 sleep 1
-xdotool mousemove --window "$editor" "$save_x" "$save_y" click 1
+click_in "$title" "$editor" "$save_x" "$save_y"
 pad=""
 for _ in $(seq 1 50); do
   pad_files > "$work/pads-after"
@@ -97,54 +131,71 @@ if [ -z "$pad" ]; then
   import -window root "$kept/host-question-save.png" || true
   fail "SAVE in pad 1's librarian wrote no pad file (the screen kept as host-question-save.png)"
 fi
-if xdotool search --onlyvisible --name "$question_pattern" >/dev/null 2>&1; then
-  fail "the first SAVE of pad 1 asked \"$question\""
-fi
+[ "$(questions_up)" = 0 ] || fail "the first SAVE of pad 1 asked \"$question\""
 # The file as the first save left it: its bytes and its change time, a
 # second old before the second save, so that a rewrite shows in both.
 sleep 1.5
 cp "$pad" "$work/pad-first"
 first_time=$(stat -c %Y.%y "$pad")
 
-# SAVE again: the question comes up, and Ardour draws on meanwhile.
-xdotool mousemove --window "$editor" "$save_x" "$save_y" click 1
-asked=$(wait_window "$question_pattern") || fail "the second SAVE of pad 1 did not ask \"$question\""
-xdotool windowmove "$asked" 0 800
-sleep 1
-clock_moves || fail "Ardour's clock stood still while \"$question\" was up"
-# Another instance's editor takes clicks meanwhile: its LOOP 1 tab shows.
-tabs_shot tabs-before
-xdotool mousemove --window "$second_editor" "$loop_tab_x" "$loop_tab_y" click 1
-taken=0
-for _ in $(seq 1 25); do
-  sleep 0.2
-  tabs_shot tabs-after
-  cmp -s "$work/tabs-before.png" "$work/tabs-after.png" || { taken=1; break; }
-done
-if [ "$taken" != 1 ]; then
-  import -window root "$kept/host-question-second.png" || true
-  fail "the second instance's editor did not take a click on its LOOP 1 tab while \"$question\" was up (the screen kept as host-question-second.png)"
-fi
-xdotool search --onlyvisible --name "$question_pattern" >/dev/null 2>&1 ||
-  fail "\"$question\" went when the second instance's editor was clicked"
+# SAVE again: the question comes up.
+click_in "$title" "$editor" "$save_x" "$save_y"
+expect_questions 1 host-question-drums.png "the second SAVE of pad 1 did not ask \"$question\""
 
-# The plug-in window closed as a user closes it: the question goes with it,
-# Ardour draws on, and the pad file stays as it was.
-plugin_window IsUnMapped || fail "a double-click on the plug-in in the strip did not close its window"
-gone=0
-for _ in $(seq 1 50); do
-  xdotool search --onlyvisible --name "$question_pattern" >/dev/null 2>&1 || { gone=1; break; }
-  sleep 0.1
-done
-if [ "$gone" != 1 ]; then
-  import -window root "$kept/host-question-close.png" || true
-  fail "\"$question\" stayed up after the plug-in window was closed (the screen kept as host-question-close.png)"
-fi
-clock_moves || fail "Ardour's clock stood still after the plug-in window was closed"
-sleep 1
-cmp -s "$pad" "$work/pad-first" || fail "the pad file $pad was rewritten after its question closed unanswered"
-[ "$(stat -c %Y.%y "$pad")" = "$first_time" ] || fail "the pad file $pad was written again after its question closed unanswered"
+# Second's editor opened from its strip while the question is up: Ardour
+# opens it and draws on. Ardour idles its plug-in editors on a GUI thread
+# of its own, so its clock moves on even while an editor's idle waits for
+# a question; but its own thread waits for that one when it opens a
+# plug-in window, and a question that kept the idle waiting would stop the
+# clock here, and Second's editor would take no click.
+open_from_strip Second "$second_strip_x" "$second_x" "$second_y"
+second_title=$opened second_editor=$opened_editor
+clock_moves || fail "Ardour's clock stood still after Second's window opened while \"$question\" was up"
 
-echo "with the transport rolling, Ardour's clock moved while \"$question\" was up"
-echo "and a second instance's editor took a click on its LOOP 1 tab;"
-echo "closing the plug-in window closed the question, the clock moved on and $(basename "$pad") was left as first saved"
+# Second's SAVE of the same pad asks too, with Drums' question up, and so
+# does Third's: every question is shown.
+click_in "$second_title" "$second_editor" "$librarian_x" "$librarian_y"
+sleep 1
+click_in "$second_title" "$second_editor" "$save_x" "$save_y"
+expect_questions 2 host-question-second.png "Second's SAVE did not ask \"$question\" beside Drums' question"
+open_from_strip Third "$third_strip_x" "$third_x" "$third_y"
+third_title=$opened third_editor=$opened_editor
+click_in "$third_title" "$third_editor" "$librarian_x" "$librarian_y"
+sleep 1
+click_in "$third_title" "$third_editor" "$save_x" "$save_y"
+expect_questions 3 host-question-third.png \
+  "Third's SAVE (${track_plugin[Third]}) did not ask \"$question\" beside the other two"
+clock_moves || fail "Ardour's clock stood still while three questions were up"
+
+# Each plug-in window closed as a user closes it takes its own question.
+close_window() {
+  if ! plugin_window IsUnMapped "$2" "$3"; then
+    import -window root "$kept/host-question-strip.png" || true
+    fail "a double-click on $1's plug-in did not close its window (the screen kept as host-question-strip.png)"
+  fi
+}
+close_window Third "$third_title" "$third_strip_x"
+expect_questions 2 host-question-third-closed.png "closing Third's window did not close its question alone"
+close_window Second "$second_title" "$second_strip_x"
+expect_questions 1 host-question-second-closed.png "closing Second's window did not close its question alone"
+close_window Drums "$title" "$strip_x"
+expect_questions 0 host-question-drums-closed.png "\"$question\" stayed up after Drums' window was closed"
+clock_moves || fail "Ardour's clock stood still after the plug-in windows were closed"
+
+# Drums' window stays hidden; Second's, shown again, asks on its SAVE, and
+# its question closes with its window.
+plugin_window IsViewable "$second_title" "$second_strip_x" ||
+  fail "a double-click on Second's plug-in did not show its window again"
+sleep 1
+click_in "$second_title" "$second_editor" "$save_x" "$save_y"
+expect_questions 1 host-question-second-again.png "Second's SAVE asked nothing while Drums' window was hidden"
+close_window Second "$second_title" "$second_strip_x"
+expect_questions 0 host-question-second-again-closed.png "Second's question stayed up after its window was closed"
+clock_moves || fail "Ardour's clock stood still after the last question closed"
+sleep 1
+cmp -s "$pad" "$work/pad-first" || fail "the pad file $pad was rewritten after its questions closed unanswered"
+[ "$(stat -c %Y.%y "$pad")" = "$first_time" ] || fail "the pad file $pad was written again after its questions closed unanswered"
+
+echo "with the transport rolling, Ardour opened Second's window and drew on while \"$question\" was up;"
+echo "Second and Third (${track_plugin[Third]}) asked beside Drums, each question closed with its own window,"
+echo "Second asked again with Drums' window hidden, and $(basename "$pad") was left as first saved"

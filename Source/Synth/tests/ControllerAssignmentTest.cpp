@@ -336,7 +336,7 @@ TEST(ControllerModes, QuestionsDecideClearAllAndFactory) {
         script.pressButton(c.answer);
         a.ecs.setParaVal(0, ECS2_c::pMode, c.mode);
         ASSERT_EQ(script.messages().size(), 1u);
-        EXPECT_EQ(script.messages()[0].text, c.title);
+        EXPECT_EQ(script.messages()[0].heading, c.title);
         for (int s = 0; s < 2; ++s) {
             const CCAss_c r = a.ecs.Para2Cache(s);
             EXPECT_EQ(r.mode == 0 ? -1 : r.number, c.numbers[s]) << s;

@@ -19,6 +19,7 @@
 #include <xcb/xcb_keysyms.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -107,6 +108,8 @@ public:
 
     // X11Window_i.
     const CFrame* kitFrame() const override { return kit; }
+    const void* dialogOwner() const override { return owner; }
+    bool onScreen() const override { return viewable.load(std::memory_order_relaxed); }
     bool dragFile(const std::string& path) override;
     std::string displayName() const override { return display; }
     int descriptor() const override { return alive() ? xcb_get_file_descriptor(connection) : -1; }
@@ -203,6 +206,10 @@ private:
     std::unique_ptr<XdndSource> dragSource;
     uint32_t lastPressTime = XCB_CURRENT_TIME;
     bool counted = false;
+    // Whose questions and panels go with this window, and whether the
+    // window was viewable at its last idle (read by threads that ask).
+    const void* owner = nullptr;
+    std::atomic<bool> viewable{true};
     // The display the window is on, and events that came while a dialog
     // waited, handed to the frame at the next idle.
     std::string display;
@@ -304,6 +311,7 @@ bool X11Frame::open(CFrame& frame, xcb_window_t parent) {
     if (xcb_connection_has_error(connection))
         return false;
     kit = &frame;
+    owner = frame.getEditor() ? frame.getEditor()->dialogOwner() : nullptr;
     X11WindowResponder::instance().opened(this);
     counted = true;
     return true;
@@ -475,8 +483,11 @@ void X11Frame::processEvents(CFrame& frame) {
     if (dropTarget)
         dropTarget->endOfPass();
     // A host closes its plug-in window by hiding it, the editor left open:
-    // the panels of this window end then.
-    if (X11WindowResponder::instance().hasDialogs(this) && !canFocus(window))
+    // the panels and questions of this window end then, and those asked
+    // for while it stays hidden go with a window the user sees.
+    const bool shown = canFocus(window);
+    viewable.store(shown, std::memory_order_relaxed);
+    if (!shown && X11WindowResponder::instance().hasDialogs(this))
         X11WindowResponder::instance().hidden(this);
 }
 

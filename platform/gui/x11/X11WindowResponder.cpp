@@ -33,7 +33,7 @@ void X11WindowResponder::opened(X11Window_i* window) {
     // What no window could show before is shown now, without keeping the
     // host's open waiting.
     for (const MessageBox_t& box : Responder_c::takeKeptMessages())
-        zenity.startMessage(box, window->displayName());
+        zenity.startMessage(box, window->displayName(), window);
 }
 
 void X11WindowResponder::closed(X11Window_i* window) {
@@ -52,7 +52,7 @@ void X11WindowResponder::closed(X11Window_i* window) {
             Responder_c::install(previous);
     }
     // Its panels and questions close with it; their answers never come.
-    zenity.cancelShownFor(window);
+    zenity.windowGone(window);
 }
 
 X11Window_i* X11WindowResponder::setActing(X11Window_i* window) {
@@ -62,11 +62,40 @@ X11Window_i* X11WindowResponder::setActing(X11Window_i* window) {
     return before;
 }
 
-X11Window_i* X11WindowResponder::dialogWindow() const {
+X11Window_i* X11WindowResponder::dialogWindow(const void* owner) const {
+    const void* asker = Responder_c::askerOf(owner);
     std::lock_guard<std::mutex> hold(mutex);
-    if (acting && std::find(windows.begin(), windows.end(), acting) != windows.end())
+    if (windows.empty())
+        return nullptr;
+    X11Window_i* own = nullptr;
+    if (asker)
+        for (X11Window_i* w : windows)
+            if (w->dialogOwner() == asker)
+                own = w;
+    if (own && own->onScreen())
+        return own;
+    // The instance has no window of its own on the screen: the window
+    // whose events are being handled, else one the user sees.
+    const bool actingOpen = acting && std::find(windows.begin(), windows.end(), acting) != windows.end();
+    if (actingOpen && acting->onScreen())
         return acting;
-    return windows.empty() ? nullptr : windows.front();
+    for (X11Window_i* w : windows)
+        if (w->onScreen())
+            return w;
+    if (own)
+        return own;
+    return actingOpen ? acting : windows.front();
+}
+
+int X11WindowResponder::dialogsFor(const CFrame* frame) const {
+    X11Window_i* window = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        for (X11Window_i* w : windows)
+            if (w->kitFrame() == frame)
+                window = w;
+    }
+    return window ? zenity.dialogsShownFor(window) : 0;
 }
 
 bool X11WindowResponder::showsUser() const { return openWindows() > 0 || replaced().showsUser(); }
@@ -84,7 +113,7 @@ Responder_c& X11WindowResponder::replaced() const {
 
 void X11WindowResponder::setDialogProgram(const std::string& program) { zenity.setProgram(program); }
 
-void X11WindowResponder::prepareDialog() {
+void X11WindowResponder::prepareDialog(const X11Window_i* window) {
     std::vector<X11Window_i*> open;
     {
         std::lock_guard<std::mutex> hold(mutex);
@@ -92,25 +121,24 @@ void X11WindowResponder::prepareDialog() {
     }
     for (X11Window_i* w : open)
         w->beforeDialog();
-    zenity.setDisplay(open.empty() ? std::string() : open.front()->displayName());
+    zenity.setDisplay(window ? window->displayName() : std::string());
 }
 
 int X11WindowResponder::showMessage(const MessageBox_t& box) {
-    if (openWindows() == 0)
+    X11Window_i* window = dialogWindow(box.owner);
+    if (!window)
         return replaced().showMessage(box);
     // Nobody waits for the answer of a box with one button.
     if (box.buttons.size() <= 1) {
-        if (X11Window_i* window = dialogWindow()) {
-            zenity.startMessage(box, window->displayName());
-            return 0;
-        }
+        zenity.startMessage(box, window->displayName(), window);
+        return 0;
     }
-    prepareDialog();
+    prepareDialog(window);
     return zenity.showMessage(box);
 }
 
 void X11WindowResponder::startFileDialog(const FileDialogRequest_t& request, PanelAnswer_t answer) {
-    X11Window_i* window = dialogWindow();
+    X11Window_i* window = dialogWindow(request.owner);
     if (!window) {
         replaced().startFileDialog(request, std::move(answer));
         return;
@@ -121,7 +149,7 @@ void X11WindowResponder::startFileDialog(const FileDialogRequest_t& request, Pan
 }
 
 void X11WindowResponder::startQuestion(const MessageBox_t& box, QuestionAnswer_t answer) {
-    X11Window_i* window = dialogWindow();
+    X11Window_i* window = dialogWindow(box.owner);
     if (!window) {
         replaced().startQuestion(box, std::move(answer));
         return;
@@ -138,9 +166,10 @@ void X11WindowResponder::cancelDialogs(const void* owner) {
 }
 
 std::string X11WindowResponder::runFileDialog(const FileDialogRequest_t& request) {
-    if (openWindows() == 0)
+    X11Window_i* window = dialogWindow(request.owner);
+    if (!window)
         return replaced().runFileDialog(request);
-    prepareDialog();
+    prepareDialog(window);
     return zenity.runFileDialog(request);
 }
 

@@ -6,14 +6,21 @@
 //
 // - Boxes, questions and file panels are shown by zenity
 //   (ZenityResponder_c) on the editor's display.
+// - Every box, question and panel goes with the window of the instance
+//   that asked for it: the window of its owner's editor (the request's
+//   owner, else the instance whose work runs on the asking thread,
+//   Responder_c::asking). When that instance has no window on the screen,
+//   it goes with the window whose events are being handled, else with the
+//   first window of the process on the screen, else the first one open.
 // - File panels and questions asked for without waiting (startFileDialog,
 //   startQuestion) and boxes with one button leave the host running: the
 //   call returns at once, the host and the editor go on, and the answer is
 //   handed over at a pump of the run loop after the user answered. A panel
-//   or question belongs to the window whose events were being handled when
-//   it was asked for (else to the first window open) and ends unanswered
-//   when that window closes or is hidden, or when its owner ends it
-//   (cancelDialogs); one panel or question per window at a time.
+//   or question ends unanswered when its window closes or is hidden, or
+//   when its owner ends it (cancelDialogs). A window shows one panel or
+//   question at a time; one asked for it meanwhile waits and is shown when
+//   that one ends. A box with one button waits for nothing, and stays up
+//   until the user closes it.
 // - Questions and panels asked for by a caller that waits (showMessage,
 //   runFileDialog) wait on the calling thread as a modal dialog does;
 //   meanwhile every open editor
@@ -21,8 +28,8 @@
 //   and nothing else of the editor or the host runs: input to the windows
 //   is dropped, other events wait for the next idle.
 // - Messages kept while no window could show them
-//   (Responder_c::tellKeepingForWindow) are shown when the next window
-//   opens, once.
+//   (Responder_c::tellKeepingForWindow) are shown with the next window
+//   that opens, once.
 // - A file drag asked for from a view of one of those windows (the
 //   request's view is the view's frame) runs as an XDND drag of the file's
 //   URI from that window; any other drag goes on to the replaced responder
@@ -46,6 +53,13 @@ public:
     virtual ~X11Window_i() = default;
     // The frame whose views the window shows.
     virtual const CFrame* kitFrame() const = 0;
+    // The owner the questions and panels of the window's editor name
+    // (AEffGUIEditor::dialogOwner); null for a window without an editor.
+    // It stays the same while the window is open.
+    virtual const void* dialogOwner() const = 0;
+    // The window was viewable at its last idle (a host hides a plug-in
+    // window it closes): a dialog shown for it now is seen.
+    virtual bool onScreen() const = 0;
     // Starts dragging the file at an absolute path out of the window while
     // the button that pressed it is held; false when it cannot start.
     virtual bool dragFile(const std::string& path) = 0;
@@ -79,8 +93,13 @@ public:
     // The window whose events are being handled (null: none): dialogs
     // asked for meanwhile belong to it. Gives the one it replaces.
     X11Window_i* setActing(X11Window_i* window);
-    // A window has dialogs up that it ends when it is closed or hidden.
+    // A window has dialogs up (or waiting); it ends its panels and
+    // questions when it is closed or hidden.
     bool hasDialogs(X11Window_i* window) const { return zenity.dialogsShownFor(window) > 0; }
+    // The dialogs up or waiting for the window that shows the frame.
+    int dialogsFor(const CFrame* frame) const;
+    // Those of them waiting for their window's turn.
+    int dialogsWaiting() const { return zenity.dialogsWaiting(); }
     // The window was hidden (a host closes its plug-in window by hiding
     // it): its panels and questions end as when it closes.
     void hidden(X11Window_i* window) { zenity.cancelShownFor(window); }
@@ -100,12 +119,12 @@ private:
     // Waiter_i: the windows' connections.
     std::vector<int> descriptors() override;
     void ready(int descriptor) override;
-    // The dialogs go to the display of the first window; the windows let
-    // the pointer and the keyboard go.
-    void prepareDialog();
-    // The window a dialog asked for now belongs to: the acting one, else
-    // the first; null when none is open.
-    X11Window_i* dialogWindow() const;
+    // A dialog that waits is shown on the display of its window; every
+    // window lets the pointer and the keyboard go.
+    void prepareDialog(const X11Window_i* window);
+    // The window a dialog of the owner given (null: none named) goes
+    // with; null when none is open.
+    X11Window_i* dialogWindow(const void* owner) const;
 
     mutable std::mutex mutex;
     std::vector<X11Window_i*> windows;

@@ -30,12 +30,18 @@ ardour_gui_own_display() {
 }
 
 # The plug-in (its bitmaps beside it when the second argument is 1) in a
-# private HOME with a session holding it; a third argument names a second
-# MIDI track holding another instance, after "Drums". Sets $work, $plugin,
-# $name and removes $work (and ends Ardour) when the script exits.
+# private HOME with a session holding it in a MIDI track "Drums". Each
+# further argument adds a MIDI track after it holding another instance: a
+# track name alone, of the same plug-in; NAME=FILE, of the plug-in FILE,
+# put beside the first, so that the deliverables load into Ardour's one
+# process. Sets $work, $plugin, $name (the plug-in's name as Ardour lists
+# it) and $track_plugin (each further track's plug-in name, by track), and
+# removes $work (and ends Ardour) when the script exits.
 ardour_gui_prepare() {
-  local pictures=$2 second=${3:-}
+  local pictures=$2
   plugin=$(realpath "$1")
+  shift 2
+  local tracks=("$@")
   work=$(mktemp -d)
   ardour_pid=""
   cleanup() {
@@ -74,10 +80,22 @@ ardour_gui_prepare() {
 </Ardour>
 XML
 
-  LD_LIBRARY_PATH=$(dirname "$scanner") "$scanner" -f "$plugin" >"$work/scan.log" 2>&1 ||
-    { cat "$work/scan.log"; echo "the scanner failed"; exit 1; }
-  name=$(sed -n 's/.*Found Plugin: .[^ ]* \(.*\)$/\1/p' "$work/scan.log" | head -n 1)
-  [ -n "$name" ] || { cat "$work/scan.log"; echo "the scanner found no plug-in"; exit 1; }
+  name=$(ardour_gui_scan "$plugin")
+  # The further tracks: their plug-ins beside the first, scanned too.
+  declare -gA track_plugin=()
+  local more="" track file
+  for track in "${tracks[@]}"; do
+    file=""
+    case "$track" in *=*) file=${track#*=} track=${track%%=*} ;; esac
+    track_plugin[$track]=$name
+    if [ -n "$file" ]; then
+      cp "$(realpath "$file")" "$work/plugins/"
+      file=$work/plugins/$(basename "$file")
+      touch -d '1 minute ago' "$file"
+      track_plugin[$track]=$(ardour_gui_scan "$file")
+    fi
+    more+="add(\"$track\", \"${track_plugin[$track]}\")"$'\n'
+  done
 
   cat > "$work/session.lua" <<LUA
 assert(AudioEngine:set_backend("None (Dummy)", "", ""))
@@ -90,11 +108,14 @@ local audio = ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2)
 local tracks = s:new_midi_track(midi, audio, true, info, nil, nil, 1, "Drums",
                                 ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
 assert(tracks:size() == 1, "no track")
-if "$second" ~= "" then
-  tracks = s:new_midi_track(midi, audio, true, info, nil, nil, 1, "$second",
-                            ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
-  assert(tracks:size() == 1, "no second track")
+function add(track, plugin)
+  local other = ARDOUR.LuaAPI.new_plugin_info(plugin, ARDOUR.PluginType.LXVST)
+  assert(not other:isnil(), "Ardour does not know " .. plugin)
+  local more = s:new_midi_track(midi, audio, true, other, nil, nil, 1, track,
+                                ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
+  assert(more:size() == 1, "no track " .. track)
 end
+$more
 s:save_state("", false, false, false, false, false)
 close_session()
 print("session made")
@@ -110,6 +131,19 @@ LUA
     fi
   done
   [ "$made" = 1 ] || { cat "$work/lua.log"; echo "the session could not be made"; exit 1; }
+}
+
+# The name Ardour's scanner finds in a plug-in file; the script ends when
+# it finds none.
+ardour_gui_scan() {
+  local log
+  log=$work/scan-$(basename "$1").log
+  LD_LIBRARY_PATH=$(dirname "$scanner") "$scanner" -f "$1" >"$log" 2>&1 ||
+    { cat "$log" >&2; echo "the scanner failed on $1" >&2; exit 1; }
+  local found
+  found=$(sed -n 's/.*Found Plugin: .[^ ]* \(.*\)$/\1/p' "$log" | head -n 1)
+  [ -n "$found" ] || { cat "$log" >&2; echo "the scanner found no plug-in in $1" >&2; exit 1; }
+  echo "$found"
 }
 
 fail() {

@@ -207,7 +207,7 @@ TEST_F(ToneQuestions, TheRealZenityAsksDuringAnIdleWhileTheEditorDrawsItself) {
         std::atomic<bool> found{false}, redrawn{false};
         std::thread user([&] {
             const std::string id = firstLine(
-                "timeout 30 xdotool search --sync --onlyvisible --name '^Do you want to clear the taps \\?$' 2>/dev/null");
+                "timeout 30 xdotool search --sync --onlyvisible --name '^Clear Taps$' 2>/dev/null");
             if (id.empty())
                 return;
             found = true;
@@ -222,7 +222,7 @@ TEST_F(ToneQuestions, TheRealZenityAsksDuringAnIdleWhileTheEditorDrawsItself) {
         engine.holdCmdtoGUI(ToneControls_c::ClearTapsCommand, 0, 0);
         editor->idle();
         user.join();
-        EXPECT_TRUE(found) << round.key << ": no question window titled as the question";
+        EXPECT_TRUE(found) << round.key << ": no question window titled as the question's title";
         EXPECT_TRUE(redrawn) << round.key << ": the covered pixels did not come back";
         EXPECT_EQ(taps(), round.taps) << round.key;
         editor->idle();
