@@ -782,6 +782,25 @@ public:
     };
 
 protected:
+    // While a restore or a rate change runs, the audio thread renders
+    // silence: the engine is marked loading and not ready, and a block
+    // already in progress is waited for on the calling thread (the audio
+    // thread itself never waits: it finds the mark at its next block and
+    // leaves). A mark that a caller further out holds stays the caller's.
+    // The engine is ready again at the next checkSetFlagReady after the
+    // mark goes, on either thread.
+    class AudioHeld_c {
+    public:
+        explicit AudioHeld_c(Synth& engine);
+        ~AudioHeld_c();
+        AudioHeld_c(const AudioHeld_c&) = delete;
+        AudioHeld_c& operator=(const AudioHeld_c&) = delete;
+
+    private:
+        static constexpr int WaitMs = 2;
+        Synth& engine;
+        const bool markedHere;
+    };
     static int parameterCountFor(bool publish, int instruments, int visible, int stride);
     // The engine's own loaders only: the caller has just checked a bank
     // whole with checkChunkBank and reads those same bytes, with the same
@@ -1001,7 +1020,9 @@ protected:
     bool tempoKnown = false;
     bool outputsValidated = false;
     bool acceptIOChanges = false;
-    bool rateValid = false;
+    // Written while the audio thread is held out (AudioHeld_c), read by its
+    // readiness check before it marks itself in process.
+    std::atomic<bool> rateValid{false};
     bool stateLoaded = false;
     bool playing = false;
     std::atomic<bool> ready{false};
@@ -1021,8 +1042,10 @@ protected:
     std::atomic<uint32_t> lastIdleTime{0};
     // Parameter directory state.
     std::atomic<bool> editorUpdates{true};
-    float masterTune = 0.0f;
-    float masterTuneRatio = 1.0f;
+    // Written by a follow-up on any thread, read by the audio thread's note
+    // starts: each reaches it whole.
+    Kel::SharedWord<float> masterTune = 0.0f;
+    Kel::SharedWord<float> masterTuneRatio = 1.0f;
     int previousCCMode = 1;  // "receive+send", the default
     // Audio inputs: the read pointers and the two copies for hosts that
     // reuse their input memory.

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -249,10 +250,13 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
         // anything (the reset included) is changed.
         if (!checkChunkBank(data, size, 0, 0, false))
             return 0;
-        // The audio thread renders silence until the whole bank is in: it
-        // never sees the reset values or a bank read half-way.
+        // The audio thread renders silence until the whole bank is in and
+        // followed up: it never sees the reset values, a bank read half-way
+        // or values the engine derives from the bank (routes, tunings...)
+        // before they follow it.
+        std::optional<AudioHeld_c> held;
+        held.emplace(*this);
         {
-            LoadingMark_c mark(loading, ready, inProcess);
             Busy_c load(loadCounter);
             restoreRunning = true;
             resetPara();
@@ -293,6 +297,7 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
             followUpGlobalRows(i, &synGloIns, -1);
         tuningTable.fixSongLoad();
         tuningTable.postprocessParaChange(0, -1);
+        held.reset();
         checkSetFlagReady();
     }
     restoreTime = OsLib_c::getMilliseconds();
@@ -532,7 +537,7 @@ int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int se
         if (synGloSet != nullptr)
             synGloSet->setParaVal(0, SynGlo_c::pEditIns, editIns);
     } else {
-        LoadingMark_c mark(loading, ready, inProcess);
+        AudioHeld_c held(*this);
         if (synGloSet != nullptr)
             editIns = std::clamp(synGloSet->getParaVal(0, SynGlo_c::pEditIns), 0, std::max(instrumentCount - 1, 0));
         setEditIns(editIns);
