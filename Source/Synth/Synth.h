@@ -730,6 +730,10 @@ public:
     int64_t getAudioThreadId() const { return audioThreadId.load(std::memory_order_relaxed); }
     // The calling thread is the one that last rendered a block.
     bool onAudioThread() const;
+    // True when note work asked for on this thread, and work on the running
+    // instances of the modules, must be done by the audio thread instead (it
+    // may be rendering at this moment).
+    bool handNoteWorkToAudio() const;
     // A parameter follow-up called here must be handed to the editor side
     // (ToEditor::FollowUp): the caller is the audio thread and is not
     // already carrying out a handed-over follow-up.
@@ -831,13 +835,14 @@ protected:
     static int64_t renderedMilliseconds(const void* user);
     const Instrument_c* clockInstrument = nullptr;  // audio thread only
     void showNotesOn(int instrument);
-    // True when note work asked for on this thread must be done by the
-    // audio thread instead (it may be rendering at this moment).
-    bool handNoteWorkToAudio() const;
     // The note work handed over, done on the audio thread at the start of a
     // block before the ring's records; and its parts, done where they are
     // asked for when no audio thread can be rendering.
     void takeInstrumentMail();
+    // The work on the modules' running instances handed over (re-caches and
+    // routes, ModuleRegistry_c), done on the audio thread at the start of a
+    // block, after the note work.
+    void takeInstanceWork();
     void applySettingNow(int instrument, InstrumentSetting_t setting, int value);
     void applySyncNow(int instrument, int k, double step, bool restart);
     // Controller writes the audio thread could not make because the
@@ -889,6 +894,22 @@ protected:
         int slot = -1;
     };
     bool globalDisplayTarget(int k, int id, Part_c** part, int* parameter, int* set);
+    // The instrument or send unit whose locks guard the writes of row `set`
+    // of a module of `group`; null for the engine-wide group and for a set
+    // no instrument or send unit has.
+    Instrument_c* rowOwner(int group, int set) const;
+    // Holds, for a scope, the parameter lock of the owner of the part's row
+    // `set` (nothing for an engine-wide part).
+    class RowWrite_c {
+    public:
+        RowWrite_c(Synth& engine, const Part_c* part, int set);
+        ~RowWrite_c();
+        RowWrite_c(const RowWrite_c&) = delete;
+        RowWrite_c& operator=(const RowWrite_c&) = delete;
+
+    private:
+        Lock_c* lock = nullptr;
+    };
 
     // Owned members, in construction order.
     SysGlo_c sysGlo;
