@@ -76,6 +76,9 @@ void Gator_c::takePattern(char* field, const char* text) {
 
 void Gator_c::postprocessParaChange(int set, int parameter) {
     EffectBase_c::postprocessParaChange(set, parameter);
+    // The row's own link mode (what a render has cached belongs to the
+    // thread that renders it, and to whichever row it serves).
+    const int link = getParaVal(set, ParaLink);
     if (link == LinkOff)
         return;
     Parameter_c* left = getParaPtr(set, ParaPatternLeft);
@@ -103,7 +106,6 @@ void Gator_c::cachePara(CacheReason_t reason, int, int) {
         wet = p[ParaWet].getReal();
         takePattern(patterns[0], p[ParaPatternLeft].getCharPtr());
         takePattern(patterns[1], p[ParaPatternRight].getCharPtr());
-        link = p[ParaLink].getVal();
         const float shape = 1.0f - 0.8f * p[ParaSmooth].getReal();
         smoothing = shape * shape * shape * so_fdiv(1.0f, sampleRate) * 1000.0f;
     }

@@ -71,7 +71,6 @@ private:
     float smoothing = 0.025f;
     float wet = 0.0f;
     char patterns[2][Steps + 1] = {};
-    int link = LinkOff;
     float gain[2] = {};
     double slope[2] = {};
     double slopeTarget[2] = {};

@@ -322,13 +322,21 @@ int Vandrel_c::importKit(const Tool::Disk::Path_c& path) {
         info->setData(body.data() + InfoBlock_c::HeadBytes);
     }
 
-    clearKit();
-    flags.kitLoading = true;
-    resetKitInstruments();
-    flags.oldKit = oldKit;
-    sampleMemory.setFlagLoadEnabled(false);
-    bankIsChecked();
-    setChunkBank(chain, chainBytes, 0, 0, false);
+    {
+        // The pads and send units are cleared and read while the audio
+        // thread renders silence, as for a host's bank restore: the send
+        // units' output selections and every row the follow-ups write reach
+        // it whole.
+        AudioHeld_c held(*this);
+        clearKit();
+        flags.kitLoading = true;
+        resetKitInstruments();
+        flags.oldKit = oldKit;
+        sampleMemory.setFlagLoadEnabled(false);
+        bankIsChecked();
+        setChunkBank(chain, chainBytes, 0, 0, false);
+    }
+    checkSetFlagReady();
     importKitCore(path);
     // Every layer of a kit instrument sits on its trigger note.
     for (int i = 0; i < KitInstruments; ++i) {

@@ -43,34 +43,6 @@ bool differs(const Tool::Disk::Path_c& a, const Tool::Disk::Path_c& b) {
 
 bool validInstrument(int instrument) { return instrument >= 0 && instrument < Vandrel_c::Instruments; }
 
-// A program loaded while audio runs: as for a restore, the audio thread
-// renders silence meanwhile (the engine is marked loading and not ready,
-// and a block in progress is waited for), so no voice starts on modules
-// whose values are being rewritten; the engine is made ready again after
-// it. A mark a caller further out holds stays the caller's.
-class AudioHeld_c {
-public:
-    AudioHeld_c(std::atomic<bool>& loading, std::atomic<bool>& ready, const std::atomic<bool>& inProcess)
-        : loading(loading), markedHere(!loading.exchange(true)) {
-        if (!markedHere)
-            return;
-        ready.store(false);
-        while (inProcess.load())
-            OsLib_c::xSleep(WaitMs);
-    }
-    ~AudioHeld_c() {
-        if (markedHere)
-            loading.store(false);
-    }
-    AudioHeld_c(const AudioHeld_c&) = delete;
-    AudioHeld_c& operator=(const AudioHeld_c&) = delete;
-
-private:
-    static constexpr int WaitMs = 2;
-    std::atomic<bool>& loading;
-    const bool markedHere;
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -166,7 +138,7 @@ void Vandrel_c::previewSample(const Tool::Disk::Path_c& file) {
             const auto* bytes = static_cast<const uint8_t*>(chunk);
             const std::vector<uint8_t> copy(bytes, bytes + size);
             {
-                AudioHeld_c held(loading, ready, inProcess);
+                AudioHeld_c held(*this);
                 setChunkPreset(getCurPrgIdx(PreviewInstrument), copy.data(), size, nullptr);
             }
             checkSetFlagReady();

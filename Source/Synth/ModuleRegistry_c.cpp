@@ -21,6 +21,12 @@ void ModuleRegistry_c::setEngine(Synth* synth, int instrumentRowCount, int sendR
     engine = synth;
     instrumentRows = std::max(instrumentRowCount, 1);
     sendRows = std::max(sendRowCount, 1);
+    // The marks of every row of the three groups, made before audio runs.
+    const int rows = instrumentRows + sendRows + 1;
+    const int words = (rows + 63) / 64;
+    dueRows.reset(new (std::nothrow) DueRow_t[static_cast<size_t>(rows)]);
+    dueWaiting.reset(new (std::nothrow) std::atomic<uint64_t>[static_cast<size_t>(words)]());
+    dueRowCount = dueRows && dueWaiting ? rows : 0;
 }
 
 const RegMod_t* ModuleRegistry_c::getRecord(int index) const {
@@ -395,12 +401,126 @@ int ModuleRegistry_c::getAssociatedPart(bool* first, int instrument, int id, Par
 }
 
 void ModuleRegistry_c::cachePara(CacheReason_t reason, int instrument, Part_c* part, int parameter) {
+    if (handsWorkToAudio()) {
+        if (part == nullptr || instrument < 0 || instrument >= instrumentRows)
+            return;
+        // The record as the lookup below finds it; a thread that finds
+        // another using the lookups searches instead of waiting.
+        int record = -1;
+        if (!indexBusy.exchange(true, std::memory_order_acquire)) {
+            record = rememberedRecord(part);
+            indexBusy.store(false, std::memory_order_release);
+        } else {
+            record = findRecord(part);
+        }
+        markCache(record, instrument, reason, parameter);
+        return;
+    }
     bool first = true;
     Part_c* found = nullptr;
     int record = -1;
     int cursor = 0;
     while (getAssociatedPart(&first, instrument, part, &found, &record, &cursor) == 1)
         found->cachePara(reason, instrument, parameter);
+}
+
+// ---------------------------------------------------------------------------
+// Work handed to the audio thread
+
+bool ModuleRegistry_c::handsWorkToAudio() const {
+    return dueRowCount > 0 && engine != nullptr && engine->handNoteWorkToAudio();
+}
+
+int ModuleRegistry_c::dueSlot(int group, int row) const {
+    if (row < 0 || row >= rowsFor(group))
+        return -1;
+    int slot = row;
+    if (group == PerSendUnit)
+        slot += instrumentRows;
+    else if (group != PerInstrument)
+        slot += instrumentRows + sendRows;
+    return slot < dueRowCount ? slot : -1;
+}
+
+uint32_t ModuleRegistry_c::packCache(CacheReason_t reason, int parameter) {
+    const uint32_t p = parameter < 0 ? ParameterBits : std::min(static_cast<uint32_t>(parameter), ParameterBits - 1);
+    return (static_cast<uint32_t>(reason) << 24) | p;
+}
+
+uint32_t ModuleRegistry_c::mergeCache(uint32_t held, uint32_t asked) {
+    if (held == 0 || held == asked)
+        return asked;
+    // The reasons a follow-up hands over (a parameter, a program, an
+    // activation) ask every part for the same work; a different parameter
+    // makes it all of them.
+    const uint32_t reason = (held >> 24) == (asked >> 24) ? held >> 24 : static_cast<uint32_t>(CacheParameter);
+    const uint32_t p = (held & ParameterBits) == (asked & ParameterBits) ? held & ParameterBits : ParameterBits;
+    return (reason << 24) | p;
+}
+
+void ModuleRegistry_c::postDue(int slot) {
+    dueWaiting[slot / 64].fetch_or(uint64_t{1} << (slot % 64), std::memory_order_release);
+}
+
+void ModuleRegistry_c::markCache(int record, int row, CacheReason_t reason, int parameter) {
+    if (!validRecord(record) || records[record].parts == nullptr)
+        return;
+    const int slot = dueSlot(records[record].group, row);
+    if (slot < 0)
+        return;
+    // What is asked goes in before the record's bit and the row's, so the
+    // audio thread that takes a bit reads it (or a merge of it with more).
+    DueRow_t& due = dueRows[slot];
+    const uint32_t asked = packCache(reason, parameter);
+    uint32_t held = due.cache.load(std::memory_order_relaxed);
+    while (!due.cache.compare_exchange_weak(held, mergeCache(held, asked), std::memory_order_relaxed))
+        ;
+    due.records[record / 64].fetch_or(uint64_t{1} << (record % 64), std::memory_order_release);
+    postDue(slot);
+}
+
+void ModuleRegistry_c::slotRow(int slot, int* group, int* row) const {
+    if (slot < instrumentRows) {
+        *group = PerInstrument;
+        *row = slot;
+    } else if (slot < instrumentRows + sendRows) {
+        *group = PerSendUnit;
+        *row = slot - instrumentRows;
+    } else {
+        *group = Global;
+        *row = slot - instrumentRows - sendRows;
+    }
+}
+
+void ModuleRegistry_c::takeDueSlot(int slot) {
+    DueRow_t& due = dueRows[slot];
+    uint64_t taken[RecordWords];
+    for (int k = 0; k < RecordWords; ++k)
+        taken[k] = due.records[k].exchange(0, std::memory_order_acquire);
+    // A bit marked after the reason was taken last time comes with none: it
+    // is a re-cache of every parameter.
+    const uint32_t cache = due.cache.exchange(0, std::memory_order_acquire);
+    const bool routes = due.routes.exchange(0, std::memory_order_acquire) != 0;
+    const auto reason = cache != 0 ? static_cast<CacheReason_t>(cache >> 24) : CacheParameter;
+    const int parameter =
+        cache != 0 && (cache & ParameterBits) != ParameterBits ? static_cast<int>(cache & ParameterBits) : -1;
+    int group = PerInstrument;
+    int row = 0;
+    slotRow(slot, &group, &row);
+    for (int k = 0; k < RecordWords; ++k)
+        for (uint64_t bits = taken[k]; bits != 0; bits &= bits - 1)
+            cacheServing(k * 64 + std::countr_zero(bits), row, reason, parameter);
+    if (routes)
+        doRouteNow(row);
+}
+
+void ModuleRegistry_c::cacheServing(int record, int row, CacheReason_t reason, int parameter) {
+    if (!validRecord(record))
+        return;
+    Part_c* part = nullptr;
+    int cursor = 0;
+    while (searchServing(row, &part, record, &cursor) == 1)
+        part->cachePara(reason, row, parameter);
 }
 
 // ---------------------------------------------------------------------------
@@ -466,6 +586,18 @@ bool routeSelects(const PatchBay_c& route, int instrument) {
 } // namespace
 
 void ModuleRegistry_c::doRoute(int instrument) {
+    if (handsWorkToAudio()) {
+        const int slot = dueSlot(PerInstrument, instrument);
+        if (slot < 0)
+            return;
+        dueRows[slot].routes.store(1, std::memory_order_release);
+        postDue(slot);
+        return;
+    }
+    doRouteNow(instrument);
+}
+
+void ModuleRegistry_c::doRouteNow(int instrument) {
     if (patchBay == nullptr || !patchBay->isValid())
         return;
     // The bay's pass: every route of the instrument's row is offered to
@@ -483,7 +615,10 @@ void ModuleRegistry_c::doRoute(int instrument) {
         if (r.parts == nullptr || r.count <= 0)
             continue;
         const auto takeRoute = [&](Part_c& part) { part.setOutBuf(instrument, route->first, route->second); };
-        if (visitServingInstances(*this, r, route->module, instrument, takeRoute))
+        // The audio thread reads every instance in any case (it never uses
+        // the lookup's tables).
+        const bool audio = engine != nullptr && engine->onAudioThread();
+        if (!audio && visitServingInstances(*this, r, route->module, instrument, takeRoute))
             continue;
         for (int k = r.count - 1; k >= 0; --k)
             if (Part_c* part = r.parts[k])

@@ -14,11 +14,25 @@
 // chunk); the registry works on the array it is given and owns only the
 // instance lists it allocates. Registration runs on the user-interface
 // thread while the engine opens.
+//
+// Threads: the instances serving a row belong to the audio thread while
+// audio runs. It chooses their rows at note starts (their render rows are
+// cleared and set again there), routes their outputs and reads the values
+// they prepare from their rows as it renders. A re-cache or a re-routing
+// asked for on any other thread then only marks the row due (the
+// instances of one module, or the row's routes); the audio thread does the
+// work at the start of its next block (takeDueWork), which sounds the same
+// as doing it between two blocks. Where no audio thread can be rendering
+// (before the first block, on the audio thread itself, while a restore or
+// resume keeps it out) the work is done at once. Marks never refuse and
+// never allocate: a row holds one bit per record, and the reason and
+// parameter asked for, merged (two different parameters stand for all).
 
 #include "Source/Synth/CacheReason.h"
 #include "Source/Synth/RegMod.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -82,8 +96,23 @@ public:
     // The same for the part of a parameter directory entry; 0 when the
     // engine knows no such entry.
     int getAssociatedPart(bool* first, int instrument, int id, Part_c** out, int* record, int* cursor);
-    // Every instance of part's module serving `instrument` recomputes.
+    // Every instance of part's module serving `instrument` recomputes: at
+    // once, or at the audio thread's next block (see Threads above).
     void cachePara(CacheReason_t reason, int instrument, Part_c* part, int parameter);
+    // Whether instance work asked for on the calling thread is handed to the
+    // audio thread (it may be rendering at this moment).
+    bool handsWorkToAudio() const;
+    // Marks every instance of record `record` that serves `row` of the
+    // record's group due for cachePara(reason, row, parameter) at the audio
+    // thread's next block. A record or row out of range is ignored.
+    void markCache(int record, int row, CacheReason_t reason, int parameter);
+    // Audio thread, at the start of a block: the work marked due, row by
+    // row in index order; each row's re-caches, then its routes. The work
+    // reads the row's parameters: hold(group, row, work) runs work() while
+    // no other thread writes them and answers true, or answers false
+    // without running it, and the row's work waits for a later block.
+    template <class Hold>
+    void takeDueWork(Hold&& hold);
 
     // ---- Buffers ----
     // Lists the buffer once; with record >= 0 binds it as input (or
@@ -105,6 +134,8 @@ public:
     int registerRouteInd(const char* name, int module, int lowest, int highest, InBuffer2_c* first,
                          InBuffer2_c* second, Part_c* part, int parameter, int value);
     void setRoute(Part_c* part, int set);
+    // Every instance serving the instrument's row takes the outputs its
+    // routes select: at once, or at the audio thread's next block.
     void doRoute(int instrument);
 
     int getRecordCount() const { return *count; }
@@ -126,6 +157,35 @@ private:
     // Sets one instance up: engine, shared set, tuning, sample rate.
     void initPart(RegMod_t& record, Part_c* part);
     int rowsFor(int group) const;
+    void doRouteNow(int instrument);
+    // cachePara(reason, row, parameter) of every instance of the record
+    // serving the row, found by reading every instance (the audio thread's
+    // way).
+    void cacheServing(int record, int row, CacheReason_t reason, int parameter);
+
+    // The marks of one row of one group (see Threads above). `cache` packs
+    // the reason (bits 24 and up) and the parameter (the low 24 bits, all
+    // set for -1); 0 when no re-cache is due.
+    static constexpr int RecordWords = (RegModMax + 63) / 64;
+    struct DueRow_t {
+        std::atomic<uint32_t> routes{0};
+        std::atomic<uint32_t> cache{0};
+        std::atomic<uint64_t> records[RecordWords] = {};
+    };
+    static constexpr uint32_t ParameterBits = 0xFFFFFF;
+    static uint32_t packCache(CacheReason_t reason, int parameter);
+    static uint32_t mergeCache(uint32_t held, uint32_t asked);
+    // The row's place among all groups' rows; -1 out of range. And back:
+    // the group and row of a place.
+    int dueSlot(int group, int row) const;
+    void slotRow(int slot, int* group, int* row) const;
+    // The work of one waiting place, taken.
+    void takeDueSlot(int slot);
+    // Marks the slot as waiting for the audio thread.
+    void postDue(int slot);
+    std::unique_ptr<DueRow_t[]> dueRows;
+    std::unique_ptr<std::atomic<uint64_t>[]> dueWaiting;
+    int dueRowCount = 0;
 
     // Positions of a record's instances by the instrument they serve, so
     // that finding them reads no instance. Built from the set indices when
@@ -215,3 +275,21 @@ private:
     NoteFreqTable_c* tuning = nullptr;
     AudioPatchBay_c* patchBay = nullptr;
 };
+
+template <class Hold>
+void ModuleRegistry_c::takeDueWork(Hold&& hold) {
+    const int words = (dueRowCount + 63) / 64;
+    for (int w = 0; w < words; ++w) {
+        uint64_t waiting = dueWaiting[w].exchange(0, std::memory_order_acquire);
+        while (waiting != 0) {
+            const int slot = w * 64 + std::countr_zero(waiting);
+            waiting &= waiting - 1;
+            int group = PerInstrument;
+            int row = 0;
+            slotRow(slot, &group, &row);
+            if (!hold(group, row, [this, slot] { takeDueSlot(slot); }))
+                postDue(slot);
+        }
+    }
+}
+

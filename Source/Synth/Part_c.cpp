@@ -366,7 +366,19 @@ void Part_c::NoteOff(int set, Note_c n) {
 // Activation
 
 void Part_c::setActive() {
-    active.store(true);
+    // A part out of use takes its values first and is then put in use, so
+    // a render that starts the moment it is active reads them whole. One
+    // in use already may be rendering now: its re-cache goes the way of
+    // every other, to the audio thread where that thread may be rendering.
+    if (!active.load()) {
+        cachePara(CacheActivation, -1, -1);
+        active.store(true);
+        return;
+    }
+    if (synth != nullptr && synth->handNoteWorkToAudio()) {
+        synth->cachePara(CacheActivation, getSetIndex(), this, -1);
+        return;
+    }
     cachePara(CacheActivation, -1, -1);
 }
 

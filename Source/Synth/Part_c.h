@@ -99,6 +99,7 @@ public:
     virtual void prepProc(int set, const Note_c& note, bool flag);
     virtual void modulateOTO() {}
     virtual void NoteOff(int, int, Note_c) {}
+    // Puts the part in use with its values prepared (CacheActivation).
     virtual void setActive();
     // Takes the part out of use and waits, in 5 ms sleeps, until a render
     // running on another thread has left the part. Never call it from inside

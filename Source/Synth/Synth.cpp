@@ -378,34 +378,53 @@ void Synth::checkSetFlagReady() {
     ready.store(all);
 }
 
+Synth::AudioHeld_c::AudioHeld_c(Synth& engine) : engine(engine), markedHere(!engine.loading.exchange(true)) {
+    if (!markedHere)
+        return;
+    engine.ready.store(false);
+    while (engine.inProcess.load())
+        OsLib_c::xSleep(WaitMs);
+}
+
+Synth::AudioHeld_c::~AudioHeld_c() {
+    if (markedHere)
+        engine.loading.store(false);
+}
+
 void Synth::setSampleRate(float newRate) {
     if (!openFlag)
         open();
     if (!openFlag)
         return;
     Busy_c busy(guiBusy);
-    rate = newRate;
-    AudioEffectX::setSampleRate(newRate);
-    recRate = newRate != 0.0f ? 1.0f / newRate : 0.0f;
-    rateValid = isRateUsable(newRate);
+    {
+        // A host may change the rate while its audio thread still renders:
+        // every part takes the new rate while that thread renders silence,
+        // so none renders with values of two rates.
+        AudioHeld_c held(*this);
+        rate = newRate;
+        AudioEffectX::setSampleRate(newRate);
+        recRate = newRate != 0.0f ? 1.0f / newRate : 0.0f;
+        rateValid = isRateUsable(newRate);
+        for (MIDIPlayer_c* player : midiPlayers)
+            if (player != nullptr)
+                player->setSampleRate(newRate);
+        for (int v = 0; v < voiceCount; ++v)
+            if (voices[v] != nullptr)
+                voices[v]->setSampleRate(newRate);
+        for (int i = 0; i < instrumentCount; ++i)
+            if (instruments[i] != nullptr)
+                instruments[i]->setSampleRate(newRate);
+        for (int i = 0; i < sendCount; ++i)
+            if (sendInstruments[i] != nullptr)
+                sendInstruments[i]->setSampleRate(newRate);
+        for (int r = 0; r < regModCount; ++r)
+            for (int k = 0; k < regMod[r].count; ++k)
+                if (regMod[r].parts[k] != nullptr)
+                    regMod[r].parts[k]->setSampleRate(newRate);
+        setSyncStepUp();
+    }
     checkSetFlagReady();
-    for (MIDIPlayer_c* player : midiPlayers)
-        if (player != nullptr)
-            player->setSampleRate(newRate);
-    for (int v = 0; v < voiceCount; ++v)
-        if (voices[v] != nullptr)
-            voices[v]->setSampleRate(newRate);
-    for (int i = 0; i < instrumentCount; ++i)
-        if (instruments[i] != nullptr)
-            instruments[i]->setSampleRate(newRate);
-    for (int i = 0; i < sendCount; ++i)
-        if (sendInstruments[i] != nullptr)
-            sendInstruments[i]->setSampleRate(newRate);
-    for (int r = 0; r < regModCount; ++r)
-        for (int k = 0; k < regMod[r].count; ++k)
-            if (regMod[r].parts[k] != nullptr)
-                regMod[r].parts[k]->setSampleRate(newRate);
-    setSyncStepUp();
 }
 
 void Synth::setBlockSize(VstInt32 size) {
@@ -442,26 +461,22 @@ void Synth::resume() {
     initECS();
     ecs.recall();
 
-    loading.store(true);
-    ready.store(false);
-    while (inProcess.load())
-        OsLib_c::xSleep(30);
-
-    MidiReset();
-    for (int v = 0; v < voiceCount; ++v)
-        if (voices[v] != nullptr)
-            voices[v]->resume();
-    for (int i = 0; i < instrumentCount; ++i) {
-        if (synGloInsSet != nullptr)
-            synGloInsSet->setParaVal(i, SynGloIns_c::pNotesOn, 0);
-        if (instruments[i] != nullptr)
-            instruments[i]->resume();
+    {
+        AudioHeld_c held(*this);
+        MidiReset();
+        for (int v = 0; v < voiceCount; ++v)
+            if (voices[v] != nullptr)
+                voices[v]->resume();
+        for (int i = 0; i < instrumentCount; ++i) {
+            if (synGloInsSet != nullptr)
+                synGloInsSet->setParaVal(i, SynGloIns_c::pNotesOn, 0);
+            if (instruments[i] != nullptr)
+                instruments[i]->resume();
+        }
+        for (int i = 0; i < sendCount; ++i)
+            if (sendInstruments[i] != nullptr)
+                sendInstruments[i]->resume();
     }
-    for (int i = 0; i < sendCount; ++i)
-        if (sendInstruments[i] != nullptr)
-            sendInstruments[i]->resume();
-
-    loading.store(false);
     checkSetFlagReady();
     if (!stateLoaded)
         loadStartupPatches();
@@ -473,6 +488,9 @@ void Synth::suspend() {
     if (!openFlag)
         return;
     Busy_c busy(guiBusy);
+    // A host that suspends while its audio thread still renders has the
+    // parts' memories cleared while that thread renders silence.
+    AudioHeld_c held(*this);
     for (int i = 0; i < sendCount; ++i)
         if (sendInstruments[i] != nullptr)
             sendInstruments[i]->suspend();

@@ -749,6 +749,10 @@ public:
     int64_t getAudioThreadId() const { return audioThreadId.load(std::memory_order_relaxed); }
     // The calling thread is the one that last rendered a block.
     bool onAudioThread() const;
+    // True when note work asked for on this thread, and work on the running
+    // instances of the modules, must be done by the audio thread instead (it
+    // may be rendering at this moment).
+    bool handNoteWorkToAudio() const;
     // A parameter follow-up called here must be handed to the editor side
     // (ToEditor::FollowUp): the caller is the audio thread and is not
     // already carrying out a handed-over follow-up.
@@ -801,6 +805,25 @@ public:
     };
 
 protected:
+    // While a restore or a rate change runs, the audio thread renders
+    // silence: the engine is marked loading and not ready, and a block
+    // already in progress is waited for on the calling thread (the audio
+    // thread itself never waits: it finds the mark at its next block and
+    // leaves). A mark that a caller further out holds stays the caller's.
+    // The engine is ready again at the next checkSetFlagReady after the
+    // mark goes, on either thread.
+    class AudioHeld_c {
+    public:
+        explicit AudioHeld_c(Synth& engine);
+        ~AudioHeld_c();
+        AudioHeld_c(const AudioHeld_c&) = delete;
+        AudioHeld_c& operator=(const AudioHeld_c&) = delete;
+
+    private:
+        static constexpr int WaitMs = 2;
+        Synth& engine;
+        const bool markedHere;
+    };
     static int parameterCountFor(bool publish, int instruments, int visible, int stride);
     // The engine's own loaders only: the caller has just checked a bank
     // whole with checkChunkBank and reads those same bytes, with the same
@@ -831,13 +854,14 @@ protected:
     static int64_t renderedMilliseconds(const void* user);
     const Instrument_c* clockInstrument = nullptr;  // audio thread only
     void showNotesOn(int instrument);
-    // True when note work asked for on this thread must be done by the
-    // audio thread instead (it may be rendering at this moment).
-    bool handNoteWorkToAudio() const;
     // The note work handed over, done on the audio thread at the start of a
     // block before the ring's records; and its parts, done where they are
     // asked for when no audio thread can be rendering.
     void takeInstrumentMail();
+    // The work on the modules' running instances handed over (re-caches and
+    // routes, ModuleRegistry_c), done on the audio thread at the start of a
+    // block, after the note work.
+    void takeInstanceWork();
     void applySettingNow(int instrument, InstrumentSetting_t setting, int value);
     void applySyncNow(int instrument, int k, double step, bool restart);
     // Controller writes the audio thread could not make because the
@@ -889,6 +913,22 @@ protected:
         int slot = -1;
     };
     bool globalDisplayTarget(int k, int id, Part_c** part, int* parameter, int* set);
+    // The instrument or send unit whose locks guard the writes of row `set`
+    // of a module of `group`; null for the engine-wide group and for a set
+    // no instrument or send unit has.
+    Instrument_c* rowOwner(int group, int set) const;
+    // Holds, for a scope, the parameter lock of the owner of the part's row
+    // `set` (nothing for an engine-wide part).
+    class RowWrite_c {
+    public:
+        RowWrite_c(Synth& engine, const Part_c* part, int set);
+        ~RowWrite_c();
+        RowWrite_c(const RowWrite_c&) = delete;
+        RowWrite_c& operator=(const RowWrite_c&) = delete;
+
+    private:
+        Lock_c* lock = nullptr;
+    };
 
     // Owned members, in construction order.
     SysGlo_c sysGlo;
@@ -1020,7 +1060,9 @@ protected:
     bool tempoKnown = false;
     bool outputsValidated = false;
     bool acceptIOChanges = false;
-    bool rateValid = false;
+    // Written while the audio thread is held out (AudioHeld_c), read by its
+    // readiness check before it marks itself in process.
+    std::atomic<bool> rateValid{false};
     bool stateLoaded = false;
     bool playing = false;
     std::atomic<bool> ready{false};
@@ -1040,8 +1082,10 @@ protected:
     std::atomic<uint32_t> lastIdleTime{0};
     // Parameter directory state.
     std::atomic<bool> editorUpdates{true};
-    float masterTune = 0.0f;
-    float masterTuneRatio = 1.0f;
+    // Written by a follow-up on any thread, read by the audio thread's note
+    // starts: each reaches it whole.
+    Kel::SharedWord<float> masterTune = 0.0f;
+    Kel::SharedWord<float> masterTuneRatio = 1.0f;
     int previousCCMode = 1;  // "receive+send", the default
     // Audio inputs: the read pointers and the two copies for hosts that
     // reuse their input memory.

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -136,29 +137,24 @@ int handOutMemory(const MemC_c* m, void** out) {
     return m->getChunkSize();
 }
 
-// While a restore runs, the audio thread renders silence: the engine is
-// marked loading and not ready, and a block already in progress is waited
-// for. A mark that a caller further out already holds stays the caller's.
-class LoadingMark_c {
+// Holds the render lock of an instrument or send unit for a scope (nothing
+// without one): the lock that keeps a program's writes of its rows apart
+// from the audio thread's readers of them.
+class RenderHeld_c {
 public:
-    LoadingMark_c(std::atomic<bool>& loading_, std::atomic<bool>& ready, const std::atomic<bool>& inProcess)
-        : loading(loading_), markedHere(!loading_.exchange(true)) {
-        if (!markedHere)
-            return;
-        ready.store(false);
-        while (inProcess.load())
-            OsLib_c::xSleep(30);
+    explicit RenderHeld_c(Instrument_c* owner) : lock(owner != nullptr ? &owner->getRenderLock() : nullptr) {
+        if (lock != nullptr)
+            lock->getWritePermission();
     }
-    ~LoadingMark_c() {
-        if (markedHere)
-            loading.store(false);
+    ~RenderHeld_c() {
+        if (lock != nullptr)
+            lock->releaseWritePermission();
     }
-    LoadingMark_c(const LoadingMark_c&) = delete;
-    LoadingMark_c& operator=(const LoadingMark_c&) = delete;
+    RenderHeld_c(const RenderHeld_c&) = delete;
+    RenderHeld_c& operator=(const RenderHeld_c&) = delete;
 
 private:
-    std::atomic<bool>& loading;
-    const bool markedHere;
+    Lock_c* lock;
 };
 
 } // namespace
@@ -265,10 +261,13 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
         // anything (the reset included) is changed.
         if (!checkChunkBank(data, size, 0, 0, false))
             return 0;
-        // The audio thread renders silence until the whole bank is in: it
-        // never sees the reset values or a bank read half-way.
+        // The audio thread renders silence until the whole bank is in and
+        // followed up: it never sees the reset values, a bank read half-way
+        // or values the engine derives from the bank (routes, tunings...)
+        // before they follow it.
+        std::optional<AudioHeld_c> held;
+        held.emplace(*this);
         {
-            LoadingMark_c mark(loading, ready, inProcess);
             Busy_c load(loadCounter);
             restoreRunning = true;
             resetPara();
@@ -309,6 +308,7 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
             followUpGlobalRows(i, &synGloIns, -1);
         tuningTable.fixSongLoad();
         tuningTable.postprocessParaChange(0, -1);
+        held.reset();
         checkSetFlagReady();
     }
     restoreTime = OsLib_c::getMilliseconds();
@@ -557,7 +557,7 @@ int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int se
         if (synGloSet != nullptr)
             synGloSet->setParaVal(0, SynGlo_c::pEditIns, editIns);
     } else {
-        LoadingMark_c mark(loading, ready, inProcess);
+        AudioHeld_c held(*this);
         if (synGloSet != nullptr)
             editIns = std::clamp(synGloSet->getParaVal(0, SynGlo_c::pEditIns), 0, std::max(instrumentCount - 1, 0));
         setEditIns(editIns);
@@ -822,6 +822,7 @@ void Synth::followUpModuleRows(int index, ModuleRegistry_c::Group_t group) {
 }
 
 void Synth::resetPresetUni(int index, ModuleRegistry_c::Group_t group) {
+    const RenderHeld_c held(rowOwner(group, index));
     auto& memories = group == ModuleRegistry_c::PerInstrument ? instrumentMemories : sendMemories;
     const int slots = group == ModuleRegistry_c::PerInstrument ? instrumentPrograms : sendPrograms;
     if (memories && index >= 0 && index < slots)
@@ -855,6 +856,12 @@ void Synth::handlePrgChangedUni(int index, ModuleRegistry_c::Group_t group) {
             first->handlePrgChanged();
             first->postprocessParaChange(index, -1);
         }
+        // The running instances are the audio thread's while it renders:
+        // it re-caches them at its next block.
+        if (registry.handsWorkToAudio()) {
+            registry.markCache(r, index, CacheProgram, -1);
+            continue;
+        }
         const auto recompute = [index](Part_c& part) {
             if (part.getFlagReady())
                 part.cachePara(CacheProgram, index, -1);
@@ -871,6 +878,10 @@ void Synth::handlePrgChangedUni(int index, ModuleRegistry_c::Group_t group) {
 
 void Synth::handlePrgChanged(int instrument) {
     instrument = std::clamp(instrument, 0, std::max(instrumentCount - 1, 0));
+    // The follow-up writes rows of the instrument (texts among them) that
+    // the audio thread reads when it takes up the work handed to it: under
+    // the instrument's render lock, as the program was read.
+    const RenderHeld_c held(rowOwner(ModuleRegistry_c::PerInstrument, instrument));
     // The engine's values derived from its settings parts, then the
     // directory's callbacks.
     followUpGlobalRows(instrument, &synGlo, -1);
@@ -898,6 +909,7 @@ void Synth::handlePrgChanged(int instrument) {
 
 void Synth::handlePrgChangedFxs(int unit) {
     unit = std::clamp(unit, 0, std::max(sendCount - 1, 0));
+    const RenderHeld_c held(rowOwner(ModuleRegistry_c::PerSendUnit, unit));
     postprocessParaChangeFxs(unit, nullptr, -1);
     handlePrgChangedUni(unit, ModuleRegistry_c::PerSendUnit);
     if (Instrument_c* send = getFxsPtr(unit))

@@ -344,11 +344,7 @@ void Synth::setParameterCore(int id, Part_c* part, int set, int parameter, float
     const int group = getRegModGroup(part->getParaSet());
     Lock_c* lock = nullptr;
     if (group == ModuleRegistry_c::PerInstrument || group == ModuleRegistry_c::PerSendUnit) {
-        Instrument_c* ins = nullptr;
-        if (group == ModuleRegistry_c::PerInstrument && set >= 0 && set < instrumentCount)
-            ins = getInstPtr(set);
-        else if (group == ModuleRegistry_c::PerSendUnit && set >= 0 && set < sendCount)
-            ins = getFxsPtr(set);
+        Instrument_c* ins = rowOwner(group, set);
         if (ins == nullptr)
             return;  // no such instrument: the write is dropped
         lock = &ins->getParaLock();
@@ -481,12 +477,37 @@ void Synth::getParaString(int id, Kel::String_c* text) {
         part->getParaString(set, parameter, text);
 }
 
+Instrument_c* Synth::rowOwner(int group, int set) const {
+    if (group == ModuleRegistry_c::PerInstrument && set >= 0 && set < instrumentCount)
+        return getInstPtr(set);
+    if (group == ModuleRegistry_c::PerSendUnit && set >= 0 && set < sendCount)
+        return getFxsPtr(set);
+    return nullptr;
+}
+
+Synth::RowWrite_c::RowWrite_c(Synth& engine, const Part_c* part, int set) {
+    if (part == nullptr)
+        return;
+    if (Instrument_c* owner = engine.rowOwner(engine.getRegModGroup(part->getParaSet()), set)) {
+        lock = &owner->getParaLock();
+        lock->getWritePermission();
+    }
+}
+
+Synth::RowWrite_c::~RowWrite_c() {
+    if (lock != nullptr)
+        lock->releaseWritePermission();
+}
+
 void Synth::setParaString(int id, const Kel::String_c& text) {
     Part_c* part = nullptr;
     int parameter = -1;
     int set = -1;
     if (!getPartParaIdx(id, &part, &parameter, &set))
         return;
+    // A text is storage of its own, which the audio thread's take-up of a
+    // re-cache may read: written under the row's parameter lock.
+    const RowWrite_c hold(*this, part, set);
     part->setParaString(set, parameter, text);
     setStringParaPost(id, id, part, parameter, set);
 }
@@ -505,6 +526,7 @@ void Synth::setParaPath(int id, const Tool::Disk::Path_c& path) {
     int set = -1;
     if (!getPartParaIdx(id, &part, &parameter, &set))
         return;
+    const RowWrite_c hold(*this, part, set);
     part->setParaPath(set, parameter, path);
     setStringParaPost(id, id, part, parameter, set);
 }

@@ -52,6 +52,13 @@ VstInt32 Synth::processEvents(VstEvents* list) {
         inProcess.store(false);
         return 1;
     }
+    // At a rate the engine cannot run at it renders silence, and the notes
+    // of that time go as its sound goes: kept, they would all start at once
+    // when a usable rate comes back.
+    if (!rateValid.load()) {
+        inProcess.store(false);
+        return 1;
+    }
     {
         Busy_c busy(audioBusy);
         // The host's messages go to the instruments in batches.

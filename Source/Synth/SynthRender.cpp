@@ -154,8 +154,10 @@ void Synth::processAll(float**, int frames) {
 
     getHostTempoInfo();
 
-    // Note work handed over by other threads, then the editor's records.
+    // Note work handed over by other threads, the work on the running
+    // instances of the modules, then the editor's records.
     takeInstrumentMail();
+    takeInstanceWork();
     retryDeferredNotes();
     HoldData_c record;
     while (ringToRT.unholdEvent(&record))
@@ -191,6 +193,33 @@ void Synth::processAll(float**, int frames) {
         idleSource.store(true);
     }
     inProcess.store(false);
+}
+
+void Synth::takeInstanceWork() {
+    // The work reads the parameters of its row, which the user-interface
+    // side writes holding the render or parameter lock of the row's
+    // instrument or send unit: a row whose owner is held waits for a later
+    // block. The engine-wide row has no owner.
+    registry.takeDueWork([this](int group, int row, auto&& work) {
+        Instrument_c* owner = nullptr;
+        if (group == ModuleRegistry_c::PerInstrument)
+            owner = instruments != nullptr && row < instrumentCount ? instruments[row] : nullptr;
+        else if (group == ModuleRegistry_c::PerSendUnit)
+            owner = sendInstruments != nullptr && row < sendCount ? sendInstruments[row] : nullptr;
+        if (owner == nullptr) {
+            work();
+            return true;
+        }
+        if (!owner->getRenderLock().getImmediateReadPermission())
+            return false;
+        const bool free = owner->getParaLock().getImmediateReadPermission();
+        if (free) {
+            work();
+            owner->getParaLock().releaseReadPermission();
+        }
+        owner->getRenderLock().releaseReadPermission();
+        return free;
+    });
 }
 
 uint32_t Synth::renderedFrames(void* user) {

@@ -56,21 +56,15 @@ TEST(StageClearThread, ProgramChangesWhileAPadPlaysThroughItsStages) {
     const std::vector<uint8_t> program(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
     e.setEditIns(RestoredPad);
 
-    // No note starts while a restore runs (a note start reads engine-wide
-    // values the restore writes): the audio thread holds new notes back when
-    // asked and counts the blocks it rendered without any. The pad's voice
-    // and the delays' tails render on meanwhile.
+    // A note starts in every block, restores or not: the pad's voices and
+    // the delays' tails render on meanwhile.
     std::atomic<bool> stop{false};
-    std::atomic<bool> holdNotes{false};
     std::atomic<int> blocks{0};
-    std::atomic<int> quietBlocks{0};
     std::atomic<bool> finite{true};
     std::atomic<float> peak{0.0f};
     std::thread audio([&] {
         for (int b = 0; !stop.load(); ++b) {
-            const bool quiet = holdNotes.load();
-            if (!quiet)
-                rig.noteOn(0, PadKey, 100, (b * 37) % EngineRig::Block);
+            rig.noteOn(0, PadKey, 100, (b * 37) % EngineRig::Block);
             rig.render();
             float p = 0.0f;
             for (const auto& channel : rig.channels)
@@ -81,8 +75,6 @@ TEST(StageClearThread, ProgramChangesWhileAPadPlaysThroughItsStages) {
                 }
             if (p > peak.load())
                 peak.store(p);
-            if (quiet)
-                quietBlocks.fetch_add(1);
             blocks.fetch_add(1);
         }
     });
@@ -94,13 +86,8 @@ TEST(StageClearThread, ProgramChangesWhileAPadPlaysThroughItsStages) {
     blocksLater(4);
     std::vector<VstInt32> restored;
     for (int k = 0; k < Restores; ++k) {
-        const int quietBefore = quietBlocks.load();
-        holdNotes.store(true);
-        while (quietBlocks.load() < quietBefore + 2)
-            std::this_thread::yield();
         std::vector<uint8_t> copy = program;
         restored.push_back(e.setChunk(copy.data(), static_cast<VstInt32>(copy.size()), true));
-        holdNotes.store(false);
         blocksLater(3);
     }
     stop.store(true);

@@ -294,4 +294,68 @@ TEST(KVAUSynthThreads, ResetsAndChangesOfTheSetUpWhileAnotherThreadRenders) {
     EXPECT_LT(after.peak, before.peak * 1.12f);
 }
 
+// ---- States restored while another thread renders -----------------------------
+
+AURef<AUValue> savedState(OpenUnit& u) {
+    AUValue* state = nullptr;
+    EXPECT_EQ(u.get(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, state), noErr);
+    return AURef<AUValue>(state);
+}
+
+// The host restores states (the factory kit, a fresh unit's) on its thread
+// while another thread renders and strikes the first pad in every block:
+// every restore is taken, every render renders or is refused, every sample
+// is a number, and afterwards the kit sounds as before. (The sanitizer
+// builds catch a restore's follow-up overlapping a render.)
+TEST(KVAUSynthThreads, StatesRestoredWhileAnotherThreadRendersAndStrikes) {
+    OpenUnit u;
+    ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
+    AURef<AUValue> fresh = savedState(u);
+    ASSERT_EQ(u.unit().importKit(Tool::Disk::Path_c(QDV_AU_FACTORY_KIT)), 1);
+    AURef<AUValue> kit = savedState(u);
+    ASSERT_TRUE(fresh && kit);
+    double sampleTime = 0.0;
+    const Strike before = strikeFirstPad(u, sampleTime);
+    ASSERT_GT(before.peak, 0.1f) << "the factory kit's first pad sounds";
+
+    constexpr UInt32 Block = 64;
+    constexpr int kRestores = 8, kEnoughRenders = 100;
+    std::atomic<bool> restoring{true};
+    std::atomic<int> rendered{0}, wrong{0};
+    std::atomic<bool> finite{true};
+    std::thread render([&] {
+        std::vector<std::vector<float>> channels;
+        double t = sampleTime;
+        while (restoring.load() || rendered.load() < kEnoughRenders) {
+            MusicDeviceMIDIEvent(u.get(), 0x90, 35, 127, static_cast<UInt32>(rendered.load()) % Block);
+            const OSStatus answer = u.render(t, Block, &channels);
+            t += Block;
+            if (answer == noErr) {
+                rendered.fetch_add(1);
+                for (const auto& c : channels)
+                    if (!std::all_of(c.begin(), c.end(), [](float v) { return std::isfinite(v); }))
+                        finite.store(false);
+            } else if (answer != kAudioUnitErr_CannotDoInCurrentContext) {
+                wrong.fetch_add(1);
+            }
+        }
+    });
+    int refused = 0;
+    for (int n = 0; n < kRestores; ++n) {
+        AUValue* state = n % 2 == 0 ? fresh.get() : kit.get();
+        refused += u.set(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, state) == noErr ? 0 : 1;
+    }
+    restoring.store(false);
+    render.join();
+    sampleTime += 1e6;
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(finite.load());
+
+    const Strike after = strikeFirstPad(u, sampleTime);
+    EXPECT_TRUE(after.finite);
+    EXPECT_GT(after.peak, before.peak * 0.89f) << "within a decibel of the strike before";
+    EXPECT_LT(after.peak, before.peak * 1.12f);
+}
+
 } // namespace

@@ -1,0 +1,367 @@
+// The deliverables driven as a host drives them while its transport plays:
+// one thread processes 64-frame blocks with note-ons while the host's own
+// thread loads program and bank chunks (effSetChunk), or changes the
+// sample rate, with and without a suspend around it. Every sample stays a
+// number and no sample goes above the level the kit plays at. Notes sent
+// while the rate is one the engine cannot run at are dropped, as its sound
+// is. QDV_STRESS_SECONDS runs the loads and rate changes for that many
+// seconds per deliverable instead of the short round of the test run.
+#include "shells/vst/tests/KickProgram.h"
+#include "tools/host/PluginHost.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int Frames = 64;
+constexpr float Rate = 44100.0f;
+// The loads and rate changes of a test run.
+constexpr int Rounds = 12;
+// A kick at full velocity peaks far above this; the engine's silence (its
+// output left cleared) stays far below the other.
+constexpr float SoundingPeak = 0.05f;
+constexpr float SilentPeak = 1e-5f;
+// One decibel.
+constexpr float OneDb = 1.122f;
+
+const char* const Plugins[] = {QDV_VST_PLUGIN, QDV_VST32_PLUGIN};
+
+double stressSeconds() {
+    const char* text = std::getenv("QDV_STRESS_SECONDS");
+    return text != nullptr ? std::max(0.0, std::atof(text)) : 0.0;
+}
+
+// Goes on for the test run's rounds, or for the seconds asked for by hand.
+class Rounds_c {
+public:
+    bool more() {
+        ++done;
+        if (seconds <= 0.0)
+            return done <= Rounds;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds;
+    }
+    int count() const { return done - 1; }
+    bool byHand() const { return seconds > 0.0; }
+
+private:
+    double seconds = stressSeconds();
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    int done = 0;
+};
+
+// Pad 0's program as a host keeps it: a kick drum model, or (variant 1) the
+// other kick through the voice filter and a filter in its first insert slot;
+// `mono` lets the pad play one voice at a time.
+Bytes padProgram(int variant, bool mono = false) {
+    using G = VandrelGloIns_c;
+    vsttest::OpenedEngine made;
+    Vandrel_c* e = made.engine();
+    if (e == nullptr)
+        return {};
+    VandrelGloIns_c& set = e->getInsSet();
+    set.setParaVal(0, G::pGen0Type, variant == 0 ? G::GenKick1 : G::GenKick2);
+    if (variant == 1) {
+        set.setParaVal(0, G::pFilOn, 1);
+        set.setParaVal(0, G::pFilterType, 2);
+        set.setParaVal(0, G::effType(0), G::EffFilter);
+        set.setParaVal(0, G::effOn(0), 1);
+    }
+    if (mono)
+        set.setParaVal(0, G::pVoices, 1);
+    return made.chunk(vsttest::ProgramChunk);
+}
+
+// The whole state of an engine whose pad 0 plays the kick.
+Bytes kickBank() {
+    vsttest::OpenedEngine made;
+    if (made.engine() == nullptr)
+        return {};
+    made.engine()->getInsSet().setParaVal(0, VandrelGloIns_c::pGen0Type, VandrelGloIns_c::GenKick1);
+    return made.chunk(vsttest::BankChunk);
+}
+
+qdvhost::MidiAt kick(int64_t frame, int velocity = 127) {
+    return {frame, {0x90, static_cast<uint8_t>(vsttest::KickKey), static_cast<uint8_t>(velocity)}};
+}
+
+// The host's output channels for one block, and what they held.
+struct Outputs {
+    std::vector<std::vector<float>> channels;
+    std::vector<float*> pointers;
+
+    explicit Outputs(const AEffect* effect) {
+        const int n = std::max(effect->numOutputs, 0);
+        channels.assign(static_cast<size_t>(n), std::vector<float>(Frames, 0.0f));
+        for (auto& c : channels)
+            pointers.push_back(c.data());
+    }
+    // The block's largest magnitude; false in `finite` for any sample that
+    // is not a number.
+    float peak(bool& finite) const {
+        float p = 0.0f;
+        for (const auto& c : channels)
+            for (float v : c) {
+                if (!std::isfinite(v))
+                    finite = false;
+                else
+                    p = std::max(p, std::fabs(v));
+            }
+        return p;
+    }
+};
+
+// A deliverable loaded, given the program, at 44.1 kHz in 64-frame blocks
+// and resumed.
+bool startPlugin(qdvhost::PluginHost& host, const char* plugin, const Bytes& program) {
+    host.setup().sampleRate = Rate;
+    host.setup().blockSize = Frames;
+    host.setRecording(false);
+    std::string error;
+    if (!host.load(plugin, &error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    host.open();
+    host.applyAudioSettings();
+    if (host.setChunk(program, true) <= 0) {
+        ADD_FAILURE() << "the program is refused";
+        return false;
+    }
+    host.resume();
+    return true;
+}
+
+// The audio thread of a host: blocks of 64 frames, a note-on of the kick
+// every `every` blocks (at a moving offset), until stopped; the loudest
+// sample and whether every one was a number.
+class AudioThread {
+public:
+    AudioThread(qdvhost::PluginHost& host, int every) : host(host), every(every), outputs(host.effect()) {
+        thread = std::thread([this] { run(); });
+    }
+    ~AudioThread() { stop(); }
+    AudioThread(const AudioThread&) = delete;
+    AudioThread& operator=(const AudioThread&) = delete;
+
+    void stop() {
+        stopping.store(true);
+        if (thread.joinable())
+            thread.join();
+    }
+    // Waits until `count` more blocks have been processed.
+    void blocksLater(int count) const {
+        const int64_t after = blocks.load();
+        while (blocks.load() < after + count)
+            std::this_thread::yield();
+    }
+    float peak() const { return loudest.load(); }
+    bool allFinite() const { return finite.load(); }
+    int64_t processed() const { return blocks.load(); }
+
+private:
+    void run() {
+        for (int64_t b = 0; !stopping.load(); ++b) {
+            std::vector<qdvhost::MidiAt> events;
+            const int64_t start = b * Frames;
+            if (b % every == 0)
+                events.push_back(kick(start + (b * 37) % Frames, 60 + static_cast<int>(b % 68)));
+            host.processBlock(start, Frames, 120.0, events, outputs.pointers.data());
+            bool blockFinite = true;
+            const float p = outputs.peak(blockFinite);
+            if (!blockFinite)
+                finite.store(false);
+            if (p > loudest.load())
+                loudest.store(p);
+            blocks.fetch_add(1);
+        }
+    }
+
+    qdvhost::PluginHost& host;
+    const int every;
+    Outputs outputs;
+    std::atomic<bool> stopping{false};
+    std::atomic<int64_t> blocks{0};
+    std::atomic<float> loudest{0.0f};
+    std::atomic<bool> finite{true};
+    std::thread thread;
+};
+
+TEST(VstPlayingThreads, ProgramAndBankChunksLoadWhileNotesStartOnThePadLoaded) {
+    const Bytes programs[2] = {padProgram(0), padProgram(1)};
+    const Bytes bank = kickBank();
+    ASSERT_FALSE(programs[0].empty());
+    ASSERT_FALSE(programs[1].empty());
+    ASSERT_FALSE(bank.empty());
+    for (const char* plugin : Plugins) {
+        SCOPED_TRACE(plugin);
+        qdvhost::PluginHost host;
+        if (!startPlugin(host, plugin, programs[0]))
+            continue;
+        // A note-on in every block, on the pad whose program the host's
+        // thread loads (the edited pad: effSetChunk's program is its).
+        AudioThread audio(host, 1);
+        audio.blocksLater(4);
+        Rounds_c rounds;
+        int refused = 0;
+        while (rounds.more()) {
+            const int k = rounds.count();
+            const Bytes& chunk = k % 3 == 2 ? bank : programs[k % 2];
+            refused += host.setChunk(chunk, k % 3 != 2) == static_cast<VstIntPtr>(chunk.size()) ? 0 : 1;
+            audio.blocksLater(1);
+        }
+        audio.blocksLater(8);
+        audio.stop();
+        EXPECT_EQ(refused, 0) << "chunks refused";
+        EXPECT_TRUE(audio.allFinite()) << "a sample that is not a number";
+        EXPECT_GT(audio.peak(), SoundingPeak) << "the pad sounds";
+        if (rounds.byHand())
+            std::printf("%s: %d loads over %lld blocks\n", plugin, rounds.count(),
+                        static_cast<long long>(audio.processed()));
+        host.suspend();
+        host.close();
+    }
+}
+
+// The rates the host's thread moves between.
+constexpr int RateCount = 4;
+constexpr float Rates[RateCount] = {44100.0f, 48000.0f, 96000.0f, 32000.0f};
+// A kick every 32 blocks: about 20 a second at the rates here, each cutting
+// the one before (the pad plays one voice).
+constexpr int KickEvery = 32;
+
+// The loudest the mono kick plays at a rate over a second of its notes,
+// processed on one thread.
+float kitLevelAt(const char* plugin, const Bytes& program, float rate) {
+    qdvhost::PluginHost host;
+    if (!startPlugin(host, plugin, program))
+        return 0.0f;
+    host.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+    Outputs outputs(host.effect());
+    float level = 0.0f;
+    bool finite = true;
+    const int blocks = static_cast<int>(rate) / Frames;
+    for (int b = 0; b < blocks; ++b) {
+        std::vector<qdvhost::MidiAt> events;
+        if (b % KickEvery == 0)
+            events.push_back(kick(int64_t{b} * Frames + (b * 37) % Frames));
+        host.processBlock(int64_t{b} * Frames, Frames, 120.0, events, outputs.pointers.data());
+        level = std::max(level, outputs.peak(finite));
+    }
+    EXPECT_TRUE(finite);
+    host.suspend();
+    host.close();
+    return level;
+}
+
+TEST(VstPlayingThreads, RateChangesWhileAnotherThreadProcessesKeepTheKitsLevel) {
+    const Bytes program = padProgram(0, true);
+    ASSERT_FALSE(program.empty());
+    for (const char* plugin : Plugins) {
+        SCOPED_TRACE(plugin);
+        float level = 0.0f;
+        for (float rate : Rates)
+            level = std::max(level, kitLevelAt(plugin, program, rate));
+        ASSERT_GT(level, SoundingPeak) << "the kick sounds";
+
+        qdvhost::PluginHost host;
+        if (!startPlugin(host, plugin, program))
+            continue;
+        AudioThread audio(host, KickEvery);
+        audio.blocksLater(4);
+        // The host's thread changes the rate while the other thread goes on
+        // processing: now on its own, now with a suspend and resume around
+        // it (a host should stop processing for those, but does not).
+        Rounds_c rounds;
+        while (rounds.more()) {
+            const int k = rounds.count();
+            const float rate = Rates[k % RateCount];
+            const bool suspended = k % 2 == 1;
+            if (suspended)
+                host.dispatch(effMainsChanged, 0, 0);
+            host.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+            if (suspended)
+                host.dispatch(effMainsChanged, 0, 1);
+            audio.blocksLater(KickEvery / 2);
+        }
+        audio.blocksLater(KickEvery);
+        audio.stop();
+        EXPECT_TRUE(audio.allFinite()) << "a sample that is not a number";
+        EXPECT_LT(audio.peak(), level * OneDb) << "louder than the kit plays, " << level;
+        EXPECT_GT(audio.peak(), SoundingPeak) << "the kick sounds";
+        if (rounds.byHand())
+            std::printf("%s: %d rate changes over %lld blocks, peak %g of %g\n", plugin, rounds.count(),
+                        static_cast<long long>(audio.processed()), audio.peak(), level);
+        host.suspend();
+        host.close();
+    }
+}
+
+// The loudest sample of `blocks` blocks, the given events in the first.
+float processFor(qdvhost::PluginHost& host, Outputs& outputs, int64_t& frame, int blocks,
+                 const std::vector<qdvhost::MidiAt>& first = {}) {
+    float p = 0.0f;
+    bool finite = true;
+    for (int b = 0; b < blocks; ++b) {
+        std::vector<qdvhost::MidiAt> events;
+        if (b == 0)
+            for (qdvhost::MidiAt e : first) {
+                e.frame += frame;
+                events.push_back(e);
+            }
+        host.processBlock(frame, Frames, 120.0, events, outputs.pointers.data());
+        frame += Frames;
+        p = std::max(p, outputs.peak(finite));
+    }
+    EXPECT_TRUE(finite);
+    return p;
+}
+
+TEST(VstPlayingThreads, NotesSentAtAnUnusableRateAreDroppedWithItsSound) {
+    const Bytes program = padProgram(0);
+    ASSERT_FALSE(program.empty());
+    // Two seconds: the kick has died away.
+    constexpr int Quiet = 2 * 44100 / Frames;
+    constexpr int Notes = 20;
+    for (const char* plugin : Plugins) {
+        SCOPED_TRACE(plugin);
+        qdvhost::PluginHost host;
+        if (!startPlugin(host, plugin, program))
+            continue;
+        Outputs outputs(host.effect());
+        int64_t frame = 0;
+        const float one = processFor(host, outputs, frame, Quiet, {kick(0)});
+        ASSERT_GT(one, SoundingPeak) << "one kick";
+        ASSERT_LT(processFor(host, outputs, frame, 4), SilentPeak) << "the kick has died away";
+
+        // No suspend: the host only moves the rate away and back.
+        host.dispatch(effSetSampleRate, 0, 0, nullptr, 0.0f);
+        float meanwhile = 0.0f;
+        for (int n = 0; n < Notes; ++n)
+            meanwhile = std::max(meanwhile, processFor(host, outputs, frame, 1, {kick(n % Frames)}));
+        EXPECT_LT(meanwhile, SilentPeak) << "at the unusable rate";
+        host.dispatch(effSetSampleRate, 0, 0, nullptr, Rate);
+        EXPECT_LT(processFor(host, outputs, frame, Quiet), SilentPeak) << "the notes sent meanwhile start";
+
+        // Notes go through again, one kick as loud as before.
+        const float again = processFor(host, outputs, frame, Quiet, {kick(0)});
+        EXPECT_GT(again, one / OneDb);
+        EXPECT_LT(again, one * OneDb);
+        host.suspend();
+        host.close();
+    }
+}
+
+} // namespace
