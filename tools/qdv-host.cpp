@@ -20,6 +20,8 @@
 #include <sstream>
 #include <utility>
 
+#include <sys/stat.h>
+
 using namespace qdvhost;
 
 namespace {
@@ -53,6 +55,8 @@ void usage(std::ostream& out) {
            "                     Right, Up or Down (repeatable); keys the editor leaves reach the\n"
            "                     host's window, are reported and are offered through effEditKeyDown\n"
            "    --idle MS        keep the window up at least this long (default 400)\n"
+           "    --until FILE     close the window once FILE exists, after the clicks and keys\n"
+           "                     (and at the latest after --idle)\n"
            "    --shot FILE.png  write the window's pixels, as read back from the X server\n"
            "  --scan             only ask names and abilities, as a plug-in scanner does\n"
            "  --entry NAME       use this entry (VSTPluginMain or main)\n"
@@ -196,6 +200,12 @@ int main(int argc, char** argv) {
         } else if (opt == "--shot") {
             windowSession.shotPath = value;
             windowOptions = true;
+        } else if (opt == "--until") {
+            windowSession.until = [value] {
+                struct stat info {};
+                return ::stat(value.c_str(), &info) == 0;
+            };
+            windowOptions = true;
         } else if (!setup.applyLine(opt.substr(2) + " " + value, &error)) {
             complain() << opt << ": " << error << "\n";
             return kExitUsage;
@@ -204,7 +214,7 @@ int main(int argc, char** argv) {
     if (options.failed())
         return kExitUsage;
     if (windowOptions && !withWindow) {
-        complain() << "--click, --key, --idle and --shot go with --window\n";
+        complain() << "--click, --key, --idle, --until and --shot go with --window\n";
         return kExitUsage;
     }
     if (withWindow && (withEditor || scanOnly)) {

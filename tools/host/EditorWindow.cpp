@@ -272,7 +272,7 @@ bool EditorWindow::run(PluginHost& host, const WindowSession& session, std::ostr
         for (int i = 0; i < IdlesAfterClick; ++i)
             idle();
     }
-    while (elapsed < session.idleMs)
+    while (elapsed < session.idleMs && !(session.until && session.until()))
         idle();
 
     bool shotWritten = true;
