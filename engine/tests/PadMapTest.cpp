@@ -235,11 +235,17 @@ TEST(MachineWide, ARepairStaysInMemoryAndAChangeStoresItsOwnEntry) {
 TEST(MachineWide, TwoInstancesKeepEachOthersOptionsAndMaps) {
     const std::string prefix = testPrefix();
     Kit kit;
+    {
+        // What an earlier session stored: both instances recall it.
+        Options earlier(prefix);
+        earlier.part.setParaVal(0, SysGloVandrel_c::pVersion, 200);
+        storeMaps(prefix, {});
+    }
     Options firstOptions(prefix), secondOptions(prefix);
     Mapper firstMapper(kit, prefix), secondMapper(kit, prefix);
     for (SysGloBase_c* part : std::initializer_list<SysGloBase_c*>{&firstOptions.part, &secondOptions.part,
                                                                    &firstMapper.part, &secondMapper.part})
-        part->recall();
+        ASSERT_TRUE(part->recall());
     firstOptions.part.setParaOn(0, SysGloVandrel_c::pMap35To84, true);
     secondOptions.part.setParaOn(0, SysGloVandrel_c::pNoteSelectsPad, true);
     firstMapper.part.setParaVal(0, M::pActiveMap, 3);

@@ -580,23 +580,35 @@ TEST_F(SampleFolders, TheListFollowsTheFileWhenAnotherInstanceChangedIt) {
 // has them take turns, and the file holds every folder of both.
 TEST_F(SampleFolders, TwoProcessesChangingTheListAtOnceLoseNothing) {
     std::ofstream(configPath()) << lines({"A"});
-    constexpr int Adds = 25;
+    constexpr int Adds = 40;
+    // Each process makes its engine, then both start adding together.
+    int toParent[2], toChild[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         {
             EngineRig other(VandrelLayoutVST, nullptr, false);
+            char go = 0;
+            if (::write(toParent[1], "r", 1) != 1 || ::read(toChild[0], &go, 1) != 1)
+                ::_exit(2);
             for (int i = 0; i < Adds; ++i)
                 other.engine->editUserSampleFolders(add("child" + std::to_string(i)));
         }
         ::_exit(0);
     }
     construct();
+    char ready = 0;
+    ASSERT_EQ(::read(toParent[0], &ready, 1), 1);
+    ASSERT_EQ(::write(toChild[1], "g", 1), 1);
     for (int i = 0; i < Adds; ++i)
         engine().editUserSampleFolders(add("parent" + std::to_string(i)));
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+        ::close(fd);
     const std::string file = readAll(configPath());
     std::vector<UserSamplePath_c> read = UserSamplePath_c::readList(file.data(), file.size(), 4095);
     EXPECT_EQ(read.size(), 1u + 2 * Adds) << file;

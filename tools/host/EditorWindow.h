@@ -55,6 +55,10 @@ struct WindowSession {
     std::vector<WindowAction> actions;  // in order, after the first idle
     int idleMs = 400;          // how long the window stays up, at least
     std::string shotPath;      // where the PNG of the window's pixels goes; empty: none
+    // When set, the actions wait (the window idling) until it gives true,
+    // at most idleMs: a test lets the plug-in open, then acts when another
+    // instance has done its part.
+    std::function<bool()> startWhen;
     // When set, the window stays up after the actions only until it gives
     // true (at most idleMs): a test waits for what the plug-in does at
     // its idles (a file panel's answer taken) without a fixed time.

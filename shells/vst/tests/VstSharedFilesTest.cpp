@@ -16,7 +16,9 @@
 #include "tools/host/PluginHost.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -120,6 +122,21 @@ struct Machine {
         // No report of the missing REX library: its box would be the
         // window's one panel when the folder panel is asked for.
         EXPECT_TRUE(Preferences_c(prefsFile).setInteger("QDV REX Error Suppress", 100));
+        // Not a fresh machine: settings an earlier session stored, which
+        // every instance reads when it opens.
+        SysGlo_c part("QDV");
+        ParaSet_c* set = nullptr;
+        part.getParaSetPtr(&set, 1);
+        std::vector<int> block(static_cast<size_t>(set->getChunkSize(0) + 3) / 4);
+        const int size = set->getChunk(block.data(), 0);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+        std::string text;
+        for (int i = 0; i < size; ++i) {
+            static const char* digits = "0123456789ABCDEF";
+            text += digits[bytes[i] >> 4];
+            text += digits[bytes[i] & 15];
+        }
+        EXPECT_TRUE(Preferences_c(prefsFile).setText("QDVSysGlo", text));
     }
 
     // Two settings of the stored block ("QDVSysGlo"), -1 each when none is
@@ -234,11 +251,13 @@ TEST_F(VstSharedFiles, TheTwoPlugInsOfOneProcessKeepEachOthersChanges) {
     }
 }
 
-// qdv-host with a plug-in in a window of its own; the window stays up
-// until `go` exists when it is given.
+// qdv-host with a plug-in in a window of its own: it opens, clicks and
+// types once `after` exists, and closes once `until` exists (at once after
+// the actions when none is given).
 pid_t startHost(const char* plugin, const std::vector<WindowClick>& clicks, const std::vector<std::string>& keys,
-                const std::string& go) {
-    std::vector<std::string> args = {QDV_HOST_TOOL, plugin, "--window", "--click",
+                const std::string& after, const std::string& until) {
+    std::vector<std::string> args = {QDV_HOST_TOOL, plugin, "--window", "--idle", std::to_string(10 * WaitMs),
+                                     "--after", after, "--click",
                                      std::to_string(SetupPageButton.x) + "," + std::to_string(SetupPageButton.y)};
     for (const WindowClick& c : clicks) {
         args.push_back("--click");
@@ -248,17 +267,20 @@ pid_t startHost(const char* plugin, const std::vector<WindowClick>& clicks, cons
         args.push_back("--key");
         args.push_back(k);
     }
-    if (!go.empty()) {
-        args.insert(args.end(), {"--idle", std::to_string(10 * WaitMs), "--until", go});
-    }
+    // Without a file to wait for, the window closes after the actions.
+    args.insert(args.end(), {"--until", until.empty() ? after : until});
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // Its report is not wanted; its messages are.
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    return pid;
+    const int failed = ::posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    return failed == 0 ? pid : -1;
 }
 
 // True once `done` holds, within the wait.
@@ -280,31 +302,74 @@ int exitOf(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The same in two processes: the first stays open while the second makes
-// its changes and quits, then quits last; each order of the plug-ins.
+// The top-level windows qdv-host shows on the display (each shows one once
+// its plug-in has opened and started).
+int hostWindows() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return -1;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    int count = 0;
+    if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+        const xcb_window_t* windows = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            xcb_get_property_reply_t* name = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, windows[i], XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64), nullptr);
+            if (name != nullptr && std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                                               size_t(xcb_get_property_value_length(name))) == "qdv-host")
+                ++count;
+            std::free(name);
+        }
+        std::free(tree);
+    }
+    xcb_disconnect(c);
+    return count;
+}
+
+// The same in two processes, both open before either changes anything
+// (each holding its own copy): the first makes its changes, then the
+// second makes its own and quits, then the first quits; each order of the
+// plug-ins.
 TEST_F(VstSharedFiles, TwoProcessesKeepEachOthersChanges) {
+    const int othersShown = hostWindows();
+    ASSERT_GE(othersShown, 0);
     for (const bool qdvFirst : {true, false}) {
-        SCOPED_TRACE(qdvFirst ? "QDV open first, quits last" : "QDV 32 open first, quits last");
+        SCOPED_TRACE(qdvFirst ? "QDV changes first, quits last" : "QDV 32 changes first, quits last");
         Machine machine;
         const char* first = qdvFirst ? QDV_VST_PLUGIN : QDV_VST32_PLUGIN;
         const char* second = qdvFirst ? QDV_VST32_PLUGIN : QDV_VST_PLUGIN;
-        const std::string go = machine.dir.file("go");
-        // The first: ADD and EQUAL POWER PAN, then its window stays up.
-        const pid_t one = startHost(first, {AddFolderButton, PanLawSwitch}, {}, go);
+        const std::string goFirst = machine.dir.file("first"), goSecond = machine.dir.file("second"),
+                          quit = machine.dir.file("quit");
+        // The first: EQUAL POWER PAN and ADD, then its window stays up. The
+        // second: KNOB MODE, "Bells" removed, "Others" renamed; it quits.
+        const pid_t one = startHost(first, {PanLawSwitch, AddFolderButton}, {}, goFirst, quit);
+        const pid_t two = startHost(second, {KnobModeSwitch, removeIcon(BellsRow), nameEdit(OthersRow)},
+                                    {"M", "i", "s", "c", "Return"}, goSecond, "");
         ASSERT_GT(one, 0);
-        const bool added = waitFor([&] { return holds(foldersOf(machine.samplesConfig), "MoreHits"); }) &&
-                           waitFor([&] { return machine.settings().panMode == 0; });
-        if (!added) {
-            std::ofstream(go).flush();
+        ASSERT_GT(two, 0);
+        const auto end = [&] {
+            for (const std::string& file : {goFirst, goSecond, quit})
+                std::ofstream(file).flush();
             exitOf(one);
-            FAIL() << "the first instance's folder and setting never reached the files";
+            exitOf(two);
+        };
+        if (!waitFor([&] { return hostWindows() == othersShown + 2; })) {
+            end();
+            FAIL() << "the two instances did not both open";
         }
         const int knobBefore = machine.settings().knobMovement;
-        // The second: "Bells" removed, "Others" renamed, KNOB MODE; quits.
-        const pid_t two = startHost(second, {removeIcon(BellsRow), KnobModeSwitch, nameEdit(OthersRow)},
-                                    {"M", "i", "s", "c", "Return"}, "");
+        EXPECT_NE(knobBefore, -1) << "an instance opening stores the settings it finds";
+        std::ofstream(goFirst).flush();
+        if (!waitFor([&] { return holds(foldersOf(machine.samplesConfig), "MoreHits"); }) ||
+            !waitFor([&] { return machine.settings().panMode == 0; })) {
+            end();
+            FAIL() << "the first instance's folder and setting never reached the files";
+        }
+        std::ofstream(goSecond).flush();
         EXPECT_EQ(exitOf(two), 0);
-        std::ofstream(go).flush();
+        std::ofstream(quit).flush();
         EXPECT_EQ(exitOf(one), 0);
 
         const std::vector<UserSamplePath_c> file = foldersOf(machine.samplesConfig);
