@@ -1,5 +1,6 @@
 # Sourced by the Ardour GUI test scripts (host_editor.sh, host_editor_qdv.sh,
-# host_panel_qdv.sh, host_question_qdv.sh): a real host's GUI showing a
+# host_panel_qdv.sh, host_question_qdv.sh, host_shared_files_qdv.sh): a
+# real host's GUI showing a
 # plug-in's editor as a user opens it. A private HOME whose Ardour settings
 # show the dummy audio backend, the plug-in described by Ardour's scanner, a
 # session made by Ardour's Lua interpreter with a MIDI track "Drums" holding
@@ -31,10 +32,12 @@ ardour_gui_own_display() {
 
 # The plug-in (its bitmaps beside it when the second argument is 1) in a
 # private HOME with a session holding it; a third argument names a second
-# MIDI track holding another instance, after "Drums". Sets $work, $plugin,
-# $name and removes $work (and ends Ardour) when the script exits.
+# MIDI track holding another instance, after "Drums", of the plug-in or of
+# the one a fourth argument names (beside the first, its bitmaps shared).
+# Sets $work, $plugin, $name (and $second_name) and removes $work (and ends
+# Ardour) when the script exits.
 ardour_gui_prepare() {
-  local pictures=$2 second=${3:-}
+  local pictures=$2 second=${3:-} other=${4:-}
   plugin=$(realpath "$1")
   work=$(mktemp -d)
   ardour_pid=""
@@ -59,6 +62,11 @@ ardour_gui_prepare() {
   # Ardour takes a description as stale unless it is newer than the plug-in's
   # file, to the second: the copy is dated back.
   touch -d '1 minute ago' "$plugin"
+  if [ -n "$other" ]; then
+    cp "$(realpath "$other")" "$work/plugins/"
+    other=$work/plugins/$(basename "$other")
+    touch -d '1 minute ago' "$other"
+  fi
   export LXVST_PATH=$work/plugins
 
   # Ardour's settings: the dummy backend shown, the first-run set-up done.
@@ -78,6 +86,13 @@ XML
     { cat "$work/scan.log"; echo "the scanner failed"; exit 1; }
   name=$(sed -n 's/.*Found Plugin: .[^ ]* \(.*\)$/\1/p' "$work/scan.log" | head -n 1)
   [ -n "$name" ] || { cat "$work/scan.log"; echo "the scanner found no plug-in"; exit 1; }
+  second_name=$name
+  if [ -n "$other" ]; then
+    LD_LIBRARY_PATH=$(dirname "$scanner") "$scanner" -f "$other" >"$work/scan2.log" 2>&1 ||
+      { cat "$work/scan2.log"; echo "the scanner failed on the second plug-in"; exit 1; }
+    second_name=$(sed -n 's/.*Found Plugin: .[^ ]* \(.*\)$/\1/p' "$work/scan2.log" | head -n 1)
+    [ -n "$second_name" ] || { cat "$work/scan2.log"; echo "the scanner found no second plug-in"; exit 1; }
+  fi
 
   cat > "$work/session.lua" <<LUA
 assert(AudioEngine:set_backend("None (Dummy)", "", ""))
@@ -91,6 +106,8 @@ local tracks = s:new_midi_track(midi, audio, true, info, nil, nil, 1, "Drums",
                                 ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
 assert(tracks:size() == 1, "no track")
 if "$second" ~= "" then
+  info = ARDOUR.LuaAPI.new_plugin_info("$second_name", ARDOUR.PluginType.LXVST)
+  assert(not info:isnil(), "Ardour does not know the second plug-in")
   tracks = s:new_midi_track(midi, audio, true, info, nil, nil, 1, "$second",
                             ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
   assert(tracks:size() == 1, "no second track")
