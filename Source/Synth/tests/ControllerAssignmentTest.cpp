@@ -374,7 +374,7 @@ TEST(ControllerModes, TwoInstancesKeepEachOthersAssignments) {
     ScriptedResponder_c script;
     ScopedResponder_c use(script);
     const char* const prefix = "QDVMergeTest";
-    const auto instance = [prefix](ECS2_c& ecs) {
+    const auto instance = [](ECS2_c& ecs) {
         ParaSet_c* set = nullptr;
         ecs.getParaSetPtr(&set, 1);
         ecs.recall();
