@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <string>
 
 namespace Tool::Disk {
 
@@ -149,6 +151,20 @@ int exists(const Path_c& path) {
     }
 }
 
+FileStamp_t stampOf(const Path_c& path) {
+    FileStamp_t stamp;
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = static_cast<uint64_t>(info.st_dev);
+    stamp.inode = static_cast<uint64_t>(info.st_ino);
+    stamp.size = static_cast<int64_t>(info.st_size);
+    stamp.modifiedNs = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changedNs = int64_t{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec;
+    return stamp;
+}
+
 bool nameTooLong(const Path_c& path) {
     constexpr long DefaultNameMax = 255;
     if (path.size() >= PATH_MAX)
@@ -204,8 +220,16 @@ void copy(const Path_c& from, const Path_c& to) {
     const int in = openRegularForReading(from);
     if (in < 0)
         return;
-    // O_EXCL: never write into a file that appeared since the test above.
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Made beside the target under a name of its own, then given the
+    // target's name whole: a program that looks meanwhile (another instance
+    // starting, here or in another process) finds no file or the whole one,
+    // never a half-written one.
+    static std::atomic<unsigned> counter{0};
+    const Path_c folder = to.getParent();
+    const std::string part = std::string(folder.empty() ? "." : folder.c_str()) + "/." +
+                             std::string(to.getLeaf().c_str()) + ".part-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(counter++);
+    const int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0) {
         ::close(in);
         return;
@@ -228,8 +252,12 @@ void copy(const Path_c& from, const Path_c& to) {
     ::close(in);
     if (::close(out) != 0)
         ok = false;
-    if (!ok)
-        ::unlink(to.c_str());
+    // A second name that fails when the target appeared meanwhile: a file
+    // there is never replaced. Where the file system has no such names the
+    // copy is renamed into place unless the target appeared.
+    if (ok && ::link(part.c_str(), to.c_str()) != 0 && errno != EEXIST && exists(to) == DoesNotExist)
+        ::rename(part.c_str(), to.c_str());
+    ::unlink(part.c_str());
 }
 
 bool createDirTree(const Path_c& path) {

@@ -9,6 +9,7 @@
 
 #include "base/Path_c.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -23,6 +24,21 @@ std::ofstream* createOFStream(const Path_c& path, bool binary);
 // A new input stream, binary or text. Never null; the caller tests whether
 // it opened.
 std::ifstream* createIFStream(const Path_c& path, bool binary);
+
+// What a file is at one moment, to notice that it changed since: whether
+// it is there, its device and inode, its size and the times of its last
+// write and last change (links followed). A file replaced (written beside
+// and renamed) or written in place has another stamp.
+struct FileStamp_t {
+    bool exists = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
+    bool operator==(const FileStamp_t&) const = default;
+};
+FileStamp_t stampOf(const Path_c& path);
 
 // The path exists and is a folder (links followed).
 bool isDirectory(const Path_c& path);
@@ -53,8 +69,11 @@ bool isSameFile(const Path_c& a, const Path_c& b);
 int openRegularForReading(const Path_c& path);
 // Copies every byte of the regular file `from` into a new file `to`. Does
 // nothing when `to` exists (or cannot be tested) or `from` cannot be read.
-// A copy that fails halfway is removed again, so an existing target always
-// holds the whole source.
+// The copy is made beside `to` under a hidden name of its own and takes
+// the name `to` only once whole, never in place of a file that appeared
+// there meanwhile: `to` never holds part of the source, even to another
+// process looking while the copy is made. A copy that fails halfway is
+// removed.
 void copy(const Path_c& from, const Path_c& to);
 
 // Creates every missing folder of the path with the permissions 0775. False

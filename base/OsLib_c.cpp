@@ -3,12 +3,14 @@
 #include "base/Preferences_c.h"
 #include "base/Responder_c.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 #include <pthread.h>
 #include <time.h>
 #include <sys/stat.h>
@@ -26,6 +28,27 @@ int digitValue(char c) {
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return 0;
+}
+
+// A byte chunk's stored text: two upper-case hexadecimal digits a byte.
+std::string chunkText(const void* bytes, size_t count) {
+    static const char* digits = "0123456789ABCDEF";
+    const auto* data = static_cast<const unsigned char*>(bytes);
+    std::string text;
+    text.reserve(count * 2);
+    for (size_t i = 0; i < count; ++i) {
+        text.push_back(digits[data[i] >> 4]);
+        text.push_back(digits[data[i] & 15]);
+    }
+    return text;
+}
+
+// The bytes of a stored chunk text (see OsLib_c::recallChunk).
+std::vector<unsigned char> chunkBytes(const std::string& text) {
+    std::vector<unsigned char> bytes(text.size() / 2);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(16 * digitValue(text[2 * i]) + digitValue(text[2 * i + 1]));
+    return bytes;
 }
 
 // The value of "gtk-double-click-time" in the [Settings] group of a GTK 3
@@ -166,15 +189,7 @@ bool OsLib_c::remindChunk(const char* key, const void* bytes, int count) { retur
 bool OsLib_c::remindChunk(const Kel::String_c& key, const void* bytes, int count) {
     if (count <= 0 || !bytes)
         return false;
-    static const char* digits = "0123456789ABCDEF";
-    const auto* data = static_cast<const unsigned char*>(bytes);
-    Kel::String_c text;
-    text.reserve(size_t(count) * 2);
-    for (int i = 0; i < count; ++i) {
-        text.push_back(digits[data[i] >> 4]);
-        text.push_back(digits[data[i] & 15]);
-    }
-    return remindStringCore(key, text);
+    return remindStringCore(key, Kel::String_c(chunkText(bytes, size_t(count))));
 }
 
 bool OsLib_c::recallChunk(const char* key, void** bytes, int* count) { return recallChunk(keyOf(key), bytes, count); }
@@ -185,16 +200,15 @@ bool OsLib_c::recallChunk(const Kel::String_c& key, void** bytes, int* count) {
     Kel::String_c text;
     if (!recallStringCore(key, &text))
         return false;
-    const int n = int(text.size() / 2);
-    auto* block = static_cast<unsigned char*>(std::malloc(size_t(n) + 2));
+    const std::vector<unsigned char> read = chunkBytes(text);
+    auto* block = static_cast<unsigned char*>(std::malloc(read.size() + 2));
     *bytes = block;
     if (!block)
         return false;
-    for (int i = 0; i < n; ++i)
-        block[i] = static_cast<unsigned char>(16 * digitValue(text[2 * i]) + digitValue(text[2 * i + 1]));
-    block[n] = 0;
-    block[n + 1] = 0;
-    *count = n;
+    std::copy(read.begin(), read.end(), block);
+    block[read.size()] = 0;
+    block[read.size() + 1] = 0;
+    *count = int(read.size());
     return true;
 }
 
@@ -207,6 +221,34 @@ bool OsLib_c::recallPathCore(const Kel::String_c& key, Tool::Disk::Path_c* path)
     const bool read = recallStringCore(key, &text);
     *path = read ? Tool::Disk::Path_c(text) : Tool::Disk::Path_c();
     return read;
+}
+
+bool OsLib_c::updateLong(const Kel::String_c& key, const std::function<bool(const int* now, int* next)>& change) {
+    if (!usableKey(key))
+        return false;
+    return Preferences_c::shared().updateInteger(key, [&change](const int64_t* now, int64_t* next) {
+        const int low = now != nullptr ? int(uint32_t(uint64_t(*now))) : 0;  // as recallLong reads it
+        int value = 0;
+        if (!change(now != nullptr ? &low : nullptr, &value))
+            return false;
+        *next = value;
+        return true;
+    });
+}
+
+bool OsLib_c::updateChunk(const Kel::String_c& key, const ChunkChange_t& change) {
+    if (!usableKey(key))
+        return false;
+    return Preferences_c::shared().updateText(key, [&change](const std::string* now, std::string* next) {
+        // What recallChunk would read: texts longer than it takes are none.
+        const bool stored = now != nullptr && now->size() <= size_t(MaxPrefTextBytes);
+        const std::vector<unsigned char> bytes = stored ? chunkBytes(*now) : std::vector<unsigned char>();
+        std::vector<unsigned char> made;
+        if (!change(stored ? bytes.data() : nullptr, int(bytes.size()), made) || made.empty())
+            return false;
+        *next = chunkText(made.data(), made.size());
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- boxes

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class OsLib_c {
 public:
@@ -59,6 +60,18 @@ public:
     // digit is ignored. False leaves the out values untouched.
     static bool recallChunk(const char* key, void** bytes, int* count);
     static bool recallChunk(const Kel::String_c& key, void** bytes, int* count);
+
+    // A value changed as the preferences file holds it now, for a value
+    // made from the stored one (a count kept by every instance, a block of
+    // settings of which an instance changes one): under the lock every
+    // write takes, `change` gets the value stored now (null when there is
+    // none; a number as recallLong reads it, a chunk as recallChunk does)
+    // and gives the value to store, or false to store nothing (an empty
+    // chunk stores nothing either). It must not call the preferences. True
+    // when the file holds the result or nothing was to be stored.
+    using ChunkChange_t = std::function<bool(const void* bytes, int count, std::vector<unsigned char>& next)>;
+    static bool updateLong(const Kel::String_c& key, const std::function<bool(const int* now, int* next)>& change);
+    static bool updateChunk(const Kel::String_c& key, const ChunkChange_t& change);
 
     // The text under the key as a cleaned path; the empty path when nothing
     // was read.

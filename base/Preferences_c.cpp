@@ -1,6 +1,7 @@
 #include "base/Preferences_c.h"
 
 #include "base/Disk.h"
+#include "base/FileLock_c.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +13,6 @@
 #include <filesystem>
 #include <pwd.h>
 #include <set>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,34 +52,6 @@ bool writeAll(int fd, const std::string& text) {
     }
     return true;
 }
-
-// Holds an exclusive advisory lock on a file for a scope.
-class FileLock_c {
-public:
-    explicit FileLock_c(const std::string& lockPath) {
-        fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return;
-        int rc;
-        do {
-            rc = ::flock(fd, LOCK_EX);
-        } while (rc != 0 && errno == EINTR);
-        if (rc != 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    ~FileLock_c() {
-        if (fd >= 0)
-            ::close(fd);  // closing releases the lock
-    }
-    FileLock_c(const FileLock_c&) = delete;
-    FileLock_c& operator=(const FileLock_c&) = delete;
-    bool held() const { return fd >= 0; }
-
-private:
-    int fd = -1;
-};
 
 std::atomic<bool> tellUnreadLines{true};
 
@@ -457,4 +429,57 @@ bool Preferences_c::getText(const std::string& key, std::string* out) {
         return false;
     *out = found->second.text;
     return true;
+}
+
+// ---------------------------------------------------------------- one key read, changed and written
+
+bool Preferences_c::update(const std::string& key,
+                           const std::function<bool(const Value_t* now, Value_t* next)>& change) {
+    if (key.empty() || path.empty())
+        return false;
+    std::lock_guard<std::mutex> guard(mutex);
+    const std::filesystem::path target(path);
+    std::error_code ec;
+    if (target.has_parent_path())
+        std::filesystem::create_directories(target.parent_path(), ec);
+    FileLock_c fileLock(path + ".lock");
+    if (!fileLock.held())
+        return false;
+
+    // The value as the file holds it now, whatever this store read before.
+    std::string text;
+    if (!readFile(&text))
+        return false;
+    Map_t map = parse(text);
+    const auto found = map.find(key);
+    Value_t next;
+    if (!change(found != map.end() ? &found->second : nullptr, &next)) {
+        entries = std::move(map);
+        seen = stampOf();
+        return true;
+    }
+    // The value it holds already is not written again (see write).
+    const bool unchanged = found != map.end() && found->second == next;
+    map[key] = std::move(next);
+    if (!unchanged && !replaceFile(serialise(map)))
+        return false;
+    entries = std::move(map);
+    seen = stampOf();
+    return true;
+}
+
+bool Preferences_c::updateInteger(const std::string& key,
+                                  const std::function<bool(const int64_t* now, int64_t* next)>& change) {
+    return update(key, [&change](const Value_t* now, Value_t* next) {
+        next->isText = false;
+        return change(now != nullptr && !now->isText ? &now->number : nullptr, &next->number);
+    });
+}
+
+bool Preferences_c::updateText(const std::string& key,
+                               const std::function<bool(const std::string* now, std::string* next)>& change) {
+    return update(key, [&change](const Value_t* now, Value_t* next) {
+        next->isText = true;
+        return change(now != nullptr && now->isText ? &now->text : nullptr, &next->text);
+    });
 }

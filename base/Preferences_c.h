@@ -4,11 +4,12 @@
 // the same user.
 //
 // Every write takes the process lock and an advisory lock on a lock file
-// beside the preferences, reads the file afresh, applies its one change and
-// replaces the file atomically (temporary file in the same folder, fsync,
-// rename), so two processes writing at once keep each other's keys. A
-// write of the value the file already holds leaves the file untouched. Reads
-// load the file again whenever it changed on disk since it was last seen.
+// beside the preferences (FileLock_c), reads the file afresh, applies its
+// one change and replaces the file atomically (temporary file in the same
+// folder, fsync, rename), so two processes writing at once keep each
+// other's keys. A write of the value the file already holds leaves the
+// file untouched. Reads load the file again whenever it changed on disk
+// since it was last seen.
 //
 // File format: one entry a line, "<form> <key> <value>", where the form is
 // "i" (integer, decimal, 64 bits) or "s" (text), and key and text are
@@ -20,6 +21,7 @@
 // write, and told on standard error (once in a process), as are comments.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -47,6 +49,18 @@ public:
     bool setInteger(const std::string& key, int64_t value);
     bool setText(const std::string& key, const std::string& value);
     bool remove(const std::string& key);
+
+    // One key changed as the file holds it now, for a value made from the
+    // stored one (a count, a block of settings): under the locks every
+    // write takes, the file is read afresh and `change` gets the value
+    // stored under the key now (null when there is none of this form) and
+    // gives the value to store, or false to store nothing. It runs under
+    // the store's lock and must not call the store. True when the file
+    // holds the result (or nothing was to be stored); false when the file
+    // could not be locked, read or written.
+    bool updateInteger(const std::string& key, const std::function<bool(const int64_t* now, int64_t* next)>& change);
+    bool updateText(const std::string& key,
+                    const std::function<bool(const std::string* now, std::string* next)>& change);
 
     // Readers: false, the out value untouched, when there is no value of that
     // form under the key.
@@ -98,6 +112,7 @@ private:
     };
 
     bool write(const std::string& key, const Value_t* value);
+    bool update(const std::string& key, const std::function<bool(const Value_t* now, Value_t* next)>& change);
     void refresh();
     Stamp_t stampOf() const;
     // The entries of the file's text. A line that cannot be read is kept,

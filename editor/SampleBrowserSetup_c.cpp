@@ -195,35 +195,54 @@ void SampleBrowserSetup_c::handleVScroll() {
 
 // ---------------------------------------------------------------- changes
 
-void SampleBrowserSetup_c::giveToEngine() {
+bool SampleBrowserSetup_c::giveToEngine(const SampleFolderEdit_t& edit) {
     auto* synth = dynamic_cast<Vandrel_c*>(engine());
-    if (synth == nullptr) {
-        refresh();
-        return;
-    }
-    // The engine answers with setSamplePaths on this list: it gets a copy.
-    const std::vector<UserSamplePath_c> folders = folderList;
-    synth->setSamplePaths(folders);
+    if (synth == nullptr)
+        return false;
+    // The engine answers with setSamplePaths on this list: the edit is a
+    // copy.
+    const SampleFolderEdit_t change = edit;
+    synth->editUserSampleFolders(change);
+    return true;
 }
 
 void SampleBrowserSetup_c::handleOnDrop(CDragContainer* drag) {
     if (drag == nullptr)
         return;
+    bool engineShowed = false;
     for (const Path_c& folder : droppedFiles(*drag)) {
         // A line end would break the folder list file's line.
-        if (std::strpbrk(folder.c_str(), "\r\n") != nullptr)
+        if (std::strpbrk(folder.c_str(), "\r\n") != nullptr || !Tool::Disk::isDirectory(folder))
             continue;
-        if (Tool::Disk::isDirectory(folder))
-            folderList.emplace_back(folder, folder.getLeaf());
+        SampleFolderEdit_t edit;
+        edit.kind = SampleFolderEdit_t::Add;
+        edit.folder = UserSamplePath_c(folder, folder.getLeaf());
+        if (giveToEngine(edit))
+            engineShowed = true;
+        else
+            folderList.push_back(edit.folder);
     }
-    giveToEngine();
+    if (!engineShowed)
+        refresh();
 }
 
 void SampleBrowserSetup_c::namesChanged() {
     const size_t count = std::min(folderList.size(), nameEdits.size());
-    for (size_t i = 0; i < count; ++i)
-        folderList[i].name = UserSamplePath_c::cleanName(nameEdits[i]->getText());
-    giveToEngine();
+    for (size_t i = 0; i < count; ++i) {
+        const Kel::String_c name = UserSamplePath_c::cleanName(nameEdits[i]->getText());
+        if (i >= folderList.size() || name == folderList[i].name)
+            continue;
+        SampleFolderEdit_t edit;
+        edit.kind = SampleFolderEdit_t::Rename;
+        edit.folder = folderList[i];
+        edit.row = int(i);
+        edit.name = name;
+        if (!giveToEngine(edit))
+            folderList[i].name = name;
+    }
+    // The names as the list now holds them (an edit that renamed nothing
+    // shows its folder's name again).
+    populateData();
 }
 
 bool SampleBrowserSetup_c::onDrop(CDragContainer* drag, const CPoint& where) {
@@ -237,9 +256,19 @@ bool SampleBrowserSetup_c::onClick(int row, int) {
     const auto* item = dynamic_cast<const SampleBrowserSetupItem_c*>(getRow(row));
     if (item == nullptr || !item->wasRemoveHit() || size_t(row) >= folderList.size())
         return false;
-    folderList.erase(folderList.begin() + row);
-    giveToEngine();
+    SampleFolderEdit_t edit;
+    edit.kind = SampleFolderEdit_t::Remove;
+    edit.folder = folderList[size_t(row)];
+    edit.row = row;
+    if (!giveToEngine(edit)) {
+        folderList.erase(folderList.begin() + row);
+        refresh();
+    }
     return true;
+}
+
+bool SampleBrowserSetup_c::isEditingName() const {
+    return std::any_of(nameEdits.begin(), nameEdits.end(), [](const CTextEdit* edit) { return edit->isEditing(); });
 }
 
 void SampleBrowserSetup_c::onDoubleClick(int, int) {}

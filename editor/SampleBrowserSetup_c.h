@@ -3,10 +3,12 @@
 // folder with a name edit at its left, the folder's path and a remove icon
 // at its right. Folders dragged onto the list are added (named after their
 // last path component), an edited name renames its folder, the remove
-// icon deletes its folder. Every change goes to the engine at once
-// (Vandrel_c::setSamplePaths), which hands the new list back to this list
-// and to both sample browsers' folder lists; without an engine the change
-// stays in the list.
+// icon deletes its folder. Every change goes to the engine at once as that
+// one change (Vandrel_c::editUserSampleFolders: made to "Samples.cfg" as
+// the file holds it, so what other instances changed meanwhile stays),
+// and the engine hands the file's list back to this list and to both
+// sample browsers' folder lists; without an engine the change stays in the
+// list.
 //
 // Names cannot carry "|" or a line end in the folder list file: the list
 // writes them as blanks. Rows and name edits are only ever appended, so a
@@ -15,6 +17,7 @@
 
 #include "editor/BrowserContainer_i.h"
 #include "editor/BrowserItem_i.h"
+#include "engine/SampleFolderEdit.h"
 #include "engine/UserSamplePath_c.h"
 
 #include <memory>
@@ -104,13 +107,14 @@ public:
     void setSamplePaths(const std::vector<UserSamplePath_c>& folders);
     const std::vector<UserSamplePath_c>& getSamplePaths() const { return folderList; }
 
-    // Appends every dropped folder, in drop order, then gives the list to
-    // the engine (also when nothing was added). Files, other items and
-    // paths holding a line end are not taken.
+    // Adds every dropped folder, in drop order, each as one change.
+    // Files, other items and paths holding a line end are not taken.
     void handleOnDrop(VSTGUI::CDragContainer* drag);
     // Takes the names from the name edits ("|" and line ends as blanks,
-    // trimmed) and gives the list to the engine.
+    // trimmed): each name that differs from its folder's renames it.
     void namesChanged();
+    // A name edit of the list is being typed into.
+    bool isEditingName() const;
 
     // A drop on a row goes through the row; anywhere else on the list it
     // is the list's. Taken either way.
@@ -128,9 +132,9 @@ public:
 private:
     void holdBitmaps(bool hold);
     void populateData();
-    // The whole list to the engine of the editor whose window shows the
-    // list; without one the list shows its own change.
-    void giveToEngine();
+    // One change to the engine of the editor whose window shows the list;
+    // false without one (the list then shows the change itself).
+    bool giveToEngine(const SampleFolderEdit_t& edit);
 
     std::vector<UserSamplePath_c> folderList;
     std::vector<VSTGUI::CTextEdit*> nameEdits;

@@ -71,6 +71,8 @@ void VandrelEditor_c::createSampleBrowserPage(CModulFrameKx* frame, bool pads) {
     const BrowserPage& page = pads ? PadPage : LoopPage;
     Placed_t<GUI::SampleBrowser_c>& files = pads ? padSampleList : loopSampleList;
     Placed_t<GUI::SampleDirBrowser_c>& folders = pads ? padFolderList : loopFolderList;
+    // The folders as the file holds them when the page is shown.
+    followSampleFolders();
     if (!files.view) {
         auto* list = new GUI::SampleBrowser_c(page.fileList.x, page.fileList.y, page.fileList.width,
                                               page.fileList.height, this->frame, nullptr, this, ListViewTag,
@@ -195,4 +197,17 @@ void VandrelEditor_c::goToQuickDir(bool pad) {
 void VandrelEditor_c::updateSamplePaths() {
     if (engine)
         GUI::updateSamplePaths(*engine, folderSetupList, padFolderList.view, loopFolderList.view);
+}
+
+void VandrelEditor_c::followSampleFolders() {
+    if (!engine || (folderSetupList && folderSetupList->isEditingName()))
+        return;
+    if (engine->refreshUserSampleFolders())
+        updateSamplePaths();
+}
+
+void VandrelEditor_c::idle() {
+    SynthEditor_c::idle();
+    if (isWindowOpen())
+        followSampleFolders();
 }

@@ -97,6 +97,8 @@ void VandrelEditor_c::createSetup(CModulFrameKx* frame) {
 }
 
 void VandrelEditor_c::createSampleFolderList(CModulFrameKx* frame) {
+    // The folders as the file holds them when the page is shown.
+    followSampleFolders();
     if (!folderSetupList) {
         folderSetupList =
             new GUI::SampleBrowserSetup_c(int(FolderListRect.left), int(FolderListRect.top),

@@ -222,6 +222,14 @@ public:
     // The engine's user sample folders to the setup list and both folder
     // lists.
     void updateSamplePaths() override;
+    // The user sample folders as "Samples.cfg" holds them now: when another
+    // instance (of either plug-in, in any process) changed the file, the
+    // setup list and both folder lists show the new list; not while a
+    // folder's name is being typed (a later idle shows it).
+    void followSampleFolders();
+    // The editor's idle pass, then followSampleFolders while the window is
+    // open.
+    void idle() override;
 
     // ---- Library ----
     // The search slots: one per instrument 0 to 50, one per loop, one each

@@ -105,7 +105,7 @@ void PadMapper_c::checkConsistency() {
             if (used[static_cast<size_t>(t)])
                 t = findUnusedTrigger(used);
             // Straight into the set: a repair is no change of the user's
-            // and is stored with the next one.
+            // and is not stored (every recall makes it again).
             paraSet->setParaVal(0, index, t);
             used[static_cast<size_t>(t)] = true;
         }

@@ -53,8 +53,8 @@ public:
     int getChunkId() override;
 
     // Loads the stored maps, then makes them consistent (in memory only:
-    // the repair is stored with the next change). True when a stored chunk
-    // was found.
+    // each later change stores its own entry, and every recall repairs the
+    // same way). True when a stored chunk was found.
     bool recall() override;
 
     // A map is active.

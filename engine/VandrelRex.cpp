@@ -85,11 +85,18 @@ const char* VandrelRex_c::loadErrorMessage(int32_t result) {
 }
 
 void VandrelRex_c::reportLoadError(int32_t result) {
-    int suppressed = 0;
-    if (OsLib_c::recallLong(SuppressKey, &suppressed) && suppressed > 0) {
-        OsLib_c::remindLong(SuppressKey, suppressed - 1);
+    // Counted down in the file as it is now: instances starting at once in
+    // other processes (or in the other plug-in of this one) each take one
+    // start off the count, none puts back a count another took from.
+    bool suppressed = false;
+    OsLib_c::updateLong(SuppressKey, [&suppressed](const int* now, int* next) {
+        suppressed = now != nullptr && *now > 0;
+        if (suppressed)
+            *next = *now - 1;
+        return suppressed;
+    });
+    if (suppressed)
         return;
-    }
     if (const char* message = loadErrorMessage(result))
         OsLib_c::tellUser(ErrorTitle, message);
     // Asked without keeping the host waiting where another instance's

@@ -1,16 +1,23 @@
 // The user's sample folders and the folders searched for missing samples
-// (shared by every instance of the process, kept in "Samples.cfg"), the
-// quick sample folder, the external sample editor with the "ExtEditor"
-// menus of the layer rows, the data folder that follows the start-up kit,
-// and the performance set's file, moves and program changes.
+// (shared by every instance of the process; the user's folders kept in
+// "Samples.cfg", shared by every instance of either plug-in in every
+// process), the quick sample folder, the external sample editor with the
+// "ExtEditor" menus of the layer rows, the data folder that follows the
+// start-up kit, and the performance set's file, moves and program changes.
 //
 // Everything runs on the user-interface thread; the process-wide lists are
 // touched under their locks, the user sample folders' lock first.
+// "Samples.cfg" is read and written only under that lock and the lock file
+// beside it ("Samples.cfg.lock"), which every process and both plug-in
+// libraries of one process take in turn: each change of the user's is
+// made to the list as the file holds it then, and written at once.
 
 #include "Source/Synth/SafeFile.h"
 #include "base/Disk.h"
 #include "base/FileDialog_c.h"
+#include "base/FileLock_c.h"
 #include "base/OsLib_c.h"
+#include "engine/SampleFolderEdit.h"
 #include "engine/VandrelCmdCodes.h"
 #include "engine/FileWords.h"
 #include "engine/VandrelEditor_i.h"
@@ -71,19 +78,39 @@ constexpr const char* SetPatterns = "*.QD_V_Set";
 constexpr const char* ExternalEditorTitle = "External Sample Editor";
 constexpr const char* ExternalEditorTypeText = "Audio File Editor Application";
 
-// What this process knows of "Samples.cfg": whether its folder list is to
-// be written back (the user changed it, or it was made here for want of a
-// file: a list read and left alone leaves the file as it is), and the lines
-// of the file this version does not take, which a write keeps where they
-// stood. Read and written under the user sample folders' lock.
+// What this process (this plug-in library) knows of "Samples.cfg": the
+// lines of the file this version does not take, which a write keeps where
+// they stood, and the file's stamp when it was last read or written here;
+// a file with another stamp was changed by another instance (of the other
+// plug-in, or in another process) and is read again. Read and written under
+// the user sample folders' lock.
 struct SamplesConfigRecord_t {
-    bool toWrite = false;
+    bool read = false;  // the process's list came from the file, or was made for want of it
+    Tool::Disk::FileStamp_t seen;
     std::vector<UserSamplePath_c::RefusedLine_t> refused;
 };
 SamplesConfigRecord_t& samplesConfigRecord() {
     static SamplesConfigRecord_t record;
     return record;
 }
+
+// The user sample folders' lock of this process, then the lock file beside
+// "Samples.cfg", held for a scope: while both are held no other instance
+// anywhere reads the file to change it or writes it.
+class SamplesConfigGuard_c {
+public:
+    explicit SamplesConfigGuard_c(const Tool::Disk::Path_c& config)
+        : process(Tool::SharedVector_c<UserSamplePath_c, 1>::AccessLock()),
+          file(std::string(config.c_str()) + LockFileSuffix) {}
+    // False when the lock file could not be made or locked: the file is
+    // then read, never written.
+    bool held() const { return file.held(); }
+
+private:
+    static constexpr const char* LockFileSuffix = ".lock";
+    LockGuard_c process;
+    FileLock_c file;
+};
 
 // Two pads folders differ when their texts differ ignoring case, or their
 // texts are equal and one is absolute and the other not.
@@ -121,6 +148,31 @@ bool readRegularPrefix(const Tool::Disk::Path_c& path, size_t limit, std::string
         return false;
     bytes.resize(read);
     return true;
+}
+
+// "Samples.cfg" as it is now: its folders and the lines this version
+// refuses. Missing: no file. NotRegular: a folder, FIFO, device (or a link
+// to one) in its place, which holds no list to lose. Unreadable: a regular
+// file that cannot be read whole within the limit, which is never written
+// over.
+enum class ConfigRead_t { Read, Missing, NotRegular, Unreadable };
+struct ConfigFile_t {
+    std::vector<UserSamplePath_c> folders;
+    std::vector<UserSamplePath_c::RefusedLine_t> refused;
+};
+ConfigRead_t readConfigFile(const Tool::Disk::Path_c& path, ConfigFile_t& out) {
+    out = ConfigFile_t();
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? ConfigRead_t::Missing : ConfigRead_t::Unreadable;
+    if (!S_ISREG(info.st_mode))
+        return ConfigRead_t::NotRegular;
+    std::string bytes;
+    if (!readRegularFile(path, Vandrel_c::MaxSamplesConfigBytes, bytes))
+        return ConfigRead_t::Unreadable;
+    out.folders =
+        UserSamplePath_c::readList(bytes.data(), bytes.size(), Vandrel_c::MaxSamplesConfigLine, &out.refused);
+    return ConfigRead_t::Read;
 }
 
 // Starts `program` with `argument` as its one argument, detached: an
@@ -169,30 +221,71 @@ bool launchDetached(const std::string& program, const std::string& argument) {
 // ---------------------------------------------------------------------------
 // The folder lists
 
-void Vandrel_c::readSamplesConfig() {
-    searchFolders.pullShared();
-    userSampleFolders.pullShared();
-    if (searchFolders.items().empty() && userSampleFolders.items().empty()) {
-        LockGuard_c guard(UserSampleFolders_t::AccessLock());
-        // Another instance may have read them while this one waited.
-        userSampleFolders.pullShared();
-        searchFolders.pullShared();
-        if (searchFolders.items().empty() && userSampleFolders.items().empty()) {
-            std::string bytes;
-            if (Tool::Disk::exists(samplesConfigPath) == 0) {
-                initSamplePaths(dataRoot, true);
-            } else if (readRegularFile(samplesConfigPath, MaxSamplesConfigBytes, bytes)) {
-                // The lines this version refuses (a later version's, or
-                // damaged) are kept for a write after the user's edits.
-                const std::vector<UserSamplePath_c> taken = UserSamplePath_c::readList(
-                    bytes.data(), bytes.size(), MaxSamplesConfigLine, &samplesConfigRecord().refused);
-                for (const UserSamplePath_c& entry : taken)
-                    userSampleFolders.addItem(entry, false);
-            }
-            // The library is searched whatever became of the file.
-            searchFolders.addItem(getMainDataFolder(), true);
-        }
+void Vandrel_c::followSamplesConfig(bool makeDefaults) {
+    SamplesConfigRecord_t& record = samplesConfigRecord();
+    const Tool::Disk::FileStamp_t now = Tool::Disk::stampOf(samplesConfigPath);
+    if (record.read && now == record.seen)
+        return;
+    std::vector<UserSamplePath_c>& shared = UserSampleFolders_t::SharedVector();
+    ConfigFile_t file;
+    switch (readConfigFile(samplesConfigPath, file)) {
+    case ConfigRead_t::Read:
+        shared = file.folders;
+        record.refused = file.refused;
+        break;
+    case ConfigRead_t::Missing:
+        // The first start makes the defaults; a file removed later leaves
+        // the list as it was.
+        if (!record.read && makeDefaults)
+            shared = defaultSampleFolders(dataRoot);
+        break;
+    case ConfigRead_t::NotRegular:
+    case ConfigRead_t::Unreadable:
+        // Not taken: the list stays as it was (empty at the first start).
+        break;
     }
+    record.read = true;
+    record.seen = now;
+}
+
+bool Vandrel_c::writeSamplesConfigLocked(const std::vector<UserSamplePath_c>& folders,
+                                         const std::vector<UserSamplePath_c::RefusedLine_t>& refused) {
+    const std::string text = UserSamplePath_c::writeList(folders, refused);
+    // A file that already holds the list is left as it is.
+    std::string current;
+    const bool written =
+        (readRegularFile(samplesConfigPath, MaxSamplesConfigBytes, current) && current == text) ||
+        SafeFile::replaceThroughLinks(samplesConfigPath.c_str(), text.data(), text.size());
+    if (written) {
+        UserSampleFolders_t::SharedVector() = folders;
+        SamplesConfigRecord_t& record = samplesConfigRecord();
+        record.refused = refused;
+        record.read = true;
+        record.seen = Tool::Disk::stampOf(samplesConfigPath);
+    }
+    return written;
+}
+
+void Vandrel_c::readSamplesConfig() {
+    bool failed = false;
+    {
+        SamplesConfigGuard_c guard(samplesConfigPath);
+        const bool firstStart = !samplesConfigRecord().read && Tool::Disk::exists(samplesConfigPath) == 0;
+        followSamplesConfig(true);
+        // The defaults of a first start are kept at once: another instance
+        // starting meanwhile, here or elsewhere, finds them.
+        if (firstStart)
+            failed = !guard.held() ||
+                     !writeSamplesConfigLocked(UserSampleFolders_t::SharedVector(), samplesConfigRecord().refused);
+        userSampleFolders.pullShared();
+        // The library is searched whatever became of the file.
+        LockGuard_c searchGuard(SearchFolders_t::AccessLock());
+        if (SearchFolders_t::SharedVector().empty())
+            SearchFolders_t::SharedVector().push_back(getMainDataFolder());
+        searchFolders.pullShared();
+    }
+    if (failed)
+        OsLib_c::tellUser(SaveConfigFailedTitle, samplesConfigPath.c_str());
     const std::vector<Tool::Disk::Path_c>& folders = searchFolders.items();
     sampleMemory.setSearchPath(folders.empty() ? Tool::Disk::Path_c() : folders.front());
     for (size_t k = 1; k < folders.size(); ++k)
@@ -207,43 +300,87 @@ void Vandrel_c::forgetProcessSampleFolders() {
     SearchFolders_t::SharedVector().clear();
 }
 
-bool Vandrel_c::writeSamplesConfig() {
-    searchFolders.pullShared();
-    userSampleFolders.pullShared();
-    bool written = false;
+bool Vandrel_c::refreshUserSampleFolders() {
+    const std::vector<UserSamplePath_c> before = userSampleFolders.items();
     {
-        LockGuard_c guard(UserSampleFolders_t::AccessLock());
-        const SamplesConfigRecord_t& record = samplesConfigRecord();
-        if (!record.toWrite)
-            return false;
-        const std::string text = UserSamplePath_c::writeList(UserSampleFolders_t::SharedVector(), record.refused);
-        // A file that already holds the list is left as it is.
-        std::string current;
-        written = (readRegularFile(samplesConfigPath, MaxSamplesConfigBytes, current) && current == text) ||
-                  SafeFile::replaceThroughLinks(samplesConfigPath.c_str(), text.data(), text.size());
+        LockGuard_c processGuard(UserSampleFolders_t::AccessLock());
+        SamplesConfigRecord_t& record = samplesConfigRecord();
+        // Unchanged since this process last read or wrote it: the process's
+        // list is the file's (another instance here may have changed it).
+        if (!record.read || !(Tool::Disk::stampOf(samplesConfigPath) == record.seen)) {
+            SamplesConfigGuard_c guard(samplesConfigPath);
+            followSamplesConfig(false);
+        }
+        userSampleFolders.pullShared();
     }
-    if (!written)
-        OsLib_c::tellUser(SaveConfigFailedTitle, samplesConfigPath.c_str());
-    return written;
+    return userSampleFolders.items() != before;
 }
 
-void Vandrel_c::initSamplePaths(Tool::Disk::Path_c root, bool force) {
+bool Vandrel_c::changeSamplesConfig(const FolderListChange_t& change) {
+    bool failed = false;
+    {
+        SamplesConfigGuard_c guard(samplesConfigPath);
+        // The list as the file holds it now; without a file (or with no
+        // regular file in its place, which the write replaces), as this
+        // process last knew it. A file that cannot be read is never
+        // written over.
+        ConfigFile_t file;
+        const ConfigRead_t read = guard.held() ? readConfigFile(samplesConfigPath, file) : ConfigRead_t::Unreadable;
+        if (read == ConfigRead_t::Unreadable) {
+            failed = true;
+        } else {
+            if (read == ConfigRead_t::Missing || read == ConfigRead_t::NotRegular) {
+                file.folders = UserSampleFolders_t::SharedVector();
+                file.refused = samplesConfigRecord().refused;
+            }
+            ConfigFile_t changed = file;
+            if (change(changed.folders, changed.refused)) {
+                failed = !writeSamplesConfigLocked(changed.folders, changed.refused);
+            } else {
+                // Nothing to write; the list shown becomes the file's.
+                UserSampleFolders_t::SharedVector() = file.folders;
+                samplesConfigRecord().refused = file.refused;
+                samplesConfigRecord().read = true;
+                samplesConfigRecord().seen = Tool::Disk::stampOf(samplesConfigPath);
+            }
+            // A write that failed leaves the file, and the list shown, as
+            // they were.
+            if (failed)
+                followSamplesConfig(false);
+        }
+        userSampleFolders.pullShared();
+    }
+    if (failed)
+        OsLib_c::tellUser(SaveConfigFailedTitle, samplesConfigPath.c_str());
+    return !failed;
+}
+
+std::vector<UserSamplePath_c> Vandrel_c::defaultSampleFolders(const Tool::Disk::Path_c& root) {
     const Tool::Disk::Path_c main = root / Tool::Disk::Path_c(LibraryMainFolder);
     const Tool::Disk::Path_c loops = main / Tool::Disk::Path_c(LibraryLoopsFolder);
     const Tool::Disk::Path_c pads = main / Tool::Disk::Path_c(LibraryPadsFolder);
+    std::vector<UserSamplePath_c> folders;
+    for (int n = 0; n < PadTypeFolders; ++n)
+        folders.emplace_back(pads / Tool::Disk::Path_c(std::to_string(n)), PadTypeNames[n]);
+    folders.emplace_back(loops, LoopsFolderName);
+    return folders;
+}
+
+void Vandrel_c::initSamplePaths(Tool::Disk::Path_c root, bool force) {
+    const Tool::Disk::Path_c pads =
+        root / Tool::Disk::Path_c(LibraryMainFolder) / Tool::Disk::Path_c(LibraryPadsFolder);
     const bool changed = foldersDiffer(pads, padFolder);
-    LockGuard_c guard(UserSampleFolders_t::AccessLock());
-    if (changed) {
-        userSampleFolders.items().clear();
-        userSampleFolders.pushShared();
-    }
-    if (changed || force) {
-        for (int n = 0; n < PadTypeFolders; ++n)
-            userSampleFolders.addItem(
-                UserSamplePath_c(pads / Tool::Disk::Path_c(std::to_string(n)), PadTypeNames[n]), true);
-        userSampleFolders.addItem(UserSamplePath_c(loops, LoopsFolderName), true);
-        samplesConfigRecord().toWrite = true;
-    }
+    if (!changed && !force)
+        return;
+    // Another data root's defaults take the list's place; forced on the
+    // same root they are added after it.
+    const std::vector<UserSamplePath_c> defaults = defaultSampleFolders(root);
+    changeSamplesConfig([&](std::vector<UserSamplePath_c>& folders, std::vector<UserSamplePath_c::RefusedLine_t>&) {
+        if (changed)
+            folders.clear();
+        folders.insert(folders.end(), defaults.begin(), defaults.end());
+        return true;
+    });
     if (changed && vandrelEditor != nullptr)
         vandrelEditor->updateSamplePaths();
 }
@@ -251,16 +388,22 @@ void Vandrel_c::initSamplePaths(Tool::Disk::Path_c root, bool force) {
 void Vandrel_c::setSamplePaths(const std::vector<UserSamplePath_c>& folders) {
     if (vandrelEditor == nullptr)
         return;
-    {
-        LockGuard_c guard(UserSampleFolders_t::AccessLock());
-        userSampleFolders.items() = folders;
-        userSampleFolders.pushShared();
-        samplesConfigRecord().toWrite = true;
-    }
-    // Kept at once: a host that ends without closing the instance, or a
-    // program started meanwhile, finds the list the user made.
-    writeSamplesConfig();
+    // The whole list, as given: the refused lines keep the places they had.
+    changeSamplesConfig([&folders](std::vector<UserSamplePath_c>& list, std::vector<UserSamplePath_c::RefusedLine_t>&) {
+        list = folders;
+        return true;
+    });
     vandrelEditor->updateSamplePaths();
+}
+
+bool Vandrel_c::editUserSampleFolders(const SampleFolderEdit_t& edit) {
+    const bool reached = changeSamplesConfig(
+        [&edit](std::vector<UserSamplePath_c>& folders, std::vector<UserSamplePath_c::RefusedLine_t>& refused) {
+            return SampleFolderEdit::apply(edit, folders, refused);
+        });
+    if (vandrelEditor != nullptr)
+        vandrelEditor->updateSamplePaths();
+    return reached;
 }
 
 Tool::Disk::Path_c Vandrel_c::getFirstSamplePath() const {
@@ -271,14 +414,10 @@ Tool::Disk::Path_c Vandrel_c::getFirstSamplePath() const {
 void Vandrel_c::addUserSampleFolder(const Tool::Disk::Path_c& folder) {
     if (folder.empty())
         return;
-    {
-        LockGuard_c guard(UserSampleFolders_t::AccessLock());
-        userSampleFolders.addItem(UserSamplePath_c(folder, folder.getLeaf()), false);
-        samplesConfigRecord().toWrite = true;
-    }
-    writeSamplesConfig();
-    if (vandrelEditor != nullptr)
-        vandrelEditor->updateSamplePaths();
+    SampleFolderEdit_t edit;
+    edit.kind = SampleFolderEdit_t::Add;
+    edit.folder = UserSamplePath_c(folder, folder.getLeaf());
+    editUserSampleFolders(edit);
 }
 
 // ---------------------------------------------------------------------------

@@ -121,7 +121,8 @@ Vandrel_c::~Vandrel_c() {
     // The editor goes first, while everything it shows is whole.
     deleteEditor();
     sampleMemory.setUpdateReceiver(nullptr);
-    writeSamplesConfig();
+    // Every change of the sample folders was written when it was made: an
+    // instance going writes nothing.
     rex.release();
     if (!tempPad.empty()) {
         Tool::Disk::deleteFile(tempPad);

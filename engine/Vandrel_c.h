@@ -23,6 +23,7 @@
 #include "engine/KitGlo_c.h"
 #include "engine/PadMapper_c.h"
 #include "engine/PerfSet.h"
+#include "engine/SampleFolderEdit.h"
 #include "engine/SharedVector_c.h"
 #include "engine/UserSamplePath_c.h"
 #include "engine/SysGloVandrel_c.h"
@@ -40,6 +41,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -563,34 +565,39 @@ public:
     // "Samples.cfg" is read up to this size; a longer line is skipped.
     static constexpr size_t MaxSamplesConfigBytes = 1 << 20;
     static constexpr size_t MaxSamplesConfigLine = 4095;
-    // The constructor's: the lists from the process (another instance read
-    // them), else from "Samples.cfg", else the defaults; the main data
-    // folder is always searched. A file that cannot be read leaves the
-    // folder list empty and is not written over.
+    // The constructor's: the user's folders as "Samples.cfg" holds them
+    // (the process's list when the file is unchanged since this process
+    // last read or wrote it), else, at the first start, the defaults,
+    // written at once; the main data folder is always searched. A file that
+    // cannot be read leaves the folder list empty and is never written
+    // over.
     void readSamplesConfig();
     // Empties the process's lists as a freshly loaded plug-in has them (for
     // tests, which make many first instances in one process).
     static void forgetProcessSampleFolders();
-    // At every change of the folder list by the user, and in the
-    // destructor: writes the process's folder list to "Samples.cfg"
-    // (beside, renamed; through a link to the file it leads to) when the
-    // user changed it or this process made it for want of a file; a list
-    // read and left alone leaves the file as it is. The lines of the file
-    // this version refused go back where they stood. A failure is told to
-    // the user and keeps the old file. True when written.
-    bool writeSamplesConfig();
-    // The sixteen default folders of a data root, appended with force or
-    // when its pads folder differs from the engine's (the list emptied
-    // first, the editor refreshed).
+    // The user's folders as "Samples.cfg" holds them now: read again when
+    // another instance (of either plug-in, in this process or another)
+    // changed the file since this process last read or wrote it. True when
+    // this instance's list changed (the editor then shows it anew).
+    bool refreshUserSampleFolders();
+    // One change of the user's folders made in this instance's list, made
+    // to the list as "Samples.cfg" holds it now and written at once (see
+    // changeSamplesConfig); the editor then shows the file's list. True
+    // when the file holds the change.
+    bool editUserSampleFolders(const SampleFolderEdit_t& edit);
+    // The sixteen default folders of a data root: another root's (its pads
+    // folder differs from the engine's) take the list's place and the
+    // editor is refreshed; with force, the same root's are appended. Written
+    // at once.
     void initSamplePaths(Tool::Disk::Path_c root, bool force);
-    // The user edited the folder list (only with an editor); "Samples.cfg"
-    // is written at once.
+    // The whole list replaced by the given one (only with an editor),
+    // written at once; the file's refused lines keep their places.
     void setSamplePaths(const std::vector<UserSamplePath_c>& folders);
     Tool::Disk::Path_c getFirstSamplePath() const;
     const std::vector<UserSamplePath_c>& getUserSampleFolders() const { return userSampleFolders.items(); }
     const std::vector<Tool::Disk::Path_c>& getSearchFolders() const { return searchFolders.items(); }
-    // Appends a user sample folder named by its last component and writes
-    // "Samples.cfg".
+    // Appends a user sample folder named by its last component
+    // (editUserSampleFolders).
     void addUserSampleFolder(const Tool::Disk::Path_c& folder);
     // Asks for the quick sample folder and keeps it under "QDVQuickDir";
     // false when cancelled.
@@ -652,6 +659,24 @@ private:
     void copyOrPaste(int i);
     // "ExtEditor" action `action` on the sample of loop 0..5.
     ExtEditorResult_t extEditorLoop(int loop, int action);
+    // "Samples.cfg" (VandrelSampleFolders.cpp), each under the process's
+    // user folders' lock and the file's lock file. followSamplesConfig: the
+    // process's list made the file's when the file changed since this
+    // process last read or wrote it (a missing file at the first start
+    // gives the defaults when makeDefaults). writeSamplesConfigLocked:
+    // writes the list (through links) and makes it the process's; false
+    // when it could not. changeSamplesConfig: `change` gets the list as the
+    // file holds it now (as the process knows it when there is no file)
+    // and gives true for a list to write; a file that cannot be read is
+    // never written over; a failure is told to the user and leaves file
+    // and list as they were. The instance's list becomes the process's.
+    void followSamplesConfig(bool makeDefaults);
+    bool writeSamplesConfigLocked(const std::vector<UserSamplePath_c>& folders,
+                                  const std::vector<UserSamplePath_c::RefusedLine_t>& refused);
+    using FolderListChange_t = std::function<bool(std::vector<UserSamplePath_c>& folders,
+                                                  std::vector<UserSamplePath_c::RefusedLine_t>& refused)>;
+    bool changeSamplesConfig(const FolderListChange_t& change);
+    static std::vector<UserSamplePath_c> defaultSampleFolders(const Tool::Disk::Path_c& root);
 
     VandrelLayout_t layout;
     // Guards the instrument set's texts (program names) against the host's

@@ -425,7 +425,7 @@ ScanSummary_t ContentScan_c::scan(Vandrel_c& engine, ScanLibraries_t& libraries,
         if (!kinds[k].listed || !canSave(static_cast<Kind_t>(k)) ||
             (summary.compared[k].removed == 0 && summary.fetched[k] == 0 && kinds[k].cacheRead.linesSkipped == 0))
             return;
-        summary.cacheWritten[k] = library.dumpInputToDisk(*caches[k]);
+        summary.cacheWritten[k] = library.mergeInputIntoDisk(*caches[k], kinds[k].cacheRead.linesSkipped != 0);
         if (!summary.cacheWritten[k])
             report.addParagraph(cacheWriteMessage(*caches[k]));
     };

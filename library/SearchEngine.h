@@ -3,14 +3,21 @@
 // input), numbered search slots that each keep criteria and the sorted
 // result of the last search, and, shared by every engine of the kind in the
 // process, the journal through which a save tells the other engines of an
-// added record and of the record it replaced, and the saver that writes the
-// cache file with the list of the last engine destroyed when the library is
-// unloaded.
+// added record and of the record it replaced, and the saver that writes
+// into the cache file what the last engine destroyed changed when the
+// library is unloaded.
+//
+// A cache file is shared by every instance of both plug-ins in every
+// process: an engine writes only what it changed since it read the file
+// (records added, read again or saved, and records dropped), into the file
+// as it is then, under the lock file beside it (mergeIntoCache); a record
+// another instance changed meanwhile is never put back from an older copy.
 //
 // Records are held by shared pointers to constant records: a result, or a
 // copy of one kept by a list view, stays valid after the engine's input
 // changes; it may only be out of date, which the slot's flag tells.
 
+#include "base/FileLock_c.h"
 #include "base/Lock_c.h"
 #include "base/Path_c.h"
 #include "library/LibrarianCriteria.h"
@@ -22,6 +29,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -120,13 +128,16 @@ public:
         // path or with an empty list (the old file then stays). Silent.
         ~Captain_c() {
             if (!cachePath.empty() && !items.empty())
-                Cache::replaceFile(cachePath.c_str(), cacheText(items));
+                mergeIntoCache(cachePath, known, items);
         }
         Captain_c(const Captain_c&) = delete;
         Captain_c& operator=(const Captain_c&) = delete;
 
-        Lock_c lock;  // guards items
+        Lock_c lock;  // guards items and known
         std::vector<ItemRef> items;
+        // The records of the cache file as that engine last read or wrote
+        // it: what its list is compared with.
+        std::vector<ItemRef> known;
         Tool::Disk::Path_c cachePath;  // set by readInputFromDisk
     };
 
@@ -145,11 +156,13 @@ public:
 
     explicit Engine_c(int slotCount) : slots(slotCount > 0 ? static_cast<size_t>(slotCount) : 0) {}
 
-    // Takes in what the journal holds, hands the input to the saver.
+    // Takes in what the journal holds, hands the input (and the records it
+    // was read as) to the saver.
     virtual ~Engine_c() {
         updateInputData();
         LockGuard_c guard(CacheSaver.lock);
         CacheSaver.items = input;
+        CacheSaver.known = known;
     }
     Engine_c(const Engine_c&) = delete;
     Engine_c& operator=(const Engine_c&) = delete;
@@ -381,10 +394,12 @@ public:
             // not read at all.
             const CacheReadReport_c::Reason_t why = r.reason;
             clearInput();
+            known.clear();
             r = CacheReadReport_c();
             r.reason = why;
             return false;
         }
+        known = input;
         return true;
     }
 
@@ -392,6 +407,97 @@ public:
     // failed write leaves the old file as it was. True when written.
     bool dumpInputToDisk(const Tool::Disk::Path_c& path) const {
         return Cache::replaceFile(path.c_str(), cacheText(input));
+    }
+
+    // Writes what the input changed since the cache was read into the file
+    // at `path` as it is now (mergeIntoCache), all at once: a failed write
+    // leaves the old file as it was. True when the file holds the changes.
+    // With `rewrite` the file is written even when the input changed
+    // nothing: the lines of it no record could be read from go.
+    bool mergeInputIntoDisk(const Tool::Disk::Path_c& path, bool rewrite = false) {
+        if (!mergeIntoCache(path, known, input, rewrite))
+            return false;
+        known = input;
+        return true;
+    }
+
+    // What an engine changed in a cache file, made to the file as it is:
+    // under the lock file beside it ("Cache.q5cf.lock"), the file is read
+    // again; a record whose path `now` holds with another line than `known`
+    // (added, read again or saved since the file was read) takes that
+    // path's place, unless the file's record of the path changed meanwhile
+    // too (another instance saved it: the path's record goes, and the next
+    // scan reads its file again); a path `known` held and `now` does not
+    // goes; every other record of the file stays where it is, and the new
+    // ones follow in their order. Nothing is written when nothing changed,
+    // unless `rewrite`. True when the file holds the result.
+    static bool mergeIntoCache(const Tool::Disk::Path_c& path, const std::vector<ItemRef>& known,
+                               const std::vector<ItemRef>& now, bool rewrite = false) {
+        std::unordered_map<std::string, std::string> before, after;
+        for (const ItemRef& item : known)
+            before.emplace(pathKey(item->path), std::string(item->dumpToString()));
+        std::vector<std::pair<std::string, std::string>> changed;
+        for (const ItemRef& item : now) {
+            std::string key = pathKey(item->path);
+            std::string line = item->dumpToString();
+            if (!after.emplace(key, line).second)
+                continue;
+            const auto was = before.find(key);
+            if (was == before.end() || was->second != line)
+                changed.emplace_back(std::move(key), std::move(line));
+        }
+        bool dropped = false;
+        for (const auto& [key, line] : before)
+            dropped = dropped || after.count(key) == 0;
+        if (changed.empty() && !dropped && !rewrite)
+            return true;
+
+        FileLock_c fileLock(std::string(path.c_str()) + ".lock");
+        if (!fileLock.held())
+            return false;
+        std::unordered_map<std::string, const std::string*> mine;
+        for (const auto& [key, line] : changed)
+            mine.emplace(key, &line);
+        std::string text;
+        std::unordered_set<std::string> placed;
+        CacheReadReport_c report;
+        Cache::LineReader_c lines(path.c_str(), report);
+        std::string_view line;
+        Item item;
+        while (lines.next(line)) {
+            const std::string stored(line);
+            if (!item.restoreFromString(Kel::String_c(stored)))
+                continue;
+            const std::string key = pathKey(item.path);
+            if (!placed.insert(key).second)
+                continue;
+            const auto was = before.find(key);
+            const bool kept = after.count(key) != 0;
+            const auto ours = mine.find(key);
+            if (ours != mine.end()) {
+                // Ours when the file still holds what this engine read.
+                if (was == before.end() || was->second == stored) {
+                    text += *ours->second;
+                    text.push_back('\n');
+                }
+            } else if (kept || was == before.end()) {
+                text += stored;
+                text.push_back('\n');
+            }
+        }
+        // A file that cannot be read (damaged, or no file of ours) is made
+        // anew from this engine's records, as a scan makes it.
+        if (report.reason != CacheReadReport_c::Read && report.reason != CacheReadReport_c::Missing)
+            return Cache::replaceFile(path.c_str(), cacheText(now));
+        for (const auto& [key, newLine] : changed) {
+            // A record the file lost meanwhile that this engine had read
+            // is another instance's removal: it stays out.
+            if (placed.count(key) != 0 || before.count(key) != 0)
+                continue;
+            text += newLine;
+            text.push_back('\n');
+        }
+        return Cache::replaceFile(path.c_str(), text);
     }
 
     // Brings the input in line with a folder's listing: removes the records
@@ -448,6 +554,8 @@ protected:
 
 private:
     std::vector<ItemRef> input;
+    // The records of the cache file as this engine last read or wrote it.
+    std::vector<ItemRef> known;
     uint32_t newItemsSeen = 0;     // entries of NewInputItems applied
     uint32_t deletedItemsSeen = 0;  // entries of DeletedInputItems applied
     // Beside each record of the input, its name's hash with A to Z
@@ -493,6 +601,14 @@ private:
     // keeps unique across the process, and a library holding one can never
     // be unloaded, so its savers would never write at unload.
     static ItemRef share(const Item& item) { return ItemRef(new Item(item)); }
+
+    // A record's path as a key, A to Z lower-cased.
+    static std::string pathKey(const Kel::String_c& path) {
+        std::string key(path.c_str());
+        for (char& c : key)
+            c = Kel::lowerByte(c);
+        return key;
+    }
 
     // FNV-1a of the text with A to Z lower-cased.
     static uint64_t hashNoCase(const Kel::String_c& text) {

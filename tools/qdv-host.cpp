@@ -21,6 +21,8 @@
 #include <sstream>
 #include <utility>
 
+#include <sys/stat.h>
+
 using namespace qdvhost;
 
 namespace {
@@ -54,6 +56,10 @@ void usage(std::ostream& out) {
            "                     Right, Up or Down (repeatable); keys the editor leaves reach the\n"
            "                     host's window, are reported and are offered through effEditKeyDown\n"
            "    --idle MS        keep the window up at least this long (default 400)\n"
+           "    --after FILE     click and type only once FILE exists (the window idling\n"
+           "                     meanwhile, at most --idle)\n"
+           "    --until FILE     close the window once FILE exists, after the clicks and keys\n"
+           "                     (and at the latest after --idle)\n"
            "    --shot FILE.png  write the window's pixels, as read back from the X server\n"
            "  --scan             only ask names and abilities, as a plug-in scanner does\n"
            "  --entry NAME       use this entry (VSTPluginMain or main)\n"
@@ -204,6 +210,18 @@ int main(int argc, char** argv) {
         } else if (opt == "--shot") {
             windowSession.shotPath = value;
             windowOptions = true;
+        } else if (opt == "--after") {
+            windowSession.startWhen = [value] {
+                struct stat info {};
+                return ::stat(value.c_str(), &info) == 0;
+            };
+            windowOptions = true;
+        } else if (opt == "--until") {
+            windowSession.until = [value] {
+                struct stat info {};
+                return ::stat(value.c_str(), &info) == 0;
+            };
+            windowOptions = true;
         } else if (!setup.applyLine(opt.substr(2) + " " + value, &error)) {
             complain() << opt << ": " << error << "\n";
             return kExitUsage;
@@ -212,7 +230,7 @@ int main(int argc, char** argv) {
     if (options.failed())
         return kExitUsage;
     if (windowOptions && !withWindow) {
-        complain() << "--click, --key, --idle and --shot go with --window\n";
+        complain() << "--click, --key, --idle, --after, --until and --shot go with --window\n";
         return kExitUsage;
     }
     if (withWindow && (withEditor || scanOnly)) {

@@ -93,7 +93,7 @@ void ECS2_c::postprocessParaChange(int set, int parameter) {
             recall();
             setOwn(pOnOff, 1);
         } else {
-            store();
+            storeChanges();
         }
     } else if (parameter == pMode) {
         handleMode(getParaVal(0, pMode));
@@ -126,7 +126,7 @@ void ECS2_c::handleMode(int mode) {
     switch (mode) {
     case ModeOff:
         setOwn(pOnOff, 0);
-        store();
+        storeChanges();
         break;
     case ModeLearn:
         setOwn(pOnOff, 1);
@@ -148,12 +148,12 @@ void ECS2_c::handleMode(int mode) {
         setOwn(pOnOff, 0);
         if (synth != nullptr && synth->getModuleManager() != nullptr)
             synth->getModuleManager()->handlePartFileIO(this, 0, ModuleManager_c::ModeLoad, "ECS");
-        store();
+        storeChanges();
         setOwn(pMode, ModeOff);
         break;
     case ModeSave:
         setOwn(pOnOff, 0);
-        store();
+        storeChanges();
         if (synth != nullptr && synth->getModuleManager() != nullptr)
             synth->getModuleManager()->handlePartFileIO(this, 0, ModuleManager_c::ModeSave, "ECS");
         setOwn(pMode, ModeOff);
@@ -202,10 +202,14 @@ void ECS2_c::executeRecord(const HoldData_c& record) {
 // Slots
 
 CCAss_c ECS2_c::Para2Cache(int slot) {
-    CCAss_c r;
     if (paraSet == nullptr || slot < 0 || slot >= Slots)
-        return r;
-    auto v = [this, slot](int field) { return paraSet->getParaVal(0, slotParameter(slot, field)); };
+        return CCAss_c();
+    return readSlot(*paraSet, slot);
+}
+
+CCAss_c ECS2_c::readSlot(ParaSet_c& set, int slot) {
+    CCAss_c r;
+    auto v = [&set, slot](int field) { return set.getParaVal(0, slotParameter(slot, field)); };
     r.number = v(fNumber);
     r.editId = v(fEditIdx);
     r.minPar = static_cast<float>(v(fMinPar)) / static_cast<float>(ParRangeUnits);
@@ -223,7 +227,11 @@ CCAss_c ECS2_c::Para2Cache(int slot) {
 void ECS2_c::writeSlot(int slot, const CCAss_c& r) {
     if (paraSet == nullptr || slot < 0 || slot >= Slots)
         return;
-    auto set = [this, slot](int field, int value) { paraSet->setParaVal(0, slotParameter(slot, field), value); };
+    writeSlot(*paraSet, slot, r);
+}
+
+void ECS2_c::writeSlot(ParaSet_c& row, int slot, const CCAss_c& r) {
+    auto set = [&row, slot](int field, int value) { row.setParaVal(0, slotParameter(slot, field), value); };
     set(fNumber, r.number);
     set(fEditIdx, r.editId);
     set(fMinPar, static_cast<int>(std::lround(clamp01(r.minPar) * ParRangeUnits)));
@@ -316,15 +324,81 @@ void ECS2_c::clearAssignment(int instrument, int editId) {
 // ---------------------------------------------------------------------------
 // Preferences
 
+std::vector<CCAss_c> ECS2_c::usedSlots(ParaSet_c& set) {
+    std::vector<CCAss_c> used;
+    for (int s = 0; s < Slots; ++s) {
+        const CCAss_c r = readSlot(set, s);
+        if (r.mode != 0)
+            used.push_back(r);
+    }
+    return used;
+}
+
+void ECS2_c::keepStored() {
+    if (paraSet == nullptr)
+        return;
+    storedSlots = usedSlots(*paraSet);
+    storedGroup = paraSet->getParaVal(0, pActiveGroup);
+    storedKnown = true;
+}
+
 bool ECS2_c::store() {
-    return paraSet != nullptr && PrefChunk::store(*paraSet, key);
+    const bool stored = paraSet != nullptr && PrefChunk::store(*paraSet, key);
+    if (stored)
+        keepStored();
+    return stored;
+}
+
+bool ECS2_c::storeChanges() {
+    if (paraSet == nullptr)
+        return false;
+    if (!storedKnown)
+        return store();
+    // What went and what came since the table was last recalled or stored,
+    // each assignment counted as often as it stands.
+    std::vector<CCAss_c> gone = storedSlots;
+    std::vector<CCAss_c> came;
+    for (const CCAss_c& r : usedSlots(*paraSet)) {
+        const auto kept = std::find(gone.begin(), gone.end(), r);
+        if (kept != gone.end())
+            gone.erase(kept);
+        else
+            came.push_back(r);
+    }
+    const int group = paraSet->getParaVal(0, pActiveGroup);
+    if (gone.empty() && came.empty() && group == storedGroup)
+        return true;
+    const bool groupChanged = group != storedGroup;
+    const bool stored = PrefChunk::storeChange(*paraSet, storedRow, key, [&](ParaSet_c& row) {
+        std::vector<CCAss_c> table = usedSlots(row);
+        for (const CCAss_c& r : gone) {
+            const auto found = std::find(table.begin(), table.end(), r);
+            if (found != table.end())
+                table.erase(found);
+        }
+        for (const CCAss_c& r : came)
+            if (std::find(table.begin(), table.end(), r) == table.end() && table.size() < size_t(Slots))
+                table.push_back(r);
+        for (int s = 0; s < Slots; ++s)
+            writeSlot(row, s, s < int(table.size()) ? table[size_t(s)] : CCAss_c());
+        if (groupChanged)
+            row.setParaVal(0, pActiveGroup, group);
+        // Learning is never stored on.
+        row.setParaVal(0, pOnOff, 0);
+        row.setParaVal(0, pMode, ModeOff);
+    });
+    if (stored)
+        keepStored();
+    return stored;
 }
 
 bool ECS2_c::recall() {
     if (paraSet == nullptr)
         return false;
-    if (PrefChunk::recall(*paraSet, key))
+    if (PrefChunk::recall(*paraSet, key)) {
         recalled = true;
+        keepStored();
+    }
     setOwn(pOnOff, 0);
     setOwn(pMode, ModeOff);
     clearState = false;

@@ -2,6 +2,11 @@
 // Controller assignment: up to 128 bindings of a MIDI controller (or an NRPN
 // number stepped by the increment and decrement controllers) to an entry of
 // the parameter directory, kept machine-wide in the user's preferences.
+// Every instance keeps its own copy: what one stores is what it changed
+// since it last read or stored the table (assignments made, changed or
+// removed), applied to the table as the preferences hold it now, so it
+// never takes away what another instance stored meanwhile. Clearing all
+// assignments and restoring the factory table replace the stored table.
 //
 // The bindings are the parameters of this part's one row ("ECS2" block):
 // seven settings, then 11 parameters per slot. Used slots stay contiguous
@@ -26,7 +31,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 class HoldData_c;
 
@@ -44,6 +51,7 @@ struct CCAss_c {
     int curve = 0;
     int mode = 0;          // 0: the slot is free
     int group = 0;         // 0: always active
+    bool operator==(const CCAss_c&) const = default;
 };
 
 // One match of an incoming controller (requestCC). slot is the walk's
@@ -166,10 +174,19 @@ public:
     // The factory table that "Rest.Fact" copies into the slots; filled by
     // the engine's initECS.
     void setFactory(int slot, const CCAss_c& record);
-    // Writes the row into the preferences / reads it back (then learning is
-    // off: "On/Off" and "Mode" 0). True when stored / when a row was read.
+    // Writes the row into the preferences whole / reads it back (then
+    // learning is off: "On/Off" and "Mode" 0). True when stored / when a
+    // row was read.
     bool store();
     bool recall();
+    // Stores what changed in the slots (and the active group) since the
+    // table was last recalled or stored, into the table as stored now: the
+    // assignments no longer here are taken out of it, those new or changed
+    // here are added after its own (an equal one already there is not
+    // added twice). Nothing is written when nothing changed; before the
+    // first recall the row is stored whole. True when the preferences hold
+    // the result.
+    bool storeChanges();
     bool wasRecalled() const { return recalled; }
     const Kel::String_c& getKey() const { return key; }
     bool isLearning() const { return learnActive.load(std::memory_order_relaxed); }
@@ -225,6 +242,14 @@ private:
     void resetLearnState();
     void clearAllSlots();
     void writeSlot(int slot, const CCAss_c& record);
+    // A slot of a row as a record and back, on any set of this part's
+    // parameters (the own row, or the stored one a change is made in).
+    static CCAss_c readSlot(ParaSet_c& set, int slot);
+    static void writeSlot(ParaSet_c& set, int slot, const CCAss_c& record);
+    // The slots in use of a row, in slot order.
+    static std::vector<CCAss_c> usedSlots(ParaSet_c& set);
+    // The table now becomes the one last stored.
+    void keepStored();
     bool slotUsed(int slot);
     int findSlot(int instrument, int editId);
     int firstFreeSlot();
@@ -235,6 +260,13 @@ private:
     Kel::String_c key;
     bool recalled = false;
     bool clearState = false;
+    // The slots in use and the active group as last recalled or stored
+    // (storedKnown once either happened); what storeChanges compares with.
+    std::vector<CCAss_c> storedSlots;
+    int storedGroup = 1;
+    bool storedKnown = false;
+    // The stored row a change is made in, kept from the first change on.
+    std::unique_ptr<ParaSet_c> storedRow;
     CCAss_c factory[Slots];
     MsClock_t clock;
 

@@ -1,5 +1,6 @@
 #include "Source/Synth/SysGlo_c.h"
 
+#include "Source/Synth/ParaSet_c.h"
 #include "Source/Synth/PrefChunk.h"
 #include "base/Path_c.h"
 
@@ -27,11 +28,35 @@ bool SysGloBase_c::store() {
     return stored;
 }
 
+bool SysGloBase_c::storeParameters(std::initializer_list<int> parameters) {
+    if (paraSet == nullptr)
+        return false;
+    const bool stored = PrefChunk::storeParameters(*paraSet, storedRow, key, parameters);
+    if (stored)
+        recalled = true;
+    return stored;
+}
+
+bool SysGloBase_c::storeChange(int parameter) {
+    if (paraSet == nullptr || parameter < 0 || parameter >= paraSet->getParameterCount())
+        return store();
+    return storeParameters({parameter});
+}
+
+void SysGloBase_c::recallKeeping(int parameter) {
+    if (recalled || paraSet == nullptr || parameter < 0 || parameter >= paraSet->getParameterCount())
+        return;
+    Parameter_c* changed = paraSet->getPara(0, parameter);
+    Parameter_c kept;
+    kept.copyFrom(*changed);
+    recall();
+    changed->copyFrom(kept);
+}
+
 void SysGloBase_c::postprocessParaChange(int set, int parameter) {
-    if (!recalled)
-        recall();
+    recallKeeping(parameter);
     Part_c::postprocessParaChange(set, parameter);
-    store();
+    storeChange(parameter);
 }
 
 // ---------------------------------------------------------------------------
@@ -87,8 +112,7 @@ void SysGlo_c::setLibPath() {
 }
 
 void SysGlo_c::postprocessParaChange(int set, int parameter) {
-    if (!recalled)
-        recall();
+    recallKeeping(parameter);
     if (parameter == pDefaultPresetPath) {
         // On a fresh machine the row is stored first, so that the library
         // path follows from this very change.
@@ -97,6 +121,12 @@ void SysGlo_c::postprocessParaChange(int set, int parameter) {
         setLibPath();
     }
     SysGloBase_c::postprocessParaChange(set, parameter);
+}
+
+bool SysGlo_c::storeChange(int parameter) {
+    if (parameter == pDefaultPresetPath)
+        return storeParameters({pDefaultPresetPath, pDefaultLibraryPath});
+    return SysGloBase_c::storeChange(parameter);
 }
 
 uint32_t SysGlo_c::getFontColor() {

@@ -3,12 +3,18 @@
 // project but in the user's preferences, under the product's key prefix
 // and the part's own suffix, shared by every instance on the machine.
 //
-// SysGloBase_c reads the stored row once (recall) and writes the whole row
-// back after every change. SysGlo_c is the framework's own machine-wide
-// part (block "SYPS", key prefix + "SysGlo").
+// SysGloBase_c reads the stored row once (recall) and, after every change,
+// writes the parameter that changed into the row as the preferences hold
+// it now: another instance (of this plug-in or the other, in this process
+// or another) keeps the settings it changed meanwhile. A change of the
+// whole row (parameter -1) stores the whole row. SysGlo_c is the
+// framework's own machine-wide part (block "SYPS", key prefix + "SysGlo").
 
 #include "Source/Synth/Part_c.h"
 #include "base/String_c.h"
+
+#include <initializer_list>
+#include <memory>
 
 class SysGloBase_c : public Part_c {
 public:
@@ -17,18 +23,33 @@ public:
 
     // Reads the stored row; true once a stored row has been read.
     virtual bool recall();
-    // Recalls first when not yet recalled (so the first change does not
-    // overwrite stored values with defaults), then stores the whole row.
+    // Recalls first when not yet recalled, keeping the value just changed
+    // (so that the instance takes what another stored meanwhile, and the
+    // change is not lost to it), then stores the change (storeChange).
     void postprocessParaChange(int set, int parameter) override;
     bool wasRecalled() const { return recalled; }
     const Kel::String_c& getKey() const { return key; }
 
 protected:
-    // Writes the row into the preferences; true when stored.
+    // Writes the whole row into the preferences; true when stored.
     bool store();
+    // Stores a change of one parameter into the stored row (the whole row
+    // for -1); true when stored. A part whose parameters change together
+    // stores them together.
+    virtual bool storeChange(int parameter);
+    // Writes these parameters of the row into the row as stored now.
+    bool storeParameters(std::initializer_list<int> parameters);
+    // Before the first change of a part not yet recalled: the stored row is
+    // recalled, the changed parameter keeps the value just given. Nothing
+    // for a change of the whole row (-1), which is the row to store.
+    void recallKeeping(int parameter);
 
     Kel::String_c key;
     bool recalled = false;
+
+private:
+    // The stored row a change is made in, kept from the first change on.
+    std::unique_ptr<ParaSet_c> storedRow;
 };
 
 class SysGlo_c : public SysGloBase_c {
@@ -64,4 +85,9 @@ public:
 
     // The text colour of "Font Color" as red, green, blue, alpha bytes.
     uint32_t getFontColor();
+
+protected:
+    // The default preset path is stored with the library path that
+    // follows from it.
+    bool storeChange(int parameter) override;
 };

@@ -314,6 +314,46 @@ TEST_F(DiskTest, CopyWithoutReadableSourceCreatesNothing) {
     EXPECT_FALSE(fs::exists(dir.file("no")));
 }
 
+// Another process looking at the target while a copy is made (an instance
+// starting while another copies the factory kit) finds no file or the
+// whole one, never a part of it; the copy leaves no other name behind.
+TEST_F(DiskTest, ACopyAppearsWholeOrNotAtAll) {
+    const std::string bytes(8 << 20, 'k');
+    dir.write("source.kit", bytes);
+    constexpr int Copies = 8;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int i = 0; i < Copies; ++i)
+            Tool::Disk::copy(path("source.kit"), path("copy" + std::to_string(i) + ".kit"));
+        _exit(0);
+    }
+    int partial = 0;
+    for (int i = 0; i < Copies;) {
+        struct stat info {};
+        const std::string target = dir.file("copy" + std::to_string(i) + ".kit");
+        if (::stat(target.c_str(), &info) == 0) {
+            if (info.st_size != off_t(bytes.size()))
+                ++partial;
+            else
+                ++i;
+        } else if (waitpid(child, nullptr, WNOHANG) == child) {
+            break;
+        }
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(partial, 0) << "times a target was seen holding part of the source";
+    for (int i = 0; i < Copies; ++i)
+        EXPECT_EQ(fs::file_size(dir.file("copy" + std::to_string(i) + ".kit")), bytes.size()) << i;
+    size_t names = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        (void)entry;
+        ++names;
+    }
+    EXPECT_EQ(names, 1u + Copies) << "no name of a copy's own is left";
+}
+
 // ---------------------------------------------------------------- compare
 
 TEST_F(DiskTest, CompareByContent) {

@@ -188,6 +188,49 @@ TEST(OsLibPrefs, ChunksThatCannotBeReadOrWrittenLeaveEverythingAlone) {
     EXPECT_EQ(block, &marker);
 }
 
+// A chunk or a number changed as the file holds it now: `change` is given
+// what recallChunk and recallLong would read (another store's write made
+// after this process last looked included), and what it gives is stored in
+// the chunk's and the number's forms.
+TEST(OsLibPrefs, UpdatesGetTheStoredValueAsTheReadersReadIt) {
+    Preferences_c other(Preferences_c::defaultFilePath());
+    ASSERT_TRUE(OsLib_c::remindChunk("update.chunk", "\x01\x02", 2));
+    ASSERT_TRUE(other.setText("update.chunk", "0A0B0C"));  // behind this process's back
+    std::vector<unsigned char> given;
+    const OsLib_c::ChunkChange_t addByte = [&given](const void* bytes, int count, std::vector<unsigned char>& next) {
+        const auto* data = static_cast<const unsigned char*>(bytes);
+        given.assign(data, data + count);
+        next = given;
+        next.push_back(0xFF);
+        return true;
+    };
+    ASSERT_TRUE(OsLib_c::updateChunk("update.chunk", addByte));
+    EXPECT_EQ(given, (std::vector<unsigned char>{0x0A, 0x0B, 0x0C}));
+    EXPECT_EQ(storedText("update.chunk"), "0A0B0CFF");
+    // None stored, or a text longer than the readers take, is none.
+    bool none = false;
+    const OsLib_c::ChunkChange_t look = [&none](const void* bytes, int count, std::vector<unsigned char>&) {
+        none = bytes == nullptr && count == 0;
+        return false;
+    };
+    ASSERT_TRUE(OsLib_c::updateChunk("update.never", look));
+    EXPECT_TRUE(none);
+    EXPECT_EQ(storedText("update.never"), "");
+
+    ASSERT_TRUE(other.setInteger("update.long", 0x100000005LL));
+    int seen = 0;
+    ASSERT_TRUE(OsLib_c::updateLong("update.long", [&seen](const int* now, int* next) {
+        seen = *now;
+        *next = *now - 1;
+        return true;
+    }));
+    EXPECT_EQ(seen, 5) << "the low 32 bits, as recallLong reads them";
+    int back = 0;
+    ASSERT_TRUE(OsLib_c::recallLong("update.long", &back));
+    EXPECT_EQ(back, 4);
+    EXPECT_FALSE(OsLib_c::updateLong("", [](const int*, int*) { return true; }));
+}
+
 // ---------------------------------------------------------------- paths
 
 TEST(OsLibPrefs, PathsAreCleanedWhenRead) {

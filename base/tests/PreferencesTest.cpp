@@ -382,4 +382,82 @@ TEST_F(PreferencesTest, AnOversizedFileIsNeitherReadNorReplaced) {
     EXPECT_EQ(info.st_size, (64 << 20) + 1);
 }
 
+// A value made from the stored one (a count, a block of settings) is made
+// from the value the file holds when it is changed, not from what this
+// store read before: another store's change in between stays.
+TEST_F(PreferencesTest, AnUpdateChangesTheValueAsTheFileHoldsItNow) {
+    Preferences_c first(file);
+    Preferences_c second(file);
+    ASSERT_TRUE(first.setInteger("count", 10));
+    ASSERT_TRUE(first.setText("block", "ab"));
+    int64_t read = 0;
+    ASSERT_TRUE(first.getInteger("count", &read));  // first holds 10 now
+    ASSERT_TRUE(second.setInteger("count", 20));
+    ASSERT_TRUE(second.setText("block", "xy"));
+    ASSERT_TRUE(first.updateInteger("count", [](const int64_t* now, int64_t* next) {
+        EXPECT_NE(now, nullptr);
+        *next = (now ? *now : 0) - 1;
+        return true;
+    }));
+    ASSERT_TRUE(first.updateText("block", [](const std::string* now, std::string* next) {
+        *next = (now ? *now : std::string("none")) + "z";
+        return true;
+    }));
+    ASSERT_TRUE(second.getInteger("count", &read));
+    EXPECT_EQ(read, 19);
+    std::string text;
+    ASSERT_TRUE(second.getText("block", &text));
+    EXPECT_EQ(text, "xyz");
+
+    // A value of the other form, or none, is given as none; declining
+    // writes nothing.
+    ASSERT_TRUE(first.updateInteger("block", [](const int64_t* now, int64_t*) {
+        EXPECT_EQ(now, nullptr);
+        return false;
+    }));
+    ASSERT_TRUE(second.getText("block", &text));
+    EXPECT_EQ(text, "xyz");
+    const std::string seen = file + ".seen";
+    ASSERT_EQ(::link(file.c_str(), seen.c_str()), 0);
+    EXPECT_TRUE(first.updateText("missing", [](const std::string* now, std::string*) { return now != nullptr; }));
+    EXPECT_TRUE(first.updateInteger("count", [](const int64_t* now, int64_t* next) {
+        *next = *now;  // the value it holds: not written again
+        return true;
+    }));
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_nlink, 2u) << "the file was written again";
+}
+
+// Processes counting one number down at once: each step is taken from the
+// number the file holds, so no step of one is undone by the other.
+TEST_F(PreferencesTest, ProcessesUpdatingAtOnceLoseNoStep) {
+    constexpr int Steps = 40;
+    ASSERT_TRUE(Preferences_c(file).setInteger("count", 2 * Steps));
+    const auto countDown = [this] {
+        Preferences_c store(file);
+        bool ok = true;
+        for (int i = 0; i < Steps; ++i)
+            ok = store.updateInteger("count",
+                                     [](const int64_t* now, int64_t* next) {
+                                         *next = *now - 1;
+                                         return true;
+                                     }) &&
+                 ok;
+        return ok;
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(countDown() ? 0 : 1);
+    EXPECT_TRUE(countDown());
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    int64_t left = -1;
+    ASSERT_TRUE(Preferences_c(file).getInteger("count", &left));
+    EXPECT_EQ(left, 0);
+}
+
 } // namespace

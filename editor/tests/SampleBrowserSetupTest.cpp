@@ -139,8 +139,7 @@ TEST_F(SetupList, ATypedNameRenamesItsFolderWithBlanksForTheSeparator) {
     UserSamplePath_c back;
     ASSERT_TRUE(back.restore(renamed.store()));
     EXPECT_EQ(back, renamed);
-    // The engine writes the list file as the next start reads it.
-    ASSERT_TRUE(rig.engine->writeSamplesConfig());
+    // The list file holds it at once, as the next start reads it.
     std::ifstream in(rig.engine->getSamplesConfigPath().c_str(), std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::vector<UserSamplePath_c> read = UserSamplePath_c::readList(text.data(), text.size(), 4096);

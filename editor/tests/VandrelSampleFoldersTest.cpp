@@ -1,8 +1,10 @@
 // The setup page's list of user sample folders in the product editor: its
 // place and pictures, the engine's folders shown and a folder dropped on
-// it reaching the engine and "Samples.cfg" at once; a name edit running while the window closes, and
-// open and close cycles, each with a fresh list.
+// it reaching the engine and "Samples.cfg" at once; a name edit running
+// while the window closes, open and close cycles, each with a fresh list;
+// another instance's change of the file shown at the next idle.
 #include "editor/SampleBrowserSetup_c.h"
+#include "editor/SampleDirBrowser_c.h"
 #include "editor/tests/ProductEditorRig.h"
 #include "engine/VandrelCmdCodes.h"
 #include "platform/gui/CDragContainer.h"
@@ -125,6 +127,51 @@ TEST(SetupPageFolders, ANameEditedAsTheWindowClosesAndOpenCloseCycles) {
         rig.close();
         rig.idle();
     }
+}
+
+// Another instance (of either plug-in, in any process) changes the list
+// file while this window shows the setup page: the next idle shows the
+// file's list in the setup list and both sample browsers' folder lists. A
+// name being typed meanwhile is left alone until it ends; its rename is
+// then made to the list as the file holds it.
+TEST(SetupPageFolders, AnotherInstancesChangeShowsAtTheNextIdle) {
+    ProductEditorRig rig;
+    ASSERT_TRUE(openOnSetupPage(rig));
+    const std::string config = rig.engine().getSamplesConfigPath().c_str();
+    const auto write = [&config](const std::string& text) { std::ofstream(config, std::ios::binary) << text; };
+    const auto fileText = [&config] {
+        std::ifstream in(config, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    write("/s/Kicks|Kicks\n/s/Hats|Hats\n");
+    rig.idle();
+    const std::vector<UserSamplePath_c> two = {{Tool::Disk::Path_c("/s/Kicks"), "Kicks"},
+                                               {Tool::Disk::Path_c("/s/Hats"), "Hats"}};
+    ASSERT_NE(folderList(rig), nullptr);
+    EXPECT_EQ(folderList(rig)->getSamplePaths(), two);
+    EXPECT_EQ(rowText(*folderList(rig), 1), "/s/Hats");
+    for (GUI::SampleDirBrowser_c* browser : {rig.editor->getPadFolderList(), rig.editor->getLoopFolderList()}) {
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ(browser->getDirList(), two);
+    }
+
+    // A name typed while the file changes again.
+    GUI::SampleBrowserSetup_c* list = folderList(rig);
+    CTextEdit* edit = list->getNameEdit(1);
+    ASSERT_NE(edit, nullptr);
+    CPoint at(edit->getViewSize().left + 5, edit->getViewSize().top + 6);
+    list->localToFrame(at);
+    rig.driver.click(at);
+    rig.driver.type("Cymbals");
+    write("/s/Loops|Loops\n/s/Kicks|Kicks\n/s/Hats|Hats\n");
+    rig.idle();
+    ASSERT_TRUE(edit->isEditing());
+    EXPECT_EQ(folderList(rig)->getSamplePaths(), two) << "left alone while a name is typed";
+    rig.driver.keyDown(0, VKEY_RETURN);
+    EXPECT_EQ(fileText(), "/s/Loops|Loops\n/s/Kicks|Kicks\n/s/Hats|Cymbals\n");
+    EXPECT_EQ(folderList(rig)->getSamplePaths().size(), 3u);
+    EXPECT_EQ(std::string(folderList(rig)->getSamplePaths()[2].name), "Cymbals");
+    rig.close();
 }
 
 } // namespace

@@ -210,7 +210,10 @@ TEST(MachineWide, RecallRepairsEachMapIntoDistinctTriggers) {
     }
 }
 
-TEST(MachineWide, ARepairReachesThePreferencesOnlyWithTheNextChange) {
+// A repair is no change of the user's: a change stores only its own entry,
+// so the repair stays in memory (every recall makes it again) and never
+// puts back an entry another instance changed.
+TEST(MachineWide, ARepairStaysInMemoryAndAChangeStoresItsOwnEntry) {
     const std::string prefix = testPrefix();
     storeMaps(prefix, {{5, 0, 40}, {9, 0, 40}});
     Kit kit;
@@ -220,8 +223,46 @@ TEST(MachineWide, ARepairReachesThePreferencesOnlyWithTheNextChange) {
     EXPECT_EQ(storedTrigger(prefix, 9, 0), 40) << "the repair is in memory only";
 
     mapper.part.setParaVal(0, M::pActiveMap, 1);
-    EXPECT_EQ(storedTrigger(prefix, 9, 0), 82);
+    EXPECT_EQ(storedTrigger(prefix, 9, 0), 40);
     EXPECT_EQ(storedTrigger(prefix, 5, 0), 40);
+    Mapper again(kit, prefix);
+    ASSERT_TRUE(again.part.recall());
+    EXPECT_EQ(again.part.getParaVal(0, M::pActiveMap), 1);
+    EXPECT_EQ(again.part.getParaVal(0, M::padTrigger(9, 0)), 82) << "repaired again";
+}
+
+// Two instances each change the options and maps: both changes are kept.
+TEST(MachineWide, TwoInstancesKeepEachOthersOptionsAndMaps) {
+    const std::string prefix = testPrefix();
+    Kit kit;
+    {
+        // What an earlier session stored: both instances recall it.
+        Options earlier(prefix);
+        earlier.part.setParaVal(0, SysGloVandrel_c::pVersion, 200);
+        storeMaps(prefix, {});
+    }
+    Options firstOptions(prefix), secondOptions(prefix);
+    Mapper firstMapper(kit, prefix), secondMapper(kit, prefix);
+    for (SysGloBase_c* part : std::initializer_list<SysGloBase_c*>{&firstOptions.part, &secondOptions.part,
+                                                                   &firstMapper.part, &secondMapper.part})
+        ASSERT_TRUE(part->recall());
+    firstOptions.part.setParaOn(0, SysGloVandrel_c::pMap35To84, true);
+    secondOptions.part.setParaOn(0, SysGloVandrel_c::pNoteSelectsPad, true);
+    firstMapper.part.setParaVal(0, M::pActiveMap, 3);
+    secondMapper.part.setParaCharPtr(0, M::userMapName(1), "Brushes");
+    secondMapper.part.setParaVal(0, M::padTrigger(4, 1), 70);
+
+    Options options(prefix);
+    ASSERT_TRUE(options.part.recall());
+    EXPECT_TRUE(options.part.getParaOn(0, SysGloVandrel_c::pMap35To84));
+    EXPECT_TRUE(options.part.getParaOn(0, SysGloVandrel_c::pNoteSelectsPad));
+    Mapper mapper(kit, prefix);
+    ASSERT_TRUE(mapper.part.recall());
+    EXPECT_EQ(mapper.part.getParaVal(0, M::pActiveMap), 3);
+    char name[32];
+    mapper.part.getParaCharPtr(0, M::userMapName(1), name, sizeof name);
+    EXPECT_STREQ(name, "Brushes");
+    EXPECT_EQ(storedTrigger(prefix, 4, 1), 70);
 }
 
 // ---------------------------------------------------------------------------

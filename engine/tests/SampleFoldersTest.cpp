@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace commandtest;
@@ -105,7 +106,7 @@ TEST(UserSamplePath, TextForm) {
     EXPECT_EQ(back.name, "");
 }
 
-TEST_F(SampleFolders, FirstStartInstallsTheDefaultsAndASecondInstanceCopiesThem) {
+TEST_F(SampleFolders, FirstStartWritesTheDefaultsAndASecondInstanceShowsTheFileAsItIsNow) {
     construct();
     const Tool::Disk::Path_c pads = engine().getPadFolder();
     ASSERT_EQ(engine().getUserSampleFolders().size(), 16u);
@@ -116,19 +117,25 @@ TEST_F(SampleFolders, FirstStartInstallsTheDefaultsAndASecondInstanceCopiesThem)
     EXPECT_EQ(engine().getUserSampleFolders()[15].path, engine().getLoopFolder());
     EXPECT_EQ(engine().getFirstSamplePath(), pads / Tool::Disk::Path_c("0"));
     EXPECT_TRUE(searched(engine().getMainDataFolder()));
+    // Kept at once, for any instance starting meanwhile.
+    std::string defaults;
+    for (const UserSamplePath_c& f : engine().getUserSampleFolders())
+        defaults += std::string(f.store()) + "\n";
+    EXPECT_EQ(readAll(configPath()), defaults);
 
-    // A second instance takes the process's lists, not the file.
+    // Another instance (of the other plug-in, or in another process)
+    // changed the file: a second instance shows the file, not what this
+    // process read before.
     std::ofstream(configPath()) << "/elsewhere|Elsewhere\n";
     EngineRig second(VandrelLayoutVST, nullptr, false);
-    EXPECT_EQ(second.engine->getUserSampleFolders(), engine().getUserSampleFolders());
+    EXPECT_EQ(second.engine->getUserSampleFolders(),
+              (std::vector<UserSamplePath_c>{{Tool::Disk::Path_c("/elsewhere"), "Elsewhere"}}));
     EXPECT_EQ(second.engine->getSearchFolders(), engine().getSearchFolders());
 
-    // The last one destroyed writes what the process holds.
+    // Instances going write nothing: every change was written when made.
     second.engine.reset();
-    std::string expected;
-    for (const UserSamplePath_c& f : engine().getUserSampleFolders())
-        expected += std::string(f.store()) + "\n";
-    EXPECT_EQ(readAll(configPath()), expected);
+    rig.reset();
+    EXPECT_EQ(readAll(configPath()), "/elsewhere|Elsewhere\n");
 }
 
 // Only whole valid lines become folders; the lines this version refuses
@@ -172,7 +179,8 @@ TEST_F(SampleFolders, ReadingKeepsWholeValidLinesOnlyAndTheFileKeepsTheRest) {
 
 // A file that cannot be read, or none of whose lines this version takes
 // (a later version's, say), stays byte for byte as it was through an
-// engine's life.
+// engine's life; a change the user makes meanwhile is refused with the
+// message, rather than written over a file that could not be read.
 TEST_F(SampleFolders, AFileThatCannotBeReadIsLeftAsItWas) {
     enum Kind { Unreadable, Fifo, Oversized, OnlyRefusedLines };
     for (Kind kind : {Unreadable, Fifo, Oversized, OnlyRefusedLines}) {
@@ -199,7 +207,14 @@ TEST_F(SampleFolders, AFileThatCannotBeReadIsLeftAsItWas) {
         construct();
         EXPECT_TRUE(engine().getUserSampleFolders().empty());
         EXPECT_TRUE(searched(engine().getMainDataFolder()));
-        EXPECT_FALSE(engine().writeSamplesConfig());
+        EXPECT_FALSE(engine().refreshUserSampleFolders());
+        if (kind == Unreadable || kind == Oversized) {
+            engine().addUserSampleFolder(Tool::Disk::Path_c("/s/new"));
+            ASSERT_EQ(responder().messages().size(), 1u);
+            EXPECT_EQ(responder().messages()[0].heading, "Could not save QDV samples config file!");
+            EXPECT_EQ(responder().messages()[0].text, configPath());
+            EXPECT_TRUE(engine().getUserSampleFolders().empty());
+        }
         rig.reset();
         struct stat info {};
         ASSERT_EQ(::stat(configPath().c_str(), &info), 0);
@@ -222,14 +237,15 @@ TEST_F(SampleFolders, AFailingWriteIsToldAndKeepsTheOldFile) {
     struct rlimit tiny = saved;
     tiny.rlim_cur = 16;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    const bool written = engine().writeSamplesConfig();
+    engine().addUserSampleFolder(Tool::Disk::Path_c("/s/new"));
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(written);
     ASSERT_EQ(responder().messages().size(), 1u);
     EXPECT_EQ(responder().messages()[0].heading, "Could not save QDV samples config file!");
     EXPECT_EQ(responder().messages()[0].text, configPath());
     EXPECT_EQ(readAll(configPath()), "/kept|Kept\n");
+    // The instance shows the list the file holds, without the change.
+    EXPECT_EQ(names(), std::vector<std::string>{"Kept"});
 }
 
 TEST_F(SampleFolders, DefaultsOfADataRoot) {
@@ -433,6 +449,175 @@ TEST_F(SampleFolders, AStartUpKitInALibraryMovesTheDataFolder) {
     EXPECT_EQ(engine().getFirstSamplePath(), Tool::Disk::Path_c("/r/QD V Groove Harvest/QD V Pads/0"));
     EXPECT_TRUE(called("updateSamplePaths"));
     Preferences_c::shared().remove("QDVData");
+}
+
+// ---------------------------------------------------------------------------
+// Instances that each show a copy of the list: every change is made to the
+// list as "Samples.cfg" holds it when the change is made.
+
+// A folder list as "path|name" lines: "A" stands for "/s/A|A".
+std::string lines(const std::vector<std::string>& entries) {
+    std::string text;
+    for (const std::string& e : entries)
+        text += e.find('|') == std::string::npos ? "/s/" + e + "|" + e + "\n" : e + "\n";
+    return text;
+}
+UserSamplePath_c folder(const std::string& letter) { return {Tool::Disk::Path_c("/s/" + letter), letter}; }
+
+SampleFolderEdit_t add(const std::string& letter) {
+    SampleFolderEdit_t e;
+    e.kind = SampleFolderEdit_t::Add;
+    e.folder = folder(letter);
+    return e;
+}
+SampleFolderEdit_t removeAt(const UserSamplePath_c& shown, int row) {
+    SampleFolderEdit_t e;
+    e.kind = SampleFolderEdit_t::Remove;
+    e.folder = shown;
+    e.row = row;
+    return e;
+}
+SampleFolderEdit_t renameAt(const UserSamplePath_c& shown, int row, const char* name) {
+    SampleFolderEdit_t e = removeAt(shown, row);
+    e.kind = SampleFolderEdit_t::Rename;
+    e.name = name;
+    return e;
+}
+SampleFolderEdit_t moveTo(const UserSamplePath_c& shown, int row, const UserSamplePath_c& target, int to) {
+    SampleFolderEdit_t e = removeAt(shown, row);
+    e.kind = SampleFolderEdit_t::Move;
+    e.target = target;
+    e.to = to;
+    return e;
+}
+
+// The instance shows the list it read; another instance then writes the
+// file; the instance's change, named by what it shows, lands in the file's
+// list, and the instance shows the file's list.
+TEST_F(SampleFolders, AChangeIsMadeToTheFileAsItIsNowNotToTheInstancesCopy) {
+    const struct Case {
+        const char* what;
+        std::vector<std::string> shown;       // what the instance read
+        std::vector<std::string> elsewhere;   // the file another instance wrote since
+        SampleFolderEdit_t edit;              // the instance's change
+        std::vector<std::string> expected;    // the file afterwards
+    } cases[] = {
+        {"an add after a removal elsewhere", {"A", "B", "C"}, {"A", "C"}, add("D"), {"A", "C", "D"}},
+        {"a removal after an add elsewhere", {"A", "B"}, {"A", "B", "X"}, removeAt(folder("B"), 1), {"A", "X"}},
+        {"a removal of a folder removed elsewhere", {"A", "B"}, {"A"}, removeAt(folder("B"), 1), {"A"}},
+        {"a removal after a reorder elsewhere", {"A", "B", "C"}, {"C", "B", "A"}, removeAt(folder("A"), 0),
+         {"C", "B"}},
+        {"a rename after a reorder elsewhere", {"A", "B", "C"}, {"C", "A", "B"}, renameAt(folder("B"), 1, "Bee"),
+         {"C", "A", "/s/B|Bee"}},
+        {"a rename of a folder renamed elsewhere", {"A", "B"}, {"A", "/s/B|Other"}, renameAt(folder("B"), 1, "Mine"),
+         {"A", "/s/B|Mine"}},
+        {"a move up after an add elsewhere", {"A", "B", "C"}, {"A", "B", "C", "X"},
+         moveTo(folder("C"), 2, folder("A"), 0), {"C", "A", "B", "X"}},
+        {"a move down after an add at the top elsewhere", {"A", "B", "C"}, {"X", "A", "B", "C"},
+         moveTo(folder("A"), 0, folder("C"), 2), {"X", "B", "C", "A"}},
+        {"refused lines stay among the folders they stood with", {"A", "B"}, {"A", "a|later|line", "B", "X"},
+         removeAt(folder("A"), 0), {"a|later|line", "B", "X"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::ofstream(configPath()) << lines(c.shown);
+        construct(true);
+        std::ofstream(configPath()) << lines(c.elsewhere);
+        EXPECT_TRUE(engine().editUserSampleFolders(c.edit));
+        EXPECT_EQ(readAll(configPath()), lines(c.expected));
+        const std::string expected = lines(c.expected);
+        EXPECT_EQ(engine().getUserSampleFolders(), UserSamplePath_c::readList(expected.data(), expected.size(), 4095));
+        EXPECT_TRUE(called("updateSamplePaths"));
+        EXPECT_TRUE(responder().messages().empty());
+    }
+}
+
+// Two instances of this process each show their own copy: what one
+// changed stays when the other changes the list from its older copy, and
+// the other shows it once it looks again.
+TEST_F(SampleFolders, TwoInstancesKeepEachOthersChanges) {
+    std::ofstream(configPath()) << lines({"A", "B", "C"});
+    construct(true);
+    EngineRig second(VandrelLayoutVST, nullptr, false);
+    engine().editUserSampleFolders(add("D"));
+    engine().editUserSampleFolders(renameAt(folder("A"), 0, "First"));
+    // The second instance still shows A, B, C: it removes B, then moves C
+    // to the top.
+    ASSERT_EQ(second.engine->getUserSampleFolders().size(), 3u);
+    second.engine->editUserSampleFolders(removeAt(folder("B"), 1));
+    second.engine->editUserSampleFolders(moveTo(folder("C"), 1, second.engine->getUserSampleFolders()[0], 0));
+    EXPECT_EQ(readAll(configPath()), lines({"C", "/s/A|First", "D"}));
+    const std::vector<UserSamplePath_c> both = {folder("C"), {Tool::Disk::Path_c("/s/A"), "First"}, folder("D")};
+    EXPECT_EQ(second.engine->getUserSampleFolders(), both);
+    EXPECT_TRUE(engine().refreshUserSampleFolders());
+    EXPECT_EQ(engine().getUserSampleFolders(), second.engine->getUserSampleFolders());
+    EXPECT_FALSE(engine().refreshUserSampleFolders()) << "nothing changed since";
+}
+
+// The list follows the file whenever another instance, anywhere, changed
+// it; a file gone or replaced by something that is no file leaves the list.
+TEST_F(SampleFolders, TheListFollowsTheFileWhenAnotherInstanceChangedIt) {
+    std::ofstream(configPath()) << lines({"A", "B"});
+    construct(true);
+    EXPECT_FALSE(engine().refreshUserSampleFolders());
+    std::ofstream(configPath()) << lines({"B", "/s/A|Renamed", "C"});
+    EXPECT_TRUE(engine().refreshUserSampleFolders());
+    EXPECT_EQ(names(), (std::vector<std::string>{"B", "Renamed", "C"}));
+    std::filesystem::remove(configPath());
+    EXPECT_FALSE(engine().refreshUserSampleFolders());
+    ASSERT_EQ(::mkfifo(configPath().c_str(), 0644), 0);
+    EXPECT_FALSE(engine().refreshUserSampleFolders());
+    EXPECT_EQ(names(), (std::vector<std::string>{"B", "Renamed", "C"}));
+    // A change with no file in place writes the list the instance shows,
+    // changed.
+    engine().editUserSampleFolders(add("D"));
+    EXPECT_EQ(readAll(configPath()), lines({"B", "/s/A|Renamed", "C", "D"}));
+    EXPECT_TRUE(responder().messages().empty());
+}
+
+// Two processes adding folders at once: the lock file beside "Samples.cfg"
+// has them take turns, and the file holds every folder of both.
+TEST_F(SampleFolders, TwoProcessesChangingTheListAtOnceLoseNothing) {
+    std::ofstream(configPath()) << lines({"A"});
+    constexpr int Adds = 40;
+    // Each process makes its engine, then both start adding together.
+    int toParent[2], toChild[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        {
+            EngineRig other(VandrelLayoutVST, nullptr, false);
+            char go = 0;
+            if (::write(toParent[1], "r", 1) != 1 || ::read(toChild[0], &go, 1) != 1)
+                ::_exit(2);
+            for (int i = 0; i < Adds; ++i)
+                other.engine->editUserSampleFolders(add("child" + std::to_string(i)));
+        }
+        ::_exit(0);
+    }
+    construct();
+    char ready = 0;
+    ASSERT_EQ(::read(toParent[0], &ready, 1), 1);
+    ASSERT_EQ(::write(toChild[1], "g", 1), 1);
+    for (int i = 0; i < Adds; ++i)
+        engine().editUserSampleFolders(add("parent" + std::to_string(i)));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+        ::close(fd);
+    const std::string file = readAll(configPath());
+    std::vector<UserSamplePath_c> read = UserSamplePath_c::readList(file.data(), file.size(), 4095);
+    EXPECT_EQ(read.size(), 1u + 2 * Adds) << file;
+    for (int i = 0; i < Adds; ++i) {
+        for (const std::string who : {"child", "parent"}) {
+            const UserSamplePath_c wanted = folder(who + std::to_string(i));
+            EXPECT_EQ(std::count(read.begin(), read.end(), wanted), 1) << wanted.name;
+        }
+    }
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 
@@ -138,6 +141,42 @@ TEST_F(VandrelRex, SuppressedStartsCountDownSilentlyThenTheUserIsAskedAgain) {
     EXPECT_EQ(shown[1].text, "Shall QDV suppress further REX load Errors ?");
     EXPECT_EQ(shown[1].buttons, (std::vector<std::string>{"Yes", "No"}));
     EXPECT_EQ(suppressed(), 0);
+}
+
+// Two processes starting instances at once (two hosts, or a scan beside a
+// host): each start takes one off the count the preferences hold when it
+// starts, so the count goes down by every start of both.
+TEST_F(VandrelRex, StartsInTwoProcessesAtOnceEachCountOneDown) {
+    qdvtest::TempDir dir;
+    ScopedRexLibrary use(dir.file("REXSharedLibrary.so"));  // not there
+    constexpr int Starts = 30, Left = 7;
+    ASSERT_TRUE(OsLib_c::remindLong(VandrelRex_c::SuppressKey, 2 * Starts + Left));
+    int toChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    const auto start = [this] {
+        for (int i = 0; i < Starts; ++i) {
+            VandrelRex_c rex;
+            rex.acquire(*ramA);
+        }
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char go = 0;
+        if (::read(toChild[0], &go, 1) != 1)
+            ::_exit(2);
+        start();
+        ::_exit(0);
+    }
+    ASSERT_EQ(::write(toChild[1], "g", 1), 1);
+    start();
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ::close(toChild[0]);
+    ::close(toChild[1]);
+    EXPECT_EQ(suppressed(), Left);
+    EXPECT_TRUE(script.messages().empty());
 }
 
 TEST_F(VandrelRex, AYesSuppressesTheNextHundredStartsAndSaysSo) {

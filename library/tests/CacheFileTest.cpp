@@ -463,4 +463,55 @@ TEST(CacheFile, AWriterKilledAnywhereLeavesTheOldOrTheNewListWhole) {
     E::CacheSaver.cachePath = Path_c();
 }
 
+// Every instance of both plug-ins, in any process, shares a cache file: an
+// engine writes into the file as it is only what it changed since it read
+// the file. A record is a pad with its rating: "X3" is the pad X rated 3.
+TEST(CacheFile, AnEngineWritesOnlyWhatItChangedIntoTheFileAsItIsNow) {
+    const auto record = [](const std::string& text) { return pad(text.substr(0, 1), text[1] - '0'); };
+    const auto lines = [&](const std::vector<std::string>& records) {
+        std::string text;
+        for (const std::string& r : records)
+            text += std::string(record(r).dumpToString()) + "\n";
+        return text;
+    };
+    const struct Case {
+        const char* what;
+        std::vector<std::string> read;       // the file as the engine read it
+        std::vector<std::string> now;        // the engine's records when it writes
+        std::vector<std::string> elsewhere;  // the file another instance wrote meanwhile
+        std::vector<std::string> expected;
+        bool written;
+    } cases[] = {
+        {"nothing changed here: another's save stays", {"X1", "Y1"}, {"X1", "Y1"}, {"X2", "Y1", "Z1"},
+         {"X2", "Y1", "Z1"}, false},
+        {"a save here goes in, the others' records stay", {"X1", "Y1"}, {"X1", "Y2"}, {"X1", "Y1", "Z1"},
+         {"X1", "Y2", "Z1"}, true},
+        {"both saved one pad: its record goes, the next scan reads it", {"X1", "Y1"}, {"X3", "Y1"},
+         {"X2", "Y1"}, {"Y1"}, true},
+        {"a record dropped here goes", {"X1", "Y1"}, {"X1"}, {"X1", "Y1", "Z1"}, {"X1", "Z1"}, true},
+        {"a record new here follows the file's", {"Y1"}, {"Y1", "N1"}, {"Z1", "Y1"}, {"Z1", "Y1", "N1"}, true},
+        {"a record removed elsewhere stays out", {"X1"}, {"X2"}, {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qdvtest::TempDir dir;
+        const Path_c cache(dir.file(Cache::FileName));
+        dir.write(Cache::FileName, lines(c.read));
+        PadEngine<8> engine(1);
+        ASSERT_TRUE(engine.readInputFromDisk(cache));
+        engine.emptyEngine();
+        for (const std::string& r : c.now)
+            engine.addInputItem(record(r), true);
+        dir.write(Cache::FileName, lines(c.elsewhere));
+        struct stat before {};
+        ::stat(cache.c_str(), &before);
+        EXPECT_TRUE(engine.mergeInputIntoDisk(cache));
+        EXPECT_EQ(dir.read(Cache::FileName), lines(c.expected));
+        struct stat after {};
+        ::stat(cache.c_str(), &after);
+        EXPECT_EQ(after.st_ino != before.st_ino, c.written);
+    }
+    PadEngine<8>::CacheSaver.cachePath = Path_c();
+}
+
 } // namespace

@@ -261,7 +261,10 @@ TEST_P(HostileScan, EndsAtOnceTellsOnceAndChangesNoFile) {
     if (unreadablePads)
         after[fs::relative(pads(), main()).string()] = before.at(fs::relative(pads(), main()).string());
     for (const auto& [path, what] : after) {
-        if (fs::path(path).filename() == "Cache.q5cf" && before.count(path) == 0)
+        // A cache the scan made, and the lock file beside it that its
+        // writers take.
+        const std::string name = fs::path(path).filename();
+        if ((name == "Cache.q5cf" || name == "Cache.q5cf.lock") && before.count(path) == 0)
             continue;
         const auto was = before.find(path);
         ASSERT_NE(was, before.end()) << "new: " << path;

@@ -229,6 +229,18 @@ bool EditorWindow::run(PluginHost& host, const WindowSession& session, std::ostr
         elapsed += IdleIntervalMs;
     };
     idle();
+    while (session.startWhen && elapsed < session.idleMs && !session.startWhen())
+        idle();
+    if (!session.actions.empty()) {
+        // The window the user works in is on top and has the keyboard, so
+        // the clicks and keys reach it where another program's window (a
+        // second qdv-host) lies over the same place.
+        const uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(c, server->window, XCB_CONFIG_WINDOW_STACK_MODE, above);
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, server->window, XCB_CURRENT_TIME);
+        server->sync();
+        idle();
+    }
     for (const WindowAction& action : session.actions) {
         if (action.isKey) {
             xcb_keycode_t* codes = xcb_key_symbols_get_keycode(server->symbols, action.key.keysym);
@@ -272,7 +284,7 @@ bool EditorWindow::run(PluginHost& host, const WindowSession& session, std::ostr
         for (int i = 0; i < IdlesAfterClick; ++i)
             idle();
     }
-    while (elapsed < session.idleMs)
+    while (elapsed < session.idleMs && !(session.until && session.until()))
         idle();
 
     bool shotWritten = true;

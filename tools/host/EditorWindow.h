@@ -13,6 +13,7 @@
 #include "tools/host/PluginHost.h"
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -54,6 +55,14 @@ struct WindowSession {
     std::vector<WindowAction> actions;  // in order, after the first idle
     int idleMs = 400;          // how long the window stays up, at least
     std::string shotPath;      // where the PNG of the window's pixels goes; empty: none
+    // When set, the actions wait (the window idling) until it gives true,
+    // at most idleMs: a test lets the plug-in open, then acts when another
+    // instance has done its part.
+    std::function<bool()> startWhen;
+    // When set, the window stays up after the actions only until it gives
+    // true (at most idleMs): a test waits for what the plug-in does at
+    // its idles (a file panel's answer taken) without a fixed time.
+    std::function<bool()> until;
 };
 
 class EditorWindow {

@@ -366,6 +366,69 @@ TEST(ControllerModes, StoredAssignmentsComeBackAndLearningEnds) {
     EXPECT_FLOAT_EQ(second.ecs.requestFl01(1, 9), 0.7f) << "recalled slots are published";
 }
 
+// Two instances each hold their own copy of the assignments: what one
+// stores is what it changed since it last read the table, made to the
+// table as stored now, so what the other stored meanwhile stays; storing
+// with nothing changed writes nothing. Clearing all replaces the table.
+TEST(ControllerModes, TwoInstancesKeepEachOthersAssignments) {
+    ScriptedResponder_c script;
+    ScopedResponder_c use(script);
+    const char* const prefix = "QDVMergeTest";
+    const auto instance = [](ECS2_c& ecs) {
+        ParaSet_c* set = nullptr;
+        ecs.getParaSetPtr(&set, 1);
+        ecs.recall();
+    };
+    ECS2_c first(prefix), second(prefix);
+    ParaSet_c* firstSet = nullptr;
+    ParaSet_c* secondSet = nullptr;
+    first.getParaSetPtr(&firstSet, 1);
+    second.getParaSetPtr(&secondSet, 1);
+    // The table stored before either looked: two assignments.
+    first.Cache2Para(0, slot(20, 1));
+    first.Cache2Para(1, slot(21, 2));
+    ASSERT_TRUE(first.store());
+    instance(first);
+    instance(second);
+
+    // The first learns controller 30 for entry 3; the second, still on the
+    // old table, takes entry 1's assignment away and learns 31 for entry 4.
+    first.setParaVal(0, ECS2_c::pMode, ECS2_c::ModeLearn);
+    first.setEditIdx(0, 3);
+    first.processCC(0, 30, 64);
+    first.setParaVal(0, ECS2_c::pMode, ECS2_c::ModeOff);
+    second.setParaVal(0, ECS2_c::pMode, ECS2_c::ModeClear);
+    second.setEditIdx(0, 1);
+    second.setParaVal(0, ECS2_c::pMode, ECS2_c::ModeLearn);
+    second.setEditIdx(0, 4);
+    second.processCC(0, 31, 64);
+    second.setParaVal(0, ECS2_c::pMode, ECS2_c::ModeOff);
+
+    const auto stored = [prefix] {
+        ECS2_c reader(prefix);
+        ParaSet_c* set = nullptr;
+        reader.getParaSetPtr(&set, 1);
+        EXPECT_TRUE(reader.recall());
+        std::vector<int> numbers;
+        for (int s = 0; s < ECS2_c::Slots; ++s)
+            if (reader.Para2Cache(s).mode != 0)
+                numbers.push_back(reader.Para2Cache(s).number);
+        return numbers;
+    };
+    EXPECT_EQ(stored(), (std::vector<int>{21, 30, 31}));
+
+    // Stored again with nothing changed since (Off, Save): nothing of the
+    // first's older table comes back.
+    first.setParaVal(0, ECS2_c::pMode, ECS2_c::ModeOff);
+    first.setParaVal(0, ECS2_c::pMode, ECS2_c::ModeSave);
+    EXPECT_EQ(stored(), (std::vector<int>{21, 30, 31}));
+
+    // "Clear All" answered "Yes" empties the table whole.
+    script.pressButton("Yes");
+    second.setParaVal(0, ECS2_c::pMode, ECS2_c::ModeClearAll);
+    EXPECT_EQ(stored(), std::vector<int>());
+}
+
 // ---------------------------------------------------------------------------
 // NRPN decoding
 

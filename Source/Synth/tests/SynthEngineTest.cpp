@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace synthtest;
 
@@ -478,6 +479,88 @@ TEST(MachineWide, DefaultPresetPathGivesTheLibraryFolder) {
     Kel::String_c lib;
     sys.getParaString(0, SysGlo_c::pDefaultLibraryPath, &lib);
     EXPECT_EQ(std::string(lib), "/home/u/Library");
+}
+
+// Two instances (of one plug-in or of both, in one process or two) each
+// hold their own copy of the settings: a change made in one is stored into
+// the settings as the preferences hold them, so it never puts back the
+// older value the instance holds of a setting the other changed. A default
+// preset path is stored with the library path that follows from it.
+TEST(MachineWide, EachInstanceStoresOnlyTheSettingItChanged) {
+    const auto instance = [](SysGlo_c& sys) {
+        ParaSet_c* set = nullptr;
+        sys.getParaSetPtr(&set, 1);
+        sys.recall();
+    };
+    {
+        // What an earlier session stored.
+        SysGlo_c earlier("TwoInstances");
+        instance(earlier);
+        earlier.setParaVal(0, SysGlo_c::pGuiResolution, 2);
+    }
+    SysGlo_c first("TwoInstances");
+    SysGlo_c second("TwoInstances");
+    instance(first);
+    instance(second);
+    first.setParaVal(0, SysGlo_c::pPanMode, 0);
+    second.setParaVal(0, SysGlo_c::pKnobMovement, 0);
+    first.setParaVal(0, SysGlo_c::pFontColor, 2);
+    second.setParaCharPtr(0, SysGlo_c::pDefaultPresetPath, "/home/u/Library/Kits/Kit.QD_V_Kit");
+    EXPECT_EQ(second.getParaVal(0, SysGlo_c::pPanMode), 1) << "an instance keeps the values it holds";
+
+    SysGlo_c fresh("TwoInstances");
+    instance(fresh);
+    EXPECT_EQ(fresh.getParaVal(0, SysGlo_c::pPanMode), 0);
+    EXPECT_EQ(fresh.getParaVal(0, SysGlo_c::pKnobMovement), 0);
+    EXPECT_EQ(fresh.getParaVal(0, SysGlo_c::pFontColor), 2);
+    Kel::String_c text;
+    fresh.getParaString(0, SysGlo_c::pDefaultPresetPath, &text);
+    EXPECT_EQ(std::string(text), "/home/u/Library/Kits/Kit.QD_V_Kit");
+    fresh.getParaString(0, SysGlo_c::pDefaultLibraryPath, &text);
+    EXPECT_EQ(std::string(text), "/home/u/Library");
+
+    // Another process changed the stored settings meanwhile (written here
+    // as it would write them): the next change of this instance keeps it.
+    SysGlo_c elsewhere("TwoInstances");
+    instance(elsewhere);
+    elsewhere.getParaSet()->setParaVal(0, SysGlo_c::pPadVelocity, 0);
+    elsewhere.getParaSet()->setParaVal(0, SysGlo_c::pJumpToSaveDir, 0);
+    const int room = elsewhere.getParaSet()->getChunkSize(0);
+    std::vector<int> block(static_cast<size_t>(room + 3) / 4);
+    const int size = elsewhere.getParaSet()->getChunk(block.data(), 0);
+    ASSERT_TRUE(OsLib_c::remindChunk("TwoInstancesSysGlo", block.data(), size));
+    first.setParaVal(0, SysGlo_c::pGuiResolution, 1);
+    SysGlo_c last("TwoInstances");
+    instance(last);
+    EXPECT_FALSE(last.getParaOn(0, SysGlo_c::pPadVelocity));
+    EXPECT_FALSE(last.getParaOn(0, SysGlo_c::pJumpToSaveDir));
+    EXPECT_EQ(last.getParaVal(0, SysGlo_c::pGuiResolution), 1);
+    EXPECT_EQ(last.getParaVal(0, SysGlo_c::pPanMode), 0);
+}
+
+// On a fresh machine neither instance finds stored settings when it opens:
+// the second's first change takes what the first stored meanwhile, and
+// keeps its own change.
+TEST(MachineWide, OnAFreshMachineTheSecondInstancesFirstChangeKeepsBoth) {
+    const auto instance = [](SysGlo_c& sys) {
+        ParaSet_c* set = nullptr;
+        sys.getParaSetPtr(&set, 1);
+        EXPECT_FALSE(sys.recall());
+    };
+    SysGlo_c first("FreshPair");
+    SysGlo_c second("FreshPair");
+    instance(first);
+    instance(second);
+    first.setParaVal(0, SysGlo_c::pPanMode, 0);
+    second.setParaVal(0, SysGlo_c::pKnobMovement, 0);
+    EXPECT_EQ(second.getParaVal(0, SysGlo_c::pKnobMovement), 0) << "the change itself stays";
+    EXPECT_EQ(second.getParaVal(0, SysGlo_c::pPanMode), 0) << "the first's setting taken";
+    SysGlo_c fresh("FreshPair");
+    ParaSet_c* set = nullptr;
+    fresh.getParaSetPtr(&set, 1);
+    ASSERT_TRUE(fresh.recall());
+    EXPECT_EQ(fresh.getParaVal(0, SysGlo_c::pPanMode), 0);
+    EXPECT_EQ(fresh.getParaVal(0, SysGlo_c::pKnobMovement), 0);
 }
 
 TEST_F(EngineLifecycle, OpenWritesTheVersionAndResumeSetsTheEditorsFontColour) {

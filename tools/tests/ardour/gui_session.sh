@@ -1,6 +1,6 @@
 # Sourced by the Ardour GUI test scripts (host_editor.sh, host_editor_qdv.sh,
-# host_panel_qdv.sh, host_question_qdv.sh): a real host's GUI showing a
-# plug-in's editor as a user opens it. A private HOME whose Ardour settings
+# host_panel_qdv.sh, host_question_qdv.sh, host_shared_files_qdv.sh): a
+# real host's GUI showing a plug-in's editor as a user opens it. A private HOME whose Ardour settings
 # show the dummy audio backend, the plug-in described by Ardour's scanner, a
 # session made by Ardour's Lua interpreter with a MIDI track "Drums" holding
 # the plug-in;

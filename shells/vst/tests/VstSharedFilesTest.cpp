@@ -1,0 +1,386 @@
+// The machine-wide files as the deliverables use them, through their setup
+// pages in X windows as a user clicks and types there: QDV-VST.so and
+// QDV-VST32.so loaded into one process (one host with QDV on one track and
+// QDV 32 on another), and the two in two qdv-host processes. A sample
+// folder added in one ("MoreHits"), one removed in the other ("Bells") and
+// one renamed ("Others" to "Misc"), EQUAL POWER PAN unticked in one and
+// KNOB MODE switched in the other: "Samples.cfg" and the preferences' block
+// of settings hold every change after both are gone, in either order, and
+// each instance's list shows the file's list meanwhile.
+#include "Source/Synth/SysGlo_c.h"
+#include "base/Preferences_c.h"
+#include "engine/UserSamplePath_c.h"
+#include "engine/Vandrel_c.h"
+#include "tests/support/TempDir.h"
+#include "tools/host/EditorWindow.h"
+#include "tools/host/PluginHost.h"
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using qdvhost::WindowAction;
+using qdvhost::WindowClick;
+
+// Places of the editor's window (953 x 612): the page selector's tenth
+// cell shows the setup page, whose frame sits at 73, 24 of the window.
+constexpr WindowClick SetupPageButton{547, 10};
+// The setup page's ADD button (17, 384), the switches EQUAL POWER PAN and
+// KNOB MODE (120, 279 and 315; 12 pixels a side).
+constexpr WindowClick AddFolderButton{108, 413};
+constexpr WindowClick PanLawSwitch{199, 309};
+constexpr WindowClick KnobModeSwitch{199, 345};
+// The folder list (10, 400): row i 13 pixels high from y 1; its name edit
+// from x 4 to 75, its remove icon 9 pixels wide ending 5 left of the row's
+// end (the row 372 wide from x 71).
+WindowClick removeIcon(int row) { return {516, 432 + 13 * row}; }
+WindowClick nameEdit(int row) { return {122, 430 + 13 * row}; }
+
+// The defaults a first start writes: "Others" first, "Bells" tenth.
+constexpr int OthersRow = 0, BellsRow = 9;
+// How long a test waits for what a plug-in does at its idles.
+constexpr int WaitMs = 60000;
+
+WindowAction click(WindowClick at) {
+    WindowAction action;
+    action.click = at;
+    return action;
+}
+std::vector<WindowAction> typed(const std::string& text) {
+    std::vector<WindowAction> keys;
+    for (char c : text) {
+        WindowAction key;
+        key.isKey = true;
+        EXPECT_TRUE(qdvhost::parseWindowKey(std::string(1, c), key.key)) << c;
+        keys.push_back(key);
+    }
+    WindowAction enter;
+    enter.isKey = true;
+    EXPECT_TRUE(qdvhost::parseWindowKey("Return", enter.key));
+    keys.push_back(enter);
+    return keys;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The folders of a folder list file.
+std::vector<UserSamplePath_c> foldersOf(const std::string& path) {
+    const std::string text = readAll(path);
+    return UserSamplePath_c::readList(text.data(), text.size(), Vandrel_c::MaxSamplesConfigLine);
+}
+bool holds(const std::vector<UserSamplePath_c>& folders, const char* name) {
+    for (const UserSamplePath_c& f : folders)
+        if (f.name == name)
+            return true;
+    return false;
+}
+
+// One machine: its own preferences and data folders, a folder to add, and
+// zenity's stand-in (qdv-dialog-standin by that name first in PATH), whose
+// file panel answers the folder.
+struct Machine {
+    qdvtest::TempDir dir;
+    std::string config = dir.file("config"), data = dir.file("data"), bin = dir.file("bin");
+    std::string moreHits = dir.file("Samples/MoreHits");
+    std::string prefsFile = config + "/Kelvara/com.kelvara.qdv.prefs";
+    std::string samplesConfig = data + "/Kelvara/QD V Groove Harvest/Samples.cfg";
+
+    Machine() {
+        for (const std::string& folder : {config, data, bin, moreHits})
+            std::filesystem::create_directories(folder);
+        std::filesystem::create_symlink(QDV_DIALOG_STANDIN, bin + "/zenity");
+        dir.write("panel.txt", "exit 0\n" + moreHits + "\n");
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        setenv("QDV_STANDIN_SCRIPT", dir.file("panel.txt").c_str(), 1);
+        const char* path = std::getenv("PATH");
+        if (path == nullptr || std::string(path).rfind(bin, 0) != 0)
+            setenv("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+        // No report of the missing REX library: its box would be the
+        // window's one panel when the folder panel is asked for.
+        EXPECT_TRUE(Preferences_c(prefsFile).setInteger("QDV REX Error Suppress", 100));
+        // Not a fresh machine: settings an earlier session stored, which
+        // every instance reads when it opens.
+        SysGlo_c part("QDV");
+        ParaSet_c* set = nullptr;
+        part.getParaSetPtr(&set, 1);
+        std::vector<int> block(static_cast<size_t>(set->getChunkSize(0) + 3) / 4);
+        const int size = set->getChunk(block.data(), 0);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+        std::string text;
+        for (int i = 0; i < size; ++i) {
+            static const char* digits = "0123456789ABCDEF";
+            text += digits[bytes[i] >> 4];
+            text += digits[bytes[i] & 15];
+        }
+        EXPECT_TRUE(Preferences_c(prefsFile).setText("QDVSysGlo", text));
+    }
+
+    // Two settings of the stored block ("QDVSysGlo"), -1 each when none is
+    // stored.
+    struct Settings {
+        int panMode = -1;
+        int knobMovement = -1;
+    };
+    Settings settings() const {
+        Settings read;
+        std::string text;
+        if (!Preferences_c(prefsFile).getText("QDVSysGlo", &text))
+            return read;
+        std::vector<unsigned char> bytes(text.size() / 2);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<unsigned char>(std::stoi(text.substr(2 * i, 2), nullptr, 16));
+        SysGlo_c part("QDV");
+        ParaSet_c* set = nullptr;
+        part.getParaSetPtr(&set, 1);
+        if (set == nullptr || set->setChunk(bytes.data(), int(bytes.size()), 0) <= 0)
+            return read;
+        read.panMode = set->getParaVal(0, SysGlo_c::pPanMode);
+        read.knobMovement = set->getParaVal(0, SysGlo_c::pKnobMovement);
+        return read;
+    }
+};
+
+// A plug-in loaded and started as a host does, its editor shown in a
+// window for one session of clicks and keys at a time.
+struct Plugin {
+    qdvhost::PluginHost host;
+    explicit Plugin(const char* file) {
+        std::string error;
+        EXPECT_TRUE(host.load(file, &error)) << error;
+        host.start();
+    }
+    // The engine behind the plug-in's record: what its setup list shows.
+    const std::vector<UserSamplePath_c>& folders() {
+        auto* effect = static_cast<AudioEffect*>(host.effect()->object);
+        return static_cast<Vandrel_c*>(effect)->getUserSampleFolders();
+    }
+    void session(std::vector<WindowAction> actions, std::function<bool()> until = {}) {
+        qdvhost::WindowSession s;
+        s.actions.push_back(click(SetupPageButton));
+        s.actions.insert(s.actions.end(), actions.begin(), actions.end());
+        s.idleMs = until ? WaitMs : 0;
+        s.until = until;
+        std::ostringstream report;
+        std::string why;
+        qdvhost::EditorWindow window;
+        EXPECT_TRUE(window.run(host, s, report, &why)) << why << "\n" << report.str();
+    }
+};
+
+class VstSharedFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) {
+            if (std::getenv("CI") != nullptr)
+                FAIL() << "no X display";
+            GTEST_SKIP() << "no X display";
+        }
+    }
+};
+
+// QDV and QDV 32 in one process, each changing the files from its own
+// copy, quit in either order.
+TEST_F(VstSharedFiles, TheTwoPlugInsOfOneProcessKeepEachOthersChanges) {
+    for (const bool qdvQuitsFirst : {true, false}) {
+        SCOPED_TRACE(qdvQuitsFirst ? "QDV quits first" : "QDV 32 quits first");
+        Machine machine;
+        auto qdv = std::make_unique<Plugin>(QDV_VST_PLUGIN);
+        auto qdv32 = std::make_unique<Plugin>(QDV_VST32_PLUGIN);
+        ASSERT_TRUE(holds(foldersOf(machine.samplesConfig), "Bells"));
+        const size_t defaults = foldersOf(machine.samplesConfig).size();
+
+        // EQUAL POWER PAN unticked and ADD in QDV: the panel's folder is in
+        // the file at once.
+        const Machine::Settings before = machine.settings();
+        qdv->session({click(PanLawSwitch), click(AddFolderButton)},
+                     [&] { return holds(foldersOf(machine.samplesConfig), "MoreHits"); });
+        ASSERT_TRUE(holds(foldersOf(machine.samplesConfig), "MoreHits"));
+        // KNOB MODE and the remove icon of "Bells" in QDV 32, then "Others"
+        // renamed "Misc" in QDV.
+        qdv32->session({click(KnobModeSwitch), click(removeIcon(BellsRow))});
+        std::vector<WindowAction> rename = {click(nameEdit(OthersRow))};
+        const std::vector<WindowAction> keys = typed("Misc");
+        rename.insert(rename.end(), keys.begin(), keys.end());
+        qdv->session(rename);
+
+        const std::vector<UserSamplePath_c> file = foldersOf(machine.samplesConfig);
+        EXPECT_TRUE(holds(file, "MoreHits"));
+        EXPECT_FALSE(holds(file, "Bells"));
+        EXPECT_TRUE(holds(file, "Misc"));
+        EXPECT_EQ(file.size(), defaults);
+        // Each instance's list is the file's once its window looked.
+        qdv32->session({});
+        EXPECT_EQ(qdv->folders(), file);
+        EXPECT_EQ(qdv32->folders(), file);
+        const Machine::Settings both = machine.settings();
+        EXPECT_EQ(both.panMode, 0) << "EQUAL POWER PAN unticked in QDV";
+        EXPECT_NE(both.knobMovement, before.knobMovement) << "KNOB MODE switched in QDV 32";
+
+        if (qdvQuitsFirst)
+            qdv.reset();
+        qdv32.reset();
+        qdv.reset();
+        EXPECT_EQ(foldersOf(machine.samplesConfig), file) << readAll(machine.samplesConfig);
+        const Machine::Settings after = machine.settings();
+        EXPECT_EQ(after.panMode, both.panMode);
+        EXPECT_EQ(after.knobMovement, both.knobMovement);
+    }
+}
+
+// qdv-host with a plug-in in a window of its own: it opens, clicks and
+// types once `after` exists, and closes once `until` exists (at once after
+// the actions when none is given).
+pid_t startHost(const char* plugin, const std::vector<WindowClick>& clicks, const std::vector<std::string>& keys,
+                const std::string& after, const std::string& until) {
+    std::vector<std::string> args = {QDV_HOST_TOOL, plugin, "--window", "--idle", std::to_string(10 * WaitMs),
+                                     "--after", after, "--click",
+                                     std::to_string(SetupPageButton.x) + "," + std::to_string(SetupPageButton.y)};
+    for (const WindowClick& c : clicks) {
+        args.push_back("--click");
+        args.push_back(std::to_string(c.x) + "," + std::to_string(c.y));
+    }
+    for (const std::string& k : keys) {
+        args.push_back("--key");
+        args.push_back(k);
+    }
+    // Without a file to wait for, the window closes after the actions.
+    args.insert(args.end(), {"--until", until.empty() ? after : until});
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // Its report is not wanted; its messages are.
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int failed = ::posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    return failed == 0 ? pid : -1;
+}
+
+// True once `done` holds, within the wait.
+template <class Done>
+bool waitFor(Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+int exitOf(pid_t pid) {
+    int status = 0;
+    if (pid <= 0 || ::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The top-level windows qdv-host shows on the display (each shows one once
+// its plug-in has opened and started).
+int hostWindows() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return -1;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    int count = 0;
+    if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+        const xcb_window_t* windows = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            xcb_get_property_reply_t* name = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, windows[i], XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64), nullptr);
+            if (name != nullptr && std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                                               size_t(xcb_get_property_value_length(name))) == "qdv-host")
+                ++count;
+            std::free(name);
+        }
+        std::free(tree);
+    }
+    xcb_disconnect(c);
+    return count;
+}
+
+// The same in two processes, both open before either changes anything
+// (each holding its own copy): the first makes its changes, then the
+// second makes its own and quits, then the first quits; each order of the
+// plug-ins.
+TEST_F(VstSharedFiles, TwoProcessesKeepEachOthersChanges) {
+    const int othersShown = hostWindows();
+    ASSERT_GE(othersShown, 0);
+    for (const bool qdvFirst : {true, false}) {
+        SCOPED_TRACE(qdvFirst ? "QDV changes first, quits last" : "QDV 32 changes first, quits last");
+        Machine machine;
+        const char* first = qdvFirst ? QDV_VST_PLUGIN : QDV_VST32_PLUGIN;
+        const char* second = qdvFirst ? QDV_VST32_PLUGIN : QDV_VST_PLUGIN;
+        const std::string goFirst = machine.dir.file("first"), goSecond = machine.dir.file("second"),
+                          quit = machine.dir.file("quit");
+        // The first: EQUAL POWER PAN and ADD, then its window stays up. The
+        // second: KNOB MODE, "Bells" removed, "Others" renamed; it quits.
+        const pid_t one = startHost(first, {PanLawSwitch, AddFolderButton}, {}, goFirst, quit);
+        const pid_t two = startHost(second, {KnobModeSwitch, removeIcon(BellsRow), nameEdit(OthersRow)},
+                                    {"M", "i", "s", "c", "Return"}, goSecond, "");
+        ASSERT_GT(one, 0);
+        ASSERT_GT(two, 0);
+        const auto end = [&] {
+            for (const std::string& file : {goFirst, goSecond, quit})
+                std::ofstream(file).flush();
+            exitOf(one);
+            exitOf(two);
+        };
+        if (!waitFor([&] { return hostWindows() == othersShown + 2; })) {
+            end();
+            FAIL() << "the two instances did not both open";
+        }
+        const int knobBefore = machine.settings().knobMovement;
+        EXPECT_NE(knobBefore, -1) << "an instance opening stores the settings it finds";
+        std::ofstream(goFirst).flush();
+        if (!waitFor([&] { return holds(foldersOf(machine.samplesConfig), "MoreHits"); }) ||
+            !waitFor([&] { return machine.settings().panMode == 0; })) {
+            end();
+            FAIL() << "the first instance's folder and setting never reached the files";
+        }
+        std::ofstream(goSecond).flush();
+        EXPECT_EQ(exitOf(two), 0);
+        std::ofstream(quit).flush();
+        EXPECT_EQ(exitOf(one), 0);
+
+        const std::vector<UserSamplePath_c> file = foldersOf(machine.samplesConfig);
+        EXPECT_TRUE(holds(file, "MoreHits")) << readAll(machine.samplesConfig);
+        EXPECT_FALSE(holds(file, "Bells")) << readAll(machine.samplesConfig);
+        EXPECT_TRUE(holds(file, "Misc")) << readAll(machine.samplesConfig);
+        EXPECT_FALSE(holds(file, "Others")) << readAll(machine.samplesConfig);
+        const Machine::Settings after = machine.settings();
+        EXPECT_EQ(after.panMode, 0);
+        EXPECT_NE(after.knobMovement, knobBefore);
+    }
+}
+
+} // namespace
