@@ -1,9 +1,9 @@
 # Sourced by the Ardour GUI test scripts (host_editor.sh, host_editor_qdv.sh,
 # host_panel_qdv.sh, host_question_qdv.sh, host_shared_files_qdv.sh): a
-# real host's GUI showing a plug-in's editor as a user opens it. A private HOME whose Ardour settings
-# show the dummy audio backend, the plug-in described by Ardour's scanner, a
-# session made by Ardour's Lua interpreter with a MIDI track "Drums" holding
-# the plug-in;
+# real host's GUI showing a plug-in's editor as a user opens it. A private
+# HOME whose Ardour settings show the dummy audio backend, the plug-in
+# described by Ardour's scanner, a session made by Ardour's Lua interpreter
+# with a MIDI track "Drums" holding the plug-in;
 # Ardour opened on the session, its device warning and audio set-up
 # answered (None (Dummy), Start), the mixer shown and the plug-in
 # double-clicked in the strip.
