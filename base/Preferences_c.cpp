@@ -353,8 +353,8 @@ void Preferences_c::refresh() {
     seen = now;
 }
 
-bool Preferences_c::write(const std::string& key, const Value_t* value) {
-    if (key.empty() || path.empty())
+bool Preferences_c::changeFile(const std::function<bool(Map_t& map)>& change) {
+    if (path.empty())
         return false;
     std::lock_guard<std::mutex> guard(mutex);
     const std::filesystem::path target(path);
@@ -365,29 +365,34 @@ bool Preferences_c::write(const std::string& key, const Value_t* value) {
     if (!fileLock.held())
         return false;
 
-    // Merge with whatever the file holds now, so keys written by other
+    // The entries as the file holds them now, so keys written by other
     // processes since the last read are kept.
     std::string text;
     if (!readFile(&text))
         return false;
     Map_t map = parse(text);
-    // A value the file already holds (or a key it lacks) is not written
-    // again: rewriting the file costs a sync to the disk, and settings are
-    // often stored again unchanged (each pad of a kit load, for one).
-    const auto found = map.find(key);
-    const bool unchanged = value ? found != map.end() && found->second.isText == value->isText &&
-                                       found->second.number == value->number && found->second.text == value->text
-                                 : found == map.end();
-    if (value)
-        map[key] = *value;
-    else
-        map.erase(key);
-
-    if (!unchanged && !replaceFile(serialise(map)))
+    // Rewriting the file costs a sync to the disk, and settings are often
+    // stored again unchanged (each pad of a kit load, for one): a file the
+    // change left as it was is not written again.
+    if (change(map) && !replaceFile(serialise(map)))
         return false;
     entries = std::move(map);
     seen = stampOf();
     return true;
+}
+
+bool Preferences_c::write(const std::string& key, const Value_t* value) {
+    if (key.empty())
+        return false;
+    return changeFile([&key, value](Map_t& map) {
+        const auto found = map.find(key);
+        const bool unchanged = value ? found != map.end() && found->second == *value : found == map.end();
+        if (value)
+            map[key] = *value;
+        else
+            map.erase(key);
+        return !unchanged;
+    });
 }
 
 // ---------------------------------------------------------------- interface
@@ -435,37 +440,18 @@ bool Preferences_c::getText(const std::string& key, std::string* out) {
 
 bool Preferences_c::update(const std::string& key,
                            const std::function<bool(const Value_t* now, Value_t* next)>& change) {
-    if (key.empty() || path.empty())
+    if (key.empty())
         return false;
-    std::lock_guard<std::mutex> guard(mutex);
-    const std::filesystem::path target(path);
-    std::error_code ec;
-    if (target.has_parent_path())
-        std::filesystem::create_directories(target.parent_path(), ec);
-    FileLock_c fileLock(path + ".lock");
-    if (!fileLock.held())
-        return false;
-
-    // The value as the file holds it now, whatever this store read before.
-    std::string text;
-    if (!readFile(&text))
-        return false;
-    Map_t map = parse(text);
-    const auto found = map.find(key);
-    Value_t next;
-    if (!change(found != map.end() ? &found->second : nullptr, &next)) {
-        entries = std::move(map);
-        seen = stampOf();
-        return true;
-    }
-    // The value it holds already is not written again (see write).
-    const bool unchanged = found != map.end() && found->second == next;
-    map[key] = std::move(next);
-    if (!unchanged && !replaceFile(serialise(map)))
-        return false;
-    entries = std::move(map);
-    seen = stampOf();
-    return true;
+    return changeFile([&key, &change](Map_t& map) {
+        // The value as the file holds it now, whatever this store read before.
+        const auto found = map.find(key);
+        Value_t next;
+        if (!change(found != map.end() ? &found->second : nullptr, &next))
+            return false;
+        const bool unchanged = found != map.end() && found->second == next;
+        map[key] = std::move(next);
+        return !unchanged;
+    });
 }
 
 bool Preferences_c::updateInteger(const std::string& key,

@@ -111,6 +111,11 @@ private:
         bool operator==(const Stamp_t&) const = default;
     };
 
+    // Under this store's lock and the file's: the file read again, `change`
+    // applied to its entries (answering whether it changed them) and the
+    // entries written when it did. False when the file cannot be locked,
+    // read or written.
+    bool changeFile(const std::function<bool(Map_t& map)>& change);
     bool write(const std::string& key, const Value_t* value);
     bool update(const std::string& key, const std::function<bool(const Value_t* now, Value_t* next)>& change);
     void refresh();
