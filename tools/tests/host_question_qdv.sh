@@ -92,25 +92,6 @@ click_in() {
   sleep 0.3
   xdotool mousemove --window "$2" "$3" "$4" click 1
 }
-# The plug-in window of track $1 opened from its strip at $2, moved to
-# ($3, $4); sets $opened (its window) and $opened_editor (the editor's).
-open_from_strip() {
-  local known
-  known=$(xdotool search --onlyvisible --name '^QDV Editor$' 2>/dev/null || true)
-  xdotool mousemove --window "$main" "$2" "$strip_y" click --repeat 2 --delay 80 1
-  opened=$(wait_window "^$1: ${track_plugin[$1]} \\(by Kelvara\\) \\[") ||
-    fail "a double-click on $1's plug-in showed no window"
-  xdotool windowmove "$opened" "$3" "$4"
-  opened_editor=""
-  for _ in $(seq 1 50); do
-    opened_editor=$(xdotool search --onlyvisible --name '^QDV Editor$' 2>/dev/null | grep -vxF "$known" | head -n 1 || true)
-    [ -n "$opened_editor" ] && break
-    sleep 0.2
-  done
-  [ -n "$opened_editor" ] || fail "$1's editor did not appear"
-  sleep 1
-}
-
 xdotool mousemove --window "$main" "$play_x" "$play_y" click 1
 sleep 1
 clock_moves || fail "the transport's Play button did not start the clock"
@@ -148,7 +129,7 @@ expect_questions 1 host-question-drums.png "the second SAVE of pad 1 did not ask
 # a question; but its own thread waits for that one when it opens a
 # plug-in window, and a question that kept the idle waiting would stop the
 # clock here, and Second's editor would take no click.
-open_from_strip Second "$second_strip_x" "$second_x" "$second_y"
+ardour_gui_open_strip Second "$second_strip_x" "$second_x" "$second_y"
 second_title=$opened second_editor=$opened_editor
 clock_moves || fail "Ardour's clock stood still after Second's window opened while \"$question\" was up"
 
@@ -158,7 +139,7 @@ click_in "$second_title" "$second_editor" "$librarian_x" "$librarian_y"
 sleep 1
 click_in "$second_title" "$second_editor" "$save_x" "$save_y"
 expect_questions 2 host-question-second.png "Second's SAVE did not ask \"$question\" beside Drums' question"
-open_from_strip Third "$third_strip_x" "$third_x" "$third_y"
+ardour_gui_open_strip Third "$third_strip_x" "$third_x" "$third_y"
 third_title=$opened third_editor=$opened_editor
 click_in "$third_title" "$third_editor" "$librarian_x" "$librarian_y"
 sleep 1

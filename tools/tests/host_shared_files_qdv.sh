@@ -48,18 +48,8 @@ others_row=0 bells_row=9
 title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" | head -n 1 || true)
 [ -n "$title" ] || fail "no plug-in window titled \"Drums: QDV (by Kelvara) [...]\""
 xdotool windowmove "$title" "$plugin_x" "$plugin_y"
-xdotool mousemove --window "$main" "$second_strip_x" "$strip_y" click --repeat 2 --delay 80 1
-second_title=$(wait_window "^Second: QDV 32 \\(by Kelvara\\) \\[") ||
-  fail "a double-click on the second track's plug-in showed no window"
-xdotool windowmove "$second_title" "$second_x" "$second_y"
-second_editor=""
-for _ in $(seq 1 50); do
-  second_editor=$(xdotool search --onlyvisible --name '^QDV Editor$' 2>/dev/null | grep -vx "$editor" | head -n 1 || true)
-  [ -n "$second_editor" ] && break
-  sleep 0.2
-done
-[ -n "$second_editor" ] || fail "QDV 32's editor did not appear"
-sleep 1
+ardour_gui_open_strip Second "$second_strip_x" "$second_x" "$second_y"
+second_title=$opened second_editor=$opened_editor
 
 # A click into an editor, its plug-in window raised first, as the user
 # clicks; the screen is kept when a step fails.

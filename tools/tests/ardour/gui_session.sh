@@ -165,6 +165,26 @@ wait_window() {
 # WIDTHxHEIGHT of a window; empty when it went meanwhile.
 geometry() { { xdotool getwindowgeometry "$1" 2>/dev/null || true; } | sed -n 's/.*Geometry: //p'; }
 
+# The plug-in window of track $1 (a further track of ardour_gui_prepare)
+# opened by a double-click on its strip at x $2, moved to ($3, $4); sets
+# $opened (its window) and $opened_editor (the editor's window it brought).
+ardour_gui_open_strip() {
+  local known
+  known=$(xdotool search --onlyvisible --name '^QDV Editor$' 2>/dev/null || true)
+  xdotool mousemove --window "$main" "$2" "$strip_y" click --repeat 2 --delay 80 1
+  opened=$(wait_window "^$1: ${track_plugin[$1]} \\(by Kelvara\\) \\[") ||
+    fail "a double-click on $1's plug-in showed no window"
+  xdotool windowmove "$opened" "$3" "$4"
+  opened_editor=""
+  for _ in $(seq 1 50); do
+    opened_editor=$(xdotool search --onlyvisible --name '^QDV Editor$' 2>/dev/null | grep -vxF "$known" | head -n 1 || true)
+    [ -n "$opened_editor" ] && break
+    sleep 0.2
+  done
+  [ -n "$opened_editor" ] || fail "$1's editor did not appear"
+  sleep 1
+}
+
 # Ardour on the session, the mixer shown and the plug-in double-clicked in
 # the strip; sets $ardour_pid, $main (Ardour's window) and $editor (the
 # plug-in editor's own window, "QDV Editor").
