@@ -3,11 +3,11 @@
 // value fails and leaves the reference as it was, whatever the value.
 
 #include "tests/support/ReferenceRenewal.h"
+#include "tests/support/RenewalCases.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SoundReference.h"
 #include "tests/support/TempDir.h"
 
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -72,31 +72,12 @@ qdvtest::SoundRender tone(float level) { return {{std::vector<float>(64, level)}
 // The failures a held render reports, intercepted.
 std::vector<std::string> failuresOf(const qdvtest::SoundRender& render, const std::string& references,
                                     const std::string& renders) {
-    ::testing::TestPartResultArray results;
-    {
-        ::testing::ScopedFakeTestPartResultReporter reporter(
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-        qdvtest::expectSoundMatchesReference("tone", render, references, renders);
-    }
-    std::vector<std::string> failures;
-    for (int i = 0; i < results.size(); ++i)
-        failures.push_back(results.GetTestPartResult(i).message());
-    return failures;
-}
-
-struct SoundCase {
-    const char* value;
-    const char* ci;
-    bool replaced;        // the reference holds the new render afterwards
-    const char* failure;  // a part of the failure; null: none
-};
-
-std::ostream& operator<<(std::ostream& os, const SoundCase& c) {
-    return os << "switch " << (c.value ? c.value : "unset") << ", CI " << (c.ci ? c.ci : "unset");
+    return qdvtest::failuresReportedBy(
+        [&] { qdvtest::expectSoundMatchesReference("tone", render, references, renders); });
 }
 
 TEST(ReferenceRenewal, ASoundThatDiffersRenewsItsReferenceOnlyWhenAskedWithOne) {
-    const SoundCase cases[] = {
+    const qdvtest::RenewalCase cases[] = {
         {nullptr, nullptr, false, "first differs at frame 0"},
         {"0", nullptr, false, "first differs at frame 0"},
         {"false", nullptr, false, "QDV_RENEW_SOUND_REFERENCES=false renews nothing"},
@@ -104,7 +85,7 @@ TEST(ReferenceRenewal, ASoundThatDiffersRenewsItsReferenceOnlyWhenAskedWithOne) 
         {"1", nullptr, true, nullptr},
         {"1", "true", false, "QDV_RENEW_SOUND_REFERENCES=1 is refused where CI is set"},
     };
-    for (const SoundCase& c : cases) {
+    for (const qdvtest::RenewalCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c));
         qdvtest::TempDir dir;
         const std::string references = dir.file("references"), renders = dir.file("renders");
@@ -117,15 +98,7 @@ TEST(ReferenceRenewal, ASoundThatDiffersRenewsItsReferenceOnlyWhenAskedWithOne) 
         const ScopedEnv ci(qdvtest::CiVariable, c.ci);
         const std::vector<std::string> failures = failuresOf(tone(0.5f), references, renders);
 
-        if (c.failure == nullptr) {
-            EXPECT_TRUE(failures.empty()) << failures.front();
-        } else {
-            ASSERT_FALSE(failures.empty());
-            bool named = false;
-            for (const std::string& f : failures)
-                named = named || f.find(c.failure) != std::string::npos;
-            EXPECT_TRUE(named) << failures.front();
-        }
+        qdvtest::expectFailuresOfCase(failures, c);
         qdvtest::SoundRender stored;
         ASSERT_TRUE(qdvtest::readSoundWav(references + "/tone.wav", stored, why)) << why;
         EXPECT_EQ(stored.channels[0].front(), c.replaced ? 0.5f : 0.25f);
