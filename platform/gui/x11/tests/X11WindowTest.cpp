@@ -18,6 +18,7 @@
 #include "platform/gui/tests/GuiProbes.h"
 #include "platform/gui/x11/X11Frame.h"
 #include "platform/gui/x11/tests/X11TestServer.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,31 @@ protected:
         std::free(r);
         return w;
     }
+    // Each of `symbols` on a spare key of its own, so no Shift or keyboard
+    // layout is needed to type it; the keys in the order of the symbols,
+    // empty when the server's map has no room for them all.
+    std::vector<xcb_keycode_t> mapSymbols(const std::vector<xcb_keysym_t>& symbols) {
+        std::vector<xcb_keycode_t> keys = server.spareKeys(symbols.size());
+        if (keys.size() != symbols.size())
+            return {};
+        for (size_t i = 0; i < keys.size(); ++i)
+            server.mapKey(keys[i], symbols[i]);
+        return keys;
+    }
+    void unmapKeys(const std::vector<xcb_keycode_t>& keys) {
+        for (const xcb_keycode_t key : keys)
+            server.mapKey(key, XCB_NO_SYMBOL);
+    }
+    // A text field of `frame` clicked into, the host holding the keyboard
+    // before; null when the field did not start its edit.
+    CTextEdit* editField(CFrame* frame, ProbeListener& listener) {
+        auto* field = new CTextEdit(CRect(10, 60, 200, 84), &listener, 7, "Kit");
+        frame->addView(field);
+        frame->idle();
+        hostHasTheKeyboard();
+        server.click(child(), 50, 70);
+        return idleUntil(frame, [&] { return field->isEditing(); }) ? field : nullptr;
+    }
     // Key presses the host's window received since the last call.
     int hostKeys() {
         server.sync();
@@ -246,24 +272,16 @@ TEST_F(X11Keyboard, KeysOfAnyScriptTypeTheirCharacters) {
                                   UnicodeU,     XK_Cyrillic_ka, XK_space, UnicodeOmega, XK_m,
                                   XK_e,         XK_g,        XK_a, XK_space, XK_eacute};
     const std::string expected = "A\xE2\x82\xAC" "5 \xD0\x96\xD1\x83\xD0\xBA \xCE\xA9mega \xC3\xA9";
-    // Each key symbol on a key of its own, so no Shift or keyboard layout
-    // is needed to type it.
     std::vector<xcb_keysym_t> symbols;
     for (const xcb_keysym_t k : typed)
         if (std::find(symbols.begin(), symbols.end(), k) == symbols.end())
             symbols.push_back(k);
-    const std::vector<xcb_keycode_t> keys = server.spareKeys(symbols.size());
-    ASSERT_EQ(keys.size(), symbols.size()) << "the server's keyboard map has no room for the test's keys";
-    for (size_t i = 0; i < keys.size(); ++i)
-        server.mapKey(keys[i], symbols[i]);
+    const std::vector<xcb_keycode_t> keys = mapSymbols(symbols);
+    ASSERT_FALSE(keys.empty()) << "the server's keyboard map has no room for the test's keys";
     CFrame* frame = openFrame();
     ProbeListener listener;
-    auto* field = new CTextEdit(CRect(10, 60, 200, 84), &listener, 7, "Kit");
-    frame->addView(field);
-    frame->idle();
-    hostHasTheKeyboard();
-    server.click(child(), 50, 70);
-    ASSERT_TRUE(idleUntil(frame, [&] { return field->isEditing(); }));
+    CTextEdit* field = editField(frame, listener);
+    ASSERT_NE(field, nullptr);
     for (const xcb_keysym_t k : typed)
         server.pressKey(keys[size_t(std::find(symbols.begin(), symbols.end(), k) - symbols.begin())]);
     EXPECT_TRUE(idleUntil(frame, [&] { return field->getEditText() == expected; })) << field->getEditText();
@@ -271,8 +289,7 @@ TEST_F(X11Keyboard, KeysOfAnyScriptTypeTheirCharacters) {
     ASSERT_TRUE(idleUntil(frame, [&] { return !field->isEditing(); }));
     EXPECT_EQ(std::string(field->getText()), expected);
     frame->forget();
-    for (const xcb_keycode_t key : keys)
-        server.mapKey(key, XCB_NO_SYMBOL);
+    unmapKeys(keys);
 }
 
 // Dead keys of the server's keyboard compose with the letter after them
@@ -284,23 +301,17 @@ TEST_F(X11Keyboard, ADeadKeyAndALetterTypeTheCharacterTheyMake) {
     qdvtest::TempDir folder;
     folder.write("Compose", "<dead_acute> <e> : \"\xC3\xA9\" eacute\n"
                             "<dead_grave> <a> : \"\xC3\xA0\" agrave\n");
-    setenv("XCOMPOSEFILE", folder.file("Compose").c_str(), 1);
-    const xcb_keysym_t symbols[] = {XK_dead_acute, XK_dead_grave, XK_C, XK_a, XK_f, XK_e, XK_q, XK_space};
-    const std::vector<xcb_keycode_t> keys = server.spareKeys(std::size(symbols));
-    ASSERT_EQ(keys.size(), std::size(symbols)) << "the server's keyboard map has no room for the test's keys";
-    for (size_t i = 0; i < keys.size(); ++i)
-        server.mapKey(keys[i], symbols[i]);
+    const qdvtest::ScopedEnv composeFile("XCOMPOSEFILE", folder.file("Compose").c_str());
+    const std::vector<xcb_keysym_t> symbols = {XK_dead_acute, XK_dead_grave, XK_C, XK_a, XK_f, XK_e, XK_q, XK_space};
+    const std::vector<xcb_keycode_t> keys = mapSymbols(symbols);
+    ASSERT_FALSE(keys.empty()) << "the server's keyboard map has no room for the test's keys";
     auto keyOf = [&](xcb_keysym_t sym) {
-        return keys[size_t(std::find(std::begin(symbols), std::end(symbols), sym) - std::begin(symbols))];
+        return keys[size_t(std::find(symbols.begin(), symbols.end(), sym) - symbols.begin())];
     };
     CFrame* frame = openFrame();
     ProbeListener listener;
-    auto* field = new CTextEdit(CRect(10, 60, 200, 84), &listener, 7, "Kit");
-    frame->addView(field);
-    frame->idle();
-    hostHasTheKeyboard();
-    server.click(child(), 50, 70);
-    ASSERT_TRUE(idleUntil(frame, [&] { return field->isEditing(); }));
+    CTextEdit* field = editField(frame, listener);
+    ASSERT_NE(field, nullptr);
     for (const xcb_keysym_t k : {XK_C, XK_a, XK_f, XK_dead_acute, XK_e, XK_space, XK_dead_acute, XK_q, XK_dead_grave,
                                  XK_a})
         server.pressKey(keyOf(k));
@@ -314,9 +325,7 @@ TEST_F(X11Keyboard, ADeadKeyAndALetterTypeTheCharacterTheyMake) {
     server.pressKey(keyOf(XK_e));
     EXPECT_EQ(hostKeys(), 2) << "after the edit the keys, dead or not, reach the host";
     frame->forget();
-    for (const xcb_keycode_t key : keys)
-        server.mapKey(key, XCB_NO_SYMBOL);
-    unsetenv("XCOMPOSEFILE");
+    unmapKeys(keys);
 }
 
 // Where the keyboard goes when the window goes away during an edit: never
