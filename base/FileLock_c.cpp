@@ -1,26 +1,81 @@
-// The exclusive advisory lock on a lock file (see FileLock_c.h).
+// The exclusive advisory lock on a lock file, taken within a bounded wait
+// (see FileLock_c.h).
 #include "base/FileLock_c.h"
 
+#include "base/PathSet.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-FileLock_c::FileLock_c(const std::string& lockPath) {
-    fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (fd < 0)
-        return;
+namespace {
+
+// The first pause between two tries, doubled up to the longest.
+constexpr int FirstPauseMs = 1;
+constexpr int LongestPauseMs = 25;
+
+// The lock files another program held past the bound, which later takes
+// try once without waiting (a set with nothing to destroy: the library's
+// cache savers take locks while it is unloaded).
+constinit PathSet_t stuck;
+
+int64_t nowMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void pause(int ms) {
+    timespec t{ms / 1000, long(ms % 1000) * 1000000};
+    ::nanosleep(&t, nullptr);
+}
+
+// One try; true when taken, else errno tells why.
+bool tryLock(int fd) {
     int rc;
     do {
-        rc = ::flock(fd, LOCK_EX);
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        ::close(fd);
-        fd = -1;
+    return rc == 0;
+}
+
+} // namespace
+
+FileLock_c::FileLock_c(const std::string& path) : lockPath(path) {
+    fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        failure = errno;
+        return;
     }
+    const bool wait = !stuck.contains(lockPath);
+    const int64_t end = nowMs() + (wait ? WaitBoundMs : 0);
+    int pauseMs = FirstPauseMs;
+    for (;;) {
+        if (tryLock(fd)) {
+            failure = 0;
+            if (!wait)
+                stuck.erase(lockPath);
+            return;
+        }
+        failure = errno;
+        const int64_t left = end - nowMs();
+        if (failure != EWOULDBLOCK || left <= 0)
+            break;
+        pause(int(std::min<int64_t>(pauseMs, left)));
+        pauseMs = std::min(2 * pauseMs, LongestPauseMs);
+    }
+    if (failure == EWOULDBLOCK && wait)
+        stuck.insert(lockPath);
+    ::close(fd);
+    fd = -1;
 }
 
 FileLock_c::~FileLock_c() {
     if (fd >= 0)
         ::close(fd);
 }
+
+bool FileLock_c::heldByAnother() const { return fd < 0 && failure == EWOULDBLOCK; }
