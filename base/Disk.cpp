@@ -214,12 +214,13 @@ int openRegularForReading(const Path_c& path) {
     return fd;
 }
 
-void copy(const Path_c& from, const Path_c& to) {
-    if (exists(to) != DoesNotExist)
-        return;
+bool copy(const Path_c& from, const Path_c& to) {
+    // errno tells why a target that cannot be tested is not copied to.
+    if (const int there = exists(to); there != DoesNotExist)
+        return there == Exists;
     const int in = openRegularForReading(from);
     if (in < 0)
-        return;
+        return false;
     // Made beside the target under a name of its own, then given the
     // target's name whole: a program that looks meanwhile (another instance
     // starting, here or in another process) finds no file or the whole one,
@@ -231,33 +232,38 @@ void copy(const Path_c& from, const Path_c& to) {
                              std::to_string(counter++);
     const int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0) {
+        const int error = errno;
         ::close(in);
-        return;
+        errno = error;
+        return false;
     }
-    bool ok = true;
+    int error = 0;
     char block[65536];
     for (;;) {
         const ssize_t n = ::read(in, block, sizeof block);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            ok = n == 0;
+            error = n == 0 ? 0 : errno;
             break;
         }
         if (!writeAll(out, block, static_cast<size_t>(n))) {
-            ok = false;
+            error = errno != 0 ? errno : EIO;
             break;
         }
     }
     ::close(in);
-    if (::close(out) != 0)
-        ok = false;
+    if (::close(out) != 0 && error == 0)
+        error = errno;
     // A second name that fails when the target appeared meanwhile: a file
     // there is never replaced. Where the file system has no such names the
     // copy is renamed into place unless the target appeared.
-    if (ok && ::link(part.c_str(), to.c_str()) != 0 && errno != EEXIST && exists(to) == DoesNotExist)
-        ::rename(part.c_str(), to.c_str());
+    if (error == 0 && ::link(part.c_str(), to.c_str()) != 0 && errno != EEXIST && exists(to) == DoesNotExist &&
+        ::rename(part.c_str(), to.c_str()) != 0)
+        error = errno;
     ::unlink(part.c_str());
+    errno = error;
+    return error == 0;
 }
 
 bool createDirTree(const Path_c& path) {

@@ -73,8 +73,9 @@ int openRegularForReading(const Path_c& path);
 // the name `to` only once whole, never in place of a file that appeared
 // there meanwhile: `to` never holds part of the source, even to another
 // process looking while the copy is made. A copy that fails halfway is
-// removed.
-void copy(const Path_c& from, const Path_c& to);
+// removed. True when `to` is there afterwards; false, with errno set, when
+// the copy could not be made or `to` cannot be tested.
+bool copy(const Path_c& from, const Path_c& to);
 
 // Creates every missing folder of the path with the permissions 0775. False
 // for the root, the empty path, a path below "/Volumes" whose volume is not

@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
+#include <chrono>
 #include <fcntl.h>
+#include <thread>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -21,17 +22,6 @@ constexpr int LongestPauseMs = 25;
 // try once without waiting (a set with nothing to destroy: the library's
 // cache savers take locks while it is unloaded).
 constinit PathSet_t stuck;
-
-int64_t nowMs() {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-void pause(int ms) {
-    timespec t{ms / 1000, long(ms % 1000) * 1000000};
-    ::nanosleep(&t, nullptr);
-}
 
 // One try; true when taken, else errno tells why.
 bool tryLock(int fd) {
@@ -51,8 +41,9 @@ FileLock_c::FileLock_c(const std::string& path) : lockPath(path) {
         return;
     }
     const bool wait = !stuck.contains(lockPath);
-    const int64_t end = nowMs() + (wait ? WaitBoundMs : 0);
-    int pauseMs = FirstPauseMs;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(wait ? WaitBoundMs : 0);
+    std::chrono::milliseconds pause(FirstPauseMs);
     for (;;) {
         if (tryLock(fd)) {
             failure = 0;
@@ -61,11 +52,11 @@ FileLock_c::FileLock_c(const std::string& path) : lockPath(path) {
             return;
         }
         failure = errno;
-        const int64_t left = end - nowMs();
-        if (failure != EWOULDBLOCK || left <= 0)
+        const Clock::time_point now = Clock::now();
+        if (failure != EWOULDBLOCK || now >= end)
             break;
-        pause(int(std::min<int64_t>(pauseMs, left)));
-        pauseMs = std::min(2 * pauseMs, LongestPauseMs);
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, end - now));
+        pause = std::min(2 * pause, std::chrono::milliseconds(LongestPauseMs));
     }
     if (failure == EWOULDBLOCK && wait)
         stuck.insert(lockPath);

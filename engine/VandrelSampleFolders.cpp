@@ -17,6 +17,7 @@
 #include "base/FileDialog_c.h"
 #include "base/FileLock_c.h"
 #include "base/OsLib_c.h"
+#include "base/WriteFailure.h"
 #include "engine/SampleFolderEdit.h"
 #include "engine/VandrelCmdCodes.h"
 #include "engine/FileWords.h"
@@ -44,6 +45,10 @@ constexpr const char* DataRootKey = "QDVData";
 // programs.
 constexpr const char* ProgramsFolder = "/usr/bin";
 constexpr const char* SaveConfigFailedTitle = "Could not save QDV samples config file!";
+// What follows for the user: a change refused, or the first start's
+// defaults used unsaved.
+constexpr const char* ChangeNotMadeText = "The sample folders stay as they were.";
+constexpr const char* DefaultsNotKeptText = "The default sample folders apply until QDV is closed, but are not kept.";
 constexpr const char* SetSaveErrorTitle = "Kelvara QDV Error saving performance set";
 constexpr const char* SetWriteErrorText = "Could not write the performance set file:\n";
 constexpr const char* SetLoadErrorTitle = "Kelvara QDV Error loading performance set";
@@ -105,6 +110,8 @@ public:
     // False when the lock file could not be made or locked: the file is
     // then read, never written.
     bool held() const { return file.held(); }
+    // Why it is not held, as the user is told.
+    std::string reason() const { return WriteFailure::reasonOf(file); }
 
 private:
     static constexpr const char* LockFileSuffix = ".lock";
@@ -159,17 +166,30 @@ enum class ConfigRead_t { Read, Missing, NotRegular, Unreadable };
 struct ConfigFile_t {
     std::vector<UserSamplePath_c> folders;
     std::vector<UserSamplePath_c::RefusedLine_t> refused;
+    std::string whyUnreadable;  // for Unreadable: why, as the user is told
 };
 ConfigRead_t readConfigFile(const Tool::Disk::Path_c& path, ConfigFile_t& out) {
     out = ConfigFile_t();
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return errno == ENOENT ? ConfigRead_t::Missing : ConfigRead_t::Unreadable;
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return ConfigRead_t::Missing;
+        out.whyUnreadable = WriteFailure::reasonOf(errno);
+        return ConfigRead_t::Unreadable;
+    }
     if (!S_ISREG(info.st_mode))
         return ConfigRead_t::NotRegular;
     std::string bytes;
-    if (!readRegularFile(path, Vandrel_c::MaxSamplesConfigBytes, bytes))
+    errno = 0;
+    if (!readRegularFile(path, Vandrel_c::MaxSamplesConfigBytes, bytes)) {
+        out.whyUnreadable = static_cast<uint64_t>(info.st_size) > Vandrel_c::MaxSamplesConfigBytes
+                                ? "It is larger than a folder list can be (" +
+                                      std::to_string(Vandrel_c::MaxSamplesConfigBytes) +
+                                      " bytes), so it is not written over."
+                                : "It cannot be read whole, so it is not written over. " +
+                                      WriteFailure::reasonOf(errno != 0 ? errno : EIO);
         return ConfigRead_t::Unreadable;
+    }
     out.folders =
         UserSamplePath_c::readList(bytes.data(), bytes.size(), Vandrel_c::MaxSamplesConfigLine, &out.refused);
     return ConfigRead_t::Read;
@@ -249,13 +269,17 @@ void Vandrel_c::followSamplesConfig(bool makeDefaults) {
 }
 
 bool Vandrel_c::writeSamplesConfigLocked(const std::vector<UserSamplePath_c>& folders,
-                                         const std::vector<UserSamplePath_c::RefusedLine_t>& refused) {
+                                         const std::vector<UserSamplePath_c::RefusedLine_t>& refused,
+                                         std::string* why) {
     const std::string text = UserSamplePath_c::writeList(folders, refused);
     // A file that already holds the list is left as it is.
     std::string current;
+    int error = 0;
     const bool written =
         (readRegularFile(samplesConfigPath, MaxSamplesConfigBytes, current) && current == text) ||
-        SafeFile::replaceThroughLinks(samplesConfigPath.c_str(), text.data(), text.size());
+        SafeFile::replaceThroughLinks(samplesConfigPath.c_str(), text.data(), text.size(), &error);
+    if (!written && why != nullptr)
+        *why = WriteFailure::reasonOf(error != 0 ? error : EIO);
     if (written) {
         UserSampleFolders_t::SharedVector() = folders;
         SamplesConfigRecord_t& record = samplesConfigRecord();
@@ -267,6 +291,7 @@ bool Vandrel_c::writeSamplesConfigLocked(const std::vector<UserSamplePath_c>& fo
 }
 
 void Vandrel_c::readSamplesConfig() {
+    std::string why;
     bool failed = false;
     {
         SamplesConfigGuard_c guard(samplesConfigPath);
@@ -274,9 +299,13 @@ void Vandrel_c::readSamplesConfig() {
         followSamplesConfig(true);
         // The defaults of a first start are kept at once: another instance
         // starting meanwhile, here or elsewhere, finds them.
-        if (firstStart)
-            failed = !guard.held() ||
-                     !writeSamplesConfigLocked(UserSampleFolders_t::SharedVector(), samplesConfigRecord().refused);
+        if (firstStart && !guard.held()) {
+            failed = true;
+            why = guard.reason();
+        } else if (firstStart) {
+            failed = !writeSamplesConfigLocked(UserSampleFolders_t::SharedVector(), samplesConfigRecord().refused,
+                                               &why);
+        }
         userSampleFolders.pullShared();
         // The library is searched whatever became of the file.
         LockGuard_c searchGuard(SearchFolders_t::AccessLock());
@@ -285,7 +314,7 @@ void Vandrel_c::readSamplesConfig() {
         searchFolders.pullShared();
     }
     if (failed)
-        OsLib_c::tellUser(SaveConfigFailedTitle, samplesConfigPath.c_str());
+        WriteFailure::tellOnce(SaveConfigFailedTitle, samplesConfigPath.c_str(), why, DefaultsNotKeptText);
     const std::vector<Tool::Disk::Path_c>& folders = searchFolders.items();
     sampleMemory.setSearchPath(folders.empty() ? Tool::Disk::Path_c() : folders.front());
     for (size_t k = 1; k < folders.size(); ++k)
@@ -317,6 +346,7 @@ bool Vandrel_c::refreshUserSampleFolders() {
 }
 
 bool Vandrel_c::changeSamplesConfig(const FolderListChange_t& change) {
+    std::string why;
     bool failed = false;
     {
         SamplesConfigGuard_c guard(samplesConfigPath);
@@ -328,6 +358,7 @@ bool Vandrel_c::changeSamplesConfig(const FolderListChange_t& change) {
         const ConfigRead_t read = guard.held() ? readConfigFile(samplesConfigPath, file) : ConfigRead_t::Unreadable;
         if (read == ConfigRead_t::Unreadable) {
             failed = true;
+            why = guard.held() ? file.whyUnreadable : guard.reason();
         } else {
             if (read == ConfigRead_t::Missing || read == ConfigRead_t::NotRegular) {
                 file.folders = UserSampleFolders_t::SharedVector();
@@ -335,7 +366,7 @@ bool Vandrel_c::changeSamplesConfig(const FolderListChange_t& change) {
             }
             ConfigFile_t changed = file;
             if (change(changed.folders, changed.refused)) {
-                failed = !writeSamplesConfigLocked(changed.folders, changed.refused);
+                failed = !writeSamplesConfigLocked(changed.folders, changed.refused, &why);
             } else {
                 // Nothing to write; the list shown becomes the file's.
                 UserSampleFolders_t::SharedVector() = file.folders;
@@ -351,7 +382,7 @@ bool Vandrel_c::changeSamplesConfig(const FolderListChange_t& change) {
         userSampleFolders.pullShared();
     }
     if (failed)
-        OsLib_c::tellUser(SaveConfigFailedTitle, samplesConfigPath.c_str());
+        WriteFailure::tellOnce(SaveConfigFailedTitle, samplesConfigPath.c_str(), why, ChangeNotMadeText);
     return !failed;
 }
 
@@ -668,7 +699,7 @@ bool Vandrel_c::sampleFolderCommand(int command, int value) {
         // offers executable files.
         Kel::String_c start;
         if (!OsLib_c::recallStringCore(ApplicationsKey, &start) || start.empty())
-            OsLib_c::remindStringCore(ApplicationsKey, ProgramsFolder);
+            OsLib_c::remindDefaultString(ApplicationsKey, ProgramsFolder);
         FileDialog_c dialog(this);
         dialog.setRegKey(ApplicationsKey);
         dialog.title = ExternalEditorTitle;

@@ -21,7 +21,7 @@ bool SysGloBase_c::recall() {
 bool SysGloBase_c::store() {
     if (paraSet == nullptr)
         return false;
-    const bool stored = PrefChunk::store(*paraSet, key);
+    const bool stored = PrefChunk::store(*paraSet, key, storingDefaults);
     // The stored row is now this one: later changes need not read it back.
     if (stored)
         recalled = true;
@@ -31,7 +31,7 @@ bool SysGloBase_c::store() {
 bool SysGloBase_c::storeParameters(std::initializer_list<int> parameters) {
     if (paraSet == nullptr)
         return false;
-    const bool stored = PrefChunk::storeParameters(*paraSet, storedRow, key, parameters);
+    const bool stored = PrefChunk::storeParameters(*paraSet, storedRow, key, parameters, storingDefaults);
     if (stored)
         recalled = true;
     return stored;

@@ -30,6 +30,24 @@ public:
     bool wasRecalled() const { return recalled; }
     const Kel::String_c& getKey() const { return key; }
 
+    // While one lives, the part's stores are defaults a start makes (the
+    // start-up kit chosen for want of a stored one): they store nothing
+    // where the preferences hold no row of the key but keep a line of it
+    // they cannot read, a hand edit no default takes the place of.
+    class StoringDefaults_c {
+    public:
+        explicit StoringDefaults_c(SysGloBase_c& part) : part(part), was(part.storingDefaults) {
+            part.storingDefaults = true;
+        }
+        ~StoringDefaults_c() { part.storingDefaults = was; }
+        StoringDefaults_c(const StoringDefaults_c&) = delete;
+        StoringDefaults_c& operator=(const StoringDefaults_c&) = delete;
+
+    private:
+        SysGloBase_c& part;
+        bool was;
+    };
+
 protected:
     // Writes the whole row into the preferences; true when stored.
     bool store();
@@ -46,6 +64,7 @@ protected:
 
     Kel::String_c key;
     bool recalled = false;
+    bool storingDefaults = false;
 
 private:
     // The stored row a change is made in, kept from the first change on.

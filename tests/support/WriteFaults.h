@@ -7,6 +7,7 @@
 // root's among them).
 
 #include <csignal>
+#include <exception>
 #include <functional>
 #include <string>
 #include <fcntl.h>
@@ -121,8 +122,16 @@ inline std::string inChild(const std::function<std::string()>& body, bool unpriv
             if (::syscall(SYS_capset, &header, none) != 0)
                 report = "the child could not give up its capabilities";
         }
-        if (report.empty())
-            report = body();
+        // Nothing may leave the child but through _exit: an exception
+        // would run the rest of the test program in it.
+        try {
+            if (report.empty())
+                report = body();
+        } catch (const std::exception& e) {
+            report = std::string("the child failed: ") + e.what();
+        } catch (...) {
+            report = "the child failed";
+        }
         for (size_t done = 0; done < report.size();) {
             const ssize_t n = ::write(out[1], report.data() + done, report.size() - done);
             if (n <= 0)

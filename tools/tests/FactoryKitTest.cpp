@@ -355,6 +355,86 @@ TEST_F(FactoryKit, QdvRenderPlaysOnTheChannelOfAHandEditedPreferencesLine) {
     EXPECT_NE(after.find("\ni QDVMidiLoop0 eleven\n"), std::string::npos) << after;
 }
 
+// The kit's channel mended by hand in the preferences of a user of their
+// own (a private HOME, no XDG folders), as the file's first start left it:
+// a line the plug-in cannot read is kept and told, and no start writes a
+// default below it; mended to channel 10 ("i QDVMidiPad 9"), a kick on
+// channel 10 reaches the factory kit's pad, and the line stays as written.
+// A file where the key stands twice (an earlier version wrote its default
+// below the hand edit) plays on the first line's channel, keeps both and
+// tells the key once.
+TEST_F(FactoryKit, QdvRenderReadsAMendedChannelLineAsWrittenAndKeepsIt) {
+    const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
+    const std::string home = dir.file("home");
+    fs::create_directories(home);
+    const std::string prefs = home + "/.config/Kelvara/com.kelvara.qdv.prefs";
+    miditest::Track t;
+    t.tempo(0, 500000);
+    t.on(0, 9, 36, 100).off(240, 9, 36).end();
+    tooltest::writeBytes(dir.file("kick.mid"), miditest::midiFile(0, 480, {t}));
+    const auto render = [&] {
+        return run("env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME='" + home + "' '" + QDV_RENDER_TOOL + "' --plugin '" +
+                       QDV_VST_PLUGIN + "' --out '" + dir.file("kick.wav") + "' '" + kit + "' '" +
+                       dir.file("kick.mid") + "'",
+                   dir);
+    };
+    const auto peak = [&] {
+        qdvhost::WavData wav;
+        std::string error;
+        EXPECT_TRUE(qdvhost::readWav(dir.file("kick.wav"), wav, &error)) << error;
+        return wav.channels.empty() ? 0.0f
+                                    : qdvtest::peakOf(wav.channels[0], 0, int64_t(wav.channels[0].size()));
+    };
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = bytesOf(prefs);
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << text;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+        std::ofstream(prefs, std::ios::binary | std::ios::trunc) << text;
+    };
+    const std::string unheard =
+        "qdv-render: no note reached a pad: the song plays on channel 10, the kit listens on 1\n"
+        "qdv-render:   channel 10, which the kit does not listen on: 1 note (key 36: 1)\n";
+
+    tooltest::ToolRun r = render();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(tooltest::toolLines(r.err), unheard);
+    ASSERT_NE(bytesOf(prefs).find("\ni QDVMidiPad 0\n"), std::string::npos) << bytesOf(prefs);
+
+    // A line the plug-in cannot read: kept and told, and no default below.
+    replaced("\ni QDVMidiPad 0\n", "\ni QDVMidiPad ten\n");
+    r = render();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(tooltest::toolLines(r.err), unheard);
+    EXPECT_NE(r.err.find(" cannot be read and is kept as it stands: i QDVMidiPad ten\n"), std::string::npos) << r.err;
+    std::string after = bytesOf(prefs);
+    EXPECT_NE(after.find("\ni QDVMidiPad ten\n"), std::string::npos) << after;
+    EXPECT_EQ(after.find("QDVMidiPad"), after.rfind("QDVMidiPad")) << "a default below the hand edit:\n" << after;
+
+    // Mended: the kick reaches its pad, and the line stays as written.
+    replaced("\ni QDVMidiPad ten\n", "\ni QDVMidiPad 9\n");
+    r = render();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(tooltest::toolLines(r.err), "");
+    EXPECT_GT(peak(), 0.1f);
+    after = bytesOf(prefs);
+    EXPECT_NE(after.find("\ni QDVMidiPad 9\n"), std::string::npos) << after;
+    EXPECT_EQ(after.find("QDVMidiPad"), after.rfind("QDVMidiPad")) << after;
+
+    // The key twice: the first line plays, both stay, told once.
+    replaced("\ni QDVMidiPad 9\n", "\ni QDVMidiPad 9\ni QDVMidiPad 0\n");
+    r = render();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(tooltest::toolLines(r.err), "");
+    EXPECT_GT(peak(), 0.1f);
+    const std::string told = "[Kelvara] Preferences: the key QDVMidiPad stands on more than one line of " + prefs;
+    const size_t first = r.err.find(told);
+    EXPECT_NE(first, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(told, first + 1), std::string::npos) << "told more than once: " << r.err;
+    EXPECT_NE(bytesOf(prefs).find("\ni QDVMidiPad 9\ni QDVMidiPad 0\n"), std::string::npos) << bytesOf(prefs);
+}
+
 // A kit file of one sampled pad on note 36, written by the engine library
 // as the plug-in writes kits, its sample in `sampleFolder`.
 void writeSampledKit(const std::string& kitPath, const std::string& samplePath) {
