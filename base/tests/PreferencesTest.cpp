@@ -530,14 +530,15 @@ TEST_F(PreferencesTest, ADefaultIsStoredOnlyWhereTheFileHoldsNoLineOfItsKey) {
 // in a process); the folder that cannot be written in one that gave up
 // root's privileges.
 TEST_F(PreferencesTest, AFailedWriteIsToldOnceNamingTheFileAndWhy) {
-    enum Fault { LockUnusable, LockHeldByAStoppedProgram, FolderNotWritable, DiskFull, FolderInItsPlace,
-                 PipeInItsPlace, NoHome };
+    enum Fault { LockUnusable, LockHeldByAStoppedProgram, FolderNotWritable, FolderCannotBeMade, DiskFull,
+                 FolderInItsPlace, PipeInItsPlace, NoHome };
     const struct {
         Fault fault;
         const char* name;
     } cases[] = {{LockUnusable, "lock unusable"},
                  {LockHeldByAStoppedProgram, "lock held by a stopped program"},
                  {FolderNotWritable, "folder not writable"},
+                 {FolderCannotBeMade, "a plain file where its folder belongs"},
                  {DiskFull, "disk full"},
                  {FolderInItsPlace, "a folder in its place"},
                  {PipeInItsPlace, "a pipe in its place"},
@@ -565,6 +566,11 @@ TEST_F(PreferencesTest, AFailedWriteIsToldOnceNamingTheFileAndWhy) {
             ASSERT_TRUE(Preferences_c(path).setInteger("kept", 1));
             ASSERT_EQ(::chmod(place.file("prefs").c_str(), 0555), 0);
             why = "Permission denied.";
+            break;
+        case FolderCannotBeMade:
+            std::filesystem::remove(place.file("prefs"));
+            place.write("prefs", "a plain file");
+            why = "Its folder " + place.file("prefs") + " cannot be made: Not a directory.";
             break;
         case DiskFull:
             why = "File too large.";
