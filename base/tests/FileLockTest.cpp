@@ -12,9 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -35,26 +33,12 @@ TEST(FileLock, ALockHeldPastItsBoundIsGivenUpAndLaterTakesDoNotWaitUntilItIsFree
         const std::string path = dir.file("shared.lock");
         qdvtest::LockHolder holder(path, stopped);
         ASSERT_TRUE(holder.holding());
-        // A take that waits without a bound is ended by letting the lock go
-        // long after it: it then takes the lock, far too late.
-        std::mutex lock;
-        std::condition_variable done;
-        bool given = false;
-        std::thread watchdog([&] {
-            std::unique_lock<std::mutex> hold(lock);
-            if (!done.wait_for(hold, std::chrono::seconds(20), [&] { return given; }))
-                holder.release();
-        });
+        qdvtest::HolderWatchdog watchdog(holder, std::chrono::seconds(20));
 
         Clock::time_point start = Clock::now();
         {
             FileLock_c first(path);
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                given = true;
-            }
-            done.notify_all();
-            watchdog.join();
+            watchdog.disarm();
             const int64_t waited = msSince(start);
             EXPECT_FALSE(first.held());
             EXPECT_TRUE(first.heldByAnother());

@@ -144,6 +144,17 @@ protected:
     void SetUp() override { Preferences_c::shared().remove("QDVMidiPad"); }
     void TearDown() override { Preferences_c::shared().remove("QDVMidiPad"); }
 
+    // A folder of the kits shipped beside the plug-in: one kit,
+    // "Factory.QD_V_Kit", written by an engine of its own.
+    std::string shipFactoryKit(const std::string& name) {
+        const std::string shipped = dir.file(name);
+        fs::create_directories(shipped);
+        EngineRig source;
+        buildKit(*source.engine, dir.path());
+        EXPECT_TRUE(source.engine->exportKit(Tool::Disk::Path_c(shipped + "/Factory.QD_V_Kit"), false, true));
+        return shipped;
+    }
+
     qdvtest::TempDir dir;
 };
 
@@ -698,13 +709,7 @@ private:
 };
 
 TEST_F(KitFile, AFreshUserGetsTheShippedKitAndItLoadsAtTheFirstResume) {
-    const std::string shipped = dir.file("shipped");
-    fs::create_directories(shipped);
-    {
-        EngineRig source;
-        buildKit(*source.engine, dir.path());
-        ASSERT_TRUE(source.engine->exportKit(Tool::Disk::Path_c(shipped + "/Factory.QD_V_Kit"), false, true));
-    }
+    const std::string shipped = shipFactoryKit("shipped");
     FreshUser user(shipped);
     EngineRig rig;
     Vandrel_c& e = *rig.engine;
@@ -723,13 +728,7 @@ TEST_F(KitFile, AFreshUserGetsTheShippedKitAndItLoadsAtTheFirstResume) {
 // folder belongs, a full disk) is told once, naming the copy and why;
 // nothing half-written is left.
 TEST_F(KitFile, AFactoryKitThatCannotBeCopiedIsToldNamingTheCopy) {
-    const std::string shipped = dir.file("shipped3");
-    fs::create_directories(shipped);
-    {
-        EngineRig source;
-        buildKit(*source.engine, dir.path());
-        ASSERT_TRUE(source.engine->exportKit(Tool::Disk::Path_c(shipped + "/Factory.QD_V_Kit"), false, true));
-    }
+    const std::string shipped = shipFactoryKit("shipped3");
     for (const bool diskFull : {false, true}) {
         SCOPED_TRACE(diskFull ? "disk full" : "a file in the folder's place");
         FreshUser user(shipped);
@@ -764,13 +763,7 @@ TEST_F(KitFile, AFactoryKitThatCannotBeCopiedIsToldNamingTheCopy) {
 }
 
 TEST_F(KitFile, ARestoredStateIsNotReplacedByTheStartupKit) {
-    const std::string shipped = dir.file("shipped2");
-    fs::create_directories(shipped);
-    {
-        EngineRig source;
-        buildKit(*source.engine, dir.path());
-        ASSERT_TRUE(source.engine->exportKit(Tool::Disk::Path_c(shipped + "/Factory.QD_V_Kit"), false, true));
-    }
+    const std::string shipped = shipFactoryKit("shipped2");
     FreshUser user(shipped);
     EngineRig blank(VandrelLayoutVST, nullptr, false);
     blank.engine->open();

@@ -6,10 +6,14 @@
 // write (its mode binds in a child process that gave up every capability,
 // root's among them).
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/file.h>
@@ -99,6 +103,38 @@ public:
 private:
     pid_t child = -1;
     bool holds = false;
+};
+
+// Lets a lock holder go after `limit` unless disarmed first: a take that
+// waits without a bound then gets the lock, far too late, and the test
+// fails on the time it took rather than hanging.
+class HolderWatchdog {
+public:
+    HolderWatchdog(LockHolder& holder, std::chrono::seconds limit)
+        : watch([this, &holder, limit] {
+              std::unique_lock<std::mutex> hold(lock);
+              if (!done.wait_for(hold, limit, [this] { return disarmed; }))
+                  holder.release();
+          }) {}
+    ~HolderWatchdog() { disarm(); }
+    HolderWatchdog(const HolderWatchdog&) = delete;
+    HolderWatchdog& operator=(const HolderWatchdog&) = delete;
+
+    void disarm() {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            disarmed = true;
+        }
+        done.notify_all();
+        if (watch.joinable())
+            watch.join();
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable done;
+    bool disarmed = false;
+    std::thread watch;
 };
 
 // Runs `body` in a child process and gives what it returned (its report,

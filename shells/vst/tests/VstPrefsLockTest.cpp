@@ -11,13 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -63,24 +59,12 @@ TEST(VstPrefsLock, ALockHeldByAStoppedProgramHoldsALoadNoLongerThanItsBound) {
 
     qdvtest::LockHolder holder(prefs + ".lock", true);
     ASSERT_TRUE(holder.holding());
-    std::mutex lock;
-    std::condition_variable done;
-    bool loadsEnded = false;
-    std::thread watchdog([&] {
-        std::unique_lock<std::mutex> hold(lock);
-        if (!done.wait_for(hold, HolderLimit, [&] { return loadsEnded; }))
-            holder.release();
-    });
+    qdvtest::HolderWatchdog watchdog(holder, HolderLimit);
     testing::internal::CaptureStderr();
     std::unique_ptr<Loaded> first = loadAndStart(QDV_VST_PLUGIN);
     std::unique_ptr<Loaded> second = loadAndStart(QDV_VST_PLUGIN);
     const std::string told = testing::internal::GetCapturedStderr();
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        loadsEnded = true;
-    }
-    done.notify_all();
-    watchdog.join();
+    watchdog.disarm();
 
     EXPECT_LT(first->ms, freeMs + FileLock_c::WaitBoundMs + SlackMs) << "without the lock: " << freeMs << " ms";
     EXPECT_LT(second->ms, freeMs + SlackMs) << "without the lock: " << freeMs << " ms";
