@@ -25,8 +25,13 @@ public:
     virtual bool recall();
     // Recalls first when not yet recalled, keeping the value just changed
     // (so that the instance takes what another stored meanwhile, and the
-    // change is not lost to it), then stores the change (storeChange).
+    // change is not lost to it), then stores the change (storeChange). On
+    // the audio thread (a controller's write) the part follows the change
+    // there, and the recall and the store, which are file work, are handed
+    // to the editor side (storeHandedOver).
     void postprocessParaChange(int set, int parameter) override;
+    // The editor side's part of a change made on the audio thread.
+    void storeHandedOver(int parameter);
     bool wasRecalled() const { return recalled; }
     const Kel::String_c& getKey() const { return key; }
 
@@ -55,6 +60,9 @@ protected:
     // for -1); true when stored. A part whose parameters change together
     // stores them together.
     virtual bool storeChange(int parameter);
+    // On the audio thread: the change followed up there and its store
+    // handed to the editor side; true. False elsewhere, doing nothing.
+    bool handStoreToEditor(int set, int parameter);
     // Writes these parameters of the row into the row as stored now.
     bool storeParameters(std::initializer_list<int> parameters);
     // Before the first change of a part not yet recalled: the stored row is

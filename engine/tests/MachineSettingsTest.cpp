@@ -135,6 +135,27 @@ TEST(MachineSettings, ASettingAChannelOrTheCounterThatCannotBeStoredIsToldOnceAn
     forgetChannelPreferences();
 }
 
+// A setting a controller writes lands on the audio thread: the instance
+// plays with it at once, while the preferences (file work, which may wait
+// for the lock and tell a failure) are read and written by the editor side
+// at its next idle.
+TEST(MachineSettings, ASettingAControllerWritesIsStoredByTheEditorSide) {
+    EngineRig rig;
+    Vandrel_c& e = *rig.engine;
+    const std::string prefs = Preferences_c::shared().filePath();
+    change(e, e.getSysGlo(), 0, SysGlo_c::pPanMode, PanVol_c::PanModeEqualPower);
+    const std::string before = readAll(prefs);
+    rig.render();  // this thread is now the engine's audio thread
+    e.getSysGlo().setParaVal(0, SysGlo_c::pPanMode, PanVol_c::PanModeEqualVolume);
+    e.postprocessParaChange(0, &e.getSysGlo(), SysGlo_c::pPanMode);
+    EXPECT_EQ(e.getVandrelVoice(0).panner.getParaSet()->getParaVal(3, PanVol_c::ParaPanMode),
+              PanVol_c::PanModeEqualVolume);
+    EXPECT_EQ(readAll(prefs), before) << "stored on the audio thread";
+    e.SynthIdle();
+    EXPECT_NE(readAll(prefs), before) << "never stored";
+    change(e, e.getSysGlo(), 0, SysGlo_c::pPanMode, PanVol_c::PanModeEqualPower);
+}
+
 // A channel line the user edited into something the plug-in cannot read
 // is kept and told: the start stores no default below it (the instance
 // plays on channel 1 meanwhile), while the channels with no line get
