@@ -5,6 +5,7 @@
 #include "base/PathSet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -23,6 +24,8 @@ constexpr int LongestPauseMs = 25;
 // cache savers take locks while it is unloaded).
 constinit PathSet_t stuck;
 
+std::atomic<bool> waiting{true};
+
 // One try; true when taken, else errno tells why.
 bool tryLock(int fd) {
     int rc;
@@ -40,7 +43,7 @@ FileLock_c::FileLock_c(const std::string& path) : lockPath(path) {
         failure = errno;
         return;
     }
-    const bool wait = !stuck.contains(lockPath);
+    const bool wait = waiting.load() && !stuck.contains(lockPath);
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(wait ? WaitBoundMs : 0);
     std::chrono::milliseconds pause(FirstPauseMs);
@@ -68,5 +71,7 @@ FileLock_c::~FileLock_c() {
     if (fd >= 0)
         ::close(fd);
 }
+
+void FileLock_c::setWaiting(bool on) { waiting.store(on); }
 
 bool FileLock_c::heldByAnother() const { return fd < 0 && failure == EWOULDBLOCK; }

@@ -43,6 +43,12 @@ public:
     bool heldByAnother() const;
     const std::string& path() const { return lockPath; }
 
+    // Whether takes wait for another holder (on at first). A tool that
+    // loads the plug-in, whose own copy of this code only builds what it
+    // hands the plug-in, turns it off for that copy: it tries each lock
+    // once, and a held lock costs the run one wait, the plug-in's.
+    static void setWaiting(bool on);
+
 private:
     std::string lockPath;
     int fd = -1;

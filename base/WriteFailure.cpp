@@ -5,6 +5,7 @@
 #include "base/OsLib_c.h"
 #include "base/PathSet.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,8 +16,10 @@ namespace {
 // cache savers tell while the library is unloaded).
 constinit PathSet_t told;
 
-// True the first time for a file.
-bool firstTime(const std::string& file) { return told.insert(file); }
+std::atomic<bool> telling{true};
+
+// True the first time for a file, while failures are told.
+bool firstTime(const std::string& file) { return telling.load() && told.insert(file); }
 
 std::string textOf(const std::string& file, const std::string& reason, const char* outcome) {
     std::string text = file + "\n" + reason;
@@ -65,6 +68,8 @@ bool tellOnceOnStandardError(const char* heading, const std::string& file, const
 }
 
 bool markTold(const std::string& file) { return firstTime(file); }
+
+void setTelling(bool on) { telling.store(on); }
 
 void forgetTold() { told.clear(); }
 

@@ -45,6 +45,11 @@ bool tellOnceOnStandardError(const char* heading, const std::string& file, const
 // the first time, when the caller is to tell it.
 bool markTold(const std::string& file);
 
+// Whether failures are told (on at first). A tool that loads the plug-in,
+// whose own copy of this code writes the same files, turns it off for its
+// own copy, so each failure is told once in its output, by the plug-in.
+void setTelling(bool on);
+
 // Forgets which files were told, so that a test meets each first failure
 // afresh.
 void forgetTold();

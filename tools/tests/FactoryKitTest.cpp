@@ -6,12 +6,14 @@
 #include "Source/Synth/tests/MidiFileBuilder.h"
 #include "tests/support/SoundCheck.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WriteFaults.h"
 #include "tools/host/WavFile.h"
 #include "tools/tests/ToolRun.h"
 #include "engine/Vandrel_c.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -433,6 +435,43 @@ TEST_F(FactoryKit, QdvRenderReadsAMendedChannelLineAsWrittenAndKeepsIt) {
     EXPECT_NE(first, std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(told, first + 1), std::string::npos) << "told more than once: " << r.err;
     EXPECT_NE(bytesOf(prefs).find("\ni QDVMidiPad 9\ni QDVMidiPad 0\n"), std::string::npos) << bytesOf(prefs);
+}
+
+// The preferences' lock held by a program stopped mid-write: qdv-render,
+// whose own engine builds the kit's chunk beside the plug-in's, waits for
+// it once (the plug-in's bound) and tells it once, naming the lock file.
+TEST_F(FactoryKit, QdvRenderWithTheLockHeldWaitsOnceAndTellsItOnce) {
+    const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
+    const std::string prefs = dir.file("config/Kelvara/com.kelvara.qdv.prefs");
+    miditest::Track t;
+    t.tempo(0, 500000);
+    t.on(0, 0, 36, 100).off(240, 0, 36).end();
+    tooltest::writeBytes(dir.file("kick.mid"), miditest::midiFile(0, 480, {t}));
+    const auto timedRender = [&](std::string* err) {
+        const auto start = std::chrono::steady_clock::now();
+        const tooltest::ToolRun r =
+            run(std::string("XDG_DATA_HOME='") + dir.file("render") + "' XDG_CONFIG_HOME='" + dir.file("config") +
+                    "' '" + QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN + "' --out '" + dir.file("kick.wav") +
+                    "' '" + kit + "' '" + dir.file("kick.mid") + "'",
+                dir);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        *err = r.err;
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    std::string err;
+    const int64_t freeMs = timedRender(&err);
+    qdvtest::LockHolder holder(prefs + ".lock", true);
+    ASSERT_TRUE(holder.holding());
+    qdvtest::HolderWatchdog watchdog(holder, std::chrono::seconds(20));
+    const int64_t heldMs = timedRender(&err);
+    watchdog.disarm();
+    EXPECT_LT(heldMs, freeMs + 2000 + 1000) << "without the lock: " << freeMs << " ms";
+    const std::string told = "[Kelvara] Could not save QDV preferences file!: " + prefs + "\nIts lock file " + prefs +
+                             ".lock is held by another program";
+    const size_t first = err.find(told);
+    EXPECT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find(told, first + 1), std::string::npos) << "told more than once: " << err;
 }
 
 // A kit file of one sampled pad on note 36, written by the engine library
