@@ -2,8 +2,11 @@
 // beside the plug-ins, copied into a fresh user's kits folder and loaded
 // at the first resume, so every General MIDI drum note on channel 1 sounds
 // through the main pair with the spectrum its drum should have; a user's
-// own kit survives a reinstall. And a kit file through qdv-render.
+// own kit survives a reinstall. And a kit file through qdv-render, with
+// the preferences as it meets them: a hand-mended channel line, a lock
+// held by a stopped program.
 #include "Source/Synth/tests/MidiFileBuilder.h"
+#include "base/FileLock_c.h"
 #include "tests/support/SoundCheck.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WriteFaults.h"
@@ -466,7 +469,9 @@ TEST_F(FactoryKit, QdvRenderWithTheLockHeldWaitsOnceAndTellsItOnce) {
     qdvtest::HolderWatchdog watchdog(holder, std::chrono::seconds(20));
     const int64_t heldMs = timedRender(&err);
     watchdog.disarm();
-    EXPECT_LT(heldMs, freeMs + 2000 + 1000) << "without the lock: " << freeMs << " ms";
+    // What the render may take beyond the bound on a loaded machine.
+    constexpr int64_t SlackMs = 1000;
+    EXPECT_LT(heldMs, freeMs + FileLock_c::WaitBoundMs + SlackMs) << "without the lock: " << freeMs << " ms";
     const std::string told = "[Kelvara] Could not save QDV preferences file!: " + prefs + "\nIts lock file " + prefs +
                              ".lock is held by another program";
     const size_t first = err.find(told);
