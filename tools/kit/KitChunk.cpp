@@ -3,6 +3,7 @@
 #include "tools/kit/KitChunk.h"
 
 #include "Source/Synth/SynGlo_c.h"
+#include "base/Utf8Cut.h"
 #include "dsp/Compressor_c.h"
 #include "dsp/GloVolPan_c.h"
 #include "dsp/VandrelFxSend_c.h"
@@ -136,7 +137,8 @@ KitHearing hearingOf(Vandrel_c& engine) {
 std::string cutSampleText(const std::string& where, const std::string& file, const WaveSample_c* sample) {
     if (sample == nullptr || !sample->isCutShort())
         return {};
-    return where + ": the sample file " + file + " is cut short: " + sample->cutShortText() + "; its " +
+    return where + ": the sample file " + Kel::controlsEscaped(file) + " is cut short: " + sample->cutShortText() +
+           "; its " +
            std::to_string(sample->frames) + " frames are played";
 }
 
@@ -166,7 +168,7 @@ std::string loadFailure(WaveRAM2_c& memory, int slot, int layer, const Tool::Dis
         return (named.isAbsolute() ? ": there is no such file, nor one of its name below " : ": there is no such file below ") +
                folders;
     }
-    const std::string found = file == named ? ": " : " (found as " + std::string(file.c_str()) + "): ";
+    const std::string found = file == named ? ": " : " (found as " + Kel::controlsEscaped(file.c_str()) + "): ";
     std::string why;
     if (!qdvfiles::isReadableRegularFile(std::string(file.c_str()), &why))
         return found + why;
@@ -329,7 +331,7 @@ bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, s
             const WaveSample_c* sample = memory.getSample(pad, layer);
             if (!named.empty() && (sample == nullptr || sample->frames <= 0))
                 return fail(error, path + ": pad " + std::to_string(pad + 1) + " layer " + std::to_string(layer + 1) +
-                                       ": cannot load the sample file " + std::string(named) +
+                                       ": cannot load the sample file " + Kel::controlsEscaped(named.c_str()) +
                                        loadFailure(memory, pad, layer, named));
         }
     if (report != nullptr) {

@@ -192,12 +192,15 @@ TEST_F(KitChunk, ASampleTheReadersRefuseIsNamedWithItsInstrumentLayerAndReason) 
 }
 
 // A sample a kit file names that does not load is named with its pad and
-// layer and why: missing wherever it is looked for, no regular file, or
-// refused by the readers with their reason. A kit.json loop that is no
-// sample says which reader refused it and why.
+// layer (a line break of its name shown escaped) and why: missing wherever
+// it is looked for, no regular file, or refused by the readers with their
+// reason. A kit.json loop that is no sample says which reader refused it
+// and why.
 TEST_F(KitChunk, ASampleThatDoesNotLoadIsToldWithItsReason) {
     using namespace sampletest;
-    const std::string kitFile = dir.file("kit.QD_V_Kit"), sample = dir.file("soft.wav");
+    const std::string name = "pad\n1.wav";
+    const std::string kitFile = dir.file("kit.QD_V_Kit"), sample = dir.file(name);
+    ASSERT_TRUE(qdvhost::writeWav(sample, {std::vector<float>(441, 0.5f)}, kRate, qdvhost::WavFormat::Pcm16));
     std::string library;
     {
         auto engine = std::make_unique<Vandrel_c>(quietHost, VandrelLayoutVST);
@@ -210,7 +213,7 @@ TEST_F(KitChunk, ASampleThatDoesNotLoadIsToldWithItsReason) {
         ASSERT_TRUE(engine->exportKit(Tool::Disk::Path_c(kitFile), false, true));
     }
     const std::string threeChannels = wavFile({fmtChunk(1, 3, 44100, 16), wavChunk("data", Bytes().zeros(600))});
-    const std::string told = kitFile + ": pad 2 layer 1: cannot load the sample file " + sample + ": ";
+    const std::string told = kitFile + ": pad 2 layer 1: cannot load the sample file " + dir.file("pad\\x0A1.wav") + ": ";
     const struct {
         const char* what;
         std::function<void()> make;
@@ -220,7 +223,7 @@ TEST_F(KitChunk, ASampleThatDoesNotLoadIsToldWithItsReason) {
          told + "there is no such file, nor one of its name below " + dir.path() + " or " + library},
         {"a folder", [&] { std::filesystem::create_directory(sample); }, told + "it is a folder"},
         {"a pipe", [&] { ASSERT_EQ(::mkfifo(sample.c_str(), 0644), 0); }, told + "it is not a regular file"},
-        {"three channels", [&] { dir.write("soft.wav", threeChannels); },
+        {"three channels", [&] { dir.write(name, threeChannels); },
          told + "WAV channel count not supported (mono and stereo are)"},
     };
     for (const auto& c : cases) {
