@@ -5,6 +5,7 @@
 // succeeded.
 
 #include "base/Path_c.h"
+#include "samples/RiffChunks.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -39,19 +40,6 @@ private:
     int64_t size;
     int64_t offset = 0;
 };
-
-// A walk through the chunks of a RIFF or FORM file ends at the first id
-// that is not four printable ASCII characters (zeros, noise, a misplaced
-// walk) and after at most MaxChunks chunks: either way the rest of the file
-// cannot be trusted, and a hostile file costs the reader no more than a
-// few reads, however long it is.
-inline constexpr int MaxChunks = 4096;
-inline bool isChunkId(const uint8_t* id) {
-    for (int i = 0; i < 4; ++i)
-        if (id[i] < 0x20 || id[i] > 0x7E)
-            return false;
-    return true;
-}
 
 // The chunk headers of a file's walk, read through one buffer: a header
 // that lies inside the bytes read last is taken from them, and only one
