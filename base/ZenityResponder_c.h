@@ -53,8 +53,8 @@
 #include "base/Timer_c.h"
 
 #include <atomic>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -113,14 +113,14 @@ public:
 
     // A panel shown without waiting, on this responder's display.
     void startFileDialog(const FileDialogRequest_t& request, PanelAnswer_t answer) override;
-    // A panel shown without waiting on the display given, for the window
+    // A panel shown without waiting at the place given, for the window
     // `shownFor` (a tag; null for none); while a panel or question of that
     // window is up, it waits for its turn.
     void startPanelFor(const FileDialogRequest_t& request, PanelAnswer_t answer, const void* shownFor,
                        const Place_t& place);
     // A question shown without waiting, on this responder's display.
     void startQuestion(const MessageBox_t& box, QuestionAnswer_t answer) override;
-    // A question shown without waiting on the display given, for the
+    // A question shown without waiting at the place given, for the
     // window `shownFor` (a tag; null for none), owned by the box's owner;
     // while a panel or question of that window is up, it waits for its
     // turn.
