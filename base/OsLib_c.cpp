@@ -282,6 +282,10 @@ bool OsLib_c::ErrorAlert(const char* heading, const char* text, bool yesNo) {
     return Responder_c::current().showMessage(box) == 0;
 }
 
+Tool::Disk::FileStamp_t OsLib_c::preferencesStamp() {
+    return Tool::Disk::stampOf(Tool::Disk::Path_c(Preferences_c::shared().filePath()));
+}
+
 bool OsLib_c::tellUser(const char* title, const char* message) {
     ErrorAlert(title, message, false);
     return true;

@@ -648,6 +648,10 @@ public:
 protected:
     // Pads and auxiliary instruments copy as pads (1), slices as slices (2).
     int copyKindOf(int instrument) override;
+    // The framework's settings, then the options of note handling ("Map 35
+    // to 84", "Note Selects Pad"), which the note intake reads as they
+    // stand.
+    bool recallMachineParts() override;
 
 private:
     static int clampIndex(int i, int count) { return i < 0 ? 0 : (i >= count ? count - 1 : i); }

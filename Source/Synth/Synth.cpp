@@ -19,6 +19,7 @@
 #include <ctime>
 #include <mutex>
 #include <new>
+#include <vector>
 
 Kel::SharedWord<double> Synth::Bpm = 120.0;
 Kel::SharedWord<double> Synth::RecBpm = 1.0 / 120.0;
@@ -361,6 +362,39 @@ void Synth::open() {
     // A derived engine sets the flag again after its own set-up.
     openFlag = getFlagInitialized();
     opening = false;
+}
+
+bool Synth::followMachineSettings() {
+    // A look at the file's stamp at each idle; the file is read only when
+    // it changed since.
+    const Tool::Disk::FileStamp_t now = OsLib_c::preferencesStamp();
+    if (machineSettingsLooked && now == machineSettingsSeen)
+        return false;
+    machineSettingsLooked = true;
+    machineSettingsSeen = now;
+    return recallMachineParts();
+}
+
+bool Synth::recallMachineParts() {
+    // What the engine does with the settings at its resume follows them
+    // here too: the knob movement, note display, pad velocity and pan law.
+    const bool taken = recallMachinePart(sysGlo, [](int parameter) {
+        return parameter >= SysGlo_c::pKnobMovement && parameter <= SysGlo_c::pPanMode;
+    });
+    if (taken && synthEditor != nullptr)
+        synthEditor->setFontColor(sysGlo.getFontColor());
+    return taken;
+}
+
+bool Synth::recallMachinePart(SysGloBase_c& part, const std::function<bool(int parameter)>& followedUp) {
+    std::vector<int> taken;
+    part.recallChanges(taken);
+    for (const int parameter : taken) {
+        if (followedUp(parameter))
+            postprocessParaChange(0, &part, parameter);
+        updateEditor(&part, parameter, 0, false);
+    }
+    return !taken.empty();
 }
 
 bool Synth::getFlagInitialized() {

@@ -48,6 +48,7 @@
 #include "Source/Synth/SynGlo_c.h"
 #include "Source/Synth/SynthConfig.h"
 #include "Source/Synth/SysGlo_c.h"
+#include "base/Disk.h"
 #include "base/Lock_c.h"
 #include "base/Path_c.h"
 #include "base/SharedWord.h"
@@ -480,6 +481,14 @@ public:
     // start-up programs have been loaded.
     virtual bool updateHostDisplay();
     virtual void updateVersionInfo();
+    // The machine-wide settings as the preferences file holds them now, on
+    // the user-interface thread: when the file changed since this instance
+    // last looked (another instance, in this process or another, changed a
+    // setting), every setting that differs is taken, followed up as a change
+    // of it is (the pan law reaches every pan stage, the notes show as names
+    // or numbers), and shown by the editor. Nothing is stored, and the
+    // audio thread reads no file. True when a setting was taken.
+    bool followMachineSettings();
     virtual void tweakParameter(int first, int end);
     virtual void tweakParameterFxs(int first, int end);
     // Every module of the group derives the values it keeps from its own
@@ -825,6 +834,12 @@ protected:
         const bool markedHere;
     };
     static int parameterCountFor(bool publish, int instruments, int visible, int stride);
+    // The machine-wide parts read again by followMachineSettings (the
+    // engine's own, and a derived engine's); true when a setting was taken.
+    virtual bool recallMachineParts();
+    // Takes what changed in one machine-wide part: each setting taken is
+    // followed up when `followedUp` says so, and shown by the editor.
+    bool recallMachinePart(SysGloBase_c& part, const std::function<bool(int parameter)>& followedUp);
     // The engine's own loaders only: the caller has just checked a bank
     // whole with checkChunkBank and reads those same bytes, with the same
     // offsets, next: that read walks neither the bank nor its programs again
@@ -929,6 +944,10 @@ protected:
     private:
         Lock_c* lock = nullptr;
     };
+
+    // The preferences file as followMachineSettings last saw it.
+    Tool::Disk::FileStamp_t machineSettingsSeen;
+    bool machineSettingsLooked = false;
 
     // Owned members, in construction order.
     SysGlo_c sysGlo;
