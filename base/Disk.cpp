@@ -528,7 +528,10 @@ Path_c Disk_c::getPlugDir(const void*) {
     const Path_c folder = support / Path_c(MakerFolderName);
     if (folder.size() > 319)
         return {};
-    if (!Tool::Disk::isDirectory(folder) && ::mkdir(folder.c_str(), 0775) != 0) {
+    // Another process (a second host, a plug-in scan) may make it between
+    // the look and the make: a folder made by either is the maker folder.
+    if (!Tool::Disk::isDirectory(folder) && ::mkdir(folder.c_str(), 0775) != 0 &&
+        !(errno == EEXIST && Tool::Disk::isDirectory(folder))) {
         std::cerr << "Warning: could not create Kelvara folder in Application Support!\n";
         return {};
     }

@@ -757,6 +757,45 @@ TEST_F(DiskTest, PlugDirIsMakerFolderInDataHome) {
     EXPECT_EQ(Disk_c::getPlugDir(), plug) << "an existing folder is used as it is";
 }
 
+// Processes started at once (hosts scanning plug-ins, two hosts opening
+// their sessions) each make or find the maker folder, whichever of them
+// makes it.
+TEST_F(DiskTest, PlugDirOfProcessesStartedAtOnceIsFoundByEach) {
+    EnvGuard guard("XDG_DATA_HOME");
+    constexpr int Rounds = 40;
+    constexpr int Processes = 8;
+    int failures = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        const std::string data = dir.file("round" + std::to_string(round) + "/share");
+        makeFolder("round" + std::to_string(round) + "/share");
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        std::vector<pid_t> children;
+        for (int k = 0; k < Processes; ++k) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(start[1]);
+                char go;
+                // Every child waits until the parent lets all go at once.
+                while (::read(start[0], &go, 1) < 0 && errno == EINTR) {
+                }
+                ::_exit(Disk_c::getPlugDir().empty() ? 1 : 0);
+            }
+            children.push_back(child);
+        }
+        ::close(start[0]);
+        ::close(start[1]);
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            failures += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+    }
+    EXPECT_EQ(failures, 0) << "processes that found no maker folder";
+}
+
 TEST_F(DiskTest, ApplicationSupportDefaultsBelowHome) {
     EnvGuard dataGuard("XDG_DATA_HOME");
     EnvGuard homeGuard("HOME");
