@@ -430,14 +430,22 @@ void Synth::setSampleRate(float newRate) {
 void Synth::setBlockSize(VstInt32 size) {
     if (size <= 0)
         return;
-    if (audioInputs > 0) {
-        for (float*& copy : inputCopy) {
-            delete[] copy;
-            copy = new (std::nothrow) float[static_cast<size_t>(size) + 17]();
+    {
+        // A host may change the block size while its audio thread still
+        // renders: the buffers sized by it are replaced while that thread
+        // renders silence, never under a block that uses them.
+        AudioHeld_c held(*this);
+        if (audioInputs > 0) {
+            for (float*& copy : inputCopy) {
+                delete[] copy;
+                copy = new (std::nothrow) float[static_cast<size_t>(size) + 17]();
+            }
         }
+        AudioEffectX::setBlockSize(size);
+        maxHostBlockSize = size;
+        resizeBlockBuffers(size);
     }
-    AudioEffectX::setBlockSize(size);
-    maxHostBlockSize = size;
+    checkSetFlagReady();
 }
 
 void Synth::resume() {

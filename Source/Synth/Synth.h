@@ -617,7 +617,16 @@ public:
     virtual bool openVoicesAhead(int /*frames*/) { return false; }
     virtual void renderVoicesTogether() {}
     virtual void closeVoicesAhead() {}
-    virtual void processAll(float** outs, int frames);
+    // A host block: the audio thread marks itself in process, takes the
+    // inputs and renders it through renderBlock, unless the engine is not
+    // ready or a hold (AudioHeld_c) is under way, when the block stays
+    // silent.
+    void processAll(float** inputs, float** outs, int frames);
+    // The block's work, with the audio thread marked in process: every
+    // buffer or table a hold may replace (the block size's among them) is
+    // touched only inside it. A derived engine may render the block in
+    // pieces, each through this one.
+    virtual void renderBlock(float** outs, int frames);
     // The gate of the locks the audio thread tries in the instruments' part
     // of a block (their render, parameter and event-queue locks, the sample
     // layers'): entered once for that part (Lock_c).
@@ -639,6 +648,10 @@ public:
     void wakeInstrument(int index);
     virtual void prepareInput(float** inputs, int frames);
     int getMaxHostBlockSize() const { return maxHostBlockSize; }
+    // The derived engine's buffers of one host block follow a new block
+    // size (hook): called by setBlockSize while the audio thread is held
+    // out.
+    virtual void resizeBlockBuffers(int) {}
 
     // ---- Command rings ----
     virtual bool processGUICmd(int command, int instrument, int value, void* data);
