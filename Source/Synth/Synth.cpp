@@ -403,6 +403,7 @@ void Synth::setSampleRate(float newRate) {
         // so none renders with values of two rates.
         AudioHeld_c held(*this);
         rate = newRate;
+        rateGiven = true;
         AudioEffectX::setSampleRate(newRate);
         recRate = newRate != 0.0f ? 1.0f / newRate : 0.0f;
         rateValid = isRateUsable(newRate);
@@ -423,6 +424,15 @@ void Synth::setSampleRate(float newRate) {
                 if (regMod[r].parts[k] != nullptr)
                     regMod[r].parts[k]->setSampleRate(newRate);
         setSyncStepUp();
+        // At a rate the engine cannot run at its sound goes, as the notes
+        // sent meanwhile go: the voices, the tails of the effects and the
+        // notes waiting in the queues end here, as a suspend and resume
+        // would end them, rather than sounding on when a usable rate comes
+        // back.
+        if (!rateValid) {
+            suspendParts();
+            resumeParts();
+        }
     }
     checkSetFlagReady();
 }
@@ -455,10 +465,11 @@ void Synth::resume() {
         return;
     Busy_c busy(guiBusy);
     // Only a rate that was never given falls back to 44,100 Hz; a rate the
-    // host gave, even an unusable one, is the host's and keeps the engine
-    // silent rather than rendering at a rate the host does not run.
-    if (!rateValid && rate < 0.0f)
-        setSampleRate(44100.0f);
+    // host gave, even an unusable one (a negative one too), is the host's
+    // and keeps the engine silent rather than rendering at a rate the host
+    // does not run.
+    if (!rateGiven)
+        setSampleRate(FallbackSampleRate);
 
     if (!sysGlo.wasRecalled())
         sysGlo.recall();
@@ -471,19 +482,7 @@ void Synth::resume() {
 
     {
         AudioHeld_c held(*this);
-        MidiReset();
-        for (int v = 0; v < voiceCount; ++v)
-            if (voices[v] != nullptr)
-                voices[v]->resume();
-        for (int i = 0; i < instrumentCount; ++i) {
-            if (synGloInsSet != nullptr)
-                synGloInsSet->setParaVal(i, SynGloIns_c::pNotesOn, 0);
-            if (instruments[i] != nullptr)
-                instruments[i]->resume();
-        }
-        for (int i = 0; i < sendCount; ++i)
-            if (sendInstruments[i] != nullptr)
-                sendInstruments[i]->resume();
+        resumeParts();
     }
     checkSetFlagReady();
     if (!stateLoaded)
@@ -499,6 +498,10 @@ void Synth::suspend() {
     // A host that suspends while its audio thread still renders has the
     // parts' memories cleared while that thread renders silence.
     AudioHeld_c held(*this);
+    suspendParts();
+}
+
+void Synth::suspendParts() {
     for (int i = 0; i < sendCount; ++i)
         if (sendInstruments[i] != nullptr)
             sendInstruments[i]->suspend();
@@ -508,6 +511,22 @@ void Synth::suspend() {
     for (int v = 0; v < voiceCount; ++v)
         if (voices[v] != nullptr)
             voices[v]->suspend();
+}
+
+void Synth::resumeParts() {
+    MidiReset();
+    for (int v = 0; v < voiceCount; ++v)
+        if (voices[v] != nullptr)
+            voices[v]->resume();
+    for (int i = 0; i < instrumentCount; ++i) {
+        if (synGloInsSet != nullptr)
+            synGloInsSet->setParaVal(i, SynGloIns_c::pNotesOn, 0);
+        if (instruments[i] != nullptr)
+            instruments[i]->resume();
+    }
+    for (int i = 0; i < sendCount; ++i)
+        if (sendInstruments[i] != nullptr)
+            sendInstruments[i]->resume();
 }
 
 void Synth::close() {

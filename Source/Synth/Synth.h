@@ -130,6 +130,8 @@ public:
     static constexpr float LowestSampleRate = SampleRates::Lowest;
     static constexpr float HighestSampleRate = SampleRates::Highest;
     static bool isRateUsable(double rate) { return SampleRates::isUsable(rate); }
+    // The rate a resume sets when the host never gave one.
+    static constexpr float FallbackSampleRate = 44100.0f;
     void setSampleRate(float rate) override;
     void setBlockSize(VstInt32 size) override;
     void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
@@ -837,6 +839,12 @@ protected:
         Synth& engine;
         const bool markedHere;
     };
+    // What a suspend and a resume do to the parts, with the audio thread
+    // held out: the memories of the send units', instruments' and voices'
+    // parts cleared; every note and queued MIDI message ended, the
+    // instruments' controllers reset and the parts resumed.
+    void suspendParts();
+    void resumeParts();
     static int parameterCountFor(bool publish, int instruments, int visible, int stride);
     // The engine's own loaders only: the caller has just checked a bank
     // whole with checkChunkBank and reads those same bytes, with the same
@@ -1009,6 +1017,7 @@ protected:
     int activityBase = -1;
     int activityStride = -1;
     float rate = -1.0f;
+    bool rateGiven = false;  // setSampleRate has run: a resume keeps its rate, usable or not
     float recRate = -1.0f;
     const char* productName = "";
     int visibleEntries = 0;
