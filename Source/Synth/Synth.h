@@ -364,10 +364,13 @@ public:
     // ---- State chunk and program memories (SynthChunk.cpp) ----
     // The chunk is a chain of blocks (id, size, order, body); see
     // ChunkChain.h. Every reader checks the whole chain before it changes
-    // anything: a chain that does not hold together is refused (0) and the
-    // engine stays as it was.
+    // anything: a chain that does not hold together is refused (0), the
+    // user is told (with the title of the form: BankLoadErrorTitle or
+    // ProgramLoadErrorTitle) and the engine stays as it was.
     static constexpr int ChunkBufferBytes = 4000000;
     static constexpr int MaxChainBytes = ChunkBufferBytes - 1;
+    static constexpr const char* BankLoadErrorTitle = "Bank Load Error";
+    static constexpr const char* ProgramLoadErrorTitle = "Kelvara Load Error";
     VstInt32 getChunk(void** data, bool isPreset) override;
     VstInt32 setChunk(void* data, VstInt32 size, bool isPreset) override;
     // Writes the blocks of instruments first..last and send units
@@ -397,8 +400,12 @@ public:
     // Dry runs of setChunkBank and of taking a program memory: true when
     // every block they would read holds whole records. They change nothing,
     // so a restore can refuse damaged data before the first value moves.
-    bool checkChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals);
-    bool checkProgram(int index, ModuleRegistry_c::Group_t group, const void* data, int size);
+    // On false, `refusedAt` (when given) receives the block refused: of a
+    // bank, the block at its top (a program block for a value inside it).
+    bool checkChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals,
+                        ChunkBlock_t* refusedAt = nullptr);
+    bool checkProgram(int index, ModuleRegistry_c::Group_t group, const void* data, int size,
+                      ChunkBlock_t* refusedAt = nullptr);
     // A file is refused whole rather than read up to a block no part
     // takes: the readers' message (title and text) for the first such block
     // of a bank chain (the programs inside it included) or of a program
