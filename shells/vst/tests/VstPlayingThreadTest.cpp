@@ -1,7 +1,8 @@
 // The deliverables driven as a host drives them while its transport plays:
 // one thread processes blocks with note-ons while the host's own thread
-// loads program and bank chunks (effSetChunk), or changes the sample rate
-// or the block size, with and without a suspend around it. Every sample
+// loads program and bank chunks (effSetChunk), changes the sample rate or
+// the block size, with and without a suspend around it, or opens and closes
+// the editor. Every sample
 // stays a number and no sample goes above the level the kit plays at; after
 // the block size changes the kit plays at its level, also in blocks longer
 // than the size announced. Notes sent while the rate is one the engine
@@ -328,6 +329,47 @@ TEST(VstPlayingThreads, RateChangesWhileAnotherThreadProcessesKeepTheKitsLevel) 
         if (rounds.byHand())
             std::printf("%s: %d rate changes over %lld blocks, peak %g of %g\n", plugin, rounds.count(),
                         static_cast<long long>(audio.processed()), audio.peak(), level);
+        host.suspend();
+        host.close();
+    }
+}
+
+// The host's thread opens the editor (without a window: drawn off screen),
+// gives it idle time and closes it while the other thread processes notes:
+// the editor follows the notes and the pages' marks the audio thread
+// makes, and the kit plays on at its level.
+TEST(VstPlayingThreads, TheEditorOpensAndClosesWhileAnotherThreadProcesses) {
+    const Bytes program = padProgram(0, true);
+    ASSERT_FALSE(program.empty());
+    for (const char* plugin : Plugins) {
+        SCOPED_TRACE(plugin);
+        const float level = kitLevelAt(plugin, program, Rate);
+        ASSERT_GT(level, SoundingPeak) << "the kick sounds";
+        qdvhost::PluginHost host;
+        if (!startPlugin(host, plugin, program))
+            continue;
+        AudioThread audio(host, KickEvery);
+        audio.blocksLater(4);
+        Rounds_c rounds;
+        int opened = 0;
+        while (rounds.more()) {
+            opened += host.editorOpen(nullptr) ? 1 : 0;
+            for (int idle = 0; idle < 3; ++idle) {
+                audio.blocksLater(2);
+                host.editorIdle();
+            }
+            host.editorClose();
+            audio.blocksLater(1);
+        }
+        audio.blocksLater(KickEvery);
+        audio.stop();
+        EXPECT_EQ(opened, rounds.count()) << "the editor opened each time";
+        EXPECT_TRUE(audio.allFinite()) << "a sample that is not a number";
+        EXPECT_LT(audio.peak(), level * OneDb) << "louder than the kit plays, " << level;
+        EXPECT_GT(audio.peak(), SoundingPeak) << "the kick sounds";
+        if (rounds.byHand())
+            std::printf("%s: %d editor openings over %lld blocks\n", plugin, rounds.count(),
+                        static_cast<long long>(audio.processed()));
         host.suspend();
         host.close();
     }
