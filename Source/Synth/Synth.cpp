@@ -407,22 +407,27 @@ void Synth::setSampleRate(float newRate) {
         AudioEffectX::setSampleRate(newRate);
         recRate = newRate != 0.0f ? 1.0f / newRate : 0.0f;
         rateValid = isRateUsable(newRate);
+        // The parts size their memories and derive their coefficients from
+        // the rate: at a rate the engine cannot run at (no number, infinite
+        // or negative among them) they are given none, 0, as parts made
+        // then are.
+        const float partRate = rateValid ? newRate : 0.0f;
         for (MIDIPlayer_c* player : midiPlayers)
             if (player != nullptr)
-                player->setSampleRate(newRate);
+                player->setSampleRate(partRate);
         for (int v = 0; v < voiceCount; ++v)
             if (voices[v] != nullptr)
-                voices[v]->setSampleRate(newRate);
+                voices[v]->setSampleRate(partRate);
         for (int i = 0; i < instrumentCount; ++i)
             if (instruments[i] != nullptr)
-                instruments[i]->setSampleRate(newRate);
+                instruments[i]->setSampleRate(partRate);
         for (int i = 0; i < sendCount; ++i)
             if (sendInstruments[i] != nullptr)
-                sendInstruments[i]->setSampleRate(newRate);
+                sendInstruments[i]->setSampleRate(partRate);
         for (int r = 0; r < regModCount; ++r)
             for (int k = 0; k < regMod[r].count; ++k)
                 if (regMod[r].parts[k] != nullptr)
-                    regMod[r].parts[k]->setSampleRate(newRate);
+                    regMod[r].parts[k]->setSampleRate(partRate);
         setSyncStepUp();
         // At a rate the engine cannot run at its sound goes, as the notes
         // sent meanwhile go: the voices, the tails of the effects and the

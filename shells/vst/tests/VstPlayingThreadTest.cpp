@@ -10,6 +10,7 @@
 // loads and the rate and block size changes for that many seconds per
 // deliverable instead of the short round of the test run.
 #include "shells/vst/tests/KickProgram.h"
+#include "shells/vst/tests/StartedPlugin.h"
 #include "tools/host/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -141,19 +142,7 @@ bool startPlugin(qdvhost::PluginHost& host, const char* plugin, const Bytes& pro
     host.setup().sampleRate = Rate;
     host.setup().blockSize = Frames;
     host.setRecording(false);
-    std::string error;
-    if (!host.load(plugin, &error)) {
-        ADD_FAILURE() << error;
-        return false;
-    }
-    host.open();
-    host.applyAudioSettings();
-    if (host.setChunk(program, true) <= 0) {
-        ADD_FAILURE() << "the program is refused";
-        return false;
-    }
-    host.resume();
-    return true;
+    return vsttest::startWithState(host, plugin, program, true);
 }
 
 // The audio thread of a host: blocks of 64 frames (or of the sizes given,
@@ -216,6 +205,26 @@ private:
     std::atomic<bool> finite{true};
     std::thread thread;
 };
+
+// A change the host's thread makes while the other thread processes: on
+// its own, or with a suspend and resume around it (a host should stop
+// processing for those, but does not).
+template <class Change>
+void changeWhileProcessing(qdvhost::PluginHost& host, bool suspended, Change&& change) {
+    if (suspended)
+        host.dispatch(effMainsChanged, 0, 0);
+    change();
+    if (suspended)
+        host.dispatch(effMainsChanged, 0, 1);
+}
+
+// What the other thread processed: every sample a number, the kick sounding
+// and never louder than the kit plays at (`level`).
+void expectTheKitsLevel(const AudioThread& audio, float level) {
+    EXPECT_TRUE(audio.allFinite()) << "a sample that is not a number";
+    EXPECT_LT(audio.peak(), level * OneDb) << "louder than the kit plays, " << level;
+    EXPECT_GT(audio.peak(), SoundingPeak) << "the kick sounds";
+}
 
 TEST(VstPlayingThreads, ProgramAndBankChunksLoadWhileNotesStartOnThePadLoaded) {
     const Bytes programs[2] = {padProgram(0), padProgram(1)};
@@ -307,25 +316,17 @@ TEST(VstPlayingThreads, RateChangesWhileAnotherThreadProcessesKeepTheKitsLevel) 
         AudioThread audio(host, KickEvery);
         audio.blocksLater(4);
         // The host's thread changes the rate while the other thread goes on
-        // processing: now on its own, now with a suspend and resume around
-        // it (a host should stop processing for those, but does not).
+        // processing, every other time with a suspend and resume around it.
         Rounds_c rounds;
         while (rounds.more()) {
             const int k = rounds.count();
             const float rate = Rates[k % RateCount];
-            const bool suspended = k % 2 == 1;
-            if (suspended)
-                host.dispatch(effMainsChanged, 0, 0);
-            host.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
-            if (suspended)
-                host.dispatch(effMainsChanged, 0, 1);
+            changeWhileProcessing(host, k % 2 == 1, [&] { host.dispatch(effSetSampleRate, 0, 0, nullptr, rate); });
             audio.blocksLater(KickEvery / 2);
         }
         audio.blocksLater(KickEvery);
         audio.stop();
-        EXPECT_TRUE(audio.allFinite()) << "a sample that is not a number";
-        EXPECT_LT(audio.peak(), level * OneDb) << "louder than the kit plays, " << level;
-        EXPECT_GT(audio.peak(), SoundingPeak) << "the kick sounds";
+        expectTheKitsLevel(audio, level);
         if (rounds.byHand())
             std::printf("%s: %d rate changes over %lld blocks, peak %g of %g\n", plugin, rounds.count(),
                         static_cast<long long>(audio.processed()), audio.peak(), level);
@@ -364,9 +365,7 @@ TEST(VstPlayingThreads, TheEditorOpensAndClosesWhileAnotherThreadProcesses) {
         audio.blocksLater(KickEvery);
         audio.stop();
         EXPECT_EQ(opened, rounds.count()) << "the editor opened each time";
-        EXPECT_TRUE(audio.allFinite()) << "a sample that is not a number";
-        EXPECT_LT(audio.peak(), level * OneDb) << "louder than the kit plays, " << level;
-        EXPECT_GT(audio.peak(), SoundingPeak) << "the kick sounds";
+        expectTheKitsLevel(audio, level);
         if (rounds.byHand())
             std::printf("%s: %d editor openings over %lld blocks\n", plugin, rounds.count(),
                         static_cast<long long>(audio.processed()));
@@ -444,26 +443,19 @@ TEST(VstPlayingThreads, BlockSizeChangesWhileAnotherThreadProcessesKeepTheKitsLe
         AudioThread audio(host, KickEveryBlock, ProcessedSizes);
         audio.blocksLater(4);
         // The host's thread announces another block size while the other
-        // thread goes on processing: now on its own, now with a suspend and
+        // thread goes on processing, every other time with a suspend and
         // resume around it.
         Rounds_c rounds;
         int announced = Frames;
         while (rounds.more()) {
             const int k = rounds.count();
             announced = AnnouncedSizes[k % AnnouncedCount];
-            const bool suspended = k % 2 == 1;
-            if (suspended)
-                host.dispatch(effMainsChanged, 0, 0);
-            host.dispatch(effSetBlockSize, 0, announced);
-            if (suspended)
-                host.dispatch(effMainsChanged, 0, 1);
+            changeWhileProcessing(host, k % 2 == 1, [&] { host.dispatch(effSetBlockSize, 0, announced); });
             audio.blocksLater(KickEveryBlock);
         }
         audio.blocksLater(KickEveryBlock);
         audio.stop();
-        EXPECT_TRUE(audio.allFinite()) << "a sample that is not a number";
-        EXPECT_LT(audio.peak(), level * OneDb) << "louder than the kit plays, " << level;
-        EXPECT_GT(audio.peak(), SoundingPeak) << "the kick sounds";
+        expectTheKitsLevel(audio, level);
         if (rounds.byHand())
             std::printf("%s: %d block size changes over %lld blocks, peak %g of %g\n", plugin, rounds.count(),
                         static_cast<long long>(audio.processed()), audio.peak(), level);

@@ -8,6 +8,7 @@
 #include "dsp/Delay2_c.h"
 #include "dsp/GloVolPan_c.h"
 #include "shells/vst/tests/KickProgram.h"
+#include "shells/vst/tests/StartedPlugin.h"
 #include "tools/host/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -67,24 +68,6 @@ const float Unusable[] = {std::numeric_limits<float>::infinity(),
                           384000.5f,
                           768000.0f};
 
-// A deliverable loaded, given the state (program or bank form) and resumed
-// as the setup says.
-bool startPlugin(qdvhost::PluginHost& host, const char* plugin, const std::vector<uint8_t>& state, bool program) {
-    std::string error;
-    if (!host.load(plugin, &error)) {
-        ADD_FAILURE() << error;
-        return false;
-    }
-    host.open();
-    host.applyAudioSettings();
-    if (host.setChunk(state, program) <= 0) {
-        ADD_FAILURE() << "the state is refused";
-        return false;
-    }
-    host.resume();
-    return true;
-}
-
 } // namespace
 
 TEST(VstSampleRate, AnUnusableRateWhilePlayingGivesSilenceAndAUsableOneSoundAgain) {
@@ -94,7 +77,7 @@ TEST(VstSampleRate, AnUnusableRateWhilePlayingGivesSilenceAndAUsableOneSoundAgai
         for (const float rate : Unusable) {
             SCOPED_TRACE(std::string(plugin) + " at " + std::to_string(rate));
             qdvhost::PluginHost host(kickEveryRender());
-            if (!startPlugin(host, plugin, program, true))
+            if (!vsttest::startWithState(host, plugin, program, true))
                 continue;
             const Level before = levelOf(host.render());
             EXPECT_TRUE(before.allFinite);
@@ -196,7 +179,7 @@ TEST(VstSampleRate, WhatSoundsWhenTheRateBecomesUnusableNeverComesBack) {
         float tail = 0.0f;
         {
             qdvhost::PluginHost host(kickEveryRender());
-            if (!startPlugin(host, plugin, bank, false))
+            if (!vsttest::startWithState(host, plugin, bank, false))
                 continue;
             int64_t frame = 0;
             bool finite = true;
@@ -211,7 +194,7 @@ TEST(VstSampleRate, WhatSoundsWhenTheRateBecomesUnusableNeverComesBack) {
         for (const float rate : {0.0f, 1000.0f, std::numeric_limits<float>::quiet_NaN(), -44100.0f}) {
             SCOPED_TRACE(std::string(plugin) + " at " + std::to_string(rate));
             qdvhost::PluginHost host(kickEveryRender());
-            if (!startPlugin(host, plugin, bank, false))
+            if (!vsttest::startWithState(host, plugin, bank, false))
                 continue;
             int64_t frame = 0;
             bool finite = true;
