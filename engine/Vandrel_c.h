@@ -9,7 +9,7 @@
 // constructor hands the framework its counts and sets up the folders; open
 // builds the players, recalls the machine-wide options, registers the
 // module graph (VandrelGraph.cpp) and writes the defaults of a fresh
-// instance. The audio thread renders through processAll.
+// instance. The audio thread renders through renderBlock.
 
 #include "base/LargeBlock.h"
 #include "Source/Synth/MIDIPlayer_c.h"
@@ -211,9 +211,9 @@ public:
     void tellUserSafe(const char* title, const char* text) override;
     // The messages kept so far, oldest first; the engine forgets them.
     std::vector<ToldMessage_t> takeScanMessages();
-    // Also sizes the send buffers and the output objects to the host's
-    // largest block.
-    void setBlockSize(VstInt32 frames) override;
+    // Sizes the send buffers and the output objects to the host's largest
+    // block.
+    void resizeBlockBuffers(int size) override;
     // The defaults of a fresh instance for instruments first..end-1 and
     // send units first..end-1.
     void tweakParameter(int first, int end) override;
@@ -222,9 +222,9 @@ public:
     // ---- Module graph and block render (VandrelGraph.cpp) ----
     // Registers every module, buffer and route; run once by open.
     void initProcess() override;
-    // A host block; one longer than the send buffers hold is rendered in
-    // consecutive pieces that fit.
-    void processAll(float** outs, int frames) override;
+    // A host block, with the audio thread marked in process; one longer
+    // than the send buffers hold is rendered in consecutive pieces that fit.
+    void renderBlock(float** outs, int frames) override;
     // Voices ahead of the instruments' turns: the voice group takes them,
     // renders their filters and hum stages together, and each channel its
     // pan stages at its turn.
