@@ -468,8 +468,7 @@ TEST_F(Zenity, APanelShownWithoutWaitingAnswersWhenItsProgramEnds) {
     EXPECT_EQ(responder.dialogsUp(), 1);
     ASSERT_TRUE(pumpUntil([&] { return !started().empty(); }));
     EXPECT_EQ(started().front(), "DISPLAY=:77");
-    for (int i = 0; i < 5; ++i)
-        RunLoop_c::pump();
+    ASSERT_TRUE(standIn.waitAStandInsTime(QDV_DIALOG_STANDIN, [] { RunLoop_c::pump(); }));
     EXPECT_TRUE(got.chosen.empty()) << "answered before the user did";
     dir.write("user answered", "");
     ASSERT_TRUE(pumpUntil([&] { return !got.chosen.empty(); }));
@@ -782,8 +781,7 @@ TEST_F(Zenity, AQuestionShownWithoutWaitingAnswersAtAPumpOrNotAtAll) {
     ASSERT_TRUE(pumpUntil([&] { return !started().empty(); }));
     EXPECT_EQ(started().at(1), "--question");
     refusals = 1;  // its instance busy at the first pump after the end
-    for (int i = 0; i < 5; ++i)
-        RunLoop_c::pump();
+    ASSERT_TRUE(standIn.waitAStandInsTime(QDV_DIALOG_STANDIN, [] { RunLoop_c::pump(); }));
     EXPECT_TRUE(pressed.empty()) << "answered before the user did";
     dir.write("ends", "");
     ASSERT_TRUE(pumpUntil([&] { return pressed.size() == 1; }));

@@ -155,8 +155,7 @@ TEST_F(VandrelPanelWindow, TheSetPanelsReturnAtOnceAndTakeTheirAnswerWhenTheyEnd
     EXPECT_EQ(windows().dialogsUp(), 1);
     ASSERT_TRUE(idleUntil([&] { return shown(); }));
     EXPECT_EQ(arguments().at(1), "--title=Load Performance Set");
-    for (int i = 0; i < 5; ++i)
-        editor->idle();
+    ASSERT_TRUE(standIn.waitAStandInsTime(QDV_DIALOG_STANDIN, [this] { editor->idle(); }));
     EXPECT_TRUE(set().entry(3).empty()) << "taken before the panel ended";
     dir.write("user answered", "");
     ASSERT_TRUE(idleUntil([&] { return !set().entry(3).empty(); }));
@@ -262,8 +261,7 @@ TEST_F(OverwriteQuestion, TheIdleReturnsWithTheQuestionUpAndAnotherEditorTakesCl
     ASSERT_GE(args.size(), 3u);
     EXPECT_EQ(args[0], "--question");
     EXPECT_NE(args[2].find(ZenityResponder_c::markupOf(Question)), std::string::npos) << args[2];
-    for (int i = 0; i < 5; ++i)
-        editor->idle();
+    ASSERT_TRUE(standIn.waitAStandInsTime(QDV_DIALOG_STANDIN, [this] { editor->idle(); }));
     EXPECT_EQ(windows().dialogsUp(), 1);
     EXPECT_EQ(onDisk(), Kept) << "written before the user answered";
 
@@ -510,8 +508,7 @@ TEST_F(SecondInstance, ItsQuestionsAndPanelsGoWithItsOwnWindowWhateverTheFirstWi
             ASSERT_TRUE(idleBothUntil([&] { return shown(); })) << "nothing was shown";
             // Both editors idle on: the dialog stays up, for the second's
             // window alone.
-            for (int i = 0; i < 10; ++i)
-                idleBoth();
+            ASSERT_TRUE(standIn.waitAStandInsTime(QDV_DIALOG_STANDIN, [this] { idleBoth(); }));
             EXPECT_EQ(windows().dialogsUp(), 1) << "the dialog ended with the other window";
             EXPECT_EQ(windows().dialogsFor(secondEditor->getFrame()), 1);
             if (first.open) {
@@ -685,8 +682,7 @@ TEST_F(SecondInstance, AMessageGoesWithTheWindowOfTheInstanceThatTellsIt) {
     secondEditor->idle();
     ASSERT_EQ(windows().dialogsFor(own), 1);
     hide(secondHost, secondEditor);
-    for (int i = 0; i < 5; ++i)
-        idleBoth();
+    ASSERT_TRUE(standIn.waitAStandInsTime(QDV_DIALOG_STANDIN, [this] { idleBoth(); }));
     EXPECT_EQ(windows().dialogsUp(), 1) << "a message closed with its window";
     second.engine->postMessageToGUI("Bank Load Error", "Unknown block");
     secondEditor->idle();
@@ -716,6 +712,7 @@ TEST_F(VandrelPanelWindow, AScanMessageOfADamagedCacheShowsInTheFirstWindowOnce)
     const std::string lead = std::string("[Kelvara] ") + Tool::Search::ScanReport_c::Title + ": ";
     const size_t at = said.find(lead);
     ASSERT_NE(at, std::string::npos) << "the scan told nothing: " << said;
+    ASSERT_TRUE(standIn.waitAStandInsTime(QDV_DIALOG_STANDIN, [] { RunLoop_c::pump(); }));
     EXPECT_FALSE(shown()) << "a box came up with no window open";
 
     ASSERT_TRUE(openWindow());
@@ -737,8 +734,7 @@ TEST_F(VandrelPanelWindow, AScanMessageOfADamagedCacheShowsInTheFirstWindowOnce)
     answer("exit 0");
     ASSERT_TRUE(openWindow());
     EXPECT_EQ(windows().dialogsUp(), 0);
-    for (int i = 0; i < 10; ++i)
-        editor->idle();
+    ASSERT_TRUE(standIn.waitAStandInsTime(QDV_DIALOG_STANDIN, [this] { editor->idle(); }));
     EXPECT_FALSE(shown()) << "the scan's message came a second time";
     Responder_c::install(scripted);
 }

@@ -13,6 +13,7 @@
 #include "engine/UserSamplePath_c.h"
 #include "engine/Vandrel_c.h"
 #include "platform/gui/cairo/PngBitmap.h"
+#include "platform/gui/x11/tests/X11TestServer.h"
 #include "tests/support/TempDir.h"
 #include "tools/host/EditorWindow.h"
 #include "tools/host/PluginHost.h"
@@ -200,15 +201,15 @@ struct Plugin {
     }
 };
 
+// The test holds a connection to the display for its whole run: an X
+// server that resets when its last client goes (Xvfb as xvfb-run starts
+// it) would otherwise reset between the windows the test shows, and drop
+// the connection a host is making meanwhile.
 class VstSharedFiles : public testing::Test {
 protected:
-    void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) {
-            if (std::getenv("CI") != nullptr)
-                FAIL() << "no X display";
-            GTEST_SKIP() << "no X display";
-        }
-    }
+    void SetUp() override { QDV_NEED_DISPLAY(display); }
+
+    x11test::TestServer display;
 };
 
 // QDV and QDV 32 in one process, each changing the files from its own
@@ -318,15 +319,12 @@ int exitOf(pid_t pid) {
 }
 
 // The top-level windows qdv-host shows on the display (each shows one once
-// its plug-in has opened and started); -1 without a display. `look` is
-// given each of them.
-int hostWindows(const std::function<void(xcb_connection_t*, xcb_window_t)>& look = {}) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return -1;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+// its plug-in has opened and started), seen through the test's connection.
+// `look` is given each of them.
+int hostWindows(const x11test::TestServer& display,
+                const std::function<void(xcb_connection_t*, xcb_window_t)>& look = {}) {
+    xcb_connection_t* c = display.connection();
+    const xcb_window_t root = display.root();
     int count = 0;
     if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
         const xcb_window_t* windows = xcb_query_tree_children(tree);
@@ -343,16 +341,15 @@ int hostWindows(const std::function<void(xcb_connection_t*, xcb_window_t)>& look
         }
         std::free(tree);
     }
-    xcb_disconnect(c);
     return count;
 }
 
 // Every qdv-host window shown draws something at the square of the
 // switches (black where a window that covered it went and it has not
 // drawn again yet).
-bool hostWindowsDrawn() {
+bool hostWindowsDrawn(const x11test::TestServer& display) {
     bool drawn = true;
-    hostWindows([&](xcb_connection_t* c, xcb_window_t w) {
+    hostWindows(display, [&](xcb_connection_t* c, xcb_window_t w) {
         xcb_get_image_reply_t* image = xcb_get_image_reply(
             c,
             xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, SwitchLeft, PanLawTop, SwitchSide,
@@ -385,8 +382,7 @@ std::vector<uint32_t> square(const VSTGUI::CBitmap::Image_t& shot, int left, int
 // plug-ins. The first's window, open all the while, shows the switches as
 // the second left them.
 TEST_F(VstSharedFiles, TwoProcessesKeepEachOthersChanges) {
-    const int othersShown = hostWindows();
-    ASSERT_GE(othersShown, 0);
+    const int othersShown = hostWindows(display);
     for (const bool qdvFirst : {true, false}) {
         SCOPED_TRACE(qdvFirst ? "QDV changes first, quits last" : "QDV 32 changes first, quits last");
         Machine machine;
@@ -408,7 +404,7 @@ TEST_F(VstSharedFiles, TwoProcessesKeepEachOthersChanges) {
             exitOf(one);
             exitOf(two);
         };
-        if (!waitFor([&] { return hostWindows() == othersShown + 2; })) {
+        if (!waitFor([&] { return hostWindows(display) == othersShown + 2; })) {
             end();
             FAIL() << "the two instances did not both open";
         }
@@ -423,7 +419,7 @@ TEST_F(VstSharedFiles, TwoProcessesKeepEachOthersChanges) {
         std::ofstream(goSecond).flush();
         EXPECT_EQ(exitOf(two), 0);
         // The first's window drawn again where the second's covered it.
-        EXPECT_TRUE(waitFor(hostWindowsDrawn));
+        EXPECT_TRUE(waitFor([&] { return hostWindowsDrawn(display); }));
         std::ofstream(quit).flush();
         EXPECT_EQ(exitOf(one), 0);
 

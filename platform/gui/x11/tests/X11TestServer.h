@@ -1,10 +1,11 @@
 #pragma once
 // What the window tests need of the X server: a connection of the test's
-// own (as a host has), a mapped top-level window to put the editor in,
-// clicks and keys through XTEST (on keys the test may map to key symbols of
-// its own), the window tree, a window's title and the window it is
-// transient for, and the pixels of a window read back. Without a display the tests skip, unless CI is set: there a
-// missing display fails them.
+// own (as a host has), and one held for the whole test program; a mapped
+// top-level window to put the editor in, clicks and keys through XTEST (on
+// keys the test may map to key symbols of its own), the window tree, a
+// window's title and the window it is transient for, and the pixels of a
+// window read back. Without a display the tests skip, unless CI is set:
+// there a missing display fails them.
 
 #include "tests/support/Descriptors.h"
 
@@ -40,12 +41,30 @@ using qdvtest::openDescriptors;
         }                                                                                \
     } while (0)
 
+// A connection of the test program's own, held from its first window test
+// to its end: an X server that resets when its last client goes (Xvfb as
+// xvfb-run starts it) then never resets between two tests of the program,
+// where it would refuse the next test's connection, or a host's made
+// meanwhile.
+inline void holdTheDisplayForTheProgram() {
+    static xcb_connection_t* held = nullptr;
+    if (held)
+        return;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return;
+    }
+    held = c;
+}
+
 class TestServer {
 public:
     TestServer() {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display)
             return;
+        holdTheDisplayForTheProgram();
         int number = 0;
         c = xcb_connect(nullptr, &number);
         if (xcb_connection_has_error(c)) {
