@@ -2,14 +2,15 @@
 
 #include "base/FileList_c.h"
 #include "base/MD5.h"
+#include "base/NewFile_c.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -17,14 +18,20 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Tool::Disk {
 
 namespace {
 
 constexpr mode_t FolderPermissions = 0775;
+// A copy's, under the process's umask, as a file made by fopen gets.
+constexpr unsigned CopyPermissions = 0666;
+// Room for a password database entry when the system names no size.
+constexpr size_t PasswordEntryRoom = 16384;
 
-// Writes all bytes, going on after short writes and interruptions.
+} // namespace
+
 bool writeAll(int fd, const void* data, size_t count) {
     const char* p = static_cast<const char*>(data);
     while (count > 0) {
@@ -39,6 +46,8 @@ bool writeAll(int fd, const void* data, size_t count) {
     }
     return true;
 }
+
+namespace {
 
 // The MD5 digest of everything a stream holds, read in 1024-byte blocks.
 // Empty when reading fails before the end.
@@ -220,23 +229,15 @@ void copy(const Path_c& from, const Path_c& to) {
     const int in = openRegularForReading(from);
     if (in < 0)
         return;
-    // Made beside the target under a name of its own, then given the
-    // target's name whole: a program that looks meanwhile (another instance
-    // starting, here or in another process) finds no file or the whole one,
-    // never a half-written one.
-    static std::atomic<unsigned> counter{0};
-    const Path_c folder = to.getParent();
-    const std::string part = std::string(folder.empty() ? "." : folder.c_str()) + "/." +
-                             std::string(to.getLeaf().c_str()) + ".part-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(counter++);
-    const int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out < 0) {
-        ::close(in);
-        return;
-    }
-    bool ok = true;
+    // Made beside the target as a new file, then given the target's name
+    // whole (never in place of a file that appeared there meanwhile): a
+    // program that looks meanwhile (another instance starting, here or in
+    // another process) finds no file or the whole one, never a
+    // half-written one.
+    NewFile_c out;
+    bool ok = out.open(to.c_str(), CopyPermissions, NewFile_c::Permissions_t::UnderUmask);
     char block[65536];
-    for (;;) {
+    while (ok) {
         const ssize_t n = ::read(in, block, sizeof block);
         if (n < 0 && errno == EINTR)
             continue;
@@ -244,20 +245,11 @@ void copy(const Path_c& from, const Path_c& to) {
             ok = n == 0;
             break;
         }
-        if (!writeAll(out, block, static_cast<size_t>(n))) {
-            ok = false;
-            break;
-        }
+        ok = out.write(block, static_cast<size_t>(n));
     }
     ::close(in);
-    if (::close(out) != 0)
-        ok = false;
-    // A second name that fails when the target appeared meanwhile: a file
-    // there is never replaced. Where the file system has no such names the
-    // copy is renamed into place unless the target appeared.
-    if (ok && ::link(part.c_str(), to.c_str()) != 0 && errno != EEXIST && exists(to) == DoesNotExist)
-        ::rename(part.c_str(), to.c_str());
-    ::unlink(part.c_str());
+    if (ok)
+        out.create();
 }
 
 bool createDirTree(const Path_c& path) {
@@ -355,6 +347,23 @@ bool replacedByWrite(const std::string& path, std::string& target) {
     return true;
 }
 
+std::string homeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        return home;
+    // Without it (a service, "env -u HOME"): the account's own, as the
+    // system's login keeps it.
+    long room = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(room > 0 ? static_cast<size_t>(room) : PasswordEntryRoom);
+    passwd entry {};
+    passwd* found = nullptr;
+    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < PasswordEntryRoom * 64)
+        buffer.resize(buffer.size() * 2);
+    if (found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
 Path_c getApplicationSupportDir() {
     Path_c folder;
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -362,8 +371,8 @@ Path_c getApplicationSupportDir() {
         folder = Path_c(data);
     } else {
         // Unset, empty or relative: the XDG default below the home folder.
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/')
+        const std::string home = homeFolder();
+        if (home.empty())
             return {};
         folder = Path_c(home) / Path_c(".local/share");
     }

@@ -1,5 +1,6 @@
 #include "base/OsLib_c.h"
 
+#include "base/Disk.h"
 #include "base/Preferences_c.h"
 #include "base/Responder_c.h"
 
@@ -128,10 +129,10 @@ int OsLib_c::getDoubleClickTreshold() {
     if (xdg && xdg[0] == '/') {
         config = xdg;
     } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home)
+        const std::string home = Tool::Disk::homeFolder();
+        if (home.empty())
             return 1000;
-        config = std::string(home) + "/.config";
+        config = home + "/.config";
     }
     const int ms = readGtkDoubleClickTime(config + "/gtk-3.0/settings.ini");
     return ms > 0 ? ms : 1000;

@@ -562,7 +562,8 @@ public:
     // folders: one copy per instance, one list per process.
     using SearchFolders_t = Tool::SharedVector_c<Tool::Disk::Path_c, 0>;
     using UserSampleFolders_t = Tool::SharedVector_c<UserSamplePath_c, 1>;
-    // "Samples.cfg" is read up to this size; a longer line is skipped.
+    // "Samples.cfg" is read up to this size; a longer line is skipped (and
+    // never written: a change that would make one is refused).
     static constexpr size_t MaxSamplesConfigBytes = 1 << 20;
     static constexpr size_t MaxSamplesConfigLine = 4095;
     // The constructor's: the user's folders as "Samples.cfg" holds them
@@ -583,16 +584,14 @@ public:
     // One change of the user's folders made in this instance's list, made
     // to the list as "Samples.cfg" holds it now and written at once (see
     // changeSamplesConfig); the editor then shows the file's list. True
-    // when the file holds the change.
+    // when the file holds the change; false, told, when the folder's line
+    // would be longer than the file's lines are read.
     bool editUserSampleFolders(const SampleFolderEdit_t& edit);
     // The sixteen default folders of a data root: another root's (its pads
     // folder differs from the engine's) take the list's place and the
     // editor is refreshed; with force, the same root's are appended. Written
     // at once.
     void initSamplePaths(Tool::Disk::Path_c root, bool force);
-    // The whole list replaced by the given one (only with an editor),
-    // written at once; the file's refused lines keep their places.
-    void setSamplePaths(const std::vector<UserSamplePath_c>& folders);
     Tool::Disk::Path_c getFirstSamplePath() const;
     const std::vector<UserSamplePath_c>& getUserSampleFolders() const { return userSampleFolders.items(); }
     const std::vector<Tool::Disk::Path_c>& getSearchFolders() const { return searchFolders.items(); }
@@ -672,8 +671,10 @@ private:
     // when it could not. changeSamplesConfig: `change` gets the list as the
     // file holds it now (as the process knows it when there is no file)
     // and gives true for a list to write; a file that cannot be read is
-    // never written over; a failure is told to the user and leaves file
-    // and list as they were. The instance's list becomes the process's.
+    // never written over, nor a list with a folder whose line would be
+    // longer than MaxSamplesConfigLine (the reader would pass over it); a
+    // failure or refusal is told to the user and leaves file and list as
+    // they were. The instance's list becomes the process's.
     void followSamplesConfig(bool makeDefaults);
     bool writeSamplesConfigLocked(const std::vector<UserSamplePath_c>& folders,
                                   const std::vector<UserSamplePath_c::RefusedLine_t>& refused);

@@ -1,6 +1,8 @@
 #include "base/Disk.h"
+#include "base/Preferences_c.h"
 #include "tests/support/PathPrinter.h"
 
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -352,6 +355,38 @@ TEST_F(DiskTest, ACopyAppearsWholeOrNotAtAll) {
         ++names;
     }
     EXPECT_EQ(names, 1u + Copies) << "no name of a copy's own is left";
+}
+
+// ---------------------------------------------------------------- home
+
+// Without HOME (a service, "env -u HOME qdv-render"), or with one that is no
+// absolute path, the account's home folder from the password database holds
+// the library and the preferences, as it does for a login; never the
+// current folder.
+TEST_F(DiskTest, WithoutAHomeVariableTheAccountsHomeFolderIsUsed) {
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    const std::string accountHome = account->pw_dir;
+    qdvtest::ScopedEnv noData("XDG_DATA_HOME", nullptr), noConfig("XDG_CONFIG_HOME", nullptr);
+    const struct {
+        const char* home;  // null: unset
+        std::string expected;
+    } cases[] = {
+        {nullptr, accountHome}, {"", accountHome}, {"relative/home", accountHome}, {"/else/where", "/else/where"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home ? c.home : "(unset)");
+        qdvtest::ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(Tool::Disk::homeFolder(), c.expected);
+        EXPECT_EQ(Preferences_c::defaultFilePath(), c.expected + "/.config/Kelvara/com.kelvara.qdv.prefs");
+        // The data folder is made when missing: asked only where it is
+        // there already, so the account's own folders are never changed.
+        const std::string data = c.expected + "/.local/share";
+        if (fs::is_directory(data)) {
+            EXPECT_EQ(std::string(Tool::Disk::getApplicationSupportDir().c_str()), data);
+        }
+    }
+    if (!fs::is_directory(accountHome + "/.local/share"))
+        GTEST_SKIP() << "the account's home holds no data folder to be found";
 }
 
 // ---------------------------------------------------------------- compare

@@ -3,9 +3,10 @@
 // QDV-VST32.so loaded into one process (one host with QDV on one track and
 // QDV 32 on another), and the two in two qdv-host processes. A sample
 // folder added in one ("MoreHits"), one removed in the other ("Bells") and
-// one renamed ("Others" to "Misc"), EQUAL POWER PAN unticked in one and
-// KNOB MODE switched in the other: "Samples.cfg" and the preferences' block
-// of settings hold every change after both are gone, in either order, and
+// one renamed ("Others" to "Misc", in one process typed while the other
+// window removes "Bells"), EQUAL POWER PAN unticked in one and KNOB MODE
+// switched in the other: "Samples.cfg" and the preferences' block of
+// settings hold every change after both are gone, in either order, and
 // each instance's list shows the file's list meanwhile, its switches the
 // file's settings (a window left open shows those the other changed).
 #include "Source/Synth/SysGlo_c.h"
@@ -73,7 +74,8 @@ WindowAction click(WindowClick at) {
     action.click = at;
     return action;
 }
-std::vector<WindowAction> typed(const std::string& text) {
+// The keys of a text; Return after it unless the typing is left open.
+std::vector<WindowAction> typed(const std::string& text, bool enter = true) {
     std::vector<WindowAction> keys;
     for (char c : text) {
         WindowAction key;
@@ -81,10 +83,12 @@ std::vector<WindowAction> typed(const std::string& text) {
         EXPECT_TRUE(qdvhost::parseWindowKey(std::string(1, c), key.key)) << c;
         keys.push_back(key);
     }
-    WindowAction enter;
-    enter.isKey = true;
-    EXPECT_TRUE(qdvhost::parseWindowKey("Return", enter.key));
-    keys.push_back(enter);
+    if (enter) {
+        WindowAction end;
+        end.isKey = true;
+        EXPECT_TRUE(qdvhost::parseWindowKey("Return", end.key));
+        keys.push_back(end);
+    }
     return keys;
 }
 
@@ -229,13 +233,22 @@ TEST_F(VstSharedFiles, TheTwoPlugInsOfOneProcessKeepEachOthersChanges) {
         qdv->session({click(PanLawSwitch), click(AddFolderButton)},
                      [&] { return holds(foldersOf(machine.samplesConfig), "MoreHits"); });
         ASSERT_TRUE(holds(foldersOf(machine.samplesConfig), "MoreHits"));
-        // KNOB MODE and the remove icon of "Bells" in QDV 32, then "Others"
-        // renamed "Misc" in QDV.
-        qdv32->session({click(KnobModeSwitch), click(removeIcon(BellsRow))});
+        // "Others" renamed "Misc" in QDV, the name typed while the user
+        // goes to QDV 32's window and clicks KNOB MODE and the remove icon
+        // of "Bells" there: QDV's window, left open, shows the switch QDV
+        // 32 changed, but its list, left alone while a name is typed, still
+        // shows "Bells" when the window closes and the name is taken. The
+        // rename is made to the file's list, not to that copy.
         std::vector<WindowAction> rename = {click(nameEdit(OthersRow))};
-        const std::vector<WindowAction> keys = typed("Misc");
+        const std::vector<WindowAction> keys = typed("Misc", false);
         rename.insert(rename.end(), keys.begin(), keys.end());
-        qdv->session(rename);
+        bool elsewhere = false;
+        qdv->session(rename, [&] {
+            if (!elsewhere)
+                qdv32->session({click(KnobModeSwitch), click(removeIcon(BellsRow))});
+            elsewhere = true;
+            return qdv->shown().knobMovement == machine.settings().knobMovement;
+        });
 
         const std::vector<UserSamplePath_c> file = foldersOf(machine.samplesConfig);
         EXPECT_TRUE(holds(file, "MoreHits"));
