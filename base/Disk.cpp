@@ -2,14 +2,15 @@
 
 #include "base/FileList_c.h"
 #include "base/MD5.h"
+#include "base/NewFile_c.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -17,14 +18,20 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Tool::Disk {
 
 namespace {
 
 constexpr mode_t FolderPermissions = 0775;
+// A copy's, under the process's umask, as a file made by fopen gets.
+constexpr unsigned CopyPermissions = 0666;
+// Room for a password database entry when the system names no size.
+constexpr size_t PasswordEntryRoom = 16384;
 
-// Writes all bytes, going on after short writes and interruptions.
+} // namespace
+
 bool writeAll(int fd, const void* data, size_t count) {
     const char* p = static_cast<const char*>(data);
     while (count > 0) {
@@ -39,6 +46,8 @@ bool writeAll(int fd, const void* data, size_t count) {
     }
     return true;
 }
+
+namespace {
 
 // The MD5 digest of everything a stream holds, read in 1024-byte blocks.
 // Empty when reading fails before the end.
@@ -221,49 +230,35 @@ bool copy(const Path_c& from, const Path_c& to) {
     const int in = openRegularForReading(from);
     if (in < 0)
         return false;
-    // Made beside the target under a name of its own, then given the
-    // target's name whole: a program that looks meanwhile (another instance
-    // starting, here or in another process) finds no file or the whole one,
-    // never a half-written one.
-    static std::atomic<unsigned> counter{0};
-    const Path_c folder = to.getParent();
-    const std::string part = std::string(folder.empty() ? "." : folder.c_str()) + "/." +
-                             std::string(to.getLeaf().c_str()) + ".part-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(counter++);
-    const int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        errno = error;
-        return false;
-    }
-    int error = 0;
+    // Made beside the target as a new file, then given the target's name
+    // whole (never in place of a file that appeared there meanwhile): a
+    // program that looks meanwhile (another instance starting, here or in
+    // another process) finds no file or the whole one, never a
+    // half-written one.
+    NewFile_c out;
+    bool ok = out.open(to.c_str(), CopyPermissions, NewFile_c::Permissions_t::UnderUmask);
+    int error = ok ? 0 : errno;
     char block[65536];
-    for (;;) {
+    while (ok) {
         const ssize_t n = ::read(in, block, sizeof block);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            error = n == 0 ? 0 : errno;
+            ok = n == 0;
+            error = ok ? 0 : errno;
             break;
         }
-        if (!writeAll(out, block, static_cast<size_t>(n))) {
-            error = errno != 0 ? errno : EIO;
-            break;
-        }
+        ok = out.write(block, static_cast<size_t>(n));
+        error = ok ? 0 : errno;
     }
     ::close(in);
-    if (::close(out) != 0 && error == 0)
+    // A file that appeared at the target meanwhile stays, and is there.
+    if (ok && !out.create()) {
         error = errno;
-    // A second name that fails when the target appeared meanwhile: a file
-    // there is never replaced. Where the file system has no such names the
-    // copy is renamed into place unless the target appeared.
-    if (error == 0 && ::link(part.c_str(), to.c_str()) != 0 && errno != EEXIST && exists(to) == DoesNotExist &&
-        ::rename(part.c_str(), to.c_str()) != 0)
-        error = errno;
-    ::unlink(part.c_str());
-    errno = error;
-    return error == 0;
+        ok = error == EEXIST;
+    }
+    errno = ok ? 0 : error;
+    return ok;
 }
 
 bool createDirTree(const Path_c& path) {
@@ -361,6 +356,23 @@ bool replacedByWrite(const std::string& path, std::string& target) {
     return true;
 }
 
+std::string homeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        return home;
+    // Without it (a service, "env -u HOME"): the account's own, as the
+    // system's login keeps it.
+    long room = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(room > 0 ? static_cast<size_t>(room) : PasswordEntryRoom);
+    passwd entry {};
+    passwd* found = nullptr;
+    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < PasswordEntryRoom * 64)
+        buffer.resize(buffer.size() * 2);
+    if (found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
 Path_c getApplicationSupportDir() {
     Path_c folder;
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -368,8 +380,8 @@ Path_c getApplicationSupportDir() {
         folder = Path_c(data);
     } else {
         // Unset, empty or relative: the XDG default below the home folder.
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/')
+        const std::string home = homeFolder();
+        if (home.empty())
             return {};
         folder = Path_c(home) / Path_c(".local/share");
     }
@@ -534,7 +546,10 @@ Path_c Disk_c::getPlugDir(const void*) {
     const Path_c folder = support / Path_c(MakerFolderName);
     if (folder.size() > 319)
         return {};
-    if (!Tool::Disk::isDirectory(folder) && ::mkdir(folder.c_str(), 0775) != 0) {
+    // Another process (a second host, a plug-in scan) may make it between
+    // the look and the make: a folder made by either is the maker folder.
+    if (!Tool::Disk::isDirectory(folder) && ::mkdir(folder.c_str(), 0775) != 0 &&
+        !(errno == EEXIST && Tool::Disk::isDirectory(folder))) {
         std::cerr << "Warning: could not create Kelvara folder in Application Support!\n";
         return {};
     }

@@ -69,12 +69,13 @@ bool isSameFile(const Path_c& a, const Path_c& b);
 int openRegularForReading(const Path_c& path);
 // Copies every byte of the regular file `from` into a new file `to`. Does
 // nothing when `to` exists (or cannot be tested) or `from` cannot be read.
-// The copy is made beside `to` under a hidden name of its own and takes
-// the name `to` only once whole, never in place of a file that appeared
-// there meanwhile: `to` never holds part of the source, even to another
-// process looking while the copy is made. A copy that fails halfway is
-// removed. True when `to` is there afterwards; false, with errno set, when
-// the copy could not be made or `to` cannot be tested.
+// The copy is made beside `to` as a new file (NewFile_c) and takes the
+// name `to` only once whole, never in place of a file that appeared there
+// meanwhile: `to` never holds part of the source, even to another process
+// looking while the copy is made. A copy that fails halfway, or whose
+// writer is killed, leaves nothing. True when `to` is there afterwards;
+// false, with errno set, when the copy could not be made or `to` cannot be
+// tested.
 bool copy(const Path_c& from, const Path_c& to);
 
 // Creates every missing folder of the path with the permissions 0775. False
@@ -115,9 +116,19 @@ bool followLinks(const std::string& path, std::string& target);
 // with errno set, as followLinks.
 bool replacedByWrite(const std::string& path, std::string& target);
 
-// The per-user data folder ($XDG_DATA_HOME, by default ~/.local/share),
-// created when missing. The empty path when it cannot be found or created.
+// The user's home folder: $HOME when it is an absolute path, else the
+// account's home folder from the password database; empty when neither
+// names one.
+std::string homeFolder();
+
+// The per-user data folder ($XDG_DATA_HOME, by default ~/.local/share
+// below homeFolder()), created when missing. The empty path when it cannot
+// be found or created.
 Path_c getApplicationSupportDir();
+
+// Writes all `count` bytes, going on after short writes and interruptions.
+// False with errno set when a write fails.
+bool writeAll(int fd, const void* data, size_t count);
 
 } // namespace Tool::Disk
 

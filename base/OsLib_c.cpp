@@ -1,5 +1,6 @@
 #include "base/OsLib_c.h"
 
+#include "base/Disk.h"
 #include "base/Preferences_c.h"
 #include "base/Responder_c.h"
 
@@ -128,10 +129,10 @@ int OsLib_c::getDoubleClickTreshold() {
     if (xdg && xdg[0] == '/') {
         config = xdg;
     } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home)
+        const std::string home = Tool::Disk::homeFolder();
+        if (home.empty())
             return 1000;
-        config = std::string(home) + "/.config";
+        config = home + "/.config";
     }
     const int ms = readGtkDoubleClickTime(config + "/gtk-3.0/settings.ini");
     return ms > 0 ? ms : 1000;
@@ -297,6 +298,10 @@ bool OsLib_c::ErrorAlert(const char* heading, const char* text, bool yesNo) {
     else
         box.buttons = {"OK"};
     return Responder_c::current().showMessage(box) == 0;
+}
+
+Tool::Disk::FileStamp_t OsLib_c::preferencesStamp() {
+    return Tool::Disk::stampOf(Tool::Disk::Path_c(Preferences_c::shared().filePath()));
 }
 
 bool OsLib_c::tellUser(const char* title, const char* message) {

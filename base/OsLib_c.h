@@ -12,6 +12,7 @@
 // upper-case hexadecimal digits per byte, high digit first, and a path as
 // its text.
 
+#include "base/Disk.h"
 #include "base/Path_c.h"
 #include "base/String_c.h"
 
@@ -81,6 +82,11 @@ public:
     using ChunkChange_t = std::function<bool(const void* bytes, int count, std::vector<unsigned char>& next)>;
     static bool updateLong(const Kel::String_c& key, const std::function<bool(const int* now, int* next)>& change);
     static bool updateChunk(const Kel::String_c& key, const ChunkChange_t& change, bool asDefault = false);
+
+    // What the preferences file is now: every write of it, by any instance
+    // in any process, gives another stamp, so a look tells cheaply whether
+    // a stored setting may have changed.
+    static Tool::Disk::FileStamp_t preferencesStamp();
 
     // The text under the key as a cleaned path; the empty path when nothing
     // was read.

@@ -2,6 +2,7 @@
 
 #include "base/Disk.h"
 #include "base/FileLock_c.h"
+#include "base/NewFile_c.h"
 #include "base/WriteFailure.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <pwd.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +25,8 @@ constexpr off_t MaxFileSize = 64 << 20;
 // most such lines of one file told in a process.
 constexpr size_t MaxLineShown = 200;
 constexpr size_t MaxLinesTold = 16;
+// A new file is the user's alone.
+constexpr unsigned NewFilePermissions = 0600;
 
 template <typename Time>
 int64_t nanoseconds(const Time& t) {
@@ -41,19 +43,6 @@ int hexValue(char c) {
     return -1;
 }
 
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 std::atomic<bool> tellUnreadLines{true};
 
 // What a failed write tells: the heading, and what follows for the user.
@@ -66,15 +55,6 @@ std::string header() { return std::string("# Kelvara QDV preferences (") + Prefe
 
 // The file named where there is no path for want of a home folder.
 std::string unplacedFile() { return std::string("~/.config/Kelvara/") + Preferences_c::Domain + ".prefs"; }
-
-std::string homeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home && *home)
-        return home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
-        return entry->pw_dir;
-    return {};
-}
 
 } // namespace
 
@@ -93,7 +73,7 @@ std::string Preferences_c::defaultFilePath() {
     if (config && config[0] == '/') {
         base = config;
     } else {
-        const std::string home = homeFolder();
+        const std::string home = Tool::Disk::homeFolder();
         if (home.empty())
             return {};
         base = home + "/.config";
@@ -380,33 +360,16 @@ bool Preferences_c::readFile(std::string* out, std::string* why) const {
 }
 
 bool Preferences_c::replaceFile(const std::string& text) const {
-    static std::atomic<unsigned> counter{0};
     // A link the user put in the file's place stays: the regular file it
     // leads to is replaced, by a new file in that file's folder (a link to
-    // anything else is replaced itself).
+    // anything else is replaced itself). A file the user may not write is
+    // left as it is (EACCES).
     std::string replaced;
     if (!Tool::Disk::replacedByWrite(path, replaced))
         return false;
-    const std::filesystem::path target(replaced);
-    const std::string temp = replaced + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), replaced.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    NewFile_c file;
+    return file.open(replaced, NewFilePermissions, NewFile_c::Permissions_t::UnderUmask) &&
+           file.write(text.data(), text.size()) && file.replace();
 }
 
 void Preferences_c::refresh() {

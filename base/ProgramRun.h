@@ -65,6 +65,8 @@ public:
     bool tellsItsEnd() const { return ending >= 0; }
     // Started and not yet seen to end.
     bool running() const { return pid > 0; }
+    // The process id while it runs; -1 before it started and once it ended.
+    int processId() const { return pid; }
     // Kills a running program and reaps it: it gives no result.
     void stop();
     const Result_t& result() const { return outcome; }

@@ -79,6 +79,26 @@ std::string wellFormedUtf8(std::string_view text) {
     return out;
 }
 
+std::string controlsEscaped(std::string_view text) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    constexpr uint32_t LastC0 = 0x1F, Delete = 0x7F, FirstC1 = 0x80, LastC1 = 0x9F;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const Utf8Sequence_t s = utf8SequenceAt(text, at);
+        const bool control = s.complete && (s.code <= LastC0 || s.code == Delete || (s.code >= FirstC1 && s.code <= LastC1));
+        if (control) {
+            out += "\\x";
+            out += Hex[s.code >> 4];
+            out += Hex[s.code & 0x0F];
+        } else {
+            out.append(text.substr(at, s.length));
+        }
+        at += s.length;
+    }
+    return out;
+}
+
 void copyUtf8Bounded(char* buffer, size_t size, const char* text) {
     if (buffer == nullptr || size == 0)
         return;

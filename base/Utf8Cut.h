@@ -3,7 +3,8 @@
 // copied into fields of fixed size (a host's name buffers, a program file's
 // name) end before the character that does not fit. And the reading of
 // UTF-8 by its well-formed sequences, for texts handed to programs and
-// libraries that refuse anything else.
+// libraries that refuse anything else, and for names from files that a
+// message shows.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,5 +42,12 @@ Utf8Sequence_t utf8SequenceAt(std::string_view text, size_t at);
 // The text with every ill-formed sequence replaced by U+FFFD; a well-formed
 // text stays as it is.
 std::string wellFormedUtf8(std::string_view text);
+
+// A name read from a file as a message shows it: every control character
+// (U+0000 to U+001F, U+007F, and U+0080 to U+009F where the text spells
+// them in UTF-8) as \xNN, so that no byte of a name ends the message, breaks
+// its line or steers the terminal it is written to. Everything else stays
+// as it is, other text and bytes that are no UTF-8 alike.
+std::string controlsEscaped(std::string_view text);
 
 } // namespace Kel

@@ -109,10 +109,22 @@ void ZenityResponder_c::setDisplay(const std::string& name) {
     display = name;
 }
 
+void ZenityResponder_c::setParent(uint32_t window) {
+    std::lock_guard<std::mutex> hold(mutex);
+    parent = window;
+}
+
 void ZenityResponder_c::setWaiter(Tool::Program::Waiter_i* w) {
     std::lock_guard<std::mutex> hold(mutex);
     waiter = w;
 }
+
+void ZenityResponder_c::setTie(Tie_t t) {
+    std::lock_guard<std::mutex> hold(mutex);
+    tie = std::move(t);
+}
+
+std::string ZenityResponder_c::attachArgument(uint32_t window) { return "--attach=" + std::to_string(window); }
 
 std::string ZenityResponder_c::markupOf(const std::string& text) {
     const std::string shown = readableText(text);
@@ -213,13 +225,16 @@ ZenityResponder_c::~ZenityResponder_c() {
     pending.clear();
 }
 
-void ZenityResponder_c::commandOf(const std::vector<std::string>& arguments, const std::string& onDisplay,
+void ZenityResponder_c::commandOf(const std::vector<std::string>& arguments, const Place_t& place,
                                   std::string& name, std::vector<std::string>& args,
                                   std::vector<std::string>& environment) {
     name = program;
-    const std::string screen = onDisplay.empty() ? display : onDisplay;
+    const std::string screen = place.display.empty() ? display : place.display;
     args = {name};
     args.insert(args.end(), arguments.begin(), arguments.end());
+    // The window it belongs to: a window manager keeps it above that window.
+    if (place.parent != 0)
+        args.push_back(attachArgument(place.parent));
     environment.clear();
     if (!screen.empty())
         environment.push_back("DISPLAY=" + screen);
@@ -239,7 +254,7 @@ Result_t ZenityResponder_c::run(const std::vector<std::string>& arguments) {
     Tool::Program::Waiter_i* serving = nullptr;
     {
         std::lock_guard<std::mutex> hold(mutex);
-        commandOf(arguments, {}, name, args, environment);
+        commandOf(arguments, Place_t(std::string(), parent), name, args, environment);
         serving = waiter;
     }
     return Tool::Program::run(name, args, environment, MaxOutputBytes, serving);
@@ -348,7 +363,7 @@ bool ZenityResponder_c::startProgram(Pending_t& dialog, const std::vector<std::s
     std::vector<std::string> args, environment;
     {
         std::lock_guard<std::mutex> hold(mutex);
-        commandOf(arguments, dialog.display, name, args, environment);
+        commandOf(arguments, dialog.place, name, args, environment);
     }
     if (dialog.program.start(name, args, environment, MaxOutputBytes))
         return true;
@@ -436,10 +451,12 @@ void ZenityResponder_c::showOrWait(std::unique_ptr<Pending_t> dialog) {
 }
 
 void ZenityResponder_c::startPanelFor(const FileDialogRequest_t& request, PanelAnswer_t answer, const void* shownFor,
-                                      const std::string& onDisplay) {
+                                      const Place_t& place) {
     auto dialog = std::make_unique<Pending_t>();
     dialog->request = request;
-    dialog->display = onDisplay;
+    dialog->place = place;
+    // zenity ties no file panel to the window given: the tie does.
+    dialog->tied = place.parent == 0;
     dialog->owner = request.owner;
     dialog->shownFor = shownFor;
     dialog->answer = std::move(answer);
@@ -451,22 +468,24 @@ void ZenityResponder_c::startQuestion(const MessageBox_t& box, QuestionAnswer_t 
 }
 
 void ZenityResponder_c::startQuestionFor(const MessageBox_t& box, QuestionAnswer_t answer, const void* shownFor,
-                                         const std::string& onDisplay) {
+                                         const Place_t& place) {
     auto dialog = std::make_unique<Pending_t>();
     dialog->stage = Pending_t::Question;
     dialog->box = box;
-    dialog->display = onDisplay;
+    dialog->place = place;
+    dialog->tied = true;
     dialog->owner = box.owner;
     dialog->shownFor = shownFor;
     dialog->question = answer ? std::move(answer) : [](int) { return true; };
     showOrWait(std::move(dialog));
 }
 
-void ZenityResponder_c::startMessage(const MessageBox_t& box, const std::string& onDisplay, const void* shownFor) {
+void ZenityResponder_c::startMessage(const MessageBox_t& box, const Place_t& place, const void* shownFor) {
     auto dialog = std::make_unique<Pending_t>();
     dialog->stage = Pending_t::Message;
     dialog->box = box;
-    dialog->display = onDisplay;
+    dialog->place = place;
+    dialog->tied = true;
     dialog->shownFor = shownFor;
     if (!startProgram(*dialog, messageArguments(box))) {
         DefaultResponder_c().showMessage(box);
@@ -524,21 +543,28 @@ void ZenityResponder_c::pollPending() {
     // programs, tell failures and run the caller's work, which may show
     // dialogs of its own. Marked as handed by this call, they stay until it
     // is done with them.
-    std::vector<Pending_t*> mine, ended, answers;
+    std::vector<Pending_t*> mine, ended, answers, tying;
+    Tie_t tieing;
     {
         std::lock_guard<std::mutex> hold(mutex);
+        tieing = tie;
         for (const auto& d : pending) {
             if (d->cancelled || d->handing || d->waiting)
                 continue;
             const bool answered = d->stage == Pending_t::Answered;
-            if (!answered && !d->program.poll())
+            const bool over = !answered && d->program.poll();
+            const bool untied = !answered && !over && tieing && needsTieLocked(*d);
+            if (!answered && !over && !untied)
                 continue;
             d->handing = true;
             d->handingThread = std::this_thread::get_id();
             mine.push_back(d.get());
-            (answered ? answers : ended).push_back(d.get());
+            (answered ? answers : over ? ended : tying).push_back(d.get());
         }
     }
+    // Panels up whose windows are still to be tied to theirs.
+    for (Pending_t* d : tying)
+        d->tied = tieing(d->program.processId(), d->shownFor, d->place.parent);
     std::vector<Pending_t*> done;
     for (Pending_t* d : ended) {
         advance(*d);
@@ -601,6 +627,10 @@ void ZenityResponder_c::startWaiting() {
         }
     }
     handed.notify_all();
+}
+
+bool ZenityResponder_c::needsTieLocked(const Pending_t& dialog) const {
+    return dialog.stage == Pending_t::Panel && !dialog.tied && dialog.place.parent != 0 && dialog.program.running();
 }
 
 template <class Match>

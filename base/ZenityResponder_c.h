@@ -39,6 +39,14 @@
 // for); a waiting one ends with its window or owner as a shown one does.
 // A question whose program does not start gets its last button, a panel
 // is cancelled.
+//
+// A dialog shown for a window goes with it: given the X window it belongs
+// to (Place_t::parent), zenity makes its box or question transient for
+// that window (--attach), so a window manager keeps it above that window
+// and with it, and no two instances' boxes are taken for each other. zenity
+// makes no file panel transient for the window given: a panel shown
+// without waiting is tied by the tie given (setTie), asked at each look
+// while the panel is up until its window is tied.
 
 #include "base/ProgramRun.h"
 #include "base/Responder_c.h"
@@ -46,6 +54,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -64,6 +73,21 @@ public:
     // without waiting.
     static constexpr int PollMs = 40;
 
+    // Where a dialog is shown: the display its program opens its window on
+    // (DISPLAY; empty: this responder's) and the X window it belongs to (0:
+    // none).
+    struct Place_t {
+        std::string display;
+        uint32_t parent = 0;
+        Place_t() = default;
+        Place_t(std::string onDisplay, uint32_t parentWindow = 0)
+            : display(std::move(onDisplay)), parent(parentWindow) {}
+        Place_t(const char* onDisplay) : display(onDisplay ? onDisplay : "") {}
+    };
+    // Ties the window of a panel's program (its process id) to the window
+    // it belongs to, for the window `shownFor`; true once it is tied.
+    using Tie_t = std::function<bool(int process, const void* shownFor, uint32_t parent)>;
+
     ZenityResponder_c() = default;
     // Ends every dialog still up; no answer comes.
     ~ZenityResponder_c() override;
@@ -76,8 +100,12 @@ public:
     // The display the program opens its window on (DISPLAY); empty: this
     // process's own.
     void setDisplay(const std::string& display);
+    // The X window the dialogs shown with waiting belong to (0: none).
+    void setParent(uint32_t window);
     // What the wait keeps serving; null for nothing.
     void setWaiter(Tool::Program::Waiter_i* waiter);
+    // What ties a panel shown without waiting to its window (null: nothing).
+    void setTie(Tie_t tie);
 
     int showMessage(const MessageBox_t& box) override;
     std::string runFileDialog(const FileDialogRequest_t& request) override;
@@ -85,25 +113,25 @@ public:
 
     // A panel shown without waiting, on this responder's display.
     void startFileDialog(const FileDialogRequest_t& request, PanelAnswer_t answer) override;
-    // A panel shown without waiting on the display given, for the window
+    // A panel shown without waiting at the place given, for the window
     // `shownFor` (a tag; null for none); while a panel or question of that
     // window is up, it waits for its turn.
     void startPanelFor(const FileDialogRequest_t& request, PanelAnswer_t answer, const void* shownFor,
-                       const std::string& onDisplay);
+                       const Place_t& place);
     // A question shown without waiting, on this responder's display.
     void startQuestion(const MessageBox_t& box, QuestionAnswer_t answer) override;
-    // A question shown without waiting on the display given, for the
+    // A question shown without waiting at the place given, for the
     // window `shownFor` (a tag; null for none), owned by the box's owner;
     // while a panel or question of that window is up, it waits for its
     // turn.
     void startQuestionFor(const MessageBox_t& box, QuestionAnswer_t answer, const void* shownFor,
-                          const std::string& onDisplay);
+                          const Place_t& place);
     // A box with one button shown without waiting (nobody waits for its
     // answer), for the window `shownFor` (a tag; null for none): counted
     // among its dialogs, it neither waits for that window's panel or
     // question nor ends with the window. A box that cannot be shown goes
     // to standard error.
-    void startMessage(const MessageBox_t& box, const std::string& onDisplay, const void* shownFor = nullptr);
+    void startMessage(const MessageBox_t& box, const Place_t& place, const void* shownFor = nullptr);
     void cancelDialogs(const void* owner) override;
     // Ends the panels and questions shown for the window (and those
     // waiting for it), unanswered.
@@ -120,6 +148,8 @@ public:
 
     // The arguments a box or a panel is shown with (without the program).
     static std::vector<std::string> messageArguments(const MessageBox_t& box);
+    // The argument that makes a dialog transient for the X window given.
+    static std::string attachArgument(uint32_t parent);
     // A box's body: its heading in bold, then its text, as zenity's markup.
     static std::string bodyOf(const MessageBox_t& box);
     // A text as zenity's markup shows it: markup characters and
@@ -136,7 +166,9 @@ private:
         Tool::Program::Running_c program;
         FileDialogRequest_t request;
         MessageBox_t box;
-        std::string display;
+        Place_t place;
+        // The panel's window is tied to its parent (or needs no tie).
+        bool tied = false;
         std::string chosen;  // the panel's path, asked about or to hand over
         PanelAnswer_t answer;
         QuestionAnswer_t question;  // a question's: the button pressed
@@ -153,9 +185,9 @@ private:
     };
 
     Tool::Program::Result_t run(const std::vector<std::string>& arguments);
-    // The program and its environment for a dialog on the display given
-    // (empty: this responder's).
-    void commandOf(const std::vector<std::string>& arguments, const std::string& onDisplay, std::string& name,
+    // The program, its arguments and its environment for a dialog at the
+    // place given (an empty display: this responder's).
+    void commandOf(const std::vector<std::string>& arguments, const Place_t& place, std::string& name,
                    std::vector<std::string>& args, std::vector<std::string>& environment);
     // Starts a dialog's program; false (the failure told) when it cannot.
     bool startProgram(Pending_t& dialog, const std::vector<std::string>& arguments);
@@ -191,6 +223,8 @@ private:
     // handed over.
     static void pollPending(void* self);
     void pollPending();
+    // A panel up whose window is still to be tied; the lock is held.
+    bool needsTieLocked(const Pending_t& dialog) const;
     // Moves a dialog whose program ended to its next stage.
     void advance(Pending_t& dialog);
     template <class Match>
@@ -199,7 +233,9 @@ private:
     mutable std::mutex mutex;
     std::string program = DefaultProgram;
     std::string display;
+    uint32_t parent = 0;
     Tool::Program::Waiter_i* waiter = nullptr;
+    Tie_t tie;
     std::set<int> told;
     std::vector<std::unique_ptr<Pending_t>> pending;
     std::condition_variable handed;

@@ -2,9 +2,12 @@
 // bitmap views (pictures of a film strip with transparency) and 300 text
 // labels, redrawn whole through the Cairo painting context; and the copy of
 // a whole frame to its X window at the end of an idle (skipped without a
-// display; run it under scripts/xvfb.sh). The aim for each is under 16 ms.
+// display; run it under scripts/xvfb.sh); a press into, and a key in, the
+// edit of a text field holding a megabyte, each with the redraw that
+// follows. The aim for each is under 16 ms.
 #include "platform/gui/CBitmap.h"
 #include "platform/gui/CFrame.h"
+#include "platform/gui/CTextEdit.h"
 #include "platform/gui/CTextLabel.h"
 #include "platform/gui/cairo/CairoDrawContext.h"
 #include "platform/gui/x11/X11Frame.h"
@@ -85,6 +88,55 @@ void BM_FullRedraw(benchmark::State& state) {
     strip->forget();
 }
 BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond);
+
+// A field of 200 x 16 pixels holding a megabyte of words, edited: its text
+// scrolled to the caret at the end, as the edit starts.
+struct HugeEdit {
+    static constexpr int FieldWidth = 200;
+    CFrame* frame = new CFrame(CRect(0, 0, 300, 40), nullptr, nullptr);
+    CTextEdit* field = nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 300, 40);
+    CairoDrawContext context{surface};
+
+    HugeEdit() {
+        std::string text;
+        for (int word = 0; text.size() < (size_t{1} << 20); ++word)
+            text += "Snare " + std::to_string(word) + " ";
+        field = new CTextEdit(CRect::at(CPoint(10, 10), FieldWidth, 16), nullptr, 0, text.c_str());
+        field->setHoriAlign(kLeftText);
+        frame->addView(field);
+        press(CPoint(20, 15));  // the press that starts the edit
+        frame->drawAll(&context);
+    }
+    ~HugeEdit() {
+        frame->forget();
+        cairo_surface_destroy(surface);
+    }
+    void press(CPoint at) {
+        frame->handleMouseDown(at, kLButton);
+        frame->handleMouseUp(at, kLButton);
+    }
+};
+
+void BM_PressIntoAHugeEdit(benchmark::State& state) {
+    HugeEdit edit;
+    int step = 0;
+    for (auto _ : state) {
+        edit.press(CPoint(12 + (step++ * 37) % (HugeEdit::FieldWidth - 4), 15));
+        edit.frame->drawAll(&edit.context);
+    }
+}
+BENCHMARK(BM_PressIntoAHugeEdit)->Unit(benchmark::kMillisecond);
+
+void BM_KeyInAHugeEdit(benchmark::State& state) {
+    HugeEdit edit;
+    for (auto _ : state) {
+        VstKeyCode left{0, VKEY_LEFT, 0};
+        edit.frame->handleKeyDown(left);
+        edit.frame->drawAll(&edit.context);
+    }
+}
+BENCHMARK(BM_KeyInAHugeEdit)->Unit(benchmark::kMillisecond);
 
 // A frame in a window whose drawing is one fill, redrawn whole: the idle's
 // time is the copy of 950 x 600 pixels to the window, with a round trip so

@@ -23,7 +23,7 @@ void ADrumBase_c::create(float* pitchMod) {
 void ADrumBase_c::quickFadeOut() {
     for (int i = 0; i < 2; ++i)
         if (fadeRate[i] != nullptr && fadeLevel[i] != nullptr)
-            *fadeRate[i] = -QuickFadeRate * *fadeLevel[i] / sampleRate;
+            *fadeRate[i] = -QuickFadeRate * *fadeLevel[i] / modelRate;
 }
 
 void ADrumBase_c::prepProc(int instrument, const Note_c& n, bool flag) {
@@ -31,6 +31,8 @@ void ADrumBase_c::prepProc(int instrument, const Note_c& n, bool flag) {
     if (renderRow != nullptr) {
         frameCounter = 0;
         sounding = true;
+        interpolator.start(sampleRate);
+        modelRate = ModelInterpolator_c::modelRateFor(sampleRate);
     }
 }
 

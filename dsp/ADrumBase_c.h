@@ -1,9 +1,12 @@
 #pragma once
 // The base of the drum models: the pitch modulation input and its factor,
-// the frame counter that drives the control tick, the sounding flag, and the
-// quick fade-out through up to two (rate, level) pairs of the model.
+// the frame counter that drives the control tick, the sounding flag, the
+// quick fade-out through up to two (rate, level) pairs of the model, and the
+// rate the model runs at: the host's up to 48 kHz, above it a rate of 32 to
+// 48 kHz brought up to the host's (ModelInterpolator_c).
 
 #include "dsp/Generator_c.h"
+#include "dsp/ModelOversampler.h"
 
 #include <cstdint>
 
@@ -52,17 +55,21 @@ protected:
     // whose frames end its sound themselves leaves `stillSounding` out.
     template <class Frame, class StillSounding>
     bool renderBlock(int frames, Frame&& frame, StillSounding&& stillSounding) {
-        return renderModel(frames, sounding, frame, stillSounding);
+        return renderModel(frames, sounding, interpolator, frame, stillSounding);
     }
     template <class Frame>
     bool renderBlock(int frames, Frame&& frame) {
-        return renderModel(frames, sounding, frame, [this] { return sounding; });
+        return renderModel(frames, sounding, interpolator, frame, [this] { return sounding; });
     }
 
     float* pitchModIn = nullptr;
     float pitchFactor = 1.0f;
     uint32_t frameCounter = 0;
     bool sounding = false;
+    // The rate the model's frames run at, taken at the note's start; the
+    // model's times, steps and filters follow it.
+    float modelRate = ModelOversampler_c::ModelRate;
+    ModelInterpolator_c interpolator;
 
 private:
     float* fadeRate[2];

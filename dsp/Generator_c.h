@@ -7,6 +7,7 @@
 // three kernels chosen by the cross-modulation mode.
 
 #include "Source/Synth/Part_c.h"
+#include "dsp/ModelInterpolator.h"
 
 class Synth;
 
@@ -103,6 +104,23 @@ protected:
             renderFrames(frames, frame);
         sounding = stillSounding();
         return !sounding;
+    }
+    // The same for a model run below the host's rate and brought up to it
+    // (`rate`, started at the note's start): its frames run ahead of the
+    // host's, and it has finished once the host frames up to the model
+    // frame where it stopped have been given out.
+    template <class Frame, class StillSounding>
+    bool renderModel(int frames, bool& sounding, ModelInterpolator_c& rate, Frame&& frame,
+                     StillSounding&& stillSounding) {
+        if (!rate.isInterpolating())
+            return renderModel(frames, sounding, frame, stillSounding);
+        RenderScope_c scope(*this);
+        if (!scope.entered())
+            return true;
+        if (sounding || !rate.isOver())
+            renderFrames(frames, [&] { return rate.next(frame, stillSounding); });
+        sounding = stillSounding();
+        return rate.isOver();
     }
 
     bool renderFlag;

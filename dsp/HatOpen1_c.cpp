@@ -37,7 +37,7 @@ void HatOpen1_c::getParaSetPtr(ParaSet_c** shared, int sets) {
 }
 
 void HatOpen1_c::setUpFilter(float cutoff) {
-    const float sr = sampleRate;
+    const float sr = modelRate;
     if (!(sr > 1000.0f))
         return;
     float fc = cutoff;
@@ -61,7 +61,7 @@ void HatOpen1_c::prepProc(int instrument, const Note_c& n, bool flag) {
     noiseSeed = closed ? ClosedNoiseSeed : static_cast<uint32_t>(drum::noteRandom() % OpenNoiseSeedRange);
     noise.seed(noiseSeed);
     noiseLevel = 1.0f;
-    noiseStep = -1.0f / (p[NEnvDecay].getReal() * 0.001f * sampleRate);
+    noiseStep = -1.0f / (p[NEnvDecay].getReal() * 0.001f * modelRate);
     filter.resonance = 0.95f * std::sqrt(p[NFltRes].getReal() / 100.0f);
     setUpFilter(p[NFltCutoff].getReal());
     shapeExponent = p[NEnvShape].getVal();

@@ -30,7 +30,7 @@ void Kick1_c::prepProc(int instrument, const Note_c& n, bool flag) {
     if (renderRow == nullptr)
         return;
     const Parameter_c* p = renderRow;
-    const float sr = sampleRate;
+    const float sr = modelRate;
     velocityGain = 0.007874016f * static_cast<float>(note.velocity);
     baseFreq = p[BaseFreq].getReal();
     startPhase = p[OscPhase].getReal();
@@ -60,7 +60,7 @@ void Kick1_c::modulateOTO() {
     ADrumBase_c::modulateOTO();
     if (renderRow == nullptr)
         return;
-    const float sr = sampleRate;
+    const float sr = modelRate;
     const float f = pitchFactor;
     tone.osc.increment = drum::limitIncrement(tone.osc.increment * f);
     tone.sweep.base *= f;

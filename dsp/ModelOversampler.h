@@ -6,8 +6,9 @@
 // 32 kHz it renders a whole number of its own frames for each host frame,
 // at 44.1 kHz or a little more, and an 8th-order Butterworth lowpass run at
 // that rate keeps what the host rate can carry (up to 0.42 of it) before
-// each group of model frames gives one host frame. From 32 kHz up the model
-// runs at the host's rate, frame for frame, as before.
+// each group of model frames gives one host frame. From 32 to 48 kHz the
+// model runs at the host's rate, frame for frame; above, it runs below the
+// host's rate and is brought up (ModelInterpolator_c).
 
 #include <cmath>
 

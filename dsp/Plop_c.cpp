@@ -42,7 +42,7 @@ void Plop_c::prepProc(int instrument, const Note_c& n, bool flag) {
     if (renderRow == nullptr)
         return;
     const Parameter_c* p = renderRow;
-    const float sr = sampleRate;
+    const float sr = modelRate;
     const float drive = p[Drive].getGain();
     const float velDrive = p[VelDrive].getReal();
     driveOffset = (velocityFactor * velDrive + 1.0f - velDrive) * drive;
@@ -72,7 +72,7 @@ void Plop_c::modulateOTO() {
     bassIncrement = foldIncrement(bassIncrement * pitchFactor);
 }
 
-void Plop_c::quickFadeOut() { bassFactor = std::pow(EndLevel, QuickFadeRate / sampleRate); }
+void Plop_c::quickFadeOut() { bassFactor = std::pow(EndLevel, QuickFadeRate / modelRate); }
 
 float Plop_c::nextFrame() {
     const float m = timbreEnv * modDepth + driveOffset;

@@ -39,7 +39,7 @@ void Ride1_c::prepProc(int instrument, const Note_c& n, bool flag) {
     if (renderRow == nullptr)
         return;
     const Parameter_c* p = renderRow;
-    const float sr = sampleRate;
+    const float sr = modelRate;
     toneOn = true;
     const float mix = p[ONMix].getReal();
     toneGain = 2.0f * mix;
@@ -73,7 +73,7 @@ void Ride1_c::modulateOTO() {
     ADrumBase_c::modulateOTO();
     if (renderRow == nullptr)
         return;
-    const float sr = sampleRate;
+    const float sr = modelRate;
     const float f = pitchFactor;
     mainOsc.increment = drum::limitIncrement(mainOsc.increment * f);
     mainBase *= f;

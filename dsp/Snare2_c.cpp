@@ -31,7 +31,7 @@ void Snare2_c::prepProc(int instrument, const Note_c& n, bool flag) {
     if (renderRow == nullptr)
         return;
     const Parameter_c* p = renderRow;
-    const float sr = sampleRate;
+    const float sr = modelRate;
     oscOn = noise.on = true;
     const float mix = p[NoiseMix].getReal();
     oscGainMix = std::sqrt(1.0f - mix);
@@ -85,7 +85,7 @@ float Snare2_c::nextFrame() {
         highpass = x - lowpass - damping * bandpass;
         const float level2 = noise.level * noise.level;
         const float n4 = level2 * level2;
-        const double f = std::min(1.0, (static_cast<double>(envRange) * n4 + noiseFreq) * 2.0 / sampleRate);
+        const double f = std::min(1.0, (static_cast<double>(envRange) * n4 + noiseFreq) * 2.0 / modelRate);
         bandpass += highpass * f;
         lowpass += bandpass * f;
         noise.decay();

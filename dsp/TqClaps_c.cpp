@@ -42,7 +42,7 @@ void TqClaps_c::prepProc(int instrument, const Note_c& n, bool flag) {
         return;
     const Parameter_c* p = renderRow;
     oversampler.start(sampleRate);
-    modelRate = sampleRate * static_cast<float>(oversampler.getFactor());
+    modelRate *= static_cast<float>(oversampler.getFactor());
     const float sr = modelRate;
     noise.seed(NoiseSeed);
     envLevel = 1.0f;

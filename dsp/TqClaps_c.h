@@ -7,7 +7,9 @@
 // share of the rate it reaches at 44.1 kHz (MaxCutoff there), and below
 // 32 kHz the model runs at 44.1 kHz or a little more and is brought down to
 // the host's rate (ModelOversampler_c), as its noise would otherwise crowd
-// into the narrower band.
+// into the narrower band; above 48 kHz it runs at 32 to 48 kHz and is
+// brought up (ModelInterpolator_c), as its noise, drawn once a frame, would
+// otherwise spread its level over a wider band.
 
 #include "dsp/ADrumBase_c.h"
 #include "dsp/DrumBlocks.h"
@@ -54,7 +56,7 @@ private:
     int framesLeft = 0;
     float burstStep[MaxBursts] = {};
     int burstLength[MaxBursts] = {};
-    // The rate its frames run at, taken at the note's start.
+    // Below 32 kHz its frames run faster than the host's (modelRate
+    // counts them).
     ModelOversampler_c oversampler;
-    float modelRate = ModelOversampler_c::ModelRate;
 };

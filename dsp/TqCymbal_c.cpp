@@ -49,7 +49,8 @@ void TqCymbal_c::prepProc(int instrument, const Note_c& n, bool flag) {
         return;
     const Parameter_c* p = renderRow;
     oversampler.start(sampleRate);
-    modelRate = sampleRate * static_cast<float>(oversampler.getFactor());
+    interpolator.start(sampleRate);
+    modelRate = ModelInterpolator_c::modelRateFor(sampleRate) * static_cast<float>(oversampler.getFactor());
     const float sr = modelRate;
     frameCounter = 0;
     count = std::clamp(p[NumOsc].getVal(), 0, MaxOscillators);
@@ -118,7 +119,7 @@ float TqCymbal_c::getCymbalSample() {
 
 bool TqCymbal_c::render(int frames) {
     return renderModel(
-        frames, sounding,
+        frames, sounding, interpolator,
         [this] {
             return oversampler.next([this] {
                 if ((frameCounter++ & 7u) == 0)

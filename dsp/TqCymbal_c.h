@@ -6,10 +6,14 @@
 // derives from Generator_c directly and keeps its own pitch input, frame
 // counter and sounding flag; a quick fade takes its envelope to silence in
 // 5 ms from wherever it stands, as the other models' fades do. Its frames
-// are the host's from 32 kHz up; below, it runs at 44.1 kHz or a little
+// are the host's from 32 to 48 kHz; below, it runs at 44.1 kHz or a little
 // more and is brought down to the host's rate (ModelOversampler_c), since
 // there its highpass coefficient would pass 1 and its partials crowd the
 // top of the band (up to +30 dBFS at 8 kHz, near silence at 22.05 kHz).
+// Above 48 kHz it runs at 32 to 48 kHz and is brought up to the host's
+// rate (ModelInterpolator_c), since there its partials would rise with the
+// rate and its highpass take most of its level (13 dB less at 88.2 kHz,
+// 57 dB at 384 kHz).
 
 #include "dsp/DrumBlocks.h"
 #include "dsp/Generator_c.h"
@@ -66,5 +70,6 @@ private:
     float hp[3] = {};
     // The rate its frames run at, taken at the note's start.
     ModelOversampler_c oversampler;
+    ModelInterpolator_c interpolator;
     float modelRate = ModelOversampler_c::ModelRate;
 };

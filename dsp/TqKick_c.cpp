@@ -38,7 +38,7 @@ void TqKick_c::prepProc(int instrument, const Note_c& n, bool flag) {
     if (renderRow == nullptr)
         return;
     const Parameter_c* p = renderRow;
-    const float sr = sampleRate;
+    const float sr = modelRate;
     sine = p[Waveform].getVal() == 0;
     tone.start({.phase = drum::bodyDelayPhase(p[BodyDelay].getReal(), sr),
                 .baseFreq = p[BaseFreq].getReal(),
@@ -61,7 +61,7 @@ void TqKick_c::modulateOTO() {
     ADrumBase_c::modulateOTO();
     if (renderRow == nullptr)
         return;
-    const float sr = sampleRate;
+    const float sr = modelRate;
     tone.sweep.base *= pitchFactor;
     noiseCoef =
         std::sin(std::min(0.49f * sr, pitchFactor * renderRow[NFltCutoff].getReal()) * std::numbers::pi_v<float> / sr);

@@ -33,7 +33,7 @@ void TqSnare_c::getParaSetPtr(ParaSet_c** shared, int sets) {
 }
 
 void TqSnare_c::setFilterCutoff(float cutoff) {
-    const float sr = sampleRate;
+    const float sr = modelRate;
     filter.setRange(std::sin(std::min(0.49f * sr, cutoff) * std::numbers::pi_v<float> / sr));
 }
 
@@ -42,7 +42,7 @@ void TqSnare_c::prepProc(int instrument, const Note_c& n, bool flag) {
     if (renderRow == nullptr)
         return;
     const Parameter_c* p = renderRow;
-    const float sr = sampleRate;
+    const float sr = modelRate;
     noise.gain = 1.0f;
     oscOn = p[OVolume].getGain() != 0.0f;
     if (oscOn) {

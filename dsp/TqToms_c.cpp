@@ -33,7 +33,7 @@ void TqToms_c::prepProc(int instrument, const Note_c& n, bool flag) {
     if (renderRow == nullptr)
         return;
     const Parameter_c* p = renderRow;
-    const float sr = sampleRate;
+    const float sr = modelRate;
     tone.start({.phase = 0.0f,
                 .baseFreq = p[BaseFreq].getReal(),
                 .depth = std::pow(1.0594631433486938f, p[PEnvDepth].getReal()),

@@ -196,6 +196,8 @@ void SynthEditor_c::idle() {
         Synth::GuiBusy_c busy(synth);
         inIdlePass = true;
         synth->SynthIdle();
+        // Settings another instance stored meanwhile are shown in this pass.
+        synth->followMachineSettings();
         if (windowOpen.load()) {
             drainMarks();
             // Taken before the pass: an overflow during it is the next one's.

@@ -20,7 +20,10 @@
 // the queue or the dirty list full set the overflow flag, which the next
 // pass to start takes as one full refresh: unlike a full refresh asked for
 // during a pass, which ends with that pass, an overflow that comes during a
-// pass survives it, so no mark is lost.
+// pass survives it, so no mark is lost. Each pass first takes the
+// machine-wide settings another instance stored meanwhile
+// (Synth::followMachineSettings), so an open window shows them as the
+// preferences hold them.
 
 #include "Source/Synth/Note_c.h"
 #include "Source/Synth/SynthEditor_i.h"

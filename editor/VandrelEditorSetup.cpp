@@ -58,6 +58,10 @@ enum FolderListPicture : int { FolderRow = 70, FolderRemove = 127 };
 void VandrelEditor_c::createSetup(CModulFrameKx* frame) {
     if (!frame)
         return;
+    // The machine-wide switches as the preferences hold them when the page
+    // is shown.
+    if (synth)
+        synth->followMachineSettings();
     createFilename(frame, StartupKitName, 335, 281, 102, 12, fontColour);
     createFileControl(frame, StartupKitChooser, StartupKitTitle, StartupKitType,
                       Tool::Disk::Extension_c(StartupKitPattern), StartupKitKey, OpenFileMode, 445, 281, 12, 12);

@@ -311,7 +311,7 @@ void Vandrel_c::registerVoiceRoutes() {
 // ---------------------------------------------------------------------------
 // Block render
 
-void Vandrel_c::processAll(float** outs, int frames) {
+void Vandrel_c::renderBlock(float** outs, int frames) {
     const int room = sendBuffers[0].getCapacity();
     if (frames <= room || room <= 0) {
         renderPiece(outs, frames);
@@ -344,7 +344,7 @@ void Vandrel_c::renderPiece(float** outs, int frames) {
         send.prepCycle(frames);
     for (int k = 0; k < getOutputObjectCount(); ++k)
         outputObjects[k].prepCycle(frames);
-    Synth::processAll(outs, frames);
+    Synth::renderBlock(outs, frames);
 }
 
 void Vandrel_c::updateOutBuf() {

@@ -329,6 +329,12 @@ void Vandrel_c::postprocessParaChange(int set, Part_c* part, int parameter) {
         updatePadAttributes(i);
 }
 
+bool Vandrel_c::recallMachineParts() {
+    const bool settings = Synth::recallMachineParts();
+    const bool options = recallMachinePart(machineOptions, [](int) { return false; });
+    return settings || options;
+}
+
 bool Vandrel_c::editorSideStep(const Part_c* part, int parameter) {
     using G = VandrelGloIns_c;
     using E = VandrelGlo_c;

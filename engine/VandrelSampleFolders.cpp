@@ -16,7 +16,9 @@
 #include "base/Disk.h"
 #include "base/FileDialog_c.h"
 #include "base/FileLock_c.h"
+#include "base/NewFile_c.h"
 #include "base/OsLib_c.h"
+#include "base/Utf8Cut.h"
 #include "base/WriteFailure.h"
 #include "engine/SampleFolderEdit.h"
 #include "engine/VandrelCmdCodes.h"
@@ -45,10 +47,22 @@ constexpr const char* DataRootKey = "QDVData";
 // programs.
 constexpr const char* ProgramsFolder = "/usr/bin";
 constexpr const char* SaveConfigFailedTitle = "Could not save QDV samples config file!";
-// What follows for the user: a change refused, or the first start's
-// defaults used unsaved.
+// What follows for the user of a failed write: a change refused, or the
+// first start's defaults used unsaved.
 constexpr const char* ChangeNotMadeText = "The sample folders stay as they were.";
 constexpr const char* DefaultsNotKeptText = "The default sample folders apply until QDV is closed, but are not kept.";
+// A change whose folder would take a line longer than "Samples.cfg" is read
+// with (every version reads lines of at most Vandrel_c::MaxSamplesConfigLine
+// bytes and passes over longer ones) is refused: the folder would vanish at
+// the next start.
+constexpr const char* LongFolderLineTitle = "Kelvara QDV Error changing the sample folders";
+constexpr const char* LongFolderLineLead = "Each sample folder takes one line of at most ";
+constexpr const char* LongFolderLineMiddle = " bytes in\n";
+constexpr const char* LongFolderLineAfterPath = "\nand this folder would take ";
+constexpr const char* LongFolderLineEnd = " bytes, so the change is not made:\n";
+// The most of the folder's line the message shows.
+constexpr size_t LongFolderLineShown = 200;
+constexpr const char* CutMark = "...";
 constexpr const char* SetSaveErrorTitle = "Kelvara QDV Error saving performance set";
 constexpr const char* SetWriteErrorText = "Could not write the performance set file:\n";
 constexpr const char* SetLoadErrorTitle = "Kelvara QDV Error loading performance set";
@@ -295,6 +309,10 @@ void Vandrel_c::readSamplesConfig() {
     bool failed = false;
     {
         SamplesConfigGuard_c guard(samplesConfigPath);
+        // What writers killed while they wrote the file left beside it goes
+        // at every start.
+        if (std::string written; Tool::Disk::replacedByWrite(samplesConfigPath.c_str(), written))
+            NewFile_c::clearAbandonedBeside(written);
         const bool firstStart = !samplesConfigRecord().read && Tool::Disk::exists(samplesConfigPath) == 0;
         followSamplesConfig(true);
         // The defaults of a first start are kept at once: another instance
@@ -345,9 +363,30 @@ bool Vandrel_c::refreshUserSampleFolders() {
     return userSampleFolders.items() != before;
 }
 
+namespace {
+
+// The message that refuses a list holding a folder whose line would be
+// longer than the file's lines are read; empty when every line fits.
+std::string longLineMessage(const std::vector<UserSamplePath_c>& folders, const Tool::Disk::Path_c& config) {
+    for (const UserSamplePath_c& folder : folders) {
+        const Kel::String_c line = folder.store();
+        if (line.size() <= Vandrel_c::MaxSamplesConfigLine)
+            continue;
+        std::string shown(line.c_str(), Kel::utf8CutLength(line.c_str(), line.size(), LongFolderLineShown));
+        if (shown.size() < line.size())
+            shown += CutMark;
+        return LongFolderLineLead + std::to_string(Vandrel_c::MaxSamplesConfigLine) + LongFolderLineMiddle +
+               config.c_str() + LongFolderLineAfterPath + std::to_string(line.size()) + LongFolderLineEnd + shown;
+    }
+    return {};
+}
+
+} // namespace
+
 bool Vandrel_c::changeSamplesConfig(const FolderListChange_t& change) {
     std::string why;
     bool failed = false;
+    std::string refused;
     {
         SamplesConfigGuard_c guard(samplesConfigPath);
         // The list as the file holds it now; without a file (or with no
@@ -365,10 +404,14 @@ bool Vandrel_c::changeSamplesConfig(const FolderListChange_t& change) {
                 file.refused = samplesConfigRecord().refused;
             }
             ConfigFile_t changed = file;
-            if (change(changed.folders, changed.refused)) {
+            const bool changes = change(changed.folders, changed.refused);
+            if (changes)
+                refused = longLineMessage(changed.folders, samplesConfigPath);
+            if (changes && refused.empty()) {
                 failed = !writeSamplesConfigLocked(changed.folders, changed.refused, &why);
             } else {
-                // Nothing to write; the list shown becomes the file's.
+                // Nothing to write (or a change refused); the list shown
+                // becomes the file's.
                 UserSampleFolders_t::SharedVector() = file.folders;
                 samplesConfigRecord().refused = file.refused;
                 samplesConfigRecord().read = true;
@@ -383,7 +426,9 @@ bool Vandrel_c::changeSamplesConfig(const FolderListChange_t& change) {
     }
     if (failed)
         WriteFailure::tellOnce(SaveConfigFailedTitle, samplesConfigPath.c_str(), why, ChangeNotMadeText);
-    return !failed;
+    if (!refused.empty())
+        OsLib_c::tellUser(LongFolderLineTitle, refused.c_str());
+    return !failed && refused.empty();
 }
 
 std::vector<UserSamplePath_c> Vandrel_c::defaultSampleFolders(const Tool::Disk::Path_c& root) {
@@ -414,17 +459,6 @@ void Vandrel_c::initSamplePaths(Tool::Disk::Path_c root, bool force) {
     });
     if (changed && vandrelEditor != nullptr)
         vandrelEditor->updateSamplePaths();
-}
-
-void Vandrel_c::setSamplePaths(const std::vector<UserSamplePath_c>& folders) {
-    if (vandrelEditor == nullptr)
-        return;
-    // The whole list, as given: the refused lines keep the places they had.
-    changeSamplesConfig([&folders](std::vector<UserSamplePath_c>& list, std::vector<UserSamplePath_c::RefusedLine_t>&) {
-        list = folders;
-        return true;
-    });
-    vandrelEditor->updateSamplePaths();
 }
 
 bool Vandrel_c::editUserSampleFolders(const SampleFolderEdit_t& edit) {

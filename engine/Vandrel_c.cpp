@@ -252,9 +252,7 @@ std::vector<Vandrel_c::ToldMessage_t> Vandrel_c::takeScanMessages() {
     return taken;
 }
 
-void Vandrel_c::setBlockSize(VstInt32 frames) {
-    Synth::setBlockSize(frames);
-    const int size = getMaxHostBlockSize();
+void Vandrel_c::resizeBlockBuffers(int size) {
     for (InBuffer2_c& buffer : sendBuffers)
         buffer.resize(size);
     for (int k = 0; k < getOutputObjectCount(); ++k)

@@ -9,7 +9,7 @@
 // constructor hands the framework its counts and sets up the folders; open
 // builds the players, recalls the machine-wide options, registers the
 // module graph (VandrelGraph.cpp) and writes the defaults of a fresh
-// instance. The audio thread renders through processAll.
+// instance. The audio thread renders through renderBlock.
 
 #include "base/LargeBlock.h"
 #include "Source/Synth/MIDIPlayer_c.h"
@@ -211,9 +211,9 @@ public:
     void tellUserSafe(const char* title, const char* text) override;
     // The messages kept so far, oldest first; the engine forgets them.
     std::vector<ToldMessage_t> takeScanMessages();
-    // Also sizes the send buffers and the output objects to the host's
-    // largest block.
-    void setBlockSize(VstInt32 frames) override;
+    // Sizes the send buffers and the output objects to the host's largest
+    // block.
+    void resizeBlockBuffers(int size) override;
     // The defaults of a fresh instance for instruments first..end-1 and
     // send units first..end-1.
     void tweakParameter(int first, int end) override;
@@ -222,9 +222,9 @@ public:
     // ---- Module graph and block render (VandrelGraph.cpp) ----
     // Registers every module, buffer and route; run once by open.
     void initProcess() override;
-    // A host block; one longer than the send buffers hold is rendered in
-    // consecutive pieces that fit.
-    void processAll(float** outs, int frames) override;
+    // A host block, with the audio thread marked in process; one longer
+    // than the send buffers hold is rendered in consecutive pieces that fit.
+    void renderBlock(float** outs, int frames) override;
     // Voices ahead of the instruments' turns: the voice group takes them,
     // renders their filters and hum stages together, and each channel its
     // pan stages at its turn.
@@ -564,7 +564,8 @@ public:
     // folders: one copy per instance, one list per process.
     using SearchFolders_t = Tool::SharedVector_c<Tool::Disk::Path_c, 0>;
     using UserSampleFolders_t = Tool::SharedVector_c<UserSamplePath_c, 1>;
-    // "Samples.cfg" is read up to this size; a longer line is skipped.
+    // "Samples.cfg" is read up to this size; a longer line is skipped (and
+    // never written: a change that would make one is refused).
     static constexpr size_t MaxSamplesConfigBytes = 1 << 20;
     static constexpr size_t MaxSamplesConfigLine = 4095;
     // The constructor's: the user's folders as "Samples.cfg" holds them
@@ -585,16 +586,14 @@ public:
     // One change of the user's folders made in this instance's list, made
     // to the list as "Samples.cfg" holds it now and written at once (see
     // changeSamplesConfig); the editor then shows the file's list. True
-    // when the file holds the change.
+    // when the file holds the change; false, told, when the folder's line
+    // would be longer than the file's lines are read.
     bool editUserSampleFolders(const SampleFolderEdit_t& edit);
     // The sixteen default folders of a data root: another root's (its pads
     // folder differs from the engine's) take the list's place and the
     // editor is refreshed; with force, the same root's are appended. Written
     // at once.
     void initSamplePaths(Tool::Disk::Path_c root, bool force);
-    // The whole list replaced by the given one (only with an editor),
-    // written at once; the file's refused lines keep their places.
-    void setSamplePaths(const std::vector<UserSamplePath_c>& folders);
     Tool::Disk::Path_c getFirstSamplePath() const;
     const std::vector<UserSamplePath_c>& getUserSampleFolders() const { return userSampleFolders.items(); }
     const std::vector<Tool::Disk::Path_c>& getSearchFolders() const { return searchFolders.items(); }
@@ -650,6 +649,10 @@ public:
 protected:
     // Pads and auxiliary instruments copy as pads (1), slices as slices (2).
     int copyKindOf(int instrument) override;
+    // The framework's settings, then the options of note handling ("Map 35
+    // to 84", "Note Selects Pad"), which the note intake reads as they
+    // stand.
+    bool recallMachineParts() override;
 
 private:
     static int clampIndex(int i, int count) { return i < 0 ? 0 : (i >= count ? count - 1 : i); }
@@ -670,10 +673,12 @@ private:
     // and `why` the reason as the user is told, when it could not.
     // changeSamplesConfig: `change` gets the list as the file holds it now
     // (as the process knows it when there is no file) and gives true for a
-    // list to write; a file that cannot be read is never written over; a
-    // failure is told to the user (once in a process, naming the file and
-    // why: WriteFailure) and leaves file and list as they were. The
-    // instance's list becomes the process's.
+    // list to write; a file that cannot be read is never written over, nor
+    // a list with a folder whose line would be longer than
+    // MaxSamplesConfigLine (the reader would pass over it); a failure or
+    // refusal is told to the user and leaves file and list as they were (a
+    // failure once in a process, naming the file and why: WriteFailure).
+    // The instance's list becomes the process's.
     void followSamplesConfig(bool makeDefaults);
     bool writeSamplesConfigLocked(const std::vector<UserSamplePath_c>& folders,
                                   const std::vector<UserSamplePath_c::RefusedLine_t>& refused,

@@ -18,7 +18,6 @@ const char* wavFailure(int result) {
     case WavCode::RiffSizeUnreadable:
     case WavCode::FormTypeUnreadable: return "too short for a WAV file";
     case WavCode::FormatOrDataMissing: return "WAV file without its format or data chunk";
-    case WavCode::DataBeforeFormat: return "WAV data chunk before the format chunk";
     case WavCode::ChunkSizeUnreadable: return "WAV chunk header cut short";
     case WavCode::ChunkIdInvalid: return "WAV chunk header damaged";
     case WavCode::TooManyChunks: return "WAV file of too many chunks";

@@ -13,7 +13,6 @@ enum : int {
     FormTypeUnreadable = -40,
     NotWave = -50,
     FormatOrDataMissing = -60,
-    DataBeforeFormat = -61,
     ChunkSizeUnreadable = -70,
     ChunkIdInvalid = -71,
     TooManyChunks = -72,

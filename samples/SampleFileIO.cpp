@@ -1,7 +1,6 @@
 // Bounded chunk reading and replace-on-success writing for sample files.
 #include "samples/SampleFileIO.h"
 
-#include "Source/Synth/SafeFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -96,51 +95,23 @@ bool ChunkReader_c::u32be(uint32_t& v) {
     return true;
 }
 
-ReplacingFile_c::ReplacingFile_c(const Tool::Disk::Path_c& path) : target(path) {
-    if (target.empty())
-        return;
-    // 0666 under the process's umask, as a file created by fopen would get.
-    const int fd = SafeFile::createTempBeside(target.c_str(), 0666, temp);
-    if (fd < 0) {
-        temp.clear();
-        return;
-    }
-    file = ::fdopen(fd, "wb");
-    if (!file) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        temp.clear();
-    }
-}
+namespace {
+// Under the process's umask, as a file created by fopen would get.
+constexpr unsigned NewSamplePermissions = 0666;
+} // namespace
 
-ReplacingFile_c::~ReplacingFile_c() { discard(); }
+ReplacingFile_c::ReplacingFile_c(const Tool::Disk::Path_c& target) {
+    if (!target.empty() && out.open(target.c_str(), NewSamplePermissions, NewFile_c::Permissions_t::UnderUmask))
+        file = out.stream();
+}
 
 bool ReplacingFile_c::write(const void* data, size_t bytes) {
     return file && (bytes == 0 || std::fwrite(data, 1, bytes, file) == bytes);
 }
 
-void ReplacingFile_c::discard() {
-    if (file) {
-        std::fclose(file);
-        file = nullptr;
-    }
-    if (!temp.empty()) {
-        ::unlink(temp.c_str());
-        temp.clear();
-    }
-}
-
 bool ReplacingFile_c::finish() {
     if (!file)
         return false;
-    bool ok = std::fflush(file) == 0 && !std::ferror(file) && ::fsync(::fileno(file)) == 0;
-    ok = std::fclose(file) == 0 && ok;
     file = nullptr;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        discard();
-        return false;
-    }
-    temp.clear();
-    return true;
+    return out.replace();
 }

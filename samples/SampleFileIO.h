@@ -4,7 +4,9 @@
 // the file), and a file that replaces its target only when every write
 // succeeded.
 
+#include "base/NewFile_c.h"
 #include "base/Path_c.h"
+#include "samples/RiffChunks.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -40,19 +42,6 @@ private:
     int64_t offset = 0;
 };
 
-// A walk through the chunks of a RIFF or FORM file ends at the first id
-// that is not four printable ASCII characters (zeros, noise, a misplaced
-// walk) and after at most MaxChunks chunks: either way the rest of the file
-// cannot be trusted, and a hostile file costs the reader no more than a
-// few reads, however long it is.
-inline constexpr int MaxChunks = 4096;
-inline bool isChunkId(const uint8_t* id) {
-    for (int i = 0; i < 4; ++i)
-        if (id[i] < 0x20 || id[i] > 0x7E)
-            return false;
-    return true;
-}
-
 // The chunk headers of a file's walk, read through one buffer: a header
 // that lies inside the bytes read last is taken from them, and only one
 // outside them reads the next stretch of the file, in one bounded read. A
@@ -78,27 +67,24 @@ private:
     std::unique_ptr<uint8_t[]> stretch;  // made at the first read
 };
 
-// A file written beside its target under a temporary name; finish() makes
-// it the target by rename, and a writer that is dropped without finishing
-// removes it, so an existing target is never left half-written.
+// A file written beside its target as a new file (NewFile_c); finish()
+// puts it in the target's place, and a writer that is dropped without
+// finishing removes it, so an existing target is never left half-written.
+// A target the user may not write is not replaced.
 class ReplacingFile_c {
 public:
     explicit ReplacingFile_c(const Tool::Disk::Path_c& target);
-    ~ReplacingFile_c();
     ReplacingFile_c(const ReplacingFile_c&) = delete;
     ReplacingFile_c& operator=(const ReplacingFile_c&) = delete;
 
-    // Null when the temporary file could not be created.
+    // Null when the new file could not be made.
     FILE* get() const { return file; }
     bool write(const void* data, size_t bytes);
     // Flushes, syncs and closes the file and renames it over the target.
-    // False (and the temporary file removed) when any step fails.
+    // False (and the new file removed) when any step fails.
     bool finish();
 
 private:
-    void discard();
-
-    std::string target;
-    std::string temp;
+    NewFile_c out;
     FILE* file = nullptr;
 };

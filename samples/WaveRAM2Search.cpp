@@ -6,6 +6,7 @@
 
 #include "base/FileDialog_c.h"
 #include "base/OsLib_c.h"
+#include "base/Utf8Cut.h"
 #include "samples/SampleUpdates.h"
 #include "Source/Synth/Synth.h"
 
@@ -79,7 +80,7 @@ bool WaveRAM2_c::handleMissingSample(int slot, int layer, int paraOffset, const 
     Parameter_c& filename = r[layerPara(layer, Filename)];
     // A relative name is never looked up below the working folder.
     if (missing.isAbsolute() && Tool::Disk::exists(missing) == 1) {
-        OsLib_c::tellUser(UnreadableTitle, (Kel::String_c(missing) + UnreadableText).c_str());
+        OsLib_c::tellUser(UnreadableTitle, (Kel::controlsEscaped(missing.c_str()) + UnreadableText).c_str());
         return false;
     }
     Tool::Disk::Path_c found;
@@ -131,7 +132,7 @@ void WaveRAM2_c::askNextMissing() {
         return;
     auto token = std::make_shared<int>(0);
     missingAsking = token;
-    const Kel::String_c text = Kel::String_c(missingAsks.front().missing) + MissingText;
+    const std::string text = Kel::controlsEscaped(missingAsks.front().missing.c_str()) + MissingText;
     askMissing(MissingTitle, text.c_str(), [this](bool yes) { answerMissing(yes); });
 }
 

@@ -7,6 +7,7 @@
 #include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/Synth.h"
 #include "base/OsLib_c.h"
+#include "base/Utf8Cut.h"
 #include "samples/SampleUpdates.h"
 
 #include <algorithm>
@@ -456,7 +457,7 @@ bool WaveRAM2_c::setSampleCore(int slot, int layer, const Tool::Disk::Path_c& fi
     const int framesHeld = s.frames;
     finishLoad(slot, layer, true);
     if (!cutShort.empty() && tellCutSamples) {
-        const std::string text = std::string(file.c_str()) + " is cut short: " + cutShort + ". Its " +
+        const std::string text = Kel::controlsEscaped(file.c_str()) + " is cut short: " + cutShort + ". Its " +
                                  std::to_string(framesHeld) + " frames are played.";
         if (synth != nullptr)
             synth->tellUserSafe(CutShortTitle, text.c_str());

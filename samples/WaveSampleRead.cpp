@@ -236,6 +236,30 @@ int WaveSample_c::loadWAVChunks(FILE* file) {
     int32_t framesRead = 0;
     int chunks = 0;
     HeaderWindow_c headers(file, fileSize);
+    const auto peek = [&](int64_t at, uint8_t* out, int count) { return headers.take(at, out, count); };
+    // A "data" chunk met before "fmt " waits for it: the sound is read once
+    // its format is known, wherever the format stands.
+    struct DataChunk_t {
+        int64_t start = -1;
+        int64_t available = 0;
+        uint32_t size = 0;
+    } waiting;
+    const auto readData = [&](const DataChunk_t& d) {
+        ChunkReader_c chunk(file, d.start, d.available);
+        if (!chunk.begin())
+            return int(WavCode::SeekFailed);
+        dataSize = toInt32(d.available);
+        const int result = loadWAVDataChunk(chunk);
+        dataSeen = result == 0;
+        framesRead = frames;
+        // A size of all ones is the mark of a writer that could not go
+        // back to fill it in (a stream): its sound runs to the end.
+        if (dataSeen && d.available < int64_t(d.size) && d.size != WavSizeUnknown) {
+            claimedSoundBytes = d.size;
+            heldSoundBytes = d.available;
+        }
+        return result;
+    };
     for (int64_t pos = WavHeaderBytes;;) {
         uint8_t head[ChunkHeaderBytes];
         const int got = headers.take(pos, head, ChunkHeaderBytes);
@@ -263,8 +287,8 @@ int WaveSample_c::loadWAVChunks(FILE* file) {
         const int64_t available = std::min<int64_t>(size, fileSize - dataStart);
         ChunkReader_c chunk(file, dataStart, available);
         const uint32_t kind = fourCC(id);
-        const bool handled = kind == fourCC("fmt ") || kind == fourCC("data") || kind == fourCC("cue ") ||
-                             kind == fourCC("smpl") || kind == fourCC("slnt");
+        const bool handled = kind == fourCC("fmt ") || kind == fourCC("cue ") || kind == fourCC("smpl") ||
+                             kind == fourCC("slnt");
         if (handled && !chunk.begin())
             return formatSeen && dataSeen ? framesRead : WavCode::SeekFailed;
         int result = 0;
@@ -273,23 +297,18 @@ int WaveSample_c::loadWAVChunks(FILE* file) {
             if (!formatSeen) {
                 result = loadWAVFormatChunk(chunk);
                 formatSeen = result == 0;
+                if (formatSeen && waiting.start >= 0)
+                    result = readData(waiting);
             }
             break;
         case fourCC("data"):
-            if (dataSeen)
-                break; // only the first data chunk counts
-            if (!formatSeen)
-                return WavCode::DataBeforeFormat;
-            dataSize = toInt32(available);
-            result = loadWAVDataChunk(chunk);
-            dataSeen = result == 0;
-            framesRead = frames;
-            // A size of all ones is the mark of a writer that could not go
-            // back to fill it in (a stream): its sound runs to the end.
-            if (dataSeen && available < int64_t(size) && size != WavSizeUnknown) {
-                claimedSoundBytes = size;
-                heldSoundBytes = available;
-            }
+            // Only the first data chunk counts.
+            if (dataSeen || waiting.start >= 0)
+                break;
+            if (formatSeen)
+                result = readData({dataStart, available, size});
+            else
+                waiting = {dataStart, available, size};
             break;
         case fourCC("cue "):
             result = loadWAVCuePointData(chunk);
@@ -308,7 +327,7 @@ int WaveSample_c::loadWAVChunks(FILE* file) {
             return result;
         if (dataStart + int64_t(size) > fileSize)
             break;
-        pos = dataStart + int64_t(size) + (size & 1);
+        pos = chunkAfter(dataStart, size, fileSize, false, peek);
     }
     if (!formatSeen || !dataSeen)
         return WavCode::FormatOrDataMissing;
@@ -507,6 +526,7 @@ int WaveSample_c::loadAIFChunks(FILE* file) {
     FoundChunk comm, ssnd, inst, mark;
     int chunks = 0;
     HeaderWindow_c headers(file, fileSize);
+    const auto peek = [&](int64_t at, uint8_t* out, int count) { return headers.take(at, out, count); };
     for (int64_t pos = 0; pos < fileSize;) {
         uint8_t head[AifFormHeaderBytes];
         const int got = headers.take(pos, head, AifFormHeaderBytes);
@@ -556,7 +576,7 @@ int WaveSample_c::loadAIFChunks(FILE* file) {
         }
         if (dataStart + int64_t(size) > fileSize)
             break;
-        pos = dataStart + int64_t(size) + (size & 1);
+        pos = chunkAfter(dataStart, size, fileSize, true, peek);
     }
 
     if (!comm.found() || !ssnd.found() || comm.size <= 0 || ssnd.size <= 0)

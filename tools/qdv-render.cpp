@@ -24,6 +24,7 @@
 // signal that comes once the new file has taken its place no longer ends
 // the program: it finishes and reports.
 #include "Source/Synth/SampleRates.h"
+#include "base/Disk.h"
 #include "base/FileLock_c.h"
 #include "base/Preferences_c.h"
 #include "base/WriteFailure.h"
@@ -135,8 +136,8 @@ std::string defaultPlugin(std::string& lookedAt) {
     const std::string tools = programFolder() + "/";
     std::vector<std::string> places = {tools + kPluginBesideBuildTools + kPluginFile,
                                        tools + kPluginBesideInstalledTools + kPluginFile};
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
-        places.push_back(std::string(home) + kPluginOfUser + kPluginFile);
+    if (const std::string home = Tool::Disk::homeFolder(); !home.empty())
+        places.push_back(home + kPluginOfUser + kPluginFile);
     for (const std::string& place : places) {
         if (isFile(place))
             return place;

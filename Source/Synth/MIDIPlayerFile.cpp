@@ -56,6 +56,14 @@ uint32_t bigEndian(const uint8_t* b, int n) {
     return v;
 }
 
+// Whether a track's identifier stands anywhere in the bytes.
+bool holdsTrackId(const uint8_t* b, size_t n) {
+    for (size_t i = 0; i + 4 <= n; ++i)
+        if (std::memcmp(b + i, TrackId, 4) == 0)
+            return true;
+    return false;
+}
+
 void putBigEndian32(uint8_t* at, uint32_t v) {
     at[0] = static_cast<uint8_t>(v >> 24);
     at[1] = static_cast<uint8_t>(v >> 16);
@@ -206,7 +214,7 @@ bool MIDIPlayer_c::importMIDIData(const uint8_t* bytes, size_t size, Form_t form
             return false;
     }
     lastForm = form;
-    // Format and track count (not used), then the division; header bytes
+    // Format (not used) and track count, then the division; header bytes
     // beyond the standard six are passed over. A header that claims more
     // than the file holds is taken as the standard six.
     uint8_t fields[StandardHeaderBytes];
@@ -227,6 +235,7 @@ bool MIDIPlayer_c::importMIDIData(const uint8_t* bytes, size_t size, Form_t form
     MidiBytes_c header(fields, StandardHeaderBytes);
     header.skip(4);
     importTimeDivision(header);
+    const uint32_t tracksDeclared = bigEndian(fields + 2, 2);
 
     // Chunks: an identifier and a length, then that many bytes. A track is
     // read from its own bytes only, and the next chunk starts where the
@@ -238,8 +247,9 @@ bool MIDIPlayer_c::importMIDIData(const uint8_t* bytes, size_t size, Form_t form
     while (!file.atEnd()) {
         const size_t chunkAt = file.offset();
         if (file.left() < ChunkHeaderBytes) {
-            // Bytes after the last chunk that are no chunk are passed over;
-            // the start of a track's header is a cut.
+            // Bytes after the last chunk too few for a chunk's header (a pad
+            // byte, a few stray ones) are passed over; the start of a
+            // track's header is a cut.
             uint8_t rest[ChunkHeaderBytes] = {};
             const size_t n = file.left();
             file.read(rest, n);
@@ -257,9 +267,27 @@ bool MIDIPlayer_c::importMIDIData(const uint8_t* bytes, size_t size, Form_t form
         MidiDamage_t where;
         where.chunkAt = chunkAt;
         where.claimed = bigEndian(length, 4);
+        const bool isTrack = std::memcmp(chunk, TrackId, 4) == 0;
+        if (!isTrack && where.claimed > file.left() && static_cast<uint32_t>(tracks) >= tracksDeclared &&
+            !holdsTrackId(bytes + chunkAt, fileSize - chunkAt)) {
+            // Bytes after every track the header declares, no track, that
+            // claim more than the file holds and hide no track: whatever
+            // they are, every note of the file is there. They are passed
+            // over and told as bytes after the last track, not as a chunk
+            // cut short.
+            if (lengthsTrusted) {
+                MidiDamage_t trailing;
+                trailing.kind = MidiDamage_t::Kind_t::TrailingBytes;
+                trailing.track = tracks;
+                trailing.at = chunkAt;
+                trailing.held = fileSize - chunkAt;
+                damage.add(trailing);
+            }
+            break;
+        }
         MidiBytes_c body = file.take(where.claimed);
         where.held = body.left();
-        if (std::memcmp(chunk, TrackId, 4) == 0) {
+        if (isTrack) {
             where.track = ++tracks;
             importTrack(body);
             lengthsTrusted = !noteTrackStop(body, where) && lengthsTrusted;

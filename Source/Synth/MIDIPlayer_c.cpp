@@ -30,10 +30,13 @@ constexpr uint8_t NoteOffStatus = 0x80;
 constexpr uint8_t MaxDataByte = 127;
 
 // A groove read from a file that is cut short or damaged: the file, what
-// the read met and what plays.
+// the read met and what plays. A file read whole with bytes after its last
+// track is told so too.
 constexpr const char* kImportFailedTitle = "MIDI Import failed";
 constexpr const char* kImportDamagedTitle = "MIDI Import incomplete";
 constexpr const char* kImportDamagedPlays = "The notes before that are played.";
+constexpr const char* kImportTrailingTitle = "MIDI Import";
+constexpr const char* kImportTrailingPlays = "Every note of the file is played.";
 
 constexpr const char* kNotSet = "Not Set";
 constexpr int kNotSetWidth = 7;
@@ -135,7 +138,7 @@ void MIDIPlayer_c::loadGroove() {
         told += "\n" + line;
     // A damaged file whose reading stopped before its first note gives
     // nothing to play: refused, as a file that cannot be read, with where.
-    if (!read || (spare->count == 0 && !damage.empty())) {
+    if (!read || (spare->count == 0 && damage.cutsNotes())) {
         initEvents();
         // The groove that plays, and the name it goes by, stay as they were.
         if (paraSet != nullptr)
@@ -151,8 +154,10 @@ void MIDIPlayer_c::loadGroove() {
     loadedPath = path;
     if (synth != nullptr)
         synth->mapGM();
-    if (!damage.empty())
+    if (damage.cutsNotes())
         tellUser(kImportDamagedTitle, told + "\n" + kImportDamagedPlays);
+    else if (!damage.empty())
+        tellUser(kImportTrailingTitle, told + "\n" + kImportTrailingPlays);
 }
 
 void MIDIPlayer_c::tellUser(const char* title, const Kel::String_c& text) {

@@ -41,6 +41,9 @@ std::string MidiDamage_t::text() const {
     case Kind_t::StatusAmongData:
         return damaged + chunk + " stops at byte " + number(at) + ": " + hexByte(byte) +
                " is a status byte where a data byte of the event at byte " + number(eventAt) + " belongs";
+    case Kind_t::TrailingBytes:
+        return "the MIDI file has " + number(held) + (held == 1 ? " byte" : " bytes") + " after its " +
+               (track > 0 ? "last track" : "header") + " (from byte " + number(at) + ") that make no chunk";
     }
     return damaged + chunk;
 }

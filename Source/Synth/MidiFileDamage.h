@@ -1,11 +1,13 @@
 #pragma once
 // What a read of a MIDI file met short of what the file claims: a header or
-// a chunk cut off by the end of the file, and every track whose events the
+// a track cut off by the end of the file, every track whose events the
 // groove reader stopped taking before the track's bytes ended (an event cut
 // off, a data byte with no status byte before it, a status byte where a
-// data byte belongs). The reader itself records them as it walks the file,
-// so what it played and what is told of the file are one walk.
+// data byte belongs), and bytes after the last track that make no chunk.
+// The reader itself records them as it walks the file, so what it played
+// and what is told of the file are one walk.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +22,8 @@ struct MidiDamage_t {
         EventCut,         // the event at `at` runs past its track's `claimed` bytes
         StrayData,        // the byte at `at` is a data byte with no status byte to run on
         StatusAmongData,  // the byte at `at` is a status byte where a data byte of the event at `eventAt` belongs
+        TrailingBytes,    // the `held` bytes from `at` to the end of the file, after the file's `track`
+                          // tracks (all it declares), make no chunk and hide no track
     };
     Kind_t kind = Kind_t::HeaderCut;
     int track = 0;          // from 1; 0 for the header and chunks other than tracks
@@ -33,6 +37,9 @@ struct MidiDamage_t {
     // For a user: "the MIDI file is truncated: ..." or "the MIDI file is
     // damaged: track 2 (from byte 58) stops at byte 62: ...".
     std::string text() const;
+    // Whether the reading stopped there, so that notes after it may be lost
+    // (bytes after the last track lose none).
+    bool cutsNotes() const { return kind != Kind_t::TrailingBytes; }
 };
 
 // The damage of one read, in file order. A hostile file may stop thousands
@@ -52,6 +59,11 @@ public:
             ++more;
     }
     bool empty() const { return kept.empty(); }
+    // Whether any damage stopped the reading before the file's end. Trailing
+    // bytes come last, so a damage not kept always follows one that cut.
+    bool cutsNotes() const {
+        return std::any_of(kept.begin(), kept.end(), [](const MidiDamage_t& d) { return d.cutsNotes(); });
+    }
     const std::vector<MidiDamage_t>& items() const { return kept; }
     // One text a damage, and a last one that counts the damages not kept.
     std::vector<std::string> texts() const;

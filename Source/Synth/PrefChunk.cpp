@@ -62,6 +62,12 @@ bool recall(ParaSet_c& set, const Kel::String_c& key) {
     return true;
 }
 
+bool recallCopy(ParaSet_c& set, std::unique_ptr<ParaSet_c>& copy, const Kel::String_c& key) {
+    if (!copyRow(set, copy))
+        return false;
+    return recall(*copy, key);
+}
+
 bool store(ParaSet_c& set, const Kel::String_c& key, bool asDefault) {
     const std::vector<unsigned char> block = rowBlock(set);
     if (block.empty())

@@ -25,6 +25,12 @@ bool recall(ParaSet_c& set, const Kel::String_c& key);
 // default (`asDefault`, a row a start stores for want of one) it is stored
 // only where the preferences hold no line of the key at all.
 bool store(ParaSet_c& set, const Kel::String_c& key, bool asDefault = false);
+// Reads the chunk stored under key into `copy` (a set of set's parameters,
+// made here on first use and kept by the caller; it starts from set's row
+// 0, so that parameters the stored chunk lacks keep this row's values),
+// leaving set as it is; true when the preferences held an entry for the
+// key.
+bool recallCopy(ParaSet_c& set, std::unique_ptr<ParaSet_c>& copy, const Kel::String_c& key);
 
 // Stores a change of row 0 of `set` into the chunk stored under key as the
 // preferences file holds it now: under the preferences' lock the stored

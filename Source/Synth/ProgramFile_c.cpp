@@ -1,6 +1,7 @@
 #include "Source/Synth/ProgramFile_c.h"
 
 #include "Source/Synth/SafeFile.h"
+#include "base/NewFile_c.h"
 #include "base/Utf8Cut.h"
 
 #include <algorithm>
@@ -10,21 +11,13 @@
 #include <memory>
 #include <string>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kChunkSizeOffset = 56;
 constexpr int kIdentifierOffset = 16;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f != nullptr)
-            std::fclose(f);
-    }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+constexpr unsigned NewFilePermissions = 0644;
 
 // The identifier must be accepted and the chunk size plausible; whether the
 // chunk is really there is for the caller to check (read and parse share
@@ -118,34 +111,13 @@ int ProgramFile_c::write(const Tool::Disk::Path_c& path, int identifier, const c
     const std::vector<uint8_t> file = build(identifier, name, chunk, size);
 
     // A failure leaves errno as the failing step set it, for the caller's
-    // message: the clean-up puts it back.
-    std::string temp;
-    const auto removeTemp = [&temp](int why) {
-        ::unlink(temp.c_str());
-        errno = why;
-    };
-    const int fd = SafeFile::createTempBeside(path.c_str(), 0644, temp);
-    if (fd < 0)
+    // message. 0644 whatever the umask for a new file.
+    NewFile_c out;
+    if (!out.open(path.c_str(), NewFilePermissions, NewFile_c::Permissions_t::Exact))
         return CannotOpen;
-    ::fchmod(fd, 0644);  // whatever the umask
-    File f(::fdopen(fd, "wb"));
-    if (!f) {
-        const int why = errno;
-        ::close(fd);
-        removeTemp(why);
-        return CannotOpen;
-    }
-    const bool written = std::fwrite(file.data(), 1, file.size(), f.get()) == file.size() &&
-                         std::fflush(f.get()) == 0 && ::fsync(fd) == 0;
-    const int writeError = errno;
-    const bool closed = std::fclose(f.release()) == 0;
-    if (!written || !closed) {
-        removeTemp(!written ? writeError : errno);
+    if (!out.write(file.data(), file.size()))
         return CannotWrite;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        removeTemp(errno);
+    if (!out.replace())
         return CannotRename;
-    }
     return Ok;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // File access for files a user or a stored project names. Reading takes
 // regular files only: a FIFO or a device chosen in a dialog would otherwise
-// hold the user-interface thread forever. Writing goes to a temporary file
-// beside the target that is renamed over it, so a failed write leaves the
-// file that was there.
+// hold the user-interface thread forever. Writing goes to a new file beside
+// the target that takes its place whole, so a failed write leaves the file
+// that was there.
 
 #include <cstddef>
 #include <cstdio>
@@ -24,17 +24,12 @@ using File_t = std::unique_ptr<std::FILE, Closer>;
 // is no regular file. Never waits for a writer of a FIFO.
 File_t openRegular(const char* path);
 
-// Creates a new file beside `path` (in its folder) for writing, under a
-// short name of fixed length (".qdv-" and six characters): a target whose
-// name takes all that the file system allows still gets one. `mode` as
-// open() takes it, the process's umask applied. The descriptor
-// (close-on-exec), `temp` its path; -1 with errno set when none could be
-// made.
-int createTempBeside(const char* path, unsigned mode, std::string& temp);
-
-// Replaces the file at `path` with `size` bytes; false when anything fails,
-// the old file (if any) then still in place and no temporary file left,
-// and *error (where given) the system's error number of the failing step.
+// Replaces the file at `path` with `size` bytes, through a new file beside
+// it (NewFile_c: a writer killed meanwhile leaves nothing there for long).
+// A file that exists keeps its permissions, a new one gets 0644. False when
+// anything fails, the old file (if any) then still in place and no new file
+// left, and *error (where given) the system's error number of the failing
+// step: EACCES for a file there that the user may not write.
 bool replace(const char* path, const void* data, size_t size, int* error = nullptr);
 
 // replace for the files the system keeps for itself in the user's folders

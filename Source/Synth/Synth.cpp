@@ -19,6 +19,7 @@
 #include <ctime>
 #include <mutex>
 #include <new>
+#include <vector>
 
 Kel::SharedWord<double> Synth::Bpm = 120.0;
 Kel::SharedWord<double> Synth::RecBpm = 1.0 / 120.0;
@@ -363,6 +364,39 @@ void Synth::open() {
     opening = false;
 }
 
+bool Synth::followMachineSettings() {
+    // A look at the file's stamp at each idle; the file is read only when
+    // it changed since.
+    const Tool::Disk::FileStamp_t now = OsLib_c::preferencesStamp();
+    if (machineSettingsLooked && now == machineSettingsSeen)
+        return false;
+    machineSettingsLooked = true;
+    machineSettingsSeen = now;
+    return recallMachineParts();
+}
+
+bool Synth::recallMachineParts() {
+    // What the engine does with the settings at its resume follows them
+    // here too: the knob movement, note display, pad velocity and pan law.
+    const bool taken = recallMachinePart(sysGlo, [](int parameter) {
+        return parameter >= SysGlo_c::pKnobMovement && parameter <= SysGlo_c::pPanMode;
+    });
+    if (taken && synthEditor != nullptr)
+        synthEditor->setFontColor(sysGlo.getFontColor());
+    return taken;
+}
+
+bool Synth::recallMachinePart(SysGloBase_c& part, const std::function<bool(int parameter)>& followedUp) {
+    std::vector<int> taken;
+    part.recallChanges(taken);
+    for (const int parameter : taken) {
+        if (followedUp(parameter))
+            postprocessParaChange(0, &part, parameter);
+        updateEditor(&part, parameter, 0, false);
+    }
+    return !taken.empty();
+}
+
 bool Synth::getFlagInitialized() {
     return countsValid && epasTable.exists() && instruments != nullptr && voices != nullptr &&
            (sendPrograms == 0 || sendInstruments != nullptr) && hostOutputs != nullptr && outputSame != nullptr;
@@ -403,26 +437,41 @@ void Synth::setSampleRate(float newRate) {
         // so none renders with values of two rates.
         AudioHeld_c held(*this);
         rate = newRate;
+        rateGiven = true;
         AudioEffectX::setSampleRate(newRate);
         recRate = newRate != 0.0f ? 1.0f / newRate : 0.0f;
         rateValid = isRateUsable(newRate);
+        // The parts size their memories and derive their coefficients from
+        // the rate: at a rate the engine cannot run at (no number, infinite
+        // or negative among them) they are given none, 0, as parts made
+        // then are.
+        const float partRate = rateValid ? newRate : 0.0f;
         for (MIDIPlayer_c* player : midiPlayers)
             if (player != nullptr)
-                player->setSampleRate(newRate);
+                player->setSampleRate(partRate);
         for (int v = 0; v < voiceCount; ++v)
             if (voices[v] != nullptr)
-                voices[v]->setSampleRate(newRate);
+                voices[v]->setSampleRate(partRate);
         for (int i = 0; i < instrumentCount; ++i)
             if (instruments[i] != nullptr)
-                instruments[i]->setSampleRate(newRate);
+                instruments[i]->setSampleRate(partRate);
         for (int i = 0; i < sendCount; ++i)
             if (sendInstruments[i] != nullptr)
-                sendInstruments[i]->setSampleRate(newRate);
+                sendInstruments[i]->setSampleRate(partRate);
         for (int r = 0; r < regModCount; ++r)
             for (int k = 0; k < regMod[r].count; ++k)
                 if (regMod[r].parts[k] != nullptr)
-                    regMod[r].parts[k]->setSampleRate(newRate);
+                    regMod[r].parts[k]->setSampleRate(partRate);
         setSyncStepUp();
+        // At a rate the engine cannot run at its sound goes, as the notes
+        // sent meanwhile go: the voices, the tails of the effects and the
+        // notes waiting in the queues end here, as a suspend and resume
+        // would end them, rather than sounding on when a usable rate comes
+        // back.
+        if (!rateValid) {
+            suspendParts();
+            resumeParts();
+        }
     }
     checkSetFlagReady();
 }
@@ -430,14 +479,22 @@ void Synth::setSampleRate(float newRate) {
 void Synth::setBlockSize(VstInt32 size) {
     if (size <= 0)
         return;
-    if (audioInputs > 0) {
-        for (float*& copy : inputCopy) {
-            delete[] copy;
-            copy = new (std::nothrow) float[static_cast<size_t>(size) + 17]();
+    {
+        // A host may change the block size while its audio thread still
+        // renders: the buffers sized by it are replaced while that thread
+        // renders silence, never under a block that uses them.
+        AudioHeld_c held(*this);
+        if (audioInputs > 0) {
+            for (float*& copy : inputCopy) {
+                delete[] copy;
+                copy = new (std::nothrow) float[static_cast<size_t>(size) + 17]();
+            }
         }
+        AudioEffectX::setBlockSize(size);
+        maxHostBlockSize = size;
+        resizeBlockBuffers(size);
     }
-    AudioEffectX::setBlockSize(size);
-    maxHostBlockSize = size;
+    checkSetFlagReady();
 }
 
 void Synth::resume() {
@@ -447,10 +504,11 @@ void Synth::resume() {
         return;
     Busy_c busy(guiBusy);
     // Only a rate that was never given falls back to 44,100 Hz; a rate the
-    // host gave, even an unusable one, is the host's and keeps the engine
-    // silent rather than rendering at a rate the host does not run.
-    if (!rateValid && rate < 0.0f)
-        setSampleRate(44100.0f);
+    // host gave, even an unusable one (a negative one too), is the host's
+    // and keeps the engine silent rather than rendering at a rate the host
+    // does not run.
+    if (!rateGiven)
+        setSampleRate(FallbackSampleRate);
 
     if (!sysGlo.wasRecalled())
         sysGlo.recall();
@@ -463,19 +521,7 @@ void Synth::resume() {
 
     {
         AudioHeld_c held(*this);
-        MidiReset();
-        for (int v = 0; v < voiceCount; ++v)
-            if (voices[v] != nullptr)
-                voices[v]->resume();
-        for (int i = 0; i < instrumentCount; ++i) {
-            if (synGloInsSet != nullptr)
-                synGloInsSet->setParaVal(i, SynGloIns_c::pNotesOn, 0);
-            if (instruments[i] != nullptr)
-                instruments[i]->resume();
-        }
-        for (int i = 0; i < sendCount; ++i)
-            if (sendInstruments[i] != nullptr)
-                sendInstruments[i]->resume();
+        resumeParts();
     }
     checkSetFlagReady();
     if (!stateLoaded)
@@ -491,6 +537,10 @@ void Synth::suspend() {
     // A host that suspends while its audio thread still renders has the
     // parts' memories cleared while that thread renders silence.
     AudioHeld_c held(*this);
+    suspendParts();
+}
+
+void Synth::suspendParts() {
     for (int i = 0; i < sendCount; ++i)
         if (sendInstruments[i] != nullptr)
             sendInstruments[i]->suspend();
@@ -500,6 +550,22 @@ void Synth::suspend() {
     for (int v = 0; v < voiceCount; ++v)
         if (voices[v] != nullptr)
             voices[v]->suspend();
+}
+
+void Synth::resumeParts() {
+    MidiReset();
+    for (int v = 0; v < voiceCount; ++v)
+        if (voices[v] != nullptr)
+            voices[v]->resume();
+    for (int i = 0; i < instrumentCount; ++i) {
+        if (synGloInsSet != nullptr)
+            synGloInsSet->setParaVal(i, SynGloIns_c::pNotesOn, 0);
+        if (instruments[i] != nullptr)
+            instruments[i]->resume();
+    }
+    for (int i = 0; i < sendCount; ++i)
+        if (sendInstruments[i] != nullptr)
+            sendInstruments[i]->resume();
 }
 
 void Synth::close() {

@@ -48,6 +48,7 @@
 #include "Source/Synth/SynGlo_c.h"
 #include "Source/Synth/SynthConfig.h"
 #include "Source/Synth/SysGlo_c.h"
+#include "base/Disk.h"
 #include "base/Lock_c.h"
 #include "base/Path_c.h"
 #include "base/SharedWord.h"
@@ -130,6 +131,8 @@ public:
     static constexpr float LowestSampleRate = SampleRates::Lowest;
     static constexpr float HighestSampleRate = SampleRates::Highest;
     static bool isRateUsable(double rate) { return SampleRates::isUsable(rate); }
+    // The rate a resume sets when the host never gave one.
+    static constexpr float FallbackSampleRate = 44100.0f;
     void setSampleRate(float rate) override;
     void setBlockSize(VstInt32 size) override;
     void processReplacing(float** inputs, float** outputs, VstInt32 frames) override;
@@ -362,10 +365,13 @@ public:
     // ---- State chunk and program memories (SynthChunk.cpp) ----
     // The chunk is a chain of blocks (id, size, order, body); see
     // ChunkChain.h. Every reader checks the whole chain before it changes
-    // anything: a chain that does not hold together is refused (0) and the
-    // engine stays as it was.
+    // anything: a chain that does not hold together is refused (0), the
+    // user is told (with the title of the form: BankLoadErrorTitle or
+    // ProgramLoadErrorTitle) and the engine stays as it was.
     static constexpr int ChunkBufferBytes = 4000000;
     static constexpr int MaxChainBytes = ChunkBufferBytes - 1;
+    static constexpr const char* BankLoadErrorTitle = "Bank Load Error";
+    static constexpr const char* ProgramLoadErrorTitle = "Kelvara Load Error";
     VstInt32 getChunk(void** data, bool isPreset) override;
     VstInt32 setChunk(void* data, VstInt32 size, bool isPreset) override;
     // Writes the blocks of instruments first..last and send units
@@ -395,8 +401,12 @@ public:
     // Dry runs of setChunkBank and of taking a program memory: true when
     // every block they would read holds whole records. They change nothing,
     // so a restore can refuse damaged data before the first value moves.
-    bool checkChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals);
-    bool checkProgram(int index, ModuleRegistry_c::Group_t group, const void* data, int size);
+    // On false, `refusedAt` (when given) receives the block refused: of a
+    // bank, the block at its top (a program block for a value inside it).
+    bool checkChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals,
+                        ChunkBlock_t* refusedAt = nullptr);
+    bool checkProgram(int index, ModuleRegistry_c::Group_t group, const void* data, int size,
+                      ChunkBlock_t* refusedAt = nullptr);
     // A file is refused whole rather than read up to a block no part
     // takes: the readers' message (title and text) for the first such block
     // of a bank chain (the programs inside it included) or of a program
@@ -480,6 +490,14 @@ public:
     // start-up programs have been loaded.
     virtual bool updateHostDisplay();
     virtual void updateVersionInfo();
+    // The machine-wide settings as the preferences file holds them now, on
+    // the user-interface thread: when the file changed since this instance
+    // last looked (another instance, in this process or another, changed a
+    // setting), every setting that differs is taken, followed up as a change
+    // of it is (the pan law reaches every pan stage, the notes show as names
+    // or numbers), and shown by the editor. Nothing is stored, and the
+    // audio thread reads no file. True when a setting was taken.
+    bool followMachineSettings();
     virtual void tweakParameter(int first, int end);
     virtual void tweakParameterFxs(int first, int end);
     // Every module of the group derives the values it keeps from its own
@@ -617,7 +635,16 @@ public:
     virtual bool openVoicesAhead(int /*frames*/) { return false; }
     virtual void renderVoicesTogether() {}
     virtual void closeVoicesAhead() {}
-    virtual void processAll(float** outs, int frames);
+    // A host block: the audio thread marks itself in process, takes the
+    // inputs and renders it through renderBlock, unless the engine is not
+    // ready or a hold (AudioHeld_c) is under way, when the block stays
+    // silent.
+    void processAll(float** inputs, float** outs, int frames);
+    // The block's work, with the audio thread marked in process: every
+    // buffer or table a hold may replace (the block size's among them) is
+    // touched only inside it. A derived engine may render the block in
+    // pieces, each through this one.
+    virtual void renderBlock(float** outs, int frames);
     // The gate of the locks the audio thread tries in the instruments' part
     // of a block (their render, parameter and event-queue locks, the sample
     // layers'): entered once for that part (Lock_c).
@@ -639,6 +666,10 @@ public:
     void wakeInstrument(int index);
     virtual void prepareInput(float** inputs, int frames);
     int getMaxHostBlockSize() const { return maxHostBlockSize; }
+    // The derived engine's buffers of one host block follow a new block
+    // size (hook): called by setBlockSize while the audio thread is held
+    // out.
+    virtual void resizeBlockBuffers(int) {}
 
     // ---- Command rings ----
     virtual bool processGUICmd(int command, int instrument, int value, void* data);
@@ -824,7 +855,19 @@ protected:
         Synth& engine;
         const bool markedHere;
     };
+    // What a suspend and a resume do to the parts, with the audio thread
+    // held out: the memories of the send units', instruments' and voices'
+    // parts cleared; every note and queued MIDI message ended, the
+    // instruments' controllers reset and the parts resumed.
+    void suspendParts();
+    void resumeParts();
     static int parameterCountFor(bool publish, int instruments, int visible, int stride);
+    // The machine-wide parts read again by followMachineSettings (the
+    // engine's own, and a derived engine's); true when a setting was taken.
+    virtual bool recallMachineParts();
+    // Takes what changed in one machine-wide part: each setting taken is
+    // followed up when `followedUp` says so, and shown by the editor.
+    bool recallMachinePart(SysGloBase_c& part, const std::function<bool(int parameter)>& followedUp);
     // The engine's own loaders only: the caller has just checked a bank
     // whole with checkChunkBank and reads those same bytes, with the same
     // offsets, next: that read walks neither the bank nor its programs again
@@ -930,6 +973,10 @@ protected:
         Lock_c* lock = nullptr;
     };
 
+    // The preferences file as followMachineSettings last saw it.
+    Tool::Disk::FileStamp_t machineSettingsSeen;
+    bool machineSettingsLooked = false;
+
     // Owned members, in construction order.
     SysGlo_c sysGlo;
     SynGlo_c synGlo;
@@ -996,6 +1043,7 @@ protected:
     int activityBase = -1;
     int activityStride = -1;
     float rate = -1.0f;
+    bool rateGiven = false;  // setSampleRate has run: a resume keeps its rate, usable or not
     float recRate = -1.0f;
     const char* productName = "";
     int visibleEntries = 0;

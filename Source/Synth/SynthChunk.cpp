@@ -44,8 +44,8 @@ constexpr int kFirstModuleRecord = 2;
 
 // The readers' words for a block no part takes: in a bank chain, and in a
 // program memory (with the id it would be taken as).
-constexpr const char* kBankLoadErrorTitle = "Bank Load Error";
-constexpr const char* kProgramLoadErrorTitle = "Kelvara Load Error";
+constexpr const char* kBankLoadErrorTitle = Synth::BankLoadErrorTitle;
+constexpr const char* kProgramLoadErrorTitle = Synth::ProgramLoadErrorTitle;
 
 std::string bankMismatchText(const ChunkBlock_t& b) {
     char id[5];
@@ -62,6 +62,48 @@ std::string programMismatchText(const ChunkBlock_t& b, int compatible) {
     ChunkChain_c::idText(compatible, other);
     char text[96];
     std::snprintf(text, sizeof text, "format mismatch %s (%s) Order %d", id, other, b.order);
+    return text;
+}
+
+// What a refusal of a state or program that does not hold together tells:
+// where its chain breaks off (the first byte that starts no whole block,
+// inside a program block of a bank when that is where), or the first block
+// whose values no part takes.
+std::string brokenChainText(const void* data, int size, bool nested) {
+    char text[160];
+    ChunkChain_c chain(data, size);
+    ChunkBlock_t b;
+    int blocks = 0;
+    while (chain.next(b)) {
+        ++blocks;
+        if (!nested || (b.id != chunkFourCC('P', 'R', 'O', 'G') && b.id != chunkFourCC('F', 'X', 'P', 'G')))
+            continue;
+        ChunkChain_c inner(b.body(), b.bodySize());
+        ChunkBlock_t module;
+        int modules = 0;
+        while (inner.next(module))
+            ++modules;
+        if (inner.isBroken() || modules == 0) {
+            char id[5];
+            ChunkChain_c::idText(b.id, id);
+            std::snprintf(text, sizeof text, "damaged chunk: block %s Order %d breaks off at byte %d of its %d", id,
+                          b.order, inner.getOffset(), b.bodySize());
+            return text;
+        }
+    }
+    if (blocks == 0 && !chain.isBroken())
+        std::snprintf(text, sizeof text, "damaged chunk: no block in its %d bytes", std::max(size, 0));
+    else
+        std::snprintf(text, sizeof text, "damaged chunk: breaks off at byte %d of %d", chain.getOffset(), size);
+    return text;
+}
+
+std::string refusedBlockText(const ChunkBlock_t& b) {
+    char id[5];
+    ChunkChain_c::idText(b.id, id);
+    char text[128];
+    std::snprintf(text, sizeof text, "damaged chunk: block %s Order %d Size %d holds values no part takes", id, b.order,
+                  b.size);
     return text;
 }
 
@@ -235,32 +277,48 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
     // message: read up to that block it would leave the instance
     // half-restored (a bank's read resets every value first) while the host
     // is told the state was taken.
-    if (!ChunkChain_c::isWellFormed(data, size, !isPreset))
+    // Every refusal is told, with the title of the form's other refusals:
+    // a session whose state is damaged would otherwise come up as a fresh
+    // instance without a word.
+    const char* refusalTitle = isPreset ? kProgramLoadErrorTitle : kBankLoadErrorTitle;
+    if (!ChunkChain_c::isWellFormed(data, size, !isPreset)) {
+        tellUserSafe(refusalTitle, brokenChainText(data, size, !isPreset).c_str());
         return 0;
+    }
     std::string unknownTitle, unknownText;
     if (isPreset ? findUnknownProgramBlock(ModuleRegistry_c::PerInstrument, data, size, unknownTitle, unknownText)
                  : findUnknownBankBlock(data, size, unknownTitle, unknownText)) {
         tellUserSafe(unknownTitle.c_str(), unknownText.c_str());
         return 0;
     }
+    ChunkBlock_t refused;
     // A program whose values do not hold together is refused before the
     // engine's own preparations for it (its pad's notes end, say).
     if (isPreset && editIns >= 0 && editIns < instrumentPrograms &&
-        !checkProgram(editIns, ModuleRegistry_c::PerInstrument, data, size))
+        !checkProgram(editIns, ModuleRegistry_c::PerInstrument, data, size, &refused)) {
+        tellUserSafe(refusalTitle, refusedBlockText(refused).c_str());
         return 0;
+    }
     int result = 0;
     if (isPreset) {
         result = setChunkPreset(editIns, data, size, nullptr);
-        if (result <= 0)
-            return result;  // refused: nothing changed, and no restore
+        if (result <= 0) {
+            // Refused: nothing changed, and no restore.
+            char text[96];
+            std::snprintf(text, sizeof text, "instrument %d takes no program", editIns.load());
+            tellUserSafe(refusalTitle, text);
+            return result;
+        }
         if (synGloInsSet != nullptr)
             synGloInsSet->setParaVal(editIns, SynGloIns_c::pNotesOn, 0);
         makeSure(editIns);
     } else {
         // A chain whose values do not hold together is refused before
         // anything (the reset included) is changed.
-        if (!checkChunkBank(data, size, 0, 0, false))
+        if (!checkChunkBank(data, size, 0, 0, false, &refused)) {
+            tellUserSafe(refusalTitle, refusedBlockText(refused).c_str());
             return 0;
+        }
         // The audio thread renders silence until the whole bank is in and
         // followed up: it never sees the reset values, a bank read half-way
         // or values the engine derives from the bank (routes, tunings...)
@@ -573,12 +631,16 @@ int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int se
     return size;
 }
 
-bool Synth::checkChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals) {
+bool Synth::checkChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals,
+                           ChunkBlock_t* refusedAt) {
     // Walks the chain as setChunkBank reads it, up to the first block it
     // would not know.
     ChunkChain_c chain(data, size);
     ChunkBlock_t b;
+    ChunkBlock_t ignored;
+    ChunkBlock_t& found = refusedAt != nullptr ? *refusedAt : ignored;
     while (chain.next(b)) {
+        found = b;
         switch (bankBlockKind(b)) {
         case BankInstrumentSettings: {
             if (synGloInsSet == nullptr)
@@ -626,12 +688,15 @@ bool Synth::checkChunkBank(const void* data, int size, int instrumentOffset, int
     return !chain.isBroken();
 }
 
-bool Synth::checkProgram(int index, ModuleRegistry_c::Group_t group, const void* data, int size) {
+bool Synth::checkProgram(int index, ModuleRegistry_c::Group_t group, const void* data, int size,
+                         ChunkBlock_t* refusedAt) {
     // Walks the memory as setParaFromPrgUni reads it, up to the first block
     // that matches no module.
     ChunkChain_c chain(data, size);
     ChunkBlock_t b;
     while (chain.next(b)) {
+        if (refusedAt != nullptr)
+            *refusedAt = b;
         if (const RegMod_t* rec = findProgramRecord(regMod, regModCount, group, b, getCompatibleChunkId(b.id))) {
             if (!rec->set->checkChunk(b.start, b.size, index))
                 return false;

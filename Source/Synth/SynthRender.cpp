@@ -63,11 +63,9 @@ void Synth::processReplacing(float** inputs, float** outputs, VstInt32 frames) {
     audioThreadId.store(OsLib_c::getCurrentThreadID(), std::memory_order_relaxed);
     if (frames < 1 || outputs == nullptr || !countsValid)
         return;
-    if (audioInputs > 0)
-        prepareInput(inputs, frames);
     clearOut(outputs, frames);
     makeOptOut(outputs);
-    processAll(hostOutputs, frames);
+    processAll(inputs, hostOutputs, frames);
 }
 
 void Synth::process(float** inputs, float** outputs, VstInt32 frames) {
@@ -75,10 +73,8 @@ void Synth::process(float** inputs, float** outputs, VstInt32 frames) {
     audioThreadId.store(OsLib_c::getCurrentThreadID(), std::memory_order_relaxed);
     if (frames < 1 || outputs == nullptr || !countsValid)
         return;
-    if (audioInputs > 0)
-        prepareInput(inputs, frames);
     makeOptOut(outputs);
-    processAll(hostOutputs, frames);
+    processAll(inputs, hostOutputs, frames);
 }
 
 void Synth::clearOut(float** outputs, int frames) {
@@ -127,7 +123,7 @@ void Synth::prepareInput(float** inputs, int frames) {
     }
 }
 
-void Synth::processAll(float**, int frames) {
+void Synth::processAll(float** inputs, float** outs, int frames) {
     if (!ready.load()) {
         // The first block checks the host's connections and may move
         // instruments' output selections: it does so inside the in-process
@@ -151,7 +147,13 @@ void Synth::processAll(float**, int frames) {
         inProcess.store(false);
         return;
     }
+    if (audioInputs > 0)
+        prepareInput(inputs, frames);
+    renderBlock(outs, frames);
+    inProcess.store(false);
+}
 
+void Synth::renderBlock(float**, int frames) {
     getHostTempoInfo();
 
     // Note work handed over by other threads, the work on the running
@@ -192,7 +194,6 @@ void Synth::processAll(float**, int frames) {
         idleTimer.startTimer(&Synth::idleProc, 25, this);
         idleSource.store(true);
     }
-    inProcess.store(false);
 }
 
 void Synth::takeInstanceWork() {

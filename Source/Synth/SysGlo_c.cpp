@@ -6,6 +6,9 @@
 #include "Source/Synth/Synth.h"
 #include "base/Path_c.h"
 
+#include <algorithm>
+#include <cstring>
+
 // ---------------------------------------------------------------------------
 // SysGloBase_c
 
@@ -19,6 +22,60 @@ bool SysGloBase_c::recall() {
         recalled = true;
     return recalled;
 }
+
+namespace {
+
+// The two parameters hold the same value (and text, for the kinds that
+// hold one).
+bool sameValue(const Parameter_c& a, const Parameter_c& b) {
+    if (a.getVal() != b.getVal() || a.getType() != b.getType())
+        return false;
+    switch (a.getType()) {
+    case ParaType_t::CharPtr: return std::strcmp(a.getCharPtr(), b.getCharPtr()) == 0;
+    case ParaType_t::String: {
+        Kel::String_c first, second;
+        a.getString(first);
+        b.getString(second);
+        return first == second;
+    }
+    case ParaType_t::FloatArray: {
+        if (a.getFloatCount() != b.getFloatCount())
+            return false;
+        for (int k = 0; k < a.getFloatCount(); ++k)
+            if (a.getFloatArray(k) != b.getFloatArray(k))
+                return false;
+        return true;
+    }
+    default: return true;
+    }
+}
+
+} // namespace
+
+bool SysGloBase_c::recallChanges(std::vector<int>& taken) {
+    taken.clear();
+    if (paraSet == nullptr || !PrefChunk::recallCopy(*paraSet, readRow, key))
+        return false;
+    recalled = true;
+    Parameter_c* row = paraSet->getParaPtr(0);
+    const Parameter_c* stored = readRow->getParaPtr(0);
+    if (row == nullptr || stored == nullptr)
+        return true;
+    for (int p = 0; p < paraSet->getParameterCount(); ++p)
+        if (followsStored(p) && !sameValue(row[p], stored[p])) {
+            // A number through its value alone: the audio thread may read
+            // the parameter meanwhile (the options of note handling).
+            const ParaType_t type = stored[p].getType();
+            if (type == ParaType_t::CharPtr || type == ParaType_t::String || type == ParaType_t::FloatArray)
+                row[p].copyFrom(stored[p]);
+            else
+                row[p].setVal(stored[p].getVal());
+            taken.push_back(p);
+        }
+    return true;
+}
+
+bool SysGloBase_c::followsStored(int) const { return true; }
 
 bool SysGloBase_c::store() {
     if (paraSet == nullptr)
@@ -117,6 +174,17 @@ bool SysGlo_c::recall() {
     SysGloBase_c::recall();
     setLibPath();
     return recalled;
+}
+
+bool SysGlo_c::recallChanges(std::vector<int>& taken) {
+    const bool found = SysGloBase_c::recallChanges(taken);
+    if (std::find(taken.begin(), taken.end(), int(pDefaultPresetPath)) != taken.end())
+        setLibPath();
+    return found;
+}
+
+bool SysGlo_c::followsStored(int parameter) const {
+    return parameter != pVersionString && parameter != pDefaultLibraryPath;
 }
 
 void SysGlo_c::setLibPath() {

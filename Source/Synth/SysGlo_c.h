@@ -7,14 +7,17 @@
 // writes the parameter that changed into the row as the preferences hold
 // it now: another instance (of this plug-in or the other, in this process
 // or another) keeps the settings it changed meanwhile. A change of the
-// whole row (parameter -1) stores the whole row. SysGlo_c is the
-// framework's own machine-wide part (block "SYPS", key prefix + "SysGlo").
+// whole row (parameter -1) stores the whole row. What another instance
+// stored meanwhile is taken on request (recallChanges), storing nothing.
+// SysGlo_c is the framework's own machine-wide part (block "SYPS", key
+// prefix + "SysGlo").
 
 #include "Source/Synth/Part_c.h"
 #include "base/String_c.h"
 
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 class SysGloBase_c : public Part_c {
 public:
@@ -23,6 +26,11 @@ public:
 
     // Reads the stored row; true once a stored row has been read.
     virtual bool recall();
+    // Reads the stored row again and takes into this row each parameter
+    // that follows the stored row (followsStored) and whose stored value
+    // differs from this row's; `taken` gets them in order. Stores nothing.
+    // False when the preferences hold no row.
+    virtual bool recallChanges(std::vector<int>& taken);
     // Recalls first when not yet recalled, keeping the value just changed
     // (so that the instance takes what another stored meanwhile, and the
     // change is not lost to it), then stores the change (storeChange). On
@@ -65,6 +73,9 @@ protected:
     bool handStoreToEditor(int set, int parameter);
     // Writes these parameters of the row into the row as stored now.
     bool storeParameters(std::initializer_list<int> parameters);
+    // Whether this row takes the parameter from the stored row when it
+    // changed there; every one by default.
+    virtual bool followsStored(int parameter) const;
     // Before the first change of a part not yet recalled: the stored row is
     // recalled, the changed parameter keeps the value just given. Nothing
     // for a change of the whole row (-1), which is the row to store.
@@ -77,6 +88,8 @@ protected:
 private:
     // The stored row a change is made in, kept from the first change on.
     std::unique_ptr<ParaSet_c> storedRow;
+    // The stored row as last read again (recallChanges).
+    std::unique_ptr<ParaSet_c> readRow;
 };
 
 class SysGlo_c : public SysGloBase_c {
@@ -104,6 +117,9 @@ public:
     using Part_c::getParaSetPtr;
 
     bool recall() override;
+    // Takes what changed in the stored row; a default preset path taken
+    // brings its library path along.
+    bool recallChanges(std::vector<int>& taken) override;
     // Once recalled: the library path becomes the grandparent folder of the
     // default preset path (a preset file lies in a bank folder inside the
     // library folder).
@@ -117,4 +133,7 @@ protected:
     // The default preset path is stored with the library path that
     // follows from it.
     bool storeChange(int parameter) override;
+    // The version text is this instance's own, and the library path
+    // follows from the default preset path.
+    bool followsStored(int parameter) const override;
 };

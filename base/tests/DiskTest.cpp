@@ -1,6 +1,8 @@
 #include "base/Disk.h"
+#include "base/Preferences_c.h"
 #include "tests/support/PathPrinter.h"
 
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -359,6 +362,38 @@ TEST_F(DiskTest, ACopyAppearsWholeOrNotAtAll) {
         ++names;
     }
     EXPECT_EQ(names, 1u + Copies) << "no name of a copy's own is left";
+}
+
+// ---------------------------------------------------------------- home
+
+// Without HOME (a service, "env -u HOME qdv-render"), or with one that is no
+// absolute path, the account's home folder from the password database holds
+// the library and the preferences, as it does for a login; never the
+// current folder.
+TEST_F(DiskTest, WithoutAHomeVariableTheAccountsHomeFolderIsUsed) {
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    const std::string accountHome = account->pw_dir;
+    qdvtest::ScopedEnv noData("XDG_DATA_HOME", nullptr), noConfig("XDG_CONFIG_HOME", nullptr);
+    const struct {
+        const char* home;  // null: unset
+        std::string expected;
+    } cases[] = {
+        {nullptr, accountHome}, {"", accountHome}, {"relative/home", accountHome}, {"/else/where", "/else/where"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home ? c.home : "(unset)");
+        qdvtest::ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(Tool::Disk::homeFolder(), c.expected);
+        EXPECT_EQ(Preferences_c::defaultFilePath(), c.expected + "/.config/Kelvara/com.kelvara.qdv.prefs");
+        // The data folder is made when missing: asked only where it is
+        // there already, so the account's own folders are never changed.
+        const std::string data = c.expected + "/.local/share";
+        if (fs::is_directory(data)) {
+            EXPECT_EQ(std::string(Tool::Disk::getApplicationSupportDir().c_str()), data);
+        }
+    }
+    if (!fs::is_directory(accountHome + "/.local/share"))
+        GTEST_SKIP() << "the account's home holds no data folder to be found";
 }
 
 // ---------------------------------------------------------------- compare
@@ -762,6 +797,45 @@ TEST_F(DiskTest, PlugDirIsMakerFolderInDataHome) {
     EXPECT_EQ(plug, path("data/share/Kelvara"));
     EXPECT_TRUE(fs::is_directory(dir.file("data/share/Kelvara")));
     EXPECT_EQ(Disk_c::getPlugDir(), plug) << "an existing folder is used as it is";
+}
+
+// Processes started at once (hosts scanning plug-ins, two hosts opening
+// their sessions) each make or find the maker folder, whichever of them
+// makes it.
+TEST_F(DiskTest, PlugDirOfProcessesStartedAtOnceIsFoundByEach) {
+    EnvGuard guard("XDG_DATA_HOME");
+    constexpr int Rounds = 40;
+    constexpr int Processes = 8;
+    int failures = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        const std::string data = dir.file("round" + std::to_string(round) + "/share");
+        makeFolder("round" + std::to_string(round) + "/share");
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        std::vector<pid_t> children;
+        for (int k = 0; k < Processes; ++k) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(start[1]);
+                char go;
+                // Every child waits until the parent lets all go at once.
+                while (::read(start[0], &go, 1) < 0 && errno == EINTR) {
+                }
+                ::_exit(Disk_c::getPlugDir().empty() ? 1 : 0);
+            }
+            children.push_back(child);
+        }
+        ::close(start[0]);
+        ::close(start[1]);
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            failures += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+    }
+    EXPECT_EQ(failures, 0) << "processes that found no maker folder";
 }
 
 TEST_F(DiskTest, ApplicationSupportDefaultsBelowHome) {

@@ -3,14 +3,17 @@
 // as a test drives it: its script and log in a folder of the test's, named
 // to it through the environment for the object's life; the next answer
 // scripted; what it was last started with read back; the user's late
-// answer given, and waited for as long as a stand-in takes to act on it.
+// answer given, and waited for as long as a stand-in takes to act on it;
+// and a stand-in's time waited for before a check that nothing came.
 
 #include "base/ProgramRun.h"
+#include "base/ZenityResponder_c.h"
 #include "tests/support/TempDir.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -76,18 +79,45 @@ public:
         if (!witness.start(program, {program}, {}, 1 << 16))
             return false;
         dir.write(trigger, "");
-        bool ended = false;
+        return pumpUntilEnded(witness, pump, settled);
+    }
+
+    // Nothing is missed that the pumps start, end or take in a stand-in's
+    // time: `pump` runs until a stand-in of our own, started now with a
+    // log of its own and no script (it ends at once), has started and
+    // ended, and on through two of the responder's looks at its dialogs. A
+    // dialog program started before it has written the log by then, and
+    // one that answered or ended has been seen at a pump, so a check that
+    // nothing was shown, taken or ended holds. False when that takes more
+    // than ten seconds.
+    bool waitAStandInsTime(const std::string& program, const std::function<void()>& pump) const {
+        Tool::Program::Running_c witness;
+        if (!witness.start(program, {program},
+                           {"QDV_STANDIN_LOG=" + dir.file("witness log"),
+                            "QDV_STANDIN_SCRIPT=" + dir.file("no witness script")},
+                           1 << 16))
+            return false;
+        return pumpUntilEnded(witness, pump, [] { return true; }, 2 * ZenityResponder_c::PollMs);
+    }
+
+private:
+    // Pumps until the witness has ended and, at a pump at least `afterMs`
+    // after that was seen, `settled` holds; false after ten seconds.
+    static bool pumpUntilEnded(Tool::Program::Running_c& witness, const std::function<void()>& pump,
+                               const std::function<bool()>& settled, int afterMs = 0) {
+        using Clock = std::chrono::steady_clock;
+        std::optional<Clock::time_point> ended;
         for (int i = 0; i < 2000; ++i) {
             pump();
-            ended = ended || witness.poll();
-            if (ended && settled())
+            if (ended && Clock::now() - *ended >= std::chrono::milliseconds(afterMs) && settled())
                 return true;
+            if (!ended && witness.poll())
+                ended = Clock::now();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
     }
 
-private:
     const qdvtest::TempDir& dir;
 };
 

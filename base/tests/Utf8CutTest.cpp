@@ -1,4 +1,5 @@
-// Cuts of UTF-8 text to a byte limit: never inside a character.
+// Cuts of UTF-8 text to a byte limit: never inside a character; ill-formed
+// sequences replaced, and the control characters of names escaped.
 #include "base/Utf8Cut.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 
 namespace {
 
+using Kel::controlsEscaped;
 using Kel::copyUtf8Bounded;
 using Kel::utf8CutLength;
 using Kel::wellFormedUtf8;
@@ -70,6 +72,30 @@ TEST(Utf8Cut, IllFormedSequencesBecomeTheReplacementCharacter) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(wellFormedUtf8(c.text), c.wellFormed) << c.what;
+}
+
+// A name from a file as a message shows it: every C0 control, DEL and C1
+// control spelt in UTF-8 as \xNN; letters of any script, a backslash and
+// bytes that are no UTF-8 (left to the readers of Latin-1) as they are.
+TEST(Utf8Cut, ControlCharactersOfANameAreEscaped) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"a plain name", "Kick 01.wav", "Kick 01.wav"},
+        {"a NUL", std::string("kick\0.wav", 9), "kick\\x00.wav"},
+        {"a line break and a tab", "a\nb\tc\r", "a\\x0Ab\\x09c\\x0D"},
+        {"a terminal's escape", "\x1B[2Jkick", "\\x1B[2Jkick"},
+        {"the last C0 control and DEL", "\x1F\x7F", "\\x1F\\x7F"},
+        {"C1 controls in UTF-8", "\xC2\x80x\xC2\x9B", "\\x80x\\x9B"},
+        {"letters beyond ASCII", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E \xC2\xA0", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E \xC2\xA0"},
+        {"a backslash", "a\\x00", "a\\x00"},
+        {"Latin-1 bytes", "caf\xE9 \x9B", "caf\xE9 \x9B"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(controlsEscaped(c.text), c.shown) << c.what;
 }
 
 } // namespace

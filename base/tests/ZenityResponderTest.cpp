@@ -4,7 +4,8 @@
 // reason on standard error when it is missing, killed or writes too much;
 // every text one argument of its own that no shell reads; the chosen path
 // byte for byte, or nothing for one no path can be; the panels' flags; the
-// display passed; the wait serving its waiter; every program reaped.
+// display passed and the window the dialog belongs to; the wait serving
+// its waiter; every program reaped.
 #include "base/ZenityResponder_c.h"
 
 #include "base/RunLoop_c.h"
@@ -467,8 +468,7 @@ TEST_F(Zenity, APanelShownWithoutWaitingAnswersWhenItsProgramEnds) {
     EXPECT_EQ(responder.dialogsUp(), 1);
     ASSERT_TRUE(pumpUntil([&] { return !started().empty(); }));
     EXPECT_EQ(started().front(), "DISPLAY=:77");
-    for (int i = 0; i < 5; ++i)
-        RunLoop_c::pump();
+    ASSERT_TRUE(standIn.waitAStandInsTime(QDV_DIALOG_STANDIN, [] { RunLoop_c::pump(); }));
     EXPECT_TRUE(got.chosen.empty()) << "answered before the user did";
     dir.write("user answered", "");
     ASSERT_TRUE(pumpUntil([&] { return !got.chosen.empty(); }));
@@ -616,6 +616,90 @@ TEST_F(Zenity, TheReplaceQuestionOfASavePanelComesWithoutWaitingToo) {
     EXPECT_EQ(got.chosen.back(), "");
 }
 
+// Every dialog of a window goes to the program with the X window it
+// belongs to (--attach, after its own arguments), whichever way it is
+// shown, and a save panel's question about replacing a file with the
+// panel's; none without one. zenity ties no panel: the tie is asked, with
+// the panel's process and parent, at each look while the panel is up,
+// until it answers that the panel is tied.
+TEST_F(Zenity, EveryDialogOfAWindowIsAttachedToItAndAPanelIsTiedOnce) {
+    const std::string attached = ZenityResponder_c::attachArgument(42);
+    EXPECT_EQ(attached, "--attach=42");
+    const int window = 1;
+    struct Case {
+        const char* what;
+        std::function<void()> show;
+        uint32_t parent;
+    } cases[] = {
+        {"a question that waits", [&] { responder.showMessage(question()); }, 42},
+        {"a question that waits, no parent",
+         [&] {
+             responder.setParent(0);
+             responder.showMessage(question());
+         },
+         0},
+        {"a question shown without waiting",
+         [&] { responder.startQuestionFor(question(), [](int) { return true; }, &window, {":9", 43}); }, 43},
+        {"a message",
+         [&] {
+             MessageBox_t box = question();
+             box.buttons = {"OK"};
+             responder.startMessage(box, {":9", 44}, &window);
+         },
+         44},
+    };
+    responder.setParent(42);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answer("exit 1");
+        c.show();
+        ASSERT_TRUE(pumpUntil([&] { return !arguments().empty() && responder.dialogsUp() == 0; }));
+        const std::vector<std::string> args = arguments();
+        if (c.parent) {
+            EXPECT_EQ(args.back(), ZenityResponder_c::attachArgument(c.parent));
+        }
+        EXPECT_EQ(std::count_if(args.begin(), args.end(),
+                                [](const std::string& a) { return a.rfind("--attach", 0) == 0; }),
+                  c.parent ? 1 : 0);
+    }
+
+    // A save panel over a file there: its replace question goes with the
+    // panel's window.
+    std::vector<std::pair<int, uint32_t>> asked;
+    int untilTied = 3;
+    responder.setTie([&](int process, const void* shownFor, uint32_t parent) {
+        EXPECT_EQ(shownFor, &window);
+        asked.emplace_back(process, parent);
+        return --untilTied == 0;
+    });
+    dir.write("taken.QD_V_Set", "entries\n");
+    answer("await " + dir.file("chosen"), dir.file("taken") + "\n");
+    FileDialogRequest_t save;
+    save.mode = FileDialogRequest_t::Save;
+    save.allowedTypes = {"QD_V_Set"};
+    Answers got;
+    responder.startPanelFor(save, got.take(), &window, {":9", 45});
+    ASSERT_TRUE(pumpUntil([&] { return untilTied == 0 && !arguments().empty(); })) << "the tie was never asked enough";
+    // Several looks of the run loop's timer later.
+    for (int i = 0; i < 10; ++i) {
+        RunLoop_c::pump();
+        ::usleep(ZenityResponder_c::PollMs * 1000);
+    }
+    EXPECT_EQ(asked.size(), 3u) << "asked again once tied";
+    for (const auto& [process, parent] : asked) {
+        EXPECT_GT(process, 0);
+        EXPECT_EQ(parent, 45u);
+    }
+    EXPECT_EQ(arguments().back(), ZenityResponder_c::attachArgument(45)) << "the panel";
+    answer("exit 0");
+    dir.write("chosen", "");
+    ASSERT_TRUE(pumpUntil([&] { return !got.chosen.empty(); }));
+    EXPECT_EQ(arguments().front(), "--question");
+    EXPECT_EQ(arguments().back(), ZenityResponder_c::attachArgument(45)) << "the replace question";
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_TRUE(noChildLeft());
+}
+
 // A box with one button shown without waiting: the call returns with the
 // program started; one that cannot be shown goes to standard error at once.
 TEST_F(Zenity, AMessageShownWithoutWaitingLeavesNoChildBehind) {
@@ -697,8 +781,7 @@ TEST_F(Zenity, AQuestionShownWithoutWaitingAnswersAtAPumpOrNotAtAll) {
     ASSERT_TRUE(pumpUntil([&] { return !started().empty(); }));
     EXPECT_EQ(started().at(1), "--question");
     refusals = 1;  // its instance busy at the first pump after the end
-    for (int i = 0; i < 5; ++i)
-        RunLoop_c::pump();
+    ASSERT_TRUE(standIn.waitAStandInsTime(QDV_DIALOG_STANDIN, [] { RunLoop_c::pump(); }));
     EXPECT_TRUE(pressed.empty()) << "answered before the user did";
     dir.write("ends", "");
     ASSERT_TRUE(pumpUntil([&] { return pressed.size() == 1; }));

@@ -33,12 +33,19 @@ double binMagnitude(const std::vector<float>& out, size_t from, size_t n, size_t
 }
 
 TEST(CymbalModelTest, PartialsLieAtPrimeHalfPeriodsWhateverTheRateAndPitch) {
-    // Three oscillators with half periods of 2, 3 and 5 frames: square waves
-    // at rate / 4, rate / 6 and rate / 10. Over 1200 frames (a multiple of
-    // every period) those are bins 300, 200 and 120, at any sample rate and
-    // under any pitch modulation.
-    for (float rate : {44100.0f, 96000.0f})
+    // Three oscillators with half periods of 2, 3 and 5 frames of the model's
+    // rate: square waves at the model's rate / 4, / 6 and / 10. Over 1200
+    // frames (a multiple of every period) those are bins 300, 200 and 120 at
+    // any rate up to 48 kHz and under any pitch modulation; at 96 kHz the
+    // model runs at 48 kHz, so its partials lie an octave lower in the
+    // host's frames: bins 150, 100 and 60.
+    struct Case {
+        float rate;
+        size_t bins[3];
+    };
+    for (const Case& c : {Case{44100.0f, {120, 200, 300}}, Case{96000.0f, {60, 100, 150}}})
         for (float modulation : {-0.2f, 0.0f, 0.1f}) {
+            const float rate = c.rate;
             Rig<TqCymbal_c> rig(rate);
             rig.setPara(TqCymbal_c::NumOsc, 3);
             rig.setPara(TqCymbal_c::HarmDecay, 99); // none dies away
@@ -50,7 +57,7 @@ TEST(CymbalModelTest, PartialsLieAtPrimeHalfPeriodsWhateverTheRateAndPitch) {
             std::vector<double> sorted = bins;
             std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
             const double median = sorted[sorted.size() / 2];
-            for (size_t k : {120u, 200u, 300u})
+            for (size_t k : c.bins)
                 EXPECT_GT(bins[k - 1], 100.0 * median) << "bin " << k << " at " << rate << ", " << modulation;
         }
 }
@@ -61,24 +68,28 @@ TEST(CymbalModelTest, ThePartialsLevelIsTheSquareWaveThroughThreeHighPassesAtThe
     // (x - s) c, y = x - s) passes (1 - c)(1 - d) / (1 - (1 - c) d) of it at
     // d = z^-1 = -j; the output gain is 10 c^4 with c = 2 sin(pi min(0.249
     // rate, "Cutoff") / rate), under the curve E^"Env.Shape" (E nearly 1
-    // this early with a 10 s release).
-    for (float rate : {44100.0f, 48000.0f, 96000.0f})
+    // this early with a 10 s release). The rate is the model's: at 96 kHz
+    // it is 48 kHz, and the partial, at a quarter of it, is brought up to
+    // the host's rate whole, a period of 8 host frames.
+    for (float hostRate : {44100.0f, 48000.0f, 96000.0f})
         for (int cutoff : {2000, 3500, 6000}) {
-            Rig<TqCymbal_c> rig(rate);
+            const double rate = ModelInterpolator_c::modelRateFor(hostRate);
+            const size_t hostFrames = static_cast<size_t>(std::lround(hostRate / rate));
+            Rig<TqCymbal_c> rig(hostRate);
             rig.setPara(TqCymbal_c::NumOsc, 3);
             rig.setPara(TqCymbal_c::HarmDecay, 99);
             rig.setPara(TqCymbal_c::Release, 100000);
             rig.setPara(TqCymbal_c::EnvShape, 1);
             rig.setPara(TqCymbal_c::Cutoff, cutoff);
-            const Rendered r = rig.play(4000);
-            constexpr size_t From = 2000, N = 1200;
-            const double measured = 2.0 * binMagnitude(r.out, From, N, N / 4) / N;
+            const size_t from = 2000 * hostFrames, n = 1200 * hostFrames;
+            const Rendered r = rig.play(static_cast<int64_t>(from + n));
+            const double measured = 2.0 * binMagnitude(r.out, from, n, n / (4 * hostFrames)) / static_cast<double>(n);
             const double c = 2.0 * std::sin(M_PI * std::min(0.249 * rate, static_cast<double>(cutoff)) / rate);
             const std::complex<double> d(0.0, -1.0);
             const double stage = std::abs((1.0 - c) * (1.0 - d) / (1.0 - (1.0 - c) * d));
-            const double e = 1.0 - (From + N / 2.0) * 1000.0 / (10000.0 * rate);
+            const double e = 1.0 - (2000.0 + 1200.0 / 2.0) * 1000.0 / (10000.0 * rate);
             const double expected = 10.0 * std::pow(c, 4) * e * std::sqrt(2.0) * stage * stage * stage;
-            EXPECT_NEAR(measured, expected, expected * 0.005) << cutoff << " at " << rate;
+            EXPECT_NEAR(measured, expected, expected * 0.005) << cutoff << " at " << hostRate;
         }
 }
 

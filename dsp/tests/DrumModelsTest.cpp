@@ -149,9 +149,17 @@ const std::vector<ModelKind>& allModels() {
 }
 
 // The lowest rate the engine takes, a low rate hosts offer, the lowest at
-// which every model runs at the host's rate, and the usual ones.
+// which every model runs at the host's rate, the usual ones, one between 48
+// and 64 kHz (the models at two thirds of it) and the highest.
 const float Rates[] = {SampleRates::Lowest, 22050.0f, ModelOversampler_c::OversampledBelow,
-                       44100.0f,            48000.0f, 96000.0f};
+                       44100.0f,            48000.0f, 56000.0f,
+                       96000.0f,            SampleRates::Highest};
+
+// Host frames for `modelFrames` frames of a model run at the model's rate
+// for the host's.
+double hostFramesFor(double modelFrames, float hostRate) {
+    return modelFrames * hostRate / ModelInterpolator_c::modelRateFor(hostRate);
+}
 
 TEST(DrumModelsTest, DefaultsEndWhenTheirEnvelopesEndAtEveryRate) {
     constexpr int Block = 16;
@@ -159,7 +167,8 @@ TEST(DrumModelsTest, DefaultsEndWhenTheirEnvelopesEndAtEveryRate) {
         for (float rate : Rates) {
             auto rig = m.make(rate);
             rig->start(0.0f);
-            const double expected = m.end(rate);
+            // The model's frames end where they do at its own rate.
+            const double expected = hostFramesFor(m.end(ModelInterpolator_c::modelRateFor(rate)), rate);
             const Rendered r = rig->run(static_cast<int64_t>(expected * 1.1) + 1000);
             // Linear envelopes summed in single precision drift by up to a
             // few tenths of a per cent over 100,000 frames.
@@ -188,17 +197,19 @@ TEST(DrumModelsTest, FixedSeedModelsRepeatEveryNoteAndTheOthersVary) {
 }
 
 TEST(DrumModelsTest, NoteStartAndRenderingAllocateNothing) {
-    for (const ModelKind& m : allModels()) {
-        auto rig = m.make(44100.0f);
-        rig->start(0.0f); // first use
-        rig->renderBlocks(2);
-        alloccount::Watch watch;
-        rig->start(0.3f);
-        rig->renderBlocks(40);
-        rig->generator().quickFadeOut();
-        rig->renderBlocks(2);
-        EXPECT_EQ(watch.stop(), 0) << m.name;
-    }
+    // At the host's rate and brought up from below it.
+    for (const ModelKind& m : allModels())
+        for (float rate : {44100.0f, 96000.0f}) {
+            auto rig = m.make(rate);
+            rig->start(0.0f); // first use
+            rig->renderBlocks(2);
+            alloccount::Watch watch;
+            rig->start(0.3f);
+            rig->renderBlocks(40);
+            rig->generator().quickFadeOut();
+            rig->renderBlocks(2);
+            EXPECT_EQ(watch.stop(), 0) << m.name << " at " << rate;
+        }
 }
 
 // Kick 1 with its tone held back by a body delay.
@@ -238,18 +249,26 @@ TEST(DrumModelsTest, AQuickFadeSilencesEveryModelWithinFiveMillisecondsWhereverI
                 // The fades are linear from wherever the level stood to 0 in
                 // 5 ms (the Diro Raver's envelopes in whole control steps;
                 // a model brought down from a higher rate a few frames
-                // later, by its lowpass's delay).
+                // later, by its lowpass's delay; a model brought up from a
+                // lower rate by the frames it has run ahead).
                 const bool broughtDown = (std::string(f.model.name) == "Claps" ||
                                           std::string(f.model.name) == "Cymbal 2") &&
                                          ModelOversampler_c::factorFor(rate) > 1;
-                const double fade = 0.005 * rate + 8.0 + (broughtDown ? ModelOversampler_c::DelayFrames : 0);
+                const bool broughtUp = std::string(f.model.name) != "Diro Raver" &&
+                                       ModelInterpolator_c::ratioFor(rate).hostFrames > 1;
+                const double modelFade = 0.005 * ModelInterpolator_c::modelRateFor(rate) + 8.0 +
+                                         (broughtUp ? ModelInterpolator_c::HalfTaps : 0);
+                const double fade =
+                    std::ceil(hostFramesFor(modelFade, rate)) + (broughtDown ? ModelOversampler_c::DelayFrames : 0);
                 const std::string where = std::string(f.model.name) + " at " + std::to_string(rate) + " Hz, faded at " +
                                           std::to_string(before);
                 EXPECT_LE(static_cast<double>(r.lastSound(1e-6f)), fade) << where;
                 ASSERT_GT(r.finishedAfter, 0) << where;
                 if (std::string(f.model.name) == "Claps")
                     // The clap still ends with the frames of its current burst.
-                    EXPECT_LE(static_cast<double>(before + r.finishedAfter), f.model.end(rate) + rig->block()) << where;
+                    EXPECT_LE(static_cast<double>(before + r.finishedAfter),
+                              hostFramesFor(f.model.end(ModelInterpolator_c::modelRateFor(rate)), rate) + rig->block())
+                        << where;
                 else
                     EXPECT_LE(static_cast<double>(r.finishedAfter), fade + rig->block()) << where;
             }

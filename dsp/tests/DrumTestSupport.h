@@ -8,6 +8,7 @@
 #include "Source/Synth/Part_c.h"
 #include "dsp/Generator_c.h"
 #include "dsp/HatOpen1_c.h"
+#include "dsp/ModelInterpolator.h"
 #include "dsp/TqCymbal_c.h"
 #include "tests/support/SoundCheck.h"
 
@@ -165,6 +166,21 @@ inline double frequencyAround(const std::vector<float>& out, double at, double r
     if (mid != nullptr)
         *mid = 0.5 * (before + after);
     return rate / (2.0 * (after - before));
+}
+
+// The frames of `out`, rendered at hostRate, that are the model's own
+// frames: every frame up to 48 kHz; above, where the model runs at the
+// host's rate over a whole number n, every n-th from the first, on which its
+// frames fall unchanged. Rates between 48 and 64 kHz (whose model frames
+// fall on every third host frame for two of its frames) give none.
+inline std::vector<float> modelFramesOf(const std::vector<float>& out, float hostRate) {
+    const ModelInterpolator_c::Ratio_t ratio = ModelInterpolator_c::ratioFor(hostRate);
+    std::vector<float> frames;
+    if (ratio.modelFrames != 1)
+        return frames;
+    for (size_t f = 0; f < out.size(); f += static_cast<size_t>(ratio.hostFrames))
+        frames.push_back(out[f]);
+    return frames;
 }
 
 // The largest magnitude of the whole output.

@@ -109,13 +109,17 @@ TEST(KickModelTest, Kick1StartsItsDepthAboveTheBase) {
 }
 
 // The first audible frame of a kick's tone with a body delay of `tenths` of a
-// millisecond.
+// millisecond: the first of the model's own frames that sounds (above 48
+// kHz the band-limited frames between them ring ahead of a sudden start),
+// in host frames.
 template <class Kick> int64_t toneStart(float rate, int delayParam, int tenths, int noiseParam, int noiseOff) {
     Rig<Kick> rig(rate);
     rig.setPara(noiseParam, noiseOff);
     rig.setPara(delayParam, tenths);
     const Rendered r = rig.play(static_cast<int64_t>(0.05 * rate));
-    return qdvtest::firstSound(r.out, 0, static_cast<int64_t>(r.out.size()), 1e-7f);
+    const std::vector<float> own = drumtest::modelFramesOf(r.out, rate);
+    const int64_t hostFrames = ModelInterpolator_c::ratioFor(rate).hostFrames;
+    return hostFrames * qdvtest::firstSound(own, 0, static_cast<int64_t>(own.size()), 1e-7f);
 }
 
 TEST(KickModelTest, BodyDelayKeepsTheToneSilentForItsLength) {

@@ -89,7 +89,8 @@ TEST(ModelOversamplerTest, TheLowpassPassesAndStopsAsAnEighthOrderButterworthAtI
     }
 }
 
-TEST(ModelOversamplerTest, FromThirtyTwoKilohertzUpTheModelsFramesAreTheHosts) {
+// (Above 48 kHz ModelInterpolator_c runs the model below the host's rate.)
+TEST(ModelOversamplerTest, FromThirtyTwoKilohertzUpItPassesEveryFrameAsItIs) {
     for (float rate : {32000.0f, 44100.0f, 96000.0f}) {
         ModelOversampler_c o;
         o.start(rate);

@@ -191,12 +191,15 @@ TEST(NoiseSpectrum, TheTomsNoiseFallsThroughThreeLowPassesNearTwoKilohertz) {
     // are taken relative to the generator's in the same pieces, which takes
     // out most of the scatter of this one short sequence; what the falling
     // coefficient leaves is within 3 dB, while a cutoff a third off moves
-    // the upper bands by 5 dB or more.
-    for (const double rate : {44100.0, 96000.0}) {
-        auto play = [rate](int noiseVolume) {
-            Rig<TqToms_c> rig(static_cast<float>(rate));
+    // the upper bands by 5 dB or more. At 96 kHz the model runs at 48 kHz:
+    // its own frames, every second one, are measured at its rate.
+    for (const double hostRate : {44100.0, 96000.0}) {
+        const double rate = ModelInterpolator_c::modelRateFor(static_cast<float>(hostRate));
+        auto play = [hostRate](int noiseVolume) {
+            Rig<TqToms_c> rig(static_cast<float>(hostRate));
             rig.setPara(TqToms_c::NVolume, noiseVolume);
-            return rig.play(static_cast<int64_t>(0.075 * rate)).out;
+            return drumtest::modelFramesOf(rig.play(static_cast<int64_t>(0.075 * hostRate)).out,
+                                           static_cast<float>(hostRate));
         };
         const auto tone = play(-121);
         const auto both = play(0);

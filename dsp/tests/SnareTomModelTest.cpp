@@ -171,13 +171,16 @@ TEST(SnareModelTest, Snare2NoiseChangesPerNoteAndBodyDelayHoldsTheOscillator) {
     EXPECT_NE(a.out, b.out);
     EXPECT_LT(rig.model.getNoiseSeed(), 7652u);
 
+    // Counted in the model's own frames (at 96 kHz it runs at 48 kHz, and
+    // the frames brought up between its own ring ahead of a sudden start).
     for (float rate : {44100.0f, 96000.0f}) {
         Rig<Snare2_c> osc(rate);
         osc.setPara(Snare2_c::NoiseMix, -100);
         osc.setPara(Snare2_c::BodyDelay, 100);
         const Rendered r = osc.play(static_cast<int64_t>(0.02 * rate));
-        const int64_t start = qdvtest::firstSound(r.out, 0, static_cast<int64_t>(r.out.size()), 1e-7f);
-        EXPECT_EQ(start, static_cast<int64_t>(0.010 * rate) + 1) << rate;
+        const std::vector<float> own = drumtest::modelFramesOf(r.out, rate);
+        const int64_t start = qdvtest::firstSound(own, 0, static_cast<int64_t>(own.size()), 1e-7f);
+        EXPECT_EQ(start, static_cast<int64_t>(0.010 * ModelInterpolator_c::modelRateFor(rate)) + 1) << rate;
     }
 }
 

@@ -421,6 +421,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {Dl, Delay2_c::ParaModDepth, 200},
                 {Dl, Delay2_c::ParaModSync, 10}},  // 1/8
                SyncBpm),
+        // The feedback's first echo comes after the centre line (1/32T,
+        // 37.9 ms at 132 BPM), the left (29 ms), the right (17 ms) and the
+        // left again: 113 ms; the longer render holds it and the round
+        // after it.
         atWork("ping-pong-panned", Pp,
                {{Pp, DelayPingPong_c::ParaSyncCenter, 17},  // 1/32T
                 {Pp, DelayPingPong_c::ParaSyncLeft, DelayPingPong_c::SyncOff},
@@ -431,7 +435,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {Pp, DelayPingPong_c::ParaFeedback, 75},
                 {Pp, DelayPingPong_c::ParaBalance, 70},
                 {Pp, DelayPingPong_c::ParaWet, 45}},
-               SyncBpm),
+               SyncBpm, EffectFrames),
         atWork("flanger-inverted", Fl,
                {{Fl, Flanger2_c::ParaWet, 50},
                 {Fl, Flanger2_c::ParaInvertWet, 1},

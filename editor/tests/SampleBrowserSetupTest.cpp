@@ -4,6 +4,7 @@
 // and every change reaching the engine and both folder lists.
 #include "editor/tests/SampleBrowserTestSupport.h"
 
+#include "engine/tests/SampleFolderList.h"
 #include "platform/gui/CTextEdit.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ protected:
         }
     }
     void start(const std::vector<UserSamplePath_c>& folders) {
-        rig.engine->setSamplePaths(folders);
+        enginetest::setSampleFolders(*rig.engine, folders);
         expectEverywhere(listed(folders));
     }
     static void fill(CDragContainer& drag, const std::vector<std::pair<long, std::string>>& items) {

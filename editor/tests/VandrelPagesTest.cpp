@@ -6,6 +6,7 @@
 // stored references (PageReference.h).
 #include "editor/tests/PageReference.h"
 #include "editor/tests/ProductEditorRig.h"
+#include "engine/tests/SampleFolderList.h"
 #include "samples/WaveRAM2_c.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -70,7 +71,7 @@ TEST(ProductEditorPages, EveryPageMatchesItsReference) {
     ProductEditorRig rig;
     qdvtest::TempDir samples;
     ASSERT_TRUE(rig.open());
-    rig.engine().setSamplePaths(PageFolders);
+    enginetest::setSampleFolders(rig.engine(), PageFolders);
     rig.idle();
     for (const Page& page : Pages) {
         SCOPED_TRACE(page.name);

@@ -4,10 +4,12 @@
 // at once and take their answer when the program ends; a panel whose
 // window closes or is hidden, or whose instance goes, ends unanswered and
 // changes nothing; a second instance's questions and panels go with its
-// own window, and two instances asking at once each get theirs shown; a
-// scan's message about a damaged cache, told while no window was open,
-// shows in the first window of the process, once.
+// own window, and two instances asking at once each get theirs shown,
+// each transient for its own instance's top-level window (the real
+// zenity); a scan's message about a damaged cache, told while no window
+// was open, shows in the first window of the process, once.
 #include "base/OsLib_c.h"
+#include "base/ProgramRun.h"
 #include "base/RunLoop_c.h"
 #include "base/ZenityResponder_c.h"
 #include "base/tests/StandInScript.h"
@@ -153,8 +155,7 @@ TEST_F(VandrelPanelWindow, TheSetPanelsReturnAtOnceAndTakeTheirAnswerWhenTheyEnd
     EXPECT_EQ(windows().dialogsUp(), 1);
     ASSERT_TRUE(idleUntil([&] { return shown(); }));
     EXPECT_EQ(arguments().at(1), "--title=Load Performance Set");
-    for (int i = 0; i < 5; ++i)
-        editor->idle();
+    ASSERT_TRUE(standIn.waitAStandInsTime(QDV_DIALOG_STANDIN, [this] { editor->idle(); }));
     EXPECT_TRUE(set().entry(3).empty()) << "taken before the panel ended";
     dir.write("user answered", "");
     ASSERT_TRUE(idleUntil([&] { return !set().entry(3).empty(); }));
@@ -260,8 +261,7 @@ TEST_F(OverwriteQuestion, TheIdleReturnsWithTheQuestionUpAndAnotherEditorTakesCl
     ASSERT_GE(args.size(), 3u);
     EXPECT_EQ(args[0], "--question");
     EXPECT_NE(args[2].find(ZenityResponder_c::markupOf(Question)), std::string::npos) << args[2];
-    for (int i = 0; i < 5; ++i)
-        editor->idle();
+    ASSERT_TRUE(standIn.waitAStandInsTime(QDV_DIALOG_STANDIN, [this] { editor->idle(); }));
     EXPECT_EQ(windows().dialogsUp(), 1);
     EXPECT_EQ(onDisk(), Kept) << "written before the user answered";
 
@@ -508,8 +508,7 @@ TEST_F(SecondInstance, ItsQuestionsAndPanelsGoWithItsOwnWindowWhateverTheFirstWi
             ASSERT_TRUE(idleBothUntil([&] { return shown(); })) << "nothing was shown";
             // Both editors idle on: the dialog stays up, for the second's
             // window alone.
-            for (int i = 0; i < 10; ++i)
-                idleBoth();
+            ASSERT_TRUE(standIn.waitAStandInsTime(QDV_DIALOG_STANDIN, [this] { idleBoth(); }));
             EXPECT_EQ(windows().dialogsUp(), 1) << "the dialog ended with the other window";
             EXPECT_EQ(windows().dialogsFor(secondEditor->getFrame()), 1);
             if (first.open) {
@@ -574,6 +573,67 @@ TEST_F(SecondInstance, BothAskingAtOnceEachQuestionIsShownForItsOwnWindowAndEnds
     EXPECT_TRUE(noChildLeft());
 }
 
+// With the real zenity: the first's question (SAVE over its pad's file,
+// "Warning") and the second's ("Clear Pads") up at once, each is transient
+// for the top-level window that holds its own instance's editor: the
+// first's host window below the root; for the second, whose host window
+// lies in a top-level window a window manager manages (WM_STATE) inside
+// the manager's frame, that managed window, not the frame. The second's
+// IMPORT panel, which zenity ties to no window, is tied to it once up.
+TEST_F(SecondInstance, EachDialogIsTransientForTheTopLevelWindowOfItsOwnInstance) {
+    QDV_NEED_DISPLAY(server);
+    if (Tool::Program::findProgram(ZenityResponder_c::DefaultProgram).empty()) {
+        if (std::getenv("CI"))
+            FAIL() << "zenity is needed in CI (scripts/deps.sh test)";
+        GTEST_SKIP() << "no zenity";
+    }
+    windows().setDialogProgram(ZenityResponder_c::DefaultProgram);
+    Vandrel_c& drums = *rig.engine;
+    Vandrel_c& other = *second.engine;
+    ASSERT_TRUE(openWindow());
+    ERect* r = nullptr;
+    ASSERT_TRUE(secondEditor->getRect(&r));
+    const int width = r->right - r->left, height = r->bottom - r->top;
+    const xcb_window_t frame = server.topLevel(0, 200, width + 20, height + 40);
+    const xcb_window_t managed = server.childOf(frame, 10, 30, width, height);
+    server.markManaged(managed);
+    secondHost = server.childOf(managed, 0, 0, width, height);
+    ASSERT_TRUE(secondEditor->open(windowHandle(secondHost)));
+    secondEditor->idle();
+
+    savedAndChanged(drums, "Drums Kick Under Test");
+    drums.holdCmdtoGUI(VandrelCmd::SavePadToLibrary, 0, 0);
+    editor->idle();
+    other.holdCmdtoGUI(VandrelCmd::ClearPads, -1, 0);
+    secondEditor->idle();
+    std::vector<xcb_window_t> warning, clear;
+    ASSERT_TRUE(idleBothUntil([&] {
+        warning = server.shownNamed("Warning");
+        clear = server.shownNamed("Clear Pads");
+        return warning.size() == 1 && clear.size() == 1;
+    })) << warning.size() << " \"Warning\" and " << clear.size() << " \"Clear Pads\" windows shown";
+    EXPECT_EQ(windows().dialogsUp(), 2);
+    EXPECT_EQ(server.transientFor(warning[0]), host) << "the first's question";
+    EXPECT_EQ(server.transientFor(clear[0]), managed) << "the second's question";
+    hide(host, editor);
+    hide(managed, secondEditor);
+    ASSERT_TRUE(idleBothUntil([&] { return windows().dialogsUp() == 0; }));
+
+    show(managed, secondEditor);
+    other.holdCmdtoGUI(VandrelCmd::ImportPad, 0, 0);
+    secondEditor->idle();
+    std::vector<xcb_window_t> panel;
+    xcb_window_t tiedTo = 0;
+    EXPECT_TRUE(idleBothUntil([&] {
+        panel = server.shownNamed("Pad import");
+        tiedTo = panel.size() == 1 ? server.transientFor(panel[0]) : 0;
+        return tiedTo == managed;
+    })) << panel.size() << " panels shown, the panel tied to " << tiedTo << " where " << managed << " was expected";
+    hide(managed, secondEditor);
+    ASSERT_TRUE(idleBothUntil([&] { return windows().dialogsUp() == 0; }));
+    EXPECT_TRUE(noChildLeft());
+}
+
 // A message an instance's work tells (the engine's own, shown at its
 // idle) goes with that instance's window, and stays up until the user
 // closes it; while that window is hidden, and for a message no instance
@@ -622,8 +682,7 @@ TEST_F(SecondInstance, AMessageGoesWithTheWindowOfTheInstanceThatTellsIt) {
     secondEditor->idle();
     ASSERT_EQ(windows().dialogsFor(own), 1);
     hide(secondHost, secondEditor);
-    for (int i = 0; i < 5; ++i)
-        idleBoth();
+    ASSERT_TRUE(standIn.waitAStandInsTime(QDV_DIALOG_STANDIN, [this] { idleBoth(); }));
     EXPECT_EQ(windows().dialogsUp(), 1) << "a message closed with its window";
     second.engine->postMessageToGUI("Bank Load Error", "Unknown block");
     secondEditor->idle();
@@ -653,6 +712,7 @@ TEST_F(VandrelPanelWindow, AScanMessageOfADamagedCacheShowsInTheFirstWindowOnce)
     const std::string lead = std::string("[Kelvara] ") + Tool::Search::ScanReport_c::Title + ": ";
     const size_t at = said.find(lead);
     ASSERT_NE(at, std::string::npos) << "the scan told nothing: " << said;
+    ASSERT_TRUE(standIn.waitAStandInsTime(QDV_DIALOG_STANDIN, [] { RunLoop_c::pump(); }));
     EXPECT_FALSE(shown()) << "a box came up with no window open";
 
     ASSERT_TRUE(openWindow());
@@ -674,8 +734,7 @@ TEST_F(VandrelPanelWindow, AScanMessageOfADamagedCacheShowsInTheFirstWindowOnce)
     answer("exit 0");
     ASSERT_TRUE(openWindow());
     EXPECT_EQ(windows().dialogsUp(), 0);
-    for (int i = 0; i < 10; ++i)
-        editor->idle();
+    ASSERT_TRUE(standIn.waitAStandInsTime(QDV_DIALOG_STANDIN, [this] { editor->idle(); }));
     EXPECT_FALSE(shown()) << "the scan's message came a second time";
     Responder_c::install(scripted);
 }

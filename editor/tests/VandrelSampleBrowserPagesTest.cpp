@@ -10,6 +10,7 @@
 #include "editor/tests/PageReference.h"
 #include "editor/tests/ProductEditorRig.h"
 #include "engine/VandrelCmdCodes.h"
+#include "engine/tests/SampleFolderList.h"
 #include "platform/gui/CTextLabel.h"
 #include "tests/support/TempDir.h"
 
@@ -51,8 +52,8 @@ struct BrowserRig {
             std::filesystem::create_directories(std::filesystem::path(f).parent_path());
             std::ofstream(f) << "not read";
         }
-        rig.engine().setSamplePaths({UserSamplePath_c(Path_c(drums.c_str()), "Drums"),
-                                     UserSamplePath_c(Path_c(other.c_str()), "Other")});
+        enginetest::setSampleFolders(rig.engine(), {UserSamplePath_c(Path_c(drums.c_str()), "Drums"),
+                                                    UserSamplePath_c(Path_c(other.c_str()), "Other")});
         EXPECT_TRUE(rig.open());
         rig.idle();
     }
@@ -198,7 +199,7 @@ TEST(SampleBrowserPages, TheQuickFolderLeavesNoFolderMarked) {
 
 TEST(SampleBrowserPages, NewSampleFoldersReachBothFolderLists) {
     BrowserRig b;
-    b.engine().setSamplePaths({UserSamplePath_c(Path_c(b.other.c_str()), "Other")});
+    enginetest::setSampleFolders(b.engine(), {UserSamplePath_c(Path_c(b.other.c_str()), "Other")});
     b.editor.updateSamplePaths();
     EXPECT_EQ(b.padFolders().getDirList().size(), 1u);
     EXPECT_EQ(b.loopFolders().getDirList().size(), 1u);

@@ -2,7 +2,8 @@
 // place and pictures, the engine's folders shown and a folder dropped on
 // it reaching the engine and "Samples.cfg" at once; a name edit running
 // while the window closes, open and close cycles, each with a fresh list;
-// another instance's change of the file shown at the next idle.
+// another instance's change of the file shown at the next idle; a name too
+// long for the file's line refused.
 #include "editor/SampleBrowserSetup_c.h"
 #include "editor/SampleDirBrowser_c.h"
 #include "editor/tests/ProductEditorRig.h"
@@ -171,6 +172,40 @@ TEST(SetupPageFolders, AnotherInstancesChangeShowsAtTheNextIdle) {
     EXPECT_EQ(fileText(), "/s/Loops|Loops\n/s/Kicks|Kicks\n/s/Hats|Cymbals\n");
     EXPECT_EQ(folderList(rig)->getSamplePaths().size(), 3u);
     EXPECT_EQ(std::string(folderList(rig)->getSamplePaths()[2].name), "Cymbals");
+    rig.close();
+}
+
+// A name typed on the setup page that would make its folder's line longer
+// than the list file's lines are read with (the folder would vanish at the
+// next start) is refused and told; the file and the row keep the name.
+TEST(SetupPageFolders, ANameTooLongForTheListFileIsRefusedAndTheRowKeepsItsName) {
+    ProductEditorRig rig;
+    ASSERT_TRUE(openOnSetupPage(rig));
+    const std::string config = rig.engine().getSamplesConfigPath().c_str();
+    const auto fileText = [&config] {
+        std::ifstream in(config, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = fileText();
+    rig.rig.responder.clear();  // what the start told
+    GUI::SampleBrowserSetup_c* list = folderList(rig);
+    ASSERT_NE(list, nullptr);
+    const UserSamplePath_c first = list->getSamplePaths().at(0);
+    CTextEdit* edit = list->getNameEdit(0);
+    ASSERT_NE(edit, nullptr);
+    CPoint at(edit->getViewSize().left + 5, edit->getViewSize().top + 6);
+    list->localToFrame(at);
+    rig.driver.click(at);
+    rig.driver.type(std::string(Vandrel_c::MaxSamplesConfigLine, 'n').c_str());
+    rig.driver.keyDown(0, VKEY_RETURN);
+    rig.idle();
+    EXPECT_EQ(fileText(), before);
+    const auto told = rig.rig.responder.messages();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].heading, "Kelvara QDV Error changing the sample folders");
+    ASSERT_NE(folderList(rig), nullptr);
+    EXPECT_EQ(folderList(rig)->getSamplePaths().at(0), first);
+    EXPECT_EQ(std::string(folderList(rig)->getNameEdit(0)->getText()), std::string(first.name));
     rig.close();
 }
 

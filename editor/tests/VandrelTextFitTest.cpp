@@ -19,6 +19,7 @@
 #include "editor/SampleDropArea.h"
 #include "editor/tests/ProductEditorRig.h"
 #include "engine/VandrelCmdCodes.h"
+#include "engine/tests/SampleFolderList.h"
 #include "platform/gui/COptionMenu.h"
 #include "platform/gui/CTextEdit.h"
 #include "platform/gui/cairo/CairoDrawContext.h"
@@ -211,8 +212,8 @@ struct TextRig {
         std::filesystem::create_directories(drums + "/" + longName(120));
         std::ofstream(drums + "/" + longName(200) + ".wav") << "not read";
         std::ofstream(drums + "/a.wav") << "not read";
-        engine().setSamplePaths({UserSamplePath_c(Path_c(drums.c_str()), "Drums"),
-                                 UserSamplePath_c(Path_c(files.path().c_str()), longName(100))});
+        enginetest::setSampleFolders(engine(), {UserSamplePath_c(Path_c(drums.c_str()), "Drums"),
+                                                UserSamplePath_c(Path_c(files.path().c_str()), longName(100))});
     }
 
     void fillPerfSet() {

@@ -1,10 +1,12 @@
 // A host loads programs and banks on its own thread, and the user loads and
 // pastes pad programs in the editor, while the audio thread starts notes in
 // blocks of 64 frames on the very pads being loaded (nothing holds the note
-// starts back): no crash, every sample a number, and the pads go on
-// sounding. The notes outnumber the voices, so voices move from pad to pad
-// all the while. Run under ThreadSanitizer too; QDV_STRESS_SECONDS runs the
-// loads for that many seconds instead of the short round of the test run.
+// starts back): no crash, every sample a number, and the pads sound again
+// once the loads end. The notes outnumber the voices, so voices move from
+// pad to pad all the while. A note sent while a bank restore follows itself
+// up never sounds. Run under ThreadSanitizer too; QDV_STRESS_SECONDS runs
+// the loads for that many seconds instead of the short round of the test
+// run.
 #include "dsp/Gator_c.h"
 #include "engine/tests/EngineRig.h"
 #include "engine/tests/NotesTestSupport.h"
@@ -19,8 +21,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using enginetest::EngineRig;
@@ -29,6 +33,8 @@ namespace {
 
 constexpr int Frames = 64;
 constexpr int PlayedPads = 4;
+// A pad struck at any velocity peaks far above this.
+constexpr float SoundingPeak = 0.05f;
 // The loads of a test run: each kind comes round this often.
 constexpr int Rounds = 6;
 constexpr const char* ClipboardName = "DrumPad";
@@ -217,16 +223,97 @@ TEST(ProgramLoadThread, ProgramsAndBanksLoadWhileNotesStartOnThePadsLoaded) {
             blocksLater(1);
         }
     }
-    blocksLater(8);
+    // Every load restarts the loaded pads' gates, which open at their
+    // pattern's next open step: loads in quick succession may keep the pads
+    // quiet all the while. Once they end, the pads sound again within two
+    // seconds.
+    constexpr int64_t TwoSeconds = 2 * static_cast<int64_t>(EngineRig::Rate) / Frames;
+    peak.store(0.0f);
+    const int64_t loadsEnded = blocks.load();
+    while (peak.load() <= SoundingPeak && blocks.load() < loadsEnded + TwoSeconds)
+        blocksLater(1);
     stop.store(true);
     audio.join();
 
     EXPECT_EQ(refused, 0) << "loads refused";
     EXPECT_TRUE(finite.load()) << "a sample that is not a number";
-    EXPECT_GT(peak.load(), 0.05f) << "the pads sound";
+    EXPECT_GT(peak.load(), SoundingPeak) << "the pads sound after the loads";
     if (seconds > 0.0)
         std::printf("%d rounds of loads in %.0f s over %lld blocks\n", round, seconds,
                     static_cast<long long>(blocks.load()));
+}
+
+// An engine that runs a piece of work once, at the first program list a
+// bank restore refreshes: in its follow-up, after every block is read and
+// before the values derived from them (tunings, per-instrument settings)
+// follow, where the audio thread must still be held out.
+class FollowUpProbe : public Vandrel_c {
+public:
+    using Vandrel_c::Vandrel_c;
+    std::function<void()> duringFollowUp;
+    void refreshPrgList(int instrument, const Tool::Disk::Path_c& path) override {
+        if (std::function<void()> work = std::exchange(duringFollowUp, nullptr))
+            work();
+        Vandrel_c::refreshPrgList(instrument, path);
+    }
+};
+
+// A host restores a bank while its audio thread goes on: a block that thread
+// processes while the restore follows itself up (here, surely in the middle
+// of it) renders silence, and the note sent with it never sounds, before
+// the restore is done or after; the next note plays the restored kit. Were
+// the audio thread let in before the follow-up, the note would start in an
+// engine whose derived values are not yet the bank's.
+TEST(ProgramLoadThread, ANoteSentWhileABankRestoreFollowsItselfUpNeverSounds) {
+    constexpr int KickKey = 35;  // pad 0's trigger
+    constexpr float SilentPeak = 1e-5f;
+    Bytes bank;
+    {
+        EngineRig source;
+        source.engine->getInsSet().setParaVal(0, VandrelGloIns_c::pGen0Type, VandrelGloIns_c::GenKick1);
+        bank = chunkOf(*source.engine, false);
+    }
+    ASSERT_FALSE(bank.empty());
+
+    EngineRig rig(VandrelLayoutVST, nullptr, false);
+    auto* probe = new FollowUpProbe(&plugintest::quietHost, VandrelLayoutVST);
+    rig.engine.reset(probe);
+    probe->open();
+    probe->setSampleRate(EngineRig::Rate);
+    probe->setBlockSize(EngineRig::Block);
+    probe->resume();
+    rig.render();
+    auto loudest = [&] {
+        float p = 0.0f;
+        for (int c = 0; c < rig.channelCount; ++c)
+            p = std::max(p, rig.peak(c));
+        return p;
+    };
+
+    bool ran = false;
+    float during = 0.0f;
+    probe->duringFollowUp = [&] {
+        ran = true;
+        std::thread audio([&] {
+            rig.noteOn(0, KickKey, 127);
+            rig.render();
+            during = loudest();
+        });
+        audio.join();
+    };
+    ASSERT_EQ(probe->setChunk(bank.data(), static_cast<VstInt32>(bank.size()), false),
+              static_cast<VstInt32>(bank.size()));
+    ASSERT_TRUE(ran) << "the restore refreshed no program list";
+    EXPECT_LT(during, SilentPeak) << "the block in the follow-up";
+    float after = 0.0f;
+    for (int b = 0; b < static_cast<int>(EngineRig::Rate) / EngineRig::Block; ++b) {
+        rig.render();
+        after = std::max(after, loudest());
+    }
+    EXPECT_LT(after, SilentPeak) << "the note sent in the follow-up sounds";
+    rig.noteOn(0, KickKey, 127);
+    rig.render();
+    EXPECT_GT(loudest(), SoundingPeak) << "a note after the restore plays the bank's kick";
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // of a data root, the folder commands (add, quick folder, external editor)
 // and the data folder a start-up kit names.
 #include "engine/tests/EditorCommandsTestSupport.h"
+#include "engine/tests/SampleFolderList.h"
+#include "tests/support/FileWriters.h"
 
 #include "base/Disk.h"
 #include "base/OsLib_c.h"
@@ -76,6 +78,43 @@ protected:
         return std::find(list.begin(), list.end(), folder) != list.end();
     }
 };
+
+// The changes a user makes on the setup page.
+// A folder list as "path|name" lines: "A" stands for "/s/A|A".
+std::string lines(const std::vector<std::string>& entries) {
+    std::string text;
+    for (const std::string& e : entries)
+        text += e.find('|') == std::string::npos ? "/s/" + e + "|" + e + "\n" : e + "\n";
+    return text;
+}
+UserSamplePath_c folder(const std::string& letter) { return {Tool::Disk::Path_c("/s/" + letter), letter}; }
+
+SampleFolderEdit_t add(const std::string& letter) {
+    SampleFolderEdit_t e;
+    e.kind = SampleFolderEdit_t::Add;
+    e.folder = folder(letter);
+    return e;
+}
+SampleFolderEdit_t removeAt(const UserSamplePath_c& shown, int row) {
+    SampleFolderEdit_t e;
+    e.kind = SampleFolderEdit_t::Remove;
+    e.folder = shown;
+    e.row = row;
+    return e;
+}
+SampleFolderEdit_t renameAt(const UserSamplePath_c& shown, int row, const char* name) {
+    SampleFolderEdit_t e = removeAt(shown, row);
+    e.kind = SampleFolderEdit_t::Rename;
+    e.name = name;
+    return e;
+}
+SampleFolderEdit_t moveTo(const UserSamplePath_c& shown, int row, const UserSamplePath_c& target, int to) {
+    SampleFolderEdit_t e = removeAt(shown, row);
+    e.kind = SampleFolderEdit_t::Move;
+    e.target = target;
+    e.to = to;
+    return e;
+}
 
 TEST(UserSamplePath, TextForm) {
     struct Case {
@@ -160,20 +199,22 @@ TEST_F(SampleFolders, ReadingKeepsWholeValidLinesOnlyAndTheFileKeepsTheRest) {
     rig.reset();
     EXPECT_EQ(readAll(configPath()), file);
 
-    // Edits: a folder removed, one added, one renamed; the refused lines
-    // keep their places among the folders that stand before them.
+    // Edits: a folder renamed, one removed, one added; the refused lines
+    // keep their places among the folders that stand before them (a folder
+    // added goes at the end).
     Vandrel_c::forgetProcessSampleFolders();
     construct(true);
-    engine().setSamplePaths({{Tool::Disk::Path_c("/s/one"), "One"},
-                             {Tool::Disk::Path_c("/s/three"), "Third"},
-                             {Tool::Disk::Path_c("/s/new"), "New"}});
+    const UserSamplePath_c three(Tool::Disk::Path_c("/s/three"), "Three"), last(Tool::Disk::Path_c("/s/last"), "Last");
+    EXPECT_TRUE(engine().editUserSampleFolders(renameAt(three, 1, "Third")));
+    EXPECT_TRUE(engine().editUserSampleFolders(removeAt(last, 2)));
+    EXPECT_TRUE(engine().editUserSampleFolders(add("new")));
     rig.reset();
     EXPECT_EQ(readAll(configPath()), "no bar here\n/s/one|One\n/future/path|Future Name|tag=drums\n\n" + longLine +
-                                         "\n/s/three|Third\n/s/new|New\n/s/later|Later|x\n");
+                                         "\n/s/three|Third\n/s/later|Later|x\n/s/new|new\n");
     // Edited down to nothing: the refused lines alone, in their order.
     Vandrel_c::forgetProcessSampleFolders();
     construct(true);
-    engine().setSamplePaths({});
+    enginetest::setSampleFolders(engine(), {});
     rig.reset();
     EXPECT_EQ(readAll(configPath()),
               "no bar here\n/future/path|Future Name|tag=drums\n\n" + longLine + "\n/s/later|Later|x\n");
@@ -270,6 +311,124 @@ TEST_F(SampleFolders, AFailingWriteIsToldOnceAndKeepsTheOldFile) {
     }
 }
 
+// A change that would give a folder a line longer than the file's lines
+// are read with (every version passes over a longer line, so the folder
+// would vanish at the next start) is refused and told, whatever change
+// makes the line: the file, the list shown and the next start's list stay
+// as they were. A line of just that length is written and read back.
+TEST_F(SampleFolders, AFolderLineLongerThanTheFileIsReadWithIsRefusedAndOneThatFitsIsReadBack) {
+    const size_t limit = Vandrel_c::MaxSamplesConfigLine;
+    const std::string lead = "/s/A|";  // the line's bytes before A's name
+    const auto longPath = [](size_t bytes) { return Tool::Disk::Path_c("/" + std::string(bytes - 1, 'p')); };
+    SampleFolderEdit_t longFolder = add("B");
+    longFolder.folder.path = longPath(limit - std::string("|B").size() + 1);
+    SampleFolderEdit_t fittingFolder = add("B");
+    fittingFolder.folder.path = longPath(limit - std::string("|B").size());
+    const std::string overName(limit - lead.size() + 1, 'n'), fittingName(limit - lead.size(), 'n');
+    const struct Case {
+        const char* what;
+        SampleFolderEdit_t edit;
+        size_t line;  // the bytes of the line the change makes
+        bool taken;
+    } cases[] = {
+        {"a name one byte too long", renameAt(folder("A"), 0, overName.c_str()), limit + 1, false},
+        {"a name of 5,000 bytes", renameAt(folder("A"), 0, std::string(5000, 'n').c_str()), lead.size() + 5000,
+         false},
+        {"a folder whose path leaves no room for its name", longFolder, limit + 1, false},
+        {"a name that just fits", renameAt(folder("A"), 0, fittingName.c_str()), limit, true},
+        {"a folder that just fits", fittingFolder, limit, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::ofstream(configPath()) << lines({"A"});
+        construct(true);
+        EXPECT_EQ(engine().editUserSampleFolders(c.edit), c.taken);
+        EXPECT_TRUE(called("updateSamplePaths")) << "the list is shown as the file holds it";
+        const std::vector<UserSamplePath_c> shown = engine().getUserSampleFolders();
+        if (c.taken) {
+            EXPECT_TRUE(responder().messages().empty());
+        } else {
+            EXPECT_EQ(readAll(configPath()), lines({"A"}));
+            EXPECT_EQ(names(), std::vector<std::string>{"A"});
+            ASSERT_EQ(responder().messages().size(), 1u);
+            EXPECT_EQ(responder().messages()[0].heading, "Kelvara QDV Error changing the sample folders");
+            const std::string text = responder().messages()[0].text;
+            EXPECT_EQ(text.substr(0, text.find(":\n") + 2),
+                      "Each sample folder takes one line of at most 4095 bytes in\n" + configPath() +
+                          "\nand this folder would take " + std::to_string(c.line) +
+                          " bytes, so the change is not made:\n");
+            EXPECT_EQ(text.size() - text.find(":\n") - 2, 200u + 3) << "the line shown is cut";
+        }
+        // The next start lists what the file holds, every folder of it.
+        rig.reset();
+        Vandrel_c::forgetProcessSampleFolders();
+        construct();
+        EXPECT_EQ(engine().getUserSampleFolders(), shown);
+        EXPECT_EQ(engine().getUserSampleFolders().size(), c.taken && c.edit.kind == SampleFolderEdit_t::Add ? 2u : 1u);
+        if (c.taken && c.edit.kind == SampleFolderEdit_t::Rename) {
+            EXPECT_EQ(std::string(engine().getUserSampleFolders()[0].store()).size(), limit);
+        }
+    }
+}
+
+// A process killed while it writes "Samples.cfg" leaves nothing beside the
+// file once the next instance starts (whatever becomes of its new file:
+// one without a name goes with it, one with a name goes at that start); the
+// file holds the list as it was.
+TEST_F(SampleFolders, AWriterKilledWhileItWritesTheListLeavesNothingOnceTheNextInstanceStarts) {
+    const std::string folderOfList = std::filesystem::path(configPath()).parent_path();
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed new files" : "named new files");
+        SetUp();
+        std::ofstream(configPath()) << lines({"A"});
+        const pid_t writer = qdvtest::writers::stoppedAt("rename", unnamed, [] {
+            // Stopped at the list's write, not at a write of the start.
+            const auto stop = NewFile_c::testHooks().atStep.exchange(nullptr);
+            EngineRig other(VandrelLayoutVST, nullptr, false);
+            NewFile_c::testHooks().atStep.store(stop);
+            other.engine->editUserSampleFolders(add("B"));
+        });
+        ASSERT_GT(writer, 0);
+        EXPECT_EQ(qdvtest::newFilesIn(folderOfList).size(), 1u);
+        qdvtest::writers::kill(writer);
+        construct();
+        EXPECT_EQ(qdvtest::newFilesIn(folderOfList), std::vector<std::string>{});
+        EXPECT_EQ(readAll(configPath()), lines({"A"}));
+        EXPECT_EQ(names(), std::vector<std::string>{"A"});
+    }
+}
+
+// A "Samples.cfg" the user made read-only (0444) is never replaced: a
+// change is refused with the message, the file keeps its list and its
+// permissions, as `qdv-render --out` refuses a read-only target.
+TEST_F(SampleFolders, AReadOnlyListFileIsLeftAsItIs) {
+    std::ofstream(configPath()) << lines({"A"});
+    construct(true);
+    ::chmod(configPath().c_str(), 0444);
+    // Only the file's own permissions stand in the way.
+    ::chmod((configPath() + ".lock").c_str(), 0666);
+    const std::optional<int> child =
+        qdvtest::runWithoutRoot(std::filesystem::path(configPath()).parent_path(), [this] {
+            const bool refused = !engine().editUserSampleFolders(add("B"));
+            const auto told = responder().messages();
+            return refused && told.size() == 1 && told[0].heading == "Could not save QDV samples config file!" &&
+                           told[0].text == configPath() + "\nPermission denied.\nThe sample folders stay as they were." &&
+                           names() == std::vector<std::string>{"A"}
+                       ? 0
+                       : 1;
+        });
+    struct stat info {};
+    const bool there = ::stat(configPath().c_str(), &info) == 0;
+    ::chmod(configPath().c_str(), 0644);
+    if (!child)
+        GTEST_SKIP() << "running as root and cannot change the list as a user without root's rights";
+    EXPECT_EQ(*child, 0) << "refused and told, the list shown as the file holds it";
+    EXPECT_TRUE(there);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+    EXPECT_EQ(readAll(configPath()), lines({"A"}));
+}
+
 TEST_F(SampleFolders, DefaultsOfADataRoot) {
     construct(true);
     const Tool::Disk::Path_c root = engine().getDataRoot();
@@ -297,20 +456,6 @@ TEST_F(SampleFolders, DefaultsOfADataRoot) {
     EXPECT_TRUE(called("updateSamplePaths"));
 }
 
-TEST_F(SampleFolders, AnEditedListReachesTheProcess) {
-    construct();
-    const std::vector<UserSamplePath_c> edited = {{Tool::Disk::Path_c("/x"), "X"}, {Tool::Disk::Path_c("/y"), "Y"}};
-    engine().setSamplePaths(edited);  // no editor: nothing
-    EXPECT_EQ(engine().getUserSampleFolders().size(), 16u);
-    construct(true);
-    editor.clear();
-    engine().setSamplePaths(edited);
-    EXPECT_EQ(engine().getUserSampleFolders(), edited);
-    EXPECT_TRUE(called("updateSamplePaths"));
-    EngineRig other(VandrelLayoutVST, nullptr, false);
-    EXPECT_EQ(other.engine->getUserSampleFolders(), edited);
-}
-
 // Every change of the list by the user reaches "Samples.cfg" at once, with
 // the instance still open: a host that ends without closing it, or a
 // program started meanwhile, finds the list. Lines this version refuses
@@ -319,27 +464,26 @@ TEST_F(SampleFolders, EveryChangeOfTheListIsWrittenAtOnce) {
     std::ofstream(configPath()) << "/s/one|One\n/future|Future|tag\n/s/two|Two\n";
     construct(true);
     const UserSamplePath_c one(Tool::Disk::Path_c("/s/one"), "One"), two(Tool::Disk::Path_c("/s/two"), "Two"),
-        three(Tool::Disk::Path_c("/s/three"), "Three");
+        three(Tool::Disk::Path_c("/s/three"), "three");
     const struct {
         const char* what;
-        std::vector<UserSamplePath_c> list;
+        SampleFolderEdit_t edit;
         const char* file;
     } cases[] = {
-        {"added", {one, two, three}, "/s/one|One\n/future|Future|tag\n/s/two|Two\n/s/three|Three\n"},
-        {"reordered", {three, one, two}, "/s/three|Three\n/future|Future|tag\n/s/one|One\n/s/two|Two\n"},
-        {"renamed", {three, one, {Tool::Disk::Path_c("/s/two"), "Second"}},
-         "/s/three|Three\n/future|Future|tag\n/s/one|One\n/s/two|Second\n"},
-        {"removed", {one}, "/s/one|One\n/future|Future|tag\n"},
+        {"added", add("three"), "/s/one|One\n/future|Future|tag\n/s/two|Two\n/s/three|three\n"},
+        {"moved", moveTo(three, 2, one, 0), "/s/three|three\n/s/one|One\n/future|Future|tag\n/s/two|Two\n"},
+        {"renamed", renameAt(two, 2, "Second"), "/s/three|three\n/s/one|One\n/future|Future|tag\n/s/two|Second\n"},
+        {"removed", removeAt(three, 0), "/s/one|One\n/future|Future|tag\n/s/two|Second\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        engine().setSamplePaths(c.list);
+        EXPECT_TRUE(engine().editUserSampleFolders(c.edit));
         EXPECT_EQ(readAll(configPath()), c.file);
     }
     // The folder panel's add command.
     responder().chooseFile(files.path());
     EXPECT_TRUE(command(VandrelCmd::AddSamplePath));
-    EXPECT_EQ(readAll(configPath()), "/s/one|One\n/future|Future|tag\n" + files.path() + "|" +
+    EXPECT_EQ(readAll(configPath()), "/s/one|One\n/future|Future|tag\n/s/two|Second\n" + files.path() + "|" +
                                          std::string(Tool::Disk::Path_c(files.path()).getLeaf().c_str()) + "\n");
     EXPECT_TRUE(responder().messages().empty());
 }
@@ -366,16 +510,16 @@ TEST_F(SampleFolders, ALinkedListFileStaysALinkAndItsTargetIsWritten) {
         return out;
     };
     const std::vector<std::string> before = entries(folder);
-    engine().setSamplePaths({{Tool::Disk::Path_c("/s/one"), "One"}, {Tool::Disk::Path_c("/s/new"), "New"}});
+    EXPECT_TRUE(engine().editUserSampleFolders(add("new")));
     EXPECT_TRUE(std::filesystem::is_symlink(configPath()));
     EXPECT_TRUE(std::filesystem::is_symlink(elsewhere.file("hop")));
     EXPECT_EQ(std::filesystem::read_symlink(configPath()), elsewhere.file("hop"));
-    EXPECT_EQ(readAll(target), "/s/one|One\n/s/new|New\n");
+    EXPECT_EQ(readAll(target), "/s/one|One\n/s/new|new\n");
     EXPECT_EQ(entries(folder), before) << "no file left beside the link";
     EXPECT_EQ(entries(elsewhere.file("sync")), std::vector<std::string>{"Samples.cfg"});
     rig.reset();
     EXPECT_TRUE(std::filesystem::is_symlink(configPath()));
-    EXPECT_EQ(readAll(target), "/s/one|One\n/s/new|New\n");
+    EXPECT_EQ(readAll(target), "/s/one|One\n/s/new|new\n");
 
     // A link to a device is never written through: the list replaces the
     // link itself.
@@ -383,7 +527,7 @@ TEST_F(SampleFolders, ALinkedListFileStaysALinkAndItsTargetIsWritten) {
     std::filesystem::remove(configPath());
     std::filesystem::create_symlink("/dev/null", configPath());
     construct(true);
-    engine().setSamplePaths({{Tool::Disk::Path_c("/s/one"), "One"}});
+    enginetest::setSampleFolders(engine(), {{Tool::Disk::Path_c("/s/one"), "One"}});
     EXPECT_FALSE(std::filesystem::is_symlink(configPath()));
     EXPECT_EQ(readAll(configPath()), "/s/one|One\n");
     EXPECT_TRUE(responder().messages().empty());
@@ -476,42 +620,6 @@ TEST_F(SampleFolders, AStartUpKitInALibraryMovesTheDataFolder) {
 // ---------------------------------------------------------------------------
 // Instances that each show a copy of the list: every change is made to the
 // list as "Samples.cfg" holds it when the change is made.
-
-// A folder list as "path|name" lines: "A" stands for "/s/A|A".
-std::string lines(const std::vector<std::string>& entries) {
-    std::string text;
-    for (const std::string& e : entries)
-        text += e.find('|') == std::string::npos ? "/s/" + e + "|" + e + "\n" : e + "\n";
-    return text;
-}
-UserSamplePath_c folder(const std::string& letter) { return {Tool::Disk::Path_c("/s/" + letter), letter}; }
-
-SampleFolderEdit_t add(const std::string& letter) {
-    SampleFolderEdit_t e;
-    e.kind = SampleFolderEdit_t::Add;
-    e.folder = folder(letter);
-    return e;
-}
-SampleFolderEdit_t removeAt(const UserSamplePath_c& shown, int row) {
-    SampleFolderEdit_t e;
-    e.kind = SampleFolderEdit_t::Remove;
-    e.folder = shown;
-    e.row = row;
-    return e;
-}
-SampleFolderEdit_t renameAt(const UserSamplePath_c& shown, int row, const char* name) {
-    SampleFolderEdit_t e = removeAt(shown, row);
-    e.kind = SampleFolderEdit_t::Rename;
-    e.name = name;
-    return e;
-}
-SampleFolderEdit_t moveTo(const UserSamplePath_c& shown, int row, const UserSamplePath_c& target, int to) {
-    SampleFolderEdit_t e = removeAt(shown, row);
-    e.kind = SampleFolderEdit_t::Move;
-    e.target = target;
-    e.to = to;
-    return e;
-}
 
 // The instance shows the list it read; another instance then writes the
 // file; the instance's change, named by what it shows, lands in the file's

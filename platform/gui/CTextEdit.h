@@ -11,7 +11,7 @@
 //
 // Text is UTF-8: a key's character (its Unicode code point) is stored as
 // UTF-8, and Backspace, Delete and the caret keys take a character of
-// several bytes whole.
+// several bytes whole (bytes that are no UTF-8 at most four at a time).
 
 #include "platform/gui/CParamDisplay.h"
 
@@ -48,11 +48,17 @@ private:
     // Ends the edit; with keep, the copy becomes the text.
     void finish(bool keep);
     void insert(const std::string& bytes);
-    // The text is wider than the field with the caret after it: while it
-    // is edited it is drawn scrolled.
-    bool scrolls(CDrawContext* context, const std::string& shown) const;
-    // Left edge of the text as drawn in the field.
-    CCoord textLeft(CDrawContext* context, const std::string& shown) const;
+    // The edited text is wider than the field with the caret after it:
+    // it is drawn scrolled.
+    bool scrolls(CDrawContext* context) const;
+    // Left edge of the text as drawn in the field: of the text from
+    // `anchor` on where it is scrolled.
+    CCoord textLeft(CDrawContext* context, bool scrolled) const;
+    // The text is to be measured from that character on: from its start
+    // where the character lies within StartReach bytes of it.
+    void measureFrom(size_t character);
+    // Puts the caret where the last press fell.
+    void placeCaret(CDrawContext* context, bool scrolled);
     // Scrolls the edited text so the caret and the characters beside it
     // lie inside the field.
     void followCaret(CDrawContext* context);
@@ -60,8 +66,16 @@ private:
     std::string text;
     std::string editText;
     size_t caret = 0;
-    // Pixels of the edited text scrolled out at the field's left edge.
+    // An edited text wider than the field is measured and drawn from the
+    // character at byte `anchor` on, `scroll` pixels of it out at the
+    // field's left edge: from its start while the caret lies in its first
+    // StartReach bytes (as far as any text a field is given in use goes),
+    // else from a character at most about a field's width left of the
+    // field. A press, a key and a redraw then measure what the field shows
+    // and little more, however long the text.
+    size_t anchor = 0;
     CCoord scroll = 0;
+    static constexpr size_t StartReach = 4096;
     // The caret's column after the last character.
     static constexpr CCoord CaretRoom = 1;
     bool editing = false;

@@ -29,8 +29,11 @@ CCoord RecordingDrawContext::fixedTextWidth(const char* text, int fontSize, bool
 
 CCoord RecordingDrawContext::measureText(const char* text, const State_t& s) {
     ++measures;
-    if (text)
-        longest = std::max(longest, std::strlen(text));
+    if (text) {
+        const size_t length = std::strlen(text);
+        longest = std::max(longest, length);
+        bytes += length;
+    }
     return fixedTextWidth(text, s.fontSize, s.narrow);
 }
 

@@ -32,10 +32,13 @@ public:
         kept.clear();
         longest = 0;
         measures = 0;
+        bytes = 0;
     }
-    // The texts measured since the last clear, and the most bytes of one.
+    // The texts measured since the last clear, the most bytes of one, and
+    // the bytes of all.
     size_t textsMeasured() const { return measures; }
     size_t longestMeasured() const { return longest; }
+    size_t bytesMeasured() const { return bytes; }
     // The views that drew at least one call, in the order of their first.
     std::vector<const CView*> viewsDrawn() const;
     // The records of one view.
@@ -51,6 +54,7 @@ private:
     std::vector<Record_t> kept;
     size_t longest = 0;
     size_t measures = 0;
+    size_t bytes = 0;
 };
 
 } // namespace VSTGUI

@@ -155,6 +155,12 @@ TEST_F(SampleFileRead, WavChunkWalk) {
     const std::vector<Case> cases{
         {"partial last frame dropped", wavFile({fmt, wavChunk("data", stereo16Data(1000) + "\1\2\3")}), 1000},
         {"odd chunk padded", wavFile({fmt, wavChunk("text", "hello"), wavChunk("data", stereo16Data(10))}), 10},
+        // The sound waits for its format, wherever that stands.
+        {"data before fmt", wavFile({wavChunk("data", stereo16Data(10)), fmt}), 10},
+        {"data, cue and LIST before fmt",
+         wavFile({wavChunk("data", stereo16Data(10)), cueChunk({{1, 2}}), wavChunk("LIST", "INFO"), fmt}), 10},
+        {"only the first data chunk counts, before fmt",
+         wavFile({wavChunk("data", stereo16Data(10)), fmt, wavChunk("data", stereo16Data(20))}), 10},
         {"fmt longer than 16 bytes", wavFile({wavChunk("fmt ", fmtPayload(1, 2, 44100, 16) + "\0\0"),
                                               wavChunk("data", stereo16Data(10))}), 10},
         {"only the first data chunk counts",
@@ -204,7 +210,8 @@ TEST_F(SampleFileRead, WavRefusals) {
         {"an id with a control byte", wavFile({fmt, wavChunk("LI\x1fT", "ab"), data}), WavCode::ChunkIdInvalid},
         {"an id with a byte above 126", wavFile({fmt, wavChunk("LI\x7fT", "ab"), data}), WavCode::ChunkIdInvalid},
         {"4096 chunks before the data", wavFile({fmt, manyChunks(4095), data}), WavCode::TooManyChunks},
-        {"data before fmt", wavFile({data, fmt}), WavCode::DataBeforeFormat},
+        {"data without fmt", wavFile({data, wavChunk("LIST", "INFO")}), WavCode::FormatOrDataMissing},
+        {"data before a bad fmt", wavFile({data, fmtChunk(1, 5, 44100, 16)}), WavCode::UnsupportedChannels},
         {"fmt under 16 bytes", wavFile({wavChunk("fmt ", fmtPayload(1, 2, 44100, 16).substr(0, 14)), data}),
          WavCode::FormatTooShort},
         {"extensible tag without its extension", wavFile({fmtChunk(0xFFFE, 2, 44100, 16), data}),
@@ -265,6 +272,60 @@ TEST_F(SampleFileRead, AHeaderAndAGibibyteOfZerosIsRefusedAtTheZeros) {
         EXPECT_FALSE(sample.setSample(path, &why));
         EXPECT_STREQ(why, c.why);
         expectEmpty();
+    }
+}
+
+// A chunk of odd size is followed by a pad byte of zero; where its writer
+// left the pad out, the next chunk stands one byte sooner and is read
+// there, in WAV and AIFF files alike: before the sound, after it (its loop
+// points read), or as the sound itself. When the bytes a pad further on
+// read as a chunk too, the one that fits the file wins: a pad byte of
+// another value than zero is passed over. A file whose odd chunk is
+// followed by neither a chunk nor a pad and a chunk is refused as before.
+TEST_F(SampleFileRead, OddChunksWithoutTheirPadByte) {
+    const std::string fmt = fmtChunk(1, 2, 44100, 16);
+    const std::string fmt8 = fmtChunk(1, 1, 8000, 8);
+    const std::string text = wavChunkSized("text", 5, "hello");
+    const std::string noise = "\x01\x02\x03\x04\x05\x06\x07\x08\x09";
+    // 16 stereo frames: 64 bytes, 0x40 ('@'), and their first byte 0: a pad
+    // further on, "ata@" of 0 bytes reads as a chunk too.
+    const std::string data16 = wavChunk("data", stereo16Data(16));
+    const std::string comm = aifChunk("COMM", commPayload(1, 2, 16, 44100));
+    const std::string ssnd = aifChunk("SSND", ssndPayload(Bytes().be16(0x4000).be16(0x2000)));
+    const std::string anno = Bytes().tag("ANNO").be32(5).raw("hello");
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string file;
+        int result;  // frames, or the refusal
+        bool loop = false;
+    };
+    const Case cases[] = {
+        {"a WAV text chunk before the data", "w.wav", wavFile({fmt, text, wavChunk("data", stereo16Data(10))}), 10},
+        {"one before the fmt", "w.wav", wavFile({text, fmt, wavChunk("data", stereo16Data(10))}), 10},
+        {"one where a pad further on reads as a chunk too", "w.wav", wavFile({fmt, text, data16}), 16},
+        {"a pad byte of another value", "w.wav", wavFile({fmt, text + "x", wavChunk("data", stereo16Data(10))}), 10},
+        {"one that ends the file", "w.wav", wavFile({fmt, wavChunk("data", stereo16Data(10)), text}), 10},
+        {"an odd sound, then a sampler chunk", "w.wav",
+         wavFile({fmt8, wavChunkSized("data", 3, "\x80\x90\xA0"), smplChunk(1, 2)}), 3, true},
+        {"an AIFF annotation before the sound", "a.aif", aifFile("AIFF", {comm, anno, ssnd}), 2},
+        {"one before COMM", "a.aif", aifFile("AIFF", {anno, comm, ssnd}), 2},
+        {"a WAV odd chunk followed by noise", "w.wav", wavFile({fmt, text, noise, wavChunk("data", stereo16Data(10))}),
+         WavCode::ChunkIdInvalid},
+        {"an AIFF one followed by noise", "a.aif", aifFile("AIFF", {comm, anno, noise, ssnd}), AifCode::ChunkIdInvalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaveSample_c fresh;
+        dir.write(c.name, c.file);
+        const Tool::Disk::Path_c path(dir.file(c.name));
+        EXPECT_EQ(c.name[0] == 'w' ? fresh.loadWAVSample(path) : fresh.loadAIFSample(path), c.result);
+        EXPECT_EQ(fresh.frames, std::max(c.result, 0));
+        EXPECT_EQ(fresh.hasFileLoop, c.loop);
+        if (c.loop) {
+            EXPECT_EQ(fresh.loopStart, 1);
+            EXPECT_EQ(fresh.loopEnd, 2);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "samples/SampleFileCodes.h"
 #include "samples/WaveSample_c.h"
 #include "samples/tests/SampleFileBuilder.h"
+#include "tests/support/FileWriters.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +279,29 @@ TEST_F(SampleFileWrite, AFailedWriteLeavesTheExistingFileAsItWas) {
         EXPECT_EQ(listing(dir.path()).size(), 1u) << "no temporary file is left";
         std::filesystem::remove(dir.file(name));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The sample writers meet the trials of every writer of the user's files:
+// killed mid-write, nothing left once the next write is made; a read-only
+// file refused, a writable one keeping its permissions.
+TEST(SampleFileWriters, KilledMidWriteOrGivenAReadOnlyFileTheyLeaveEveryFileAsItWas) {
+    const auto writer = [](bool aiff) {
+        return [aiff](const std::string& path, int n) {
+            WaveSample_c s;
+            fill(s, std::vector<float>(1000, 0.001f * float(n)));
+            const int frames = aiff ? s.saveAIFSample(Tool::Disk::Path_c(path))
+                                    : s.saveD4TSample(Tool::Disk::Path_c(path));
+            return frames == 1000;
+        };
+    };
+    const std::vector<qdvtest::FileWriter_t> writers = {{"AIFF", "kick.aif", writer(true)},
+                                                        {"own float format", "kick.d4t", writer(false)}};
+    qdvtest::expectKilledWritersLeaveNothing(writers);
+    qdvtest::expectReadOnlyTargetsRefused(writers);
 }
 
 } // namespace

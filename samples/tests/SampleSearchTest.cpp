@@ -122,6 +122,26 @@ TEST_F(SampleSearch, NoThenNoSilencesLaterMissingSamplesButNotUnreadableOnes) {
     EXPECT_EQ(m.receiver.infos.size(), 3u);
 }
 
+// A file name holding control characters (Linux allows all but "/" and
+// NUL) is shown with them escaped in every message about the sample: the
+// question about a missing one, an unreadable one and one cut short.
+TEST_F(SampleSearch, ControlCharactersOfASampleNameAreShownEscaped) {
+    script.pressButton("No");
+    script.pressButton("Yes");
+    const std::string name = "ki\x1B[2J\nck.wav", shownName = "ki\\x1B[2J\\x0Ack.wav";
+    m.load(0, 0, dir.file(name));
+    dir.write(name, "RIFF....WAVEjunk");
+    m.load(0, 1, dir.file(name));
+    dir.write(name, cutSampleFiles()[0].bytes);
+    m.load(0, 2, dir.file(name));
+    const auto messages = script.messages();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0].text, dir.file(shownName) + " not found! Do you want to manually locate this sample?");
+    EXPECT_EQ(messages[2].text, dir.file(shownName) + " could not be loaded! Corrupted file or unknown format!");
+    EXPECT_EQ(messages[3].heading, "File Error - Sample cut short");
+    EXPECT_EQ(messages[3].text.rfind(dir.file(shownName) + " is cut short: ", 0), 0u) << messages[3].text;
+}
+
 // A sample file cut short loads the frames it holds into the layer and the
 // user is told: the file, what it claims, what it holds and what plays. A
 // tool that tells the kit's samples itself turns the message off.

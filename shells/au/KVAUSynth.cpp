@@ -391,10 +391,23 @@ OSStatus KVAUSynth::SaveState(AUValue** outData) {
 OSStatus KVAUSynth::RestoreState(AUValue* data) {
     VerifySynthOpened();
     const AUDictionary* given = AUValueAs<AUDictionary>(data);
-    const AUData* chunk = given ? AUValueAs<AUData>(given->get(kvau::StateChunkKey)) : nullptr;
-    // A chunk the engine could never take is refused before anything changes.
-    if (chunk == nullptr || chunk->size() > static_cast<size_t>(Synth::MaxChainBytes))
+    const AUValue* stored = given ? given->get(kvau::StateChunkKey) : nullptr;
+    const AUData* chunk = AUValueAs<AUData>(stored);
+    // A chunk the engine could never take is refused before anything
+    // changes; the user is told of a chunk of ours that is damaged, as the
+    // engine tells of one it refuses.
+    if (chunk == nullptr || chunk->size() > static_cast<size_t>(Synth::MaxChainBytes)) {
+        if (stored != nullptr) {
+            char text[128];
+            if (chunk == nullptr)
+                std::snprintf(text, sizeof text, "damaged chunk: the state's \"%s\" holds no bytes",
+                              kvau::StateChunkKey);
+            else
+                std::snprintf(text, sizeof text, "damaged chunk: %zu bytes, more than a state holds", chunk->size());
+            tellUserSafe(Synth::BankLoadErrorTitle, text);
+        }
         return kAudioUnitErr_InvalidPropertyValue;
+    }
 
     // The base's part goes first: it checks everything before it changes
     // anything. What it held is kept, so a chunk the engine then refuses

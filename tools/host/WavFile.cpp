@@ -1,5 +1,7 @@
+// WAV files written from planar float channels and read back into them.
 #include "tools/host/WavFile.h"
 
+#include "samples/RiffChunks.h"
 #include "tools/host/WavWriter.h"
 
 #include <algorithm>
@@ -71,26 +73,37 @@ bool parseWav(const std::vector<uint8_t>& bytes, WavData& out, std::string* erro
     const uint8_t* data = nullptr;
     size_t dataSize = 0;
     uint32_t fmtSize = 0;
+    // The chunks up to the first "fmt " and the first "data", in either
+    // order; an odd chunk may lack its pad byte (chunkAfter).
+    const auto peek = [&](int64_t at, uint8_t* into, int count) {
+        if (at < 0 || static_cast<size_t>(at) >= size)
+            return 0;
+        const size_t n = std::min(static_cast<size_t>(count), size - static_cast<size_t>(at));
+        std::memcpy(into, bytes.data() + at, n);
+        return static_cast<int>(n);
+    };
     size_t pos = 12;
-    while (pos + 8 <= size) {
+    while (pos + 8 <= size && (!fmt || !data)) {
         const uint8_t* head = bytes.data() + pos;
+        if (!isChunkId(head))
+            return fail(error, "damaged chunk header");
         const uint32_t chunkSize = get32(head + 4);
         const size_t avail = size - pos - 8;
-        if (std::memcmp(head, "fmt ", 4) == 0) {
+        if (std::memcmp(head, "fmt ", 4) == 0 && !fmt) {
             if (chunkSize > avail || chunkSize < 16)
                 return fail(error, "damaged format chunk");
             fmt = head + 8;
             fmtSize = chunkSize;
-        } else if (std::memcmp(head, "data", 4) == 0) {
+        } else if (std::memcmp(head, "data", 4) == 0 && !data) {
             if (chunkSize > avail)
                 return fail(error, "data chunk longer than the file");
             data = head + 8;
             dataSize = chunkSize;
-            break;
         }
         if (chunkSize > avail)
             return fail(error, "chunk longer than the file");
-        pos += 8 + static_cast<size_t>(chunkSize) + (chunkSize & 1);
+        pos = static_cast<size_t>(chunkAfter(static_cast<int64_t>(pos) + 8, chunkSize, static_cast<int64_t>(size),
+                                             false, peek));
     }
     if (!fmt || !data)
         return fail(error, "format or data chunk missing");

@@ -3,12 +3,14 @@
 #include "tools/kit/KitChunk.h"
 
 #include "Source/Synth/SynGlo_c.h"
+#include "base/Utf8Cut.h"
 #include "dsp/Compressor_c.h"
 #include "dsp/GloVolPan_c.h"
 #include "dsp/VandrelFxSend_c.h"
 #include "engine/VandrelGlo_c.h"
 #include "engine/VandrelGloIns_c.h"
 #include "engine/Vandrel_c.h"
+#include "tools/files/RegularFile.h"
 #include "tools/kit/KitEdit.h"
 
 #include <malloc.h>
@@ -135,7 +137,8 @@ KitHearing hearingOf(Vandrel_c& engine) {
 std::string cutSampleText(const std::string& where, const std::string& file, const WaveSample_c* sample) {
     if (sample == nullptr || !sample->isCutShort())
         return {};
-    return where + ": the sample file " + file + " is cut short: " + sample->cutShortText() + "; its " +
+    return where + ": the sample file " + Kel::controlsEscaped(file) + " is cut short: " + sample->cutShortText() +
+           "; its " +
            std::to_string(sample->frames) + " frames are played";
 }
 
@@ -146,6 +149,32 @@ void noteCut(std::vector<std::string>& cuts, std::vector<std::string>& told, con
         return;
     told.push_back(file);
     cuts.push_back(text);
+}
+
+// Why a sample did not load into a layer, as the engine looked for it: the
+// file named where it exists, else a file of one of its tails below the
+// search folders (the kit file's folder, the library). Follows the name in a
+// message: ": reason", or " (found as FILE): reason" for a file of its
+// name found elsewhere.
+std::string loadFailure(WaveRAM2_c& memory, int slot, int layer, const Tool::Disk::Path_c& named) {
+    Tool::Disk::Path_c file = named;
+    const bool there = named.isAbsolute() && Tool::Disk::exists(named) == Tool::Disk::Exists;
+    if (!there && !memory.autoLocateSample(named, file)) {
+        std::string folders;
+        for (const Tool::Disk::Path_c& folder : memory.getSearchPaths())
+            folders += (folders.empty() ? "" : " or ") + std::string(folder.c_str());
+        if (folders.empty())
+            return ": there is no such file";
+        return (named.isAbsolute() ? ": there is no such file, nor one of its name below " : ": there is no such file below ") +
+               folders;
+    }
+    const std::string found = file == named ? ": " : " (found as " + Kel::controlsEscaped(file.c_str()) + "): ";
+    std::string why;
+    if (!qdvfiles::isReadableRegularFile(std::string(file.c_str()), &why))
+        return found + why;
+    const char* reason = "cannot be read";
+    memory.setSampleCore(slot, layer, file, &reason);
+    return found + reason;
 }
 
 // The chunk of the engine's state. False with a message when it makes none.
@@ -249,7 +278,9 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
         slicer.setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, absolutePath(loop.file).c_str());
         const std::string where = "kit.json: loop " + std::to_string(loop.loop);
         if (!slicer.isLoopLoaded())
-            return fail(error, where + ": cannot load the sample file " + loop.file);
+            return fail(error, where + ": cannot load the sample file " + loop.file +
+                                   loadFailure(memory, slicer.getFirstInstrument(), 0,
+                                               Tool::Disk::Path_c(absolutePath(loop.file).c_str())));
         noteCut(cuts, cutFiles, loop.file,
                 cutSampleText(where, loop.file, memory.getSample(slicer.getFirstInstrument(), 0)));
         // As stored values: the user's channel preferences stay.
@@ -297,7 +328,8 @@ bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, s
             const WaveSample_c* sample = memory.getSample(pad, layer);
             if (!named.empty() && (sample == nullptr || sample->frames <= 0))
                 return fail(error, path + ": pad " + std::to_string(pad + 1) + " layer " + std::to_string(layer + 1) +
-                                       ": cannot load the sample file " + std::string(named));
+                                       ": cannot load the sample file " + Kel::controlsEscaped(named.c_str()) +
+                                       loadFailure(memory, pad, layer, named));
         }
     if (report != nullptr) {
         report->hearing = hearingOf(*engine);

@@ -2,6 +2,7 @@
 // member checked, sample files resolved inside the folder and looked for.
 #include "tools/kit/KitFolder.h"
 
+#include "base/Utf8Cut.h"
 #include "engine/VandrelGloIns_c.h"
 #include "tools/files/RegularFile.h"
 #include "tools/kit/Json.h"
@@ -74,6 +75,9 @@ bool safeRelativeName(const std::string& name, std::string& why) {
     return true;
 }
 
+// A member name no part of kit.json takes, as a message shows it.
+std::string unknownMember(const std::string& key) { return "unknown member \"" + Kel::controlsEscaped(key) + "\""; }
+
 bool isWholeNumber(const JsonValue& v, int low, int high, int& out) {
     if (!v.isNumber() || v.number() != std::floor(v.number()) || v.number() < low || v.number() > high)
         return false;
@@ -90,7 +94,7 @@ public:
             return fail(error, "kit.json must hold an object");
         for (const auto& [key, value] : root.members())
             if (key != "instruments" && key != "loops")
-                return fail(error, "kit.json: unknown member \"" + key + "\"");
+                return fail(error, "kit.json: " + unknownMember(key));
         const JsonValue* list = root.find("instruments");
         if (list == nullptr)
             return fail(error, "kit.json: \"instruments\" is missing");
@@ -140,7 +144,7 @@ private:
             return fail(error, where(index) + "must be an object");
         for (const auto& [key, value] : item.members())
             if (key != "note" && key != "pan" && key != "level" && key != "layers" && key != "model")
-                return fail(error, where(index) + "unknown member \"" + key + "\"");
+                return fail(error, where(index) + unknownMember(key));
         const JsonValue* note = item.find("note");
         if (note == nullptr)
             return fail(error, where(index) + "\"note\" is missing");
@@ -181,7 +185,7 @@ private:
                 return fail(error, at + "must be an object");
             for (const auto& [key, value] : layer.members())
                 if (key != "file")
-                    return fail(error, at + "unknown member \"" + key + "\"");
+                    return fail(error, at + unknownMember(key));
             std::string path;
             if (!sampleFile(layer, at, path))
                 return false;
@@ -196,7 +200,7 @@ private:
             return fail(error, at + "must be an object");
         for (const auto& [key, value] : item.members())
             if (key != "loop" && key != "file")
-                return fail(error, at + "unknown member \"" + key + "\"");
+                return fail(error, at + unknownMember(key));
         const JsonValue* loop = item.find("loop");
         if (loop == nullptr || !isWholeNumber(*loop, 0, kKitLoops - 1, out.loop))
             return fail(error, at + "\"loop\" must be a whole number from 0 to " + std::to_string(kKitLoops - 1));
@@ -211,7 +215,7 @@ private:
             return fail(error, at + "\"file\" must be the name of a sample file");
         std::string why;
         if (!safeRelativeName(file->string(), why))
-            return fail(error, at + "the file name \"" + file->string() + "\" " + why);
+            return fail(error, at + "the file name \"" + Kel::controlsEscaped(file->string()) + "\" " + why);
         path = folder + "/" + file->string();
         struct stat info {};
         if (::stat(path.c_str(), &info) != 0)

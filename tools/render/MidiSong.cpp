@@ -130,7 +130,7 @@ bool parseSong(const uint8_t* bytes, size_t size, double sampleRate, Song& out, 
     // without notes gives none, or told beside the notes it gave.
     const MidiFileDamage_c& damage = reader->getDamage();
     if (reader->notes.empty())
-        return fail(error, damage.empty() ? "the MIDI file holds no notes" : damage.joined());
+        return fail(error, damage.cutsNotes() ? damage.joined() : "the MIDI file holds no notes");
 
     // SMPTE time counts seconds, not quarters: its notes and tempo events
     // are placed by their own ticks, and the tempo events only tell the

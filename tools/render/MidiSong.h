@@ -35,8 +35,9 @@ struct Song {
     int64_t endFrame = 0;
     // Where the file is cut short or damaged, for a user, one text a place
     // ("the MIDI file is damaged: track 2 (from byte 58) stops at byte
-    // 62: ..."): the reader took a track's notes up to there. Empty for a
-    // whole file.
+    // 62: ..."): the reader took a track's notes up to there; and bytes
+    // after the last track that make no chunk, after every note. Empty for
+    // a whole file.
     std::vector<std::string> damage;
     // The tempo at a frame.
     double tempoAt(int64_t frame) const;

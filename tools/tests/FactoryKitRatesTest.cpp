@@ -2,8 +2,8 @@
 // lowest (8 kHz, and just above) through the rates hosts offer to its
 // highest (384 kHz): each pad struck alone at full velocity puts out only
 // finite, normal samples and stays below full scale, and "Cymbal 2" (the
-// crash, china, splash and crash 2) sounds at its 44.1 kHz level wherever
-// it can sound as made and never louder below.
+// crash, china, splash and crash 2) sounds at its 44.1 kHz level from 32
+// kHz up and never louder below.
 #include "engine/tests/EngineRig.h"
 #include "tests/support/SoundCheck.h"
 
@@ -29,9 +29,10 @@ constexpr int FadeBlocks = 8;
 // and crash 2 (57).
 constexpr int CymbalTwoPads[] = {49 - FirstNote, 52 - FirstNote, 55 - FirstNote, 57 - FirstNote};
 // Rates at which "Cymbal 2" sounds as made: its partials are whole frames,
-// so from 32 kHz up they rise with the rate, and at 88.2 kHz and above the
-// model is quieter (by 12 dB at 96 kHz, 57 dB at 384 kHz).
-constexpr float AsMadeFrom = 32000.0f, AsMadeTo = 48000.0f;
+// so it runs at 32 to 48 kHz, at the host's rate or, above 48 kHz, below it
+// and brought up (at the host's rate it was 13 to 15 dB quieter at 88.2 and
+// 96 kHz, 57 dB at 384 kHz).
+constexpr float AsMadeFrom = 32000.0f;
 // "Within a few dB" of the 44.1 kHz peak.
 constexpr double AsMadeToleranceDb = 3.0;
 constexpr float FullScale = 1.0f;
@@ -92,9 +93,9 @@ TEST(FactoryKitRates, EveryPadSoundsFiniteBelowFullScaleAndCymbalTwoAtItsLevelAt
     for (int pad : CymbalTwoPads)
         ASSERT_GT(reference[static_cast<size_t>(pad)].peak, 0.1f) << "Cymbal 2 sounds at 44.1 kHz, pad " << pad;
 
-    const float rates[] = {Synth::LowestSampleRate, Synth::LowestSampleRate + 0.5f, 11025.0f, 16000.0f,
-                           22050.0f,                32000.0f,                       48000.0f, 96000.0f,
-                           192000.0f,               Synth::HighestSampleRate};
+    const float rates[] = {Synth::LowestSampleRate, Synth::LowestSampleRate + 0.5f, 11025.0f, 16000.0f, 22050.0f,
+                           32000.0f, 48000.0f, 56000.0f, 64000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f,
+                           352800.0f, Synth::HighestSampleRate};
     for (float rate : rates) {
         SCOPED_TRACE(rateName(rate));
         const std::vector<PadSound> pads = playEveryPad(rate);
@@ -108,9 +109,9 @@ TEST(FactoryKitRates, EveryPadSoundsFiniteBelowFullScaleAndCymbalTwoAtItsLevelAt
         for (int pad : CymbalTwoPads) {
             const double db = dbOf(pads[static_cast<size_t>(pad)].peak);
             const double at44 = dbOf(reference[static_cast<size_t>(pad)].peak);
-            if (rate >= AsMadeFrom && rate <= AsMadeTo) {
+            if (rate >= AsMadeFrom) {
                 EXPECT_NEAR(db, at44, AsMadeToleranceDb) << "Cymbal 2, pad " << pad;
-            } else if (rate < AsMadeFrom) {
+            } else {
                 EXPECT_LE(db, at44 + 0.5) << "Cymbal 2, pad " << pad << ", never louder than at 44.1 kHz";
             }
         }

@@ -1,7 +1,8 @@
 // Kit preparation: the bank chunk made from a kit folder restores every pad
 // (trigger note, every channel, pan, model or sample layers with their
 // velocity zones, and the full chain) into a fresh engine, and an engine
-// given only the chunk through its VST 2 interface plays the kit.
+// given only the chunk through its VST 2 interface plays the kit; a sample
+// that does not load is told with its reason.
 #include "Source/Synth/SynGlo_c.h"
 #include "dsp/GloVolPan_c.h"
 #include "dsp/VandrelFxSend_c.h"
@@ -16,8 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <new>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -183,6 +188,66 @@ TEST_F(KitChunk, ASampleTheReadersRefuseIsNamedWithItsInstrumentLayerAndReason) 
         EXPECT_EQ(error, "kit.json: instrument 2 (note 40): layer 2: cannot load the sample file " +
                              dir.file(c.file) + ": " + c.why);
         EXPECT_TRUE(chunk.empty());
+    }
+}
+
+// A sample a kit file names that does not load is named with its pad and
+// layer (a line break of its name shown escaped) and why: missing wherever
+// it is looked for, no regular file, or refused by the readers with their
+// reason. A kit.json loop that is no sample says which reader refused it
+// and why.
+TEST_F(KitChunk, ASampleThatDoesNotLoadIsToldWithItsReason) {
+    using namespace sampletest;
+    const std::string name = "pad\n1.wav";
+    const std::string kitFile = dir.file("kit.QD_V_Kit"), sample = dir.file(name);
+    ASSERT_TRUE(qdvhost::writeWav(sample, {std::vector<float>(441, 0.5f)}, kRate, qdvhost::WavFormat::Pcm16));
+    std::string library;
+    {
+        auto engine = std::make_unique<Vandrel_c>(quietHost, VandrelLayoutVST);
+        engine->open();
+        library = engine->getMainDataFolder().c_str();
+        constexpr int pad = 1;
+        engine->getSampleMemory().setParaPath(pad, WaveRAM2_c::layerPara(0, WaveRAM2_c::CmdLoadFilename),
+                                              Tool::Disk::Path_c(sample));
+        ASSERT_TRUE(engine->getSampleMemory().InsHasSamples(pad));
+        ASSERT_TRUE(engine->exportKit(Tool::Disk::Path_c(kitFile), false, true));
+    }
+    const std::string threeChannels = wavFile({fmtChunk(1, 3, 44100, 16), wavChunk("data", Bytes().zeros(600))});
+    const std::string told = kitFile + ": pad 2 layer 1: cannot load the sample file " + dir.file("pad\\x0A1.wav") + ": ";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string error;
+    } cases[] = {
+        {"missing", [&] { std::filesystem::remove(sample); },
+         told + "there is no such file, nor one of its name below " + dir.path() + " or " + library},
+        {"a folder", [&] { std::filesystem::create_directory(sample); }, told + "it is a folder"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(sample.c_str(), 0644), 0); }, told + "it is not a regular file"},
+        {"three channels", [&] { dir.write(name, threeChannels); },
+         told + "WAV channel count not supported (mono and stereo are)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(sample);
+        c.make();
+        std::vector<uint8_t> chunk;
+        std::string error;
+        EXPECT_FALSE(qdvkit::makeKitFileChunk(kitFile, {}, chunk, &error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(chunk.empty());
+    }
+
+    dir.write("notes.txt", "a text, not a sample");
+    dir.write("three.wav", threeChannels);
+    for (const auto& [file, why] : {std::pair<const char*, const char*>{"notes.txt", "not a WAV or AIFF file"},
+                                    {"three.wav", "WAV channel count not supported (mono and stereo are)"}}) {
+        SCOPED_TRACE(file);
+        const qdvkit::Kit kit = readKit(std::string(R"({"instruments": [{"note": 36, "model": "Tom"}],
+            "loops": [{"loop": 2, "file": ")") + file + "\"}]}");
+        std::vector<uint8_t> chunk;
+        std::string error;
+        EXPECT_FALSE(qdvkit::makeKitChunk(kit, {}, chunk, &error));
+        EXPECT_EQ(error, "kit.json: loop 2: cannot load the sample file " + dir.file(file) + ": " + why);
     }
 }
 

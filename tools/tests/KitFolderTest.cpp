@@ -6,6 +6,8 @@
 #include "tools/kit/KitFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -296,8 +298,16 @@ TEST_F(KitFolder, RefusesDamagedAndHostileDescriptions) {
         {"file outside the folder", R"({"instruments": [{"note": 36, "layers": [{"file": "../soft.wav"}]}]})",
          "inside the kit folder"},
         {"empty file name", R"({"instruments": [{"note": 36, "layers": [{"file": ""}]}]})", "is empty"},
+        // Shown escaped: a NUL, a line break or a terminal's escape of a
+        // name never reaches the message raw.
         {"control character in a name",
-         R"({"instruments": [{"note": 36, "layers": [{"file": "soft\u0000.wav"}]}]})", "not allowed"},
+         R"({"instruments": [{"note": 36, "layers": [{"file": "soft\u0000.wav"}]}]})",
+         "layer 1: the file name \"soft\\x00.wav\" holds a character not allowed in a file name"},
+        {"escape and line break in a loop's name",
+         R"({"instruments": [{"note": 36, "model": "Tom"}], "loops": [{"loop": 0, "file": "\u001b[2J\n.wav"}]})",
+         "loop entry 1: the file name \"\\x1B[2J\\x0A.wav\" holds"},
+        {"control characters in a member name", R"({"instruments": [{"note": 36, "model": "Tom", "a\u0000\u009b": 1}]})",
+         "instrument 1: unknown member \"a\\x00\\x9B\""},
         {"missing sample",
          R"({"instruments": [{"note": 36, "layers": [{"file": "soft.wav"}, {"file": "gone.wav"}]}]})",
          "layer 2: sample file"},
@@ -327,6 +337,7 @@ TEST_F(KitFolder, RefusesDamagedAndHostileDescriptions) {
         std::string error;
         EXPECT_FALSE(read(c.json, kit, error)) << c.what;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+        EXPECT_TRUE(std::none_of(error.begin(), error.end(), [](char b) { return b >= 0 && b < 0x20; })) << c.what;
         EXPECT_EQ(kit.folder, "untouched") << c.what;
         EXPECT_TRUE(kit.instruments.empty()) << c.what;
     }

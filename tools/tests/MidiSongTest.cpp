@@ -8,6 +8,8 @@
 #include "tools/render/MidiSong.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -283,6 +285,77 @@ TEST(MidiSong, TellsWhereAFileIsCutShort) {
     std::string error;
     ASSERT_TRUE(qdvrender::parseSong(good.data(), good.size(), kRate, whole, &error)) << error;
     EXPECT_TRUE(whole.damage.empty());
+}
+
+// Bytes after the last track: a chunk that fits is passed over without a
+// word, as are fewer bytes than a chunk's header; more that claim more than
+// the file holds, after every track the header declares and hiding none,
+// make no chunk and are told as bytes after the last track, every note
+// played (nine bytes of text read as an identifier and a length of
+// 1,634,166,049). A track the file cuts short is still a cut, with the
+// bytes it claims and holds, and so is a chunk that claims more where a
+// declared track is missing or hidden. The groove player tells the same.
+TEST(MidiSong, TellsBytesAfterTheLastTrackAsSuch) {
+    Track t;
+    t.on(0, 9, 36, 100).off(480, 9, 36).on(0, 9, 38, 100).off(480, 9, 38).end();
+    const miditest::Bytes track = miditest::chunk("MTrk", t.body);
+    const std::string end = std::to_string(14 + track.size());
+    const auto text = [](const char* s) { return miditest::Bytes(s, s + std::strlen(s)); };
+    const miditest::Bytes junk = text("garbage!!");
+    const std::string junkClaim = " claims 1634166049 bytes, but the file ends 1 bytes into it";
+    struct Case {
+        const char* what;
+        int declared;  // tracks the header declares
+        miditest::Bytes tail;
+        size_t notes;
+        std::vector<std::string> damage;
+    } cases[] = {
+        {"nine bytes of text", 1, junk, 4,
+         {"the MIDI file has 9 bytes after its last track (from byte " + end + ") that make no chunk"}},
+        {"a chunk header that claims 200 bytes, with 3", 1, miditest::chunk("XFIH", 200, {1, 2, 3}), 4,
+         {"the MIDI file has 11 bytes after its last track (from byte " + end + ") that make no chunk"}},
+        {"a whole chunk of another kind", 1, miditest::chunk("XFIH", {1, 2, 3}), 4, {}},
+        {"seven stray bytes", 1, text("garbage"), 4, {}},
+        {"a second track cut short", 2, miditest::chunk("MTrk", 400, {0x00, 0x99, 36, 100, 0x83}), 5,
+         {"the MIDI file is truncated: track 2 (from byte " + end +
+          ") claims 400 bytes, but the file ends 5 bytes into it"}},
+        {"the same bytes where a second track is declared", 2, junk, 4,
+         {"the MIDI file is truncated: a chunk (from byte " + end + ")" + junkClaim}},
+        {"the same bytes hiding a track", 1, miditest::join({junk, miditest::chunk("MTrk", t.body)}), 4,
+         {"the MIDI file is truncated: a chunk (from byte " + end + ") claims 1634166049 bytes, but the file ends " +
+          std::to_string(1 + track.size()) + " bytes into it"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const miditest::Bytes bytes = miditest::join({miditest::header(1, c.declared, 480), track, c.tail});
+        qdvrender::Song song;
+        std::string error;
+        ASSERT_TRUE(qdvrender::parseSong(bytes.data(), bytes.size(), kRate, song, &error)) << error;
+        EXPECT_EQ(song.damage, c.damage);
+        // The four notes of the track (and the cut track's note-on).
+        ASSERT_EQ(song.events.size(), c.notes);
+        EXPECT_EQ(song.events.back().bytes[0], 0x89);
+        EXPECT_EQ(song.events.back().bytes[1], 38);
+        EXPECT_EQ(song.events.back().frame, 44100);
+
+        MIDIPlayer_c player;
+        player.getParaSetPtr(nullptr, 1);
+        ASSERT_TRUE(player.importMIDIData(bytes.data(), bytes.size(), MIDIPlayer_c::Form_t::MIDI));
+        EXPECT_EQ(player.getBuildEvents().count, static_cast<int>(c.notes));
+        EXPECT_EQ(player.getDamage().texts(), c.damage);
+    }
+    // A file that declares no track and holds such bytes holds no notes:
+    // that is its reason.
+    const miditest::Bytes noTrack = miditest::join({miditest::header(0, 0, 480), junk});
+    qdvrender::Song song;
+    std::string error;
+    EXPECT_FALSE(qdvrender::parseSong(noTrack.data(), noTrack.size(), kRate, song, &error));
+    EXPECT_EQ(error, "the MIDI file holds no notes");
+    MIDIPlayer_c player;
+    player.getParaSetPtr(nullptr, 1);
+    ASSERT_TRUE(player.importMIDIData(noTrack.data(), noTrack.size(), MIDIPlayer_c::Form_t::MIDI));
+    EXPECT_EQ(player.getDamage().texts(),
+              std::vector<std::string>{"the MIDI file has 9 bytes after its header (from byte 14) that make no chunk"});
 }
 
 // The damage told is the reader's: a quantity padded to five bytes (groups

@@ -1,3 +1,5 @@
+// The tools' WAV files: written and read back, damaged ones refused whole,
+// and the chunk orders and odd chunks other writers leave read as written.
 #include "tools/host/WavFile.h"
 
 #include "tests/support/TempDir.h"
@@ -75,6 +77,46 @@ TEST(WavFileTest, DamagedFilesAreRefusedWhole) {
     EXPECT_FALSE(parseWav(patched(40, 0x7FFFFFFFu), out));
     EXPECT_EQ(out.channels, before.channels);
     EXPECT_EQ(out.bitsPerSample, 24);
+}
+
+// The same sound with its "data" chunk before "fmt ", with a chunk of odd
+// size before either, its pad byte there or left out, reads the same; a
+// chunk followed by neither a chunk nor its pad byte is refused.
+TEST(WavFileTest, ReadsEitherChunkOrderAndOddChunksWithOrWithoutTheirPad) {
+    qdvtest::TempDir dir;
+    ASSERT_TRUE(writeWav(dir.file("good.wav"), testSignal(2, 100), 44100.0, WavFormat::Pcm24));
+    const std::string good = dir.read("good.wav");
+    WavData plain;
+    ASSERT_TRUE(parseWav(std::vector<uint8_t>(good.begin(), good.end()), plain));
+    // The plain file: the header, "fmt " of 16 bytes, then "data".
+    ASSERT_EQ(good.compare(12, 4, "fmt "), 0);
+    ASSERT_EQ(good.compare(36, 4, "data"), 0);
+    const std::string riff = good.substr(0, 12), fmt = good.substr(12, 24), data = good.substr(36);
+    const std::string padded = std::string("NAME\5\0\0\0hello", 13) + '\0';
+    const std::string unpadded = std::string("NAME\5\0\0\0hello", 13);
+    const struct {
+        const char* what;
+        std::string file;
+        bool read;
+    } cases[] = {
+        {"data before fmt", riff + data + fmt, true},
+        {"an odd chunk with its pad byte first", riff + padded + fmt + data, true},
+        {"an odd chunk without its pad byte first", riff + unpadded + fmt + data, true},
+        {"the same between fmt and data", riff + fmt + unpadded + data, true},
+        {"the same between data and fmt", riff + data + unpadded + fmt, true},
+        {"an odd chunk followed by noise", riff + unpadded + "\x01\x02\x03\x04\x05\x06\x07\x08\x09" + fmt + data,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WavData w;
+        std::string error;
+        EXPECT_EQ(parseWav(std::vector<uint8_t>(c.file.begin(), c.file.end()), w, &error), c.read) << error;
+        if (c.read) {
+            EXPECT_EQ(w.channels, plain.channels);
+            EXPECT_EQ(w.sampleRate, 44100.0);
+        }
+    }
 }
 
 TEST(WavFileTest, RefusesWhatItCannotWrite) {

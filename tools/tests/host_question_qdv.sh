@@ -10,20 +10,21 @@
 # file with that name already exists. Overwrite?" under the heading
 # "Warning" (zenity). While it is up, Second's editor is opened from its
 # strip: Ardour opens it and draws on (its clock moves). Second's SAVE of
-# the same pad asks too, and so does Third's, all questions up at once.
-# Each plug-in window closed as a user closes it (Ardour hides it) takes
-# its own question alone with it. With Drums' window left hidden, Second's
+# the same pad asks too, and so does Third's, all questions up at once,
+# each transient for its own plug-in window (WM_TRANSIENT_FOR). Each
+# plug-in window closed as a user closes it (Ardour hides it) takes its
+# own question alone with it, the others staying with theirs. With Drums' window left hidden, Second's
 # window shown again asks on its SAVE once more, and that question closes
 # with its window. Ardour's clock still moves, and the pad file is left as
 # the first save wrote it. Exits 77 (skipped) without Ardour, zenity,
-# ImageMagick's import or xwininfo.
+# ImageMagick's import, xwininfo or xprop.
 . "$(dirname "${BASH_SOURCE[0]}")/skip.sh"
 set -euo pipefail
 usage="usage: tools/tests/host_question_qdv.sh <QDV-VST.so> [<QDV-VST32.so>]"
 if [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then echo "$usage"; exit 0; fi
 [ $# -eq 1 ] || [ $# -eq 2 ] || { echo "$usage" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in zenity import xwininfo; do
+for tool in zenity import xwininfo xprop; do
   command -v "$tool" >/dev/null || skip_test "no $tool installed"
 done
 . "$here/ardour/gui_session.sh"
@@ -85,6 +86,23 @@ expect_questions() {
   import -window root "$kept/$2" || true
   fail "$3 ($n questions up where $1 were expected; the screen kept as $2)"
 }
+# The windows the questions up are transient for, in decimal and in order
+# (0 for a question transient for none).
+questions_tied() {
+  local w
+  for w in $(xdotool search --onlyvisible --name "$question_pattern" 2>/dev/null || true); do
+    printf '%d\n' "$(xprop -id "$w" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*window id # //p')"
+  done | sort -n | tr '\n' ' '
+}
+# Fails with $1 unless the questions up are transient for exactly the
+# plug-in windows given after it, one each.
+expect_tied() {
+  local why=$1 want got
+  shift
+  want=$(printf '%d\n' "$@" | sort -n | tr '\n' ' ')
+  got=$(questions_tied)
+  [ "$got" = "$want" ] || fail "$why (the questions are transient for: $got; their plug-in windows: $want)"
+}
 # A click at ($3, $4) of editor $2, its plug-in window $1 brought to the
 # front first (the windows overlap, and no window manager raises them).
 click_in() {
@@ -122,6 +140,7 @@ first_time=$(stat -c %Y.%y "$pad")
 # SAVE again: the question comes up.
 click_in "$title" "$editor" "$save_x" "$save_y"
 expect_questions 1 host-question-drums.png "the second SAVE of pad 1 did not ask \"$question\""
+expect_tied "Drums' question is not transient for Drums' plug-in window" "$title"
 
 # Second's editor opened from its strip while the question is up: Ardour
 # opens it and draws on. Ardour idles its plug-in editors on a GUI thread
@@ -147,6 +166,8 @@ click_in "$third_title" "$third_editor" "$save_x" "$save_y"
 expect_questions 3 host-question-third.png \
   "Third's SAVE (${track_plugin[Third]}) did not ask \"$question\" beside the other two"
 clock_moves || fail "Ardour's clock stood still while three questions were up"
+expect_tied "the three questions are not each transient for the window of the editor that asked" \
+  "$title" "$second_title" "$third_title"
 
 # Each plug-in window closed as a user closes it takes its own question.
 close_window() {
@@ -157,8 +178,10 @@ close_window() {
 }
 close_window Third "$third_title" "$third_strip_x"
 expect_questions 2 host-question-third-closed.png "closing Third's window did not close its question alone"
+expect_tied "closing Third's window left a question that is not Drums' or Second's" "$title" "$second_title"
 close_window Second "$second_title" "$second_strip_x"
 expect_questions 1 host-question-second-closed.png "closing Second's window did not close its question alone"
+expect_tied "closing Second's window left a question that is not Drums'" "$title"
 close_window Drums "$title" "$strip_x"
 expect_questions 0 host-question-drums-closed.png "\"$question\" stayed up after Drums' window was closed"
 clock_moves || fail "Ardour's clock stood still after the plug-in windows were closed"
@@ -178,5 +201,5 @@ cmp -s "$pad" "$work/pad-first" || fail "the pad file $pad was rewritten after i
 [ "$(stat -c %Y.%y "$pad")" = "$first_time" ] || fail "the pad file $pad was written again after its questions closed unanswered"
 
 echo "with the transport rolling, Ardour opened Second's window and drew on while \"$question\" was up;"
-echo "Second and Third (${track_plugin[Third]}) asked beside Drums, each question closed with its own window,"
+echo "Second and Third (${track_plugin[Third]}) asked beside Drums, each question transient for and closed with its own window,"
 echo "Second asked again with Drums' window hidden, and $(basename "$pad") was left as first saved"

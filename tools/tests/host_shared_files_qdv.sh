@@ -7,7 +7,8 @@
 # "MoreHits" chosen in zenity's panel: Samples.cfg holds it at once and QDV
 # 32's list shows it; the remove icon of "Bells" in QDV 32; "Others"
 # renamed "Misc" in QDV; EQUAL POWER PAN unticked in QDV, then KNOB MODE
-# switched in QDV 32. Samples.cfg and the preferences' settings hold every
+# switched in QDV 32: both setup pages, open all the while, show the
+# switches alike. Samples.cfg and the preferences' settings hold every
 # change, and still do after Ardour quits. Exits 77 (skipped) without
 # Ardour, zenity or ImageMagick's import.
 . "$(dirname "${BASH_SOURCE[0]}")/skip.sh"
@@ -129,6 +130,15 @@ within setting EqVol || failed "EQUAL POWER PAN unticked in QDV did not reach th
 click_in "$second_editor" "$knob_switch"
 within eval '! setting "$knob_before"' || failed "KNOB MODE in QDV 32 did not reach the settings"
 setting EqVol || failed "KNOB MODE switched in QDV 32 put the equal power pan law back"
+# The switches EQUAL POWER PAN, PAD VELOCITY and KNOB MODE as each window
+# shows them (its plug-in window raised first).
+switches() {
+  xdotool windowraise "$1"
+  sleep 0.3
+  import -window "$2" -crop 12x48+193+303 +repage rgb:- 2>/dev/null | md5sum
+}
+same_switches() { [ "$(switches "$title" "$editor")" = "$(switches "$second_title" "$second_editor")" ]; }
+within same_switches || failed "the two open setup pages show the switches apart"
 
 # Ardour quits: its instances go and write nothing back.
 cp "$samples_cfg" "$work/samples-before-quit"

@@ -229,9 +229,10 @@ TEST_F(GrooveFile, MetaAndSystemEventsArePassedByTheirLength) {
 
 // Damaged files: what was read before the damage stays, nothing is read
 // from beyond the bytes that are there, and the load is not a failure.
-// Bytes after the last chunk that hold a chunk's header claim what the
-// file does not hold: the load tells it; fewer are passed over. A file cut
-// inside its header holds no groove: refused, with where it ends.
+// Bytes after the last track that hold a chunk's header claiming more than
+// the file holds make no chunk: the load tells them as bytes after the last
+// track, every note played; fewer are passed over. A file cut inside its
+// header holds no groove: refused, with where it ends.
 TEST_F(GrooveFile, HostileLengthsEndTheTrackWhereTheBytesEnd) {
     Track good;
     good.on(0, 0, 60, 100).off(480, 0, 60);
@@ -262,15 +263,12 @@ TEST_F(GrooveFile, HostileLengthsEndTheTrackWhereTheBytesEnd) {
             EXPECT_TRUE(script.messages().empty());
             continue;
         }
-        const uint32_t claimed = uint32_t{c.tail[4]} << 24 | uint32_t{c.tail[5]} << 16 | uint32_t{c.tail[6]} << 8 |
-                                 c.tail[7];
         ASSERT_EQ(script.messages().size(), 1u);
-        EXPECT_EQ(script.messages()[0].heading, "MIDI Import incomplete");
-        EXPECT_EQ(script.messages()[0].text,
-                  dir.file("groove.mid") + "\nthe MIDI file is truncated: a chunk (from byte " +
-                      std::to_string(head.size()) + ") claims " + std::to_string(claimed) +
-                      " bytes, but the file ends " + std::to_string(c.tail.size() - 8) +
-                      " bytes into it\nThe notes before that are played.");
+        EXPECT_EQ(script.messages()[0].heading, "MIDI Import");
+        EXPECT_EQ(script.messages()[0].text, dir.file("groove.mid") + "\nthe MIDI file has " +
+                                                 std::to_string(c.tail.size()) + " bytes after its last track (from byte " +
+                                                 std::to_string(head.size()) +
+                                                 ") that make no chunk\nEvery note of the file is played.");
     }
     // A header cut inside its fields, or a file of nothing but "MThd",
     // holds no groove: the one that played stays.

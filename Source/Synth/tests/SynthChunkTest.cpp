@@ -353,6 +353,9 @@ TEST(ChunkLimits, EditedInstrumentAndProgramReachEveryInstrument) {
 // ---------------------------------------------------------------------------
 // Chains that do not hold together
 
+// The start of every message of a refused chunk that does not hold together.
+constexpr const char* DamagedText = "damaged chunk: ";
+
 struct Damage {
     const char* name;
     // Changes a valid bank chunk; blocks are the chunk's blocks.
@@ -407,8 +410,11 @@ TEST_P(DamagedChunk, IsRefusedAndTheEngineStaysAsItWas) {
     EXPECT_EQ(restore(target, chunk, false), 0);
     EXPECT_EQ(bankOf(target), before);
     EXPECT_EQ(target.getEditIns(), 1);
-    EXPECT_TRUE(target.messages.empty());
     EXPECT_EQ(target.getRestoreTime(), 0) << "a refused chunk is no restore";
+    // Told once, as the bank's other refusals are.
+    ASSERT_EQ(target.messages.size(), 1u);
+    EXPECT_EQ(target.messages[0].title, "Bank Load Error");
+    EXPECT_EQ(target.messages[0].text.rfind(DamagedText, 0), 0u) << target.messages[0].text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunk, DamagedChunk, ::testing::ValuesIn(kDamages),
@@ -438,6 +444,9 @@ TEST_F(Chunk, EveryCutOfABankIsRefusedOrAWholeShorterBank) {
         } else {
             ASSERT_EQ(result, 0) << "cut at " << cut << " was read";
             ASSERT_EQ(bankOf(target), before) << "cut at " << cut;
+            ASSERT_EQ(target.messages.size(), 1u) << "cut at " << cut;
+            ASSERT_EQ(target.messages[0].text.rfind(DamagedText, 0), 0u) << target.messages[0].text;
+            target.messages.clear();
         }
     }
     EXPECT_EQ(shorterBanks, static_cast<int>(boundaries.size()) - 1) << "every boundary but the end was tried";
@@ -452,6 +461,61 @@ TEST_F(Chunk, DamagedProgramFormIsRefusedWithoutTouchingTheInstrument) {
     const std::vector<uint8_t> before = bankOf(target);
     EXPECT_EQ(restore(target, program, true), 0);
     EXPECT_EQ(bankOf(target), before);
+    ASSERT_EQ(target.messages.size(), 1u);
+    EXPECT_EQ(target.messages[0].title, "Kelvara Load Error");
+    EXPECT_EQ(target.messages[0].text, "damaged chunk: breaks off at byte 0 of " + std::to_string(program.size()));
+}
+
+// A block whose chain holds together but one of whose records runs past
+// the block (here the length of the "Mode" text, the third record): refused
+// before anything changes, and told naming the block; in a bank, the block
+// at its top that holds it.
+TEST_F(Chunk, AValueRecordRunningPastItsBlockIsRefusedAndToldNamingTheBlock) {
+    constexpr int ModeRecordWord = 5;  // after the header's three words, "Version" and "Level"
+    auto damage = [](std::vector<uint8_t>& chain, int blockOffset) {
+        ChunkChain_c::writeWord(chain.data() + blockOffset + 4 * ModeRecordWord, 1 << 20);
+    };
+    scramble(source, 12);
+    std::vector<uint8_t> bank = bankOf(source);
+    std::vector<uint8_t> inProgram = bank;
+    std::vector<uint8_t> program = hostChunk(source, true);
+    const Blocks bankBlocks = blocksOf(bank);
+    const Blocks::Entry global = *std::find_if(bankBlocks.list.begin(), bankBlocks.list.end(),
+                                               [](const Blocks::Entry& e) { return e.id == fourCC("TGLB"); });
+    damage(bank, global.offset);
+    const int prog = firstOf(inProgram, kPROG);
+    damage(inProgram, prog + ChunkBlock_t::HeaderBytes);
+    damage(program, 0);
+    const Blocks programBlocks = blocksOf(program);
+    const Blocks inProgramBlocks = blocksOf(inProgram);
+    const Blocks::Entry progBlock = *std::find_if(inProgramBlocks.list.begin(), inProgramBlocks.list.end(),
+                                                  [](const Blocks::Entry& e) { return e.id == kPROG; });
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* chunk;
+        bool program;
+        std::string title, text;
+    } cases[] = {
+        {"a global module's block", &bank, false, "Bank Load Error",
+         "damaged chunk: block TGLB Order 5 Size " + std::to_string(global.size) + " holds values no part takes"},
+        {"a module's block inside a program block", &inProgram, false, "Bank Load Error",
+         "damaged chunk: block PROG Order " + std::to_string(progBlock.order) + " Size " +
+             std::to_string(progBlock.size) + " holds values no part takes"},
+        {"the program form", &program, true, "Kelvara Load Error",
+         "damaged chunk: block TMDA Order 0 Size " + std::to_string(programBlocks.list[0].size) +
+             " holds values no part takes"},
+    };
+    scramble(target, 60);
+    const std::vector<uint8_t> before = bankOf(target);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        target.messages.clear();
+        EXPECT_EQ(restore(target, *c.chunk, c.program), 0);
+        EXPECT_EQ(bankOf(target), before);
+        ASSERT_EQ(target.messages.size(), 1u);
+        EXPECT_EQ(target.messages[0].title, c.title);
+        EXPECT_EQ(target.messages[0].text, c.text);
+    }
 }
 
 TEST_F(Chunk, UnknownModuleInsideAProgramTellsTheEditorUnlessIgnored) {

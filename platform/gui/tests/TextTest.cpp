@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -31,6 +33,59 @@ protected:
         frame->addView(other);
     }
     void TearDown() override { frame->forget(); }
+
+    // What the last drawing of the field showed of its edit: the piece of
+    // the edited text drawn, where it starts in that text (npos unless it
+    // is found once around the caret), its left edge and size, and the
+    // caret's column (-1 for none).
+    struct Shown {
+        std::string piece;
+        size_t start = std::string::npos;
+        CCoord left = 0;
+        int fontSize = 0;
+        CCoord caret = -1;
+        // Where byte `pos` of the edited text stands as drawn.
+        CCoord xAt(const std::string& text, size_t pos) const {
+            return left + RecordingDrawContext::fixedTextWidth(text.substr(start, pos - start).c_str(), fontSize);
+        }
+    };
+    Shown lastShown() const {
+        Shown s;
+        const CRect box = field->getViewSize();
+        for (const auto* r : driver.draws().recordsOf(field)) {
+            if (r->op.kind == CDrawContext::DrawOp::Kind::Text) {
+                s.piece = r->text;
+                s.fontSize = r->op.state.fontSize;
+                const CCoord width = RecordingDrawContext::fixedTextWidth(s.piece.c_str(), s.fontSize);
+                const CRect& area = r->op.area;
+                s.left = r->op.align == kLeftText    ? area.left
+                         : r->op.align == kRightText ? area.right - width
+                                                     : area.left + (area.width() - width) / 2;
+                EXPECT_FALSE(r->op.state.narrow) << "an edited text is drawn as typed, not fitted";
+                CRect cut = r->op.clipped;
+                EXPECT_EQ(cut.bound(box), r->op.clipped) << "the text is cut at the field's edges";
+            } else if (r->op.kind == CDrawContext::DrawOp::Kind::Line) {
+                s.caret = r->op.from.x;
+            }
+        }
+        // The piece holds the caret: it starts at most its length before.
+        const std::string& text = field->getEditText();
+        const size_t caret = field->getCaret();
+        int found = 0;
+        for (size_t at = caret - std::min(caret, s.piece.size()); at <= caret; ++at)
+            if (text.compare(at, s.piece.size(), s.piece) == 0 && ++found == 1)
+                s.start = at;
+        if (found != 1)
+            s.start = std::string::npos;
+        return s;
+    }
+    // The field drawn again.
+    Shown redrawn() {
+        driver.clearDraws();
+        field->setDirty(true);
+        driver.idle();
+        return lastShown();
+    }
 
     GuiTestDriver driver;
     ProbeListener listener;
@@ -263,6 +318,172 @@ TEST_F(TextField, APressInALongScrolledEditPlacesTheCaretByTheCharactersMiddles)
     }
 }
 
+// The byte after the character that starts at byte `pos`.
+size_t nextCharacterOf(const std::string& text, size_t pos) {
+    for (++pos; pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80;)
+        ++pos;
+    return pos;
+}
+
+// The edit of a text of a megabyte (words; one line without a blank;
+// characters of two, three and four bytes) measures what the field shows
+// and little more, whatever is done and wherever the caret is: at the
+// start, in the middle, at the end (the text scrolled to its end). What the
+// field draws is a piece of the text that holds the caret (numbered tokens
+// tell the places of the text apart, so the piece is found there once): the
+// caret stands where that piece puts it, and a press puts the caret before
+// the first character whose middle lies right of the press there.
+TEST_F(TextField, AMegabyteEditMeasuresWhatTheFieldShows) {
+    struct Kind {
+        const char* name;
+        const char* lead;  // each token: the lead, a number of six digits, the tail
+        const char* tail;
+    } kinds[] = {
+        {"words", "Snare ", " "},
+        {"one line without a blank", "Kick_", ""},
+        {"characters of several bytes", "\xCE\xA9", "\xE2\x82\xAC\xF0\x9D\x84\x9E\xC3\xA9"},
+    };
+    const CRect box = field->getViewSize();
+    field->setHoriAlign(kLeftText);
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        std::string text;
+        for (int n = 0; text.size() < (size_t{1} << 20); ++n) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%06d", n);
+            text += std::string(kind.lead) + number + kind.tail;
+        }
+        size_t characters = 0;
+        for (size_t pos = 0; pos < text.size(); pos = nextCharacterOf(text, pos))
+            ++characters;
+        field->setText(text.c_str());
+        driver.idle();
+
+        // An event and the drawing after it. What was measured spans at
+        // most a field's width left of the field, the field and a little
+        // past it: no text measured is longer than three times the bytes
+        // the field shows. A press searches the characters drawn by halves,
+        // two measures a step, and the drawing takes some twenty more. The
+        // caret is drawn unless the whole text is selected.
+        auto step = [&](const char* what, const std::function<void()>& event, bool selected = false) {
+            SCOPED_TRACE(what);
+            driver.clearDraws();
+            event();
+            driver.idle();
+            const Shown s = lastShown();
+            const std::string& edited = field->getEditText();
+            EXPECT_NE(s.start, std::string::npos) << "the piece drawn is not found once around the caret: " << s.piece;
+            // Characters take at least a few pixels: a piece of more bytes
+            // than four a pixel of the field is far more than it shows (and
+            // the checks below would take long).
+            const bool small = s.piece.size() <= size_t(4 * box.width());
+            EXPECT_TRUE(small) << "the field drew " << s.piece.size() << " bytes";
+            if (s.start == std::string::npos || !small)
+                return s;
+            const size_t end = s.start + s.piece.size();
+            EXPECT_TRUE(end == edited.size() || s.xAt(edited, end) > box.right) << "the piece ends inside the field";
+            EXPECT_LE(s.left, box.left);
+            if (!selected) {
+                EXPECT_EQ(s.caret, s.xAt(edited, field->getCaret())) << "the caret stands where its text is";
+                EXPECT_GE(s.caret, box.left);
+                EXPECT_LT(s.caret, box.right);
+            }
+            size_t shownBytes = 0, drawnCharacters = 0;
+            for (size_t pos = s.start; pos < end; pos = nextCharacterOf(edited, pos)) {
+                const size_t next = nextCharacterOf(edited, pos);
+                if (s.xAt(edited, next) > box.left && s.xAt(edited, pos) < box.right)
+                    shownBytes += next - pos;
+                ++drawnCharacters;
+            }
+            size_t halvings = 0;
+            while ((size_t{1} << halvings) < drawnCharacters)
+                ++halvings;
+            EXPECT_LE(driver.draws().longestMeasured(), 3 * shownBytes) << "the field shows " << shownBytes << " bytes";
+            EXPECT_LE(driver.draws().textsMeasured(), 2 * (halvings + 1) + 20);
+            return s;
+        };
+        // Presses across the field.
+        auto pressesAcross = [&](const char* where) {
+            SCOPED_TRACE(where);
+            for (const CCoord x : {11, 37, 64, 90, 108}) {
+                SCOPED_TRACE(x);
+                const Shown shown = redrawn();
+                const std::string& edited = field->getEditText();
+                ASSERT_NE(shown.start, std::string::npos);
+                ASSERT_LE(shown.piece.size(), size_t(4 * box.width()));
+                size_t expected = shown.start + shown.piece.size();
+                for (size_t pos = shown.start; pos < shown.start + shown.piece.size(); pos = nextCharacterOf(edited, pos)) {
+                    const CCoord before = shown.xAt(edited, pos) - shown.left;
+                    const CCoord after = shown.xAt(edited, nextCharacterOf(edited, pos)) - shown.left;
+                    if (shown.left + (before + after) / 2 > x) {
+                        expected = pos;
+                        break;
+                    }
+                }
+                step("a press", [&] { driver.click(CPoint(x, 15)); });
+                EXPECT_EQ(field->getCaret(), expected);
+            }
+        };
+
+        step("the press that starts the edit", [&] { driver.click(CPoint(50, 15)); }, true);
+        EXPECT_EQ(field->getCaret(), text.size());
+        step("End", [&] { driver.keyDown(0, VKEY_END); });
+        pressesAcross("at the end");
+        step("Home", [&] { driver.keyDown(0, VKEY_HOME); });
+        EXPECT_EQ(lastShown().start, 0u);
+        pressesAcross("at the start");
+        step("to the middle", [&] {
+            for (size_t n = 0; n < characters / 2; ++n)
+                driver.keyDown(0, VKEY_RIGHT);
+        });
+        pressesAcross("in the middle");
+        step("Right", [&] { driver.keyDown(0, VKEY_RIGHT); });
+        for (int n = 0; n < 8; ++n)
+            step("typing", [&] { driver.keyDown('x'); });
+        for (int n = 0; n < 60; ++n)
+            step("Left", [&] { driver.keyDown(0, VKEY_LEFT); });
+        step("Backspace", [&] { driver.keyDown(0, VKEY_BACK); });
+        step("Delete", [&] { driver.keyDown(0, VKEY_DELETE); });
+        step("a redraw", [&] { field->setDirty(true); });
+        step("End", [&] { driver.keyDown(0, VKEY_END); });
+        for (int n = 0; n < 20; ++n)
+            step("Backspace at the end", [&] { driver.keyDown(0, VKEY_BACK); });
+        driver.keyDown(0, VKEY_ESCAPE);
+    }
+}
+
+// A megabyte of bytes that are no UTF-8 (continuation bytes alone, shown
+// as replacement characters) is stepped over four bytes at a time, and
+// measured no further than the field shows.
+TEST_F(TextField, AMegabyteOfBytesThatAreNoUtf8IsSteppedFourAtATime) {
+    const std::string junk(size_t{1} << 20, '\x80');
+    field->setText(junk.c_str());
+    driver.click(CPoint(50, 15));
+    const size_t bound = size_t(4 * field->getViewSize().width());
+    struct Step {
+        const char* name;
+        unsigned char key;
+        size_t caret, size;  // after the key
+    } steps[] = {
+        {"End", VKEY_END, junk.size(), junk.size()},
+        {"Left", VKEY_LEFT, junk.size() - 4, junk.size()},
+        {"Backspace", VKEY_BACK, junk.size() - 8, junk.size() - 4},
+        {"Home", VKEY_HOME, 0, junk.size() - 4},
+        {"Delete", VKEY_DELETE, 0, junk.size() - 8},
+        {"Right", VKEY_RIGHT, 4, junk.size() - 8},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        driver.clearDraws();
+        driver.keyDown(0, step.key);
+        driver.idle();
+        EXPECT_EQ(field->getCaret(), step.caret);
+        EXPECT_EQ(field->getEditText().size(), step.size);
+        EXPECT_LE(driver.draws().longestMeasured(), bound);
+    }
+    driver.keyDown(0, VKEY_ESCAPE);
+}
+
 // The UTF-8 form of a code point.
 std::string utf8Of(char32_t c) {
     std::string out;
@@ -291,46 +512,16 @@ std::string utf8Of(char32_t c) {
 TEST_F(TextField, TheCaretAndTheCharactersBesideItStayInsideTheFieldWhileEditing) {
     const std::u32string typed = U"Acoustic Bass \u0416\u0443\u043A \u03A9mega \u20AC5 Long Tail";
     const CRect box = field->getViewSize();
-    // What the last drawing of the field showed: the text as drawn (its
-    // left edge and font size) and the caret's column.
-    struct Shown {
-        std::string text;
-        CCoord left = 0;
-        int fontSize = 0;
-        CCoord caret = -1;
-    };
-    auto shown = [&] {
-        driver.clearDraws();
-        field->setDirty(true);
-        driver.idle();
-        Shown s;
-        for (const auto* r : driver.draws().recordsOf(field)) {
-            if (r->op.kind == CDrawContext::DrawOp::Kind::Text) {
-                s.text = r->text;
-                s.fontSize = r->op.state.fontSize;
-                const CCoord width = RecordingDrawContext::fixedTextWidth(s.text.c_str(), s.fontSize);
-                const CRect& area = r->op.area;
-                s.left = r->op.align == kLeftText    ? area.left
-                         : r->op.align == kRightText ? area.right - width
-                                                     : area.left + (area.width() - width) / 2;
-                EXPECT_FALSE(r->op.state.narrow) << "an edited text is drawn as typed, not fitted";
-                CRect cut = r->op.clipped;
-                EXPECT_EQ(cut.bound(box), r->op.clipped) << "the text is cut at the field's edges";
-            } else if (r->op.kind == CDrawContext::DrawOp::Kind::Line) {
-                s.caret = r->op.from.x;
-            }
-        }
-        return s;
-    };
     auto expectCaretInside = [&](const char* when) {
         SCOPED_TRACE(when);
-        const Shown s = shown();
+        const Shown s = redrawn();
         const std::string& text = field->getEditText();
-        ASSERT_EQ(s.text, text);
+        // What the field shows, from the text's start (a text this short
+        // is measured from there), and no more.
+        ASSERT_EQ(s.start, 0u) << s.piece;
+        EXPECT_TRUE(s.piece == text || s.xAt(text, s.piece.size()) > box.right) << s.piece;
         const size_t caret = field->getCaret();
-        auto xAt = [&](size_t bytes) {
-            return s.left + RecordingDrawContext::fixedTextWidth(text.substr(0, bytes).c_str(), s.fontSize);
-        };
+        auto xAt = [&](size_t bytes) { return s.xAt(text, bytes); };
         EXPECT_EQ(s.caret, xAt(caret)) << "the caret stands where its text is";
         EXPECT_GE(s.caret, box.left);
         EXPECT_LT(s.caret, box.right);
@@ -358,14 +549,14 @@ TEST_F(TextField, TheCaretAndTheCharactersBesideItStayInsideTheFieldWhileEditing
             expectCaretInside("typing");
         }
         ASSERT_EQ(field->getEditText(), expected);
-        ASSERT_GT(RecordingDrawContext::fixedTextWidth(expected.c_str(), shown().fontSize), 2 * box.width())
+        ASSERT_GT(RecordingDrawContext::fixedTextWidth(expected.c_str(), redrawn().fontSize), 2 * box.width())
             << "the text reaches well past the field";
         for (size_t n = 0; n < typed.size(); ++n) {
             driver.keyDown(0, VKEY_LEFT);
             expectCaretInside("moving left");
         }
         EXPECT_EQ(field->getCaret(), 0u);
-        EXPECT_EQ(shown().left, box.left) << "back at the start the text scrolled back";
+        EXPECT_EQ(redrawn().left, box.left) << "back at the start the text scrolled back";
         // Typing in the middle keeps the caret in view too.
         for (int n = 0; n < 20; ++n)
             driver.keyDown(0, VKEY_RIGHT);

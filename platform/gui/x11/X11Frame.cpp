@@ -72,6 +72,38 @@ constexpr CColor MenuRule{84, 86, 94};
 constexpr const char* CheckMark = "\xe2\x9c\x93";    // U+2713
 constexpr const char* SubMenuArrow = "\xe2\x96\xb8";  // U+25B8
 
+// The atoms of the properties a dialog's window is found and tied by.
+struct DialogAtoms {
+    xcb_atom_t wmState = XCB_NONE;       // set by a window manager on the windows it manages
+    xcb_atom_t wmPid = XCB_NONE;         // _NET_WM_PID: the process that made a window
+    xcb_atom_t clientLeader = XCB_NONE;  // WM_CLIENT_LEADER: a toolkit's hidden leader names itself
+};
+
+DialogAtoms internDialogAtoms(xcb_connection_t* connection) {
+    const char* names[] = {"WM_STATE", "_NET_WM_PID", "WM_CLIENT_LEADER"};
+    xcb_intern_atom_cookie_t cookies[3];
+    for (int i = 0; i < 3; ++i)
+        cookies[i] = xcb_intern_atom(connection, 0, uint16_t(std::strlen(names[i])), names[i]);
+    xcb_atom_t atoms[3] = {XCB_NONE, XCB_NONE, XCB_NONE};
+    for (int i = 0; i < 3; ++i)
+        if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr)) {
+            atoms[i] = reply->atom;
+            std::free(reply);
+        }
+    return {atoms[0], atoms[1], atoms[2]};
+}
+
+// The first 32-bit word of a window's property of any type; false when it
+// has none.
+bool wordOf(xcb_connection_t* connection, xcb_get_property_cookie_t cookie, uint32_t& word) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    const bool found = reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) >= 4;
+    if (found)
+        std::memcpy(&word, xcb_get_property_value(reply), sizeof word);
+    std::free(reply);
+    return found;
+}
+
 std::string hexId(uint32_t id) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%x", id);
@@ -113,6 +145,8 @@ public:
     bool dragFile(const std::string& path) override;
     std::string displayName() const override { return display; }
     int descriptor() const override { return alive() ? xcb_get_file_descriptor(connection) : -1; }
+    uint32_t dialogParent() override;
+    bool tieWindowsOf(int process, uint32_t parent) override;
     void beforeDialog() override;
     void serveWhileWaiting() override;
     // What the server asks to be shown again: a menu's at once, the
@@ -202,6 +236,7 @@ private:
     // Drag and drop with other programs, and what the responder knows.
     CFrame* kit = nullptr;
     XdndAtoms atoms;
+    DialogAtoms dialogAtoms;
     std::unique_ptr<XdndTarget> dropTarget;
     std::unique_ptr<XdndSource> dragSource;
     uint32_t lastPressTime = XCB_CURRENT_TIME;
@@ -300,6 +335,7 @@ bool X11Frame::open(CFrame& frame, xcb_window_t parent) {
         complain("cannot make the window's picture buffer");
         return false;
     }
+    dialogAtoms = internDialogAtoms(connection);
     // Drops of files from other programs, and files dragged out.
     if (atoms.intern(connection)) {
         dropTarget = std::make_unique<XdndTarget>(connection, window, screen->root, atoms);
@@ -740,6 +776,72 @@ bool X11Frame::withinOurs(xcb_window_t w) {
         if (w == window)
             return true;
     return false;
+}
+
+uint32_t X11Frame::dialogParent() {
+    if (!alive() || hostWindow == XCB_NONE)
+        return 0;
+    // The host's window, or the nearest of its ancestors a window manager
+    // manages; without one, the host's window below the root.
+    xcb_window_t w = hostWindow;
+    for (int depth = 0; depth < MaxTreeDepth; ++depth) {
+        uint32_t state = 0;
+        if (dialogAtoms.wmState != XCB_NONE &&
+            wordOf(connection,
+                   xcb_get_property(connection, 0, w, dialogAtoms.wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), state))
+            return w;
+        const xcb_window_t parent = parentOf(w);
+        if (parent == XCB_NONE)
+            return 0;
+        if (parent == screen->root)
+            return w;
+        w = parent;
+    }
+    return 0;
+}
+
+bool X11Frame::tieWindowsOf(int process, uint32_t parent) {
+    if (!alive() || process <= 0 || parent == XCB_NONE || dialogAtoms.wmPid == XCB_NONE)
+        return false;
+    // The windows below the root, and within those that name no process
+    // (a window manager's frames) the windows they hold.
+    std::vector<xcb_window_t> level = {screen->root};
+    bool tied = false;
+    for (int depth = 0; depth < 2 && !level.empty(); ++depth) {
+        std::vector<xcb_query_tree_cookie_t> trees;
+        for (const xcb_window_t w : level)
+            trees.push_back(xcb_query_tree(connection, w));
+        std::vector<xcb_window_t> windows;
+        for (const xcb_query_tree_cookie_t& cookie : trees)
+            if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, cookie, nullptr)) {
+                const xcb_window_t* kids = xcb_query_tree_children(tree);
+                windows.insert(windows.end(), kids, kids + xcb_query_tree_children_length(tree));
+                std::free(tree);
+            }
+        std::vector<xcb_get_property_cookie_t> pids, leaders;
+        for (const xcb_window_t w : windows) {
+            pids.push_back(xcb_get_property(connection, 0, w, dialogAtoms.wmPid, XCB_ATOM_CARDINAL, 0, 1));
+            leaders.push_back(xcb_get_property(connection, 0, w, dialogAtoms.clientLeader, XCB_ATOM_WINDOW, 0, 1));
+        }
+        level.clear();
+        for (size_t i = 0; i < windows.size(); ++i) {
+            uint32_t pid = 0, leader = 0;
+            const bool named = wordOf(connection, pids[i], pid);
+            const bool led = wordOf(connection, leaders[i], leader);
+            if (!named) {
+                level.push_back(windows[i]);
+                continue;
+            }
+            // The toolkit's hidden leader window is none of the dialog's.
+            if (int64_t(pid) != process || (led && leader == windows[i]))
+                continue;
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, windows[i], XCB_ATOM_WM_TRANSIENT_FOR,
+                                XCB_ATOM_WINDOW, 32, 1, &parent);
+            tied = true;
+        }
+    }
+    xcb_flush(connection);
+    return tied;
 }
 
 xcb_window_t X11Frame::keyboardHome() {

@@ -19,7 +19,27 @@ X11WindowResponder::~X11WindowResponder() {
         Responder_c::install(previous);
 }
 
-X11WindowResponder::X11WindowResponder() { zenity.setWaiter(this); }
+X11WindowResponder::X11WindowResponder() {
+    zenity.setWaiter(this);
+    zenity.setTie([this](int process, const void* shownFor, uint32_t parent) { return tie(process, shownFor, parent); });
+}
+
+ZenityResponder_c::Place_t X11WindowResponder::placeOf(X11Window_i& window) {
+    return ZenityResponder_c::Place_t(window.displayName(), window.dialogParent());
+}
+
+bool X11WindowResponder::tie(int process, const void* shownFor, uint32_t parent) {
+    X11Window_i* window = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        for (X11Window_i* w : windows)
+            if (w == shownFor)
+                window = w;
+    }
+    // A window that closes meanwhile waits for this dialog's look to end
+    // (its panels end with it), so it stays while it is asked.
+    return window != nullptr && window->tieWindowsOf(process, parent);
+}
 
 void X11WindowResponder::opened(X11Window_i* window) {
     {
@@ -33,7 +53,7 @@ void X11WindowResponder::opened(X11Window_i* window) {
     // What no window could show before is shown now, without keeping the
     // host's open waiting.
     for (const MessageBox_t& box : Responder_c::takeKeptMessages())
-        zenity.startMessage(box, window->displayName(), window);
+        zenity.startMessage(box, placeOf(*window), window);
 }
 
 void X11WindowResponder::closed(X11Window_i* window) {
@@ -113,7 +133,7 @@ Responder_c& X11WindowResponder::replaced() const {
 
 void X11WindowResponder::setDialogProgram(const std::string& program) { zenity.setProgram(program); }
 
-void X11WindowResponder::prepareDialog(const X11Window_i* window) {
+void X11WindowResponder::prepareDialog(X11Window_i* window) {
     std::vector<X11Window_i*> open;
     {
         std::lock_guard<std::mutex> hold(mutex);
@@ -122,6 +142,7 @@ void X11WindowResponder::prepareDialog(const X11Window_i* window) {
     for (X11Window_i* w : open)
         w->beforeDialog();
     zenity.setDisplay(window ? window->displayName() : std::string());
+    zenity.setParent(window ? window->dialogParent() : 0);
 }
 
 int X11WindowResponder::showMessage(const MessageBox_t& box) {
@@ -130,7 +151,7 @@ int X11WindowResponder::showMessage(const MessageBox_t& box) {
         return replaced().showMessage(box);
     // Nobody waits for the answer of a box with one button.
     if (box.buttons.size() <= 1) {
-        zenity.startMessage(box, window->displayName(), window);
+        zenity.startMessage(box, placeOf(*window), window);
         return 0;
     }
     prepareDialog(window);
@@ -145,7 +166,7 @@ void X11WindowResponder::startFileDialog(const FileDialogRequest_t& request, Pan
     }
     // A menu or a drag of the window lets the pointer and keyboard go.
     window->beforeDialog();
-    zenity.startPanelFor(request, std::move(answer), window, window->displayName());
+    zenity.startPanelFor(request, std::move(answer), window, placeOf(*window));
 }
 
 void X11WindowResponder::startQuestion(const MessageBox_t& box, QuestionAnswer_t answer) {
@@ -155,7 +176,7 @@ void X11WindowResponder::startQuestion(const MessageBox_t& box, QuestionAnswer_t
         return;
     }
     window->beforeDialog();
-    zenity.startQuestionFor(box, std::move(answer), window, window->displayName());
+    zenity.startQuestionFor(box, std::move(answer), window, placeOf(*window));
 }
 
 void X11WindowResponder::cancelDialogs(const void* owner) {

@@ -12,6 +12,11 @@
 //   Responder_c::asking). When that instance has no window on the screen,
 //   it goes with the window whose events are being handled, else with the
 //   first window of the process on the screen, else the first one open.
+//   Its own window is transient for the host's top-level window that holds
+//   that editor window (the window a window manager stacks and moves), so
+//   it stays above that window and is told apart from the boxes of other
+//   instances; a file panel shown without waiting is tied to it once its
+//   window is up, since zenity ties no panel itself.
 // - File panels and questions asked for without waiting (startFileDialog,
 //   startQuestion) and boxes with one button leave the host running: the
 //   call returns at once, the host and the editor go on, and the answer is
@@ -39,6 +44,7 @@
 #include "base/Responder_c.h"
 #include "base/ZenityResponder_c.h"
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -65,6 +71,13 @@ public:
     virtual bool dragFile(const std::string& path) = 0;
     // The display the window is on (DISPLAY).
     virtual std::string displayName() const = 0;
+    // The X window a dialog shown for this window is transient for: the
+    // host's top-level window that holds it (the one a window manager
+    // manages, else the one below the root); 0 when there is none.
+    virtual uint32_t dialogParent() = 0;
+    // Makes the shown top-level windows of the process given transient for
+    // `parent`; true once one was.
+    virtual bool tieWindowsOf(int process, uint32_t parent) = 0;
     // The descriptor of its connection; -1 when it has none that works.
     virtual int descriptor() const = 0;
     // A dialog is about to wait: a pop-up menu closes and a drag out ends,
@@ -121,10 +134,14 @@ private:
     void ready(int descriptor) override;
     // A dialog that waits is shown on the display of its window; every
     // window lets the pointer and the keyboard go.
-    void prepareDialog(const X11Window_i* window);
+    void prepareDialog(X11Window_i* window);
     // The window a dialog of the owner given (null: none named) goes
     // with; null when none is open.
     X11Window_i* dialogWindow(const void* owner) const;
+    // Where a dialog for the window goes: its display and its parent.
+    static ZenityResponder_c::Place_t placeOf(X11Window_i& window);
+    // The tie of a panel's window (ZenityResponder_c::Tie_t).
+    bool tie(int process, const void* shownFor, uint32_t parent);
 
     mutable std::mutex mutex;
     std::vector<X11Window_i*> windows;

@@ -4,9 +4,12 @@
 // skipped host time, the time record and the other host services the
 // engine asks for, the state and the unit's own properties. A rate the
 // engine cannot run, a bus at another rate than the unit's and a state with
-// a block no part takes are refused and change nothing.
+// a block no part takes are refused and change nothing; a damaged state is
+// refused, changes nothing and is told.
 #include "shells/au/tests/AUQDVRoutedKit.h"
 #include "shells/au/tests/AUQDVTestUnit.h"
+#include "base/ScriptedResponder_c.h"
+#include "tests/support/DamagedStates.h"
 #include "tests/support/SoundCheck.h"
 #include "tests/support/UnknownBlockStates.h"
 
@@ -814,6 +817,8 @@ TEST(KVAUSynthState, TheStateHoldsTheEnginesChunkAsVstdataAndNoParameterData) {
 }
 
 TEST(KVAUSynthState, ARefusedStateChangesNothing) {
+    ScriptedResponder_c script;
+    ScopedResponder_c use(script);
     OpenUnit u;
     AURef<AUDictionary> good = savedState(u);
     const std::vector<uint8_t> before = chunkOf(*good);
@@ -833,23 +838,34 @@ TEST(KVAUSynthState, ARefusedStateChangesNothing) {
     AURef<AUData> hugeData(AUData::Create(huge.data(), huge.size()));
     AURef<AUText> text(AUText::Create("vstdata"));
     AURef<AUNumber> otherType(AUNumber::CreateInteger(fourCharCode("aufx")));
+    // A chunk of ours that cannot be taken is told as the engine's bank
+    // refusals are; a state that is no state of this unit is the host's to
+    // report.
     const struct {
         const char* what;
         AURef<AUValue> state;
         bool reachesTheEngine;
+        bool told;
     } cases[] = {
-        {"no vstdata", variant("vstdata", nullptr), false},
-        {"vstdata no data", variant("vstdata", text.get()), false},
-        {"vstdata over the engine's chunk limit", variant("vstdata", hugeData.get()), false},
-        {"another unit's type", variant("type", otherType.get()), false},
-        {"a chunk the engine refuses", variant("vstdata", junkData.get()), true},
-        {"no dictionary", AURef<AUValue>(AUText::Create("state")), false},
+        {"no vstdata", variant("vstdata", nullptr), false, false},
+        {"vstdata no data", variant("vstdata", text.get()), false, true},
+        {"vstdata over the engine's chunk limit", variant("vstdata", hugeData.get()), false, true},
+        {"another unit's type", variant("type", otherType.get()), false, false},
+        {"a chunk the engine refuses", variant("vstdata", junkData.get()), true, true},
+        {"no dictionary", AURef<AUValue>(AUText::Create("state")), false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        script.clear();
         const int restoresBefore = u.unit().chunkRestores;
         EXPECT_EQ(restore(u, c.state.get()), kAudioUnitErr_InvalidPropertyValue);
         EXPECT_EQ(u.unit().chunkRestores - restoresBefore, c.reachesTheEngine ? 1 : 0);
+        const std::vector<MessageBox_t> told = script.messages();
+        ASSERT_EQ(told.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(told[0].heading, "Bank Load Error");
+            EXPECT_EQ(told[0].text.rfind("damaged chunk: ", 0), 0u) << told[0].text;
+        }
         AURef<AUDictionary> now = savedState(u);
         EXPECT_EQ(chunkOf(*now), before);
         EXPECT_EQ(AUValueAs<AUText>(now->get("name"))->text(), "Untitled") << "the base's part too";
@@ -858,6 +874,32 @@ TEST(KVAUSynthState, ARefusedStateChangesNothing) {
     AURef<AUData> empty(AUData::Create(nullptr, 0));
     EXPECT_EQ(restore(u, variant("vstdata", empty.get()).get()), noErr);
     EXPECT_EQ(chunkOf(*savedState(u)), before);
+}
+
+// A state whose chunk is cut at any eighth of its length, or has its
+// eighths out of order: refused, the unit saves what it saved before, byte
+// for byte, and the user is told once.
+TEST(KVAUSynthState, ADamagedStateIsRefusedAndTold) {
+    ScriptedResponder_c script;
+    ScopedResponder_c use(script);
+    OpenUnit u;
+    playFactoryKit(u);
+    AURef<AUDictionary> good = savedState(u);
+    const std::vector<uint8_t> bank = chunkOf(*good);
+    ASSERT_FALSE(bank.empty());
+    for (const qdvtest::DamagedState& damaged : qdvtest::damagedStates(bank)) {
+        SCOPED_TRACE(damaged.name);
+        AURef<AUValue> state(good->copy());
+        AUValueAs<AUDictionary>(state.get())
+            ->set("vstdata", AURef<AUData>(AUData::Create(damaged.bytes.data(), damaged.bytes.size())).get());
+        script.clear();
+        EXPECT_EQ(restore(u, state.get()), kAudioUnitErr_InvalidPropertyValue);
+        EXPECT_TRUE(chunkOf(*savedState(u)) == bank) << "the state taken afterwards differs";
+        const std::vector<MessageBox_t> told = script.messages();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].heading, "Bank Load Error");
+        EXPECT_EQ(told[0].text.rfind("damaged chunk: ", 0), 0u) << told[0].text;
+    }
 }
 
 // A state whose chunk holds a block no part takes: refused, and the unit

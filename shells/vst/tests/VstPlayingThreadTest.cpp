@@ -1,12 +1,16 @@
 // The deliverables driven as a host drives them while its transport plays:
-// one thread processes 64-frame blocks with note-ons while the host's own
-// thread loads program and bank chunks (effSetChunk), or changes the
-// sample rate, with and without a suspend around it. Every sample stays a
-// number and no sample goes above the level the kit plays at. Notes sent
-// while the rate is one the engine cannot run at are dropped, as its sound
-// is. QDV_STRESS_SECONDS runs the loads and rate changes for that many
-// seconds per deliverable instead of the short round of the test run.
+// one thread processes blocks with note-ons while the host's own thread
+// loads program and bank chunks (effSetChunk), changes the sample rate or
+// the block size, with and without a suspend around it, or opens and closes
+// the editor. Every sample
+// stays a number and no sample goes above the level the kit plays at; after
+// the block size changes the kit plays at its level, also in blocks longer
+// than the size announced. Notes sent while the rate is one the engine
+// cannot run at are dropped, as its sound is. QDV_STRESS_SECONDS runs the
+// loads and the rate and block size changes for that many seconds per
+// deliverable instead of the short round of the test run.
 #include "shells/vst/tests/KickProgram.h"
+#include "shells/vst/tests/StartedPlugin.h"
 #include "tools/host/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +38,9 @@ constexpr int Rounds = 12;
 // output left cleared) stays far below the other.
 constexpr float SoundingPeak = 0.05f;
 constexpr float SilentPeak = 1e-5f;
-// One decibel.
+// One decibel, and half of one.
 constexpr float OneDb = 1.122f;
+constexpr float HalfDb = 1.059f;
 
 const char* const Plugins[] = {QDV_VST_PLUGIN, QDV_VST32_PLUGIN};
 
@@ -64,8 +69,9 @@ private:
 
 // Pad 0's program as a host keeps it: a kick drum model, or (variant 1) the
 // other kick through the voice filter and a filter in its first insert slot;
-// `mono` lets the pad play one voice at a time.
-Bytes padProgram(int variant, bool mono = false) {
+// `mono` lets the pad play one voice at a time, `steady` turns its
+// humaniser off, so every hit of a velocity sounds the same.
+Bytes padProgram(int variant, bool mono = false, bool steady = false) {
     using G = VandrelGloIns_c;
     vsttest::OpenedEngine made;
     Vandrel_c* e = made.engine();
@@ -81,6 +87,8 @@ Bytes padProgram(int variant, bool mono = false) {
     }
     if (mono)
         set.setParaVal(0, G::pVoices, 1);
+    if (steady)
+        set.setParaVal(0, G::pHumanOnOff, 0);
     return made.chunk(vsttest::ProgramChunk);
 }
 
@@ -102,23 +110,28 @@ struct Outputs {
     std::vector<std::vector<float>> channels;
     std::vector<float*> pointers;
 
-    explicit Outputs(const AEffect* effect) {
+    // Channels of `frames` frames each.
+    explicit Outputs(const AEffect* effect, int frames = Frames) {
         const int n = std::max(effect->numOutputs, 0);
-        channels.assign(static_cast<size_t>(n), std::vector<float>(Frames, 0.0f));
+        channels.assign(static_cast<size_t>(n), std::vector<float>(static_cast<size_t>(frames), 0.0f));
         for (auto& c : channels)
             pointers.push_back(c.data());
     }
-    // The block's largest magnitude; false in `finite` for any sample that
-    // is not a number.
-    float peak(bool& finite) const {
+    // The largest magnitude of the block's first `frames` frames (all of
+    // them by default); false in `finite` for any sample that is not a
+    // number.
+    float peak(bool& finite, int frames = -1) const {
         float p = 0.0f;
-        for (const auto& c : channels)
-            for (float v : c) {
+        for (const auto& c : channels) {
+            const size_t n = frames < 0 ? c.size() : std::min(c.size(), static_cast<size_t>(frames));
+            for (size_t i = 0; i < n; ++i) {
+                const float v = c[i];
                 if (!std::isfinite(v))
                     finite = false;
                 else
                     p = std::max(p, std::fabs(v));
             }
+        }
         return p;
     }
 };
@@ -129,27 +142,18 @@ bool startPlugin(qdvhost::PluginHost& host, const char* plugin, const Bytes& pro
     host.setup().sampleRate = Rate;
     host.setup().blockSize = Frames;
     host.setRecording(false);
-    std::string error;
-    if (!host.load(plugin, &error)) {
-        ADD_FAILURE() << error;
-        return false;
-    }
-    host.open();
-    host.applyAudioSettings();
-    if (host.setChunk(program, true) <= 0) {
-        ADD_FAILURE() << "the program is refused";
-        return false;
-    }
-    host.resume();
-    return true;
+    return vsttest::startWithState(host, plugin, program, true);
 }
 
-// The audio thread of a host: blocks of 64 frames, a note-on of the kick
-// every `every` blocks (at a moving offset), until stopped; the loudest
-// sample and whether every one was a number.
+// The audio thread of a host: blocks of 64 frames (or of the sizes given,
+// in turn), a note-on of the kick every `every` blocks (at a moving offset
+// within the first 64 frames), until stopped; the loudest sample and
+// whether every one was a number.
 class AudioThread {
 public:
-    AudioThread(qdvhost::PluginHost& host, int every) : host(host), every(every), outputs(host.effect()) {
+    AudioThread(qdvhost::PluginHost& host, int every, std::vector<int> sizes = {Frames})
+        : host(host), every(every), sizes(std::move(sizes)),
+          outputs(host.effect(), *std::max_element(this->sizes.begin(), this->sizes.end())) {
         thread = std::thread([this] { run(); });
     }
     ~AudioThread() { stop(); }
@@ -173,14 +177,16 @@ public:
 
 private:
     void run() {
+        int64_t start = 0;
         for (int64_t b = 0; !stopping.load(); ++b) {
+            const int frames = sizes[static_cast<size_t>(b) % sizes.size()];
             std::vector<qdvhost::MidiAt> events;
-            const int64_t start = b * Frames;
             if (b % every == 0)
-                events.push_back(kick(start + (b * 37) % Frames, 60 + static_cast<int>(b % 68)));
-            host.processBlock(start, Frames, 120.0, events, outputs.pointers.data());
+                events.push_back(kick(start + (b * 37) % std::min(frames, Frames), 60 + static_cast<int>(b % 68)));
+            host.processBlock(start, frames, 120.0, events, outputs.pointers.data());
+            start += frames;
             bool blockFinite = true;
-            const float p = outputs.peak(blockFinite);
+            const float p = outputs.peak(blockFinite, frames);
             if (!blockFinite)
                 finite.store(false);
             if (p > loudest.load())
@@ -191,6 +197,7 @@ private:
 
     qdvhost::PluginHost& host;
     const int every;
+    const std::vector<int> sizes;
     Outputs outputs;
     std::atomic<bool> stopping{false};
     std::atomic<int64_t> blocks{0};
@@ -198,6 +205,26 @@ private:
     std::atomic<bool> finite{true};
     std::thread thread;
 };
+
+// A change the host's thread makes while the other thread processes: on
+// its own, or with a suspend and resume around it (a host should stop
+// processing for those, but does not).
+template <class Change>
+void changeWhileProcessing(qdvhost::PluginHost& host, bool suspended, Change&& change) {
+    if (suspended)
+        host.dispatch(effMainsChanged, 0, 0);
+    change();
+    if (suspended)
+        host.dispatch(effMainsChanged, 0, 1);
+}
+
+// What the other thread processed: every sample a number, the kick sounding
+// and never louder than the kit plays at (`level`).
+void expectTheKitsLevel(const AudioThread& audio, float level) {
+    EXPECT_TRUE(audio.allFinite()) << "a sample that is not a number";
+    EXPECT_LT(audio.peak(), level * OneDb) << "louder than the kit plays, " << level;
+    EXPECT_GT(audio.peak(), SoundingPeak) << "the kick sounds";
+}
 
 TEST(VstPlayingThreads, ProgramAndBankChunksLoadWhileNotesStartOnThePadLoaded) {
     const Bytes programs[2] = {padProgram(0), padProgram(1)};
@@ -242,25 +269,32 @@ constexpr float Rates[RateCount] = {44100.0f, 48000.0f, 96000.0f, 32000.0f};
 // the one before (the pad plays one voice).
 constexpr int KickEvery = 32;
 
-// The loudest the mono kick plays at a rate over a second of its notes,
-// processed on one thread.
+// The loudest the mono kick plays over a second (at `rate`) of its notes,
+// processed on the calling thread in blocks of `frames` frames: a kick every
+// KickEvery blocks of 64 frames, at the start of the block it falls in.
+float kickLevel(qdvhost::PluginHost& host, float rate, int frames = Frames) {
+    constexpr int64_t Spacing = int64_t{KickEvery} * Frames;
+    Outputs outputs(host.effect(), frames);
+    float level = 0.0f;
+    bool finite = true;
+    for (int64_t start = 0; start < static_cast<int64_t>(rate); start += frames) {
+        std::vector<qdvhost::MidiAt> events;
+        if ((start + frames - 1) / Spacing > (start - 1) / Spacing || start == 0)
+            events.push_back(kick(start));
+        host.processBlock(start, frames, 120.0, events, outputs.pointers.data());
+        level = std::max(level, outputs.peak(finite));
+    }
+    EXPECT_TRUE(finite);
+    return level;
+}
+
+// The same in a fresh instance, given the program and the rate.
 float kitLevelAt(const char* plugin, const Bytes& program, float rate) {
     qdvhost::PluginHost host;
     if (!startPlugin(host, plugin, program))
         return 0.0f;
     host.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
-    Outputs outputs(host.effect());
-    float level = 0.0f;
-    bool finite = true;
-    const int blocks = static_cast<int>(rate) / Frames;
-    for (int b = 0; b < blocks; ++b) {
-        std::vector<qdvhost::MidiAt> events;
-        if (b % KickEvery == 0)
-            events.push_back(kick(int64_t{b} * Frames + (b * 37) % Frames));
-        host.processBlock(int64_t{b} * Frames, Frames, 120.0, events, outputs.pointers.data());
-        level = std::max(level, outputs.peak(finite));
-    }
-    EXPECT_TRUE(finite);
+    const float level = kickLevel(host, rate);
     host.suspend();
     host.close();
     return level;
@@ -282,25 +316,17 @@ TEST(VstPlayingThreads, RateChangesWhileAnotherThreadProcessesKeepTheKitsLevel) 
         AudioThread audio(host, KickEvery);
         audio.blocksLater(4);
         // The host's thread changes the rate while the other thread goes on
-        // processing: now on its own, now with a suspend and resume around
-        // it (a host should stop processing for those, but does not).
+        // processing, every other time with a suspend and resume around it.
         Rounds_c rounds;
         while (rounds.more()) {
             const int k = rounds.count();
             const float rate = Rates[k % RateCount];
-            const bool suspended = k % 2 == 1;
-            if (suspended)
-                host.dispatch(effMainsChanged, 0, 0);
-            host.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
-            if (suspended)
-                host.dispatch(effMainsChanged, 0, 1);
+            changeWhileProcessing(host, k % 2 == 1, [&] { host.dispatch(effSetSampleRate, 0, 0, nullptr, rate); });
             audio.blocksLater(KickEvery / 2);
         }
         audio.blocksLater(KickEvery);
         audio.stop();
-        EXPECT_TRUE(audio.allFinite()) << "a sample that is not a number";
-        EXPECT_LT(audio.peak(), level * OneDb) << "louder than the kit plays, " << level;
-        EXPECT_GT(audio.peak(), SoundingPeak) << "the kick sounds";
+        expectTheKitsLevel(audio, level);
         if (rounds.byHand())
             std::printf("%s: %d rate changes over %lld blocks, peak %g of %g\n", plugin, rounds.count(),
                         static_cast<long long>(audio.processed()), audio.peak(), level);
@@ -309,9 +335,50 @@ TEST(VstPlayingThreads, RateChangesWhileAnotherThreadProcessesKeepTheKitsLevel) 
     }
 }
 
-// The loudest sample of `blocks` blocks, the given events in the first.
+// The host's thread opens the editor (without a window: drawn off screen),
+// gives it idle time and closes it while the other thread processes notes:
+// the editor follows the notes and the pages' marks the audio thread
+// makes, and the kit plays on at its level.
+TEST(VstPlayingThreads, TheEditorOpensAndClosesWhileAnotherThreadProcesses) {
+    const Bytes program = padProgram(0, true);
+    ASSERT_FALSE(program.empty());
+    for (const char* plugin : Plugins) {
+        SCOPED_TRACE(plugin);
+        const float level = kitLevelAt(plugin, program, Rate);
+        ASSERT_GT(level, SoundingPeak) << "the kick sounds";
+        qdvhost::PluginHost host;
+        if (!startPlugin(host, plugin, program))
+            continue;
+        AudioThread audio(host, KickEvery);
+        audio.blocksLater(4);
+        Rounds_c rounds;
+        int opened = 0;
+        while (rounds.more()) {
+            opened += host.editorOpen(nullptr) ? 1 : 0;
+            for (int idle = 0; idle < 3; ++idle) {
+                audio.blocksLater(2);
+                host.editorIdle();
+            }
+            host.editorClose();
+            audio.blocksLater(1);
+        }
+        audio.blocksLater(KickEvery);
+        audio.stop();
+        EXPECT_EQ(opened, rounds.count()) << "the editor opened each time";
+        expectTheKitsLevel(audio, level);
+        if (rounds.byHand())
+            std::printf("%s: %d editor openings over %lld blocks\n", plugin, rounds.count(),
+                        static_cast<long long>(audio.processed()));
+        host.suspend();
+        host.close();
+    }
+}
+
+// The loudest sample of `blocks` blocks of the outputs' length, the given
+// events in the first.
 float processFor(qdvhost::PluginHost& host, Outputs& outputs, int64_t& frame, int blocks,
                  const std::vector<qdvhost::MidiAt>& first = {}) {
+    const int frames = static_cast<int>(outputs.channels.empty() ? Frames : outputs.channels[0].size());
     float p = 0.0f;
     bool finite = true;
     for (int b = 0; b < blocks; ++b) {
@@ -321,12 +388,89 @@ float processFor(qdvhost::PluginHost& host, Outputs& outputs, int64_t& frame, in
                 e.frame += frame;
                 events.push_back(e);
             }
-        host.processBlock(frame, Frames, 120.0, events, outputs.pointers.data());
-        frame += Frames;
+        host.processBlock(frame, frames, 120.0, events, outputs.pointers.data());
+        frame += frames;
         p = std::max(p, outputs.peak(finite));
     }
     EXPECT_TRUE(finite);
     return p;
+}
+
+// The block sizes the host's thread announces in turn, and the sizes of the
+// blocks the other thread processes meanwhile: many of them longer than
+// the size announced at the time, as some hosts send.
+constexpr int AnnouncedSizes[] = {64, 32, 512, 17, 256};
+constexpr int AnnouncedCount = sizeof AnnouncedSizes / sizeof AnnouncedSizes[0];
+const std::vector<int> ProcessedSizes = {64, 300, 17, 1024};
+// A kick every so many of those blocks (about 16 a second).
+constexpr int KickEveryBlock = 8;
+
+// The peak of one kick at full velocity, processed in blocks of `frames`
+// frames for two seconds (it has died away by then) once half a second has
+// passed without a sound; -1 when none did within five seconds.
+float kickAlone(qdvhost::PluginHost& host, int frames) {
+    Outputs outputs(host.effect(), frames);
+    int64_t frame = 0;
+    const int halfSecond = static_cast<int>(Rate) / 2 / frames + 1;
+    int waited = 0;
+    while (processFor(host, outputs, frame, halfSecond) > SilentPeak)
+        if (++waited == 10)
+            return -1.0f;
+    return processFor(host, outputs, frame, 4 * halfSecond, {kick(0)});
+}
+
+TEST(VstPlayingThreads, BlockSizeChangesWhileAnotherThreadProcessesKeepTheKitsLevel) {
+    const Bytes program = padProgram(0, true, true);
+    ASSERT_FALSE(program.empty());
+    for (const char* plugin : Plugins) {
+        SCOPED_TRACE(plugin);
+        const float level = kitLevelAt(plugin, program, Rate);
+        ASSERT_GT(level, SoundingPeak) << "the kick sounds";
+        float alone = 0.0f;
+        {
+            qdvhost::PluginHost fresh;
+            if (!startPlugin(fresh, plugin, program))
+                continue;
+            alone = kickAlone(fresh, Frames);
+            fresh.suspend();
+            fresh.close();
+        }
+        ASSERT_GT(alone, SoundingPeak) << "the kick sounds";
+
+        qdvhost::PluginHost host;
+        if (!startPlugin(host, plugin, program))
+            continue;
+        AudioThread audio(host, KickEveryBlock, ProcessedSizes);
+        audio.blocksLater(4);
+        // The host's thread announces another block size while the other
+        // thread goes on processing, every other time with a suspend and
+        // resume around it.
+        Rounds_c rounds;
+        int announced = Frames;
+        while (rounds.more()) {
+            const int k = rounds.count();
+            announced = AnnouncedSizes[k % AnnouncedCount];
+            changeWhileProcessing(host, k % 2 == 1, [&] { host.dispatch(effSetBlockSize, 0, announced); });
+            audio.blocksLater(KickEveryBlock);
+        }
+        audio.blocksLater(KickEveryBlock);
+        audio.stop();
+        expectTheKitsLevel(audio, level);
+        if (rounds.byHand())
+            std::printf("%s: %d block size changes over %lld blocks, peak %g of %g\n", plugin, rounds.count(),
+                        static_cast<long long>(audio.processed()), audio.peak(), level);
+
+        // Then a kick alone sounds as in a fresh instance, in blocks of the
+        // size announced last and in blocks five times as long.
+        for (int frames : {announced, 5 * announced}) {
+            SCOPED_TRACE(frames);
+            const float after = kickAlone(host, frames);
+            EXPECT_GT(after, alone / HalfDb);
+            EXPECT_LT(after, alone * HalfDb);
+        }
+        host.suspend();
+        host.close();
+    }
 }
 
 TEST(VstPlayingThreads, NotesSentAtAnUnusableRateAreDroppedWithItsSound) {

@@ -3,14 +3,18 @@
 // QDV-VST32.so loaded into one process (one host with QDV on one track and
 // QDV 32 on another), and the two in two qdv-host processes. A sample
 // folder added in one ("MoreHits"), one removed in the other ("Bells") and
-// one renamed ("Others" to "Misc"), EQUAL POWER PAN unticked in one and
-// KNOB MODE switched in the other: "Samples.cfg" and the preferences' block
-// of settings hold every change after both are gone, in either order, and
-// each instance's list shows the file's list meanwhile.
+// one renamed ("Others" to "Misc", in one process typed while the other
+// window removes "Bells"), EQUAL POWER PAN unticked in one and KNOB MODE
+// switched in the other: "Samples.cfg" and the preferences' block of
+// settings hold every change after both are gone, in either order, and
+// each instance's list shows the file's list meanwhile, its switches the
+// file's settings (a window left open shows those the other changed).
 #include "Source/Synth/SysGlo_c.h"
 #include "base/Preferences_c.h"
 #include "engine/UserSamplePath_c.h"
 #include "engine/Vandrel_c.h"
+#include "platform/gui/cairo/PngBitmap.h"
+#include "platform/gui/x11/tests/X11TestServer.h"
 #include "tests/support/TempDir.h"
 #include "tools/host/EditorWindow.h"
 #include "tools/host/PluginHost.h"
@@ -28,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -50,6 +55,9 @@ constexpr WindowClick SetupPageButton{547, 10};
 constexpr WindowClick AddFolderButton{108, 413};
 constexpr WindowClick PanLawSwitch{199, 309};
 constexpr WindowClick KnobModeSwitch{199, 345};
+// The two switches' pictures in the window: 12 pixels a side from their
+// places on the page (120, 279 and 120, 315).
+constexpr int SwitchSide = 12, SwitchLeft = 193, PanLawTop = 303, KnobModeTop = 339;
 // The folder list (10, 400): row i 13 pixels high from y 1; its name edit
 // from x 4 to 75, its remove icon 9 pixels wide ending 5 left of the row's
 // end (the row 372 wide from x 71).
@@ -66,7 +74,8 @@ WindowAction click(WindowClick at) {
     action.click = at;
     return action;
 }
-std::vector<WindowAction> typed(const std::string& text) {
+// The keys of a text; Return after it unless the typing is left open.
+std::vector<WindowAction> typed(const std::string& text, bool enter = true) {
     std::vector<WindowAction> keys;
     for (char c : text) {
         WindowAction key;
@@ -74,10 +83,12 @@ std::vector<WindowAction> typed(const std::string& text) {
         EXPECT_TRUE(qdvhost::parseWindowKey(std::string(1, c), key.key)) << c;
         keys.push_back(key);
     }
-    WindowAction enter;
-    enter.isKey = true;
-    EXPECT_TRUE(qdvhost::parseWindowKey("Return", enter.key));
-    keys.push_back(enter);
+    if (enter) {
+        WindowAction end;
+        end.isKey = true;
+        EXPECT_TRUE(qdvhost::parseWindowKey("Return", end.key));
+        keys.push_back(end);
+    }
     return keys;
 }
 
@@ -173,10 +184,13 @@ struct Plugin {
         EXPECT_TRUE(host.load(file, &error)) << error;
         host.start();
     }
-    // The engine behind the plug-in's record: what its setup list shows.
-    const std::vector<UserSamplePath_c>& folders() {
-        auto* effect = static_cast<AudioEffect*>(host.effect()->object);
-        return static_cast<Vandrel_c*>(effect)->getUserSampleFolders();
+    // The engine behind the plug-in's record: what its setup list shows,
+    // and the settings its switches show.
+    Vandrel_c& engine() { return *static_cast<Vandrel_c*>(static_cast<AudioEffect*>(host.effect()->object)); }
+    const std::vector<UserSamplePath_c>& folders() { return engine().getUserSampleFolders(); }
+    Machine::Settings shown() {
+        SysGlo_c& settings = engine().getSysGlo();
+        return {settings.getParaVal(0, SysGlo_c::pPanMode), settings.getParaVal(0, SysGlo_c::pKnobMovement)};
     }
     void session(std::vector<WindowAction> actions, std::function<bool()> until = {}) {
         qdvhost::WindowSession s;
@@ -191,15 +205,15 @@ struct Plugin {
     }
 };
 
+// The test holds a connection to the display for its whole run: an X
+// server that resets when its last client goes (Xvfb as xvfb-run starts
+// it) would otherwise reset between the windows the test shows, and drop
+// the connection a host is making meanwhile.
 class VstSharedFiles : public testing::Test {
 protected:
-    void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) {
-            if (std::getenv("CI") != nullptr)
-                FAIL() << "no X display";
-            GTEST_SKIP() << "no X display";
-        }
-    }
+    void SetUp() override { QDV_NEED_DISPLAY(display); }
+
+    x11test::TestServer display;
 };
 
 // QDV and QDV 32 in one process, each changing the files from its own
@@ -219,26 +233,41 @@ TEST_F(VstSharedFiles, TheTwoPlugInsOfOneProcessKeepEachOthersChanges) {
         qdv->session({click(PanLawSwitch), click(AddFolderButton)},
                      [&] { return holds(foldersOf(machine.samplesConfig), "MoreHits"); });
         ASSERT_TRUE(holds(foldersOf(machine.samplesConfig), "MoreHits"));
-        // KNOB MODE and the remove icon of "Bells" in QDV 32, then "Others"
-        // renamed "Misc" in QDV.
-        qdv32->session({click(KnobModeSwitch), click(removeIcon(BellsRow))});
+        // "Others" renamed "Misc" in QDV, the name typed while the user
+        // goes to QDV 32's window and clicks KNOB MODE and the remove icon
+        // of "Bells" there: QDV's window, left open, shows the switch QDV
+        // 32 changed, but its list, left alone while a name is typed, still
+        // shows "Bells" when the window closes and the name is taken. The
+        // rename is made to the file's list, not to that copy.
         std::vector<WindowAction> rename = {click(nameEdit(OthersRow))};
-        const std::vector<WindowAction> keys = typed("Misc");
+        const std::vector<WindowAction> keys = typed("Misc", false);
         rename.insert(rename.end(), keys.begin(), keys.end());
-        qdv->session(rename);
+        bool elsewhere = false;
+        qdv->session(rename, [&] {
+            if (!elsewhere)
+                qdv32->session({click(KnobModeSwitch), click(removeIcon(BellsRow))});
+            elsewhere = true;
+            return qdv->shown().knobMovement == machine.settings().knobMovement;
+        });
 
         const std::vector<UserSamplePath_c> file = foldersOf(machine.samplesConfig);
         EXPECT_TRUE(holds(file, "MoreHits"));
         EXPECT_FALSE(holds(file, "Bells"));
         EXPECT_TRUE(holds(file, "Misc"));
         EXPECT_EQ(file.size(), defaults);
-        // Each instance's list is the file's once its window looked.
+        // Each instance's list is the file's once its window looked, and
+        // so are its switches.
         qdv32->session({});
         EXPECT_EQ(qdv->folders(), file);
         EXPECT_EQ(qdv32->folders(), file);
         const Machine::Settings both = machine.settings();
         EXPECT_EQ(both.panMode, 0) << "EQUAL POWER PAN unticked in QDV";
         EXPECT_NE(both.knobMovement, before.knobMovement) << "KNOB MODE switched in QDV 32";
+        for (Plugin* p : {qdv.get(), qdv32.get()}) {
+            SCOPED_TRACE(p == qdv.get() ? "QDV's switches" : "QDV 32's switches");
+            EXPECT_EQ(p->shown().panMode, both.panMode);
+            EXPECT_EQ(p->shown().knobMovement, both.knobMovement);
+        }
 
         if (qdvQuitsFirst)
             qdv.reset();
@@ -255,9 +284,9 @@ TEST_F(VstSharedFiles, TheTwoPlugInsOfOneProcessKeepEachOthersChanges) {
 // types once `after` exists, and closes once `until` exists (at once after
 // the actions when none is given).
 pid_t startHost(const char* plugin, const std::vector<WindowClick>& clicks, const std::vector<std::string>& keys,
-                const std::string& after, const std::string& until) {
+                const std::string& after, const std::string& until, const std::string& shot) {
     std::vector<std::string> args = {QDV_HOST_TOOL, plugin, "--window", "--idle", std::to_string(10 * WaitMs),
-                                     "--after", after, "--click",
+                                     "--shot", shot, "--after", after, "--click",
                                      std::to_string(SetupPageButton.x) + "," + std::to_string(SetupPageButton.y)};
     for (const WindowClick& c : clicks) {
         args.push_back("--click");
@@ -303,14 +332,12 @@ int exitOf(pid_t pid) {
 }
 
 // The top-level windows qdv-host shows on the display (each shows one once
-// its plug-in has opened and started).
-int hostWindows() {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return -1;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+// its plug-in has opened and started), seen through the test's connection.
+// `look` is given each of them.
+int hostWindows(const x11test::TestServer& display,
+                const std::function<void(xcb_connection_t*, xcb_window_t)>& look = {}) {
+    xcb_connection_t* c = display.connection();
+    const xcb_window_t root = display.root();
     int count = 0;
     if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
         const xcb_window_t* windows = xcb_query_tree_children(tree);
@@ -318,23 +345,57 @@ int hostWindows() {
             xcb_get_property_reply_t* name = xcb_get_property_reply(
                 c, xcb_get_property(c, 0, windows[i], XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64), nullptr);
             if (name != nullptr && std::string(static_cast<const char*>(xcb_get_property_value(name)),
-                                               size_t(xcb_get_property_value_length(name))) == "qdv-host")
+                                               size_t(xcb_get_property_value_length(name))) == "qdv-host") {
                 ++count;
+                if (look)
+                    look(c, windows[i]);
+            }
             std::free(name);
         }
         std::free(tree);
     }
-    xcb_disconnect(c);
     return count;
+}
+
+// Every qdv-host window shown draws something at the square of the
+// switches (black where a window that covered it went and it has not
+// drawn again yet).
+bool hostWindowsDrawn(const x11test::TestServer& display) {
+    bool drawn = true;
+    hostWindows(display, [&](xcb_connection_t* c, xcb_window_t w) {
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, SwitchLeft, PanLawTop, SwitchSide,
+                          uint16_t(KnobModeTop + SwitchSide - PanLawTop), ~0u),
+            nullptr);
+        bool any = false;
+        if (image != nullptr) {
+            const uint8_t* data = xcb_get_image_data(image);
+            for (int k = 0; k < xcb_get_image_data_length(image); ++k)
+                any = any || data[k] != 0;
+        }
+        std::free(image);
+        drawn = drawn && any;
+    });
+    return drawn;
+}
+
+// The pixels of a square of a window's shot.
+std::vector<uint32_t> square(const VSTGUI::CBitmap::Image_t& shot, int left, int top, int side) {
+    std::vector<uint32_t> out;
+    for (int y = top; y < top + side && y < shot.height; ++y)
+        for (int x = left; x < left + side && x < shot.width; ++x)
+            out.push_back(shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)]);
+    return out;
 }
 
 // The same in two processes, both open before either changes anything
 // (each holding its own copy): the first makes its changes, then the
 // second makes its own and quits, then the first quits; each order of the
-// plug-ins.
+// plug-ins. The first's window, open all the while, shows the switches as
+// the second left them.
 TEST_F(VstSharedFiles, TwoProcessesKeepEachOthersChanges) {
-    const int othersShown = hostWindows();
-    ASSERT_GE(othersShown, 0);
+    const int othersShown = hostWindows(display);
     for (const bool qdvFirst : {true, false}) {
         SCOPED_TRACE(qdvFirst ? "QDV changes first, quits last" : "QDV 32 changes first, quits last");
         Machine machine;
@@ -344,9 +405,10 @@ TEST_F(VstSharedFiles, TwoProcessesKeepEachOthersChanges) {
                           quit = machine.dir.file("quit");
         // The first: EQUAL POWER PAN and ADD, then its window stays up. The
         // second: KNOB MODE, "Bells" removed, "Others" renamed; it quits.
-        const pid_t one = startHost(first, {PanLawSwitch, AddFolderButton}, {}, goFirst, quit);
+        const std::string firstShot = machine.dir.file("first.png"), secondShot = machine.dir.file("second.png");
+        const pid_t one = startHost(first, {PanLawSwitch, AddFolderButton}, {}, goFirst, quit, firstShot);
         const pid_t two = startHost(second, {KnobModeSwitch, removeIcon(BellsRow), nameEdit(OthersRow)},
-                                    {"M", "i", "s", "c", "Return"}, goSecond, "");
+                                    {"M", "i", "s", "c", "Return"}, goSecond, "", secondShot);
         ASSERT_GT(one, 0);
         ASSERT_GT(two, 0);
         const auto end = [&] {
@@ -355,7 +417,7 @@ TEST_F(VstSharedFiles, TwoProcessesKeepEachOthersChanges) {
             exitOf(one);
             exitOf(two);
         };
-        if (!waitFor([&] { return hostWindows() == othersShown + 2; })) {
+        if (!waitFor([&] { return hostWindows(display) == othersShown + 2; })) {
             end();
             FAIL() << "the two instances did not both open";
         }
@@ -369,6 +431,8 @@ TEST_F(VstSharedFiles, TwoProcessesKeepEachOthersChanges) {
         }
         std::ofstream(goSecond).flush();
         EXPECT_EQ(exitOf(two), 0);
+        // The first's window drawn again where the second's covered it.
+        EXPECT_TRUE(waitFor([&] { return hostWindowsDrawn(display); }));
         std::ofstream(quit).flush();
         EXPECT_EQ(exitOf(one), 0);
 
@@ -380,6 +444,15 @@ TEST_F(VstSharedFiles, TwoProcessesKeepEachOthersChanges) {
         const Machine::Settings after = machine.settings();
         EXPECT_EQ(after.panMode, 0);
         EXPECT_NE(after.knobMovement, knobBefore);
+
+        // Both windows' last pictures show the same switches.
+        VSTGUI::CBitmap::Image_t shots[2];
+        std::string why;
+        ASSERT_TRUE(VSTGUI::loadPngFile(firstShot, shots[0], why)) << why;
+        ASSERT_TRUE(VSTGUI::loadPngFile(secondShot, shots[1], why)) << why;
+        for (const auto& [name, top] : {std::pair{"EQUAL POWER PAN", PanLawTop}, std::pair{"KNOB MODE", KnobModeTop}})
+            EXPECT_EQ(square(shots[0], SwitchLeft, top, SwitchSide), square(shots[1], SwitchLeft, top, SwitchSide))
+                << name << " differs between the two windows";
     }
 }
 
@@ -395,7 +468,7 @@ TEST_F(VstSharedFiles, ASettingThatCannotBeStoredIsToldInTheWindow) {
         Machine machine;
         const std::string log = machine.dir.file("zenity.log"), go = machine.dir.file("go");
         setenv("QDV_STANDIN_LOG", log.c_str(), 1);
-        const int othersShown = hostWindows();
+        const int othersShown = hostWindows(display);
         ASSERT_GE(othersShown, 0);
         const int panBefore = machine.settings().panMode;
         ASSERT_EQ(panBefore, 1) << "equal power";
@@ -403,9 +476,9 @@ TEST_F(VstSharedFiles, ASettingThatCannotBeStoredIsToldInTheWindow) {
         std::filesystem::remove(lock);
         if (beforeTheStart)
             std::filesystem::create_directory(lock);
-        const pid_t host = startHost(QDV_VST_PLUGIN, {PanLawSwitch}, {}, go, "");
+        const pid_t host = startHost(QDV_VST_PLUGIN, {PanLawSwitch}, {}, go, "", machine.dir.file("shot.png"));
         ASSERT_GT(host, 0);
-        if (!waitFor([&] { return hostWindows() == othersShown + 1; })) {
+        if (!waitFor([&] { return hostWindows(display) == othersShown + 1; })) {
             std::ofstream(go).flush();
             exitOf(host);
             FAIL() << "the instance did not open";

@@ -5,8 +5,9 @@
 // state saved while a groove plays. A state handed over before the host
 // opens the instance is taken whole, and the first resume keeps it. A state
 // or program with a block no part takes is refused: the instance keeps its
-// state and its sound.
+// state and its sound. A damaged state or program is refused and told.
 #include "shells/vst/tests/KickProgram.h"
+#include "tests/support/DamagedStates.h"
 #include "tests/support/Sanitized.h"
 #include "tests/support/UnknownBlockStates.h"
 #include "tools/host/PluginHost.h"
@@ -287,6 +288,33 @@ TEST_P(VstStateRoundTrip, AStateOrProgramWithABlockNoPartTakesIsRefusedAndTheKit
         const float now = kickPeak(plugin.host, position);
         EXPECT_GT(now, level * 0.89f);
         EXPECT_LT(now, level * 1.12f);
+    }
+}
+
+// A state or program cut at any eighth of its length, or with its blocks
+// out of order, handed over through the deliverable's dispatcher: answered
+// 0, the instance keeps its state, and the user is told once, with the
+// title the bank's or the program's other refusals carry.
+TEST_P(VstStateRoundTrip, ADamagedStateOrProgramIsRefusedAndTold) {
+    Instance plugin(GetParam());
+    ASSERT_TRUE(plugin.loaded);
+    const Bytes bank = plugin.host.getChunk(false);
+    const Bytes program = plugin.host.getChunk(true);
+    ASSERT_FALSE(bank.empty());
+    ASSERT_FALSE(program.empty());
+    for (const bool isProgram : {false, true}) {
+        const char* title = isProgram ? "[Kelvara] Kelvara Load Error: " : "[Kelvara] Bank Load Error: ";
+        for (const qdvtest::DamagedState& state : qdvtest::damagedStates(isProgram ? program : bank)) {
+            SCOPED_TRACE(std::string(isProgram ? "program, " : "bank, ") + state.name);
+            testing::internal::CaptureStderr();
+            const VstIntPtr answer = plugin.host.setChunk(state.bytes, isProgram);
+            const std::string told = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(answer, 0);
+            const Bytes bankAfter = plugin.host.getChunk(false);
+            EXPECT_TRUE(bankAfter == bank) << firstDifference(bank, bankAfter);
+            EXPECT_EQ(told.rfind(title, 0), 0u) << told;
+            EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+        }
     }
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // What the window tests need of the X server: a connection of the test's
-// own (as a host has), a mapped top-level window to put the editor in,
-// clicks and keys through XTEST (on keys the test may map to key symbols of
-// its own), the window tree and the pixels of a window
-// read back. Without a display the tests skip, unless CI is set: there a
-// missing display fails them.
+// own (as a host has), and one held for the whole test program; a mapped
+// top-level window to put the editor in, clicks and keys through XTEST (on
+// keys the test may map to key symbols of its own), the window tree, a
+// window's title and the window it is transient for, and the pixels of a
+// window read back. Without a display the tests skip, unless CI is set:
+// there a missing display fails them.
 
 #include "tests/support/Descriptors.h"
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,12 +41,30 @@ using qdvtest::openDescriptors;
         }                                                                                \
     } while (0)
 
+// A connection of the test program's own, held from its first window test
+// to its end: an X server that resets when its last client goes (Xvfb as
+// xvfb-run starts it) then never resets between two tests of the program,
+// where it would refuse the next test's connection, or a host's made
+// meanwhile.
+inline void holdTheDisplayForTheProgram() {
+    static xcb_connection_t* held = nullptr;
+    if (held)
+        return;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return;
+    }
+    held = c;
+}
+
 class TestServer {
 public:
     TestServer() {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display)
             return;
+        holdTheDisplayForTheProgram();
         int number = 0;
         c = xcb_connect(nullptr, &number);
         if (xcb_connection_has_error(c)) {
@@ -86,6 +106,54 @@ public:
         return win;
     }
     void sync() { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+    // A mapped window of the size at (x, y) of its parent (gone with it).
+    xcb_window_t childOf(xcb_window_t parent, int x, int y, int w, int h) {
+        const xcb_window_t win = xcb_generate_id(c);
+        const uint32_t values[] = {screen->black_pixel};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, win, parent, int16_t(x), int16_t(y), uint16_t(w), uint16_t(h), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+        xcb_map_window(c, win);
+        sync();
+        return win;
+    }
+    // Marks a window as a window manager marks the windows it manages
+    // (WM_STATE, normal).
+    void markManaged(xcb_window_t w) {
+        const xcb_atom_t state = atom("WM_STATE");
+        const uint32_t value[] = {1, XCB_NONE};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, state, state, 32, 2, value);
+        sync();
+    }
+    xcb_atom_t atom(const std::string& name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.c_str()), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_NONE);
+        std::free(r);
+        return a;
+    }
+    // The windows below the root titled `title` (WM_NAME) and shown.
+    std::vector<xcb_window_t> shownNamed(const std::string& title) {
+        std::vector<xcb_window_t> out;
+        for (const xcb_window_t w : children(root())) {
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+            const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(a);
+            if (viewable && name(w) == title)
+                out.push_back(w);
+        }
+        return out;
+    }
+    // The window a window is transient for (WM_TRANSIENT_FOR); none: 0.
+    xcb_window_t transientFor(xcb_window_t w) {
+        xcb_get_property_reply_t* p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        xcb_window_t owner = 0;
+        if (p && p->format == 32 && xcb_get_property_value_length(p) >= 4)
+            std::memcpy(&owner, xcb_get_property_value(p), sizeof owner);
+        std::free(p);
+        return owner;
+    }
 
     std::vector<xcb_window_t> children(xcb_window_t w) {
         std::vector<xcb_window_t> out;
