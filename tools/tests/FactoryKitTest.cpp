@@ -93,6 +93,15 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return stage + dir.path() + "/.vst/QDV-VST.so";
     }
+    // qdv-render of the song `song` through the kit file `kit` into the
+    // WAV `wav` (names in the test's folder), the user's folders there too
+    // ("config", "render").
+    tooltest::ToolRun render(const std::string& kit, const std::string& song, const std::string& wav) {
+        return run(std::string("XDG_DATA_HOME='") + dir.file("render") + "' XDG_CONFIG_HOME='" + dir.file("config") +
+                       "' '" + QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN + "' --out '" + dir.file(wav) +
+                       "' '" + kit + "' '" + dir.file(song) + "'",
+                   dir);
+    }
     // qdv-host with a fresh user's folders (data in `user`), no state.
     tooltest::ToolRun play(const std::string& plugin, const std::string& user, const std::string& script,
                            const std::string& wav) {
@@ -306,11 +315,7 @@ TEST_F(FactoryKit, QdvRenderCountsTheNotesThatReachNoPad) {
             t.on(0, channel - 1, 36, 100).off(240, channel - 1, 36).on(0, channel - 1, 42, 100).off(240, channel - 1, 42);
         t.end();
         tooltest::writeBytes(dir.file("drums.mid"), miditest::midiFile(0, 480, {t}));
-        const tooltest::ToolRun r =
-            run(std::string("XDG_DATA_HOME='") + dir.file("render") + "' XDG_CONFIG_HOME='" + dir.file("config") +
-                    "' '" + QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN + "' --out '" + dir.file("drums.wav") +
-                    "' '" + kit + "' '" + dir.file("drums.mid") + "'",
-                dir);
+        const tooltest::ToolRun r = render(kit, "drums.mid", "drums.wav");
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(tooltest::toolLines(r.err), c.told);
         qdvhost::WavData wav;
@@ -337,11 +342,7 @@ TEST_F(FactoryKit, QdvRenderPlaysOnTheChannelOfAHandEditedPreferencesLine) {
     t.tempo(0, 500000);
     t.on(0, 9, 36, 100).off(240, 9, 36).on(0, 9, 42, 100).off(240, 9, 42).end();
     tooltest::writeBytes(dir.file("drums.mid"), miditest::midiFile(0, 480, {t}));
-    const tooltest::ToolRun r =
-        run(std::string("XDG_DATA_HOME='") + dir.file("render") + "' XDG_CONFIG_HOME='" + dir.file("config") + "' '" +
-                QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN + "' --out '" + dir.file("drums.wav") + "' '" +
-                kit + "' '" + dir.file("drums.mid") + "'",
-            dir);
+    const tooltest::ToolRun r = render(kit, "drums.mid", "drums.wav");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(tooltest::toolLines(r.err), "");
     // Told by the plug-in, with its line in the file as it then stands (the
@@ -452,11 +453,7 @@ TEST_F(FactoryKit, QdvRenderWithTheLockHeldWaitsOnceAndTellsItOnce) {
     tooltest::writeBytes(dir.file("kick.mid"), miditest::midiFile(0, 480, {t}));
     const auto timedRender = [&](std::string* err) {
         const auto start = std::chrono::steady_clock::now();
-        const tooltest::ToolRun r =
-            run(std::string("XDG_DATA_HOME='") + dir.file("render") + "' XDG_CONFIG_HOME='" + dir.file("config") +
-                    "' '" + QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN + "' --out '" + dir.file("kick.wav") +
-                    "' '" + kit + "' '" + dir.file("kick.mid") + "'",
-                dir);
+        const tooltest::ToolRun r = render(kit, "kick.mid", "kick.wav");
         EXPECT_EQ(r.exitCode, 0) << r.err;
         *err = r.err;
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
