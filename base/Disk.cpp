@@ -223,12 +223,13 @@ int openRegularForReading(const Path_c& path) {
     return fd;
 }
 
-void copy(const Path_c& from, const Path_c& to) {
-    if (exists(to) != DoesNotExist)
-        return;
+bool copy(const Path_c& from, const Path_c& to) {
+    // errno tells why a target that cannot be tested is not copied to.
+    if (const int there = exists(to); there != DoesNotExist)
+        return there == Exists;
     const int in = openRegularForReading(from);
     if (in < 0)
-        return;
+        return false;
     // Made beside the target as a new file, then given the target's name
     // whole (never in place of a file that appeared there meanwhile): a
     // program that looks meanwhile (another instance starting, here or in
@@ -236,6 +237,7 @@ void copy(const Path_c& from, const Path_c& to) {
     // half-written one.
     NewFile_c out;
     bool ok = out.open(to.c_str(), CopyPermissions, NewFile_c::Permissions_t::UnderUmask);
+    int error = ok ? 0 : errno;
     char block[65536];
     while (ok) {
         const ssize_t n = ::read(in, block, sizeof block);
@@ -243,13 +245,20 @@ void copy(const Path_c& from, const Path_c& to) {
             continue;
         if (n <= 0) {
             ok = n == 0;
+            error = ok ? 0 : errno;
             break;
         }
         ok = out.write(block, static_cast<size_t>(n));
+        error = ok ? 0 : errno;
     }
     ::close(in);
-    if (ok)
-        out.create();
+    // A file that appeared at the target meanwhile stays, and is there.
+    if (ok && !out.create()) {
+        error = errno;
+        ok = error == EEXIST;
+    }
+    errno = ok ? 0 : error;
+    return ok;
 }
 
 bool createDirTree(const Path_c& path) {

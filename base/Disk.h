@@ -73,8 +73,10 @@ int openRegularForReading(const Path_c& path);
 // name `to` only once whole, never in place of a file that appeared there
 // meanwhile: `to` never holds part of the source, even to another process
 // looking while the copy is made. A copy that fails halfway, or whose
-// writer is killed, leaves nothing.
-void copy(const Path_c& from, const Path_c& to);
+// writer is killed, leaves nothing. True when `to` is there afterwards;
+// false, with errno set, when the copy could not be made or `to` cannot be
+// tested.
+bool copy(const Path_c& from, const Path_c& to);
 
 // Creates every missing folder of the path with the permissions 0775. False
 // for the root, the empty path, a path below "/Volumes" whose volume is not

@@ -1,26 +1,77 @@
-// The exclusive advisory lock on a lock file (see FileLock_c.h).
+// The exclusive advisory lock on a lock file, taken within a bounded wait
+// (see FileLock_c.h).
 #include "base/FileLock_c.h"
 
+#include "base/PathSet.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <thread>
 #include <sys/file.h>
 #include <unistd.h>
 
-FileLock_c::FileLock_c(const std::string& lockPath) {
-    fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (fd < 0)
-        return;
+namespace {
+
+// The first pause between two tries, doubled up to the longest.
+constexpr int FirstPauseMs = 1;
+constexpr int LongestPauseMs = 25;
+
+// The lock files another program held past the bound, which later takes
+// try once without waiting (a set with nothing to destroy: the library's
+// cache savers take locks while it is unloaded).
+constinit PathSet_t stuck;
+
+std::atomic<bool> waiting{true};
+
+// One try; true when taken, else errno tells why.
+bool tryLock(int fd) {
     int rc;
     do {
-        rc = ::flock(fd, LOCK_EX);
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        ::close(fd);
-        fd = -1;
+    return rc == 0;
+}
+
+} // namespace
+
+FileLock_c::FileLock_c(const std::string& path) : lockPath(path) {
+    fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        failure = errno;
+        return;
     }
+    const bool wait = waiting.load() && !stuck.contains(lockPath);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(wait ? WaitBoundMs : 0);
+    std::chrono::milliseconds pause(FirstPauseMs);
+    for (;;) {
+        if (tryLock(fd)) {
+            failure = 0;
+            if (!wait)
+                stuck.erase(lockPath);
+            return;
+        }
+        failure = errno;
+        const Clock::time_point now = Clock::now();
+        if (failure != EWOULDBLOCK || now >= end)
+            break;
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, end - now));
+        pause = std::min(2 * pause, std::chrono::milliseconds(LongestPauseMs));
+    }
+    if (failure == EWOULDBLOCK && wait)
+        stuck.insert(lockPath);
+    ::close(fd);
+    fd = -1;
 }
 
 FileLock_c::~FileLock_c() {
     if (fd >= 0)
         ::close(fd);
 }
+
+void FileLock_c::setWaiting(bool on) { waiting.store(on); }
+
+bool FileLock_c::heldByAnother() const { return fd < 0 && failure == EWOULDBLOCK; }

@@ -9,12 +9,24 @@
 // process and between threads alike. A thread that already holds one must
 // not take a second on the same file (it would wait for itself): callers
 // take their own process lock first and the file lock inside it, once.
+//
+// The wait is bounded: a writer holds a lock for one read, change and
+// write of a small file, far less than WaitBoundMs, so a lock held longer
+// belongs to a program stopped or hung while it held it (a debugger, a
+// SIGSTOP). The write that waited goes on without the lock (it writes
+// nothing), and later takes of the same lock file in this process try
+// once without waiting until one gets it again: a stopped program costs a
+// host one bounded wait, not one for every setting it stores.
 
 #include <string>
 
 class FileLock_c {
 public:
-    // Waits for the lock on lockPath (made 0600 when missing).
+    // The longest a take waits for a lock another holds.
+    static constexpr int WaitBoundMs = 2000;
+
+    // Takes the lock on lockPath (made 0600 when missing), waiting at most
+    // WaitBoundMs for another holder.
     explicit FileLock_c(const std::string& lockPath);
     // Closing the lock file gives the lock back.
     ~FileLock_c();
@@ -24,7 +36,21 @@ public:
     // False when the lock file could not be opened or locked: the caller
     // then writes nothing.
     bool held() const { return fd >= 0; }
+    // Why it is not held: the system's error number of the step that
+    // failed (opening the lock file, or locking it), EWOULDBLOCK when
+    // another held it past the bound; 0 when held.
+    int error() const { return failure; }
+    bool heldByAnother() const;
+    const std::string& path() const { return lockPath; }
+
+    // Whether takes wait for another holder (on at first). A tool that
+    // loads the plug-in, whose own copy of this code only builds what it
+    // hands the plug-in, turns it off for that copy: it tries each lock
+    // once, and a held lock costs the run one wait, the plug-in's.
+    static void setWaiting(bool on);
 
 private:
+    std::string lockPath;
     int fd = -1;
+    int failure = 0;
 };

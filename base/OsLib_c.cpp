@@ -185,6 +185,20 @@ bool OsLib_c::recallStringCore(const Kel::String_c& key, Kel::String_c* text) {
     return true;
 }
 
+bool OsLib_c::remindDefaultLong(const Kel::String_c& key, int value) {
+    return usableKey(key) && Preferences_c::shared().setDefaultInteger(key, value);
+}
+
+bool OsLib_c::remindDefaultString(const Kel::String_c& key, const Kel::String_c& text) {
+    return usableKey(key) && !text.empty() && Preferences_c::shared().setDefaultText(key, text);
+}
+
+bool OsLib_c::remindDefaultChunk(const Kel::String_c& key, const void* bytes, int count) {
+    if (count <= 0 || !bytes)
+        return false;
+    return remindDefaultString(key, Kel::String_c(chunkText(bytes, size_t(count))));
+}
+
 bool OsLib_c::remindChunk(const char* key, const void* bytes, int count) { return remindChunk(keyOf(key), bytes, count); }
 
 bool OsLib_c::remindChunk(const Kel::String_c& key, const void* bytes, int count) {
@@ -237,19 +251,22 @@ bool OsLib_c::updateLong(const Kel::String_c& key, const std::function<bool(cons
     });
 }
 
-bool OsLib_c::updateChunk(const Kel::String_c& key, const ChunkChange_t& change) {
+bool OsLib_c::updateChunk(const Kel::String_c& key, const ChunkChange_t& change, bool asDefault) {
     if (!usableKey(key))
         return false;
-    return Preferences_c::shared().updateText(key, [&change](const std::string* now, std::string* next) {
-        // What recallChunk would read: texts longer than it takes are none.
-        const bool stored = now != nullptr && now->size() <= size_t(MaxPrefTextBytes);
-        const std::vector<unsigned char> bytes = stored ? chunkBytes(*now) : std::vector<unsigned char>();
-        std::vector<unsigned char> made;
-        if (!change(stored ? bytes.data() : nullptr, int(bytes.size()), made) || made.empty())
-            return false;
-        *next = chunkText(made.data(), made.size());
-        return true;
-    });
+    return Preferences_c::shared().updateText(
+        key,
+        [&change](const std::string* now, std::string* next) {
+            // What recallChunk would read: texts longer than it takes are none.
+            const bool stored = now != nullptr && now->size() <= size_t(MaxPrefTextBytes);
+            const std::vector<unsigned char> bytes = stored ? chunkBytes(*now) : std::vector<unsigned char>();
+            std::vector<unsigned char> made;
+            if (!change(stored ? bytes.data() : nullptr, int(bytes.size()), made) || made.empty())
+                return false;
+            *next = chunkText(made.data(), made.size());
+            return true;
+        },
+        asDefault ? Preferences_c::Store_t::Default : Preferences_c::Store_t::Change);
 }
 
 // ---------------------------------------------------------------- boxes

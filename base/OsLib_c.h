@@ -53,6 +53,13 @@ public:
     static bool recallStringCore(const char* key, Kel::String_c* text);
     static bool recallStringCore(const Kel::String_c& key, Kel::String_c* text);
 
+    // A value a start stores for want of one (a default, Preferences_c):
+    // stored only where the preferences hold nothing under the key, not
+    // even a line kept unread that names it. True when stored now.
+    static bool remindDefaultLong(const Kel::String_c& key, int value);
+    static bool remindDefaultString(const Kel::String_c& key, const Kel::String_c& text);
+    static bool remindDefaultChunk(const Kel::String_c& key, const void* bytes, int count);
+
     // A count of 0 or less stores nothing (false).
     static bool remindChunk(const char* key, const void* bytes, int count);
     static bool remindChunk(const Kel::String_c& key, const void* bytes, int count);
@@ -69,10 +76,12 @@ public:
     // none; a number as recallLong reads it, a chunk as recallChunk does)
     // and gives the value to store, or false to store nothing (an empty
     // chunk stores nothing either). It must not call the preferences. True
-    // when the file holds the result or nothing was to be stored.
+    // when the file holds the result or nothing was to be stored. A chunk
+    // stored as a default (`asDefault`) is stored nowhere the key holds no
+    // value but a line kept unread names it.
     using ChunkChange_t = std::function<bool(const void* bytes, int count, std::vector<unsigned char>& next)>;
     static bool updateLong(const Kel::String_c& key, const std::function<bool(const int* now, int* next)>& change);
-    static bool updateChunk(const Kel::String_c& key, const ChunkChange_t& change);
+    static bool updateChunk(const Kel::String_c& key, const ChunkChange_t& change, bool asDefault = false);
 
     // What the preferences file is now: every write of it, by any instance
     // in any process, gives another stamp, so a look tells cheaply whether

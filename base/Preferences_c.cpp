@@ -3,6 +3,7 @@
 #include "base/Disk.h"
 #include "base/FileLock_c.h"
 #include "base/NewFile_c.h"
+#include "base/WriteFailure.h"
 
 #include <algorithm>
 #include <atomic>
@@ -44,8 +45,16 @@ int hexValue(char c) {
 
 std::atomic<bool> tellUnreadLines{true};
 
+// What a failed write tells: the heading, and what follows for the user.
+constexpr const char* NotSavedTitle = "Could not save QDV preferences file!";
+constexpr const char* NotSavedOutcome = "Changed settings apply until QDV is closed, but are not kept.";
+constexpr const char* TooLargeReason = "It is larger than any preferences file of QDV, so it is not replaced.";
+
 // The first line of every file written.
 std::string header() { return std::string("# Kelvara QDV preferences (") + Preferences_c::Domain + ")"; }
+
+// The file named where there is no path for want of a home folder.
+std::string unplacedFile() { return std::string("~/.config/Kelvara/") + Preferences_c::Domain + ".prefs"; }
 
 } // namespace
 
@@ -136,6 +145,11 @@ Preferences_c::Map_t Preferences_c::parse(const std::string& text) const {
     Map_t map;
     const std::string written = header();
     std::string after;
+    // The line of each key's value, and the later lines of the same key,
+    // which are kept as they stand.
+    std::map<std::string, int> lineOfKey;
+    std::map<std::string, std::vector<int>> repeats;
+    std::map<std::string, std::string> usedLine;
     size_t start = 0;
     for (int number = 1; start < text.size(); ++number) {
         size_t end = text.find('\n', start);
@@ -174,49 +188,85 @@ Preferences_c::Map_t Preferences_c::parse(const std::string& text) const {
             tellUnread(number, line);
             continue;
         }
+        // A key given again (a hand edit added below the line it meant
+        // to change, say): the first line's value is used, as the user
+        // reads the file from its top, and the later lines are kept.
+        if (const auto first = lineOfKey.find(key); first != lineOfKey.end()) {
+            map.unread.push_back({after, line});
+            repeats[key].push_back(number);
+            continue;
+        }
+        lineOfKey[key] = number;
+        usedLine[key] = line;
         after = key;
         map[key] = std::move(value);
     }
+    for (const auto& [key, lines] : repeats)
+        tellRepeated(key, lineOfKey[key], usedLine[key], lines);
     return map;
 }
 
 void Preferences_c::setTellUnreadLines(bool on) { tellUnreadLines.store(on); }
 
-void Preferences_c::tellUnread(int number, const std::string& line) const {
+bool Preferences_c::firstTelling(const std::string& what) const {
     if (!tellUnreadLines.load())
-        return;
+        return false;
     static std::mutex toldLock;
     static std::set<std::string> told;
     static std::map<std::string, size_t> toldOfFile;
-    {
-        std::lock_guard<std::mutex> guard(toldLock);
-        if (!told.insert(path + '\n' + line).second)
-            return;
-        // A file of garbage is told in a few lines, not thousands.
-        const size_t count = ++toldOfFile[path];
-        if (count > MaxLinesTold) {
-            if (count == MaxLinesTold + 1)
-                std::fprintf(stderr, "[Kelvara] Preferences: more lines of %s cannot be read and are kept as they "
-                                     "stand\n", path.c_str());
-            return;
-        }
+    std::lock_guard<std::mutex> guard(toldLock);
+    if (!told.insert(path + '\n' + what).second)
+        return false;
+    // A file of garbage is told in a few lines, not thousands.
+    const size_t count = ++toldOfFile[path];
+    if (count > MaxLinesTold) {
+        if (count == MaxLinesTold + 1)
+            std::fprintf(stderr, "[Kelvara] Preferences: more lines of %s cannot be read and are kept as they "
+                                 "stand\n", path.c_str());
+        return false;
     }
-    // Shown as typed, control bytes as "%XX", a long line cut.
-    std::string shown;
+    return true;
+}
+
+// Shown as typed, control bytes as "%XX", a long line cut.
+std::string Preferences_c::shown(const std::string& line) {
+    std::string out;
     for (size_t i = 0; i < line.size() && i < MaxLineShown; ++i) {
         const auto c = static_cast<unsigned char>(line[i]);
         if (c < 0x20 || c == 0x7F) {
             char code[4];
             std::snprintf(code, sizeof code, "%%%02X", c);
-            shown += code;
+            out += code;
         } else {
-            shown += char(c);
+            out += char(c);
         }
     }
     if (line.size() > MaxLineShown)
-        shown += "...";
+        out += "...";
+    return out;
+}
+
+void Preferences_c::tellUnread(int number, const std::string& line) const {
+    if (!firstTelling(line))
+        return;
     std::fprintf(stderr, "[Kelvara] Preferences: line %d of %s cannot be read and is kept as it stands: %s\n", number,
-                 path.c_str(), shown.c_str());
+                 path.c_str(), shown(line).c_str());
+}
+
+void Preferences_c::tellRepeated(const std::string& key, int used, const std::string& usedText,
+                                 const std::vector<int>& lines) const {
+    // Told once for the key, whatever its lines.
+    if (lines.empty() || !firstTelling("repeated key\n" + key))
+        return;
+    std::string numbers;
+    for (size_t k = 0; k < lines.size(); ++k)
+        numbers += (k == 0 ? "" : ", ") + std::to_string(lines[k]);
+    const std::string rest = lines.size() == 1 ? "line " + numbers + " is kept as it stands"
+                                               : "lines " + numbers + " are kept as they stand";
+    std::fprintf(stderr,
+                 "[Kelvara] Preferences: the key %s stands on more than one line of %s: line %d is used (%s); %s "
+                 "and not used\n",
+                 escape(key).c_str(), path.c_str(), used, shown(usedText).c_str(), rest.c_str());
 }
 
 std::string Preferences_c::serialise(const Map_t& map) {
@@ -261,37 +311,52 @@ Preferences_c::Stamp_t Preferences_c::stampOf() const {
 }
 
 // Reads the whole file. A missing file reads as empty; false when the file
-// exists but cannot be read, is no plain file or is over MaxFileSize. Opened without waiting, so
-// a pipe in the file's place cannot hold the caller up.
-bool Preferences_c::readFile(std::string* out) const {
+// exists but cannot be read, is no plain file or is over MaxFileSize, and
+// `why` (where given) says which. Opened without waiting, so a pipe in the
+// file's place cannot hold the caller up.
+bool Preferences_c::readFile(std::string* out, std::string* why) const {
     out->clear();
+    std::string reason;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT;
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return true;
+        reason = WriteFailure::reasonOf(errno);
+    }
     struct stat info {};
     // A file larger than any store we write is no file of ours: it reads as
     // empty, and writers leave it alone rather than replace it.
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= MaxFileSize;
-    if (ok) {
+    if (reason.empty() && ::fstat(fd, &info) != 0)
+        reason = WriteFailure::reasonOf(errno);
+    else if (reason.empty() && S_ISDIR(info.st_mode))
+        reason = WriteFailure::reasonOf(EISDIR);
+    else if (reason.empty() && !S_ISREG(info.st_mode))
+        reason = "It is no regular file.";
+    else if (reason.empty() && info.st_size > MaxFileSize)
+        reason = TooLargeReason;
+    if (reason.empty()) {
         char buffer[16384];
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                ok = false;
+                reason = WriteFailure::reasonOf(errno);
             if (n <= 0)
                 break;
             out->append(buffer, size_t(n));
             if (out->size() > size_t(MaxFileSize)) {
                 out->clear();
-                ok = false;
+                reason = TooLargeReason;
                 break;
             }
         }
     }
-    ::close(fd);
-    return ok;
+    if (fd >= 0)
+        ::close(fd);
+    if (why != nullptr)
+        *why = reason;
+    return reason.empty();
 }
 
 bool Preferences_c::replaceFile(const std::string& text) const {
@@ -317,28 +382,51 @@ void Preferences_c::refresh() {
 }
 
 bool Preferences_c::changeFile(const std::function<bool(Map_t& map)>& change) {
-    if (path.empty())
+    std::string why;
+    bool done = false;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        done = changeFileLocked(change, &why);
+    }
+    // Told with no lock held: a box may wait for the user.
+    if (!done)
+        WriteFailure::tellOnce(NotSavedTitle, path.empty() ? unplacedFile() : path, why, NotSavedOutcome);
+    return done;
+}
+
+bool Preferences_c::changeFileLocked(const std::function<bool(Map_t& map)>& change, std::string* why) {
+    if (path.empty()) {
+        *why = WriteFailure::noHomeReason();
         return false;
-    std::lock_guard<std::mutex> guard(mutex);
+    }
     const std::filesystem::path target(path);
     std::error_code ec;
-    if (target.has_parent_path())
-        std::filesystem::create_directories(target.parent_path(), ec);
-    FileLock_c fileLock(path + ".lock");
-    if (!fileLock.held())
+    if (target.has_parent_path() && !std::filesystem::create_directories(target.parent_path(), ec) && ec) {
+        *why = "Its folder " + target.parent_path().string() + " cannot be made: " + WriteFailure::reasonOf(ec.value());
         return false;
+    }
+    FileLock_c fileLock(path + ".lock");
+    if (!fileLock.held()) {
+        *why = WriteFailure::reasonOf(fileLock);
+        return false;
+    }
 
     // The entries as the file holds them now, so keys written by other
     // processes since the last read are kept.
     std::string text;
-    if (!readFile(&text))
+    if (!readFile(&text, why))
         return false;
     Map_t map = parse(text);
     // Rewriting the file costs a sync to the disk, and settings are often
     // stored again unchanged (each pad of a kit load, for one): a file the
     // change left as it was is not written again.
-    if (change(map) && !replaceFile(serialise(map)))
-        return false;
+    if (change(map)) {
+        errno = 0;
+        if (!replaceFile(serialise(map))) {
+            *why = WriteFailure::reasonOf(errno != 0 ? errno : EIO);
+            return false;
+        }
+    }
     entries = std::move(map);
     seen = stampOf();
     return true;
@@ -401,13 +489,16 @@ bool Preferences_c::getText(const std::string& key, std::string* out) {
 
 // ---------------------------------------------------------------- one key read, changed and written
 
-bool Preferences_c::update(const std::string& key,
-                           const std::function<bool(const Value_t* now, Value_t* next)>& change) {
+bool Preferences_c::update(const std::string& key, const std::function<bool(const Value_t* now, Value_t* next)>& change,
+                           Store_t how) {
     if (key.empty())
         return false;
-    return changeFile([&key, &change](Map_t& map) {
+    return changeFile([&key, &change, how](Map_t& map) {
         // The value as the file holds it now, whatever this store read before.
         const auto found = map.find(key);
+        // A default never takes the place of a hand edit kept unread.
+        if (how == Store_t::Default && found == map.end() && map.keepsLineOf(key))
+            return false;
         Value_t next;
         if (!change(found != map.end() ? &found->second : nullptr, &next))
             return false;
@@ -418,17 +509,67 @@ bool Preferences_c::update(const std::string& key,
 }
 
 bool Preferences_c::updateInteger(const std::string& key,
-                                  const std::function<bool(const int64_t* now, int64_t* next)>& change) {
-    return update(key, [&change](const Value_t* now, Value_t* next) {
-        next->isText = false;
-        return change(now != nullptr && !now->isText ? &now->number : nullptr, &next->number);
-    });
+                                  const std::function<bool(const int64_t* now, int64_t* next)>& change, Store_t how) {
+    return update(
+        key,
+        [&change](const Value_t* now, Value_t* next) {
+            next->isText = false;
+            return change(now != nullptr && !now->isText ? &now->number : nullptr, &next->number);
+        },
+        how);
 }
 
 bool Preferences_c::updateText(const std::string& key,
-                               const std::function<bool(const std::string* now, std::string* next)>& change) {
-    return update(key, [&change](const Value_t* now, Value_t* next) {
-        next->isText = true;
-        return change(now != nullptr && now->isText ? &now->text : nullptr, &next->text);
+                               const std::function<bool(const std::string* now, std::string* next)>& change,
+                               Store_t how) {
+    return update(
+        key,
+        [&change](const Value_t* now, Value_t* next) {
+            next->isText = true;
+            return change(now != nullptr && now->isText ? &now->text : nullptr, &next->text);
+        },
+        how);
+}
+
+// ---------------------------------------------------------------- defaults
+
+bool Preferences_c::Map_t::keepsLineOf(const std::string& key) const {
+    for (const Unread_t& kept : unread) {
+        const std::vector<std::string> fields = fieldsOf(kept.line);
+        if (fields.empty() || fields[0][0] == '#')
+            continue;
+        for (const std::string& field : fields) {
+            std::string read;
+            if (field == key || (unescape(field, &read) && read == key))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool Preferences_c::writeDefault(const std::string& key, const Value_t& value) {
+    if (key.empty())
+        return false;
+    bool stored = false;
+    const bool reached = changeFile([&key, &value, &stored](Map_t& map) {
+        if (map.count(key) != 0 || map.keepsLineOf(key))
+            return false;
+        map[key] = value;
+        stored = true;
+        return true;
     });
+    return reached && stored;
+}
+
+bool Preferences_c::setDefaultInteger(const std::string& key, int64_t number) {
+    Value_t value;
+    value.number = number;
+    return writeDefault(key, value);
+}
+
+bool Preferences_c::setDefaultText(const std::string& key, const std::string& text) {
+    Value_t value;
+    value.isText = true;
+    value.text = text;
+    return writeDefault(key, value);
 }

@@ -19,6 +19,15 @@
 // as users write them. The file is read as hostile input: a line that does
 // not follow the format is not taken, but kept where it stood in every
 // write, and told on standard error (once in a process), as are comments.
+// A key given on more than one line takes the first line's value (a hand
+// edit added below the line it meant to change is told, not lost): the
+// later lines are kept as they stand and the key is told once.
+//
+// A write that fails (a full disk, a file or folder the user cannot write,
+// a lock that cannot be used or is held past its bound, no home folder) is
+// told through the responder once in a process, naming the file and why
+// (WriteFailure); the caller's setting keeps working in the running
+// instance, unsaved.
 
 #include <cstdint>
 #include <functional>
@@ -50,6 +59,18 @@ public:
     bool setText(const std::string& key, const std::string& value);
     bool remove(const std::string& key);
 
+    // A value a start stores for want of one (a default): stored only where
+    // the file holds no line of the key at all, neither a value nor a line
+    // kept unread that names the key (a hand edit the reader cannot take,
+    // which no default takes the place of). True when stored now.
+    bool setDefaultInteger(const std::string& key, int64_t value);
+    bool setDefaultText(const std::string& key, const std::string& value);
+
+    // How an update stores: a change the user made, or one a start makes
+    // for want of a stored value, which stores nothing where the key has no
+    // value but a line kept unread names it.
+    enum class Store_t { Change, Default };
+
     // One key changed as the file holds it now, for a value made from the
     // stored one (a count, a block of settings): under the locks every
     // write takes, the file is read afresh and `change` gets the value
@@ -58,9 +79,10 @@ public:
     // the store's lock and must not call the store. True when the file
     // holds the result (or nothing was to be stored); false when the file
     // could not be locked, read or written.
-    bool updateInteger(const std::string& key, const std::function<bool(const int64_t* now, int64_t* next)>& change);
-    bool updateText(const std::string& key,
-                    const std::function<bool(const std::string* now, std::string* next)>& change);
+    bool updateInteger(const std::string& key, const std::function<bool(const int64_t* now, int64_t* next)>& change,
+                       Store_t how = Store_t::Change);
+    bool updateText(const std::string& key, const std::function<bool(const std::string* now, std::string* next)>& change,
+                    Store_t how = Store_t::Change);
 
     // Readers: false, the out value untouched, when there is no value of that
     // form under the key.
@@ -98,6 +120,9 @@ private:
     // The entries of the file by key, and the lines kept as they stand.
     struct Map_t : std::map<std::string, Value_t> {
         std::vector<Unread_t> unread;
+        // Whether a line kept (no comment) names the key in one of its
+        // fields, as written or unescaped.
+        bool keepsLineOf(const std::string& key) const;
     };
 
     // Identity of the file version last read, to notice changes on disk.
@@ -114,19 +139,30 @@ private:
     // Under this store's lock and the file's: the file read again, `change`
     // applied to its entries (answering whether it changed them) and the
     // entries written when it did. False when the file cannot be locked,
-    // read or written.
+    // read or written, which is told (once in a process) after the locks
+    // are given back.
     bool changeFile(const std::function<bool(Map_t& map)>& change);
+    bool changeFileLocked(const std::function<bool(Map_t& map)>& change, std::string* why);
     bool write(const std::string& key, const Value_t* value);
-    bool update(const std::string& key, const std::function<bool(const Value_t* now, Value_t* next)>& change);
+    bool writeDefault(const std::string& key, const Value_t& value);
+    bool update(const std::string& key, const std::function<bool(const Value_t* now, Value_t* next)>& change,
+                Store_t how);
     void refresh();
     Stamp_t stampOf() const;
     // The entries of the file's text. A line that cannot be read is kept,
-    // and told on standard error, once in a process for each file and line.
+    // and told on standard error, once in a process for each file and line;
+    // so is a key given again, told once for the key.
     Map_t parse(const std::string& text) const;
     static std::vector<std::string> fieldsOf(const std::string& line);
+    // True the first time `what` of this file is to be told (and while the
+    // file's count of tellings is under its cap).
+    bool firstTelling(const std::string& what) const;
+    static std::string shown(const std::string& line);
     void tellUnread(int number, const std::string& line) const;
+    void tellRepeated(const std::string& key, int used, const std::string& usedText,
+                      const std::vector<int>& lines) const;
     static std::string serialise(const Map_t& map);
-    bool readFile(std::string* out) const;
+    bool readFile(std::string* out, std::string* why = nullptr) const;
     bool replaceFile(const std::string& text) const;
 
     std::mutex mutex;

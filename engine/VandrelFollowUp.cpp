@@ -70,12 +70,12 @@ void Vandrel_c::makeSure(int i) {
 // ---------------------------------------------------------------------------
 // MIDI channels
 
-void Vandrel_c::updateMIDICh(int which) {
+void Vandrel_c::updateMIDICh(int which, bool changed) {
     if (which < 0) {
         const int channel = engineSet.getParaVal(0, VandrelGlo_c::pMidiChannelKit);
         for (int i = 0; i < FirstSlice; ++i)
             synGloIns.setParaVal(i, SynGloIns_c::pInsChIdx, channel);
-        if (!flags.stateRestore)
+        if (changed && !flags.stateRestore)
             OsLib_c::remindLong(PadChannelKey, channel);
         groovePlayer.setParaVal(0, MIDIPlayer_c::pFlagChannelLock, 1);
         groovePlayer.setParaVal(0, MIDIPlayer_c::pChannelToLock, channel);
@@ -86,7 +86,7 @@ void Vandrel_c::updateMIDICh(int which) {
     const int first = FirstSlice + SlicesPerLoop * loop;
     for (int i = first; i < first + SlicesPerLoop; ++i)
         synGloIns.setParaVal(i, SynGloIns_c::pInsChIdx, channel);
-    if (!flags.stateRestore) {
+    if (changed && !flags.stateRestore) {
         char key[32];
         std::snprintf(key, sizeof key, "%s%d", LoopChannelKeyStem, loop);
         OsLib_c::remindLong(key, channel);

@@ -7,6 +7,7 @@
 #include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/ProgramFile_c.h"
 #include "Source/Synth/SafeFile.h"
+#include "base/WriteFailure.h"
 #include "engine/InfoBlock_c.h"
 #include "engine/FileWords.h"
 #include "engine/Vandrel_c.h"
@@ -26,6 +27,7 @@ using VandrelFiles::readWord;
 using VandrelFiles::systemReason;
 
 constexpr const char* KitSaveErrorTitle = "Kelvara QDV Error saving kit";
+constexpr const char* FactoryKitNotCopiedTitle = "Could not copy the QDV factory kit into the library!";
 constexpr const char* KitFolderErrorText = "Could not create kits directory:\n";
 constexpr const char* KitWriteErrorText = "Could not write the kit file:\n";
 constexpr const char* KitTooLargeReason = "The kit is larger than a kit file may be.";
@@ -345,10 +347,7 @@ int Vandrel_c::importKit(const Tool::Disk::Path_c& path) {
     }
     // A kit carries no MIDI channel: its pads answer the instance's own,
     // and the load leaves the stored preference alone.
-    const bool restoring = flags.stateRestore;
-    flags.stateRestore = true;
     updateMIDICh(-1);
-    flags.stateRestore = restoring;
     flags.oldKit = false;
     flags.kitLoading = false;
     if (!flags.libraryScan)
@@ -457,8 +456,20 @@ void Vandrel_c::installFactoryKits() {
     std::vector<Tool::Disk::Path_c> kits;
     Tool::Disk::listFilesWithExt(Tool::Disk::Path_c(shipped), Tool::Disk::Extension_c(Disk_c::KitExtensions), kits,
                                  FactoryKitLimit);
-    if (kits.empty() || (Tool::Disk::exists(kitFolder) != Tool::Disk::Exists && !Tool::Disk::createDirTree(kitFolder)))
+    if (kits.empty())
         return;
-    for (const Tool::Disk::Path_c& kit : kits)
-        Tool::Disk::copy(kit, kitFolder / kit.getLeaf());
+    // A copy that cannot be made is told once in the process (the library
+    // then holds no factory kit, and the start loads none).
+    errno = 0;
+    if (!Tool::Disk::isDirectory(kitFolder) && !Tool::Disk::createDirTree(kitFolder)) {
+        WriteFailure::tellOnce(FactoryKitNotCopiedTitle, kitFolder.c_str(),
+                               "The folder cannot be made: " + WriteFailure::reasonOf(errno != 0 ? errno : ENOTDIR));
+        return;
+    }
+    for (const Tool::Disk::Path_c& kit : kits) {
+        const Tool::Disk::Path_c copy = kitFolder / kit.getLeaf();
+        if (!Tool::Disk::copy(kit, copy))
+            WriteFailure::tellOnce(FactoryKitNotCopiedTitle, copy.c_str(),
+                                   WriteFailure::reasonOf(errno != 0 ? errno : EIO));
+    }
 }

@@ -219,13 +219,15 @@ void Vandrel_c::postprocessParaChange(int set, Part_c* part, int parameter) {
 
     Synth::postprocessParaChange(set, part, parameter);
 
-    // MIDI channels of the kit and the loops reach their instruments.
+    // MIDI channels of the kit and the loops reach their instruments; a
+    // channel changed becomes the machine's setting, one applied again
+    // after a load does not.
     if (isPart(part, engineSet)) {
         if (parameter == VandrelGlo_c::pMidiChannelKit)
-            updateMIDICh(-1);
+            updateMIDICh(-1, true);
         for (int loop = 0; loop < Loops; ++loop)
             if (parameter == VandrelGlo_c::midiChannelLoop(loop))
-                updateMIDICh(loop);
+                updateMIDICh(loop, true);
     }
     if (all && insRow) {
         if (i == 0)

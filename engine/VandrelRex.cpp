@@ -89,12 +89,18 @@ void VandrelRex_c::reportLoadError(int32_t result) {
     // other processes (or in the other plug-in of this one) each take one
     // start off the count, none puts back a count another took from.
     bool suppressed = false;
-    OsLib_c::updateLong(SuppressKey, [&suppressed](const int* now, int* next) {
+    const bool counted = OsLib_c::updateLong(SuppressKey, [&suppressed](const int* now, int* next) {
         suppressed = now != nullptr && *now > 0;
         if (suppressed)
             *next = *now - 1;
         return suppressed;
     });
+    // A count that cannot be taken down (the preferences cannot be written,
+    // which is told) still suppresses as the file holds it.
+    if (!counted) {
+        int left = 0;
+        suppressed = OsLib_c::recallLong(SuppressKey, &left) && left > 0;
+    }
     if (suppressed)
         return;
     if (const char* message = loadErrorMessage(result))

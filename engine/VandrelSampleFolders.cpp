@@ -19,6 +19,7 @@
 #include "base/NewFile_c.h"
 #include "base/OsLib_c.h"
 #include "base/Utf8Cut.h"
+#include "base/WriteFailure.h"
 #include "engine/SampleFolderEdit.h"
 #include "engine/VandrelCmdCodes.h"
 #include "engine/FileWords.h"
@@ -46,6 +47,10 @@ constexpr const char* DataRootKey = "QDVData";
 // programs.
 constexpr const char* ProgramsFolder = "/usr/bin";
 constexpr const char* SaveConfigFailedTitle = "Could not save QDV samples config file!";
+// What follows for the user of a failed write: a change refused, or the
+// first start's defaults used unsaved.
+constexpr const char* ChangeNotMadeText = "The sample folders stay as they were.";
+constexpr const char* DefaultsNotKeptText = "The default sample folders apply until QDV is closed, but are not kept.";
 // A change whose folder would take a line longer than "Samples.cfg" is read
 // with (every version reads lines of at most Vandrel_c::MaxSamplesConfigLine
 // bytes and passes over longer ones) is refused: the folder would vanish at
@@ -119,6 +124,8 @@ public:
     // False when the lock file could not be made or locked: the file is
     // then read, never written.
     bool held() const { return file.held(); }
+    // Why it is not held, as the user is told.
+    std::string reason() const { return WriteFailure::reasonOf(file); }
 
 private:
     static constexpr const char* LockFileSuffix = ".lock";
@@ -173,17 +180,30 @@ enum class ConfigRead_t { Read, Missing, NotRegular, Unreadable };
 struct ConfigFile_t {
     std::vector<UserSamplePath_c> folders;
     std::vector<UserSamplePath_c::RefusedLine_t> refused;
+    std::string whyUnreadable;  // for Unreadable: why, as the user is told
 };
 ConfigRead_t readConfigFile(const Tool::Disk::Path_c& path, ConfigFile_t& out) {
     out = ConfigFile_t();
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return errno == ENOENT ? ConfigRead_t::Missing : ConfigRead_t::Unreadable;
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return ConfigRead_t::Missing;
+        out.whyUnreadable = WriteFailure::reasonOf(errno);
+        return ConfigRead_t::Unreadable;
+    }
     if (!S_ISREG(info.st_mode))
         return ConfigRead_t::NotRegular;
     std::string bytes;
-    if (!readRegularFile(path, Vandrel_c::MaxSamplesConfigBytes, bytes))
+    errno = 0;
+    if (!readRegularFile(path, Vandrel_c::MaxSamplesConfigBytes, bytes)) {
+        out.whyUnreadable = static_cast<uint64_t>(info.st_size) > Vandrel_c::MaxSamplesConfigBytes
+                                ? "It is larger than a folder list can be (" +
+                                      std::to_string(Vandrel_c::MaxSamplesConfigBytes) +
+                                      " bytes), so it is not written over."
+                                : "It cannot be read whole, so it is not written over. " +
+                                      WriteFailure::reasonOf(errno != 0 ? errno : EIO);
         return ConfigRead_t::Unreadable;
+    }
     out.folders =
         UserSamplePath_c::readList(bytes.data(), bytes.size(), Vandrel_c::MaxSamplesConfigLine, &out.refused);
     return ConfigRead_t::Read;
@@ -263,13 +283,17 @@ void Vandrel_c::followSamplesConfig(bool makeDefaults) {
 }
 
 bool Vandrel_c::writeSamplesConfigLocked(const std::vector<UserSamplePath_c>& folders,
-                                         const std::vector<UserSamplePath_c::RefusedLine_t>& refused) {
+                                         const std::vector<UserSamplePath_c::RefusedLine_t>& refused,
+                                         std::string* why) {
     const std::string text = UserSamplePath_c::writeList(folders, refused);
     // A file that already holds the list is left as it is.
     std::string current;
+    int error = 0;
     const bool written =
         (readRegularFile(samplesConfigPath, MaxSamplesConfigBytes, current) && current == text) ||
-        SafeFile::replaceThroughLinks(samplesConfigPath.c_str(), text.data(), text.size());
+        SafeFile::replaceThroughLinks(samplesConfigPath.c_str(), text.data(), text.size(), &error);
+    if (!written && why != nullptr)
+        *why = WriteFailure::reasonOf(error != 0 ? error : EIO);
     if (written) {
         UserSampleFolders_t::SharedVector() = folders;
         SamplesConfigRecord_t& record = samplesConfigRecord();
@@ -281,6 +305,7 @@ bool Vandrel_c::writeSamplesConfigLocked(const std::vector<UserSamplePath_c>& fo
 }
 
 void Vandrel_c::readSamplesConfig() {
+    std::string why;
     bool failed = false;
     {
         SamplesConfigGuard_c guard(samplesConfigPath);
@@ -292,9 +317,13 @@ void Vandrel_c::readSamplesConfig() {
         followSamplesConfig(true);
         // The defaults of a first start are kept at once: another instance
         // starting meanwhile, here or elsewhere, finds them.
-        if (firstStart)
-            failed = !guard.held() ||
-                     !writeSamplesConfigLocked(UserSampleFolders_t::SharedVector(), samplesConfigRecord().refused);
+        if (firstStart && !guard.held()) {
+            failed = true;
+            why = guard.reason();
+        } else if (firstStart) {
+            failed = !writeSamplesConfigLocked(UserSampleFolders_t::SharedVector(), samplesConfigRecord().refused,
+                                               &why);
+        }
         userSampleFolders.pullShared();
         // The library is searched whatever became of the file.
         LockGuard_c searchGuard(SearchFolders_t::AccessLock());
@@ -303,7 +332,7 @@ void Vandrel_c::readSamplesConfig() {
         searchFolders.pullShared();
     }
     if (failed)
-        OsLib_c::tellUser(SaveConfigFailedTitle, samplesConfigPath.c_str());
+        WriteFailure::tellOnce(SaveConfigFailedTitle, samplesConfigPath.c_str(), why, DefaultsNotKeptText);
     const std::vector<Tool::Disk::Path_c>& folders = searchFolders.items();
     sampleMemory.setSearchPath(folders.empty() ? Tool::Disk::Path_c() : folders.front());
     for (size_t k = 1; k < folders.size(); ++k)
@@ -355,6 +384,7 @@ std::string longLineMessage(const std::vector<UserSamplePath_c>& folders, const 
 } // namespace
 
 bool Vandrel_c::changeSamplesConfig(const FolderListChange_t& change) {
+    std::string why;
     bool failed = false;
     std::string refused;
     {
@@ -367,6 +397,7 @@ bool Vandrel_c::changeSamplesConfig(const FolderListChange_t& change) {
         const ConfigRead_t read = guard.held() ? readConfigFile(samplesConfigPath, file) : ConfigRead_t::Unreadable;
         if (read == ConfigRead_t::Unreadable) {
             failed = true;
+            why = guard.held() ? file.whyUnreadable : guard.reason();
         } else {
             if (read == ConfigRead_t::Missing || read == ConfigRead_t::NotRegular) {
                 file.folders = UserSampleFolders_t::SharedVector();
@@ -377,7 +408,7 @@ bool Vandrel_c::changeSamplesConfig(const FolderListChange_t& change) {
             if (changes)
                 refused = longLineMessage(changed.folders, samplesConfigPath);
             if (changes && refused.empty()) {
-                failed = !writeSamplesConfigLocked(changed.folders, changed.refused);
+                failed = !writeSamplesConfigLocked(changed.folders, changed.refused, &why);
             } else {
                 // Nothing to write (or a change refused); the list shown
                 // becomes the file's.
@@ -394,7 +425,7 @@ bool Vandrel_c::changeSamplesConfig(const FolderListChange_t& change) {
         userSampleFolders.pullShared();
     }
     if (failed)
-        OsLib_c::tellUser(SaveConfigFailedTitle, samplesConfigPath.c_str());
+        WriteFailure::tellOnce(SaveConfigFailedTitle, samplesConfigPath.c_str(), why, ChangeNotMadeText);
     if (!refused.empty())
         OsLib_c::tellUser(LongFolderLineTitle, refused.c_str());
     return !failed && refused.empty();
@@ -702,7 +733,7 @@ bool Vandrel_c::sampleFolderCommand(int command, int value) {
         // offers executable files.
         Kel::String_c start;
         if (!OsLib_c::recallStringCore(ApplicationsKey, &start) || start.empty())
-            OsLib_c::remindStringCore(ApplicationsKey, ProgramsFolder);
+            OsLib_c::remindDefaultString(ApplicationsKey, ProgramsFolder);
         FileDialog_c dialog(this);
         dialog.setRegKey(ApplicationsKey);
         dialog.title = ExternalEditorTitle;

@@ -294,20 +294,29 @@ void Vandrel_c::tweakParameter(int first, int end) {
         }
     }
 
+    // The channels as stored; where none is, the default is stored, unless
+    // a line of the key is kept unread (a hand edit, which is told and
+    // stays).
     int channel = 0;
-    if (!OsLib_c::recallLong(PadChannelKey, &channel))
+    const bool padStored = OsLib_c::recallLong(PadChannelKey, &channel);
+    if (!padStored)
         channel = 0;
     engineSet.setParaVal(0, VandrelGlo_c::pMidiChannelKit, channel);
     updateMIDICh(-1);
+    if (!padStored)
+        OsLib_c::remindDefaultLong(PadChannelKey, engineSet.getParaVal(0, VandrelGlo_c::pMidiChannelKit));
     channel = ChannelBeforeLoop0;
     for (int k = 0; k < Loops; ++k) {
         char key[32];
         std::snprintf(key, sizeof key, "%s%d", LoopChannelKeyStem, k);
         int stored = 0;
-        channel = OsLib_c::recallLong(key, &stored) ? stored : (channel + 1) % ChannelValues;
+        const bool loopStored = OsLib_c::recallLong(key, &stored);
+        channel = loopStored ? stored : (channel + 1) % ChannelValues;
         engineSet.setParaVal(0, VandrelGlo_c::midiChannelLoop(k), channel);
         updateMIDICh(k);
         channel = engineSet.getParaVal(0, VandrelGlo_c::midiChannelLoop(k));
+        if (!loopStored)
+            OsLib_c::remindDefaultLong(key, channel);
     }
 }
 

@@ -244,8 +244,10 @@ public:
     // The follow-up of a send-unit parameter (-1: all of unit `unit`).
     void postprocessParaChangeFxs(int unit, Part_c* part, int parameter) override;
     // Carries a MIDI channel setting to its instruments and player: -1 the
-    // kit, 0..5 a loop.
-    void updateMIDICh(int which);
+    // kit, 0..5 a loop. A change of the setting (`changed`) also becomes the
+    // machine's setting in the preferences, unless a state is restored; a
+    // channel applied again (a kit or program load, the start) does not.
+    void updateMIDICh(int which, bool changed = false);
     // Note numbers shown as names, or as numbers, by "NoteDisplayType".
     void postprocessNoteDisplay();
     // State restores (VandrelRestore.cpp): the framework's readers with the
@@ -667,17 +669,20 @@ private:
     // process's list made the file's when the file changed since this
     // process last read or wrote it (a missing file at the first start
     // gives the defaults when makeDefaults). writeSamplesConfigLocked:
-    // writes the list (through links) and makes it the process's; false
-    // when it could not. changeSamplesConfig: `change` gets the list as the
-    // file holds it now (as the process knows it when there is no file)
-    // and gives true for a list to write; a file that cannot be read is
-    // never written over, nor a list with a folder whose line would be
-    // longer than MaxSamplesConfigLine (the reader would pass over it); a
-    // failure or refusal is told to the user and leaves file and list as
-    // they were. The instance's list becomes the process's.
+    // writes the list (through links) and makes it the process's; false,
+    // and `why` the reason as the user is told, when it could not.
+    // changeSamplesConfig: `change` gets the list as the file holds it now
+    // (as the process knows it when there is no file) and gives true for a
+    // list to write; a file that cannot be read is never written over, nor
+    // a list with a folder whose line would be longer than
+    // MaxSamplesConfigLine (the reader would pass over it); a failure or
+    // refusal is told to the user and leaves file and list as they were (a
+    // failure once in a process, naming the file and why: WriteFailure).
+    // The instance's list becomes the process's.
     void followSamplesConfig(bool makeDefaults);
     bool writeSamplesConfigLocked(const std::vector<UserSamplePath_c>& folders,
-                                  const std::vector<UserSamplePath_c::RefusedLine_t>& refused);
+                                  const std::vector<UserSamplePath_c::RefusedLine_t>& refused,
+                                  std::string* why = nullptr);
     using FolderListChange_t = std::function<bool(std::vector<UserSamplePath_c>& folders,
                                                   std::vector<UserSamplePath_c::RefusedLine_t>& refused)>;
     bool changeSamplesConfig(const FolderListChange_t& change);

@@ -4,6 +4,7 @@
 #include "library/ContentScan.h"
 
 #include "base/Disk.h"
+#include "base/WriteFailure.h"
 #include "engine/KitGlo_c.h"
 #include "engine/VandrelGloIns_c.h"
 #include "engine/Vandrel_c.h"
@@ -231,9 +232,9 @@ std::string ContentScan_c::folderMessage(const char* kindWord, const Path_c& fol
            kindWord + " saving functionality will be disabled!\n";
 }
 
-std::string ContentScan_c::cacheWriteMessage(const Path_c& cachePath) {
+std::string ContentScan_c::cacheWriteMessage(const Path_c& cachePath, const std::string& why) {
     return "An error occured while trying to save a cache file:\n" + std::string(cachePath) + "\n" +
-           "Check file/directory permissions for that file.\n";
+           (why.empty() ? std::string() : why + "\n") + "Check file/directory permissions for that file.\n";
 }
 
 bool ContentScan_c::leftOutAtNextStart(Kind_t kind, const Path_c& folder, const Path_c& leaf) {
@@ -425,9 +426,12 @@ ScanSummary_t ContentScan_c::scan(Vandrel_c& engine, ScanLibraries_t& libraries,
         if (!kinds[k].listed || !canSave(static_cast<Kind_t>(k)) ||
             (summary.compared[k].removed == 0 && summary.fetched[k] == 0 && kinds[k].cacheRead.linesSkipped == 0))
             return;
-        summary.cacheWritten[k] = library.mergeInputIntoDisk(*caches[k], kinds[k].cacheRead.linesSkipped != 0);
-        if (!summary.cacheWritten[k])
-            report.addParagraph(cacheWriteMessage(*caches[k]));
+        std::string why;
+        summary.cacheWritten[k] =
+            library.mergeInputIntoDisk(*caches[k], kinds[k].cacheRead.linesSkipped != 0, &why);
+        // Told in the scan's report, once: the file counts as told.
+        if (!summary.cacheWritten[k] && WriteFailure::markTold(caches[k]->c_str()))
+            report.addParagraph(cacheWriteMessage(*caches[k], why));
     };
     write(libraries.pads, Pads);
     write(libraries.loops, Loops);

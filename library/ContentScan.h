@@ -142,8 +142,8 @@ public:
                                            ScanReport_c& report);
     // The folder message's text.
     static std::string folderMessage(const char* kindWord, const Tool::Disk::Path_c& folder);
-    // The failed cache write's text.
-    static std::string cacheWriteMessage(const Tool::Disk::Path_c& cachePath);
+    // The failed cache write's text, with why it failed.
+    static std::string cacheWriteMessage(const Tool::Disk::Path_c& cachePath, const std::string& why);
     // True when the kind's folder holds more files than the scan lists and
     // `leaf` (a file directly in it) is among those the next start leaves
     // out; the folder is listed as the scan lists it.

@@ -4,6 +4,7 @@
 #include "library/LibraryCache.h"
 
 #include "Source/Synth/SafeFile.h"
+#include "base/WriteFailure.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -147,10 +148,18 @@ bool LineReader_c::next(std::string_view& line) {
     return false;
 }
 
-bool replaceFile(const char* path, const std::string& text) {
-    if (text.size() > MaxFileBytes)
+bool replaceFile(const char* path, const std::string& text, std::string* why) {
+    if (text.size() > MaxFileBytes) {
+        if (why != nullptr)
+            *why = "It would be larger than a cache file can be (" + std::to_string(MaxFileBytes) + " bytes).";
         return false;
-    return SafeFile::replaceThroughLinks(path, text.data(), text.size());
+    }
+    int error = 0;
+    if (SafeFile::replaceThroughLinks(path, text.data(), text.size(), &error))
+        return true;
+    if (why != nullptr)
+        *why = WriteFailure::reasonOf(error != 0 ? error : EIO);
+    return false;
 }
 
 } // namespace Cache

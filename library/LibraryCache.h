@@ -79,11 +79,15 @@ private:
     bool overlong = false;      // passing over the rest of a line over MaxLineBytes
 };
 
+// The heading of a cache file that could not be written.
+inline constexpr const char* NotSavedTitle = "Could not save QDV library cache file!";
+
 // Replaces the file at `path` with `text` all at once: a failed or killed
 // write leaves the file that was there, and a link of that name stays, the
 // regular file it leads to replaced (SafeFile::replaceThroughLinks). False when the text is larger than
-// MaxFileBytes (it could never be read back) or the write fails.
-bool replaceFile(const char* path, const std::string& text);
+// MaxFileBytes (it could never be read back) or the write fails, and `why`
+// (where given) says which, as the user is told (WriteFailure).
+bool replaceFile(const char* path, const std::string& text, std::string* why = nullptr);
 
 } // namespace Cache
 

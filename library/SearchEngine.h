@@ -20,6 +20,7 @@
 #include "base/FileLock_c.h"
 #include "base/Lock_c.h"
 #include "base/Path_c.h"
+#include "base/WriteFailure.h"
 #include "library/LibrarianCriteria.h"
 #include "library/LibraryCache.h"
 
@@ -125,10 +126,12 @@ public:
     public:
         Captain_c() = default;
         // Writes the list to the cache path, all at once; nothing without a
-        // path or with an empty list (the old file then stays). Silent.
+        // path or with an empty list (the old file then stays). A failure
+        // is told on standard error alone: the process is ending.
         ~Captain_c() {
-            if (!cachePath.empty() && !items.empty())
-                mergeIntoCache(cachePath, known, items);
+            std::string why;
+            if (!cachePath.empty() && !items.empty() && !mergeIntoCache(cachePath, known, items, false, &why))
+                WriteFailure::tellOnceOnStandardError(Cache::NotSavedTitle, cachePath.c_str(), why);
         }
         Captain_c(const Captain_c&) = delete;
         Captain_c& operator=(const Captain_c&) = delete;
@@ -411,11 +414,12 @@ public:
 
     // Writes what the input changed since the cache was read into the file
     // at `path` as it is now (mergeIntoCache), all at once: a failed write
-    // leaves the old file as it was. True when the file holds the changes.
-    // With `rewrite` the file is written even when the input changed
-    // nothing: the lines of it no record could be read from go.
-    bool mergeInputIntoDisk(const Tool::Disk::Path_c& path, bool rewrite = false) {
-        if (!mergeIntoCache(path, known, input, rewrite))
+    // leaves the old file as it was. True when the file holds the changes;
+    // otherwise `why` (where given) says why, as the user is told. With
+    // `rewrite` the file is written even when the input changed nothing:
+    // the lines of it no record could be read from go.
+    bool mergeInputIntoDisk(const Tool::Disk::Path_c& path, bool rewrite = false, std::string* why = nullptr) {
+        if (!mergeIntoCache(path, known, input, rewrite, why))
             return false;
         known = input;
         return true;
@@ -430,9 +434,10 @@ public:
     // scan reads its file again); a path `known` held and `now` does not
     // goes; every other record of the file stays where it is, and the new
     // ones follow in their order. Nothing is written when nothing changed,
-    // unless `rewrite`. True when the file holds the result.
+    // unless `rewrite`. True when the file holds the result; otherwise
+    // `why` (where given) says why: its lock file, or the write.
     static bool mergeIntoCache(const Tool::Disk::Path_c& path, const std::vector<ItemRef>& known,
-                               const std::vector<ItemRef>& now, bool rewrite = false) {
+                               const std::vector<ItemRef>& now, bool rewrite = false, std::string* why = nullptr) {
         std::unordered_map<std::string, std::string> before, after;
         for (const ItemRef& item : known)
             before.emplace(pathKey(item->path), std::string(item->dumpToString()));
@@ -453,8 +458,11 @@ public:
             return true;
 
         FileLock_c fileLock(std::string(path.c_str()) + ".lock");
-        if (!fileLock.held())
+        if (!fileLock.held()) {
+            if (why != nullptr)
+                *why = WriteFailure::reasonOf(fileLock);
             return false;
+        }
         std::unordered_map<std::string, const std::string*> mine;
         for (const auto& [key, line] : changed)
             mine.emplace(key, &line);
@@ -488,7 +496,7 @@ public:
         // A file that cannot be read (damaged, or no file of ours) is made
         // anew from this engine's records, as a scan makes it.
         if (report.reason != CacheReadReport_c::Read && report.reason != CacheReadReport_c::Missing)
-            return Cache::replaceFile(path.c_str(), cacheText(now));
+            return Cache::replaceFile(path.c_str(), cacheText(now), why);
         for (const auto& [key, newLine] : changed) {
             // A record the file lost meanwhile that this engine had read
             // is another instance's removal: it stays out.
@@ -497,7 +505,7 @@ public:
             text += newLine;
             text.push_back('\n');
         }
-        return Cache::replaceFile(path.c_str(), text);
+        return Cache::replaceFile(path.c_str(), text, why);
     }
 
     // Brings the input in line with a folder's listing: removes the records

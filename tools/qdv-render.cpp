@@ -25,7 +25,9 @@
 // the program: it finishes and reports.
 #include "Source/Synth/SampleRates.h"
 #include "base/Disk.h"
+#include "base/FileLock_c.h"
 #include "base/Preferences_c.h"
+#include "base/WriteFailure.h"
 #include "tools/files/SameFile.h"
 #include "tools/host/OutputFile.h"
 #include "tools/host/PluginHost.h"
@@ -274,6 +276,10 @@ int main(int argc, char** argv) {
     // The plug-in tells the lines of the preferences it cannot read; the
     // engine that makes the kit's chunk reads the same file.
     Preferences_c::setTellUnreadLines(false);
+    // So does it tell the machine's files it cannot write, and wait for
+    // their locks: the engine here tries each once and says nothing.
+    WriteFailure::setTelling(false);
+    FileLock_c::setWaiting(false);
     std::string pluginPath, outPath, kitDir, midiPath;
     bool fullChain = false;
     double sampleRate = kDefaultSampleRate;

@@ -42,9 +42,11 @@ inline constexpr uint8_t InsProgram = 'J';
 inline constexpr uint8_t InsBank = 'K';
 // Follow-up of a parameter change: the part in the first word, the
 // parameter in the value; the second word is FollowUpOfSendUnit when the
-// instrument field names a send unit.
+// instrument field names a send unit, FollowUpOfSystemPart when the part
+// is a machine-wide one whose change the preferences are to store.
 inline constexpr uint8_t FollowUp = 'L';
 inline constexpr uint64_t FollowUpOfSendUnit = 1;
+inline constexpr uint64_t FollowUpOfSystemPart = 2;
 // MIDI program change and bank select received (the bank is loaded).
 inline constexpr uint8_t MidiProgram = 'M';
 inline constexpr uint8_t MidiBank = 'N';

@@ -68,13 +68,17 @@ bool recallCopy(ParaSet_c& set, std::unique_ptr<ParaSet_c>& copy, const Kel::Str
     return recall(*copy, key);
 }
 
-bool store(ParaSet_c& set, const Kel::String_c& key) {
+bool store(ParaSet_c& set, const Kel::String_c& key, bool asDefault) {
     const std::vector<unsigned char> block = rowBlock(set);
-    return !block.empty() && OsLib_c::remindChunk(key, block.data(), static_cast<int>(block.size()));
+    if (block.empty())
+        return false;
+    const int size = static_cast<int>(block.size());
+    return asDefault ? OsLib_c::remindDefaultChunk(key, block.data(), size)
+                     : OsLib_c::remindChunk(key, block.data(), size);
 }
 
 bool storeChange(ParaSet_c& set, std::unique_ptr<ParaSet_c>& stored, const Kel::String_c& key,
-                 const std::function<void(ParaSet_c& stored)>& change) {
+                 const std::function<void(ParaSet_c& stored)>& change, bool asDefault) {
     bool made = false;
     const bool reached = OsLib_c::updateChunk(key, [&](const void* bytes, int count, std::vector<unsigned char>& next) {
         if (!copyRow(set, stored))
@@ -87,19 +91,22 @@ bool storeChange(ParaSet_c& set, std::unique_ptr<ParaSet_c>& stored, const Kel::
         next = rowBlock(*stored);
         made = !next.empty();
         return made;
-    });
+    }, asDefault);
     return reached && made;
 }
 
 bool storeParameters(ParaSet_c& set, std::unique_ptr<ParaSet_c>& stored, const Kel::String_c& key,
-                     std::initializer_list<int> parameters) {
-    return storeChange(set, stored, key, [&set, parameters](ParaSet_c& row) {
-        Parameter_c* from = set.getParaPtr(0);
-        Parameter_c* to = row.getParaPtr(0);
-        for (int p : parameters)
-            if (p >= 0 && p < row.getParameterCount())
-                to[p].copyFrom(from[p]);
-    });
+                     std::initializer_list<int> parameters, bool asDefault) {
+    return storeChange(
+        set, stored, key,
+        [&set, parameters](ParaSet_c& row) {
+            Parameter_c* from = set.getParaPtr(0);
+            Parameter_c* to = row.getParaPtr(0);
+            for (int p : parameters)
+                if (p >= 0 && p < row.getParameterCount())
+                    to[p].copyFrom(from[p]);
+        },
+        asDefault);
 }
 
 } // namespace PrefChunk

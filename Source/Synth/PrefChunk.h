@@ -21,8 +21,10 @@ namespace PrefChunk {
 // Reads the chunk stored under key into row 0 of set; true when the
 // preferences held an entry for the key (even an empty one).
 bool recall(ParaSet_c& set, const Kel::String_c& key);
-// Writes row 0 of set under key, whole; true when it was stored.
-bool store(ParaSet_c& set, const Kel::String_c& key);
+// Writes row 0 of set under key, whole; true when it was stored. As a
+// default (`asDefault`, a row a start stores for want of one) it is stored
+// only where the preferences hold no line of the key at all.
+bool store(ParaSet_c& set, const Kel::String_c& key, bool asDefault = false);
 // Reads the chunk stored under key into `copy` (a set of set's parameters,
 // made here on first use and kept by the caller; it starts from set's row
 // 0, so that parameters the stored chunk lacks keep this row's values),
@@ -36,12 +38,13 @@ bool recallCopy(ParaSet_c& set, std::unique_ptr<ParaSet_c>& copy, const Kel::Str
 // first use and kept by the caller; it starts from set's row, so that
 // parameters the stored chunk lacks keep this row's values), `change`
 // edits it, and it is stored. Without a stored chunk `stored` is set's row.
-// True when stored.
+// True when stored. As a default (`asDefault`) nothing is stored where
+// the preferences hold no chunk of the key but a line kept unread names it.
 bool storeChange(ParaSet_c& set, std::unique_ptr<ParaSet_c>& stored, const Kel::String_c& key,
-                 const std::function<void(ParaSet_c& stored)>& change);
+                 const std::function<void(ParaSet_c& stored)>& change, bool asDefault = false);
 // The common change: the given parameters of set's row copied into the
 // stored row.
 bool storeParameters(ParaSet_c& set, std::unique_ptr<ParaSet_c>& stored, const Kel::String_c& key,
-                     std::initializer_list<int> parameters);
+                     std::initializer_list<int> parameters, bool asDefault = false);
 
 } // namespace PrefChunk

@@ -143,6 +143,8 @@ void Synth::processGuiHoldBufferCmd(HoldData_c record) {
         followUpThread.store(OsLib_c::getCurrentThreadID());
         if (record.second == ToEditor::FollowUpOfSendUnit)
             postprocessParaChangeFxs(record.instrument, static_cast<Part_c*>(record.firstPtr()), record.value);
+        else if (record.second == ToEditor::FollowUpOfSystemPart)
+            static_cast<SysGloBase_c*>(record.firstPtr())->storeHandedOver(record.value);
         else
             postprocessParaChange(record.instrument, static_cast<Part_c*>(record.firstPtr()), record.value);
         followUpThread.store(0);

@@ -320,6 +320,8 @@ void Synth::setDefPreset(const Tool::Disk::Path_c& path) {
     sysGloSet->setParaPath(0, SysGlo_c::pDefaultPresetPath, path);
     if (!path.empty())
         sysGloSet->setParaPath(0, SysGlo_c::pDefaultLibraryPath, path.getParent().getParent());
+    // The start's choice, made for want of a stored one.
+    SysGlo_c::StoringDefaults_c asDefault(sysGlo);
     sysGlo.postprocessParaChange(0, SysGlo_c::pDefaultPresetPath);
 }
 
@@ -476,7 +478,7 @@ int Synth::importPatch(int instrument, const Tool::Disk::Path_c& path) {
 void Synth::checkRegDefPath(const Kel::String_c& key, const Tool::Disk::Path_c& path) {
     Tool::Disk::Path_c remembered;
     if (!OsLib_c::recallPathCore(key, &remembered))
-        OsLib_c::remindStringCore(key, Kel::String_c(path));
+        OsLib_c::remindDefaultString(key, Kel::String_c(path));
 }
 
 void Synth::checkRegForModPath(const char* name) {

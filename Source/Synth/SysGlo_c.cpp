@@ -1,7 +1,9 @@
 #include "Source/Synth/SysGlo_c.h"
 
+#include "Source/Synth/CmdCodes.h"
 #include "Source/Synth/ParaSet_c.h"
 #include "Source/Synth/PrefChunk.h"
+#include "Source/Synth/Synth.h"
 #include "base/Path_c.h"
 
 #include <algorithm>
@@ -78,7 +80,7 @@ bool SysGloBase_c::followsStored(int) const { return true; }
 bool SysGloBase_c::store() {
     if (paraSet == nullptr)
         return false;
-    const bool stored = PrefChunk::store(*paraSet, key);
+    const bool stored = PrefChunk::store(*paraSet, key, storingDefaults);
     // The stored row is now this one: later changes need not read it back.
     if (stored)
         recalled = true;
@@ -88,7 +90,7 @@ bool SysGloBase_c::store() {
 bool SysGloBase_c::storeParameters(std::initializer_list<int> parameters) {
     if (paraSet == nullptr)
         return false;
-    const bool stored = PrefChunk::storeParameters(*paraSet, storedRow, key, parameters);
+    const bool stored = PrefChunk::storeParameters(*paraSet, storedRow, key, parameters, storingDefaults);
     if (stored)
         recalled = true;
     return stored;
@@ -110,7 +112,23 @@ void SysGloBase_c::recallKeeping(int parameter) {
     changed->copyFrom(kept);
 }
 
+bool SysGloBase_c::handStoreToEditor(int set, int parameter) {
+    if (synth == nullptr || !synth->handFollowUpToEditor())
+        return false;
+    Part_c::postprocessParaChange(set, parameter);
+    synth->holdCmdtoGUI(ToEditor::FollowUp, set, parameter, reinterpret_cast<uint64_t>(this),
+                        ToEditor::FollowUpOfSystemPart, HD_Append);
+    return true;
+}
+
+void SysGloBase_c::storeHandedOver(int parameter) {
+    recallKeeping(parameter);
+    storeChange(parameter);
+}
+
 void SysGloBase_c::postprocessParaChange(int set, int parameter) {
+    if (handStoreToEditor(set, parameter))
+        return;
     recallKeeping(parameter);
     Part_c::postprocessParaChange(set, parameter);
     storeChange(parameter);
@@ -180,6 +198,8 @@ void SysGlo_c::setLibPath() {
 }
 
 void SysGlo_c::postprocessParaChange(int set, int parameter) {
+    if (handStoreToEditor(set, parameter))
+        return;
     recallKeeping(parameter);
     if (parameter == pDefaultPresetPath) {
         // On a fresh machine the row is stored first, so that the library

@@ -33,10 +33,33 @@ public:
     virtual bool recallChanges(std::vector<int>& taken);
     // Recalls first when not yet recalled, keeping the value just changed
     // (so that the instance takes what another stored meanwhile, and the
-    // change is not lost to it), then stores the change (storeChange).
+    // change is not lost to it), then stores the change (storeChange). On
+    // the audio thread (a controller's write) the part follows the change
+    // there, and the recall and the store, which are file work, are handed
+    // to the editor side (storeHandedOver).
     void postprocessParaChange(int set, int parameter) override;
+    // The editor side's part of a change made on the audio thread.
+    void storeHandedOver(int parameter);
     bool wasRecalled() const { return recalled; }
     const Kel::String_c& getKey() const { return key; }
+
+    // While one lives, the part's stores are defaults a start makes (the
+    // start-up kit chosen for want of a stored one): they store nothing
+    // where the preferences hold no row of the key but keep a line of it
+    // they cannot read, a hand edit no default takes the place of.
+    class StoringDefaults_c {
+    public:
+        explicit StoringDefaults_c(SysGloBase_c& part) : part(part), was(part.storingDefaults) {
+            part.storingDefaults = true;
+        }
+        ~StoringDefaults_c() { part.storingDefaults = was; }
+        StoringDefaults_c(const StoringDefaults_c&) = delete;
+        StoringDefaults_c& operator=(const StoringDefaults_c&) = delete;
+
+    private:
+        SysGloBase_c& part;
+        bool was;
+    };
 
 protected:
     // Writes the whole row into the preferences; true when stored.
@@ -45,6 +68,9 @@ protected:
     // for -1); true when stored. A part whose parameters change together
     // stores them together.
     virtual bool storeChange(int parameter);
+    // On the audio thread: the change followed up there and its store
+    // handed to the editor side; true. False elsewhere, doing nothing.
+    bool handStoreToEditor(int set, int parameter);
     // Writes these parameters of the row into the row as stored now.
     bool storeParameters(std::initializer_list<int> parameters);
     // Whether this row takes the parameter from the stored row when it
@@ -57,6 +83,7 @@ protected:
 
     Kel::String_c key;
     bool recalled = false;
+    bool storingDefaults = false;
 
 private:
     // The stored row a change is made in, kept from the first change on.

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -257,14 +258,14 @@ TEST_F(DiskTest, CopyMakesAnExactNewFile) {
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>(i * 37 + (i >> 9));
     dir.write("source.wav", bytes);
-    Tool::Disk::copy(path("source.wav"), path("target.wav"));
+    EXPECT_TRUE(Tool::Disk::copy(path("source.wav"), path("target.wav")));
     EXPECT_EQ(dir.read("target.wav"), bytes);
 }
 
 TEST_F(DiskTest, CopyLeavesAnExistingTargetAlone) {
     dir.write("source.wav", "new content");
     dir.write("target.wav", "old");
-    Tool::Disk::copy(path("source.wav"), path("target.wav"));
+    EXPECT_TRUE(Tool::Disk::copy(path("source.wav"), path("target.wav"))) << "the target is there";
     EXPECT_EQ(dir.read("target.wav"), "old");
 }
 
@@ -288,8 +289,8 @@ int runWithFileSizeLimit(rlim_t limit, Work work) {
 TEST_F(DiskTest, FailedWritesLeaveNoPartialFiles) {
     dir.write("source.wav", std::string(100000, 's'));
     EXPECT_EQ(runWithFileSizeLimit(4096, [&] {
-                  Tool::Disk::copy(path("source.wav"), path("target.wav"));
-                  return true;
+                  // Failed, and why.
+                  return !Tool::Disk::copy(path("source.wav"), path("target.wav")) && errno == EFBIG;
               }),
               0);
     EXPECT_EQ(Tool::Disk::exists(path("target.wav")), 0) << "a half copy would pass for a whole one";
@@ -310,11 +311,17 @@ TEST_F(DiskTest, FailedWritesLeaveNoPartialFiles) {
 TEST_F(DiskTest, CopyWithoutReadableSourceCreatesNothing) {
     makeFolder("folder");
     for (const char* source : {"missing.wav", "folder"}) {
-        Tool::Disk::copy(path(source), path("target.wav"));
+        EXPECT_FALSE(Tool::Disk::copy(path(source), path("target.wav"))) << source;
         EXPECT_EQ(Tool::Disk::exists(path("target.wav")), 0) << source;
     }
-    Tool::Disk::copy(path("missing.wav"), path("no/such/folder/target.wav"));
+    EXPECT_FALSE(Tool::Disk::copy(path("missing.wav"), path("no/such/folder/target.wav")));
     EXPECT_FALSE(fs::exists(dir.file("no")));
+    // A target that cannot be looked at (below a plain file) is no copy.
+    dir.write("source.wav", "bytes");
+    dir.write("plain", "a plain file");
+    errno = 0;
+    EXPECT_FALSE(Tool::Disk::copy(path("source.wav"), path("plain/target.wav")));
+    EXPECT_EQ(errno, ENOTDIR);
 }
 
 // Another process looking at the target while a copy is made (an instance

@@ -1,10 +1,16 @@
 // The preferences file: round trips of any byte, sharing one file between
-// stores (as between processes), and reading a damaged file.
+// stores (as between processes), reading a damaged file, keys given twice,
+// defaults that never take a hand edit's place, and writes that fail.
 #include "base/Preferences_c.h"
+#include "base/FileLock_c.h"
+#include "base/ScriptedResponder_c.h"
+#include "base/WriteFailure.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WriteFaults.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <sys/stat.h>
@@ -15,9 +21,15 @@ namespace {
 
 class PreferencesTest : public testing::Test {
 protected:
+    void SetUp() override { WriteFailure::forgetTold(); }
     qdvtest::TempDir dir;
     std::string file = dir.file("sub/folder/test.prefs");
+    // What a failed write tells is recorded, not written to the output.
+    ScriptedResponder_c responder;
+    ScopedResponder_c scoped{responder};
 };
+
+const std::string Header = "# Kelvara QDV preferences (com.kelvara.qdv)\n";
 
 std::string allBytes() {
     std::string bytes;
@@ -345,14 +357,6 @@ TEST_F(PreferencesTest, ALinkedFileStaysALinkAndItsTargetIsWritten) {
     EXPECT_TRUE(S_ISLNK(entry.st_mode));
 }
 
-TEST_F(PreferencesTest, AFolderInPlaceOfTheFileFailsQuietly) {
-    ASSERT_EQ(::mkdir(dir.file("isdir.prefs").c_str(), 0700), 0);
-    Preferences_c store(dir.file("isdir.prefs"));
-    std::string value;
-    EXPECT_FALSE(store.getText("a", &value));
-    EXPECT_FALSE(store.setText("a", "b"));
-}
-
 TEST_F(PreferencesTest, APipeInPlaceOfTheFileFailsWithoutWaiting) {
     ASSERT_EQ(::mkfifo(dir.file("pipe.prefs").c_str(), 0600), 0);
     Preferences_c store(dir.file("pipe.prefs"));
@@ -380,6 +384,10 @@ TEST_F(PreferencesTest, AnOversizedFileIsNeitherReadNorReplaced) {
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_size, (64 << 20) + 1);
+    ASSERT_EQ(responder.messages().size(), 1u);
+    EXPECT_EQ(responder.messages()[0].text, path + "\nIt is larger than any preferences file of QDV, so it is not "
+                                                   "replaced.\nChanged settings apply until QDV is closed, but are "
+                                                   "not kept.");
 }
 
 // A value made from the stored one (a count, a block of settings) is made
@@ -458,6 +466,158 @@ TEST_F(PreferencesTest, ProcessesUpdatingAtOnceLoseNoStep) {
     int64_t left = -1;
     ASSERT_TRUE(Preferences_c(file).getInteger("count", &left));
     EXPECT_EQ(left, 0);
+}
+
+// A key given on more than one line (a hand edit added below the line it
+// meant to change, or a file an earlier version wrote so): the first line's
+// value is used, as the user reads the file from its top; every line stays
+// through the writes, where it stood; the key is told once, naming the
+// line used.
+TEST_F(PreferencesTest, ARepeatedKeyTakesItsFirstLineKeepsTheOthersAndIsToldOnce) {
+    dir.write("repeated.prefs", "i QDVMidiPad 9\ni other 1\ni QDVMidiPad 0\n i QDVMidiPad  3\n");
+    const std::string path = dir.file("repeated.prefs");
+    testing::internal::CaptureStderr();
+    Preferences_c store(path);
+    int64_t channel = -1;
+    ASSERT_TRUE(store.getInteger("QDVMidiPad", &channel));
+    EXPECT_EQ(channel, 9);
+    ASSERT_TRUE(store.setInteger("new", 1));
+    EXPECT_EQ(dir.read("repeated.prefs"),
+              Header + "i QDVMidiPad 9\ni new 1\ni other 1\ni QDVMidiPad 0\n i QDVMidiPad  3\n");
+    // A change of the key changes the line used; the others stay.
+    ASSERT_TRUE(store.setInteger("QDVMidiPad", 5));
+    Preferences_c again(path);
+    ASSERT_TRUE(again.getInteger("QDVMidiPad", &channel));
+    EXPECT_EQ(channel, 5);
+    EXPECT_EQ(dir.read("repeated.prefs"),
+              Header + "i QDVMidiPad 5\ni new 1\ni other 1\ni QDVMidiPad 0\n i QDVMidiPad  3\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[Kelvara] Preferences: the key QDVMidiPad stands on more than one line of " + path +
+                  ": line 1 is used (i QDVMidiPad 9); lines 3, 4 are kept as they stand and not used\n");
+    EXPECT_TRUE(responder.messages().empty());
+}
+
+// A value a start stores for want of one (a default) never takes the place
+// of a hand edit the reader cannot take, nor of a value; a change the user
+// makes is stored, the kept line staying where it stood.
+TEST_F(PreferencesTest, ADefaultIsStoredOnlyWhereTheFileHoldsNoLineOfItsKey) {
+    dir.write("defaults.prefs", "i QDVMidiPad ten\ns QDVSysGlo 53 50\ni set 4\n");
+    const std::string path = dir.file("defaults.prefs");
+    testing::internal::CaptureStderr();
+    Preferences_c store(path);
+    EXPECT_FALSE(store.setDefaultInteger("QDVMidiPad", 0));
+    EXPECT_FALSE(store.setDefaultInteger("set", 0));
+    EXPECT_TRUE(store.setDefaultInteger("fresh", 7));
+    EXPECT_FALSE(store.setDefaultText("fresh", "other"));
+    const auto block = [](const std::string*, std::string* next) {
+        *next = "ABCD";
+        return true;
+    };
+    EXPECT_TRUE(store.updateText("QDVSysGlo", block, Preferences_c::Store_t::Default)) << "nothing to store";
+    EXPECT_EQ(dir.read("defaults.prefs"), Header + "i QDVMidiPad ten\ns QDVSysGlo 53 50\ni fresh 7\ni set 4\n");
+    EXPECT_TRUE(store.updateText("QDVSysGlo", block));
+    EXPECT_EQ(dir.read("defaults.prefs"),
+              Header + "i QDVMidiPad ten\ns QDVSysGlo 53 50\ns QDVSysGlo ABCD\ni fresh 7\ni set 4\n");
+    int64_t value = -1;
+    ASSERT_TRUE(store.getInteger("set", &value));
+    EXPECT_EQ(value, 4);
+    testing::internal::GetCapturedStderr();
+}
+
+// A write that cannot be made returns false and is told once in the
+// process through the responder, naming the file and why; the faults as
+// users meet them. Each case in a process of its own (the telling is once
+// in a process); the folder that cannot be written in one that gave up
+// root's privileges.
+TEST_F(PreferencesTest, AFailedWriteIsToldOnceNamingTheFileAndWhy) {
+    enum Fault { LockUnusable, LockHeldByAStoppedProgram, FolderNotWritable, FolderCannotBeMade, DiskFull,
+                 FolderInItsPlace, PipeInItsPlace, NoHome };
+    const struct {
+        Fault fault;
+        const char* name;
+    } cases[] = {{LockUnusable, "lock unusable"},
+                 {LockHeldByAStoppedProgram, "lock held by a stopped program"},
+                 {FolderNotWritable, "folder not writable"},
+                 {FolderCannotBeMade, "a plain file where its folder belongs"},
+                 {DiskFull, "disk full"},
+                 {FolderInItsPlace, "a folder in its place"},
+                 {PipeInItsPlace, "a pipe in its place"},
+                 {NoHome, "no home folder"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qdvtest::TempDir place;
+        std::filesystem::create_directories(place.file("prefs"));
+        std::string path = place.file("prefs/test.prefs");
+        const std::string lock = path + ".lock";
+        std::string why;
+        std::unique_ptr<qdvtest::LockHolder> holder;
+        switch (c.fault) {
+        case LockUnusable:
+            std::filesystem::create_directory(lock);
+            why = "Its lock file " + lock + " cannot be used: Is a directory.";
+            break;
+        case LockHeldByAStoppedProgram:
+            holder = std::make_unique<qdvtest::LockHolder>(lock, true);
+            ASSERT_TRUE(holder->holding());
+            why = "Its lock file " + lock + " is held by another program, which has not let it go within 2 seconds.";
+            break;
+        case FolderNotWritable:
+            // Used before, then made read-only.
+            ASSERT_TRUE(Preferences_c(path).setInteger("kept", 1));
+            ASSERT_EQ(::chmod(place.file("prefs").c_str(), 0555), 0);
+            why = "Permission denied.";
+            break;
+        case FolderCannotBeMade:
+            std::filesystem::remove(place.file("prefs"));
+            place.write("prefs", "a plain file");
+            why = "Its folder " + place.file("prefs") + " cannot be made: Not a directory.";
+            break;
+        case DiskFull:
+            why = "File too large.";
+            break;
+        case FolderInItsPlace:
+            std::filesystem::create_directory(path);
+            why = "Is a directory.";
+            break;
+        case PipeInItsPlace:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            why = "It is no regular file.";
+            break;
+        case NoHome:
+            path.clear();
+            why = "There is no home folder to keep it in: HOME is not set, and the system names none for this user.";
+            break;
+        }
+        const std::string told = qdvtest::inChild(
+            [&] {
+                ScriptedResponder_c script;
+                ScopedResponder_c use(script);
+                std::unique_ptr<qdvtest::FileSizeLimit> full;
+                if (c.fault == DiskFull)
+                    full = std::make_unique<qdvtest::FileSizeLimit>(16);
+                Preferences_c store(path);
+                std::string report;
+                // A setting, a count and a default: each fails, one telling.
+                if (store.setInteger("setting", 1))
+                    report += "the setting was stored\n";
+                const auto count = [](const int64_t*, int64_t* next) {
+                    *next = 99;
+                    return true;
+                };
+                if (store.updateInteger("count", count))
+                    report += "the count was stored\n";
+                if (store.setDefaultInteger("default", 0))
+                    report += "the default was stored\n";
+                for (const MessageBox_t& box : script.messages())
+                    report += box.heading + "\n" + box.text + "\n";
+                return report;
+            },
+            c.fault == FolderNotWritable);
+        EXPECT_EQ(told, "Could not save QDV preferences file!\n" +
+                            (path.empty() ? std::string("~/.config/Kelvara/com.kelvara.qdv.prefs") : path) + "\n" +
+                            why + "\nChanged settings apply until QDV is closed, but are not kept.\n");
+        ::chmod(place.file("prefs").c_str(), 0755);
+    }
 }
 
 } // namespace

@@ -196,14 +196,24 @@ TEST_F(FreshEngine, SecondOpenChangesNothing) {
     e.getSynGloIns().setParaVal(5, SynGloIns_c::pTrigger, 40);
 }
 
+// A channel the user changed is remembered as the machine's, unless a
+// state is restored; one applied again (after a kit or program load) is
+// not, so an instance never puts back its channel over another's change.
 TEST_F(FreshEngine, LoopChannelReachesSlicesAndPlayerAndIsRememberedOutsideRestores) {
     Vandrel_c& e = engine();
     const int first = Vandrel_c::FirstSlice + 2 * Vandrel_c::SlicesPerLoop;  // 179
-    for (bool restoring : {true, false}) {
+    const struct {
+        bool restoring;
+        bool changed;
+        int stored;
+    } cases[] = {{true, true, 12}, {false, true, 5}, {false, false, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.restoring ? "during a restore" : "outside a restore") +
+                     (c.changed ? ", changed" : ", applied again"));
         Preferences_c::shared().setInteger("QDVMidiLoop2", 12);
-        e.loadFlags().stateRestore = restoring;
+        e.loadFlags().stateRestore = c.restoring;
         e.getEngineSet().setParaVal(0, VandrelGlo_c::midiChannelLoop(2), 5);
-        e.updateMIDICh(2);
+        e.updateMIDICh(2, c.changed);
         e.loadFlags().stateRestore = false;
         EXPECT_EQ(e.getSynGloIns().getParaVal(first, SynGloIns_c::pInsChIdx), 5);
         EXPECT_EQ(e.getSynGloIns().getParaVal(first + 63, SynGloIns_c::pInsChIdx), 5);
@@ -211,10 +221,10 @@ TEST_F(FreshEngine, LoopChannelReachesSlicesAndPlayerAndIsRememberedOutsideResto
         EXPECT_EQ(e.getLoopPlayer(2).getParaVal(0, MIDIPlayer_c::pChannelToLock), 5);
         int stored = -1;
         EXPECT_TRUE(OsLib_c::recallLong("QDVMidiLoop2", &stored));
-        EXPECT_EQ(stored, restoring ? 12 : 5) << (restoring ? "during a restore" : "outside a restore");
+        EXPECT_EQ(stored, c.stored);
     }
     e.getEngineSet().setParaVal(0, VandrelGlo_c::midiChannelLoop(2), 12);
-    e.updateMIDICh(2);
+    e.updateMIDICh(2, true);
     forgetEnginePreferences();
 }
 

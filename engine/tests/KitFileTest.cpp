@@ -15,6 +15,7 @@
 #include "engine/tests/UnknownBlocks.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WriteFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,17 @@ protected:
     // kit's channel stores it machine-wide, as a user's choice is.
     void SetUp() override { Preferences_c::shared().remove("QDVMidiPad"); }
     void TearDown() override { Preferences_c::shared().remove("QDVMidiPad"); }
+
+    // A folder of the kits shipped beside the plug-in: one kit,
+    // "Factory.QD_V_Kit", written by an engine of its own.
+    std::string shipFactoryKit(const std::string& name) {
+        const std::string shipped = dir.file(name);
+        fs::create_directories(shipped);
+        EngineRig source;
+        buildKit(*source.engine, dir.path());
+        EXPECT_TRUE(source.engine->exportKit(Tool::Disk::Path_c(shipped + "/Factory.QD_V_Kit"), false, true));
+        return shipped;
+    }
 
     qdvtest::TempDir dir;
 };
@@ -697,13 +709,7 @@ private:
 };
 
 TEST_F(KitFile, AFreshUserGetsTheShippedKitAndItLoadsAtTheFirstResume) {
-    const std::string shipped = dir.file("shipped");
-    fs::create_directories(shipped);
-    {
-        EngineRig source;
-        buildKit(*source.engine, dir.path());
-        ASSERT_TRUE(source.engine->exportKit(Tool::Disk::Path_c(shipped + "/Factory.QD_V_Kit"), false, true));
-    }
+    const std::string shipped = shipFactoryKit("shipped");
     FreshUser user(shipped);
     EngineRig rig;
     Vandrel_c& e = *rig.engine;
@@ -718,14 +724,46 @@ TEST_F(KitFile, AFreshUserGetsTheShippedKitAndItLoadsAtTheFirstResume) {
     EXPECT_EQ(fileBytes(installed), "edited by the user");
 }
 
-TEST_F(KitFile, ARestoredStateIsNotReplacedByTheStartupKit) {
-    const std::string shipped = dir.file("shipped2");
-    fs::create_directories(shipped);
-    {
-        EngineRig source;
-        buildKit(*source.engine, dir.path());
-        ASSERT_TRUE(source.engine->exportKit(Tool::Disk::Path_c(shipped + "/Factory.QD_V_Kit"), false, true));
+// A factory kit that cannot be copied into the library (a file where its
+// folder belongs, a full disk) is told once, naming the copy and why;
+// nothing half-written is left.
+TEST_F(KitFile, AFactoryKitThatCannotBeCopiedIsToldNamingTheCopy) {
+    const std::string shipped = shipFactoryKit("shipped3");
+    for (const bool diskFull : {false, true}) {
+        SCOPED_TRACE(diskFull ? "disk full" : "a file in the folder's place");
+        FreshUser user(shipped);
+        EngineRig rig(VandrelLayoutVST, nullptr, false);
+        const std::string kits = rig.engine->getKitFolder().c_str();
+        std::string why;
+        std::string named = kits + "/Factory.QD_V_Kit";
+        std::unique_ptr<qdvtest::FileSizeLimit> full;
+        if (diskFull) {
+            fs::create_directories(kits);
+            full = std::make_unique<qdvtest::FileSizeLimit>(1024);
+            why = "File too large.";
+        } else {
+            // The engine made its folders as it was made.
+            fs::remove_all(kits);
+            std::ofstream(kits) << "a file where the kits folder belongs";
+            named = kits;
+            why = "The folder cannot be made: Not a directory.";
+        }
+        rig.engine->open();
+        full.reset();
+        std::vector<MessageBox_t> told;
+        for (const MessageBox_t& box : rig.responder.messages())
+            if (box.heading == "Could not copy the QDV factory kit into the library!")
+                told.push_back(box);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].text, named + "\n" + why);
+        if (diskFull) {
+            EXPECT_TRUE(fs::is_empty(kits)) << "a part of the copy was left";
+        }
     }
+}
+
+TEST_F(KitFile, ARestoredStateIsNotReplacedByTheStartupKit) {
+    const std::string shipped = shipFactoryKit("shipped2");
     FreshUser user(shipped);
     EngineRig blank(VandrelLayoutVST, nullptr, false);
     blank.engine->open();

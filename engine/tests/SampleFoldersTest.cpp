@@ -10,12 +10,12 @@
 #include "base/Disk.h"
 #include "base/OsLib_c.h"
 #include "base/Preferences_c.h"
+#include "base/WriteFailure.h"
+#include "tests/support/WriteFaults.h"
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +37,8 @@ std::string readAll(const std::string& path) {
 class SampleFolders : public EditorCommands {
 protected:
     void SetUp() override {
+        // Every test meets the file's first failure afresh.
+        WriteFailure::forgetTold();
         Vandrel_c::forgetProcessSampleFolders();
         for (const char* key : {"QDVData", "QDVQuickDir", "QDVExEditor", "ApplicationsPath"})
             Preferences_c::shared().remove(key);
@@ -253,7 +255,12 @@ TEST_F(SampleFolders, AFileThatCannotBeReadIsLeftAsItWas) {
             engine().addUserSampleFolder(Tool::Disk::Path_c("/s/new"));
             ASSERT_EQ(responder().messages().size(), 1u);
             EXPECT_EQ(responder().messages()[0].heading, "Could not save QDV samples config file!");
-            EXPECT_EQ(responder().messages()[0].text, configPath());
+            const std::string why = kind == Oversized
+                                        ? "It is larger than a folder list can be (1048576 bytes), so it is not "
+                                          "written over."
+                                        : "It cannot be read whole, so it is not written over. Permission denied.";
+            EXPECT_EQ(responder().messages()[0].text,
+                      configPath() + "\n" + why + "\nThe sample folders stay as they were.");
             EXPECT_TRUE(engine().getUserSampleFolders().empty());
         }
         rig.reset();
@@ -269,24 +276,39 @@ TEST_F(SampleFolders, AFileThatCannotBeReadIsLeftAsItWas) {
     }
 }
 
-TEST_F(SampleFolders, AFailingWriteIsToldAndKeepsTheOldFile) {
-    construct();
-    std::ofstream(configPath()) << "/kept|Kept\n";
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = saved;
-    tiny.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    engine().addUserSampleFolder(Tool::Disk::Path_c("/s/new"));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-    ASSERT_EQ(responder().messages().size(), 1u);
-    EXPECT_EQ(responder().messages()[0].heading, "Could not save QDV samples config file!");
-    EXPECT_EQ(responder().messages()[0].text, configPath());
-    EXPECT_EQ(readAll(configPath()), "/kept|Kept\n");
-    // The instance shows the list the file holds, without the change.
-    EXPECT_EQ(names(), std::vector<std::string>{"Kept"});
+// A change that cannot be written (the disk full, the lock file unusable)
+// is told once in the process, naming the file and why; the file and the
+// list shown stay as they were.
+TEST_F(SampleFolders, AFailingWriteIsToldOnceAndKeepsTheOldFile) {
+    enum Fault { DiskFull, LockUnusable };
+    for (const Fault fault : {DiskFull, LockUnusable}) {
+        SCOPED_TRACE(fault == DiskFull ? "disk full" : "lock unusable");
+        SetUp();
+        std::ofstream(configPath()) << "/kept|Kept\n";
+        construct();
+        const std::string lock = configPath() + ".lock";
+        std::filesystem::remove(lock);
+        if (fault == LockUnusable) {
+            ASSERT_TRUE(std::filesystem::create_directory(lock));
+        }
+        {
+            // A full disk as the file-size limit makes it: EFBIG.
+            std::unique_ptr<qdvtest::FileSizeLimit> full;
+            if (fault == DiskFull)
+                full = std::make_unique<qdvtest::FileSizeLimit>(16);
+            engine().addUserSampleFolder(Tool::Disk::Path_c("/s/new"));
+            engine().addUserSampleFolder(Tool::Disk::Path_c("/s/other"));
+        }
+        std::filesystem::remove(lock);
+        ASSERT_EQ(responder().messages().size(), 1u) << "told once for both changes";
+        EXPECT_EQ(responder().messages()[0].heading, "Could not save QDV samples config file!");
+        const std::string why = fault == DiskFull ? "File too large."
+                                                  : "Its lock file " + lock + " cannot be used: Is a directory.";
+        EXPECT_EQ(responder().messages()[0].text, configPath() + "\n" + why + "\nThe sample folders stay as they were.");
+        EXPECT_EQ(readAll(configPath()), "/kept|Kept\n");
+        // The instance shows the list the file holds, without the changes.
+        EXPECT_EQ(names(), std::vector<std::string>{"Kept"});
+    }
 }
 
 // A change that would give a folder a line longer than the file's lines
@@ -391,7 +413,8 @@ TEST_F(SampleFolders, AReadOnlyListFileIsLeftAsItIs) {
             const bool refused = !engine().editUserSampleFolders(add("B"));
             const auto told = responder().messages();
             return refused && told.size() == 1 && told[0].heading == "Could not save QDV samples config file!" &&
-                           told[0].text == configPath() && names() == std::vector<std::string>{"A"}
+                           told[0].text == configPath() + "\nPermission denied.\nThe sample folders stay as they were." &&
+                           names() == std::vector<std::string>{"A"}
                        ? 0
                        : 1;
         });

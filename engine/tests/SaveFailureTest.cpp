@@ -3,9 +3,9 @@
 // full device each fail with one message that names the file and says
 // why, and leave what was there as it was.
 #include "engine/tests/EngineRig.h"
-#include "engine/tests/FileSizeLimit.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WriteFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ TEST(SaveFailure, EachFailedSaveSaysWhyAndKeepsWhatWasThere) {
         rig.responder.clear();
         bool written = true;
         {
-            FileSizeLimit full(64);
+            qdvtest::FileSizeLimit full(64);
             written = kind.save(e, Tool::Disk::Path_c(old));
         }
         EXPECT_FALSE(written);

@@ -144,8 +144,9 @@ TEST_F(ContentScanTest, ACacheThatCannotBeWrittenIsToldAndTheScanStillCountsAsDo
     EXPECT_EQ(namesOf(first.editor->padEngine), std::vector<std::string>{"Kick"}) << "the record stays in memory";
     const auto shown = messages();
     ASSERT_EQ(shown.size(), 1u);
+    // The file, and why.
     EXPECT_NE(shown[0].text.find("An error occured while trying to save a cache file:\n" + pads() +
-                                 "/Cache.q5cf\nCheck file/directory permissions for that file.\n"),
+                                 "/Cache.q5cf\nIs a directory.\nCheck file/directory permissions for that file.\n"),
               std::string::npos)
         << shown[0].text;
     EXPECT_NE(shown[0].text.find("could not be read (not a regular file)"), std::string::npos) << shown[0].text;

@@ -286,10 +286,7 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
         // As stored values: the user's channel preferences stay.
         engine->getEngineSet().setParaVal(0, VandrelGlo_c::midiChannelLoop(loop.loop),
                                           kFirstLoopChannel + loop.loop);
-        const bool restoring = engine->loadFlags().stateRestore;
-        engine->loadFlags().stateRestore = true;
         engine->updateMIDICh(loop.loop);
-        engine->loadFlags().stateRestore = restoring;
         engine->getLoopPlayer(loop.loop).setParaVal(0, MIDIPlayer_c::pOnOff, 1);
     }
     if (options.fullChain)

@@ -2,16 +2,21 @@
 // beside the plug-ins, copied into a fresh user's kits folder and loaded
 // at the first resume, so every General MIDI drum note on channel 1 sounds
 // through the main pair with the spectrum its drum should have; a user's
-// own kit survives a reinstall. And a kit file through qdv-render.
+// own kit survives a reinstall. And a kit file through qdv-render, with
+// the preferences as it meets them: a hand-mended channel line, a lock
+// held by a stopped program.
 #include "Source/Synth/tests/MidiFileBuilder.h"
+#include "base/FileLock_c.h"
 #include "tests/support/SoundCheck.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WriteFaults.h"
 #include "tools/host/WavFile.h"
 #include "tools/tests/ToolRun.h"
 #include "engine/Vandrel_c.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +92,15 @@ protected:
                 dir);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return stage + dir.path() + "/.vst/QDV-VST.so";
+    }
+    // qdv-render of the song `song` through the kit file `kit` into the
+    // WAV `wav` (names in the test's folder), the user's folders there too
+    // ("config", "render").
+    tooltest::ToolRun render(const std::string& kit, const std::string& song, const std::string& wav) {
+        return run(std::string("XDG_DATA_HOME='") + dir.file("render") + "' XDG_CONFIG_HOME='" + dir.file("config") +
+                       "' '" + QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN + "' --out '" + dir.file(wav) +
+                       "' '" + kit + "' '" + dir.file(song) + "'",
+                   dir);
     }
     // qdv-host with a fresh user's folders (data in `user`), no state.
     tooltest::ToolRun play(const std::string& plugin, const std::string& user, const std::string& script,
@@ -301,11 +315,7 @@ TEST_F(FactoryKit, QdvRenderCountsTheNotesThatReachNoPad) {
             t.on(0, channel - 1, 36, 100).off(240, channel - 1, 36).on(0, channel - 1, 42, 100).off(240, channel - 1, 42);
         t.end();
         tooltest::writeBytes(dir.file("drums.mid"), miditest::midiFile(0, 480, {t}));
-        const tooltest::ToolRun r =
-            run(std::string("XDG_DATA_HOME='") + dir.file("render") + "' XDG_CONFIG_HOME='" + dir.file("config") +
-                    "' '" + QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN + "' --out '" + dir.file("drums.wav") +
-                    "' '" + kit + "' '" + dir.file("drums.mid") + "'",
-                dir);
+        const tooltest::ToolRun r = render(kit, "drums.mid", "drums.wav");
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(tooltest::toolLines(r.err), c.told);
         qdvhost::WavData wav;
@@ -332,11 +342,7 @@ TEST_F(FactoryKit, QdvRenderPlaysOnTheChannelOfAHandEditedPreferencesLine) {
     t.tempo(0, 500000);
     t.on(0, 9, 36, 100).off(240, 9, 36).on(0, 9, 42, 100).off(240, 9, 42).end();
     tooltest::writeBytes(dir.file("drums.mid"), miditest::midiFile(0, 480, {t}));
-    const tooltest::ToolRun r =
-        run(std::string("XDG_DATA_HOME='") + dir.file("render") + "' XDG_CONFIG_HOME='" + dir.file("config") + "' '" +
-                QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN + "' --out '" + dir.file("drums.wav") + "' '" +
-                kit + "' '" + dir.file("drums.mid") + "'",
-            dir);
+    const tooltest::ToolRun r = render(kit, "drums.mid", "drums.wav");
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(tooltest::toolLines(r.err), "");
     // Told by the plug-in, with its line in the file as it then stands (the
@@ -353,6 +359,121 @@ TEST_F(FactoryKit, QdvRenderPlaysOnTheChannelOfAHandEditedPreferencesLine) {
     const std::string after = bytesOf(prefs);
     EXPECT_NE(after.find("\ni QDVMidiPad 9\n"), std::string::npos) << after;
     EXPECT_NE(after.find("\ni QDVMidiLoop0 eleven\n"), std::string::npos) << after;
+}
+
+// The kit's channel mended by hand in the preferences of a user of their
+// own (a private HOME, no XDG folders), as the file's first start left it:
+// a line the plug-in cannot read is kept and told, and no start writes a
+// default below it; mended to channel 10 ("i QDVMidiPad 9"), a kick on
+// channel 10 reaches the factory kit's pad, and the line stays as written.
+// A file where the key stands twice (an earlier version wrote its default
+// below the hand edit) plays on the first line's channel, keeps both and
+// tells the key once.
+TEST_F(FactoryKit, QdvRenderReadsAMendedChannelLineAsWrittenAndKeepsIt) {
+    const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
+    const std::string home = dir.file("home");
+    fs::create_directories(home);
+    const std::string prefs = home + "/.config/Kelvara/com.kelvara.qdv.prefs";
+    miditest::Track t;
+    t.tempo(0, 500000);
+    t.on(0, 9, 36, 100).off(240, 9, 36).end();
+    tooltest::writeBytes(dir.file("kick.mid"), miditest::midiFile(0, 480, {t}));
+    const auto render = [&] {
+        return run("env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME='" + home + "' '" + QDV_RENDER_TOOL + "' --plugin '" +
+                       QDV_VST_PLUGIN + "' --out '" + dir.file("kick.wav") + "' '" + kit + "' '" +
+                       dir.file("kick.mid") + "'",
+                   dir);
+    };
+    const auto peak = [&] {
+        qdvhost::WavData wav;
+        std::string error;
+        EXPECT_TRUE(qdvhost::readWav(dir.file("kick.wav"), wav, &error)) << error;
+        return wav.channels.empty() ? 0.0f
+                                    : qdvtest::peakOf(wav.channels[0], 0, int64_t(wav.channels[0].size()));
+    };
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = bytesOf(prefs);
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << text;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+        std::ofstream(prefs, std::ios::binary | std::ios::trunc) << text;
+    };
+    const std::string unheard =
+        "qdv-render: no note reached a pad: the song plays on channel 10, the kit listens on 1\n"
+        "qdv-render:   channel 10, which the kit does not listen on: 1 note (key 36: 1)\n";
+
+    tooltest::ToolRun r = render();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(tooltest::toolLines(r.err), unheard);
+    ASSERT_NE(bytesOf(prefs).find("\ni QDVMidiPad 0\n"), std::string::npos) << bytesOf(prefs);
+
+    // A line the plug-in cannot read: kept and told, and no default below.
+    replaced("\ni QDVMidiPad 0\n", "\ni QDVMidiPad ten\n");
+    r = render();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(tooltest::toolLines(r.err), unheard);
+    EXPECT_NE(r.err.find(" cannot be read and is kept as it stands: i QDVMidiPad ten\n"), std::string::npos) << r.err;
+    std::string after = bytesOf(prefs);
+    EXPECT_NE(after.find("\ni QDVMidiPad ten\n"), std::string::npos) << after;
+    EXPECT_EQ(after.find("QDVMidiPad"), after.rfind("QDVMidiPad")) << "a default below the hand edit:\n" << after;
+
+    // Mended: the kick reaches its pad, and the line stays as written.
+    replaced("\ni QDVMidiPad ten\n", "\ni QDVMidiPad 9\n");
+    r = render();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(tooltest::toolLines(r.err), "");
+    EXPECT_GT(peak(), 0.1f);
+    after = bytesOf(prefs);
+    EXPECT_NE(after.find("\ni QDVMidiPad 9\n"), std::string::npos) << after;
+    EXPECT_EQ(after.find("QDVMidiPad"), after.rfind("QDVMidiPad")) << after;
+
+    // The key twice: the first line plays, both stay, told once.
+    replaced("\ni QDVMidiPad 9\n", "\ni QDVMidiPad 9\ni QDVMidiPad 0\n");
+    r = render();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(tooltest::toolLines(r.err), "");
+    EXPECT_GT(peak(), 0.1f);
+    const std::string told = "[Kelvara] Preferences: the key QDVMidiPad stands on more than one line of " + prefs;
+    const size_t first = r.err.find(told);
+    EXPECT_NE(first, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(told, first + 1), std::string::npos) << "told more than once: " << r.err;
+    EXPECT_NE(bytesOf(prefs).find("\ni QDVMidiPad 9\ni QDVMidiPad 0\n"), std::string::npos) << bytesOf(prefs);
+}
+
+// The preferences' lock held by a program stopped mid-write: qdv-render,
+// whose own engine builds the kit's chunk beside the plug-in's, waits for
+// it once (the plug-in's bound) and tells it once, naming the lock file.
+TEST_F(FactoryKit, QdvRenderWithTheLockHeldWaitsOnceAndTellsItOnce) {
+    const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
+    const std::string prefs = dir.file("config/Kelvara/com.kelvara.qdv.prefs");
+    miditest::Track t;
+    t.tempo(0, 500000);
+    t.on(0, 0, 36, 100).off(240, 0, 36).end();
+    tooltest::writeBytes(dir.file("kick.mid"), miditest::midiFile(0, 480, {t}));
+    const auto timedRender = [&](std::string* err) {
+        const auto start = std::chrono::steady_clock::now();
+        const tooltest::ToolRun r = render(kit, "kick.mid", "kick.wav");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        *err = r.err;
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    std::string err;
+    const int64_t freeMs = timedRender(&err);
+    qdvtest::LockHolder holder(prefs + ".lock", true);
+    ASSERT_TRUE(holder.holding());
+    qdvtest::HolderWatchdog watchdog(holder, std::chrono::seconds(20));
+    const int64_t heldMs = timedRender(&err);
+    watchdog.disarm();
+    // What the render may take beyond the bound on a loaded machine.
+    constexpr int64_t SlackMs = 1000;
+    EXPECT_LT(heldMs, freeMs + FileLock_c::WaitBoundMs + SlackMs) << "without the lock: " << freeMs << " ms";
+    const std::string told = "[Kelvara] Could not save QDV preferences file!: " + prefs + "\nIts lock file " + prefs +
+                             ".lock is held by another program";
+    const size_t first = err.find(told);
+    EXPECT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find(told, first + 1), std::string::npos) << "told more than once: " << err;
 }
 
 // A kit file of one sampled pad on note 36, written by the engine library

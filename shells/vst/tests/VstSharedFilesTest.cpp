@@ -456,4 +456,49 @@ TEST_F(VstSharedFiles, TwoProcessesKeepEachOthersChanges) {
     }
 }
 
+// EQUAL POWER PAN unticked in qdv-host's window while the preferences'
+// lock cannot be used (a folder in the lock file's place): the file keeps
+// its settings, and the failure is told in zenity's box, naming the file
+// and why. Made unusable before the start (the start's own stores fail
+// first, and the box comes up with the window), and after the window
+// opened (the click's store is the first to fail).
+TEST_F(VstSharedFiles, ASettingThatCannotBeStoredIsToldInTheWindow) {
+    for (const bool beforeTheStart : {true, false}) {
+        SCOPED_TRACE(beforeTheStart ? "lock unusable before the start" : "lock unusable once the window is up");
+        Machine machine;
+        const std::string log = machine.dir.file("zenity.log"), go = machine.dir.file("go");
+        setenv("QDV_STANDIN_LOG", log.c_str(), 1);
+        const int othersShown = hostWindows(display);
+        ASSERT_GE(othersShown, 0);
+        const int panBefore = machine.settings().panMode;
+        ASSERT_EQ(panBefore, 1) << "equal power";
+        const std::string lock = machine.prefsFile + ".lock";
+        std::filesystem::remove(lock);
+        if (beforeTheStart)
+            std::filesystem::create_directory(lock);
+        const pid_t host = startHost(QDV_VST_PLUGIN, {PanLawSwitch}, {}, go, "", machine.dir.file("shot.png"));
+        ASSERT_GT(host, 0);
+        if (!waitFor([&] { return hostWindows(display) == othersShown + 1; })) {
+            std::ofstream(go).flush();
+            exitOf(host);
+            FAIL() << "the instance did not open";
+        }
+        // The lock file the start made goes; a folder takes its place.
+        std::error_code made;
+        if (!beforeTheStart && (!std::filesystem::remove(lock, made) || !std::filesystem::create_directory(lock, made)))
+            ADD_FAILURE() << "the lock file could not be made unusable: " << made.message();
+        std::ofstream(go).flush();
+        EXPECT_EQ(exitOf(host), 0);
+        unsetenv("QDV_STANDIN_LOG");
+        std::filesystem::remove(lock);
+
+        EXPECT_EQ(machine.settings().panMode, panBefore) << "the file changed";
+        const std::string shown = readAll(log);
+        for (const std::string& part : {std::string("Could not save QDV preferences file!"), machine.prefsFile,
+                                        "Its lock file " + lock + " cannot be used: Is a directory.",
+                                        std::string("Changed settings apply until QDV is closed, but are not kept.")})
+            EXPECT_NE(shown.find(part), std::string::npos) << part << "\nnot in zenity's arguments:\n" << shown;
+    }
+}
+
 } // namespace

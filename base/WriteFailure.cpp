@@ -1,0 +1,76 @@
+// The one telling of each machine-wide file that could not be written.
+#include "base/WriteFailure.h"
+
+#include "base/FileLock_c.h"
+#include "base/OsLib_c.h"
+#include "base/PathSet.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The files told in this process (a set with nothing to destroy: the
+// cache savers tell while the library is unloaded).
+constinit PathSet_t told;
+
+std::atomic<bool> telling{true};
+
+// True the first time for a file, while failures are told.
+bool firstTime(const std::string& file) { return telling.load() && told.insert(file); }
+
+std::string textOf(const std::string& file, const std::string& reason, const char* outcome) {
+    std::string text = file + "\n" + reason;
+    if (outcome != nullptr && outcome[0] != 0)
+        text += std::string("\n") + outcome;
+    return text;
+}
+
+} // namespace
+
+namespace WriteFailure {
+
+std::string reasonOf(int error) {
+    char buffer[256];
+    // The GNU strerror_r: its text, in the buffer or a static one.
+    const char* words = ::strerror_r(error, buffer, sizeof buffer);
+    return std::string(words != nullptr ? words : "Unknown error") + ".";
+}
+
+std::string reasonOf(const FileLock_c& lock) {
+    if (lock.heldByAnother())
+        return "Its lock file " + lock.path() + " is held by another program, which has not let it go within " +
+               std::to_string(FileLock_c::WaitBoundMs / 1000) + " seconds.";
+    return "Its lock file " + lock.path() + " cannot be used: " + reasonOf(lock.error());
+}
+
+std::string noHomeReason() {
+    return "There is no home folder to keep it in: HOME is not set, and the system names none for this user.";
+}
+
+bool tellOnce(const char* heading, const std::string& file, const std::string& reason, const char* outcome) {
+    if (!firstTime(file))
+        return false;
+    OsLib_c::tellUserOnScreen(heading, textOf(file, reason, outcome).c_str());
+    return true;
+}
+
+bool tellOnceOnStandardError(const char* heading, const std::string& file, const std::string& reason) {
+    if (!firstTime(file))
+        return false;
+    // Written as plain bytes, as the default responder writes.
+    const std::string line = std::string("[Kelvara] ") + heading + ": " + file + ": " + reason + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    return true;
+}
+
+bool markTold(const std::string& file) { return firstTime(file); }
+
+void setTelling(bool on) { telling.store(on); }
+
+void forgetTold() { told.clear(); }
+
+} // namespace WriteFailure

@@ -1,0 +1,78 @@
+// Another program holding the preferences' lock file while it is stopped
+// (a writer stopped mid-write by a debugger or SIGSTOP) as a host loads
+// and starts the plug-in: the load takes no longer than without the lock
+// by more than the lock's bound (the start's many stores wait once, not
+// each), a second instance beside it does not wait at all, and the
+// failure is told once, naming the lock file and that it is held.
+#include "base/FileLock_c.h"
+#include "base/Preferences_c.h"
+#include "tests/support/WriteFaults.h"
+#include "tools/host/PluginHost.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a test lets the holder stand before it ends it: a load still
+// waiting then (a wait without a bound) ends the wait, and takes far
+// longer than the bound.
+constexpr auto HolderLimit = std::chrono::seconds(20);
+// What a load may take beyond the bound and the load without the lock, on
+// a loaded machine.
+constexpr int64_t SlackMs = 1000;
+
+struct Loaded {
+    qdvhost::PluginHost host;
+    int64_t ms = 0;
+};
+
+// The plug-in loaded and started as a host does, timed.
+std::unique_ptr<Loaded> loadAndStart(const char* file) {
+    auto loaded = std::make_unique<Loaded>();
+    const Clock::time_point start = Clock::now();
+    std::string error;
+    EXPECT_TRUE(loaded->host.load(file, &error)) << error;
+    loaded->host.start();
+    loaded->ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    return loaded;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(VstPrefsLock, ALockHeldByAStoppedProgramHoldsALoadNoLongerThanItsBound) {
+    const std::string prefs = Preferences_c::shared().filePath();
+    // Not a fresh machine: the start counts the REX starts down and
+    // stores the channels and settings it lacks.
+    ASSERT_TRUE(Preferences_c::shared().setInteger("QDV REX Error Suppress", 100));
+    const int64_t freeMs = loadAndStart(QDV_VST_PLUGIN)->ms;
+
+    qdvtest::LockHolder holder(prefs + ".lock", true);
+    ASSERT_TRUE(holder.holding());
+    qdvtest::HolderWatchdog watchdog(holder, HolderLimit);
+    testing::internal::CaptureStderr();
+    std::unique_ptr<Loaded> first = loadAndStart(QDV_VST_PLUGIN);
+    std::unique_ptr<Loaded> second = loadAndStart(QDV_VST_PLUGIN);
+    const std::string told = testing::internal::GetCapturedStderr();
+    watchdog.disarm();
+
+    EXPECT_LT(first->ms, freeMs + FileLock_c::WaitBoundMs + SlackMs) << "without the lock: " << freeMs << " ms";
+    EXPECT_LT(second->ms, freeMs + SlackMs) << "without the lock: " << freeMs << " ms";
+    const std::string message = "[Kelvara] Could not save QDV preferences file!: " + prefs + "\nIts lock file " +
+                                prefs + ".lock is held by another program, which has not let it go within 2 seconds.\n"
+                                "Changed settings apply until QDV is closed, but are not kept.\n";
+    EXPECT_EQ(count(told, message), 1u) << told;
+    EXPECT_EQ(count(told, "Could not save"), 1u) << told;
+}
+
+} // namespace
