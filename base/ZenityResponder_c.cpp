@@ -95,6 +95,16 @@ std::string readableText(const std::string& text) {
     return Kel::wellFormedUtf8(std::string(OsLib_c::toDisplayText(text.c_str())));
 }
 
+// A text as a dialog shows it: readable, and of a longer one its start, cut
+// at a whole character, with an ellipsis that says it goes on.
+std::string shownText(const std::string& text) {
+    std::string shown = readableText(text);
+    if (shown.size() <= ZenityResponder_c::MaxShownBytes)
+        return shown;
+    shown.resize(Kel::utf8CutLength(shown.data(), shown.size(), ZenityResponder_c::MaxShownBytes));
+    return shown + "\xE2\x80\xA6";
+}
+
 } // namespace
 
 void ZenityResponder_c::setProgram(const std::string& name) {
@@ -127,7 +137,7 @@ void ZenityResponder_c::setTie(Tie_t t) {
 std::string ZenityResponder_c::attachArgument(uint32_t window) { return "--attach=" + std::to_string(window); }
 
 std::string ZenityResponder_c::markupOf(const std::string& text) {
-    const std::string shown = readableText(text);
+    const std::string shown = shownText(text);
     std::string out;
     out.reserve(shown.size() + shown.size() / 8);
     for (const char c : shown) {
@@ -162,8 +172,8 @@ std::vector<std::string> ZenityResponder_c::messageArguments(const MessageBox_t&
     if (buttons.empty())
         buttons.push_back("OK");
     for (std::string& button : buttons)
-        button = readableText(button);
-    const std::string title = readableText(box.heading);
+        button = shownText(button);
+    const std::string title = shownText(box.heading);
     // The heading leads the body in bold, the text below it, as a box shows
     // them; the window's title repeats the heading.
     const std::string text = bodyOf(box);
@@ -182,7 +192,7 @@ std::vector<std::string> ZenityResponder_c::messageArguments(const MessageBox_t&
 }
 
 std::vector<std::string> ZenityResponder_c::panelArguments(const FileDialogRequest_t& request) {
-    std::vector<std::string> args = {"--file-selection", "--title=" + readableText(request.title)};
+    std::vector<std::string> args = {"--file-selection", "--title=" + shownText(request.title)};
     if (request.mode == FileDialogRequest_t::Save) {
         args.push_back("--save");
         args.push_back("--confirm-overwrite");
@@ -212,7 +222,9 @@ std::vector<std::string> ZenityResponder_c::panelArguments(const FileDialogReque
         if (start.back() != '/')
             start += '/';
         if (request.mode == FileDialogRequest_t::Save)
-            start += request.suggestedName;
+            start += request.suggestedName.substr(
+                0, Kel::utf8CutLength(request.suggestedName.data(), request.suggestedName.size(),
+                                      MaxSuggestedNameBytes));
         args.push_back("--filename=" + start);
     }
     return args;
@@ -291,7 +303,7 @@ int ZenityResponder_c::buttonOf(const Result_t& result, const MessageBox_t& box)
             label.pop_back();
         // The label as it was shown.
         for (int i = 1; i < last; ++i)
-            if (readableText(box.buttons[size_t(i)]) == label)
+            if (shownText(box.buttons[size_t(i)]) == label)
                 return i;
         return last;
     }

@@ -68,6 +68,13 @@ public:
     static constexpr const char* DefaultProgram = "zenity";
     // A path and its line end fit many times over.
     static constexpr size_t MaxOutputBytes = 8192;
+    // The most of a heading, a text or a title a dialog shows: a box's worth
+    // of reading. Every argument of a program must stay below 128 KiB, or
+    // the program cannot start and a question would be answered unseen.
+    static constexpr size_t MaxShownBytes = 4096;
+    // The most of a suggested file name a save panel is given: no file
+    // name is longer.
+    static constexpr size_t MaxSuggestedNameBytes = 255;
 
     // How often the run loop's timer looks for the end of a dialog shown
     // without waiting.

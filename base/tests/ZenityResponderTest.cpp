@@ -9,6 +9,7 @@
 #include "base/ZenityResponder_c.h"
 
 #include "base/RunLoop_c.h"
+#include "base/String_c.h"
 #include "base/tests/StandInScript.h"
 
 #include "tests/support/Descriptors.h"
@@ -121,6 +122,32 @@ TEST_F(Zenity, AQuestionIsShownWithItsHeadingTextAndButtons) {
     EXPECT_EQ(arguments().back(), "--extra-button=Don't Save");
     answer("exit 1", "");
     EXPECT_EQ(responder.showMessage(three), 2);
+}
+
+// A text of any length is asked: one program argument holds at most 128 KiB
+// on Linux, and a question that cannot start would get its last button
+// unseen. What a box shows of a long heading or text is its start, cut at
+// a whole character, and says that it goes on.
+TEST_F(Zenity, AQuestionWithAnyLongTextIsAskedAndShowsItsStart) {
+    std::string name;
+    while (name.size() < 400000)
+        name += "Kit \xe6\xbc\xa2 <name> ";
+    for (const bool inHeading : {false, true}) {
+        MessageBox_t box = question();
+        (inHeading ? box.heading : box.text) = name;
+        answer("exit 0", "");
+        EXPECT_EQ(responder.showMessage(box), 0) << "asked, and answered Yes";
+        const std::vector<std::string> args = arguments();
+        ASSERT_GE(args.size(), 3u);
+        const std::string& text = args[2];
+        EXPECT_EQ(text.rfind("--text=", 0), 0u);
+        EXPECT_LE(text.size(), ZenityResponder_c::MaxShownBytes * 6 + 200) << "each text cut, its markup counted";
+        EXPECT_NE(text.find("Kit \xe6\xbc\xa2 &lt;name&gt;"), std::string::npos);
+        EXPECT_NE(text.find("\xe2\x80\xa6"), std::string::npos) << "the cut is shown";
+        EXPECT_TRUE(Kel::String_c(text).isUTF8Compliant()) << "no character cut in two";
+        for (const std::string& arg : args)
+            EXPECT_LT(arg.size(), size_t(128 * 1024)) << "an argument the system takes";
+    }
 }
 
 TEST_F(Zenity, MessagesAreInfoOrErrorAndGoToStandardErrorWhenTheyCannotBeShown) {
