@@ -319,11 +319,15 @@ void Vandrel_c::renderBlock(float** outs, int frames) {
     }
     // A host block longer than it announced: the send buffers hold one
     // announced block, so the block is rendered in pieces of that length,
-    // the output objects moved along the host's channels.
+    // the output objects moved along the host's channels. Each piece renders
+    // as a block of the announced size there would (Synth::BlockPiece_t).
     for (int at = 0; at < frames; at += room) {
+        const int n = std::min(room, frames - at);
         bindOutputObjects(at);
-        renderPiece(outs, std::min(room, frames - at));
+        beginPiece(at, frames - at - n);
+        renderPiece(outs, n);
     }
+    beginPiece(0, 0);
     bindOutputObjects(0);
 }
 

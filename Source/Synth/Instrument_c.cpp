@@ -153,10 +153,6 @@ void Instrument_c::remindEvents(const MidiBatch_t& batch, const bool* take) {
 bool Instrument_c::queueEvents(const MidiBatch_t& batch, const bool* take) {
     if (!receiveMIDI.load() || batch.events == nullptr || batch.count < 1)
         return false;
-    // Events must lie inside the block: one beyond it would make the block
-    // rendering run past the end of the host's buffers.
-    const int lastFrame = synth != nullptr ? std::max(synth->getMaxHostBlockSize(), 1) - 1 : 0;
-
     // Queued on the audio thread, which never waits: while the user-interface
     // side holds the queue it is emptying it (MIDI switched off), and the
     // events are dropped as they would be a moment later.
@@ -184,7 +180,9 @@ bool Instrument_c::queueEvents(const MidiBatch_t& batch, const bool* take) {
         const int count = eventCount.load(std::memory_order_relaxed);
         if (count >= MaxEvents)
             continue;  // a full queue drops the event
-        const int time = std::clamp(static_cast<int>(batch.events[k].time), 0, lastFrame);
+        // A time past the block is kept: the block may be longer than the
+        // host announced, and one past the block runs on its last sample.
+        const int time = std::max(static_cast<int>(batch.events[k].time), 0);
         const uint8_t* bytes = batch.events[k].bytes;
         // After the events at or before this time: hosts send events in time
         // order, so the place is found from the end in one step.
@@ -216,22 +214,51 @@ bool Instrument_c::syncRunning() const {
     return false;
 }
 
+bool Instrument_c::hasEventsDue(int frames) const {
+    if (eventCount.load(std::memory_order_relaxed) == 0)
+        return false;
+    return synth == nullptr || synth->getBlockPiece().after <= 0 || events[0].time < frames;
+}
+
+void Instrument_c::keepEvents(int first, int frames) {
+    const bool laterPieces = synth != nullptr && synth->getBlockPiece().after > 0;
+    const int count = eventCount.load(std::memory_order_relaxed);
+    queuedNoteOnKeys.clear();
+    queuedOther = false;
+    int kept = 0;
+    for (int e = std::max(first, 0); e < count; ++e) {
+        Event_t event = events[e];
+        event.time = laterPieces ? std::max(event.time - frames, 0) : 0;
+        if (isMidiNoteOn(event.bytes))
+            queuedNoteOnKeys.add(event.bytes[1] & 127);
+        else
+            queuedOther = true;
+        events[kept++] = event;
+    }
+    eventCount.store(kept, std::memory_order_relaxed);
+}
+
 void Instrument_c::processBlock(int frames) {
     if (aheadFrames > 0) {
         finishBlockAhead(frames);
         return;
     }
-    if (synth == nullptr || frames < 1 || !insActive || eventCount.load() != 0 || syncRunning() ||
+    if (synth == nullptr || frames < 1 || !insActive || hasEventsDue(frames) || syncRunning() ||
         !rendersNothing()) {
         processAll(frames);
         return;
     }
     // What processCore would do for this block, less the rendering that
     // does nothing: the stretches cut at the sixteenth boundaries, whose
-    // sync phases stand still with every step at 0.
+    // sync phases stand still with every step at 0. Events of later pieces
+    // move on to the next (a queue being emptied is left to that).
     blockPosition = 0;
     while (blockPosition < frames)
         blockPosition += checkFor16th(frames - blockPosition);
+    if (eventCount.load(std::memory_order_relaxed) != 0 && eventLock.tryAudioRead()) {
+        keepEvents(0, frames);
+        eventLock.releaseAudioRead();
+    }
 }
 
 namespace {
@@ -260,12 +287,27 @@ bool mayPlayKeyOnce(Synth& synth, int instrument, int key, KeySet_t& asked, KeyS
 void Instrument_c::processCore(int frames) {
     if (synth == nullptr || frames < 1)
         return;
-    if (!insActive && eventCount.load(std::memory_order_relaxed) == 0)
+    // An instrument at rest renders nothing and moves no clock; one whose
+    // events are all for later pieces of the host's block rests in this one
+    // as it would in a block of its own, its events moved on.
+    if (!insActive && !hasEventsDue(frames)) {
+        if (eventCount.load(std::memory_order_relaxed) != 0 && eventLock.tryAudioRead()) {
+            keepEvents(0, frames);
+            eventLock.releaseAudioRead();
+        }
         return;
+    }
     blockPosition = 0;
     if (!eventLock.tryAudioRead())
         return;  // the queue is being emptied: this block stays silent
     const int count = eventCount.load(std::memory_order_relaxed);
+    // The events this block runs: those before its end, or, where no piece
+    // of the host's block follows, every one (one past the block on its
+    // last sample). The rest wait for their piece.
+    int due = count;
+    if (synth->getBlockPiece().after > 0)
+        while (due > 0 && events[due - 1].time >= frames)
+            --due;
     // Note-ons of keys this instrument never plays, asked once for the whole
     // queue rather than note by note: executed, each would only end a
     // half-given parameter number selection. Every instrument on a channel
@@ -276,29 +318,27 @@ void Instrument_c::processCore(int frames) {
     // moves the same way, and the notes only end the selection. Its
     // buffers do not move either: they are not walked.
     if (noteOnsForOthers && !insActive && !syncRunning() && !queuedOther) {
-        if (receiveMIDI.load())
+        if (receiveMIDI.load() && due > 0)
             paraSelectComplete = true;
         while (blockPosition < frames)
             blockPosition += checkFor16th(frames - blockPosition);
         movedCount = -1;
-        eventCount.store(0, std::memory_order_relaxed);
-        queuedNoteOnKeys.clear();
-        queuedOther = false;
+        keepEvents(due, frames);
         eventLock.releaseAudioRead();
         return;
     }
     takeMovedBuffers();
     // Messages start and change voices from the parameters a write of the
     // user-interface side changes: while one is under way the queue waits
-    // for the next block, whose start its messages then take, and only the
-    // voices sounding already render (each stretch tries the lock itself).
+    // for the next block (or piece of the host's block), whose start the
+    // messages due in this one then take, and only the voices sounding
+    // already render (each stretch tries the lock itself).
     if (count > 0 && !paraLock.tryAudioRead()) {
-        for (int e = 0; e < count; ++e)
-            events[e].time = 0;
         while (blockPosition < frames)
             renderBSL(checkFor16th(frames - blockPosition));
         resetBuf(frames);
         movedCount = -1;
+        keepEvents(0, frames);
         eventLock.releaseAudioRead();
         return;
     }
@@ -306,7 +346,7 @@ void Instrument_c::processCore(int frames) {
     // each key is asked once until a message other than a note comes (the
     // queue holds the same few keys many times).
     KeySet_t askedKeys, playableKeys;
-    for (int e = 0; e < count; ++e) {
+    for (int e = 0; e < due; ++e) {
         // A block shorter than the one the event was queued for still
         // executes it, on its last sample.
         const int time = std::min(static_cast<int>(events[e].time), frames - 1);
@@ -338,9 +378,7 @@ void Instrument_c::processCore(int frames) {
         paraLock.releaseAudioRead();
     resetBuf(frames);
     movedCount = -1;
-    eventCount.store(0, std::memory_order_relaxed);
-    queuedNoteOnKeys.clear();
-    queuedOther = false;
+    keepEvents(due, frames);
     eventLock.releaseAudioRead();
 }
 
@@ -488,13 +526,13 @@ bool Instrument_c::renderVoicesAhead(int frames) {
     // an active instrument with no events, a block within one sixteenth
     // and one sub-block, the queue, render and parameter locks free.
     if (synth == nullptr || aheadFrames > 0 || frames < 1 || frames > Synth::MaxBlockSize || !insActive ||
-        eventCount.load(std::memory_order_relaxed) != 0 || !(syncRunning() || !rendersNothing()))
+        hasEventsDue(frames) || !(syncRunning() || !rendersNothing()))
         return false;
     if (!(counter16th < samplesPer16th) || static_cast<double>(frames) + counter16th > samplesPer16th)
         return false;
     if (!eventLock.tryAudioRead())
         return false;
-    if (eventCount.load(std::memory_order_relaxed) != 0 || !renderLock.tryAudioRead()) {
+    if (hasEventsDue(frames) || !renderLock.tryAudioRead()) {
         eventLock.releaseAudioRead();
         return false;
     }
@@ -545,9 +583,7 @@ void Instrument_c::finishBlockAhead(int frames) {
     aheadFrames = 0;
     resetBuf(n);
     movedCount = -1;
-    eventCount.store(0, std::memory_order_relaxed);
-    queuedNoteOnKeys.clear();
-    queuedOther = false;
+    keepEvents(0, n);
     eventLock.releaseAudioRead();
 }
 

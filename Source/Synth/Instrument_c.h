@@ -4,7 +4,11 @@
 // time and every sixteenth-note boundary of the host tempo, so each event
 // takes effect at its exact sample; a stretch is rendered in sub-blocks of
 // at most Synth::MaxBlockSize frames (renderAll), each rendering the voices
-// and then the instrument's own channel stage (render).
+// and then the instrument's own channel stage (render). Where the engine
+// renders a host block in pieces (Synth::BlockPiece_t), the block the
+// instrument renders is one piece: the events past its end wait in the
+// queue, their times moved on to the next piece's start, and the last piece
+// runs every event left, one past the host's block on its last sample.
 //
 // Threads: events are queued and rendered on the audio thread, which only
 // tries the event-queue, render and parameter locks and skips work when
@@ -88,8 +92,8 @@ public:
     // Inactive with no events queued: the engine's block leaves the
     // instrument out, as processCore would do nothing for it.
     bool isAtRest() const { return !insActive && eventCount.load() == 0; }
-    // Queues one MIDI message for the coming block. The time is clamped into
-    // the block (0 .. the host's largest block - 1); a full queue, or one the
+    // Queues one MIDI message for the coming block at its frame there (a
+    // time before the block counts as its start); a full queue, or one the
     // user-interface side is emptying, drops it.
     virtual void remindEvent(int time, const uint8_t* bytes);
     // Queues, in one hold of the queue, the messages of the batch whose
@@ -217,6 +221,9 @@ public:
     // State read by voices, the engine and tests.
     int getIndex() const { return index; }
     int getEventCount() const { return eventCount.load(std::memory_order_relaxed); }
+    // Whether a block (or a piece of a host block) of `frames` frames runs
+    // queued events: one lies before its end, or no piece follows it.
+    bool hasEventsDue(int frames) const;
     const Event_t& getEvent(int i) const { return events[i]; }
     int getBlockPosition() const { return blockPosition; }
     int getFirstOutput() const { return firstOutput; }
@@ -381,6 +388,12 @@ protected:
     int aheadEnded[MaxAheadEnded] = {};
     int aheadEndedCount = 0;
     void finishBlockAhead(int frames);
+    // What a block of `frames` frames leaves in the queue once it ran the
+    // events before `first`: the rest, at their times in the next piece of
+    // the host block, or at the start of the next block when no piece
+    // follows (the queue's key set and other flag kept with them). With the
+    // queue's lock.
+    void keepEvents(int first, int frames);
     bool paraSelectComplete = true;
     // The keys of the note-ons queued since the queue was last executed
     // (kept by the audio thread; it may hold keys of events dropped since,

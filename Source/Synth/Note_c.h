@@ -135,8 +135,8 @@ struct KeySet_t {
 };
 
 // Timed MIDI messages handed to the instruments together, as they came,
-// and (when given) the same messages with their times held inside the
-// coming block, in time order, those of equal times in the order they came.
+// and (when given) the same messages with no time before the coming
+// block's start, in time order, those of equal times in the order they came.
 struct MidiBatch_t {
     const MidiEvent_t* events = nullptr;
     const MidiEvent_t* inTimeOrder = nullptr;

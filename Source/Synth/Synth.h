@@ -614,6 +614,9 @@ public:
     // Position in the current bar in samples; true while the transport plays.
     virtual bool getPosInBar(int* barLength, int* position, int* numerator, int* denominator);
     virtual void getHostTempoInfo();
+    // The host's time record for the piece being rendered (getBlockPiece),
+    // asked with the filter, into the engine's copy.
+    void takeHostTime(VstInt32 filter);
 
     // ---- Groove players ----
     // Slots 0 .. MaxMIDIPlayers - 1; other indexes are ignored (null).
@@ -643,8 +646,21 @@ public:
     // The block's work, with the audio thread marked in process: every
     // buffer or table a hold may replace (the block size's among them) is
     // touched only inside it. A derived engine may render the block in
-    // pieces, each through this one.
+    // pieces, each through this one (beginPiece before each).
     virtual void renderBlock(float** outs, int frames);
+    // Where the piece being rendered lies in its host block: a host block
+    // longer than the host announced is rendered in pieces, and renders as
+    // the same frames would in blocks of the announced size. The host's
+    // events for later frames of the block wait in the instruments' queues
+    // for their piece (each piece takes those before its end, the last
+    // piece all that are left), and the host time a piece reads is the
+    // host's for the block moved on by the frames before the piece. A block
+    // rendered whole is one piece: start and after 0.
+    struct BlockPiece_t {
+        int start = 0;  // frames of the host block before the piece
+        int after = 0;  // frames of the host block after the piece
+    };
+    const BlockPiece_t& getBlockPiece() const { return piece; }
     // The gate of the locks the audio thread tries in the instruments' part
     // of a block (their render, parameter and event-queue locks, the sample
     // layers'): entered once for that part (Lock_c).
@@ -836,6 +852,10 @@ public:
     };
 
 protected:
+    // The piece of the host block the next renderBlock call renders: the
+    // frames of the block before it and after it. Only on the audio thread,
+    // inside its in-process mark.
+    void beginPiece(int start, int after) { piece = {start, after}; }
     // While a restore or a rate change runs, the audio thread renders
     // silence: the engine is marked loading and not ready, and a block
     // already in progress is waited for on the calling thread (the audio
@@ -1031,6 +1051,7 @@ protected:
     PolyNoteTable_c* noteTable = nullptr;  // voice count entries, made by the constructor
     int voiceCount = 0;
     VstTimeInfo timeInfo{};
+    BlockPiece_t piece;  // the audio thread's
     std::atomic<int64_t> audioBusy{0};
     std::atomic<int64_t> guiBusy{0};
     bool opening = true;

@@ -189,6 +189,10 @@ void Synth::sendParameterCCCore(int channel, int controller, int value) {
         messages[2][1] = value;
         count = kNRPNMessages;
     }
+    // From the audio thread the messages go out where the piece being
+    // rendered starts in the host's block (they are sent at its start);
+    // from any other thread at the start of the host's next block.
+    const int delta = onAudioThread() ? piece.start : 0;
     VstMidiEvent events[kNRPNMessages]{};
     alignas(VstEvents) uint8_t listBytes[vstEventsSize(kNRPNMessages)]{};
     auto* list = reinterpret_cast<VstEvents*>(listBytes);
@@ -197,6 +201,7 @@ void Synth::sendParameterCCCore(int channel, int controller, int value) {
         VstMidiEvent& e = events[i];
         e.type = kVstMidiType;
         e.byteSize = sizeof(VstMidiEvent);
+        e.deltaFrames = delta;
         // Data bytes keep below 128: anything above would read as a status.
         e.midiData[0] = static_cast<char>(kStatusControlChange + (channel & 15));
         e.midiData[1] = static_cast<char>(messages[i][0] & kMaxDataByte);

@@ -94,7 +94,6 @@ void Synth::remindEvent(int deltaFrames, const uint8_t* bytes) {
 void Synth::remindEvents(const MidiEvent_t* list, int count) {
     if (list == nullptr || count < 1 || instruments == nullptr || instrumentCount < 1)
         return;
-    const int lastFrame = std::max(getMaxHostBlockSize(), 1) - 1;
     for (int start = 0; start < count; start += EventBatch) {
         MidiBatch_t batch;
         batch.events = list + start;
@@ -102,8 +101,8 @@ void Synth::remindEvents(const MidiEvent_t* list, int count) {
         // What every instrument would find out about the batch: its
         // channels, whether it holds system messages, its note-on keys (and
         // whether it holds anything else), and the order the instruments'
-        // queues keep (times inside the block, equal times in the order
-        // they came).
+        // queues keep (no time before the block's start, equal times in the
+        // order they came).
         unsigned channels = 0;
         bool system = false;
         bool ordered = true;
@@ -114,7 +113,7 @@ void Synth::remindEvents(const MidiEvent_t* list, int count) {
                 system = true;
             else
                 channels |= 1u << (m.bytes[0] & 15);
-            if (m.time < 0 || m.time > lastFrame || (e > 0 && m.time < batch.events[e - 1].time))
+            if (m.time < 0 || (e > 0 && m.time < batch.events[e - 1].time))
                 ordered = false;
             if (isMidiNoteOn(m.bytes))
                 batch.noteOnKeys.add(m.bytes[1] & 127);
@@ -131,7 +130,7 @@ void Synth::remindEvents(const MidiEvent_t* list, int count) {
             // (a host's batch is often sorted runs, one per pad).
             for (int e = 0; e < batch.count; ++e) {
                 MidiEvent_t m = batch.events[e];
-                m.time = std::clamp(static_cast<int>(m.time), 0, lastFrame);
+                m.time = std::max(static_cast<int>(m.time), 0);
                 MidiEvent_t* at = std::upper_bound(sorted, sorted + e, m.time,
                                                    [](int t, const MidiEvent_t& x) { return t < x.time; });
                 std::copy_backward(at, sorted + e, sorted + e + 1);

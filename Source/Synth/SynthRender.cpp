@@ -32,6 +32,32 @@ int framesOf(double x) {
     return x >= static_cast<double>(INT32_MAX) ? INT32_MAX : static_cast<int>(x);
 }
 
+// The host's time record of a block moved on by `frames` frames: what the
+// host reports for a block that starts that far in, at the record's tempo
+// and the engine's rate. The song position and the bar it lies in move;
+// the transport's change is the block start's. The fields not moved (the
+// system time, the SMPTE offset, the distance to the next MIDI clock) are
+// marked as not given.
+void moveHostTime(VstTimeInfo& t, int frames, double rate) {
+    if (frames <= 0)
+        return;
+    t.samplePos += frames;
+    t.flags &= ~(kVstTransportChanged | kVstNanosValid | kVstSmpteValid | kVstClockValid);
+    if ((t.flags & kVstPpqPosValid) == 0 || (t.flags & kVstTempoValid) == 0 || !validTempo(t.tempo) ||
+        !(rate > 0.0) || !std::isfinite(t.ppqPos))
+        return;
+    t.ppqPos += frames * t.tempo / (60.0 * rate);
+    if ((t.flags & kVstBarsValid) == 0 || !std::isfinite(t.barStartPos))
+        return;
+    double barQuarters = 4.0;
+    if ((t.flags & kVstTimeSigValid) != 0 && t.timeSigNumerator > 0 && t.timeSigNumerator <= MaxTimeSigPart &&
+        t.timeSigDenominator > 0 && t.timeSigDenominator <= MaxTimeSigPart)
+        barQuarters = static_cast<double>(t.timeSigNumerator) * 4.0 / t.timeSigDenominator;
+    const double into = t.ppqPos - t.barStartPos;
+    if (into >= barQuarters)
+        t.barStartPos += std::floor(into / barQuarters) * barQuarters;
+}
+
 // SynthIdle runs at most once at a time in the whole process.
 std::atomic<bool> idleRunning{false};
 // Keeps syncMIDIPlayers from spreading a switch it caused itself.
@@ -149,7 +175,17 @@ void Synth::processAll(float** inputs, float** outs, int frames) {
     }
     if (audioInputs > 0)
         prepareInput(inputs, frames);
+    beginPiece(0, 0);
     renderBlock(outs, frames);
+    beginPiece(0, 0);
+
+    // Once a host block, however many pieces it was rendered in.
+    const auto now = static_cast<uint32_t>(OsLib_c::getMilliseconds());
+    if (!idleTimer.running.load() &&
+        (!idleSource.load() || now - lastIdleTime.load(std::memory_order_relaxed) > 1000u)) {
+        idleTimer.startTimer(&Synth::idleProc, 25, this);
+        idleSource.store(true);
+    }
     inProcess.store(false);
 }
 
@@ -187,13 +223,6 @@ void Synth::renderBlock(float**, int frames) {
 
     sampleCounter.fetch_add(static_cast<uint32_t>(frames), std::memory_order_relaxed);
     audioFrames.fetch_add(static_cast<uint64_t>(frames), std::memory_order_relaxed);
-
-    const auto now = static_cast<uint32_t>(OsLib_c::getMilliseconds());
-    if (!idleTimer.running.load() &&
-        (!idleSource.load() || now - lastIdleTime.load(std::memory_order_relaxed) > 1000u)) {
-        idleTimer.startTimer(&Synth::idleProc, 25, this);
-        idleSource.store(true);
-    }
 }
 
 void Synth::takeInstanceWork() {
@@ -311,7 +340,7 @@ void Synth::renderVoicesAhead(int frames) {
             Instrument_c* ins = instruments[i];
             if (ins == nullptr)
                 continue;
-            if (ins->getEventCount() != 0)
+            if (ins->hasEventsDue(frames))
                 return;
             aheadInstruments[listed++] = ins;
         }
@@ -347,8 +376,7 @@ void Synth::finishVoicesAhead(int frames) {
 // Host time
 
 void Synth::getHostTempoInfo() {
-    if (const VstTimeInfo* info = getTimeInfo(TempoFilter))
-        timeInfo = *info;
+    takeHostTime(TempoFilter);
     if ((timeInfo.flags & kVstTempoValid) == 0)
         return;
     if (validTempo(timeInfo.tempo) && (!tempoKnown || timeInfo.tempo != Bpm)) {
@@ -363,6 +391,16 @@ void Synth::getHostTempoInfo() {
     else if (playing && !nowPlaying)
         PlaybackStopped();
     playing = nowPlaying;
+}
+
+void Synth::takeHostTime(VstInt32 filter) {
+    // The host answers for its whole block: a later piece of it moves the
+    // answer on to where the piece starts. Without an answer the copy stays
+    // as the last piece left it.
+    if (const VstTimeInfo* info = getTimeInfo(filter)) {
+        timeInfo = *info;
+        moveHostTime(timeInfo, piece.start, static_cast<double>(rate));
+    }
 }
 
 void Synth::notifyBPMChange() {
@@ -431,8 +469,7 @@ bool Synth::getPosInBar(int* barLength, int* position, int* numerator, int* deno
     int pos = 0;
     bool result = false;
 
-    if (const VstTimeInfo* info = getTimeInfo(PositionFilter))
-        timeInfo = *info;
+    takeHostTime(PositionFilter);
     // A tempo or a position out of range is no tempo or position at all.
     if ((timeInfo.flags & kVstTempoValid) != 0 && validTempo(timeInfo.tempo)) {
         if ((timeInfo.flags & kVstTimeSigValid) != 0 && timeInfo.timeSigNumerator > 0 &&

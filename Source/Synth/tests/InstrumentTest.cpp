@@ -115,15 +115,16 @@ TEST_F(Instruments, StretchesAreCutAtSixteenthsAndAtMostMaxBlockSize) {
     EXPECT_NE(want, (std::vector<int>{256, 256, 88})) << "the boundary cut the block, not only the 256 limit";
 }
 
-TEST_F(Instruments, EventsBeyondTheBlockAreClampedIntoIt) {
+TEST_F(Instruments, EventsPastTheBlockRunOnItsLastSample) {
     queue(5000, 0x90, 60, 100);  // the host's largest block is 512
     queue(-7, 0x90, 61, 100);
-    EXPECT_EQ(ins->getEvent(0).time, 0);
-    EXPECT_EQ(ins->getEvent(1).time, 511);
-    ins->processAll(256);  // a shorter block: the late event runs on its last sample
+    EXPECT_EQ(ins->getEvent(0).time, 0) << "an event before the block runs at its start";
+    EXPECT_EQ(ins->getEvent(1).time, 5000) << "a host block may be longer than announced";
+    ins->processAll(256);  // the late event runs on the block's last sample
     ASSERT_EQ(ins->executed.size(), 2u);
     EXPECT_EQ(ins->executed[1].position, 255);
     EXPECT_EQ(ins->renderedFrames, 256) << "nothing is rendered past the block";
+    EXPECT_EQ(ins->getEventCount(), 0);
 }
 
 TEST_F(Instruments, AFullQueueDropsNewEvents) {

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <thread>
+#include <vector>
+
 using namespace synthtest;
 
 namespace {
@@ -187,6 +192,129 @@ TEST_F(Render, TransportEdges) {
     host.giveTime = false;  // no record: the last copy stays in force
     engine.processReplacing(nullptr, block.outs(), 32);
     EXPECT_EQ(engine.transport.size(), 2u);
+}
+
+// An engine that renders a host block longer than the announced size in
+// pieces of that size, as the drum engine does (its send buffers hold one
+// announced block). It keeps the host time each piece took, and sends a
+// controller to the host at each piece's start when asked.
+class PieceEngine : public TestEngine {
+public:
+    void renderBlock(float** outs, int frames) override {
+        const int room = std::max(getMaxHostBlockSize(), 1);
+        for (int at = 0; at < frames; at += room) {
+            const int n = std::min(room, frames - at);
+            beginPiece(at, frames - at - n);
+            Synth::renderBlock(outs, n);
+        }
+        beginPiece(0, 0);
+    }
+    void getHostTempoInfo() override {
+        Synth::getHostTempoInfo();
+        pieceTimes.push_back(getTimeInfoCopy());
+        if (sendEachPiece)
+            sendParameterCCCore(0, 20, 64);
+    }
+    bool sendVstEventsToHost(VstEvents* events) override {
+        for (int i = 0; i < events->numEvents; ++i)
+            sentDeltas.push_back(vstEventEntries(events)[i]->deltaFrames);
+        return true;
+    }
+    std::vector<VstTimeInfo> pieceTimes;
+    bool sendEachPiece = false;
+    std::vector<int> sentDeltas;
+};
+
+// A piece engine told 64 frames a block, ready.
+struct Pieces : Render {
+    static constexpr int Announced = 64;
+    PieceEngine engine;
+    void SetUp() override {
+        engine.setBlockSize(Announced);
+        ready(engine);
+        Block block(24, Announced);
+        engine.processReplacing(nullptr, block.outs(), Announced);
+    }
+};
+
+VstMidiEvent noteOnAt(int frame, int key) {
+    VstMidiEvent e{};
+    e.type = kVstMidiType;
+    e.byteSize = sizeof e;
+    e.deltaFrames = frame;
+    e.midiData[0] = static_cast<char>(0x90);
+    e.midiData[1] = static_cast<char>(key);
+    e.midiData[2] = 100;
+    return e;
+}
+
+// A block of 256 frames where 64 were announced: each event runs in the
+// piece that holds its frame, at its place there, and one past the block on
+// its last frame; the host's time moves on piece by piece, as the host
+// would report it for blocks starting there.
+TEST_F(Pieces, ABlockLongerThanAnnouncedTakesEachEventAndTheHostTimeAtItsFrame) {
+    Block block(24, 256);
+    constexpr double StartQuarter = 11.993;  // the bar of 4/4 from 8 ends 154 frames in
+    constexpr double StartSample = 1000.0;
+    host.time.samplePos = StartSample;
+    host.time.ppqPos = StartQuarter;
+    host.time.barStartPos = 8.0;
+    host.time.flags = kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid | kVstBarsValid | kVstTransportPlaying |
+                      kVstTransportChanged | kVstNanosValid | kVstClockValid;
+    const int frames[] = {0, 63, 64, 130, 191, 255, 300};
+    std::vector<VstMidiEvent> records;
+    for (int k = 0; k < static_cast<int>(std::size(frames)); ++k)
+        records.push_back(noteOnAt(frames[k], 40 + k));
+    std::vector<uint8_t> list(vstEventsSize(records.size()));
+    auto* events = reinterpret_cast<VstEvents*>(list.data());
+    events->numEvents = static_cast<VstInt32>(records.size());
+    for (size_t k = 0; k < records.size(); ++k)
+        vstEventEntries(events)[k] = reinterpret_cast<VstEvent*>(&records[k]);
+    RecordingInstrument& ins = *engine.ins(0);
+    ins.clearRecords();
+    engine.pieceTimes.clear();
+    engine.processEvents(events);
+    engine.processReplacing(nullptr, block.outs(), 256);
+
+    ASSERT_EQ(ins.executed.size(), std::size(frames));
+    for (size_t k = 0; k < std::size(frames); ++k) {
+        SCOPED_TRACE(frames[k]);
+        EXPECT_EQ(ins.executed[k].bytes[1], 40 + k);
+        EXPECT_EQ(ins.executed[k].hostFrame, std::min(frames[k], 255));
+        EXPECT_EQ(ins.executed[k].position, std::min(frames[k], 255) % Announced);
+    }
+    EXPECT_EQ(ins.getEventCount(), 0);
+    EXPECT_EQ(engine.getSampleCounter(), static_cast<uint32_t>(Announced + 256));
+
+    ASSERT_EQ(engine.pieceTimes.size(), 4u);
+    const double quartersPerFrame = host.time.tempo / (60.0 * 44100.0);
+    for (int k = 0; k < 4; ++k) {
+        const VstTimeInfo& t = engine.pieceTimes[static_cast<size_t>(k)];
+        const double quarter = StartQuarter + Announced * k * quartersPerFrame;
+        EXPECT_EQ(t.samplePos, StartSample + Announced * k) << "piece " << k;
+        EXPECT_DOUBLE_EQ(t.ppqPos, quarter) << "piece " << k;
+        EXPECT_EQ(t.barStartPos, quarter < 12.0 ? 8.0 : 12.0) << "piece " << k;
+        EXPECT_EQ(t.tempo, host.time.tempo) << "piece " << k;
+        // The transport changed at the block's start; the system time and
+        // the MIDI clock are the block start's and are not given further on.
+        const VstInt32 notMoved = kVstTransportChanged | kVstNanosValid | kVstClockValid;
+        EXPECT_EQ(t.flags, k == 0 ? host.time.flags : host.time.flags & ~notMoved) << "piece " << k;
+    }
+    EXPECT_LT(StartQuarter + 2 * Announced * quartersPerFrame, 12.0);
+    EXPECT_GT(StartQuarter + 3 * Announced * quartersPerFrame, 12.0) << "the last piece starts in the next bar";
+}
+
+// What the engine sends the host from the audio thread goes out where the
+// piece it sent it in starts; from another thread at the next block's start.
+TEST_F(Pieces, MessagesToTheHostInAPieceCarryThePiecesStart) {
+    Block block(24, 200);
+    engine.sendEachPiece = true;
+    engine.processReplacing(nullptr, block.outs(), 200);
+    EXPECT_EQ(engine.sentDeltas, (std::vector<int>{0, Announced, 2 * Announced, 3 * Announced}));
+    engine.sendEachPiece = false;
+    engine.sentDeltas.clear();
+    std::thread([&] { engine.sendParameterCCCore(0, 20, 64); }).join();
+    EXPECT_EQ(engine.sentDeltas, (std::vector<int>{0}));
 }
 
 TEST_F(Render, SilentIdleForASecondStartsTheIdleTimer) {

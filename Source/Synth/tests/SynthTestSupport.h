@@ -104,6 +104,7 @@ public:
     struct Executed {
         int position;
         uint8_t bytes[3];
+        int hostFrame;  // the frame in the host's block (the piece's start + position)
     };
     void render(int n) override {
         subBlocks.push_back(n);
@@ -113,7 +114,8 @@ public:
         insActive = true;  // keeps rendering so the stretches can be seen
     }
     void processMidi(const uint8_t* bytes, bool filtered) override {
-        executed.push_back({blockPosition, {bytes[0], bytes[1], bytes[2]}});
+        const int pieceStart = synth != nullptr ? synth->getBlockPiece().start : 0;
+        executed.push_back({blockPosition, {bytes[0], bytes[1], bytes[2]}, pieceStart + blockPosition});
         Instrument_c::processMidi(bytes, filtered);
     }
     void next16th() override { ++sixteenths; }
