@@ -1,8 +1,12 @@
+// The preferences store: one file of lines per domain, read again when it
+// changed and changed under a lock every process takes (see Preferences_c.h).
 #include "base/Preferences_c.h"
 
 #include "base/Disk.h"
 #include "base/FileLock_c.h"
+#include "base/KeptLines.h"
 #include "base/NewFile_c.h"
+#include "base/Utf8Cut.h"
 #include "base/WriteFailure.h"
 
 #include <algorithm>
@@ -21,10 +25,8 @@ namespace {
 
 // Files larger than this are not preferences of ours; they are read as empty.
 constexpr off_t MaxFileSize = 64 << 20;
-// The most of a line that cannot be read that its message shows, and the
-// most such lines of one file told in a process.
-constexpr size_t MaxLineShown = 200;
-constexpr size_t MaxLinesTold = 16;
+// What the preferences' messages about their lines begin with.
+constexpr const char* TellingLabel = "Preferences";
 // A new file is the user's alone.
 constexpr unsigned NewFilePermissions = 0600;
 
@@ -150,7 +152,8 @@ Preferences_c::Map_t Preferences_c::parse(const std::string& text) const {
     std::map<std::string, int> lineOfKey;
     std::map<std::string, std::vector<int>> repeats;
     std::map<std::string, std::string> usedLine;
-    size_t start = 0;
+    // A byte-order mark an editor put before the first line is no part of it.
+    size_t start = Kel::byteOrderMarkLength(text);
     for (int number = 1; start < text.size(); ++number) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
@@ -209,48 +212,12 @@ Preferences_c::Map_t Preferences_c::parse(const std::string& text) const {
 void Preferences_c::setTellUnreadLines(bool on) { tellUnreadLines.store(on); }
 
 bool Preferences_c::firstTelling(const std::string& what) const {
-    if (!tellUnreadLines.load())
-        return false;
-    static std::mutex toldLock;
-    static std::set<std::string> told;
-    static std::map<std::string, size_t> toldOfFile;
-    std::lock_guard<std::mutex> guard(toldLock);
-    if (!told.insert(path + '\n' + what).second)
-        return false;
-    // A file of garbage is told in a few lines, not thousands.
-    const size_t count = ++toldOfFile[path];
-    if (count > MaxLinesTold) {
-        if (count == MaxLinesTold + 1)
-            std::fprintf(stderr, "[Kelvara] Preferences: more lines of %s cannot be read and are kept as they "
-                                 "stand\n", path.c_str());
-        return false;
-    }
-    return true;
-}
-
-// Shown as typed, control bytes as "%XX", a long line cut.
-std::string Preferences_c::shown(const std::string& line) {
-    std::string out;
-    for (size_t i = 0; i < line.size() && i < MaxLineShown; ++i) {
-        const auto c = static_cast<unsigned char>(line[i]);
-        if (c < 0x20 || c == 0x7F) {
-            char code[4];
-            std::snprintf(code, sizeof code, "%%%02X", c);
-            out += code;
-        } else {
-            out += char(c);
-        }
-    }
-    if (line.size() > MaxLineShown)
-        out += "...";
-    return out;
+    return tellUnreadLines.load() && KeptLines::firstTelling(TellingLabel, path, what);
 }
 
 void Preferences_c::tellUnread(int number, const std::string& line) const {
-    if (!firstTelling(line))
-        return;
-    std::fprintf(stderr, "[Kelvara] Preferences: line %d of %s cannot be read and is kept as it stands: %s\n", number,
-                 path.c_str(), shown(line).c_str());
+    if (tellUnreadLines.load())
+        KeptLines::tellUnread(TellingLabel, path, number, line);
 }
 
 void Preferences_c::tellRepeated(const std::string& key, int used, const std::string& usedText,
@@ -266,7 +233,7 @@ void Preferences_c::tellRepeated(const std::string& key, int used, const std::st
     std::fprintf(stderr,
                  "[Kelvara] Preferences: the key %s stands on more than one line of %s: line %d is used (%s); %s "
                  "and not used\n",
-                 escape(key).c_str(), path.c_str(), used, shown(usedText).c_str(), rest.c_str());
+                 escape(key).c_str(), path.c_str(), used, KeptLines::shown(usedText).c_str(), rest.c_str());
 }
 
 std::string Preferences_c::serialise(const Map_t& map) {

@@ -157,7 +157,6 @@ private:
     // True the first time `what` of this file is to be told (and while the
     // file's count of tellings is under its cap).
     bool firstTelling(const std::string& what) const;
-    static std::string shown(const std::string& line);
     void tellUnread(int number, const std::string& line) const;
     void tellRepeated(const std::string& key, int used, const std::string& usedText,
                       const std::vector<int>& lines) const;

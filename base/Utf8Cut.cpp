@@ -108,4 +108,9 @@ void copyUtf8Bounded(char* buffer, size_t size, const char* text) {
     buffer[n] = 0;
 }
 
+size_t byteOrderMarkLength(std::string_view text) {
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";  // U+FEFF
+    return text.substr(0, ByteOrderMark.size()) == ByteOrderMark ? ByteOrderMark.size() : 0;
+}
+
 } // namespace Kel

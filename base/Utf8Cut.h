@@ -43,6 +43,11 @@ Utf8Sequence_t utf8SequenceAt(std::string_view text, size_t at);
 // text stays as it is.
 std::string wellFormedUtf8(std::string_view text);
 
+// The length of the UTF-8 byte-order mark at the start of a text users
+// edit (editors on some systems put one before the text), 0 when there is
+// none: the readers of such texts pass it over.
+size_t byteOrderMarkLength(std::string_view text);
+
 // A name read from a file as a message shows it: every control character
 // (U+0000 to U+001F, U+007F, and U+0080 to U+009F where the text spells
 // them in UTF-8) as \xNN, so that no byte of a name ends the message, breaks

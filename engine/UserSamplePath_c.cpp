@@ -2,9 +2,12 @@
 
 #include "engine/UserSamplePath_c.h"
 
+#include "base/Utf8Cut.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -60,7 +63,9 @@ std::vector<UserSamplePath_c> UserSamplePath_c::readList(const char* data, size_
     std::vector<UserSamplePath_c> out;
     if (data == nullptr)
         return out;
-    size_t at = 0;
+    // A byte-order mark that an editor put before the first line is no part
+    // of its folder.
+    size_t at = Kel::byteOrderMarkLength(std::string_view(data, size));
     while (at < size) {
         const void* found = std::memchr(data + at, LineEnd, size - at);
         const size_t end = found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - data) : size;

@@ -16,6 +16,7 @@
 #include "base/Disk.h"
 #include "base/FileDialog_c.h"
 #include "base/FileLock_c.h"
+#include "base/KeptLines.h"
 #include "base/NewFile_c.h"
 #include "base/OsLib_c.h"
 #include "base/Utf8Cut.h"
@@ -70,6 +71,8 @@ constexpr const char* SetReadErrorText = "This file is no performance set the in
 // The library's folders: a kit of a library lies in
 // <root>/QD V Groove Harvest/QD V Kits/.
 constexpr const char* LibraryMainFolder = "QD V Groove Harvest";
+// What the folder list's messages about its lines begin with.
+constexpr const char* KeptLinesLabel = "Sample folders";
 constexpr const char* LibraryKitsFolder = "QD V Kits";
 constexpr const char* LibraryPadsFolder = "QD V Pads";
 constexpr const char* LibraryLoopsFolder = "QD V Loops";
@@ -206,6 +209,14 @@ ConfigRead_t readConfigFile(const Tool::Disk::Path_c& path, ConfigFile_t& out) {
     }
     out.folders =
         UserSamplePath_c::readList(bytes.data(), bytes.size(), Vandrel_c::MaxSamplesConfigLine, &out.refused);
+    // A line the user wrote that names no folder this version reads is
+    // kept where it stands, and told once; blank lines are only kept.
+    for (size_t k = 0; k < out.refused.size(); ++k) {
+        const std::string& text = out.refused[k].text;
+        if (text.find_first_not_of(" \t\r") != std::string::npos)
+            KeptLines::tellUnread(KeptLinesLabel, path.c_str(), static_cast<int>(out.refused[k].takenBefore + k + 1),
+                                  text);
+    }
     return ConfigRead_t::Read;
 }
 

@@ -284,6 +284,27 @@ TEST_F(PreferencesTest, LinesAreReadAsTypedAndThoseThatCannotBeReadAreKeptAndTol
 
 // A line kept stays where it stood among the entries, which a write keeps
 // in the order of their keys; the entry it followed may go meanwhile.
+// A byte-order mark that an editor put before the first line is passed
+// over: the header and the first value are read as written, nothing is
+// told, and the next write keeps every value.
+TEST_F(PreferencesTest, AByteOrderMarkBeforeTheFirstLineIsNoPartOfIt) {
+    for (const char* first : {"# Kelvara QDV preferences (com.kelvara.qdv)\n", ""}) {
+        dir.write("bom.prefs", std::string("\xEF\xBB\xBF") + first + "i QDVMidiPad 9\ni other 3\n");
+        const std::string path = dir.file("bom.prefs");
+        testing::internal::CaptureStderr();
+        Preferences_c store(path);
+        int64_t number = 0;
+        ASSERT_TRUE(store.getInteger("QDVMidiPad", &number)) << first;
+        EXPECT_EQ(number, 9);
+        ASSERT_TRUE(store.setInteger("added", 1));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << first;
+        const std::string written = dir.read("bom.prefs");
+        EXPECT_NE(written.find("i QDVMidiPad 9\n"), std::string::npos) << written;
+        EXPECT_NE(written.find("i other 3\n"), std::string::npos) << written;
+        EXPECT_EQ(written.find("\xEF\xBB\xBF"), std::string::npos) << written;
+    }
+}
+
 TEST_F(PreferencesTest, AKeptLineStaysAfterTheEntryItFollowed) {
     dir.write("kept.prefs", "i a 1\nlater form of a\ni c 3\nlater form of c\ni e 5\n");
     Preferences_c store(dir.file("kept.prefs"));

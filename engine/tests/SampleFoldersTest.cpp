@@ -8,6 +8,7 @@
 #include "tests/support/FileWriters.h"
 
 #include "base/Disk.h"
+#include "base/KeptLines.h"
 #include "base/OsLib_c.h"
 #include "base/Preferences_c.h"
 #include "base/WriteFailure.h"
@@ -188,6 +189,7 @@ TEST_F(SampleFolders, ReadingKeepsWholeValidLinesOnlyAndTheFileKeepsTheRest) {
     const std::string file = "no bar here\n/s/one|One\n/future/path|Future Name|tag=drums\n\n" + longLine +
                              "\n/s/three|  Three \n/s/last|Last\n/s/later|Later|x";
     std::ofstream(configPath()) << file;
+    testing::internal::CaptureStderr();
     construct(true);
     EXPECT_EQ(names(), (std::vector<std::string>{"One", "Three", "Last"}));
     EXPECT_EQ(engine().getFirstSamplePath(), Tool::Disk::Path_c("/s/one"));
@@ -196,6 +198,20 @@ TEST_F(SampleFolders, ReadingKeepsWholeValidLinesOnlyAndTheFileKeepsTheRest) {
         // A second instance of the process, then both gone, unedited.
         EngineRig second(VandrelLayoutVST, nullptr, false);
     }
+    // Each line kept unread is told once in the process, by its number and
+    // as written (a long one by its start); a blank line is only kept.
+    const std::string told = testing::internal::GetCapturedStderr();
+    const std::string head = "[Kelvara] Sample folders: line ";
+    const std::string tail = " of " + configPath() + " cannot be read and is kept as it stands: ";
+    for (const std::string& expected :
+         {head + "1" + tail + "no bar here\n", head + "3" + tail + "/future/path|Future Name|tag=drums\n",
+          head + "5" + tail + longLine.substr(0, KeptLines::MaxLineShown) + "...\n",
+          head + "8" + tail + "/s/later|Later|x\n"}) {
+        const size_t at = told.find(expected);
+        EXPECT_NE(at, std::string::npos) << expected << "in:\n" << told;
+        EXPECT_EQ(told.find(expected, at + 1), std::string::npos) << "told once: " << expected;
+    }
+    EXPECT_EQ(told.find(head + "4 "), std::string::npos) << told;
     rig.reset();
     EXPECT_EQ(readAll(configPath()), file);
 
@@ -218,6 +234,18 @@ TEST_F(SampleFolders, ReadingKeepsWholeValidLinesOnlyAndTheFileKeepsTheRest) {
     rig.reset();
     EXPECT_EQ(readAll(configPath()),
               "no bar here\n/future/path|Future Name|tag=drums\n\n" + longLine + "\n/s/later|Later|x\n");
+}
+
+// A byte-order mark that an editor put before the first line is passed
+// over: the first folder is read as written, and nothing is told of it.
+TEST_F(SampleFolders, AByteOrderMarkBeforeTheFirstLineIsNoPartOfItsFolder) {
+    std::ofstream(configPath()) << "\xEF\xBB\xBF/s/one|One\r\n/s/two|Two\n";
+    testing::internal::CaptureStderr();
+    construct(true);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(names(), (std::vector<std::string>{"One", "Two"}));
+    EXPECT_EQ(engine().getFirstSamplePath(), Tool::Disk::Path_c("/s/one"));
+    EXPECT_EQ(told.find("Sample folders"), std::string::npos) << told;
 }
 
 // A file that cannot be read, or none of whose lines this version takes

@@ -2,6 +2,7 @@
 #include "tools/auhost/AuScript.h"
 
 #include "Source/Synth/SampleRates.h"
+#include "base/Utf8Cut.h"
 #include "tools/files/RegularFile.h"
 
 #include <algorithm>
@@ -673,7 +674,7 @@ bool parseScript(const std::string& text, Script& script, std::string* error) {
     Script read;
     // A leading UTF-8 byte-order mark, which editors on some systems put
     // before the text, is passed over as the kit reader passes it over.
-    std::istringstream in(text.substr(qdvfiles::byteOrderMarkLength(text)));
+    std::istringstream in(text.substr(Kel::byteOrderMarkLength(text)));
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {

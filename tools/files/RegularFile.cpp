@@ -87,9 +87,4 @@ bool readRegularFile(const std::string& path, size_t maxBytes, std::string& out,
     return true;
 }
 
-size_t byteOrderMarkLength(std::string_view text) {
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // U+FEFF
-    return text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
-}
-
 } // namespace qdvfiles

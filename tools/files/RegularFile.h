@@ -18,9 +18,4 @@ bool isReadableRegularFile(const std::string& path, std::string* why);
 // reason, as above, or "it is larger than N bytes"; out is then unchanged.
 bool readRegularFile(const std::string& path, size_t maxBytes, std::string& out, std::string* why);
 
-// The length of the UTF-8 byte-order mark at the start of a text users
-// edit (editors on some systems put one before the text), 0 when there is
-// none: the readers of such texts pass it over.
-size_t byteOrderMarkLength(std::string_view text);
-
 } // namespace qdvfiles

@@ -1,6 +1,7 @@
 #include "tools/host/HostSetup.h"
 
 #include "Source/Synth/SampleRates.h"
+#include "base/Utf8Cut.h"
 #include "tools/files/RegularFile.h"
 
 #include <algorithm>
@@ -241,7 +242,7 @@ bool HostSetup::applyLine(const std::string& rawLine, std::string* error) {
 bool HostSetup::applyScript(const std::string& text, std::string* error) {
     // A leading UTF-8 byte-order mark, which editors on some systems put
     // before the text, is passed over as the kit reader passes it over.
-    std::istringstream in(text.substr(qdvfiles::byteOrderMarkLength(text)));
+    std::istringstream in(text.substr(Kel::byteOrderMarkLength(text)));
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {

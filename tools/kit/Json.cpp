@@ -2,6 +2,7 @@
 // bound, exact number grammar and checked escapes and UTF-8.
 #include "tools/kit/Json.h"
 
+#include "base/Utf8Cut.h"
 #include "tools/files/RegularFile.h"
 
 #include <charconv>
@@ -24,7 +25,7 @@ public:
     bool parseDocument(JsonValue& out) {
         // A leading byte-order mark, which editors on some systems put before
         // UTF-8 text, is passed over and not counted as a column.
-        at = textStart = qdvfiles::byteOrderMarkLength(s);
+        at = textStart = Kel::byteOrderMarkLength(s);
         skipBlanks();
         if (!parseValue(out, 0))
             return false;
