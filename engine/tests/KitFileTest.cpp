@@ -1,7 +1,8 @@
 // Kit and pad files: the kit file's layout, the checks that refuse a bad
 // kit before anything changes, kits and pads with their samples exported
 // into the library and elsewhere and read back into a fresh engine, saves
-// that fail, the start-up kit and the factory kits of a fresh installation.
+// that fail, the start-up kit and the factory kits of a fresh installation;
+// an engine without a library, and a relative stored data root.
 #include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/CmdCodes.h"
 #include "Source/Synth/ProgramFile_c.h"
