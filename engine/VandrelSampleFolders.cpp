@@ -695,12 +695,7 @@ void Vandrel_c::followDefaultPresetPath() {
     const Tool::Disk::Path_c root = main.getParent();
     if (root.empty() || !root.isAbsolute())
         return;
-    // The start's own choice of a start-up kit implies the root as a
-    // default: a line the user wrote (a relative root, refused) stays.
-    if (sysGlo.isStoringDefaults())
-        OsLib_c::remindDefaultString(Kel::String_c(DataRootKey), root);
-    else
-        OsLib_c::remindStringCore(DataRootKey, root);
+    OsLib_c::remindStringCore(DataRootKey, root);
     initSamplePaths(root, false);
 }
 

@@ -60,8 +60,6 @@ public:
         SysGloBase_c& part;
         bool was;
     };
-    // Whether a change now is a start's default (a StoringDefaults_c lives).
-    bool isStoringDefaults() const { return storingDefaults; }
 
 protected:
     // Writes the whole row into the preferences; true when stored.
