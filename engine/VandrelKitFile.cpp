@@ -189,11 +189,6 @@ bool Vandrel_c::exportPad(int pad, const Tool::Disk::Path_c& path, bool withSamp
                           bool elsewhere) {
     if (pad < 0 || pad >= Pads)
         return false;
-    // Its samples go into the library's pad folders only when there is one.
-    if (!elsewhere && withSamples && !hasLibrary()) {
-        tellNoLibrary(PadNotSavedText);
-        return false;
-    }
     Busy_c busy(guiBusy);
     if (withSamples && insSet.getParaVal(pad, VandrelGloIns_c::pGen0Type) == SamplerGenerator &&
         sampleMemory.InsHasSamples(pad)) {

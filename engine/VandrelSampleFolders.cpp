@@ -260,9 +260,6 @@ bool launchDetached(const std::string& program, const std::string& argument) {
 // The folder lists
 
 void Vandrel_c::followSamplesConfig(bool makeDefaults) {
-    // Without a library there is no file, and no defaults below it.
-    if (samplesConfigPath.empty())
-        return;
     SamplesConfigRecord_t& record = samplesConfigRecord();
     const Tool::Disk::FileStamp_t now = Tool::Disk::stampOf(samplesConfigPath);
     if (record.read && now == record.seen)

@@ -256,7 +256,7 @@ void Vandrel_c::open() {
     // Library paths of samples ("QD V Pads/1/kick.wav") are found below the
     // main data folder; a fresh installation gets the shipped kits.
     const std::vector<Tool::Disk::Path_c>& searched = sampleMemory.getSearchPaths();
-    if (hasLibrary() && std::find(searched.begin(), searched.end(), getMainDataFolder()) == searched.end())
+    if (std::find(searched.begin(), searched.end(), getMainDataFolder()) == searched.end())
         sampleMemory.addSearchPath(getMainDataFolder());
     if (!flags.metadataOnly)
         installFactoryKits();

@@ -808,8 +808,9 @@ void forgetStartupKitAndDataRoot() {
 // its own (the telling is once in a process) that runs in an empty folder
 // of its own and gave up root's privileges (so a folder's mode binds): its
 // folders, whether the shipped kit's snare sounds, a sample folder added,
-// the three saves into the library and a second instance; then every box
-// told and the names left in the folder it ran in.
+// the three saves into the library, a copy for the external editor, a
+// sample the host's folder holds opened, and a second instance; then every
+// box told and the names left in the folder it ran in.
 std::string withoutALibrary(const std::string& shipped, const std::string& data, const std::string& storedRoot,
                             const std::string& sample) {
     qdvtest::TempDir here;
@@ -818,8 +819,11 @@ std::string withoutALibrary(const std::string& shipped, const std::string& data,
         [&] {
             if (::chdir(here.path().c_str()) != 0)
                 return std::string("no folder to run in");
+            // A sample the host's folder holds is no library sample.
+            std::ofstream("-x.wav") << "not a library sample";
             ::setenv("XDG_DATA_HOME", data.c_str(), 1);
             ::setenv("QDV_RESOURCES", shipped.c_str(), 1);
+            Preferences_c::shared().setText("QDVExEditor", "/bin/true");
             if (!storedRoot.empty())
                 Preferences_c::shared().setText("QDVData", storedRoot);
             Vandrel_c::forgetProcessSampleFolders();
@@ -850,6 +854,8 @@ std::string withoutALibrary(const std::string& shipped, const std::string& data,
                 e.getEngineSet().setParaVal(0, VandrelGlo_c::extEditor(0), VandrelGlo_c::ExtEditorCopyEdit);
                 report += std::string("copy for the external editor: ") +
                           (e.extEditor(0) == Vandrel_c::ExtEditorCopyFailed ? "refused" : "made") + "\n";
+                report += std::string("external editor: ") +
+                          (e.openExtSample(Tool::Disk::Path_c("-x.wav")) ? "started" : "not started") + "\n";
                 report += std::string("kit into the library: ") +
                           (e.exportKit(Tool::Disk::Path_c(here.file("k.QD_V_Kit")), true, false) ? "saved" : "refused") +
                           "\n";
@@ -866,6 +872,7 @@ std::string withoutALibrary(const std::string& shipped, const std::string& data,
         },
         true);
     forgetStartupKitAndDataRoot();
+    Preferences_c::shared().remove("QDVExEditor");
     return result;
 }
 
@@ -874,8 +881,10 @@ std::string withoutALibrary(const std::string& shipped, const std::string& data,
 // folder that cannot be made below the data root or a stored one) the
 // engine makes and writes nothing anywhere, the folder it runs in included:
 // every folder is empty, the user is told once in the process, naming the
-// folder and why; the shipped kit plays; a sample folder added and the
-// saves into the library are refused with a message.
+// folder and why; the shipped kit plays; a sample folder added, the saves
+// into the library and a copy for the external editor are refused with a
+// message, and a sample named by a relative path is not looked for in the
+// folder the host runs in.
 TEST_F(KitFile, WithoutALibraryNothingIsWrittenAnywhereTheUserIsToldAndTheShippedKitPlays) {
     const std::string shipped = shipFactoryKit("shipped-nolibrary");
     const std::string sample = writeSample(dir.file("kick.wav"), 3);
@@ -918,6 +927,7 @@ TEST_F(KitFile, WithoutALibraryNothingIsWrittenAnywhereTheUserIsToldAndTheShippe
                   "snare: sounds\n"
                   "sample folders: 0\n"
                   "copy for the external editor: refused\n"
+                  "external editor: not started\n"
                   "kit into the library: refused\n" +
                       told +
                       "QDV plays (the factory kit beside the plug-in, states, programs), but keeps nothing in the "
@@ -930,7 +940,7 @@ TEST_F(KitFile, WithoutALibraryNothingIsWrittenAnywhereTheUserIsToldAndTheShippe
                       told + "The loop is not saved into the library.\n" + told +
                       "The sample is not copied for the external editor.\n" + told +
                       "The kit is not saved into the library.\n"
-                      "left in the folder it ran in:\n");
+                      "left in the folder it ran in:\n-x.wav\n");
     }
     ::chmod(dir.file("locked").c_str(), 0755);
 }
