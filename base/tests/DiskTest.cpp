@@ -464,10 +464,14 @@ TEST_F(DiskTest, CreateDirTreeCreatesEveryMissingFolder) {
     EXPECT_TRUE(Tool::Disk::createDirTree(target)) << "an existing tree is fine";
 }
 
+// The reason is left in errno: a file on the way is no folder.
 TEST_F(DiskTest, CreateDirTreeFailsAtAFileOrAnUnwritableFolder) {
     dir.write("file", "x");
-    EXPECT_FALSE(Tool::Disk::createDirTree(path("file")));
-    EXPECT_FALSE(Tool::Disk::createDirTree(path("file/below")));
+    for (const char* below : {"file", "file/below"}) {
+        errno = 0;
+        EXPECT_FALSE(Tool::Disk::createDirTree(path(below))) << below;
+        EXPECT_EQ(errno, ENOTDIR) << below;
+    }
     EXPECT_FALSE(fs::is_directory(dir.file("file")));
 
     if (geteuid() == 0)
