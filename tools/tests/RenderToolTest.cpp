@@ -825,8 +825,8 @@ TEST(RenderTool, TellsWhenTheLongestTailItWaitsForCutASound) {
 
 // The size of the largest new file the program writes in folder: a file it
 // holds open there that has no name (the system shows it as
-// "<folder>/#<inode> (deleted)"), or a hidden one beside the target.
-int64_t newFileSize(const std::string& folder, pid_t program) {
+// "<folder>/#<inode> (deleted)"), or one whose name was not there before.
+int64_t newFileSize(const std::string& folder, pid_t program, const std::set<std::string>& before) {
     int64_t largest = -1;
     std::error_code ignored;
     const std::string unnamed = folder + "/#";
@@ -837,7 +837,7 @@ int64_t newFileSize(const std::string& folder, pid_t program) {
             largest = std::max(largest, static_cast<int64_t>(info.st_size));
     }
     for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
-        if (entry.path().filename().string().rfind(".qdv-", 0) == 0)
+        if (before.count(entry.path().filename().string()) == 0)
             largest = std::max(largest, static_cast<int64_t>(std::filesystem::file_size(entry.path(), ignored)));
     return largest;
 }
@@ -861,12 +861,12 @@ pid_t start(const std::vector<std::string>& args, const qdvtest::TempDir& dir) {
 }
 
 // Waits until a new file of at least `bytes` is being written in the folder
-// while the program runs. False when the program ended first, or after 30
+// (beside the names it held `before`) while the program runs. False when the program ended first, or after 30
 // seconds.
-bool waitForNewFile(const std::string& folder, int64_t bytes, pid_t program) {
+bool waitForNewFile(const std::string& folder, int64_t bytes, pid_t program, const std::set<std::string>& before) {
     constexpr int kLooks = 3000;
     for (int look = 0; look < kLooks; ++look) {
-        if (newFileSize(folder, program) >= bytes)
+        if (newFileSize(folder, program, before) >= bytes)
             return true;
         int status = 0;
         if (::waitpid(program, &status, WNOHANG) == program)
@@ -916,7 +916,7 @@ TEST(ToolOutputs, ASignalDuringARenderLeavesTheTargetAsItWasAndNoPartialFile) {
         const pid_t program = start(c.args, dir);
         ASSERT_GT(program, 0);
         // A megabyte of the new WAV is out: the render is well under way.
-        ASSERT_TRUE(waitForNewFile(dir.file("out"), 1 << 20, program)) << dir.read("stderr.txt");
+        ASSERT_TRUE(waitForNewFile(dir.file("out"), 1 << 20, program, before)) << dir.read("stderr.txt");
         ASSERT_EQ(::kill(program, c.signal), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(program, &status, 0), program);
