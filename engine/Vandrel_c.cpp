@@ -37,10 +37,6 @@ constexpr const char* RelativeRootReason =
     "the host runs in.";
 constexpr const char* RelativeRootOutcome = "QDV keeps its library in the user's data folder instead.";
 
-// Why a folder could not be made, as the user is told.
-std::string unmadeReason(const std::string& folder, int error) {
-    return "The folder " + folder + " cannot be made: " + WriteFailure::reasonOf(error);
-}
 // The loop channels run on from this value when none is stored: loop l
 // listens on 10 + l, one past the loop before it.
 constexpr int ChannelBeforeLoop0 = 9;
@@ -60,6 +56,11 @@ constexpr int SendStartTypes[3][VandrelFxSend_c::SlotCount] = {
     {VandrelFxSend_c::TypeFlanger, VandrelFxSend_c::TypeGate, VandrelFxSend_c::TypePingPong},
     {VandrelFxSend_c::TypeWah, VandrelFxSend_c::TypeReverb, VandrelFxSend_c::TypeCompressor},
 };
+
+// Why a folder could not be made, as the user is told.
+std::string unmadeReason(const std::string& folder, int error) {
+    return "The folder " + folder + " cannot be made: " + WriteFailure::reasonOf(error);
+}
 
 SynthConfig_t engineConfig(VandrelLayout_t layout) {
     return {.instrumentPrograms = Vandrel_c::Instruments,

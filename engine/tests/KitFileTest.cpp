@@ -854,6 +854,10 @@ std::string withoutALibrary(const std::string& shipped, const std::string& data,
                 e.getEngineSet().setParaVal(0, VandrelGlo_c::extEditor(0), VandrelGlo_c::ExtEditorCopyEdit);
                 report += std::string("copy for the external editor: ") +
                           (e.extEditor(0) == Vandrel_c::ExtEditorCopyFailed ? "refused" : "made") + "\n";
+                e.getSlicer(0).setParaPath(0, WaveSlicer_c::pCmdLoadFilename, Tool::Disk::Path_c(sample));
+                e.setEditIns(Vandrel_c::FirstSlice);
+                report += std::string("loop's copy for the external editor: ") +
+                          (e.extEditor(0) == Vandrel_c::ExtEditorCopyFailed ? "refused" : "made") + "\n";
                 report += std::string("external editor: ") +
                           (e.openExtSample(Tool::Disk::Path_c("-x.wav")) ? "started" : "not started") + "\n";
                 report += std::string("kit into the library: ") +
@@ -927,6 +931,7 @@ TEST_F(KitFile, WithoutALibraryNothingIsWrittenAnywhereTheUserIsToldAndTheShippe
                   "snare: sounds\n"
                   "sample folders: 0\n"
                   "copy for the external editor: refused\n"
+                  "loop's copy for the external editor: refused\n"
                   "external editor: not started\n"
                   "kit into the library: refused\n" +
                       told +
@@ -938,6 +943,7 @@ TEST_F(KitFile, WithoutALibraryNothingIsWrittenAnywhereTheUserIsToldAndTheShippe
                       "\nThe sample folders stay as they were.\n" + told +
                       "The pad is not saved into the library.\n" + told + "The kit is not saved into the library.\n" +
                       told + "The loop is not saved into the library.\n" + told +
+                      "The sample is not copied for the external editor.\n" + told +
                       "The sample is not copied for the external editor.\n" + told +
                       "The kit is not saved into the library.\n"
                       "left in the folder it ran in:\n-x.wav\n");
