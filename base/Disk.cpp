@@ -577,10 +577,10 @@ Path_c Disk_c::getPlugDir(Tool::Disk::FolderFailure_t* failure) {
     // the look and the make: a folder made by either is the maker folder.
     if (!Tool::Disk::isDirectory(folder) && ::mkdir(folder.c_str(), 0775) != 0) {
         const int error = errno;
-        if (error != EEXIST)
-            return failed(error);
-        if (!Tool::Disk::isDirectory(folder))
-            return failed(ENOTDIR);
+        if (error != EEXIST || !Tool::Disk::isDirectory(folder)) {
+            std::fputs("Warning: could not create Kelvara folder in Application Support!\n", stderr);
+            return failed(error != EEXIST ? error : ENOTDIR);
+        }
     }
     return folder;
 }

@@ -199,8 +199,8 @@ public:
     static void MakeFullPath(const Tool::Disk::Path_c& folder, Tool::Disk::Path_c& path);
     // The maker's folder "Kelvara" in the data folder, created with 0775
     // when missing; the empty path on failure, and `failure`, where given,
-    // then says which folder could not be had and why. Nothing is told:
-    // the caller tells the user.
+    // then says which folder could not be had and why (the caller tells the
+    // user; a maker folder that cannot be made is noted on standard error).
     static Tool::Disk::Path_c getPlugDir(Tool::Disk::FolderFailure_t* failure = nullptr);
     static char getMainDirDelimiter() { return '/'; }
 

@@ -856,11 +856,13 @@ TEST_F(DiskTest, ApplicationSupportDefaultsBelowHome) {
     EXPECT_TRUE(fs::is_directory(dir.file(".local/share/Kelvara")));
 }
 
-// A maker folder that cannot be had gives the empty path, tells nothing
-// (the engine tells the user) and says which folder and why: a file in its
-// place, a data folder that cannot exist, a data folder the user may not
-// write (in a child that gave up root's privileges), or no home folder.
+// A maker folder that cannot be had gives the empty path and says which
+// folder and why (the engine tells the user; a maker folder that cannot be
+// made is noted on standard error): a file in its place, a data folder that
+// cannot exist, a data folder the user may not write (in a child that gave
+// up root's privileges), or no home folder.
 TEST_F(DiskTest, PlugDirFailureGivesEmptyPathAndSaysWhichFolderAndWhy) {
+    static constexpr const char* Warning = "Warning: could not create Kelvara folder in Application Support!\n";
     EnvGuard guard("XDG_DATA_HOME");
     makeFolder("share");
     dir.write("share/Kelvara", "a file in the way");
@@ -872,12 +874,14 @@ TEST_F(DiskTest, PlugDirFailureGivesEmptyPathAndSaysWhichFolderAndWhy) {
         std::string wanted;
         std::string unmade;
         int error;
+        const char* noted;
     } cases[] = {
-        {"a file in its place", dir.file("share"), dir.file("share/Kelvara"), dir.file("share/Kelvara"), ENOTDIR},
+        {"a file in its place", dir.file("share"), dir.file("share/Kelvara"), dir.file("share/Kelvara"), ENOTDIR,
+         Warning},
         {"a data folder that cannot exist", dir.file("share/Kelvara/below"), dir.file("share/Kelvara/below/Kelvara"),
-         dir.file("share/Kelvara/below"), ENOTDIR},
+         dir.file("share/Kelvara/below"), ENOTDIR, ""},
         {"a data folder the user may not write", dir.file("locked"), dir.file("locked/Kelvara"),
-         dir.file("locked/Kelvara"), EACCES},
+         dir.file("locked/Kelvara"), EACCES, Warning},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -894,7 +898,7 @@ TEST_F(DiskTest, PlugDirFailureGivesEmptyPathAndSaysWhichFolderAndWhy) {
                        std::to_string(failure.error) + " | " + said;
             },
             true);
-        EXPECT_EQ(report, "[] " + c.wanted + " | " + c.unmade + " | " + std::to_string(c.error) + " | ");
+        EXPECT_EQ(report, "[] " + c.wanted + " | " + c.unmade + " | " + std::to_string(c.error) + " | " + c.noted);
     }
     ::chmod(dir.file("locked").c_str(), 0755);
 }
