@@ -15,7 +15,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -286,12 +285,21 @@ bool createDirTree(const Path_c& path) {
         grown += component;
         struct stat st;
         if (::stat(grown.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode))
+            if (!S_ISDIR(st.st_mode)) {
+                errno = ENOTDIR;
                 return false;
+            }
             continue;
         }
-        if (::mkdir(grown.c_str(), FolderPermissions) != 0 && !(errno == EEXIST && isDirectory(Path_c(grown))))
-            return false;
+        if (::mkdir(grown.c_str(), FolderPermissions) != 0) {
+            // Made meanwhile by another process: a folder will do.
+            if (errno != EEXIST)
+                return false;
+            if (!isDirectory(Path_c(grown))) {
+                errno = ENOTDIR;
+                return false;
+            }
+        }
     }
     return true;
 }
@@ -373,7 +381,8 @@ std::string homeFolder() {
     return {};
 }
 
-Path_c getApplicationSupportDir() {
+Path_c getApplicationSupportDir(FolderFailure_t* failure) {
+    constexpr const char* DefaultBelowHome = ".local/share";
     Path_c folder;
     const char* data = std::getenv("XDG_DATA_HOME");
     if (data && data[0] == '/') {
@@ -381,12 +390,19 @@ Path_c getApplicationSupportDir() {
     } else {
         // Unset, empty or relative: the XDG default below the home folder.
         const std::string home = homeFolder();
-        if (home.empty())
+        if (home.empty()) {
+            if (failure != nullptr)
+                *failure = FolderFailure_t{std::string("~/") + DefaultBelowHome, {}, 0};
             return {};
-        folder = Path_c(home) / Path_c(".local/share");
+        }
+        folder = Path_c(home) / Path_c(DefaultBelowHome);
     }
-    if (!isDirectory(folder) && !createDirTree(folder))
+    errno = 0;
+    if (!isDirectory(folder) && !createDirTree(folder)) {
+        if (failure != nullptr)
+            *failure = FolderFailure_t{folder.c_str(), folder.c_str(), errno != 0 ? errno : ENOTDIR};
         return {};
+    }
     return folder;
 }
 
@@ -539,19 +555,32 @@ void Disk_c::MakeFullPath(const Path_c& folder, Path_c& path) {
         path = folder / path;
 }
 
-Path_c Disk_c::getPlugDir(const void*) {
-    const Path_c support = Tool::Disk::getApplicationSupportDir();
-    if (support.empty())
+Path_c Disk_c::getPlugDir(Tool::Disk::FolderFailure_t* failure) {
+    // The longest maker folder path taken (the library's paths below it
+    // must still fit the system's limits).
+    constexpr size_t LongestMakerFolder = 319;
+    const Path_c support = Tool::Disk::getApplicationSupportDir(failure);
+    if (support.empty()) {
+        if (failure != nullptr)
+            failure->wanted += std::string("/") + MakerFolderName;
         return {};
+    }
     const Path_c folder = support / Path_c(MakerFolderName);
-    if (folder.size() > 319)
-        return {};
+    const auto failed = [&](int error) {
+        if (failure != nullptr)
+            *failure = Tool::Disk::FolderFailure_t{folder.c_str(), folder.c_str(), error};
+        return Path_c();
+    };
+    if (folder.size() > LongestMakerFolder)
+        return failed(ENAMETOOLONG);
     // Another process (a second host, a plug-in scan) may make it between
     // the look and the make: a folder made by either is the maker folder.
-    if (!Tool::Disk::isDirectory(folder) && ::mkdir(folder.c_str(), 0775) != 0 &&
-        !(errno == EEXIST && Tool::Disk::isDirectory(folder))) {
-        std::cerr << "Warning: could not create Kelvara folder in Application Support!\n";
-        return {};
+    if (!Tool::Disk::isDirectory(folder) && ::mkdir(folder.c_str(), 0775) != 0) {
+        const int error = errno;
+        if (error != EEXIST || !Tool::Disk::isDirectory(folder)) {
+            std::fputs("Warning: could not create Kelvara folder in Application Support!\n", stderr);
+            return failed(error != EEXIST ? error : ENOTDIR);
+        }
     }
     return folder;
 }

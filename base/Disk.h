@@ -80,8 +80,9 @@ bool copy(const Path_c& from, const Path_c& to);
 
 // Creates every missing folder of the path with the permissions 0775. False
 // for the root, the empty path, a path below "/Volumes" whose volume is not
-// mounted, a component that exists but is no folder, or a folder that cannot
-// be created (later components are then not tried).
+// mounted, a component that exists but is no folder (errno ENOTDIR), or a
+// folder that cannot be created (errno says why; later components are then
+// not tried).
 bool createDirTree(const Path_c& path);
 
 // What a folder entry is; links are not followed.
@@ -121,10 +122,20 @@ bool replacedByWrite(const std::string& path, std::string& target);
 // names one.
 std::string homeFolder();
 
+// Why a per-user folder could not be had: the folder that was wanted
+// (written below "~" when there is no home folder), the folder that could
+// not be made on the way, and the system's error number for it (0 when
+// there is no home folder to look in).
+struct FolderFailure_t {
+    std::string wanted;
+    std::string unmade;
+    int error = 0;
+};
+
 // The per-user data folder ($XDG_DATA_HOME, by default ~/.local/share
 // below homeFolder()), created when missing. The empty path when it cannot
-// be found or created.
-Path_c getApplicationSupportDir();
+// be found or created; `failure`, where given, then says why.
+Path_c getApplicationSupportDir(FolderFailure_t* failure = nullptr);
 
 // Writes all `count` bytes, going on after short writes and interruptions.
 // False with errno set when a write fails.
@@ -187,8 +198,10 @@ public:
     // Joins folder and path when both are non-empty and path holds no "/".
     static void MakeFullPath(const Tool::Disk::Path_c& folder, Tool::Disk::Path_c& path);
     // The maker's folder "Kelvara" in the data folder, created with 0775
-    // when missing; the empty path on failure. The engine is not used.
-    static Tool::Disk::Path_c getPlugDir(const void* engine = nullptr);
+    // when missing; the empty path on failure, and `failure`, where given,
+    // then says which folder could not be had and why (the caller tells the
+    // user; a maker folder that cannot be made is noted on standard error).
+    static Tool::Disk::Path_c getPlugDir(Tool::Disk::FolderFailure_t* failure = nullptr);
     static char getMainDirDelimiter() { return '/'; }
 
     static constexpr const char* KitExtensions = "DS3 ZE4 DSC QD_V_Kit";

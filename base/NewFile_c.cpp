@@ -227,6 +227,12 @@ std::FILE* NewFile_c::stream() {
     return file;
 }
 
+std::string NewFile_c::writePath() const {
+    if (fd < 0)
+        return {};
+    return unnamed ? OwnDescriptors + std::to_string(fd) : hidden;
+}
+
 void NewFile_c::step(const char* name) const {
     if (void (*hook)(const char*) = testHooks().atStep.load())
         hook(name);

@@ -45,6 +45,18 @@ public:
     // belongs to this object (closed by it). Null with errno set when none
     // can be made.
     std::FILE* stream();
+    // Where a writer that opens its file by name (a library's, a program's)
+    // writes this one: the name of its descriptor in /proc/self/fd while it
+    // has no name (opened there, it is this very file), else its hidden
+    // name. Empty when none is open.
+    std::string writePath() const;
+    // Whether the file has a name in its folder now (a file system without
+    // unnamed files), so that a writer ended by a signal removes it.
+    bool named() const { return !hidden.empty(); }
+    // Puts what was written on the disk, the stream's buffer first: a
+    // writer that does it before replace() holds nothing up there. False,
+    // with errno set, when it cannot.
+    bool sync();
 
     // On the disk and renamed over the target, the folder's entry on the
     // disk too. False, with errno set, when a step fails: the target is then
@@ -82,8 +94,6 @@ private:
     static void clearAbandoned(const std::string& folder);
     // The new file's hidden name in the folder; made now when it has none.
     bool name();
-    // Flushes what the stream holds and puts the file on the disk.
-    bool sync();
     // Closes the descriptor (and the stream), keeping the first error.
     bool close();
     void step(const char* name) const;

@@ -21,16 +21,16 @@ std::atomic<bool> telling{true};
 // True the first time for a file, while failures are told.
 bool firstTime(const std::string& file) { return telling.load() && told.insert(file); }
 
+} // namespace
+
+namespace WriteFailure {
+
 std::string textOf(const std::string& file, const std::string& reason, const char* outcome) {
     std::string text = file + "\n" + reason;
     if (outcome != nullptr && outcome[0] != 0)
         text += std::string("\n") + outcome;
     return text;
 }
-
-} // namespace
-
-namespace WriteFailure {
 
 std::string reasonOf(int error) {
     char buffer[256];

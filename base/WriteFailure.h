@@ -29,6 +29,11 @@ std::string reasonOf(const FileLock_c& lock);
 // The reason of a file that has no place for want of a home folder.
 std::string noHomeReason();
 
+// The text told under the heading: the file, the reason and (when given)
+// what follows for the user, each on lines of their own. For a refusal
+// told at each try in the same shape.
+std::string textOf(const std::string& file, const std::string& reason, const char* outcome = nullptr);
+
 // Tells, once in the process for `file`, that it could not be written: the
 // heading above, the file, the reason and (when given) what follows for the
 // user on lines of their own. True when told now, false when the file was

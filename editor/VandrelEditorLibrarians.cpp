@@ -1008,13 +1008,20 @@ struct SaveKind_t {
     const Path_c& folder;
 };
 
-// A save of one kind is begun: a name no file can have, or the library
-// could not read back, is refused before anything is asked or written.
+// A save of one kind is begun: without a library, a name no file can have,
+// or one the library could not read back, it is refused before anything
+// is asked or written.
 // When the file is there already (also in another letter case, as the
 // library ignores case, or when its status cannot be read) the user is
 // asked first, without keeping the host waiting: `write` runs when the
 // answer is "Yes", and runs at once when nothing is replaced.
-void saveWhenAllowed(Synth& engine, const SaveKind_t& kind, const Path_c& path, std::function<void()> write) {
+void saveWhenAllowed(Vandrel_c& engine, const SaveKind_t& kind, const Path_c& path, std::function<void()> write) {
+    if (!engine.hasLibrary()) {
+        engine.tellNoLibrary(kind.kind == Search::ContentScan_c::Kits    ? Vandrel_c::KitNotSavedText
+                             : kind.kind == Search::ContentScan_c::Loops ? Vandrel_c::LoopNotSavedText
+                                                                         : Vandrel_c::PadNotSavedText);
+        return;
+    }
     if (!Search::ContentScan_c::canSave(kind.kind)) {
         OsLib_c::tellUser(Search::ScanReport_c::Title,
                           Search::ContentScan_c::folderMessage(Search::ContentScan_c::KindWord[kind.kind],

@@ -79,7 +79,8 @@ VandrelEditor_c::VandrelEditor_c(AudioEffect* effect)
     reInit();
     setFontColorRGB(TextColour.red, TextColour.green, TextColour.blue, TextColour.alpha);
     knobModeIndex = KnobModeIndex;
-    if (engine) {
+    // Without a library the caches have no place (their paths stay empty).
+    if (engine && engine->hasLibrary()) {
         const Tool::Disk::Path_c cacheFile(Tool::Search::Cache::FileName);
         padCachePath = engine->getPadFolder() / cacheFile;
         loopCachePath = engine->getLoopFolder() / cacheFile;

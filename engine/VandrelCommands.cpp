@@ -330,6 +330,10 @@ void Vandrel_c::saveToLibrary(const Kel::String_c& name, const Tool::Disk::Path_
     const Kel::String_c clean = VandrelFiles::cleanLibraryName(name);
     if (clean.empty() || vandrelEditor == nullptr)
         return;
+    if (!hasLibrary()) {
+        tellNoLibrary(kit ? KitNotSavedText : PadNotSavedText);
+        return;
+    }
     const Tool::Disk::Path_c file = folder / Tool::Disk::Path_c(clean + "." + extension);
     if (kit)
         vandrelEditor->saveKit(file);

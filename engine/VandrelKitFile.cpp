@@ -138,6 +138,11 @@ void Vandrel_c::exportKitSamples(const Tool::Disk::Path_c& folder) {
 }
 
 bool Vandrel_c::exportKit(const Tool::Disk::Path_c& path, bool withSamples, bool elsewhere) {
+    // A save into the library needs one.
+    if (!elsewhere && !hasLibrary()) {
+        tellNoLibrary(KitNotSavedText);
+        return false;
+    }
     Busy_c busy(guiBusy);
     kitSet.setParaVal(0, KitGlo_c::pSavedToLibrary, elsewhere ? 0 : 1);
     const Tool::Disk::Path_c folder = folderOf(path);
@@ -442,7 +447,27 @@ void Vandrel_c::updateWaveRAMOld(const Tool::Disk::Path_c& oldFile, const Tool::
 // ---------------------------------------------------------------------------
 // Start-up kit and factory kits
 
-void Vandrel_c::loadStartupPatches() { loadStartupKitFrom(kitFolder); }
+void Vandrel_c::loadStartupPatches() {
+    if (hasLibrary()) {
+        loadStartupKitFrom(kitFolder);
+        return;
+    }
+    // Without a library: the start-up kit the user chose, wherever it
+    // lies, else (or when it cannot be read) the first kit shipped beside
+    // the plug-in, which does not become the start-up kit.
+    if (!sysGlo.wasRecalled())
+        sysGlo.recall();
+    Tool::Disk::Path_c chosen;
+    if (sysGloSet != nullptr)
+        sysGloSet->getParaPath(0, SysGlo_c::pDefaultPresetPath, &chosen);
+    if (!chosen.isAbsolute() || importKit(chosen) <= 0) {
+        const std::string shipped = qdvres::resourceFolder();
+        Tool::Disk::Path_c first;
+        if (!shipped.empty() && Disk_c::getFirstKit(Tool::Disk::Path_c(shipped), first, FactoryKitLimit))
+            importKit(first);
+    }
+    stateLoaded = true;
+}
 
 void Vandrel_c::installFactoryKits() {
     if (kitFolder.empty())

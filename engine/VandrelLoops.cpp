@@ -540,7 +540,11 @@ float Vandrel_c::loopCommand(int command, int instrument, int value, void* data)
         Kel::String_c name;
         slicers[loop].getParaString(0, S::pName, &name);
         name = VandrelFiles::cleanLibraryName(name);
-        if (!name.empty())
+        if (name.empty())
+            return CommandTaken;
+        if (!hasLibrary())
+            tellNoLibrary(LoopNotSavedText);
+        else
             editor.saveLoop(loop, loopFolder / Tool::Disk::Path_c(std::string(name.c_str()) + "." + LoopExtension));
         return CommandTaken;
     }

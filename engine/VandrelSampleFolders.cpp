@@ -52,6 +52,10 @@ constexpr const char* SaveConfigFailedTitle = "Could not save QDV samples config
 // first start's defaults used unsaved.
 constexpr const char* ChangeNotMadeText = "The sample folders stay as they were.";
 constexpr const char* DefaultsNotKeptText = "The default sample folders apply until QDV is closed, but are not kept.";
+// Without a library there is no file to keep the folders in.
+constexpr const char* NoLibraryFileReason = "There is no library folder to keep it in. ";
+// A copy for the external editor that the library cannot take.
+constexpr const char* NoLibraryCopyText = "The sample is not copied for the external editor.";
 // A change whose folder would take a line longer than "Samples.cfg" is read
 // with (every version reads lines of at most Vandrel_c::MaxSamplesConfigLine
 // bytes and passes over longer ones) is refused: the folder would vanish at
@@ -316,6 +320,18 @@ bool Vandrel_c::writeSamplesConfigLocked(const std::vector<UserSamplePath_c>& fo
 }
 
 void Vandrel_c::readSamplesConfig() {
+    if (samplesConfigPath.empty()) {
+        // Without a library: no file, and no library folder to search; the
+        // process's lists stay as they are.
+        {
+            LockGuard_c processGuard(UserSampleFolders_t::AccessLock());
+            userSampleFolders.pullShared();
+            LockGuard_c searchGuard(SearchFolders_t::AccessLock());
+            searchFolders.pullShared();
+        }
+        takeSearchFolders();
+        return;
+    }
     std::string why;
     bool failed = false;
     {
@@ -344,6 +360,10 @@ void Vandrel_c::readSamplesConfig() {
     }
     if (failed)
         WriteFailure::tellOnce(SaveConfigFailedTitle, samplesConfigPath.c_str(), why, DefaultsNotKeptText);
+    takeSearchFolders();
+}
+
+void Vandrel_c::takeSearchFolders() {
     const std::vector<Tool::Disk::Path_c>& folders = searchFolders.items();
     sampleMemory.setSearchPath(folders.empty() ? Tool::Disk::Path_c() : folders.front());
     for (size_t k = 1; k < folders.size(); ++k)
@@ -365,7 +385,8 @@ bool Vandrel_c::refreshUserSampleFolders() {
         SamplesConfigRecord_t& record = samplesConfigRecord();
         // Unchanged since this process last read or wrote it: the process's
         // list is the file's (another instance here may have changed it).
-        if (!record.read || !(Tool::Disk::stampOf(samplesConfigPath) == record.seen)) {
+        if (!samplesConfigPath.empty() &&
+            (!record.read || !(Tool::Disk::stampOf(samplesConfigPath) == record.seen))) {
             SamplesConfigGuard_c guard(samplesConfigPath);
             followSamplesConfig(false);
         }
@@ -395,6 +416,16 @@ std::string longLineMessage(const std::vector<UserSamplePath_c>& folders, const 
 } // namespace
 
 bool Vandrel_c::changeSamplesConfig(const FolderListChange_t& change) {
+    if (samplesConfigPath.empty()) {
+        // No file to make the change in: refused, told once in the process
+        // as every failed write of the file is.
+        WriteFailure::tellOnce(SaveConfigFailedTitle,
+                               getMissingLibraryFolder() + "/" + SamplesConfigName,
+                               NoLibraryFileReason + getMissingLibraryReason(), ChangeNotMadeText);
+        LockGuard_c processGuard(UserSampleFolders_t::AccessLock());
+        userSampleFolders.pullShared();
+        return false;
+    }
     std::string why;
     bool failed = false;
     std::string refused;
@@ -454,6 +485,10 @@ std::vector<UserSamplePath_c> Vandrel_c::defaultSampleFolders(const Tool::Disk::
 }
 
 void Vandrel_c::initSamplePaths(Tool::Disk::Path_c root, bool force) {
+    // A relative root would give folders below whatever folder the host
+    // runs in.
+    if (!root.isAbsolute())
+        return;
     const Tool::Disk::Path_c pads =
         root / Tool::Disk::Path_c(LibraryMainFolder) / Tool::Disk::Path_c(LibraryPadsFolder);
     const bool changed = foldersDiffer(pads, padFolder);
@@ -551,9 +586,9 @@ bool Vandrel_c::openExtSample(const Tool::Disk::Path_c& sample) {
     // folder or in the search folders.
     Tool::Disk::Path_c file = sample;
     if (!file.isAbsolute()) {
-        const Tool::Disk::Path_c inLibrary = getMainDataFolder() / sample;
+        const Tool::Disk::Path_c inLibrary = hasLibrary() ? getMainDataFolder() / sample : Tool::Disk::Path_c();
         Tool::Disk::Path_c found;
-        if (Tool::Disk::exists(inLibrary) == 1)
+        if (!inLibrary.empty() && Tool::Disk::exists(inLibrary) == 1)
             file = inLibrary;
         else if (sampleMemory.autoLocateSample(sample, found) && found.isAbsolute())
             file = found;
@@ -600,6 +635,10 @@ Vandrel_c::ExtEditorResult_t Vandrel_c::extEditor(int row) {
     // Other editors cannot read the own float format: they get an AIFF copy
     // in the pad-type folder, which becomes the layer's sample. A failed
     // copy leaves the layer as it is and opens nothing.
+    if (!hasLibrary()) {
+        tellNoLibrary(NoLibraryCopyText);
+        return ExtEditorCopyFailed;
+    }
     const int type = insSet.getParaVal(e, VandrelGloIns_c::pType);
     const Tool::Disk::Path_c folder = padFolder / Tool::Disk::Path_c(std::to_string(type));
     if (!Tool::Disk::isDirectory(folder) && !Tool::Disk::createDirTree(folder))
@@ -636,6 +675,10 @@ Vandrel_c::ExtEditorResult_t Vandrel_c::extEditorLoop(int loop, int action) {
 
     // An AIFF copy of the loop's sample in the loops folder becomes the
     // loop's file. A failed copy leaves the loop as it is and opens nothing.
+    if (!hasLibrary()) {
+        tellNoLibrary(NoLibraryCopyText);
+        return ExtEditorCopyFailed;
+    }
     if (!Tool::Disk::isDirectory(loopFolder) && !Tool::Disk::createDirTree(loopFolder))
         return ExtEditorCopyFailed;
     const Tool::Disk::Path_c copy = sampleMemory.saveSampleCopy(slicer.getFirstInstrument(), 0, loopFolder, true);
@@ -658,7 +701,7 @@ void Vandrel_c::followDefaultPresetPath() {
         main.getLeaf().compare(LibraryMainFolder, false) != 0)
         return;
     const Tool::Disk::Path_c root = main.getParent();
-    if (root.empty())
+    if (root.empty() || !root.isAbsolute())
         return;
     OsLib_c::remindStringCore(DataRootKey, root);
     initSamplePaths(root, false);

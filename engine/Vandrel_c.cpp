@@ -5,9 +5,11 @@
 
 #include "base/Disk.h"
 #include "base/OsLib_c.h"
+#include "base/WriteFailure.h"
 #include "engine/VandrelEditor_i.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -19,11 +21,22 @@ constexpr const char* DataSubKits = "QD V Kits";
 constexpr const char* DataSubLoops = "QD V Loops";
 constexpr const char* DataSubMidi = "QD V MIDI";
 constexpr const char* DataSubTemp = "Temp";
-constexpr const char* SamplesConfigName = "Samples.cfg";
 constexpr const char* DataRootKey = "QDVData";
 constexpr const char* PadChannelKey = "QDVMidiPad";
 constexpr const char* LoopChannelKeyStem = "QDVMidiLoop";
 constexpr const char* EmptyProgramName = "Empty";
+// Told once in a process that has no library.
+constexpr const char* NoLibraryOutcome =
+    "QDV plays (the factory kit beside the plug-in, states, programs), but keeps nothing in the library: "
+    "no kit, pad or loop saved to it, no sample folder change, no library cache, until it starts with a "
+    "library folder it can make.";
+// A stored data root that is no absolute path is not used.
+constexpr const char* RelativeRootTitle = "Could not use the stored QDV library folder!";
+constexpr const char* RelativeRootReason =
+    "The preferences name it (QDVData) by a relative path, which would put the library into whatever folder "
+    "the host runs in.";
+constexpr const char* RelativeRootOutcome = "QDV keeps its library in the user's data folder instead.";
+
 // The loop channels run on from this value when none is stored: loop l
 // listens on 10 + l, one past the loop before it.
 constexpr int ChannelBeforeLoop0 = 9;
@@ -43,6 +56,11 @@ constexpr int SendStartTypes[3][VandrelFxSend_c::SlotCount] = {
     {VandrelFxSend_c::TypeFlanger, VandrelFxSend_c::TypeGate, VandrelFxSend_c::TypePingPong},
     {VandrelFxSend_c::TypeWah, VandrelFxSend_c::TypeReverb, VandrelFxSend_c::TypeCompressor},
 };
+
+// Why a folder could not be made, as the user is told.
+std::string unmadeReason(const std::string& folder, int error) {
+    return "The folder " + folder + " cannot be made: " + WriteFailure::reasonOf(error);
+}
 
 SynthConfig_t engineConfig(VandrelLayout_t layout) {
     return {.instrumentPrograms = Vandrel_c::Instruments,
@@ -83,26 +101,7 @@ Vandrel_c::Vandrel_c(audioMasterCallback callback, VandrelLayout_t layoutIn)
     setVersion(VendorVersion);
     outputObjects = std::make_unique<InBuffer2_c[]>(static_cast<size_t>(getOutputObjectCount()));
 
-    // The data root: the stored path when there is one, else our folder in
-    // Application Support. Every folder below keeps its absolute flag.
-    Tool::Disk::Path_c stored;
-    if (OsLib_c::recallPathCore(DataRootKey, &stored) && !stored.empty())
-        dataRoot = stored;
-    else
-        dataRoot = getMyPath();
-    const Tool::Disk::Path_c main = dataRoot / Tool::Disk::Path_c(DataMainFolder);
-    padFolder = main / Tool::Disk::Path_c(DataSubPads);
-    kitFolder = main / Tool::Disk::Path_c(DataSubKits);
-    loopFolder = main / Tool::Disk::Path_c(DataSubLoops);
-    midiFolder = main / Tool::Disk::Path_c(DataSubMidi);
-    tempFolder = main / Tool::Disk::Path_c(DataSubTemp);
-    samplesConfigPath = main / Tool::Disk::Path_c(SamplesConfigName);
-
-    // The MIDI folder is left to whoever first stores a groove there; a
-    // folder that cannot be made shows up when it is used.
-    for (const Tool::Disk::Path_c* folder : {&padFolder, &kitFolder, &loopFolder, &tempFolder})
-        if (!folder->empty() && Tool::Disk::exists(*folder) == 0)
-            Tool::Disk::createDirTree(*folder);
+    placeLibrary();
 
     // The sample folders of the process (this instance may be its first).
     readSamplesConfig();
@@ -115,6 +114,52 @@ Vandrel_c::Vandrel_c(audioMasterCallback callback, VandrelLayout_t layoutIn)
 
     flags.libraryScan = false;
     opening = false;
+}
+
+void Vandrel_c::placeLibrary() {
+    // The data root: the stored path when there is one, else the maker's
+    // folder in the user's data folder. A relative one would put the
+    // library wherever the host runs: it is told and not used.
+    Tool::Disk::Path_c stored;
+    if (OsLib_c::recallPathCore(DataRootKey, &stored) && !stored.empty() && !stored.isAbsolute()) {
+        WriteFailure::tellOnce(RelativeRootTitle, stored.c_str(), RelativeRootReason, RelativeRootOutcome);
+        stored = Tool::Disk::Path_c();
+    }
+    dataRoot = !stored.empty() ? stored : getMyPath();
+    const Tool::Disk::Path_c main = dataRoot / Tool::Disk::Path_c(DataMainFolder);
+    errno = 0;
+    if (dataRoot.empty()) {
+        const Tool::Disk::FolderFailure_t& failure = getMyPathFailure();
+        missingLibrary.folder = failure.wanted + "/" + DataMainFolder;
+        missingLibrary.reason =
+            failure.error == 0 ? WriteFailure::noHomeReason() : unmadeReason(failure.unmade, failure.error);
+    } else if (!Tool::Disk::isDirectory(main) && !Tool::Disk::createDirTree(main)) {
+        missingLibrary.folder = main.c_str();
+        missingLibrary.reason = unmadeReason(main.c_str(), errno != 0 ? errno : ENOTDIR);
+    }
+    if (!missingLibrary.folder.empty()) {
+        // Every folder stays empty: nothing is made or written anywhere.
+        dataRoot = Tool::Disk::Path_c();
+        WriteFailure::tellOnce(NoLibraryTitle, missingLibrary.folder, missingLibrary.reason, NoLibraryOutcome);
+        return;
+    }
+    padFolder = main / Tool::Disk::Path_c(DataSubPads);
+    kitFolder = main / Tool::Disk::Path_c(DataSubKits);
+    loopFolder = main / Tool::Disk::Path_c(DataSubLoops);
+    midiFolder = main / Tool::Disk::Path_c(DataSubMidi);
+    tempFolder = main / Tool::Disk::Path_c(DataSubTemp);
+    samplesConfigPath = main / Tool::Disk::Path_c(SamplesConfigName);
+
+    // The MIDI folder is left to whoever first stores a groove there; a
+    // folder that cannot be made shows up when it is used.
+    for (const Tool::Disk::Path_c* folder : {&padFolder, &kitFolder, &loopFolder, &tempFolder})
+        if (Tool::Disk::exists(*folder) == 0)
+            Tool::Disk::createDirTree(*folder);
+}
+
+void Vandrel_c::tellNoLibrary(const char* what) {
+    tellUserSafe(NoLibraryTitle,
+                 WriteFailure::textOf(missingLibrary.folder, missingLibrary.reason, what).c_str());
 }
 
 Vandrel_c::~Vandrel_c() {

@@ -176,7 +176,25 @@ public:
     bool isStarting() const { return opening; }
 
     // Folders: the data root, the library's main folder and its parts.
+    // Without a library (no home folder, a data, maker or library folder
+    // that cannot be made) every one of them is empty, and nothing is
+    // written into a library or beside whatever folder the host runs in.
     const Tool::Disk::Path_c& getDataRoot() const { return dataRoot; }
+    bool hasLibrary() const { return !kitFolder.empty(); }
+    // Without a library: the library folder that could not be had, as the
+    // user is told it (below "~" when there is no home folder), and why.
+    const std::string& getMissingLibraryFolder() const { return missingLibrary.folder; }
+    const std::string& getMissingLibraryReason() const { return missingLibrary.reason; }
+    // Tells the user that a write into the library (`what`, such as "The
+    // kit is not saved.") is refused for want of it: the library's
+    // heading, its folder and why. Each try is told.
+    void tellNoLibrary(const char* what);
+    static constexpr const char* NoLibraryTitle = "Could not create the QDV library folder!";
+    // What follows for the user of a save into a library that could not be
+    // had.
+    static constexpr const char* KitNotSavedText = "The kit is not saved into the library.";
+    static constexpr const char* PadNotSavedText = "The pad is not saved into the library.";
+    static constexpr const char* LoopNotSavedText = "The loop is not saved into the library.";
     const Tool::Disk::Path_c& getTempFolder() const { return tempFolder; }
     const Tool::Disk::Path_c& getPadFolder() const { return padFolder; }
     const Tool::Disk::Path_c& getLoopFolder() const { return loopFolder; }
@@ -292,7 +310,9 @@ public:
     void updateWaveRAMOld(const Tool::Disk::Path_c& oldFile, const Tool::Disk::Path_c& newFile, int loop);
     // Empties all 48 pads ("Unloaded", initial programs, no samples).
     void clearKit();
-    // The first kit of the kits folder, at the first resume.
+    // The first kit of the kits folder, at the first resume. Without a
+    // library: the start-up kit the preferences name, else the first kit
+    // shipped beside the plug-in (not made the start-up kit).
     void loadStartupPatches() override;
     // Fills an empty kits folder with the kits shipped in the folder beside
     // the plug-in (a fresh installation); run by open.
@@ -568,6 +588,8 @@ public:
     // never written: a change that would make one is refused).
     static constexpr size_t MaxSamplesConfigBytes = 1 << 20;
     static constexpr size_t MaxSamplesConfigLine = 4095;
+    // The file's name in the library's main folder.
+    static constexpr const char* SamplesConfigName = "Samples.cfg";
     // The constructor's: the user's folders as "Samples.cfg" holds them
     // (the process's list when the file is unchanged since this process
     // last read or wrote it), else, at the first start, the defaults,
@@ -656,6 +678,11 @@ protected:
 
 private:
     static int clampIndex(int i, int count) { return i < 0 ? 0 : (i >= count ? count - 1 : i); }
+    // The constructor's: the data root (a stored absolute one, else the
+    // maker's folder) and the library's folders below it, the main folder
+    // made; without them, the folders stay empty and the user is told once
+    // in the process (WriteFailure), naming the folder and why.
+    void placeLibrary();
     // Follow-up helpers (VandrelParaChange.cpp): a change whose follow-up
     // is editor-side work; a tuning parameter in the voices' pitch unit;
     // "File IO" Copy and Paste of instrument i.
@@ -687,6 +714,8 @@ private:
                                                   std::vector<UserSamplePath_c::RefusedLine_t>& refused)>;
     bool changeSamplesConfig(const FolderListChange_t& change);
     static std::vector<UserSamplePath_c> defaultSampleFolders(const Tool::Disk::Path_c& root);
+    // The sample memory searches the instance's search folders.
+    void takeSearchFolders();
 
     VandrelLayout_t layout;
     // Guards the instrument set's texts (program names) against the host's
@@ -713,6 +742,10 @@ private:
     WaveSlicer_c slicers[Loops];
     GMMap_c gmMap;
     Tool::Disk::Path_c dataRoot;
+    struct MissingLibrary_t {
+        std::string folder;
+        std::string reason;
+    } missingLibrary;
     Tool::Disk::Path_c tempFolder;
     Tool::Disk::Path_c padFolder;
     Tool::Disk::Path_c loopFolder;

@@ -349,6 +349,13 @@ ScanSummary_t ContentScan_c::scan(Vandrel_c& engine, ScanLibraries_t& libraries,
     libraries.kits.emptyEngine();
 
     LockGuard_c guard(ScanLock);
+    // Without a library there is nothing to list, read or write: the
+    // library's own telling says why, and nothing can be saved into it.
+    if (!engine.hasLibrary()) {
+        for (int k = 0; k < Kinds; ++k)
+            saveFlag(static_cast<Kind_t>(k)).store(false);
+        return summary;
+    }
     if (ScanAlreadyDone) {
         // The first scan told what was wrong with the caches it left.
         libraries.pads.readInputFromDisk(libraries.padCachePath);

@@ -80,6 +80,9 @@ void MidiScan_c::midiFilesScan(Vandrel_c& engine, MidiEngine_c& library, ScanRep
     library.emptyEngine();
     LockGuard_c guard(MidiScanLock);
     const Path_c& folder = engine.getMidiFolder();
+    // Without a library there is no folder: the library's telling says why.
+    if (folder.empty())
+        return;
     // Only a folder will do (a file of its name counts as missing).
     if (!Tool::Disk::isDirectory(folder) &&
         (Tool::Disk::exists(folder) == Tool::Disk::Exists || !Tool::Disk::createDirTree(folder))) {

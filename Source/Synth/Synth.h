@@ -359,7 +359,11 @@ public:
     void getLibPath(Tool::Disk::Path_c* path);
     void setDefPreset(const Tool::Disk::Path_c& path);
     const Tool::Disk::Path_c& getDefPreset(const Tool::Disk::Path_c& path, bool keep);
+    // The maker's folder in the user's data folder (Disk_c::getPlugDir),
+    // looked for once; empty when it cannot be had, and then
+    // getMyPathFailure() says which folder and why.
     const Tool::Disk::Path_c& getMyPath();
+    const Tool::Disk::FolderFailure_t& getMyPathFailure();
     bool isStateLoaded() const { return stateLoaded; }
 
     // ---- State chunk and program memories (SynthChunk.cpp) ----
@@ -1042,6 +1046,7 @@ protected:
     int64_t restoreTime = 0;
     int64_t openTime = 0;
     Tool::Disk::Path_c myPath;
+    Tool::Disk::FolderFailure_t myPathFailure;
     bool myPathKnown = false;
     Tool::Disk::Path_c defaultPreset;
 

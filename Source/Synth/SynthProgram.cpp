@@ -339,10 +339,15 @@ const Tool::Disk::Path_c& Synth::getDefPreset(const Tool::Disk::Path_c& path, bo
 
 const Tool::Disk::Path_c& Synth::getMyPath() {
     if (!myPathKnown) {
-        myPath = Disk_c::getPlugDir(this);
+        myPath = Disk_c::getPlugDir(&myPathFailure);
         myPathKnown = true;
     }
     return myPath;
+}
+
+const Tool::Disk::FolderFailure_t& Synth::getMyPathFailure() {
+    getMyPath();
+    return myPathFailure;
 }
 
 void Synth::loadStartupPatches() { stateLoaded = true; }

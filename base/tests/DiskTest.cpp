@@ -4,6 +4,7 @@
 
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WriteFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -463,10 +464,14 @@ TEST_F(DiskTest, CreateDirTreeCreatesEveryMissingFolder) {
     EXPECT_TRUE(Tool::Disk::createDirTree(target)) << "an existing tree is fine";
 }
 
+// The reason is left in errno: a file on the way is no folder.
 TEST_F(DiskTest, CreateDirTreeFailsAtAFileOrAnUnwritableFolder) {
     dir.write("file", "x");
-    EXPECT_FALSE(Tool::Disk::createDirTree(path("file")));
-    EXPECT_FALSE(Tool::Disk::createDirTree(path("file/below")));
+    for (const char* below : {"file", "file/below"}) {
+        errno = 0;
+        EXPECT_FALSE(Tool::Disk::createDirTree(path(below))) << below;
+        EXPECT_EQ(errno, ENOTDIR) << below;
+    }
     EXPECT_FALSE(fs::is_directory(dir.file("file")));
 
     if (geteuid() == 0)
@@ -851,21 +856,71 @@ TEST_F(DiskTest, ApplicationSupportDefaultsBelowHome) {
     EXPECT_TRUE(fs::is_directory(dir.file(".local/share/Kelvara")));
 }
 
-TEST_F(DiskTest, PlugDirFailureWarnsAndGivesEmptyPath) {
+// A maker folder that cannot be had gives the empty path and says which
+// folder and why (the engine tells the user; a maker folder that cannot be
+// made is noted on standard error): a file in its place, a data folder that
+// cannot exist, a data folder the user may not write (in a child that gave
+// up root's privileges), or no home folder.
+TEST_F(DiskTest, PlugDirFailureGivesEmptyPathAndSaysWhichFolderAndWhy) {
+    static constexpr const char* Warning = "Warning: could not create Kelvara folder in Application Support!\n";
     EnvGuard guard("XDG_DATA_HOME");
     makeFolder("share");
     dir.write("share/Kelvara", "a file in the way");
-    setenv("XDG_DATA_HOME", dir.file("share").c_str(), 1);
-    testing::internal::CaptureStderr();
-    const Path_c plug = Disk_c::getPlugDir();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Warning: could not create Kelvara folder in Application Support!\n");
-    EXPECT_TRUE(plug.empty());
+    makeFolder("locked");
+    ASSERT_EQ(::chmod(dir.file("locked").c_str(), 0555), 0);
+    const struct {
+        const char* name;
+        std::string data;
+        std::string wanted;
+        std::string unmade;
+        int error;
+        const char* noted;
+    } cases[] = {
+        {"a file in its place", dir.file("share"), dir.file("share/Kelvara"), dir.file("share/Kelvara"), ENOTDIR,
+         Warning},
+        {"a data folder that cannot exist", dir.file("share/Kelvara/below"), dir.file("share/Kelvara/below/Kelvara"),
+         dir.file("share/Kelvara/below"), ENOTDIR, ""},
+        {"a data folder the user may not write", dir.file("locked"), dir.file("locked/Kelvara"),
+         dir.file("locked/Kelvara"), EACCES, Warning},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("XDG_DATA_HOME", c.data.c_str(), 1);
+        const std::string report = qdvtest::inChild(
+            [] {
+                testing::internal::CaptureStderr();
+                testing::internal::CaptureStdout();
+                Tool::Disk::FolderFailure_t failure;
+                const Path_c plug = Disk_c::getPlugDir(&failure);
+                const std::string said =
+                    testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
+                return "[" + std::string(plug.c_str()) + "] " + failure.wanted + " | " + failure.unmade + " | " +
+                       std::to_string(failure.error) + " | " + said;
+            },
+            true);
+        EXPECT_EQ(report, "[] " + c.wanted + " | " + c.unmade + " | " + std::to_string(c.error) + " | " + c.noted);
+    }
+    ::chmod(dir.file("locked").c_str(), 0755);
+}
 
-    // A data folder that cannot exist fails quietly.
-    setenv("XDG_DATA_HOME", dir.file("share/Kelvara/below").c_str(), 1);
-    EXPECT_TRUE(Tool::Disk::getApplicationSupportDir().empty());
-    EXPECT_TRUE(Disk_c::getPlugDir().empty());
+// Without a home folder the folder wanted is named below "~", with no
+// error number (the user is told there is no home folder). In a child of
+// an account the system does not know, with HOME unset.
+TEST_F(DiskTest, PlugDirWithoutAHomeFolderNamesTheFolderBelowTilde) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "taking an account the system does not know needs root";
+    const std::string report = qdvtest::inChild([] {
+        ::unsetenv("HOME");
+        ::unsetenv("XDG_DATA_HOME");
+        constexpr uid_t Unknown = 54321;
+        if (::getpwuid(Unknown) != nullptr || ::setuid(Unknown) != 0)
+            return std::string("no unknown account to take");
+        Tool::Disk::FolderFailure_t failure;
+        const Path_c plug = Disk_c::getPlugDir(&failure);
+        return "[" + std::string(plug.c_str()) + "] " + failure.wanted + " | " + failure.unmade + " | " +
+               std::to_string(failure.error);
+    });
+    EXPECT_EQ(report, "[] ~/.local/share/Kelvara |  | 0");
 }
 
 } // namespace

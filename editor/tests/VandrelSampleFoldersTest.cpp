@@ -3,8 +3,11 @@
 // it reaching the engine and "Samples.cfg" at once; a name edit running
 // while the window closes, open and close cycles, each with a fresh list;
 // another instance's change of the file shown at the next idle; a name too
-// long for the file's line refused.
+// long for the file's line refused; no folder shown, and none taken,
+// without a library.
 #include "editor/SampleBrowserSetup_c.h"
+#include "base/Preferences_c.h"
+#include "editor/SampleBrowser_c.h"
 #include "editor/SampleDirBrowser_c.h"
 #include "editor/tests/ProductEditorRig.h"
 #include "engine/VandrelCmdCodes.h"
@@ -15,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -207,6 +212,63 @@ TEST(SetupPageFolders, ANameTooLongForTheListFileIsRefusedAndTheRowKeepsItsName)
     EXPECT_EQ(folderList(rig)->getSamplePaths().at(0), first);
     EXPECT_EQ(std::string(folderList(rig)->getNameEdit(0)->getText()), std::string(first.name));
     rig.close();
+}
+
+// Without a library (its folder cannot be made below the stored data root)
+// the setup page and both sample browsers show no folder; a folder dropped
+// on the page or added with its button is refused and told once (as every
+// failed write of the list file is), the lists stay empty, and nothing
+// lands in the folder the host runs in.
+TEST(SetupPageFolders, WithoutALibraryNoFolderIsShownAndAFolderAddedIsRefused) {
+    qdvtest::TempDir root, here, dir;
+    std::ofstream(root.file("QD V Groove Harvest")) << "a file where the library folder belongs";
+    Preferences_c::shared().setText("QDVData", root.path());
+    Vandrel_c::forgetProcessSampleFolders();
+    char was[4096];
+    ASSERT_NE(::getcwd(was, sizeof was), nullptr);
+    ASSERT_EQ(::chdir(here.path().c_str()), 0);
+    {
+        ProductEditorRig rig;
+        ASSERT_FALSE(rig.engine().hasLibrary());
+        ASSERT_TRUE(openOnSetupPage(rig));
+        ASSERT_NE(folderList(rig), nullptr);
+        EXPECT_TRUE(folderList(rig)->getSamplePaths().empty());
+        rig.rig.responder.clear();  // what the start told
+        const std::string drums = dir.file("My Drums");
+        ASSERT_EQ(::mkdir(drums.c_str(), 0755), 0);
+        CDragContainer drag;
+        drag.addItem(CDragContainer::kFile, drums);
+        CPoint at(20, 60);
+        folderList(rig)->localToFrame(at);
+        rig.driver.drop(drag, at);
+        rig.rig.responder.chooseFile(drums);
+        rig.engine().processGUICmd(VandrelCmd::AddSamplePath, -1, 1, nullptr);
+        rig.idle();
+        EXPECT_TRUE(rig.engine().getUserSampleFolders().empty());
+        ASSERT_NE(folderList(rig), nullptr);
+        EXPECT_TRUE(folderList(rig)->getSamplePaths().empty());
+        const auto told = rig.rig.responder.messages();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].heading, "Could not save QDV samples config file!");
+        const std::string library = root.file("QD V Groove Harvest");
+        EXPECT_EQ(told[0].text, library + "/Samples.cfg\nThere is no library folder to keep it in. The folder " +
+                                    library + " cannot be made: Not a directory.\nThe sample folders stay as they were.");
+        // Both sample browsers show no folder and list nothing.
+        rig.editor->showPadSampleBrowser(0, true);
+        rig.editor->showLoopSampleBrowser(0, true);
+        rig.idle();
+        for (GUI::SampleDirBrowser_c* folders : {rig.editor->getPadFolderList(), rig.editor->getLoopFolderList()}) {
+            ASSERT_NE(folders, nullptr);
+            EXPECT_TRUE(folders->getDirList().empty());
+        }
+        EXPECT_TRUE(rig.editor->getPadSampleList()->getFileEntries().empty());
+        EXPECT_TRUE(rig.editor->getLoopSampleList()->getFileEntries().empty());
+        rig.close();
+    }
+    Preferences_c::shared().remove("QDVData");
+    Vandrel_c::forgetProcessSampleFolders();
+    EXPECT_TRUE(std::filesystem::is_empty(here.path()));
+    ASSERT_EQ(::chdir(was), 0);
 }
 
 } // namespace

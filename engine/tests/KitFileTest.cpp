@@ -1,7 +1,8 @@
 // Kit and pad files: the kit file's layout, the checks that refuse a bad
 // kit before anything changes, kits and pads with their samples exported
 // into the library and elsewhere and read back into a fresh engine, saves
-// that fail, the start-up kit and the factory kits of a fresh installation.
+// that fail, the start-up kit and the factory kits of a fresh installation;
+// an engine without a library, and a relative stored data root.
 #include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/CmdCodes.h"
 #include "Source/Synth/ProgramFile_c.h"
@@ -10,6 +11,7 @@
 #include "dsp/DrumBlocks.h"
 #include "dsp/Random_c.h"
 #include "engine/InfoBlock_c.h"
+#include "engine/VandrelCmdCodes.h"
 #include "engine/VandrelIds.h"
 #include "engine/tests/EngineRig.h"
 #include "engine/tests/UnknownBlocks.h"
@@ -778,6 +780,217 @@ TEST_F(KitFile, ARestoredStateIsNotReplacedByTheStartupKit) {
     e.setSampleRate(EngineRig::Rate);
     e.resume();
     EXPECT_EQ(e.getInsSet().getParaVal(SnarePad, VandrelGloIns_c::pGen0Type), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Without a library
+
+// The names in a folder, sorted, one a line.
+std::string namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names)
+        text += name + "\n";
+    return text;
+}
+
+// A user who chose no start-up kit and stored no data root: the start
+// finds both for want of them.
+void forgetStartupKitAndDataRoot() {
+    Preferences_c::shared().remove("QDVSysGlo");
+    Preferences_c::shared().remove("QDVData");
+}
+
+// What an engine whose library cannot be had does, in a child process of
+// its own (the telling is once in a process) that runs in an empty folder
+// of its own and gave up root's privileges (so a folder's mode binds): its
+// folders, whether the shipped kit's snare sounds, a sample folder added,
+// the three saves into the library, a copy for the external editor, a
+// sample the host's folder holds opened, and a second instance; then every
+// box told and the names left in the folder it ran in.
+std::string withoutALibrary(const std::string& shipped, const std::string& data, const std::string& storedRoot,
+                            const std::string& sample) {
+    qdvtest::TempDir here;
+    forgetStartupKitAndDataRoot();
+    const std::string result = qdvtest::inChild(
+        [&] {
+            if (::chdir(here.path().c_str()) != 0)
+                return std::string("no folder to run in");
+            // A sample the host's folder holds is no library sample.
+            std::ofstream("-x.wav") << "not a library sample";
+            ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+            ::setenv("QDV_RESOURCES", shipped.c_str(), 1);
+            Preferences_c::shared().setText("QDVExEditor", "/bin/true");
+            if (!storedRoot.empty())
+                Preferences_c::shared().setText("QDVData", storedRoot);
+            Vandrel_c::forgetProcessSampleFolders();
+            std::string report;
+            RecordingEditor editor;
+            {
+                EngineRig rig(VandrelLayoutVST, &editor);
+                Vandrel_c& e = *rig.engine;
+                std::string folders;
+                for (const Tool::Disk::Path_c& folder :
+                     {e.getDataRoot(), e.getPadFolder(), e.getKitFolder(), e.getLoopFolder(), e.getMidiFolder(),
+                      e.getTempFolder(), e.getSamplesConfigPath(), e.getMainDataFolder()})
+                    folders += folder.c_str();
+                report += std::string("library: ") + (e.hasLibrary() ? "yes" : "no") + ", folders: [" + folders +
+                          "], search folders: " + std::to_string(e.getSearchFolders().size()) + "\n";
+                report += std::string("snare: ") + (energy(renderNote(rig, 38)) > 1e-3 ? "sounds" : "silent") + "\n";
+                e.addUserSampleFolder(Tool::Disk::Path_c(data));
+                report += "sample folders: " + std::to_string(e.getUserSampleFolders().size()) + "\n";
+                e.getInsSet().setParaString(KickPad, VandrelGloIns_c::pPrgName, Kel::String_c("kick"));
+                e.getKitSet().setParaString(0, KitGlo_c::pKitName, Kel::String_c("kit"));
+                e.getSlicer(0).setParaString(0, WaveSlicer_c::pName, Kel::String_c("loop"));
+                e.getSampleMemory().setParaPath(KickPad, W::layerPara(0, W::CmdLoadFilename),
+                                                Tool::Disk::Path_c(sample));
+                e.setEditIns(KickPad);
+                e.processGUICmd(VandrelCmd::SavePadToLibrary, KickPad, 0, nullptr);
+                e.processGUICmd(VandrelCmd::SaveKitToLibrary, KickPad, 0, nullptr);
+                e.processGUICmd(VandrelCmd::SaveLoopToLibrary, Vandrel_c::FirstSlice, 0, nullptr);
+                e.getEngineSet().setParaVal(0, VandrelGlo_c::extEditor(0), VandrelGlo_c::ExtEditorCopyEdit);
+                report += std::string("copy for the external editor: ") +
+                          (e.extEditor(0) == Vandrel_c::ExtEditorCopyFailed ? "refused" : "made") + "\n";
+                e.getSlicer(0).setParaPath(0, WaveSlicer_c::pCmdLoadFilename, Tool::Disk::Path_c(sample));
+                e.setEditIns(Vandrel_c::FirstSlice);
+                report += std::string("loop's copy for the external editor: ") +
+                          (e.extEditor(0) == Vandrel_c::ExtEditorCopyFailed ? "refused" : "made") + "\n";
+                report += std::string("external editor: ") +
+                          (e.openExtSample(Tool::Disk::Path_c("-x.wav")) ? "started" : "not started") + "\n";
+                report += std::string("kit into the library: ") +
+                          (e.exportKit(Tool::Disk::Path_c(here.file("k.QD_V_Kit")), true, false) ? "saved" : "refused") +
+                          "\n";
+                for (const std::string& call : editor.calls)
+                    if (call.rfind("save", 0) == 0)
+                        report += "editor: " + call + "\n";
+                EngineRig second;
+                for (const MessageBox_t& box : rig.responder.messages())
+                    report += "told: " + box.heading + "\n" + box.text + "\n";
+                for (const MessageBox_t& box : second.responder.messages())
+                    report += "told again: " + box.heading + "\n" + box.text + "\n";
+            }
+            return report + "left in the folder it ran in:\n" + namesIn(here.path());
+        },
+        true);
+    forgetStartupKitAndDataRoot();
+    Preferences_c::shared().remove("QDVExEditor");
+    return result;
+}
+
+// With no library folder to be had (a file in the data folder's path or in
+// the maker folder's place, a data folder the user may not write, a library
+// folder that cannot be made below the data root or a stored one) the
+// engine makes and writes nothing anywhere, the folder it runs in included:
+// every folder is empty, the user is told once in the process, naming the
+// folder and why; the shipped kit plays; a sample folder added, the saves
+// into the library and a copy for the external editor are refused with a
+// message, and a sample named by a relative path is not looked for in the
+// folder the host runs in.
+TEST_F(KitFile, WithoutALibraryNothingIsWrittenAnywhereTheUserIsToldAndTheShippedKitPlays) {
+    const std::string shipped = shipFactoryKit("shipped-nolibrary");
+    const std::string sample = writeSample(dir.file("kick.wav"), 3);
+    const std::string library = "/Kelvara/QD V Groove Harvest";
+    fs::create_directories(dir.file("share"));
+    writeBytes(dir.file("blocker"), "a file");
+    writeBytes(dir.file("share/Kelvara"), "a file in the maker folder's place");
+    fs::create_directories(dir.file("locked"));
+    ::chmod(dir.file("locked").c_str(), 0555);
+    fs::create_directories(dir.file("lib/Kelvara"));
+    writeBytes(dir.file("lib/Kelvara/QD V Groove Harvest"), "a file in the library folder's place");
+    fs::create_directories(dir.file("root"));
+    writeBytes(dir.file("root/QD V Groove Harvest"), "a file in the library folder's place");
+    const struct {
+        const char* name;
+        std::string data;
+        std::string storedRoot;
+        std::string folder;
+        std::string unmade;
+        const char* why;
+    } cases[] = {
+        {"a file in the data folder's path", dir.file("blocker/share"), "", dir.file("blocker/share") + library,
+         dir.file("blocker/share"), "Not a directory."},
+        {"a file in the maker folder's place", dir.file("share"), "", dir.file("share") + library,
+         dir.file("share/Kelvara"), "Not a directory."},
+        {"a data folder the user may not write", dir.file("locked"), "", dir.file("locked") + library,
+         dir.file("locked/Kelvara"), "Permission denied."},
+        {"a library folder that cannot be made", dir.file("lib"), "", dir.file("lib") + library,
+         dir.file("lib") + library, "Not a directory."},
+        {"a stored data root whose library cannot be made", dir.file("data"), dir.file("root"),
+         dir.file("root/QD V Groove Harvest"), dir.file("root/QD V Groove Harvest"), "Not a directory."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string reason = "The folder " + c.unmade + " cannot be made: " + c.why;
+        const std::string told =
+            "told: " + std::string(Vandrel_c::NoLibraryTitle) + "\n" + c.folder + "\n" + reason + "\n";
+        EXPECT_EQ(withoutALibrary(shipped, c.data, c.storedRoot, sample),
+                  "library: no, folders: [], search folders: 0\n"
+                  "snare: sounds\n"
+                  "sample folders: 0\n"
+                  "copy for the external editor: refused\n"
+                  "loop's copy for the external editor: refused\n"
+                  "external editor: not started\n"
+                  "kit into the library: refused\n" +
+                      told +
+                      "QDV plays (the factory kit beside the plug-in, states, programs), but keeps nothing in the "
+                      "library: no kit, pad or loop saved to it, no sample folder change, no library cache, until it "
+                      "starts with a library folder it can make.\n"
+                      "told: Could not save QDV samples config file!\n" +
+                      c.folder + "/Samples.cfg\nThere is no library folder to keep it in. " + reason +
+                      "\nThe sample folders stay as they were.\n" + told +
+                      "The pad is not saved into the library.\n" + told + "The kit is not saved into the library.\n" +
+                      told + "The loop is not saved into the library.\n" + told +
+                      "The sample is not copied for the external editor.\n" + told +
+                      "The sample is not copied for the external editor.\n" + told +
+                      "The kit is not saved into the library.\n"
+                      "left in the folder it ran in:\n-x.wav\n");
+    }
+    ::chmod(dir.file("locked").c_str(), 0755);
+}
+
+// A data root stored by a relative path (a hand edit) is told once and not
+// used: the library goes into the user's data folder, never below the
+// folder the host runs in, and the line stays as written (the start's
+// choice of a start-up kit writes no root over it).
+TEST_F(KitFile, ARelativeStoredDataRootIsToldAndNotUsed) {
+    const std::string shipped = shipFactoryKit("shipped-relative");
+    const std::string data = dir.file("data");
+    qdvtest::TempDir here;
+    forgetStartupKitAndDataRoot();
+    const std::string report = qdvtest::inChild([&] {
+        if (::chdir(here.path().c_str()) != 0)
+            return std::string("no folder to run in");
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        ::setenv("QDV_RESOURCES", shipped.c_str(), 1);
+        Preferences_c::shared().setText("QDVData", "relative/root");
+        Vandrel_c::forgetProcessSampleFolders();
+        std::string text;
+        {
+            EngineRig first;
+            EngineRig second;
+            text += "root: " + std::string(first.engine->getDataRoot()) + "\n";
+            text += std::string("snare: ") + (energy(renderNote(first, 38)) > 1e-3 ? "sounds" : "silent") + "\n";
+            for (EngineRig* rig : {&first, &second})
+                for (const MessageBox_t& box : rig->responder.messages())
+                    text += "told: " + box.heading + "\n" + box.text + "\n";
+        }
+        std::string stored;
+        Preferences_c::shared().getText("QDVData", &stored);
+        return text + "stored: " + stored + "\nleft in the folder it ran in:\n" + namesIn(here.path());
+    });
+    forgetStartupKitAndDataRoot();
+    EXPECT_EQ(report, "root: " + data + "/Kelvara\n"
+                      "snare: sounds\n"
+                      "told: Could not use the stored QDV library folder!\n"
+                      "relative/root\n"
+                      "The preferences name it (QDVData) by a relative path, which would put the library into "
+                      "whatever folder the host runs in.\n"
+                      "QDV keeps its library in the user's data folder instead.\n"
+                      "stored: relative/root\n"
+                      "left in the folder it ran in:\n");
 }
 
 } // namespace

@@ -482,6 +482,15 @@ TEST_F(SampleFolders, DefaultsOfADataRoot) {
     EXPECT_EQ(engine().getFirstSamplePath(), Tool::Disk::Path_c("/r/QD V Groove Harvest/QD V Pads/0"));
     EXPECT_EQ(engine().getUserSampleFolders()[15].path, Tool::Disk::Path_c("/r/QD V Groove Harvest/QD V Loops"));
     EXPECT_TRUE(called("updateSamplePaths"));
+
+    // A relative root would give folders below whatever folder the host
+    // runs in: the list stays as it is.
+    editor.clear();
+    for (const bool force : {false, true})
+        engine().initSamplePaths(Tool::Disk::Path_c("relative/root"), force);
+    EXPECT_EQ(engine().getUserSampleFolders().size(), 16u);
+    EXPECT_EQ(engine().getFirstSamplePath(), Tool::Disk::Path_c("/r/QD V Groove Harvest/QD V Pads/0"));
+    EXPECT_FALSE(called("updateSamplePaths"));
 }
 
 // Every change of the list by the user reaches "Samples.cfg" at once, with

@@ -1,7 +1,7 @@
 // The content scan on library folders of our own: what the first scan of
 // the process lists, compares, reads and writes; what a later instance
 // reads; what the engine holds afterwards; the folder check; the listing
-// limit.
+// limit; no library at all.
 #include "library/ScanListing.h"
 #include "library/tests/ScanTestSupport.h"
 
@@ -79,6 +79,41 @@ TEST_F(ContentScanTest, AnUncreatablePadFolderIsToldOnceAndPadSavesStayOff) {
     ScanRig later;
     EXPECT_FALSE(ContentScan_c::CanSavePads);
     EXPECT_EQ(messages().size(), 1u);
+}
+
+// Without a library (its folder cannot be made below the data root) the
+// scan lists, reads and writes nothing and tells nothing of its own: the
+// engine told why once. Saves of every kind are refused with that telling,
+// and nothing lands in the folder the host runs in, no cache at its end
+// either.
+TEST_F(ContentScanTest, WithoutALibraryNothingIsScannedOrWrittenAndSavesAreRefused) {
+    std::ofstream(main()) << "a file where the library folder belongs";
+    qdvtest::TempDir here;
+    char was[4096];
+    ASSERT_NE(::getcwd(was, sizeof was), nullptr);
+    ASSERT_EQ(::chdir(here.path().c_str()), 0);
+    const std::string why = main() + "\nThe folder " + main() + " cannot be made: Not a directory.\n";
+    {
+        ScanRig rig;
+        EXPECT_FALSE(rig.engine->hasLibrary());
+        EXPECT_FALSE(rig.editor->lastScan.diskScan);
+        EXPECT_FALSE(ContentScan_c::CanSavePads || ContentScan_c::CanSaveLoops || ContentScan_c::CanSaveKits);
+        for (const Path* cache : {&rig.editor->padCachePath, &rig.editor->loopCachePath, &rig.editor->kitCachePath})
+            EXPECT_TRUE(cache->empty()) << *cache;
+        rig.editor->savePad(0, Path("pad.QD_V_Pad"));
+        rig.editor->saveLoop(0, Path("loop.QD_V_Loop"));
+        rig.editor->saveKit(Path("kit.QD_V_Kit"));
+        ScanRig later;
+        EXPECT_FALSE(later.editor->lastScan.diskScan);
+    }
+    const auto shown = messages();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].heading + "\n" + shown[0].text.substr(0, why.size()), Vandrel_c::NoLibraryTitle + ("\n" + why));
+    const char* refusals[] = {Vandrel_c::PadNotSavedText, Vandrel_c::LoopNotSavedText, Vandrel_c::KitNotSavedText};
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(shown[k + 1].heading + "\n" + shown[k + 1].text, Vandrel_c::NoLibraryTitle + ("\n" + why) + refusals[k]);
+    EXPECT_TRUE(fs::is_empty(here.path())) << fs::begin(fs::directory_iterator(here.path()))->path();
+    ASSERT_EQ(::chdir(was), 0);
 }
 
 // Looks, from another thread, whether the scan locks are free while a

@@ -1,5 +1,6 @@
-// Outputs written whole or not at all: a new file beside the target, on the
-// disk and renamed over the target only at the end.
+// Outputs written whole or not at all: a new file beside the target, with
+// no name while it is written where the file system allows, on the disk and
+// renamed over the target only at the end.
 #include "tools/host/OutputFile.h"
 
 #include "base/Disk.h"
@@ -19,12 +20,8 @@ namespace qdvhost {
 
 namespace {
 
-// Tries at making a new file of an unused name beside the target.
-constexpr int kNameTries = 100;
-// The most of the target's name that goes into the new file's name, so
-// the new name stays within the file system's limit.
-constexpr size_t kLeafInName = 200;
-constexpr mode_t kPermissionBits = 07777;
+// A new file's permissions before the umask, as any file a program makes.
+constexpr unsigned kNewFileMode = 0666;
 
 // The signals that end a program and after which no new file may stay.
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -121,7 +118,6 @@ bool OutputFile::open(const std::string& target, std::string* why) {
     targetPath = target;
     replaced = target;
     direct = false;
-    keepMode = false;
     if (target.empty())
         return fail(why, "no file name");
     // Links are followed, as a shell's write follows them: the file they
@@ -143,37 +139,26 @@ bool OutputFile::open(const std::string& target, std::string* why) {
             writeTo = target;
             return true;
         }
-        keepMode = true;
-        targetMode = info.st_mode & kPermissionBits;
     }
     std::string folder, leaf;
     splitPath(replaced, folder, leaf);
     if (leaf.empty())
         return fail(why, "no file name");
-    const std::string stem = folder + "/." + leaf.substr(0, kLeafInName) + "." + std::to_string(::getpid()) + "-";
-    for (int attempt = 0; attempt < kNameTries; ++attempt) {
-        const std::string name = stem + std::to_string(attempt) + ".part";
-        // Made with the permissions of any new file (0666 less the umask),
-        // and remembered for the signals before one can end the program.
-        int fd = -1;
-        {
-            const SignalsHeld hold;
-            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0)
-                signalSlot = rememberNewFile(name);
-        }
-        if (fd >= 0) {
-            ::close(fd);
-            writeTo = name;
-            return true;
-        }
-        // The file is written whole into a new file beside it: a folder
-        // that takes none is what stands in the way, and is named.
-        if (const int error = errno; error != EEXIST)
-            return fail(why, "no new file can be made in the folder " + shownFolder(folder) + ": " +
-                                 std::strerror(error));
+    // Made with the permissions of any new file (0666 less the umask), or
+    // the target's; one that gets a name is remembered for the signals
+    // before one can end the program.
+    {
+        const SignalsHeld hold;
+        if (newFile.open(replaced, kNewFileMode, NewFile_c::Permissions_t::UnderUmask) && newFile.named())
+            signalSlot = rememberNewFile(newFile.writePath());
     }
-    return fail(why, "no free name for a new file beside it");
+    // The file is written whole into a new file beside it: a folder that
+    // takes none is what stands in the way, and is named.
+    if (!newFile.isOpen())
+        return fail(why, "no new file can be made in the folder " + shownFolder(folder) + ": " +
+                             std::strerror(errno));
+    writeTo = newFile.writePath();
+    return true;
 }
 
 bool OutputFile::commit(std::string* why) { return sync(why) && putInPlace(why); }
@@ -209,19 +194,7 @@ bool OutputFile::sync(std::string* why) {
         return fail(why, "nothing was written");
     if (direct)
         return true;
-    const int fd = ::open(writeTo.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return failErrno(why);
-    const bool synced = ::fsync(fd) == 0;
-    const int syncError = errno;
-    ::close(fd);
-    if (!synced) {
-        errno = syncError;
-        return failErrno(why);
-    }
-    if (keepMode && ::chmod(writeTo.c_str(), static_cast<mode_t>(targetMode)) != 0)
-        return failErrno(why);
-    return true;
+    return newFile.sync() || failErrno(why);
 }
 
 bool OutputFile::putInPlace(std::string* why) {
@@ -231,17 +204,28 @@ bool OutputFile::putInPlace(std::string* why) {
         writeTo.clear();
         return true;
     }
-    if (::rename(writeTo.c_str(), replaced.c_str()) != 0)
+    bool placed = false;
+    int error = 0;
+    {
+        // The file gets a name just before it takes the target's place: the
+        // end signals wait, so none leaves it there.
+        const SignalsHeld hold;
+        placed = newFile.replace();
+        error = errno;
+        forgetNewFile(signalSlot);
+        signalSlot = -1;
+        writeTo.clear();
+    }
+    if (!placed) {
+        errno = error;
         return failErrno(why);
-    forgetNewFile(signalSlot);
-    signalSlot = -1;
-    writeTo.clear();
+    }
     return true;
 }
 
 void OutputFile::discard() {
-    if (!direct && !writeTo.empty())
-        ::unlink(writeTo.c_str());
+    if (!direct)
+        newFile.discard();
     forgetNewFile(signalSlot);
     signalSlot = -1;
     writeTo.clear();

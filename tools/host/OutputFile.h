@@ -1,17 +1,24 @@
 #pragma once
 // An output file of the tools that is written whole or not at all. The
-// writer writes to a new file beside the target, which takes the target's
-// place (a rename) only once every byte is out; a failed or abandoned
-// output removes only that file, so the target stays as it was. A target
-// that is not a regular file (a device, a pipe) cannot be replaced and is
-// never removed: the writer writes to it directly.
+// writer writes to a new file beside the target (NewFile_c), which takes
+// the target's place (a rename) only once every byte is out; a failed or
+// abandoned output removes only that file, so the target stays as it was.
+// While it is written the new file has no name where the file system
+// allows, so even a program killed outright (SIGKILL, a crash) leaves
+// nothing beside the target; where it has a name, the next output into
+// that folder removes it once its writer is gone. A target that is not a
+// regular file (a device, a pipe) cannot be replaced and is never removed:
+// the writer writes to it directly.
 //
 // The writer is handed a path (writePath()), so any writer that opens a
 // file by its name can write an output.
 //
 // A program that ends on a signal leaves no new file behind when it has
 // called removeNewFilesOnSignals(): the new files of the outputs not yet
-// committed are removed, and every target stays as it was.
+// committed that have a name are removed, and every target stays as it
+// was.
+
+#include "base/NewFile_c.h"
 
 #include <signal.h>
 
@@ -36,15 +43,16 @@ public:
     // (naming the folder when it is the folder that takes no new file).
     bool open(const std::string& target, std::string* why);
 
-    // Where the writer writes: the new file, or the target itself when it
-    // is not a regular file. Empty before open().
+    // Where the writer writes: the new file (opened by this name it is the
+    // new file, also while it has no name of its own), or the target itself
+    // when it is not a regular file. Empty before open().
     const std::string& writePath() const { return writeTo; }
     const std::string& target() const { return targetPath; }
 
     // Puts the written file in the target's place: on the disk, with the
     // target's permissions (those of any new file when there was none),
-    // renamed over it. False with the system's reason; the target is then
-    // as it was.
+    // renamed over it, the end signals waiting meanwhile. False with the
+    // system's reason; the target is then as it was.
     bool commit(std::string* why);
 
     // commit() as a program's last change to its files, for a program that
@@ -70,9 +78,8 @@ private:
     std::string replaced;    // the file renamed over: the target, or the file its links lead to
     std::string writeTo;
     bool direct = false;     // writing to a device or pipe itself
-    bool keepMode = false;   // the target exists: its permissions carry over
-    unsigned targetMode = 0;
-    int signalSlot = -1;     // where the new file is remembered for the signals
+    NewFile_c newFile;       // otherwise
+    int signalSlot = -1;     // where a named new file is remembered for the signals
 };
 
 // Writes size bytes to path (made or truncated). False with the system's
@@ -80,7 +87,8 @@ private:
 bool writeWholeFile(const std::string& path, const void* data, size_t size, std::string* why);
 
 // From now on SIGINT, SIGTERM and SIGHUP first remove the new file of every
-// output that is open and not committed, then end the program by that
+// output that is open and not committed, where it has a name (one without
+// goes with the program), then end the program by that
 // signal as its default does (a shell reports 128 + the signal: 130 for
 // Ctrl-C, 143 for SIGTERM). Called once at the start of a tool's main.
 void removeNewFilesOnSignals();

@@ -4,7 +4,7 @@
 // through the main pair with the spectrum its drum should have; a user's
 // own kit survives a reinstall. And a kit file through qdv-render, with
 // the preferences as it meets them: a hand-mended channel line, a lock
-// held by a stopped program.
+// held by a stopped program; and both tools without a library folder.
 #include "Source/Synth/tests/MidiFileBuilder.h"
 #include "base/FileLock_c.h"
 #include "tests/support/SoundCheck.h"
@@ -22,6 +22,10 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using tooltest::run;
@@ -578,6 +582,88 @@ TEST_F(FactoryKit, AKitFileAndItsSamplesAreNoOutputsAndFullChainIsRefused) {
         EXPECT_EQ(bytesOf(kit), kitBytes);
         EXPECT_EQ(bytesOf(dir.file("samples/click.wav")), sampleBytes);
         EXPECT_FALSE(tooltest::exists(dir.file("full.wav")));
+    }
+}
+
+// Without a library folder (a file in the data folder's path; an account
+// the system names no home folder for, with HOME unset) qdv-render plays
+// the kit it is given and qdv-host a fresh instance's start-up kit, the
+// one shipped beside the plug-in; each tells once that the library folder
+// cannot be made, naming it and why, and makes nothing in the folder it
+// runs in. The folders are open to everyone, for the account of no home.
+TEST_F(FactoryKit, WithoutALibraryFolderTheToolsPlayAndMakeNothingWhereTheyRun) {
+    // Below /tmp itself: the run's own temporary folder is open to its user alone.
+    std::string scratch = "/tmp/qdv-nolibrary-XXXXXX";
+    ASSERT_NE(::mkdtemp(scratch.data()), nullptr);
+    struct Cleanup {
+        std::string path;
+        ~Cleanup() { fs::remove_all(path); }
+    } cleanup{scratch};
+    const auto folder = [&](const std::string& name) {
+        fs::create_directories(scratch + "/" + name);
+        return scratch + "/" + name;
+    };
+    ::chmod(scratch.c_str(), 0777);
+    const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
+    miditest::Track t;
+    t.tempo(0, 500000);
+    t.on(0, 0, 36, 100).off(240, 0, 36).end();
+    tooltest::writeBytes(scratch + "/kick.mid", miditest::midiFile(0, 480, {t}));
+    std::ofstream(scratch + "/blocker") << "a file where a folder belongs";
+    const std::string library = "/Kelvara/QD V Groove Harvest";
+    const struct {
+        const char* name;
+        std::string environment;
+        std::string folder;
+        std::string reason;
+        bool needsRoot;
+    } faults[] = {
+        {"a file in the data folder's path",
+         "env HOME='" + scratch + "/home' XDG_DATA_HOME='" + scratch + "/blocker/share' XDG_CONFIG_HOME='" + scratch +
+             "/config' ",
+         scratch + "/blocker/share" + library,
+         "The folder " + scratch + "/blocker/share cannot be made: Not a directory.", false},
+        {"no home folder",
+         "setpriv --reuid=54321 --regid=54321 --clear-groups env -u HOME -u XDG_DATA_HOME XDG_CONFIG_HOME='" +
+             scratch + "/config-nohome' ",
+         "~/.local/share" + library,
+         "There is no home folder to keep it in: HOME is not set, and the system names none for this user.", true},
+    };
+    const struct {
+        const char* name;
+        std::string command;
+    } tools[] = {
+        {"qdv-render", std::string("'") + QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN + "' --out '" + scratch +
+                           "/out/take.wav' '" + kit + "' '" + scratch + "/kick.mid'"},
+        {"qdv-host", std::string("'") + QDV_HOST_TOOL + "' '" + QDV_VST_PLUGIN +
+                         "' --seconds 1 --note '0 1 36 100 4410' --report /dev/null --stereo-out '" + scratch +
+                         "/out/take.wav'"},
+    };
+    for (const auto& fault : faults) {
+        if (fault.needsRoot && (::geteuid() != 0 || ::getpwuid(54321) != nullptr))
+            continue;
+        for (const auto& tool : tools) {
+            SCOPED_TRACE(std::string(tool.name) + ", " + fault.name);
+            const std::string here = folder("here");
+            ::chmod(folder("out").c_str(), 0777);
+            ::chmod(here.c_str(), 0777);
+            const tooltest::ToolRun r = run("cd '" + here + "' && " + fault.environment + tool.command, dir);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            const std::string told = "[Kelvara] Could not create the QDV library folder!: " + fault.folder + "\n" +
+                                     fault.reason + "\n";
+            const size_t first = r.err.find(told);
+            EXPECT_NE(first, std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find("Could not create the QDV library folder!", first + told.size()), std::string::npos)
+                << "told more than once:\n"
+                << r.err;
+            qdvhost::WavData wav;
+            std::string error;
+            ASSERT_TRUE(qdvhost::readWav(scratch + "/out/take.wav", wav, &error)) << error;
+            EXPECT_GT(qdvtest::peakOf(wav.channels[0], 0, static_cast<int64_t>(wav.channels[0].size())), 0.1f);
+            EXPECT_TRUE(fs::is_empty(here)) << fs::begin(fs::directory_iterator(here))->path();
+            fs::remove_all(here);
+            fs::remove(scratch + "/out/take.wav");
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 // Outputs written whole or not at all: a committed file takes the target's
 // place with the target's permissions (through links, the file they lead
 // to, made when it is not there yet), an output abandoned before its
-// commit leaves the target as it was and no other file, a device is
+// commit leaves the target as it was and no other file (nor has one while
+// it is written), a device is
 // written directly and never replaced, and targets that cannot be written
 // are refused with the system's reason, and the folder named when it is
 // the folder that takes no new file.
@@ -111,6 +112,9 @@ TEST(OutputFile, AnOutputLeftWithoutCommitLeavesTheTargetAsItWas) {
         ASSERT_TRUE(dropped.open(dir.file("old.wav"), &why)) << why;
         ASSERT_TRUE(fresh.open(dir.file("new.wav"), &why)) << why;
         ASSERT_TRUE(write(dropped, "half a take"));
+        // While they are written the new files have no name: a writer
+        // killed now leaves nothing.
+        EXPECT_EQ(namesIn(dir.path()), before);
     }
     EXPECT_EQ(dir.read("old.wav"), "the earlier take");
     EXPECT_EQ(namesIn(dir.path()), before);

@@ -6,15 +6,16 @@
 // asked for, plays to the song's end-of-track and a pad at its level in the
 // kit, counts the notes no pad takes, shows its progress and the file it
 // wrote on a terminal, and says when the longest tail it waits for cut a
-// sound short.
+// sound short. A render or host ended by a signal, even SIGKILL, leaves
+// no new file beside its output, and the next output clears what a gone
+// writer left.
+#include "base/NewFile_c.h"
 #include "samples/tests/SampleFileBuilder.h"
 #include "tests/support/SoundCheck.h"
 #include "tools/tests/ToolRun.h"
 
-#include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -822,15 +823,22 @@ TEST(RenderTool, TellsWhenTheLongestTailItWaitsForCutASound) {
     }
 }
 
-// The size of the largest file in folder whose name ends in ".part".
-int64_t partialFileSize(const std::string& folder) {
+// The size of the largest new file the program writes in folder: a file it
+// holds open there that has no name (the system shows it as
+// "<folder>/#<inode> (deleted)"), or one whose name was not there before.
+int64_t newFileSize(const std::string& folder, pid_t program, const std::set<std::string>& before) {
     int64_t largest = -1;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        std::error_code ignored;
-        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0)
-            largest = std::max(largest, static_cast<int64_t>(std::filesystem::file_size(entry.path(), ignored)));
+    std::error_code ignored;
+    const std::string unnamed = folder + "/#";
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(program) + "/fd", ignored)) {
+        const std::string to = std::filesystem::read_symlink(entry.path(), ignored).string();
+        struct stat info {};
+        if (to.rfind(unnamed, 0) == 0 && ::stat(entry.path().c_str(), &info) == 0)
+            largest = std::max(largest, static_cast<int64_t>(info.st_size));
     }
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+        if (before.count(entry.path().filename().string()) == 0)
+            largest = std::max(largest, static_cast<int64_t>(std::filesystem::file_size(entry.path(), ignored)));
     return largest;
 }
 
@@ -852,35 +860,27 @@ pid_t start(const std::vector<std::string>& args, const qdvtest::TempDir& dir) {
     return child;
 }
 
-// Waits, on the folder's changes, until a new file of at least `bytes`
-// stands in it while the program runs. False when the program ended first.
-bool waitForPartialFile(const std::string& folder, int64_t bytes, pid_t program) {
-    const int watch = ::inotify_init1(IN_CLOEXEC);
-    if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MODIFY) < 0)
-        return false;
-    bool grown = false;
-    for (;;) {
-        if (partialFileSize(folder) >= bytes) {
-            grown = true;
-            break;
-        }
+// Waits until a new file of at least `bytes` is being written in the folder
+// (beside the names it held `before`) while the program runs. False when the program ended first, or after 30
+// seconds.
+bool waitForNewFile(const std::string& folder, int64_t bytes, pid_t program, const std::set<std::string>& before) {
+    constexpr int kLooks = 3000;
+    for (int look = 0; look < kLooks; ++look) {
+        if (newFileSize(folder, program, before) >= bytes)
+            return true;
         int status = 0;
         if (::waitpid(program, &status, WNOHANG) == program)
-            break;  // ended: it is reaped, the caller sees no program
-        pollfd changes{watch, POLLIN, 0};
-        if (::poll(&changes, 1, 30000) <= 0)
-            break;
-        char events[4096];
-        if (::read(watch, events, sizeof events) < 0)
-            break;
+            return false;  // ended: it is reaped, the caller sees no program
+        ::usleep(10000);
     }
-    ::close(watch);
-    return grown;
+    return false;
 }
 
-// Ctrl-C or SIGTERM in the middle of a long render: the program ends by
-// that signal (a shell reports 130 or 143), the file it was to replace is
-// as it was, byte for byte, and no new file is left beside it.
+// Ctrl-C, SIGTERM or SIGKILL in the middle of a long render: the program
+// ends by that signal (a shell reports 130, 143 or 137), the file it was to
+// replace is as it was, byte for byte, or still absent, and no new file is
+// left beside it, not even by a program killed outright: the new file has
+// no name while it is written.
 TEST(ToolOutputs, ASignalDuringARenderLeavesTheTargetAsItWasAndNoPartialFile) {
     qdvtest::TempDir dir;
     writeClickKit(dir, "kit");
@@ -897,28 +897,73 @@ TEST(ToolOutputs, ASignalDuringARenderLeavesTheTargetAsItWasAndNoPartialFile) {
         const char* what;
         const std::vector<std::string>& args;
         int signal;
+        bool earlierFiles;
     } cases[] = {
-        {"qdv-render, Ctrl-C", render, SIGINT},
-        {"qdv-render, SIGTERM", render, SIGTERM},
-        {"qdv-host, Ctrl-C", host, SIGINT},
-        {"qdv-host, SIGTERM", host, SIGTERM},
+        {"qdv-render, Ctrl-C", render, SIGINT, true},   {"qdv-render, SIGTERM", render, SIGTERM, true},
+        {"qdv-render, SIGKILL", render, SIGKILL, true}, {"qdv-render, SIGKILL, no file before", render, SIGKILL, false},
+        {"qdv-host, Ctrl-C", host, SIGINT, true},       {"qdv-host, SIGTERM", host, SIGTERM, true},
+        {"qdv-host, SIGKILL", host, SIGKILL, true},     {"qdv-host, SIGKILL, no file before", host, SIGKILL, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        dir.write("out/take.wav", "the earlier take");
-        dir.write("out/report.txt", "the earlier report");
+        std::filesystem::remove(target);
+        std::filesystem::remove(report);
+        if (c.earlierFiles) {
+            dir.write("out/take.wav", "the earlier take");
+            dir.write("out/report.txt", "the earlier report");
+        }
         const std::set<std::string> before = namesIn(dir.file("out"));
         const pid_t program = start(c.args, dir);
         ASSERT_GT(program, 0);
         // A megabyte of the new WAV is out: the render is well under way.
-        ASSERT_TRUE(waitForPartialFile(dir.file("out"), 1 << 20, program)) << dir.read("stderr.txt");
+        ASSERT_TRUE(waitForNewFile(dir.file("out"), 1 << 20, program, before)) << dir.read("stderr.txt");
         ASSERT_EQ(::kill(program, c.signal), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(program, &status, 0), program);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
-        EXPECT_EQ(dir.read("out/take.wav"), "the earlier take");
-        EXPECT_EQ(dir.read("out/report.txt"), "the earlier report");
+        if (c.earlierFiles) {
+            EXPECT_EQ(dir.read("out/take.wav"), "the earlier take");
+            EXPECT_EQ(dir.read("out/report.txt"), "the earlier report");
+        }
         EXPECT_EQ(namesIn(dir.file("out")), before);
+    }
+}
+
+// A new file left by a writer that is gone (one killed as its file took a
+// hidden name, or of a file system without unnamed files) is cleared by the
+// next output into its folder; one of a writer that runs stays.
+TEST(ToolOutputs, TheNextOutputClearsWhatAGoneWriterLeft) {
+    qdvtest::TempDir dir;
+    writeClickKit(dir, "kit");
+    writeBytes(dir.file("song.mid"), quarterNotes(2, 500000));
+    ::mkdir(dir.file("out").c_str(), 0755);
+    // A hidden name as this machine's writers give them, with the pid of a
+    // writer that ended, and one with this (running) process's own.
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string ours = NewFile_c::hiddenName();
+    const std::string self = "-" + std::to_string(::getpid()) + "-";
+    const size_t at = ours.find(self);
+    ASSERT_NE(at, std::string::npos) << ours;
+    const std::string left = ours.substr(0, at) + "-" + std::to_string(gone) + "-" + ours.substr(at + self.size());
+    dir.write("out/" + left, "half a take of a writer that was killed");
+    dir.write("out/" + ours, "a take being written");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{kRender, "--plugin", kPlugin, "--out", dir.file("out/take.wav"), dir.file("kit"),
+                                   dir.file("song.mid")},
+          std::vector<std::string>{kHost, kPlugin, "--seconds", "0.1", "--report", dir.file("out/report.txt")}}) {
+        SCOPED_TRACE(args[0]);
+        dir.write("out/" + left, "half a take of a writer that was killed");
+        const pid_t program = start(args, dir);
+        int status = 0;
+        ASSERT_EQ(::waitpid(program, &status, 0), program);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.read("stderr.txt");
+        const std::set<std::string> names = namesIn(dir.file("out"));
+        EXPECT_EQ(names.count(left), 0u);
+        EXPECT_EQ(names.count(ours), 1u);
     }
 }
 
