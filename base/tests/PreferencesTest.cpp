@@ -294,14 +294,18 @@ TEST_F(PreferencesTest, AByteOrderMarkBeforeTheFirstLineIsNoPartOfIt) {
         testing::internal::CaptureStderr();
         Preferences_c store(path);
         int64_t number = 0;
-        ASSERT_TRUE(store.getInteger("QDVMidiPad", &number)) << first;
-        EXPECT_EQ(number, 9);
-        ASSERT_TRUE(store.setInteger("added", 1));
+        const bool read = store.getInteger("QDVMidiPad", &number);
+        const bool written = store.setInteger("added", 1);
+        // The capture ends before any check, so a failing one leaves the
+        // next test its standard error.
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << first;
-        const std::string written = dir.read("bom.prefs");
-        EXPECT_NE(written.find("i QDVMidiPad 9\n"), std::string::npos) << written;
-        EXPECT_NE(written.find("i other 3\n"), std::string::npos) << written;
-        EXPECT_EQ(written.find("\xEF\xBB\xBF"), std::string::npos) << written;
+        ASSERT_TRUE(read) << first;
+        EXPECT_EQ(number, 9);
+        ASSERT_TRUE(written);
+        const std::string file = dir.read("bom.prefs");
+        EXPECT_NE(file.find("i QDVMidiPad 9\n"), std::string::npos) << file;
+        EXPECT_NE(file.find("i other 3\n"), std::string::npos) << file;
+        EXPECT_EQ(file.find("\xEF\xBB\xBF"), std::string::npos) << file;
     }
 }
 

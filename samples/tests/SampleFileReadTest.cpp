@@ -182,7 +182,11 @@ TEST_F(SampleFileRead, WavChunkWalk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(read("w.wav", c.file), c.frames);
-        EXPECT_EQ(sample.frames, c.frames);
+        // A refused file leaves no frames to look at.
+        if (sample.frames != c.frames || sample.left == nullptr) {
+            ADD_FAILURE() << "read " << sample.frames << " frames";
+            continue;
+        }
         EXPECT_EQ(sample.left[c.frames - 1], value16(c.frames - 1, 0) / 32768.0f);
     }
 }
