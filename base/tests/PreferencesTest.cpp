@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -613,6 +614,11 @@ TEST_F(PreferencesTest, AFailedWriteIsToldOnceNamingTheFileAndWhy) {
             why = "There is no home folder to keep it in: HOME is not set, and the system names none for this user.";
             break;
         }
+        // A take that waits without a bound gets the lock once the holder
+        // is let go, and the writes then stored fail the check below.
+        std::optional<qdvtest::HolderWatchdog> watchdog;
+        if (holder)
+            watchdog.emplace(*holder, std::chrono::seconds(20));
         const std::string told = qdvtest::inChild(
             [&] {
                 ScriptedResponder_c script;
@@ -638,6 +644,8 @@ TEST_F(PreferencesTest, AFailedWriteIsToldOnceNamingTheFileAndWhy) {
                 return report;
             },
             c.fault == FolderNotWritable);
+        if (watchdog)
+            watchdog->disarm();
         EXPECT_EQ(told, "Could not save QDV preferences file!\n" +
                             (path.empty() ? std::string("~/.config/Kelvara/com.kelvara.qdv.prefs") : path) + "\n" +
                             why + "\nChanged settings apply until QDV is closed, but are not kept.\n");
