@@ -4,6 +4,7 @@
 #include "base/NewFile_c.h"
 
 #include "base/Disk.h"
+#include "base/Utilities.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -36,18 +37,7 @@ constexpr const char* OwnDescriptors = "/proc/self/fd/";
 // The process-id space (a container has its own).
 constexpr const char* PidSpace = "/proc/self/ns/pid";
 
-constexpr uint64_t FnvOffset = 14695981039346656037ull;
-constexpr uint64_t FnvPrime = 1099511628211ull;
 constexpr uint64_t MixConstant = 0x9E3779B97F4A7C15ull;
-
-uint64_t digest(const std::string& text) {
-    uint64_t hash = FnvOffset;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= FnvPrime;
-    }
-    return hash;
-}
 
 std::string baseDigits(uint64_t value, int count) {
     std::string out;
@@ -70,7 +60,7 @@ const std::string& machinePrefix() {
             where += '/';
             where += std::to_string(space.st_ino);
         }
-        return std::string(HiddenPrefix) + baseDigits(digest(where), MachineDigits) + Separator;
+        return std::string(HiddenPrefix) + baseDigits(fnv1a(where), MachineDigits) + Separator;
     }();
     return prefix;
 }

@@ -7,6 +7,8 @@
 // few files one process marks (those whose writes failed, the lock files
 // held past their bound); when full, a new path is not kept.
 
+#include "base/Utilities.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -21,7 +23,7 @@ public:
 
     // True when the path was not in the set and is now.
     bool insert(const std::string& path) {
-        const uint64_t digest = digestOf(path);
+        const uint64_t digest = fnv1a(path);
         std::lock_guard<std::mutex> guard(lock);
         if (find(digest) < count || count == Capacity)
             return count == Capacity;  // full: the caller acts as for a new one
@@ -29,12 +31,12 @@ public:
         return true;
     }
     bool contains(const std::string& path) {
-        const uint64_t digest = digestOf(path);
+        const uint64_t digest = fnv1a(path);
         std::lock_guard<std::mutex> guard(lock);
         return find(digest) < count;
     }
     void erase(const std::string& path) {
-        const uint64_t digest = digestOf(path);
+        const uint64_t digest = fnv1a(path);
         std::lock_guard<std::mutex> guard(lock);
         if (const size_t at = find(digest); at < count)
             digests[at] = digests[--count];
@@ -45,15 +47,6 @@ public:
     }
 
 private:
-    // FNV-1a over the path's bytes.
-    static uint64_t digestOf(const std::string& path) {
-        uint64_t h = 14695981039346656037ull;
-        for (const char c : path) {
-            h ^= static_cast<unsigned char>(c);
-            h *= 1099511628211ull;
-        }
-        return h;
-    }
     size_t find(uint64_t digest) const {
         size_t at = 0;
         while (at < count && digests[at] != digest)

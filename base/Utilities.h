@@ -1,9 +1,23 @@
 #pragma once
-// Small building blocks: flag words, a byte chunk read as 32-bit words and
-// divisions guarded against a zero divisor.
+// Small building blocks: flag words, a byte chunk read as 32-bit words,
+// divisions guarded against a zero divisor and a quick digest of a text.
 
 #include <cmath>
 #include <cstdint>
+#include <string_view>
+
+// The 64-bit FNV-1a digest of a text's bytes: quick, and spread well enough
+// to tell a few paths or names apart (no defence against chosen texts).
+constexpr uint64_t fnv1a(std::string_view text) {
+    constexpr uint64_t Offset = 14695981039346656037ull;
+    constexpr uint64_t Prime = 1099511628211ull;
+    uint64_t hash = Offset;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= Prime;
+    }
+    return hash;
+}
 
 // One 32-bit word of flag bits, named by their masks.
 class Flags_c {

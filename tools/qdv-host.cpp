@@ -4,9 +4,6 @@
 // reports every request the plug-in made of its host. Every failure is told on standard
 // error with its reason and ends the program with a non-zero exit code;
 // the files it writes then keep what they held before.
-#include "base/FileLock_c.h"
-#include "base/Preferences_c.h"
-#include "base/WriteFailure.h"
 #include "tools/files/RegularFile.h"
 #include "tools/host/CommandStart.h"
 #include "tools/host/EditorWindow.h"
@@ -106,13 +103,7 @@ const char* categoryName(VstInt32 c) {
 int main(int argc, char** argv) {
     removeNewFilesOnSignals();
     qdvkit::keepFreedMemory();
-    // The plug-in tells the lines of the preferences it cannot read; the
-    // engine that makes a kit's chunk reads the same file.
-    Preferences_c::setTellUnreadLines(false);
-    // So does it tell the machine's files it cannot write, and wait for
-    // their locks: the engine here tries each once and says nothing.
-    WriteFailure::setTelling(false);
-    FileLock_c::setWaiting(false);
+    qdvkit::leaveMachineFilesToThePlugin();
     if (const int started = startCommand(kCommand, argc, argv); started != kGoOn)
         return started;
     const std::string pluginPath = argv[1];

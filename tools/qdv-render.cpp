@@ -25,9 +25,6 @@
 // the program: it finishes and reports.
 #include "Source/Synth/SampleRates.h"
 #include "base/Disk.h"
-#include "base/FileLock_c.h"
-#include "base/Preferences_c.h"
-#include "base/WriteFailure.h"
 #include "tools/files/SameFile.h"
 #include "tools/host/OutputFile.h"
 #include "tools/host/PluginHost.h"
@@ -273,13 +270,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     qdvhost::removeNewFilesOnSignals();
     qdvkit::keepFreedMemory();
-    // The plug-in tells the lines of the preferences it cannot read; the
-    // engine that makes the kit's chunk reads the same file.
-    Preferences_c::setTellUnreadLines(false);
-    // So does it tell the machine's files it cannot write, and wait for
-    // their locks: the engine here tries each once and says nothing.
-    WriteFailure::setTelling(false);
-    FileLock_c::setWaiting(false);
+    qdvkit::leaveMachineFilesToThePlugin();
     std::string pluginPath, outPath, kitDir, midiPath;
     bool fullChain = false;
     double sampleRate = kDefaultSampleRate;

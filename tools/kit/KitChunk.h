@@ -89,4 +89,13 @@ bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, s
 // that the memory the program touches first is faulted in 2 MiB at a time.
 void keepFreedMemory();
 
+// Called once at the start of a tool that loads the plug-in: the engine
+// that makes a kit's chunk here reads and writes the machine's files (the
+// preferences, the library's) as the plug-in loaded beside it does, so it
+// leaves the telling to the plug-in, which tells each once in the run. It
+// tells no preferences line it cannot read, no file it cannot write, and
+// tries each lock once rather than waiting: a held lock costs the run one
+// wait, the plug-in's.
+void leaveMachineFilesToThePlugin();
+
 } // namespace qdvkit

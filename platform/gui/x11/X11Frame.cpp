@@ -861,12 +861,8 @@ xcb_window_t X11Frame::keyboardHome() {
     }
     if (canFocus(top))
         return top;
-    xcb_get_property_reply_t* owner = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, top, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
-    xcb_window_t stands = XCB_NONE;
-    if (owner && owner->type == XCB_ATOM_WINDOW && owner->format == 32 && xcb_get_property_value_length(owner) >= 4)
-        std::memcpy(&stands, xcb_get_property_value(owner), sizeof stands);
-    std::free(owner);
+    uint32_t stands = XCB_NONE;
+    wordOf(connection, xcb_get_property(connection, 0, top, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), stands);
     if (canFocus(stands))
         return stands;
     // Keys follow the pointer then, to whatever window is under it.
