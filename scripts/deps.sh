@@ -12,7 +12,8 @@
 #                          zenity, which shows the editor's questions and
 #                          file panels, DrumGizmo's kit validator,
 #                          ImageMagick, whose import takes the screen
-#                          pictures of the tests in a real host's GUI)
+#                          pictures of the tests in a real host's GUI,
+#                          Python 3, which runs a test's table maker)
 #   compare                the release build's, and what bench/compare.sh runs
 # Does nothing when they are all present already; needs root (or sudo)
 # otherwise.
@@ -38,7 +39,7 @@ case "$kind" in
   asan|tsan|fuzz|test) PACKAGES+=(clang lld libclang-rt-14-dev llvm) ;;
 esac
 if [ "$kind" = "test" ]; then
-  PACKAGES+=(ardour drumgizmo xvfb xauth x11-utils xdotool zenity imagemagick)
+  PACKAGES+=(ardour drumgizmo xvfb xauth x11-utils xdotool zenity imagemagick python3)
 fi
 # bench/compare.sh: the renderers it measures ours against, and its timer.
 if [ "$kind" = "compare" ]; then
