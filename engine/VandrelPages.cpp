@@ -311,6 +311,22 @@ bool Vandrel_c::getProgramNameIndexed(VstInt32, VstInt32 index, char* text) {
     return true;
 }
 
+void Vandrel_c::takeHostProgram(int program) {
+    // The auxiliary instruments have no page to show them.
+    if (program < 0 || program >= Instruments || (program >= Pads && program < FirstSlice))
+        return;
+    const int page = program < Pads ? program / PadsPerPage : KitPages + (program - FirstSlice) / SlicesPerLoop;
+    if (synGlo.getParaVal(0, SynGlo_c::pEditPage) != page) {
+        // The page follow-up makes the page's last edited instrument the
+        // edited one: the chosen one.
+        engineSet.setParaVal(0, VandrelGlo_c::lastEditedIns(page), program);
+        synGlo.setParaVal(0, SynGlo_c::pEditPage, page);
+        postprocessPageChange();
+        updateEditor(VandrelId::EditPage, false);
+    }
+    setEditIns(program);
+}
+
 bool Vandrel_c::getMidiKeyName(VstInt32 channel, MidiKeyName* keyName) {
     if (keyName == nullptr)
         return false;

@@ -551,6 +551,9 @@ public:
     // answers the key ("- - -" for none). Both cut the names to the host's
     // lengths.
     bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+    // The host's program p is instrument p's, as its name says: a pad or a
+    // slice becomes the edited instrument, on its page.
+    void takeHostProgram(int program) override;
     bool getMidiKeyName(VstInt32 channel, MidiKeyName* keyName) override;
     // "Version string to display": version and output layout.
     void updateVersionInfo() override;

@@ -1,4 +1,5 @@
 #include "Source/Synth/SynGlo_c.h"
+#include "Source/Synth/Synth.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -97,6 +98,12 @@ const char* SynGloIns_c::getOutSelStr() {
     }
     outNames[3 * outputs] = 0;
     return outNames;
+}
+
+void SynGloIns_c::getDisplay(int set, int parameter, Kel::String_c& out) {
+    if (parameter == pGlobalDisplay && synth != nullptr && synth->globalDisplayTextOf(set, out))
+        return;
+    Part_c::getDisplay(set, parameter, out);
 }
 
 void SynGloIns_c::getParaSetPtr(ParaSet_c** shared, int sets) {

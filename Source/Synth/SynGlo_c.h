@@ -83,6 +83,9 @@ public:
     int getChunkId() override;
     void getParaSetPtr(ParaSet_c** shared, int sets) override;
     using Part_c::getParaSetPtr;
+    // "Global Display" reads as the value its display shows is now
+    // (Synth::globalDisplayTextOf); every other parameter as it is stored.
+    void getDisplay(int set, int parameter, Kel::String_c& out) override;
 
     // The names of the outputs, three characters each: 'S01'.. then 'M01'..
     // Built on first use and kept; never null.

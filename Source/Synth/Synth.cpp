@@ -66,6 +66,8 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig_t& config)
     opening = true;
     for (std::atomic<uint64_t>& word : awakeInstruments)
         word.store(~uint64_t{0});
+    for (std::atomic<int32_t>& shown : displayedEntry)
+        shown.store(NoDisplayedEntry);
     if (config.visibleEntries > config.directoryCapacity || config.instruments > MaxInstruments ||
         config.instruments < 0 || config.voices < 0 || config.sendUnits < 0) {
         opening = false;
@@ -610,6 +612,7 @@ void Synth::reset() {
 
 void Synth::resetPara() {
     Busy_c busy(loadCounter);
+    forgetGlobalDisplays();
     for (int r = 0; r < regModCount; ++r)
         if (regMod[r].set != nullptr && regMod[r].count > 0 && regMod[r].parts[0] != nullptr)
             regMod[r].parts[0]->resetPara();

@@ -323,9 +323,13 @@ public:
     void getProgramName(char* name) override;
     bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
     // Ignored within 1000 ms after a state restore (and, in FL Studio,
-    // within 1500 ms after open); otherwise selects the edited instrument's
-    // program.
+    // within 1500 ms after open); otherwise a program other than the
+    // current one is the host's choice (takeHostProgram).
     virtual void setProgramCore(int program);
+    // The host chose a program: by default the edited instrument's program
+    // list entry is loaded. An engine that keeps one program per instrument
+    // (its program lists off) shows the chosen instrument instead.
+    virtual void takeHostProgram(int program);
     virtual void setInsPrg(int instrument, int program);
     virtual void setInsBnk(int instrument, int bank, bool load);
     virtual void setInsPrgName(int instrument, const char* name);
@@ -579,6 +583,13 @@ public:
     virtual void setGlobalDisplayTo(int k, int id);
     virtual void gloDispSingle(int k, int id);
     virtual void gloDispMulti(int k, int id);
+    // A global display shows a value, never a copy of one: each
+    // instrument's display keeps the entry whose value it shows, and its
+    // text is made from that value whenever it is read, so loads, controller
+    // moves and group edits show in it as they play. False when the
+    // instrument's display keeps no entry (a fresh instance, or one whose
+    // state was just read): it then shows the text stored with its state.
+    bool globalDisplayTextOf(int set, Kel::String_c& out);
     EPASTable_c& getEPASTable() { return epasTable; }
     const EPASTable_c& getEPASTable() const { return epasTable; }
     int getIdStride() const { return idStride; }
@@ -980,6 +991,21 @@ protected:
         int slot = -1;
     };
     bool globalDisplayTarget(int k, int id, Part_c** part, int* parameter, int* set);
+    // The display of `set` shows entry id (its parameter resolved as it
+    // was shown).
+    void keepGlobalDisplayShowing(int set, int id, int parameter);
+    // A change of entry id reaches the displays that show its value.
+    void followGlobalDisplays(int id, bool flag);
+    // The stored texts of instruments first..last become what their
+    // displays show, before a state is written with them.
+    void storeGlobalDisplayTexts(int first, int last);
+    // Every display forgets what it showed: the values were all replaced.
+    void forgetGlobalDisplays();
+    // The display of `set` shows the text just read with its values.
+    void forgetGlobalDisplay(int set);
+    // After a program change of the instrument outside a state read: a text
+    // stored with the old values and shown for no known entry is stale.
+    void dropStaleGlobalDisplay(int set);
     // The instrument or send unit whose locks guard the writes of row `set`
     // of a module of `group`; null for the engine-wide group and for a set
     // no instrument or send unit has.
@@ -1024,6 +1050,14 @@ protected:
     std::atomic<int64_t> instanceOwner{0};  // thread id holding it, 0: none
     int instanceDepth = 0;                  // written by the owner only
     EPASTable_c epasTable;
+    // Per instrument, the entry its global display shows, as (id << 16) |
+    // parameter; NoDisplayedEntry while it shows none. Written on the
+    // user-interface side, read by every thread that marks the editor.
+    static constexpr int32_t NoDisplayedEntry = -1;
+    std::atomic<int32_t> displayedEntry[MaxInstruments];
+    // Reads of a whole state (a bank, a kit) under way: their texts come
+    // with their values.
+    int stateReads = 0;
     // Modules, routes and tuning (the registry works on regMod and
     // regModCount), module files, the state chunk buffer and the program
     // memories (instrument program slots and send program slots entries).

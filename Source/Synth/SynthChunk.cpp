@@ -47,6 +47,19 @@ constexpr int kFirstModuleRecord = 2;
 constexpr const char* kBankLoadErrorTitle = Synth::BankLoadErrorTitle;
 constexpr const char* kProgramLoadErrorTitle = Synth::ProgramLoadErrorTitle;
 
+// Counts a read of a whole state for its scope (reads nest: a host's
+// restore reads a bank).
+class StateRead_c {
+public:
+    explicit StateRead_c(int& reads) : reads(reads) { ++reads; }
+    ~StateRead_c() { --reads; }
+    StateRead_c(const StateRead_c&) = delete;
+    StateRead_c& operator=(const StateRead_c&) = delete;
+
+private:
+    int& reads;
+};
+
 std::string bankMismatchText(const ChunkBlock_t& b) {
     char id[5];
     ChunkChain_c::idText(b.id, id);
@@ -326,6 +339,7 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
         std::optional<AudioHeld_c> held;
         held.emplace(*this);
         {
+            const StateRead_c reading(stateReads);
             Busy_c load(loadCounter);
             restoreRunning = true;
             resetPara();
@@ -390,6 +404,8 @@ int Synth::getBlockChunk(void** out, int first, int last, int firstSend, int las
         setPrgFromPara(i);
     for (int u = firstSend; u <= lastSend; ++u)
         setPrgFromParaFxs(u);
+    // The displays' texts are stored as they read now.
+    storeGlobalDisplayTexts(first, last);
 
     ParaSet_c* tuningSet = tuning ? getTuningParaSet() : nullptr;
     const bool withModules = modules && regModCount > kFirstModuleRecord;
@@ -552,14 +568,19 @@ int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int se
     ChunkChain_c chain(data, size);
     ChunkBlock_t b;
     bool unknown = false;
+    // Texts the chain stores (the global displays') come with the values
+    // it stores.
+    const StateRead_c reading(stateReads);
     while (!unknown && chain.next(b)) {
         switch (bankBlockKind(b)) {
         case BankInstrumentSettings: {
             if (synGloInsSet == nullptr)
                 return 0;
             const int64_t row = int64_t{b.order} + instrumentOffset;
-            if (row >= 0 && row < instrumentCount)
+            if (row >= 0 && row < instrumentCount) {
                 synGloInsSet->setChunk(b.start, b.size, static_cast<int>(row));
+                forgetGlobalDisplay(static_cast<int>(row));
+            }
             break;
         }
         case BankTuning:
@@ -909,6 +930,8 @@ void Synth::initPresetUni(int index, ModuleRegistry_c::Group_t group) {
 
 void Synth::handlePrgChangedUni(int index, ModuleRegistry_c::Group_t group) {
     doValueCopy(-1, 0.0f);
+    if (group == ModuleRegistry_c::PerInstrument)
+        dropStaleGlobalDisplay(index);
     // Every controller value goes back to the host, once audio has run:
     // asked of the audio thread through its box, which never refuses.
     if (getSampleCounter() != 0)

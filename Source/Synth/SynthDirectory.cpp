@@ -754,6 +754,7 @@ void Synth::gloDispSingle(int k, int id) {
     Kel::String_c text;
     globalDisplayText(*this, d, id, part, set, parameter, text);
     synGloInsSet->setParaCharPtr(set, SynGloIns_c::pGlobalDisplay, text.c_str());
+    keepGlobalDisplayShowing(set, id, parameter);
     updateEditor(d.id, guiBusy.load() > 0);
 }
 
@@ -770,8 +771,94 @@ void Synth::gloDispMulti(int k, int id) {
         Kel::String_c text;
         globalDisplayText(*this, d, id, part, s, parameter, text);
         synGloInsSet->setParaCharPtr(s, SynGloIns_c::pGlobalDisplay, text.c_str());
+        keepGlobalDisplayShowing(s, id, parameter);
         updateEditor();
     }
+}
+
+namespace {
+
+// An instrument's displayed entry: the id in the high half, the parameter
+// index (as the entry resolved when it was shown: a layer selector may
+// have moved it) in the low half.
+constexpr int DisplayedIdShift = 16;
+constexpr int32_t DisplayedParameterMask = 0xFFFF;
+
+} // namespace
+
+void Synth::keepGlobalDisplayShowing(int set, int id, int parameter) {
+    if (set < 0 || set >= std::min(instrumentCount, MaxInstruments) || id < 0 ||
+        id > (std::numeric_limits<int32_t>::max() >> DisplayedIdShift) || parameter < 0 ||
+        parameter > DisplayedParameterMask)
+        return;
+    displayedEntry[set].store((id << DisplayedIdShift) | parameter);
+}
+
+bool Synth::globalDisplayTextOf(int set, Kel::String_c& out) {
+    if (set < 0 || set >= std::min(instrumentCount, MaxInstruments))
+        return false;
+    const int32_t shown = displayedEntry[set].load();
+    if (shown == NoDisplayedEntry)
+        return false;
+    const int id = shown >> DisplayedIdShift;
+    const int parameter = shown & DisplayedParameterMask;
+    const EPAS_c* entry = epasTable.getValidEntry(id);
+    if (entry == nullptr || entry->getPart() == nullptr)
+        return false;
+    for (int k = 0; k < epasTable.getGlobalDisplayCount(); ++k) {
+        const EPASTable_c::GlobalDisplay_t& d = epasTable.getGlobalDisplay(k);
+        if (set >= d.low && set < d.high) {
+            globalDisplayText(*this, d, id, entry->getPart(), set, parameter, out);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Synth::followGlobalDisplays(int id, bool flag) {
+    Part_c* part = nullptr;
+    int parameter = -1;
+    int set = -1;
+    if (!getPartParaIdx(id, &part, &parameter, &set) || set < 0 || set >= std::min(instrumentCount, MaxInstruments))
+        return;
+    const int32_t shown = displayedEntry[set].load();
+    if (shown == NoDisplayedEntry || (shown & DisplayedParameterMask) != parameter)
+        return;
+    const EPAS_c* entry = epasTable.getValidEntry(shown >> DisplayedIdShift);
+    if (entry != nullptr && entry->getPart() == part && part != &synGloIns)
+        updateEditor(&synGloIns, SynGloIns_c::pGlobalDisplay, set, flag);
+}
+
+void Synth::storeGlobalDisplayTexts(int first, int last) {
+    if (synGloInsSet == nullptr)
+        return;
+    for (int i = std::max(first, 0); i <= last && i < std::min(instrumentCount, MaxInstruments); ++i) {
+        Kel::String_c text;
+        if (globalDisplayTextOf(i, text))
+            synGloInsSet->setParaCharPtr(i, SynGloIns_c::pGlobalDisplay, text.c_str());
+    }
+}
+
+void Synth::forgetGlobalDisplays() {
+    for (std::atomic<int32_t>& shown : displayedEntry)
+        shown.store(NoDisplayedEntry);
+}
+
+void Synth::forgetGlobalDisplay(int set) {
+    if (set >= 0 && set < MaxInstruments)
+        displayedEntry[set].store(NoDisplayedEntry);
+}
+
+void Synth::dropStaleGlobalDisplay(int set) {
+    if (stateReads > 0 || synGloInsSet == nullptr || set < 0 || set >= std::min(instrumentCount, MaxInstruments) ||
+        displayedEntry[set].load() != NoDisplayedEntry)
+        return;
+    Kel::String_c stored;
+    synGloInsSet->getParaString(set, SynGloIns_c::pGlobalDisplay, &stored);
+    if (stored.empty())
+        return;
+    synGloInsSet->setParaCharPtr(set, SynGloIns_c::pGlobalDisplay, "");
+    updateEditor(&synGloIns, SynGloIns_c::pGlobalDisplay, set, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -795,6 +882,7 @@ void Synth::updateEditor(int id, bool flag) {
         else
             synthEditor->setDirty(other, flag);
     }
+    followGlobalDisplays(id, flag);
 }
 
 void Synth::updateEditor(Part_c* part, int parameter, int set, bool flag) {

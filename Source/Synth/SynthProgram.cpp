@@ -81,8 +81,10 @@ void Synth::setProgramCore(int program) {
         return;
     }
     if (openFlag && program != getCurPrgIdx(editIns))
-        setInsPrg(editIns, program);
+        takeHostProgram(program);
 }
+
+void Synth::takeHostProgram(int program) { setInsPrg(editIns, program); }
 
 void Synth::getProgramName(char* name) {
     if (name == nullptr)
