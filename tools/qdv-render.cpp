@@ -270,7 +270,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     qdvhost::removeNewFilesOnSignals();
     qdvkit::keepFreedMemory();
-    qdvkit::leaveMachineFilesToThePlugin();
+    qdvkit::leaveUnreadLinesToThePlugin();
     std::string pluginPath, outPath, kitDir, midiPath;
     bool fullChain = false;
     double sampleRate = kDefaultSampleRate;

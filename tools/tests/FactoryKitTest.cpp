@@ -4,14 +4,17 @@
 // through the main pair with the spectrum its drum should have; a user's
 // own kit survives a reinstall. And a kit file through qdv-render, with
 // the preferences as it meets them: a hand-mended channel line, a lock
-// held by a stopped program; and both tools without a library folder.
+// held by a stopped program, renders at once; and both tools without a
+// library folder.
 #include "Source/Synth/tests/MidiFileBuilder.h"
 #include "base/FileLock_c.h"
+#include "base/Preferences_c.h"
 #include "tests/support/SoundCheck.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WriteFaults.h"
 #include "tools/host/WavFile.h"
 #include "tools/tests/ToolRun.h"
+#include "engine/VandrelRex.h"
 #include "engine/Vandrel_c.h"
 
 #include <gtest/gtest.h>
@@ -101,10 +104,12 @@ protected:
     // WAV `wav` (names in the test's folder), the user's folders there too
     // ("config", "render").
     tooltest::ToolRun render(const std::string& kit, const std::string& song, const std::string& wav) {
-        return run(std::string("XDG_DATA_HOME='") + dir.file("render") + "' XDG_CONFIG_HOME='" + dir.file("config") +
-                       "' '" + QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN + "' --out '" + dir.file(wav) +
-                       "' '" + kit + "' '" + dir.file(song) + "'",
-                   dir);
+        return run(renderLine(kit, song, wav), dir);
+    }
+    std::string renderLine(const std::string& kit, const std::string& song, const std::string& wav) const {
+        return std::string("XDG_DATA_HOME='") + dir.file("render") + "' XDG_CONFIG_HOME='" + dir.file("config") +
+               "' '" + QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN + "' --out '" + dir.file(wav) + "' '" + kit +
+               "' '" + dir.file(song) + "'";
     }
     // qdv-host with a fresh user's folders (data in `user`), no state.
     tooltest::ToolRun play(const std::string& plugin, const std::string& user, const std::string& script,
@@ -447,7 +452,8 @@ TEST_F(FactoryKit, QdvRenderReadsAMendedChannelLineAsWrittenAndKeepsIt) {
 
 // The preferences' lock held by a program stopped mid-write: qdv-render,
 // whose own engine builds the kit's chunk beside the plug-in's, waits for
-// it once (the plug-in's bound) and tells it once, naming the lock file.
+// it once in the run (the lock's bound) and tells it once, naming the lock
+// file.
 TEST_F(FactoryKit, QdvRenderWithTheLockHeldWaitsOnceAndTellsItOnce) {
     const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
     const std::string prefs = dir.file("config/Kelvara/com.kelvara.qdv.prefs");
@@ -478,6 +484,46 @@ TEST_F(FactoryKit, QdvRenderWithTheLockHeldWaitsOnceAndTellsItOnce) {
     const size_t first = err.find(told);
     EXPECT_NE(first, std::string::npos) << err;
     EXPECT_EQ(err.find(told, first + 1), std::string::npos) << "told more than once: " << err;
+}
+
+// Renders at once against one user's preferences, as a batch job runs
+// them: each counts the REX starts down twice (the engine that builds the
+// kit's chunk, then the plug-in's), every count reaches the file, and a
+// render whose count could not be stored says so.
+TEST_F(FactoryKit, RendersAtOnceCountEveryStartOrTellTheCountLost) {
+    constexpr int Renders = 10;
+    const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
+    const std::string prefs = dir.file("config/Kelvara/com.kelvara.qdv.prefs");
+    miditest::Track t;
+    t.tempo(0, 500000);
+    t.on(0, 0, 36, 100).off(240, 0, 36).end();
+    tooltest::writeBytes(dir.file("kick.mid"), miditest::midiFile(0, 480, {t}));
+    // The first start makes the user's files and the count.
+    const tooltest::ToolRun first = render(kit, "kick.mid", "first.wav");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const auto startsLeft = [&] {
+        int64_t left = -1;
+        Preferences_c(prefs).getInteger(VandrelRex_c::SuppressKey, &left);
+        return left;
+    };
+    const int64_t before = startsLeft();
+    ASSERT_GE(before, 2 * Renders);
+
+    std::string line = "cd '" + dir.path() + "'";
+    line += " && for i in $(seq " + std::to_string(Renders) + "); do ( " +
+            renderLine(kit, "kick.mid", "take$i.wav") + " >out$i.txt 2>err$i.txt; echo $? >exit$i.txt ) & done; wait";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    int told = 0;
+    for (int i = 1; i <= Renders; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(dir.read("exit" + n + ".txt"), "0\n") << dir.read("err" + n + ".txt");
+        if (dir.read("err" + n + ".txt").find("Could not save QDV preferences file!: " + prefs) != std::string::npos)
+            ++told;
+    }
+    const int64_t counted = before - startsLeft();
+    EXPECT_LE(counted, 2 * Renders);
+    EXPECT_GE(counted, 2 * (Renders - told))
+        << counted << " of " << 2 * Renders << " starts counted, " << told << " renders told a lost write";
 }
 
 // A kit file of one sampled pad on note 36, written by the engine library
