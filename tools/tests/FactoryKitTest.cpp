@@ -476,9 +476,10 @@ TEST_F(FactoryKit, QdvRenderWithTheLockHeldWaitsOnceAndTellsItOnce) {
     qdvtest::HolderWatchdog watchdog(holder, std::chrono::seconds(20));
     const int64_t heldMs = timedRender(&err);
     watchdog.disarm();
-    // What the render may take beyond the bound on a loaded machine.
-    constexpr int64_t SlackMs = 1000;
-    EXPECT_LT(heldMs, freeMs + FileLock_c::WaitBoundMs + SlackMs) << "without the lock: " << freeMs << " ms";
+    EXPECT_FALSE(watchdog.fired()) << "the render waited for the lock without a bound";
+    EXPECT_GE(heldMs, FileLock_c::WaitBoundMs);
+    EXPECT_LT(heldMs, FileLock_c::WaitBoundMs + qdvtest::busyAllowanceMs(freeMs, FileLock_c::WaitBoundMs))
+        << "without the lock: " << freeMs << " ms";
     const std::string told = "[Kelvara] Could not save QDV preferences file!: " + prefs + "\nIts lock file " + prefs +
                              ".lock is held by another program";
     const size_t first = err.find(told);
