@@ -117,9 +117,7 @@ std::string programFolder() {
     if (n <= 0)
         return ".";
     path[n] = 0;
-    std::string text(path);
-    const size_t slash = text.rfind('/');
-    return slash == std::string::npos ? "." : text.substr(0, slash);
+    return Tool::Disk::splitPath(path).folder;
 }
 
 bool isFile(const std::string& path) {
