@@ -46,6 +46,17 @@ std::string bytesOf(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The factory kit the build wrote beside the plug-ins.
+std::string builtKit() { return std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile; }
+
+// A song of one kick on channel 1 at `path`.
+void writeKick(const std::string& path) {
+    miditest::Track t;
+    t.tempo(0, 500000);
+    t.on(0, 0, 36, 100).off(240, 0, 36).end();
+    tooltest::writeBytes(path, miditest::midiFile(0, 480, {t}));
+}
+
 // The magnitude spectrum of `count` frames from `from` (Hann window), bins
 // 0 .. maxBin of a `count`-point transform.
 std::vector<double> spectrum(const std::vector<float>& ch, int64_t from, int count, int maxBin) {
@@ -131,7 +142,7 @@ TEST_F(FactoryKit, TwoBuildsWriteTheSameKitWithNoPathOfTheirOwn) {
     const std::string a = bytesOf(dir.file(std::string("a/deep/folder/") + kKitFile));
     ASSERT_GT(a.size(), 12u);
     EXPECT_EQ(a, bytesOf(dir.file(std::string("b/") + kKitFile)));
-    EXPECT_EQ(a, bytesOf(std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile));
+    EXPECT_EQ(a, bytesOf(builtKit()));
     EXPECT_EQ(a.find("deep/folder"), std::string::npos);
     EXPECT_EQ(a.find("/tmp"), std::string::npos);
 }
@@ -302,7 +313,7 @@ TEST_F(FactoryKit, ThePadsAreBalancedAndAGrooveAtFullVelocityNeverClips) {
 // status that of a render done. About a second: three renders, each with
 // a fresh instance.
 TEST_F(FactoryKit, QdvRenderCountsTheNotesThatReachNoPad) {
-    const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
+    const std::string kit = builtKit();
     const struct {
         std::vector<int> channels;  // 1-16: a kick and a closed hat on each
         const char* told;
@@ -343,7 +354,7 @@ TEST_F(FactoryKit, QdvRenderCountsTheNotesThatReachNoPad) {
 // channel 10. A line the plug-in cannot read is told once and stays in
 // the file, which the render writes (it counts the REX starts down).
 TEST_F(FactoryKit, QdvRenderPlaysOnTheChannelOfAHandEditedPreferencesLine) {
-    const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
+    const std::string kit = builtKit();
     const std::string prefs = dir.file("config/Kelvara/com.kelvara.qdv.prefs");
     fs::create_directories(dir.file("config/Kelvara"));
     dir.write("config/Kelvara/com.kelvara.qdv.prefs", "i QDVMidiPad 9 \ni QDVMidiLoop0 eleven\n");
@@ -379,7 +390,7 @@ TEST_F(FactoryKit, QdvRenderPlaysOnTheChannelOfAHandEditedPreferencesLine) {
 // below the hand edit) plays on the first line's channel, keeps both and
 // tells the key once.
 TEST_F(FactoryKit, QdvRenderReadsAMendedChannelLineAsWrittenAndKeepsIt) {
-    const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
+    const std::string kit = builtKit();
     const std::string home = dir.file("home");
     fs::create_directories(home);
     const std::string prefs = home + "/.config/Kelvara/com.kelvara.qdv.prefs";
@@ -455,12 +466,9 @@ TEST_F(FactoryKit, QdvRenderReadsAMendedChannelLineAsWrittenAndKeepsIt) {
 // it once in the run (the lock's bound) and tells it once, naming the lock
 // file.
 TEST_F(FactoryKit, QdvRenderWithTheLockHeldWaitsOnceAndTellsItOnce) {
-    const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
+    const std::string kit = builtKit();
     const std::string prefs = dir.file("config/Kelvara/com.kelvara.qdv.prefs");
-    miditest::Track t;
-    t.tempo(0, 500000);
-    t.on(0, 0, 36, 100).off(240, 0, 36).end();
-    tooltest::writeBytes(dir.file("kick.mid"), miditest::midiFile(0, 480, {t}));
+    writeKick(dir.file("kick.mid"));
     const auto timedRender = [&](std::string* err) {
         const auto start = std::chrono::steady_clock::now();
         const tooltest::ToolRun r = render(kit, "kick.mid", "kick.wav");
@@ -493,12 +501,9 @@ TEST_F(FactoryKit, QdvRenderWithTheLockHeldWaitsOnceAndTellsItOnce) {
 // render whose count could not be stored says so.
 TEST_F(FactoryKit, RendersAtOnceCountEveryStartOrTellTheCountLost) {
     constexpr int Renders = 10;
-    const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
+    const std::string kit = builtKit();
     const std::string prefs = dir.file("config/Kelvara/com.kelvara.qdv.prefs");
-    miditest::Track t;
-    t.tempo(0, 500000);
-    t.on(0, 0, 36, 100).off(240, 0, 36).end();
-    tooltest::writeBytes(dir.file("kick.mid"), miditest::midiFile(0, 480, {t}));
+    writeKick(dir.file("kick.mid"));
     // The first start makes the user's files and the count.
     const tooltest::ToolRun first = render(kit, "kick.mid", "first.wav");
     ASSERT_EQ(first.exitCode, 0) << first.err;
@@ -598,10 +603,7 @@ TEST_F(FactoryKit, AKitFileAndItsSamplesAreNoOutputsAndFullChainIsRefused) {
     const std::string kit = dir.file("kits/click.QD_V_Kit");
     writeSampledKit(kit, dir.file("samples/click.wav"));
     fs::create_symlink(kit, dir.file("kit-link"));
-    miditest::Track t;
-    t.tempo(0, 500000);
-    t.on(0, 0, 36, 100).off(240, 0, 36).end();
-    tooltest::writeBytes(dir.file("song.mid"), miditest::midiFile(0, 480, {t}));
+    writeKick(dir.file("song.mid"));
     const std::string kitBytes = bytesOf(kit), sampleBytes = bytesOf(dir.file("samples/click.wav"));
     const std::string env = "XDG_DATA_HOME='" + dir.file("render") + "' ";
     const std::string render = env + "'" + QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN + "' ";
@@ -651,11 +653,8 @@ TEST_F(FactoryKit, WithoutALibraryFolderTheToolsPlayAndMakeNothingWhereTheyRun) 
         return scratch + "/" + name;
     };
     ::chmod(scratch.c_str(), 0777);
-    const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
-    miditest::Track t;
-    t.tempo(0, 500000);
-    t.on(0, 0, 36, 100).off(240, 0, 36).end();
-    tooltest::writeBytes(scratch + "/kick.mid", miditest::midiFile(0, 480, {t}));
+    const std::string kit = builtKit();
+    writeKick(scratch + "/kick.mid");
     std::ofstream(scratch + "/blocker") << "a file where a folder belongs";
     const std::string library = "/Kelvara/QD V Groove Harvest";
     const struct {
