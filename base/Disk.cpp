@@ -321,6 +321,13 @@ bool listFilesWithExt(const Path_c& folder, const Extension_c& extensions, std::
     return true;
 }
 
+PathParts_t splitPath(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
 bool followLinks(const std::string& path, std::string& target) {
     target = path;
     for (int hops = 0; hops <= MaxLinksFollowed; ++hops) {

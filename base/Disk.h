@@ -102,6 +102,15 @@ bool listDirectories(const Path_c& folder, std::vector<Path_c>& out, int maximum
 bool listFilesWithExt(const Path_c& folder, const Extension_c& extensions, std::vector<Path_c>& out,
                       int maximum);
 
+// The folder and the final name of a path as the system reads it: the
+// folder is "." for a bare name and "/" for a name in the root; the name is
+// empty for a path that ends in "/".
+struct PathParts_t {
+    std::string folder;
+    std::string leaf;
+};
+PathParts_t splitPath(const std::string& path);
+
 // The file that a write replacing `path` is to replace, so that a symbolic
 // link the user put there stays: `path` itself when it is no link (or does
 // not exist), else the file its links lead to, each relative link target

@@ -2,10 +2,9 @@
 // (see FileLock_c.h).
 #include "base/FileLock_c.h"
 
-#include "base/PathSet.h"
+#include "base/FileMarks.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -18,13 +17,6 @@ namespace {
 // The first pause between two tries, doubled up to the longest.
 constexpr int FirstPauseMs = 1;
 constexpr int LongestPauseMs = 25;
-
-// The lock files another program held past the bound, which later takes
-// try once without waiting (a set with nothing to destroy: the library's
-// cache savers take locks while it is unloaded).
-constinit PathSet_t stuck;
-
-std::atomic<bool> waiting{true};
 
 // One try; true when taken, else errno tells why.
 bool tryLock(int fd) {
@@ -43,7 +35,10 @@ FileLock_c::FileLock_c(const std::string& path) : lockPath(path) {
         failure = errno;
         return;
     }
-    const bool wait = waiting.load() && !stuck.contains(lockPath);
+    // A lock file another program held past the bound is tried once until
+    // it is taken again.
+    constexpr FileMarks::Set_t held = FileMarks::Set_t::HeldLocks;
+    const bool wait = !FileMarks::marked(held, lockPath);
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(wait ? WaitBoundMs : 0);
     std::chrono::milliseconds pause(FirstPauseMs);
@@ -51,7 +46,7 @@ FileLock_c::FileLock_c(const std::string& path) : lockPath(path) {
         if (tryLock(fd)) {
             failure = 0;
             if (!wait)
-                stuck.erase(lockPath);
+                FileMarks::unmark(held, lockPath);
             return;
         }
         failure = errno;
@@ -62,7 +57,7 @@ FileLock_c::FileLock_c(const std::string& path) : lockPath(path) {
         pause = std::min(2 * pause, std::chrono::milliseconds(LongestPauseMs));
     }
     if (failure == EWOULDBLOCK && wait)
-        stuck.insert(lockPath);
+        FileMarks::mark(held, lockPath);
     ::close(fd);
     fd = -1;
 }
@@ -71,7 +66,5 @@ FileLock_c::~FileLock_c() {
     if (fd >= 0)
         ::close(fd);
 }
-
-void FileLock_c::setWaiting(bool on) { waiting.store(on); }
 
 bool FileLock_c::heldByAnother() const { return fd < 0 && failure == EWOULDBLOCK; }

@@ -16,7 +16,9 @@
 // SIGSTOP). The write that waited goes on without the lock (it writes
 // nothing), and later takes of the same lock file in this process try
 // once without waiting until one gets it again: a stopped program costs a
-// host one bounded wait, not one for every setting it stores.
+// host one bounded wait, not one for every setting it stores. The mark of
+// such a lock file is the process's (FileMarks): a tool and the plug-in it
+// loads wait for it once between them.
 
 #include <string>
 
@@ -42,12 +44,6 @@ public:
     int error() const { return failure; }
     bool heldByAnother() const;
     const std::string& path() const { return lockPath; }
-
-    // Whether takes wait for another holder (on at first). A tool that
-    // loads the plug-in, whose own copy of this code only builds what it
-    // hands the plug-in, turns it off for that copy: it tries each lock
-    // once, and a held lock costs the run one wait, the plug-in's.
-    static void setWaiting(bool on);
 
 private:
     std::string lockPath;

@@ -88,14 +88,6 @@ pid_t writerOf(const char* name) {
     return *p == 0 ? pid_t(pid) : 0;
 }
 
-// The folder of a path: "." for a bare name, "/" for a name in the root.
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The rename (or link) that made a name in the folder survives a crash.
 void syncFolder(const std::string& folder) {
     const int saved = errno;
@@ -125,7 +117,7 @@ std::string NewFile_c::hiddenName() {
     return machinePrefix() + std::to_string(::getpid()) + Separator + baseDigits(unique, UniqueDigits);
 }
 
-void NewFile_c::clearAbandonedBeside(const std::string& path) { clearAbandoned(folderOf(path)); }
+void NewFile_c::clearAbandonedBeside(const std::string& path) { clearAbandoned(Tool::Disk::splitPath(path).folder); }
 
 void NewFile_c::clearAbandoned(const std::string& folder) {
     const int saved = errno;
@@ -169,7 +161,7 @@ bool NewFile_c::open(const std::string& path, unsigned mode, Permissions_t permi
     if (exists && !S_ISLNK(info.st_mode) && ::access(path.c_str(), W_OK) != 0)
         return false;
     target = path;
-    folder = folderOf(path);
+    folder = Tool::Disk::splitPath(path).folder;
     clearAbandoned(folder);
 
     const mode_t made = mode_t(mode & PermissionBits);
@@ -297,6 +289,22 @@ bool NewFile_c::replace() {
     hidden.clear();
     syncFolder(folder);
     return true;
+}
+
+bool NewFile_c::replaceWith(const std::string& target, const void* data, size_t size, unsigned mode,
+                            Permissions_t permissions) {
+    if (data == nullptr && size > 0) {
+        errno = EINVAL;
+        return false;
+    }
+    NewFile_c file;
+    return file.open(target, mode, permissions) && file.write(data, size) && file.replace();
+}
+
+bool NewFile_c::replaceThroughLinks(const std::string& path, const void* data, size_t size, unsigned mode,
+                                    Permissions_t permissions) {
+    std::string target;
+    return Tool::Disk::replacedByWrite(path, target) && replaceWith(target, data, size, mode, permissions);
 }
 
 bool NewFile_c::create() {

@@ -70,6 +70,20 @@ public:
     // Removes the new file (nothing when none is open).
     void discard();
 
+    // Replaces (or makes) the file at `target` with `size` bytes through a
+    // new file beside it, whole or not at all. False, with errno set, when a
+    // step fails: the file there is then as it was, and no new file is left.
+    static bool replaceWith(const std::string& target, const void* data, size_t size, unsigned mode,
+                            Permissions_t permissions);
+    // replaceWith for the files the system keeps for itself in the user's
+    // folders (the preferences, the folder list, the library's caches): a
+    // symbolic link the user put at `path` stays, and the file it leads to
+    // (Tool::Disk::replacedByWrite) is replaced the same way, by a new file
+    // made in that file's folder. A link that leads to anything but a
+    // regular file or a name not yet made is replaced itself.
+    static bool replaceThroughLinks(const std::string& path, const void* data, size_t size, unsigned mode,
+                                    Permissions_t permissions);
+
     // Removes from the folder of `path` (where the new files of a write of
     // `path` are made) the new files of writers of this machine that no
     // longer run. Silent: what cannot be removed stays.

@@ -327,16 +327,10 @@ bool Preferences_c::readFile(std::string* out, std::string* why) const {
 }
 
 bool Preferences_c::replaceFile(const std::string& text) const {
-    // A link the user put in the file's place stays: the regular file it
-    // leads to is replaced, by a new file in that file's folder (a link to
-    // anything else is replaced itself). A file the user may not write is
-    // left as it is (EACCES).
-    std::string replaced;
-    if (!Tool::Disk::replacedByWrite(path, replaced))
-        return false;
-    NewFile_c file;
-    return file.open(replaced, NewFilePermissions, NewFile_c::Permissions_t::UnderUmask) &&
-           file.write(text.data(), text.size()) && file.replace();
+    // A link the user put in the file's place stays; a file the user may not
+    // write is left as it is (EACCES).
+    return NewFile_c::replaceThroughLinks(path, text.data(), text.size(), NewFilePermissions,
+                                          NewFile_c::Permissions_t::UnderUmask);
 }
 
 void Preferences_c::refresh() {

@@ -2,24 +2,17 @@
 #include "base/WriteFailure.h"
 
 #include "base/FileLock_c.h"
+#include "base/FileMarks.h"
 #include "base/OsLib_c.h"
-#include "base/PathSet.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-// The files told in this process (a set with nothing to destroy: the
-// cache savers tell while the library is unloaded).
-constinit PathSet_t told;
-
-std::atomic<bool> telling{true};
-
-// True the first time for a file, while failures are told.
-bool firstTime(const std::string& file) { return telling.load() && told.insert(file); }
+// True the first time for a file in this process.
+bool firstTime(const std::string& file) { return FileMarks::mark(FileMarks::Set_t::Told, file); }
 
 } // namespace
 
@@ -69,8 +62,6 @@ bool tellOnceOnStandardError(const char* heading, const std::string& file, const
 
 bool markTold(const std::string& file) { return firstTime(file); }
 
-void setTelling(bool on) { telling.store(on); }
-
-void forgetTold() { told.clear(); }
+void forgetTold() { FileMarks::clear(FileMarks::Set_t::Told); }
 
 } // namespace WriteFailure

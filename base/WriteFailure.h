@@ -6,7 +6,8 @@
 // folder the user cannot write, a lock that cannot be used or that another
 // program holds, no home folder); later failures of the same file say
 // nothing more, so a host storing many settings shows one box, not one
-// for each.
+// for each. Which files were told is the process's mark (FileMarks), which
+// a tool shares with the plug-in it loads.
 //
 // The box goes through the responder (Responder_c): shown where a window
 // shows boxes, otherwise written to standard error and kept for the first
@@ -49,11 +50,6 @@ bool tellOnceOnStandardError(const char* heading, const std::string& file, const
 // library scan's report, told in one box with its other findings): true
 // the first time, when the caller is to tell it.
 bool markTold(const std::string& file);
-
-// Whether failures are told (on at first). A tool that loads the plug-in,
-// whose own copy of this code writes the same files, turns it off for its
-// own copy, so each failure is told once in its output, by the plug-in.
-void setTelling(bool on);
 
 // Forgets which files were told, so that a test meets each first failure
 // afresh.

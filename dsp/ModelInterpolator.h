@@ -52,7 +52,6 @@ public:
     // note's start, before any model frame.
     void start(float hostRate);
     bool isInterpolating() const { return ratio.hostFrames > 1; }
-    Ratio_t getRatio() const { return ratio; }
 
     // One host frame. `frame`, a callable, renders one model frame;
     // `sounding` tells, after each, whether the model still sounds. The

@@ -233,8 +233,7 @@ std::string ContentScan_c::folderMessage(const char* kindWord, const Path_c& fol
 }
 
 std::string ContentScan_c::cacheWriteMessage(const Path_c& cachePath, const std::string& why) {
-    return "An error occured while trying to save a cache file:\n" + std::string(cachePath) + "\n" +
-           (why.empty() ? std::string() : why + "\n") + "Check file/directory permissions for that file.\n";
+    return std::string(Cache::NotSavedTitle) + "\n" + WriteFailure::textOf(std::string(cachePath), why) + "\n";
 }
 
 bool ContentScan_c::leftOutAtNextStart(Kind_t kind, const Path_c& folder, const Path_c& leaf) {

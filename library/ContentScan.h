@@ -142,7 +142,10 @@ public:
                                            ScanReport_c& report);
     // The folder message's text.
     static std::string folderMessage(const char* kindWord, const Tool::Disk::Path_c& folder);
-    // The failed cache write's text, with why it failed.
+    // The failed cache write's text, under the heading of every failed cache
+    // write: the file and why it failed (the system's reason: a file or
+    // folder the user may not write, a full disk, a lock another program
+    // holds).
     static std::string cacheWriteMessage(const Tool::Disk::Path_c& cachePath, const std::string& why);
     // True when the kind's folder holds more files than the scan lists and
     // `leaf` (a file directly in it) is among those the next start leaves

@@ -103,7 +103,7 @@ const char* categoryName(VstInt32 c) {
 int main(int argc, char** argv) {
     removeNewFilesOnSignals();
     qdvkit::keepFreedMemory();
-    qdvkit::leaveMachineFilesToThePlugin();
+    qdvkit::leaveUnreadLinesToThePlugin();
     if (const int started = startCommand(kCommand, argc, argv); started != kGoOn)
         return started;
     const std::string pluginPath = argv[1];

@@ -117,9 +117,7 @@ std::string programFolder() {
     if (n <= 0)
         return ".";
     path[n] = 0;
-    std::string text(path);
-    const size_t slash = text.rfind('/');
-    return slash == std::string::npos ? "." : text.substr(0, slash);
+    return Tool::Disk::splitPath(path).folder;
 }
 
 bool isFile(const std::string& path) {
@@ -270,7 +268,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     qdvhost::removeNewFilesOnSignals();
     qdvkit::keepFreedMemory();
-    qdvkit::leaveMachineFilesToThePlugin();
+    qdvkit::leaveUnreadLinesToThePlugin();
     std::string pluginPath, outPath, kitDir, midiPath;
     bool fullChain = false;
     double sampleRate = kDefaultSampleRate;

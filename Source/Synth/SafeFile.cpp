@@ -2,7 +2,6 @@
 
 #include "Source/Synth/SafeFile.h"
 
-#include "base/Disk.h"
 #include "base/NewFile_c.h"
 
 #include <cerrno>
@@ -11,10 +10,6 @@
 #include <unistd.h>
 
 namespace SafeFile {
-
-namespace {
-constexpr unsigned NewFilePermissions = 0644;
-} // namespace
 
 File_t openRegular(const char* path) {
     if (path == nullptr || path[0] == 0)
@@ -37,36 +32,33 @@ File_t openRegular(const char* path) {
     return file;
 }
 
-bool replace(const char* path, const void* data, size_t size, int* error) {
-    int ignored = 0;
-    int& why = error != nullptr ? *error : ignored;
-    why = EINVAL;
-    if (path == nullptr || path[0] == 0 || (data == nullptr && size > 0))
-        return false;
-    // 0644 whatever the umask, as the files of the library have always had.
-    NewFile_c file;
-    if (!file.open(path, NewFilePermissions, NewFile_c::Permissions_t::Exact) || !file.write(data, size) ||
-        !file.replace()) {
-        why = errno;
-        return false;
-    }
-    why = 0;
-    return true;
-}
+namespace {
 
-bool replaceThroughLinks(const char* path, const void* data, size_t size, int* error) {
+constexpr unsigned NewFilePermissions = 0644;
+
+using Replace_t = bool (*)(const std::string&, const void*, size_t, unsigned, NewFile_c::Permissions_t);
+
+// 0644 whatever the umask, as the files of the library have always had.
+bool replaceBy(Replace_t how, const char* path, const void* data, size_t size, int* error) {
     int ignored = 0;
     int& why = error != nullptr ? *error : ignored;
     if (path == nullptr || path[0] == 0) {
         why = EINVAL;
         return false;
     }
-    std::string target;
-    if (!Tool::Disk::replacedByWrite(path, target)) {
-        why = errno;
-        return false;
-    }
-    return replace(target.c_str(), data, size, error);
+    const bool done = how(path, data, size, NewFilePermissions, NewFile_c::Permissions_t::Exact);
+    why = done ? 0 : errno;
+    return done;
+}
+
+} // namespace
+
+bool replace(const char* path, const void* data, size_t size, int* error) {
+    return replaceBy(&NewFile_c::replaceWith, path, data, size, error);
+}
+
+bool replaceThroughLinks(const char* path, const void* data, size_t size, int* error) {
+    return replaceBy(&NewFile_c::replaceThroughLinks, path, data, size, error);
 }
 
 } // namespace SafeFile

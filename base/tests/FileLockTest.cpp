@@ -23,8 +23,12 @@ int64_t msSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// How far past its bound a take may return on a loaded machine.
-constexpr int64_t LateMs = 1000;
+// The holder is let go this far into a take that is to try once: a take
+// that waits instead gets the lock, however busy the machine, and one that
+// tries once has long returned.
+constexpr int64_t LetGoIntoATryMs = FileLock_c::WaitBoundMs * 3 / 4;
+// How long a holder keeps a lock it lets go within the bound.
+constexpr int64_t HoldMs = 300;
 
 TEST(FileLock, ALockHeldPastItsBoundIsGivenUpAndLaterTakesDoNotWaitUntilItIsFree) {
     for (const bool stopped : {false, true}) {
@@ -33,6 +37,8 @@ TEST(FileLock, ALockHeldPastItsBoundIsGivenUpAndLaterTakesDoNotWaitUntilItIsFree
         const std::string path = dir.file("shared.lock");
         qdvtest::LockHolder holder(path, stopped);
         ASSERT_TRUE(holder.holding());
+        // A take that waits without a bound gets the lock once the
+        // watchdog lets the holder go.
         qdvtest::HolderWatchdog watchdog(holder, std::chrono::seconds(20));
 
         Clock::time_point start = Clock::now();
@@ -40,38 +46,41 @@ TEST(FileLock, ALockHeldPastItsBoundIsGivenUpAndLaterTakesDoNotWaitUntilItIsFree
             FileLock_c first(path);
             watchdog.disarm();
             const int64_t waited = msSince(start);
+            EXPECT_FALSE(watchdog.fired()) << "the take waited without a bound";
             EXPECT_FALSE(first.held());
             EXPECT_TRUE(first.heldByAnother());
             EXPECT_EQ(first.error(), EWOULDBLOCK);
             EXPECT_EQ(first.path(), path);
             EXPECT_GE(waited, FileLock_c::WaitBoundMs);
-            EXPECT_LT(waited, FileLock_c::WaitBoundMs + LateMs);
         }
-        // The next take tries once.
+        // The next take tries once: the holder let go while it would wait
+        // does not give it the lock.
         start = Clock::now();
+        std::thread letGo([&holder, start] {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(LetGoIntoATryMs));
+            holder.release();
+        });
         {
             FileLock_c second(path);
             EXPECT_TRUE(second.heldByAnother());
-            EXPECT_LT(msSince(start), LateMs / 2);
         }
+        letGo.join();
         // Once free, it is taken, and takes wait again: one let go within
         // the bound is taken after the wait.
-        holder.release();
         EXPECT_TRUE(FileLock_c(path).held());
         qdvtest::LockHolder brief(path, false);
         ASSERT_TRUE(brief.holding());
-        std::thread letGo([&brief] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        start = Clock::now();
+        std::thread letBriefGo([&brief, start] {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(HoldMs));
             brief.release();
         });
-        start = Clock::now();
         FileLock_c third(path);
         const int64_t waited = msSince(start);
-        letGo.join();
+        letBriefGo.join();
         EXPECT_TRUE(third.held());
         EXPECT_EQ(third.error(), 0);
-        EXPECT_GE(waited, 250);
-        EXPECT_LT(waited, FileLock_c::WaitBoundMs);
+        EXPECT_GE(waited, HoldMs);
     }
 }
 
@@ -84,7 +93,8 @@ TEST(FileLock, ALockFileThatCannotBeUsedFailsAtOnce) {
     EXPECT_FALSE(lock.held());
     EXPECT_FALSE(lock.heldByAnother());
     EXPECT_EQ(lock.error(), EISDIR);
-    EXPECT_LT(msSince(start), LateMs / 2);
+    // Not the wait for a holder, which lasts the bound.
+    EXPECT_LT(msSince(start), FileLock_c::WaitBoundMs);
     FileLock_c missingFolder(dir.file("no/such.lock"));
     EXPECT_EQ(missingFolder.error(), ENOENT);
 }

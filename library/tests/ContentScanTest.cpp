@@ -180,8 +180,7 @@ TEST_F(ContentScanTest, ACacheThatCannotBeWrittenIsToldAndTheScanStillCountsAsDo
     const auto shown = messages();
     ASSERT_EQ(shown.size(), 1u);
     // The file, and why.
-    EXPECT_NE(shown[0].text.find("An error occured while trying to save a cache file:\n" + pads() +
-                                 "/Cache.q5cf\nIs a directory.\nCheck file/directory permissions for that file.\n"),
+    EXPECT_NE(shown[0].text.find("Could not save QDV library cache file!\n" + pads() + "/Cache.q5cf\nIs a directory.\n"),
               std::string::npos)
         << shown[0].text;
     EXPECT_NE(shown[0].text.find("could not be read (not a regular file)"), std::string::npos) << shown[0].text;

@@ -1,6 +1,7 @@
 // Bundles: info files, the host's identity, loaded units' folders.
 #include "platform/au/AUBundle.h"
 
+#include "base/Disk.h"
 #include "platform/au/AUHostServices.h"
 
 #include <dlfcn.h>
@@ -46,13 +47,6 @@ bool fourChars(std::string_view text, OSType& out) {
 // A plain file name: no folder part, not "." or "..".
 bool plainName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
-}
-
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool isRegularFile(const std::string& path) {
@@ -161,7 +155,7 @@ AUBundle AUBundle::Main() {
     const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n > 0) {
         exe[n] = 0;
-        b.folder = folderOf(exe);
+        b.folder = Tool::Disk::splitPath(exe).folder;
     }
     const auto identifier = reinterpret_cast<QDVAUHostBundleIdentifier_t>(AUFindHostService(kQDVAUHostBundleIdentifierName));
     const auto version = reinterpret_cast<QDVAUHostBundleShortVersion_t>(AUFindHostService(kQDVAUHostBundleShortVersionName));
@@ -195,7 +189,7 @@ bool AUBundle::WithIdentifier(std::string_view identifier, AUBundle& out) {
         char resolved[PATH_MAX];
         if (::realpath(object.c_str(), resolved) == nullptr)
             continue;
-        const std::string folder = folderOf(resolved);
+        const std::string folder = Tool::Disk::splitPath(resolved).folder;
         if (!folders.insert(folder).second)
             continue;
         AUBundle b;

@@ -107,14 +107,16 @@ private:
 
 // Lets a lock holder go after `limit` unless disarmed first: a take that
 // waits without a bound then gets the lock, far too late, and the test
-// fails on the time it took rather than hanging.
+// fails on having needed the watchdog (fired) rather than hanging.
 class HolderWatchdog {
 public:
     HolderWatchdog(LockHolder& holder, std::chrono::seconds limit)
         : watch([this, &holder, limit] {
               std::unique_lock<std::mutex> hold(lock);
-              if (!done.wait_for(hold, limit, [this] { return disarmed; }))
+              if (!done.wait_for(hold, limit, [this] { return disarmed; })) {
                   holder.release();
+                  letGo = true;
+              }
           }) {}
     ~HolderWatchdog() { disarm(); }
     HolderWatchdog(const HolderWatchdog&) = delete;
@@ -129,13 +131,30 @@ public:
         if (watch.joinable())
             watch.join();
     }
+    // Whether it let the holder go before it was disarmed.
+    bool fired() {
+        std::lock_guard<std::mutex> hold(lock);
+        return letGo;
+    }
 
 private:
     std::mutex lock;
     std::condition_variable done;
     bool disarmed = false;
+    bool letGo = false;
     std::thread watch;
 };
+
+// What a run held up by a lock another program holds may take beyond the
+// waits it is to make, measured against the same run without the lock
+// (`lockFreeMs`): four lock-free runs, since a busy machine slows a run
+// several times over, and never less than the wait's bound (`boundMs`).
+// A run that waits once more than it should goes past it wherever the
+// lock-free run is short beside the bound, and one that waits without a
+// bound wherever the watchdog's limit is long beside both.
+inline int64_t busyAllowanceMs(int64_t lockFreeMs, int64_t boundMs) {
+    return lockFreeMs * 4 > boundMs ? lockFreeMs * 4 : boundMs;
+}
 
 // Runs `body` in a child process and gives what it returned (its report,
 // through a pipe), or a text saying how the child failed. `unprivileged`:

@@ -2,6 +2,7 @@
 // callbacks and what the unit answered.
 #include "tools/auhost/AuHost.h"
 
+#include "base/Disk.h"
 #include "platform/au/AUBundle.h"
 #include "platform/au/AudioUnitCalls.h"
 #include "tools/auhost/StateFile.h"
@@ -180,9 +181,7 @@ AuHost::~AuHost() {
 
 std::vector<std::string> AuHost::unitFiles(const std::string& path) {
     if (!isFolder(path)) {
-        const size_t slash = path.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-        return {path, folder + "/" + kAUBundleInfoFile};
+        return {path, Tool::Disk::splitPath(path).folder + "/" + kAUBundleInfoFile};
     }
     std::vector<std::string> files = {path + "/" + kAUBundleInfoFile};
     AUBundle bundle;
@@ -196,8 +195,7 @@ bool AuHost::load(const std::string& path, const std::string& entryName, const A
                   std::string* error) {
     std::string libraryPath = path;
     const bool folderGiven = isFolder(path);
-    const size_t slash = path.rfind('/');
-    bundleFolder = folderGiven ? path : slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    bundleFolder = folderGiven ? path : Tool::Disk::splitPath(path).folder;
     // A library's folder may hold no bundle info; a bundle folder must.
     AUBundle bundle;
     std::string why;

@@ -19,18 +19,6 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-// The folder and the final name of a path ("." for a bare name).
-void splitPath(const std::string& path, std::string& folder, std::string& leaf) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        folder = ".";
-        leaf = path;
-    } else {
-        folder = slash == 0 ? "/" : path.substr(0, slash);
-        leaf = path.substr(slash + 1);
-    }
-}
-
 std::optional<FileIdentity> identify(const std::string& path) {
     if (path.empty())
         return std::nullopt;
@@ -42,11 +30,10 @@ std::optional<FileIdentity> identify(const std::string& path) {
     std::string written;
     if (!Tool::Disk::followLinks(path, written))
         return std::nullopt;
-    std::string folder, leaf;
-    splitPath(written, folder, leaf);
-    if (leaf.empty() || ::stat(folder.c_str(), &info) != 0)
+    const Tool::Disk::PathParts_t parts = Tool::Disk::splitPath(written);
+    if (parts.leaf.empty() || ::stat(parts.folder.c_str(), &info) != 0)
         return std::nullopt;
-    return FileIdentity{info.st_dev, info.st_ino, leaf};
+    return FileIdentity{info.st_dev, info.st_ino, parts.leaf};
 }
 
 std::string named(const NamedFile& file) {

@@ -89,18 +89,6 @@ bool fail(std::string* why, const std::string& text) {
 
 bool failErrno(std::string* why) { return fail(why, std::strerror(errno)); }
 
-// The folder and the name of a path ("." for a bare name).
-void splitPath(const std::string& path, std::string& folder, std::string& leaf) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        folder = ".";
-        leaf = path;
-    } else {
-        folder = slash == 0 ? "/" : path.substr(0, slash);
-        leaf = path.substr(slash + 1);
-    }
-}
-
 // A folder as a message names it: "." as the working folder's own path.
 std::string shownFolder(const std::string& folder) {
     if (folder != ".")
@@ -140,9 +128,8 @@ bool OutputFile::open(const std::string& target, std::string* why) {
             return true;
         }
     }
-    std::string folder, leaf;
-    splitPath(replaced, folder, leaf);
-    if (leaf.empty())
+    const Tool::Disk::PathParts_t parts = Tool::Disk::splitPath(replaced);
+    if (parts.leaf.empty())
         return fail(why, "no file name");
     // Made with the permissions of any new file (0666 less the umask), or
     // the target's; one that gets a name is remembered for the signals
@@ -155,7 +142,7 @@ bool OutputFile::open(const std::string& target, std::string* why) {
     // The file is written whole into a new file beside it: a folder that
     // takes none is what stands in the way, and is named.
     if (!newFile.isOpen())
-        return fail(why, "no new file can be made in the folder " + shownFolder(folder) + ": " +
+        return fail(why, "no new file can be made in the folder " + shownFolder(parts.folder) + ": " +
                              std::strerror(errno));
     writeTo = newFile.writePath();
     return true;

@@ -3,10 +3,8 @@
 #include "tools/kit/KitChunk.h"
 
 #include "Source/Synth/SynGlo_c.h"
-#include "base/FileLock_c.h"
 #include "base/Preferences_c.h"
 #include "base/Utf8Cut.h"
-#include "base/WriteFailure.h"
 #include "dsp/Compressor_c.h"
 #include "dsp/GloVolPan_c.h"
 #include "dsp/VandrelFxSend_c.h"
@@ -360,11 +358,7 @@ bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, s
     return takeChunk(*engine, chunk, error);
 }
 
-void leaveMachineFilesToThePlugin() {
-    Preferences_c::setTellUnreadLines(false);
-    WriteFailure::setTelling(false);
-    FileLock_c::setWaiting(false);
-}
+void leaveUnreadLinesToThePlugin() { Preferences_c::setTellUnreadLines(false); }
 
 void keepFreedMemory() {
     ::mallopt(M_MMAP_THRESHOLD, kHeapBlockLimit);

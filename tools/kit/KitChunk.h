@@ -90,12 +90,14 @@ bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, s
 void keepFreedMemory();
 
 // Called once at the start of a tool that loads the plug-in: the engine
-// that makes a kit's chunk here reads and writes the machine's files (the
-// preferences, the library's) as the plug-in loaded beside it does, so it
-// leaves the telling to the plug-in, which tells each once in the run. It
-// tells no preferences line it cannot read, no file it cannot write, and
-// tries each lock once rather than waiting: a held lock costs the run one
-// wait, the plug-in's.
-void leaveMachineFilesToThePlugin();
+// that makes a kit's chunk here reads the preferences the plug-in loaded
+// beside it reads, and leaves the lines it cannot read to the plug-in,
+// which tells each once in the run. Its writes of the machine's files (the
+// preferences, the library's) are its own, made as the plug-in makes them:
+// each waits for its lock within the bound, and a write that fails is
+// told; the tool lends the plug-in its marks of the files told and the
+// locks held past their bound (qdv_lend_file_marks), so the run tells each
+// once and waits once for a lock another program holds.
+void leaveUnreadLinesToThePlugin();
 
 } // namespace qdvkit

@@ -4,14 +4,17 @@
 // through the main pair with the spectrum its drum should have; a user's
 // own kit survives a reinstall. And a kit file through qdv-render, with
 // the preferences as it meets them: a hand-mended channel line, a lock
-// held by a stopped program; and both tools without a library folder.
+// held by a stopped program, renders at once; and both tools without a
+// library folder.
 #include "Source/Synth/tests/MidiFileBuilder.h"
 #include "base/FileLock_c.h"
+#include "base/Preferences_c.h"
 #include "tests/support/SoundCheck.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WriteFaults.h"
 #include "tools/host/WavFile.h"
 #include "tools/tests/ToolRun.h"
+#include "engine/VandrelRex.h"
 #include "engine/Vandrel_c.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +44,17 @@ constexpr const char* kKitFile = "QDV Factory Kit.QD_V_Kit";
 std::string bytesOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The factory kit the build wrote beside the plug-ins.
+std::string builtKit() { return std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile; }
+
+// A song of one kick on channel 1 at `path`.
+void writeKick(const std::string& path) {
+    miditest::Track t;
+    t.tempo(0, 500000);
+    t.on(0, 0, 36, 100).off(240, 0, 36).end();
+    tooltest::writeBytes(path, miditest::midiFile(0, 480, {t}));
 }
 
 // The magnitude spectrum of `count` frames from `from` (Hann window), bins
@@ -101,10 +115,12 @@ protected:
     // WAV `wav` (names in the test's folder), the user's folders there too
     // ("config", "render").
     tooltest::ToolRun render(const std::string& kit, const std::string& song, const std::string& wav) {
-        return run(std::string("XDG_DATA_HOME='") + dir.file("render") + "' XDG_CONFIG_HOME='" + dir.file("config") +
-                       "' '" + QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN + "' --out '" + dir.file(wav) +
-                       "' '" + kit + "' '" + dir.file(song) + "'",
-                   dir);
+        return run(renderLine(kit, song, wav), dir);
+    }
+    std::string renderLine(const std::string& kit, const std::string& song, const std::string& wav) const {
+        return std::string("XDG_DATA_HOME='") + dir.file("render") + "' XDG_CONFIG_HOME='" + dir.file("config") +
+               "' '" + QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN + "' --out '" + dir.file(wav) + "' '" + kit +
+               "' '" + dir.file(song) + "'";
     }
     // qdv-host with a fresh user's folders (data in `user`), no state.
     tooltest::ToolRun play(const std::string& plugin, const std::string& user, const std::string& script,
@@ -126,7 +142,7 @@ TEST_F(FactoryKit, TwoBuildsWriteTheSameKitWithNoPathOfTheirOwn) {
     const std::string a = bytesOf(dir.file(std::string("a/deep/folder/") + kKitFile));
     ASSERT_GT(a.size(), 12u);
     EXPECT_EQ(a, bytesOf(dir.file(std::string("b/") + kKitFile)));
-    EXPECT_EQ(a, bytesOf(std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile));
+    EXPECT_EQ(a, bytesOf(builtKit()));
     EXPECT_EQ(a.find("deep/folder"), std::string::npos);
     EXPECT_EQ(a.find("/tmp"), std::string::npos);
 }
@@ -297,7 +313,7 @@ TEST_F(FactoryKit, ThePadsAreBalancedAndAGrooveAtFullVelocityNeverClips) {
 // status that of a render done. About a second: three renders, each with
 // a fresh instance.
 TEST_F(FactoryKit, QdvRenderCountsTheNotesThatReachNoPad) {
-    const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
+    const std::string kit = builtKit();
     const struct {
         std::vector<int> channels;  // 1-16: a kick and a closed hat on each
         const char* told;
@@ -338,7 +354,7 @@ TEST_F(FactoryKit, QdvRenderCountsTheNotesThatReachNoPad) {
 // channel 10. A line the plug-in cannot read is told once and stays in
 // the file, which the render writes (it counts the REX starts down).
 TEST_F(FactoryKit, QdvRenderPlaysOnTheChannelOfAHandEditedPreferencesLine) {
-    const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
+    const std::string kit = builtKit();
     const std::string prefs = dir.file("config/Kelvara/com.kelvara.qdv.prefs");
     fs::create_directories(dir.file("config/Kelvara"));
     dir.write("config/Kelvara/com.kelvara.qdv.prefs", "i QDVMidiPad 9 \ni QDVMidiLoop0 eleven\n");
@@ -374,7 +390,7 @@ TEST_F(FactoryKit, QdvRenderPlaysOnTheChannelOfAHandEditedPreferencesLine) {
 // below the hand edit) plays on the first line's channel, keeps both and
 // tells the key once.
 TEST_F(FactoryKit, QdvRenderReadsAMendedChannelLineAsWrittenAndKeepsIt) {
-    const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
+    const std::string kit = builtKit();
     const std::string home = dir.file("home");
     fs::create_directories(home);
     const std::string prefs = home + "/.config/Kelvara/com.kelvara.qdv.prefs";
@@ -447,14 +463,12 @@ TEST_F(FactoryKit, QdvRenderReadsAMendedChannelLineAsWrittenAndKeepsIt) {
 
 // The preferences' lock held by a program stopped mid-write: qdv-render,
 // whose own engine builds the kit's chunk beside the plug-in's, waits for
-// it once (the plug-in's bound) and tells it once, naming the lock file.
+// it once in the run (the lock's bound) and tells it once, naming the lock
+// file.
 TEST_F(FactoryKit, QdvRenderWithTheLockHeldWaitsOnceAndTellsItOnce) {
-    const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
+    const std::string kit = builtKit();
     const std::string prefs = dir.file("config/Kelvara/com.kelvara.qdv.prefs");
-    miditest::Track t;
-    t.tempo(0, 500000);
-    t.on(0, 0, 36, 100).off(240, 0, 36).end();
-    tooltest::writeBytes(dir.file("kick.mid"), miditest::midiFile(0, 480, {t}));
+    writeKick(dir.file("kick.mid"));
     const auto timedRender = [&](std::string* err) {
         const auto start = std::chrono::steady_clock::now();
         const tooltest::ToolRun r = render(kit, "kick.mid", "kick.wav");
@@ -470,14 +484,52 @@ TEST_F(FactoryKit, QdvRenderWithTheLockHeldWaitsOnceAndTellsItOnce) {
     qdvtest::HolderWatchdog watchdog(holder, std::chrono::seconds(20));
     const int64_t heldMs = timedRender(&err);
     watchdog.disarm();
-    // What the render may take beyond the bound on a loaded machine.
-    constexpr int64_t SlackMs = 1000;
-    EXPECT_LT(heldMs, freeMs + FileLock_c::WaitBoundMs + SlackMs) << "without the lock: " << freeMs << " ms";
+    EXPECT_FALSE(watchdog.fired()) << "the render waited for the lock without a bound";
+    EXPECT_GE(heldMs, FileLock_c::WaitBoundMs);
+    EXPECT_LT(heldMs, FileLock_c::WaitBoundMs + qdvtest::busyAllowanceMs(freeMs, FileLock_c::WaitBoundMs))
+        << "without the lock: " << freeMs << " ms";
     const std::string told = "[Kelvara] Could not save QDV preferences file!: " + prefs + "\nIts lock file " + prefs +
                              ".lock is held by another program";
     const size_t first = err.find(told);
     EXPECT_NE(first, std::string::npos) << err;
     EXPECT_EQ(err.find(told, first + 1), std::string::npos) << "told more than once: " << err;
+}
+
+// Renders at once against one user's preferences, as a batch job runs
+// them: each counts the REX starts down twice (the engine that builds the
+// kit's chunk, then the plug-in's), every count reaches the file, and a
+// render whose count could not be stored says so.
+TEST_F(FactoryKit, RendersAtOnceCountEveryStartOrTellTheCountLost) {
+    constexpr int Renders = 10;
+    const std::string kit = builtKit();
+    const std::string prefs = dir.file("config/Kelvara/com.kelvara.qdv.prefs");
+    writeKick(dir.file("kick.mid"));
+    // The first start makes the user's files and the count.
+    const tooltest::ToolRun first = render(kit, "kick.mid", "first.wav");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const auto startsLeft = [&] {
+        int64_t left = -1;
+        Preferences_c(prefs).getInteger(VandrelRex_c::SuppressKey, &left);
+        return left;
+    };
+    const int64_t before = startsLeft();
+    ASSERT_GE(before, 2 * Renders);
+
+    std::string line = "cd '" + dir.path() + "'";
+    line += " && for i in $(seq " + std::to_string(Renders) + "); do ( " +
+            renderLine(kit, "kick.mid", "take$i.wav") + " >out$i.txt 2>err$i.txt; echo $? >exit$i.txt ) & done; wait";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    int told = 0;
+    for (int i = 1; i <= Renders; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(dir.read("exit" + n + ".txt"), "0\n") << dir.read("err" + n + ".txt");
+        if (dir.read("err" + n + ".txt").find("Could not save QDV preferences file!: " + prefs) != std::string::npos)
+            ++told;
+    }
+    const int64_t counted = before - startsLeft();
+    EXPECT_LE(counted, 2 * Renders);
+    EXPECT_GE(counted, 2 * (Renders - told))
+        << counted << " of " << 2 * Renders << " starts counted, " << told << " renders told a lost write";
 }
 
 // A kit file of one sampled pad on note 36, written by the engine library
@@ -551,10 +603,7 @@ TEST_F(FactoryKit, AKitFileAndItsSamplesAreNoOutputsAndFullChainIsRefused) {
     const std::string kit = dir.file("kits/click.QD_V_Kit");
     writeSampledKit(kit, dir.file("samples/click.wav"));
     fs::create_symlink(kit, dir.file("kit-link"));
-    miditest::Track t;
-    t.tempo(0, 500000);
-    t.on(0, 0, 36, 100).off(240, 0, 36).end();
-    tooltest::writeBytes(dir.file("song.mid"), miditest::midiFile(0, 480, {t}));
+    writeKick(dir.file("song.mid"));
     const std::string kitBytes = bytesOf(kit), sampleBytes = bytesOf(dir.file("samples/click.wav"));
     const std::string env = "XDG_DATA_HOME='" + dir.file("render") + "' ";
     const std::string render = env + "'" + QDV_RENDER_TOOL + "' --plugin '" + QDV_VST_PLUGIN + "' ";
@@ -604,11 +653,8 @@ TEST_F(FactoryKit, WithoutALibraryFolderTheToolsPlayAndMakeNothingWhereTheyRun) 
         return scratch + "/" + name;
     };
     ::chmod(scratch.c_str(), 0777);
-    const std::string kit = std::string(QDV_BUILD_FOLDER) + "/shells/vst/QDV-resources/" + kKitFile;
-    miditest::Track t;
-    t.tempo(0, 500000);
-    t.on(0, 0, 36, 100).off(240, 0, 36).end();
-    tooltest::writeBytes(scratch + "/kick.mid", miditest::midiFile(0, 480, {t}));
+    const std::string kit = builtKit();
+    writeKick(scratch + "/kick.mid");
     std::ofstream(scratch + "/blocker") << "a file where a folder belongs";
     const std::string library = "/Kelvara/QD V Groove Harvest";
     const struct {

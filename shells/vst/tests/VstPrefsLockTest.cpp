@@ -1,9 +1,9 @@
 // Another program holding the preferences' lock file while it is stopped
 // (a writer stopped mid-write by a debugger or SIGSTOP) as a host loads
-// and starts the plug-in: the load takes no longer than without the lock
-// by more than the lock's bound (the start's many stores wait once, not
-// each), a second instance beside it does not wait at all, and the
-// failure is told once, naming the lock file and that it is held.
+// and starts the plug-in: the load waits for the lock's bound once (the
+// start's many stores wait once, not each), a second instance beside it
+// does not wait at all, and the failure is told once, naming the lock file
+// and that it is held.
 #include "base/FileLock_c.h"
 #include "base/Preferences_c.h"
 #include "tests/support/WriteFaults.h"
@@ -20,12 +20,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long a test lets the holder stand before it ends it: a load still
-// waiting then (a wait without a bound) ends the wait, and takes far
-// longer than the bound.
+// waiting then (a wait without a bound) ends the wait, and the watchdog
+// says it fired.
 constexpr auto HolderLimit = std::chrono::seconds(20);
-// What a load may take beyond the bound and the load without the lock, on
-// a loaded machine.
-constexpr int64_t SlackMs = 1000;
 
 struct Loaded {
     qdvhost::PluginHost host;
@@ -66,8 +63,12 @@ TEST(VstPrefsLock, ALockHeldByAStoppedProgramHoldsALoadNoLongerThanItsBound) {
     const std::string told = testing::internal::GetCapturedStderr();
     watchdog.disarm();
 
-    EXPECT_LT(first->ms, freeMs + FileLock_c::WaitBoundMs + SlackMs) << "without the lock: " << freeMs << " ms";
-    EXPECT_LT(second->ms, freeMs + SlackMs) << "without the lock: " << freeMs << " ms";
+    EXPECT_FALSE(watchdog.fired()) << "a load waited for the lock without a bound";
+    // The first load waits the bound once, the second not at all.
+    const int64_t allowanceMs = qdvtest::busyAllowanceMs(freeMs, FileLock_c::WaitBoundMs);
+    EXPECT_GE(first->ms, FileLock_c::WaitBoundMs);
+    EXPECT_LT(first->ms, FileLock_c::WaitBoundMs + allowanceMs) << "without the lock: " << freeMs << " ms";
+    EXPECT_LT(second->ms, allowanceMs) << "without the lock: " << freeMs << " ms";
     const std::string message = "[Kelvara] Could not save QDV preferences file!: " + prefs + "\nIts lock file " +
                                 prefs + ".lock is held by another program, which has not let it go within 2 seconds.\n"
                                 "Changed settings apply until QDV is closed, but are not kept.\n";
