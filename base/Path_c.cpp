@@ -4,22 +4,8 @@ namespace Tool::Disk {
 
 const Path_c Path_c::EmptyPath;
 
-Kel::String_c Path_c::clean(const std::string& text) {
-    Kel::String_c out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '*': case '|': case '"': case '?': out.push_back('_'); break;
-        case ':': break;
-        case '\\': out.push_back('/'); break;
-        default: out.push_back(c); break;
-        }
-    }
-    return out;
-}
-
 void Path_c::assignText(const std::string& text) {
-    std::string::operator=(clean(text));
+    std::string::operator=(text);
     absolute = !empty() && front() == '/';
 }
 

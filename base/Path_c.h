@@ -1,7 +1,10 @@
 #pragma once
-// File paths: text with "/" as separator and an absolute flag. Text from
-// outside is cleaned whenever a path is built from it, so characters that
-// cannot stand in a file name never reach the file system.
+// File paths: text with "/" as separator and an absolute flag. A path built
+// from text keeps it byte for byte: every byte but "/" and the zero may
+// stand in a file name, and a name the file system, a panel, a stored
+// setting or a file of the user's gave is the name of that file. Where a
+// name is made from something else (a name the user typed, a foreign kit's
+// text written on another system), its maker reads it first.
 
 #include "base/String_c.h"
 
@@ -37,8 +40,9 @@ public:
     bool isIdenticalPath(const Path_c& other) const;
     bool isAtOrBelowPath(const Path_c& other) const;
 
-    // Grows the path by one component without cleaning (see operator/ for
-    // the cleaning join).
+    // Grows the path by one component, "/" and its text, with no look at
+    // what either ends with (see operator/ for the join of a folder and a
+    // name).
     Path_c& operator/=(const Path_c& b);
 
     // The file URL of the path: "file://" and the percent-escaped
@@ -51,15 +55,13 @@ public:
         bool operator()(const Path_c& a, const Path_c& b) const;
     };
 
-    // Cleans text: "*", "|", '"' and "?" become "_", ":" is removed,
-    // backslashes become "/".
-    static Kel::String_c clean(const std::string& text);
-
 private:
     void assignText(const std::string& text);
     bool absolute = false;
 };
 
+// A folder and a name joined: b when it is absolute; the other one when
+// either is empty; else a, "/" unless a ends with one, and b.
 Path_c operator/(const Path_c& a, const Path_c& b);
 
 // A list of file extensions (or dialog patterns such as "*.fxp") parsed from

@@ -211,8 +211,10 @@ void SampleBrowserSetup_c::handleOnDrop(CDragContainer* drag) {
         return;
     bool engineShowed = false;
     for (const Path_c& folder : droppedFiles(*drag)) {
-        // A line end would break the folder list file's line.
-        if (std::strpbrk(folder.c_str(), "\r\n") != nullptr || !Tool::Disk::isDirectory(folder))
+        // A folder whose path no line of the folder list file can hold
+        // ("|", a line end) goes to the engine all the same, which refuses
+        // it and says why.
+        if (!Tool::Disk::isDirectory(folder))
             continue;
         SampleFolderEdit_t edit;
         edit.kind = SampleFolderEdit_t::Add;

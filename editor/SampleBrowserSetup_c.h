@@ -11,9 +11,10 @@
 // list.
 //
 // Names cannot carry "|" or a line end in the folder list file: the list
-// writes them as blanks. Rows and name edits are only ever appended, so a
-// drop or a click whose answer grows the list never deletes the row it
-// runs on.
+// writes them as blanks. A folder whose path holds either is refused by
+// the engine, which tells the user; paths are never changed. Rows and name
+// edits are only ever appended, so a drop or a click whose answer grows
+// the list never deletes the row it runs on.
 
 #include "editor/BrowserContainer_i.h"
 #include "editor/BrowserItem_i.h"

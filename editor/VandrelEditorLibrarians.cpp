@@ -227,8 +227,7 @@ constexpr const char* LoopOverwrite = "Loop file with that name already exists. 
 constexpr const char* KitOverwrite = "Kit file with that name already exists. Overwrite?";
 // Names a save refuses, after the kind word ("Pad file name too long:").
 constexpr const char* NameTooLongText = "name too long:";
-constexpr const char* NameUnusableText =
-    "name the library cannot keep (a line end or one of the characters | * ? \" : \\):";
+constexpr const char* NameUnusableText = "name the library cannot keep (a line end or the character |):";
 
 // ---------------------------------------------------------------- text numbers
 

@@ -45,10 +45,11 @@ inline void appendWord(std::vector<uint8_t>& out, int32_t v) {
     out.insert(out.end(), b, b + sizeof v);
 }
 
-// The library file name of a pad, kit or loop name: the characters a file
-// name of the library cannot keep (those path cleaning would change or
-// take for a folder, and line ends, which a cache line cannot hold) become
-// blanks, and the ends are trimmed; empty when nothing is left.
+// The library file name of a pad, kit or loop name the user typed: "/"
+// (which would name a folder), "|" and line ends (which a line of the
+// library's cache cannot hold), and "\\", "*" and "?" (which names made
+// from typed names have never held) become blanks, and the ends are
+// trimmed; empty when nothing is left. Every other byte is kept.
 inline Kel::String_c cleanLibraryName(Kel::String_c name) {
     constexpr const char* Unsafe[] = {"/", "*", "|", "\\", "?", "\n", "\r"};
     for (const char* unsafe : Unsafe)

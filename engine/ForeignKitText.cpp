@@ -2,6 +2,7 @@
 #include "engine/ForeignKitText.h"
 
 #include "Source/Synth/SafeFile.h"
+#include "base/Disk.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -85,6 +86,27 @@ int countLines(std::string_view text) {
         start = end + 1;
     }
     return lines;
+}
+
+Tool::Disk::Path_c separatorsRead(const std::string& text) {
+    std::string read;
+    read.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '*': case '|': case '"': case '?': read.push_back('_'); break;
+        case ':': break;
+        case '\\': read.push_back('/'); break;
+        default: read.push_back(c); break;
+        }
+    }
+    return Tool::Disk::Path_c(read);
+}
+
+Tool::Disk::Path_c firstOnDisk(std::initializer_list<Tool::Disk::Path_c> readings) {
+    for (const Tool::Disk::Path_c& path : readings)
+        if (!path.empty() && Tool::Disk::exists(path) == Tool::Disk::Exists)
+            return path;
+    return readings.size() > 0 ? *(readings.end() - 1) : Tool::Disk::Path_c();
 }
 
 } // namespace ForeignKit

@@ -1,11 +1,13 @@
 #pragma once
 // Shared pieces of the foreign kit importers: the file read whole with its
-// checks, and the number readings of their text fields, which saturate at
-// the field's range and never pass through a value past 32 bits.
+// checks, the number readings of their text fields, which saturate at the
+// field's range and never pass through a value past 32 bits, and the
+// reading of the sample paths they name, written on other systems.
 
 #include "base/Path_c.h"
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -30,5 +32,17 @@ double readNumber(std::string_view text);
 // The number of lines of a text: every line break ends one, and text after
 // the last break is one more.
 int countLines(std::string_view text);
+
+// A sample path of a foreign kit as the systems that write such kits mean
+// it: backslashes are separators ("/"), colons (of drive letters and of
+// old volume paths) are dropped, and "*", "|", '"' and "?", which no name
+// of those systems holds, stand for "_", as earlier versions read them.
+Tool::Disk::Path_c separatorsRead(const std::string& text);
+
+// The first of the ways to read a sample path of a foreign kit that leads
+// to something on this disk, else the last: the reader lists the path as
+// written first (a name on this disk may hold any of the characters above)
+// and the path with its separators read last.
+Tool::Disk::Path_c firstOnDisk(std::initializer_list<Tool::Disk::Path_c> readings);
 
 } // namespace ForeignKit

@@ -245,6 +245,8 @@ void InterBattery_c::processSample(const Kel::String_c& line) {
 
 Tool::Disk::Path_c InterBattery_c::findSamplePath(const Kel::String_c& file) {
     const Tool::Disk::Path_c folder(patchPath.getExtStripped() + SamplesFolderSuffix);
-    const Tool::Disk::Path_c candidate = folder / Tool::Disk::Path_c(file);
-    return Tool::Disk::exists(candidate) == Tool::Disk::Exists ? candidate : Tool::Disk::Path_c();
+    // The folder is this disk's: only the name is read as its writer meant it.
+    const Tool::Disk::Path_c found =
+        ForeignKit::firstOnDisk({folder / Tool::Disk::Path_c(file), folder / ForeignKit::separatorsRead(file)});
+    return Tool::Disk::exists(found) == Tool::Disk::Exists ? found : Tool::Disk::Path_c();
 }

@@ -33,7 +33,9 @@ public:
     void processSlotStart(const Kel::String_c& line);
     void processSample(const Kel::String_c& line);
     // The sample beside the patch ("<patch> samples/<file>"; an absolute
-    // file as it is) when it exists, else the empty path.
+    // file as it is) when it exists, the file's name taken as written or
+    // else with its separators read (ForeignKit::separatorsRead); the empty
+    // path when neither exists.
     Tool::Disk::Path_c findSamplePath(const Kel::String_c& file);
 
     // A level (volume ratio) in the volume parameters' steps of 0.2 dB:

@@ -196,7 +196,14 @@ void LM4Interpret_c::apply(int pad, const Layer_t& layer, std::string_view folde
     if (layerCounter[p] >= WaveRAM2_c::Layers)
         return;
     groupValue[p] = layer.group;
-    const std::string samplePath = std::string(folder) + "/" + layer.file;
+    // The folder and the name as the file writes them; else the name as
+    // the kit's system meant it, in the folder as written; else both so
+    // read (where no file is, what the missing-sample search looks for).
+    const std::string inFolder = std::string(folder) + "/";
+    const std::string asWritten = inFolder + layer.file;
+    const std::string nameRead = inFolder + std::string(ForeignKit::separatorsRead(layer.file));
+    const Tool::Disk::Path_c samplePath = ForeignKit::firstOnDisk(
+        {Tool::Disk::Path_c(asWritten), Tool::Disk::Path_c(nameRead), ForeignKit::separatorsRead(asWritten)});
 
     engine->setEditIns(pad);
     std::string name = layer.name;
@@ -207,7 +214,7 @@ void LM4Interpret_c::apply(int pad, const Layer_t& layer, std::string_view folde
     engine->setEditIns(pad);
 
     auto entry = [&](int position) { return VandrelId::layerRow(row, position); };
-    engine->setParaString(entry(VandrelId::LayerFilename), Kel::String_c(samplePath));
+    engine->setParaString(entry(VandrelId::LayerFilename), samplePath);
     // Velocities as their numbers: a normalised value spread over the
     // parameters' range 1..127 would move them off by up to one, so that
     // neighbouring layers could share a velocity.

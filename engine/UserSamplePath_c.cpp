@@ -14,6 +14,8 @@ namespace {
 constexpr char FieldSeparator = '|';
 constexpr const char* EmptyField = " ";
 constexpr char LineEnd = '\n';
+// What a path of the text form cannot hold: the field separator, line ends.
+constexpr const char* LineBreakers = "|\n\r";
 } // namespace
 
 Kel::String_c UserSamplePath_c::cleanName(const Kel::String_c& text) {
@@ -23,6 +25,10 @@ Kel::String_c UserSamplePath_c::cleanName(const Kel::String_c& text) {
             c = ' ';
     clean.trim();
     return clean;
+}
+
+bool UserSamplePath_c::fitsALine(const Tool::Disk::Path_c& path) {
+    return path.find_first_of(LineBreakers) == Kel::String_c::npos;
 }
 
 Kel::String_c UserSamplePath_c::store() const {
@@ -49,7 +55,7 @@ bool UserSamplePath_c::restore(const Kel::String_c& line) {
     if (pieces.size() != 2)
         return false;
     // A folder needs a path: a path field of blanks only is the empty-field
-    // mark, and one of characters a path cannot hold cleans to nothing.
+    // mark.
     const Tool::Disk::Path_c read(pieces[0]);
     if (read.find_first_not_of(' ') == Kel::String_c::npos)
         return false;

@@ -1,8 +1,9 @@
 #pragma once
 // A user sample folder: its path and the name the sample browsers show. Its
-// one-line text form (the sample folder list file) is the path, "|" and the
-// name; an empty field is written as one blank. A name never carries "|" or
-// a line end into the line: they are written, and read, as blanks.
+// one-line text form (the sample folder list file) is the path, byte for
+// byte, "|" and the name; an empty field is written as one blank. A name
+// never carries "|" or a line end into the line: they are written, and
+// read, as blanks. A path holding either has no text form (fitsALine).
 
 #include "base/Path_c.h"
 #include "base/String_c.h"
@@ -19,9 +20,9 @@ public:
     // "path|name": the path's text, the name as cleanName leaves it.
     Kel::String_c store() const;
     // Reads a line of the text form: split at every "|" with empty pieces
-    // dropped, it must give exactly two pieces (the path, cleaned, and the
-    // name, cleaned) and a path that is not blank once cleaned. False, and
-    // both emptied, otherwise.
+    // dropped, it must give exactly two pieces (the path, as it stands, and
+    // the name, cleaned) and a path that is not blank. False, and both
+    // emptied, otherwise.
     bool restore(const Kel::String_c& line);
 
     // A line of a folder list file that restore refuses (or one longer than
@@ -47,6 +48,10 @@ public:
     // A name as the text form can hold it: "|" and line ends become
     // blanks, then leading and trailing blanks go.
     static Kel::String_c cleanName(const Kel::String_c& text);
+    // True when the text form can hold the path as it is: it holds no "|"
+    // and no line end. A path is never changed to fit: a folder whose path
+    // does not is refused.
+    static bool fitsALine(const Tool::Disk::Path_c& path);
 
     bool operator==(const UserSamplePath_c& other) const = default;
 

@@ -8,8 +8,9 @@
 #include "Source/Synth/ProgramFile_c.h"
 #include "Source/Synth/SafeFile.h"
 #include "base/WriteFailure.h"
-#include "engine/InfoBlock_c.h"
 #include "engine/FileWords.h"
+#include "engine/ForeignKitText.h"
+#include "engine/InfoBlock_c.h"
 #include "engine/Vandrel_c.h"
 #include "resources/ResourceFolder.h"
 
@@ -429,18 +430,25 @@ void Vandrel_c::updateWaveRAM(const Tool::Disk::Path_c& oldFile, const Tool::Dis
 void Vandrel_c::updateWaveRAMOld(const Tool::Disk::Path_c& oldFile, const Tool::Disk::Path_c& newFile, int loop) {
     if (oldFile.empty() || newFile.empty())
         return;
-    Tool::Disk::Path_c oldDir = oldFile.getParent();
-    Tool::Disk::Path_c newDir = newFile.getParent();
+    // The samples lay beside the kit where it was written (a library kit's
+    // one folder higher): they move with it. The old kit's paths are texts
+    // of the system that wrote it, each taken as written where its file is
+    // on this disk, else as that system meant it.
+    const bool inLibrary = loop < 0 && kitSet.getParaVal(0, KitGlo_c::pSavedToLibrary) != 0;
+    const auto folderOf = [inLibrary](const Tool::Disk::Path_c& file) {
+        return inLibrary ? file.getParent().getParent() : file.getParent();
+    };
+    const Tool::Disk::Path_c oldDir = folderOf(oldFile);
+    const Tool::Disk::Path_c oldDirAsMeant = folderOf(ForeignKit::separatorsRead(oldFile));
+    const Tool::Disk::Path_c newDir = folderOf(newFile);
     sampleMemory.setFlagLoadEnabled(true);
     if (loop < 0) {
-        if (kitSet.getParaVal(0, KitGlo_c::pSavedToLibrary) != 0) {
-            oldDir = oldDir.getParent();
-            newDir = newDir.getParent();
-        }
-        sampleMemory.swapDirectoryDrum(oldDir, newDir, 0, KitInstruments - 1);
+        sampleMemory.swapDirectoryDrum(oldDir, newDir, 0, KitInstruments - 1, ForeignKit::separatorsRead,
+                                       oldDirAsMeant);
     } else if (loop < Loops) {
         const int first = FirstSlice + SlicesPerLoop * loop;
-        sampleMemory.swapDirectoryDrum(oldDir, newDir, first, first + SlicesPerLoop - 1);
+        sampleMemory.swapDirectoryDrum(oldDir, newDir, first, first + SlicesPerLoop - 1, ForeignKit::separatorsRead,
+                                       oldDirAsMeant);
     }
 }
 

@@ -56,16 +56,25 @@ constexpr const char* DefaultsNotKeptText = "The default sample folders apply un
 constexpr const char* NoLibraryFileReason = "There is no library folder to keep it in. ";
 // A copy for the external editor that the library cannot take.
 constexpr const char* NoLibraryCopyText = "The sample is not copied for the external editor.";
-// A change whose folder would take a line longer than "Samples.cfg" is read
-// with (every version reads lines of at most Vandrel_c::MaxSamplesConfigLine
-// bytes and passes over longer ones) is refused: the folder would vanish at
-// the next start.
-constexpr const char* LongFolderLineTitle = "Kelvara QDV Error changing the sample folders";
+// A change whose folder no line of "Samples.cfg" can hold is refused, told
+// under this title: the folder would vanish at the next start, or come
+// back as another. A line longer than the file is read with (every version
+// reads lines of at most Vandrel_c::MaxSamplesConfigLine bytes and passes
+// over longer ones):
+constexpr const char* FolderLineTitle = "Kelvara QDV Error changing the sample folders";
 constexpr const char* LongFolderLineLead = "Each sample folder takes one line of at most ";
 constexpr const char* LongFolderLineMiddle = " bytes in\n";
 constexpr const char* LongFolderLineAfterPath = "\nand this folder would take ";
 constexpr const char* LongFolderLineEnd = " bytes, so the change is not made:\n";
-// The most of the folder's line the message shows.
+// A path that holds the separator of a line's fields or a line end (the
+// name never does: it is written with blanks for them):
+constexpr const char* SplitFolderLineLead = "A sample folder whose path holds \"|\" or a line break cannot be kept in\n";
+constexpr const char* SplitFolderLineEnd =
+    "\nwhere each folder takes one line, its path ending at a \"|\", so the change is not made:\n";
+// Why a list holding such a folder is not written, before the path.
+constexpr const char* UnfitFolderReason = "It takes a folder a line, its path ending at a \"|\", so it cannot keep "
+                                          "a folder whose path holds \"|\" or a line break:\n";
+// The most of the folder's line, or path, the message shows.
 constexpr size_t LongFolderLineShown = 200;
 constexpr const char* CutMark = "...";
 constexpr const char* SetSaveErrorTitle = "Kelvara QDV Error saving performance set";
@@ -300,6 +309,14 @@ void Vandrel_c::followSamplesConfig(bool makeDefaults) {
 bool Vandrel_c::writeSamplesConfigLocked(const std::vector<UserSamplePath_c>& folders,
                                          const std::vector<UserSamplePath_c::RefusedLine_t>& refused,
                                          std::string* why) {
+    // A folder no line can hold as it is would come back as another, or
+    // none: such a list is not written.
+    for (const UserSamplePath_c& folder : folders)
+        if (!UserSamplePath_c::fitsALine(folder.path)) {
+            if (why != nullptr)
+                *why = UnfitFolderReason + Kel::controlsEscaped(folder.path.c_str());
+            return false;
+        }
     const std::string text = UserSamplePath_c::writeList(folders, refused);
     // A file that already holds the list is left as it is.
     std::string current;
@@ -397,18 +414,30 @@ bool Vandrel_c::refreshUserSampleFolders() {
 
 namespace {
 
-// The message that refuses a list holding a folder whose line would be
-// longer than the file's lines are read; empty when every line fits.
-std::string longLineMessage(const std::vector<UserSamplePath_c>& folders, const Tool::Disk::Path_c& config) {
+// At most `most` bytes of a text as a message shows it, cut at a whole
+// character, with a mark where it was cut.
+std::string shownCut(const std::string& text, size_t most) {
+    std::string shown(text.c_str(), Kel::utf8CutLength(text.c_str(), text.size(), most));
+    if (shown.size() < text.size())
+        shown += CutMark;
+    return shown;
+}
+
+// The message that refuses a list holding a folder that no line of the
+// file can hold as it is: a path that holds "|" or a line end, or a line
+// longer than the file's lines are read. Empty when every folder fits.
+std::string folderLineMessage(const std::vector<UserSamplePath_c>& folders, const Tool::Disk::Path_c& config) {
+    for (const UserSamplePath_c& folder : folders)
+        if (!UserSamplePath_c::fitsALine(folder.path))
+            return SplitFolderLineLead + std::string(config.c_str()) + SplitFolderLineEnd +
+                   shownCut(Kel::controlsEscaped(folder.path.c_str()), LongFolderLineShown);
     for (const UserSamplePath_c& folder : folders) {
         const Kel::String_c line = folder.store();
         if (line.size() <= Vandrel_c::MaxSamplesConfigLine)
             continue;
-        std::string shown(line.c_str(), Kel::utf8CutLength(line.c_str(), line.size(), LongFolderLineShown));
-        if (shown.size() < line.size())
-            shown += CutMark;
         return LongFolderLineLead + std::to_string(Vandrel_c::MaxSamplesConfigLine) + LongFolderLineMiddle +
-               config.c_str() + LongFolderLineAfterPath + std::to_string(line.size()) + LongFolderLineEnd + shown;
+               config.c_str() + LongFolderLineAfterPath + std::to_string(line.size()) + LongFolderLineEnd +
+               shownCut(line, LongFolderLineShown);
     }
     return {};
 }
@@ -448,7 +477,7 @@ bool Vandrel_c::changeSamplesConfig(const FolderListChange_t& change) {
             ConfigFile_t changed = file;
             const bool changes = change(changed.folders, changed.refused);
             if (changes)
-                refused = longLineMessage(changed.folders, samplesConfigPath);
+                refused = folderLineMessage(changed.folders, samplesConfigPath);
             if (changes && refused.empty()) {
                 failed = !writeSamplesConfigLocked(changed.folders, changed.refused, &why);
             } else {
@@ -469,7 +498,7 @@ bool Vandrel_c::changeSamplesConfig(const FolderListChange_t& change) {
     if (failed)
         WriteFailure::tellOnce(SaveConfigFailedTitle, samplesConfigPath.c_str(), why, ChangeNotMadeText);
     if (!refused.empty())
-        OsLib_c::tellUser(LongFolderLineTitle, refused.c_str());
+        OsLib_c::tellUser(FolderLineTitle, refused.c_str());
     return !failed && refused.empty();
 }
 

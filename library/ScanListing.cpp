@@ -34,7 +34,7 @@ bool hasExtension(const std::string& name, const Extension_c& extensions) {
 }
 
 bool isKeepableName(const std::string& name) {
-    if (name.find_first_of("\n\r") != std::string::npos || Path_c::clean(name) != name)
+    if (name.find_first_of(UnkeepableCharacters) != std::string::npos)
         return false;
     // The record's name: the text before the extension, trimmed of blanks.
     const size_t dot = name.rfind('.');

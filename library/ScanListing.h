@@ -3,11 +3,11 @@
 // regular files directly in it whose extension is one of a list, one
 // element for names that differ only in letter case.
 //
-// Names are taken as the folder holds them. A name that path cleaning
-// would change ("|", "*", "?", "\"", ":", "\\"), that holds a line end, or
-// that has nothing but blanks before its extension could neither be opened
-// again through a library path nor stored as a line of a cache file: such
-// files are listed apart, for the scan to tell, and get no element. So are
+// Names are taken as the folder holds them, byte for byte. A name that
+// holds "|" (which parts the fields of a cache file's line) or a line end,
+// or that has nothing but blanks before its extension, could not be stored
+// as a line of a cache file and read back as the same file: such files are
+// listed apart, for the scan to tell, and get no element. So are
 // entries of a matching name that are no regular files (links, folders,
 // FIFOs, sockets, devices): they are never opened.
 
@@ -40,6 +40,8 @@ struct ScanListing_t {
 // True when the name's extension (after its last ".") is one of the
 // extensions, case ignored.
 bool hasExtension(const std::string& name, const Extension_c& extensions);
+// The characters no library file name may hold: see above.
+inline constexpr const char* UnkeepableCharacters = "|\n\r";
 // True when a file of this name can have a library record: see above.
 bool isKeepableName(const std::string& name);
 

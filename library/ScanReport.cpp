@@ -128,8 +128,8 @@ std::string ScanReport_c::text() const {
         if (!out.empty())
             out += "\n";
         out += "The library cannot keep " + counted(unusable.count, "file", "files") +
-               " by name: a name that holds a line end or one of the characters | * ? \" : \\, or nothing before "
-               "its extension, cannot be opened again. Rename " +
+               " by name: a name that holds a line end or the character |, or nothing before its extension, "
+               "cannot stand in a line of its cache file. Rename " +
                (unusable.count == 1 ? "it" : "them") + " to use " + (unusable.count == 1 ? "it" : "them") + ":\n";
         unusable.appendTo(out);
     }

@@ -140,22 +140,40 @@ Tool::Disk::Path_c WaveRAM2_c::saveSampleCopy(int slot, int layer, const Tool::D
     return dest;
 }
 
-void WaveRAM2_c::swapDirectoryDrum(const Tool::Disk::Path_c& from, const Tool::Disk::Path_c& to, int first, int last) {
+void WaveRAM2_c::swapDirectoryDrum(const Tool::Disk::Path_c& from, const Tool::Disk::Path_c& to, int first, int last,
+                                   const PathReading_t& asMeant, const Tool::Disk::Path_c& fromAsMeant) {
     if (from.empty() || to.empty())
         return;
+    // The path below `to` of a path below `folder` (the part after `folder`
+    // and its separator); false, and the path left, for any other path.
+    const auto move = [&to](Tool::Disk::Path_c& path, const Tool::Disk::Path_c& folder) {
+        if (path.empty() || !path.isAtOrBelowPath(folder) || path.size() <= folder.size())
+            return false;
+        std::string rest = path.substr(folder.size());
+        while (!rest.empty() && rest.front() == '/')
+            rest.erase(0, 1);
+        path = to / Tool::Disk::Path_c(rest);
+        return true;
+    };
     for (int slot = std::max(first, 0); slot <= last && slot < Slots; ++slot) {
         Parameter_c* r = row(slot);
         if (r == nullptr)
             continue;
         for (int layer = 0; layer < Layers; ++layer) {
             const Tool::Disk::Path_c path = pathOf(r, layer, Filename);
-            if (path.empty() || !path.isAtOrBelowPath(from) || path.size() <= from.size())
-                continue;
-            // The part after `from` and its separator.
-            std::string rest = path.substr(from.size());
-            while (!rest.empty() && rest.front() == '/')
-                rest.erase(0, 1);
-            setParaPath(slot, layerPara(layer, Filename), to / Tool::Disk::Path_c(rest));
+            Tool::Disk::Path_c place = path;
+            bool moved = move(place, from);
+            if (asMeant && !path.empty() && Tool::Disk::exists(place) != Tool::Disk::Exists) {
+                Tool::Disk::Path_c meant = asMeant(path);
+                if (!fromAsMeant.empty())
+                    move(meant, fromAsMeant);
+                if (meant != place) {
+                    place = meant;
+                    moved = true;
+                }
+            }
+            if (moved)
+                setParaPath(slot, layerPara(layer, Filename), place);
         }
     }
 }

@@ -224,9 +224,16 @@ public:
     // A copy of the layer's recorded source file, as 24-bit AIFF with asAIFF
     // when the source is another type; empty on failure.
     Tool::Disk::Path_c saveSampleCopy(int slot, int layer, const Tool::Disk::Path_c& folder, bool asAIFF);
+    // How paths written on another system are meant on this one.
+    using PathReading_t = std::function<Tool::Disk::Path_c(const Tool::Disk::Path_c&)>;
     // Layer paths of slots first..last at or below `from` move below `to`
-    // (loaded there when loading is enabled).
-    void swapDirectoryDrum(const Tool::Disk::Path_c& from, const Tool::Disk::Path_c& to, int first, int last);
+    // (loaded there when loading is enabled). With `asMeant`, the paths are
+    // texts of another system: a layer whose file is not on this disk where
+    // its text leads takes the path `asMeant` reads from its text, moved
+    // from `fromAsMeant` (the folder `from` as so read) below `to`.
+    void swapDirectoryDrum(const Tool::Disk::Path_c& from, const Tool::Disk::Path_c& to, int first, int last,
+                           const PathReading_t& asMeant = nullptr,
+                           const Tool::Disk::Path_c& fromAsMeant = Tool::Disk::Path_c::EmptyPath);
     // The layer takes the next (previous) sample file of its folder; false
     // at either end, for an empty layer or one outside 0..29.
     bool nextSample(bool forward, int slot, int layer);

@@ -615,6 +615,42 @@ TEST_F(DiskTest, GetNextFileStepsThroughTheSortedFolder) {
     EXPECT_FALSE(Disk_c::getNextFile(true, Path_c(), out, wav, 208));
 }
 
+// Names that hold characters other systems keep out of theirs (":", "?",
+// "*", "|", '"', "\\"): listed, found, stepped through, copied and made as
+// the file system holds them.
+TEST_F(DiskTest, EveryNameLinuxAllowsIsListedAndReachedAsItIs) {
+    const std::string folder = "Set 12:30";
+    const std::vector<std::string> names = {"a|b.wav", "back\\slash.wav", "say \"hi\".wav", "take*2.wav",
+                                            "what?.wav"};
+    makeFolder(folder);
+    for (const std::string& name : names)
+        dir.write(folder + "/" + name, name);
+    std::vector<Path_c> listed;
+    EXPECT_TRUE(Tool::Disk::listFilesWithExt(path(folder), Extension_c("wav"), listed, 100));
+    std::vector<Path_c> expected;
+    for (const std::string& name : names)
+        expected.push_back(path(folder + "/" + name));
+    EXPECT_EQ(listed, expected);
+    for (const Path_c& file : listed)
+        EXPECT_EQ(Tool::Disk::exists(file), Tool::Disk::Exists) << file;
+
+    Path_c step("stale");
+    ASSERT_TRUE(Disk_c::getFirstFile(path(folder), step, Extension_c("wav"), 208));
+    for (size_t k = 0; k < names.size(); ++k) {
+        EXPECT_EQ(step, expected[k]);
+        Path_c next;
+        ASSERT_TRUE(Disk_c::getNextFile(true, step, next, Extension_c("wav"), 208));
+        step = next;
+    }
+    EXPECT_TRUE(step.empty()) << "the last name steps nowhere";
+
+    const Path_c made = path("Kit 12:30/\"new\"|*?");
+    ASSERT_TRUE(Tool::Disk::createDirTree(made));
+    EXPECT_TRUE(fs::is_directory(dir.file("Kit 12:30/\"new\"|*?")));
+    Tool::Disk::copy(expected[0], made / Path_c(names[0]));
+    EXPECT_EQ(dir.read("Kit 12:30/\"new\"|*?/" + names[0]), names[0]);
+}
+
 // -------------------------------------------------------- small helpers
 
 TEST(DiskHelpers, ExtensionMatches) {

@@ -208,7 +208,7 @@ TEST_F(FileDialogTest, AnUnwritableSaveTargetIsReportedOnTheErrorOutput) {
     }
 }
 
-TEST_F(FileDialogTest, ChosenPathsAreLimitedAndCleaned) {
+TEST_F(FileDialogTest, ChosenPathsAreLimitedAndKeptAsChosen) {
     FileDialog_c dialog(engine);
     dialog.setRegKey("LengthKey");
     script.chooseFile("/" + std::string(1022, 'a'));  // 1,023 bytes
@@ -217,8 +217,9 @@ TEST_F(FileDialogTest, ChosenPathsAreLimitedAndCleaned) {
     EXPECT_TRUE(dialog.run().empty());
     EXPECT_EQ(remembered("LengthKey"), "");  // the root's parent text is empty
 
-    script.chooseFile("/tmp/what?*|\"name\":x");
-    EXPECT_EQ(dialog.run(), "/tmp/what____name_x");
+    // Every byte of a chosen name stays: the path names the file chosen.
+    script.chooseFile("/tmp/Set 12:30/what?*|\"name\"\\x");
+    EXPECT_EQ(dialog.run(), "/tmp/Set 12:30/what?*|\"name\"\\x");
 }
 
 TEST(FileDialogDefault, WithoutAScreenThePanelIsCancelled) {

@@ -233,11 +233,16 @@ TEST(OsLibPrefs, UpdatesGetTheStoredValueAsTheReadersReadIt) {
 
 // ---------------------------------------------------------------- paths
 
-TEST(OsLibPrefs, PathsAreCleanedWhenRead) {
-    ASSERT_TRUE(OsLib_c::remindStringCore("path.win", "C:\\Kits"));
+TEST(OsLibPrefs, PathsAreReadAsStored) {
+    // A stored folder is the folder of that name, whatever its bytes.
+    ASSERT_TRUE(OsLib_c::remindStringCore("path.odd", "/Users/me/Set 12:30/say \"hi\"|*?\\"));
     Tool::Disk::Path_c path("/stale");
+    ASSERT_TRUE(OsLib_c::recallPathCore("path.odd", &path));
+    EXPECT_EQ(path, "/Users/me/Set 12:30/say \"hi\"|*?\\");
+    EXPECT_TRUE(path.isAbsolute());
+    ASSERT_TRUE(OsLib_c::remindStringCore("path.win", "C:\\Kits"));
     ASSERT_TRUE(OsLib_c::recallPathCore("path.win", &path));
-    EXPECT_EQ(path, "C/Kits");
+    EXPECT_EQ(path, "C:\\Kits");
     EXPECT_FALSE(path.isAbsolute());
 
     ASSERT_TRUE(OsLib_c::remindStringCore(Kel::String_c("path.abs"), "/Users/me/Kits"));

@@ -10,38 +10,46 @@ using Tool::Disk::Path_c;
 
 namespace {
 
-TEST(Path, CleaningAndAbsoluteFlag) {
-    struct Case { const char* in; const char* text; bool absolute; };
+// Every byte a Linux file name may hold stays as it is: a path built from
+// text names the file of that text.
+TEST(Path, TextIsKeptByteForByteWithItsAbsoluteFlag) {
+    struct Case { const char* in; bool absolute; };
     const Case cases[] = {
-        {"a|b*c?d", "a_b_c_d", false},
-        {"Disk:Folder:File", "DiskFolderFile", false},
-        {"C:\\Samples\\Kick?.wav", "C/Samples/Kick_.wav", false},
-        {"say \"hi\"", "say _hi_", false},
-        {"/", "/", true},
-        {"/x", "/x", true},
-        {"x/", "x/", false},
-        {"", "", false},
+        {"a|b*c?d", false},
+        {"Disk:Folder:File", false},
+        {"C:\\Samples\\Kick?.wav", false},
+        {"say \"hi\"", false},
+        {"/Set 12:30/what?.wav", true},
+        {"/k/\x01\xff\\", true},
+        {"/", true},
+        {"/x", true},
+        {"x/", false},
+        {"", false},
     };
     for (const Case& c : cases) {
-        Path_c p(c.in);
-        EXPECT_EQ(p, c.text) << c.in;
-        EXPECT_EQ(p.isAbsolute(), c.absolute) << c.in;
-        EXPECT_EQ(Path_c(std::string(p)), p) << "cleaning a clean text changes nothing";
+        const Path_c fromC(c.in);
+        const Path_c fromString{Kel::String_c(c.in)};
+        Path_c assigned("/other");
+        assigned = c.in;
+        for (const Path_c* p : {&fromC, &fromString, static_cast<const Path_c*>(&assigned)}) {
+            EXPECT_EQ(std::string(*p), c.in);
+            EXPECT_EQ(p->isAbsolute(), c.absolute) << c.in;
+        }
     }
     EXPECT_TRUE(Path_c("/").isRoot());
     EXPECT_FALSE(Path_c("/x").isRoot());
 }
 
-TEST(Path, CopyKeepsTextAndFlagUncleaned) {
+TEST(Path, CopyKeepsTextAndFlag) {
     Path_c p("/Kits");
-    p /= Path_c("a");   // operator/= does not clean, so copies must not either
+    p /= Path_c("a");
     p.append(":x");
     Path_c q(p);
     EXPECT_EQ(q, "/Kits/a:x");
     EXPECT_TRUE(q.isAbsolute());
 }
 
-TEST(Path, JoinCleans) {
+TEST(Path, JoinKeepsBothTexts) {
     struct Case { const char* a; const char* b; const char* out; };
     const Case cases[] = {
         {"/Kits", "Rock.QD_V_Kit", "/Kits/Rock.QD_V_Kit"},
@@ -49,6 +57,8 @@ TEST(Path, JoinCleans) {
         {"/Kits", "/Other/x", "/Other/x"},
         {"/Kits", "", "/Kits"},
         {"", "Rock", "Rock"},
+        {"/Set 12:30", "say \"hi\"|*?.wav", "/Set 12:30/say \"hi\"|*?.wav"},
+        {"C:\\Kits", "a\\b", "C:\\Kits/a\\b"},
     };
     for (const Case& c : cases) {
         const Path_c joined = Path_c(c.a) / Path_c(c.b);
@@ -57,7 +67,7 @@ TEST(Path, JoinCleans) {
     }
 }
 
-TEST(Path, GrowDoesNotClean) {
+TEST(Path, GrowKeepsBothTexts) {
     Path_c a("/Kits");
     a /= Path_c("Rock");
     EXPECT_EQ(a, "/Kits/Rock");
@@ -72,6 +82,9 @@ TEST(Path, GrowDoesNotClean) {
     c /= Path_c("/abs");
     EXPECT_EQ(c, "/abs");
     EXPECT_TRUE(c.isAbsolute());
+    Path_c d("/a:b");
+    d /= Path_c("c|d");
+    EXPECT_EQ(d, "/a:b/c|d");
 }
 
 TEST(Path, Extensions) {
@@ -108,6 +121,8 @@ TEST(Path, ParentLeafAndTopLevel) {
         {"", "", "", ""},
         {"/Pads/Kick/k.wav", "/Pads/Kick", "k.wav", "Kick/k.wav"},
         {"Pads/k.wav", "Pads", "k.wav", "k.wav"},
+        {"/Set 12:30/a|b.wav", "/Set 12:30", "a|b.wav", "a|b.wav"},
+        {"C:\\k\\a.wav", "C:\\k\\a.wav", "C:\\k\\a.wav", ""},  // a backslash separates nothing here
     };
     for (const Case& c : cases) {
         const Path_c p(c.path);

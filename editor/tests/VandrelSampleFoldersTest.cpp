@@ -49,6 +49,12 @@ std::string rowText(const GUI::SampleBrowserSetup_c& list, int row) {
     return list.getRow(row) ? std::string(list.getRow(row)->getDisplayString()) : std::string();
 }
 
+// What "Samples.cfg" holds now.
+std::string listFileText(ProductEditorRig& rig) {
+    std::ifstream in(rig.engine().getSamplesConfigPath().c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // The window opened on the setup page.
 bool openOnSetupPage(ProductEditorRig& rig) {
     if (!rig.open())
@@ -104,6 +110,62 @@ TEST(SetupPageFolders, TheListSitsOnTheSetupPageAndTakesDroppedFolders) {
     EXPECT_EQ(folderList(rig)->getSamplePaths().back(), UserSamplePath_c(loops, "Loops"));
     EXPECT_EQ(rowText(*folderList(rig), int(before) + 1), loops);
     EXPECT_NE(listFile().find("\n" + loops + "|Loops\n"), std::string::npos) << listFile();
+    rig.close();
+}
+
+// Folders dropped on the list or added with the page's button are listed
+// and kept as the file system names them ("Kit 12:30" is that folder, not
+// "Kit 1230"); one whose path no line of the list file can hold ("|", a
+// line break) is refused and told in a box, and nothing is stored.
+TEST(SetupPageFolders, FoldersAreKeptAsNamedAndOnesALineCannotHoldAreRefusedAndTold) {
+    ProductEditorRig rig;
+    ASSERT_TRUE(openOnSetupPage(rig));
+    const auto fileText = [&rig] { return listFileText(rig); };
+    qdvtest::TempDir dir;
+    const struct Case {
+        std::string leaf;
+        bool dropped;  // else chosen in the add button's panel
+        bool taken;
+    } cases[] = {
+        {"Kit 12:30", true, true},        {"say \"hi\" *?\\", false, true}, {"Pipe|Dir", true, false},
+        {"Pipe|Panel", false, false},     {"Two\nLines", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leaf);
+        const std::string path = dir.file(c.leaf);
+        ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+        rig.rig.responder.clear();
+        const std::string before = fileText();
+        const std::vector<UserSamplePath_c> shown = rig.engine().getUserSampleFolders();
+        if (c.dropped) {
+            CDragContainer drag;
+            drag.addItem(CDragContainer::kFile, path);
+            CPoint at(20, 60);
+            folderList(rig)->localToFrame(at);
+            EXPECT_TRUE(rig.driver.drop(drag, at));
+        } else {
+            rig.rig.responder.chooseFile(path);
+            rig.engine().processGUICmd(VandrelCmd::AddSamplePath, -1, 1, nullptr);
+        }
+        rig.idle();
+        ASSERT_NE(folderList(rig), nullptr);
+        const auto told = rig.rig.responder.messages();
+        if (c.taken) {
+            EXPECT_TRUE(told.empty());
+            const std::vector<UserSamplePath_c>& now = folderList(rig)->getSamplePaths();
+            ASSERT_EQ(now.size(), shown.size() + 1);
+            EXPECT_EQ(now.back(), UserSamplePath_c(Tool::Disk::Path_c(path), c.leaf));
+            EXPECT_EQ(rowText(*folderList(rig), int(shown.size())), path);
+            EXPECT_EQ(fileText(), before + path + "|" + c.leaf + "\n");
+        } else {
+            EXPECT_EQ(fileText(), before);
+            EXPECT_EQ(folderList(rig)->getSamplePaths(), shown);
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].heading, "Kelvara QDV Error changing the sample folders");
+            EXPECT_EQ(told[0].text.substr(0, told[0].text.find('\n')),
+                      "A sample folder whose path holds \"|\" or a line break cannot be kept in");
+        }
+    }
     rig.close();
 }
 
@@ -186,11 +248,7 @@ TEST(SetupPageFolders, AnotherInstancesChangeShowsAtTheNextIdle) {
 TEST(SetupPageFolders, ANameTooLongForTheListFileIsRefusedAndTheRowKeepsItsName) {
     ProductEditorRig rig;
     ASSERT_TRUE(openOnSetupPage(rig));
-    const std::string config = rig.engine().getSamplesConfigPath().c_str();
-    const auto fileText = [&config] {
-        std::ifstream in(config, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
+    const auto fileText = [&rig] { return listFileText(rig); };
     const std::string before = fileText();
     rig.rig.responder.clear();  // what the start told
     GUI::SampleBrowserSetup_c* list = folderList(rig);

@@ -147,6 +147,9 @@ TEST_F(EditorCommands, ClearSampleAsksFirst) {
     EXPECT_EQ(engine().getInsSet().getParaVal(Pad, VandrelGloIns_c::pSoundLength), 1);
 }
 
+// A typed name makes a library file's name: "/" (a folder), "|" and line
+// ends (which a cache line cannot hold), "\\", "*" and "?" become blanks;
+// nothing else changes.
 TEST_F(EditorCommands, LibraryNamesAreCleanedBeforeSaving) {
     const int pad = 4;
     engine().getInsSet().setParaCharPtr(pad, VandrelGloIns_c::pPrgName, "Snare/Rim?");
@@ -163,6 +166,13 @@ TEST_F(EditorCommands, LibraryNamesAreCleanedBeforeSaving) {
     command(VandrelCmd::SaveKitToLibrary);
     const Tool::Disk::Path_c kit = engine().getKitFolder() / Tool::Disk::Path_c("Big Room Kit.QD_V_Kit");
     EXPECT_EQ(editor.calls, (std::vector<std::string>{"saveKit " + std::string(kit)}));
+
+    // Every other byte of a typed name stays in its file's name.
+    editor.clear();
+    engine().getKitSet().setParaCharPtr(0, KitGlo_c::pKitName, "Set 12:30 \"live\" #2");
+    command(VandrelCmd::SaveKitToLibrary);
+    EXPECT_EQ(editor.calls, (std::vector<std::string>{"saveKit " + std::string(engine().getKitFolder()) +
+                                                      "/Set 12:30 \"live\" #2.QD_V_Kit"}));
 }
 
 TEST_F(EditorCommands, PadBrowserPicksFillLayersAndPadsUpToTheLast) {

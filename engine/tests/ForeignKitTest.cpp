@@ -439,6 +439,75 @@ TEST_F(LM4Kit, VelocityPicksTheLayerThatSounds) {
 }
 
 // ---------------------------------------------------------------------------
+// Sample names written on other systems
+
+// A foreign kit's sample name is looked for as written first, so a file of
+// this disk whose name holds what other systems keep out of theirs is
+// found; else as the kit's system meant it: backslashes separate folders,
+// colons are dropped, "*", "|", '"' and "?" stand for "_".
+struct ForeignName {
+    const char* what;
+    std::string written;  // the kit's text
+    std::string onDisk;   // the file there, below the samples folder
+};
+const ForeignName ForeignNames[] = {
+    {"a name of this disk", "what?.wav", "what?.wav"},
+    {"a backslash of this disk", "back\\slash.wav", "back\\slash.wav"},
+    {"a folder of another system", "Kicks\\kick.wav", "Kicks/kick.wav"},
+    {"a name another system could not hold", "a|b*c.wav", "a_b_c.wav"},
+    {"a drive letter", "C:\\Drums\\snare.wav", "C/Drums/snare.wav"},
+};
+
+TEST_F(BatteryKit, SampleNamesAreFoundAsWrittenElseAsTheirSystemMeantThem) {
+    // The patch lies in a folder whose name holds a colon.
+    const std::string folder = dir.file("Set 12:30");
+    const std::string odd = folder + "/Odd samples";
+    std::string patch = "<BatteryPatch name=\"Odd\">\n";
+    int index = 0;
+    for (const ForeignName& n : ForeignNames) {
+        fs::create_directories(fs::path(odd + "/" + n.onDisk).parent_path());
+        writeSine(odd + "/" + n.onDisk, 200.0 + 100 * index);
+        patch += "<SampleSlot index=\"" + std::to_string(index++) + "\"><Sample file=\"" + n.written +
+                 "\"/></SampleSlot>\n";
+    }
+    patch += "<SampleSlot index=\"9\"><Sample file=\"none?.wav\"/></SampleSlot>\n</BatteryPatch>\n";
+    writeText(folder + "/Odd.kit", patch);
+    ASSERT_EQ(e.importKit(Tool::Disk::Path_c(folder + "/Odd.kit")), 1);
+    index = 0;
+    for (const ForeignName& n : ForeignNames) {
+        EXPECT_EQ(layerFile(e, index, 0), odd + "/" + n.onDisk) << n.what;
+        EXPECT_TRUE(layerLoaded(e, index++, 0)) << n.what;
+    }
+    EXPECT_TRUE(layerFile(e, 9, 0).empty());
+}
+
+TEST_F(LM4Kit, SampleNamesAreFoundAsWrittenElseAsTheirSystemMeantThem) {
+    // The sample folder's name holds a colon, as this disk has it.
+    const std::string folder = dir.file("Set 12:30");
+    std::string text = "Odd kit\nversion 4\n" + folder + ",\nlayers\n";
+    int note = 36;
+    for (const ForeignName& n : ForeignNames) {
+        fs::create_directories(fs::path(folder + "/" + n.onDisk).parent_path());
+        writeSine(folder + "/" + n.onDisk, 200.0 + 10 * note);
+        text += lm4Line(note++, n.what, n.written);
+    }
+    writeText(dir.file("odd.txt"), text);
+    ASSERT_EQ(import("odd.txt"), 1);
+    int pad = 0;
+    for (const ForeignName& n : ForeignNames) {
+        EXPECT_EQ(layerFile(e, pad, 0), folder + "/" + n.onDisk) << n.what;
+        EXPECT_TRUE(layerLoaded(e, pad++, 0)) << n.what;
+    }
+    // A kit of another system whose files are not here names them as read,
+    // for the missing-sample search to find by their names.
+    e.getSampleMemory().setFlagAskForMissing(false);
+    writeText(dir.file("elsewhere.txt"), "Far kit\nversion 4\nD:\\Kits\\Far,\nlayers\n" +
+                                            lm4Line(36, "Far", "Snares\\far?.wav"));
+    ASSERT_EQ(import("elsewhere.txt"), 1);
+    EXPECT_EQ(layerFile(e, 0, 0), "D/Kits/Far/Snares/far_.wav");
+}
+
+// ---------------------------------------------------------------------------
 // Refused files and what an import leaves alone
 
 TEST_F(ForeignKitFile, ARefusedFileLeavesTheEngineAsItWas) {

@@ -195,16 +195,18 @@ TEST(LibrarianItems, ACachePathMustStayInsideItsFolder) {
         {"Kick.QD_V_Pad", true, "Kick.QD_V_Pad"},
         {"Kicks/Deep.QD_V_Pad", true, "Kicks/Deep.QD_V_Pad"},
         {"a..b.QD_V_Pad", true, "a..b.QD_V_Pad"},
-        {"Kick?.QD_V_Pad", true, "Kick_.QD_V_Pad"},
-        {"C:Kick.QD_V_Pad", true, "CKick.QD_V_Pad"},
+        {"Kick?.QD_V_Pad", true, "Kick?.QD_V_Pad"},
+        {"C:Kick.QD_V_Pad", true, "C:Kick.QD_V_Pad"},
+        {"say \"hi\" *.QD_V_Pad", true, "say \"hi\" *.QD_V_Pad"},
         {"/etc/passwd", false, ""},
         {"/", false, ""},
         {"../Kick.QD_V_Pad", false, ""},
         {"Kicks/../../x", false, ""},
         {"Kicks/..", false, ""},
         {"..", false, ""},
-        {"..\\x", false, ""},
-        {"\\etc\\x", false, ""},
+        // A backslash separates nothing here: these are names in the folder.
+        {"..\\x", true, "..\\x"},
+        {"\\etc\\x", true, "\\etc\\x"},
     };
     for (const Case& c : cases) {
         LibrarianPadItem_c pad = kick();

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -86,8 +87,13 @@ protected:
                 s.getSampleMemory().setParaVal(p, W::layerPara(layer, W::ZoneHi), pad.keys[n]);
             }
         }
-        // The old kit carried the place it was written to.
-        s.setParaPath(VandrelId::KitPath, Tool::Disk::Path_c(path));
+        writeOldKitFile(s, path, path);
+        return path;
+    }
+    // The engine's pads 0..17 as an old kit at `path`, carrying the place
+    // it was written to, `writtenAs`.
+    static void writeOldKitFile(Vandrel_c& s, const std::string& writtenAs, const std::string& path) {
+        s.setParaPath(VandrelId::KitPath, Tool::Disk::Path_c(writtenAs));
         void* chain = nullptr;
         const int size = s.getBlockChunk(&chain, 0, OldPads - 1, 0, 2, false, false, false);
         EXPECT_GT(size, 0);
@@ -95,7 +101,6 @@ protected:
         std::memcpy(bytes.data(), &size, 4);
         bytes.append(static_cast<const char*>(chain), static_cast<size_t>(size));
         std::ofstream(path, std::ios::binary) << bytes;
-        return path;
     }
     std::string file(int pad, int layer) const {
         return dir.file(join("p", pad, "_") + join("", layer, ".wav"));
@@ -230,6 +235,55 @@ TEST_F(OldKit, TheFirstInsertSlotIsTheOldCompressor) {
     for (int p = 0; p < Vandrel_c::Pads; ++p) {
         EXPECT_EQ(e.getInsSet().getParaVal(p, G::effType(0)), G::EffCompressor) << p;
         EXPECT_EQ(e.getInsSet().getParaVal(p, G::effOn(0)), p == 2 ? 1 : 0) << p;
+    }
+}
+
+// An old kit's sample paths move with it from where it was written (the
+// kit path it carries) to where it is read, each taken as written where
+// its file is on this disk (names holding ":", "?", "|"... of this disk
+// are found), else as the kit's system meant it (backslashes separate
+// folders, colons are dropped).
+TEST_F(OldKit, SamplePathsAreTakenAsWrittenElseAsTheirSystemMeantThem) {
+    const struct Case {
+        const char* what;
+        std::string writtenAs;  // the kit path the kit carries
+        std::string layer;      // pad 0's sample path, as the kit holds it
+        std::string readFrom;   // where the kit is read
+        std::string sample;     // where its sample is on this disk
+    } cases[] = {
+        {"moved, names of this disk", dir.file("Set 12:30/Old.ze4"), dir.file("Set 12:30/what?.wav"),
+         dir.file("Moved 12:30/Old.ze4"), dir.file("Moved 12:30/what?.wav")},
+        {"not moved, names of this disk", dir.file("Here*/a|b.ze4"), dir.file("Here*/say \"hi\".wav"),
+         dir.file("Here*/a|b.ze4"), dir.file("Here*/say \"hi\".wav")},
+        {"written on another system", "C:\\Kits\\Old.ze4", "C:\\Kits\\Snares\\snare.wav",
+         dir.file("win/Old.ze4"), dir.file("win/Snares/snare.wav")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(std::filesystem::path(c.sample).parent_path());
+        sampletest::writeWav(c.sample, 256, 1, 44100, [](int, int i) { return 0.25 * std::sin(i * 0.1); });
+        {
+            // The pad holds the sample, named as the kit's text has it
+            // (set without a load: no such file need be here).
+            EngineRig writer;
+            Vandrel_c& s = *writer.engine;
+            s.getSynGloIns().setParaVal(0, SynGloIns_c::pTrigger, 36);
+            s.getSampleMemory().setParaPath(0, W::layerPara(0, W::CmdLoadFilename), Tool::Disk::Path_c(c.sample));
+            ASSERT_EQ(s.getSampleMemory().getSample(0, 0)->frames, 256);
+            for (const int field : {W::CmdLoadFilename, W::Filename})
+                s.getSampleMemory().getParaPtr(0, W::layerPara(0, field))->setPath(Tool::Disk::Path_c(c.layer));
+            s.getSampleMemory().setParaVal(0, W::layerPara(0, W::ZoneLo), 36);
+            s.getSampleMemory().setParaVal(0, W::layerPara(0, W::ZoneHi), 36);
+            std::filesystem::create_directories(std::filesystem::path(c.readFrom).parent_path());
+            writeOldKitFile(s, c.writtenAs, c.readFrom);
+        }
+        EngineRig rig;
+        Vandrel_c& e = *rig.engine;
+        e.getSampleMemory().setFlagAskForMissing(false);
+        ASSERT_EQ(e.importKit(Tool::Disk::Path_c(c.readFrom)), 1);
+        EXPECT_EQ(layerFile(e, 0, 0), c.sample);
+        ASSERT_NE(e.getSampleMemory().getSample(0, 0), nullptr);
+        EXPECT_EQ(e.getSampleMemory().getSample(0, 0)->frames, 256);
     }
 }
 

@@ -60,7 +60,8 @@ TEST_F(PerfSets, ReadingTakesOnlyAWholeSet) {
         {"empty file", "", false, few, nullptr},
         {"a line too long", longLine + "\n" + lines(127), false, "One of its lines is longer than 4095 bytes.", nullptr},
         {"a long line after the set", lines(128) + longLine, true, "/kits/k0", "/kits/k127"},
-        {"colon and backslashes", "C:\\kits\\a\n" + lines(127), true, "C/kits/a", "/kits/k126"},
+        {"a name other systems could not hold", "/kits/Set 12:30/K|it \"1\"?*\\a\n" + lines(127), true,
+         "/kits/Set 12:30/K|it \"1\"?*\\a", "/kits/k126"},
         {"carriage return", "/kits/a\r\n" + lines(127), true, "/kits/a\r", "/kits/k126"},
     };
     for (const Case& c : cases) {
@@ -81,7 +82,7 @@ TEST_F(PerfSets, ReadingTakesOnlyAWholeSet) {
         EXPECT_EQ(entry(0), c.entry0);
         EXPECT_EQ(entry(127), c.entry127);
     }
-    // Written again, a cleaned entry keeps its cleaned text.
+    // Written again, every entry keeps its text byte for byte.
     ASSERT_TRUE(engine().exportPerfSet(Tool::Disk::Path_c(files.file("again.QD_V_Set"))));
     EXPECT_EQ(files.read("again.QD_V_Set").substr(0, 10), "/kits/a\r\n/");
 
@@ -188,6 +189,7 @@ TEST_F(PerfSets, Moves) {
 TEST_F(PerfSets, ProgramChangesLoadTheirKits) {
     set().setEntry(0, Tool::Disk::Path_c("/kits/first.QD_V_Kit"));
     set().setEntry(3, Tool::Disk::Path_c("/kits/third"));
+    set().setEntry(5, Tool::Disk::Path_c("/kits/Set 12:30/say \"hi\" K|it*?"));
     struct Step {
         int program;
         std::vector<std::string> calls;
@@ -198,6 +200,7 @@ TEST_F(PerfSets, ProgramChangesLoadTheirKits) {
         {7, {}},                                 // an empty entry loads nothing
         {7, {}},
         {0, {"loadKit /kits/first.QD_V_Kit"}},
+        {5, {"loadKit /kits/Set 12:30/say \"hi\" K|it*?.QD_V_Kit"}},  // the name as the set holds it
     };
     for (const Step& s : steps) {
         editor.clear();

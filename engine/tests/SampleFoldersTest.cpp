@@ -131,7 +131,8 @@ TEST(UserSamplePath, TextForm) {
         {"/home/u/Drums", false, "", ""}, // no "|"
         {"/a|b|c", false, "", ""},        // two "|"
         {"|b", false, "", ""},
-        {":|b", false, "", ""},           // the path cleans to nothing
+        {":|b", true, ":", "b"},          // a path is read as written
+        {"/Kit 12:30/say \"hi\"?*\\|Odd", true, "/Kit 12:30/say \"hi\"?*\\", "Odd"},
         {" |b", false, "", ""},           // a blank path field is no path
         {"", false, "", ""},
     };
@@ -142,6 +143,13 @@ TEST(UserSamplePath, TextForm) {
         EXPECT_EQ(std::string(entry.name), c.name) << c.line;
     }
     EXPECT_EQ(std::string(UserSamplePath_c(Tool::Disk::Path_c("/a"), "  x ").store()), "/a|x");
+    EXPECT_EQ(std::string(UserSamplePath_c(Tool::Disk::Path_c("/Kit 12:30"), "Kit 12:30").store()),
+              "/Kit 12:30|Kit 12:30");
+    // Only a path without "|" and line ends has a line.
+    for (const char* path : {"/Kit 12:30", "/a\\b", "/say \"hi\"?*", "/x\x01"})
+        EXPECT_TRUE(UserSamplePath_c::fitsALine(Tool::Disk::Path_c(path))) << path;
+    for (const char* path : {"/Pipe|Dir", "/Two\nLines", "/Carriage\rReturn"})
+        EXPECT_FALSE(UserSamplePath_c::fitsALine(Tool::Disk::Path_c(path))) << path;
     EXPECT_EQ(std::string(UserSamplePath_c(Tool::Disk::Path_c("/a"), "").store()), "/a| ");
     UserSamplePath_c back;
     ASSERT_TRUE(back.restore(UserSamplePath_c(Tool::Disk::Path_c("/a"), "").store()));
@@ -398,6 +406,91 @@ TEST_F(SampleFolders, AFolderLineLongerThanTheFileIsReadWithIsRefusedAndOneThatF
             EXPECT_EQ(std::string(engine().getUserSampleFolders()[0].store()).size(), limit);
         }
     }
+}
+
+// A folder is kept by its name as the file system holds it, whatever bytes
+// other systems keep out of theirs (the setup page's ADD panel and a drop
+// give the folder's path as it is); a folder whose path no line of the
+// file can hold (the "|" that ends a line's path, a line break) is refused
+// and told, never changed: the file and the list stay as they were.
+TEST_F(SampleFolders, AFolderIsKeptAsNamedAndOneALineCannotHoldIsRefusedAndTold) {
+    const struct Case {
+        const char* what;
+        std::string leaf;
+        const char* shown;  // in the message; empty: taken
+    } cases[] = {
+        {"a colon", "Kit 12:30", ""},
+        {"quotes, wildcards and a backslash", "say \"hi\" *?\\", ""},
+        {"a bar", "Pipe|Dir", "Pipe|Dir"},
+        {"a line feed", "Two\nLines", "Two\\x0ALines"},
+        {"a carriage return", "Back\rHome", "Back\\x0DHome"},
+    };
+    for (const bool throughPanel : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (throughPanel ? ", added through the panel" : ", dropped"));
+            SetUp();
+            std::ofstream(configPath()) << lines({"A"});
+            construct(true);
+            const std::string path = files.file(c.leaf);
+            std::filesystem::create_directories(path);
+            if (throughPanel) {
+                responder().chooseFile(path);
+                EXPECT_TRUE(command(VandrelCmd::AddSamplePath));
+            } else {
+                SampleFolderEdit_t drop;
+                drop.kind = SampleFolderEdit_t::Add;
+                drop.folder = UserSamplePath_c(Tool::Disk::Path_c(path), Tool::Disk::Path_c(path).getLeaf());
+                EXPECT_EQ(engine().editUserSampleFolders(drop), *c.shown == '\0');
+            }
+            if (*c.shown == '\0') {
+                EXPECT_TRUE(responder().messages().empty());
+                EXPECT_EQ(readAll(configPath()), lines({"A"}) + path + "|" + c.leaf + "\n");
+                const UserSamplePath_c kept(Tool::Disk::Path_c(path), c.leaf);
+                EXPECT_EQ(engine().getUserSampleFolders(), (std::vector<UserSamplePath_c>{folder("A"), kept}));
+                // The next start lists it as named, and it is the folder.
+                rig.reset();
+                Vandrel_c::forgetProcessSampleFolders();
+                construct();
+                ASSERT_EQ(engine().getUserSampleFolders().size(), 2u);
+                EXPECT_EQ(engine().getUserSampleFolders()[1], kept);
+                EXPECT_TRUE(Tool::Disk::isDirectory(engine().getUserSampleFolders()[1].path));
+            } else {
+                EXPECT_EQ(readAll(configPath()), lines({"A"}));
+                EXPECT_EQ(names(), std::vector<std::string>{"A"});
+                ASSERT_EQ(responder().messages().size(), 1u);
+                EXPECT_EQ(responder().messages()[0].heading, "Kelvara QDV Error changing the sample folders");
+                EXPECT_EQ(responder().messages()[0].text,
+                          "A sample folder whose path holds \"|\" or a line break cannot be kept in\n" + configPath() +
+                              "\nwhere each folder takes one line, its path ending at a \"|\", so the change is not "
+                              "made:\n" +
+                              files.file(c.shown));
+            }
+        }
+    }
+}
+
+// A data root whose path holds "|" is used as it is named; the first
+// start's default folders below it apply, but no line of "Samples.cfg"
+// could hold them: they are not written, and the user is told why.
+TEST_F(SampleFolders, DefaultsNoLineCanHoldApplyUnkeptAndAreTold) {
+    const std::string root = files.file("Data|Root");
+    std::filesystem::create_directories(root);
+    Preferences_c::shared().setText("QDVData", root);
+    rig.reset();
+    rig = std::make_unique<EngineRig>(VandrelLayoutVST, nullptr, false);  // the list is read as it is made
+    const std::string config = root + "/QD V Groove Harvest/Samples.cfg";
+    EXPECT_EQ(std::string(engine().getSamplesConfigPath()), config);
+    ASSERT_EQ(engine().getUserSampleFolders().size(), 16u);
+    const std::string firstFolder = root + "/QD V Groove Harvest/QD V Pads/0";
+    EXPECT_EQ(engine().getFirstSamplePath(), Tool::Disk::Path_c(firstFolder));
+    EXPECT_FALSE(std::filesystem::exists(config));
+    ASSERT_EQ(responder().messages().size(), 1u);
+    EXPECT_EQ(responder().messages()[0].heading, "Could not save QDV samples config file!");
+    EXPECT_EQ(responder().messages()[0].text,
+              config + "\nIt takes a folder a line, its path ending at a \"|\", so it cannot keep a folder whose path "
+                       "holds \"|\" or a line break:\n" +
+                  firstFolder + "\nThe default sample folders apply until QDV is closed, but are not kept.");
+    Preferences_c::shared().remove("QDVData");
 }
 
 // A process killed while it writes "Samples.cfg" leaves nothing beside the

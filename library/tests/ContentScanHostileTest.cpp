@@ -180,11 +180,11 @@ const HostileRow Rows[] = {
          writeBytes(s.pads() + "/Bar|Pad.QD_V_Pad", s.good(s.pads(), "QD_V_Pad"));
          writeBytes(s.pads() + "/Bar_Pad.QD_V_Pad", s.good(s.pads(), "QD_V_Pad"));
          writeBytes(s.loops() + "/Line\nEnd.QD_V_Loop", s.good(s.loops(), "QD_V_Loop"));
-         writeBytes(s.kits() + "/What?.QD_V_Kit", s.good(s.kits(), "QD_V_Kit"));
+         writeBytes(s.kits() + "/Bar|Kit.QD_V_Kit", s.good(s.kits(), "QD_V_Kit"));
          writeBytes(s.kits() + "/ .QD_V_Kit", s.good(s.kits(), "QD_V_Kit"));
          return true;
      },
-     {"cannot keep 4 files", "Pad: Bar|Pad.QD_V_Pad", "Loop: Line\\nEnd.QD_V_Loop", "Kit: What?.QD_V_Kit"},
+     {"cannot keep 4 files", "Pad: Bar|Pad.QD_V_Pad", "Loop: Line\\nEnd.QD_V_Loop", "Kit: Bar|Kit.QD_V_Kit"},
      {"Bar_Pad", "Good"}},
     {"PadFolderIsAFile",
      [](HostileScan& s) {

@@ -29,6 +29,15 @@ std::string cachedPad(const std::string& name, const std::string& description) {
 
 class ContentScanTest : public ScanFixture {};
 
+// The record of a library named `name`; null when it has none.
+template <class Library>
+auto recordNamed(const Library& library, const std::string& name) -> decltype(library.getInput()[0].get()) {
+    for (const auto& item : library.getInput())
+        if (std::string(item->name) == name)
+            return item.get();
+    return nullptr;
+}
+
 TEST_F(ContentScanTest, EmptyFoldersWriteNoCacheAndTheScanCountsAsDone) {
     ScanRig rig;
     const ScanSummary_t& s = rig.editor->lastScan;
@@ -254,6 +263,50 @@ TEST_F(ContentScanTest, ALaterInstanceListsAndLoadsNothingAndHoldsWhatTheCachesH
     EXPECT_EQ(firstRead, "kick");
     EXPECT_EQ(laterRead, "");
     EXPECT_TRUE(messages().empty());
+}
+
+// Library files whose names hold what other systems keep out of theirs
+// (":", "?", "*", '"', "\\") are read, listed by their names, cached, and
+// listed again from the caches by a later process: only "|" and line ends,
+// which a cache line cannot hold, keep a file out (ContentScanHostileTest).
+TEST_F(ContentScanTest, NamesOfEveryByteButTheCacheLinesOwnAreReadListedAndCached) {
+    const std::vector<std::string> names = {"Kit 12:30", "say \"hi\"", "take*2", "what?", "back\\slash"};
+    {
+        Maker make;
+        for (const std::string& name : names) {
+            make.pad(name, described("pad " + name));
+            make.loop(name, described("loop " + name));
+            make.kit(name, withUser1("kit " + name));
+        }
+    }
+    const auto expectAll = [&names](ScanRig& rig, const char* when) {
+        SCOPED_TRACE(when);
+        for (const std::string& name : names) {
+            const auto* pad = recordNamed(rig.editor->padEngine, name);
+            const auto* loop = recordNamed(rig.editor->loopEngine, name);
+            const auto* kit = recordNamed(rig.editor->kitEngine, name);
+            ASSERT_TRUE(pad != nullptr && loop != nullptr && kit != nullptr) << name;
+            EXPECT_EQ(std::string(pad->path), name + ".QD_V_Pad");
+            EXPECT_EQ(std::string(pad->description), "pad " + name) << "read from its file";
+            EXPECT_EQ(std::string(loop->path), name + ".QD_V_Loop");
+            EXPECT_EQ(std::string(loop->description), "loop " + name);
+            EXPECT_EQ(std::string(kit->path), name + ".QD_V_Kit");
+            EXPECT_EQ(std::string(kit->user1), "kit " + name);
+        }
+        EXPECT_EQ(rig.editor->padEngine.getInput().size(), names.size());
+    };
+    {
+        ScanRig first;
+        EXPECT_TRUE(first.editor->lastScan.diskScan);
+        expectAll(first, "the scan that read the files");
+        EXPECT_TRUE(messages().empty()) << (messages().empty() ? "" : messages()[0].text);
+    }
+    for (const std::string& line : linesOf(kits() + "/Cache.q5cf"))
+        EXPECT_NE(line.find(".QD_V_Kit|"), std::string::npos) << line;
+    ContentScan_c::resetProcessStateForTests();  // the next host process
+    ScanRig next;
+    EXPECT_EQ(next.editor->lastScan.fetched[ContentScan_c::Pads], 0u) << "no file read again";
+    expectAll(next, "a later process, from the caches");
 }
 
 TEST_F(ContentScanTest, TheScanLeavesLoopZeroEmptyAndTheKitAsTheLastKitRead) {

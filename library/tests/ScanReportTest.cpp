@@ -56,8 +56,8 @@ TEST(ScanReport, EverythingGoesIntoOneBoxInItsOrder) {
               "The first reason given:\nreason 1\n"
               "\nThe library read 1 file with a remark:\n  Kit: Old.QD_V_Kit\n"
               "The remark:\nKelvara: some layers were left out\n"
-              "\nThe library cannot keep 1 file by name: a name that holds a line end or one of the characters "
-              "| * ? \" : \\, or nothing before its extension, cannot be opened again. Rename it to use it:\n"
+              "\nThe library cannot keep 1 file by name: a name that holds a line end or the character |, or "
+              "nothing before its extension, cannot stand in a line of its cache file. Rename it to use it:\n"
               "  Kit: Two\\nLines.QD_V_Kit\n"
               "\nThe library leaves out 1 entry named like a library file but is no plain file (a link, a folder, a "
               "device or a pipe):\n  Pad: Pipe.QD_V_Pad\n");

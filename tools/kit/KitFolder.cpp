@@ -46,7 +46,8 @@ bool fail(std::string* error, const std::string& text) {
 }
 
 // A file name that stays inside the kit folder: relative, no empty, "." or
-// ".." component, no control character.
+// ".." component, no control character. Every other byte is the file's
+// (a backslash too: it separates nothing here).
 bool safeRelativeName(const std::string& name, std::string& why) {
     if (name.empty()) {
         why = "is empty";
@@ -57,7 +58,7 @@ bool safeRelativeName(const std::string& name, std::string& why) {
         return false;
     }
     for (const char c : name) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '\\') {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
             why = "holds a character not allowed in a file name";
             return false;
         }

@@ -20,8 +20,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -353,6 +355,91 @@ TEST(RenderTool, APadsLevelInTheKitSetsHowLoudItPlays) {
     }
 }
 
+// A path as one word of the shell.
+std::string quoted(const std::string& path) {
+    std::string word = "'";
+    word += path;
+    word += '\'';
+    return word;
+}
+
+// A kit folder whose name and sample names hold what other systems keep
+// out of theirs (":", "?", "*", "|", '"', "\\") plays every pad through both
+// tools: each pad its own click (of its own period), at the level the same
+// kit plays with plain names.
+TEST(RenderTool, AKitFolderOfAnyNameLinuxAllowsPlaysEveryPad) {
+    qdvtest::TempDir dir;
+    const struct {
+        const char* file;      // on disk
+        const char* jsonText;  // as kit.json writes it
+        int note;
+    } pads[] = {{"what?.wav", "what?.wav", 36},
+                {"take*2.wav", "take*2.wav", 38},
+                {"a|b.wav", "a|b.wav", 40},
+                {"say \"hi\".wav", "say \\\"hi\\\".wav", 42},
+                {"back\\slash.wav", "back\\\\slash.wav", 44}};
+    // The kit in `folder`, its samples under their names or plain ones.
+    const auto writeKit = [&](const std::string& folder, bool plain) {
+        ::mkdir(dir.file(folder).c_str(), 0755);
+        std::string json = "{\"instruments\": [";
+        for (size_t k = 0; k < std::size(pads); ++k) {
+            const size_t halfPeriod = 10 + 5 * k;
+            std::vector<std::vector<float>> click(2, std::vector<float>(2205));
+            for (size_t f = 0; f < click[0].size(); ++f)
+                click[0][f] = click[1][f] = (f / halfPeriod) % 2 == 0 ? 0.5f : -0.5f;
+            const std::string name = plain ? std::to_string(k) + ".wav" : pads[k].file;
+            ASSERT_TRUE(qdvhost::writeWav(dir.file(folder + "/" + name), click, kRate, qdvhost::WavFormat::Float32));
+            json += std::string(k > 0 ? ", " : "") + "{\"note\": " + std::to_string(pads[k].note) +
+                    ", \"layers\": [{\"file\": \"" + (plain ? name : std::string(pads[k].jsonText)) + "\"}]}";
+        }
+        dir.write(folder + "/kit.json", json + "]}");
+    };
+    writeKit("Set 12:30", false);
+    writeKit("plain", true);
+    std::vector<std::pair<int, int>> notes;
+    std::string script = "samplerate 44100\nseconds 3\n";
+    for (size_t k = 0; k < std::size(pads); ++k) {
+        notes.emplace_back(10, pads[k].note);
+        script += "note " + std::to_string(22050 * k) + " 10 " + std::to_string(pads[k].note) + " 100 11025\n";
+    }
+    writeBytes(dir.file("song.mid"), hits(notes));
+    dir.write("hits.txt", script);
+    // Each beat's hit: the level of its peak (dB) and its first sound.
+    const auto hitsOf = [&](const qdvhost::WavData& wav) {
+        std::vector<std::pair<double, int64_t>> out;
+        for (size_t k = 0; k < std::size(pads); ++k) {
+            const auto from = static_cast<int64_t>(22050 * k);
+            out.emplace_back(20.0 * std::log10(std::max(qdvtest::peakOf(wav.channels[0], from, from + 11025), 1e-9f)),
+                             qdvtest::firstSound(wav.channels[0], from, from + 11025, 1e-3f) - from);
+        }
+        return out;
+    };
+    for (const bool host : {false, true}) {
+        SCOPED_TRACE(host ? "qdv-host --kit" : "qdv-render");
+        qdvhost::WavData wavs[2];
+        for (const bool plain : {false, true}) {
+            const std::string folder = plain ? "plain" : "Set 12:30";
+            const ToolRun r =
+                host ? run(quoted(kHost) + " " + quoted(kPlugin) + " --kit " + quoted(dir.file(folder)) + " --script " +
+                               quoted(dir.file("hits.txt")) + " --stereo-out " + quoted(dir.file("out.wav")),
+                           dir)
+                     : renderSong(dir, folder);
+            ASSERT_EQ(r.exitCode, 0) << folder << ": " << r.err;
+            std::string error;
+            ASSERT_TRUE(qdvhost::readWav(dir.file("out.wav"), wavs[plain], &error)) << error;
+            ASSERT_EQ(wavs[plain].channels.size(), 2u);
+        }
+        const auto named = hitsOf(wavs[0]), plain = hitsOf(wavs[1]);
+        for (size_t k = 0; k < std::size(pads); ++k) {
+            EXPECT_GT(named[k].first, -20.0) << pads[k].file << " sounds";
+            EXPECT_NEAR(named[k].first, plain[k].first, 0.01) << pads[k].file;
+            EXPECT_EQ(named[k].second, 0) << pads[k].file << " sounds on its beat";
+        }
+        // Each pad plays its own click, as the kit with plain names does.
+        EXPECT_TRUE(wavs[0].channels == wavs[1].channels);
+    }
+}
+
 struct MissingCase {
     const char* what;
     const char* kit;   // folder below the test folder
@@ -395,14 +482,6 @@ TEST(RenderTool, MissingKitSampleOrMidiFileEndsWithoutAWav) {
             EXPECT_FALSE(exists(wav)) << c.what;
         }
     }
-}
-
-// A path as one word of the shell.
-std::string quoted(const std::string& path) {
-    std::string word = "'";
-    word += path;
-    word += '\'';
-    return word;
 }
 
 // Both tools read kits alike: each fault of a kit gives its message, with
