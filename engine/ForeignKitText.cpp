@@ -102,6 +102,96 @@ Tool::Disk::Path_c separatorsRead(const std::string& text) {
     return Tool::Disk::Path_c(read);
 }
 
+namespace {
+
+// The UTF-8 bytes of a Unicode scalar value; false for none (a surrogate,
+// zero or past U+10FFFF).
+bool appendUtf8(uint32_t code, std::string& out) {
+    constexpr uint32_t LastCode = 0x10FFFF, FirstSurrogate = 0xD800, LastSurrogate = 0xDFFF;
+    if (code == 0 || code > LastCode || (code >= FirstSurrogate && code <= LastSurrogate))
+        return false;
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+    return true;
+}
+
+// The character reference "#NNN" or "#xHHH" (without its "&" and ";"):
+// its characters appended, or false.
+bool appendReference(std::string_view name, std::string& out) {
+    // Seven digits reach past the last code point in either base.
+    constexpr size_t MaxDigits = 7;
+    if (name.size() < 2 || name[0] != '#')
+        return false;
+    const bool hex = name[1] == 'x' || name[1] == 'X';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty() || digits.size() > MaxDigits)
+        return false;
+    uint32_t code = 0;
+    for (const char c : digits) {
+        int d = -1;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        if (d < 0)
+            return false;
+        code = code * (hex ? 16 : 10) + static_cast<uint32_t>(d);
+    }
+    return appendUtf8(code, out);
+}
+
+} // namespace
+
+std::string xmlTextRead(std::string_view value) {
+    // The longest entity name read: a reference of seven hex digits.
+    constexpr size_t MaxEntityName = 9;
+    static const struct {
+        std::string_view name;
+        char character;
+    } Named[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    std::string out;
+    out.reserve(value.size());
+    size_t at = 0;
+    while (at < value.size()) {
+        const char c = value[at];
+        const size_t end = c == '&' ? value.find(';', at + 1) : std::string_view::npos;
+        if (end == std::string_view::npos || end - at - 1 > MaxEntityName) {
+            out.push_back(c);
+            ++at;
+            continue;
+        }
+        const std::string_view name = value.substr(at + 1, end - at - 1);
+        bool read = appendReference(name, out);
+        for (const auto& n : Named)
+            if (!read && name == n.name) {
+                out.push_back(n.character);
+                read = true;
+            }
+        if (read) {
+            at = end + 1;
+        } else {
+            out.push_back(c);
+            ++at;
+        }
+    }
+    return out;
+}
+
 Tool::Disk::Path_c firstOnDisk(std::initializer_list<Tool::Disk::Path_c> readings) {
     for (const Tool::Disk::Path_c& path : readings)
         if (!path.empty() && Tool::Disk::exists(path) == Tool::Disk::Exists)

@@ -39,6 +39,13 @@ int countLines(std::string_view text);
 // of those systems holds, stand for "_", as earlier versions read them.
 Tool::Disk::Path_c separatorsRead(const std::string& text);
 
+// An attribute value of an XML kit as its writer meant it: the five named
+// entities ("&amp;", "&lt;", "&gt;", "&quot;", "&apos;") and character
+// references ("&#233;", "&#xE9;") stand for their characters (UTF-8); an
+// ampersand that begins none of them, or a reference to no character, is
+// kept as it stands.
+std::string xmlTextRead(std::string_view value);
+
 // The first of the ways to read a sample path of a foreign kit that leads
 // to something on this disk, else the last: the reader lists the path as
 // written first (a name on this disk may hold any of the characters above)

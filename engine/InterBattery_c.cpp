@@ -121,7 +121,7 @@ Kel::String_c InterBattery_c::getAttributeValue(const Kel::String_c& line, const
     const size_t to = line.find('"', from);
     if (to == std::string::npos)
         return {};
-    return Kel::String_c(line.substr(from, to - from));
+    return Kel::String_c(ForeignKit::xmlTextRead(std::string_view(line).substr(from, to - from)));
 }
 
 void InterBattery_c::processData() {

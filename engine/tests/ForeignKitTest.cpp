@@ -481,6 +481,36 @@ TEST_F(BatteryKit, SampleNamesAreFoundAsWrittenElseAsTheirSystemMeantThem) {
     EXPECT_TRUE(layerFile(e, 9, 0).empty());
 }
 
+// A patch is XML: its writer writes '&', '"', '<' and '>' of a name as
+// entities, and other characters as references; the pad's name and its
+// sample's file are read as meant.
+TEST_F(BatteryKit, NamesWrittenWithEntitiesAreReadAsTheirCharacters) {
+    const struct {
+        const char* written;
+        const char* meant;
+    } names[] = {{"say &quot;hi&quot;.wav", "say \"hi\".wav"},
+                 {"Drums &amp; Bass &lt;1&gt;.wav", "Drums & Bass <1>.wav"},
+                 {"caf&#233; &#x2014; it&apos;s.wav", "caf\xC3\xA9 \xE2\x80\x94 it's.wav"},
+                 {"R&B &unknown; &#0;.wav", "R&B &unknown; &#0;.wav"}};
+    const std::string folder = dir.file("Names samples");
+    fs::create_directories(folder);
+    std::string patch = "<BatteryPatch name=\"Names\">\n";
+    int index = 0;
+    for (const auto& n : names) {
+        writeSine(folder + "/" + n.meant, 300.0 + 100 * index);
+        patch += "<SampleSlot index=\"" + std::to_string(index++) + "\" label=\"" + n.written + "\"><Sample file=\"" +
+                 n.written + "\"/></SampleSlot>\n";
+    }
+    writeText(dir.file("Names.kit"), patch + "</BatteryPatch>\n");
+    ASSERT_EQ(import("Names.kit"), 1);
+    index = 0;
+    for (const auto& n : names) {
+        EXPECT_EQ(layerFile(e, index, 0), folder + "/" + n.meant) << n.written;
+        EXPECT_TRUE(layerLoaded(e, index, 0)) << n.written;
+        EXPECT_EQ(programName(e, index++), n.meant) << n.written;
+    }
+}
+
 TEST_F(LM4Kit, SampleNamesAreFoundAsWrittenElseAsTheirSystemMeantThem) {
     // The sample folder's name holds a colon, as this disk has it.
     const std::string folder = dir.file("Set 12:30");
