@@ -238,17 +238,21 @@ bool OsLib_c::recallPathCore(const Kel::String_c& key, Tool::Disk::Path_c* path)
     return read;
 }
 
-bool OsLib_c::updateLong(const Kel::String_c& key, const std::function<bool(const int* now, int* next)>& change) {
+bool OsLib_c::updateLong(const Kel::String_c& key, const std::function<bool(const int* now, int* next)>& change,
+                         bool own) {
     if (!usableKey(key))
         return false;
-    return Preferences_c::shared().updateInteger(key, [&change](const int64_t* now, int64_t* next) {
-        const int low = now != nullptr ? int(uint32_t(uint64_t(*now))) : 0;  // as recallLong reads it
-        int value = 0;
-        if (!change(now != nullptr ? &low : nullptr, &value))
-            return false;
-        *next = value;
-        return true;
-    });
+    return Preferences_c::shared().updateInteger(
+        key,
+        [&change](const int64_t* now, int64_t* next) {
+            const int low = now != nullptr ? int(uint32_t(uint64_t(*now))) : 0;  // as recallLong reads it
+            int value = 0;
+            if (!change(now != nullptr ? &low : nullptr, &value))
+                return false;
+            *next = value;
+            return true;
+        },
+        own ? Preferences_c::Store_t::Own : Preferences_c::Store_t::Change);
 }
 
 bool OsLib_c::updateChunk(const Kel::String_c& key, const ChunkChange_t& change, bool asDefault) {
@@ -304,20 +308,34 @@ Tool::Disk::FileStamp_t OsLib_c::preferencesStamp() {
     return Tool::Disk::stampOf(Tool::Disk::Path_c(Preferences_c::shared().filePath()));
 }
 
-bool OsLib_c::tellUser(const char* title, const char* message) {
-    ErrorAlert(title, message, false);
-    return true;
+namespace {
+
+MessageBox_t messageOf(const char* title, const char* message) {
+    MessageBox_t box;
+    box.heading = OsLib_c::toDisplayText(title);
+    box.text = OsLib_c::toDisplayText(message);
+    box.buttons = {"OK"};
+    return box;
 }
+
+} // namespace
+
+bool OsLib_c::tellUser(const char* title, const char* message) { return tellUserFor(nullptr, title, message); }
 
 bool OsLib_c::tellUser(const Kel::String_c& title, const Kel::String_c& message) {
     return tellUser(title.c_str(), message.c_str());
 }
 
-bool OsLib_c::tellUserOnScreen(const char* title, const char* message) {
-    MessageBox_t box;
-    box.heading = toDisplayText(title);
-    box.text = toDisplayText(message);
-    box.buttons = {"OK"};
+bool OsLib_c::tellUserFor(const void* instance, const char* title, const char* message) {
+    MessageBox_t box = messageOf(title, message);
+    box.owner = instance;
+    Responder_c::tellKeepingForWindow(box);
+    return true;
+}
+
+bool OsLib_c::tellMachineWide(const char* title, const char* message) {
+    MessageBox_t box = messageOf(title, message);
+    box.machineWide = true;
     Responder_c::tellKeepingForWindow(box);
     return true;
 }

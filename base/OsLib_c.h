@@ -80,7 +80,10 @@ public:
     // stored as a default (`asDefault`) is stored nowhere the key holds no
     // value but a line kept unread names it.
     using ChunkChange_t = std::function<bool(const void* bytes, int count, std::vector<unsigned char>& next)>;
-    static bool updateLong(const Kel::String_c& key, const std::function<bool(const int* now, int* next)>& change);
+    // A count the plug-in keeps by itself (`own`: its starts, say) is told
+    // as such when it cannot be stored: no change of the user's is lost.
+    static bool updateLong(const Kel::String_c& key, const std::function<bool(const int* now, int* next)>& change,
+                           bool own = false);
     static bool updateChunk(const Kel::String_c& key, const ChunkChange_t& change, bool asDefault = false);
 
     // What the preferences file is now: every write of it, by any instance
@@ -94,13 +97,20 @@ public:
     static bool recallPathCore(const Kel::String_c& key, Tool::Disk::Path_c* path);
 
     // Message box with the title as heading, the message as text and the one
-    // button "OK". True.
+    // button "OK". True. Where no window shows it now (none of the
+    // process's editor windows is on the screen, as when a host starts the
+    // plug-in or restores its state), it goes to standard error and waits
+    // for a window (Responder_c::tellKeepingForWindow): a message of an
+    // instance (the one at work on this thread, Responder_c::asking) for
+    // that instance's window, one of no instance for the first window.
     static bool tellUser(const char* title, const char* message);
     static bool tellUser(const Kel::String_c& title, const Kel::String_c& message);
-    // The same for a message that must reach the user's eyes: where no
-    // window can show it now (no editor open), it also waits for the first
-    // window of the process to open (Responder_c::tellKeepingForWindow).
-    static bool tellUserOnScreen(const char* title, const char* message);
+    // The same for a message about the instance given (null: none).
+    static bool tellUserFor(const void* instance, const char* title, const char* message);
+    // The same for a fact of the whole machine (a file every instance
+    // shares): told once however many instances, plug-in libraries and
+    // processes tell it, in the first window on the screen.
+    static bool tellMachineWide(const char* title, const char* message);
     // Yes/no box laid out as every box is: the title as heading, the
     // question as the text beneath it; buttons "Yes" (default) and "No".
     // True for "Yes".

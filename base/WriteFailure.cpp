@@ -4,6 +4,7 @@
 #include "base/FileLock_c.h"
 #include "base/OsLib_c.h"
 #include "base/PathSet.h"
+#include "base/ToldOnMachine.h"
 
 #include <atomic>
 #include <cerrno>
@@ -51,9 +52,11 @@ std::string noHomeReason() {
 }
 
 bool tellOnce(const char* heading, const std::string& file, const std::string& reason, const char* outcome) {
-    if (!firstTime(file))
+    // Once for each outcome: a failed write of the plug-in's own values and
+    // a failed change of the user's are two things to tell.
+    if (!firstTime(outcome != nullptr && outcome[0] != 0 ? file + "\n" + outcome : file))
         return false;
-    OsLib_c::tellUserOnScreen(heading, textOf(file, reason, outcome).c_str());
+    OsLib_c::tellMachineWide(heading, textOf(file, reason, outcome).c_str());
     return true;
 }
 
@@ -71,6 +74,9 @@ bool markTold(const std::string& file) { return firstTime(file); }
 
 void setTelling(bool on) { telling.store(on); }
 
-void forgetTold() { told.clear(); }
+void forgetTold() {
+    told.clear();
+    ToldOnMachine::forget();
+}
 
 } // namespace WriteFailure

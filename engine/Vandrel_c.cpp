@@ -283,6 +283,10 @@ void Vandrel_c::open() {
 }
 
 void Vandrel_c::tellUserSafe(const char* title, const char* text) {
+    if (flags.startupLoad && !flags.libraryScan) {
+        OsLib_c::tellMachineWide(title, text);
+        return;
+    }
     if (!flags.libraryScan) {
         Synth::tellUserSafe(title, text);
         return;

@@ -1,6 +1,7 @@
 // Operating-system services: the stored forms of integers, texts, chunks and
 // paths, the message and yes/no boxes, the clock and the double-click time.
 #include "base/OsLib_c.h"
+#include "base/ToldOnMachine.h"
 #include "base/Preferences_c.h"
 #include "base/ScriptedResponder_c.h"
 
@@ -307,8 +308,12 @@ TEST_F(OsLibBoxes, EveryQuestionAndMessageShowsItsTitleAsHeadingAndItsTextBeneat
          },
          {"Yes", "No"}, true},
         {"tellUser", [&] { return OsLib_c::tellUser(title, question); }, {"OK"}, false},
-        {"tellUserOnScreen", [&] { return OsLib_c::tellUserOnScreen(title, question); }, {"OK"}, false},
+        {"tellUserFor", [&] { return OsLib_c::tellUserFor(this, title, question); }, {"OK"}, false},
+        {"tellMachineWide", [&] { return OsLib_c::tellMachineWide(title, question); }, {"OK"}, false},
     };
+    // A fact of the machine told by an earlier run of this program in this
+    // process counts as told.
+    ToldOnMachine::forget();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         script.clear();

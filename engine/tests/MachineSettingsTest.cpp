@@ -71,6 +71,11 @@ TEST(MachineSettings, ASettingAChannelOrTheCounterThatCannotBeStoredIsToldOnceAn
     };
     const std::string told = "Could not save QDV preferences file!\n" + prefs + "\n";
     const std::string outcome = "\nChanged settings apply until QDV is closed, but are not kept.\n";
+    // The count of starts is the plug-in's own: no change of the user's is
+    // lost.
+    const std::string ownOutcome =
+        "\nNo setting you changed is lost: QDV could not store values it keeps by itself (the defaults of settings "
+        "not stored yet, the count of its starts), and uses them until it is closed.\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // In a process of its own (the telling is once in a process), one
@@ -117,7 +122,9 @@ TEST(MachineSettings, ASettingAChannelOrTheCounterThatCannotBeStoredIsToldOnceAn
                 }
                 out += "REX counter:\n" + toldSince(rig.responder);
 
-                // Told once: later failures of the file say nothing more.
+                // The user's changes that fail after the plug-in's own count
+                // failed are told once, with their own outcome: two
+                // changes, one telling.
                 change(e, e.getEngineSet(), 0, VandrelGlo_c::midiChannelLoop(2), 5);
                 change(e, e.getSysGlo(), 0, SysGlo_c::pPanMode, PanVol_c::PanModeEqualPower);
                 out += "later:\n" + toldSince(rig.responder);
@@ -130,7 +137,8 @@ TEST(MachineSettings, ASettingAChannelOrTheCounterThatCannotBeStoredIsToldOnceAn
             true);
         EXPECT_EQ(report, "kit channel:\n" + told + c.why + outcome + "the pads answer channel 10: 1\n" +
                               "pan law:\n" + told + c.why + outcome + "the pan stages take it: 1\n" +
-                              "REX counter:\n" + told + c.why + outcome + "later:\nfile unchanged: 1\n");
+                              "REX counter:\n" + told + c.why + ownOutcome + "later:\n" + told + c.why + outcome +
+                              "file unchanged: 1\n");
     }
     forgetChannelPreferences();
 }
