@@ -139,7 +139,9 @@ std::string fitted(const std::string& text, int maxLines) {
             if (++lines > maxLines)
                 return out + Ellipsis;
         }
-        if (c.code == ' ' || c.code == '\t' || c.code == BreakPointCode) {
+        // zenity breaks a line after a slash too: a path's folders need no
+        // break points of their own.
+        if (c.code == ' ' || c.code == '\t' || c.code == '/' || c.code == BreakPointCode) {
             run = 0;
         } else if (++run > ZenityResponder_c::RunBreakCharacters) {
             out += BreakPoint;

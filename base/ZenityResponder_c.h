@@ -74,14 +74,14 @@ public:
     // the program cannot start and a question would be answered unseen.
     static constexpr size_t MaxShownBytes = 4096;
     // A box's body fits a small screen (1280 x 720) with its button on it:
-    // zenity wraps its text at blanks only, in lines of about 50
-    // characters, so a run of characters without a blank (a long name or
-    // path) gets a break point, a zero-width space, after every
+    // zenity wraps its text at blanks and after slashes only, in lines of
+    // about 50 characters, so a run of characters without either (a long
+    // name) gets a break point, a zero-width space, after every
     // RunBreakCharacters characters, and the body shows no more lines than
     // HeadingLines of its heading and TextLines of its text (lines of
     // BoxLineColumns columns counted as zenity wraps them, at most), cut at
     // a whole character with an ellipsis.
-    static constexpr int RunBreakCharacters = 24;
+    static constexpr int RunBreakCharacters = 32;
     static constexpr int BoxLineColumns = 48;
     static constexpr int HeadingLines = 3;
     static constexpr int TextLines = 24;

@@ -297,11 +297,11 @@ TEST(ZenityMarkup, TheBodyShowsHeadingAndTextAsWritten) {
     }
 }
 
-// zenity wraps a box's text at blanks only: a run of characters without a
-// blank gets a break point (a zero-width space) after every
-// RunBreakCharacters characters, between whole characters, and a text
-// shows no more lines than fit a small screen, cut with an ellipsis. Text
-// of words is shown as written.
+// zenity wraps a box's text at blanks and after slashes only: a run of
+// characters without either gets a break point (a zero-width space) after
+// every RunBreakCharacters characters, between whole characters, and a
+// text shows no more lines than fit a small screen, cut with an ellipsis.
+// Text of words, and a path of short folder names, is shown as written.
 TEST(ZenityMarkup, LongRunsGetBreakPointsAndATextShowsTheLinesThatFit) {
     const std::string breakPoint = "\xE2\x80\x8B";
     const int run = ZenityResponder_c::RunBreakCharacters;
@@ -344,9 +344,14 @@ TEST(ZenityMarkup, LongRunsGetBreakPointsAndATextShowsTheLinesThatFit) {
         }
         EXPECT_EQ(stretches, (total - 1) / run);
     }
-    // Words shorter than a run, and line ends, need no break point.
+    // Words shorter than a run, line ends, and the folders of a path need
+    // no break point.
     const std::string words = "The sample file could not be read.\nIt is kept as it stands.";
     EXPECT_EQ(ZenityResponder_c::fittedText(words), words);
+    std::string path;
+    for (int k = 0; k < 20; ++k)
+        path += "/" + std::string(size_t(run), char('a' + k));
+    EXPECT_EQ(ZenityResponder_c::fittedText(path, 100), path);
     EXPECT_EQ(ZenityResponder_c::markupOf("a & b"), "a &amp; b");
 
     // Lines: as many as a text shows, the rest cut with an ellipsis; a
