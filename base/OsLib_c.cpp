@@ -258,19 +258,39 @@ bool OsLib_c::updateLong(const Kel::String_c& key, const std::function<bool(cons
 bool OsLib_c::updateChunk(const Kel::String_c& key, const ChunkChange_t& change, bool asDefault) {
     if (!usableKey(key))
         return false;
-    return Preferences_c::shared().updateText(
+    return Preferences_c::shared().updateTextKeeping(
         key,
-        [&change](const std::string* now, std::string* next) {
-            // What recallChunk would read: texts longer than it takes are none.
-            const bool stored = now != nullptr && now->size() <= size_t(MaxPrefTextBytes);
-            const std::vector<unsigned char> bytes = stored ? chunkBytes(*now) : std::vector<unsigned char>();
+        [&change](const std::string* now, std::string* next, bool* keepNow) {
+            // A text no reader takes (longer than recallChunk reads, or no
+            // chunk at all) is a hand edit.
+            std::vector<unsigned char> bytes;
+            const bool chunk =
+                now != nullptr && now->size() <= size_t(MaxPrefTextBytes) && chunkOfText(Kel::String_c(*now), bytes);
+            bool keepStored = now != nullptr && !chunk;
             std::vector<unsigned char> made;
-            if (!change(stored ? bytes.data() : nullptr, int(bytes.size()), made) || made.empty())
+            if (!change(chunk ? bytes.data() : nullptr, int(bytes.size()), made, keepStored) || made.empty())
                 return false;
+            *keepNow = now != nullptr && keepStored;
             *next = chunkText(made.data(), made.size());
             return true;
         },
         asDefault ? Preferences_c::Store_t::Default : Preferences_c::Store_t::Change);
+}
+
+bool OsLib_c::chunkOfText(const Kel::String_c& text, std::vector<unsigned char>& bytes) {
+    bytes.clear();
+    if (text.size() % 2 != 0)
+        return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    bytes = chunkBytes(text);
+    return true;
+}
+
+void OsLib_c::tellUnusable(const Kel::String_c& key, const std::string& why) {
+    if (usableKey(key))
+        Preferences_c::shared().tellUnusable(key, why);
 }
 
 // ---------------------------------------------------------------- boxes

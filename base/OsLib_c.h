@@ -73,18 +73,29 @@ public:
     // made from the stored one (a count kept by every instance, a block of
     // settings of which an instance changes one): under the lock every
     // write takes, `change` gets the value stored now (null when there is
-    // none; a number as recallLong reads it, a chunk as recallChunk does)
-    // and gives the value to store, or false to store nothing (an empty
-    // chunk stores nothing either). It must not call the preferences. True
-    // when the file holds the result or nothing was to be stored. A chunk
-    // stored as a default (`asDefault`) is stored nowhere the key holds no
-    // value but a line kept unread names it.
-    using ChunkChange_t = std::function<bool(const void* bytes, int count, std::vector<unsigned char>& next)>;
-    // A count the plug-in keeps by itself (`own`: its starts, say) is told
-    // as such when it cannot be stored: no change of the user's is lost.
+    // none; a number as recallLong reads it, a chunk as its bytes) and
+    // gives the value to store, or false to store nothing (an empty chunk
+    // stores nothing either). It must not call the preferences. True when
+    // the file holds the result or nothing was to be stored. A chunk stored
+    // as a default (`asDefault`) is stored nowhere the key holds no value
+    // but a line kept unread names it. A stored text that is no chunk (a
+    // digit other than "0"-"9" and "A"-"F", an odd count of digits) is a
+    // hand edit: `change` gets none, and its line is kept as it stands
+    // below the value stored (where a default stores nothing); `change`
+    // sets `keepStored` for a chunk it cannot use either.
+    using ChunkChange_t =
+        std::function<bool(const void* bytes, int count, std::vector<unsigned char>& next, bool& keepStored)>;
     static bool updateLong(const Kel::String_c& key, const std::function<bool(const int* now, int* next)>& change,
                            bool own = false);
     static bool updateChunk(const Kel::String_c& key, const ChunkChange_t& change, bool asDefault = false);
+
+    // The bytes of a chunk's stored text; false for a text that is no
+    // chunk (a digit other than "0"-"9" and "A"-"F", an odd count).
+    static bool chunkOfText(const Kel::String_c& text, std::vector<unsigned char>& bytes);
+    // Tells that the value stored under the key cannot be used, as a line of
+    // the preferences that cannot be read is told (once in a process, the
+    // line kept as it stands), with `why` below it: what is used instead.
+    static void tellUnusable(const Kel::String_c& key, const std::string& why);
 
     // What the preferences file is now: every write of it, by any instance
     // in any process, gives another stamp, so a look tells cheaply whether

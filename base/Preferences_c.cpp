@@ -206,6 +206,7 @@ Preferences_c::Map_t Preferences_c::parse(const std::string& text) const {
         }
         lineOfKey[key] = number;
         usedLine[key] = line;
+        map.lines[key] = Line_t{number, line};
         after = key;
         map[key] = std::move(value);
     }
@@ -428,6 +429,8 @@ bool Preferences_c::write(const std::string& key, const Value_t* value) {
     return changeFile([&key, value](Map_t& map) {
         const auto found = map.find(key);
         const bool unchanged = value ? found != map.end() && found->second == *value : found == map.end();
+        if (!unchanged)
+            map.lines.erase(key);
         if (value)
             map[key] = *value;
         else
@@ -487,24 +490,40 @@ bool Preferences_c::getText(const std::string& key, std::string* out) {
 
 // ---------------------------------------------------------------- one key read, changed and written
 
-bool Preferences_c::update(const std::string& key, const std::function<bool(const Value_t* now, Value_t* next)>& change,
-                           Store_t how) {
+bool Preferences_c::update(const std::string& key, const ValueChange_t& change, Store_t how) {
     if (key.empty())
         return false;
     return changeFile(
         [&key, &change, how](Map_t& map) {
-        // The value as the file holds it now, whatever this store read before.
-        const auto found = map.find(key);
-        // A default never takes the place of a hand edit kept unread.
-        if (how == Store_t::Default && found == map.end() && map.keepsLineOf(key))
-            return false;
-        Value_t next;
-        if (!change(found != map.end() ? &found->second : nullptr, &next))
-            return false;
-        const bool unchanged = found != map.end() && found->second == next;
-        map[key] = std::move(next);
-        return !unchanged;
-    },
+            // The value as the file holds it now, whatever this store read
+            // before.
+            const auto found = map.find(key);
+            // A default never takes the place of a hand edit kept unread.
+            if (how == Store_t::Default && found == map.end() && map.keepsLineOf(key))
+                return false;
+            Value_t next;
+            bool keepNow = false;
+            if (!change(found != map.end() ? &found->second : nullptr, &next, &keepNow))
+                return false;
+            if (keepNow && found != map.end()) {
+                // A value the caller cannot use is a hand edit: no default
+                // takes its place, and a change is stored with its line
+                // kept as it stands, below the new one.
+                if (how == Store_t::Default)
+                    return false;
+                const auto line = map.lines.find(key);
+                if (line != map.lines.end())
+                    map.unread.push_back({key, line->second.text});
+                map.lines.erase(key);
+                map[key] = std::move(next);
+                return true;
+            }
+            const bool unchanged = found != map.end() && found->second == next;
+            if (!unchanged)
+                map.lines.erase(key);
+            map[key] = std::move(next);
+            return !unchanged;
+        },
         how != Store_t::Change);
 }
 
@@ -512,7 +531,7 @@ bool Preferences_c::updateInteger(const std::string& key,
                                   const std::function<bool(const int64_t* now, int64_t* next)>& change, Store_t how) {
     return update(
         key,
-        [&change](const Value_t* now, Value_t* next) {
+        [&change](const Value_t* now, Value_t* next, bool*) {
             next->isText = false;
             return change(now != nullptr && !now->isText ? &now->number : nullptr, &next->number);
         },
@@ -522,13 +541,34 @@ bool Preferences_c::updateInteger(const std::string& key,
 bool Preferences_c::updateText(const std::string& key,
                                const std::function<bool(const std::string* now, std::string* next)>& change,
                                Store_t how) {
+    return updateTextKeeping(
+        key, [&change](const std::string* now, std::string* next, bool*) { return change(now, next); }, how);
+}
+
+bool Preferences_c::updateTextKeeping(const std::string& key, const TextChange_t& change, Store_t how) {
     return update(
         key,
-        [&change](const Value_t* now, Value_t* next) {
+        [&change](const Value_t* now, Value_t* next, bool* keepNow) {
             next->isText = true;
-            return change(now != nullptr && now->isText ? &now->text : nullptr, &next->text);
+            return change(now != nullptr && now->isText ? &now->text : nullptr, &next->text, keepNow);
         },
         how);
+}
+
+void Preferences_c::tellUnusable(const std::string& key, const std::string& why) {
+    Line_t line;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        refresh();
+        const auto found = entries.lines.find(key);
+        if (found != entries.lines.end())
+            line = found->second;
+        if (line.number > 0 && firstTelling("unusable\n" + line.text))
+            pendingTellings.push_back("line " + std::to_string(line.number) + " of " + path +
+                                      " cannot be used and is kept as it stands: " + KeptLines::shown(line.text) +
+                                      "\n" + why);
+    }
+    tellPending();
 }
 
 // ---------------------------------------------------------------- defaults

@@ -88,6 +88,21 @@ public:
                        Store_t how = Store_t::Change);
     bool updateText(const std::string& key, const std::function<bool(const std::string* now, std::string* next)>& change,
                     Store_t how = Store_t::Change);
+    // updateText, where `change` may also set `keepNow`: the text stored
+    // now is of no use to the caller (a hand edit it cannot read). Its line
+    // is then kept as it stands, below the new value's, so that the value
+    // read from then on is the new one and nothing the user wrote is lost;
+    // as a default (Store_t::Default) nothing is stored over it.
+    using TextChange_t = std::function<bool(const std::string* now, std::string* next, bool* keepNow)>;
+    bool updateTextKeeping(const std::string& key, const TextChange_t& change, Store_t how = Store_t::Change);
+
+    // Tells that the value stored under the key cannot be used by its
+    // reader (a number out of its range, a block of settings this version
+    // cannot read), as lines that cannot be read are told: once in a
+    // process, naming the line and its file, and `why` (what is used
+    // instead) below. The line stays as it stands. Nothing is told when the
+    // file holds no line of the key.
+    void tellUnusable(const std::string& key, const std::string& why);
 
     // Readers: false, the out value untouched, when there is no value of that
     // form under the key.
@@ -122,9 +137,16 @@ private:
         std::string after;
         std::string line;
     };
-    // The entries of the file by key, and the lines kept as they stand.
+    // The line of the file an entry was read from.
+    struct Line_t {
+        int number = 0;
+        std::string text;
+    };
+    // The entries of the file by key, the lines they were read from, and
+    // the lines kept as they stand.
     struct Map_t : std::map<std::string, Value_t> {
         std::vector<Unread_t> unread;
+        std::map<std::string, Line_t> lines;
         // Whether a line kept (no comment) names the key in one of its
         // fields, as written or unescaped.
         bool keepsLineOf(const std::string& key) const;
@@ -151,8 +173,10 @@ private:
     bool changeFileLocked(const std::function<bool(Map_t& map)>& change, std::string* why);
     bool write(const std::string& key, const Value_t* value);
     bool writeDefault(const std::string& key, const Value_t& value);
-    bool update(const std::string& key, const std::function<bool(const Value_t* now, Value_t* next)>& change,
-                Store_t how);
+    // A change of one key's value; `keepNow` set keeps the line of the
+    // value stored now (updateTextKeeping).
+    using ValueChange_t = std::function<bool(const Value_t* now, Value_t* next, bool* keepNow)>;
+    bool update(const std::string& key, const ValueChange_t& change, Store_t how);
     void refresh();
     Stamp_t stampOf() const;
     // The entries of the file's text. A line that cannot be read is kept,

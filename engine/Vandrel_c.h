@@ -320,6 +320,11 @@ public:
     // The start-up kit: from the library, else the one the user chose or
     // the first shipped kit.
     void loadStartupKit();
+    // The MIDI channel stored under key for `who` ("the kit", "loop 2");
+    // `fallback` where none is stored, or where the stored number is no
+    // channel (a hand edit), which is told, its line kept. True when the
+    // preferences hold a value of the key.
+    bool recallChannel(const char* key, const char* who, int fallback, int* channel);
     // Fills an empty kits folder with the kits shipped in the folder beside
     // the plug-in (a fresh installation); run by open.
     void installFactoryKits();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -198,7 +199,8 @@ TEST(OsLibPrefs, UpdatesGetTheStoredValueAsTheReadersReadIt) {
     ASSERT_TRUE(OsLib_c::remindChunk("update.chunk", "\x01\x02", 2));
     ASSERT_TRUE(other.setText("update.chunk", "0A0B0C"));  // behind this process's back
     std::vector<unsigned char> given;
-    const OsLib_c::ChunkChange_t addByte = [&given](const void* bytes, int count, std::vector<unsigned char>& next) {
+    const OsLib_c::ChunkChange_t addByte = [&given](const void* bytes, int count, std::vector<unsigned char>& next,
+                                                    bool&) {
         const auto* data = static_cast<const unsigned char*>(bytes);
         given.assign(data, data + count);
         next = given;
@@ -210,13 +212,37 @@ TEST(OsLibPrefs, UpdatesGetTheStoredValueAsTheReadersReadIt) {
     EXPECT_EQ(storedText("update.chunk"), "0A0B0CFF");
     // None stored, or a text longer than the readers take, is none.
     bool none = false;
-    const OsLib_c::ChunkChange_t look = [&none](const void* bytes, int count, std::vector<unsigned char>&) {
+    const OsLib_c::ChunkChange_t look = [&none](const void* bytes, int count, std::vector<unsigned char>&, bool&) {
         none = bytes == nullptr && count == 0;
         return false;
     };
     ASSERT_TRUE(OsLib_c::updateChunk("update.never", look));
     EXPECT_TRUE(none);
     EXPECT_EQ(storedText("update.never"), "");
+    // A text that is no chunk is a hand edit: none is given, and its line
+    // stays as it stands below the chunk stored; a default stores nothing
+    // over it.
+    ASSERT_TRUE(other.setText("update.edited", "zz1"));
+    bool kept = false;
+    const OsLib_c::ChunkChange_t store = [&](const void* bytes, int count, std::vector<unsigned char>& next,
+                                             bool& keepStored) {
+        none = bytes == nullptr && count == 0;
+        kept = keepStored;
+        next = {0x01};
+        return true;
+    };
+    ASSERT_TRUE(OsLib_c::updateChunk("update.edited", store, true));
+    EXPECT_TRUE(none);
+    EXPECT_TRUE(kept);
+    std::string text;
+    ASSERT_TRUE(Preferences_c(Preferences_c::defaultFilePath()).getText("update.edited", &text));
+    EXPECT_EQ(text, "zz1") << "a default stored over a hand edit";
+    ASSERT_TRUE(OsLib_c::updateChunk("update.edited", store));
+    ASSERT_TRUE(Preferences_c(Preferences_c::defaultFilePath()).getText("update.edited", &text));
+    EXPECT_EQ(text, "01");
+    std::ifstream in(Preferences_c::defaultFilePath());
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(file.find("s update.edited 01\ns update.edited zz1\n"), std::string::npos) << file;
 
     ASSERT_TRUE(other.setInteger("update.long", 0x100000005LL));
     int seen = 0;
