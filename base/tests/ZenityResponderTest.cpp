@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -415,6 +416,8 @@ TEST_F(Zenity, TheChosenPathComesBackByteForByteOrNotAtAll) {
         {"exit 0", "/tmp/two\nlines.wav\n", "", 0},
         {"exit 0", "/tmp/no-line-end.wav", "", 0},
         {"exit 0", std::string("/tmp/zero\0byte.wav\n", 20), "", 0},
+        // As long as the system's longest path: read whole.
+        {"exit 0", "/" + std::string(PATH_MAX - 2, 'p') + "\n", "/" + std::string(PATH_MAX - 2, 'p'), 0},
         {"exit 1", "", "", 0},
         {"kill", "/tmp/half", "", 1},
         {"flood", "", "", 1},
