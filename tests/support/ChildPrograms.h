@@ -4,8 +4,11 @@
 // lists them: a test asks which dialog programs (zenity) a host it started,
 // or the test's own process, has up.
 
+#include "base/ProgramRun.h"
+
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
@@ -17,6 +20,17 @@
 #include <vector>
 
 extern char** environ;
+
+// A test that needs a program (zenity, say) is skipped where it is not
+// installed, and fails in CI, where the test packages bring it.
+#define QDV_NEED_PROGRAM(program)                                                         \
+    do {                                                                                   \
+        if (Tool::Program::findProgram(program).empty()) {                                 \
+            if (std::getenv("CI"))                                                         \
+                FAIL() << (program) << " is needed in CI (scripts/deps.sh test)";          \
+            GTEST_SKIP() << "no " << (program);                                            \
+        }                                                                                  \
+    } while (false)
 
 namespace qdvtest {
 

@@ -8,7 +8,6 @@
 // before the view, which the unit refused, comes up with the view as a box
 // of the real zenity, transient for the host's window.
 #include "base/Preferences_c.h"
-#include "base/ProgramRun.h"
 #include "base/RunLoop_c.h"
 #include "base/ZenityResponder_c.h"
 #include "platform/gui/CFrame.h"
@@ -186,11 +185,7 @@ TEST(KVAUViewWindow, ASecondViewOverTheFirstLeavesOneEditorWindow) {
 TEST(KVAUViewWindow, AStateRefusedBeforeTheViewComesUpWithItInABox) {
     TestServer server;
     QDV_NEED_DISPLAY(server);
-    if (Tool::Program::findProgram(ZenityResponder_c::DefaultProgram).empty()) {
-        if (std::getenv("CI"))
-            FAIL() << "zenity is needed in CI (scripts/deps.sh test)";
-        GTEST_SKIP() << "no zenity";
-    }
+    QDV_NEED_PROGRAM(ZenityResponder_c::DefaultProgram);
     // Not a fresh machine without the REX library, whose message every
     // start would tell.
     ASSERT_TRUE(Preferences_c::shared().setInteger("QDV REX Error Suppress", 100));

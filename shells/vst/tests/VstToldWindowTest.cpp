@@ -7,7 +7,6 @@
 // a fact of the machine: QDV and QDV 32 loaded into one process, or two
 // qdv-host processes, show it once, not once for each.
 #include "base/Preferences_c.h"
-#include "base/ProgramRun.h"
 #include "base/ZenityResponder_c.h"
 #include "platform/gui/x11/tests/X11TestServer.h"
 #include "tests/support/ChildPrograms.h"
@@ -63,11 +62,7 @@ class VstToldWindow : public testing::Test {
 protected:
     void SetUp() override {
         QDV_NEED_DISPLAY(server);
-        if (Tool::Program::findProgram(ZenityResponder_c::DefaultProgram).empty()) {
-            if (std::getenv("CI"))
-                FAIL() << "zenity is needed in CI (scripts/deps.sh test)";
-            GTEST_SKIP() << "no zenity";
-        }
+        QDV_NEED_PROGRAM(ZenityResponder_c::DefaultProgram);
         // Not a fresh machine without the REX library, whose message every
         // start would tell.
         ASSERT_TRUE(Preferences_c::shared().setInteger("QDV REX Error Suppress", 100));

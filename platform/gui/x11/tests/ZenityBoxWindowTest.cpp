@@ -5,9 +5,9 @@
 // without a blank, a text of words and a text of many lines. zenity wraps
 // its text at blanks only: without break points such a box is wider than
 // any screen, and at about 4 KB it is not drawn at all.
-#include "base/ProgramRun.h"
 #include "base/ZenityResponder_c.h"
 #include "platform/gui/x11/tests/X11TestServer.h"
+#include "tests/support/ChildPrograms.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +32,7 @@ std::string repeated(const std::string& piece, size_t count) {
 TEST(ZenityBoxWindow, EveryBoxFitsASmallScreenWithItsButtonOnIt) {
     x11test::TestServer server;
     QDV_NEED_DISPLAY(server);
-    if (Tool::Program::findProgram(ZenityResponder_c::DefaultProgram).empty()) {
-        if (std::getenv("CI"))
-            FAIL() << "zenity is needed in CI (scripts/deps.sh test)";
-        GTEST_SKIP() << "no zenity";
-    }
+    QDV_NEED_PROGRAM(ZenityResponder_c::DefaultProgram);
     const struct {
         const char* title;
         std::string text;
