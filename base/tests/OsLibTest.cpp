@@ -1,6 +1,7 @@
 // Operating-system services: the stored forms of integers, texts, chunks and
 // paths, the message and yes/no boxes, the clock and the double-click time.
 #include "base/OsLib_c.h"
+#include "base/Responder_c.h"
 #include "base/ToldOnMachine.h"
 #include "base/Preferences_c.h"
 #include "base/ScriptedResponder_c.h"
@@ -355,6 +356,52 @@ TEST_F(OsLibBoxes, EveryQuestionAndMessageShowsItsTitleAsHeadingAndItsTextBeneat
         EXPECT_EQ(result, !c.informational);
     }
     Responder_c::takeKeptMessages();
+}
+
+// Told while no window is on the screen, a message goes to standard error
+// and waits: an instance's for its own window, one of no instance for the
+// first; each window shows what waits for it in one box, once. Past
+// MaxKept, the box says how many more standard error holds; an instance
+// that goes takes its messages along.
+TEST_F(OsLibBoxes, MessagesToldWithNoWindowOnTheScreenWaitForOneAndComeInOneBox) {
+    Responder_c::takeKeptMessages();
+    script.showOnlyInWindows(true);
+    const int first = 0, second = 0, gone = 0;
+    testing::internal::CaptureStderr();
+    OsLib_c::tellUserFor(&second, "Bank Load Error", "damaged chunk");
+    OsLib_c::tellUserFor(&gone, "Bank Load Error", "never shown");
+    const size_t more = 6;
+    for (size_t k = 0; k < Responder_c::MaxKept - 2 + more; ++k)
+        OsLib_c::tellUser("Note", ("number " + std::to_string(k)).c_str());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("[Kelvara] Bank Load Error: damaged chunk\n[Kelvara] Bank Load Error: never shown\n"
+                         "[Kelvara] Note: number 0\n",
+                         0),
+              0u)
+        << said;
+    EXPECT_TRUE(script.messages().empty());
+    Responder_c::forgetInstance(&gone);
+
+    Responder_c::windowShown(&first);
+    ASSERT_EQ(script.messages().size(), 1u);
+    const MessageBox_t box = script.messages()[0];
+    EXPECT_EQ(box.heading, "Kelvara QDV Messages");
+    EXPECT_EQ(box.owner, &first);
+    std::string expected;
+    for (size_t k = 0; k < Responder_c::MaxKept - 2; ++k)
+        expected += "Note\nnumber " + std::to_string(k) + "\n\n";
+    EXPECT_EQ(box.text, expected + std::to_string(more) + " messages more are on the host's standard error.");
+    Responder_c::windowShown(&first);
+    EXPECT_EQ(script.messages().size(), 1u) << "shown once";
+
+    Responder_c::windowShown(&second);
+    ASSERT_EQ(script.messages().size(), 2u);
+    EXPECT_EQ(script.messages()[1].heading, "Bank Load Error") << "one message stays as it is";
+    EXPECT_EQ(script.messages()[1].text, "damaged chunk");
+    EXPECT_EQ(script.messages()[1].owner, &second);
+    EXPECT_TRUE(Responder_c::takeKeptMessages().empty()) << "the gone instance's message stayed";
+    for (const void* window : {static_cast<const void*>(&first), static_cast<const void*>(&second)})
+        Responder_c::windowHidden(window);
 }
 
 TEST_F(OsLibBoxes, TellUserShowsTitleAsHeadingWithOneOkButton) {
