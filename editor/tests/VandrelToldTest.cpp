@@ -187,10 +187,12 @@ TEST_F(VandrelTold, ADamagedStartUpKitIsShownByTheFirstWindowOnce) {
     for (const auto& entry : std::filesystem::directory_iterator(kits))
         std::filesystem::remove_all(entry.path());
     std::ifstream factory(std::string(editortest::resourceFolder()) + "/QDV Factory Kit.QD_V_Kit", std::ios::binary);
-    const std::string whole((std::istreambuf_iterator<char>(factory)), std::istreambuf_iterator<char>());
-    ASSERT_GT(whole.size(), 1000u);
-    const std::filesystem::path damaged = kits / "Damaged.QD_V_Kit";
-    std::ofstream(damaged, std::ios::binary) << whole.substr(0, whole.size() / 2);
+    const std::string kit((std::istreambuf_iterator<char>(factory)), std::istreambuf_iterator<char>());
+    ASSERT_GT(kit.size(), 1000u);
+    // In the factory kit's place: the start-up kit whether the machine's
+    // settings name it or the first kit of the folder is taken.
+    const std::filesystem::path damaged = kits / "QDV Factory Kit.QD_V_Kit";
+    std::ofstream(damaged, std::ios::binary) << kit.substr(0, kit.size() / 2);
 
     first.openEngine();
     second.openEngine();
@@ -200,15 +202,16 @@ TEST_F(VandrelTold, ADamagedStartUpKitIsShownByTheFirstWindowOnce) {
     ASSERT_TRUE(second.open());
     second.idle();
     first.idle();
-    // One box: the start-up kit's refusal, once, beside what the library's
-    // scan found of the same file.
+    // One box: the start-up kit's refusal, once (beside what the library's
+    // scan found of the same file, where this process scanned).
     const std::vector<MessageBox_t> shown = user.messages();
     ASSERT_EQ(shown.size(), 1u);
-    const std::string refusal = "\n\nKelvara QDV Error loading kit\nThis file is no kit the instrument can read:\n" +
-                                damaged.string() + "\n";
-    const size_t at = shown[0].text.find(refusal);
-    EXPECT_NE(at, std::string::npos) << shown[0].text;
-    EXPECT_EQ(shown[0].text.find(refusal, at + 1), std::string::npos) << "told twice: " << shown[0].text;
+    const std::string whole = shown[0].heading + "\n" + shown[0].text;
+    const std::string refusal =
+        "Kelvara QDV Error loading kit\nThis file is no kit the instrument can read:\n" + damaged.string() + "\n";
+    const size_t at = whole.find(refusal);
+    EXPECT_NE(at, std::string::npos) << whole;
+    EXPECT_EQ(whole.find(refusal, at + 1), std::string::npos) << "told twice: " << whole;
     EXPECT_EQ(shown[0].owner, ownerOf(first.engine()));
     first.close();
     second.close();
