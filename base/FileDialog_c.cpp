@@ -1,6 +1,7 @@
 #include "base/FileDialog_c.h"
 
 #include "base/OsLib_c.h"
+#include "base/Utf8Cut.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -91,8 +92,17 @@ bool FileDialog_c::prepare(FileDialogRequest_t& request) {
 }
 
 Tool::Disk::Path_c FileDialog_c::Finish_t::take(const std::string& chosen) const {
-    if (chosen.empty() || chosen.size() > MaxPathBytes)
+    if (chosen.empty())
         return {};
+    if (chosen.size() > MaxPathBytes) {
+        // No file of the system has such a path: refused, and said so.
+        const std::string text = "The path chosen is longer than any path the system opens (" +
+                                 std::to_string(MaxPathBytes) + " bytes), so it is not taken:\n" +
+                                 chosen.substr(0, Kel::utf8CutLength(chosen.data(), chosen.size(), ShownPathBytes)) +
+                                 "...";
+        OsLib_c::tellUserFor(request.owner, request.title.c_str(), text.c_str());
+        return {};
+    }
 
     struct stat info {};
     if (request.executablesOnly &&

@@ -9,6 +9,7 @@
 #include "base/Path_c.h"
 #include "base/Responder_c.h"
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,8 +19,12 @@ class Synth;
 class FileDialog_c {
 public:
     static constexpr const char* DefaultKey = "FileDialog";
-    // The longest chosen path accepted, in bytes of UTF-8.
-    static constexpr size_t MaxPathBytes = 1023;
+    // The longest chosen path accepted, in bytes of UTF-8: every path the
+    // system opens (PATH_MAX with its terminating zero). A longer one is
+    // refused, and the user told.
+    static constexpr size_t MaxPathBytes = PATH_MAX - 1;
+    // The most of a refused path its message shows.
+    static constexpr size_t ShownPathBytes = 200;
 
     // Without an owner engine the dialog shows nothing.
     explicit FileDialog_c(Synth* owner);

@@ -1,6 +1,8 @@
 // Hand-edited lines that cannot be read, told once (see KeptLines.h).
 #include "base/KeptLines.h"
 
+#include "base/OsLib_c.h"
+
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -8,18 +10,19 @@
 
 namespace KeptLines {
 
-bool firstTelling(const char* label, const std::string& file, const std::string& what) {
+bool firstTelling(const std::string& file, const std::string& what, std::string* more) {
     static std::mutex toldLock;
     static std::set<std::string> told;
     static std::map<std::string, size_t> toldOfFile;
+    if (more != nullptr)
+        more->clear();
     std::lock_guard<std::mutex> guard(toldLock);
     if (!told.insert(file + '\n' + what).second)
         return false;
     const size_t count = ++toldOfFile[file];
     if (count > MaxToldOfFile) {
-        if (count == MaxToldOfFile + 1)
-            std::fprintf(stderr, "[Kelvara] %s: more lines of %s cannot be read and are kept as they stand\n", label,
-                         file.c_str());
+        if (count == MaxToldOfFile + 1 && more != nullptr)
+            *more = "more lines of " + file + " cannot be read and are kept as they stand";
         return false;
     }
     return true;
@@ -42,11 +45,19 @@ std::string shown(const std::string& line) {
     return out;
 }
 
+std::string unreadText(const std::string& file, int number, const std::string& line) {
+    return "line " + std::to_string(number) + " of " + file + " cannot be read and is kept as it stands: " +
+           shown(line);
+}
+
+void tell(const char* label, const std::string& text) { OsLib_c::tellMachineWide(label, text.c_str()); }
+
 void tellUnread(const char* label, const std::string& file, int number, const std::string& line) {
-    if (!firstTelling(label, file, line))
-        return;
-    std::fprintf(stderr, "[Kelvara] %s: line %d of %s cannot be read and is kept as it stands: %s\n", label, number,
-                 file.c_str(), shown(line).c_str());
+    std::string more;
+    if (firstTelling(file, line, &more))
+        tell(label, unreadText(file, number, line));
+    else if (!more.empty())
+        tell(label, more);
 }
 
 } // namespace KeptLines

@@ -238,35 +238,59 @@ bool OsLib_c::recallPathCore(const Kel::String_c& key, Tool::Disk::Path_c* path)
     return read;
 }
 
-bool OsLib_c::updateLong(const Kel::String_c& key, const std::function<bool(const int* now, int* next)>& change) {
+bool OsLib_c::updateLong(const Kel::String_c& key, const std::function<bool(const int* now, int* next)>& change,
+                         bool own) {
     if (!usableKey(key))
         return false;
-    return Preferences_c::shared().updateInteger(key, [&change](const int64_t* now, int64_t* next) {
-        const int low = now != nullptr ? int(uint32_t(uint64_t(*now))) : 0;  // as recallLong reads it
-        int value = 0;
-        if (!change(now != nullptr ? &low : nullptr, &value))
-            return false;
-        *next = value;
-        return true;
-    });
+    return Preferences_c::shared().updateInteger(
+        key,
+        [&change](const int64_t* now, int64_t* next) {
+            const int low = now != nullptr ? int(uint32_t(uint64_t(*now))) : 0;  // as recallLong reads it
+            int value = 0;
+            if (!change(now != nullptr ? &low : nullptr, &value))
+                return false;
+            *next = value;
+            return true;
+        },
+        own ? Preferences_c::Store_t::Own : Preferences_c::Store_t::Change);
 }
 
 bool OsLib_c::updateChunk(const Kel::String_c& key, const ChunkChange_t& change, bool asDefault) {
     if (!usableKey(key))
         return false;
-    return Preferences_c::shared().updateText(
+    return Preferences_c::shared().updateTextKeeping(
         key,
-        [&change](const std::string* now, std::string* next) {
-            // What recallChunk would read: texts longer than it takes are none.
-            const bool stored = now != nullptr && now->size() <= size_t(MaxPrefTextBytes);
-            const std::vector<unsigned char> bytes = stored ? chunkBytes(*now) : std::vector<unsigned char>();
+        [&change](const std::string* now, std::string* next, bool* keepNow) {
+            // A text no reader takes (longer than recallChunk reads, or no
+            // chunk at all) is a hand edit.
+            std::vector<unsigned char> bytes;
+            const bool chunk =
+                now != nullptr && now->size() <= size_t(MaxPrefTextBytes) && chunkOfText(Kel::String_c(*now), bytes);
+            bool keepStored = now != nullptr && !chunk;
             std::vector<unsigned char> made;
-            if (!change(stored ? bytes.data() : nullptr, int(bytes.size()), made) || made.empty())
+            if (!change(chunk ? bytes.data() : nullptr, int(bytes.size()), made, keepStored) || made.empty())
                 return false;
+            *keepNow = now != nullptr && keepStored;
             *next = chunkText(made.data(), made.size());
             return true;
         },
         asDefault ? Preferences_c::Store_t::Default : Preferences_c::Store_t::Change);
+}
+
+bool OsLib_c::chunkOfText(const Kel::String_c& text, std::vector<unsigned char>& bytes) {
+    bytes.clear();
+    if (text.size() % 2 != 0)
+        return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    bytes = chunkBytes(text);
+    return true;
+}
+
+void OsLib_c::tellUnusable(const Kel::String_c& key, const std::string& why) {
+    if (usableKey(key))
+        Preferences_c::shared().tellUnusable(key, why);
 }
 
 // ---------------------------------------------------------------- boxes
@@ -304,20 +328,34 @@ Tool::Disk::FileStamp_t OsLib_c::preferencesStamp() {
     return Tool::Disk::stampOf(Tool::Disk::Path_c(Preferences_c::shared().filePath()));
 }
 
-bool OsLib_c::tellUser(const char* title, const char* message) {
-    ErrorAlert(title, message, false);
-    return true;
+namespace {
+
+MessageBox_t messageOf(const char* title, const char* message) {
+    MessageBox_t box;
+    box.heading = OsLib_c::toDisplayText(title);
+    box.text = OsLib_c::toDisplayText(message);
+    box.buttons = {"OK"};
+    return box;
 }
+
+} // namespace
+
+bool OsLib_c::tellUser(const char* title, const char* message) { return tellUserFor(nullptr, title, message); }
 
 bool OsLib_c::tellUser(const Kel::String_c& title, const Kel::String_c& message) {
     return tellUser(title.c_str(), message.c_str());
 }
 
-bool OsLib_c::tellUserOnScreen(const char* title, const char* message) {
-    MessageBox_t box;
-    box.heading = toDisplayText(title);
-    box.text = toDisplayText(message);
-    box.buttons = {"OK"};
+bool OsLib_c::tellUserFor(const void* instance, const char* title, const char* message) {
+    MessageBox_t box = messageOf(title, message);
+    box.owner = instance;
+    Responder_c::tellKeepingForWindow(box);
+    return true;
+}
+
+bool OsLib_c::tellMachineWide(const char* title, const char* message) {
+    MessageBox_t box = messageOf(title, message);
+    box.machineWide = true;
     Responder_c::tellKeepingForWindow(box);
     return true;
 }

@@ -73,15 +73,29 @@ public:
     // made from the stored one (a count kept by every instance, a block of
     // settings of which an instance changes one): under the lock every
     // write takes, `change` gets the value stored now (null when there is
-    // none; a number as recallLong reads it, a chunk as recallChunk does)
-    // and gives the value to store, or false to store nothing (an empty
-    // chunk stores nothing either). It must not call the preferences. True
-    // when the file holds the result or nothing was to be stored. A chunk
-    // stored as a default (`asDefault`) is stored nowhere the key holds no
-    // value but a line kept unread names it.
-    using ChunkChange_t = std::function<bool(const void* bytes, int count, std::vector<unsigned char>& next)>;
-    static bool updateLong(const Kel::String_c& key, const std::function<bool(const int* now, int* next)>& change);
+    // none; a number as recallLong reads it, a chunk as its bytes) and
+    // gives the value to store, or false to store nothing (an empty chunk
+    // stores nothing either). It must not call the preferences. True when
+    // the file holds the result or nothing was to be stored. A chunk stored
+    // as a default (`asDefault`) is stored nowhere the key holds no value
+    // but a line kept unread names it. A stored text that is no chunk (a
+    // digit other than "0"-"9" and "A"-"F", an odd count of digits) is a
+    // hand edit: `change` gets none, and its line is kept as it stands
+    // below the value stored (where a default stores nothing); `change`
+    // sets `keepStored` for a chunk it cannot use either.
+    using ChunkChange_t =
+        std::function<bool(const void* bytes, int count, std::vector<unsigned char>& next, bool& keepStored)>;
+    static bool updateLong(const Kel::String_c& key, const std::function<bool(const int* now, int* next)>& change,
+                           bool own = false);
     static bool updateChunk(const Kel::String_c& key, const ChunkChange_t& change, bool asDefault = false);
+
+    // The bytes of a chunk's stored text; false for a text that is no
+    // chunk (a digit other than "0"-"9" and "A"-"F", an odd count).
+    static bool chunkOfText(const Kel::String_c& text, std::vector<unsigned char>& bytes);
+    // Tells that the value stored under the key cannot be used, as a line of
+    // the preferences that cannot be read is told (once in a process, the
+    // line kept as it stands), with `why` below it: what is used instead.
+    static void tellUnusable(const Kel::String_c& key, const std::string& why);
 
     // What the preferences file is now: every write of it, by any instance
     // in any process, gives another stamp, so a look tells cheaply whether
@@ -94,13 +108,20 @@ public:
     static bool recallPathCore(const Kel::String_c& key, Tool::Disk::Path_c* path);
 
     // Message box with the title as heading, the message as text and the one
-    // button "OK". True.
+    // button "OK". True. Where no window shows it now (none of the
+    // process's editor windows is on the screen, as when a host starts the
+    // plug-in or restores its state), it goes to standard error and waits
+    // for a window (Responder_c::tellKeepingForWindow): a message of an
+    // instance (the one at work on this thread, Responder_c::asking) for
+    // that instance's window, one of no instance for the first window.
     static bool tellUser(const char* title, const char* message);
     static bool tellUser(const Kel::String_c& title, const Kel::String_c& message);
-    // The same for a message that must reach the user's eyes: where no
-    // window can show it now (no editor open), it also waits for the first
-    // window of the process to open (Responder_c::tellKeepingForWindow).
-    static bool tellUserOnScreen(const char* title, const char* message);
+    // The same for a message about the instance given (null: none).
+    static bool tellUserFor(const void* instance, const char* title, const char* message);
+    // The same for a fact of the whole machine (a file every instance
+    // shares): told once however many instances, plug-in libraries and
+    // processes tell it, in the first window on the screen.
+    static bool tellMachineWide(const char* title, const char* message);
     // Yes/no box laid out as every box is: the title as heading, the
     // question as the text beneath it; buttons "Yes" (default) and "No".
     // True for "Yes".

@@ -50,6 +50,11 @@ std::atomic<bool> tellUnreadLines{true};
 // What a failed write tells: the heading, and what follows for the user.
 constexpr const char* NotSavedTitle = "Could not save QDV preferences file!";
 constexpr const char* NotSavedOutcome = "Changed settings apply until QDV is closed, but are not kept.";
+// What follows of a write QDV makes by itself as it starts: no change of the
+// user's is lost.
+constexpr const char* NotSavedOwnOutcome =
+    "No setting you changed is lost: QDV could not store values it keeps by itself (the defaults of settings not "
+    "stored yet, the count of its starts), and uses them until it is closed.";
 constexpr const char* TooLargeReason = "It is larger than any preferences file of QDV, so it is not replaced.";
 
 // The first line of every file written.
@@ -201,6 +206,7 @@ Preferences_c::Map_t Preferences_c::parse(const std::string& text) const {
         }
         lineOfKey[key] = number;
         usedLine[key] = line;
+        map.lines[key] = Line_t{number, line};
         after = key;
         map[key] = std::move(value);
     }
@@ -212,12 +218,19 @@ Preferences_c::Map_t Preferences_c::parse(const std::string& text) const {
 void Preferences_c::setTellUnreadLines(bool on) { tellUnreadLines.store(on); }
 
 bool Preferences_c::firstTelling(const std::string& what) const {
-    return tellUnreadLines.load() && KeptLines::firstTelling(TellingLabel, path, what);
+    std::string more;
+    if (!tellUnreadLines.load())
+        return false;
+    if (KeptLines::firstTelling(path, what, &more))
+        return true;
+    if (!more.empty())
+        pendingTellings.push_back(more);
+    return false;
 }
 
 void Preferences_c::tellUnread(int number, const std::string& line) const {
-    if (tellUnreadLines.load())
-        KeptLines::tellUnread(TellingLabel, path, number, line);
+    if (firstTelling(line))
+        pendingTellings.push_back(KeptLines::unreadText(path, number, line));
 }
 
 void Preferences_c::tellRepeated(const std::string& key, int used, const std::string& usedText,
@@ -230,10 +243,19 @@ void Preferences_c::tellRepeated(const std::string& key, int used, const std::st
         numbers += (k == 0 ? "" : ", ") + std::to_string(lines[k]);
     const std::string rest = lines.size() == 1 ? "line " + numbers + " is kept as it stands"
                                                : "lines " + numbers + " are kept as they stand";
-    std::fprintf(stderr,
-                 "[Kelvara] Preferences: the key %s stands on more than one line of %s: line %d is used (%s); %s "
-                 "and not used\n",
-                 escape(key).c_str(), path.c_str(), used, KeptLines::shown(usedText).c_str(), rest.c_str());
+    pendingTellings.push_back("the key " + escape(key) + " stands on more than one line of " + path + ": line " +
+                              std::to_string(used) + " is used (" + KeptLines::shown(usedText) + "); " + rest +
+                              " and not used");
+}
+
+void Preferences_c::tellPending() {
+    std::vector<std::string> telling;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        telling.swap(pendingTellings);
+    }
+    for (const std::string& text : telling)
+        KeptLines::tell(TellingLabel, text);
 }
 
 std::string Preferences_c::serialise(const Map_t& map) {
@@ -342,7 +364,7 @@ void Preferences_c::refresh() {
     seen = now;
 }
 
-bool Preferences_c::changeFile(const std::function<bool(Map_t& map)>& change) {
+bool Preferences_c::changeFile(const std::function<bool(Map_t& map)>& change, bool own) {
     std::string why;
     bool done = false;
     {
@@ -350,8 +372,10 @@ bool Preferences_c::changeFile(const std::function<bool(Map_t& map)>& change) {
         done = changeFileLocked(change, &why);
     }
     // Told with no lock held: a box may wait for the user.
+    tellPending();
     if (!done)
-        WriteFailure::tellOnce(NotSavedTitle, path.empty() ? unplacedFile() : path, why, NotSavedOutcome);
+        WriteFailure::tellOnce(NotSavedTitle, path.empty() ? unplacedFile() : path, why,
+                               own ? NotSavedOwnOutcome : NotSavedOutcome);
     return done;
 }
 
@@ -399,6 +423,8 @@ bool Preferences_c::write(const std::string& key, const Value_t* value) {
     return changeFile([&key, value](Map_t& map) {
         const auto found = map.find(key);
         const bool unchanged = value ? found != map.end() && found->second == *value : found == map.end();
+        if (!unchanged)
+            map.lines.erase(key);
         if (value)
             map[key] = *value;
         else
@@ -427,53 +453,79 @@ bool Preferences_c::remove(const std::string& key) { return write(key, nullptr);
 bool Preferences_c::getInteger(const std::string& key, int64_t* out) {
     if (key.empty() || !out)
         return false;
-    std::lock_guard<std::mutex> guard(mutex);
-    refresh();
-    const auto found = entries.find(key);
-    if (found == entries.end() || found->second.isText)
-        return false;
-    *out = found->second.number;
-    return true;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        refresh();
+        const auto at = entries.find(key);
+        found = at != entries.end() && !at->second.isText;
+        if (found)
+            *out = at->second.number;
+    }
+    tellPending();
+    return found;
 }
 
 bool Preferences_c::getText(const std::string& key, std::string* out) {
     if (key.empty() || !out)
         return false;
-    std::lock_guard<std::mutex> guard(mutex);
-    refresh();
-    const auto found = entries.find(key);
-    if (found == entries.end() || !found->second.isText)
-        return false;
-    *out = found->second.text;
-    return true;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        refresh();
+        const auto at = entries.find(key);
+        found = at != entries.end() && at->second.isText;
+        if (found)
+            *out = at->second.text;
+    }
+    tellPending();
+    return found;
 }
 
 // ---------------------------------------------------------------- one key read, changed and written
 
-bool Preferences_c::update(const std::string& key, const std::function<bool(const Value_t* now, Value_t* next)>& change,
-                           Store_t how) {
+bool Preferences_c::update(const std::string& key, const ValueChange_t& change, Store_t how) {
     if (key.empty())
         return false;
-    return changeFile([&key, &change, how](Map_t& map) {
-        // The value as the file holds it now, whatever this store read before.
-        const auto found = map.find(key);
-        // A default never takes the place of a hand edit kept unread.
-        if (how == Store_t::Default && found == map.end() && map.keepsLineOf(key))
-            return false;
-        Value_t next;
-        if (!change(found != map.end() ? &found->second : nullptr, &next))
-            return false;
-        const bool unchanged = found != map.end() && found->second == next;
-        map[key] = std::move(next);
-        return !unchanged;
-    });
+    return changeFile(
+        [&key, &change, how](Map_t& map) {
+            // The value as the file holds it now, whatever this store read
+            // before.
+            const auto found = map.find(key);
+            // A default never takes the place of a hand edit kept unread.
+            if (how == Store_t::Default && found == map.end() && map.keepsLineOf(key))
+                return false;
+            Value_t next;
+            bool keepNow = false;
+            if (!change(found != map.end() ? &found->second : nullptr, &next, &keepNow))
+                return false;
+            if (keepNow && found != map.end()) {
+                // A value the caller cannot use is a hand edit: no default
+                // takes its place, and a change is stored with its line
+                // kept as it stands, below the new one.
+                if (how == Store_t::Default)
+                    return false;
+                const auto line = map.lines.find(key);
+                if (line != map.lines.end())
+                    map.unread.push_back({key, line->second.text});
+                map.lines.erase(key);
+                map[key] = std::move(next);
+                return true;
+            }
+            const bool unchanged = found != map.end() && found->second == next;
+            if (!unchanged)
+                map.lines.erase(key);
+            map[key] = std::move(next);
+            return !unchanged;
+        },
+        how != Store_t::Change);
 }
 
 bool Preferences_c::updateInteger(const std::string& key,
                                   const std::function<bool(const int64_t* now, int64_t* next)>& change, Store_t how) {
     return update(
         key,
-        [&change](const Value_t* now, Value_t* next) {
+        [&change](const Value_t* now, Value_t* next, bool*) {
             next->isText = false;
             return change(now != nullptr && !now->isText ? &now->number : nullptr, &next->number);
         },
@@ -483,13 +535,34 @@ bool Preferences_c::updateInteger(const std::string& key,
 bool Preferences_c::updateText(const std::string& key,
                                const std::function<bool(const std::string* now, std::string* next)>& change,
                                Store_t how) {
+    return updateTextKeeping(
+        key, [&change](const std::string* now, std::string* next, bool*) { return change(now, next); }, how);
+}
+
+bool Preferences_c::updateTextKeeping(const std::string& key, const TextChange_t& change, Store_t how) {
     return update(
         key,
-        [&change](const Value_t* now, Value_t* next) {
+        [&change](const Value_t* now, Value_t* next, bool* keepNow) {
             next->isText = true;
-            return change(now != nullptr && now->isText ? &now->text : nullptr, &next->text);
+            return change(now != nullptr && now->isText ? &now->text : nullptr, &next->text, keepNow);
         },
         how);
+}
+
+void Preferences_c::tellUnusable(const std::string& key, const std::string& why) {
+    Line_t line;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        refresh();
+        const auto found = entries.lines.find(key);
+        if (found != entries.lines.end())
+            line = found->second;
+        if (line.number > 0 && firstTelling("unusable\n" + line.text))
+            pendingTellings.push_back("line " + std::to_string(line.number) + " of " + path +
+                                      " cannot be used and is kept as it stands: " + KeptLines::shown(line.text) +
+                                      "\n" + why);
+    }
+    tellPending();
 }
 
 // ---------------------------------------------------------------- defaults
@@ -512,13 +585,15 @@ bool Preferences_c::writeDefault(const std::string& key, const Value_t& value) {
     if (key.empty())
         return false;
     bool stored = false;
-    const bool reached = changeFile([&key, &value, &stored](Map_t& map) {
-        if (map.count(key) != 0 || map.keepsLineOf(key))
-            return false;
-        map[key] = value;
-        stored = true;
-        return true;
-    });
+    const bool reached = changeFile(
+        [&key, &value, &stored](Map_t& map) {
+            if (map.count(key) != 0 || map.keepsLineOf(key))
+                return false;
+            map[key] = value;
+            stored = true;
+            return true;
+        },
+        true);
     return reached && stored;
 }
 

@@ -18,7 +18,7 @@
 // starting with "#" are comments. Blanks around the fields are passed over,
 // as users write them. The file is read as hostile input: a line that does
 // not follow the format is not taken, but kept where it stood in every
-// write, and told on standard error (once in a process), as are comments.
+// write, and told once in a process (KeptLines), as are comments.
 // A key given on more than one line takes the first line's value (a hand
 // edit added below the line it meant to change is told, not lost): the
 // later lines are kept as they stand and the key is told once.
@@ -26,8 +26,10 @@
 // A write that fails (a full disk, a file or folder the user cannot write,
 // a lock that cannot be used or is held past its bound, no home folder) is
 // told through the responder once in a process, naming the file and why
-// (WriteFailure); the caller's setting keeps working in the running
-// instance, unsaved.
+// (WriteFailure), and what follows: for a change of the user's, that it
+// applies until QDV is closed; for a value the plug-in stores by itself as
+// it starts (a default, a count), that nothing the user changed is lost.
+// The caller's setting keeps working in the running instance, unsaved.
 
 #include <cstdint>
 #include <functional>
@@ -66,10 +68,13 @@ public:
     bool setDefaultInteger(const std::string& key, int64_t value);
     bool setDefaultText(const std::string& key, const std::string& value);
 
-    // How an update stores: a change the user made, or one a start makes
-    // for want of a stored value, which stores nothing where the key has no
-    // value but a line kept unread names it.
-    enum class Store_t { Change, Default };
+    // How an update stores: a change the user made; one a start makes for
+    // want of a stored value, which stores nothing where the key has no
+    // value but a line kept unread names it; or a value the plug-in keeps
+    // by itself (a count of its starts), stored as a change is. A write of
+    // the last two kinds that fails is told as a loss of the plug-in's own
+    // values, not of the user's changes.
+    enum class Store_t { Change, Default, Own };
 
     // One key changed as the file holds it now, for a value made from the
     // stored one (a count, a block of settings): under the locks every
@@ -83,6 +88,21 @@ public:
                        Store_t how = Store_t::Change);
     bool updateText(const std::string& key, const std::function<bool(const std::string* now, std::string* next)>& change,
                     Store_t how = Store_t::Change);
+    // updateText, where `change` may also set `keepNow`: the text stored
+    // now is of no use to the caller (a hand edit it cannot read). Its line
+    // is then kept as it stands, below the new value's, so that the value
+    // read from then on is the new one and nothing the user wrote is lost;
+    // as a default (Store_t::Default) nothing is stored over it.
+    using TextChange_t = std::function<bool(const std::string* now, std::string* next, bool* keepNow)>;
+    bool updateTextKeeping(const std::string& key, const TextChange_t& change, Store_t how = Store_t::Change);
+
+    // Tells that the value stored under the key cannot be used by its
+    // reader (a number out of its range, a block of settings this version
+    // cannot read), as lines that cannot be read are told: once in a
+    // process, naming the line and its file, and `why` (what is used
+    // instead) below. The line stays as it stands. Nothing is told when the
+    // file holds no line of the key.
+    void tellUnusable(const std::string& key, const std::string& why);
 
     // Readers: false, the out value untouched, when there is no value of that
     // form under the key.
@@ -117,9 +137,16 @@ private:
         std::string after;
         std::string line;
     };
-    // The entries of the file by key, and the lines kept as they stand.
+    // The line of the file an entry was read from.
+    struct Line_t {
+        int number = 0;
+        std::string text;
+    };
+    // The entries of the file by key, the lines they were read from, and
+    // the lines kept as they stand.
     struct Map_t : std::map<std::string, Value_t> {
         std::vector<Unread_t> unread;
+        std::map<std::string, Line_t> lines;
         // Whether a line kept (no comment) names the key in one of its
         // fields, as written or unescaped.
         bool keepsLineOf(const std::string& key) const;
@@ -139,14 +166,17 @@ private:
     // Under this store's lock and the file's: the file read again, `change`
     // applied to its entries (answering whether it changed them) and the
     // entries written when it did. False when the file cannot be locked,
-    // read or written, which is told (once in a process) after the locks
-    // are given back.
-    bool changeFile(const std::function<bool(Map_t& map)>& change);
+    // read or written, which is told (once in a process for the file and
+    // the kind of write: the plug-in's own values, `own`, or the user's
+    // changes) after the locks are given back.
+    bool changeFile(const std::function<bool(Map_t& map)>& change, bool own = false);
     bool changeFileLocked(const std::function<bool(Map_t& map)>& change, std::string* why);
     bool write(const std::string& key, const Value_t* value);
     bool writeDefault(const std::string& key, const Value_t& value);
-    bool update(const std::string& key, const std::function<bool(const Value_t* now, Value_t* next)>& change,
-                Store_t how);
+    // A change of one key's value; `keepNow` set keeps the line of the
+    // value stored now (updateTextKeeping).
+    using ValueChange_t = std::function<bool(const Value_t* now, Value_t* next, bool* keepNow)>;
+    bool update(const std::string& key, const ValueChange_t& change, Store_t how);
     void refresh();
     Stamp_t stampOf() const;
     // The entries of the file's text. A line that cannot be read is kept,
@@ -160,6 +190,8 @@ private:
     void tellUnread(int number, const std::string& line) const;
     void tellRepeated(const std::string& key, int used, const std::string& usedText,
                       const std::vector<int>& lines) const;
+    // Tells what the reading found, once the store's lock is given back.
+    void tellPending();
     static std::string serialise(const Map_t& map);
     bool readFile(std::string* out, std::string* why = nullptr) const;
     bool replaceFile(const std::string& text) const;
@@ -168,4 +200,6 @@ private:
     std::string path;
     Map_t entries;
     Stamp_t seen;
+    // What parse found to tell (under the lock), told by tellPending.
+    mutable std::vector<std::string> pendingTellings;
 };

@@ -1,24 +1,39 @@
-// The process's replaceable responder, the messages kept for the first
-// window, and the default answers of a process without a screen.
+// The process's replaceable responder, the messages kept for windows, and
+// the default answers of a process without a screen.
 #include "base/Responder_c.h"
 
 #include "base/OsLib_c.h"
+#include "base/ToldOnMachine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
 
 namespace {
 
-std::mutex& keptLock() {
-    static std::mutex lock;
-    return lock;
+// A message kept for a window: the instance it waits for (null: the first
+// window on the screen).
+struct Kept_t {
+    MessageBox_t box;
+    const void* instance = nullptr;
+};
+
+// What waits for windows, and the windows on the screen.
+struct Windows_t {
+    std::mutex lock;
+    std::vector<Kept_t> kept;
+    size_t untold = 0;  // kept no more: MaxKept were
+    std::vector<const void*> shown;
+};
+
+Windows_t& windows() {
+    static Windows_t one;
+    return one;
 }
 
-std::vector<MessageBox_t>& kept() {
-    static std::vector<MessageBox_t> messages;
-    return messages;
-}
+// What a machine-wide fact is claimed by: its words.
+std::string factOf(const MessageBox_t& box) { return box.heading + "\n" + box.text; }
 
 } // namespace
 
@@ -107,22 +122,133 @@ void Responder_c::startQuestion(const MessageBox_t& box, QuestionAnswer_t answer
 void Responder_c::cancelDialogs(const void*) {}
 
 void Responder_c::tellKeepingForWindow(const MessageBox_t& box) {
+    MessageBox_t told = box;
+    told.owner = askerOf(box.owner);
     Responder_c& responder = current();
-    if (!responder.showsUser()) {
-        std::lock_guard<std::mutex> hold(keptLock());
-        kept().push_back(box);
+    if (responder.showsNow()) {
+        // Shown, whoever showed it before (a failure met again, at the
+        // user's hand): what waits for windows elsewhere is not shown again.
+        if (told.machineWide)
+            ToldOnMachine::claim(factOf(told));
+        responder.showMessage(told);
+        return;
     }
-    responder.showMessage(box);
+    DefaultResponder_c::writeToStandardError(told);
+    Windows_t& w = windows();
+    std::lock_guard<std::mutex> hold(w.lock);
+    if (w.kept.size() < MaxKept)
+        w.kept.push_back(Kept_t{told, told.machineWide ? nullptr : told.owner});
+    else
+        ++w.untold;
+}
+
+void Responder_c::windowShown(const void* owner) {
+    Windows_t& w = windows();
+    {
+        std::lock_guard<std::mutex> hold(w.lock);
+        if (std::find(w.shown.begin(), w.shown.end(), owner) == w.shown.end())
+            w.shown.push_back(owner);
+        if (w.kept.empty())
+            return;
+    }
+    // Asked without the lock: a responder asks for the windows shown.
+    if (!current().showsNow())
+        return;
+    std::vector<MessageBox_t> showing;
+    size_t untold = 0;
+    {
+        std::lock_guard<std::mutex> hold(w.lock);
+        for (const Kept_t& k : w.kept)
+            if (k.instance == nullptr || k.instance == owner)
+                showing.push_back(k.box);
+        std::erase_if(w.kept, [owner](const Kept_t& k) { return k.instance == nullptr || k.instance == owner; });
+        untold = w.untold;
+        w.untold = 0;
+    }
+    // Each once: a fact another library or process showed meanwhile, and a
+    // message told twice, are left out.
+    std::vector<MessageBox_t> once;
+    for (const MessageBox_t& box : showing) {
+        const bool twice = std::any_of(once.begin(), once.end(), [&box](const MessageBox_t& b) {
+            return b.heading == box.heading && b.text == box.text;
+        });
+        if (!twice && (!box.machineWide || ToldOnMachine::claim(factOf(box))))
+            once.push_back(box);
+    }
+    if (once.empty() && untold == 0)
+        return;
+    MessageBox_t box = gathered(once, untold);
+    box.owner = owner;
+    box.machineWide = false;
+    current().showMessage(box);
+}
+
+void Responder_c::windowHidden(const void* owner) {
+    Windows_t& w = windows();
+    std::lock_guard<std::mutex> hold(w.lock);
+    std::erase(w.shown, owner);
+}
+
+int Responder_c::windowsShown() {
+    Windows_t& w = windows();
+    std::lock_guard<std::mutex> hold(w.lock);
+    return int(w.shown.size());
+}
+
+void Responder_c::forgetInstance(const void* instance) {
+    if (instance == nullptr)
+        return;
+    Windows_t& w = windows();
+    std::lock_guard<std::mutex> hold(w.lock);
+    std::erase_if(w.kept, [instance](const Kept_t& k) { return k.instance == instance; });
+    std::erase(w.shown, instance);
+}
+
+MessageBox_t Responder_c::gathered(const std::vector<MessageBox_t>& boxes, size_t untold) {
+    if (boxes.size() == 1 && untold == 0)
+        return boxes.front();
+    MessageBox_t box;
+    box.buttons = {"OK"};
+    bool error = false;
+    for (const MessageBox_t& b : boxes) {
+        std::string heading = b.heading;
+        std::transform(heading.begin(), heading.end(), heading.begin(),
+                       [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+        error = error || heading.find("error") != std::string::npos;
+        if (!box.text.empty())
+            box.text += "\n\n";
+        box.text += b.heading;
+        if (!b.text.empty())
+            box.text += "\n" + b.text;
+    }
+    if (untold > 0) {
+        if (!box.text.empty())
+            box.text += "\n\n";
+        box.text += std::to_string(untold) + (untold == 1 ? " message more is" : " messages more are") +
+                    " on the host's standard error.";
+    }
+    box.heading = error ? "Kelvara QDV Error Messages" : "Kelvara QDV Messages";
+    return box;
 }
 
 std::vector<MessageBox_t> Responder_c::takeKeptMessages() {
-    std::lock_guard<std::mutex> hold(keptLock());
+    Windows_t& w = windows();
+    std::lock_guard<std::mutex> hold(w.lock);
     std::vector<MessageBox_t> out;
-    out.swap(kept());
+    for (Kept_t& k : w.kept)
+        out.push_back(std::move(k.box));
+    w.kept.clear();
+    w.untold = 0;
+    w.shown.clear();
     return out;
 }
 
 int DefaultResponder_c::showMessage(const MessageBox_t& box) {
+    writeToStandardError(box);
+    return 0;
+}
+
+void DefaultResponder_c::writeToStandardError(const MessageBox_t& box) {
     // Written as plain bytes: a "%" in a message is not a format.
     std::string line = "[Kelvara] " + box.heading;
     if (!box.text.empty())
@@ -130,7 +256,6 @@ int DefaultResponder_c::showMessage(const MessageBox_t& box) {
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
-    return 0;
 }
 
 std::string DefaultResponder_c::runFileDialog(const FileDialogRequest_t&) { return {}; }

@@ -10,6 +10,10 @@
 // default: a message goes to standard error, a question is answered with
 // its default button, a panel is cancelled and a drag is refused. An editor
 // with a window, or a test, installs its own responder.
+//
+// Hosts start the plug-in and restore its state before any window is open:
+// what is told meanwhile is kept, and shown once a window of the process is
+// on the screen, in one box (tellKeepingForWindow, windowShown).
 
 #include <atomic>
 #include <functional>
@@ -24,8 +28,15 @@ struct MessageBox_t {
     std::vector<std::string> buttons;
     bool informational = false;  // the yes/no box; the message box is plain
     // Who asked (an instance): Responder_c::cancelDialogs ends its
-    // questions asked without waiting.
+    // questions asked without waiting. A message names the instance it is
+    // about: kept while no window shows it, it waits for that instance's
+    // window (Responder_c::tellKeepingForWindow).
     const void* owner = nullptr;
+    // A fact of the whole machine (a file every instance shares): told once
+    // however many instances, plug-in libraries and processes tell it
+    // (ToldOnMachine), and shown in the first window on the screen, whatever
+    // instance told it.
+    bool machineWide = false;
 };
 
 // A modal file panel.
@@ -102,13 +113,47 @@ public:
     virtual void cancelDialogs(const void* owner);
     // True when boxes reach the user's eyes; false for standard error.
     virtual bool showsUser() const { return true; }
+    // True when a box shown now is seen: a responder that shows boxes in
+    // windows says whether one of them is on the screen. By default as
+    // showsUser.
+    virtual bool showsNow() const { return showsUser(); }
 
-    // A message that must not be lost where nothing can show it: shown now
-    // by a responder that shows boxes to the user; otherwise shown as the
-    // responder in use shows it (standard error) and kept, to be shown
-    // once more by the first window of the process that opens.
+    // A message that must not be lost where nothing can show it. Shown now
+    // when the responder in use shows it to the user now (showsNow).
+    // Otherwise it goes to standard error as the default responder writes
+    // it, and is kept for a window: a message about an instance (the box's
+    // owner, else the instance at work on this thread, asking) for that
+    // instance's window, a message of no instance or of the whole machine
+    // for the first window of the process. A machine-wide fact shown now
+    // counts as told on the machine (ToldOnMachine): kept elsewhere, by
+    // another plug-in library or process, it is not shown again. At most
+    // MaxKept are kept; the rest are counted, and the box that shows the
+    // kept ones says how many more standard error holds.
     static void tellKeepingForWindow(const MessageBox_t& box);
-    // The messages kept so far, forgotten as they are handed out.
+    static constexpr size_t MaxKept = 64;
+
+    // An editor window of the instance `owner` is on the screen (said at
+    // each of its idles): what was kept for that instance, and what was
+    // kept for the first window, is shown in it now, once, gathered in one
+    // box (gathered) that names the window's instance as its owner. A fact
+    // of the machine told elsewhere meanwhile is left out. Nothing is shown
+    // when the responder in use does not show boxes now.
+    static void windowShown(const void* owner);
+    // The window of the instance is hidden or closed.
+    static void windowHidden(const void* owner);
+    // The windows on the screen now, as their idles said.
+    static int windowsShown();
+    // The instance is gone: what was kept for it goes too (a new instance
+    // made at its address must not show it).
+    static void forgetInstance(const void* instance);
+    // The box of several messages: the heading "Kelvara QDV Messages" (with
+    // "Error" in it when one of them is an error), and each message's
+    // heading and text, one message after the other with an empty line
+    // between. One message stays as it is. `untold` messages more are said
+    // to be on standard error.
+    static MessageBox_t gathered(const std::vector<MessageBox_t>& boxes, size_t untold = 0);
+    // The messages kept so far, forgotten as they are handed out, the
+    // windows forgotten too (tests start afresh).
     static std::vector<MessageBox_t> takeKeptMessages();
 
     // The instance whose work runs on this thread now (null: none): the
@@ -148,6 +193,8 @@ public:
     std::string runFileDialog(const FileDialogRequest_t& request) override;
     bool startDrag(const DragRequest_t& request) override;
     bool showsUser() const override { return false; }
+    // A box as standard error shows it: "[Kelvara] heading: text".
+    static void writeToStandardError(const MessageBox_t& box);
 };
 
 // Installs a responder for a scope and puts the previous one back after.

@@ -1,3 +1,4 @@
+// The scripted responder of tests and demos.
 #include "base/ScriptedResponder_c.h"
 
 void ScriptedResponder_c::pressButton(const std::string& title) {
@@ -13,6 +14,20 @@ void ScriptedResponder_c::chooseFile(const std::string& path) {
 void ScriptedResponder_c::answerDrag(bool accept) {
     std::lock_guard<std::mutex> guard(mutex);
     dragAnswers.push_back(accept);
+}
+
+void ScriptedResponder_c::showOnlyInWindows(bool on) {
+    std::lock_guard<std::mutex> guard(mutex);
+    inWindowsOnly = on;
+}
+
+bool ScriptedResponder_c::showsNow() const {
+    bool windowsOnly = false;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        windowsOnly = inWindowsOnly;
+    }
+    return !windowsOnly || Responder_c::windowsShown() > 0;
 }
 
 std::vector<MessageBox_t> ScriptedResponder_c::messages() const {

@@ -2,6 +2,9 @@
 // A responder for tests and demos: it records everything shown and answers
 // from queues of scripted answers. An empty queue answers as the default
 // responder does: the default button, a cancelled panel, a refused drag.
+// It stands for a user before a screen; as the user of a host whose windows
+// come and go (showOnlyInWindows), it shows a message only while an editor
+// window is on the screen, so that what a start tells waits for the first.
 //
 //     ScriptedResponder_c script;
 //     ScopedResponder_c use(script);
@@ -23,6 +26,9 @@ public:
     void chooseFile(const std::string& path);
     // The next drag is accepted or refused.
     void answerDrag(bool accept);
+    // Messages are shown now only while an editor window is on the screen
+    // (Responder_c::windowsShown); off at first: always.
+    void showOnlyInWindows(bool on);
 
     std::vector<MessageBox_t> messages() const;
     std::vector<FileDialogRequest_t> dialogs() const;
@@ -32,6 +38,7 @@ public:
     int showMessage(const MessageBox_t& box) override;
     std::string runFileDialog(const FileDialogRequest_t& request) override;
     bool startDrag(const DragRequest_t& request) override;
+    bool showsNow() const override;
 
 private:
     mutable std::mutex mutex;
@@ -41,4 +48,5 @@ private:
     std::vector<MessageBox_t> shownMessages;
     std::vector<FileDialogRequest_t> shownDialogs;
     std::vector<DragRequest_t> shownDrags;
+    bool inWindowsOnly = false;
 };

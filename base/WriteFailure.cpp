@@ -4,6 +4,7 @@
 #include "base/FileLock_c.h"
 #include "base/FileMarks.h"
 #include "base/OsLib_c.h"
+#include "base/ToldOnMachine.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -44,9 +45,11 @@ std::string noHomeReason() {
 }
 
 bool tellOnce(const char* heading, const std::string& file, const std::string& reason, const char* outcome) {
-    if (!firstTime(file))
+    // Once for each outcome: a failed write of the plug-in's own values and
+    // a failed change of the user's are two things to tell.
+    if (!firstTime(outcome != nullptr && outcome[0] != 0 ? file + "\n" + outcome : file))
         return false;
-    OsLib_c::tellUserOnScreen(heading, textOf(file, reason, outcome).c_str());
+    OsLib_c::tellMachineWide(heading, textOf(file, reason, outcome).c_str());
     return true;
 }
 
@@ -62,6 +65,9 @@ bool tellOnceOnStandardError(const char* heading, const std::string& file, const
 
 bool markTold(const std::string& file) { return firstTime(file); }
 
-void forgetTold() { FileMarks::clear(FileMarks::Set_t::Told); }
+void forgetTold() {
+    FileMarks::clear(FileMarks::Set_t::Told);
+    ToldOnMachine::forget();
+}
 
 } // namespace WriteFailure

@@ -97,12 +97,83 @@ std::string readableText(const std::string& text) {
 
 // A text as a dialog shows it: readable, and of a longer one its start, cut
 // at a whole character, with an ellipsis that says it goes on.
+constexpr const char* Ellipsis = "\xE2\x80\xA6";
+
 std::string shownText(const std::string& text) {
     std::string shown = readableText(text);
     if (shown.size() <= ZenityResponder_c::MaxShownBytes)
         return shown;
     shown.resize(Kel::utf8CutLength(shown.data(), shown.size(), ZenityResponder_c::MaxShownBytes));
-    return shown + "\xE2\x80\xA6";
+    return shown + Ellipsis;
+}
+
+// The zero-width space: a break point that shows nothing.
+constexpr const char* BreakPoint = "\xE2\x80\x8B";
+constexpr uint32_t BreakPointCode = 0x200B;
+
+// The box's columns a character takes: the wide characters of East Asian
+// scripts (from U+1100 on, roughly) two, every other one.
+int columnsOf(uint32_t code) { return code >= 0x1100 ? 2 : 1; }
+
+// A text as a box's body shows it (see ZenityResponder_c::fittedText).
+std::string fitted(const std::string& text, int maxLines) {
+    const std::string shown = shownText(text);
+    std::string out;
+    out.reserve(shown.size() + shown.size() / 8);
+    int lines = 1, column = 0, run = 0;
+    for (size_t at = 0; at < shown.size();) {
+        const Kel::Utf8Sequence_t c = Kel::utf8SequenceAt(shown, at);
+        const std::string_view bytes(shown.data() + at, c.length);
+        at += c.length;
+        if (c.code == '\n') {
+            column = run = 0;
+            if (++lines > maxLines)
+                return out + Ellipsis;
+            out += '\n';
+            continue;
+        }
+        const int width = columnsOf(c.code);
+        column += width;
+        if (column > ZenityResponder_c::BoxLineColumns) {
+            column = width;
+            if (++lines > maxLines)
+                return out + Ellipsis;
+        }
+        // zenity breaks a line after a slash too: a path's folders need no
+        // break points of their own.
+        if (c.code == ' ' || c.code == '\t' || c.code == '/' || c.code == BreakPointCode) {
+            run = 0;
+        } else if (++run > ZenityResponder_c::RunBreakCharacters) {
+            out += BreakPoint;
+            run = 1;
+        }
+        out.append(bytes);
+    }
+    return out;
+}
+
+// Escaped as zenity's markup.
+std::string markupEscaped(const std::string& shown) {
+    std::string out;
+    out.reserve(shown.size() + shown.size() / 8);
+    for (const char c : shown) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        // zenity reads backslashes as escapes before the markup.
+        case '\\': out += "\\\\"; break;
+        case '\n':
+        case '\t': out += c; break;
+        default:
+            // Control characters are no markup at all: the whole text would
+            // be refused and the box would show nothing.
+            out += (static_cast<unsigned char>(c) < ' ' || c == 0x7F) ? ' ' : c;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -136,34 +207,16 @@ void ZenityResponder_c::setTie(Tie_t t) {
 
 std::string ZenityResponder_c::attachArgument(uint32_t window) { return "--attach=" + std::to_string(window); }
 
-std::string ZenityResponder_c::markupOf(const std::string& text) {
-    const std::string shown = shownText(text);
-    std::string out;
-    out.reserve(shown.size() + shown.size() / 8);
-    for (const char c : shown) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        // zenity reads backslashes as escapes before the markup.
-        case '\\': out += "\\\\"; break;
-        case '\n':
-        case '\t': out += c; break;
-        default:
-            // Control characters are no markup at all: the whole text would
-            // be refused and the box would show nothing.
-            out += (static_cast<unsigned char>(c) < ' ' || c == 0x7F) ? ' ' : c;
-        }
-    }
-    return out;
+std::string ZenityResponder_c::fittedText(const std::string& text, int lines) { return fitted(text, lines); }
+
+std::string ZenityResponder_c::markupOf(const std::string& text, int lines) {
+    return markupEscaped(fitted(text, lines));
 }
 
 std::string ZenityResponder_c::bodyOf(const MessageBox_t& box) {
-    std::string body = "<b>" + markupOf(box.heading) + "</b>";
+    std::string body = "<b>" + markupOf(box.heading, HeadingLines) + "</b>";
     if (!box.text.empty())
-        body += "\n\n" + markupOf(box.text);
+        body += "\n\n" + markupOf(box.text, TextLines);
     return body;
 }
 

@@ -8,7 +8,8 @@
 //
 // Boxes show their heading in bold at the top of the body, their text
 // below it (zenity's markup, every text escaped), and the heading as the
-// window's title. Questions: --question, the first button as the OK label,
+// window's title. The body fits a small screen: a long run of characters
+// without a blank gets break points, and what does not fit is cut. Questions: --question, the first button as the OK label,
 // the last as the Cancel label, any between as extra buttons. Messages:
 // --info, or --error for a heading that speaks of an error. Panels: --file-selection, --save --confirm-overwrite for a
 // save panel, --directory for a folder, a filter of the allowed types and
@@ -72,6 +73,18 @@ public:
     // of reading. Every argument of a program must stay below 128 KiB, or
     // the program cannot start and a question would be answered unseen.
     static constexpr size_t MaxShownBytes = 4096;
+    // A box's body fits a small screen (1280 x 720) with its button on it:
+    // zenity wraps its text at blanks and after slashes only, in lines of
+    // about 50 characters, so a run of characters without either (a long
+    // name) gets a break point, a zero-width space, after every
+    // RunBreakCharacters characters, and the body shows no more lines than
+    // HeadingLines of its heading and TextLines of its text (lines of
+    // BoxLineColumns columns counted as zenity wraps them, at most), cut at
+    // a whole character with an ellipsis.
+    static constexpr int RunBreakCharacters = 32;
+    static constexpr int BoxLineColumns = 48;
+    static constexpr int HeadingLines = 3;
+    static constexpr int TextLines = 24;
     // The most of a suggested file name a save panel is given: no file
     // name is longer.
     static constexpr size_t MaxSuggestedNameBytes = 255;
@@ -159,10 +172,13 @@ public:
     static std::string attachArgument(uint32_t parent);
     // A box's body: its heading in bold, then its text, as zenity's markup.
     static std::string bodyOf(const MessageBox_t& box);
-    // A text as zenity's markup shows it: markup characters and
-    // backslashes escaped, control characters but line ends and tabs
+    // A text as a box's body shows it (before its markup): readable, with
+    // its break points, no more than `lines` lines.
+    static std::string fittedText(const std::string& text, int lines = TextLines);
+    // A text as zenity's markup shows it: fitted (above), markup characters
+    // and backslashes escaped, control characters but line ends and tabs
     // blanked, text that is not UTF-8 read as ISO Latin-1.
-    static std::string markupOf(const std::string& text);
+    static std::string markupOf(const std::string& text, int lines = TextLines);
     static std::vector<std::string> panelArguments(const FileDialogRequest_t& request);
 
 private:

@@ -456,6 +456,12 @@ void Vandrel_c::updateWaveRAMOld(const Tool::Disk::Path_c& oldFile, const Tool::
 // Start-up kit and factory kits
 
 void Vandrel_c::loadStartupPatches() {
+    flags.startupLoad = true;
+    loadStartupKit();
+    flags.startupLoad = false;
+}
+
+void Vandrel_c::loadStartupKit() {
     if (hasLibrary()) {
         loadStartupKitFrom(kitFolder);
         return;

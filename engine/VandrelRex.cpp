@@ -89,12 +89,15 @@ void VandrelRex_c::reportLoadError(int32_t result) {
     // other processes (or in the other plug-in of this one) each take one
     // start off the count, none puts back a count another took from.
     bool suppressed = false;
-    const bool counted = OsLib_c::updateLong(SuppressKey, [&suppressed](const int* now, int* next) {
-        suppressed = now != nullptr && *now > 0;
-        if (suppressed)
-            *next = *now - 1;
-        return suppressed;
-    });
+    const bool counted = OsLib_c::updateLong(
+        SuppressKey,
+        [&suppressed](const int* now, int* next) {
+            suppressed = now != nullptr && *now > 0;
+            if (suppressed)
+                *next = *now - 1;
+            return suppressed;
+        },
+        true);
     // A count that cannot be taken down (the preferences cannot be written,
     // which is told) still suppresses as the file holds it.
     if (!counted) {
@@ -103,14 +106,16 @@ void VandrelRex_c::reportLoadError(int32_t result) {
     }
     if (suppressed)
         return;
+    // The library is the machine's: told once in all, whatever instance,
+    // plug-in library or process loads it first.
     if (const char* message = loadErrorMessage(result))
-        OsLib_c::tellUser(ErrorTitle, message);
+        OsLib_c::tellMachineWide(ErrorTitle, message);
     // Asked without keeping the host waiting where another instance's
     // editor window is open; the answer touches the preferences alone, so
     // it needs no instance.
     OsLib_c::askUserThen(QuestionTitle, SuppressQuestion, nullptr, [](bool yes) {
         if (yes && OsLib_c::remindLong(SuppressKey, SuppressStarts))
-            OsLib_c::tellUser(QuestionTitle, SuppressConfirmation);
+            OsLib_c::tellMachineWide(QuestionTitle, SuppressConfirmation);
         return true;
     });
 }

@@ -283,6 +283,10 @@ void Vandrel_c::open() {
 }
 
 void Vandrel_c::tellUserSafe(const char* title, const char* text) {
+    if (flags.startupLoad && !flags.libraryScan) {
+        OsLib_c::tellMachineWide(title, text);
+        return;
+    }
     if (!flags.libraryScan) {
         Synth::tellUserSafe(title, text);
         return;
@@ -341,11 +345,10 @@ void Vandrel_c::tweakParameter(int first, int end) {
 
     // The channels as stored; where none is, the default is stored, unless
     // a line of the key is kept unread (a hand edit, which is told and
-    // stays).
+    // stays). A stored number that is no channel (a hand edit) is told
+    // too, its line kept, and the default used.
     int channel = 0;
-    const bool padStored = OsLib_c::recallLong(PadChannelKey, &channel);
-    if (!padStored)
-        channel = 0;
+    const bool padStored = recallChannel(PadChannelKey, "the kit", 0, &channel);
     engineSet.setParaVal(0, VandrelGlo_c::pMidiChannelKit, channel);
     updateMIDICh(-1);
     if (!padStored)
@@ -354,15 +357,33 @@ void Vandrel_c::tweakParameter(int first, int end) {
     for (int k = 0; k < Loops; ++k) {
         char key[32];
         std::snprintf(key, sizeof key, "%s%d", LoopChannelKeyStem, k);
-        int stored = 0;
-        const bool loopStored = OsLib_c::recallLong(key, &stored);
-        channel = loopStored ? stored : (channel + 1) % ChannelValues;
+        const std::string loop = "loop " + std::to_string(k + 1);
+        const bool loopStored = recallChannel(key, loop.c_str(), (channel + 1) % ChannelValues, &channel);
         engineSet.setParaVal(0, VandrelGlo_c::midiChannelLoop(k), channel);
         updateMIDICh(k);
         channel = engineSet.getParaVal(0, VandrelGlo_c::midiChannelLoop(k));
         if (!loopStored)
             OsLib_c::remindDefaultLong(key, channel);
     }
+}
+
+bool Vandrel_c::recallChannel(const char* key, const char* who, int fallback, int* channel) {
+    int stored = 0;
+    if (!OsLib_c::recallLong(key, &stored)) {
+        *channel = fallback;
+        return false;
+    }
+    if (stored >= 0 && stored < ChannelValues) {
+        *channel = stored;
+        return true;
+    }
+    *channel = fallback;
+    const std::string answered =
+        fallback == ChannelValues - 1 ? std::string("all channels") : (fallback < 9 ? "channel 0" : "channel ") +
+                                                                           std::to_string(fallback + 1);
+    OsLib_c::tellUnusable(key, std::string("It is no MIDI channel (0 to 15 stand for channels 1 to 16, 16 for all): ") +
+                                   who + " answers " + answered + ", its default.");
+    return true;
 }
 
 void Vandrel_c::tweakParameterFxs(int first, int end) {

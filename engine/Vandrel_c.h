@@ -85,6 +85,9 @@ struct VandrelLoadFlags_t {
     // Set before the open of an engine made only to read library files'
     // metadata: its open installs no factory kits.
     bool metadataOnly = false;
+    // Up while the start-up kit loads: what it tells is of the kit every
+    // instance starts with, a fact of the machine told once in all.
+    bool startupLoad = false;
 };
 
 // Values of one instance that the editor-side operations keep between
@@ -314,6 +317,14 @@ public:
     // library: the start-up kit the preferences name, else the first kit
     // shipped beside the plug-in (not made the start-up kit).
     void loadStartupPatches() override;
+    // The start-up kit: from the library, else the one the user chose or
+    // the first shipped kit.
+    void loadStartupKit();
+    // The MIDI channel stored under key for `who` ("the kit", "loop 2");
+    // `fallback` where none is stored, or where the stored number is no
+    // channel (a hand edit), which is told, its line kept. True when the
+    // preferences hold a value of the key.
+    bool recallChannel(const char* key, const char* who, int fallback, int* channel);
     // Fills an empty kits folder with the kits shipped in the folder beside
     // the plug-in (a fresh installation); run by open.
     void installFactoryKits();

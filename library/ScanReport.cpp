@@ -146,7 +146,7 @@ std::string ScanReport_c::text() const {
 
 void ScanReport_c::tell() {
     if (!empty())
-        OsLib_c::tellUserOnScreen(Title, text().c_str());
+        OsLib_c::tellMachineWide(Title, text().c_str());
     *this = ScanReport_c();
 }
 

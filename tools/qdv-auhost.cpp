@@ -256,6 +256,12 @@ int main(int argc, char** argv) {
         }
         reportText = host.report();
         savedStates = host.savedStates();
+        // States refused while the host went on: told, and nothing is
+        // written.
+        for (const std::string& refusal : host.refusals())
+            complain() << refusal << "\n";
+        if (exitCode == kExitOk && !host.refusals().empty())
+            exitCode = kExitFile;
     }
     if (exitCode != kExitOk)
         return exitCode;

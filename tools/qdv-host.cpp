@@ -40,7 +40,8 @@ void usage(std::ostream& out) {
            "  --stereo-out FILE.wav\n"
            "                     write the first two outputs (the main stereo pair)\n"
            "  --report FILE      write the report to FILE instead of standard output\n"
-           "  --chunk-in FILE    restore this bank chunk before rendering\n"
+           "  --chunk-in FILE    restore this bank chunk before rendering (a state the plug-in\n"
+           "                     refuses stops the host, after the window with --window)\n"
            "  --chunk-out FILE   save the bank chunk after rendering\n"
            "  --kit KIT          restore the drum machine's bank chunk of KIT before rendering:\n"
            "                     a kit folder (KIT/kit.json, as qdv-render reads it) or a\n"
@@ -282,13 +283,19 @@ int main(int argc, char** argv) {
     if (!scanOnly) {
         host.open();
         host.applyAudioSettings();
+        bool refused = false;
         if (!chunkInPath.empty()) {
             const VstIntPtr restored = host.setChunk(std::vector<uint8_t>(chunkIn.begin(), chunkIn.end()), false);
             report << "chunk restored: " << restored << "\n";
-            // A plug-in that refuses the state would render its default
-            // state: nothing is rendered or written then.
-            if (restored <= 0) {
+            refused = restored <= 0;
+            if (refused)
                 complain() << "the plug-in refused the state of " << chunkInPath << "\n";
+            // A plug-in that refuses the state would render its default
+            // state: nothing is rendered or written then. Without a window
+            // the host stops here; with one it goes on as a host restoring
+            // a project does, and shows the editor first, where the
+            // plug-in tells of the refusal.
+            if (refused && !withWindow) {
                 host.close();
                 return kExitFile;
             }
@@ -304,6 +311,11 @@ int main(int argc, char** argv) {
                 host.suspend();
                 host.close();
                 return error.rfind("cannot write", 0) == 0 ? kExitFile : kExitWindow;
+            }
+            if (refused) {
+                host.suspend();
+                host.close();
+                return kExitFile;
             }
         }
         if (withEditor) {

@@ -2,10 +2,10 @@
 // preferences, whole or as one change of the stored row.
 #include "Source/Synth/PrefChunk.h"
 
+#include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/ParaSet_c.h"
 #include "base/OsLib_c.h"
 
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <vector>
@@ -49,16 +49,37 @@ bool copyRow(ParaSet_c& set, std::unique_ptr<ParaSet_c>& copy) {
     return true;
 }
 
+// The stored bytes are a row the set takes whole: one block of the set's
+// id, as long as the bytes, whose records hold together. A hand edit (a
+// row cut short, another text) is none.
+bool takesWhole(ParaSet_c& set, const void* bytes, int count) {
+    ChunkChain_c chain(bytes, count);
+    ChunkBlock_t block, more;
+    return chain.next(block) && block.id == set.getId() && block.size == count && !chain.next(more) &&
+           set.checkChunk(block.start, block.size, 0);
+}
+
+// What follows of a stored row that cannot be used.
+constexpr const char* UnusableRowWhy =
+    "It holds no block of settings this version can read: the defaults apply, and a setting changed is stored "
+    "below it.";
+
 } // namespace
 
 bool recall(ParaSet_c& set, const Kel::String_c& key) {
-    void* data = nullptr;
-    int size = 0;
-    if (!OsLib_c::recallChunk(key, &data, &size))
+    Kel::String_c text;
+    if (!OsLib_c::recallStringCore(key, &text))
         return false;
-    if (data != nullptr && size > 0)
-        set.setChunk(data, size, 0);
-    std::free(data);
+    // An empty entry is held, with nothing to read.
+    if (text.empty())
+        return true;
+    std::vector<unsigned char> bytes;
+    const int size = static_cast<int>(text.size() / 2);
+    if (!OsLib_c::chunkOfText(text, bytes) || !takesWhole(set, bytes.data(), size)) {
+        OsLib_c::tellUnusable(key, UnusableRowWhy);
+        return false;
+    }
+    set.setChunk(bytes.data(), size, 0);
     return true;
 }
 
@@ -72,26 +93,43 @@ bool store(ParaSet_c& set, const Kel::String_c& key, bool asDefault) {
     const std::vector<unsigned char> block = rowBlock(set);
     if (block.empty())
         return false;
-    const int size = static_cast<int>(block.size());
-    return asDefault ? OsLib_c::remindDefaultChunk(key, block.data(), size)
-                     : OsLib_c::remindChunk(key, block.data(), size);
+    bool made = false;
+    const bool reached = OsLib_c::updateChunk(
+        key,
+        [&](const void* bytes, int count, std::vector<unsigned char>& next, bool& keepStored) {
+            // A default takes the place of nothing stored, usable or not.
+            if (asDefault && (bytes != nullptr || keepStored))
+                return false;
+            if (bytes != nullptr && !takesWhole(set, bytes, count))
+                keepStored = true;
+            next = block;
+            made = true;
+            return true;
+        },
+        asDefault);
+    return reached && made;
 }
 
 bool storeChange(ParaSet_c& set, std::unique_ptr<ParaSet_c>& stored, const Kel::String_c& key,
                  const std::function<void(ParaSet_c& stored)>& change, bool asDefault) {
     bool made = false;
-    const bool reached = OsLib_c::updateChunk(key, [&](const void* bytes, int count, std::vector<unsigned char>& next) {
-        if (!copyRow(set, stored))
-            return false;
-        // A damaged stored chunk is refused whole by the set: the row
-        // stays this one's.
-        if (bytes != nullptr && count > 0)
-            stored->setChunk(bytes, count, 0);
-        change(*stored);
-        next = rowBlock(*stored);
-        made = !next.empty();
-        return made;
-    }, asDefault);
+    const bool reached = OsLib_c::updateChunk(
+        key,
+        [&](const void* bytes, int count, std::vector<unsigned char>& next, bool& keepStored) {
+            if (!copyRow(set, stored))
+                return false;
+            // A stored row this version cannot read is a hand edit: kept as
+            // it stands, the row stays this one's.
+            if (bytes != nullptr && takesWhole(*stored, bytes, count))
+                stored->setChunk(bytes, count, 0);
+            else if (bytes != nullptr)
+                keepStored = true;
+            change(*stored);
+            next = rowBlock(*stored);
+            made = !next.empty();
+            return made;
+        },
+        asDefault);
     return reached && made;
 }
 

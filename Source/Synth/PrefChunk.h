@@ -18,8 +18,15 @@ class ParaSet_c;
 
 namespace PrefChunk {
 
+// A stored row this version cannot read (a hand edit: another text, a row
+// cut short, a block whose records do not hold together) is not read, but
+// told as lines of the preferences that cannot be read are, and kept as it
+// stands: the row's defaults apply, and a change stores the row below it
+// (a default stores nothing over it).
+
 // Reads the chunk stored under key into row 0 of set; true when the
-// preferences held an entry for the key (even an empty one).
+// preferences held an entry for the key (even an empty one) that it could
+// read.
 bool recall(ParaSet_c& set, const Kel::String_c& key);
 // Writes row 0 of set under key, whole; true when it was stored. As a
 // default (`asDefault`, a row a start stores for want of one) it is stored
@@ -37,7 +44,8 @@ bool recallCopy(ParaSet_c& set, std::unique_ptr<ParaSet_c>& copy, const Kel::Str
 // chunk is read into `stored` (a set of set's parameters, made here on
 // first use and kept by the caller; it starts from set's row, so that
 // parameters the stored chunk lacks keep this row's values), `change`
-// edits it, and it is stored. Without a stored chunk `stored` is set's row.
+// edits it, and it is stored. Without a stored chunk it can read, `stored`
+// is set's row.
 // True when stored. As a default (`asDefault`) nothing is stored where
 // the preferences hold no chunk of the key but a line kept unread names it.
 bool storeChange(ParaSet_c& set, std::unique_ptr<ParaSet_c>& stored, const Kel::String_c& key,

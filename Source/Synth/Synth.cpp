@@ -9,6 +9,7 @@
 #include "Source/Synth/SynthEditor_i.h"
 #include "Source/Synth/Tone_c.h"
 #include "base/OsLib_c.h"
+#include "base/Responder_c.h"
 #include "base/Utf8Cut.h"
 #include "base/Utilities.h"
 
@@ -143,6 +144,8 @@ Synth::Synth(audioMasterCallback audioMaster, const SynthConfig_t& config)
 Synth::~Synth() {
     // A derived engine has done this first; the base makes sure.
     deleteEditor();
+    // What was kept for this instance's window never shows.
+    Responder_c::forgetInstance(this);
     // The timer's callback must never see a half-destroyed engine, even when
     // another thread is pumping the run loop at this moment.
     idleTimer.stopTimerAndWait();
@@ -784,7 +787,7 @@ bool Synth::handleKey(int key) {
     return false;
 }
 
-void Synth::tellUserSafe(const char* title, const char* text) { OsLib_c::tellUser(title, text); }
+void Synth::tellUserSafe(const char* title, const char* text) { OsLib_c::tellUserFor(this, title, text); }
 
 void Synth::mouseUpAllControls() {
     if (synthEditor != nullptr)

@@ -730,6 +730,9 @@ public:
 
     // ---- Editor glue ----
     virtual bool handleKey(int key);
+    // Tells the user of this instance: shown now where a window of the
+    // process is on the screen, otherwise kept for this instance's window
+    // (OsLib_c::tellUserFor).
     virtual void tellUserSafe(const char* title, const char* text);
     virtual void mouseUpAllControls();
     // The pointer moved over an editor control that traces it (hook).

@@ -155,7 +155,7 @@ void Synth::processGuiHoldBufferCmd(HoldData_c record) {
         return;
     case ToEditor::Text: {
         const auto* title = static_cast<const char*>(record.secondPtr());
-        OsLib_c::tellUser(title ? title : "", static_cast<const char*>(record.firstPtr()));
+        tellUserSafe(title ? title : "", static_cast<const char*>(record.firstPtr()));
         HoldData_c::freeText(record.firstPtr());
         return;
     }

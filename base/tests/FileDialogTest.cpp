@@ -211,10 +211,20 @@ TEST_F(FileDialogTest, AnUnwritableSaveTargetIsReportedOnTheErrorOutput) {
 TEST_F(FileDialogTest, ChosenPathsAreLimitedAndKeptAsChosen) {
     FileDialog_c dialog(engine);
     dialog.setRegKey("LengthKey");
-    script.chooseFile("/" + std::string(1022, 'a'));  // 1,023 bytes
-    EXPECT_EQ(dialog.run().size(), 1023u);
-    script.chooseFile("/" + std::string(1023, 'b'));  // 1,024 bytes
+    // Every path the system opens is taken, the longest (4,095 bytes)
+    // too; a longer one is refused, and the user told why.
+    dialog.title = "Load Kit";
+    script.chooseFile("/" + std::string(FileDialog_c::MaxPathBytes - 1, 'a'));
+    EXPECT_EQ(dialog.run().size(), FileDialog_c::MaxPathBytes);
+    EXPECT_TRUE(script.messages().empty());
+    script.chooseFile("/" + std::string(FileDialog_c::MaxPathBytes, 'b'));
     EXPECT_TRUE(dialog.run().empty());
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0].heading, "Load Kit");
+    EXPECT_EQ(script.messages()[0].text, "The path chosen is longer than any path the system opens (4095 bytes), so "
+                                         "it is not taken:\n/" +
+                                             std::string(FileDialog_c::ShownPathBytes - 1, 'b') + "...");
+    EXPECT_EQ(script.messages()[0].owner, static_cast<const void*>(engine));
     EXPECT_EQ(remembered("LengthKey"), "");  // the root's parent text is empty
 
     // Every byte of a chosen name stays: the path names the file chosen.

@@ -1,6 +1,8 @@
 // Operating-system services: the stored forms of integers, texts, chunks and
 // paths, the message and yes/no boxes, the clock and the double-click time.
 #include "base/OsLib_c.h"
+#include "base/Responder_c.h"
+#include "base/ToldOnMachine.h"
 #include "base/Preferences_c.h"
 #include "base/ScriptedResponder_c.h"
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -197,7 +200,8 @@ TEST(OsLibPrefs, UpdatesGetTheStoredValueAsTheReadersReadIt) {
     ASSERT_TRUE(OsLib_c::remindChunk("update.chunk", "\x01\x02", 2));
     ASSERT_TRUE(other.setText("update.chunk", "0A0B0C"));  // behind this process's back
     std::vector<unsigned char> given;
-    const OsLib_c::ChunkChange_t addByte = [&given](const void* bytes, int count, std::vector<unsigned char>& next) {
+    const OsLib_c::ChunkChange_t addByte = [&given](const void* bytes, int count, std::vector<unsigned char>& next,
+                                                    bool&) {
         const auto* data = static_cast<const unsigned char*>(bytes);
         given.assign(data, data + count);
         next = given;
@@ -209,13 +213,37 @@ TEST(OsLibPrefs, UpdatesGetTheStoredValueAsTheReadersReadIt) {
     EXPECT_EQ(storedText("update.chunk"), "0A0B0CFF");
     // None stored, or a text longer than the readers take, is none.
     bool none = false;
-    const OsLib_c::ChunkChange_t look = [&none](const void* bytes, int count, std::vector<unsigned char>&) {
+    const OsLib_c::ChunkChange_t look = [&none](const void* bytes, int count, std::vector<unsigned char>&, bool&) {
         none = bytes == nullptr && count == 0;
         return false;
     };
     ASSERT_TRUE(OsLib_c::updateChunk("update.never", look));
     EXPECT_TRUE(none);
     EXPECT_EQ(storedText("update.never"), "");
+    // A text that is no chunk is a hand edit: none is given, and its line
+    // stays as it stands below the chunk stored; a default stores nothing
+    // over it.
+    ASSERT_TRUE(other.setText("update.edited", "zz1"));
+    bool kept = false;
+    const OsLib_c::ChunkChange_t store = [&](const void* bytes, int count, std::vector<unsigned char>& next,
+                                             bool& keepStored) {
+        none = bytes == nullptr && count == 0;
+        kept = keepStored;
+        next = {0x01};
+        return true;
+    };
+    ASSERT_TRUE(OsLib_c::updateChunk("update.edited", store, true));
+    EXPECT_TRUE(none);
+    EXPECT_TRUE(kept);
+    std::string text;
+    ASSERT_TRUE(Preferences_c(Preferences_c::defaultFilePath()).getText("update.edited", &text));
+    EXPECT_EQ(text, "zz1") << "a default stored over a hand edit";
+    ASSERT_TRUE(OsLib_c::updateChunk("update.edited", store));
+    ASSERT_TRUE(Preferences_c(Preferences_c::defaultFilePath()).getText("update.edited", &text));
+    EXPECT_EQ(text, "01");
+    std::ifstream in(Preferences_c::defaultFilePath());
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(file.find("s update.edited 01\ns update.edited zz1\n"), std::string::npos) << file;
 
     ASSERT_TRUE(other.setInteger("update.long", 0x100000005LL));
     int seen = 0;
@@ -312,8 +340,12 @@ TEST_F(OsLibBoxes, EveryQuestionAndMessageShowsItsTitleAsHeadingAndItsTextBeneat
          },
          {"Yes", "No"}, true},
         {"tellUser", [&] { return OsLib_c::tellUser(title, question); }, {"OK"}, false},
-        {"tellUserOnScreen", [&] { return OsLib_c::tellUserOnScreen(title, question); }, {"OK"}, false},
+        {"tellUserFor", [&] { return OsLib_c::tellUserFor(this, title, question); }, {"OK"}, false},
+        {"tellMachineWide", [&] { return OsLib_c::tellMachineWide(title, question); }, {"OK"}, false},
     };
+    // A fact of the machine told by an earlier run of this program in this
+    // process counts as told.
+    ToldOnMachine::forget();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         script.clear();
@@ -329,6 +361,52 @@ TEST_F(OsLibBoxes, EveryQuestionAndMessageShowsItsTitleAsHeadingAndItsTextBeneat
         EXPECT_EQ(result, !c.informational);
     }
     Responder_c::takeKeptMessages();
+}
+
+// Told while no window is on the screen, a message goes to standard error
+// and waits: an instance's for its own window, one of no instance for the
+// first; each window shows what waits for it in one box, once. Past
+// MaxKept, the box says how many more standard error holds; an instance
+// that goes takes its messages along.
+TEST_F(OsLibBoxes, MessagesToldWithNoWindowOnTheScreenWaitForOneAndComeInOneBox) {
+    Responder_c::takeKeptMessages();
+    script.showOnlyInWindows(true);
+    const int first = 0, second = 0, gone = 0;
+    testing::internal::CaptureStderr();
+    OsLib_c::tellUserFor(&second, "Bank Load Error", "damaged chunk");
+    OsLib_c::tellUserFor(&gone, "Bank Load Error", "never shown");
+    const size_t more = 6;
+    for (size_t k = 0; k < Responder_c::MaxKept - 2 + more; ++k)
+        OsLib_c::tellUser("Note", ("number " + std::to_string(k)).c_str());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("[Kelvara] Bank Load Error: damaged chunk\n[Kelvara] Bank Load Error: never shown\n"
+                         "[Kelvara] Note: number 0\n",
+                         0),
+              0u)
+        << said;
+    EXPECT_TRUE(script.messages().empty());
+    Responder_c::forgetInstance(&gone);
+
+    Responder_c::windowShown(&first);
+    ASSERT_EQ(script.messages().size(), 1u);
+    const MessageBox_t box = script.messages()[0];
+    EXPECT_EQ(box.heading, "Kelvara QDV Messages");
+    EXPECT_EQ(box.owner, &first);
+    std::string expected;
+    for (size_t k = 0; k < Responder_c::MaxKept - 2; ++k)
+        expected += "Note\nnumber " + std::to_string(k) + "\n\n";
+    EXPECT_EQ(box.text, expected + std::to_string(more) + " messages more are on the host's standard error.");
+    Responder_c::windowShown(&first);
+    EXPECT_EQ(script.messages().size(), 1u) << "shown once";
+
+    Responder_c::windowShown(&second);
+    ASSERT_EQ(script.messages().size(), 2u);
+    EXPECT_EQ(script.messages()[1].heading, "Bank Load Error") << "one message stays as it is";
+    EXPECT_EQ(script.messages()[1].text, "damaged chunk");
+    EXPECT_EQ(script.messages()[1].owner, &second);
+    EXPECT_TRUE(Responder_c::takeKeptMessages().empty()) << "the gone instance's message stayed";
+    for (const void* window : {static_cast<const void*>(&first), static_cast<const void*>(&second)})
+        Responder_c::windowHidden(window);
 }
 
 TEST_F(OsLibBoxes, TellUserShowsTitleAsHeadingWithOneOkButton) {

@@ -3,6 +3,7 @@
 // defaults that never take a hand edit's place, and writes that fail.
 #include "base/Preferences_c.h"
 #include "base/FileLock_c.h"
+#include "base/Responder_c.h"
 #include "base/ScriptedResponder_c.h"
 #include "base/WriteFailure.h"
 #include "tests/support/TempDir.h"
@@ -22,7 +23,10 @@ namespace {
 
 class PreferencesTest : public testing::Test {
 protected:
-    void SetUp() override { WriteFailure::forgetTold(); }
+    void SetUp() override {
+        WriteFailure::forgetTold();
+        Responder_c::takeKeptMessages();
+    }
     qdvtest::TempDir dir;
     std::string file = dir.file("sub/folder/test.prefs");
     // What a failed write tells is recorded, not written to the output.
@@ -188,8 +192,10 @@ TEST_F(PreferencesTest, ProcessesWritingAtOnceLoseNoKey) {
 
 // Lines are read as users type them, blanks around the fields passed over.
 // A line that cannot be read is not taken but kept: every write puts it
-// back where it stood (after the entry it followed), and standard error
-// tells it, with its line number, once in a process. Comments are kept too.
+// back where it stood (after the entry it followed), and it is told with its
+// line number, once in a process: read before any window is on the screen
+// (a host starting the plug-in), on standard error, and in one box once the
+// first window is. Comments are kept too.
 TEST_F(PreferencesTest, LinesAreReadAsTypedAndThoseThatCannotBeReadAreKeptAndTold) {
     enum Kind { Read, Comment, Unread };
     const struct {
@@ -224,6 +230,7 @@ TEST_F(PreferencesTest, LinesAreReadAsTypedAndThoseThatCannotBeReadAreKeptAndTol
     dir.write("damaged.prefs", text);
     const std::string path = dir.file("damaged.prefs");
 
+    responder.showOnlyInWindows(true);
     testing::internal::CaptureStderr();
     Preferences_c store(path);
     std::string value;
@@ -271,16 +278,28 @@ TEST_F(PreferencesTest, LinesAreReadAsTypedAndThoseThatCannotBeReadAreKeptAndTol
     ASSERT_TRUE(again.setInteger("new", 2));
     EXPECT_NE(dir.read("damaged.prefs").find("garbage without structure\n"), std::string::npos);
 
-    std::string told;
+    std::string told, boxed;
     for (size_t n = 0; n < std::size(lines); ++n)
         if (lines[n].kind == Unread) {
             std::string shown = lines[n].text;
             if (const size_t nul = shown.find('\0'); nul != std::string::npos)
                 shown.replace(nul, 1, "%00");
-            told += "[Kelvara] Preferences: line " + std::to_string(n + 1) + " of " + path +
-                    " cannot be read and is kept as it stands: " + shown + "\n";
+            const std::string line =
+                "line " + std::to_string(n + 1) + " of " + path + " cannot be read and is kept as it stands: " + shown;
+            told += "[Kelvara] Preferences: " + line + "\n";
+            boxed += (boxed.empty() ? "" : "\n\n") + std::string("Preferences\n") + line;
         }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), told);
+    EXPECT_TRUE(responder.messages().empty()) << "shown with no window on the screen";
+    // The first window on the screen shows them all in one box.
+    const int window = 0;
+    Responder_c::windowShown(&window);
+    const std::vector<MessageBox_t> shown = responder.messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].heading, "Kelvara QDV Messages");
+    EXPECT_EQ(shown[0].text, boxed);
+    EXPECT_EQ(shown[0].owner, &window);
+    Responder_c::windowHidden(&window);
 }
 
 // A line kept stays where it stood among the entries, which a write keeps
@@ -502,6 +521,7 @@ TEST_F(PreferencesTest, ProcessesUpdatingAtOnceLoseNoStep) {
 TEST_F(PreferencesTest, ARepeatedKeyTakesItsFirstLineKeepsTheOthersAndIsToldOnce) {
     dir.write("repeated.prefs", "i QDVMidiPad 9\ni other 1\ni QDVMidiPad 0\n i QDVMidiPad  3\n");
     const std::string path = dir.file("repeated.prefs");
+    responder.showOnlyInWindows(true);
     testing::internal::CaptureStderr();
     Preferences_c store(path);
     int64_t channel = -1;
@@ -517,10 +537,19 @@ TEST_F(PreferencesTest, ARepeatedKeyTakesItsFirstLineKeepsTheOthersAndIsToldOnce
     EXPECT_EQ(channel, 5);
     EXPECT_EQ(dir.read("repeated.prefs"),
               Header + "i QDVMidiPad 5\ni new 1\ni other 1\ni QDVMidiPad 0\n i QDVMidiPad  3\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[Kelvara] Preferences: the key QDVMidiPad stands on more than one line of " + path +
-                  ": line 1 is used (i QDVMidiPad 9); lines 3, 4 are kept as they stand and not used\n");
-    EXPECT_TRUE(responder.messages().empty());
+    const std::string told = "the key QDVMidiPad stands on more than one line of " + path +
+                             ": line 1 is used (i QDVMidiPad 9); lines 3, 4 are kept as they stand and not used";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Kelvara] Preferences: " + told + "\n");
+    EXPECT_TRUE(responder.messages().empty()) << "shown with no window on the screen";
+    // The first window on the screen shows it, once.
+    const int window = 0;
+    for (int idle = 0; idle < 2; ++idle)
+        Responder_c::windowShown(&window);
+    Responder_c::windowHidden(&window);
+    const std::vector<MessageBox_t> shown = responder.messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].heading, "Preferences");
+    EXPECT_EQ(shown[0].text, told);
 }
 
 // A value a start stores for want of one (a default) never takes the place
@@ -628,7 +657,10 @@ TEST_F(PreferencesTest, AFailedWriteIsToldOnceNamingTheFileAndWhy) {
                     full = std::make_unique<qdvtest::FileSizeLimit>(16);
                 Preferences_c store(path);
                 std::string report;
-                // A setting, a count and a default: each fails, one telling.
+                // A setting and a count the user changes, then a default
+                // and a count the plug-in keeps by itself: each fails, one
+                // telling for the user's changes and one for the
+                // plug-in's own values.
                 if (store.setInteger("setting", 1))
                     report += "the setting was stored\n";
                 const auto count = [](const int64_t*, int64_t* next) {
@@ -639,6 +671,8 @@ TEST_F(PreferencesTest, AFailedWriteIsToldOnceNamingTheFileAndWhy) {
                     report += "the count was stored\n";
                 if (store.setDefaultInteger("default", 0))
                     report += "the default was stored\n";
+                if (store.updateInteger("starts", count, Preferences_c::Store_t::Own))
+                    report += "the count of starts was stored\n";
                 for (const MessageBox_t& box : script.messages())
                     report += box.heading + "\n" + box.text + "\n";
                 return report;
@@ -646,9 +680,13 @@ TEST_F(PreferencesTest, AFailedWriteIsToldOnceNamingTheFileAndWhy) {
             c.fault == FolderNotWritable);
         if (watchdog)
             watchdog->disarm();
-        EXPECT_EQ(told, "Could not save QDV preferences file!\n" +
-                            (path.empty() ? std::string("~/.config/Kelvara/com.kelvara.qdv.prefs") : path) + "\n" +
-                            why + "\nChanged settings apply until QDV is closed, but are not kept.\n");
+        const std::string heading =
+            "Could not save QDV preferences file!\n" +
+            (path.empty() ? std::string("~/.config/Kelvara/com.kelvara.qdv.prefs") : path) + "\n" + why + "\n";
+        EXPECT_EQ(told, heading + "Changed settings apply until QDV is closed, but are not kept.\n" + heading +
+                            "No setting you changed is lost: QDV could not store values it keeps by itself (the "
+                            "defaults of settings not stored yet, the count of its starts), and uses them until it "
+                            "is closed.\n");
         ::chmod(place.file("prefs").c_str(), 0755);
     }
 }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -297,6 +298,84 @@ TEST(ZenityMarkup, TheBodyShowsHeadingAndTextAsWritten) {
     }
 }
 
+// zenity wraps a box's text at blanks and after slashes only: a run of
+// characters without either gets a break point (a zero-width space) after
+// every RunBreakCharacters characters, between whole characters, and a
+// text shows no more lines than fit a small screen, cut with an ellipsis.
+// Text of words, and a path of short folder names, is shown as written.
+TEST(ZenityMarkup, LongRunsGetBreakPointsAndATextShowsTheLinesThatFit) {
+    const std::string breakPoint = "\xE2\x80\x8B";
+    const int run = ZenityResponder_c::RunBreakCharacters;
+    const auto withoutBreaks = [&breakPoint](std::string text) {
+        for (size_t at; (at = text.find(breakPoint)) != std::string::npos;)
+            text.erase(at, breakPoint.size());
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string piece;  // one character of the run
+    } cases[] = {
+        {"letters", std::string(100, 'a'), "a"},
+        {"two-byte letters", [] {
+             std::string t;
+             for (int k = 0; k < 100; ++k)
+                 t += "\xC3\xA9";
+             return t;
+         }(), "\xC3\xA9"},
+        {"Chinese", [] {
+             std::string t;
+             for (int k = 0; k < 30; ++k)
+                 t += "\xE9\xBC\x93";
+             return t;
+         }(), "\xE9\xBC\x93"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string fitted = ZenityResponder_c::fittedText(c.text);
+        EXPECT_EQ(withoutBreaks(fitted), c.text) << "only break points added";
+        EXPECT_TRUE(Kel::String_c(fitted).isUTF8Compliant()) << "no character cut in two";
+        // Each stretch between break points holds `run` characters, the
+        // last what is left.
+        size_t start = 0, stretches = 0;
+        const size_t total = c.text.size() / c.piece.size();
+        for (size_t at; (at = fitted.find(breakPoint, start)) != std::string::npos; start = at + breakPoint.size()) {
+            EXPECT_EQ(at - start, run * c.piece.size()) << "stretch " << stretches;
+            ++stretches;
+        }
+        EXPECT_EQ(stretches, (total - 1) / run);
+    }
+    // Words shorter than a run, line ends, and the folders of a path need
+    // no break point.
+    const std::string words = "The sample file could not be read.\nIt is kept as it stands.";
+    EXPECT_EQ(ZenityResponder_c::fittedText(words), words);
+    std::string path;
+    for (int k = 0; k < 20; ++k)
+        path += "/" + std::string(size_t(run), char('a' + k));
+    EXPECT_EQ(ZenityResponder_c::fittedText(path, 100), path);
+    EXPECT_EQ(ZenityResponder_c::markupOf("a & b"), "a &amp; b");
+
+    // Lines: as many as a text shows, the rest cut with an ellipsis; a
+    // long line counts as the lines it wraps into.
+    std::string lines;
+    for (int k = 0; k < 100; ++k)
+        lines += "line " + std::to_string(k) + "\n";
+    const std::string shownLines = ZenityResponder_c::fittedText(lines, 10);
+    EXPECT_EQ(shownLines, lines.substr(0, lines.find("\nline 10")) + "\xE2\x80\xA6");
+    const std::string wide(ZenityResponder_c::BoxLineColumns * 20, 'w');
+    const std::string shownWide = withoutBreaks(ZenityResponder_c::fittedText(wide, 10));
+    EXPECT_EQ(shownWide, wide.substr(0, ZenityResponder_c::BoxLineColumns * 10) + "\xE2\x80\xA6");
+    // The body: heading and text each within their lines.
+    MessageBox_t box;
+    box.heading = std::string(5000, 'h');
+    box.text = "Pad file name too long:\n" + std::string(5000, 'p');
+    const std::string body = withoutBreaks(ZenityResponder_c::bodyOf(box));
+    EXPECT_EQ(body, "<b>" + std::string(ZenityResponder_c::BoxLineColumns * ZenityResponder_c::HeadingLines, 'h') +
+                        "\xE2\x80\xA6</b>\n\nPad file name too long:\n" +
+                        std::string(ZenityResponder_c::BoxLineColumns * (ZenityResponder_c::TextLines - 1), 'p') +
+                        "\xE2\x80\xA6");
+}
+
 TEST_F(Zenity, PanelsGetTheirFlagsFilterAndStartFolder) {
     FileDialogRequest_t open;
     open.title = "Kit import";
@@ -337,6 +416,8 @@ TEST_F(Zenity, TheChosenPathComesBackByteForByteOrNotAtAll) {
         {"exit 0", "/tmp/two\nlines.wav\n", "", 0},
         {"exit 0", "/tmp/no-line-end.wav", "", 0},
         {"exit 0", std::string("/tmp/zero\0byte.wav\n", 20), "", 0},
+        // As long as the system's longest path: read whole.
+        {"exit 0", "/" + std::string(PATH_MAX - 2, 'p') + "\n", "/" + std::string(PATH_MAX - 2, 'p'), 0},
         {"exit 1", "", "", 0},
         {"kill", "/tmp/half", "", 1},
         {"flood", "", "", 1},

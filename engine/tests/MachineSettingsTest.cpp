@@ -4,7 +4,11 @@
 // the process, naming the file and why, and keeps working in the running
 // instance; the start stores no default over a hand-edited line it cannot
 // read, and a load stores no channel, so an instance never puts its own
-// back over another's change.
+// back over another's change. A hand-written value the engine cannot use (a
+// number that is no MIDI channel, a settings row that is no block of
+// settings) is told as lines that cannot be read are, its line kept as it
+// stands, and the default used.
+#include "base/KeptLines.h"
 #include "base/OsLib_c.h"
 #include "base/Preferences_c.h"
 #include "base/WriteFailure.h"
@@ -17,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -71,6 +76,11 @@ TEST(MachineSettings, ASettingAChannelOrTheCounterThatCannotBeStoredIsToldOnceAn
     };
     const std::string told = "Could not save QDV preferences file!\n" + prefs + "\n";
     const std::string outcome = "\nChanged settings apply until QDV is closed, but are not kept.\n";
+    // The count of starts is the plug-in's own: no change of the user's is
+    // lost.
+    const std::string ownOutcome =
+        "\nNo setting you changed is lost: QDV could not store values it keeps by itself (the defaults of settings "
+        "not stored yet, the count of its starts), and uses them until it is closed.\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // In a process of its own (the telling is once in a process), one
@@ -117,7 +127,9 @@ TEST(MachineSettings, ASettingAChannelOrTheCounterThatCannotBeStoredIsToldOnceAn
                 }
                 out += "REX counter:\n" + toldSince(rig.responder);
 
-                // Told once: later failures of the file say nothing more.
+                // The user's changes that fail after the plug-in's own count
+                // failed are told once, with their own outcome: two
+                // changes, one telling.
                 change(e, e.getEngineSet(), 0, VandrelGlo_c::midiChannelLoop(2), 5);
                 change(e, e.getSysGlo(), 0, SysGlo_c::pPanMode, PanVol_c::PanModeEqualPower);
                 out += "later:\n" + toldSince(rig.responder);
@@ -130,7 +142,8 @@ TEST(MachineSettings, ASettingAChannelOrTheCounterThatCannotBeStoredIsToldOnceAn
             true);
         EXPECT_EQ(report, "kit channel:\n" + told + c.why + outcome + "the pads answer channel 10: 1\n" +
                               "pan law:\n" + told + c.why + outcome + "the pan stages take it: 1\n" +
-                              "REX counter:\n" + told + c.why + outcome + "later:\nfile unchanged: 1\n");
+                              "REX counter:\n" + told + c.why + ownOutcome + "later:\n" + told + c.why + outcome +
+                              "file unchanged: 1\n");
     }
     forgetChannelPreferences();
 }
@@ -216,6 +229,112 @@ TEST(MachineSettings, TheStartUpKitsChoiceStoresNoSettingsOverAHandEditedLine) {
         }
     }
     Preferences_c::shared().remove("QDVSysGlo");
+}
+
+// What a hand-written value that cannot be used is told with: its line, and
+// what is used instead.
+std::string unusableTold(ScriptedResponder_c& responder, const std::string& line) {
+    for (const MessageBox_t& box : responder.messages())
+        if (box.heading == "Preferences" && box.text.find(" cannot be used and is kept as it stands: " + line + "\n") !=
+                                               std::string::npos)
+            return box.text.substr(box.text.find('\n') + 1);
+    return "";
+}
+
+TEST(MachineSettings, AStoredNumberThatIsNoChannelIsToldItsLineKeptAndTheDefaultUsed) {
+    const std::string noChannel = "It is no MIDI channel (0 to 15 stand for channels 1 to 16, 16 for all): ";
+    const struct {
+        const char* key;
+        int stored;
+        int loop;     // -1: the kit
+        int channel;  // the channel taken
+        std::string told;
+    } cases[] = {
+        {"QDVMidiPad", 99, -1, 0, noChannel + "the kit answers channel 01, its default."},
+        {"QDVMidiPad", -1, -1, 0, noChannel + "the kit answers channel 01, its default."},
+        {"QDVMidiPad", 17, -1, 0, noChannel + "the kit answers channel 01, its default."},
+        {"QDVMidiPad", 16, -1, 16, ""},
+        {"QDVMidiLoop2", 40, 2, 12, noChannel + "loop 3 answers channel 13, its default."},
+        {"QDVMidiLoop0", -5, 0, 10, noChannel + "loop 1 answers channel 11, its default."},
+        {"QDVMidiLoop5", 1000, 5, 15, noChannel + "loop 6 answers channel 16, its default."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
+        forgetChannelPreferences();
+        ASSERT_TRUE(Preferences_c::shared().setInteger(c.key, c.stored));
+        const std::string line = std::string("i ") + c.key + " " + std::to_string(c.stored);
+        {
+            EngineRig rig;
+            Vandrel_c& e = *rig.engine;
+            const int param = c.loop < 0 ? VandrelGlo_c::pMidiChannelKit : VandrelGlo_c::midiChannelLoop(c.loop);
+            EXPECT_EQ(e.getEngineSet().getParaVal(0, param), c.channel);
+            EXPECT_EQ(unusableTold(rig.responder, line), c.told);
+        }
+        // The line stays as the user wrote it; no default takes its place.
+        EXPECT_EQ(storedInteger(c.key), c.stored);
+    }
+    forgetChannelPreferences();
+}
+
+TEST(MachineSettings, ASettingsRowThatCannotBeReadIsToldKeptAndAChangeStoredBelowIt) {
+    Preferences_c& prefs = Preferences_c::shared();
+    prefs.remove("QDVSysGlo");
+    // A row as an instance stores it: equal volume panning.
+    std::string row;
+    {
+        EngineRig rig;
+        change(*rig.engine, rig.engine->getSysGlo(), 0, SysGlo_c::pPanMode, PanVol_c::PanModeEqualVolume);
+        ASSERT_TRUE(prefs.getText("QDVSysGlo", &row));
+        ASSERT_GT(row.size(), 200u);
+    }
+    std::string lower = row;
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string why = "It holds no block of settings this version can read: the defaults apply, and a "
+                            "setting changed is stored below it.";
+    const struct {
+        const char* what;
+        std::string stored;
+    } cases[] = {{"letters", "zzz"}, {"the row cut to 200 digits", row.substr(0, 200)}, {"lower-case digits", lower}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prefs.remove("QDVSysGlo");
+        ASSERT_TRUE(prefs.setText("QDVSysGlo", c.stored));
+        const std::string line = "s QDVSysGlo " + c.stored;
+        const std::string shown =
+            line.size() > KeptLines::MaxLineShown ? line.substr(0, KeptLines::MaxLineShown) + "..." : line;
+        {
+            EngineRig rig;
+            Vandrel_c& e = *rig.engine;
+            EXPECT_EQ(e.getSysGlo().getParaVal(0, SysGlo_c::pPanMode), PanVol_c::PanModeEqualPower) << "the default";
+            EXPECT_EQ(unusableTold(rig.responder, shown), why);
+            // The start-up kit's choice, a default, stores nothing over it.
+            qdvtest::TempDir data;
+            const std::string kits = data.file("QD V Groove Harvest/QD V Kits");
+            fs::create_directories(kits);
+            std::ofstream(kits + "/First.QD_V_Kit") << "not read here";
+            rig.engine->loadStartupKitFrom(Tool::Disk::Path_c(kits));
+            std::string now;
+            ASSERT_TRUE(prefs.getText("QDVSysGlo", &now));
+            EXPECT_EQ(now, c.stored) << "a default took the place of the hand edit";
+            // A change is stored, the hand edit kept below it.
+            change(e, e.getSysGlo(), 0, SysGlo_c::pPanMode, PanVol_c::PanModeEqualVolume);
+            const std::string text = readAll(Preferences_c::shared().filePath());
+            const size_t stored = text.find("\ns QDVSysGlo ");
+            ASSERT_NE(stored, std::string::npos) << text;
+            EXPECT_EQ(text.find("\n" + line + "\n"), text.find('\n', stored + 1)) << "the line kept below:\n" << text;
+        }
+        // The next instance takes the change.
+        EngineRig next;
+        EXPECT_EQ(next.engine->getSysGlo().getParaVal(0, SysGlo_c::pPanMode), PanVol_c::PanModeEqualVolume);
+    }
+    // The hand edits go with the test.
+    std::string text = readAll(Preferences_c::shared().filePath());
+    for (const auto& c : cases)
+        if (const size_t at = text.find("s QDVSysGlo " + c.stored + "\n"); at != std::string::npos)
+            text.erase(at, c.stored.size() + 13);
+    std::ofstream(Preferences_c::shared().filePath(), std::ios::trunc) << text;
+    prefs.remove("QDVSysGlo");
 }
 
 } // namespace

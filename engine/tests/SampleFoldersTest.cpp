@@ -197,19 +197,27 @@ TEST_F(SampleFolders, ReadingKeepsWholeValidLinesOnlyAndTheFileKeepsTheRest) {
     const std::string file = "no bar here\n/s/one|One\n/future/path|Future Name|tag=drums\n\n" + longLine +
                              "\n/s/three|  Three \n/s/last|Last\n/s/later|Later|x";
     std::ofstream(configPath()) << file;
-    testing::internal::CaptureStderr();
-    construct(true);
+    rig.reset();
+    rig = std::make_unique<EngineRig>(VandrelLayoutVST, &editor, false);
+    editor.clear();
     EXPECT_EQ(names(), (std::vector<std::string>{"One", "Three", "Last"}));
     EXPECT_EQ(engine().getFirstSamplePath(), Tool::Disk::Path_c("/s/one"));
     EXPECT_TRUE(searched(engine().getMainDataFolder()));
+    std::string told;
+    const auto take = [&told](const ScriptedResponder_c& responder) {
+        for (const MessageBox_t& box : responder.messages())
+            if (box.heading == "Sample folders")
+                told += box.text + "\n";
+    };
+    take(rig->responder);
     {
         // A second instance of the process, then both gone, unedited.
         EngineRig second(VandrelLayoutVST, nullptr, false);
+        take(second.responder);
     }
     // Each line kept unread is told once in the process, by its number and
     // as written (a long one by its start); a blank line is only kept.
-    const std::string told = testing::internal::GetCapturedStderr();
-    const std::string head = "[Kelvara] Sample folders: line ";
+    const std::string head = "line ";
     const std::string tail = " of " + configPath() + " cannot be read and is kept as it stands: ";
     for (const std::string& expected :
          {head + "1" + tail + "no bar here\n", head + "3" + tail + "/future/path|Future Name|tag=drums\n",
@@ -248,12 +256,12 @@ TEST_F(SampleFolders, ReadingKeepsWholeValidLinesOnlyAndTheFileKeepsTheRest) {
 // over: the first folder is read as written, and nothing is told of it.
 TEST_F(SampleFolders, AByteOrderMarkBeforeTheFirstLineIsNoPartOfItsFolder) {
     std::ofstream(configPath()) << "\xEF\xBB\xBF/s/one|One\r\n/s/two|Two\n";
-    testing::internal::CaptureStderr();
-    construct(true);
-    const std::string told = testing::internal::GetCapturedStderr();
+    rig.reset();
+    rig = std::make_unique<EngineRig>(VandrelLayoutVST, &editor, false);
     EXPECT_EQ(names(), (std::vector<std::string>{"One", "Two"}));
     EXPECT_EQ(engine().getFirstSamplePath(), Tool::Disk::Path_c("/s/one"));
-    EXPECT_EQ(told.find("Sample folders"), std::string::npos) << told;
+    for (const MessageBox_t& box : rig->responder.messages())
+        EXPECT_NE(box.heading, "Sample folders") << box.text;
 }
 
 // A file that cannot be read, or none of whose lines this version takes
@@ -789,7 +797,9 @@ TEST_F(SampleFolders, AChangeIsMadeToTheFileAsItIsNowNotToTheInstancesCopy) {
         const std::string expected = lines(c.expected);
         EXPECT_EQ(engine().getUserSampleFolders(), UserSamplePath_c::readList(expected.data(), expected.size(), 4095));
         EXPECT_TRUE(called("updateSamplePaths"));
-        EXPECT_TRUE(responder().messages().empty());
+        // Nothing is refused; a line kept as it stands is told as such.
+        for (const MessageBox_t& box : responder().messages())
+            EXPECT_EQ(box.heading, "Sample folders") << box.text;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/gui/AEffGUIEditor.h"
 
+#include "base/Responder_c.h"
 #include "base/RunLoop_c.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/CVSTGUITimer.h"
@@ -13,6 +14,8 @@ AEffGUIEditor::AEffGUIEditor(AudioEffect* owner) : AEffEditor(owner) {
 }
 
 AEffGUIEditor::~AEffGUIEditor() {
+    if (const void* owner = dialogOwner())
+        Responder_c::windowHidden(owner);
     if (frame) {
         CFrame* f = frame;
         frame = nullptr;
@@ -33,6 +36,8 @@ bool AEffGUIEditor::getRect(ERect** out) {
 bool AEffGUIEditor::open(void* systemWindow) { return AEffEditor::open(systemWindow); }
 
 void AEffGUIEditor::close() {
+    if (const void* owner = dialogOwner())
+        Responder_c::windowHidden(owner);
     if (frame) {
         CFrame* f = frame;
         frame = nullptr;
@@ -53,6 +58,14 @@ void AEffGUIEditor::idle() {
         if (f == frame)
             f->idle();
         f->forget();
+    }
+    // Drawn: what was told while no window was on the screen comes now,
+    // over this window, if it is on the screen.
+    if (const void* owner = dialogOwner()) {
+        if (frame && frame->onScreen())
+            Responder_c::windowShown(owner);
+        else
+            Responder_c::windowHidden(owner);
     }
 }
 

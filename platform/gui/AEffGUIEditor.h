@@ -6,8 +6,9 @@
 // construction, so the effect announces an editor from the start.
 //
 // idle() does the window's work: the platform's events, one pump of the run
-// loop (the kit's timers), then the drawing of the dirty views. Keys go to
-// the frame's focus view.
+// loop (the kit's timers), then the drawing of the dirty views; then, while
+// the window is on the screen, what was told while none was
+// (Responder_c::windowShown). Keys go to the frame's focus view.
 //
 // The entry guard: the kit calls into the editor's views on its own from the
 // run loop (timer notifications), which hosts pump from any of their

@@ -47,6 +47,9 @@ public:
     void* getSystemWindow() const { return systemWindow; }
     AEffGUIEditor* getEditor() const { return editor; }
     PlatformFrame_i* getPlatform() const { return platform; }
+    // The window is on the screen (its platform says so); a frame without
+    // a platform is seen by no one.
+    bool onScreen() const { return platform != nullptr && platform->onScreen(); }
     // Attaches a platform of the caller's (not owned) to a frame that has
     // none of its own; null detaches it. False for a frame with a window.
     bool attachPlatform(PlatformFrame_i* other);

@@ -46,6 +46,9 @@ public:
     virtual void focusChanged(CFrame& frame, CView* focus) = 0;
     // The frame is being destroyed: the platform lets go of it.
     virtual void frameGone(CFrame& frame) = 0;
+    // The window is on the screen, as the last look at it found (a host
+    // hides a plug-in window it closes). A headless platform is always.
+    virtual bool onScreen() const { return true; }
 };
 
 } // namespace VSTGUI

@@ -350,6 +350,9 @@ bool AuHost::step(const Step& s, const std::map<std::string, AURef<AUValue>>& st
     case Op::Pump:
         line(s, std::to_string(pump(s.a)) + " timer calls");
         return true;
+    case Op::OnRefusal:
+        goOnAfterRefusal = s.flag;
+        return true;
     default:
         break;
     }
@@ -564,12 +567,19 @@ bool AuHost::step(const Step& s, const std::map<std::string, AURef<AUValue>>& st
             AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &given, sizeof given);
         line(s, status(st));
         if (st != noErr) {
-            *error = "the unit refused the state of " + s.text + ": status " + status(st);
+            const std::string why = "the unit refused the state of " + s.text + ": status " + status(st);
+            // A host restoring a project goes on with the unit as it is.
+            if (goOnAfterRefusal) {
+                refused.push_back(why);
+                return true;
+            }
+            *error = why;
             *failure = HostFailure::File;
             return false;
         }
         return true;
     }
+
     case Op::View:
         if (s.flag)
             return openView(error, failure);

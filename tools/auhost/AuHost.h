@@ -76,6 +76,9 @@ public:
     // The states saved, by path, in the order the script saved them (a
     // path saved twice keeps its last state).
     const std::vector<std::pair<std::string, std::vector<uint8_t>>>& savedStates() const { return saved; }
+    // The refusals of states the host went on after (on-refusal go-on),
+    // each as its message.
+    const std::vector<std::string>& refusals() const { return refused; }
 
 private:
     struct View;
@@ -116,6 +119,8 @@ private:
     std::vector<std::unique_ptr<View>> views;
     std::vector<void*> viewLibraries;
     Sink sink;
+    bool goOnAfterRefusal = false;
+    std::vector<std::string> refused;
 
     HostTimeAnswers time;
     double renderSampleTime = 0.0;  // the sample time of the render running (or last run)

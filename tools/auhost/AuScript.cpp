@@ -538,6 +538,16 @@ const std::vector<Command>& commands() {
              s.text = in.rest();
              return !s.text.empty();
          }},
+        {"on-refusal", "stop|go-on", "what the host does when the unit refuses a state: stop (at first), or\n"
+         "                            go on as a host restoring a project does (exit 3 at the end)",
+         Op::OnRefusal,
+         [](Words& in, Step& s) {
+             const std::string* w = in.take();
+             if (!oneOf(w, {"stop", "go-on"}))
+                 return false;
+             s.flag = *w == "go-on";
+             return true;
+         }},
         {"view", "open|close", "ask the unit's CocoaUI view (in the window with --window, else\n"
          "                            headless)",
          Op::View,

@@ -16,7 +16,7 @@ enum class Op {
     HostId, HostVersion, Open, Close, Initialize, Uninitialize, Reset, SampleRate, Format, MaxFrames, BusCount, Name,
     Callbacks, Tempo, Beat, Signature, Bar, NextBeat, Transport, Timeline, Cycle, Midi, SysEx, StartNote, StopNote,
     PrepareInstrument, ReleaseInstrument, MidiOut, Render, Blocks, Get, Info, Set, Remove, Listen, Unlisten, Parameter,
-    SaveState, RestoreState, View, Pump, Version, CanDo,
+    SaveState, RestoreState, OnRefusal, View, Pump, Version, CanDo,
 };
 
 // Which host callbacks the host gives (Op::Callbacks).
@@ -38,7 +38,7 @@ struct Step {
     Op op = Op::Open;
     std::string words;           // the command as written, blanks made single: the report's label
     bool none = false;           // host-id none, name none, render none, cycle off, midi-out off, ...
-    bool flag = false;           // transport play, changed; view open
+    bool flag = false;           // transport play, changed; view open; on-refusal go-on
     std::string text;            // identifier, version, name, file
     AudioUnitPropertyID property = 0;
     AudioUnitScope scope = kAudioUnitScope_Global;

@@ -50,10 +50,6 @@ void X11WindowResponder::opened(X11Window_i* window) {
         if (windows.size() == 1)
             previous = Responder_c::install(this);
     }
-    // What no window could show before is shown now, without keeping the
-    // host's open waiting.
-    for (const MessageBox_t& box : Responder_c::takeKeptMessages())
-        zenity.startMessage(box, placeOf(*window), window);
 }
 
 void X11WindowResponder::closed(X11Window_i* window) {
@@ -119,6 +115,8 @@ int X11WindowResponder::dialogsFor(const CFrame* frame) const {
 }
 
 bool X11WindowResponder::showsUser() const { return openWindows() > 0 || replaced().showsUser(); }
+
+bool X11WindowResponder::showsNow() const { return Responder_c::windowsShown() > 0 || replaced().showsNow(); }
 
 int X11WindowResponder::openWindows() const {
     std::lock_guard<std::mutex> hold(mutex);

@@ -32,9 +32,10 @@
 //   window draws again what is uncovered (from its picture as it stands),
 //   and nothing else of the editor or the host runs: input to the windows
 //   is dropped, other events wait for the next idle.
-// - Messages kept while no window could show them
-//   (Responder_c::tellKeepingForWindow) are shown with the next window
-//   that opens, once.
+// - A message told while none of the windows is on the screen is kept
+//   (Responder_c::tellKeepingForWindow), and shown once a window it
+//   waits for is on the screen (at that window's idle,
+//   Responder_c::windowShown), transient for that window.
 // - A file drag asked for from a view of one of those windows (the
 //   request's view is the view's frame) runs as an XDND drag of the file's
 //   URI from that window; any other drag goes on to the replaced responder
@@ -126,6 +127,9 @@ public:
     void startQuestion(const MessageBox_t& box, QuestionAnswer_t answer) override;
     void cancelDialogs(const void* owner) override;
     bool showsUser() const override;
+    // Boxes are seen now: a window of the process is on the screen (as
+    // its last idle found it).
+    bool showsNow() const override;
 
 private:
     X11WindowResponder();

@@ -4,9 +4,15 @@
 // view; edit gestures that reach the view before the engine; the idle
 // timer that runs only while a view shows the editor; two views at once,
 // the second opening the one editor again. Every view shows the whole
-// editor, with the pictures the unit ships with.
+// editor, with the pictures the unit ships with. A state refused before any
+// view is open is shown by the first view that shows the editor, once.
+#include "base/Preferences_c.h"
+#include "base/Responder_c.h"
 #include "base/RunLoop_c.h"
+#include "base/ScriptedResponder_c.h"
+#include "base/WriteFailure.h"
 #include "platform/gui/CFrame.h"
+#include "platform/gui/testing/GuiTestDriver.h"
 #include "shells/au/KVAUCocoaView_QDV.h"
 #include "shells/au/KVAUEditor.h"
 #include "shells/au/KVAUView.h"
@@ -198,6 +204,74 @@ TEST(KVAUView, TheEditorIdlesEveryFiftyMillisecondsOnlyWhileAViewShowsIt) {
         EXPECT_EQ(passesAt(1500), 4u) << "closed: no more idle";
     }
     RunLoop_c::setClock(nullptr);
+}
+
+// A host restores a project before it asks for any view: the unit's state
+// cut in half, and one whose "vstdata" holds no bytes, are refused, told on
+// standard error and kept; another unit's view shows neither; the unit's
+// own view shows both in one box tied to the unit's window, once.
+TEST(KVAUView, AStateRefusedBeforeTheViewOpensIsShownInItOnce) {
+    // The platform of the view's window, headless, and the run loop's
+    // clock.
+    VSTGUI::GuiTestDriver screen(1000);
+    WriteFailure::forgetTold();
+    Responder_c::takeKeptMessages();
+    // Not a fresh machine without the REX library, whose message every
+    // start would tell.
+    Preferences_c::shared().setInteger("QDV REX Error Suppress", 100);
+    ScriptedResponder_c user;
+    ScopedResponder_c use(user);
+    user.showOnlyInWindows(true);
+    {
+        OpenUnit u;
+        ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
+        AUValue* saved = nullptr;
+        ASSERT_EQ(u.get(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, saved), noErr);
+        AURef<AUValue> good(saved);
+        const AUData* chunk = AUValueAs<AUData>(AUValueAs<AUDictionary>(good.get())->get("vstdata"));
+        ASSERT_NE(chunk, nullptr);
+        const std::vector<uint8_t> half(chunk->bytes(), chunk->bytes() + chunk->size() / 2);
+        const auto restoreWith = [&](AUValue* data) {
+            AURef<AUValue> state(good->copy());
+            AUValueAs<AUDictionary>(state.get())->set("vstdata", data);
+            AUValue* given = state.get();
+            return u.set(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, given);
+        };
+        EXPECT_EQ(restoreWith(AURef<AUData>(AUData::Create(half.data(), half.size())).get()),
+                  kAudioUnitErr_InvalidPropertyValue);
+        EXPECT_EQ(restoreWith(AURef<AUText>(AUText::Create("vstdata")).get()), kAudioUnitErr_InvalidPropertyValue);
+        RunLoop_c::pump();
+        EXPECT_TRUE(user.messages().empty()) << "shown with no view";
+
+        // Another unit's view first: the refusal is not that unit's.
+        OpenUnit other;
+        ASSERT_EQ(AudioUnitInitialize(other.get()), noErr);
+        {
+            HostView otherView(other.get());
+            screen.attach(other.unit().GetAUEditor());
+            screen.setTime(1100);
+            RunLoop_c::pump();
+            EXPECT_TRUE(user.messages().empty()) << "shown in another unit's view";
+        }
+
+        HostView view(u.get());
+        screen.attach(u.unit().GetAUEditor());
+        screen.setTime(1200);
+        RunLoop_c::pump();
+        std::vector<MessageBox_t> shown = user.messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].heading, "Kelvara QDV Error Messages");
+        EXPECT_EQ(shown[0].text.rfind("Bank Load Error\ndamaged chunk: breaks off at byte ", 0), 0u) << shown[0].text;
+        EXPECT_NE(shown[0].text.find("\n\nBank Load Error\ndamaged chunk: the state's \"vstdata\" holds no bytes"),
+                  std::string::npos)
+            << shown[0].text;
+        EXPECT_EQ(shown[0].owner, static_cast<const void*>(static_cast<Synth*>(&u.unit())));
+        for (const int64_t at : {1300, 1400}) {
+            screen.setTime(at);
+            RunLoop_c::pump();
+        }
+        EXPECT_EQ(user.messages().size(), 1u) << "shown once";
+    }
 }
 
 // The second view opens the one editor again while the first shows it: the

@@ -4,8 +4,12 @@
 // picture is the product editor's stored first page for a fresh user with
 // the factory kit; the window goes with the view. And qdv-auhost shows the
 // view in its own window at that size, again and again, and a second view
-// opened over the first leaves one editor window.
+// opened over the first leaves one editor window; a state it gave the unit
+// before the view, which the unit refused, comes up with the view as a box
+// of the real zenity, transient for the host's window.
+#include "base/Preferences_c.h"
 #include "base/RunLoop_c.h"
+#include "base/ZenityResponder_c.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/cairo/HeadlessRender.h"
 #include "platform/gui/cairo/PngBitmap.h"
@@ -14,13 +18,17 @@
 #include "shells/au/KVAUEditor.h"
 #include "shells/au/KVAUView.h"
 #include "shells/au/tests/AUQDVTestUnit.h"
+#include "tests/support/ChildPrograms.h"
 #include "tests/support/PictureCompare.h"
+#include "tools/auhost/StateFile.h"
 #include "tools/auhost/tests/AuHostRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -168,6 +176,48 @@ TEST(KVAUViewWindow, ASecondViewOverTheFirstLeavesOneEditorWindow) {
         at = opened + 1;
     }
     EXPECT_EQ(auhosttest::answer(report, "close", at), "0");
+}
+
+// A host restoring a project gives the unit its state before it asks for
+// the view: the state's chunk cut in half is refused (the host goes on),
+// and the box that tells it comes up with the view, over the host's
+// window.
+TEST(KVAUViewWindow, AStateRefusedBeforeTheViewComesUpWithItInABox) {
+    TestServer server;
+    QDV_NEED_DISPLAY(server);
+    QDV_NEED_PROGRAM(ZenityResponder_c::DefaultProgram);
+    // Not a fresh machine without the REX library, whose message every
+    // start would tell.
+    ASSERT_TRUE(Preferences_c::shared().setInteger("QDV REX Error Suppress", 100));
+    qdvtest::TempDir dir;
+    {
+        // The unit's state as a host saves it, its chunk cut in half.
+        ::setenv("QDV_RESOURCES", QDV_AU_RESOURCES, 1);
+        OpenUnit u;
+        AUValue* saved = nullptr;
+        ASSERT_EQ(u.get(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, saved), noErr);
+        AURef<AUValue> state(saved);
+        auto* dictionary = AUValueAs<AUDictionary>(state.get());
+        const AUData* chunk = AUValueAs<AUData>(dictionary->get("vstdata"));
+        ASSERT_NE(chunk, nullptr);
+        const std::vector<uint8_t> half(chunk->bytes(), chunk->bytes() + chunk->size() / 2);
+        dictionary->set("vstdata", AURef<AUData>(AUData::Create(half.data(), half.size())).get());
+        const std::vector<uint8_t> bytes = auhost::writeState(*state);
+        dir.write("half.austate", std::string(bytes.begin(), bytes.end()));
+        ::unsetenv("QDV_RESOURCES");
+    }
+    dir.write("s.txt", "on-refusal go-on\nrestore-state " + dir.file("half.austate") +
+                           "\ninitialize\nview open\npump 60000\n");
+    qdvtest::StartedProgram host({QDV_AUHOST_TOOL, QDV_AU_BUNDLE, "--window", "--script", dir.file("s.txt")});
+    ASSERT_GT(host.id(), 0);
+    std::vector<xcb_window_t> boxes;
+    for (int waited = 0; waited < 30000 && boxes.empty(); waited += 50) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        boxes = server.shownNamedBy("Bank Load Error", host.id(), qdvtest::parentOf);
+    }
+    ASSERT_EQ(boxes.size(), 1u) << "no box came up";
+    EXPECT_EQ(server.name(server.transientFor(boxes[0])), "qdv-auhost") << "the box goes with the host's window";
+    EXPECT_EQ(qdvtest::childrenNamed(host.id(), ZenityResponder_c::DefaultProgram).size(), 1u) << "one box";
 }
 
 } // namespace

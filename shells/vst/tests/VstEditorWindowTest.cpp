@@ -6,6 +6,7 @@
 // instance closed by its host with the window open takes the window with
 // it; two instances' windows share the pictures; an open without a close
 // before it leaves one window, and close and open work after it.
+#include "base/Preferences_c.h"
 #include "platform/gui/cairo/PngBitmap.h"
 #include "platform/gui/x11/tests/X11TestServer.h"
 #include "shells/vst/VandrelFactory.h"
@@ -71,6 +72,9 @@ protected:
 TEST_F(VstEditorWindow, QdvHostShowsTheEditorAtItsSizeWithTheFactoryKitOnPadPageZero) {
     QDV_NEED_DISPLAY(server);
     qdvtest::TempDir dir;
+    // Not a fresh machine without the REX library, whose message would
+    // come over the window as it shows.
+    ASSERT_TRUE(Preferences_c::shared().setInteger("QDV REX Error Suppress", 100));
     const std::string line = std::string("'") + QDV_HOST_TOOL + "' '" + QDV_VST_PLUGIN +
                              "' --transport stop --window --seconds 0.05 --shot '" + dir.file("shot.png") + "' >'" +
                              dir.file("out.txt") + "' 2>'" + dir.file("err.txt") + "'";

@@ -71,7 +71,9 @@ TEST(VstPrefsLock, ALockHeldByAStoppedProgramHoldsALoadNoLongerThanItsBound) {
     EXPECT_LT(second->ms, allowanceMs) << "without the lock: " << freeMs << " ms";
     const std::string message = "[Kelvara] Could not save QDV preferences file!: " + prefs + "\nIts lock file " +
                                 prefs + ".lock is held by another program, which has not let it go within 2 seconds.\n"
-                                "Changed settings apply until QDV is closed, but are not kept.\n";
+                                "No setting you changed is lost: QDV could not store values it keeps by itself "
+                                "(the defaults of settings not stored yet, the count of its starts), and uses them "
+                                "until it is closed.\n";
     EXPECT_EQ(count(told, message), 1u) << told;
     EXPECT_EQ(count(told, "Could not save"), 1u) << told;
 }

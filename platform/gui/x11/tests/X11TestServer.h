@@ -155,6 +155,29 @@ public:
         return owner;
     }
 
+    // The windows titled `title` and shown by processes whose parent is
+    // `parent` (the dialogs a host started), as `parentOf` finds a
+    // process's parent.
+    template <class ParentOf>
+    std::vector<xcb_window_t> shownNamedBy(const std::string& title, int parent, ParentOf parentOf) {
+        std::vector<xcb_window_t> out;
+        for (const xcb_window_t w : shownNamed(title))
+            if (const int shower = processOf(w); shower > 0 && parentOf(shower) == parent)
+                out.push_back(w);
+        return out;
+    }
+    // The process that shows a window, as its toolkit names it
+    // (_NET_WM_PID); 0 when none is named.
+    int processOf(xcb_window_t w) {
+        xcb_get_property_reply_t* p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        uint32_t pid = 0;
+        if (p && p->format == 32 && xcb_get_property_value_length(p) >= 4)
+            std::memcpy(&pid, xcb_get_property_value(p), sizeof pid);
+        std::free(p);
+        return int(pid);
+    }
+
     std::vector<xcb_window_t> children(xcb_window_t w) {
         std::vector<xcb_window_t> out;
         xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
