@@ -8,6 +8,7 @@
 // whole machine (a preferences line that cannot be read, a damaged
 // start-up kit) by the first window, once however many instances tell it;
 // an instance that goes before its window opens takes its message along.
+#include "engine/tests/RexSeen.h"
 #include "base/OsLib_c.h"
 #include "base/Preferences_c.h"
 #include "base/Responder_c.h"
@@ -55,7 +56,7 @@ protected:
         Responder_c::takeKeptMessages();
         // Not a fresh machine without the REX library, whose message every
         // start would tell.
-        Preferences_c::shared().setInteger("QDV REX Error Suppress", 100);
+        enginetest::rexMessageSeen();
     }
     void TearDown() override { Responder_c::takeKeptMessages(); }
     // The responder in use (the last rig's): shows boxes only while a

@@ -6,6 +6,7 @@
 // the second opening the one editor again. Every view shows the whole
 // editor, with the pictures the unit ships with. A state refused before any
 // view is open is shown by the first view that shows the editor, once.
+#include "engine/tests/RexSeen.h"
 #include "base/Preferences_c.h"
 #include "base/Responder_c.h"
 #include "base/RunLoop_c.h"
@@ -218,7 +219,7 @@ TEST(KVAUView, AStateRefusedBeforeTheViewOpensIsShownInItOnce) {
     Responder_c::takeKeptMessages();
     // Not a fresh machine without the REX library, whose message every
     // start would tell.
-    Preferences_c::shared().setInteger("QDV REX Error Suppress", 100);
+    enginetest::rexMessageSeen();
     ScriptedResponder_c user;
     ScopedResponder_c use(user);
     user.showOnlyInWindows(true);

@@ -7,6 +7,7 @@
 // opened over the first leaves one editor window; a state it gave the unit
 // before the view, which the unit refused, comes up with the view as a box
 // of the real zenity, transient for the host's window.
+#include "engine/tests/RexSeen.h"
 #include "base/Preferences_c.h"
 #include "base/RunLoop_c.h"
 #include "base/ZenityResponder_c.h"
@@ -62,6 +63,9 @@ auhosttest::ToolRun showInWindow(const std::string& script, const qdvtest::TempD
 TEST(KVAUViewWindow, TheViewShowsTheEditorsFirstPageInTheHostsWindow) {
     TestServer server;
     QDV_NEED_DISPLAY(server);
+    // Not a fresh machine without the REX library, whose message would
+    // come over the window looked at.
+    ASSERT_TRUE(enginetest::rexMessageSeen());
     ::setenv("QDV_RESOURCES", QDV_AU_RESOURCES, 1);
     // A host window that holds the whole editor, as a host sizes it to the
     // view's frame.
@@ -108,6 +112,9 @@ TEST(KVAUViewWindow, TheViewShowsTheEditorsFirstPageInTheHostsWindow) {
 TEST(KVAUViewWindow, TheTestHostShowsTheViewInItsWindow) {
     TestServer server;
     QDV_NEED_DISPLAY(server);
+    // Not a fresh machine without the REX library, whose message would
+    // come over the window looked at.
+    ASSERT_TRUE(enginetest::rexMessageSeen());
     qdvtest::TempDir dir;
     const auhosttest::ToolRun r = showInWindow("initialize\nview open\npump 60\nview close\nclose\n", dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -128,6 +135,9 @@ TEST(KVAUViewWindow, TheTestHostShowsTheViewInItsWindow) {
 TEST(KVAUViewWindow, ViewsOpenedAndClosedInTurnEachShowTheEditorOnce) {
     TestServer server;
     QDV_NEED_DISPLAY(server);
+    // Not a fresh machine without the REX library, whose message would
+    // come over the window looked at.
+    ASSERT_TRUE(enginetest::rexMessageSeen());
     constexpr int Cycles = 10;
     std::string script = "initialize\n";
     for (int i = 0; i < Cycles; ++i)
@@ -160,6 +170,9 @@ TEST(KVAUViewWindow, ViewsOpenedAndClosedInTurnEachShowTheEditorOnce) {
 TEST(KVAUViewWindow, ASecondViewOverTheFirstLeavesOneEditorWindow) {
     TestServer server;
     QDV_NEED_DISPLAY(server);
+    // Not a fresh machine without the REX library, whose message would
+    // come over the window looked at.
+    ASSERT_TRUE(enginetest::rexMessageSeen());
     qdvtest::TempDir dir;
     const auhosttest::ToolRun r = showInWindow(
         "initialize\nview open\nview open\npump 200\nview close\nview open\npump 50\nview close\nclose\n", dir);
@@ -188,7 +201,7 @@ TEST(KVAUViewWindow, AStateRefusedBeforeTheViewComesUpWithItInABox) {
     QDV_NEED_PROGRAM(ZenityResponder_c::DefaultProgram);
     // Not a fresh machine without the REX library, whose message every
     // start would tell.
-    ASSERT_TRUE(Preferences_c::shared().setInteger("QDV REX Error Suppress", 100));
+    ASSERT_TRUE(enginetest::rexMessageSeen());
     qdvtest::TempDir dir;
     {
         // The unit's state as a host saves it, its chunk cut in half.

@@ -6,6 +6,7 @@
 // instance closed by its host with the window open takes the window with
 // it; two instances' windows share the pictures; an open without a close
 // before it leaves one window, and close and open work after it.
+#include "engine/tests/RexSeen.h"
 #include "base/Preferences_c.h"
 #include "platform/gui/cairo/PngBitmap.h"
 #include "platform/gui/x11/tests/X11TestServer.h"
@@ -66,15 +67,15 @@ struct Instance {
 class VstEditorWindow : public testing::Test {
 protected:
     static void SetUpTestSuite() { setenv("QDV_RESOURCES", QDV_RESOURCE_FOLDER, 1); }
+    // Not a fresh machine without the REX library, whose message would come
+    // over the windows the tests look at.
+    void SetUp() override { ASSERT_TRUE(enginetest::rexMessageSeen()); }
     x11test::TestServer server;
 };
 
 TEST_F(VstEditorWindow, QdvHostShowsTheEditorAtItsSizeWithTheFactoryKitOnPadPageZero) {
     QDV_NEED_DISPLAY(server);
     qdvtest::TempDir dir;
-    // Not a fresh machine without the REX library, whose message would
-    // come over the window as it shows.
-    ASSERT_TRUE(Preferences_c::shared().setInteger("QDV REX Error Suppress", 100));
     const std::string line = std::string("'") + QDV_HOST_TOOL + "' '" + QDV_VST_PLUGIN +
                              "' --transport stop --window --seconds 0.05 --shot '" + dir.file("shot.png") + "' >'" +
                              dir.file("out.txt") + "' 2>'" + dir.file("err.txt") + "'";

@@ -4,6 +4,7 @@
 // start's many stores wait once, not each), a second instance beside it
 // does not wait at all, and the failure is told once, naming the lock file
 // and that it is held.
+#include "engine/tests/RexSeen.h"
 #include "base/FileLock_c.h"
 #include "base/Preferences_c.h"
 #include "tests/support/WriteFaults.h"
@@ -51,7 +52,7 @@ TEST(VstPrefsLock, ALockHeldByAStoppedProgramHoldsALoadNoLongerThanItsBound) {
     const std::string prefs = Preferences_c::shared().filePath();
     // Not a fresh machine: the start counts the REX starts down and
     // stores the channels and settings it lacks.
-    ASSERT_TRUE(Preferences_c::shared().setInteger("QDV REX Error Suppress", 100));
+    ASSERT_TRUE(enginetest::rexMessageSeen());
     const int64_t freeMs = loadAndStart(QDV_VST_PLUGIN)->ms;
 
     qdvtest::LockHolder holder(prefs + ".lock", true);

@@ -6,6 +6,7 @@
 // that cannot be written as the plug-ins start (its lock file unusable) is
 // a fact of the machine: QDV and QDV 32 loaded into one process, or two
 // qdv-host processes, show it once, not once for each.
+#include "engine/tests/RexSeen.h"
 #include "base/Preferences_c.h"
 #include "base/ZenityResponder_c.h"
 #include "platform/gui/x11/tests/X11TestServer.h"
@@ -65,7 +66,7 @@ protected:
         QDV_NEED_PROGRAM(ZenityResponder_c::DefaultProgram);
         // Not a fresh machine without the REX library, whose message every
         // start would tell.
-        ASSERT_TRUE(Preferences_c::shared().setInteger("QDV REX Error Suppress", 100));
+        ASSERT_TRUE(enginetest::rexMessageSeen());
     }
     void TearDown() override { std::filesystem::remove(lock()); }
     static std::string lock() { return Preferences_c::shared().filePath() + ".lock"; }
