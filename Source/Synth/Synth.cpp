@@ -268,7 +268,7 @@ void Synth::validateOutputs() {
         updateEditor();
         updateHostDisplay();
     }
-    outputsValidated = true;
+    outputsValidated.store(true, std::memory_order_release);
 }
 
 float* Synth::getHostOutput(int channel) const {
@@ -403,8 +403,8 @@ bool Synth::getFlagInitialized() {
 }
 
 void Synth::checkSetFlagReady() {
-    bool all = !loading.load() && rateValid && outputsValidated && instruments != nullptr &&
-               sendInstruments != nullptr;
+    bool all = !loading.load() && rateValid && outputsValidated.load(std::memory_order_acquire) &&
+               instruments != nullptr && sendInstruments != nullptr;
     for (int i = 0; all && i < instrumentCount; ++i)
         all = instruments[i] != nullptr;
     for (int i = 0; all && i < sendCount; ++i)
