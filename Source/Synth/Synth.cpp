@@ -430,6 +430,12 @@ void Synth::setSampleRate(float newRate) {
         open();
     if (!openFlag)
         return;
+    // The rate the engine runs at, given again, changes nothing: the audio
+    // thread plays on untouched (hosts pass their settings on again and
+    // again). An unusable rate is taken again, since taking it ends what
+    // sounds.
+    if (rateGiven && rateValid && newRate == rate)
+        return;
     Busy_c busy(guiBusy);
     {
         // A host may change the rate while its audio thread still renders:
@@ -479,6 +485,10 @@ void Synth::setSampleRate(float newRate) {
 void Synth::setBlockSize(VstInt32 size) {
     if (size <= 0)
         return;
+    // The size the buffers are made for, given again, changes nothing: the
+    // audio thread plays on untouched.
+    if (openFlag && size == blockBuffersFor)
+        return;
     {
         // A host may change the block size while its audio thread still
         // renders: the buffers sized by it are replaced while that thread
@@ -493,6 +503,9 @@ void Synth::setBlockSize(VstInt32 size) {
         AudioEffectX::setBlockSize(size);
         maxHostBlockSize = size;
         resizeBlockBuffers(size);
+        // Before open there are no buffers yet: open makes them.
+        if (openFlag)
+            blockBuffersFor = size;
     }
     checkSetFlagReady();
 }
@@ -594,6 +607,7 @@ void Synth::closeShutdown() {
     epasTable.release();
     freeProgramMemories();
     openFlag = false;
+    blockBuffersFor = 0;
 }
 
 void Synth::reset() {

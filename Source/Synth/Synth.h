@@ -1077,6 +1077,7 @@ protected:
     int instrumentPrograms = 0;
     int programCount = 0;
     std::atomic<int> maxHostBlockSize{MaxBlockSize};  // read by the audio thread
+    int blockBuffersFor = 0;  // the block size setBlockSize last sized the open engine's buffers for
     // The mute states saved when the first solo came on, one array per
     // level (instruments, groups), each with a place per instrument, so a
     // solo of one level never overwrites what the other saved.
