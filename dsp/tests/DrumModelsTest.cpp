@@ -1,5 +1,7 @@
 // Properties every drum model shares, at sample rates from the engine's
-// lowest up: with its defaults it ends when its envelopes say, a quick fade
+// lowest up: with its defaults it ends when its envelopes say, the models
+// with an attack sound at the same level wherever the attack's length falls
+// between two frames, a quick fade
 // silences it in 5 ms wherever its envelopes stand (the Diro Raver's
 // included), and over pitch factors from 1/16 to 16 and the extremes of
 // its parameters its output stays finite, free of subnormals and bounded.
@@ -22,6 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
@@ -119,12 +125,11 @@ double clapsEnd(double rate) {
     return frames;
 }
 
-// The tom's 0.3 ms attack steps its level past 1 before the 500 ms decay
-// starts from there.
+// The tom's 0.3 ms attack reaches 1 in whole frames; the 500 ms decay then
+// starts from 1.
 double tomEnd(double rate) {
     const double attackStep = 1000.0 / (0.3 * rate);
-    const double attackFrames = std::ceil(1.0 / attackStep);
-    return attackFrames + attackFrames * attackStep * 0.5 * rate;
+    return std::ceil(1.0 / attackStep) + 0.5 * rate;
 }
 
 const std::vector<ModelKind>& allModels() {
@@ -307,6 +312,63 @@ TEST(DrumModelSweepTest, OutputStaysFiniteAndBoundedOverRatesPitchAndParameterEx
                     EXPECT_TRUE(drumtest::wellFormed(r.out, Bound))
                         << m.name << " at " << rate << " Hz, pattern " << pattern << ", modulation " << mod;
                 }
+    }
+}
+
+// The level of a model's sound: its mean power over `seconds` from the
+// note's start, in dB.
+double levelOf(const std::vector<float>& out, double rate, double seconds) {
+    double sum = 0.0;
+    for (float x : out)
+        sum += static_cast<double>(x) * x;
+    return 10.0 * std::log10(std::max(sum / (seconds * rate), 1e-30));
+}
+
+constexpr uint32_t LevelSeed = 12345;
+
+// A model struck at full velocity at `rate` for `seconds`, with its
+// defaults and the settings given (parameter, value).
+double modelLevel(const ModelKind& model, float rate, double seconds,
+                  const std::vector<std::pair<int, int>>& settings = {}) {
+    std::unique_ptr<AnyRig> rig = model.make(rate);
+    for (const auto& [parameter, value] : settings)
+        rig->setPara(parameter, value);
+    // The same note's noise at every rate (the open hat draws its seed).
+    drum::seedNoteRandom(LevelSeed);
+    rig->start(0.0f);
+    const auto frames = static_cast<int64_t>(seconds * rate);
+    return levelOf(rig->run(frames).out, rate, seconds);
+}
+
+// "Kick 1", "Snare 1" and "Tom" with an attack of 0.3 ms: its length is a
+// whole number of frames only at some rates (10 at 33,333 Hz, 12 at 40 kHz),
+// and the decay starts at full level wherever it falls. Their levels over a
+// half second lie within a fraction of a decibel of each other at every
+// rate from 32 to 48 kHz, in steps of 250 Hz.
+TEST(DrumModelsTest, TheDecayAfterAnAttackStartsAtFullLevelWhereverTheAttackEnds) {
+    constexpr int Attack = 3;  // 0.3 ms
+    const struct {
+        const char* name;
+        int parameter;
+    } withAttack[] = {{"Kick 1", TqKick_c::AEnvAttack}, {"Snare 1", TqSnare_c::AEnvAttack},
+                      {"Tom", TqToms_c::AEnvAttack}};
+    // The snare's noise alone moves by about half a decibel from 32 to
+    // 48 kHz.
+    constexpr double SpreadDb = 0.6;
+    for (const auto& m : withAttack) {
+        SCOPED_TRACE(m.name);
+        const ModelKind* model = nullptr;
+        for (const ModelKind& k : allModels())
+            if (std::string(k.name) == m.name)
+                model = &k;
+        ASSERT_NE(model, nullptr);
+        double lowest = 1e9, highest = -1e9;
+        for (float rate = 32000.0f; rate <= 48000.0f; rate += 250.0f) {
+            const double level = modelLevel(*model, rate, 0.5, {{m.parameter, Attack}});
+            lowest = std::min(lowest, level);
+            highest = std::max(highest, level);
+        }
+        EXPECT_LT(highest - lowest, SpreadDb) << m.name << ": from " << lowest << " to " << highest << " dB";
     }
 }
 
