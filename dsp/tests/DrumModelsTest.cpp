@@ -1,7 +1,8 @@
 // Properties every drum model shares, at sample rates from the engine's
-// lowest up: with its defaults it ends when its envelopes say, the models
-// with an attack sound at the same level wherever the attack's length falls
-// between two frames, a quick fade
+// lowest up: with its defaults it ends when its envelopes say, it sounds at
+// its 44.1 kHz level at every rate it runs at from 32 kHz up (and the
+// models with an attack at the same level wherever the attack's length
+// falls between two frames), a quick fade
 // silences it in 5 ms wherever its envelopes stand (the Diro Raver's
 // included), and over pitch factors from 1/16 to 16 and the extremes of
 // its parameters its output stays finite, free of subnormals and bounded.
@@ -338,6 +339,29 @@ double modelLevel(const ModelKind& model, float rate, double seconds,
     rig->start(0.0f);
     const auto frames = static_cast<int64_t>(seconds * rate);
     return levelOf(rig->run(frames).out, rate, seconds);
+}
+
+// The rates the models run at from 32 kHz up: the host's up to 48 kHz, and
+// above it the host's over a whole number or two thirds of it (50 and 56 kHz
+// give 33.3 and 37.3 kHz, 128 kHz 42.7 kHz).
+const float ModelRates[] = {32000.0f, 33333.332f, 35000.0f, 37333.332f, 40000.0f,
+                            42666.668f, 44100.0f, 46000.0f, 48000.0f};
+// A pad of the factory kit keeps its level within this at every rate.
+constexpr double LevelToleranceDb = 1.5;
+
+TEST(DrumModelsTest, EveryModelSoundsAtIts44kHzLevelAtEveryRateItRunsAt) {
+    for (const ModelKind& model : allModels()) {
+        SCOPED_TRACE(model.name);
+        // Its first second, or its whole sound where it is shorter.
+        const double seconds = std::min(1.0, model.end(44100.0) / 44100.0);
+        const double reference = modelLevel(model, 44100.0f, seconds);
+        for (float rate : ModelRates) {
+            const double level = modelLevel(model, rate, seconds);
+            EXPECT_NEAR(level, reference, LevelToleranceDb) << model.name << " at " << rate << " Hz";
+            if (std::getenv("QDV_PRINT_LEVELS") != nullptr)
+                std::printf("%-11s %8.0f Hz %+6.2f dB\n", model.name, rate, level - reference);
+        }
+    }
 }
 
 // "Kick 1", "Snare 1" and "Tom" with an attack of 0.3 ms: its length is a
