@@ -197,13 +197,19 @@ struct AttackDecay_c {
             stage = Finished;
     }
     // One frame of the attack: the level moves by the attack step; it turns
-    // into the decay at 1 and, falling after a quick fade, ends at 0.
+    // into the decay at 1 and, falling after a quick fade, ends at 0. The
+    // decay starts from 1 itself: the attack's last step passes 1 by as much
+    // as a step, depending on where its length falls between two frames (up
+    // to 1.1 for 0.3 ms at 32 to 48 kHz), which the whole decay would carry
+    // (2.5 dB louder at the rates where it fell just past a frame).
     void stepAttack() {
         level += attackStep;
-        if (level >= 1.0f)
+        if (level >= 1.0f) {
+            level = 1.0f;
             stage = Decay;
-        else if (level <= 0.0f)
+        } else if (level <= 0.0f) {
             stage = Finished;
+        }
     }
     // One frame of an envelope under way and the gain it gives: the attack
     // rises as the level squared, the decay falls as `decayCurve` of the

@@ -36,21 +36,55 @@ void HatOpen1_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     paraSet->spreadPara();
 }
 
+HatOpen1_c::Coefficients_t HatOpen1_c::coefficientsFor(float cutoff, float rate) const {
+    float fc = cutoff;
+    float ratio = 1.0f;
+    if (fc > 0.49f * rate) {
+        ratio = fc / (0.49f * rate);
+        fc = 0.49f * rate;
+    }
+    return {std::sin(fc * std::numbers::pi_v<float> / rate), ratio * renderRow[RelHPCutoff].getReal()};
+}
+
+double HatOpen1_c::noisePower(const Coefficients_t& c) const {
+    drum::NoiseFilter_c f = filter;
+    f.clear();
+    f.setRange(c.lowpass);
+    const float g = f.coefficient(1.0f);
+    const float hp = std::min(MaxHighpassCoef, g * c.highpassRatio);
+    float state = 0.0f;
+    double energy = 0.0;
+    float x = 1.0f;
+    for (int n = 0; n < ResponseFrames; ++n) {
+        const float y = f.run(x, g) - state;
+        state += hp * y;
+        x = 0.0f;
+        energy += static_cast<double>(y) * y;
+        // Past the first frames a response this small has died away.
+        if (n > 8 && static_cast<double>(y) * y < ResponseFloor * energy &&
+            static_cast<double>(state) * state < ResponseFloor * energy)
+            break;
+    }
+    return energy;
+}
+
 void HatOpen1_c::setUpFilter(float cutoff) {
     const float sr = modelRate;
     if (!(sr > 1000.0f))
         return;
-    float fc = cutoff;
-    float ratio = 1.0f;
-    if (fc > 0.49f * sr) {
-        ratio = fc / (0.49f * sr);
-        fc = 0.49f * sr;
-    }
     filter.clear();
     filter.setDepth(renderRow[NFltDepth].getReal());
-    filter.setRange(std::sin(fc * std::numbers::pi_v<float> / sr));
-    hpRatio = ratio * renderRow[RelHPCutoff].getReal();
+    const Coefficients_t here = coefficientsFor(cutoff, sr);
+    filter.setRange(here.lowpass);
+    hpRatio = here.highpassRatio;
     hpState = 0.0f;
+    noiseGain = 1.0f;
+    if (sr != LevelRate) {
+        const double power = noisePower(here);
+        const double atLevelRate = noisePower(coefficientsFor(cutoff, LevelRate));
+        if (power > 0.0 && atLevelRate > 0.0)
+            noiseGain = static_cast<float>(std::sqrt(atLevelRate / power));
+    }
 }
 
 void HatOpen1_c::prepProc(int instrument, const Note_c& n, bool flag) {
@@ -75,7 +109,7 @@ void HatOpen1_c::modulateOTO() {
 
 // In line: the block loop runs it for every frame.
 inline float HatOpen1_c::getNoiseSample() {
-    const float x = noise.next();
+    const float x = noise.next() * noiseGain;
     noiseLevel += noiseStep;
     float e = 1.0f;
     for (int i = 0; i < shapeExponent; ++i)

@@ -1,7 +1,8 @@
 #pragma once
 // "Claps": a train of 2 to 8 short bursts of band-limited noise (three
 // highpasses and two lowpasses) with fixed gaps, the last burst with its own
-// release. Fixed noise seed, so every note sounds the same. Its filters'
+// release. Fixed noise seed, so every note sounds the same; its noise keeps
+// the power per hertz it has at 44.1 kHz at every rate. Its filters'
 // coefficient passes 1 as the corner nears a sixth of the rate, where they
 // lift the top of the band (by up to 50 dB): the corner stays within the
 // share of the rate it reaches at 44.1 kHz (MaxCutoff there), and below
@@ -26,6 +27,14 @@ public:
     // The rate at which MaxCutoff is the highest share of the rate the
     // corner takes.
     static constexpr float CutoffShareRate = 44100.0f;
+    // The rate whose noise level the claps keep in their band: the noise
+    // is drawn once a model frame, so at a given level its power spreads
+    // over the model's whole band, and the few hundred hertz the filters
+    // pass would get more of it at a lower model rate (1.4 dB at 32 kHz)
+    // and less at a higher one. Drawn at the level times
+    // sqrt(model rate / NoiseRate), it keeps the power per hertz it has at
+    // this rate.
+    static constexpr float NoiseRate = 44100.0f;
 
     enum Param_t { Version, OffOn, Claps, Decays, GapScaling, Release, EnvShape, Cutoff, ParameterCount };
 
@@ -50,6 +59,7 @@ private:
     float curve = 1.0f;
     float envShape = 1.0f;
     float coef = 0.0f;
+    float noiseGain = 1.0f;  // sqrt(model rate / NoiseRate)
     float state[5] = {};
     int burst = 0;
     int burstCount = 0;

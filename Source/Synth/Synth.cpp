@@ -273,7 +273,7 @@ void Synth::validateOutputs() {
         updateEditor();
         updateHostDisplay();
     }
-    outputsValidated = true;
+    outputsValidated.store(true, std::memory_order_release);
 }
 
 float* Synth::getHostOutput(int channel) const {
@@ -408,8 +408,8 @@ bool Synth::getFlagInitialized() {
 }
 
 void Synth::checkSetFlagReady() {
-    bool all = !loading.load() && rateValid && outputsValidated && instruments != nullptr &&
-               sendInstruments != nullptr;
+    bool all = !loading.load() && rateValid && outputsValidated.load(std::memory_order_acquire) &&
+               instruments != nullptr && sendInstruments != nullptr;
     for (int i = 0; all && i < instrumentCount; ++i)
         all = instruments[i] != nullptr;
     for (int i = 0; all && i < sendCount; ++i)
@@ -434,6 +434,12 @@ void Synth::setSampleRate(float newRate) {
     if (!openFlag)
         open();
     if (!openFlag)
+        return;
+    // The rate the engine runs at, given again, changes nothing: the audio
+    // thread plays on untouched (hosts pass their settings on again and
+    // again). An unusable rate is taken again, since taking it ends what
+    // sounds.
+    if (rateGiven && rateValid && newRate == rate)
         return;
     Busy_c busy(guiBusy);
     {
@@ -484,6 +490,10 @@ void Synth::setSampleRate(float newRate) {
 void Synth::setBlockSize(VstInt32 size) {
     if (size <= 0)
         return;
+    // The size the buffers are made for, given again, changes nothing: the
+    // audio thread plays on untouched.
+    if (openFlag && size == blockBuffersFor)
+        return;
     {
         // A host may change the block size while its audio thread still
         // renders: the buffers sized by it are replaced while that thread
@@ -498,6 +508,9 @@ void Synth::setBlockSize(VstInt32 size) {
         AudioEffectX::setBlockSize(size);
         maxHostBlockSize = size;
         resizeBlockBuffers(size);
+        // Before open there are no buffers yet: open makes them.
+        if (openFlag)
+            blockBuffersFor = size;
     }
     checkSetFlagReady();
 }
@@ -599,6 +612,7 @@ void Synth::closeShutdown() {
     epasTable.release();
     freeProgramMemories();
     openFlag = false;
+    blockBuffersFor = 0;
 }
 
 void Synth::reset() {

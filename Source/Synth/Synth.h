@@ -801,7 +801,7 @@ public:
     bool isOpen() const { return openFlag; }
     bool isReady() const { return ready.load(); }
     bool isRateValid() const { return rateValid; }
-    bool areOutputsValidated() const { return outputsValidated; }
+    bool areOutputsValidated() const { return outputsValidated.load(std::memory_order_acquire); }
     bool acceptsIOChanges() const { return acceptIOChanges; }
     bool isIdleSourceArranged() const { return idleSource; }
     bool isIdleTimerRunning() const { return idleTimer.running.load(); }
@@ -1114,6 +1114,7 @@ protected:
     int instrumentPrograms = 0;
     int programCount = 0;
     std::atomic<int> maxHostBlockSize{MaxBlockSize};  // read by the audio thread
+    int blockBuffersFor = 0;  // the block size setBlockSize last sized the open engine's buffers for
     // The mute states saved when the first solo came on, one array per
     // level (instruments, groups), each with a place per instrument, so a
     // solo of one level never overwrites what the other saved.
@@ -1169,7 +1170,10 @@ protected:
     int audioInputs = 0;
     bool openFlag = false;
     bool tempoKnown = false;
-    bool outputsValidated = false;
+    // Written once by the audio thread's first block, after the layout it
+    // validated; read by the host's thread when it checks readiness after a
+    // restore or resume.
+    std::atomic<bool> outputsValidated{false};
     bool acceptIOChanges = false;
     // Written while the audio thread is held out (AudioHeld_c), read by its
     // readiness check before it marks itself in process.

@@ -155,7 +155,7 @@ void Synth::processAll(float** inputs, float** outs, int frames) {
         // instruments' output selections: it does so inside the in-process
         // mark, so a restore or resume (which waits for that mark) never
         // writes the same selections at the same time.
-        if (!outputsValidated) {
+        if (!outputsValidated.load(std::memory_order_acquire)) {
             inProcess.store(true);
             if (!loading.load())
                 validateOutputs();

@@ -1,5 +1,8 @@
 // Properties every drum model shares, at sample rates from the engine's
-// lowest up: with its defaults it ends when its envelopes say, a quick fade
+// lowest up: with its defaults it ends when its envelopes say, it sounds at
+// its 44.1 kHz level at every rate it runs at from 32 kHz up (and the
+// models with an attack at the same level wherever the attack's length
+// falls between two frames), a quick fade
 // silences it in 5 ms wherever its envelopes stand (the Diro Raver's
 // included), and over pitch factors from 1/16 to 16 and the extremes of
 // its parameters its output stays finite, free of subnormals and bounded.
@@ -22,6 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
@@ -119,12 +126,11 @@ double clapsEnd(double rate) {
     return frames;
 }
 
-// The tom's 0.3 ms attack steps its level past 1 before the 500 ms decay
-// starts from there.
+// The tom's 0.3 ms attack reaches 1 in whole frames; the 500 ms decay then
+// starts from 1.
 double tomEnd(double rate) {
     const double attackStep = 1000.0 / (0.3 * rate);
-    const double attackFrames = std::ceil(1.0 / attackStep);
-    return attackFrames + attackFrames * attackStep * 0.5 * rate;
+    return std::ceil(1.0 / attackStep) + 0.5 * rate;
 }
 
 const std::vector<ModelKind>& allModels() {
@@ -307,6 +313,86 @@ TEST(DrumModelSweepTest, OutputStaysFiniteAndBoundedOverRatesPitchAndParameterEx
                     EXPECT_TRUE(drumtest::wellFormed(r.out, Bound))
                         << m.name << " at " << rate << " Hz, pattern " << pattern << ", modulation " << mod;
                 }
+    }
+}
+
+// The level of a model's sound: its mean power over `seconds` from the
+// note's start, in dB.
+double levelOf(const std::vector<float>& out, double rate, double seconds) {
+    double sum = 0.0;
+    for (float x : out)
+        sum += static_cast<double>(x) * x;
+    return 10.0 * std::log10(std::max(sum / (seconds * rate), 1e-30));
+}
+
+constexpr uint32_t LevelSeed = 12345;
+
+// A model struck at full velocity at `rate` for `seconds`, with its
+// defaults and the settings given (parameter, value).
+double modelLevel(const ModelKind& model, float rate, double seconds,
+                  const std::vector<std::pair<int, int>>& settings = {}) {
+    std::unique_ptr<AnyRig> rig = model.make(rate);
+    for (const auto& [parameter, value] : settings)
+        rig->setPara(parameter, value);
+    // The same note's noise at every rate (the open hat draws its seed).
+    drum::seedNoteRandom(LevelSeed);
+    rig->start(0.0f);
+    const auto frames = static_cast<int64_t>(seconds * rate);
+    return levelOf(rig->run(frames).out, rate, seconds);
+}
+
+// The rates the models run at from 32 kHz up: the host's up to 48 kHz, and
+// above it the host's over a whole number or two thirds of it (50 and 56 kHz
+// give 33.3 and 37.3 kHz, 128 kHz 42.7 kHz).
+const float ModelRates[] = {32000.0f, 33333.332f, 35000.0f, 37333.332f, 40000.0f,
+                            42666.668f, 44100.0f, 46000.0f, 48000.0f};
+// A pad of the factory kit keeps its level within this at every rate.
+constexpr double LevelToleranceDb = 1.5;
+
+TEST(DrumModelsTest, EveryModelSoundsAtIts44kHzLevelAtEveryRateItRunsAt) {
+    for (const ModelKind& model : allModels()) {
+        SCOPED_TRACE(model.name);
+        // Its first second, or its whole sound where it is shorter.
+        const double seconds = std::min(1.0, model.end(44100.0) / 44100.0);
+        const double reference = modelLevel(model, 44100.0f, seconds);
+        for (float rate : ModelRates) {
+            const double level = modelLevel(model, rate, seconds);
+            EXPECT_NEAR(level, reference, LevelToleranceDb) << model.name << " at " << rate << " Hz";
+            if (std::getenv("QDV_PRINT_LEVELS") != nullptr)
+                std::printf("%-11s %8.0f Hz %+6.2f dB\n", model.name, rate, level - reference);
+        }
+    }
+}
+
+// "Kick 1", "Snare 1" and "Tom" with an attack of 0.3 ms: its length is a
+// whole number of frames only at some rates (10 at 33,333 Hz, 12 at 40 kHz),
+// and the decay starts at full level wherever it falls. Their levels over a
+// half second lie within a fraction of a decibel of each other at every
+// rate from 32 to 48 kHz, in steps of 250 Hz.
+TEST(DrumModelsTest, TheDecayAfterAnAttackStartsAtFullLevelWhereverTheAttackEnds) {
+    constexpr int Attack = 3;  // 0.3 ms
+    const struct {
+        const char* name;
+        int parameter;
+    } withAttack[] = {{"Kick 1", TqKick_c::AEnvAttack}, {"Snare 1", TqSnare_c::AEnvAttack},
+                      {"Tom", TqToms_c::AEnvAttack}};
+    // The snare's noise alone moves by about half a decibel from 32 to
+    // 48 kHz.
+    constexpr double SpreadDb = 0.6;
+    for (const auto& m : withAttack) {
+        SCOPED_TRACE(m.name);
+        const ModelKind* model = nullptr;
+        for (const ModelKind& k : allModels())
+            if (std::string(k.name) == m.name)
+                model = &k;
+        ASSERT_NE(model, nullptr);
+        double lowest = 1e9, highest = -1e9;
+        for (float rate = 32000.0f; rate <= 48000.0f; rate += 250.0f) {
+            const double level = modelLevel(*model, rate, 0.5, {{m.parameter, Attack}});
+            lowest = std::min(lowest, level);
+            highest = std::max(highest, level);
+        }
+        EXPECT_LT(highest - lowest, SpreadDb) << m.name << ": from " << lowest << " to " << highest << " dB";
     }
 }
 

@@ -84,16 +84,15 @@ TEST(VoiceEngineTest, AChokedTomEndsWithinItsFadeAndThePoolEmpties) {
     // block.
     rig.render();
     EXPECT_EQ(engine.getNoteTable()->getInUse(), 1);
-    // The second tom ends by itself: its attack steps the level to 1.058
-    // (14 steps of 1 / 13.23), and the 0.5 s decay runs from there.
+    // The second tom ends by itself: its attack reaches full level in 14
+    // steps of 1 / 13.23, and the 0.5 s decay runs from there.
     int blocks = 1;
     while (engine.getNoteTable()->getInUse() > 0 && blocks < 1000) {
         rig.render();
         ++blocks;
     }
     EXPECT_EQ(engine.getNoteTable()->getInUse(), 0);
-    const double attackStep = 1000.0 / (0.3 * EngineRig::Rate);
-    const double end = 14.0 + 14.0 * attackStep * 0.5 * EngineRig::Rate;
+    const double end = 14.0 + 0.5 * EngineRig::Rate;
     EXPECT_NEAR(blocks * EngineRig::Block, end, EngineRig::Block);
 }
 

@@ -111,6 +111,7 @@ void AUBase::Cleanup() {}
 OSStatus AUBase::Reset(AudioUnitScope, AudioUnitElement) { return noErr; }
 
 OSStatus AUBase::DoInitialize() {
+    std::lock_guard<std::recursive_mutex> setup(setupGuard);
     std::lock_guard<std::recursive_mutex> held(renderGuard);
     if (initialized)
         return noErr;
@@ -130,6 +131,7 @@ OSStatus AUBase::DoInitialize() {
 }
 
 void AUBase::DoCleanup() {
+    std::lock_guard<std::recursive_mutex> setup(setupGuard);
     std::lock_guard<std::recursive_mutex> held(renderGuard);
     if (!initialized)
         return;
@@ -143,6 +145,7 @@ void AUBase::DoCleanup() {
 }
 
 OSStatus AUBase::DoReset(AudioUnitScope scope, AudioUnitElement element) {
+    std::lock_guard<std::recursive_mutex> setup(setupGuard);
     std::lock_guard<std::recursive_mutex> held(renderGuard);
     lastStampValid = false;
     return Reset(scope, element);
@@ -326,12 +329,15 @@ OSStatus AUBase::ChangeStreamFormat(AudioUnitScope scope, AudioUnitElement eleme
 
 OSStatus AUBase::SetStreamFormatProperty(AudioUnitScope scope, AudioUnitElement element,
                                          const AudioStreamBasicDescription& format) {
-    std::lock_guard<std::recursive_mutex> held(renderGuard);
+    // A format the element has already changes nothing: answered without
+    // keeping a render cycle out.
+    std::lock_guard<std::recursive_mutex> setup(setupGuard);
     const AudioStreamBasicDescription previous = GetStreamFormat(scope, element);
     if (!ValidFormat(scope, element, format))
         return kAudioUnitErr_FormatNotSupported;
     if (previous == format)
         return noErr;
+    std::lock_guard<std::recursive_mutex> held(renderGuard);
     const OSStatus status = ChangeStreamFormat(scope, element, previous, format);
     if (status == noErr)
         PropertyChanged(kAudioUnitProperty_StreamFormat, scope, element);
@@ -659,6 +665,7 @@ OSStatus AUBase::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audio
             return kAudioUnitErr_InvalidPropertyValue;
         UInt32 count = 0;
         std::memcpy(&count, data, sizeof count);
+        std::lock_guard<std::recursive_mutex> setup(setupGuard);
         std::lock_guard<std::recursive_mutex> held(renderGuard);
         const OSStatus status = SetBusCount(scope, count);
         if (status == noErr)
@@ -672,8 +679,11 @@ OSStatus AUBase::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audio
         std::memcpy(&frames, data, sizeof frames);
         if (frames == 0 || frames > kLargestMaxFramesPerSlice)
             return kAudioUnitErr_InvalidPropertyValue;
-        std::lock_guard<std::recursive_mutex> held(renderGuard);
+        // The most frames the unit has already change nothing: answered
+        // without keeping a render cycle out.
+        std::lock_guard<std::recursive_mutex> setup(setupGuard);
         if (frames != maxFramesPerSlice) {
+            std::lock_guard<std::recursive_mutex> held(renderGuard);
             SetMaxFramesPerSlice(frames);
             PropertyChanged(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0);
         }
@@ -684,6 +694,7 @@ OSStatus AUBase::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audio
             return kAudioUnitErr_InvalidPropertyValue;
         HostCallbackInfo given{};
         std::memcpy(&given, data, size);
+        std::lock_guard<std::recursive_mutex> setup(setupGuard);
         std::lock_guard<std::recursive_mutex> held(renderGuard);
         hostCallbacks = given;
         return noErr;
@@ -706,6 +717,7 @@ OSStatus AUBase::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audio
 OSStatus AUBase::RemovePropertyValue(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element) {
     switch (id) {
     case kAudioUnitProperty_HostCallbacks: {
+        std::lock_guard<std::recursive_mutex> setup(setupGuard);
         std::lock_guard<std::recursive_mutex> held(renderGuard);
         hostCallbacks = HostCallbackInfo{};
         return noErr;

@@ -233,4 +233,8 @@ private:
     // Held by a render cycle (tried, never waited for) and by each change of
     // its set-up (waited for); a listener told of a change may make another.
     std::recursive_mutex renderGuard;
+    // Held by each change of the set-up, and taken before renderGuard: the
+    // host's threads change it one at a time, and a change found to change
+    // nothing is answered under this alone, the render cycle untouched.
+    std::recursive_mutex setupGuard;
 };

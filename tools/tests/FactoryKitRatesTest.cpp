@@ -1,9 +1,14 @@
 // Every pad of the factory kit at every rate the plug-in takes, from its
 // lowest (8 kHz, and just above) through the rates hosts offer to its
 // highest (384 kHz): each pad struck alone at full velocity puts out only
-// finite, normal samples and stays below full scale, and "Cymbal 2" (the
+// finite, normal samples and stays below full scale, "Cymbal 2" (the
 // crash, china, splash and crash 2) sounds at its 44.1 kHz level from 32
-// kHz up and never louder below.
+// kHz up and never louder below, and from 32 kHz up every pad sounds at its
+// 44.1 kHz level (its mean power over the first half second) within
+// 1.5 dB.
+#include "dsp/DrumBlocks.h"
+#include "dsp/GenDrumSynth_c.h"
+#include "dsp/Random_c.h"
 #include "engine/tests/EngineRig.h"
 #include "tests/support/SoundCheck.h"
 
@@ -11,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -114,6 +121,86 @@ TEST(FactoryKitRates, EveryPadSoundsFiniteBelowFullScaleAndCymbalTwoAtItsLevelAt
             } else {
                 EXPECT_LE(db, at44 + 0.5) << "Cymbal 2, pad " << pad << ", never louder than at 44.1 kHz";
             }
+        }
+    }
+}
+
+// The level of every pad struck alone at full velocity at `rate`: its mean
+// power over all outputs for the first half second, in dB. Every rate's
+// engine draws the same numbers (the voices' humanising among them) and
+// its notes the same noise, so that only the rate differs.
+constexpr double LevelSeconds = 0.5;
+constexpr uint32_t NoteSeed = 4711;
+
+struct PadLevel {
+    double level = 0.0;  // dB
+    double peak = 0.0;   // dBFS
+};
+
+std::vector<PadLevel> levelOfEveryPad(float rate) {
+    static const bool tableDrawn = [] {
+        Random_c::rewind(0);
+        GenDrumSynth_c::noiseTable();
+        return true;
+    }();
+    (void)tableDrawn;
+    Random_c::rewind(uint64_t{1} << 40);
+    drum::seedNoteRandom(NoteSeed);
+    EngineRig rig;
+    rig.engine->suspend();
+    rig.engine->setSampleRate(rate);
+    rig.engine->resume();
+    EXPECT_NE(rig.engine->importKit(Tool::Disk::Path_c(QDV_FACTORY_KIT_FILE)), 0);
+    rig.render();
+    Random_c::rewind(uint64_t{1} << 41);
+    drum::seedNoteRandom(NoteSeed);
+    std::vector<PadLevel> levels(Pads);
+    const auto frames = static_cast<int64_t>(LevelSeconds * rate);
+    for (int pad = 0; pad < Pads; ++pad) {
+        rig.noteOn(0, FirstNote + pad, 127);
+        double sum = 0.0;
+        float peak = 0.0f;
+        for (int64_t at = 0; at < frames; at += EngineRig::Block) {
+            rig.render();
+            for (const std::vector<float>& c : rig.channels)
+                for (float v : c) {
+                    sum += static_cast<double>(v) * v;
+                    peak = std::max(peak, std::fabs(v));
+                }
+        }
+        rig.engine->hardNoteOff(pad);
+        for (int b = 0; b < FadeBlocks; ++b)
+            rig.render();
+        levels[static_cast<size_t>(pad)] = {10.0 * std::log10(std::max(sum / static_cast<double>(frames), 1e-30)),
+                                            dbOf(peak)};
+    }
+    return levels;
+}
+
+// The host rates from 32 kHz up: the models run at the host's rate up to
+// 48 kHz, at two thirds of it from 48 to 64 kHz (50 and 56 kHz: 33.3 and
+// 37.3 kHz), and above at the rate over a whole number (64 kHz: 32 kHz,
+// 128 kHz: 42.7 kHz).
+const float LevelRates[] = {32000.0f, 48000.0f,  50000.0f,  56000.0f,  64000.0f,  88200.0f,
+                            96000.0f, 128000.0f, 176400.0f, 192000.0f, 384000.0f};
+constexpr double LevelToleranceDb = 1.5;
+
+TEST(FactoryKitRates, EveryPadSoundsAtIts44kHzLevelFrom32KilohertzUp) {
+    ASSERT_TRUE(std::filesystem::is_regular_file(QDV_FACTORY_KIT_FILE)) << QDV_FACTORY_KIT_FILE;
+    const std::vector<PadLevel> reference = levelOfEveryPad(44100.0f);
+    // QDV_PRINT_LEVELS prints every pad's level and peak against 44.1 kHz's.
+    const bool print = std::getenv("QDV_PRINT_LEVELS") != nullptr;
+    for (float rate : LevelRates) {
+        SCOPED_TRACE(rateName(rate));
+        const std::vector<PadLevel> levels = levelOfEveryPad(rate);
+        for (int pad = 0; pad < Pads; ++pad) {
+            const PadLevel& at = levels[static_cast<size_t>(pad)];
+            const PadLevel& at44 = reference[static_cast<size_t>(pad)];
+            EXPECT_NEAR(at.level - at44.level, 0.0, LevelToleranceDb)
+                << "pad " << pad << " (note " << FirstNote + pad << ")";
+            if (print)
+                std::printf("%8.0f Hz note %d level %+6.2f dB peak %+6.2f dB\n", rate, FirstNote + pad,
+                            at.level - at44.level, at.peak - at44.peak);
         }
     }
 }

@@ -2,7 +2,8 @@
 // and the MIDI output callback replaced on another while a third renders
 // and sends MIDI out; two threads that both need the engine at once; the
 // host's calling thread resetting the unit and changing its most frames,
-// its rate and its callbacks while another thread renders.
+// its rate and its callbacks while another thread renders, or setting the
+// rate and most frames it has already, which keeps every render.
 #include "shells/au/tests/AUQDVTestUnit.h"
 #include "tests/support/SoundCheck.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <thread>
@@ -292,6 +294,83 @@ TEST(KVAUSynthThreads, ResetsAndChangesOfTheSetUpWhileAnotherThreadRenders) {
     EXPECT_TRUE(after.finite);
     EXPECT_GT(after.peak, before.peak * 0.89f) << "within a decibel of the strike before";
     EXPECT_LT(after.peak, before.peak * 1.12f);
+}
+
+// A render cycle and a set of the host's thread met in the host's beat
+// callback, which the render asks while it renders: the callback waits
+// there until the set has returned.
+struct SetDuringRender {
+    std::atomic<bool> armed{false};
+    std::atomic<bool> rendering{false};
+    std::atomic<bool> setReturned{false};
+    std::atomic<bool> returnedDuringRender{false};
+
+    // Far longer than a set takes on a busy machine: only a set that waits
+    // for the render runs out.
+    static constexpr auto Bound = std::chrono::seconds(5);
+
+    static OSStatus beatAndTempo(void* user, Float64* beat, Float64* tempo) {
+        auto* self = static_cast<SetDuringRender*>(user);
+        if (self->armed.exchange(false)) {
+            self->rendering.store(true);
+            const auto deadline = std::chrono::steady_clock::now() + Bound;
+            while (!self->setReturned.load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            self->returnedDuringRender.store(self->setReturned.load());
+        }
+        *beat = 0.0;
+        *tempo = 120.0;
+        return noErr;
+    }
+};
+
+// The rate and the most frames the unit has already, set again on the
+// host's thread while a render cycle is under way on another, change
+// nothing and return without waiting for it; and the render, refused
+// nothing, sounds.
+TEST(KVAUSynthThreads, TheSameRateOrMostFramesAgainReturnsWithoutWaitingForARender) {
+    constexpr UInt32 Block = 512;
+    OpenUnit u;
+    ASSERT_EQ(u.set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, UInt32{Block}), noErr);
+    ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
+    ASSERT_EQ(u.unit().importKit(Tool::Disk::Path_c(QDV_AU_FACTORY_KIT)), 1);
+    Float64 rate = 0.0;
+    ASSERT_EQ(u.get(kAudioUnitProperty_SampleRate, kAudioUnitScope_Global, 0, rate), noErr);
+    SetDuringRender meeting;
+    const HostCallbackInfo callbacks{&meeting, SetDuringRender::beatAndTempo, nullptr, nullptr};
+    ASSERT_EQ(u.set(kAudioUnitProperty_HostCallbacks, kAudioUnitScope_Global, 0, callbacks), noErr);
+
+    const struct {
+        const char* what;
+        std::function<OSStatus()> set;
+    } sets[] = {
+        {"the unit's rate", [&] { return u.set(kAudioUnitProperty_SampleRate, kAudioUnitScope_Global, 0, rate); }},
+        {"the most frames", [&] { return u.set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, UInt32{Block}); }},
+    };
+    double sampleTime = 0.0;
+    for (const auto& s : sets) {
+        SCOPED_TRACE(s.what);
+        meeting.rendering.store(false);
+        meeting.setReturned.store(false);
+        meeting.returnedDuringRender.store(false);
+        meeting.armed.store(true);
+        ASSERT_EQ(MusicDeviceMIDIEvent(u.get(), 0x90, 35, 127, 0), noErr);
+        std::vector<std::vector<float>> channels;
+        OSStatus answer = noErr;
+        std::thread render([&] { answer = u.render(sampleTime, Block, &channels); });
+        while (!meeting.rendering.load())
+            std::this_thread::yield();
+        EXPECT_EQ(s.set(), noErr);
+        meeting.setReturned.store(true);
+        render.join();
+        sampleTime += Block;
+        EXPECT_TRUE(meeting.returnedDuringRender.load()) << "the set waited for the render";
+        ASSERT_EQ(answer, noErr);
+        float peak = 0.0f;
+        for (const auto& c : channels)
+            peak = std::max(peak, qdvtest::peakOf(c, 0, static_cast<int64_t>(c.size())));
+        EXPECT_GT(peak, 0.1f) << "the factory kit's first pad sounds";
+    }
 }
 
 // ---- States restored while another thread renders -----------------------------

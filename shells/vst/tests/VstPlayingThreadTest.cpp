@@ -2,13 +2,14 @@
 // one thread processes blocks with note-ons while the host's own thread
 // loads program and bank chunks (effSetChunk), changes the sample rate or
 // the block size, with and without a suspend around it, or opens and closes
-// the editor. Every sample
-// stays a number and no sample goes above the level the kit plays at; after
-// the block size changes the kit plays at its level, also in blocks longer
-// than the size announced. Notes sent while the rate is one the engine
-// cannot run at are dropped, as its sound is. QDV_STRESS_SECONDS runs the
-// loads and the rate and block size changes for that many seconds per
-// deliverable instead of the short round of the test run.
+// the editor. Every sample stays a number and no sample goes above the
+// level the kit plays at; after the block size changes the kit plays at its
+// level, also in blocks longer than the size announced. Notes sent while
+// the rate is one the engine cannot run at are dropped, as its sound is;
+// the rate and block size the plug-in has already, sent again, silence no
+// block. QDV_STRESS_SECONDS runs the loads and the rate and block size
+// changes for that many seconds per deliverable instead of the short round
+// of the test run.
 #include "shells/vst/tests/KickProgram.h"
 #include "shells/vst/tests/StartedPlugin.h"
 #include "tools/host/PluginHost.h"
@@ -174,6 +175,8 @@ public:
     float peak() const { return loudest.load(); }
     bool allFinite() const { return finite.load(); }
     int64_t processed() const { return blocks.load(); }
+    // Blocks that kept the engine's silence (its cleared output).
+    int64_t silentBlocks() const { return silent.load(); }
 
 private:
     void run() {
@@ -191,6 +194,8 @@ private:
                 finite.store(false);
             if (p > loudest.load())
                 loudest.store(p);
+            if (p < SilentPeak)
+                silent.fetch_add(1);
             blocks.fetch_add(1);
         }
     }
@@ -201,6 +206,7 @@ private:
     Outputs outputs;
     std::atomic<bool> stopping{false};
     std::atomic<int64_t> blocks{0};
+    std::atomic<int64_t> silent{0};
     std::atomic<float> loudest{0.0f};
     std::atomic<bool> finite{true};
     std::thread thread;
@@ -468,6 +474,44 @@ TEST(VstPlayingThreads, BlockSizeChangesWhileAnotherThreadProcessesKeepTheKitsLe
             EXPECT_GT(after, alone / HalfDb);
             EXPECT_LT(after, alone * HalfDb);
         }
+        host.suspend();
+        host.close();
+    }
+}
+
+// Hosts send the rate and the block size again with every transport start
+// or visit to their settings: the same values change nothing, so every
+// block of a kick started at its beginning sounds while they come.
+constexpr int RepeatedSize = 512;
+constexpr int Repeats = 100;
+
+TEST(VstPlayingThreads, TheSameRateOrBlockSizeAgainWhileAnotherThreadProcessesSilencesNoBlock) {
+    const Bytes program = padProgram(0, true, true);
+    ASSERT_FALSE(program.empty());
+    for (const char* plugin : Plugins) {
+        SCOPED_TRACE(plugin);
+        qdvhost::PluginHost host;
+        if (!startPlugin(host, plugin, program))
+            continue;
+        host.dispatch(effSetBlockSize, 0, RepeatedSize);
+        // A kick at the start of every block.
+        AudioThread audio(host, 1, {RepeatedSize});
+        audio.blocksLater(4);
+        ASSERT_EQ(audio.silentBlocks(), 0) << "every block of a kick sounds";
+        for (int k = 0; k < Repeats; ++k) {
+            host.dispatch(effSetSampleRate, 0, 0, nullptr, Rate);
+            audio.blocksLater(1);
+        }
+        const int64_t afterRates = audio.silentBlocks();
+        for (int k = 0; k < Repeats; ++k) {
+            host.dispatch(effSetBlockSize, 0, RepeatedSize);
+            audio.blocksLater(1);
+        }
+        const int64_t afterSizes = audio.silentBlocks() - afterRates;
+        audio.stop();
+        EXPECT_EQ(afterRates, 0) << "silent blocks of " << audio.processed() << " while the same rate came again";
+        EXPECT_EQ(afterSizes, 0) << "silent blocks while the same block size came again";
+        EXPECT_TRUE(audio.allFinite());
         host.suspend();
         host.close();
     }
