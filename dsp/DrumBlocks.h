@@ -36,6 +36,40 @@ private:
     uint32_t x = 0;
 };
 
+// The noise of Noise_c drawn on a clock of its own rate, read at another
+// rate: each frame moves `step` (clock rate / frame rate) draws on and
+// takes the value between the two draws around it, linearly. Read at the
+// clock's own rate (step 1) it gives the draws themselves; at another rate
+// the same noise in time, with the power per hertz it has at its clock's
+// rate below a fraction of it (a band a filter after it keeps).
+class ClockedNoise_c {
+public:
+    void start(uint32_t seed, double frameStep) {
+        source.seed(seed);
+        step = frameStep;
+        position = 0.0;
+        before = source.next();
+        after = source.next();
+    }
+    float next() {
+        const float value = before + (after - before) * static_cast<float>(position);
+        position += step;
+        while (position >= 1.0) {
+            before = after;
+            after = source.next();
+            position -= 1.0;
+        }
+        return value;
+    }
+
+private:
+    Noise_c source;
+    double step = 1.0;
+    double position = 0.0;  // between the draws before and after, 0..1
+    float before = 0.0f;
+    float after = 0.0f;
+};
+
 // Noise under a linear decay: its level falls by `step` a frame, and the
 // noise has ended once the level is no longer above 0. The level and its
 // step are a model's fade pair.

@@ -44,8 +44,7 @@ void TqClaps_c::prepProc(int instrument, const Note_c& n, bool flag) {
     oversampler.start(sampleRate);
     modelRate *= static_cast<float>(oversampler.getFactor());
     const float sr = modelRate;
-    noise.seed(NoiseSeed);
-    noiseGain = std::sqrt(sr / NoiseRate);
+    noise.start(NoiseSeed, NoiseRate / static_cast<double>(sr));
     envLevel = 1.0f;
     setCutoff(p[Cutoff].getReal());
     std::fill(std::begin(state), std::end(state), 0.0f);
@@ -81,7 +80,7 @@ void TqClaps_c::quickFadeOut() {
 float TqClaps_c::getClapsSample() {
     float out = 0.0f;
     if (envLevel > Silent) {
-        float x = noise.next() * noiseGain;
+        float x = noise.next();
         for (int i = 0; i < 3; ++i) {
             const float d = x - state[i];
             state[i] += coef * d;

@@ -1,8 +1,9 @@
 #pragma once
 // "Claps": a train of 2 to 8 short bursts of band-limited noise (three
 // highpasses and two lowpasses) with fixed gaps, the last burst with its own
-// release. Fixed noise seed, so every note sounds the same; its noise keeps
-// the power per hertz it has at 44.1 kHz at every rate. Its filters'
+// release. Fixed noise seed, so every note sounds the same; its noise is
+// drawn on a 44.1 kHz clock at every rate, so a clap sounds as at 44.1 kHz
+// (the same noise in time, with the same power per hertz). Its filters'
 // coefficient passes 1 as the corner nears a sixth of the rate, where they
 // lift the top of the band (by up to 50 dB): the corner stays within the
 // share of the rate it reaches at 44.1 kHz (MaxCutoff there), and below
@@ -27,14 +28,14 @@ public:
     // The rate at which MaxCutoff is the highest share of the rate the
     // corner takes.
     static constexpr float CutoffShareRate = 44100.0f;
-    // The rate whose noise level the claps keep in their band: the noise
-    // is drawn once a model frame, so at a given level its power spreads
-    // over the model's whole band, and the few hundred hertz the filters
-    // pass would get more of it at a lower model rate (1.4 dB at 32 kHz)
-    // and less at a higher one. Drawn at the level times
-    // sqrt(model rate / NoiseRate), it keeps the power per hertz it has at
-    // this rate.
-    static constexpr float NoiseRate = 44100.0f;
+    // The clock the noise is drawn on: drawn once a model frame at the
+    // model's rate, the claps' noise would be another noise at every rate,
+    // with its peaks elsewhere (2.5 dB higher at 32 kHz), and its power
+    // would spread over the model's whole band, the few hundred hertz the
+    // filters pass getting more of it at a lower rate (1.4 dB at 32 kHz).
+    // Drawn on this clock and read at the model's rate it is the same noise
+    // at every rate.
+    static constexpr double NoiseRate = 44100.0;
 
     enum Param_t { Version, OffOn, Claps, Decays, GapScaling, Release, EnvShape, Cutoff, ParameterCount };
 
@@ -54,12 +55,11 @@ private:
     float getClapsSample();
     void setCutoff(float fc);
 
-    drum::Noise_c noise;
+    drum::ClockedNoise_c noise;
     float envLevel = 0.0f;
     float curve = 1.0f;
     float envShape = 1.0f;
     float coef = 0.0f;
-    float noiseGain = 1.0f;  // sqrt(model rate / NoiseRate)
     float state[5] = {};
     int burst = 0;
     int burstCount = 0;

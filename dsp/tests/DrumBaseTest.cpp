@@ -252,6 +252,33 @@ TEST(DrumBlocksTest, NoiseIsZeroMeanFullRangeAndRepeatsFromItsSeed) {
     EXPECT_GT(hi, 0.999f);
 }
 
+// The noise on a clock of its own: read at the clock's rate it is the
+// noise drawn; read at another rate, the same noise in time: each value
+// lies on the line between the two draws around its moment.
+TEST(DrumBlocksTest, ClockedNoiseIsTheSameNoiseInTimeAtEveryRate) {
+    constexpr uint32_t Seed = 22222;
+    constexpr int N = 1000;
+    std::vector<float> draws(N + 2);
+    drum::Noise_c plain;
+    plain.seed(Seed);
+    for (float& d : draws)
+        d = plain.next();
+    drum::ClockedNoise_c same;
+    same.start(Seed, 1.0);
+    for (int i = 0; i < N; ++i)
+        ASSERT_EQ(same.next(), draws[size_t(i)]) << i;
+    for (double step : {44100.0 / 32000.0, 44100.0 / 48000.0, 0.5}) {
+        drum::ClockedNoise_c read;
+        read.start(Seed, step);
+        for (int i = 0; static_cast<double>(i) * step < N; ++i) {
+            const double t = static_cast<double>(i) * step;
+            const auto k = static_cast<size_t>(t);
+            const double f = t - static_cast<double>(k);
+            ASSERT_NEAR(read.next(), draws[k] + (draws[k + 1] - draws[k]) * f, 1e-5) << "step " << step << ", frame " << i;
+        }
+    }
+}
+
 TEST(DrumBlocksTest, HalfWaveParabolaSoundsAtTheFrequencyItsIncrementNames) {
     for (float f : {55.0f, 440.0f, 3000.0f}) {
         const float rate = 48000.0f;

@@ -198,6 +198,13 @@ TEST(FactoryKitRates, EveryPadSoundsAtIts44kHzLevelFrom32KilohertzUp) {
             const PadLevel& at44 = reference[static_cast<size_t>(pad)];
             EXPECT_NEAR(at.level - at44.level, 0.0, LevelToleranceDb)
                 << "pad " << pad << " (note " << FirstNote + pad << ")";
+            // Its peak too, but for Cymbal 2, whose partials are whole
+            // frames of the rate it runs at: its peaks fall elsewhere at
+            // every rate, while its level stays.
+            if (std::find(std::begin(CymbalTwoPads), std::end(CymbalTwoPads), pad) == std::end(CymbalTwoPads)) {
+                EXPECT_NEAR(at.peak - at44.peak, 0.0, LevelToleranceDb)
+                    << "the peak of pad " << pad << " (note " << FirstNote + pad << ")";
+            }
             if (print)
                 std::printf("%8.0f Hz note %d level %+6.2f dB peak %+6.2f dB\n", rate, FirstNote + pad,
                             at.level - at44.level, at.peak - at44.peak);
