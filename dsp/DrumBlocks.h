@@ -38,36 +38,45 @@ private:
 
 // The noise of Noise_c drawn on a clock of its own rate, read at another
 // rate: each frame moves `step` (clock rate / frame rate) draws on and
-// takes the value between the two draws around it, linearly. Read at the
-// clock's own rate (step 1) it gives the draws themselves; at another rate
-// the same noise in time, with the power per hertz it has at its clock's
-// rate below a fraction of it (a band a filter after it keeps).
+// takes the value the draws around its moment give it, through the cubic
+// that passes through them with the slopes of their neighbours
+// (Catmull-Rom). Read at the clock's own rate (step 1) it gives the draws
+// themselves; at another rate, the same noise in time, with the power per
+// hertz it has at its clock's rate over most of the band (the cubic loses
+// less of the top than a straight line between two draws would).
 class ClockedNoise_c {
 public:
     void start(uint32_t seed, double frameStep) {
         source.seed(seed);
         step = frameStep;
         position = 0.0;
-        before = source.next();
-        after = source.next();
+        // No draw before the first.
+        draw[0] = 0.0f;
+        for (int k = 1; k < Held; ++k)
+            draw[k] = source.next();
     }
     float next() {
-        const float value = before + (after - before) * static_cast<float>(position);
+        // The cubic between draw[1] and draw[2], at `position` between them.
+        const float f = static_cast<float>(position);
+        const float a = draw[0], b = draw[1], c = draw[2], e = draw[3];
+        const float value =
+            b + 0.5f * f * (c - a + f * (2.0f * a - 5.0f * b + 4.0f * c - e + f * (3.0f * (b - c) + e - a)));
         position += step;
         while (position >= 1.0) {
-            before = after;
-            after = source.next();
+            for (int k = 0; k + 1 < Held; ++k)
+                draw[k] = draw[k + 1];
+            draw[Held - 1] = source.next();
             position -= 1.0;
         }
         return value;
     }
 
 private:
+    static constexpr int Held = 4;
     Noise_c source;
     double step = 1.0;
-    double position = 0.0;  // between the draws before and after, 0..1
-    float before = 0.0f;
-    float after = 0.0f;
+    double position = 0.0;  // past draw[1], 0..1
+    float draw[Held] = {};
 };
 
 // Noise under a linear decay: its level falls by `step` a frame, and the

@@ -34,7 +34,7 @@ public:
     // would spread over the model's whole band, the few hundred hertz the
     // filters pass getting more of it at a lower rate (1.4 dB at 32 kHz).
     // Drawn on this clock and read at the model's rate it is the same noise
-    // at every rate.
+    // in time, with the power per hertz it has here.
     static constexpr double NoiseRate = 44100.0;
 
     enum Param_t { Version, OffOn, Claps, Decays, GapScaling, Release, EnvShape, Cutoff, ParameterCount };

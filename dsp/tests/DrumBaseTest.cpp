@@ -253,12 +253,13 @@ TEST(DrumBlocksTest, NoiseIsZeroMeanFullRangeAndRepeatsFromItsSeed) {
 }
 
 // The noise on a clock of its own: read at the clock's rate it is the
-// noise drawn; read at another rate, the same noise in time: each value
-// lies on the line between the two draws around its moment.
+// noise drawn; read at another rate, the same noise in time: each frame
+// lies on the cubic Hermite curve through the draws around its moment,
+// with the slopes of their neighbours.
 TEST(DrumBlocksTest, ClockedNoiseIsTheSameNoiseInTimeAtEveryRate) {
     constexpr uint32_t Seed = 22222;
     constexpr int N = 1000;
-    std::vector<float> draws(N + 2);
+    std::vector<float> draws(N + 3);
     drum::Noise_c plain;
     plain.seed(Seed);
     for (float& d : draws)
@@ -267,14 +268,19 @@ TEST(DrumBlocksTest, ClockedNoiseIsTheSameNoiseInTimeAtEveryRate) {
     same.start(Seed, 1.0);
     for (int i = 0; i < N; ++i)
         ASSERT_EQ(same.next(), draws[size_t(i)]) << i;
+    // Draw k, and nothing before the first.
+    auto at = [&draws](long k) { return k < 0 ? 0.0 : static_cast<double>(draws[static_cast<size_t>(k)]); };
     for (double step : {44100.0 / 32000.0, 44100.0 / 48000.0, 0.5}) {
         drum::ClockedNoise_c read;
         read.start(Seed, step);
         for (int i = 0; static_cast<double>(i) * step < N; ++i) {
             const double t = static_cast<double>(i) * step;
-            const auto k = static_cast<size_t>(t);
+            const long k = static_cast<long>(t);
             const double f = t - static_cast<double>(k);
-            ASSERT_NEAR(read.next(), draws[k] + (draws[k + 1] - draws[k]) * f, 1e-5) << "step " << step << ", frame " << i;
+            const double m0 = (at(k + 1) - at(k - 1)) / 2.0, m1 = (at(k + 2) - at(k)) / 2.0;
+            const double hermite = (2 * f * f * f - 3 * f * f + 1) * at(k) + (f * f * f - 2 * f * f + f) * m0 +
+                                   (-2 * f * f * f + 3 * f * f) * at(k + 1) + (f * f * f - f * f) * m1;
+            ASSERT_NEAR(read.next(), hermite, 1e-4) << "step " << step << ", frame " << i;
         }
     }
 }
