@@ -15,6 +15,7 @@
 #include "engine/Vandrel_c.h"
 #include "platform/gui/cairo/PngBitmap.h"
 #include "platform/gui/x11/tests/X11TestServer.h"
+#include "tests/support/ChildPrograms.h"
 #include "tests/support/TempDir.h"
 #include "tools/host/EditorWindow.h"
 #include "tools/host/PluginHost.h"
@@ -23,7 +24,6 @@
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,8 +39,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -298,18 +296,8 @@ pid_t startHost(const char* plugin, const std::vector<WindowClick>& clicks, cons
     }
     // Without a file to wait for, the window closes after the actions.
     args.insert(args.end(), {"--until", until.empty() ? after : until});
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
     // Its report is not wanted; its messages are.
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    return failed == 0 ? pid : -1;
+    return qdvtest::spawnWithoutOutput(std::move(args));
 }
 
 // True once `done` holds, within the wait.
