@@ -9,11 +9,12 @@
 // Boxes show their heading in bold at the top of the body, their text
 // below it (zenity's markup, every text escaped), and the heading as the
 // window's title. The body fits a small screen: a long run of characters
-// without a blank gets break points, and what does not fit is cut. Questions: --question, the first button as the OK label,
-// the last as the Cancel label, any between as extra buttons. Messages:
-// --info, or --error for a heading that speaks of an error. Panels: --file-selection, --save --confirm-overwrite for a
-// save panel, --directory for a folder, a filter of the allowed types and
-// the start folder (with the suggested name).
+// without a blank gets break points, and what does not fit is cut.
+// Questions: --question, the first button as the OK label, the last as the
+// Cancel label, any between as extra buttons. Messages: --info, or --error
+// for a heading that speaks of an error. Panels: --file-selection, --save
+// --confirm-overwrite for a save panel, --directory for a folder, a filter
+// of the allowed types and the start folder (with the suggested name).
 //
 // When the program cannot be found or started, is killed or writes more
 // than MaxOutputBytes, nothing is shown: a question gets its last button

@@ -378,9 +378,10 @@ bool Vandrel_c::recallChannel(const char* key, const char* who, int fallback, in
         return true;
     }
     *channel = fallback;
-    const std::string answered =
-        fallback == ChannelValues - 1 ? std::string("all channels") : (fallback < 9 ? "channel 0" : "channel ") +
-                                                                           std::to_string(fallback + 1);
+    // The channel as two digits, "01" to "16"; the last value is all of them.
+    char shownChannel[24];
+    std::snprintf(shownChannel, sizeof shownChannel, "channel %02d", fallback + 1);
+    const std::string answered = fallback == ChannelValues - 1 ? "all channels" : shownChannel;
     OsLib_c::tellUnusable(key, std::string("It is no MIDI channel (0 to 15 stand for channels 1 to 16, 16 for all): ") +
                                    who + " answers " + answered + ", its default.");
     return true;
