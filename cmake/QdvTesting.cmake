@@ -110,8 +110,10 @@ function(qdv_fuzzer name)
   if(replay)
     add_executable(${name}_replay $<TARGET_OBJECTS:${name}_objects> ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay.cpp)
     target_link_libraries(${name}_replay PRIVATE ${F_LIBS} qdv_options)
+    # Labelled "corpus" only, so that -L unit runs the unit tests without
+    # the replays, and -L corpus the replays alone.
     add_test(NAME ${name}_corpus COMMAND ${name}_replay ${F_CORPUS})
-    set_tests_properties(${name}_corpus PROPERTIES LABELS "unit;corpus")
+    set_tests_properties(${name}_corpus PROPERTIES LABELS corpus)
   endif()
 endfunction()
 
@@ -128,8 +130,8 @@ endfunction()
 
 # qdv_test_folder(<prefix> LIBS ...)
 # Every *Test.cpp of the calling folder becomes one test binary
-# <prefix>_<file>; files named *ThreadTest.cpp are also labelled "threads"
-# and run again under ThreadSanitizer.
+# <prefix>_<file>, labelled "unit"; files named *ThreadTest.cpp are labelled
+# "threads" instead and run again under ThreadSanitizer.
 function(qdv_test_folder prefix)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)

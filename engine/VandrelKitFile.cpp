@@ -29,6 +29,16 @@ using VandrelFiles::systemReason;
 
 constexpr const char* KitSaveErrorTitle = "Kelvara QDV Error saving kit";
 constexpr const char* FactoryKitNotCopiedTitle = "Could not copy the QDV factory kit into the library!";
+// A fresh instance that finds no kit anywhere starts with empty pads: told
+// once in a process, since it sounds like a plug-in that does not work.
+constexpr const char* NoFactoryKitTitle = "Could not find the QDV factory kit!";
+constexpr const char* NoResourceFolderReason =
+    "The folder is not there: the plug-in file was copied without the folder QDV-resources beside it.";
+constexpr const char* NoShippedKitReason = "The folder holds no kit.";
+constexpr const char* NoFactoryKitOutcome =
+    "QDV starts with empty pads and plays nothing until a kit is loaded (a saved project, or a kit from the kit "
+    "librarian). The factory kit and the editor's pictures come in the folder QDV-resources: keep it beside the "
+    "plug-in file.";
 constexpr const char* KitFolderErrorText = "Could not create kits directory:\n";
 constexpr const char* KitWriteErrorText = "Could not write the kit file:\n";
 constexpr const char* KitTooLargeReason = "The kit is larger than a kit file may be.";
@@ -56,6 +66,22 @@ constexpr int KitInstruments = Vandrel_c::FirstSlice;
 constexpr int FirstTrigger = 35;
 // The kit's send units.
 constexpr int FirstKitSend = 0, LastKitSend = 2;
+
+// The first kit shipped beside the plug-in; false when there is none.
+bool firstShippedKit(Tool::Disk::Path_c& first) {
+    const std::string shipped = qdvres::resourceFolder();
+    return !shipped.empty() && Disk_c::getFirstKit(Tool::Disk::Path_c(shipped), first, Vandrel_c::FactoryKitLimit);
+}
+
+// Tells, once in the process, that a fresh instance found no kit to start
+// with, naming the folder where the shipped kits belong and why.
+void tellNoFactoryKit() {
+    const std::string shipped = qdvres::resourceFolder();
+    const std::string folder = shipped.empty() ? std::string(qdvres::ResourceFolderName) : shipped;
+    const bool there = !shipped.empty() && Tool::Disk::isDirectory(Tool::Disk::Path_c(shipped));
+    WriteFailure::tellOnce(NoFactoryKitTitle, folder, there ? NoShippedKitReason : NoResourceFolderReason,
+                           NoFactoryKitOutcome);
+}
 
 // The folder a path names a file in; empty for a bare file name.
 Tool::Disk::Path_c folderOf(const Tool::Disk::Path_c& path) {
@@ -462,7 +488,12 @@ void Vandrel_c::loadStartupPatches() {
 }
 
 void Vandrel_c::loadStartupKit() {
+    Tool::Disk::Path_c first;
     if (hasLibrary()) {
+        // An empty kits folder beside a shipped kit means its copy failed,
+        // which was told; without a shipped kit nothing has been told yet.
+        if (!Disk_c::getFirstKit(kitFolder, first, FactoryKitLimit) && !firstShippedKit(first))
+            tellNoFactoryKit();
         loadStartupKitFrom(kitFolder);
         return;
     }
@@ -475,10 +506,10 @@ void Vandrel_c::loadStartupKit() {
     if (sysGloSet != nullptr)
         sysGloSet->getParaPath(0, SysGlo_c::pDefaultPresetPath, &chosen);
     if (!chosen.isAbsolute() || importKit(chosen) <= 0) {
-        const std::string shipped = qdvres::resourceFolder();
-        Tool::Disk::Path_c first;
-        if (!shipped.empty() && Disk_c::getFirstKit(Tool::Disk::Path_c(shipped), first, FactoryKitLimit))
+        if (firstShippedKit(first))
             importKit(first);
+        else
+            tellNoFactoryKit();
     }
     stateLoaded = true;
 }

@@ -126,11 +126,14 @@ protected:
     std::string midi() const { return main() + "/QD V MIDI"; }
 
     // Every box shown, but the engine's notices of a missing REX library
-    // (its first instance in the process tells them).
+    // (its first instance in the process tells them) and of the factory
+    // kit, which no test program has beside it (told when the first
+    // instance of a library without kits finds no kit to start with).
     std::vector<MessageBox_t> messages() const {
         std::vector<MessageBox_t> out;
         for (const MessageBox_t& box : responder.messages())
-            if ((box.heading + box.text).find("REX") == std::string::npos)
+            if ((box.heading + box.text).find("REX") == std::string::npos &&
+                box.heading.find("QDV factory kit") == std::string::npos)
                 out.push_back(box);
         return out;
     }

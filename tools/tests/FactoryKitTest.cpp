@@ -132,6 +132,75 @@ protected:
     }
 };
 
+// A plug-in file copied to a folder of its own, as users copy plug-ins, as
+// a host starts it: a fresh instance of a user whose library holds no kit
+// has no kit to start with when no kit lies beside the plug-in. That is
+// told once, naming the folder and why, and the pads stay silent; a user
+// whose library holds a kit, a plug-in with its folder and a restored
+// state play and tell nothing of it.
+TEST_F(FactoryKit, APlugInCopiedWithoutItsResourcesTellsThatItStartsWithNoKit) {
+    const std::string heading = "[Kelvara] Could not find the QDV factory kit!: ";
+    const std::string outcome =
+        "QDV starts with empty pads and plays nothing until a kit is loaded (a saved project, or a kit from the kit "
+        "librarian). The factory kit and the editor's pictures come in the folder QDV-resources: keep it beside the "
+        "plug-in file.\n";
+    // A library that holds the factory kit: an earlier start of the plug-in
+    // with its folder copied it there.
+    const std::string earlier = dir.file("earlier");
+    ASSERT_EQ(play(QDV_VST_PLUGIN, earlier, "samplerate 44100\nseconds 0.1\n", dir.file("earlier.wav")).exitCode, 0);
+    ASSERT_TRUE(tooltest::exists(earlier + "/data/Kelvara/QD V Groove Harvest/QD V Kits/" + kKitFile));
+    enum class Beside { Nothing, EmptyFolder, Kit };
+    const struct {
+        const char* name;
+        Beside beside;
+        std::string user;  // the user's folders; "" for a fresh user
+        std::string options;
+        const char* reason;  // what is told; null for nothing
+    } cases[] = {
+        {"alone, a fresh user", Beside::Nothing, "", "",
+         "The folder is not there: the plug-in file was copied without the folder QDV-resources beside it."},
+        {"an empty folder beside it, a fresh user", Beside::EmptyFolder, "", "", "The folder holds no kit."},
+        {"alone, a user whose library holds the kit", Beside::Nothing, earlier, "", nullptr},
+        {"with its folder, a fresh user", Beside::Kit, "", "", nullptr},
+        {"alone, a fresh user, a state restored", Beside::Nothing, "", " --kit '" + builtKit() + "'", nullptr},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir.file("copy" + std::to_string(++n));
+        fs::create_directories(folder);
+        fs::copy_file(QDV_VST_PLUGIN, folder + "/QDV-VST.so");
+        const std::string resources = folder + "/QDV-resources";
+        if (c.beside != Beside::Nothing)
+            fs::create_directories(resources);
+        if (c.beside == Beside::Kit)
+            fs::copy_file(builtKit(), resources + "/" + kKitFile);
+        const std::string user = c.user.empty() ? dir.file("user" + std::to_string(n)) : c.user;
+        const std::string wav = dir.file("take" + std::to_string(n) + ".wav");
+        const tooltest::ToolRun r =
+            run("env -u QDV_RESOURCES XDG_DATA_HOME='" + user + "/data' XDG_CONFIG_HOME='" + user + "/config' '" +
+                    QDV_HOST_TOOL + "' '" + folder + "/QDV-VST.so' --seconds 1 --note '0 1 36 127 4410' --note '22050 "
+                    "1 38 127 4410' --report /dev/null --stereo-out '" + wav + "'" + c.options,
+                dir);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        qdvhost::WavData take;
+        std::string error;
+        ASSERT_TRUE(qdvhost::readWav(wav, take, &error)) << error;
+        const auto frames = static_cast<int64_t>(take.channels[0].size());
+        const float peak = std::max(qdvtest::peakOf(take.channels[0], 0, frames), qdvtest::peakOf(take.channels[1], 0, frames));
+        if (c.reason == nullptr) {
+            EXPECT_GT(peak, 0.1f);
+            EXPECT_EQ(r.err.find("factory kit"), std::string::npos) << r.err;
+            continue;
+        }
+        EXPECT_LT(peak, 1e-4f);
+        const std::string told = heading + resources + "\n" + c.reason + "\n" + outcome;
+        const size_t first = r.err.find(told);
+        EXPECT_NE(first, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(heading, first + 1), std::string::npos) << "told more than once:\n" << r.err;
+    }
+}
+
 TEST_F(FactoryKit, TwoBuildsWriteTheSameKitWithNoPathOfTheirOwn) {
     fs::create_directories(dir.file("a/deep/folder"));
     fs::create_directories(dir.file("b"));
