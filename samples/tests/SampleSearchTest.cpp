@@ -140,7 +140,10 @@ TEST_F(SampleSearch, WithNoWindowAMissingSampleIsNotedAndKeptNotAsked) {
 // sample as it was named, not the file found.
 TEST_F(SampleSearch, AFoundFileThatCannotBeReadLeavesTheLayersName) {
     m.ram->setSearchPath(Tool::Disk::Path_c(dir.file("Kits")));
+    fs::create_directories(dir.file("Kits"));
     dir.write("Kits/kick.wav", "RIFF....WAVEjunk");
+    Tool::Disk::Path_c found;
+    ASSERT_TRUE(m.ram->autoLocateSample(Tool::Disk::Path_c("/Gone/Kits/kick.wav"), found));
     m.ram->setFlagAskForMissing(false);
     m.load(0, 0, "/Gone/Kits/kick.wav");
     EXPECT_EQ(m.sample(0, 0).frames, 0);
