@@ -262,10 +262,12 @@ TEST_F(MissingSamples, APadsProgramSavedWhileTheFolderIsAwayNamesItsSamples) {
 TEST_F(MissingSamples, KitAndPadFilesSavedWhileSamplesAreAwayNameThemAndTellWhatWasNotCopied) {
     std::string state;
     std::vector<Played> before;
+    std::vector<int> info;
     {
         EngineRig rig;
         buildKit(*rig.engine, kit);
         before = playEach(rig);
+        info = padInfo(*rig.engine, 0);
         state = chunkOf(*rig.engine, false);
     }
     // The snare stays where it is; the kicks go.
@@ -284,6 +286,8 @@ TEST_F(MissingSamples, KitAndPadFilesSavedWhileSamplesAreAwayNameThemAndTellWhat
         Responder_c::takeKeptMessages();
         ASSERT_TRUE(e.exportKit(Path_c(kitFile), true, true));
         ASSERT_TRUE(e.exportPad(0, Path_c(padFile), true, false, true));
+        // The pad file records its samples as the pad knew them.
+        EXPECT_EQ(padInfo(e, 0), info);
         libraryKit = std::string(e.getKitFolder()) + "/Library Kit.QD_V_Kit";
         ASSERT_TRUE(e.exportKit(Path_c(libraryKit), true, false));
         libraryCopy = std::string(e.getPadFolder()) + "/0/" + Files[2];
