@@ -413,6 +413,62 @@ TEST_F(MissingSamples, ALoopSavedWhileItsSampleIsAwayKeepsItsSlices) {
         EXPECT_EQ(rig.engine->getSampleMemory().getSample(firstSlice + k, 0)->frames, 2 * 44100) << "slice " << k;
 }
 
+// A responder with a window on the screen that leaves the host running:
+// questions and panels wait for the test's answers.
+class LateResponder : public ScriptedResponder_c {
+public:
+    std::vector<QuestionAnswer_t> questions;
+    std::vector<PanelAnswer_t> panels;
+    void startQuestion(const MessageBox_t&, QuestionAnswer_t answer) override { questions.push_back(std::move(answer)); }
+    void startFileDialog(const FileDialogRequest_t&, PanelAnswer_t answer) override {
+        panels.push_back(std::move(answer));
+    }
+};
+
+// A loop restored while its sample is away, whose sample the user locates
+// in its new folder: the loop plays its restored slices from there.
+TEST_F(MissingSamples, ALoopWhoseSampleIsLocatedTakesItsRestoredSlices) {
+    const std::vector<int> hits = {1000, 23050, 45100, 67150};
+    std::string state;
+    std::vector<std::pair<int, int>> ranges;
+    const int firstSlice = Vandrel_c::FirstSlice;
+    {
+        EngineRig rig;
+        fs::create_directories(kit);
+        const std::string sample = sampletest::writeHits(kit + "/break.wav", 2 * 44100, hits);
+        WaveSlicer_c& slicer = rig.engine->getSlicer(0);
+        slicer.setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, sample.c_str());
+        ASSERT_EQ(slicer.getSliceCount(), 4);
+        for (int k = 0; k < 4; ++k)
+            ranges.emplace_back(rig.engine->getSampleMemory().getParaVal(firstSlice + k, W::layerPara(0, W::StartFrame)),
+                                rig.engine->getSampleMemory().getParaVal(firstSlice + k, W::layerPara(0, W::EndFrame)));
+        state = chunkOf(*rig.engine, false);
+    }
+    goAway();
+    EngineRig rig;
+    LateResponder late;
+    ScopedResponder_c useLate(late);
+    ASSERT_GT(rig.engine->setChunk(state.data(), static_cast<VstInt32>(state.size()), false), 0);
+    WaveSlicer_c& slicer = rig.engine->getSlicer(0);
+    EXPECT_FALSE(slicer.isLoopLoaded());
+    ASSERT_EQ(late.questions.size(), 1u) << "one question for the loop's sample";
+    QuestionAnswer_t yes = std::move(late.questions.front());
+    late.questions.clear();
+    yes(0);
+    ASSERT_EQ(late.panels.size(), 1u);
+    PanelAnswer_t chosen = std::move(late.panels.front());
+    late.panels.clear();
+    chosen(away + "/break.wav");
+    EXPECT_TRUE(slicer.isLoopLoaded());
+    EXPECT_EQ(slicer.getSliceCount(), 4);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(rig.engine->getSampleMemory().getSample(firstSlice + k, 0)->frames, 2 * 44100) << "slice " << k;
+        EXPECT_EQ(rig.engine->getSampleMemory().getParaVal(firstSlice + k, W::layerPara(0, W::StartFrame)),
+                  ranges[static_cast<size_t>(k)].first);
+    }
+    EXPECT_TRUE(late.questions.empty()) << "the loop's other slices were asked about";
+}
+
 // A kit file of the instrument's own format whose sample paths were
 // written on another system ("D:\Drums\My Kit\kick soft.wav") finds its
 // samples beside it.

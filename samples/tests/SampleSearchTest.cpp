@@ -397,6 +397,24 @@ TEST_F(SampleSearch, WithoutWaitingTheLoadEndsAndTheQuestionsComeOneAfterTheOthe
     EXPECT_EQ(late.asked.back().text, dir.file("Kit/fourth.wav") + " not found! Do you want to manually locate this sample?");
 }
 
+// A sample waiting for its question is looked for again once the user has
+// located another one: found below that folder, it loads unasked.
+TEST_F(SampleSearch, ASampleWaitingIsFoundBelowAFolderLocatedMeanwhile) {
+    LateResponder late;
+    ScopedResponder_c useLate(late);
+    const std::string first = sample("Moved/first.wav");
+    sample("Moved/second.wav");
+    m.load(3, 0, dir.file("Kit/first.wav"));
+    m.load(3, 1, dir.file("Kit/second.wav"));
+    ASSERT_EQ(late.asked.size(), 1u);
+    late.press(0);
+    late.choose(first);
+    EXPECT_EQ(m.sample(3, 0).frames, 300);
+    EXPECT_EQ(m.sample(3, 1).frames, 300);
+    EXPECT_EQ(m.ram->getSampleFilename(3, 1), Tool::Disk::Path_c(dir.file("Moved/second.wav")));
+    EXPECT_EQ(late.asked.size(), 1u) << "the second sample was asked about";
+}
+
 TEST_F(SampleSearch, RexFilesAreRefusedUntilRexIsAvailable) {
     dir.write("loop.rx2", "REX2 data");
     m.ram->setFlagAskForMissing(false);
