@@ -338,7 +338,9 @@ std::vector<WaveRAM2_c::MissingNote_t> WaveRAM2_c::takeUntoldMissing() {
 
 void WaveRAM2_c::getDisplay(int set, int parameter, Kel::String_c& out) {
     Part_c::getDisplay(set, parameter, out);
-    if (parameter < SlotParameters || parameter >= ParaAltMode || (parameter - SlotParameters) % LayerParameters != Filename)
+    const bool filename = parameter >= SlotParameters && parameter < ParaAltMode &&
+                          (parameter - SlotParameters) % LayerParameters == Filename;
+    if (!filename)
         return;
     switch (getTrouble(set, (parameter - SlotParameters) / LayerParameters)) {
     case NotFound:

@@ -419,7 +419,9 @@ class LateResponder : public ScriptedResponder_c {
 public:
     std::vector<QuestionAnswer_t> questions;
     std::vector<PanelAnswer_t> panels;
-    void startQuestion(const MessageBox_t&, QuestionAnswer_t answer) override { questions.push_back(std::move(answer)); }
+    void startQuestion(const MessageBox_t&, QuestionAnswer_t answer) override {
+        questions.push_back(std::move(answer));
+    }
     void startFileDialog(const FileDialogRequest_t&, PanelAnswer_t answer) override {
         panels.push_back(std::move(answer));
     }
@@ -439,9 +441,10 @@ TEST_F(MissingSamples, ALoopWhoseSampleIsLocatedTakesItsRestoredSlices) {
         WaveSlicer_c& slicer = rig.engine->getSlicer(0);
         slicer.setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, sample.c_str());
         ASSERT_EQ(slicer.getSliceCount(), 4);
+        WaveRAM2_c& m = rig.engine->getSampleMemory();
         for (int k = 0; k < 4; ++k)
-            ranges.emplace_back(rig.engine->getSampleMemory().getParaVal(firstSlice + k, W::layerPara(0, W::StartFrame)),
-                                rig.engine->getSampleMemory().getParaVal(firstSlice + k, W::layerPara(0, W::EndFrame)));
+            ranges.emplace_back(m.getParaVal(firstSlice + k, W::layerPara(0, W::StartFrame)),
+                                m.getParaVal(firstSlice + k, W::layerPara(0, W::EndFrame)));
         state = chunkOf(*rig.engine, false);
     }
     goAway();
