@@ -336,12 +336,16 @@ TEST_F(MissingSamples, TheLayersLineShowsTheSampleMissing) {
     HeadlessRig rig;
     ASSERT_GT(rig.engine->setChunk(state.data(), static_cast<VstInt32>(state.size()), false), 0);
     Responder_c::takeKeptMessages();
+    // The first line of the pad's layer table, as the editor reads it.
+    Vandrel_c& e = *rig.engine;
+    e.setEditIns(1);
+    const int line = VandrelId::layerRow(0, 0) + e.getIdStride() * e.getEditIns();
     Kel::String_c shown;
-    rig.engine->getSampleMemory().getDisplay(1, W::layerPara(0, W::Filename), shown);
+    e.getParaDispStr(line, shown);
     EXPECT_EQ(std::string(shown), std::string("missing: ") + Files[2]);
     comeBack();
-    rig.engine->getSampleMemory().loadSamples(1, 1);
-    rig.engine->getSampleMemory().getDisplay(1, W::layerPara(0, W::Filename), shown);
+    e.getSampleMemory().loadSamples(1, 1);
+    e.getParaDispStr(line, shown);
     EXPECT_EQ(std::string(shown), Files[2]);
 }
 
