@@ -340,18 +340,15 @@ void WaveRAM2_c::getDisplay(int set, int parameter, Kel::String_c& out) {
     Part_c::getDisplay(set, parameter, out);
     const bool filename = parameter >= SlotParameters && parameter < ParaAltMode &&
                           (parameter - SlotParameters) % LayerParameters == Filename;
-    if (!filename)
-        return;
-    switch (getTrouble(set, (parameter - SlotParameters) / LayerParameters)) {
-    case NotFound:
-        out = Kel::String_c(MissingMark) + out;
-        break;
-    case Unreadable:
-        out = Kel::String_c(UnreadableMark) + out;
-        break;
-    case NoTrouble:
-        break;
-    }
+    if (filename)
+        markTrouble(getTrouble(set, (parameter - SlotParameters) / LayerParameters), out);
+}
+
+void WaveRAM2_c::markTrouble(Trouble_t trouble, Kel::String_c& shown) {
+    if (trouble == NotFound)
+        shown = Kel::String_c(MissingMark) + shown;
+    else if (trouble == Unreadable)
+        shown = Kel::String_c(UnreadableMark) + shown;
 }
 
 Kel::String_c WaveRAM2_c::supportedTypesText() const {

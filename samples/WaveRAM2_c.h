@@ -253,6 +253,8 @@ public:
     void getDisplay(int set, int parameter, Kel::String_c& out) override;
     static constexpr const char* MissingMark = "missing: ";
     static constexpr const char* UnreadableMark = "unreadable: ";
+    // A sample's shown name marked with its trouble.
+    static void markTrouble(Trouble_t trouble, Kel::String_c& shown);
     Tool::Disk::Extension_c getSupportedFileTypes();
     bool isExtSupported(const Kel::String_c& ext);
 

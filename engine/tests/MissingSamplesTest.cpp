@@ -8,6 +8,7 @@
 // samples keeps a missing one's name and tells it. A kit whose sample paths
 // were written on another system finds its samples beside it.
 #include "engine/tests/EngineRig.h"
+#include "engine/tests/PlayedTone.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -48,15 +49,6 @@ std::string layerPath(Vandrel_c& e, int pad, int layer, int field = W::Filename)
     return p;
 }
 
-void playable(Vandrel_c& e) {
-    for (int pad = 0; pad < Vandrel_c::Pads; ++pad) {
-        e.getSynGloIns().setParaVal(pad, SynGloIns_c::pInsChIdx, 16);
-        e.postprocessParaChange(pad, &e.getSynGloIns(), SynGloIns_c::pInsChIdx);
-        e.getInsSet().setParaVal(pad, VandrelGloIns_c::pHumanOnOff, 0);
-        e.postprocessParaChange(pad, &e.getInsSet(), VandrelGloIns_c::pHumanOnOff);
-    }
-}
-
 // The layers' samples in folder, loaded; pad 0's layers split the
 // velocities (1..63 soft, 64..127 hard).
 void buildKit(Vandrel_c& e, const std::string& folder) {
@@ -71,48 +63,19 @@ void buildKit(Vandrel_c& e, const std::string& folder) {
     }
     m.setParaVal(0, W::layerPara(0, W::VeloHi), 63);
     m.setParaVal(0, W::layerPara(1, W::VeloLo), 64);
-    playable(e);
+    playableAlike(e);
 }
 
-// The level (dB of the RMS of the main left channel while the sine holds)
-// and frequency one note of a pad plays.
-struct Played {
-    double levelDb = -300.0;
-    double hz = 0.0;
-};
+// One note of a pad; a sample plays to its end, so the next note starts
+// in silence.
+using Played = PlayedTone;
 Played play(EngineRig& rig, int pad, int velocity) {
-    rig.noteOn(0, FirstNote + pad, velocity);
-    std::vector<float> out;
-    for (int b = 0; b < 24; ++b) {
-        rig.render();
-        if (b >= 4)
-            out.insert(out.end(), rig.channels[0].begin(), rig.channels[0].begin() + EngineRig::Block);
-    }
-    rig.noteOff(0, FirstNote + pad);
-    // A sample plays to its end: the next note starts in silence.
-    for (int b = 0; b < SineFrames / EngineRig::Block; ++b)
-        rig.render();
-    Played p;
-    double sum = 0.0, first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (size_t i = 0; i < out.size(); ++i) {
-        sum += double{out[i]} * out[i];
-        if (i > 0 && out[i - 1] < 0.0f && out[i] >= 0.0f) {
-            const double t = static_cast<double>(i - 1) + out[i - 1] / (out[i - 1] - out[i]);
-            if (first < 0)
-                first = t;
-            last = t;
-            ++crossings;
-        }
-    }
-    p.levelDb = 10.0 * std::log10(std::max(sum / static_cast<double>(out.size()), 1e-30));
-    p.hz = crossings > 1 ? (crossings - 1) * EngineRig::Rate / (last - first) : 0.0;
-    return p;
+    return playTone(rig, FirstNote + pad, velocity, SineFrames / EngineRig::Block);
 }
 
 // What each layer plays: the soft and the hard kick, the snare.
 std::vector<Played> playEach(EngineRig& rig) {
-    playable(*rig.engine);
+    playableAlike(*rig.engine);
     return {play(rig, 0, 40), play(rig, 0, 120), play(rig, 1, 100)};
 }
 
@@ -174,6 +137,30 @@ protected:
 
     void goAway() { fs::rename(kit, away); }
     void comeBack() { fs::rename(away, kit); }
+
+    // Loop `loop` of a fresh engine cut from four hits in the kit's
+    // "break.wav": the whole state, and each slice's start and end.
+    static constexpr int LoopSlices = 4;
+    using Ranges = std::vector<std::pair<int, int>>;
+    static int firstSliceOf(int loop) { return Vandrel_c::FirstSlice + Vandrel_c::SlicesPerLoop * loop; }
+    static Ranges rangesOf(Vandrel_c& e, int loop) {
+        Ranges r;
+        for (int k = 0; k < LoopSlices; ++k)
+            r.emplace_back(e.getSampleMemory().getParaVal(firstSliceOf(loop) + k, W::layerPara(0, W::StartFrame)),
+                           e.getSampleMemory().getParaVal(firstSliceOf(loop) + k, W::layerPara(0, W::EndFrame)));
+        return r;
+    }
+    std::string cutLoop(int loop, Ranges& ranges) {
+        EngineRig rig;
+        fs::create_directories(kit);
+        const std::string sample = sampletest::writeHits(kit + "/break.wav", 2 * 44100, {1000, 23050, 45100, 67150});
+        WaveSlicer_c& slicer = rig.engine->getSlicer(loop);
+        slicer.setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, sample.c_str());
+        EXPECT_TRUE(slicer.isLoopLoaded());
+        EXPECT_EQ(slicer.getSliceCount(), LoopSlices);
+        ranges = rangesOf(*rig.engine, loop);
+        return chunkOf(*rig.engine, false);
+    }
 };
 
 // The host's whole state: saved while the folder is away it names every
@@ -251,7 +238,7 @@ TEST_F(MissingSamples, APadsProgramSavedWhileTheFolderIsAwayNamesItsSamples) {
     EngineRig rig;
     rig.engine->setEditIns(0);
     ASSERT_GT(rig.engine->setChunk(program.data(), static_cast<VstInt32>(program.size()), true), 0);
-    playable(*rig.engine);
+    playableAlike(*rig.engine);
     EXPECT_NEAR(play(rig, 0, 40).levelDb, before[0].levelDb, 0.01);
     EXPECT_NEAR(play(rig, 0, 120).levelDb, before[1].levelDb, 0.01);
 }
@@ -316,7 +303,7 @@ TEST_F(MissingSamples, KitAndPadFilesSavedWhileSamplesAreAwayNameThemAndTellWhat
     }
     EngineRig rig;
     ASSERT_GT(rig.engine->importPatch(0, Path_c(padFile)), 0);
-    playable(*rig.engine);
+    playableAlike(*rig.engine);
     EXPECT_NEAR(play(rig, 0, 40).levelDb, before[0].levelDb, 0.01);
     EXPECT_NEAR(play(rig, 0, 120).levelDb, before[1].levelDb, 0.01);
     fs::remove(libraryCopy);
@@ -374,33 +361,18 @@ TEST_F(MissingSamples, TheMissingSamplesAreToldOnceWithTheFirstWindow) {
 // A loop whose sample is away keeps its slices in the state; with the
 // sample back they play as they were cut.
 TEST_F(MissingSamples, ALoopSavedWhileItsSampleIsAwayKeepsItsSlices) {
-    const std::vector<int> hits = {1000, 23050, 45100, 67150};
-    std::string first, second;
-    std::vector<std::pair<int, int>> ranges;
-    const int firstSlice = Vandrel_c::FirstSlice + Vandrel_c::SlicesPerLoop;
-    auto rangesOf = [firstSlice](Vandrel_c& e) {
-        std::vector<std::pair<int, int>> r;
-        for (int k = 0; k < 4; ++k)
-            r.emplace_back(e.getSampleMemory().getParaVal(firstSlice + k, W::layerPara(0, W::StartFrame)),
-                           e.getSampleMemory().getParaVal(firstSlice + k, W::layerPara(0, W::EndFrame)));
-        return r;
-    };
-    {
-        EngineRig rig;
-        fs::create_directories(kit);
-        const std::string sample = sampletest::writeHits(kit + "/break.wav", 2 * 44100, hits);
-        WaveSlicer_c& slicer = rig.engine->getSlicer(1);
-        slicer.setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, sample.c_str());
-        ASSERT_TRUE(slicer.isLoopLoaded());
-        ASSERT_EQ(slicer.getSliceCount(), 4);
-        ranges = rangesOf(*rig.engine);
-        first = chunkOf(*rig.engine, false);
-    }
+    Ranges ranges;
+    std::string first = cutLoop(1, ranges);
+    std::string second;
     goAway();
     {
         HeadlessRig rig;
         ASSERT_GT(rig.engine->setChunk(first.data(), static_cast<VstInt32>(first.size()), false), 0);
         EXPECT_FALSE(rig.engine->getSlicer(1).isLoopLoaded());
+        // The loop page names the loop's sample as missing.
+        Kel::String_c shown;
+        rig.engine->getSlicer(1).getDisplay(0, WaveSlicer_c::pFilename, shown);
+        EXPECT_EQ(std::string(shown), "missing: break.wav");
         const std::vector<MessageBox_t> kept = headed(Responder_c::takeKeptMessages(), MissingHeading);
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_TRUE(names(kept[0].text, kit + "/break.wav (loop 2)\n")) << kept[0].text;
@@ -411,10 +383,10 @@ TEST_F(MissingSamples, ALoopSavedWhileItsSampleIsAwayKeepsItsSlices) {
     ASSERT_GT(rig.engine->setChunk(second.data(), static_cast<VstInt32>(second.size()), false), 0);
     WaveSlicer_c& slicer = rig.engine->getSlicer(1);
     EXPECT_TRUE(slicer.isLoopLoaded());
-    EXPECT_EQ(slicer.getSliceCount(), 4);
-    EXPECT_EQ(rangesOf(*rig.engine), ranges);
-    for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(rig.engine->getSampleMemory().getSample(firstSlice + k, 0)->frames, 2 * 44100) << "slice " << k;
+    EXPECT_EQ(slicer.getSliceCount(), LoopSlices);
+    EXPECT_EQ(rangesOf(*rig.engine, 1), ranges);
+    for (int k = 0; k < LoopSlices; ++k)
+        EXPECT_EQ(rig.engine->getSampleMemory().getSample(firstSliceOf(1) + k, 0)->frames, 2 * 44100) << "slice " << k;
 }
 
 // A responder with a window on the screen that leaves the host running:
@@ -434,23 +406,8 @@ public:
 // A loop restored while its sample is away, whose sample the user locates
 // in its new folder: the loop plays its restored slices from there.
 TEST_F(MissingSamples, ALoopWhoseSampleIsLocatedTakesItsRestoredSlices) {
-    const std::vector<int> hits = {1000, 23050, 45100, 67150};
-    std::string state;
-    std::vector<std::pair<int, int>> ranges;
-    const int firstSlice = Vandrel_c::FirstSlice;
-    {
-        EngineRig rig;
-        fs::create_directories(kit);
-        const std::string sample = sampletest::writeHits(kit + "/break.wav", 2 * 44100, hits);
-        WaveSlicer_c& slicer = rig.engine->getSlicer(0);
-        slicer.setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, sample.c_str());
-        ASSERT_EQ(slicer.getSliceCount(), 4);
-        WaveRAM2_c& m = rig.engine->getSampleMemory();
-        for (int k = 0; k < 4; ++k)
-            ranges.emplace_back(m.getParaVal(firstSlice + k, W::layerPara(0, W::StartFrame)),
-                                m.getParaVal(firstSlice + k, W::layerPara(0, W::EndFrame)));
-        state = chunkOf(*rig.engine, false);
-    }
+    Ranges ranges;
+    std::string state = cutLoop(0, ranges);
     goAway();
     EngineRig rig;
     LateResponder late;
@@ -467,12 +424,10 @@ TEST_F(MissingSamples, ALoopWhoseSampleIsLocatedTakesItsRestoredSlices) {
     late.panels.clear();
     chosen(away + "/break.wav");
     EXPECT_TRUE(slicer.isLoopLoaded());
-    EXPECT_EQ(slicer.getSliceCount(), 4);
-    for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(rig.engine->getSampleMemory().getSample(firstSlice + k, 0)->frames, 2 * 44100) << "slice " << k;
-        EXPECT_EQ(rig.engine->getSampleMemory().getParaVal(firstSlice + k, W::layerPara(0, W::StartFrame)),
-                  ranges[static_cast<size_t>(k)].first);
-    }
+    EXPECT_EQ(slicer.getSliceCount(), LoopSlices);
+    EXPECT_EQ(rangesOf(*rig.engine, 0), ranges);
+    for (int k = 0; k < LoopSlices; ++k)
+        EXPECT_EQ(rig.engine->getSampleMemory().getSample(firstSliceOf(0) + k, 0)->frames, 2 * 44100) << "slice " << k;
     EXPECT_TRUE(late.questions.empty()) << "the loop's other slices were asked about";
 }
 

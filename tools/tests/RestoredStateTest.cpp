@@ -89,14 +89,6 @@ TEST(RestoredState, AStateThePluginRefusesEndsTheHostToolWithoutAWav) {
     }
 }
 
-// The level in dB of the RMS of [from, to) of a channel.
-double rmsDb(const std::vector<float>& ch, int64_t from, int64_t to) {
-    double sum = 0.0;
-    for (int64_t f = from; f < to; ++f)
-        sum += double{ch[static_cast<size_t>(f)]} * ch[static_cast<size_t>(f)];
-    return 10.0 * std::log10(std::max(sum / static_cast<double>(to - from), 1e-30));
-}
-
 // A kit of the user's own samples, its state saved by the host; the kit's
 // folder renamed, the project opened and saved again; the folder back: the
 // state saved meanwhile names both samples and plays them as the first
@@ -155,9 +147,9 @@ TEST(RestoredState, ASampleFolderAwayAtARestoreIsNamedInTheNextStateAndPlaysOnce
     const int64_t margin = 2000;
     for (int k = 0; k < 2; ++k) {
         const int64_t from = k * toneFrames + margin, to = (k + 1) * toneFrames - margin;
-        const double level = rmsDb(second, from, to);
+        const double level = qdvtest::rmsDbOf(second, from, to);
         EXPECT_GT(level, -30.0) << names[k] << " is silent";
-        EXPECT_NEAR(level, rmsDb(first, from, to), 0.01) << names[k];
+        EXPECT_NEAR(level, qdvtest::rmsDbOf(first, from, to), 0.01) << names[k];
         EXPECT_NEAR(qdvtest::frequencyOf(second, from, to, kRate), tones[k], tones[k] * 0.02) << names[k];
     }
 }

@@ -363,17 +363,11 @@ TEST(AUQDVHostTool, AStateSavedWhileTheSamplesFolderIsAwayPlaysItsSamplesOnceItI
     const std::vector<float> second = render("b.austate", "b.wav");
     ASSERT_EQ(second.size(), static_cast<size_t>(2 * 44 * 512));
     ASSERT_EQ(first.size(), second.size());
-    auto rmsDb = [](const std::vector<float>& ch, int64_t from, int64_t to) {
-        double sum = 0.0;
-        for (int64_t f = from; f < to; ++f)
-            sum += double{ch[static_cast<size_t>(f)]} * ch[static_cast<size_t>(f)];
-        return 10.0 * std::log10(std::max(sum / static_cast<double>(to - from), 1e-30));
-    };
     for (int k = 0; k < 2; ++k) {
         const int64_t from = k * 44 * 512 + 2000, to = k * 44 * 512 + toneFrames - 2000;
-        const double level = rmsDb(second, from, to);
+        const double level = qdvtest::rmsDbOf(second, from, to);
         EXPECT_GT(level, -30.0) << tones[k].file << " is silent";
-        EXPECT_NEAR(level, rmsDb(first, from, to), 0.01) << tones[k].file;
+        EXPECT_NEAR(level, qdvtest::rmsDbOf(first, from, to), 0.01) << tones[k].file;
         EXPECT_NEAR(qdvtest::frequencyOf(second, from, to, 44100.0), tones[k].hz, tones[k].hz * 0.02)
             << tones[k].file;
     }
