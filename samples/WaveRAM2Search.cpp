@@ -170,21 +170,25 @@ void WaveRAM2_c::askNextMissing() {
     // Asked one after the other; one whose layer moved on meanwhile, or all
     // once the user wants no more of them, are passed over, and so is one
     // found by now below a folder the user located another sample in.
+    // The search counts as running meanwhile: a missing sample met by the
+    // loads a found one starts waits behind the others.
+    auto token = std::make_shared<int>(0);
+    missingAsking = token;
     while (!missingAsks.empty()) {
-        const MissingAsk_t& next = missingAsks.front();
+        const MissingAsk_t next = missingAsks.front();
         const bool passed = !askForMissing || (!missingInLoad && !stillMissing(next));
         Tool::Disk::Path_c found;
         if (!passed && (missingInLoad || !autoLocateSample(next.missing, found) ||
                         !loadFound(next.slot, next.layer, found, next.named)))
             break;
+        missingAsks.pop_front();
         if (!passed)
             sampleFoundLater(next.slot, next.layer);
-        missingAsks.pop_front();
     }
-    if (missingAsks.empty())
+    if (missingAsks.empty()) {
+        missingAsking.reset();
         return;
-    auto token = std::make_shared<int>(0);
-    missingAsking = token;
+    }
     const std::string text = Kel::controlsEscaped(missingAsks.front().missing.c_str()) + MissingText;
     askMissing(MissingTitle, text.c_str(), [this](bool yes) { answerMissing(yes); });
 }
