@@ -221,6 +221,13 @@ TEST_F(SampleSearch, NoThenNoSilencesLaterMissingSamplesButNotUnreadableOnes) {
     const MessageBox_t box = script.messages().back();
     EXPECT_EQ(box.heading, "File Error - Load failed");
     EXPECT_EQ(box.text, dir.file("broken.wav") + " could not be loaded! Corrupted file or unknown format!");
+    // The layers keep their names, and show why they play nothing.
+    EXPECT_EQ(m.ram->getSampleFilename(0, 2), Tool::Disk::Path_c(dir.file("broken.wav")));
+    Kel::String_c shown;
+    m.ram->getDisplay(0, W::layerPara(2, W::Filename), shown);
+    EXPECT_EQ(std::string(shown), "unreadable: broken.wav");
+    m.ram->getDisplay(0, W::layerPara(1, W::Filename), shown);
+    EXPECT_EQ(std::string(shown), "missing: gone2.wav");
     // Every attempt was reported.
     EXPECT_EQ(m.receiver.infos.size(), 3u);
 }
