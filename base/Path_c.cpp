@@ -11,6 +11,20 @@ void Path_c::assignText(const std::string& text) {
 
 Path_c::Path_c(const char* text) { assignText(text ? text : ""); }
 
+Path_c separatorsRead(const std::string& text) {
+    std::string read;
+    read.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '*': case '|': case '"': case '?': read.push_back('_'); break;
+        case ':': break;
+        case '\\': read.push_back('/'); break;
+        default: read.push_back(c); break;
+        }
+    }
+    return Path_c(read);
+}
+
 Path_c::Path_c(const Kel::String_c& text) { assignText(text); }
 
 Path_c& Path_c::operator=(const char* text) {

@@ -64,6 +64,13 @@ private:
 // either is empty; else a, "/" unless a ends with one, and b.
 Path_c operator/(const Path_c& a, const Path_c& b);
 
+// A path written on another system, as such systems mean it and as this
+// one read every path before it kept names byte for byte: backslashes
+// are separators ("/"), colons (of drive letters and of old volume paths)
+// are dropped, and "*", "|", '"' and "?", which no name of those systems
+// holds, stand for "_".
+Path_c separatorsRead(const std::string& text);
+
 // A list of file extensions (or dialog patterns such as "*.fxp") parsed from
 // one blank-separated text.
 class Extension_c {

@@ -88,19 +88,7 @@ int countLines(std::string_view text) {
     return lines;
 }
 
-Tool::Disk::Path_c separatorsRead(const std::string& text) {
-    std::string read;
-    read.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '*': case '|': case '"': case '?': read.push_back('_'); break;
-        case ':': break;
-        case '\\': read.push_back('/'); break;
-        default: read.push_back(c); break;
-        }
-    }
-    return Tool::Disk::Path_c(read);
-}
+Tool::Disk::Path_c separatorsRead(const std::string& text) { return Tool::Disk::separatorsRead(text); }
 
 namespace {
 

@@ -140,28 +140,32 @@ const char* padReadReason(int result) {
 // Writing
 
 void Vandrel_c::exportKitSamples(const Tool::Disk::Path_c& folder) {
+    // A sample that cannot be copied (one missing) stays named as it was.
+    std::vector<NotCopied_t> notCopied;
     for (int p = 0; p < Pads; ++p) {
-        if (insSet.getParaVal(p, VandrelGloIns_c::pGen0Type) != SamplerGenerator || !sampleMemory.InsHasSamples(p))
+        if (insSet.getParaVal(p, VandrelGloIns_c::pGen0Type) != SamplerGenerator ||
+            (!sampleMemory.InsHasSamples(p) && !sampleMemory.InsNamesSamples(p)))
             continue;
         const Tool::Disk::Path_c target =
             !folder.empty() ? folder
                             : padFolder / Tool::Disk::Path_c(std::to_string(insSet.getParaVal(p, VandrelGloIns_c::pType)));
         if (Tool::Disk::exists(target) != Tool::Disk::Exists && !Tool::Disk::createDirTree(target)) {
             tellUserSafe(PadSaveErrorTitle, (Kel::String_c(SampleFolderErrorText) + target.c_str()).c_str());
-            return;
+            break;
         }
         for (int n = 0; n < WaveRAM2_c::Layers; ++n) {
             Tool::Disk::Path_c current;
             sampleMemory.getParaPath(p, WaveRAM2_c::layerPara(n, WaveRAM2_c::CmdLoadFilename), &current);
             if (!current.empty() && folderOf(current).compare(target, false) == 0)
                 continue;
-            const Tool::Disk::Path_c copy = sampleMemory.saveSample(p, n, target, false);
+            const Tool::Disk::Path_c copy = copySample(p, n, target, false, notCopied);
             if (copy.empty())
                 continue;
             sampleMemory.setParaPath(p, WaveRAM2_c::layerPara(n, WaveRAM2_c::CmdLoadFilename),
                                      folder.empty() ? libraryForm(copy) : copy);
         }
     }
+    tellNotCopied("kit", notCopied);
 }
 
 bool Vandrel_c::exportKit(const Tool::Disk::Path_c& path, bool withSamples, bool elsewhere) {
@@ -218,7 +222,7 @@ bool Vandrel_c::exportPad(int pad, const Tool::Disk::Path_c& path, bool withSamp
         return false;
     Busy_c busy(guiBusy);
     if (withSamples && insSet.getParaVal(pad, VandrelGloIns_c::pGen0Type) == SamplerGenerator &&
-        sampleMemory.InsHasSamples(pad)) {
+        (sampleMemory.InsHasSamples(pad) || sampleMemory.InsNamesSamples(pad))) {
         Tool::Disk::Path_c dir = folderOf(path);
         if (!elsewhere)
             dir = dir / Tool::Disk::Path_c(std::to_string(insSet.getParaVal(pad, VandrelGloIns_c::pType)));
@@ -226,12 +230,15 @@ bool Vandrel_c::exportPad(int pad, const Tool::Disk::Path_c& path, bool withSamp
             tellUserSafe(PadSaveErrorTitle, (Kel::String_c(SampleFolderErrorText) + dir.c_str()).c_str());
             return false;
         }
+        // A sample that cannot be copied (one missing) stays named as it was.
+        std::vector<NotCopied_t> notCopied;
         for (int n = 0; n < WaveRAM2_c::Layers; ++n) {
-            const Tool::Disk::Path_c copy = sampleMemory.saveSample(pad, n, dir, asFloatFormat);
+            const Tool::Disk::Path_c copy = copySample(pad, n, dir, asFloatFormat, notCopied);
             if (!copy.empty())
                 sampleMemory.setParaPath(pad, WaveRAM2_c::layerPara(n, WaveRAM2_c::CmdLoadFilename),
                                          elsewhere ? copy : libraryForm(copy));
         }
+        tellNotCopied("pad", notCopied);
     }
     // The library searches pads by these.
     updatePadAttributes(pad);
@@ -246,6 +253,7 @@ bool Vandrel_c::exportPad(int pad, const Tool::Disk::Path_c& path, bool withSamp
 }
 
 int Vandrel_c::importPatch(int instrument, const Tool::Disk::Path_c& path) {
+    const MissingReport_c report(*this);
     const int result = Synth::importPatch(instrument, path);
     if (result > 0 || path.empty() || instrument < 0 || instrument >= Instruments)
         return result;
@@ -322,6 +330,7 @@ int Vandrel_c::importKit(const Tool::Disk::Path_c& path) {
     if (path.empty())
         return 0;
     Busy_c busy(guiBusy);
+    const MissingReport_c report(*this);
     const Kel::String_c extension = path.getExt();
     if (extension.compare(LM4Extension, false) == 0 || extension.compare(BatteryExtension, false) == 0)
         return importForeignKit(path, extension.compare(BatteryExtension, false) == 0);

@@ -163,7 +163,11 @@ bool Vandrel_c::exportLoop(int loop, const Tool::Disk::Path_c& path, bool withSa
             if (Instrument_c* ins = getInstPtr(first + k))
                 ins->ReceiveMIDI(false);
         if (withSample && !sampleMemory.getSampleFilename(first, 0).empty()) {
-            const Tool::Disk::Path_c copy = sampleMemory.saveSample(first, 0, folder, asFloatFormat);
+            // A loop sample that cannot be copied (one missing) stays named
+            // as it was.
+            std::vector<NotCopied_t> notCopied;
+            const Tool::Disk::Path_c copy = copySample(first, 0, folder, asFloatFormat, notCopied);
+            tellNotCopied("loop", notCopied);
             if (!copy.empty()) {
                 slicer.setParaPath(0, S::pFilename, copy);
                 if (ParaSet_c* memorySet = sampleMemory.getParaSet())
@@ -209,6 +213,7 @@ bool Vandrel_c::importLoop(int loop, const Tool::Disk::Path_c& path) {
     if (!validLoop(loop) || path.empty())
         return false;
     Busy_c busy(guiBusy);
+    const MissingReport_c report(*this);
     WaveSlicer_c& slicer = slicers[loop];
     ParaSet_c* slicerSet = slicer.getParaSet();
     const int first = firstSliceOf(loop);

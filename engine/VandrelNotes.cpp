@@ -117,13 +117,20 @@ bool Vandrel_c::needToSave(int instrument) {
         return false;
     // The library's scratch pad and the previews are never kept. A slice
     // carries a program only while its loop's slicer holds a cut loop that
-    // reaches it.
+    // reaches it, or while the loop's sample is missing: then as many
+    // slices as the loop was saved with keep theirs.
     if (instrument >= FirstSlice) {
-        WaveSlicer_c& slicer = slicers[(instrument - FirstSlice) / SlicesPerLoop];
-        return slicer.isLoopLoaded() && (instrument - FirstSlice) % SlicesPerLoop < slicer.getSliceCount();
+        const int loop = (instrument - FirstSlice) / SlicesPerLoop;
+        const int slice = (instrument - FirstSlice) % SlicesPerLoop;
+        WaveSlicer_c& slicer = slicers[loop];
+        if (slicer.isLoopLoaded())
+            return slice < slicer.getSliceCount();
+        return sampleMemory.getTrouble(slicer.getFirstInstrument(), 0) != WaveRAM2_c::NoTrouble &&
+               slice < std::clamp(slicer.getParaVal(0, WaveSlicer_c::pSlices), 0, SlicesPerLoop);
     }
     if (instrument >= Pads)
         return false;
+    // A sampler pad that names samples keeps them, found or not.
     return insSet.getParaVal(instrument, VandrelGloIns_c::pGen0Type) != VandrelGloIns_c::GenSampler ||
-           sampleMemory.InsHasSamples(instrument);
+           sampleMemory.InsHasSamples(instrument) || sampleMemory.InsNamesSamples(instrument);
 }

@@ -279,6 +279,9 @@ void Vandrel_c::updatePadAttributes(int pad) {
     if (generator == VandrelGloIns_c::GenDiroRaver)
         return;
     if (generator == VandrelGloIns_c::GenSampler) {
+        // A pad with a sample missing keeps what it recorded of them.
+        if (sampleMemory.InsMissesSamples(pad))
+            return;
         storeClamped(insSet, pad, VandrelGloIns_c::pSampleRate, sampleMemory.getMaxSampleRate(pad));
         storeClamped(insSet, pad, VandrelGloIns_c::pBitDepth, sampleMemory.getMaxResolution(pad));
         storeClamped(insSet, pad, VandrelGloIns_c::pChannels, sampleMemory.getMaxChannels(pad) - 1);

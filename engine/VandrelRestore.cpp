@@ -28,6 +28,7 @@ constexpr int FirstLoopPage = 3, LastLoopPage = 8;
 } // namespace
 
 VstInt32 Vandrel_c::setChunk(void* data, VstInt32 size, bool isPreset) {
+    const MissingReport_c report(*this);
     const FlagRaised_c restoring(flags.stateRestore);
     if (isPreset) {
         const VstInt32 result = Synth::setChunk(data, size, isPreset);

@@ -57,6 +57,14 @@ void Vandrel_c::ProductSpecificUpdate(int entry, PSUData_i* data) {
             takeSamplesInfo(*info);
             return;
         }
+        // A loop's sample that its load met missing takes the loop's
+        // restored slices once it is found.
+        if (const auto* found = dynamic_cast<const MissingSampleFound_c*>(data)) {
+            if (found->instrument >= FirstSlice && found->layer == 0 &&
+                (found->instrument - FirstSlice) % SlicesPerLoop == 0)
+                loopSampleFound((found->instrument - FirstSlice) / SlicesPerLoop);
+            return;
+        }
         // A folder where the user located a missing sample is searched by
         // every instance from now on.
         if (const auto* found = dynamic_cast<const SearchPathInfo_c*>(data)) {
@@ -110,6 +118,11 @@ void Vandrel_c::ProductSpecificUpdate(int entry, PSUData_i* data) {
 void Vandrel_c::takeSamplesInfo(const InstrumentSamplesInfo_c& info) {
     const int i = info.instrument;
     if (!validInstrument(i))
+        return;
+    // What an instrument's samples are like stays as it was stored while
+    // one of them is missing: the state and files written meanwhile keep
+    // it.
+    if (sampleMemory.InsMissesSamples(i))
         return;
     insSet.setParaVal(i, VandrelGloIns_c::pSampleRate, info.maxSampleRate);
     insSet.setParaVal(i, VandrelGloIns_c::pBitDepth, info.maxBits);

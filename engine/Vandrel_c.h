@@ -784,6 +784,9 @@ private:
     std::vector<ToldMessage_t> scanMessages;
     // The old-kit conversion told the user of layers it could not place.
     bool unmappedWarned = false;
+    // Loads running that report the samples they found missing when the
+    // outermost ends (MissingReport_c).
+    int missingReportDepth = 0;
     // clearKit holds the drum-note map back (gmMapHeld) and makes it once
     // at its end when a pad asked for it meanwhile (gmMapDue).
     bool gmMapHeld = false;
@@ -871,6 +874,42 @@ private:
     void padBrowserToPads(int pad, int row);
     void librarianPage(int instrument, int page);
     void takeSamplesInfo(const InstrumentSamplesInfo_c& info);
+    // Missing samples (VandrelMissing.cpp). A load that may meet samples
+    // missing with no one to ask about them (a host's restore before any
+    // window is open, a kit, pad or loop load) holds a report for its run:
+    // when the outermost ends, the samples the sample memory noted are told
+    // in one message (tellUserSafe: kept for the first window while none is
+    // on the screen), naming each file, where it is used and the folders it
+    // was looked for in.
+    class MissingReport_c {
+    public:
+        explicit MissingReport_c(Vandrel_c& engine) : engine(engine) { ++engine.missingReportDepth; }
+        ~MissingReport_c();
+        MissingReport_c(const MissingReport_c&) = delete;
+        MissingReport_c& operator=(const MissingReport_c&) = delete;
+
+    private:
+        Vandrel_c& engine;
+    };
+    void tellMissingSamples();
+    // The sample copies an export could not make: each such layer keeps
+    // its sample as it named it, and the user is told which were not
+    // copied and why in one message (`what` names the export: "kit").
+    struct NotCopied_t {
+        int instrument = 0;
+        int layer = 0;
+        Tool::Disk::Path_c named;
+        bool missing = false;
+    };
+    void tellNotCopied(const char* what, const std::vector<NotCopied_t>& notCopied);
+    // The sample the layer names, copied into folder for an export
+    // (WaveRAM2_c::saveSample); empty, and the layer added to notCopied,
+    // when it could not be.
+    Tool::Disk::Path_c copySample(int instrument, int layer, const Tool::Disk::Path_c& folder, bool asFloat,
+                                  std::vector<NotCopied_t>& notCopied);
+    // A loop's sample that its last load met missing was found: the loop
+    // takes the slices it was restored with.
+    void loopSampleFound(int loop);
     void previewSample(const Tool::Disk::Path_c& file);
     void dropOnLayerRow(const DraggedFilePath_c& drop);
     // Files dropped on the pad page's sample display: the first file of a

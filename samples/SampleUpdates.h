@@ -1,7 +1,8 @@
 #pragma once
 // The update events the sample memory sends to the engine: the formats of an
-// instrument's layers after each load attempt, and the folder of a sample
-// that the user located by hand.
+// instrument's layers after each load attempt, the folder of a sample
+// that the user located by hand, and a sample that a load met missing,
+// found after that load (located, or below a folder located meanwhile).
 
 #include "Source/Synth/PSUData_i.h"
 #include "base/Path_c.h"
@@ -20,4 +21,10 @@ public:
 class SearchPathInfo_c : public PSUData_i {
 public:
     Tool::Disk::Path_c folder;
+};
+
+class MissingSampleFound_c : public PSUData_i {
+public:
+    int32_t instrument = 0;
+    int32_t layer = 0;
 };

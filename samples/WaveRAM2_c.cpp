@@ -50,7 +50,8 @@ WaveRAM2_c::WaveRAM2_c()
       views(new LayerView[static_cast<size_t>(Slots) * Layers]),
       alternation(new std::atomic<uint8_t>[static_cast<size_t>(Slots) * Layers]),
       altMode(new std::atomic<int32_t>[Slots]),
-      layersWithData(new std::atomic<uint32_t>[Slots]()) {
+      layersWithData(new std::atomic<uint32_t>[Slots]()),
+      troubles(new uint8_t[static_cast<size_t>(Slots) * Layers]()) {
     static_assert(Layers <= 32, "a slot's layers with data are bits of one word");
     for (int slot = 0; slot < Slots; ++slot) {
         altMode[slot].store(AltCycling, std::memory_order_relaxed);
@@ -174,6 +175,8 @@ void WaveRAM2_c::publishLayer(int slot, int layer) {
     v.sampleRate.store(s.sampleRate, relaxed);
     v.channels.store(s.channels, relaxed);
     const bool loaded = s.frames > 0 && s.left != nullptr;
+    if (loaded)
+        troubles[static_cast<size_t>(slot) * Layers + layer] = NoTrouble;
     v.hasData.store(loaded, std::memory_order_release);
     const uint32_t bit = 1u << layer;
     if (loaded)
@@ -245,6 +248,7 @@ void WaveRAM2_c::layerFollowUp(int slot, int layer, int para, Parameter_c* r) {
         // of that state here.
         if (para != -1 || !isFreed(s))
             freeLayer(slot, layer);
+        setTrouble(slot, layer, NoTrouble);
         if (loadEnabled && !path.empty()) {
             const bool adopt = adoptFileLoops;
             if (para == -1)
@@ -660,6 +664,7 @@ void WaveRAM2_c::freeAllSamples(int slot) {
             freeLayer(slot, layer);
         r[layerPara(layer, Filename)].setPath(Tool::Disk::Path_c::EmptyPath);
         r[layerPara(layer, CmdLoadFilename)].setPath(Tool::Disk::Path_c::EmptyPath);
+        setTrouble(slot, layer, NoTrouble);
     }
     publishSlot(slot);
 }

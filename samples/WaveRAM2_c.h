@@ -127,7 +127,13 @@ public:
 
     // Flags.
     void setFlagLoadEnabled(bool on) { loadEnabled = on; }
-    void setFlagAskForMissing(bool on) { askForMissing = on; }
+    // On: a new load, whose missing samples are asked about afresh (also
+    // those the user chose not to locate in the last one).
+    void setFlagAskForMissing(bool on) {
+        askForMissing = on;
+        if (on)
+            declinedMissing.clear();
+    }
     // Whether a load tells the user of a sample file cut short (on by
     // default; a tool that reports the kit itself turns it off).
     void setFlagTellCutSamples(bool on) { tellCutSamples = on; }
@@ -203,15 +209,52 @@ public:
     void setSearchPath(const Tool::Disk::Path_c& folder);
     void addSearchPath(const Tool::Disk::Path_c& folder);
     const std::vector<Tool::Disk::Path_c>& getSearchPaths() const { return searchRoots; }
+    // Below each search folder in turn, the tails of the missing path from
+    // its file name up to the whole path; a path as written that leads
+    // nowhere is then read as written on another system (separatorsRead:
+    // "C:\\Kits\\kick.wav" has the tails "kick.wav" and "Kits/kick.wav").
     bool autoLocateSample(const Tool::Disk::Path_c& missing, Tool::Disk::Path_c& found);
-    // A sample not found by the search is asked about without keeping the
-    // host waiting where the responder can: the load goes on with the layer
-    // empty (its Filename kept), and a file the user locates later is
-    // loaded into the layer then, when the layer still names the missing
-    // file and holds nothing. The questions of several missing samples
-    // come one after the other. True when the sample was found or located
-    // before this returns.
+    // A sample not found by the search keeps its place: the layer stays
+    // empty and silent with its Filename as it was named, so that every
+    // state and file written meanwhile names it, and it loads once it is
+    // there again. The user is asked to locate it only where a window is on
+    // the screen to answer in, without keeping the host waiting where the
+    // responder can; a file the user locates later is loaded into the layer
+    // then, when the layer still names the missing file and holds nothing.
+    // The questions of several missing samples come one after the other.
+    // Where no one can answer (a host restoring a project before any window
+    // is open), the sample is noted for the load's one report
+    // (takeUntoldMissing) instead. True when the sample was found or
+    // located before this returns.
     bool handleMissingSample(int slot, int layer, int paraOffset, const Tool::Disk::Path_c& missing);
+    // The layer names a sample whose file was not found at its last load
+    // (NotFound) or could not be read there (Unreadable): it holds nothing
+    // and plays nothing. NoTrouble for a layer that holds its sample, names none
+    // or was not loaded yet.
+    enum Trouble_t : uint8_t { NoTrouble = 0, NotFound, Unreadable };
+    Trouble_t getTrouble(int slot, int layer) const;
+    // Some layer of the slot names a sample (whether or not it is there).
+    bool InsNamesSamples(int slot);
+    // Some layer of the slot names a sample it could not load.
+    bool InsMissesSamples(int slot) const;
+    // A sample not found where no one could be asked about it: the layer
+    // that names it, as named, and the folders searched below.
+    struct MissingNote_t {
+        int slot = 0;
+        int layer = 0;
+        Tool::Disk::Path_c named;
+        std::vector<Tool::Disk::Path_c> searched;
+    };
+    // The samples noted since the last call, in the order they were met
+    // (a layer once, as last met), forgotten as they are handed out.
+    std::vector<MissingNote_t> takeUntoldMissing();
+    // Part_c: a layer's Filename shows its file name, marked when the
+    // sample is missing or unreadable ("missing: kick.wav").
+    void getDisplay(int set, int parameter, Kel::String_c& out) override;
+    static constexpr const char* MissingMark = "missing: ";
+    static constexpr const char* UnreadableMark = "unreadable: ";
+    // A sample's shown name marked with its trouble.
+    static void markTrouble(Trouble_t trouble, Kel::String_c& shown);
     Tool::Disk::Extension_c getSupportedFileTypes();
     bool isExtSupported(const Kel::String_c& ext);
 
@@ -334,6 +377,18 @@ private:
     void finishMissing();
     // The layer still names what it named and holds nothing.
     bool stillMissing(const MissingAsk_t& ask);
+    // Loads a file the search found into the layer, which then names it;
+    // false, with the layer's Filename put back to `named`, when it cannot
+    // be loaded.
+    bool loadFound(int slot, int layer, const Tool::Disk::Path_c& found, const Tool::Disk::Path_c& named);
+    // A question can be seen and answered now: a window is on the screen.
+    static bool userCanAnswer();
+    void noteUntold(int slot, int layer, const Tool::Disk::Path_c& missing);
+    // A sample met missing by an earlier load was loaded into the layer:
+    // its load is reported (InstrumentSamplesInfo_c, MissingSampleFound_c),
+    // and the editor shows it loaded.
+    void sampleFoundLater(int slot, int layer);
+    void setTrouble(int slot, int layer, Trouble_t trouble);
     // A question or panel of the search, through the engine (answered
     // before this returns without one).
     void askMissing(const char* title, const char* text, std::function<void(bool)> answered);
@@ -343,6 +398,12 @@ private:
     // it go, and what was still to be asked is forgotten.
     std::weak_ptr<int> missingAsking;
     bool missingInLoad = false;
+    std::vector<MissingNote_t> untoldMissing;
+    // The files the user chose not to locate: other layers that name them
+    // are not asked about again until the next load.
+    std::vector<Tool::Disk::Path_c> declinedMissing;
+    // Per slot and layer: why its named sample is not loaded (Trouble_t).
+    std::unique_ptr<uint8_t[]> troubles;
 
     bool loadEnabled = true;
     bool askForMissing = true;

@@ -622,6 +622,12 @@ void WaveSlicer_c::loadCommand() {
     setNumber(pTempo, static_cast<int>(std::min(tempo * TempoSteps, 1.0e9f)));
 }
 
+void WaveSlicer_c::getDisplay(int set, int parameter, Kel::String_c& out) {
+    Part_c::getDisplay(set, parameter, out);
+    if (parameter == pFilename && isBound() && !out.empty())
+        WaveRAM2_c::markTrouble(sampleMemory->getTrouble(firstInstrument, 0), out);
+}
+
 void WaveSlicer_c::postprocessParaChange(int set, int parameter) {
     if (set != 0 || !isBound())
         return;

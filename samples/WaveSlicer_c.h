@@ -114,6 +114,9 @@ public:
     int getChunkId() override;
     void postprocessParaChange(int set, int parameter) override;
     void prepareDestructiveVirtual(SampleInfo_c&) override {}
+    // "Filename" shows the loop's file name, marked as its first slice's
+    // layer is when the sample is missing ("missing: break.wav").
+    void getDisplay(int set, int parameter, Kel::String_c& out) override;
 
     // Loads a loop file into the loop and slices it; false when the slicer
     // is unbound or loading is off, else whether a loop is loaded.

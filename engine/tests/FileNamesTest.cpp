@@ -6,6 +6,7 @@
 // loops and performance sets saved and read back with such names in their
 // folders and files keep them.
 #include "engine/tests/EngineRig.h"
+#include "engine/tests/PlayedTone.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -40,17 +41,6 @@ std::string layerPath(Vandrel_c& e, int pad, int layer = 0, int field = W::Filen
     return p;
 }
 
-// Every pad answers every channel and plays without humanising, so two
-// engines play a pad alike.
-void playable(Vandrel_c& e) {
-    for (int pad = 0; pad < Vandrel_c::Pads; ++pad) {
-        e.getSynGloIns().setParaVal(pad, SynGloIns_c::pInsChIdx, 16);
-        e.postprocessParaChange(pad, &e.getSynGloIns(), SynGloIns_c::pInsChIdx);
-        e.getInsSet().setParaVal(pad, VandrelGloIns_c::pHumanOnOff, 0);
-        e.postprocessParaChange(pad, &e.getInsSet(), VandrelGloIns_c::pHumanOnOff);
-    }
-}
-
 // Pad k holds its sample in `folder`, under `names[k]`.
 void buildKit(Vandrel_c& e, const std::string& folder, const char* const* names = SampleNames) {
     fs::create_directories(folder);
@@ -61,44 +51,11 @@ void buildKit(Vandrel_c& e, const std::string& folder, const char* const* names 
                              [hz](int, int i) { return SineAmplitude * std::sin(2.0 * Pi * hz * i / 44100.0); });
         e.getSampleMemory().setParaPath(k, W::layerPara(0, W::CmdLoadFilename), Path_c(file));
     }
-    playable(e);
+    playableAlike(e);
 }
 
-// What one note of a pad plays, measured while its sine holds: the level
-// (dB of the RMS of the main left channel) and the frequency (from its
-// rising zero crossings).
-struct Played {
-    double levelDb = -300.0;
-    double hz = 0.0;
-};
-Played play(EngineRig& rig, int pad) {
-    rig.noteOn(0, FirstNote + pad, 100);
-    std::vector<float> out;
-    for (int b = 0; b < 24; ++b) {
-        rig.render();
-        if (b >= 4)
-            out.insert(out.end(), rig.channels[0].begin(), rig.channels[0].begin() + EngineRig::Block);
-    }
-    rig.noteOff(0, FirstNote + pad);
-    for (int b = 0; b < 40; ++b)
-        rig.render();
-    Played p;
-    double sum = 0.0, first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (size_t i = 0; i < out.size(); ++i) {
-        sum += double{out[i]} * out[i];
-        if (i > 0 && out[i - 1] < 0.0f && out[i] >= 0.0f) {
-            const double t = static_cast<double>(i - 1) + out[i - 1] / (out[i - 1] - out[i]);
-            if (first < 0)
-                first = t;
-            last = t;
-            ++crossings;
-        }
-    }
-    p.levelDb = 10.0 * std::log10(std::max(sum / static_cast<double>(out.size()), 1e-30));
-    p.hz = crossings > 1 ? (crossings - 1) * EngineRig::Rate / (last - first) : 0.0;
-    return p;
-}
+using Played = PlayedTone;
+Played play(EngineRig& rig, int pad) { return playTone(rig, FirstNote + pad, 100, 40); }
 
 // What each pad of the same kit plays with its samples under plain names.
 const std::vector<Played>& plainKit() {
@@ -219,7 +176,7 @@ TEST_F(FileNames, APadFileKeepsItsSamplesName) {
     EngineRig rig;
     ASSERT_GT(rig.engine->importPatch(3, Path_c(padFile)), 0);
     EXPECT_EQ(layerPath(*rig.engine, 3), dir.file("Pads 12:30") + "/" + SampleNames[3]);
-    playable(*rig.engine);
+    playableAlike(*rig.engine);
     const Played after = play(rig, 3);
     EXPECT_GT(after.levelDb, -30.0);
     EXPECT_NEAR(after.levelDb, before.levelDb, 0.01);

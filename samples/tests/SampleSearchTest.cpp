@@ -72,6 +72,109 @@ TEST_F(SampleSearch, APathThatIsNotUtf8IsTriedAgainAsLatin1) {
     EXPECT_EQ(found, Tool::Disk::Path_c(utf8));
 }
 
+// A path written on another system ("C:\Kits\Rock\kick.wav") that leads
+// nowhere here is read as that system meant it: its tails are tried below
+// the search folders. A name that holds those bytes on this disk is taken
+// as it is written first.
+TEST_F(SampleSearch, APathWrittenOnAnotherSystemIsSearchedAsItWasMeant) {
+    m.ram->setSearchPath(Tool::Disk::Path_c(dir.file("Kits")));
+    Tool::Disk::Path_c found;
+    const Tool::Disk::Path_c written("C:\\Kits\\Rock\\kick.wav");
+    EXPECT_FALSE(m.ram->autoLocateSample(written, found));
+    const std::string below = sample("Kits/Rock/kick.wav");
+    ASSERT_TRUE(m.ram->autoLocateSample(written, found));
+    EXPECT_EQ(found, Tool::Disk::Path_c(below));
+    const std::string beside = sample("Kits/kick.wav");
+    ASSERT_TRUE(m.ram->autoLocateSample(written, found));
+    EXPECT_EQ(found, Tool::Disk::Path_c(beside));
+    const std::string asWritten = sample("Kits/C:\\Kits\\Rock\\kick.wav");
+    ASSERT_TRUE(m.ram->autoLocateSample(written, found));
+    EXPECT_EQ(found, Tool::Disk::Path_c(asWritten));
+    // Loaded into a layer, which then names the file found.
+    fs::remove(asWritten);
+    m.load(0, 0, written);
+    EXPECT_EQ(m.sample(0, 0).frames, 300);
+    EXPECT_EQ(m.ram->getSampleFilename(0, 0), Tool::Disk::Path_c(beside));
+    EXPECT_TRUE(script.messages().empty());
+}
+
+// With no window on the screen no question is asked (it would get its
+// default answer unseen): the missing sample keeps its name in its layer,
+// shows as missing, and is noted with the folders searched for the load's
+// report.
+TEST_F(SampleSearch, WithNoWindowAMissingSampleIsNotedAndKeptNotAsked) {
+    script.showOnlyInWindows(true);
+    m.ram->setSearchPath(Tool::Disk::Path_c(dir.file("Kits")));
+    m.ram->addSearchPath(Tool::Disk::Path_c(dir.file("Library")));
+    const std::string gone = dir.file("Away/kick.wav");
+    m.load(2, 1, gone);
+    EXPECT_TRUE(script.messages().empty());
+    EXPECT_TRUE(script.dialogs().empty());
+    EXPECT_EQ(m.sample(2, 1).frames, 0);
+    EXPECT_EQ(m.ram->getSampleFilename(2, 1), Tool::Disk::Path_c(gone));
+    EXPECT_EQ(m.ram->getTrouble(2, 1), WaveRAM2_c::NotFound);
+    EXPECT_TRUE(m.ram->InsMissesSamples(2));
+    EXPECT_TRUE(m.ram->InsNamesSamples(2));
+    Kel::String_c shown;
+    m.ram->getDisplay(2, W::layerPara(1, W::Filename), shown);
+    EXPECT_EQ(std::string(shown), "missing: kick.wav");
+    const auto notes = m.ram->takeUntoldMissing();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].slot, 2);
+    EXPECT_EQ(notes[0].layer, 1);
+    EXPECT_EQ(notes[0].named, Tool::Disk::Path_c(gone));
+    const std::vector<Tool::Disk::Path_c> searched = {Tool::Disk::Path_c(dir.file("Kits")),
+                                                      Tool::Disk::Path_c(dir.file("Library"))};
+    EXPECT_EQ(notes[0].searched, searched);
+    EXPECT_TRUE(m.ram->takeUntoldMissing().empty());
+    // Back where it is named, it loads and shows as loaded.
+    sample("Away/kick.wav");
+    m.ram->loadSamples(2, 2);
+    EXPECT_EQ(m.sample(2, 1).frames, 300);
+    EXPECT_EQ(m.ram->getTrouble(2, 1), WaveRAM2_c::NoTrouble);
+    m.ram->getDisplay(2, W::layerPara(1, W::Filename), shown);
+    EXPECT_EQ(std::string(shown), "kick.wav");
+}
+
+// A file the search finds that cannot be read leaves the layer naming the
+// sample as it was named, not the file found.
+TEST_F(SampleSearch, AFoundFileThatCannotBeReadLeavesTheLayersName) {
+    m.ram->setSearchPath(Tool::Disk::Path_c(dir.file("Kits")));
+    fs::create_directories(dir.file("Kits"));
+    dir.write("Kits/kick.wav", "RIFF....WAVEjunk");
+    Tool::Disk::Path_c found;
+    ASSERT_TRUE(m.ram->autoLocateSample(Tool::Disk::Path_c("/Gone/Kits/kick.wav"), found));
+    m.ram->setFlagAskForMissing(false);
+    m.load(0, 0, "/Gone/Kits/kick.wav");
+    EXPECT_EQ(m.sample(0, 0).frames, 0);
+    EXPECT_EQ(m.ram->getSampleFilename(0, 0), Tool::Disk::Path_c("/Gone/Kits/kick.wav"));
+    EXPECT_EQ(m.ram->getTrouble(0, 0), WaveRAM2_c::NotFound);
+}
+
+// Declining to locate a file asks no more about it in the load: the other
+// layers that name it (a loop's slices) stay missing unasked.
+TEST_F(SampleSearch, ADeclinedFileIsNotAskedAboutAgainInTheLoad) {
+    script.pressButton("No");
+    script.pressButton("Yes");
+    const std::string gone = dir.file("Away/break.wav");
+    for (int slot = 51; slot < 55; ++slot)
+        m.load(slot, 0, gone);
+    EXPECT_EQ(script.messages().size(), 2u);
+    EXPECT_TRUE(m.ram->getFlagAskForMissing());
+    script.pressButton("No");
+    script.pressButton("Yes");
+    m.load(3, 0, dir.file("Away/other.wav"));
+    EXPECT_EQ(script.messages().size(), 4u) << "another file is asked about";
+    for (int slot = 51; slot < 55; ++slot)
+        EXPECT_EQ(m.ram->getSampleFilename(slot, 0), Tool::Disk::Path_c(gone));
+    // The next load asks afresh.
+    m.ram->setFlagAskForMissing(true);
+    script.pressButton("No");
+    script.pressButton("Yes");
+    m.load(55, 0, gone);
+    EXPECT_EQ(script.messages().size(), 6u);
+}
+
 TEST_F(SampleSearch, AMissingSampleIsLoadedFromTheSearchFolders) {
     const std::string moved = sample("New/Pads/snare.wav");
     m.ram->setSearchPath(Tool::Disk::Path_c(dir.file("New")));
@@ -118,6 +221,13 @@ TEST_F(SampleSearch, NoThenNoSilencesLaterMissingSamplesButNotUnreadableOnes) {
     const MessageBox_t box = script.messages().back();
     EXPECT_EQ(box.heading, "File Error - Load failed");
     EXPECT_EQ(box.text, dir.file("broken.wav") + " could not be loaded! Corrupted file or unknown format!");
+    // The layers keep their names, and show why they play nothing.
+    EXPECT_EQ(m.ram->getSampleFilename(0, 2), Tool::Disk::Path_c(dir.file("broken.wav")));
+    Kel::String_c shown;
+    m.ram->getDisplay(0, W::layerPara(2, W::Filename), shown);
+    EXPECT_EQ(std::string(shown), "unreadable: broken.wav");
+    m.ram->getDisplay(0, W::layerPara(1, W::Filename), shown);
+    EXPECT_EQ(std::string(shown), "missing: gone2.wav");
     // Every attempt was reported.
     EXPECT_EQ(m.receiver.infos.size(), 3u);
 }
@@ -292,6 +402,24 @@ TEST_F(SampleSearch, WithoutWaitingTheLoadEndsAndTheQuestionsComeOneAfterTheOthe
     m.load(4, 1, dir.file("Kit/fourth.wav"));
     ASSERT_EQ(late.questions.size(), 1u);
     EXPECT_EQ(late.asked.back().text, dir.file("Kit/fourth.wav") + " not found! Do you want to manually locate this sample?");
+}
+
+// A sample waiting for its question is looked for again once the user has
+// located another one: found below that folder, it loads unasked.
+TEST_F(SampleSearch, ASampleWaitingIsFoundBelowAFolderLocatedMeanwhile) {
+    LateResponder late;
+    ScopedResponder_c useLate(late);
+    const std::string first = sample("Moved/first.wav");
+    sample("Moved/second.wav");
+    m.load(3, 0, dir.file("Kit/first.wav"));
+    m.load(3, 1, dir.file("Kit/second.wav"));
+    ASSERT_EQ(late.asked.size(), 1u);
+    late.press(0);
+    late.choose(first);
+    EXPECT_EQ(m.sample(3, 0).frames, 300);
+    EXPECT_EQ(m.sample(3, 1).frames, 300);
+    EXPECT_EQ(m.ram->getSampleFilename(3, 1), Tool::Disk::Path_c(dir.file("Moved/second.wav")));
+    EXPECT_EQ(late.asked.size(), 1u) << "the second sample was asked about";
 }
 
 TEST_F(SampleSearch, RexFilesAreRefusedUntilRexIsAvailable) {

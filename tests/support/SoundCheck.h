@@ -48,6 +48,14 @@ inline double frequencyOf(const std::vector<float>& ch, int64_t from, int64_t to
     return crossings / 2.0 / ((to - from) / rate);
 }
 
+// The level in dB of the RMS of [from, to) (-300 for silence).
+inline double rmsDbOf(const std::vector<float>& ch, int64_t from, int64_t to) {
+    double sum = 0.0;
+    for (int64_t f = from; f < to; ++f)
+        sum += double{ch[static_cast<size_t>(f)]} * ch[static_cast<size_t>(f)];
+    return 10.0 * std::log10(std::max(sum / static_cast<double>(std::max<int64_t>(to - from, 1)), 1e-30));
+}
+
 // The largest magnitude in [from, to).
 inline float peakOf(const std::vector<float>& ch, int64_t from, int64_t to) {
     float p = 0.0f;

@@ -2,17 +2,21 @@
 // from qdv-render leaves the user's preferences file byte for byte as it
 // was, and a state the plug-in refuses (noise, nothing, a pad's program
 // given as the bank) ends qdv-host with a message and no WAV (rendering the
-// plug-in's default state would pass for success); a
-// kit pad whose layer is a REX loop plays the loop's slices in order once
-// the REX library is there.
+// plug-in's default state would pass for success); a state restored while
+// its samples' folder is away is saved naming them, and plays them once
+// the folder is back; a kit pad whose layer is a REX loop plays the loop's
+// slices in order once the REX library is there.
 #include "base/Preferences_c.h"
 #include "tools/host/PluginHost.h"
 #include "samples/tests/rex/TestRexFormat.h"
 #include "tests/support/SoundCheck.h"
 #include "tools/tests/ToolRun.h"
 
+#include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -82,6 +86,71 @@ TEST(RestoredState, AStateThePluginRefusesEndsTheHostToolWithoutAWav) {
         EXPECT_EQ(r.exitCode, 3) << file;
         EXPECT_NE(r.err.find("refused the state of " + dir.file(file)), std::string::npos) << file << ": " << r.err;
         EXPECT_FALSE(exists(dir.file("o.wav"))) << file;
+    }
+}
+
+// A kit of the user's own samples, its state saved by the host; the kit's
+// folder renamed, the project opened and saved again; the folder back: the
+// state saved meanwhile names both samples and plays them as the first
+// state does, tone for tone at the same level. The restore without a window
+// asked nothing and told the samples missing once, naming them.
+TEST(RestoredState, ASampleFolderAwayAtARestoreIsNamedInTheNextStateAndPlaysOnceBack) {
+    qdvtest::TempDir dir;
+    ::mkdir(dir.file("My Kit").c_str(), 0755);
+    const int toneFrames = 22050;
+    const double tones[] = {220.0, 440.0};
+    const char* const names[] = {"kick.wav", "snare.wav"};
+    for (int k = 0; k < 2; ++k) {
+        std::vector<std::vector<float>> tone(1, std::vector<float>(toneFrames));
+        for (int f = 0; f < toneFrames; ++f)
+            tone[0][static_cast<size_t>(f)] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * tones[k] * f / kRate));
+        ASSERT_TRUE(qdvhost::writeWav(dir.file(std::string("My Kit/") + names[k]), tone, kRate,
+                                      qdvhost::WavFormat::Pcm16));
+    }
+    dir.write("My Kit/kit.json", R"({"instruments": [{"note": 36, "layers": [{"file": "kick.wav"}]},)"
+                                 R"( {"note": 38, "layers": [{"file": "snare.wav"}]}]})");
+    dir.write("play.txt", "samplerate 44100\nseconds 1.0\nnote 0 1 36 100 4000\nnote 22050 1 38 100 4000\n");
+    const std::string host = "'" + kHost + "' '" + kPlugin + "' ";
+    auto render = [&](const std::string& state, const std::string& wav) {
+        const ToolRun r = run(host + "--chunk-in '" + dir.file(state) + "' --script '" + dir.file("play.txt") +
+                                  "' --stereo-out '" + dir.file(wav) + "'",
+                              dir);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        qdvhost::WavData out;
+        std::string error;
+        EXPECT_TRUE(qdvhost::readWav(dir.file(wav), out, &error)) << error;
+        return out.channels.empty() ? std::vector<float>() : out.channels[0];
+    };
+
+    ToolRun r = run(host + "--kit '" + dir.file("My Kit") + "' --chunk-out '" + dir.file("a.bin") + "'", dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(::rename(dir.file("My Kit").c_str(), dir.file("My Kit (away)").c_str()), 0);
+    r = run(host + "--chunk-in '" + dir.file("a.bin") + "' --chunk-out '" + dir.file("b.bin") + "'", dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("manually locate"), std::string::npos) << "a question was asked with no one to answer it";
+    const std::string heading = "[Kelvara] Kelvara QDV Samples Missing: These samples were not found:";
+    const size_t told = r.err.find(heading);
+    ASSERT_NE(told, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Samples Missing", told + heading.size()), std::string::npos) << "told more than once";
+    ASSERT_EQ(::rename(dir.file("My Kit (away)").c_str(), dir.file("My Kit").c_str()), 0);
+    const std::string saved = fileBytes(dir.file("b.bin"));
+    for (const char* name : names) {
+        EXPECT_NE(r.err.find(dir.file(std::string("My Kit/") + name) + " (pad "), std::string::npos) << r.err;
+        EXPECT_NE(saved.find(dir.file(std::string("My Kit/") + name)), std::string::npos)
+            << "the state saved while the folder was away does not name " << name;
+    }
+
+    const std::vector<float> first = render("a.bin", "a.wav");
+    const std::vector<float> second = render("b.bin", "b.wav");
+    ASSERT_GE(second.size(), static_cast<size_t>(2 * toneFrames));
+    ASSERT_EQ(first.size(), second.size());
+    const int64_t margin = 2000;
+    for (int k = 0; k < 2; ++k) {
+        const int64_t from = k * toneFrames + margin, to = (k + 1) * toneFrames - margin;
+        const double level = qdvtest::rmsDbOf(second, from, to);
+        EXPECT_GT(level, -30.0) << names[k] << " is silent";
+        EXPECT_NEAR(level, qdvtest::rmsDbOf(first, from, to), 0.01) << names[k];
+        EXPECT_NEAR(qdvtest::frequencyOf(second, from, to, kRate), tones[k], tones[k] * 0.02) << names[k];
     }
 }
 

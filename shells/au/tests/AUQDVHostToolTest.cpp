@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -298,6 +300,77 @@ std::vector<std::vector<float>> renderedChannels(const qdvtest::TempDir& dir, co
     std::string error;
     EXPECT_TRUE(qdvhost::readWav(dir.file(name), wav, &error)) << error;
     return wav.channels;
+}
+
+// A project whose samples' folder is away when the host restores the unit:
+// the state the host saves then names every sample, and once the folder is
+// back it plays them as the first state does, tone for tone at the same
+// level. The restore asked nothing and told the samples missing once.
+TEST(AUQDVHostTool, AStateSavedWhileTheSamplesFolderIsAwayPlaysItsSamplesOnceItIsBack) {
+    using namespace auqdvtest;
+    qdvtest::TempDir dir;
+    const std::string kit = dir.file("My Kit"), away = dir.file("My Kit (away)");
+    ::mkdir(kit.c_str(), 0755);
+    constexpr int toneFrames = 22050;
+    // Pads 1 and 3 answer notes 36 and 38.
+    const struct {
+        int pad, note;
+        const char* file;
+        double hz;
+    } tones[] = {{1, 36, "kick.wav", 220.0}, {3, 38, "snare.wav", 440.0}};
+    for (const auto& t : tones) {
+        std::vector<std::vector<float>> tone(1, std::vector<float>(toneFrames));
+        for (int f = 0; f < toneFrames; ++f)
+            tone[0][static_cast<size_t>(f)] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * t.hz * f / 44100.0));
+        ASSERT_TRUE(qdvhost::writeWav(kit + "/" + t.file, tone, 44100.0, qdvhost::WavFormat::Pcm16));
+    }
+    writeUnitState("a.austate", engineChunk([&](Vandrel_c& engine) {
+                       for (const auto& t : tones) {
+                           engine.getSampleMemory().setParaPath(
+                               t.pad, WaveRAM2_c::layerPara(0, WaveRAM2_c::CmdLoadFilename),
+                               Tool::Disk::Path_c(kit + "/" + t.file));
+                           engine.getInsSet().setParaVal(t.pad, VandrelGloIns_c::pHumanOnOff, 0);
+                           engine.postprocessParaChange(t.pad, &engine.getInsSet(), VandrelGloIns_c::pHumanOnOff);
+                       }
+                   }),
+                   dir);
+    ASSERT_EQ(::rename(kit.c_str(), away.c_str()), 0);
+    const ToolRun resaved =
+        play("restore-state " + dir.file("a.austate") + "\nsave-state " + dir.file("b.austate") + "\n", dir);
+    ASSERT_EQ(resaved.exitCode, 0) << resaved.err;
+    EXPECT_EQ(resaved.err.find("manually locate"), std::string::npos)
+        << "a question was asked with no one to answer it";
+    const std::string heading = "[Kelvara] Kelvara QDV Samples Missing: These samples were not found:";
+    const size_t told = resaved.err.find(heading);
+    ASSERT_NE(told, std::string::npos) << resaved.err;
+    EXPECT_EQ(resaved.err.find("Samples Missing", told + heading.size()), std::string::npos) << "told more than once";
+    ASSERT_EQ(::rename(away.c_str(), kit.c_str()), 0);
+    const std::string saved = dir.read("b.austate");
+    for (const auto& t : tones)
+        EXPECT_NE(saved.find(kit + "/" + t.file), std::string::npos)
+            << "the state saved meanwhile does not name " << t.file;
+
+    auto render = [&](const std::string& stateFile, const std::string& wav) {
+        std::string script = "max-frames 512\nrestore-state " + dir.file(stateFile) + "\ninitialize\n";
+        for (const auto& t : tones)
+            script += "on 0 1 " + std::to_string(t.note) + " 100\nblocks 44 512\n";
+        const ToolRun run = play(script, dir, "--out " + quote(dir.file(wav)));
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const auto channels = renderedChannels(dir, wav);
+        return channels.empty() ? std::vector<float>() : channels[0];
+    };
+    const std::vector<float> first = render("a.austate", "a.wav");
+    const std::vector<float> second = render("b.austate", "b.wav");
+    ASSERT_EQ(second.size(), static_cast<size_t>(2 * 44 * 512));
+    ASSERT_EQ(first.size(), second.size());
+    for (int k = 0; k < 2; ++k) {
+        const int64_t from = k * 44 * 512 + 2000, to = k * 44 * 512 + toneFrames - 2000;
+        const double level = qdvtest::rmsDbOf(second, from, to);
+        EXPECT_GT(level, -30.0) << tones[k].file << " is silent";
+        EXPECT_NEAR(level, qdvtest::rmsDbOf(first, from, to), 0.01) << tones[k].file;
+        EXPECT_NEAR(qdvtest::frequencyOf(second, from, to, 44100.0), tones[k].hz, tones[k].hz * 0.02)
+            << tones[k].file;
+    }
 }
 
 // The factory kit with its first 16 pads on outputs of their own, restored
