@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <thread>
 
 namespace editortest {
 namespace {
@@ -187,6 +189,34 @@ TEST(EditorWindow, ACloseAskedForInsideAnIdlePassRunsWhenThePassEnds) {
     editor->markLocked(2, false);
     editor->idle();
     EXPECT_TRUE(frameDuringPass);
+    EXPECT_EQ(editor->getFrame(), nullptr);
+    EXPECT_FALSE(editor->isWindowOpen());
+}
+
+// An idle pass that throws (memory that runs out in a redraw): the host's
+// entry swallows it, and the window closes when the host asks next, its
+// instance free for the host's other threads.
+TEST(EditorWindow, AnIdlePassThatThrowsLeavesTheWindowToClose) {
+    TestPictures pictures;
+    EditorEngine engine;
+    GuiTestDriver driver;
+    auto* editor = new TestEditor(&engine);
+    driver.attach(editor);
+    ASSERT_TRUE(editor->open(nullptr));
+    auto* knob = new SliderControl(CRect(0, 0, 10, 10), editor, 2);
+    editor->createKnobControl(knob, 2, editor->getMainFrame());
+    editor->onRefresh = [&](int) { throw std::bad_alloc(); };
+    editor->markLocked(2, false);
+    EXPECT_THROW(editor->idle(), std::bad_alloc);
+    editor->onRefresh = nullptr;
+    bool free = false;
+    std::thread other([&] {
+        const Synth::InstanceHeld_c held(&engine, Synth::InstanceHeld_c::Try);
+        free = held.held();
+    });
+    other.join();
+    EXPECT_TRUE(free);
+    engine.dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
     EXPECT_EQ(editor->getFrame(), nullptr);
     EXPECT_FALSE(editor->isWindowOpen());
 }
