@@ -171,15 +171,24 @@ TEST(EditorWindow, OpeningTwiceClosesTheFirstWindowAndCloseResetsForTheNext) {
     editor->close();
 }
 
+// An editor of the engine open in the driver's host, with a knob at
+// entry 2; null when it does not open.
+TestEditor* openedWithAKnob(EditorEngine& engine, GuiTestDriver& driver) {
+    auto* editor = new TestEditor(&engine);
+    driver.attach(editor);
+    if (!editor->open(nullptr))
+        return nullptr;
+    auto* knob = new SliderControl(CRect(0, 0, 10, 10), editor, 2);
+    editor->createKnobControl(knob, 2, editor->getMainFrame());
+    return editor;
+}
+
 TEST(EditorWindow, ACloseAskedForInsideAnIdlePassRunsWhenThePassEnds) {
     TestPictures pictures;
     EditorEngine engine;
     GuiTestDriver driver;
-    auto* editor = new TestEditor(&engine);
-    driver.attach(editor);
-    ASSERT_TRUE(editor->open(nullptr));
-    auto* knob = new SliderControl(CRect(0, 0, 10, 10), editor, 2);
-    editor->createKnobControl(knob, 2, editor->getMainFrame());
+    TestEditor* editor = openedWithAKnob(engine, driver);
+    ASSERT_NE(editor, nullptr);
     bool frameDuringPass = false;
     editor->onRefresh = [&](int) {
         // As a host answering a callback with effEditClose.
@@ -200,11 +209,8 @@ TEST(EditorWindow, AnIdlePassThatThrowsLeavesTheWindowToClose) {
     TestPictures pictures;
     EditorEngine engine;
     GuiTestDriver driver;
-    auto* editor = new TestEditor(&engine);
-    driver.attach(editor);
-    ASSERT_TRUE(editor->open(nullptr));
-    auto* knob = new SliderControl(CRect(0, 0, 10, 10), editor, 2);
-    editor->createKnobControl(knob, 2, editor->getMainFrame());
+    TestEditor* editor = openedWithAKnob(engine, driver);
+    ASSERT_NE(editor, nullptr);
     editor->onRefresh = [&](int) { throw std::bad_alloc(); };
     editor->markLocked(2, false);
     EXPECT_THROW(editor->idle(), std::bad_alloc);

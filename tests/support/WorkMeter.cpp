@@ -25,7 +25,7 @@ namespace {
 std::atomic<int> watches{0};
 std::atomic<long long> bytesGone{0};
 
-void scanned(std::size_t n) {
+[[maybe_unused]] void scanned(std::size_t n) {
     if (watches.load(std::memory_order_relaxed) > 0)
         bytesGone.fetch_add(static_cast<long long>(n), std::memory_order_relaxed);
 }
