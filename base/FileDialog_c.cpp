@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,8 +37,14 @@ FileDialog_c::~FileDialog_c() {
     // A panel that ended after its start chose the folder last.
     if (!answeredFolder->empty())
         folder = *answeredFolder;
-    if (!folder.empty())
-        OsLib_c::remindStringCore(key, folder);
+    // Remembering it needs memory, which may have run out: then the folder
+    // is not remembered, rather than the host ended (nothing may leave a
+    // destructor).
+    try {
+        if (!folder.empty())
+            OsLib_c::remindStringCore(key, folder);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void FileDialog_c::setRegKey(const char* newKey) {

@@ -17,9 +17,14 @@ bool firstTelling(const std::string& file, const std::string& what, std::string*
     if (more != nullptr)
         more->clear();
     std::lock_guard<std::mutex> guard(toldLock);
+    // Past the file's last telling nothing more is kept of it: a file of
+    // a million unreadable lines holds no memory for the process's life.
+    size_t& tellings = toldOfFile[file];
+    if (tellings > MaxToldOfFile)
+        return false;
     if (!told.insert(file + '\n' + what).second)
         return false;
-    const size_t count = ++toldOfFile[file];
+    const size_t count = ++tellings;
     if (count > MaxToldOfFile) {
         if (count == MaxToldOfFile + 1 && more != nullptr)
             *more = "more lines of " + file + " cannot be read and are kept as they stand";

@@ -90,15 +90,18 @@ bool Path_c::isIdenticalPath(const Path_c& other) const { return compare(other, 
 bool Path_c::isAtOrBelowPath(const Path_c& other) const {
     if (isIdenticalPath(other))
         return true;
-    Path_c climb(*this);
-    for (;;) {
-        Path_c parent = climb.getParent();
-        if (parent.isIdenticalPath(other))
-            return true;
-        if (parent.isIdenticalPath(climb))
-            return false;
-        climb = parent;
-    }
+    // The parents (getParent, climbed to the end) are the texts before each
+    // "/", from the right, down to the root, which is its own parent. Only
+    // the one as long as `other` can be it: looked at in one pass, where a
+    // climb would copy each parent.
+    const size_t at = other.size();
+    if (at >= size() || (*this)[at] != '/')
+        return false;
+    // The climb of "/a/b" ends at "" (the parent of "/a"); that of "//a" at
+    // the root "/", and the root has no parent at all.
+    if (at == 0 && (isRoot() || (size() > 1 && (*this)[1] == '/')))
+        return false;
+    return Kel::String_c(substr(0, at)).compare(other, false) == 0;
 }
 
 Path_c& Path_c::operator/=(const Path_c& b) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <mutex>
 
 namespace {
@@ -93,11 +94,26 @@ int RunLoop_c::pump() {
     const int64_t time = now();
     const double moment = double(time);
 
-    Cursor_t cursor;
-    cursor.next = s.head;
-    cursor.outer = s.cursors;
-    s.cursors = &cursor;
+    // Linked in for the pump and out again however it ends: a cursor left
+    // behind would be written through by every later remove.
+    struct Linked_t {
+        State_t& s;
+        Cursor_t cursor;
+        explicit Linked_t(State_t& state) : s(state) {
+            cursor.next = s.head;
+            cursor.outer = s.cursors;
+            s.cursors = &cursor;
+        }
+        ~Linked_t() { s.cursors = cursor.outer; }
+        Linked_t(const Linked_t&) = delete;
+        Linked_t& operator=(const Linked_t&) = delete;
+    } linked(s);
+    Cursor_t& cursor = linked.cursor;
 
+    // What a callback throws (a failed allocation, say) is handed on once
+    // every due timer has had its call: one failing timer keeps none of the
+    // others from firing, at this pump or any later one.
+    std::exception_ptr thrown;
     int calls = 0;
     while (cursor.next) {
         Timer_c* timer = cursor.next;
@@ -120,7 +136,12 @@ int RunLoop_c::pump() {
 
         timer->firing = true;
         if (settings.callback) {
-            settings.callback(settings.user);
+            try {
+                settings.callback(settings.user);
+            } catch (...) {
+                if (!thrown)
+                    thrown = std::current_exception();
+            }
             ++calls;
         }
         if (cursor.current != timer)
@@ -141,7 +162,8 @@ int RunLoop_c::pump() {
             }
         }
     }
-    s.cursors = cursor.outer;
+    if (thrown)
+        std::rethrow_exception(thrown);
     return calls;
 }
 

@@ -14,7 +14,9 @@ public:
     using Clock_t = int64_t (*)();
 
     // Fires every due timer once; a timer that missed periods fires once and
-    // skips them. Gives the number of callbacks called.
+    // skips them. Gives the number of callbacks called. What a callback
+    // throws comes out of the pump after every other due timer has fired,
+    // and leaves the loop as after a call that returned.
     static int pump();
     // Milliseconds until the next timer is due (0: due now), -1 when no
     // timer runs.

@@ -9,6 +9,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <sys/stat.h>
 
 namespace {
@@ -426,12 +428,20 @@ bool ZenityResponder_c::startDrag(const DragRequest_t&) { return false; }
 bool ZenityResponder_c::startProgram(Pending_t& dialog, const std::vector<std::string>& arguments) {
     std::string name;
     std::vector<std::string> args, environment;
-    {
-        std::lock_guard<std::mutex> hold(mutex);
-        commandOf(arguments, dialog.place, name, args, environment);
+    try {
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            commandOf(arguments, dialog.place, name, args, environment);
+        }
+        if (dialog.program.start(name, args, environment, MaxOutputBytes))
+            return true;
+    } catch (const std::bad_alloc&) {
+        // No memory for its command: a dialog that cannot be shown, as one
+        // whose program cannot start (and its caller's marks on it are
+        // given back by the caller as for that one).
+        dialog.program.stop();
+        return false;
     }
-    if (dialog.program.start(name, args, environment, MaxOutputBytes))
-        return true;
     tellFailure(dialog.program.result());
     return false;
 }
@@ -627,22 +637,41 @@ void ZenityResponder_c::pollPending() {
             (answered ? answers : over ? ended : tying).push_back(d.get());
         }
     }
+    // What a step throws (memory that runs out in the work an answer
+    // starts, say) ends its dialog as one handed, its program stopped; the
+    // first such exception goes on only once every dialog taken here is
+    // handed back, so no cancel waits for one of them for good.
+    std::vector<Pending_t*> done;
+    std::exception_ptr thrown;
+    const auto step = [&](Pending_t* d, const auto& work) {
+        try {
+            work();
+        } catch (...) {
+            d->program.stop();
+            done.push_back(d);
+            if (!thrown)
+                thrown = std::current_exception();
+        }
+    };
     // Panels up whose windows are still to be tied to theirs.
     for (Pending_t* d : tying)
-        d->tied = tieing(d->program.processId(), d->shownFor, d->place.parent);
-    std::vector<Pending_t*> done;
-    for (Pending_t* d : ended) {
-        advance(*d);
-        if (d->stage == Pending_t::Answered)
-            answers.push_back(d);
-        else if (d->stage == Pending_t::Message)
-            done.push_back(d);
-    }
+        step(d, [&] { d->tied = tieing(d->program.processId(), d->shownFor, d->place.parent); });
+    for (Pending_t* d : ended)
+        step(d, [&] {
+            advance(*d);
+            if (d->stage == Pending_t::Answered)
+                answers.push_back(d);
+            else if (d->stage == Pending_t::Message)
+                done.push_back(d);
+        });
     for (Pending_t* d : answers) {
         if (d->cancelled)
             done.push_back(d);
-        else if (d->question ? d->question(d->button) : (!d->answer || d->answer(d->chosen)))
-            done.push_back(d);
+        else
+            step(d, [&] {
+                if (d->question ? d->question(d->button) : (!d->answer || d->answer(d->chosen)))
+                    done.push_back(d);
+            });
     }
     {
         std::lock_guard<std::mutex> hold(mutex);
@@ -657,6 +686,8 @@ void ZenityResponder_c::pollPending() {
     handed.notify_all();
     // The windows whose dialog ended show the next one asked for them.
     startWaiting();
+    if (thrown)
+        std::rethrow_exception(thrown);
 }
 
 void ZenityResponder_c::startWaiting() {

@@ -190,10 +190,19 @@ void SynthEditor_c::idle() {
     if (!synth || !windowOpen.load())
         return;
     // Another thread works on this instance: this pass is skipped.
-    if (!synth->tryEnterInstance())
+    const Synth::InstanceHeld_c held(synth, Synth::InstanceHeld_c::Try);
+    if (!held.held())
         return;
     {
         Synth::GuiBusy_c busy(synth);
+        // Down again however the pass ends, a redraw that throws included.
+        struct Pass_t {
+            SynthEditor_c& editor;
+            ~Pass_t() {
+                editor.idleRefresh.store(false);
+                editor.inIdlePass = false;
+            }
+        } pass{*this};
         inIdlePass = true;
         synth->SynthIdle();
         // Settings another instance stored meanwhile are shown in this pass.
@@ -221,13 +230,11 @@ void SynthEditor_c::idle() {
             idleRefresh.store(false);
             AEffGUIEditor::idle();
         }
-        inIdlePass = false;
     }
     if (closePending) {
         closePending = false;
         close();
     }
-    synth->leaveInstance();
 }
 
 void SynthEditor_c::updateEdit(int i, bool withDependencies) {

@@ -157,8 +157,15 @@ std::string xmlTextRead(std::string_view value) {
     size_t at = 0;
     while (at < value.size()) {
         const char c = value[at];
-        const size_t end = c == '&' ? value.find(';', at + 1) : std::string_view::npos;
-        if (end == std::string_view::npos || end - at - 1 > MaxEntityName) {
+        // The ";" is looked for only as far as the longest name reaches, so
+        // a value of ampersands is read once, not once for each of them.
+        size_t end = std::string_view::npos;
+        if (c == '&') {
+            const size_t semicolon = value.substr(at + 1, MaxEntityName + 1).find(';');
+            if (semicolon != std::string_view::npos)
+                end = at + 1 + semicolon;
+        }
+        if (end == std::string_view::npos) {
             out.push_back(c);
             ++at;
             continue;

@@ -19,7 +19,6 @@ constexpr const char* PatchEnd = "</BatteryPatch>";
 constexpr const char* SlotEnd = "</SampleSlot>";
 constexpr const char* SampleStart = "<Sample ";
 constexpr const char* SamplesFolderSuffix = " samples";
-constexpr int IndentBlanks = 4;
 
 // "status" bits of a slot.
 constexpr int StatusReverse = 0x10;
@@ -68,44 +67,23 @@ int InterBattery_c::envelopeTime(int a, int full) {
 }
 
 void InterBattery_c::normalizeXML(Kel::String_c& text) {
+    // At most a line break more than the text for every tag: the reading
+    // stays in proportion to the patch however deep its tags nest (an
+    // indentation by open elements would grow with the square of a patch of
+    // nested tags).
     Kel::String_c out;
-    out.reserve(text.size() + text.size() / 4);
-    int level = 0;
-    // The tag being copied opened a level (so a closing "/>" takes it back).
-    bool inTag = false, tagOpened = false;
-    char lastInTag = 0;
+    out.reserve(text.size() + text.size() / 8);
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\r' || c == '\n')
             continue;
         if (c == '<') {
-            size_t j = i + 1;
-            while (j < text.size() && isBlank(text[j]))
-                ++j;
-            const char kind = j < text.size() ? text[j] : 0;
-            tagOpened = false;
-            if (kind == '/')
-                level = std::max(0, level - 1);
-            if (!out.empty()) {
+            if (!out.empty())
                 out += '\n';
-                out.append(static_cast<size_t>(IndentBlanks) * static_cast<size_t>(level), ' ');
-            }
-            if (kind != '/' && kind != '?') {
-                ++level;
-                tagOpened = true;
-            }
             out += '<';
-            inTag = true;
-            lastInTag = '<';
-            i = j - 1;
+            while (i + 1 < text.size() && isBlank(text[i + 1]))
+                ++i;
             continue;
-        }
-        if (c == '>' && inTag) {
-            if (lastInTag == '/' && tagOpened)
-                level = std::max(0, level - 1);
-            inTag = false;
-        } else if (inTag && c != ' ' && c != '\t') {
-            lastInTag = c;
         }
         out += c;
     }
@@ -127,11 +105,9 @@ Kel::String_c InterBattery_c::getAttributeValue(const Kel::String_c& line, const
 void InterBattery_c::processData() {
     if (engine == nullptr)
         return;
-    Kel::String_c text;
-    text.reserve(data.size());
-    for (const char c : data)
-        if (c != '\r' && c != '\n')
-            text += c;
+    // Normalised in the place of the file's bytes, which are not read again.
+    Kel::String_c text(std::move(data));
+    data.clear();
     normalizeXML(text);
 
     bool inPatch = false, inSlot = false;

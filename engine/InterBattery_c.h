@@ -20,8 +20,9 @@ public:
     void setPatchPath(const Tool::Disk::Path_c& path) { patchPath = path; }
     void processData() override;
 
-    // Rewrites the text with every tag on a line of its own, indented by
-    // the open elements; line breaks of the text are dropped.
+    // Rewrites the text with every tag on a line of its own; line breaks
+    // of the text are dropped, and so are blanks between a "<" and the
+    // tag's name.
     static void normalizeXML(Kel::String_c& text);
     // The text between `name="` (after a blank) and the next double quote
     // of the line; empty without either.

@@ -7,6 +7,7 @@
 #include "Source/Synth/CmdCodes.h"
 #include "base/FileDialog_c.h"
 #include "base/OsLib_c.h"
+#include "base/ScopeExit.h"
 #include "engine/FileWords.h"
 #include "engine/VandrelCmdCodes.h"
 #include "engine/VandrelEditor_i.h"
@@ -344,17 +345,19 @@ void Vandrel_c::saveToLibrary(const Kel::String_c& name, const Tool::Disk::Path_
 void Vandrel_c::importFromDialog(const Tool::Disk::Path_c& file, int pad) {
     if (vandrelEditor == nullptr)
         return;
+    // Afterwards, however the load ends, the engine's list, which holds
+    // every folder where the user located a sample, this load's included.
+    const ScopeExit_c searchedAgain([this] {
+        sampleMemory.setSearchPath(Tool::Disk::Path_c());
+        for (const Tool::Disk::Path_c& folder : searchFolders.items())
+            sampleMemory.addSearchPath(folder);
+    });
     sampleMemory.setSearchPath(file.getParent());
     sampleMemory.addSearchPath(getMainDataFolder());
     if (pad >= 0)
         vandrelEditor->loadPad(pad, file);
     else
         vandrelEditor->loadKit(file);
-    // Afterwards the engine's list, which holds every folder where the user
-    // located a sample, this load's included.
-    sampleMemory.setSearchPath(Tool::Disk::Path_c());
-    for (const Tool::Disk::Path_c& folder : searchFolders.items())
-        sampleMemory.addSearchPath(folder);
 }
 
 void Vandrel_c::padBrowserToLayers(int pad, int row) {

@@ -2,6 +2,7 @@
 // the kit is cleared, the reset of exactly what a kit load owns, and the
 // directory writes with their follow-up that the importers make.
 // User-interface thread only.
+#include "base/ScopeExit.h"
 #include "engine/ForeignKitText.h"
 #include "engine/InterBattery_c.h"
 #include "engine/LM4Interpret_c.h"
@@ -88,13 +89,16 @@ int Vandrel_c::importForeignKit(const Tool::Disk::Path_c& path, bool battery) {
         return 0;
     }
     clearKit();
-    flags.kitLoading = true;
-    resetForForeignKit();
-    if (battery)
-        impBatteryAll(path, std::move(text));
-    else
-        impLMAll(path, text);
-    flags.kitLoading = false;
+    {
+        // Down again however the import ends, one that runs out of memory
+        // included: a kit load left marked would never map its notes again.
+        const FlagRaised_c loading(flags.kitLoading);
+        resetForForeignKit();
+        if (battery)
+            impBatteryAll(path, std::move(text));
+        else
+            impLMAll(path, text);
+    }
     if (!flags.libraryScan)
         sampleMemory.setFlagAskForMissing(true);
     mapGM();

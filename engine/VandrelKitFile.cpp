@@ -7,6 +7,7 @@
 #include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/ProgramFile_c.h"
 #include "Source/Synth/SafeFile.h"
+#include "base/ScopeExit.h"
 #include "base/WriteFailure.h"
 #include "engine/FileWords.h"
 #include "engine/ForeignKitText.h"
@@ -365,6 +366,13 @@ int Vandrel_c::importKit(const Tool::Disk::Path_c& path) {
         info->setData(body.data() + InfoBlock_c::HeadBytes);
     }
 
+    // A load thrown out of (memory that runs out) leaves the engine taking
+    // loads, mappings and edits as one that ends does.
+    ScopeExit_c unwound([this, loadEnabled = sampleMemory.getFlagLoadEnabled()] {
+        flags.oldKit = false;
+        flags.kitLoading = false;
+        sampleMemory.setFlagLoadEnabled(loadEnabled);
+    });
     {
         // The pads and send units are cleared and read while the audio
         // thread renders silence, as for a host's bank restore: the send
@@ -391,6 +399,7 @@ int Vandrel_c::importKit(const Tool::Disk::Path_c& path) {
     updateMIDICh(-1);
     flags.oldKit = false;
     flags.kitLoading = false;
+    unwound.dismiss();
     if (!flags.libraryScan)
         sampleMemory.setFlagAskForMissing(true);
     mapGM();

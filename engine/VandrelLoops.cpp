@@ -9,6 +9,7 @@
 #include "Source/Synth/SynGlo_c.h"
 #include "base/FileDialog_c.h"
 #include "base/OsLib_c.h"
+#include "base/ScopeExit.h"
 #include "engine/InfoBlock_c.h"
 #include "engine/FileWords.h"
 #include "engine/VandrelCmdCodes.h"
@@ -219,6 +220,13 @@ bool Vandrel_c::importLoop(int loop, const Tool::Disk::Path_c& path) {
     const int first = firstSliceOf(loop);
     const int firstSend = SendsPerGroup * (1 + loop);
     flags.loopLoading = true;
+    // A load thrown out of (memory that runs out) leaves the engine taking
+    // loads and slice tables as one that ends does.
+    ScopeExit_c unwound([this, loadEnabled = sampleMemory.getFlagLoadEnabled(), loading = flags.loadInProgress] {
+        flags.loopLoading = false;
+        flags.loadInProgress = loading;
+        sampleMemory.setFlagLoadEnabled(loadEnabled);
+    });
 
     // Everything is checked before the first value moves.
     std::vector<uint8_t> body;
@@ -282,6 +290,7 @@ bool Vandrel_c::importLoop(int loop, const Tool::Disk::Path_c& path) {
         flags.loadInProgress = loadInProgress;
     }
     flags.loopLoading = false;
+    unwound.dismiss();
     if (!flags.libraryScan)
         sampleMemory.setFlagAskForMissing(true);
     setEditIns(first);
@@ -299,17 +308,19 @@ void Vandrel_c::addSlice(int entry, int s) {
     // The slices that hold a program (those below the slice count) move up
     // one from s; s takes a copy of s - 1 (slice 0 is kept as it is).
     const int top = std::min(slicers[loop].getSliceCount(), SlicesPerLoop - 1);
-    setEditorUpdates(false);
-    for (int d = top; d >= std::max(s, 1); --d) {
-        void* chunk = nullptr;
-        const int size = getChunkPreset(first + d - 1, &chunk);
-        if (size < 1 || chunk == nullptr)
-            break;
-        const auto* bytes = static_cast<const uint8_t*>(chunk);
-        const std::vector<uint8_t> copy(bytes, bytes + size);
-        setChunkPreset(first + d, copy.data(), size, nullptr);
+    {
+        setEditorUpdates(false);
+        const ScopeExit_c updates([this] { setEditorUpdates(true); });
+        for (int d = top; d >= std::max(s, 1); --d) {
+            void* chunk = nullptr;
+            const int size = getChunkPreset(first + d - 1, &chunk);
+            if (size < 1 || chunk == nullptr)
+                break;
+            const auto* bytes = static_cast<const uint8_t*>(chunk);
+            const std::vector<uint8_t> copy(bytes, bytes + size);
+            setChunkPreset(first + d, copy.data(), size, nullptr);
+        }
     }
-    setEditorUpdates(true);
     updateEditor();
 }
 
@@ -318,18 +329,20 @@ void Vandrel_c::delSlice(int entry, int s) {
     if (loop < 0 || s < 0 || s >= SlicesPerLoop)
         return;
     const int first = firstSliceOf(loop);
-    setEditorUpdates(false);
-    sampleMemory.setFlagLoadEnabled(true);
-    for (int d = s; d < SlicesPerLoop - 1; ++d) {
-        void* chunk = nullptr;
-        const int size = getChunkPreset(first + d + 1, &chunk);
-        if (size < 1 || chunk == nullptr)
-            break;
-        const auto* bytes = static_cast<const uint8_t*>(chunk);
-        const std::vector<uint8_t> copy(bytes, bytes + size);
-        setChunkPreset(first + d, copy.data(), size, nullptr);
+    {
+        setEditorUpdates(false);
+        const ScopeExit_c updates([this] { setEditorUpdates(true); });
+        sampleMemory.setFlagLoadEnabled(true);
+        for (int d = s; d < SlicesPerLoop - 1; ++d) {
+            void* chunk = nullptr;
+            const int size = getChunkPreset(first + d + 1, &chunk);
+            if (size < 1 || chunk == nullptr)
+                break;
+            const auto* bytes = static_cast<const uint8_t*>(chunk);
+            const std::vector<uint8_t> copy(bytes, bytes + size);
+            setChunkPreset(first + d, copy.data(), size, nullptr);
+        }
     }
-    setEditorUpdates(true);
     updateEditor();
 }
 

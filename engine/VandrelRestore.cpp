@@ -4,23 +4,13 @@
 // restored state brings reach the instruments and players but never the
 // machine-wide preferences, which keep the user's own.
 #include "Source/Synth/SynGlo_c.h"
+#include "base/ScopeExit.h"
 #include "engine/Vandrel_c.h"
 
 namespace {
 
-// Raises a flag for a scope and puts back what it was (restores nest: a
-// bank restore reads program memories).
-class FlagRaised_c {
-public:
-    explicit FlagRaised_c(bool& flag) : flag(flag), was(flag) { flag = true; }
-    ~FlagRaised_c() { flag = was; }
-    FlagRaised_c(const FlagRaised_c&) = delete;
-    FlagRaised_c& operator=(const FlagRaised_c&) = delete;
-
-private:
-    bool& flag;
-    const bool was;
-};
+// Restores nest (a bank restore reads program memories): each raises its
+// flags with FlagRaised_c, which puts back what they were.
 
 // "Edit Page": the loop pages.
 constexpr int FirstLoopPage = 3, LastLoopPage = 8;

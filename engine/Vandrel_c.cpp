@@ -5,6 +5,7 @@
 
 #include "base/Disk.h"
 #include "base/OsLib_c.h"
+#include "base/ScopeExit.h"
 #include "base/WriteFailure.h"
 #include "engine/VandrelEditor_i.h"
 
@@ -194,6 +195,9 @@ void Vandrel_c::open() {
     if (openFlag || !countsValid)
         return;
     opening = true;
+    // Down however the start-up ends, a scan that runs out of memory
+    // included.
+    const ScopeExit_c opened([this] { opening = false; });
 
     const bool cakewalk = getHost() == HostCakewalk;
     groovePlayer.create(this, true, false);
@@ -208,10 +212,8 @@ void Vandrel_c::open() {
 
     Synth::open();
     opening = true;
-    if (instruments == nullptr || sendInstruments == nullptr || voices == nullptr) {
-        opening = false;
+    if (instruments == nullptr || sendInstruments == nullptr || voices == nullptr)
         return;
-    }
 
     machineOptions.recall();
     padMapper.recall();
@@ -264,12 +266,13 @@ void Vandrel_c::open() {
 
     // The content scan reads the library; loading samples meanwhile would
     // only slow it down.
-    sampleMemory.setFlagLoadEnabled(false);
-    flags.libraryScan = true;
-    if (vandrelEditor != nullptr)
-        vandrelEditor->contentScan();
-    sampleMemory.setFlagLoadEnabled(true);
-    flags.libraryScan = false;
+    {
+        const FlagRaised_c scanning(flags.libraryScan);
+        sampleMemory.setFlagLoadEnabled(false);
+        const ScopeExit_c scanned([this] { sampleMemory.setFlagLoadEnabled(true); });
+        if (vandrelEditor != nullptr)
+            vandrelEditor->contentScan();
+    }
     for (const ToldMessage_t& told : takeScanMessages())
         Synth::tellUserSafe(told.title.c_str(), told.text.c_str());
 
@@ -279,7 +282,6 @@ void Vandrel_c::open() {
     postprocessNoteDisplay();
     // The volumes otherwise reach the channels only through their entries.
     applyGroupVolume();
-    opening = false;
 }
 
 void Vandrel_c::tellUserSafe(const char* title, const char* text) {

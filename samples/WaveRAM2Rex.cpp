@@ -112,37 +112,34 @@ bool WaveRAM2_c::handleRexFile(int slot, int layer, const Tool::Disk::Path_c& fi
 
     WaveSample_c& s = layerAt(slot, layer);
     releaseUsers(s);
-    s.lock.getWritePermission();
-    auto fail = [&] {
-        s.freeSample();
-        publishLayer(slot, layer);
-        s.lock.releaseWritePermission();
-        return false;
-    };
-    float* left = nullptr;
-    float* right = nullptr;
-    if (!s.getBufferFor(frames, info.channels, &left, &right))
-        return fail();
-    // A decoded loop names no file: no other layer shares it.
-    s.info.setFilename(Tool::Disk::Path_c::EmptyPath);
+    {
+        LayerLoad_c load(*this, slot, layer);
+        float* left = nullptr;
+        float* right = nullptr;
+        if (!s.getBufferFor(frames, info.channels, &left, &right))
+            return false;
+        // A decoded loop names no file: no other layer shares it.
+        s.info.setFilename(Tool::Disk::Path_c::EmptyPath);
 
-    int at = 0;
-    for (int32_t i = 0; i < info.sliceCount; ++i) {
-        const int32_t length = lengths[static_cast<size_t>(i)];
-        if (length == 0)
-            continue;
-        float* outputs[2] = {left + at, right != nullptr ? right + at : nullptr};
-        if (REXRenderSlice(loop.handle, i, length, outputs) != RexCode::Ok)
-            return fail();
-        at += length;
+        int at = 0;
+        for (int32_t i = 0; i < info.sliceCount; ++i) {
+            const int32_t length = lengths[static_cast<size_t>(i)];
+            if (length == 0)
+                continue;
+            float* outputs[2] = {left + at, right != nullptr ? right + at : nullptr};
+            if (REXRenderSlice(loop.handle, i, length, outputs) != RexCode::Ok)
+                return false;
+            at += length;
+        }
+        zeroNonFinite(left, frames);
+        zeroNonFinite(right, frames);
+
+        s.sampleRate = info.sampleRate;
+        s.channels = static_cast<uint16_t>(info.channels);
+        s.bits = static_cast<uint16_t>(info.bitDepth);
+        finishLoad(slot, layer, true);
+        load.loaded();
     }
-    zeroNonFinite(left, frames);
-    zeroNonFinite(right, frames);
-
-    s.sampleRate = info.sampleRate;
-    s.channels = static_cast<uint16_t>(info.channels);
-    s.bits = static_cast<uint16_t>(info.bitDepth);
-    finishLoad(slot, layer, true);
     if (reportRexSlices && updates != nullptr)
         updates->ProductSpecificUpdate(-1, &record);
     return true;

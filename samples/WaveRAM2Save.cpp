@@ -150,8 +150,7 @@ void WaveRAM2_c::swapDirectoryDrum(const Tool::Disk::Path_c& from, const Tool::D
         if (path.empty() || !path.isAtOrBelowPath(folder) || path.size() <= folder.size())
             return false;
         std::string rest = path.substr(folder.size());
-        while (!rest.empty() && rest.front() == '/')
-            rest.erase(0, 1);
+        rest.erase(0, rest.find_first_not_of('/'));
         path = to / Tool::Disk::Path_c(rest);
         return true;
     };

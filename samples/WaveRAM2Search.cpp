@@ -14,6 +14,7 @@
 #include "Source/Synth/Synth.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 
 namespace {
@@ -29,6 +30,8 @@ constexpr const char* AskAgainTitle = "Sample Missing";
 constexpr const char* AskAgainText = "Do you want to display this message for other missing samples?";
 constexpr const char* DialogTitle = "Sample load";
 constexpr const char* DialogDefaultText = "Samples";
+// The longest path the system opens (PATH_MAX with its terminating zero).
+constexpr size_t LongestPath = PATH_MAX - 1;
 
 } // namespace
 
@@ -52,19 +55,32 @@ Tool::Disk::Path_c WaveRAM2_c::latin1Variant(const Tool::Disk::Path_c& path) {
 bool WaveRAM2_c::autoLocateSample(const Tool::Disk::Path_c& missing, Tool::Disk::Path_c& found) {
     const auto below = [this, &found](const Tool::Disk::Path_c& path) {
         // The tails, longest first: the whole path made relative, then
-        // without its first component, and so on down to the file name.
-        std::vector<Tool::Disk::Path_c> tails;
-        Tool::Disk::Path_c tail = path;
-        tail.convertToRelative();
-        while (!tail.empty()) {
-            tails.push_back(tail);
-            if (!tail.isPath())
+        // without its first component (getTopLevelStripped), and so on down
+        // to the file name. Each is kept as where it starts in the relative
+        // path, so a path of many components costs a word for each, not a
+        // copy of its rest.
+        Tool::Disk::Path_c relative = path;
+        relative.convertToRelative();
+        struct Tail_t {
+            size_t start;
+            bool absolute;  // it begins with "/" (not so the whole path, made relative)
+        };
+        std::vector<Tail_t> tails;
+        for (Tail_t t{0, false}; t.start < relative.size();) {
+            tails.push_back(t);
+            const size_t slash = relative.find('/', t.absolute ? t.start + 1 : t.start);
+            if (slash == std::string::npos || slash + 1 >= relative.size())
                 break;
-            tail = tail.getTopLevelStripped();
+            t = {slash + 1, relative[slash + 1] == '/'};
         }
         for (const Tool::Disk::Path_c& root : searchRoots)
             for (auto t = tails.rbegin(); t != tails.rend(); ++t) {
-                Tool::Disk::Path_c candidate = root / *t;
+                // No file has a path longer than the system opens, nor so a
+                // longer tail: the search below this root ends there.
+                if (relative.size() - t->start > LongestPath)
+                    break;
+                const Tool::Disk::Path_c candidate =
+                    root / (t->start == 0 ? relative : Tool::Disk::Path_c(Kel::String_c(relative.substr(t->start))));
                 if (Tool::Disk::exists(candidate) == 1) {
                     found = candidate;
                     return true;

@@ -439,27 +439,29 @@ bool WaveRAM2_c::setSampleCore(int slot, int layer, const Tool::Disk::Path_c& fi
         return handleRexFile(slot, layer, file) ? true : failed(rexAvailable ? RexNotDecoded : RexNotRead);
     WaveSample_c& s = layerAt(slot, layer);
     releaseUsers(s);
-    s.lock.getWritePermission();
-    s.freeSample();
-    s.info.setFilename(file);
-    WaveSample_c* master = nullptr;
-    if (findSetMaster(slot, layer, &master)) {
-        s.beVirtual(master);
-        finishLoad(slot, layer, false);
-        return true;
-    }
-    // A relative name means a place below the search folders, never below
-    // the process's working folder: it is left to the search.
-    const char* readFailure = NotAbsolute;
-    if (!file.isAbsolute() || !s.setSample(file, &readFailure)) {
+    std::string cutShort;
+    int framesHeld = 0;
+    {
+        LayerLoad_c load(*this, slot, layer);
         s.freeSample();
-        publishLayer(slot, layer);
-        s.lock.releaseWritePermission();
-        return failed(readFailure);
+        s.info.setFilename(file);
+        WaveSample_c* master = nullptr;
+        if (findSetMaster(slot, layer, &master)) {
+            s.beVirtual(master);
+            finishLoad(slot, layer, false);
+            load.loaded();
+            return true;
+        }
+        // A relative name means a place below the search folders, never
+        // below the process's working folder: it is left to the search.
+        const char* readFailure = NotAbsolute;
+        if (!file.isAbsolute() || !s.setSample(file, &readFailure))
+            return failed(readFailure);
+        cutShort = s.cutShortText();
+        framesHeld = s.frames;
+        finishLoad(slot, layer, true);
+        load.loaded();
     }
-    const std::string cutShort = s.cutShortText();
-    const int framesHeld = s.frames;
-    finishLoad(slot, layer, true);
     if (!cutShort.empty() && tellCutSamples) {
         const std::string text = Kel::controlsEscaped(file.c_str()) + " is cut short: " + cutShort + ". Its " +
                                  std::to_string(framesHeld) + " frames are played.";
@@ -507,6 +509,19 @@ void WaveRAM2_c::finishLoad(int slot, int layer, bool process) {
         reverseToParameter(s, val(r, layer, Reverse) != 0);
     }
     publishLayer(slot, layer);
+}
+
+WaveRAM2_c::LayerLoad_c::LayerLoad_c(WaveRAM2_c& memory, int slot, int layer)
+    : memory(memory), slot(slot), layer(layer) {
+    memory.layerAt(slot, layer).lock.getWritePermission();
+}
+
+WaveRAM2_c::LayerLoad_c::~LayerLoad_c() {
+    WaveSample_c& s = memory.layerAt(slot, layer);
+    if (!whole) {
+        s.freeSample();
+        memory.publishLayer(slot, layer);
+    }
     s.lock.releaseWritePermission();
 }
 

@@ -174,8 +174,8 @@ public:
     // more sound than it holds loads the frames it holds, and the user is
     // told ("File Error - Sample cut short") unless that is turned off.
     bool setSampleCore(int slot, int layer, const Tool::Disk::Path_c& file, const char** why = nullptr);
-    // The end of every load; releases the layer's write permission, which
-    // the caller holds.
+    // The end of every load, under the layer's write permission, which the
+    // caller holds (LayerLoad_c).
     void finishLoad(int slot, int layer, bool process);
     // Decodes a REX loop through the REX library into the layer: every
     // slice rendered in order into one buffer; with the report flag on, the
@@ -317,6 +317,24 @@ private:
 
     void publishLayer(int slot, int layer);
     void publishSlot(int slot);
+    // A load's hold of its layer's write permission, given back however the
+    // load ends: one that fails, or throws (memory runs out), leaves the
+    // layer empty, as a file that cannot be read does, and never holds the
+    // audio thread and the other threads out of it for good.
+    class LayerLoad_c {
+    public:
+        LayerLoad_c(WaveRAM2_c& memory, int slot, int layer);
+        ~LayerLoad_c();
+        // The layer is whole: it is kept as it is.
+        void loaded() { whole = true; }
+        LayerLoad_c(const LayerLoad_c&) = delete;
+        LayerLoad_c& operator=(const LayerLoad_c&) = delete;
+
+    private:
+        WaveRAM2_c& memory;
+        const int slot, layer;
+        bool whole = false;
+    };
     void layerFollowUp(int slot, int layer, int para, Parameter_c* r);
     void postprocessParaChangeAlt(int slot, int para, int layer, Parameter_c* r);
     void copyZonesRanges(Parameter_c* r, int layer);

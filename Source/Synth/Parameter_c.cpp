@@ -94,9 +94,8 @@ Kel::String_c formatText(const char* format, ...) {
 
 Parameter_c::~Parameter_c() { Parameter_c::deleteParaSpecPtrDerived(); }
 
-void Parameter_c::freeStorage() {
-    void* block = storedBlock();
-    switch (storedKind()) {
+void Parameter_c::freeBlock(void* block, Storage_t kind) {
+    switch (kind) {
     case Storage_t::Text:
     case Storage_t::Floats:
         std::free(block);
@@ -107,6 +106,10 @@ void Parameter_c::freeStorage() {
     case Storage_t::None:
         break;
     }
+}
+
+void Parameter_c::freeStorage() {
+    freeBlock(storedBlock(), storedKind());
     setStorage(nullptr, Storage_t::None);
 }
 
@@ -118,7 +121,15 @@ void Parameter_c::setStorage(void* block, Storage_t kind) {
         descriptionWord = reinterpret_cast<uintptr_t>(desc);
         return;
     }
-    Owned_t* record = storedKind() != Storage_t::None ? owned() : new Owned_t;
+    Owned_t* record = storedKind() != Storage_t::None ? owned() : nullptr;
+    if (record == nullptr) {
+        try {
+            record = new Owned_t;
+        } catch (...) {
+            freeBlock(block, kind);
+            throw;
+        }
+    }
     record->description = desc;
     record->block = block;
     descriptionWord = reinterpret_cast<uintptr_t>(record) | static_cast<uintptr_t>(kind);

@@ -160,8 +160,11 @@ private:
             owned()->description = desc;
     }
     // Holds `block` as storage of `kind`; a null block holds none. The
-    // description stays.
+    // description stays. When no memory is left for the record that holds
+    // it, the block is freed before the failure goes on.
     void setStorage(void* block, Storage_t kind);
+    // Frees a block of storage of `kind`.
+    static void freeBlock(void* block, Storage_t kind);
 
     // No storage and no private description: nothing to free or duplicate.
     bool ownsNothing() const {

@@ -777,6 +777,34 @@ public:
     void leaveInstance();
     // The calling thread holds the instance lock.
     bool holdsInstance() const;
+    // The instance lock held for a scope (nothing without an engine) and let
+    // go however the scope ends: work that throws (memory that runs out in
+    // a load, say) leaves no other thread of the host waiting for it for
+    // good. Waits for the lock, or with Try only takes it when it is free.
+    class InstanceHeld_c {
+    public:
+        enum Take_t { Wait, Try };
+        explicit InstanceHeld_c(Synth* engine, Take_t take = Wait) : engine(taken(engine, take)) {}
+        ~InstanceHeld_c() {
+            if (engine != nullptr)
+                engine->leaveInstance();
+        }
+        // Held: an engine was given and its lock taken.
+        bool held() const { return engine != nullptr; }
+        InstanceHeld_c(const InstanceHeld_c&) = delete;
+        InstanceHeld_c& operator=(const InstanceHeld_c&) = delete;
+
+    private:
+        static Synth* taken(Synth* engine, Take_t take) {
+            if (engine == nullptr)
+                return nullptr;
+            if (take == Try)
+                return engine->tryEnterInstance() ? engine : nullptr;
+            engine->enterInstance();
+            return engine;
+        }
+        Synth* const engine;
+    };
 
     // ---- Queries ----
     int getHost() const { return hostId; }

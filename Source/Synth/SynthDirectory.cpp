@@ -366,16 +366,24 @@ void Synth::setParameterCore(int id, Part_c* part, int set, int parameter, float
         }
     }
 
-    part->setPara01(set, parameter, value);
-    // Running instances of the module that serve this set follow at once.
-    cachePara(CacheParameter, set, part, parameter);
-    if (group == ModuleRegistry_c::PerSendUnit)
-        postprocessParaChangeFxs(set, part, parameter);
-    else
-        postprocessParaChange(set, part, parameter);
-
-    if (lock != nullptr)
-        lock->releaseWritePermission();
+    {
+        // Given back however the follow-up ends: a load in it that runs out
+        // of memory leaves the instrument to the audio thread and the others.
+        struct Release_t {
+            Lock_c* lock;
+            ~Release_t() {
+                if (lock != nullptr)
+                    lock->releaseWritePermission();
+            }
+        } const release{lock};
+        part->setPara01(set, parameter, value);
+        // Running instances of the module that serve this set follow at once.
+        cachePara(CacheParameter, set, part, parameter);
+        if (group == ModuleRegistry_c::PerSendUnit)
+            postprocessParaChangeFxs(set, part, parameter);
+        else
+            postprocessParaChange(set, part, parameter);
+    }
     updateEditor(id, refresh);
 }
 

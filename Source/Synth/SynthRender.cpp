@@ -66,16 +66,14 @@ std::atomic<bool> playersSyncing{false};
 // Runs the follow-up of a panel or question the user answered, handed at a
 // pump: inside the instance with the GUI-busy counter raised. False while
 // another thread works on the instance: the answer is handed again at a
-// later pump.
+// later pump. Work that throws leaves the lock and the counter as they were.
 template <class Work>
 bool runAnswerInside(Synth& engine, Work&& work) {
-    if (!engine.tryEnterInstance())
+    const Synth::InstanceHeld_c held(&engine, Synth::InstanceHeld_c::Try);
+    if (!held.held())
         return false;
-    {
-        Synth::GuiBusy_c busy(&engine);
-        work();
-    }
-    engine.leaveInstance();
+    Synth::GuiBusy_c busy(&engine);
+    work();
     return true;
 }
 
@@ -509,15 +507,23 @@ bool Synth::getPosInBar(int* barLength, int* position, int* numerator, int* deno
 void Synth::SynthIdle() {
     if (idleRunning.exchange(true))
         return;
-    if (idleLock.getImmediateReadPermission()) {
-        const auto now = static_cast<uint32_t>(OsLib_c::getMilliseconds());
-        HoldData_c record;
-        while (ringToGUI.unholdEvent(&record))
-            processGuiHoldBufferCmd(record);
-        lastIdleTime.store(now, std::memory_order_relaxed);
-        idleLock.releaseReadPermission();
-    }
-    idleRunning.store(false);
+    // Down again however the records' work ends: one that throws (a kit
+    // load of a program change that runs out of memory, say) must not stop
+    // every later idle of the process.
+    struct Running_t {
+        ~Running_t() { idleRunning.store(false); }
+    } running;
+    if (!idleLock.getImmediateReadPermission())
+        return;
+    struct Held_t {
+        Lock_c& lock;
+        ~Held_t() { lock.releaseReadPermission(); }
+    } held{idleLock};
+    const auto now = static_cast<uint32_t>(OsLib_c::getMilliseconds());
+    HoldData_c record;
+    while (ringToGUI.unholdEvent(&record))
+        processGuiHoldBufferCmd(record);
+    lastIdleTime.store(now, std::memory_order_relaxed);
 }
 
 void Synth::idleProc(void* user) {
@@ -525,13 +531,11 @@ void Synth::idleProc(void* user) {
         return;
     Synth* engine = static_cast<Synth*>(user);
     // Another thread works on this instance: the next tick comes again.
-    if (!engine->tryEnterInstance())
+    const InstanceHeld_c held(engine, InstanceHeld_c::Try);
+    if (!held.held())
         return;
-    {
-        Busy_c busy(engine->guiBusy);
-        engine->SynthIdle();
-    }
-    engine->leaveInstance();
+    Busy_c busy(engine->guiBusy);
+    engine->SynthIdle();
 }
 
 void Synth::enterInstance() {
@@ -570,11 +574,10 @@ void Synth::deleteEditor() {
     AEffEditor* e = editor;
     if (e == nullptr)
         return;
-    enterInstance();
+    const InstanceHeld_c held(this);
     delete e;
     editor = nullptr;
     synthEditor = nullptr;
-    leaveInstance();
 }
 
 void Synth::askForFile(FileDialog_c& dialog, std::function<void(const Tool::Disk::Path_c&)> chosen) {
@@ -616,13 +619,7 @@ VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, vo
         // Idles only try the instance lock themselves.
         result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
     } else {
-        struct Held_t {
-            Synth& engine;
-            explicit Held_t(Synth& e) : engine(e) { engine.enterInstance(); }
-            ~Held_t() { engine.leaveInstance(); }
-            Held_t(const Held_t&) = delete;
-            Held_t& operator=(const Held_t&) = delete;
-        } held(*this);
+        const InstanceHeld_c held(this);
         result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
     }
     // Pumped outside the lock: the timers' calls try it on their own.
@@ -631,12 +628,9 @@ VstIntPtr Synth::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, vo
 }
 
 VstInt32 Synth::fxIdle() {
-    if (tryEnterInstance()) {
-        {
-            Busy_c busy(guiBusy);
-            SynthIdle();
-        }
-        leaveInstance();
+    if (const InstanceHeld_c held(this, InstanceHeld_c::Try); held.held()) {
+        Busy_c busy(guiBusy);
+        SynthIdle();
     }
     // The host's idle call is one of the places our run loop is pumped.
     RunLoop_c::pump();

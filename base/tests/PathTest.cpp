@@ -145,6 +145,12 @@ TEST(Path, IdentityAndAncestry) {
         {"/", "/", true},
         {"x/y", "x", true},
         {"x/y", "y", false},
+        {"a//b", "a/", true},    // each separator ends a parent, doubled ones too
+        {"a//b", "A", true},
+        {"//x", "/", true},      // the climb ends at the root...
+        {"//x", "", false},      // ...before the empty path
+        {"/", "", false},
+        {"ab/c", "a", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Path_c(c.path).isAtOrBelowPath(Path_c(c.ancestor)), c.below) << c.path << " under " << c.ancestor;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -269,6 +270,43 @@ TEST_F(TimerTest, ACallbackMayPumpAgainAndEveryTimerStillFiresOnce) {
     EXPECT_EQ(RunLoop_c::pump(), 1);  // the nested pump counts its own call
     EXPECT_EQ(scene.calls, 1);
     EXPECT_EQ(scene.otherCalls.times.size(), 1u);
+}
+
+// A callback that throws (memory ran out inside it, say): the pump hands
+// the exception on only after the other due timers have fired, and the
+// loop goes on as after a call that returned: the timer fires again at
+// its next period, not at once, and a timer destroyed afterwards (as an
+// editor's at its close) goes quietly.
+TEST_F(TimerTest, ACallbackThatThrowsLeavesTheLoopAsACallThatReturned) {
+    Recorder otherCalls, throwerCalls;
+    Timer_c other;  // created first: visited after the thrower
+    other.startTimer(Recorder::call, 10, &otherCalls);
+    auto thrower = std::make_unique<Timer_c>();
+    thrower->startTimer([](void* user) {
+        Recorder::call(user);
+        throw std::bad_alloc();
+    }, 10, &throwerCalls);
+
+    // Pumped every millisecond: each firing of the thrower comes out of
+    // its pump, and both timers keep their times.
+    constexpr int64_t Until = Start + 45;
+    int thrown = 0;
+    for (; fakeNow <= Until; ++fakeNow) {
+        try {
+            RunLoop_c::pump();
+        } catch (const std::bad_alloc&) {
+            ++thrown;
+        }
+    }
+    const std::vector<int64_t> times = expectedTimes(10, Start, Until);
+    EXPECT_EQ(throwerCalls.times, times);
+    EXPECT_EQ(otherCalls.times, times) << "the other timer fires at the thrower's pumps too";
+    EXPECT_EQ(thrown, static_cast<int>(times.size()));
+
+    thrower.reset();
+    fakeNow += 20;
+    EXPECT_EQ(RunLoop_c::pump(), 1);
+    EXPECT_EQ(otherCalls.times.size(), times.size() + 1);
 }
 
 // ---------------------------------------------------------------- threads

@@ -23,9 +23,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <utility>
 #include <unistd.h>
 #include <vector>
@@ -926,6 +928,41 @@ TEST_F(Zenity, AQuestionShownWithoutWaitingAnswersAtAPumpOrNotAtAll) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(pressed, std::vector<int>{1}) << "a question that cannot be asked changes nothing";
     EXPECT_EQ(missing.dialogsUp(), 0);
+}
+
+// The work an answer starts that throws (memory that runs out in a kit the
+// answer loads, say): the pump hands the exception on only once the dialog
+// is handed back and gone, so nothing waits for it (a cancel of its owner,
+// or of its window, from another thread), and it is never handed again.
+TEST_F(Zenity, AnAnswerWhoseWorkThrowsEndsItsDialogAndComesOnce) {
+    const int window = 1, owner = 2;
+    int handed = 0, thrown = 0;
+    MessageBox_t box = question();
+    box.owner = &owner;
+    answer("exit 0", "");
+    responder.startQuestionFor(box, [&](int) -> bool {
+        ++handed;
+        throw std::bad_alloc();
+    }, &window, {});
+    for (int i = 0; i < 2000 && handed == 0; ++i) {
+        try {
+            RunLoop_c::pump();
+        } catch (const std::bad_alloc&) {
+            ++thrown;
+        }
+        ::usleep(5000);
+    }
+    EXPECT_EQ(handed, 1);
+    EXPECT_EQ(thrown, 1);
+    ASSERT_EQ(responder.dialogsUp(), 0) << "a dialog left being handed would hold every cancel for good";
+    std::thread other([&] {
+        responder.cancelDialogs(&owner);
+        responder.cancelShownFor(&window);
+    });
+    other.join();
+    RunLoop_c::pump();
+    EXPECT_EQ(handed, 1);
+    EXPECT_TRUE(noChildLeft());
 }
 
 TEST(ProgramRun, FindsProgramsAsExecvpDoes) {

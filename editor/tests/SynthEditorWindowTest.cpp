@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <thread>
 
 namespace editortest {
 namespace {
@@ -169,15 +171,24 @@ TEST(EditorWindow, OpeningTwiceClosesTheFirstWindowAndCloseResetsForTheNext) {
     editor->close();
 }
 
+// An editor of the engine open in the driver's host, with a knob at
+// entry 2; null when it does not open.
+TestEditor* openedWithAKnob(EditorEngine& engine, GuiTestDriver& driver) {
+    auto* editor = new TestEditor(&engine);
+    driver.attach(editor);
+    if (!editor->open(nullptr))
+        return nullptr;
+    auto* knob = new SliderControl(CRect(0, 0, 10, 10), editor, 2);
+    editor->createKnobControl(knob, 2, editor->getMainFrame());
+    return editor;
+}
+
 TEST(EditorWindow, ACloseAskedForInsideAnIdlePassRunsWhenThePassEnds) {
     TestPictures pictures;
     EditorEngine engine;
     GuiTestDriver driver;
-    auto* editor = new TestEditor(&engine);
-    driver.attach(editor);
-    ASSERT_TRUE(editor->open(nullptr));
-    auto* knob = new SliderControl(CRect(0, 0, 10, 10), editor, 2);
-    editor->createKnobControl(knob, 2, editor->getMainFrame());
+    TestEditor* editor = openedWithAKnob(engine, driver);
+    ASSERT_NE(editor, nullptr);
     bool frameDuringPass = false;
     editor->onRefresh = [&](int) {
         // As a host answering a callback with effEditClose.
@@ -187,6 +198,31 @@ TEST(EditorWindow, ACloseAskedForInsideAnIdlePassRunsWhenThePassEnds) {
     editor->markLocked(2, false);
     editor->idle();
     EXPECT_TRUE(frameDuringPass);
+    EXPECT_EQ(editor->getFrame(), nullptr);
+    EXPECT_FALSE(editor->isWindowOpen());
+}
+
+// An idle pass that throws (memory that runs out in a redraw): the host's
+// entry swallows it, and the window closes when the host asks next, its
+// instance free for the host's other threads.
+TEST(EditorWindow, AnIdlePassThatThrowsLeavesTheWindowToClose) {
+    TestPictures pictures;
+    EditorEngine engine;
+    GuiTestDriver driver;
+    TestEditor* editor = openedWithAKnob(engine, driver);
+    ASSERT_NE(editor, nullptr);
+    editor->onRefresh = [&](int) { throw std::bad_alloc(); };
+    editor->markLocked(2, false);
+    EXPECT_THROW(editor->idle(), std::bad_alloc);
+    editor->onRefresh = nullptr;
+    bool free = false;
+    std::thread other([&] {
+        const Synth::InstanceHeld_c held(&engine, Synth::InstanceHeld_c::Try);
+        free = held.held();
+    });
+    other.join();
+    EXPECT_TRUE(free);
+    engine.dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
     EXPECT_EQ(editor->getFrame(), nullptr);
     EXPECT_FALSE(editor->isWindowOpen());
 }

@@ -274,7 +274,10 @@ TEST_F(BatteryKit, LineBreaksDoNotChangeThePatch) {
 TEST(BatteryText, TheNormalisedPatchKeepsEveryAttributeWithItsQuotes) {
     Kel::String_c text(R"(<a x="1"><b y="2" z="3"  /><c w="4" >t</c></a>)");
     InterBattery_c::normalizeXML(text);
-    EXPECT_EQ(text, "<a x=\"1\">\n    <b y=\"2\" z=\"3\"  />\n    <c w=\"4\" >t\n    </c>\n</a>");
+    EXPECT_EQ(text, "<a x=\"1\">\n<b y=\"2\" z=\"3\"  />\n<c w=\"4\" >t\n</c>\n</a>");
+    Kel::String_c broken("x< \r\n\td q=\"1\"\r\n/>");
+    InterBattery_c::normalizeXML(broken);
+    EXPECT_EQ(broken, "x\n<d q=\"1\"/>");
     EXPECT_EQ(InterBattery_c::getAttributeValue(Kel::String_c(R"(<b y="2" z="3"  />)"), "z"), "3");
     EXPECT_EQ(InterBattery_c::getAttributeValue(Kel::String_c(R"(<b y="2" z="3)"), "z"), "");
     EXPECT_EQ(InterBattery_c::getAttributeValue(Kel::String_c(R"(<b yz="2")"), "z"), "");

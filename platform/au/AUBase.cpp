@@ -165,6 +165,10 @@ void AUBase::SetMaxFramesPerSlice(UInt32 frames) {
 
 // ---- Render -----------------------------------------------------------------
 
+void AUBase::RenderRefused(const AudioTimeStamp&, UInt32) {}
+
+bool AUBase::SameCycle(const AudioTimeStamp& a, const AudioTimeStamp& b) { return sameStamp(a, b); }
+
 OSStatus AUBase::Render(AudioUnitRenderActionFlags&, const AudioTimeStamp&, UInt32 frames) {
     AUScope& outputs = Outputs();
     for (UInt32 e = 0; e < outputs.GetNumberOfElements(); ++e) {
@@ -188,12 +192,18 @@ OSStatus AUBase::DoRender(AudioUnitRenderActionFlags& ioFlags, const AudioTimeSt
     // The render thread never waits: a change of the set-up under way on
     // another thread has this cycle refused.
     std::unique_lock<std::recursive_mutex> held(renderGuard, std::try_to_lock);
-    if (!held.owns_lock())
+    if (!held.owns_lock()) {
+        RenderRefused(timeStamp, frames);
         return kAudioUnitErr_CannotDoInCurrentContext;
-    if (!initialized)
+    }
+    if (!initialized) {
+        RenderRefused(timeStamp, frames);
         return kAudioUnitErr_Uninitialized;
-    if (frames > maxFramesPerSlice)
+    }
+    if (frames > maxFramesPerSlice) {
+        RenderRefused(timeStamp, frames);
         return kAudioUnitErr_TooManyFramesToProcess;
+    }
     AUIOElement* output = GetOutput(bus);
     if (output == nullptr)
         return kAudioUnitErr_InvalidElement;

@@ -71,6 +71,14 @@ public:
     virtual void SetMaxFramesPerSlice(UInt32 frames);
     // Renders one time stamp into every output element's buffer (PrepareBuffer).
     virtual OSStatus Render(AudioUnitRenderActionFlags& ioFlags, const AudioTimeStamp& timeStamp, UInt32 frames);
+    // A pull of a render cycle refused as a whole, on the render thread: the
+    // set-up changing on another thread (which holds what Render uses:
+    // only what the render thread alone touches may be used here), the unit
+    // not initialised, or more frames than the most. Nothing here; a unit
+    // that queues what a cycle is to play decides what becomes of it.
+    virtual void RenderRefused(const AudioTimeStamp& timeStamp, UInt32 frames);
+    // Whether two stamps are of one render cycle (NeedsToRender).
+    static bool SameCycle(const AudioTimeStamp& a, const AudioTimeStamp& b);
 
     virtual bool BusCountWritable(AudioUnitScope scope);
     // Makes or drops elements of the input, output or group scope; refused
@@ -190,6 +198,7 @@ public:
     // (kAudioUnitErr_TooManyFramesToProcess), runs Render when the stamp is
     // new, then hands the bus's buffers out. While another thread changes
     // the unit's set-up it answers kAudioUnitErr_CannotDoInCurrentContext.
+    // A pull refused for the whole cycle is told to RenderRefused.
     OSStatus DoRender(AudioUnitRenderActionFlags& ioFlags, const AudioTimeStamp& timeStamp, UInt32 bus,
                       UInt32 frames, AudioBufferList& ioData);
     // Whether the stamp starts a new cycle (any of its valid times, or its

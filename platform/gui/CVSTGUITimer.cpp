@@ -93,9 +93,31 @@ bool CVSTGUITimer::setFireTime(int ms) {
     return true;
 }
 
+namespace {
+
+// What a timer's call holds, given back however the call ends: a target's
+// work that throws leaves the editor free for its host's other threads, and
+// the objects counted as they were.
+struct Entered_t {
+    AEffGUIEditor* editor = nullptr;
+    ~Entered_t() {
+        if (editor)
+            editor->leave();
+    }
+};
+struct Remembered_t {
+    CBaseObject* object;
+    explicit Remembered_t(CBaseObject* o) : object(o) { object->remember(); }
+    ~Remembered_t() { object->forget(); }
+    Remembered_t(const Remembered_t&) = delete;
+    Remembered_t& operator=(const Remembered_t&) = delete;
+};
+
+} // namespace
+
 void CVSTGUITimer::fired(void* user) {
     auto* self = static_cast<CVSTGUITimer*>(user);
-    AEffGUIEditor* entered = nullptr;
+    Entered_t entered;
     CBaseObject* object = nullptr;
     {
         std::lock_guard<std::mutex> lock(registry().mutex);
@@ -105,7 +127,7 @@ void CVSTGUITimer::fired(void* user) {
                 self->timer.startTimerAfter(fired, 0, self, 0);
                 return;
             }
-            entered = g;
+            entered.editor = g;
         }
         // Inside the guard the target stays: only the thread that holds
         // the editor destroys it.
@@ -113,8 +135,6 @@ void CVSTGUITimer::fired(void* user) {
     }
     if (!self->running.load(std::memory_order_acquire) || !object) {
         self->timer.stopTimer();
-        if (entered)
-            entered->leave();
         return;
     }
     // The call stands for the earliest due time it makes up; the next is
@@ -124,14 +144,11 @@ void CVSTGUITimer::fired(void* user) {
         self->nextDue += ((now - self->nextDue) / self->fireTime + 1) * self->fireTime;
     self->arm(self->nextDue - now);
 
-    // Both may be forgotten by the notification; they go after it.
-    self->remember();
-    object->remember();
+    // Both may be forgotten by the notification; they go after it, and
+    // before the editor is left.
+    const Remembered_t selfKept(self);
+    const Remembered_t objectKept(object);
     object->notify(self, kMsgTimer);
-    object->forget();
-    self->forget();
-    if (entered)
-        entered->leave();
 }
 
 void CVSTGUITimer::targetGone(CBaseObject* object) {

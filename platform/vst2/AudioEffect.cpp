@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 
 AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
     : audioMaster(audioMaster), numPrograms(numPrograms > 0 ? numPrograms : 0),
@@ -191,8 +192,10 @@ VstIntPtr AudioEffect::dispatchEffectClass(AEffect* e, VstInt32 opcode, VstInt32
         return 0;
     try {
         if (opcode == effClose) {
-            effect->dispatcher(opcode, index, value, ptr, opt);
-            delete effect;
+            // Gone however its close ends: the host never calls it again,
+            // and what it left on the run loop goes with it.
+            const std::unique_ptr<AudioEffect> closing(effect);
+            closing->dispatcher(opcode, index, value, ptr, opt);
             return 1;
         }
         return effect->dispatcher(opcode, index, value, ptr, opt);

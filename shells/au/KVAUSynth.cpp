@@ -72,9 +72,10 @@ KVAUSynth::KVAUSynth(ComponentInstance instance)
 }
 
 KVAUSynth::~KVAUSynth() {
-    enterInstance();
-    close();
-    leaveInstance();
+    {
+        const InstanceHeld_c held(this);
+        close();
+    }
     synthOpened.store(false, std::memory_order_release);
     if (auEditor != nullptr) {
         KVAUEditor* editor = auEditor;
@@ -333,10 +334,11 @@ OSStatus KVAUSynth::Initialize() {
     engineCall(effMainsChanged, 0, 1);
     catchingUp = false;
     nextSampleTime.store(0.0, std::memory_order_relaxed);
-    enterInstance();
-    validateOutputs();
-    updateVersionInfo();
-    leaveInstance();
+    {
+        const InstanceHeld_c held(this);
+        validateOutputs();
+        updateVersionInfo();
+    }
     return noErr;
 }
 

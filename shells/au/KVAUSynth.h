@@ -148,6 +148,14 @@ public:
     OSStatus Reset(AudioUnitScope scope, AudioUnitElement element) override;
     void SetMaxFramesPerSlice(UInt32 frames) override;
     OSStatus Render(AudioUnitRenderActionFlags& ioFlags, const AudioTimeStamp& timeStamp, UInt32 frames) override;
+    // A cycle refused whole: the messages queued so far were the refused
+    // cycle's (or earlier ones'). Unless the cycle renders after all (a
+    // later pull of its stamp), the next render plays none of their
+    // note-ons, as the VST engine drops the notes of a block it cannot
+    // render, rather than all of them at once, and takes the rest (note-offs,
+    // controllers, program changes) at its start, so nothing sounds on for
+    // want of its end.
+    void RenderRefused(const AudioTimeStamp& timeStamp, UInt32 frames) override;
     // Every channel message goes into the ring (a full ring drops it).
     OSStatus HandleMidiEvent(UInt8 status, UInt8 channel, UInt8 data1, UInt8 data2, UInt32 offsetFrames) override;
     // Hands the ring's messages to the engine (render thread).
@@ -228,6 +236,13 @@ private:
     VstMidiEvent midiRing[kvau::MidiRingSlots] = {};
     // The engine's event list over the ring's slots.
     alignas(VstEvents) unsigned char midiList[vstEventsSize(kvau::MidiRingSlots)] = {};
+    // Render thread only: the last cycle refused whole, the ring's write
+    // place when it was, and how many of the ring's next messages the
+    // coming drain takes as late (RenderRefused).
+    bool cycleRefused = false;
+    AudioTimeStamp refusedStamp{};
+    uint32_t refusedUpTo = 0;
+    uint32_t lateMessages = 0;
     UInt32 numOutputBuses = 0;
     UInt32 numOutputChannels = 0;
     UInt32 numInputChannels = 0;

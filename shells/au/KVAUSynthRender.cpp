@@ -75,18 +75,38 @@ OSStatus KVAUSynth::HandleMidiEvent(UInt8 status, UInt8 channel, UInt8 data1, UI
     return noErr;
 }
 
+void KVAUSynth::RenderRefused(const AudioTimeStamp& timeStamp, UInt32) {
+    cycleRefused = true;
+    refusedStamp = timeStamp;
+    refusedUpTo = midiWriteIndex.load(std::memory_order_acquire);
+}
+
 void KVAUSynth::ProcessMIDIEvents() {
     const uint32_t write = midiWriteIndex.load(std::memory_order_acquire);
     uint32_t read = midiReadIndex.load(std::memory_order_relaxed);
     auto* list = reinterpret_cast<VstEvents*>(midiList);
     VstEvent** entries = vstEventEntries(list);
     VstInt32 count = 0;
+    // The messages of refused cycles: their note-ons go, the rest is taken
+    // at the block's start. The slots are the reader's until it moves on.
+    uint32_t late = lateMessages;
+    lateMessages = 0;
     while (read != write && count < static_cast<VstInt32>(midiIndexMask)) {
-        entries[count++] = reinterpret_cast<VstEvent*>(&midiRing[read]);
+        VstMidiEvent& event = midiRing[read];
         read = (read + 1) & midiIndexMask;
+        if (late > 0) {
+            --late;
+            const bool noteOn = (event.midiData[0] & 0xF0) == 0x90 && event.midiData[2] != 0;
+            if (noteOn)
+                continue;
+            event.deltaFrames = 0;
+        }
+        entries[count++] = reinterpret_cast<VstEvent*>(&event);
     }
-    if (count == 0)
+    if (count == 0) {
+        midiReadIndex.store(read, std::memory_order_release);
         return;
+    }
     list->numEvents = count;
     list->reserved = 0;
     processEvents(list);
@@ -136,6 +156,13 @@ OSStatus KVAUSynth::Render(AudioUnitRenderActionFlags&, const AudioTimeStamp& ti
     nextSampleTime.store(sampleTimeValid ? timeStamp.mSampleTime + frames : 0.0, std::memory_order_relaxed);
     lastTimeStamp = timeStamp;
 
+    // After a refused cycle (not this one, pulled again on another bus) the
+    // messages queued up to its refusal are late.
+    if (cycleRefused) {
+        cycleRefused = false;
+        if (!SameCycle(timeStamp, refusedStamp))
+            lateMessages = (refusedUpTo - midiReadIndex.load(std::memory_order_relaxed)) & midiIndexMask;
+    }
     ProcessMIDIEvents();
 
     AUScope& outputs = Outputs();

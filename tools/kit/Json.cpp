@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 
 namespace qdvkit {
 
@@ -114,6 +115,9 @@ private:
             ++at;
             return true;
         }
+        // The names so far, looked up at once: an object's members are read
+        // in time in proportion to them, not to their square.
+        std::unordered_set<std::string> names;
         for (;;) {
             skipBlanks();
             if (atEnd() || peek() != '"')
@@ -122,7 +126,7 @@ private:
             std::string key;
             if (!parseString(key))
                 return false;
-            if (out.find(key) != nullptr) {
+            if (!names.insert(key).second) {
                 at = keyAt;
                 return fail("a member name is repeated");
             }

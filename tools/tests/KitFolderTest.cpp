@@ -2,6 +2,7 @@
 // back exactly; every damaged or hostile description refused with a message
 // that says where, and the result left untouched.
 #include "tests/support/TempDir.h"
+#include "tests/support/WorkMeter.h"
 #include "tools/kit/Json.h"
 #include "tools/kit/KitFolder.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <string>
@@ -40,6 +42,34 @@ TEST(Json, ReadsEveryKindOfValue) {
     EXPECT_EQ(v.find("s")->string(), "x\"\\/\b\f\n\r\t\xC3\xA9\xF0\x9F\xA5\x81");
     EXPECT_TRUE(v.find("o")->isObject());
     EXPECT_EQ(v.find("none"), nullptr);
+}
+
+// An object of many members, names of one length, read with n members and
+// with 4n: the bytes the C library compares and copies for it grow about
+// four times, never sixteen (each name looked for among all before it).
+TEST(Json, AnObjectOfManyMembersIsReadInProportionToThem) {
+    if (!workmeter::countsBytesGoneOver())
+        GTEST_SKIP() << "this build's sanitizer brings its own memcmp and memcpy: nothing to count";
+    const auto object = [](int members) {
+        std::string text = "{";
+        char name[16];
+        for (int k = 0; k < members; ++k) {
+            std::snprintf(name, sizeof name, "\"m%07d\"", k);
+            text += (k == 0 ? "" : ",") + std::string(name) + ":0";
+        }
+        return text + "}";
+    };
+    const auto goneOver = [](const std::string& text) {
+        JsonValue v;
+        workmeter::Watch meter;
+        EXPECT_TRUE(qdvkit::parseJson(text, v, nullptr));
+        return meter.bytesGoneOver();
+    };
+    constexpr int Members = 4000;
+    const long long small = goneOver(object(Members));
+    const long long large = goneOver(object(4 * Members));
+    ASSERT_GT(small, 0);
+    EXPECT_LE(double(large) / double(small), 5.0) << small << " then " << large;
 }
 
 struct BadJson {

@@ -29,18 +29,15 @@ void* __libc_realloc(void* p, size_t size);
 void __libc_free(void* p);
 
 void* malloc(size_t size) {
-    if (alloccount::watching.load(std::memory_order_relaxed))
-        alloccount::count.fetch_add(1, std::memory_order_relaxed);
+    alloccount::counted(size);
     return __libc_malloc(size);
 }
 void* calloc(size_t count, size_t size) {
-    if (alloccount::watching.load(std::memory_order_relaxed))
-        alloccount::count.fetch_add(1, std::memory_order_relaxed);
+    alloccount::counted(count * size);
     return __libc_calloc(count, size);
 }
 void* realloc(void* p, size_t size) {
-    if (alloccount::watching.load(std::memory_order_relaxed))
-        alloccount::count.fetch_add(1, std::memory_order_relaxed);
+    alloccount::counted(size);
     return __libc_realloc(p, size);
 }
 void free(void* p) { __libc_free(p); }

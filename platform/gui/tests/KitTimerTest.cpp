@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <vector>
+
 namespace guitest {
 namespace {
 
@@ -154,6 +157,39 @@ TEST(KitTimer, EveryCallRunsInsideTheGuardAndARefusedOneComesAtTheNextPump) {
     EXPECT_EQ(times, (std::vector<int64_t>{201, 400}));  // the schedule keeps its times
     EXPECT_FALSE(editor.inside);
     EXPECT_EQ(editor.tries, 3);
+    timer->forget();
+    editor.close();
+}
+
+// A call whose target's work throws (memory that runs out in it): the
+// exception comes out of the pump with the guard left and the timer and
+// its target counted as before the call, and the timer keeps its times.
+TEST(KitTimer, ACallThatThrowsLeavesTheGuardAndKeepsItsTimes) {
+    GuiTestDriver driver(0);
+    GuardedEditor editor;
+    editor.open(nullptr);
+    driver.attach(&editor);
+    std::vector<int64_t> times;
+    editor.view->onTimer = [&](CVSTGUITimer*) {
+        times.push_back(GuiTestDriver::now());
+        throw std::bad_alloc();
+    };
+    auto* timer = new CVSTGUITimer(editor.view, 200);
+    const int viewCount = editor.view->getNbReference(), timerCount = timer->getNbReference();
+    timer->start();
+    int thrown = 0;
+    while (GuiTestDriver::now() < 450) {
+        try {
+            driver.advance(1);
+        } catch (const std::bad_alloc&) {
+            ++thrown;
+            EXPECT_FALSE(editor.inside);
+            EXPECT_EQ(editor.view->getNbReference(), viewCount);
+            EXPECT_EQ(timer->getNbReference(), timerCount);
+        }
+    }
+    EXPECT_EQ(times, (std::vector<int64_t>{200, 400}));
+    EXPECT_EQ(thrown, 2);
     timer->forget();
     editor.close();
 }

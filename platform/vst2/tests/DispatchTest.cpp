@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -79,7 +80,11 @@ public:
     }
 
     void open() override { log += "open;"; }
-    void close() override { log += "close;"; }
+    void close() override {
+        log += "close;";
+        if (closeThrows)
+            throw std::bad_alloc();
+    }
     void suspend() override { log += "suspend;"; }
     void resume() override { log += "resume;"; }
     void setSampleRate(float rate) override {
@@ -141,6 +146,7 @@ public:
     char chunk[4] = {1, 2, 3, 4};
     VstInt32 lastChunkSize = -1;
     bool lastChunkPreset = false;
+    bool closeThrows = false;
     bool* deleted;
 };
 
@@ -282,6 +288,17 @@ TEST_F(DispatchTest, CloseCallsCloseAndEndsTheInstance) {
     bool editorDeleted = false;
     effect->setEditor(new ProbeEditor(effect, &editorDeleted));
     EXPECT_EQ(call(effClose), 1);
+    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(editorDeleted);
+}
+
+// A close that throws (memory that runs out in it) ends the instance all
+// the same: the host never calls it again.
+TEST_F(DispatchTest, ACloseThatThrowsEndsTheInstanceToo) {
+    bool editorDeleted = false;
+    effect->setEditor(new ProbeEditor(effect, &editorDeleted));
+    effect->closeThrows = true;
+    EXPECT_EQ(call(effClose), 0);
     EXPECT_TRUE(deleted);
     EXPECT_TRUE(editorDeleted);
 }

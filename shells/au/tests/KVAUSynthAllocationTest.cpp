@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -98,6 +99,43 @@ TEST(KVAUSynthAllocation, AnInitializeThatCannotMakeItsTablesFails) {
     EXPECT_EQ(status, kAudioUnitErr_FailedInitialization);
     EXPECT_FALSE(u.unit().IsInitialized());
     EXPECT_EQ(u.unit().catchUpPieceFrames(), 0u);
+    EXPECT_EQ(AudioUnitInitialize(u.get()), noErr) << "memory again: it initialises";
+}
+
+// An Initialize that runs out of memory at any one of its allocations:
+// the entry answers it, and the unit is left to the host's other threads
+// (its engine's instance lock free) and initialises once memory is there.
+TEST(KVAUSynthAllocation, AnInitializeThatRunsOutOfMemoryAnywhereLeavesTheUnitToTheOtherThreads) {
+    OpenUnit u;
+    ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
+    ASSERT_EQ(AudioUnitUninitialize(u.get()), noErr);
+    long allocations = 0;
+    {
+        alloccount::Watch watch;
+        ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
+        watch.stop();
+        allocations = watch.mayThrow();
+    }
+    ASSERT_EQ(AudioUnitUninitialize(u.get()), noErr);
+    ASSERT_GT(allocations, 0);
+    int refused = 0;
+    for (long n = 1; n <= allocations; ++n) {
+        OSStatus status = noErr;
+        {
+            alloccount::FailIn fail(n);
+            status = AudioUnitInitialize(u.get());
+        }
+        refused += status == noErr ? 0 : 1;
+        bool free = false;
+        std::thread other([&] {
+            const Synth::InstanceHeld_c held(&u.unit(), Synth::InstanceHeld_c::Try);
+            free = held.held();
+        });
+        other.join();
+        EXPECT_TRUE(free) << "allocation " << n << " of " << allocations << " failed";
+        EXPECT_EQ(AudioUnitUninitialize(u.get()), noErr);
+    }
+    EXPECT_GT(refused, 0);
     EXPECT_EQ(AudioUnitInitialize(u.get()), noErr) << "memory again: it initialises";
 }
 

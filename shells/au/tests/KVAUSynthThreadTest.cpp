@@ -437,4 +437,104 @@ TEST(KVAUSynthThreads, StatesRestoredWhileAnotherThreadRendersAndStrikes) {
     EXPECT_LT(after.peak, before.peak * 1.12f);
 }
 
+// ---- The notes of a cycle refused while the set-up changes -------------------
+
+// A listener told of a change delivers what the host delivers for its next
+// cycle and renders that cycle from another thread while the change is
+// still under way (so the render is refused), once.
+struct CycleDuringChange {
+    AudioUnit unit = nullptr;
+    double sampleTime = 0.0;
+    std::function<void()> deliver;
+    std::vector<OSStatus> answers;
+
+    static void heard(void* user, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement) {
+        auto* self = static_cast<CycleDuringChange*>(user);
+        if (!self->deliver)
+            return;
+        std::function<void()> deliver = std::move(self->deliver);
+        self->deliver = nullptr;
+        OSStatus answer = noErr;
+        std::thread render([&] {
+            deliver();
+            answer = autest::renderAll(self->unit, autest::sampleStamp(self->sampleTime), 256);
+        });
+        render.join();
+        self->answers.push_back(answer);
+    }
+};
+
+// The kit's first pad struck in a cycle the unit refused while it changed
+// its rate, then struck again for the next cycle, as a groove does: the
+// next block sounds one strike, as loud as the groove's (its strike alone
+// at that rate), not both at once (6 dB louder).
+TEST(KVAUSynthThreads, ANoteOfACycleRefusedDuringARateChangeDoesNotSoundInTheNextBlock) {
+    OpenUnit u;
+    ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
+    ASSERT_EQ(u.unit().importKit(Tool::Disk::Path_c(QDV_AU_FACTORY_KIT)), 1);
+    CycleDuringChange during{u.get(), 1e6, {}, {}};
+    ASSERT_EQ(AudioUnitAddPropertyListener(u.get(), kAudioUnitProperty_StreamFormat, CycleDuringChange::heard, &during),
+              noErr);
+    during.deliver = [&] { EXPECT_EQ(MusicDeviceMIDIEvent(u.get(), 0x90, 35, 127, 0), noErr); };
+    ASSERT_EQ(u.set(kAudioUnitProperty_SampleRate, kAudioUnitScope_Global, 0, Float64{48000.0}), noErr);
+    ASSERT_EQ(during.answers, std::vector<OSStatus>{kAudioUnitErr_CannotDoInCurrentContext});
+
+    // The next cycle's strike, four blocks of it.
+    double sampleTime = 2e6;
+    float next = 0.0f;
+    ASSERT_EQ(MusicDeviceMIDIEvent(u.get(), 0x90, 35, 127, 0), noErr);
+    for (int b = 0; b < 4; ++b) {
+        std::vector<std::vector<float>> channels;
+        ASSERT_EQ(u.render(sampleTime, 256, &channels), noErr);
+        sampleTime += 256;
+        for (const auto& c : channels)
+            next = std::max(next, qdvtest::peakOf(c, 0, static_cast<int64_t>(c.size())));
+    }
+    const Strike groove = strikeFirstPad(u, sampleTime);
+    ASSERT_GT(groove.peak, 0.1f) << "the factory kit's first pad sounds";
+    // Strikes differ by a few tenths of a decibel (the pad's humaniser);
+    // two at once are 6 dB louder.
+    EXPECT_NEAR(20.0 * std::log10(next / groove.peak), 0.0, 1.0) << "the next block against the groove's strike";
+}
+
+// What a cycle refused while the most frames change (the engine is not
+// reset then) was to play: its note-ons go; its note-off and controller
+// reach the engine at the start of the next render, so the note it ends
+// does not sound on; the next cycle's own messages keep their places. A
+// refused cycle pulled again at its stamp (another bus, the change done)
+// plays as it was.
+TEST(KVAUSynthThreads, ACycleRefusedWholeLeavesItsNoteOnsAndHandsOnWhatEndsASound) {
+    OpenUnit u;
+    ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
+    CycleDuringChange during{u.get(), 256.0, {}, {}};
+    ASSERT_EQ(AudioUnitAddPropertyListener(u.get(), kAudioUnitProperty_MaximumFramesPerSlice, CycleDuringChange::heard,
+                                           &during),
+              noErr);
+    auqdvtest::ProbeUnit& probe = u.unit();
+    ASSERT_EQ(MusicDeviceMIDIEvent(u.get(), 0x90, 40, 100, 0), noErr);
+    ASSERT_EQ(u.render(0.0, 256), noErr);
+
+    during.deliver = [&] {
+        EXPECT_EQ(MusicDeviceMIDIEvent(u.get(), 0x91, 41, 100, 10), noErr);
+        EXPECT_EQ(MusicDeviceMIDIEvent(u.get(), 0xB0, 7, 90, 50), noErr);
+        EXPECT_EQ(MusicDeviceMIDIEvent(u.get(), 0x80, 40, 0, 100), noErr);
+    };
+    ASSERT_EQ(u.set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, UInt32{512}), noErr);
+    ASSERT_EQ(during.answers, std::vector<OSStatus>{kAudioUnitErr_CannotDoInCurrentContext});
+    probe.events.clear();
+    ASSERT_EQ(MusicDeviceMIDIEvent(u.get(), 0x90, 42, 100, 20), noErr);
+    ASSERT_EQ(u.render(512.0, 256), noErr);
+    using Event = std::array<uint8_t, 4>;
+    EXPECT_EQ(probe.events, (std::vector<Event>{{0xB0, 7, 90, 0}, {0x80, 40, 0, 0}, {0x90, 42, 100, 20}}));
+
+    // Refused at its stamp, then pulled again at it.
+    during.sampleTime = 768.0;
+    during.deliver = [&] { EXPECT_EQ(MusicDeviceMIDIEvent(u.get(), 0x90, 43, 100, 30), noErr); };
+    ASSERT_EQ(u.set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, UInt32{1024}), noErr);
+    ASSERT_EQ(during.answers.size(), 2u);
+    probe.events.clear();
+    ASSERT_EQ(u.render(768.0, 256), noErr);
+    EXPECT_EQ(probe.events, (std::vector<Event>{{0x90, 43, 100, 30}}));
+}
+
 } // namespace
