@@ -5,6 +5,12 @@
 #include "engine/tests/EditorCommandsTestSupport.h"
 
 #include "Source/Synth/CmdCodes.h"
+#include "base/FileDialog_c.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 using namespace commandtest;
 
@@ -173,6 +179,56 @@ TEST_F(EditorCommands, LibraryNamesAreCleanedBeforeSaving) {
     command(VandrelCmd::SaveKitToLibrary);
     EXPECT_EQ(editor.calls, (std::vector<std::string>{"saveKit " + std::string(engine().getKitFolder()) +
                                                       "/Set 12:30 \"live\" #2.QD_V_Kit"}));
+}
+
+// Every file panel of the commands: an answer that is no path (zenity
+// answers "(null)" for a name that is not UTF-8) is refused, the user told
+// in one message headed by the panel's title, and nothing is loaded, saved,
+// added or made (a relative name would have named a file in the host's
+// working folder).
+TEST_F(EditorCommands, EveryPanelRefusesAnAnswerThatIsNoPathAndSaysSo) {
+    const int pad = 4, loopSlice = Vandrel_c::FirstSlice + Vandrel_c::SlicesPerLoop * 2;
+    const struct {
+        int command;
+        int instrument;
+    } panels[] = {
+        {VandrelCmd::ImportPad, pad},           {VandrelCmd::ExportPad, pad},
+        {VandrelCmd::ImportKit, -1},            {VandrelCmd::ExportKit, -1},
+        {VandrelCmd::ImportLoop, loopSlice},    {VandrelCmd::ExportLoop, loopSlice},
+        {VandrelCmd::AddSamplePath, -1},        {VandrelCmd::SavePerfSet, -1},
+        {VandrelCmd::LoadPerfSet, -1},          {VandrelCmd::ChooseExternalEditor, -1},
+        {VandrelCmd::SetupQuickSampleFolder, -1},
+    };
+    start();
+    qdvtest::TempDir working;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(working.path());
+    const std::string samplesConfig = engine().getSamplesConfigPath().c_str();
+    const auto readAll = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string listed = readAll(samplesConfig);
+    const size_t folders = engine().getUserSampleFolders().size();
+    for (const auto& panel : panels) {
+        SCOPED_TRACE("command " + std::to_string(panel.command));
+        editor.clear();
+        responder().clear();
+        responder().chooseFile("(null)");
+        EXPECT_TRUE(command(panel.command, panel.instrument, 1));
+        ASSERT_EQ(responder().dialogs().size(), 1u) << "no panel";
+        ASSERT_EQ(responder().messages().size(), 1u);
+        EXPECT_EQ(responder().messages()[0].heading, responder().dialogs()[0].title);
+        EXPECT_EQ(responder().messages()[0].text, std::string(FileDialog_c::NotHandedOverText) + "(null)" +
+                                                      FileDialog_c::NotHandedOverAdvice);
+        EXPECT_TRUE(editor.calls.empty());
+        EXPECT_TRUE(std::filesystem::is_empty(working.path())) << "a file was made in the working folder";
+        EXPECT_EQ(readAll(samplesConfig), listed);
+        EXPECT_EQ(engine().getUserSampleFolders().size(), folders);
+    }
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(engine().quickSampleFolder().empty());
+    EXPECT_TRUE(engine().getExternalEditor().empty());
 }
 
 TEST_F(EditorCommands, PadBrowserPicksFillLayersAndPadsUpToTheLast) {
