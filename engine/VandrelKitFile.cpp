@@ -24,15 +24,15 @@ namespace {
 
 using VandrelFiles::appendWord;
 using VandrelFiles::fileMessage;
+using VandrelFiles::KitSaveErrorTitle;
+using VandrelFiles::PadSaveErrorTitle;
 using VandrelFiles::readWord;
 using VandrelFiles::systemReason;
 
-constexpr const char* KitSaveErrorTitle = "Kelvara QDV Error saving kit";
 constexpr const char* FactoryKitNotCopiedTitle = "Could not copy the QDV factory kit into the library!";
 constexpr const char* KitFolderErrorText = "Could not create kits directory:\n";
 constexpr const char* KitWriteErrorText = "Could not write the kit file:\n";
 constexpr const char* KitTooLargeReason = "The kit is larger than a kit file may be.";
-constexpr const char* PadSaveErrorTitle = "Kelvara QDV Error saving pad";
 constexpr const char* SampleFolderErrorText = "Could not create samples directory:\n";
 constexpr const char* PadWriteErrorText = "Could not write the pad file:\n";
 constexpr const char* PadHasNoProgramReason = "The pad holds no program to write.";

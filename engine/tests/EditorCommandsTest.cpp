@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -164,10 +165,6 @@ TEST_F(EditorCommands, LibraryNamesAreCleanedBeforeSaving) {
     EXPECT_EQ(editor.calls, (std::vector<std::string>{"savePad 4 " + std::string(expected)}));
 
     editor.clear();
-    engine().getInsSet().setParaCharPtr(pad, VandrelGloIns_c::pPrgName, "?/");
-    EXPECT_TRUE(command(VandrelCmd::SavePadToLibrary, pad));
-    EXPECT_TRUE(editor.calls.empty());
-
     engine().getKitSet().setParaCharPtr(0, KitGlo_c::pKitName, " Big*Room|Kit\\ ");
     command(VandrelCmd::SaveKitToLibrary);
     const Tool::Disk::Path_c kit = engine().getKitFolder() / Tool::Disk::Path_c("Big Room Kit.QD_V_Kit");
@@ -179,6 +176,62 @@ TEST_F(EditorCommands, LibraryNamesAreCleanedBeforeSaving) {
     command(VandrelCmd::SaveKitToLibrary);
     EXPECT_EQ(editor.calls, (std::vector<std::string>{"saveKit " + std::string(engine().getKitFolder()) +
                                                       "/Set 12:30 \"live\" #2.QD_V_Kit"}));
+}
+
+// A pad, kit or loop whose name leaves nothing for a file name once its
+// characters that no library name takes become blanks saves nothing, and
+// the user is told why and what to do.
+TEST_F(EditorCommands, ANameOfNothingButCharactersNoFileNameTakesIsToldAndSavesNothing) {
+    const int pad = 4, loop = 2;
+    const struct {
+        const char* what;
+        int command;
+        std::function<void(const char*)> name;
+        const char* title;
+    } kinds[] = {
+        {"pad", VandrelCmd::SavePadToLibrary,
+         [&](const char* n) { engine().getInsSet().setParaCharPtr(pad, VandrelGloIns_c::pPrgName, n); },
+         "Kelvara QDV Error saving pad"},
+        {"kit", VandrelCmd::SaveKitToLibrary,
+         [&](const char* n) { engine().getKitSet().setParaCharPtr(0, KitGlo_c::pKitName, n); },
+         "Kelvara QDV Error saving kit"},
+        {"loop", VandrelCmd::SaveLoopToLibrary,
+         [&](const char* n) { engine().getSlicer(loop).setParaCharPtr(0, WaveSlicer_c::pName, n); },
+         "Kelvara QDV Error saving loop"},
+    };
+    const struct {
+        const char* typed;
+        const char* told;  // with the kind's word for %s
+    } names[] = {
+        {"?/", "The %s is not saved: its name \"?/\" leaves nothing for a file name, since \"/\", \"*\", \"|\", "
+               "\"\\\" and \"?\" become blanks in it and blanks at its ends are dropped.\nType a name of other "
+               "characters for the %s, then save it again."},
+        {" * | \\ ", "The %s is not saved: its name \" * | \\ \" leaves nothing for a file name, since \"/\", "
+                     "\"*\", \"|\", \"\\\" and \"?\" become blanks in it and blanks at its ends are dropped.\nType a "
+                     "name of other characters for the %s, then save it again."},
+        {"   ", "The %s is not saved: it has no name.\nType a name for the %s, then save it again."},
+        {"", "The %s is not saved: it has no name.\nType a name for the %s, then save it again."},
+    };
+    const auto with = [](const char* text, const std::string& word) {
+        std::string out = text;
+        for (size_t at; (at = out.find("%s")) != std::string::npos;)
+            out.replace(at, 2, word);
+        return out;
+    };
+    for (const auto& kind : kinds)
+        for (const auto& name : names) {
+            SCOPED_TRACE(std::string(kind.what) + " \"" + name.typed + "\"");
+            editor.clear();
+            responder().clear();
+            kind.name(name.typed);
+            EXPECT_TRUE(command(kind.command, kind.command == VandrelCmd::SaveLoopToLibrary
+                                                  ? Vandrel_c::FirstSlice + Vandrel_c::SlicesPerLoop * loop
+                                                  : pad));
+            EXPECT_TRUE(editor.calls.empty());
+            ASSERT_EQ(responder().messages().size(), 1u);
+            EXPECT_EQ(responder().messages()[0].heading, kind.title);
+            EXPECT_EQ(responder().messages()[0].text, with(name.told, kind.what));
+        }
 }
 
 // Every file panel of the commands: an answer that is no path (zenity
