@@ -22,6 +22,7 @@
 
 namespace {
 
+using Tool::Disk::folderOf;
 using VandrelFiles::appendWord;
 using VandrelFiles::fileMessage;
 using VandrelFiles::KitSaveErrorTitle;
@@ -56,11 +57,6 @@ constexpr int KitInstruments = Vandrel_c::FirstSlice;
 constexpr int FirstTrigger = 35;
 // The kit's send units.
 constexpr int FirstKitSend = 0, LastKitSend = 2;
-
-// The folder a path names a file in; empty for a bare file name.
-Tool::Disk::Path_c folderOf(const Tool::Disk::Path_c& path) {
-    return path.isPath() ? path.getParent() : Tool::Disk::Path_c();
-}
 
 // The last three components of a path joined by "/": the library form of a
 // sample copied into the pads folder ("QD V Pads/1/kick.wav").

@@ -152,7 +152,7 @@ bool Vandrel_c::exportLoop(int loop, const Tool::Disk::Path_c& path, bool withSa
     slicer.setParaPath(0, S::pSavePath, path);
     const InfoBlock_c info(InfoBlock_c::LoopFile, 0);
     bool written = false;
-    const Tool::Disk::Path_c folder = path.isPath() ? path.getParent() : Tool::Disk::Path_c();
+    const Tool::Disk::Path_c folder = Tool::Disk::folderOf(path);
     if (path.empty()) {
         // Nothing to write.
     } else if (!folder.empty() && Tool::Disk::exists(folder) != Tool::Disk::Exists &&
