@@ -3,6 +3,7 @@
 // global and machine-wide settings parts.
 
 #include "Source/Synth/tests/SynthTestSupport.h"
+#include "tests/support/ThreadWaits.h"
 
 #include "base/OsLib_c.h"
 
@@ -132,11 +133,12 @@ TEST_F(EngineLifecycle, ResumeWaitsWhileTheAudioThreadIsInside) {
     engine.setSampleRate(44100.0f);
     engine.setInProcessForTest(true);
     std::atomic<bool> resumed{false};
-    std::thread ui([&] {
+    qdvtest::WatchedThread ui([&] {
         engine.resume();
         resumed = true;
     });
-    OsLib_c::xSleep(80);
+    // Looked at once the resume waits.
+    EXPECT_TRUE(ui.waitsOrEnds()) << "the resume did not wait for the audio thread";
     EXPECT_FALSE(resumed.load());
     EXPECT_TRUE(engine.isLoading());
     engine.setInProcessForTest(false);
