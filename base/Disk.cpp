@@ -177,8 +177,7 @@ bool nameTooLong(const Path_c& path) {
     constexpr long DefaultNameMax = 255;
     if (path.size() >= PATH_MAX)
         return true;
-    const Path_c folder = path.getParent();
-    const long asked = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    const long asked = ::pathconf(splitPath(path).folder.c_str(), _PC_NAME_MAX);
     return static_cast<long>(path.getLeaf().size()) > (asked > 0 ? asked : DefaultNameMax);
 }
 

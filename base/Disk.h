@@ -110,6 +110,8 @@ struct PathParts_t {
     std::string leaf;
 };
 PathParts_t splitPath(const std::string& path);
+// The folder of a path as splitPath reads it.
+inline Path_c folderOf(const Path_c& path) { return Path_c(splitPath(path).folder); }
 
 // The file that a write replacing `path` is to replace, so that a symbolic
 // link the user put there stays: `path` itself when it is no link (or does

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,16 +99,34 @@ bool FileDialog_c::prepare(FileDialogRequest_t& request) {
     return true;
 }
 
+void FileDialog_c::Finish_t::refuse(const std::string& chosen, const std::string& text,
+                                    const std::string& advice) const {
+    const size_t shown = Kel::utf8CutLength(chosen.data(), chosen.size(), ShownPathBytes);
+    // Control characters spelled out; a text that is no UTF-8 is shown
+    // as the boxes show one, read as ISO Latin-1.
+    std::string answer = Kel::controlsEscaped(std::string_view(chosen).substr(0, shown));
+    if (shown < chosen.size())
+        answer += "...";
+    const std::string message = text + answer + advice;
+    OsLib_c::tellUserFor(request.owner, request.title.c_str(), message.c_str());
+}
+
 Tool::Disk::Path_c FileDialog_c::Finish_t::take(const std::string& chosen) const {
     if (chosen.empty())
         return {};
+    if (!isPanelPath(chosen)) {
+        if (chosen.find_first_of("\n\r") != std::string::npos)
+            refuse(chosen, LineBreakText, LineBreakAdvice);
+        else
+            refuse(chosen, NotHandedOverText, NotHandedOverAdvice);
+        return {};
+    }
     if (chosen.size() > MaxPathBytes) {
-        // No file of the system has such a path: refused, and said so.
-        const std::string text = "The path chosen is longer than any path the system opens (" +
-                                 std::to_string(MaxPathBytes) + " bytes), so it is not taken:\n" +
-                                 chosen.substr(0, Kel::utf8CutLength(chosen.data(), chosen.size(), ShownPathBytes)) +
-                                 "...";
-        OsLib_c::tellUserFor(request.owner, request.title.c_str(), text.c_str());
+        // No file of the system has such a path.
+        refuse(chosen,
+               "The path chosen is longer than any path the system opens (" + std::to_string(MaxPathBytes) +
+                   " bytes), so it is not taken:\n",
+               "");
         return {};
     }
 

@@ -25,6 +25,21 @@ public:
     static constexpr size_t MaxPathBytes = PATH_MAX - 1;
     // The most of a refused path its message shows.
     static constexpr size_t ShownPathBytes = 200;
+    // A panel's answer is taken only when it is a path (isPanelPath). A
+    // panel answers something else for a name it could not hand over
+    // (zenity answers "(null)" for one that is not UTF-8): refused, and the
+    // user told which name to change. A name with a line break is refused
+    // and told too: the files that keep paths (the sample folder list, the
+    // library's caches) keep one a line.
+    static constexpr const char* NotHandedOverText =
+        "The file panel could not hand over the name chosen, so nothing is taken. It answered:\n";
+    static constexpr const char* NotHandedOverAdvice =
+        "\nA panel cannot hand over the name of a file or folder that is not plain UTF-8 text, nor a name "
+        "inside a folder so named: rename it, or choose another.";
+    static constexpr const char* LineBreakText =
+        "The name chosen holds a line break, which QDV's lists of files and folders cannot keep, so it is "
+        "not taken:\n";
+    static constexpr const char* LineBreakAdvice = "\nRename the file or folder, or choose another.";
 
     // Without an owner engine the dialog shows nothing.
     explicit FileDialog_c(Synth* owner);
@@ -33,15 +48,16 @@ public:
     FileDialog_c(const FileDialog_c&) = delete;
     FileDialog_c& operator=(const FileDialog_c&) = delete;
 
-    // Shows the panel of the mode and gives the chosen file or folder
-    // (cleaned), or the empty path when cancelled, when there is no owner,
-    // no pattern or an unknown mode.
+    // Shows the panel of the mode and gives the chosen file or folder, or
+    // the empty path when cancelled, when there is no owner, no pattern or
+    // an unknown mode, or when the answer is refused (no path, or too long:
+    // the user is told).
     virtual Tool::Disk::Path_c run();
     // Shows the panel without waiting where the responder can (a window on
-    // the screen): `chosen` gets the chosen file or folder (cleaned), or
-    // the empty path when cancelled, when the panel ends, on the thread
-    // that pumps the run loop; it answers false when it cannot take it now,
-    // and gets it again at a later pump. It never comes when the panel was
+    // the screen): `chosen` gets the chosen file or folder, or the empty
+    // path when cancelled or refused (as run), when the panel ends, on the
+    // thread that pumps the run loop; it answers false when it cannot take
+    // it now, and gets it again at a later pump. It never comes when the panel was
     // cancelled first: by Responder_c::cancelDialogs(owner), or because the
     // window it was shown for closed. A responder that waits calls it
     // before this returns. The dialog itself may go meanwhile: the panel
@@ -82,9 +98,13 @@ private:
         FileDialogRequest_t request;
         std::string key;
         bool remembers = true;
-        // The chosen path as the caller takes it: cleaned, checked, the
-        // save target prepared and its folder remembered.
+        // The chosen path as the caller takes it: checked (an answer that
+        // is no path is refused, the user told why), the save target
+        // prepared and its folder remembered.
         Tool::Disk::Path_c take(const std::string& chosen) const;
+        // Refuses the answer: the user told, the text and the refused
+        // answer as a message shows it, then the advice.
+        void refuse(const std::string& chosen, const std::string& text, const std::string& advice) const;
     };
     // Fills the request of a run; false when nothing is to be shown.
     bool prepare(FileDialogRequest_t& request);

@@ -3,12 +3,14 @@
 #include "base/Responder_c.h"
 
 #include "base/OsLib_c.h"
+#include "base/String_c.h"
 #include "base/ToldOnMachine.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -38,6 +40,13 @@ std::string factOf(const MessageBox_t& box) { return box.heading + "\n" + box.te
 } // namespace
 
 std::atomic<Responder_c*> Responder_c::installed{nullptr};
+
+bool isPanelPath(const std::string& answer) {
+    // An absolute path of UTF-8 text on one line.
+    return !answer.empty() && answer.front() == '/' &&
+           answer.find_first_of(std::string_view("\n\r\0", 3)) == std::string::npos &&
+           Kel::String_c(answer).isUTF8Compliant();
+}
 
 namespace {
 

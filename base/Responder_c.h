@@ -54,8 +54,15 @@ struct FileDialogRequest_t {
     const void* owner = nullptr;
 };
 
-// How a panel that leaves its caller running hands over its answer: the
-// chosen path, or the empty text when the user cancelled it. False when
+// What a panel answers: the chosen path, or the empty text when the user
+// cancelled it. A panel that could not make a path of the name chosen (a
+// name that is not UTF-8, one with a line break) hands over what it got
+// as it came: only an answer that isPanelPath is taken (FileDialog_c
+// refuses the rest and tells the user why).
+bool isPanelPath(const std::string& answer);
+
+// How a panel that leaves its caller running hands over its answer (above).
+// False when
 // the answer cannot be taken now (its instance is busy on another thread):
 // it is handed again at a later pump of the run loop.
 using PanelAnswer_t = std::function<bool(const std::string& chosen)>;
@@ -86,8 +93,8 @@ public:
     // Shows a box and returns the index of the button pressed (0 is the
     // default button).
     virtual int showMessage(const MessageBox_t& box) = 0;
-    // Shows a panel and returns the chosen path, or the empty text when the
-    // panel was cancelled.
+    // Shows a panel and returns its answer (above): the chosen path, or the
+    // empty text when the panel was cancelled.
     virtual std::string runFileDialog(const FileDialogRequest_t& request) = 0;
     // Starts a drag; false when it was refused.
     virtual bool startDrag(const DragRequest_t& request) = 0;

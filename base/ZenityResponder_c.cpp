@@ -377,14 +377,18 @@ std::string ZenityResponder_c::panelAnswer(const Result_t& result, const FileDia
     }
     if (result.exitCode != ExitOk)
         return {};
-    // One path and its line end; anything else is no answer.
+    // What the program wrote, up to its line end: one path, or what it
+    // wrote for a name it could not hand over ("(null)" for one that is not
+    // UTF-8), or a name with a line break in it. Anything but an absolute
+    // path of UTF-8 on one line is handed over as it came, for the dialog
+    // to refuse and tell (FileDialog_c); output without a line end is no
+    // answer.
     std::string chosen = result.output;
     if (chosen.empty() || chosen.back() != '\n')
         return {};
     chosen.pop_back();
-    if (chosen.empty() || chosen.find('\n') != std::string::npos || chosen.find('\0') != std::string::npos ||
-        !Kel::String_c(chosen).isUTF8Compliant())
-        return {};
+    if (!isPanelPath(chosen))
+        return chosen;
     if (request.mode == FileDialogRequest_t::Save) {
         const std::string type = missingType(chosen, request.allowedTypes);
         if (!type.empty()) {

@@ -20,8 +20,10 @@
 // than MaxOutputBytes, nothing is shown: a question gets its last button
 // ("No": nothing destructive runs unasked), a message goes to standard
 // error as the default responder writes it, a panel is cancelled; the
-// reason is written to standard error once (per kind of failure). A chosen
-// path that is not valid UTF-8 or holds a line end counts as cancelled.
+// reason is written to standard error once (per kind of failure). An
+// answer that is no absolute path of UTF-8 on one line ("(null)", which
+// zenity writes for a name that is not UTF-8, or a name with a line break)
+// is handed over as it came, for the dialog to refuse and tell.
 // A save panel's name that ends in none of the allowed types gets the first
 // of them, as a panel that hides the extension adds it; when a file of that
 // full name exists, a question asks before it is replaced.

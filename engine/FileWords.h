@@ -3,15 +3,17 @@
 // words of the files' heads (stored in the machine's byte order, as the
 // engine has always written them), the file dialogs its commands show, the
 // messages that tell why a file was refused or not written, and the file
-// names of the library saves.
+// names of the library saves and why a typed name makes none.
 
 #include "Source/Synth/Synth.h"
 #include "base/FileDialog_c.h"
+#include "base/Utf8Cut.h"
 
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace VandrelFiles {
@@ -56,6 +58,33 @@ inline Kel::String_c cleanLibraryName(Kel::String_c name) {
         name.replace(unsafe, " ");
     name.trim();
     return name;
+}
+
+// The titles of the messages of a kit's, a pad's and a loop's save.
+inline constexpr const char* KitSaveErrorTitle = "Kelvara QDV Error saving kit";
+inline constexpr const char* PadSaveErrorTitle = "Kelvara QDV Error saving pad";
+inline constexpr const char* LoopSaveErrorTitle = "Kelvara QDV Error saving loop";
+// The most of a typed name a message shows.
+inline constexpr size_t ShownNameBytes = 100;
+
+// Why a library save of the name the user typed saves nothing: nothing of
+// it is left for a file name (cleanLibraryName gives the empty text). Says
+// what is not saved (`what`: "kit", "pad" or "loop"), the name as typed
+// and what to do.
+inline std::string unnamedSaveText(const char* what, const Kel::String_c& typed) {
+    Kel::String_c trimmed = typed;
+    trimmed.trim();
+    const std::string kind(what);
+    if (trimmed.empty())
+        return "The " + kind + " is not saved: it has no name.\nType a name for the " + kind + ", then save it again.";
+    const size_t shown = Kel::utf8CutLength(typed.data(), typed.size(), ShownNameBytes);
+    std::string name = Kel::controlsEscaped(std::string_view(typed).substr(0, shown));
+    if (shown < typed.size())
+        name += "...";
+    return "The " + kind + " is not saved: its name \"" + name +
+           "\" leaves nothing for a file name, since \"/\", \"*\", \"|\", \"\\\" and \"?\" become blanks in it "
+           "and blanks at its ends are dropped.\nType a name of other characters for the " +
+           kind + ", then save it again.";
 }
 
 // A file dialog of a command: its title, the type text, the name patterns

@@ -328,9 +328,14 @@ float Vandrel_c::processGUICmdSec(int command, int instrument, int value, void* 
 
 void Vandrel_c::saveToLibrary(const Kel::String_c& name, const Tool::Disk::Path_c& folder, const char* extension,
                               bool kit, int pad) {
-    const Kel::String_c clean = VandrelFiles::cleanLibraryName(name);
-    if (clean.empty() || vandrelEditor == nullptr)
+    if (vandrelEditor == nullptr)
         return;
+    const Kel::String_c clean = VandrelFiles::cleanLibraryName(name);
+    if (clean.empty()) {
+        tellUserSafe(kit ? VandrelFiles::KitSaveErrorTitle : VandrelFiles::PadSaveErrorTitle,
+                     VandrelFiles::unnamedSaveText(kit ? "kit" : "pad", name).c_str());
+        return;
+    }
     if (!hasLibrary()) {
         tellNoLibrary(kit ? KitNotSavedText : PadNotSavedText);
         return;

@@ -23,12 +23,14 @@
 
 namespace {
 
+using Tool::Disk::folderOf;
 using VandrelFiles::appendWord;
 using VandrelFiles::fileMessage;
+using VandrelFiles::KitSaveErrorTitle;
+using VandrelFiles::PadSaveErrorTitle;
 using VandrelFiles::readWord;
 using VandrelFiles::systemReason;
 
-constexpr const char* KitSaveErrorTitle = "Kelvara QDV Error saving kit";
 constexpr const char* FactoryKitNotCopiedTitle = "Could not copy the QDV factory kit into the library!";
 // A fresh instance that finds no kit anywhere starts with empty pads: told
 // once in a process, since it sounds like a plug-in that does not work.
@@ -43,7 +45,6 @@ constexpr const char* NoFactoryKitOutcome =
 constexpr const char* KitFolderErrorText = "Could not create kits directory:\n";
 constexpr const char* KitWriteErrorText = "Could not write the kit file:\n";
 constexpr const char* KitTooLargeReason = "The kit is larger than a kit file may be.";
-constexpr const char* PadSaveErrorTitle = "Kelvara QDV Error saving pad";
 constexpr const char* SampleFolderErrorText = "Could not create samples directory:\n";
 constexpr const char* PadWriteErrorText = "Could not write the pad file:\n";
 constexpr const char* PadHasNoProgramReason = "The pad holds no program to write.";
@@ -82,11 +83,6 @@ void tellNoFactoryKit() {
     const bool there = !shipped.empty() && Tool::Disk::isDirectory(Tool::Disk::Path_c(shipped));
     WriteFailure::tellOnce(NoFactoryKitTitle, folder, there ? NoShippedKitReason : NoResourceFolderReason,
                            NoFactoryKitOutcome);
-}
-
-// The folder a path names a file in; empty for a bare file name.
-Tool::Disk::Path_c folderOf(const Tool::Disk::Path_c& path) {
-    return path.isPath() ? path.getParent() : Tool::Disk::Path_c();
 }
 
 // The last three components of a path joined by "/": the library form of a
@@ -479,12 +475,12 @@ void Vandrel_c::updateWaveRAMOld(const Tool::Disk::Path_c& oldFile, const Tool::
     // of the system that wrote it, each taken as written where its file is
     // on this disk, else as that system meant it.
     const bool inLibrary = loop < 0 && kitSet.getParaVal(0, KitGlo_c::pSavedToLibrary) != 0;
-    const auto folderOf = [inLibrary](const Tool::Disk::Path_c& file) {
+    const auto samplesFolderOf = [inLibrary](const Tool::Disk::Path_c& file) {
         return inLibrary ? file.getParent().getParent() : file.getParent();
     };
-    const Tool::Disk::Path_c oldDir = folderOf(oldFile);
-    const Tool::Disk::Path_c oldDirAsMeant = folderOf(ForeignKit::separatorsRead(oldFile));
-    const Tool::Disk::Path_c newDir = folderOf(newFile);
+    const Tool::Disk::Path_c oldDir = samplesFolderOf(oldFile);
+    const Tool::Disk::Path_c oldDirAsMeant = samplesFolderOf(ForeignKit::separatorsRead(oldFile));
+    const Tool::Disk::Path_c newDir = samplesFolderOf(newFile);
     sampleMemory.setFlagLoadEnabled(true);
     if (loop < 0) {
         sampleMemory.swapDirectoryDrum(oldDir, newDir, 0, KitInstruments - 1, ForeignKit::separatorsRead,

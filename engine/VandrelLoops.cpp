@@ -153,7 +153,7 @@ bool Vandrel_c::exportLoop(int loop, const Tool::Disk::Path_c& path, bool withSa
     slicer.setParaPath(0, S::pSavePath, path);
     const InfoBlock_c info(InfoBlock_c::LoopFile, 0);
     bool written = false;
-    const Tool::Disk::Path_c folder = path.isPath() ? path.getParent() : Tool::Disk::Path_c();
+    const Tool::Disk::Path_c folder = Tool::Disk::folderOf(path);
     if (path.empty()) {
         // Nothing to write.
     } else if (!folder.empty() && Tool::Disk::exists(folder) != Tool::Disk::Exists &&
@@ -555,12 +555,12 @@ float Vandrel_c::loopCommand(int command, int instrument, int value, void* data)
     case VandrelCmd::SaveLoopToLibrary: {
         if (!validLoop(loop))
             return CommandTaken;
-        Kel::String_c name;
-        slicers[loop].getParaString(0, S::pName, &name);
-        name = VandrelFiles::cleanLibraryName(name);
+        Kel::String_c typed;
+        slicers[loop].getParaString(0, S::pName, &typed);
+        const Kel::String_c name = VandrelFiles::cleanLibraryName(typed);
         if (name.empty())
-            return CommandTaken;
-        if (!hasLibrary())
+            tellUserSafe(VandrelFiles::LoopSaveErrorTitle, VandrelFiles::unnamedSaveText("loop", typed).c_str());
+        else if (!hasLibrary())
             tellNoLibrary(LoopNotSavedText);
         else
             editor.saveLoop(loop, loopFolder / Tool::Disk::Path_c(std::string(name.c_str()) + "." + LoopExtension));

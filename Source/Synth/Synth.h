@@ -829,7 +829,6 @@ public:
     bool isOpen() const { return openFlag; }
     bool isReady() const { return ready.load(); }
     bool isRateValid() const { return rateValid; }
-    bool areOutputsValidated() const { return outputsValidated.load(std::memory_order_acquire); }
     bool acceptsIOChanges() const { return acceptIOChanges; }
     bool isIdleSourceArranged() const { return idleSource; }
     bool isIdleTimerRunning() const { return idleTimer.running.load(); }

@@ -232,6 +232,59 @@ TEST_F(FileDialogTest, ChosenPathsAreLimitedAndKeptAsChosen) {
     EXPECT_EQ(dialog.run(), "/tmp/Set 12:30/what?*|\"name\"\\x");
 }
 
+// A panel answers something else than a path for a name it could not hand
+// over (zenity: "(null)" for a name that is not UTF-8), and a name may hold
+// a line break, which no list of paths keeps: refused in every mode, run
+// or started, and the user told which name to change; nothing is created,
+// remembered or handed on.
+TEST_F(FileDialogTest, AnAnswerThatIsNoPathIsRefusedAndTold) {
+    const std::string notHandedOver = FileDialog_c::NotHandedOverText;
+    const std::string lineBreak = FileDialog_c::LineBreakText;
+    const struct {
+        std::string answer;
+        std::string told;  // the message's text
+    } cases[] = {
+        {"(null)", notHandedOver + "(null)" + FileDialog_c::NotHandedOverAdvice},
+        {"kits/Rock.QD_V_Kit", notHandedOver + "kits/Rock.QD_V_Kit" + FileDialog_c::NotHandedOverAdvice},
+        {"/tmp/caf\xe9.wav", notHandedOver + "/tmp/caf\xC3\xA9.wav" + FileDialog_c::NotHandedOverAdvice},
+        {std::string("/tmp/zero\0byte", 14), notHandedOver + "/tmp/zero\\x00byte" + FileDialog_c::NotHandedOverAdvice},
+        {"/tmp/two\nlines", lineBreak + "/tmp/two\\x0Alines" + FileDialog_c::LineBreakAdvice},
+        {"/tmp/carriage\rreturn", lineBreak + "/tmp/carriage\\x0Dreturn" + FileDialog_c::LineBreakAdvice},
+    };
+    // Saved into the working folder, a save target named by a relative
+    // answer would be made there.
+    const std::filesystem::path working = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    ASSERT_TRUE(OsLib_c::remindStringCore("RefuseKey", "/before"));
+    for (const auto& c : cases)
+        for (const int mode : {FileDialog_c::OpenFile, FileDialog_c::SaveFile, FileDialog_c::ChooseFolder})
+            for (const bool started : {false, true}) {
+                SCOPED_TRACE(c.answer + " mode " + std::to_string(mode) + (started ? " started" : " run"));
+                script.clear();
+                FileDialog_c dialog(engine);
+                dialog.title = "Add new Samples path";
+                dialog.mode = mode;
+                dialog.setRegKey("RefuseKey");
+                script.chooseFile(c.answer);
+                std::vector<Tool::Disk::Path_c> handed;
+                if (started)
+                    EXPECT_TRUE(dialog.start([&handed](const Tool::Disk::Path_c& path) {
+                        handed.push_back(path);
+                        return true;
+                    }));
+                else
+                    handed.push_back(dialog.run());
+                EXPECT_EQ(handed, std::vector<Tool::Disk::Path_c>{Tool::Disk::Path_c()});
+                ASSERT_EQ(script.messages().size(), 1u);
+                EXPECT_EQ(script.messages()[0].heading, "Add new Samples path");
+                EXPECT_EQ(script.messages()[0].text, c.told);
+                EXPECT_EQ(script.messages()[0].owner, static_cast<const void*>(engine));
+                EXPECT_EQ(remembered("RefuseKey"), "/before");
+                EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a file was made for the answer";
+            }
+    std::filesystem::current_path(working);
+}
+
 TEST(FileDialogDefault, WithoutAScreenThePanelIsCancelled) {
     int standIn = 0;
     FileDialog_c dialog(reinterpret_cast<Synth*>(&standIn));

@@ -2,10 +2,11 @@
 // program holding it (running, or stopped as a debugger or SIGSTOP stops
 // a writer mid-write) holds a take no longer than its bound, and later
 // takes of the same file do not wait again until the lock is free; a lock
-// let go within the bound is taken; a lock file that cannot be used fails
+// let go while a take waits is taken; a lock file that cannot be used fails
 // at once.
 #include "base/FileLock_c.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ThreadWaits.h"
 #include "tests/support/WriteFaults.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <thread>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -23,12 +25,19 @@ int64_t msSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// The holder is let go this far into a take that is to try once: a take
-// that waits instead gets the lock, however busy the machine, and one that
-// tries once has long returned.
-constexpr int64_t LetGoIntoATryMs = FileLock_c::WaitBoundMs * 3 / 4;
-// How long a holder keeps a lock it lets go within the bound.
-constexpr int64_t HoldMs = 300;
+// Takes the lock of `path` on a thread of its own, letting the holder go
+// once the take is seen waiting (between its tries): a take that waits then
+// gets the lock, one that tries once never sees it let go. True when the
+// holder was let go.
+bool takeLettingGoWhenItWaits(const std::string& path, qdvtest::LockHolder& holder,
+                              std::unique_ptr<FileLock_c>& lock) {
+    qdvtest::WatchedThread take([&] { lock = std::make_unique<FileLock_c>(path); });
+    const bool waited = take.waitsOrEnds();
+    if (waited)
+        holder.release();
+    take.join();
+    return waited;
+}
 
 TEST(FileLock, ALockHeldPastItsBoundIsGivenUpAndLaterTakesDoNotWaitUntilItIsFree) {
     for (const bool stopped : {false, true}) {
@@ -41,7 +50,7 @@ TEST(FileLock, ALockHeldPastItsBoundIsGivenUpAndLaterTakesDoNotWaitUntilItIsFree
         // watchdog lets the holder go.
         qdvtest::HolderWatchdog watchdog(holder, std::chrono::seconds(20));
 
-        Clock::time_point start = Clock::now();
+        const Clock::time_point start = Clock::now();
         {
             FileLock_c first(path);
             watchdog.disarm();
@@ -53,34 +62,22 @@ TEST(FileLock, ALockHeldPastItsBoundIsGivenUpAndLaterTakesDoNotWaitUntilItIsFree
             EXPECT_EQ(first.path(), path);
             EXPECT_GE(waited, FileLock_c::WaitBoundMs);
         }
-        // The next take tries once: the holder let go while it would wait
-        // does not give it the lock.
-        start = Clock::now();
-        std::thread letGo([&holder, start] {
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(LetGoIntoATryMs));
-            holder.release();
-        });
-        {
-            FileLock_c second(path);
-            EXPECT_TRUE(second.heldByAnother());
-        }
-        letGo.join();
-        // Once free, it is taken, and takes wait again: one let go within
-        // the bound is taken after the wait.
+        // The next take tries once: it does not wait for the holder, whom
+        // a wait would have seen let go.
+        std::unique_ptr<FileLock_c> second;
+        EXPECT_FALSE(takeLettingGoWhenItWaits(path, holder, second)) << "the take waited";
+        EXPECT_TRUE(second->heldByAnother());
+        second.reset();
+        holder.release();
+        // Once free, it is taken, and takes wait again: one let go while
+        // the take waits is taken.
         EXPECT_TRUE(FileLock_c(path).held());
         qdvtest::LockHolder brief(path, false);
         ASSERT_TRUE(brief.holding());
-        start = Clock::now();
-        std::thread letBriefGo([&brief, start] {
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(HoldMs));
-            brief.release();
-        });
-        FileLock_c third(path);
-        const int64_t waited = msSince(start);
-        letBriefGo.join();
-        EXPECT_TRUE(third.held());
-        EXPECT_EQ(third.error(), 0);
-        EXPECT_GE(waited, HoldMs);
+        std::unique_ptr<FileLock_c> third;
+        EXPECT_TRUE(takeLettingGoWhenItWaits(path, brief, third)) << "the take did not wait";
+        EXPECT_TRUE(third->held());
+        EXPECT_EQ(third->error(), 0);
     }
 }
 

@@ -4,11 +4,11 @@
 #include "base/OsLib_c.h"
 #include "base/RunLoop_c.h"
 #include "base/Timer_c.h"
+#include "tests/support/ThreadWaits.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -341,15 +341,20 @@ TEST(TimerThread, AStartFromAnotherThreadFiresOnThePumpingThread) {
 }
 
 TEST(TimerThread, StopAndWaitReturnsOnlyAfterACallbackInProgressEnds) {
+    // The callback ends once the stopping thread is seen waiting for it,
+    // or once the stop has returned without waiting.
     struct Work {
         std::atomic<bool> inside{false};
         std::atomic<bool> finished{false};
+        std::atomic<bool> stopReturned{false};
+        pid_t stopper = qdvtest::threadId();
     } work;
     Timer_c timer;
     timer.startTimer([](void* u) {
         auto* w = static_cast<Work*>(u);
         w->inside = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!w->stopReturned && !qdvtest::waitsInTheKernel(w->stopper))
+            std::this_thread::yield();
         w->finished = true;
     }, 25, &work);
     std::thread pumping([] { RunLoop_c::pump(); });
@@ -357,7 +362,9 @@ TEST(TimerThread, StopAndWaitReturnsOnlyAfterACallbackInProgressEnds) {
         std::this_thread::yield();
     timer.stopTimerAndWait();
     // The owner may now free what the callback uses.
-    EXPECT_TRUE(work.finished.load());
+    const bool finishedWhenStopped = work.finished.load();
+    work.stopReturned = true;
+    EXPECT_TRUE(finishedWhenStopped);
     EXPECT_FALSE(timer.running.load());
     pumping.join();
 }

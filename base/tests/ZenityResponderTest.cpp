@@ -3,7 +3,7 @@
 // an extra button's label), the last button or a cancelled panel and one
 // reason on standard error when it is missing, killed or writes too much;
 // every text one argument of its own that no shell reads; the chosen path
-// byte for byte, or nothing for one no path can be; the panels' flags; the
+// byte for byte, and what is no path as it came; the panels' flags; the
 // display passed and the window the dialog belongs to; the wait serving
 // its waiter; every program reaped.
 #include "base/ZenityResponder_c.h"
@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <string>
@@ -406,7 +407,12 @@ TEST_F(Zenity, PanelsGetTheirFlagsFilterAndStartFolder) {
     EXPECT_EQ(arguments(), (std::vector<std::string>{"--file-selection", "--title=Quick Sample Dir", "--directory"}));
 }
 
-TEST_F(Zenity, TheChosenPathComesBackByteForByteOrNotAtAll) {
+// What the program wrote is handed over byte for byte up to its line end:
+// a path, or what zenity writes for a name it cannot hand over ("(null)"
+// for one that is not UTF-8; a name with a line break, whole), for the
+// dialog to refuse and tell (FileDialog_c). Output without a line end, and
+// a program that failed, answer nothing.
+TEST_F(Zenity, TheChosenPathComesBackByteForByteAndWhatIsNoPathAsItCame) {
     struct Case {
         const char* action;
         std::string output;
@@ -414,10 +420,11 @@ TEST_F(Zenity, TheChosenPathComesBackByteForByteOrNotAtAll) {
         int messages;
     } cases[] = {
         {"exit 0", "/tmp/my kits/caf\xc3\xa9 \xe2\x99\xab.QD_V_Kit\n", "/tmp/my kits/caf\xc3\xa9 \xe2\x99\xab.QD_V_Kit", 0},
-        {"exit 0", "/tmp/bad\xff\xfe.wav\n", "", 0},
-        {"exit 0", "/tmp/two\nlines.wav\n", "", 0},
+        {"exit 0", "(null)\n", "(null)", 0},
+        {"exit 0", "/tmp/bad\xff\xfe.wav\n", "/tmp/bad\xff\xfe.wav", 0},
+        {"exit 0", "/tmp/two\nlines.wav\n", "/tmp/two\nlines.wav", 0},
         {"exit 0", "/tmp/no-line-end.wav", "", 0},
-        {"exit 0", std::string("/tmp/zero\0byte.wav\n", 20), "", 0},
+        {"exit 0", std::string("/tmp/zero\0byte.wav\n", 19), std::string("/tmp/zero\0byte.wav", 18), 0},
         // As long as the system's longest path: read whole.
         {"exit 0", "/" + std::string(PATH_MAX - 2, 'p') + "\n", "/" + std::string(PATH_MAX - 2, 'p'), 0},
         {"exit 1", "", "", 0},
@@ -483,6 +490,22 @@ TEST_F(Zenity, ASavedNameGetsItsTypeAndAnExistingFileOfThatNameIsAskedFor) {
         ASSERT_EQ(asking.asked.size(), c.questions) << c.typed;
         for (const std::string& question : asking.asked)
             EXPECT_EQ(question, "Replace File: \"taken.QD_V_Set\" already exists. Do you want to replace it?");
+    }
+    // An answer that is no path gets no type and asks nothing: the dialog
+    // refuses it.
+    dir.write("(null).QD_V_Set", "entries\n");
+    {
+        Asking asking;
+        asking.setProgram(QDV_DIALOG_STANDIN);
+        answer("exit 0", "(null)\n");
+        FileDialogRequest_t save;
+        save.mode = FileDialogRequest_t::Save;
+        save.allowedTypes = {"QD_V_Set"};
+        const std::filesystem::path working = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+        EXPECT_EQ(asking.runFileDialog(save), "(null)");
+        std::filesystem::current_path(working);
+        EXPECT_TRUE(asking.asked.empty());
     }
     // Open panels and panels without a usable type take the name as it is.
     for (const auto& [mode, types] : {std::pair{FileDialogRequest_t::Open, std::vector<std::string>{"QD_V_Set"}},

@@ -5,6 +5,13 @@
 #include "engine/tests/EditorCommandsTestSupport.h"
 
 #include "Source/Synth/CmdCodes.h"
+#include "base/FileDialog_c.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
 
 using namespace commandtest;
 
@@ -158,10 +165,6 @@ TEST_F(EditorCommands, LibraryNamesAreCleanedBeforeSaving) {
     EXPECT_EQ(editor.calls, (std::vector<std::string>{"savePad 4 " + std::string(expected)}));
 
     editor.clear();
-    engine().getInsSet().setParaCharPtr(pad, VandrelGloIns_c::pPrgName, "?/");
-    EXPECT_TRUE(command(VandrelCmd::SavePadToLibrary, pad));
-    EXPECT_TRUE(editor.calls.empty());
-
     engine().getKitSet().setParaCharPtr(0, KitGlo_c::pKitName, " Big*Room|Kit\\ ");
     command(VandrelCmd::SaveKitToLibrary);
     const Tool::Disk::Path_c kit = engine().getKitFolder() / Tool::Disk::Path_c("Big Room Kit.QD_V_Kit");
@@ -173,6 +176,112 @@ TEST_F(EditorCommands, LibraryNamesAreCleanedBeforeSaving) {
     command(VandrelCmd::SaveKitToLibrary);
     EXPECT_EQ(editor.calls, (std::vector<std::string>{"saveKit " + std::string(engine().getKitFolder()) +
                                                       "/Set 12:30 \"live\" #2.QD_V_Kit"}));
+}
+
+// A pad, kit or loop whose name leaves nothing for a file name once its
+// characters that no library name takes become blanks saves nothing, and
+// the user is told why and what to do.
+TEST_F(EditorCommands, ANameOfNothingButCharactersNoFileNameTakesIsToldAndSavesNothing) {
+    const int pad = 4, loop = 2;
+    const struct {
+        const char* what;
+        int command;
+        std::function<void(const char*)> name;
+        const char* title;
+    } kinds[] = {
+        {"pad", VandrelCmd::SavePadToLibrary,
+         [&](const char* n) { engine().getInsSet().setParaCharPtr(pad, VandrelGloIns_c::pPrgName, n); },
+         "Kelvara QDV Error saving pad"},
+        {"kit", VandrelCmd::SaveKitToLibrary,
+         [&](const char* n) { engine().getKitSet().setParaCharPtr(0, KitGlo_c::pKitName, n); },
+         "Kelvara QDV Error saving kit"},
+        {"loop", VandrelCmd::SaveLoopToLibrary,
+         [&](const char* n) { engine().getSlicer(loop).setParaCharPtr(0, WaveSlicer_c::pName, n); },
+         "Kelvara QDV Error saving loop"},
+    };
+    const struct {
+        const char* typed;
+        const char* told;  // with the kind's word for %s
+    } names[] = {
+        {"?/", "The %s is not saved: its name \"?/\" leaves nothing for a file name, since \"/\", \"*\", \"|\", "
+               "\"\\\" and \"?\" become blanks in it and blanks at its ends are dropped.\nType a name of other "
+               "characters for the %s, then save it again."},
+        {" * | \\ ", "The %s is not saved: its name \" * | \\ \" leaves nothing for a file name, since \"/\", "
+                     "\"*\", \"|\", \"\\\" and \"?\" become blanks in it and blanks at its ends are dropped.\nType a "
+                     "name of other characters for the %s, then save it again."},
+        {"   ", "The %s is not saved: it has no name.\nType a name for the %s, then save it again."},
+        {"", "The %s is not saved: it has no name.\nType a name for the %s, then save it again."},
+    };
+    const auto with = [](const char* text, const std::string& word) {
+        std::string out = text;
+        for (size_t at; (at = out.find("%s")) != std::string::npos;)
+            out.replace(at, 2, word);
+        return out;
+    };
+    for (const auto& kind : kinds)
+        for (const auto& name : names) {
+            SCOPED_TRACE(std::string(kind.what) + " \"" + name.typed + "\"");
+            editor.clear();
+            responder().clear();
+            kind.name(name.typed);
+            EXPECT_TRUE(command(kind.command, kind.command == VandrelCmd::SaveLoopToLibrary
+                                                  ? Vandrel_c::FirstSlice + Vandrel_c::SlicesPerLoop * loop
+                                                  : pad));
+            EXPECT_TRUE(editor.calls.empty());
+            ASSERT_EQ(responder().messages().size(), 1u);
+            EXPECT_EQ(responder().messages()[0].heading, kind.title);
+            EXPECT_EQ(responder().messages()[0].text, with(name.told, kind.what));
+        }
+}
+
+// Every file panel of the commands: an answer that is no path (zenity
+// answers "(null)" for a name that is not UTF-8) is refused, the user told
+// in one message headed by the panel's title, and nothing is loaded, saved,
+// added or made (a relative name would have named a file in the host's
+// working folder).
+TEST_F(EditorCommands, EveryPanelRefusesAnAnswerThatIsNoPathAndSaysSo) {
+    const int pad = 4, loopSlice = Vandrel_c::FirstSlice + Vandrel_c::SlicesPerLoop * 2;
+    const struct {
+        int command;
+        int instrument;
+    } panels[] = {
+        {VandrelCmd::ImportPad, pad},           {VandrelCmd::ExportPad, pad},
+        {VandrelCmd::ImportKit, -1},            {VandrelCmd::ExportKit, -1},
+        {VandrelCmd::ImportLoop, loopSlice},    {VandrelCmd::ExportLoop, loopSlice},
+        {VandrelCmd::AddSamplePath, -1},        {VandrelCmd::SavePerfSet, -1},
+        {VandrelCmd::LoadPerfSet, -1},          {VandrelCmd::ChooseExternalEditor, -1},
+        {VandrelCmd::SetupQuickSampleFolder, -1},
+    };
+    start();
+    qdvtest::TempDir working;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(working.path());
+    const std::string samplesConfig = engine().getSamplesConfigPath().c_str();
+    const auto readAll = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string listed = readAll(samplesConfig);
+    const size_t folders = engine().getUserSampleFolders().size();
+    for (const auto& panel : panels) {
+        SCOPED_TRACE("command " + std::to_string(panel.command));
+        editor.clear();
+        responder().clear();
+        responder().chooseFile("(null)");
+        EXPECT_TRUE(command(panel.command, panel.instrument, 1));
+        ASSERT_EQ(responder().dialogs().size(), 1u) << "no panel";
+        ASSERT_EQ(responder().messages().size(), 1u);
+        EXPECT_EQ(responder().messages()[0].heading, responder().dialogs()[0].title);
+        EXPECT_EQ(responder().messages()[0].text, std::string(FileDialog_c::NotHandedOverText) + "(null)" +
+                                                      FileDialog_c::NotHandedOverAdvice);
+        EXPECT_TRUE(editor.calls.empty());
+        EXPECT_TRUE(std::filesystem::is_empty(working.path())) << "a file was made in the working folder";
+        EXPECT_EQ(readAll(samplesConfig), listed);
+        EXPECT_EQ(engine().getUserSampleFolders().size(), folders);
+    }
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(engine().quickSampleFolder().empty());
+    EXPECT_TRUE(engine().getExternalEditor().empty());
 }
 
 TEST_F(EditorCommands, PadBrowserPicksFillLayersAndPadsUpToTheLast) {

@@ -315,7 +315,7 @@ bool makeKitFileChunk(const std::string& path, const KitChunkOptions& options, s
     const Tool::Disk::Path_c file(absolutePath(path).c_str());
     WaveRAM2_c& memory = engine->getSampleMemory();
     // As a kit the user picks: its own folder first, then the library.
-    memory.setSearchPath(file.isPath() ? file.getParent() : Tool::Disk::Path_c());
+    memory.setSearchPath(Tool::Disk::folderOf(file));
     memory.addSearchPath(engine->getMainDataFolder());
     // A missing sample is reported here, not asked about, and a sample cut
     // short is told in the kit's words.

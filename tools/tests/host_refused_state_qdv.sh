@@ -4,16 +4,17 @@
 # a virtual X server of its own, tools/tests/ardour/gui_session.sh) opens a
 # session, before any of its editors is open: a session with QDV on the
 # track "Drums" and QDV 32 on "Third", both in Ardour's one process, whose
-# stored state of Drums' plug-in (its bank chunk) is cut in half, opened
+# stored states of both plug-ins (their bank chunks) are cut in half, opened
 # with the preferences' lock file unusable (a folder in its place). Ardour
 # restores the states and starts the plug-ins before any editor is open:
-# Drums' state is refused, and each plug-in library finds the preferences
+# both states are refused, and each plug-in library finds the preferences
 # it cannot write. When Drums' plug-in window is opened from the mixer
 # strip, one box comes up with it, transient for it, that tells both (the
 # refusal, and the preferences not written, which nothing the user changed
-# is lost to); when Third's window is opened, no box comes up for the
-# preferences again. Ardour's log holds both. Exits 77 (skipped) without
-# Ardour, zenity, xprop or Python 3.
+# is lost to); when Third's window is opened, the box of its own refusal
+# comes up with it, and tells nothing of the preferences again. Ardour's
+# log holds both. Exits 77 (skipped) without Ardour, zenity, xprop or
+# Python 3.
 . "$(dirname "${BASH_SOURCE[0]}")/skip.sh"
 set -euo pipefail
 usage="usage: tools/tests/host_refused_state_qdv.sh <QDV-VST.so> <QDV-VST32.so>"
@@ -29,19 +30,21 @@ ardour_gui_own_display "$@"
 ardour_gui_prepare "$1" 1 "Third=$2"
 export XDG_DATA_HOME=$HOME/.local/share
 
-# Drums' stored state (base64 in the session file, after its processor's
-# name) cut in half.
-python3 - "$work/session/session.ardour" <<'PY'
+# The stored states of both plug-ins (base64 in the session file, after
+# their processors' names) cut in half.
+python3 - "$work/session/session.ardour" "QDV" "${track_plugin[Third]}" <<'PY'
 import base64, re, sys
 path = sys.argv[1]
 text = open(path).read()
-at = text.find('name="QDV" ')
-found = re.compile(r'(<chunk program="0">)([^<]*)(</chunk>)').search(text, at) if at >= 0 else None
-if found is None:
-    sys.exit("the session holds no state of Drums' plug-in")
-raw = base64.b64decode(found.group(2))
-cut = base64.b64encode(raw[: len(raw) // 2]).decode()
-open(path, "w").write(text[: found.start(2)] + cut + text[found.end(2):])
+for name in sys.argv[2:]:
+    at = text.find('name="%s" ' % name)
+    found = re.compile(r'(<chunk program="0">)([^<]*)(</chunk>)').search(text, at) if at >= 0 else None
+    if found is None:
+        sys.exit("the session holds no state of the plug-in %s" % name)
+    raw = base64.b64decode(found.group(2))
+    cut = base64.b64encode(raw[: len(raw) // 2]).decode()
+    text = text[: found.start(2)] + cut + text[found.end(2):]
+open(path, "w").write(text)
 PY
 # The preferences cannot be written: a folder in the place of their lock.
 prefs=${XDG_CONFIG_HOME:-$HOME/.config}/Kelvara/com.kelvara.qdv.prefs
@@ -71,10 +74,23 @@ tied=$(xprop -id "$box" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*window id # /
 [ -n "$tied" ] && [ "$((tied))" = "$title" ] ||
   fail "the box is transient for ${tied:-no window}, not for Drums' plug-in window $title"
 
+# Third's window shows what was kept for it: the box of its own refusal
+# comes up, and that it came shows the window has shown all it keeps.
+dialogs() { pgrep -P "$ardour_pid" -x zenity || true; }
+drums_dialog=$(dialogs)
+[ "$(echo "$drums_dialog" | wc -w)" = 1 ] || fail "Ardour shows $(echo "$drums_dialog" | wc -w) boxes with Drums' window"
 ardour_gui_open_strip Third "$third_strip_x" "$third_x" "$third_y"
-sleep 2
-shown=$(boxes | wc -l)
-[ "$shown" = 1 ] || fail "$shown boxes are up after Third's window opened: the preferences were told again"
+third_dialog=""
+for _ in $(seq 1 150); do
+  third_dialog=$(dialogs | grep -vx "$drums_dialog" || true)
+  [ -n "$third_dialog" ] && break
+  sleep 0.2
+done
+[ -n "$third_dialog" ] || fail "no box came up with Third's window for the refusal of its state"
+[ "$(echo "$third_dialog" | wc -w)" = 1 ] || fail "Third's window brought $(echo "$third_dialog" | wc -w) boxes, where one was expected"
+if tr '\0' '\n' <"/proc/$third_dialog/cmdline" | grep -q "preferences file"; then
+  fail "the box with Third's window told the preferences again: $(tr '\0' ' ' <"/proc/$third_dialog/cmdline")"
+fi
 
 grep -q "Bank Load Error: damaged chunk: breaks off at byte" "$work/ardour.log" ||
   fail "Ardour's log does not hold the refusal"
@@ -82,4 +98,5 @@ grep -q "Could not save QDV preferences file!" "$work/ardour.log" ||
   fail "Ardour's log does not hold the preferences not written"
 
 echo "Drums' state cut in half was refused, and one box told it and the preferences not written with"
-echo "Drums' plug-in window, transient for it; Third's window (${track_plugin[Third]}) told nothing again"
+echo "Drums' plug-in window, transient for it; Third's window (${track_plugin[Third]}) told its own refusal"
+echo "and nothing of the preferences again"

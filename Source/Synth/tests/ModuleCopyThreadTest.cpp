@@ -2,11 +2,11 @@
 // never sees a block that another engine is copying halfway.
 
 #include "Source/Synth/tests/ModuleTestSupport.h"
+#include "tests/support/ThreadWaits.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -61,11 +61,12 @@ TEST(ModuleCopyThreadTest, PasteWaitsWhileTheInstrumentRenders) {
     Lock_c& render = engine.getInstPtr(2)->getRenderLock();
     render.getWritePermission();
     std::atomic<bool> pasted{false};
-    std::thread editor([&] {
+    qdvtest::WatchedThread editor([&] {
         engine.manager.handlePartFileIO(&parts[0], 2, ModuleManager_c::ModePasteFirst, "Filter");
         pasted.store(true);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Looked at once the paste waits.
+    EXPECT_TRUE(editor.waitsOrEnds()) << "the paste did not wait for the render";
     EXPECT_FALSE(pasted.load()) << "the row changed under a render";
     EXPECT_EQ(modtest::valuesOf(parts[0], 2), (std::vector<int>{1, 1, 1}));
     render.releaseWritePermission();

@@ -4,16 +4,19 @@
 // missing hand-over shows up under ThreadSanitizer as well as in the values.
 
 #include "Source/Synth/Part_c.h"
+#include "tests/support/ThreadWaits.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 namespace {
 
-// A part whose render fills a small plain memory, slowly.
+// A part whose render fills a small plain memory. While `holdFor` names a
+// thread, a render holds after its first cell until that thread is seen
+// waiting (in setInactive) or says it has taken the part over: the hand-over
+// is tried with a render certainly in progress, however the threads run.
 class SlowPart : public Part_c {
 public:
     bool render() {
@@ -21,12 +24,19 @@ public:
             return false;
         for (int i = 0; i < 8; ++i) {
             memory[i] = memory[i] + 1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (i == 0 && holdFor.load() != 0) {
+                holding = true;
+                while (!takenOver.load() && !qdvtest::waitsInTheKernel(holdFor.load()))
+                    std::this_thread::yield();
+            }
         }
         leaveRender();
         return true;
     }
     int memory[8] = {};
+    std::atomic<pid_t> holdFor{0};
+    std::atomic<bool> holding{false};
+    std::atomic<bool> takenOver{false};
 };
 
 TEST(PartInactiveThread, SetInactiveWaitsForTheRenderAndStopsFurtherOnes) {
@@ -48,16 +58,20 @@ TEST(PartInactiveThread, SetInactiveWaitsForTheRenderAndStopsFurtherOnes) {
     while (renders.load() < 3)
         std::this_thread::yield();
     // Catch the audio thread inside a render, so that setInactive must wait.
-    while (!part.isRendering())
+    part.holdFor = qdvtest::threadId();
+    while (!part.holding.load())
         std::this_thread::yield();
     part.setInactive();
     // (The audio thread may still raise the rendering mark for a moment
     // when it tries again; it finds the part inactive and lets go at once.)
 
-    // The part is ours now: reuse its memory without the audio thread.
+    // The part is ours now: reuse its memory without the audio thread. A
+    // render still in progress would go on over it.
     const int rendersAtHandOver = renders.load();
     for (int& m : part.memory)
         m = -100;
+    part.takenOver = true;
+    part.holdFor = 0;
     const int refusedBefore = refused.load();
     while (refused.load() < refusedBefore + 20)
         std::this_thread::yield();

@@ -111,6 +111,7 @@ TEST(ChunkThreads, AudioNeverSeesAHalfRestoredBank) {
 // block's writes before that check.
 struct FirstBlockMeeting {
     std::atomic<int64_t> hostThread{0};
+    std::atomic<int> pinQueries{0};  // output pins the engine asked about
     std::atomic<bool> hostWaits{false};
     std::atomic<bool> blockDone{false};
     std::atomic<bool> overdue{false};
@@ -145,8 +146,11 @@ VstIntPtr meetingHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, flo
             await(meeting.blockDone, std::memory_order_relaxed);
         }
         return 0;
-    default:
+    case audioMasterPinConnected:
+        meeting.pinQueries.fetch_add(1);
         // Every output pin is connected (0).
+        return 0;
+    default:
         return 0;
     }
 }
@@ -162,6 +166,7 @@ TEST(ChunkThreads, AProgramLoadedWhileTheFirstBlockChecksTheOutputsFindsTheEngin
         meeting.hostThread.store(0);
         meeting.hostWaits.store(false);
         meeting.blockDone.store(false);
+        meeting.pinQueries.store(0);
         ChunkEngine engine(4, 2, 4, &meetingHost);
         engine.setSampleRate(44100.0f);
         engine.setBlockSize(64);
@@ -174,7 +179,7 @@ TEST(ChunkThreads, AProgramLoadedWhileTheFirstBlockChecksTheOutputsFindsTheEngin
         const int size = engine.getChunk(&data, true);
         ASSERT_GT(size, 0);
         std::vector<uint8_t> program(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-        ASSERT_FALSE(engine.areOutputsValidated()) << "no block has run";
+        ASSERT_EQ(meeting.pinQueries.load(), 0) << "the outputs were checked before a block ran";
         ASSERT_FALSE(engine.isReady());
 
         std::vector<std::vector<float>> channels(static_cast<size_t>(engine.getOutputChannels()),
@@ -194,7 +199,7 @@ TEST(ChunkThreads, AProgramLoadedWhileTheFirstBlockChecksTheOutputsFindsTheEngin
         audio.join();
         ASSERT_FALSE(meeting.overdue.load()) << "the load and the first block never met";
         EXPECT_TRUE(meeting.blockDone.load());
-        EXPECT_TRUE(engine.areOutputsValidated());
+        EXPECT_GT(meeting.pinQueries.load(), 0) << "the first block checked no output";
         EXPECT_TRUE(readyAfterLoad) << "the load saw the outputs the first block checked";
     }
 }

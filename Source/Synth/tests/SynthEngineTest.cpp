@@ -3,6 +3,7 @@
 // global and machine-wide settings parts.
 
 #include "Source/Synth/tests/SynthTestSupport.h"
+#include "tests/support/ThreadWaits.h"
 
 #include "base/OsLib_c.h"
 
@@ -132,11 +133,12 @@ TEST_F(EngineLifecycle, ResumeWaitsWhileTheAudioThreadIsInside) {
     engine.setSampleRate(44100.0f);
     engine.setInProcessForTest(true);
     std::atomic<bool> resumed{false};
-    std::thread ui([&] {
+    qdvtest::WatchedThread ui([&] {
         engine.resume();
         resumed = true;
     });
-    OsLib_c::xSleep(80);
+    // Looked at once the resume waits.
+    EXPECT_TRUE(ui.waitsOrEnds()) << "the resume did not wait for the audio thread";
     EXPECT_FALSE(resumed.load());
     EXPECT_TRUE(engine.isLoading());
     engine.setInProcessForTest(false);
@@ -276,10 +278,32 @@ TEST_F(Outputs, ValidationAgainstConnectedPins) {
         TestEngine engine(counts);
         engine.open();
         engine.validateNow();
-        EXPECT_TRUE(engine.areOutputsValidated());
         EXPECT_EQ(engine.getStereoOutputs(), c.wantStereo) << c.stereo << "+" << c.mono << " / " << c.connected;
         EXPECT_EQ(engine.getMonoOutputs(), c.wantMono) << c.stereo << "+" << c.mono << " / " << c.connected;
     }
+}
+
+// The first block asks the host which outputs it connected and plays in
+// the layout found; the blocks after it ask no more.
+TEST_F(Outputs, TheFirstBlockAsksForTheConnectionsAndTheNextOnesDoNot) {
+    host.connectedOutputs = 6;
+    TestEngine engine;
+    engine.open();
+    engine.setSampleRate(44100.0f);
+    engine.resume();
+    EXPECT_EQ(host.pinQueries, 0) << "asked before a block";
+    EXPECT_FALSE(engine.isReady());
+    Block block(24, 64);
+    engine.processReplacing(nullptr, block.outs(), 64);
+    EXPECT_TRUE(engine.isReady());
+    EXPECT_EQ(engine.getStereoOutputs(), 3);
+    EXPECT_EQ(engine.getMonoOutputs(), 0);
+    const int asked = host.pinQueries;
+    EXPECT_GT(asked, 0);
+    for (int k = 0; k < 3; ++k)
+        engine.processReplacing(nullptr, block.outs(), 64);
+    EXPECT_EQ(host.pinQueries, asked);
+    EXPECT_EQ(engine.getSampleCounter(), 4u * 64u);
 }
 
 TEST_F(Outputs, CubaseAndLiveAreNotAsked) {

@@ -41,6 +41,7 @@ struct FakeHost {
     int timeRequests = 0;
     int updateDisplays = 0;
     int wantMidi = 0;
+    int pinQueries = 0;  // output pins asked about
 
     static FakeHost*& current() {
         static FakeHost* host = nullptr;
@@ -81,6 +82,7 @@ struct FakeHost {
             return it == h->canDo.end() ? 0 : it->second;
         }
         case audioMasterPinConnected:
+            ++h->pinQueries;
             // The interface answers 0 for a connected pin.
             return (value == 1 && index < h->connectedOutputs) ? 0 : 1;
         case audioMasterUpdateDisplay:

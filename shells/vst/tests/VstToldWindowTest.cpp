@@ -5,7 +5,8 @@
 // editor's window, transient for the host's window. The preferences file
 // that cannot be written as the plug-ins start (its lock file unusable) is
 // a fact of the machine: QDV and QDV 32 loaded into one process, or two
-// qdv-host processes, show it once, not once for each.
+// qdv-host processes, show it once, not once for each; the second process
+// is looked at once its window has shown what was kept for it.
 #include "engine/tests/RexSeen.h"
 #include "base/Preferences_c.h"
 #include "base/ZenityResponder_c.h"
@@ -17,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -59,6 +59,27 @@ int dialogsOf(int parent) {
     return int(qdvtest::childrenNamed(parent, ZenityResponder_c::DefaultProgram).size());
 }
 
+// The arguments a process was started with, each ended by a zero byte.
+std::string argumentsOf(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The bank state of an instance of QDV, cut in half, in a file: a state
+// every instance refuses, and tells with its window.
+std::string halfBank(const qdvtest::TempDir& dir) {
+    qdvhost::PluginHost host;
+    std::string error;
+    EXPECT_TRUE(host.load(QDV_VST_PLUGIN, &error)) << error;
+    host.start();
+    const std::vector<uint8_t> bank = host.getChunk(false);
+    EXPECT_GT(bank.size(), 1000u);
+    const std::string file = dir.file("half.bin");
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bank.data()), std::streamsize(bank.size() / 2));
+    return file;
+}
+
 class VstToldWindow : public testing::Test {
 protected:
     void SetUp() override {
@@ -81,18 +102,8 @@ protected:
 };
 
 TEST_F(VstToldWindow, ABankStateRefusedBeforeTheWindowOpensComesUpWithIt) {
-    // The bank state of an instance, cut in half.
-    {
-        qdvhost::PluginHost host;
-        std::string error;
-        ASSERT_TRUE(host.load(QDV_VST_PLUGIN, &error)) << error;
-        host.start();
-        const std::vector<uint8_t> bank = host.getChunk(false);
-        ASSERT_GT(bank.size(), 1000u);
-        std::ofstream(dir.file("half.bin"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bank.data()), std::streamsize(bank.size() / 2));
-    }
-    StartedProgram host({QDV_HOST_TOOL, QDV_VST_PLUGIN, "--chunk-in", dir.file("half.bin"), "--window", "--idle",
+    const std::string half = halfBank(dir);
+    StartedProgram host({QDV_HOST_TOOL, QDV_VST_PLUGIN, "--chunk-in", half, "--window", "--idle",
                   std::to_string(2 * WaitMs), "--until", dir.file("quit")});
     ASSERT_GT(host.id(), 0);
     std::vector<xcb_window_t> boxes;
@@ -144,27 +155,32 @@ TEST_F(VstToldWindow, TwoDeliverablesInOneProcessShowAFactOfTheMachineOnce) {
 
 // Two qdv-host processes start with the preferences they cannot write: the
 // first one's window shows it; the second's, opened while that box is up,
-// shows nothing more.
+// shows nothing more. The second's instance also refuses a bank state cut
+// in half: the box of that refusal, which comes up with its window, shows
+// that the window showed what was kept for it, the fact left out.
 TEST_F(VstToldWindow, TwoProcessesShowAFactOfTheMachineOnce) {
+    const std::string half = halfBank(dir);
     lockUnusable();
     const std::string title = "Could not save QDV preferences file!";
     StartedProgram first({QDV_HOST_TOOL, QDV_VST_PLUGIN, "--window", "--idle", std::to_string(2 * WaitMs), "--until",
                    dir.file("quit")});
     ASSERT_GT(first.id(), 0);
     ASSERT_TRUE(waitFor([&] { return !boxesOf(server, title, first.id()).empty(); })) << "no box came up";
-    // The second, with its window up for a second and a half, is watched
-    // throughout for a dialog of its own.
-    StartedProgram second({QDV_HOST_TOOL, QDV_VST32_PLUGIN, "--window", "--idle", "1500"});
+    StartedProgram second({QDV_HOST_TOOL, QDV_VST32_PLUGIN, "--chunk-in", half, "--window", "--idle",
+                           std::to_string(2 * WaitMs), "--until", dir.file("quit")});
     ASSERT_GT(second.id(), 0);
-    int dialogs = 0;
-    EXPECT_TRUE(waitFor([&] {
-        dialogs = std::max(dialogs, dialogsOf(second.id()));
-        return !second.running();
-    })) << "the second process did not end";
-    EXPECT_EQ(dialogs, 0) << "the second process showed the fact again";
+    std::vector<int> dialogs;
+    ASSERT_TRUE(waitFor([&] {
+        dialogs = qdvtest::childrenNamed(second.id(), ZenityResponder_c::DefaultProgram);
+        return !dialogs.empty();
+    })) << "the second window showed nothing of what was kept for it";
+    EXPECT_EQ(dialogs.size(), 1u) << "one box";
+    const std::string shown = argumentsOf(dialogs.front());
+    EXPECT_EQ(shown.find("preferences file"), std::string::npos) << "the second process showed the fact again:\n"
+                                                                 << shown;
     EXPECT_EQ(boxesOf(server, title, first.id()).size(), 1u);
     std::ofstream(dir.file("quit")).flush();
-    EXPECT_TRUE(waitFor([&] { return !first.running(); }));
+    EXPECT_TRUE(waitFor([&] { return !first.running() && !second.running(); }));
 }
 
 } // namespace
