@@ -480,7 +480,7 @@ ParaSet_c::ReadEnd_t ParaSet_c::readRecords(const uint8_t* bytes, int64_t words,
     return stopAt >= 0 ? Stopped : Complete;
 }
 
-bool ParaSet_c::storedNumber(const void* block, int size, int parameter, int* value) {
+bool ParaSet_c::storedNumber(const void* block, int size, int parameter, int* value, int* offset) {
     if (!valid || block == nullptr || value == nullptr || parameter < 0 || parameter >= parameters ||
         size < BlockHeaderBytes || rows[0] == nullptr)
         return false;
@@ -499,6 +499,8 @@ bool ParaSet_c::storedNumber(const void* block, int size, int parameter, int* va
     if (readRecords(bytes, size / 4, rows[0], false, parameter, &word) != Complete || word >= size / 4)
         return false;
     *value = readWord(bytes, word);
+    if (offset != nullptr)
+        *offset = static_cast<int>(word * 4);
     return true;
 }
 

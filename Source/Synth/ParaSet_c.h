@@ -87,8 +87,9 @@ public:
     bool checkChunk(const void* block, int size, int set);
     // The stored word of one number parameter in a block of the set's kind,
     // read without changing anything; false when the block ends before that
-    // record, breaks before it, or the parameter is no number.
-    bool storedNumber(const void* block, int size, int parameter, int* value);
+    // record, breaks before it, or the parameter is no number. With
+    // `offset`, the word's byte offset in the block goes there too.
+    bool storedNumber(const void* block, int size, int parameter, int* value, int* offset = nullptr);
     virtual void lockPara(bool lock);
     virtual void setParaSetList();
     // Writes the string record of a string parameter; words written.

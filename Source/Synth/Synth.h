@@ -376,15 +376,24 @@ public:
     // anything: a chain that does not hold together is refused (0), the
     // user is told (with the title of the form: BankLoadErrorTitle or
     // ProgramLoadErrorTitle) and the engine stays as it was.
+    // The chunk buffer holds a chain of up to MaxChainBytes; a longer one (a
+    // bank of every loop cut into 64 slices and pads of many layers behind
+    // long paths comes to 4.5 MB) is written into a buffer of its own
+    // length, so a host is never answered with no bytes.
     static constexpr int ChunkBufferBytes = 4000000;
     static constexpr int MaxChainBytes = ChunkBufferBytes - 1;
+    // The longest state a reader takes: far above the longest chain the
+    // writer can make (every text of every set at its longest comes to
+    // about 19 MB).
+    static constexpr int MaxStateBytes = 1 << 25;
     static constexpr const char* BankLoadErrorTitle = "Bank Load Error";
     static constexpr const char* ProgramLoadErrorTitle = "Kelvara Load Error";
     VstInt32 getChunk(void** data, bool isPreset) override;
     VstInt32 setChunk(void* data, VstInt32 size, bool isPreset) override;
     // Writes the blocks of instruments first..last and send units
     // firstSend..lastSend (with or without the global blocks) into the chunk
-    // buffer; its length, 0 on failure.
+    // buffer, or a longer chain into a buffer of its own, valid until the
+    // next write; its length, 0 on failure.
     virtual int getBlockChunk(void** out, int first, int last, int firstSend, int lastSend, bool system,
                               bool modules, bool tuning);
     virtual int getChunkPreset(int instrument, void** out);
@@ -1090,6 +1099,7 @@ protected:
     NoteFreqTable_c tuningTable;
     std::unique_ptr<ModuleManager_c> moduleManager;
     std::unique_ptr<uint8_t[]> chunkBuffer;
+    std::unique_ptr<uint8_t[]> longChainBuffer;  // the last chain longer than chunkBuffer holds
     std::unique_ptr<std::unique_ptr<MemC_c>[]> instrumentMemories;
     std::unique_ptr<std::unique_ptr<MemC_c>[]> sendMemories;
     std::unique_ptr<ProgramListPair_c[]> programLists;  // instrument count entries

@@ -414,6 +414,7 @@ int Synth::getBlockChunk(void** out, int first, int last, int firstSend, int las
     if (out == nullptr || !chunkBuffer)
         return 0;
     *out = chunkBuffer.get();
+    longChainBuffer.reset();
     first = std::max(first, 0);
     last = std::min(last, std::max(instrumentPrograms, instrumentCount) - 1);
     firstSend = std::max(firstSend, 0);
@@ -452,14 +453,24 @@ int Synth::getBlockChunk(void** out, int first, int last, int firstSend, int las
     for (int u = firstSend; u <= lastSend; ++u)
         if (const MemC_c* m = getProgramMemory(u, ModuleRegistry_c::PerSendUnit))
             total += ChunkBlock_t::HeaderBytes + int64_t{wholeWords(m)};
-    if (total > MaxChainBytes)
+    if (total > MaxStateBytes)
         return 0;
+    // A chain longer than the chunk buffer is written whole into a buffer
+    // of its own, made here on the user-interface side.
+    int64_t capacity = ChunkBufferBytes;
+    if (total > MaxChainBytes) {
+        longChainBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(total)]);
+        if (!longChainBuffer)
+            return 0;
+        capacity = total;
+        *out = longChainBuffer.get();
+    }
 
-    uint8_t* const start = chunkBuffer.get();
+    uint8_t* const start = static_cast<uint8_t*>(*out);
     uint8_t* p = start;
     // Each writer gets the room that is really left; getChunkSize is an
     // upper bound of what it writes.
-    auto room = [&]() { return static_cast<int>(ChunkBufferBytes - (p - start)); };
+    auto room = [&]() { return static_cast<int>(capacity - (p - start)); };
     auto writeSet = [&](ParaSet_c* set, int row) {
         const int n = set->writeChunk(p, room(), row);
         p += n & ~3;

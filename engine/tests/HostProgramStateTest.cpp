@@ -1,21 +1,23 @@
-// The program state a host asks for (effGetChunk's program form) and hands
-// back (effSetChunk's): with every pad and slice edited, before and after
-// the pads are cleared, it has bytes, and it loads back into the instrument
-// it was saved from, as it was: an empty pad's state empties that pad again
-// (silent on its key) whatever is edited meanwhile, and
-// every other pad keeps its sound. A state that does not say its
+// The states a host asks for (effGetChunk) and hands back (effSetChunk).
+// The program form, with every pad and slice edited, before and after the
+// pads are cleared, has bytes, and loads back into the instrument it was
+// saved from, as it was: an empty pad's state empties that pad again
+// (silent on its key, its samples unloaded) whatever is edited meanwhile,
+// and every other pad keeps its sound. A state that does not say its
 // instrument (as every state written before states said it) loads into the
-// edited one.
-#include "Source/Synth/ChunkChain.h"
-#include "Source/Synth/ParaSet_c.h"
+// edited one. The bank form of the largest state a user can make has bytes
+// too, and loads back.
 #include "engine/tests/EngineRig.h"
+#include "engine/tests/LargestState.h"
 #include "engine/tests/NotesTestSupport.h"
+#include "engine/tests/ProgramStateOwner.h"
+#include "samples/tests/SampleMemoryTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,16 +36,20 @@ constexpr int QuietBlocks = 200;
 // The kick model's peak varies from strike to strike by a few per cent.
 constexpr float KickSpread = 0.06f;
 
-Bytes programState(Vandrel_c& e) {
+// effGetChunk's and effSetChunk's index: the bank or the program form.
+enum Form_t { Bank = 0, Program = 1 };
+
+// The state the host gets, as it copies it; empty for no bytes.
+Bytes stateOf(Vandrel_c& e, Form_t form = Program) {
     void* data = nullptr;
-    const VstIntPtr n = e.dispatcher(effGetChunk, 1, 0, &data, 0.0f);
+    const VstIntPtr n = e.dispatcher(effGetChunk, form, 0, &data, 0.0f);
     if (n <= 0 || data == nullptr)
         return {};
     return Bytes(static_cast<char*>(data), static_cast<char*>(data) + n);
 }
 
-VstIntPtr handBack(Vandrel_c& e, Bytes state) {
-    return e.dispatcher(effSetChunk, 1, static_cast<VstIntPtr>(state.size()), state.data(), 0.0f);
+VstIntPtr handBack(Vandrel_c& e, Bytes state, Form_t form = Program) {
+    return e.dispatcher(effSetChunk, form, static_cast<VstIntPtr>(state.size()), state.data(), 0.0f);
 }
 
 class HostProgramState : public ::testing::Test {
@@ -82,11 +88,11 @@ TEST_F(HostProgramState, EveryEditedInstrumentsStateHasBytesAndLoadsBack) {
             engine().showInstrument(i);
             ASSERT_EQ(engine().getEditIns(), i);
             empty += engine().needToSave(i) ? 0 : 1;
-            const Bytes state = programState(engine());
+            const Bytes state = stateOf(engine());
             ASSERT_FALSE(state.empty()) << "instrument " << i;
             EXPECT_GT(handBack(engine(), state), 0) << "instrument " << i;
             EXPECT_EQ(engine().getEditIns(), i);
-            EXPECT_EQ(programState(engine()), state) << "instrument " << i << " after its state came back";
+            EXPECT_EQ(stateOf(engine()), state) << "instrument " << i << " after its state came back";
         }
         // Most of them are empty: the bank keeps no program for them.
         EXPECT_GT(empty, 300);
@@ -100,7 +106,7 @@ TEST_F(HostProgramState, AnEmptyPadsStateEmptiesThatPadWhateverIsEdited) {
     constexpr int Saved = 5, Edited = 10;
     engine().clearKit();
     engine().showInstrument(Saved);
-    const Bytes empty = programState(engine());
+    const Bytes empty = stateOf(engine());
     ASSERT_FALSE(empty.empty());
     for (const int pad : {Saved, Edited})
         notestest::change(engine(), engine().getInsSet(), pad, G::pGen0Type, G::GenKick1);
@@ -113,6 +119,46 @@ TEST_F(HostProgramState, AnEmptyPadsStateEmptiesThatPadWhateverIsEdited) {
     EXPECT_EQ(engine().getEditIns(), Edited);
 }
 
+// Pads cleared and pad 8's state saved; samples loaded onto pad 8 and
+// pad 30 edited: the empty state unloads the sample again (the pad is
+// silent and keeps no program), and the state saved with the sample brings
+// the sample back to pad 8 as it sounded.
+TEST_F(HostProgramState, AnEmptyPadsStateUnloadsTheSampleLoadedSince) {
+    constexpr int Saved = 7, Edited = 29;
+    qdvtest::TempDir dir;
+    const std::string wav = dir.file("tone.wav");
+    sampletest::writeWav(wav, 22050, 1, 44100, sampletest::sine100);
+    engine().clearKit();
+    engine().showInstrument(Saved);
+    const Bytes empty = stateOf(engine());
+    ASSERT_FALSE(empty.empty());
+
+    // One layer loaded as the editor loads one, another as a kit names it.
+    WaveRAM2_c& samples = engine().getSampleMemory();
+    samples.setParaPath(Saved, WaveRAM2_c::layerPara(0, WaveRAM2_c::CmdLoadFilename), Tool::Disk::Path_c(wav));
+    samples.setParaPath(Saved, WaveRAM2_c::layerPara(3, WaveRAM2_c::Filename), Tool::Disk::Path_c(wav));
+    ASSERT_EQ(samples.InsSamples(Saved, false), 2);
+    const float sampled = strike(Saved);
+    ASSERT_GT(sampled, 0.1f);
+    const Bytes withSample = stateOf(engine());
+
+    engine().showInstrument(Edited);
+    ASSERT_GT(handBack(engine(), empty), 0);
+    EXPECT_FALSE(samples.InsHasSamples(Saved)) << "pad 8 keeps the sample";
+    EXPECT_TRUE(samples.getSampleFilename(Saved, 0).empty());
+    EXPECT_TRUE(samples.getSampleFilename(Saved, 3).empty());
+    EXPECT_FALSE(engine().needToSave(Saved));
+    EXPECT_LT(strike(Saved), 1e-5f) << "pad 8 sounds";
+    EXPECT_EQ(engine().getEditIns(), Edited);
+
+    ASSERT_GT(handBack(engine(), withSample), 0);
+    EXPECT_EQ(samples.InsSamples(Saved, false), 2);
+    EXPECT_EQ(samples.getSampleFilename(Saved, 0), Tool::Disk::Path_c(wav));
+    EXPECT_EQ(samples.getSampleFilename(Saved, 3), Tool::Disk::Path_c(wav));
+    EXPECT_NEAR(strike(Saved), sampled, sampled * KickSpread) << "pad 8 does not play its sample again";
+    EXPECT_LT(strike(Edited), 1e-5f) << "the edited pad took the state";
+}
+
 // Pad 3 turned into a kick model and its state saved, turned back into an
 // empty sampler; pad 20 edited: the state makes pad 3 the kick again, pad
 // 20 stays silent. The same state with its instrument unsaid (written as
@@ -123,7 +169,7 @@ TEST_F(HostProgramState, APadsStateLoadsIntoThatPadAndAStateThatDoesNotSayIntoTh
     notestest::change(engine(), engine().getInsSet(), Saved, G::pGen0Type, G::GenKick1);
     const float kick = strike(Saved);
     ASSERT_GT(kick, 0.1f);
-    const Bytes state = programState(engine());
+    const Bytes state = stateOf(engine());
     notestest::change(engine(), engine().getInsSet(), Saved, G::pGen0Type, G::GenSampler);
     ASSERT_LT(strike(Saved), 1e-5f);
     engine().showInstrument(Edited);
@@ -136,30 +182,31 @@ TEST_F(HostProgramState, APadsStateLoadsIntoThatPadAndAStateThatDoesNotSayIntoTh
     // The word that says the instrument, as older writers left it.
     notestest::change(engine(), engine().getInsSet(), Saved, G::pGen0Type, G::GenSampler);
     Bytes unsaid = state;
-    ParaSet_c* set = engine().getInsSet().getParaSet();
-    ChunkBlock_t block;
-    ASSERT_TRUE(engine().findProgramBlock(ModuleRegistry_c::PerInstrument, unsaid.data(),
-                                          static_cast<int>(unsaid.size()), set, block));
-    int said = 0;
-    ASSERT_TRUE(set->storedNumber(block.start, block.size, G::pSavedFrom, &said));
-    EXPECT_EQ(said, Saved + 1);
-    bool cleared = false;
-    for (size_t at = static_cast<size_t>(block.start - reinterpret_cast<const uint8_t*>(unsaid.data())) + 12;
-         at + 4 <= unsaid.size() && !cleared; at += 4) {
-        int word = 0;
-        std::memcpy(&word, unsaid.data() + at, 4);
-        int now = 0;
-        if (word == Saved + 1) {
-            std::memset(unsaid.data() + at, 0, 4);
-            cleared = set->storedNumber(block.start, block.size, G::pSavedFrom, &now) && now == 0;
-            if (!cleared)
-                std::memcpy(unsaid.data() + at, &word, 4);
-        }
-    }
-    ASSERT_TRUE(cleared);
+    EXPECT_EQ(savedFrom(engine(), unsaid.data(), static_cast<int>(unsaid.size())), Saved + 1);
+    ASSERT_TRUE(clearSavedFrom(engine(), unsaid.data(), static_cast<int>(unsaid.size())));
+    ASSERT_EQ(savedFrom(engine(), unsaid.data(), static_cast<int>(unsaid.size())), 0);
     ASSERT_GT(handBack(engine(), unsaid), 0);
     EXPECT_NEAR(strike(Edited), kick, kick * KickSpread) << "the edited pad did not take the state";
     EXPECT_LT(strike(Saved), 1e-5f) << "pad 3 took a state that does not say it";
+}
+
+// The largest state a user can make (LargestState.h): the host still gets
+// the whole bank, and it loads back; the bank then written is taken back
+// byte for byte (the first differs where the pads' layers, named but not
+// loaded when it was written, now load their file).
+TEST_F(HostProgramState, TheLargestBankHasBytesAndLoadsBack) {
+    qdvtest::TempDir dir;
+    const std::string file = makeLargestState(engine(), dir.path());
+    ASSERT_FALSE(file.empty());
+    const Bytes bank = stateOf(engine(), Bank);
+    ASSERT_GT(bank.size(), static_cast<size_t>(Synth::MaxChainBytes)) << "the host gets no bank, or a smaller one";
+    engine().clearKit();
+    ASSERT_FALSE(holdsLargestState(engine(), file));
+    ASSERT_GT(handBack(engine(), bank, Bank), 0);
+    EXPECT_TRUE(holdsLargestState(engine(), file));
+    const Bytes again = stateOf(engine(), Bank);
+    ASSERT_GT(handBack(engine(), again, Bank), 0);
+    EXPECT_EQ(stateOf(engine(), Bank), again) << "the bank did not load back as it was";
 }
 
 } // namespace
