@@ -222,7 +222,10 @@ void VandrelGloIns_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     p[pFx1Route].createEnu("Fx 1 Route", "", 0, 1, 4, 0, FxRoutes1);
     p[pSFx0Route].createEnu("SFx 0 Route", "", 0, 2, 4, 0, SendRoutes);
     p[pSFx1Route].createEnu("SFx 1 Route", "", 0, 2, 4, 1, SendRoutes);
-    // Index 124 stays undeclared: no name, type 0, stored as the word 0.
+    // The instrument + 1 whose program memory last wrote the row (0: not
+    // said). Writers before it kept the index undeclared and stored the
+    // word 0 there, and their readers take any word there and drop it.
+    p[pSavedFrom].createNum("Saved From", "", 0.0f, 0, SavedFromLast, 0, 0);
     p[pEQOn].createOnOff("EQ On", 0);
     paraSet->spreadPara();
 }

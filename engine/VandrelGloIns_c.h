@@ -19,6 +19,8 @@ public:
     static constexpr int ModRows = 12;
     static constexpr int InsertSlots = 3;
     static constexpr int UserFields = 4;
+    // "Saved From" holds an instrument + 1: up to the engine's 435.
+    static constexpr int SavedFromLast = 435;
 
     // Parameter indexes. A group of consecutive parameters is named by its
     // first index; the helpers below give its members.
@@ -103,7 +105,7 @@ public:
         pFx1Route = 121,
         pSFx0Route = 122,
         pSFx1Route = 123,
-        pUndefined124 = 124,
+        pSavedFrom = 124,
         pEQOn = 125,
     };
 

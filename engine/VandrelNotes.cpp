@@ -1,8 +1,11 @@
 // Note intake of the drum engine: which instrument takes a host note, the
 // note 84 to 35 substitution of the kit, the records a note start and end
 // send to the editor side (edited pad, slice lamps), activity displays, the
-// mute of the kit and loop groups, and which instruments the state keeps.
+// mute of the kit and loop groups, which instruments the state keeps, and
+// which instrument a program memory was built for.
+#include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/CmdCodes.h"
+#include "Source/Synth/ParaSet_c.h"
 #include "engine/Vandrel_c.h"
 
 #include <algorithm>
@@ -133,4 +136,20 @@ bool Vandrel_c::needToSave(int instrument) {
     // A sampler pad that names samples keeps them, found or not.
     return insSet.getParaVal(instrument, VandrelGloIns_c::pGen0Type) != VandrelGloIns_c::GenSampler ||
            sampleMemory.InsHasSamples(instrument) || sampleMemory.InsNamesSamples(instrument);
+}
+
+void Vandrel_c::markProgramOwner(int instrument) {
+    if (ParaSet_c* set = insSet.getParaSet(); set != nullptr && instrument >= 0 && instrument < Instruments)
+        set->setParaVal(instrument, VandrelGloIns_c::pSavedFrom, instrument + 1);
+}
+
+int Vandrel_c::programOwner(const void* data, int size) {
+    ParaSet_c* set = insSet.getParaSet();
+    ChunkBlock_t block;
+    int said = 0;
+    if (!findProgramBlock(ModuleRegistry_c::PerInstrument, data, size, set, block) ||
+        !set->storedNumber(block.start, block.size, VandrelGloIns_c::pSavedFrom, &said))
+        return -1;
+    const int instrument = said - 1;
+    return instrument >= 0 && instrument < Instruments && !isAuxiliary(instrument) ? instrument : -1;
 }

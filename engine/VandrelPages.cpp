@@ -311,20 +311,23 @@ bool Vandrel_c::getProgramNameIndexed(VstInt32, VstInt32 index, char* text) {
     return true;
 }
 
-void Vandrel_c::takeHostProgram(int program) {
+void Vandrel_c::hostChoseProgram(int program) { showInstrument(program); }
+
+void Vandrel_c::showInstrument(int instrument) {
     // The auxiliary instruments have no page to show them.
-    if (program < 0 || program >= Instruments || (program >= Pads && program < FirstSlice))
+    if (instrument < 0 || instrument >= Instruments || isAuxiliary(instrument))
         return;
-    const int page = program < Pads ? program / PadsPerPage : KitPages + (program - FirstSlice) / SlicesPerLoop;
+    const int page =
+        instrument < Pads ? instrument / PadsPerPage : KitPages + (instrument - FirstSlice) / SlicesPerLoop;
     if (synGlo.getParaVal(0, SynGlo_c::pEditPage) != page) {
         // The page follow-up makes the page's last edited instrument the
         // edited one: the chosen one.
-        engineSet.setParaVal(0, VandrelGlo_c::lastEditedIns(page), program);
+        engineSet.setParaVal(0, VandrelGlo_c::lastEditedIns(page), instrument);
         synGlo.setParaVal(0, SynGlo_c::pEditPage, page);
         postprocessPageChange();
         updateEditor(VandrelId::EditPage, false);
     }
-    setEditIns(program);
+    setEditIns(instrument);
 }
 
 bool Vandrel_c::getMidiKeyName(VstInt32 channel, MidiKeyName* keyName) {

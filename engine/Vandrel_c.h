@@ -138,6 +138,7 @@ public:
 
     static constexpr int Instruments = 435, Voices = 64, SendUnits = 21, Pads = 48, Loops = 6, SlicesPerLoop = 64,
                          FirstSlice = 51;
+    static_assert(VandrelGloIns_c::SavedFromLast == Instruments, "\"Saved From\" names every instrument");
     // Send buffers of a group: the kit has 0..2, loop l has 3 + 3 l .. 5 + 3 l.
     static constexpr int SendsPerGroup = 3;
     static constexpr int ProgramsAnnounced = 128;
@@ -434,6 +435,11 @@ public:
     void setGrpSolo(int group, int value) override;
     // Whether the instrument's program goes into the state.
     bool needToSave(int instrument) override;
+    // A program memory says the instrument it was built for in its "Saved
+    // From" value (the instrument + 1; 0 in memories written before it was
+    // kept): a host's program state loads back into that pad or slice.
+    void markProgramOwner(int instrument) override;
+    int programOwner(const void* data, int size) override;
 
     // ---- Play-time logic (VandrelPlay.cpp, VandrelSlices.cpp) ----
     // Records for the editor side: a group edit a controller made on the
@@ -562,9 +568,14 @@ public:
     // answers the key ("- - -" for none). Both cut the names to the host's
     // lengths.
     bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
-    // The host's program p is instrument p's, as its name says: a pad or a
-    // slice becomes the edited instrument, on its page.
-    void takeHostProgram(int program) override;
+    // The host's program p is instrument p's, as its name says: the host's
+    // choice shows that instrument (showInstrument). It loads nothing, and
+    // a host's program state later loads into the instrument it was saved
+    // from, whatever was chosen.
+    void hostChoseProgram(int program) override;
+    // A pad or a slice becomes the edited instrument, on its page; an
+    // auxiliary instrument changes nothing.
+    void showInstrument(int instrument);
     bool getMidiKeyName(VstInt32 channel, MidiKeyName* keyName) override;
     // "Version string to display": version and output layout.
     void updateVersionInfo() override;

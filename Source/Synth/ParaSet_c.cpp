@@ -401,9 +401,14 @@ int ParaSet_c::getChunk(int* block, int set) {
     return size;
 }
 
-ParaSet_c::ReadEnd_t ParaSet_c::readRecords(const uint8_t* bytes, int64_t words, Parameter_c* row, bool apply) {
+ParaSet_c::ReadEnd_t ParaSet_c::readRecords(const uint8_t* bytes, int64_t words, Parameter_c* row, bool apply,
+                                            int stopAt, int64_t* stopWord) {
     int64_t w = 3;
     for (int p = 0; p < parameters && w < words; ++p) {
+        if (p == stopAt) {
+            *stopWord = w;
+            return Complete;
+        }
         Parameter_c& para = row[p];
         const int64_t remaining = words - w;  // words from the record's first word on
         switch (para.getType()) {
@@ -472,7 +477,31 @@ ParaSet_c::ReadEnd_t ParaSet_c::readRecords(const uint8_t* bytes, int64_t words,
             break;
         }
     }
-    return Complete;
+    return stopAt >= 0 ? Stopped : Complete;
+}
+
+bool ParaSet_c::storedNumber(const void* block, int size, int parameter, int* value, int* offset) {
+    if (!valid || block == nullptr || value == nullptr || parameter < 0 || parameter >= parameters ||
+        size < BlockHeaderBytes || rows[0] == nullptr)
+        return false;
+    switch (rows[0][parameter].getType()) {
+    case ParaType_t::Enu:
+    case ParaType_t::CharPtr:
+    case ParaType_t::String:
+    case ParaType_t::FloatArray:
+    case ParaType_t::Sel:
+        return false;
+    default:
+        break;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(block);
+    int64_t word = 0;
+    if (readRecords(bytes, size / 4, rows[0], false, parameter, &word) != Complete || word >= size / 4)
+        return false;
+    *value = readWord(bytes, word);
+    if (offset != nullptr)
+        *offset = static_cast<int>(word * 4);
+    return true;
 }
 
 bool ParaSet_c::checkChunk(const void* block, int size, int set) {

@@ -85,6 +85,11 @@ public:
     // The dry run of setChunk: true when setChunk would take the block,
     // changing nothing.
     bool checkChunk(const void* block, int size, int set);
+    // The stored word of one number parameter in a block of the set's kind,
+    // read without changing anything; false when the block ends before that
+    // record, breaks before it, or the parameter is no number. With
+    // `offset`, the word's byte offset in the block goes there too.
+    bool storedNumber(const void* block, int size, int parameter, int* value, int* offset = nullptr);
     virtual void lockPara(bool lock);
     virtual void setParaSetList();
     // Writes the string record of a string parameter; words written.
@@ -121,8 +126,11 @@ protected:
     // How reading a block's records ended.
     enum ReadEnd_t { Complete, Stopped, Damaged };
     // Walks the records of a block of `words` words for `row`; applies them
-    // only with `apply` set.
-    ReadEnd_t readRecords(const uint8_t* bytes, int64_t words, Parameter_c* row, bool apply);
+    // only with `apply` set. With `stopAt`, the walk ends (Complete) at that
+    // parameter's record, whose first word goes to *stopWord; reaching the
+    // block's end before it is Stopped.
+    ReadEnd_t readRecords(const uint8_t* bytes, int64_t words, Parameter_c* row, bool apply, int stopAt = -1,
+                          int64_t* stopWord = nullptr);
     // setChunk, with or without its checking walk first.
     int readBlock(const void* block, int size, int set, bool checkFirst);
 

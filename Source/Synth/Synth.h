@@ -324,12 +324,12 @@ public:
     bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
     // Ignored within 1000 ms after a state restore (and, in FL Studio,
     // within 1500 ms after open); otherwise a program other than the
-    // current one is the host's choice (takeHostProgram).
+    // current one is the host's choice (hostChoseProgram).
     virtual void setProgramCore(int program);
-    // The host chose a program: by default the edited instrument's program
-    // list entry is loaded. An engine that keeps one program per instrument
-    // (its program lists off) shows the chosen instrument instead.
-    virtual void takeHostProgram(int program);
+    // The host chose a program: by default the edited instrument loads the
+    // entry of its program list (setInsPrg). An engine that keeps one
+    // program per instrument (its program lists off) overrides it.
+    virtual void hostChoseProgram(int program);
     virtual void setInsPrg(int instrument, int program);
     virtual void setInsBnk(int instrument, int bank, bool load);
     virtual void setInsPrgName(int instrument, const char* name);
@@ -376,15 +376,24 @@ public:
     // anything: a chain that does not hold together is refused (0), the
     // user is told (with the title of the form: BankLoadErrorTitle or
     // ProgramLoadErrorTitle) and the engine stays as it was.
+    // The chunk buffer holds a chain of up to MaxChainBytes; a longer one (a
+    // bank of every loop cut into 64 slices and pads of many layers behind
+    // long paths comes to 4.5 MB) is written into a buffer of its own
+    // length, so a host is never answered with no bytes.
     static constexpr int ChunkBufferBytes = 4000000;
     static constexpr int MaxChainBytes = ChunkBufferBytes - 1;
+    // The longest state a reader takes: far above the longest chain the
+    // writer can make (every text of every set at its longest comes to
+    // about 19 MB).
+    static constexpr int MaxStateBytes = 1 << 25;
     static constexpr const char* BankLoadErrorTitle = "Bank Load Error";
     static constexpr const char* ProgramLoadErrorTitle = "Kelvara Load Error";
     VstInt32 getChunk(void** data, bool isPreset) override;
     VstInt32 setChunk(void* data, VstInt32 size, bool isPreset) override;
     // Writes the blocks of instruments first..last and send units
     // firstSend..lastSend (with or without the global blocks) into the chunk
-    // buffer; its length, 0 on failure.
+    // buffer, or a longer chain into a buffer of its own, valid until the
+    // next write; its length, 0 on failure.
     virtual int getBlockChunk(void** out, int first, int last, int firstSend, int lastSend, bool system,
                               bool modules, bool tuning);
     virtual int getChunkPreset(int instrument, void** out);
@@ -399,6 +408,17 @@ public:
     virtual void setPrgFromPara(int instrument);
     virtual void setPrgFromParaFxs(int unit);
     virtual void setPrgFromParaUni(int index, ModuleRegistry_c::Group_t group);
+    // setPrgFromParaUni; with `evenUnsaved`, an instrument the state does
+    // not keep (needToSave says no: an empty pad) gets its memory too.
+    void buildProgramMemory(int index, ModuleRegistry_c::Group_t group, bool evenUnsaved);
+    // The program state a host asks for: the instrument's program memory,
+    // built even where the bank keeps none, so the host always gets bytes
+    // that load back; its length, 0 only when no memory can be built.
+    int getProgramState(int instrument, void** out);
+    // The host hands a program state back: it loads into the instrument it
+    // was saved from (programOwner), or into the edited instrument when it
+    // does not say; refused and told when no instrument takes it.
+    int setProgramState(const void* data, int size);
     virtual void setParaFromPrg(int instrument);
     virtual void setParaFromPrgFxs(int unit);
     virtual void setParaFromPrgUni(int index, ModuleRegistry_c::Group_t group);
@@ -444,6 +464,16 @@ public:
     // none.
     const MemC_c* getProgramMemory(int index, ModuleRegistry_c::Group_t group) const;
     virtual bool needToSave(int) { return true; }                       // hook
+    // A program memory is about to be built for the instrument: an engine
+    // may note in its values which instrument it is (hook).
+    virtual void markProgramOwner(int) {}
+    // The instrument a program memory says it was built for; -1 when it
+    // does not say (hook: never).
+    virtual int programOwner(const void*, int) { return -1; }
+    // The block of a program memory that `set` takes, as the reader finds
+    // it (by id or compatible id, and order); false when none.
+    bool findProgramBlock(ModuleRegistry_c::Group_t group, const void* data, int size, const ParaSet_c* set,
+                          ChunkBlock_t& out);
     virtual int getCompatibleChunkId(int id) { return id; }             // hook
     virtual bool shouldWeIgnore(int, int) { return false; }             // hook
     // Sets the state chunk stores besides the registered modules; null when
@@ -1096,6 +1126,7 @@ protected:
     NoteFreqTable_c tuningTable;
     std::unique_ptr<ModuleManager_c> moduleManager;
     std::unique_ptr<uint8_t[]> chunkBuffer;
+    std::unique_ptr<uint8_t[]> longChainBuffer;  // the last chain longer than chunkBuffer holds
     std::unique_ptr<std::unique_ptr<MemC_c>[]> instrumentMemories;
     std::unique_ptr<std::unique_ptr<MemC_c>[]> sendMemories;
     std::unique_ptr<ProgramListPair_c[]> programLists;  // instrument count entries

@@ -4,7 +4,9 @@
 // Bank form: "SYG0" (engine-global settings), one "SYG1" per instrument, the
 // blocks of the global modules, "TUN0", then one "PROG" per instrument and
 // one "FXPG" per send unit, each holding that program memory. Program form:
-// the program memory of the edited instrument alone.
+// the program memory of the edited instrument alone, written whether or
+// not the bank keeps it (an empty pad's included); read back into the
+// instrument it says it was written for, or into the edited one.
 //
 // A program memory is the chain of the parameter-set blocks of every module
 // of the instrument's (or send unit's) registration group, written for its
@@ -262,13 +264,20 @@ const MemC_c* Synth::getProgramMemory(int index, ModuleRegistry_c::Group_t group
 // Host surface
 
 VstInt32 Synth::getChunk(void** data, bool isPreset) {
-    if (!openFlag || data == nullptr)
+    if (data == nullptr)
+        return 0;
+    // A host may ask for the state before it opens the engine: the engine
+    // opens first, as for a state handed over then, so the host is never
+    // answered with no bytes.
+    if (!openFlag)
+        open();
+    if (!openFlag)
         return 0;
     Busy_c busy(guiBusy);
     if (hostId == HostKore)
         SynthIdle();
     if (isPreset)
-        return std::max(getChunkPreset(editIns, data), 0);
+        return getProgramState(editIns, data);
     const int last = std::max(instrumentPrograms, instrumentCount) - 1;
     return getBlockChunk(data, 0, last, 0, sendPrograms - 1, true, true, true);
 }
@@ -305,26 +314,12 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
         return 0;
     }
     ChunkBlock_t refused;
-    // A program whose values do not hold together is refused before the
-    // engine's own preparations for it (its pad's notes end, say).
-    if (isPreset && editIns >= 0 && editIns < instrumentPrograms &&
-        !checkProgram(editIns, ModuleRegistry_c::PerInstrument, data, size, &refused)) {
-        tellUserSafe(refusalTitle, refusedBlockText(refused).c_str());
-        return 0;
-    }
     int result = 0;
     if (isPreset) {
-        result = setChunkPreset(editIns, data, size, nullptr);
-        if (result <= 0) {
-            // Refused: nothing changed, and no restore.
-            char text[96];
-            std::snprintf(text, sizeof text, "instrument %d takes no program", editIns.load());
-            tellUserSafe(refusalTitle, text);
+        // Refused: nothing changed, and no restore.
+        result = setProgramState(data, size);
+        if (result <= 0)
             return result;
-        }
-        if (synGloInsSet != nullptr)
-            synGloInsSet->setParaVal(editIns, SynGloIns_c::pNotesOn, 0);
-        makeSure(editIns);
     } else {
         // A chain whose values do not hold together is refused before
         // anything (the reset included) is changed.
@@ -387,6 +382,30 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
     return result;
 }
 
+int Synth::setProgramState(const void* data, int size) {
+    const int owner = programOwner(data, size);
+    const int target = owner >= 0 && owner < instrumentPrograms && owner < instrumentCount ? owner : editIns.load();
+    // A program whose values do not hold together is refused before the
+    // engine's own preparations for it (its pad's notes end, say).
+    ChunkBlock_t refused;
+    if (target >= 0 && target < instrumentPrograms &&
+        !checkProgram(target, ModuleRegistry_c::PerInstrument, data, size, &refused)) {
+        tellUserSafe(kProgramLoadErrorTitle, refusedBlockText(refused).c_str());
+        return 0;
+    }
+    const int result = setChunkPreset(target, data, size, nullptr);
+    if (result <= 0) {
+        char text[96];
+        std::snprintf(text, sizeof text, "instrument %d takes no program", target);
+        tellUserSafe(kProgramLoadErrorTitle, text);
+        return result;
+    }
+    if (synGloInsSet != nullptr)
+        synGloInsSet->setParaVal(target, SynGloIns_c::pNotesOn, 0);
+    makeSure(target);
+    return result;
+}
+
 // ---------------------------------------------------------------------------
 // Writing
 
@@ -395,6 +414,7 @@ int Synth::getBlockChunk(void** out, int first, int last, int firstSend, int las
     if (out == nullptr || !chunkBuffer)
         return 0;
     *out = chunkBuffer.get();
+    longChainBuffer.reset();
     first = std::max(first, 0);
     last = std::min(last, std::max(instrumentPrograms, instrumentCount) - 1);
     firstSend = std::max(firstSend, 0);
@@ -433,14 +453,24 @@ int Synth::getBlockChunk(void** out, int first, int last, int firstSend, int las
     for (int u = firstSend; u <= lastSend; ++u)
         if (const MemC_c* m = getProgramMemory(u, ModuleRegistry_c::PerSendUnit))
             total += ChunkBlock_t::HeaderBytes + int64_t{wholeWords(m)};
-    if (total > MaxChainBytes)
+    if (total > MaxStateBytes)
         return 0;
+    // A chain longer than the chunk buffer is written whole into a buffer
+    // of its own, made here on the user-interface side.
+    int64_t capacity = ChunkBufferBytes;
+    if (total > MaxChainBytes) {
+        longChainBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(total)]);
+        if (!longChainBuffer)
+            return 0;
+        capacity = total;
+        *out = longChainBuffer.get();
+    }
 
-    uint8_t* const start = chunkBuffer.get();
+    uint8_t* const start = static_cast<uint8_t*>(*out);
     uint8_t* p = start;
     // Each writer gets the room that is really left; getChunkSize is an
     // upper bound of what it writes.
-    auto room = [&]() { return static_cast<int>(ChunkBufferBytes - (p - start)); };
+    auto room = [&]() { return static_cast<int>(capacity - (p - start)); };
     auto writeSet = [&](ParaSet_c* set, int row) {
         const int n = set->writeChunk(p, room(), row);
         p += n & ~3;
@@ -493,6 +523,13 @@ int Synth::getChunkPreset(int instrument, void** out) {
     return handOutMemory(getProgramMemory(instrument, ModuleRegistry_c::PerInstrument), out);
 }
 
+int Synth::getProgramState(int instrument, void** out) {
+    if (instrument < 0 || instrument >= instrumentPrograms || out == nullptr)
+        return 0;
+    buildProgramMemory(instrument, ModuleRegistry_c::PerInstrument, true);
+    return handOutMemory(getProgramMemory(instrument, ModuleRegistry_c::PerInstrument), out);
+}
+
 int Synth::getChunkPresetFxs(int unit, void** out) {
     if (unit < 0 || unit >= sendPrograms)
         return -1;
@@ -512,7 +549,9 @@ void Synth::setPrgFromParaFxs(int unit) {
         setPrgFromParaUni(std::clamp(unit, 0, sendPrograms - 1), ModuleRegistry_c::PerSendUnit);
 }
 
-void Synth::setPrgFromParaUni(int index, ModuleRegistry_c::Group_t group) {
+void Synth::setPrgFromParaUni(int index, ModuleRegistry_c::Group_t group) { buildProgramMemory(index, group, false); }
+
+void Synth::buildProgramMemory(int index, ModuleRegistry_c::Group_t group, bool evenUnsaved) {
     std::unique_ptr<MemC_c>* slot = nullptr;
     if (group == ModuleRegistry_c::PerInstrument && instrumentMemories && index >= 0 && index < instrumentPrograms)
         slot = &instrumentMemories[index];
@@ -521,8 +560,11 @@ void Synth::setPrgFromParaUni(int index, ModuleRegistry_c::Group_t group) {
     if (slot == nullptr)
         return;
     slot->reset();
-    if (group == ModuleRegistry_c::PerInstrument && !needToSave(index))
-        return;
+    if (group == ModuleRegistry_c::PerInstrument) {
+        if (!evenUnsaved && !needToSave(index))
+            return;
+        markProgramOwner(index);
+    }
 
     int64_t room = 0;
     for (int r = kFirstModuleRecord; r < regModCount; ++r) {
@@ -726,6 +768,22 @@ bool Synth::checkProgram(int index, ModuleRegistry_c::Group_t group, const void*
         }
     }
     return !chain.isBroken();
+}
+
+bool Synth::findProgramBlock(ModuleRegistry_c::Group_t group, const void* data, int size, const ParaSet_c* set,
+                             ChunkBlock_t& out) {
+    if (set == nullptr)
+        return false;
+    ChunkChain_c chain(data, size);
+    ChunkBlock_t b;
+    while (chain.next(b)) {
+        const RegMod_t* rec = findProgramRecord(regMod, regModCount, group, b, getCompatibleChunkId(b.id));
+        if (rec != nullptr && rec->set == set) {
+            out = b;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Synth::programBlockTaken(ModuleRegistry_c::Group_t group, const ChunkBlock_t& b) {

@@ -81,10 +81,10 @@ void Synth::setProgramCore(int program) {
         return;
     }
     if (openFlag && program != getCurPrgIdx(editIns))
-        takeHostProgram(program);
+        hostChoseProgram(program);
 }
 
-void Synth::takeHostProgram(int program) { setInsPrg(editIns, program); }
+void Synth::hostChoseProgram(int program) { setInsPrg(editIns, program); }
 
 void Synth::getProgramName(char* name) {
     if (name == nullptr)

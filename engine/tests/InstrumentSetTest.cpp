@@ -66,7 +66,7 @@ std::vector<Record_t> freshRow() {
         /* 113 "Matrix Screen" is not stored */
         text("Compressor"), num(0), text("Reverb    "), num(0), text("Filter    "), num(0),  // 114..119
         text("Fx 2"), text("Fx 3"), text("Snd1"), text("Snd2"),           // 120..123
-        num(0),                                                           // 124, undefined
+        num(0),                                                           // 124, no program written yet
         num(0),                                                           // 125
     };
     r.insert(r.end(), rest.begin(), rest.end());

@@ -145,7 +145,7 @@ inline const std::vector<ParaLayout_t>& instrumentSetLayout() {
     {121, "Fx 1 Route", ParaType_t::Enu, 0, 1, 4, 0},
     {122, "SFx 0 Route", ParaType_t::Enu, 0, 2, 4, 0},
     {123, "SFx 1 Route", ParaType_t::Enu, 0, 2, 4, 1},
-    {124, "", ParaType_t::None, 0, 0, 0, 0},
+    {124, "Saved From", ParaType_t::Num, 0, 435, 0, 0},
     {125, "EQ On", ParaType_t::OnOff, 0, 1, 3, 0},
     };
     return layout;

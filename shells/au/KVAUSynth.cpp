@@ -398,7 +398,7 @@ OSStatus KVAUSynth::RestoreState(AUValue* data) {
     // A chunk the engine could never take is refused before anything
     // changes; the user is told of a chunk of ours that is damaged, as the
     // engine tells of one it refuses.
-    if (chunk == nullptr || chunk->size() > static_cast<size_t>(Synth::MaxChainBytes)) {
+    if (chunk == nullptr || chunk->size() > static_cast<size_t>(Synth::MaxStateBytes)) {
         if (stored != nullptr) {
             char text[128];
             if (chunk == nullptr)

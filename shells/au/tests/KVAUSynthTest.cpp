@@ -6,11 +6,13 @@
 // engine cannot run, a bus at another rate than the unit's and a state with
 // a block no part takes are refused and change nothing; a damaged state is
 // refused, changes nothing and is told.
+#include "engine/tests/LargestState.h"
 #include "shells/au/tests/AUQDVRoutedKit.h"
 #include "shells/au/tests/AUQDVTestUnit.h"
 #include "base/ScriptedResponder_c.h"
 #include "tests/support/DamagedStates.h"
 #include "tests/support/SoundCheck.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/UnknownBlockStates.h"
 
 #include <gtest/gtest.h>
@@ -816,6 +818,22 @@ TEST(KVAUSynthState, TheStateHoldsTheEnginesChunkAsVstdataAndNoParameterData) {
     EXPECT_EQ(u.unit().SaveState(nullptr), kAudioUnitErr_InvalidPropertyValue);
 }
 
+// The largest state a user can make (4.5 MB, more than the engine's chunk
+// buffer holds) is saved whole, and another unit takes it.
+TEST(KVAUSynthState, TheLargestStateIsSavedWholeAndTaken) {
+    qdvtest::TempDir dir;
+    OpenUnit u;
+    u.unit().VerifySynthOpened();
+    const std::string file = enginetest::makeLargestState(u.unit(), dir.path());
+    ASSERT_FALSE(file.empty());
+    AURef<AUDictionary> state = savedState(u);
+    ASSERT_TRUE(state);
+    EXPECT_GT(chunkOf(*state).size(), static_cast<size_t>(Synth::MaxChainBytes));
+    OpenUnit other;
+    EXPECT_EQ(restore(other, state.get()), noErr);
+    EXPECT_TRUE(enginetest::holdsLargestState(other.unit(), file));
+}
+
 TEST(KVAUSynthState, ARefusedStateChangesNothing) {
     ScriptedResponder_c script;
     ScopedResponder_c use(script);
@@ -834,7 +852,7 @@ TEST(KVAUSynthState, ARefusedStateChangesNothing) {
     };
     std::vector<uint8_t> junk(5000, 0x5A);
     AURef<AUData> junkData(AUData::Create(junk.data(), junk.size()));
-    std::vector<uint8_t> huge(static_cast<size_t>(Synth::MaxChainBytes) + 1, 0);
+    std::vector<uint8_t> huge(static_cast<size_t>(Synth::MaxStateBytes) + 1, 0);
     AURef<AUData> hugeData(AUData::Create(huge.data(), huge.size()));
     AURef<AUText> text(AUText::Create("vstdata"));
     AURef<AUNumber> otherType(AUNumber::CreateInteger(fourCharCode("aufx")));
