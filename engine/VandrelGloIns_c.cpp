@@ -5,6 +5,8 @@
 #include "engine/FourCC.h"
 #include "engine/GuardedTextParaSet_c.h"
 
+#include <initializer_list>
+
 namespace {
 
 // Label texts: all labels of a list run together at a fixed width.
@@ -224,5 +226,10 @@ void VandrelGloIns_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     p[pSFx1Route].createEnu("SFx 1 Route", "", 0, 2, 4, 1, SendRoutes);
     // Index 124 stays undeclared: no name, type 0, stored as the word 0.
     p[pEQOn].createOnOff("EQ On", 0);
+    // What the editor shows of the instrument (its velocity zone's layers,
+    // the sample display's zoom, place and layer) and the copy and paste
+    // menu's last choice, not what plays.
+    for (int view : {pVelZone, pSDZoom, pSDSlider, pSDSliderSize, pSDSample, pFileIO})
+        p[view].setViewOnly();
     paraSet->spreadPara();
 }

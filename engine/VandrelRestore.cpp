@@ -4,6 +4,7 @@
 // restored state brings reach the instruments and players but never the
 // machine-wide preferences, which keep the user's own.
 #include "Source/Synth/SynGlo_c.h"
+#include "engine/VandrelIds.h"
 #include "engine/Vandrel_c.h"
 
 namespace {
@@ -104,4 +105,15 @@ int Vandrel_c::setChunkPreset(int instrument, const void* data, int size, const 
     if (instrument >= 0 && instrument < Instruments)
         sampleMemory.clearAllSampleLimits(instrument);
     return Synth::setChunkPreset(instrument, data, size, path);
+}
+
+std::string Vandrel_c::playingSoundName() {
+    Kel::String_c name;
+    kitSet.getParaString(0, KitGlo_c::pKitName, &name);
+    return name.c_str();
+}
+
+int Vandrel_c::defaultGlobalDisplayEntry(int display) {
+    // In the order the directory defines them: the pads', then the slices'.
+    return display == 0 ? VandrelId::KitLoadedDisplay : VandrelId::EditedSliceLevel;
 }

@@ -54,7 +54,7 @@ plugin_x=300 plugin_y=250
 third_x=640 third_y=210 third_strip_x=445 strip_y=187
 # Every box the plug-ins show is titled with its heading: one message's,
 # or the heading of several.
-box_titles='^(Bank Load Error|Could not save QDV preferences file!|Kelvara QDV Error Messages|Kelvara QDV Messages)$'
+box_titles='^(Saved Sound Load Error|Could not save QDV preferences file!|Kelvara QDV Error Messages|Kelvara QDV Messages)$'
 boxes() { xdotool search --onlyvisible --name "$box_titles" 2>/dev/null || true; }
 
 ardour_gui_open_editor
@@ -76,7 +76,8 @@ sleep 2
 shown=$(boxes | wc -l)
 [ "$shown" = 1 ] || fail "$shown boxes are up after Third's window opened: the preferences were told again"
 
-grep -q "Bank Load Error: damaged chunk: breaks off at byte" "$work/ardour.log" ||
+grep -q "Saved Sound Load Error: The sound saved in this project for this QDV could not be loaded" "$work/ardour.log" &&
+  grep -q "(damaged chunk: breaks off at byte" "$work/ardour.log" ||
   fail "Ardour's log does not hold the refusal"
 grep -q "Could not save QDV preferences file!" "$work/ardour.log" ||
   fail "Ardour's log does not hold the preferences not written"

@@ -185,10 +185,9 @@ ardour_gui_open_strip() {
   sleep 1
 }
 
-# Ardour on the session, the mixer shown and the plug-in double-clicked in
-# the strip; sets $ardour_pid, $main (Ardour's window) and $editor (the
-# plug-in editor's own window, "QDV Editor").
-ardour_gui_open_editor() {
+# Ardour on the session, its device warning and audio set-up answered, the
+# mixer shown; sets $ardour_pid and $main (Ardour's window).
+ardour_gui_start() {
   ardour -n -a "$work/session/session.ardour" >"$work/ardour.log" 2>&1 &
   ardour_pid=$!
 
@@ -220,8 +219,19 @@ ardour_gui_open_editor() {
   xdotool mousemove --window "$main" 600 300
   xdotool key --window "$main" alt+m
   sleep 2
-  # The plug-in is the first processor of the track's strip.
+}
+
+# The plug-in of the first track double-clicked in its strip (the first
+# processor); sets $editor (the plug-in editor's own window, "QDV Editor").
+ardour_gui_open_first_strip() {
   xdotool mousemove --window "$main" 335 187 click --repeat 2 --delay 80 1
   editor=$(wait_window '^QDV Editor$') || fail "the editor's window did not appear"
   sleep 1
+}
+
+# Ardour on the session, the mixer shown and the plug-in double-clicked in
+# the strip; sets $ardour_pid, $main (Ardour's window) and $editor.
+ardour_gui_open_editor() {
+  ardour_gui_start
+  ardour_gui_open_first_strip
 }
