@@ -944,6 +944,11 @@ void Synth::followGlobalDisplays(int id, bool flag) {
 void Synth::storeGlobalDisplayTexts(int first, int last) {
     if (synGloInsSet == nullptr)
         return;
+    // A display that never showed a value (an engine saved before its
+    // start-up) is saved showing what a read of the state would show, so
+    // the state reads back to the same bytes.
+    if (stateReads == 0)
+        showGlobalDisplaysWithoutEntry(first, last + 1);
     for (int i = std::max(first, 0); i <= last && i < std::min(instrumentCount, MaxInstruments); ++i) {
         Kel::String_c text;
         if (globalDisplayTextOf(i, text))

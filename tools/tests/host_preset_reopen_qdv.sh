@@ -88,13 +88,27 @@ wheel 5 5
 region down "${pad_display[@]}"
 same up down && fail "five wheel steps down left pad 1's display as it was at +0.5"
 save_session
-kill "$ardour_pid"
+# Ardour quit as a user quits it (Ctrl+Q, the session saved), so that it
+# leaves no crash-recovery state for the next start; ended after 30 s.
+xdotool key --window "$main" ctrl+q
+for _ in $(seq 1 150); do
+  kill -0 "$ardour_pid" 2>/dev/null || break
+  sleep 0.2
+done
+kill "$ardour_pid" 2>/dev/null || true
 wait "$ardour_pid" 2>/dev/null || true
 ardour_pid=""
 
-# The session again, in a new Ardour.
-ardour_gui_open_editor
+# The session again, in a new Ardour, which opens the plug-in's window as
+# it was when the session was saved.
+ardour_gui_start
+editor=$(wait_window '^QDV Editor$') || ardour_gui_open_first_strip
+sleep 1
 plugin_window
+# Without a window manager the plug-in's window, made before Ardour's
+# session window, lies below it: raised, its pixels are there to be read.
+xdotool windowraise "$title"
+sleep 1
 region reopened "${pad_display[@]}"
 if ! same down reopened; then
   keep_pictures down reopened

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# tools/tests/host_refused_save_qdv.sh <QDV-VST.so>
+# tools/tests/host_refused_save_qdv.sh <QDV-VST.so> <qdv-host>
 # A state the drum machine refuses is never lost by a save, as a real Linux
 # VST 2 host (Ardour 7's GUI on a virtual X server of its own,
 # tools/tests/ardour/gui_session.sh) saves it: a session whose stored state
@@ -9,13 +9,15 @@
 # file. Then QDV's window is opened from the mixer strip: the box that
 # comes with it is the refusal's, and names the window (its title names the
 # track); pad 1's TUNE knob turned up and the session saved, it holds QDV's
-# own state (a whole chain of blocks). Exits 77 (skipped) without Ardour,
+# own state (one qdv-host restores). Exits 77 (skipped) without Ardour,
 # zenity or Python 3.
 . "$(dirname "${BASH_SOURCE[0]}")/skip.sh"
 set -euo pipefail
-usage="usage: tools/tests/host_refused_save_qdv.sh <QDV-VST.so>"
+usage="usage: tools/tests/host_refused_save_qdv.sh <QDV-VST.so> <qdv-host>"
 if [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then echo "$usage"; exit 0; fi
-[ $# -eq 1 ] || { echo "$usage" >&2; exit 2; }
+[ $# -eq 2 ] || { echo "$usage" >&2; exit 2; }
+deliverable=$(realpath "$1")
+qdv_host=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in zenity python3; do
   command -v "$tool" >/dev/null || skip_test "no $tool installed"
@@ -57,20 +59,12 @@ else:
     open(path, "w").write(text[: found.start(2)] + cut + text[found.end(2):])
 PY
 }
-# A state (base64) as QDV writes its own: a chain of blocks, each a header
-# of id, size and order, that ends exactly where the state does.
-whole_chain() {
-  python3 - "$1" <<'PY'
-import base64, struct, sys
-raw = base64.b64decode(sys.argv[1])
-at = 0
-while at + 12 <= len(raw):
-    size = struct.unpack_from("<i", raw, at + 4)[0]
-    if size < 12 or at + size > len(raw):
-        sys.exit(1)
-    at += size
-sys.exit(0 if at == len(raw) and raw[:4] == b"0GYS" else 1)
-PY
+# A state (base64, on standard input: it is longer than an argument may
+# be) that the plug-in itself takes back: qdv-host restores it (exit 0)
+# and refuses anything else (exit 3).
+taken_back() {
+  python3 -c 'import base64, sys; sys.stdout.buffer.write(base64.b64decode(sys.stdin.read()))' > "$work/own.bin"
+  "$qdv_host" "$deliverable" --chunk-in "$work/own.bin" > "$work/own.log" 2>&1
 }
 # Ctrl+S in Ardour's window, and the session file written anew.
 save_session() {
@@ -118,7 +112,7 @@ sleep 1
 save_session
 own=$(state print "$session")
 [ "$own" != "$damaged" ] || fail "a change in QDV and a save kept the damaged state"
-whole_chain "$own" || fail "the state saved after the change is not one of QDV's own"
+printf %s "$own" | taken_back || fail "the state saved after the change is not one of QDV's own"
 grep -q "Saved Sound Load Error" "$work/ardour.log" || fail "Ardour's log does not hold the refusal"
 
 echo "a session saved twice kept QDV's damaged state byte for byte (and in Ardour's backup); after a change"

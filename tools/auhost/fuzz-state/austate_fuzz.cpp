@@ -67,7 +67,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AURef<AUValue> again(auhost::readState(written.data(), written.size(), &error));
     check(again && again->equals(*value));
 
+    static AURef<AUValue> firstStates[2];
+    static bool holdsRefused[2] = {};
+    int u = 0;
     for (AudioUnit unit : {theUnit<SineDevice>("Sine", "QDVt"), theUnit<AUQDV>("QdV5", "Klvr")}) {
+        // Each input meets the unit as it first saved itself, not holding a
+        // chunk an input before it was refused with.
+        AURef<AUValue>& first = firstStates[u];
+        bool& refusedHeld = holdsRefused[u++];
+        if (!first)
+            first = saved(unit);
+        if (refusedHeld) {
+            AUValue* own = first.get();
+            check(AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &own,
+                                       sizeof own) == noErr);
+            refusedHeld = false;
+        }
         AURef<AUValue> before = saved(unit);
         AUValue* given = value.get();
         const OSStatus status =
@@ -78,13 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (after->equals(*before))
                 continue;
             // The refused chunk kept: that alone differs.
+            refusedHeld = true;
             const AUData* kept = chunkOf(after.get());
             const AUData* refused = chunkOf(value.get());
             check(kept && refused && kept->equals(*refused));
-            const AUData* own = chunkOf(before.get());
-            check(own != nullptr);
+            const AUData* ownChunk = chunkOf(before.get());
+            check(ownChunk != nullptr);
             AURef<AUValue> rest(after->copy());
-            AUValueAs<AUDictionary>(rest.get())->set("vstdata", const_cast<AUData*>(own));
+            AUValueAs<AUDictionary>(rest.get())->set("vstdata", const_cast<AUData*>(ownChunk));
             check(rest->equals(*before));
         }
     }
