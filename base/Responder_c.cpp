@@ -130,6 +130,19 @@ void Responder_c::startQuestion(const MessageBox_t& box, QuestionAnswer_t answer
 
 void Responder_c::cancelDialogs(const void*) {}
 
+std::string Responder_c::windowTitleOf(const void*) const { return {}; }
+
+MessageBox_t Responder_c::namingWindow(const MessageBox_t& box, const std::string& title) {
+    MessageBox_t named = box;
+    if (title.empty() || box.namesInstance.empty())
+        return named;
+    const size_t at = named.text.find(box.namesInstance);
+    if (at != std::string::npos)
+        named.text.insert(at + box.namesInstance.size(), " in the window \"" + title + "\"");
+    named.namesInstance.clear();
+    return named;
+}
+
 void Responder_c::tellKeepingForWindow(const MessageBox_t& box) {
     MessageBox_t told = box;
     told.owner = askerOf(box.owner);
@@ -139,6 +152,8 @@ void Responder_c::tellKeepingForWindow(const MessageBox_t& box) {
         // user's hand): what waits for windows elsewhere is not shown again.
         if (told.machineWide)
             ToldOnMachine::claim(factOf(told));
+        if (!told.namesInstance.empty())
+            told = namingWindow(told, responder.windowTitleOf(told.owner));
         responder.showMessage(told);
         return;
     }
@@ -173,6 +188,16 @@ void Responder_c::windowShown(const void* owner) {
         std::erase_if(w.kept, [owner](const Kept_t& k) { return k.instance == nullptr || k.instance == owner; });
         untold = w.untold;
         w.untold = 0;
+    }
+    // A message about this window's instance names the window (its title
+    // asked without the lock).
+    if (std::any_of(showing.begin(), showing.end(), [owner](const MessageBox_t& b) {
+            return b.owner == owner && !b.namesInstance.empty();
+        })) {
+        const std::string title = current().windowTitleOf(owner);
+        for (MessageBox_t& b : showing)
+            if (b.owner == owner)
+                b = namingWindow(b, title);
     }
     // Each once: a fact another library or process showed meanwhile, and a
     // message told twice, are left out.

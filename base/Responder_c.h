@@ -37,6 +37,13 @@ struct MessageBox_t {
     // (ToldOnMachine), and shown in the first window on the screen, whatever
     // instance told it.
     bool machineWide = false;
+    // The words of `text` that name the instance the message is about
+    // ("this QDV"). Shown with that instance's own window, whose title the
+    // host gave, the first of them also name the window ("this QDV in the
+    // window "Drums: QDV""): the host's title is what tells the user
+    // which of its plug-ins (which track's) is meant. Empty: the text names
+    // no window.
+    std::string namesInstance;
 };
 
 // A modal file panel.
@@ -118,6 +125,14 @@ public:
     // no answer of theirs comes any more. Returns once none of them is
     // being handed on another thread. The default shows none that stay up.
     virtual void cancelDialogs(const void* owner);
+    // The title the host gave the window that holds the instance's own
+    // editor window, while one is open; empty when there is none or the
+    // host gave none. By default none.
+    virtual std::string windowTitleOf(const void* owner) const;
+    // The box as shown with the instance's window of that title: its words
+    // that name the instance (namesInstance) name the window too. The box
+    // as it is for an empty title.
+    static MessageBox_t namingWindow(const MessageBox_t& box, const std::string& title);
     // True when boxes reach the user's eyes; false for standard error.
     virtual bool showsUser() const { return true; }
     // True when a box shown now is seen: a responder that shows boxes in

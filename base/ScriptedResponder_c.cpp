@@ -21,6 +21,20 @@ void ScriptedResponder_c::showOnlyInWindows(bool on) {
     inWindowsOnly = on;
 }
 
+void ScriptedResponder_c::setWindowTitle(const void* owner, const std::string& title) {
+    std::lock_guard<std::mutex> guard(mutex);
+    std::erase_if(windowTitles, [owner](const auto& t) { return t.first == owner; });
+    windowTitles.emplace_back(owner, title);
+}
+
+std::string ScriptedResponder_c::windowTitleOf(const void* owner) const {
+    std::lock_guard<std::mutex> guard(mutex);
+    for (const auto& [who, title] : windowTitles)
+        if (who == owner)
+            return title;
+    return {};
+}
+
 bool ScriptedResponder_c::showsNow() const {
     bool windowsOnly = false;
     {

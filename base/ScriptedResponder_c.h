@@ -16,6 +16,7 @@
 
 #include <deque>
 #include <mutex>
+#include <utility>
 
 class ScriptedResponder_c : public Responder_c {
 public:
@@ -29,6 +30,9 @@ public:
     // Messages are shown now only while an editor window is on the screen
     // (Responder_c::windowsShown); off at first: always.
     void showOnlyInWindows(bool on);
+    // The title the host gave the window of an instance's editor (empty:
+    // none), as windowTitleOf answers it.
+    void setWindowTitle(const void* owner, const std::string& title);
 
     std::vector<MessageBox_t> messages() const;
     std::vector<FileDialogRequest_t> dialogs() const;
@@ -39,6 +43,7 @@ public:
     std::string runFileDialog(const FileDialogRequest_t& request) override;
     bool startDrag(const DragRequest_t& request) override;
     bool showsNow() const override;
+    std::string windowTitleOf(const void* owner) const override;
 
 private:
     mutable std::mutex mutex;
@@ -49,4 +54,5 @@ private:
     std::vector<FileDialogRequest_t> shownDialogs;
     std::vector<DragRequest_t> shownDrags;
     bool inWindowsOnly = false;
+    std::vector<std::pair<const void*, std::string>> windowTitles;
 };

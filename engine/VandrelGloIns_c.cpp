@@ -5,6 +5,8 @@
 #include "engine/FourCC.h"
 #include "engine/GuardedTextParaSet_c.h"
 
+#include <initializer_list>
+
 namespace {
 
 // Label texts: all labels of a list run together at a fixed width.
@@ -227,5 +229,10 @@ void VandrelGloIns_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     // word 0 there, and their readers take any word there and drop it.
     p[pSavedFrom].createNum("Saved From", "", 0.0f, 0, SavedFromLast, 0, 0);
     p[pEQOn].createOnOff("EQ On", 0);
+    // What the editor shows of the instrument (its velocity zone's layers,
+    // the sample display's zoom, place and layer) and the copy and paste
+    // menu's last choice, not what plays.
+    for (int view : {pVelZone, pSDZoom, pSDSlider, pSDSliderSize, pSDSample, pFileIO})
+        p[view].setViewOnly();
     paraSet->spreadPara();
 }

@@ -3,6 +3,8 @@
 
 #include "engine/FourCC.h"
 
+#include <initializer_list>
+
 namespace {
 
 const char* const InsFxSlots = "Fx1Fx2Fx3";
@@ -77,5 +79,14 @@ void VandrelGlo_c::getParaSetPtr(ParaSet_c** shared, int sets) {
                                           SliceSelectorModes);
     for (int l = 0; l < Loops; ++l)
         p[allSlicesInOneGroup(l)].createOnOff("All Slices in One Group", 0);
+    // What the editor shows (which pad, slice, slot or page), not what plays.
+    for (int page = 0; page < Pages; ++page)
+        p[lastEditedIns(page)].setViewOnly();
+    for (int l = 0; l < Loops; ++l)
+        p[editedSlice(l)].setViewOnly();
+    for (int row = 0; row < ExtEditorRows; ++row)
+        p[extEditor(row)].setViewOnly();
+    for (int view : {pKitInsFxSelector, pLoopInsFxSelector, pEditMode, pPerfSetViewState, pSampleBrowser})
+        p[view].setViewOnly();
     paraSet->spreadPara();
 }

@@ -43,6 +43,9 @@ inline constexpr int EditedPad = 4971;
 inline constexpr int KitPath = 4972;
 // The kit's text in the global display after a kit load.
 inline constexpr int KitLoadedDisplay = 165;
+// "Slice Level" of the edited slice's strip: what a slice's display shows
+// when nothing else names a value.
+inline constexpr int EditedSliceLevel = 4484;
 // Program import and export report this entry to the host as automated.
 inline constexpr int PresetsChanged = 4999;
 // The display text of the edited instrument (slices).

@@ -5,6 +5,7 @@
 // machine-wide preferences, which keep the user's own.
 #include "Source/Synth/SynGlo_c.h"
 #include "base/ScopeExit.h"
+#include "engine/VandrelIds.h"
 #include "engine/Vandrel_c.h"
 
 namespace {
@@ -95,4 +96,15 @@ int Vandrel_c::setChunkPreset(int instrument, const void* data, int size, const 
     if (instrument >= 0 && instrument < Instruments)
         sampleMemory.clearAllSampleLimits(instrument);
     return Synth::setChunkPreset(instrument, data, size, path);
+}
+
+std::string Vandrel_c::playingSoundName() {
+    Kel::String_c name;
+    kitSet.getParaString(0, KitGlo_c::pKitName, &name);
+    return name.c_str();
+}
+
+int Vandrel_c::defaultGlobalDisplayEntry(int display) {
+    // In the order the directory defines them: the pads', then the slices'.
+    return display == 0 ? VandrelId::KitLoadedDisplay : VandrelId::EditedSliceLevel;
 }

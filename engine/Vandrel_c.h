@@ -279,6 +279,11 @@ public:
     VstInt32 setChunk(void* data, VstInt32 size, bool isPreset) override;
     int setChunkBank(const void* data, int size, int instrumentOffset, int sendOffset, bool skipGlobals) override;
     int setChunkPreset(int instrument, const void* data, int size, const Tool::Disk::Path_c* path) override;
+    // The kit's name: what a refused state's message says plays instead.
+    std::string playingSoundName() override;
+    // The pads' displays show their levels, as after a kit load, and a
+    // slice's its level, when nothing else names a value.
+    int defaultGlobalDisplayEntry(int display) override;
 
     // ---- Kit and pad files (VandrelKitFile.cpp) ----
     // Writes the kit file ("QD_V_Kit"): the pads' and the kit send units'

@@ -334,6 +334,22 @@ int ParaSet_c::copyToString(const int* words, int available, Parameter_c& parame
     return used;
 }
 
+int64_t ParaSet_c::writeLeftOut(uint8_t* bytes, int64_t w, const Parameter_c& para) {
+    switch (para.getType()) {
+    case ParaType_t::Sel:
+        return 0;
+    case ParaType_t::Enu:
+    case ParaType_t::CharPtr:
+        // An empty text: one word of length, one of zeros.
+        writeWord(bytes, w, 4);
+        writeWord(bytes, w + 1, 0);
+        return 2;
+    default:
+        writeWord(bytes, w, 0);
+        return 1;
+    }
+}
+
 int ParaSet_c::writeChunk(void* buffer, int capacity, int set) {
     if (buffer == nullptr || capacity < getChunkSize(set))
         return 0;
@@ -359,6 +375,10 @@ int ParaSet_c::getChunk(int* block, int set) {
         // this file, so the writer stops rather than run past the room.
         if (w + recordBytes(para) / 4 > roomWords)
             return 0;
+        if (viewLeftOut && para.isViewOnly()) {
+            w += writeLeftOut(bytes, w, para);
+            continue;
+        }
         switch (para.getType()) {
         case ParaType_t::Enu:
         case ParaType_t::CharPtr: {

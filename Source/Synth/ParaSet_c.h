@@ -102,6 +102,12 @@ public:
 
     // Bounded writer: refuses (0) a buffer smaller than getChunkSize(set).
     int writeChunk(void* buffer, int capacity, int set);
+    // While set, blocks stand for what plays alone: every view-only
+    // parameter (ParaSpec_c::ViewOnly) is written as the same record
+    // whatever its value (0, or an empty text), so two blocks that differ in
+    // the view alone are the same bytes. Such blocks are compared, never
+    // read back.
+    void leaveViewOut(bool on) { viewLeftOut = on; }
 
     // One parameter, both indexes checked; null when outside the grid.
     Parameter_c* getPara(int set, int parameter);
@@ -123,6 +129,9 @@ protected:
     int clampSet(int set) const;
     // Room of one parameter's record, in bytes (-1 when too large).
     int64_t recordBytes(Parameter_c& parameter);
+    // Writes the record that stands for a view-only parameter while the
+    // view is left out (never more than its own record); words written.
+    static int64_t writeLeftOut(uint8_t* bytes, int64_t w, const Parameter_c& para);
     // How reading a block's records ended.
     enum ReadEnd_t { Complete, Stopped, Damaged };
     // Walks the records of a block of `words` words for `row`; applies them
@@ -138,6 +147,7 @@ protected:
     bool valid = false;
     bool defined = false;
     bool locked = false;
+    bool viewLeftOut = false;
     int id = 0;
     int parameters = 0;
     int order = -1;

@@ -37,6 +37,10 @@ public:
     // setting, and every restore clears it; a block stores the default, so a
     // state taken while notes sound reads back to the same bytes.
     static constexpr uint32_t StoredAsDefault = 32;
+    // What the editor shows rather than what plays (the edited instrument,
+    // a page, a zoom): stored with the state like any value, but a change of
+    // it alone leaves the instance's sound as it was (ParaSet_c::leaveViewOut).
+    static constexpr uint32_t ViewOnly = 64;
 
     ParaSpec_c() = default;
     // A private copy: every field, with the source recorded as parent.

@@ -853,6 +853,16 @@ void Parameter_c::setStoredAsDefault() {
         description()->flags.set(ParaSpec_c::StoredAsDefault);
 }
 
+void Parameter_c::setViewOnly() {
+    if (description() != nullptr)
+        description()->flags.set(ParaSpec_c::ViewOnly);
+}
+
+bool Parameter_c::isViewOnly() const {
+    const ParaSpec_c* kind = description();
+    return kind != nullptr && kind->flags.isSet(ParaSpec_c::ViewOnly);
+}
+
 int Parameter_c::getStoredVal() const {
     const ParaSpec_c* kind = description();
     return kind != nullptr && kind->flags.isSet(ParaSpec_c::StoredAsDefault) ? kind->defValue : getVal();

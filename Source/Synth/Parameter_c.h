@@ -131,6 +131,9 @@ public:
     void setStoredAsDefault();
     // The value a block stores.
     int getStoredVal() const;
+    // Marks the parameter as the editor's view (ParaSpec_c::ViewOnly).
+    void setViewOnly();
+    bool isViewOnly() const;
 
 private:
     // What the storage holds; kept apart from the type so that a parameter

@@ -2,8 +2,10 @@
 #include "Source/Synth/Synth.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 namespace {
@@ -69,6 +71,10 @@ void SynGlo_c::getParaSetPtr(ParaSet_c** shared, int) {
     p[32].createEnu("Pitch Bend Down Amount", "semitones", -1, 24, 4, -1, kBendDownNames);
     p[33].createEnu("MIDI CC Mode", "", 0, 1, 12, 1, "receive onlyreceive+send");
     p[34].createOnOff("Allow Host to set program", 1);
+    // What the editor shows and what a note or a host's program choice
+    // selects, not what plays.
+    for (int view : {pEditIns, pKeyboard, pSampleDisplay, pEditPage, pProgram})
+        p[view].setViewOnly();
     paraSet->spreadPara();
 }
 
@@ -152,5 +158,13 @@ void SynGloIns_c::getParaSetPtr(ParaSet_c** shared, int sets) {
     p[34].createOnOff("Usage ModWheel", 0);
     p[35].createOnOff("Usage PitWheel", 0);
     p[36].createOnOff("Usage AT/Pressure", 0);
+    // The entry whose value the instrument's global display shows (as
+    // Synth keeps it: the id in the high half, the parameter in the low
+    // half), -1 for none: a state read shows the same value, followed as it
+    // plays. Readers of the older blocks, which end before it, ignore it.
+    p[pGlobalDisplayEntry].createNum("Global Display Entry", "", 0.0f, -1, INT_MAX, 0, -1);
+    // What the editor shows, not what plays.
+    for (int view : {pEdited, pGlobalDisplay, pGlobalDisplayEntry})
+        p[view].setViewOnly();
     paraSet->spreadPara();
 }

@@ -45,7 +45,7 @@ private:
 
 class SynGloIns_c : public Part_c {
 public:
-    static constexpr int ParameterCount = 37;
+    static constexpr int ParameterCount = 38;
     enum : int {
         pVersion = 0,
         pProgram = 1,
@@ -73,6 +73,7 @@ public:
         pReceiveSustain = 29,
         pMasterVol = 30,
         pOutputSelection = 31,
+        pGlobalDisplayEntry = 37,
     };
 
     // "Program" reaches the last program slot (at least 207, the range of

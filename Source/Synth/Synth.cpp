@@ -543,7 +543,7 @@ void Synth::resume() {
     }
     checkSetFlagReady();
     if (!stateLoaded)
-        loadStartupPatches();
+        loadStartupState();
     wantEvents(1);
     AudioEffectX::resume();
 }
@@ -635,6 +635,10 @@ void Synth::resetPara() {
             regMod[r].parts[0]->resetPara();
     tweakParameter(0, instrumentCount);
     tweakParameterFxs(0, sendPrograms);
+    // The reset values show in every display (a state read that follows
+    // shows what it brings).
+    if (stateReads == 0)
+        showGlobalDisplaysWithoutEntry();
 }
 
 void Synth::tweakParameter(int first, int end) {
@@ -802,6 +806,12 @@ bool Synth::handleKey(int key) {
 }
 
 void Synth::tellUserSafe(const char* title, const char* text) { OsLib_c::tellUserFor(this, title, text); }
+
+void Synth::tellUserAbout(const MessageBox_t& box) {
+    MessageBox_t told = box;
+    told.owner = this;
+    Responder_c::tellKeepingForWindow(told);
+}
 
 void Synth::mouseUpAllControls() {
     if (synthEditor != nullptr)

@@ -43,6 +43,7 @@
 #include "Source/Synth/NRPN_c.h"
 #include "Source/Synth/PSUData_i.h"
 #include "Source/Synth/NoteFreqTable_c.h"
+#include "Source/Synth/RefusedState_c.h"
 #include "Source/Synth/RegMod.h"
 #include "Source/Synth/SampleRates.h"
 #include "Source/Synth/SynGlo_c.h"
@@ -51,6 +52,7 @@
 #include "base/Disk.h"
 #include "base/Lock_c.h"
 #include "base/Path_c.h"
+#include "base/Responder_c.h"
 #include "base/SharedWord.h"
 #include "base/String_c.h"
 #include "base/Timer_c.h"
@@ -62,6 +64,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct ChunkBlock_t;
 class FileDialog_c;
@@ -485,6 +488,34 @@ public:
     // Milliseconds of the last state restore (0: none yet).
     int64_t getRestoreTime() const { return restoreTime; }
 
+    // ---- A state the host hands over and the engine refuses (SynthRefusedState.cpp) ----
+    // A refused state of the bank form is no state lost: its bytes (up to
+    // MaxStateBytes) are kept as they came, and the host's saves get them
+    // back while what the instance would save is what it was when it
+    // refused, the editor's view (ParaSpec_c::ViewOnly) left out. Once that
+    // differs (an edit, a kit, pad, loop, sample or program loaded, a set
+    // change, a value moved by the host or a controller, another state
+    // restored) the instance's own state is saved and the kept bytes go.
+    // Notes, and choosing what the editor shows, change nothing it saves.
+    // Why a state was refused:
+    enum class Refusal_t {
+        Damaged,   // its blocks do not hold together, or hold values no part takes
+        Unknown,   // it holds a block no part of this version takes (a later version's)
+        TooLarge,  // more bytes than a state holds: not kept
+        NoBytes,   // no bytes at all to keep (a host's state without them)
+    };
+    static constexpr const char* RefusedStateTitle = "Saved Sound Load Error";
+    // Refuses a state of the bank form: keeps it when it can (forgetting
+    // one kept before), and tells the user what happened in words they can
+    // act on; `detail` (the readers' own words) ends the message, for the
+    // host's log and for support.
+    void refuseHostState(const void* data, int64_t size, Refusal_t why, const std::string& detail);
+    // A refused state is kept for the host's saves.
+    bool holdsRefusedState() const { return refusedState.isKept(); }
+    // The name of what the instance plays (a kit's), for the user; empty
+    // when it has none.
+    virtual std::string playingSoundName() { return {}; }  // hook
+
     // ---- Parameter follow-up and editor refresh ----
     // Forwarded to the module registry: every instance of part's module
     // that serves `set` recomputes; the part's route follows its parameter.
@@ -616,10 +647,17 @@ public:
     // A global display shows a value, never a copy of one: each
     // instrument's display keeps the entry whose value it shows, and its
     // text is made from that value whenever it is read, so loads, controller
-    // moves and group edits show in it as they play. False when the
-    // instrument's display keeps no entry (a fresh instance, or one whose
-    // state was just read): it then shows the text stored with its state.
+    // moves and group edits show in it as they play. The entry is stored
+    // with the instrument's settings ("Global Display Entry"), so a state
+    // read shows the same value and follows it; a state that stores none
+    // (an older version's) shows the entry whose values read as its stored
+    // text, else the engine's own choice (defaultGlobalDisplayEntry). False
+    // when the instrument's display keeps no entry (a fresh instance before
+    // any): it then shows the text stored with its state.
     bool globalDisplayTextOf(int set, Kel::String_c& out);
+    // The entry a display of definition k shows when nothing else names
+    // one (-1: none): what the engine's kit loads show.
+    virtual int defaultGlobalDisplayEntry(int) { return -1; }  // hook
     EPASTable_c& getEPASTable() { return epasTable; }
     const EPASTable_c& getEPASTable() const { return epasTable; }
     int getIdStride() const { return idStride; }
@@ -764,6 +802,10 @@ public:
     // process is on the screen, otherwise kept for this instance's window
     // (OsLib_c::tellUserFor).
     virtual void tellUserSafe(const char* title, const char* text);
+    // A box about this instance that may name its window
+    // (MessageBox_t::namesInstance): shown now or kept for the instance's
+    // window as tellUserSafe's.
+    virtual void tellUserAbout(const MessageBox_t& box);
     virtual void mouseUpAllControls();
     // The pointer moved over an editor control that traces it (hook).
     virtual void tracedMouseOver(CControlKx*, VSTGUI::CPoint&) {}
@@ -1050,6 +1092,21 @@ protected:
         Synth& engine;
         int slot = -1;
     };
+    // A refusal of the host's restore, told as its form is: a program's
+    // with the readers' title and words, a bank's by refuseHostState.
+    void refuseRestore(bool isPreset, const void* data, int size, Refusal_t why, const char* title,
+                       const std::string& text);
+    // The bank form the host's save gets: the refused state kept while the
+    // instance has not changed since, else the instance's own.
+    int bankChunkForHost(void** data);
+    // The digest of what the instance would save, its view left out; the
+    // program memories and the chunk buffer hold its own state after
+    // (its length in `length`, 0 when it cannot be written).
+    std::string soundDigest(void** data, int* length);
+    // The start-up kit and loop of an instance whose host restored no state
+    // (or one it refused, which the kit plays in place of).
+    void loadStartupState();
+    RefusedState_c refusedState;
     bool globalDisplayTarget(int k, int id, Part_c** part, int* parameter, int* set);
     // The display of `set` shows entry id (its parameter resolved as it
     // was shown).
@@ -1057,15 +1114,30 @@ protected:
     // A change of entry id reaches the displays that show its value.
     void followGlobalDisplays(int id, bool flag);
     // The stored texts of instruments first..last become what their
-    // displays show, before a state is written with them.
+    // displays show, and their stored entries the ones they show, before a
+    // state is written with them.
     void storeGlobalDisplayTexts(int first, int last);
     // Every display forgets what it showed: the values were all replaced.
     void forgetGlobalDisplays();
-    // The display of `set` shows the text just read with its values.
-    void forgetGlobalDisplay(int set);
-    // After a program change of the instrument outside a state read: a text
-    // stored with the old values and shown for no known entry is stale.
-    void dropStaleGlobalDisplay(int set);
+    // An entry kept as (id << 16) | parameter that a display of this engine
+    // can show.
+    bool isDisplayableEntry(int32_t shown);
+    // The display of `set` shows the entry just read with its settings.
+    void takeStoredGlobalDisplay(int set);
+    // After a state read (or the values' reset): every display of the
+    // instruments first..end - 1 without an entry takes the one its stored
+    // text reads as, else the engine's own.
+    void showGlobalDisplaysWithoutEntry(int first = 0, int end = MaxInstruments);
+    // The entries whose values read as the stored texts of `sets` of
+    // display d (`found` per set, none where none does); `together`: one
+    // entry for all of them.
+    void matchStoredGlobalDisplayTexts(const EPASTable_c::GlobalDisplay_t& d, const std::vector<int>& sets,
+                                       const std::vector<Kel::String_c>& texts, bool together,
+                                       std::vector<int32_t>& found);
+    // After a program change of the instrument outside a state read: a
+    // display without an entry shows the engine's own; without that, a text
+    // stored with the old values is stale and goes.
+    void showGlobalDisplayAfterProgram(int set);
     // The instrument or send unit whose locks guard the writes of row `set`
     // of a module of `group`; null for the engine-wide group and for a set
     // no instrument or send unit has.

@@ -278,8 +278,7 @@ VstInt32 Synth::getChunk(void** data, bool isPreset) {
         SynthIdle();
     if (isPreset)
         return getProgramState(editIns, data);
-    const int last = std::max(instrumentPrograms, instrumentCount) - 1;
-    return getBlockChunk(data, 0, last, 0, sendPrograms - 1, true, true, true);
+    return bankChunkForHost(data);
 }
 
 VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
@@ -299,18 +298,19 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
     // message: read up to that block it would leave the instance
     // half-restored (a bank's read resets every value first) while the host
     // is told the state was taken.
-    // Every refusal is told, with the title of the form's other refusals:
-    // a session whose state is damaged would otherwise come up as a fresh
-    // instance without a word.
+    // Every refusal is told: a session whose state is damaged would
+    // otherwise come up as a fresh instance without a word. A program's
+    // with the title of the form's other refusals; a bank's is kept for the
+    // host's saves and told in the user's words (refuseHostState).
     const char* refusalTitle = isPreset ? kProgramLoadErrorTitle : kBankLoadErrorTitle;
     if (!ChunkChain_c::isWellFormed(data, size, !isPreset)) {
-        tellUserSafe(refusalTitle, brokenChainText(data, size, !isPreset).c_str());
+        refuseRestore(isPreset, data, size, Refusal_t::Damaged, refusalTitle, brokenChainText(data, size, !isPreset));
         return 0;
     }
     std::string unknownTitle, unknownText;
     if (isPreset ? findUnknownProgramBlock(ModuleRegistry_c::PerInstrument, data, size, unknownTitle, unknownText)
                  : findUnknownBankBlock(data, size, unknownTitle, unknownText)) {
-        tellUserSafe(unknownTitle.c_str(), unknownText.c_str());
+        refuseRestore(isPreset, data, size, Refusal_t::Unknown, unknownTitle.c_str(), unknownText);
         return 0;
     }
     ChunkBlock_t refused;
@@ -324,7 +324,7 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
         // A chain whose values do not hold together is refused before
         // anything (the reset included) is changed.
         if (!checkChunkBank(data, size, 0, 0, false, &refused)) {
-            tellUserSafe(refusalTitle, refusedBlockText(refused).c_str());
+            refuseHostState(data, size, Refusal_t::Damaged, refusedBlockText(refused));
             return 0;
         }
         // The audio thread renders silence until the whole bank is in and
@@ -377,6 +377,9 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
         tuningTable.postprocessParaChange(0, -1);
         held.reset();
         checkSetFlagReady();
+        // Another state is in: one refused before is the project's no more.
+        if (result > 0)
+            refusedState.forget();
     }
     restoreTime = OsLib_c::getMilliseconds();
     return result;
@@ -611,8 +614,9 @@ int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int se
     ChunkBlock_t b;
     bool unknown = false;
     // Texts the chain stores (the global displays') come with the values
-    // it stores.
+    // it stores; the instruments whose settings it holds.
     const StateRead_c reading(stateReads);
+    int firstRead = instrumentCount, endRead = 0;
     while (!unknown && chain.next(b)) {
         switch (bankBlockKind(b)) {
         case BankInstrumentSettings: {
@@ -620,8 +624,12 @@ int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int se
                 return 0;
             const int64_t row = int64_t{b.order} + instrumentOffset;
             if (row >= 0 && row < instrumentCount) {
+                // A row of an older version stores no displayed entry.
+                synGloInsSet->setParaVal(static_cast<int>(row), SynGloIns_c::pGlobalDisplayEntry, NoDisplayedEntry);
                 synGloInsSet->setChunk(b.start, b.size, static_cast<int>(row));
-                forgetGlobalDisplay(static_cast<int>(row));
+                takeStoredGlobalDisplay(static_cast<int>(row));
+                firstRead = std::min(firstRead, static_cast<int>(row));
+                endRead = std::max(endRead, static_cast<int>(row) + 1);
             }
             break;
         }
@@ -672,6 +680,8 @@ int Synth::setChunkBank(const void* data, int size, int instrumentOffset, int se
         }
     }
 
+    // Every display read shows a value that plays.
+    showGlobalDisplaysWithoutEntry(firstRead, endRead);
     if (unknown) {
         // The edited instrument stays; its stored number follows it, so the
         // engine's state stays one it can write and read back.
@@ -989,7 +999,7 @@ void Synth::initPresetUni(int index, ModuleRegistry_c::Group_t group) {
 void Synth::handlePrgChangedUni(int index, ModuleRegistry_c::Group_t group) {
     doValueCopy(-1, 0.0f);
     if (group == ModuleRegistry_c::PerInstrument)
-        dropStaleGlobalDisplay(index);
+        showGlobalDisplayAfterProgram(index);
     // Every controller value goes back to the host, once audio has run:
     // asked of the audio thread through its box, which never refuses.
     if (getSampleCounter() != 0)

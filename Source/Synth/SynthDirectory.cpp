@@ -799,7 +799,119 @@ void Synth::keepGlobalDisplayShowing(int set, int id, int parameter) {
         id > (std::numeric_limits<int32_t>::max() >> DisplayedIdShift) || parameter < 0 ||
         parameter > DisplayedParameterMask)
         return;
-    displayedEntry[set].store((id << DisplayedIdShift) | parameter);
+    const int32_t shown = (id << DisplayedIdShift) | parameter;
+    displayedEntry[set].store(shown);
+    // Stored with the instrument's settings: a state read shows it again.
+    if (synGloInsSet != nullptr)
+        synGloInsSet->setParaVal(set, SynGloIns_c::pGlobalDisplayEntry, shown);
+}
+
+bool Synth::isDisplayableEntry(int32_t shown) {
+    if (shown < 0)
+        return false;
+    const EPAS_c* entry = epasTable.getValidEntry(shown >> DisplayedIdShift);
+    if (entry == nullptr || !entry->isAutomatable() || entry->getPart() == nullptr)
+        return false;
+    const ParaSet_c* set = entry->getPart()->getParaSet();
+    return set != nullptr && (shown & DisplayedParameterMask) < set->getParameterCount();
+}
+
+void Synth::takeStoredGlobalDisplay(int set) {
+    if (set < 0 || set >= std::min(instrumentCount, MaxInstruments) || synGloInsSet == nullptr)
+        return;
+    // A row that names no entry this engine shows (one of an older
+    // version names none) is none.
+    const int32_t stored = synGloInsSet->getParaVal(set, SynGloIns_c::pGlobalDisplayEntry);
+    displayedEntry[set].store(isDisplayableEntry(stored) ? stored : NoDisplayedEntry);
+}
+
+void Synth::showGlobalDisplaysWithoutEntry(int first, int end) {
+    if (synGloInsSet == nullptr)
+        return;
+    const int instruments = std::min({instrumentCount, MaxInstruments, end});
+    for (int k = 0; k < epasTable.getGlobalDisplayCount(); ++k) {
+        const EPASTable_c::GlobalDisplay_t& d = epasTable.getGlobalDisplay(k);
+        const int low = std::max({d.low, 0, first}), high = std::min(d.high, instruments);
+        // The displays without an entry, and the texts stored for them.
+        std::vector<int> without;
+        std::vector<Kel::String_c> stored;
+        for (int s = low; s < high; ++s)
+            if (displayedEntry[s].load() == NoDisplayedEntry) {
+                without.push_back(s);
+                stored.emplace_back();
+                synGloInsSet->getParaString(s, SynGloIns_c::pGlobalDisplay, &stored.back());
+            }
+        if (without.empty())
+            continue;
+        // The entry whose values read as the stored texts (a state written
+        // before the entry was stored with it): every display of a display
+        // that shows one entry for all agrees, one of each display alone.
+        const bool together = d.mode != 0;
+        std::vector<int32_t> found(without.size(), NoDisplayedEntry);
+        matchStoredGlobalDisplayTexts(d, without, stored, together, found);
+        // The rest show the engine's own choice for the display (what its
+        // kit loads show), whose value they then follow.
+        int32_t fallback = NoDisplayedEntry;
+        Part_c* part = nullptr;
+        int parameter = -1, resolved = -1;
+        const int id = defaultGlobalDisplayEntry(k);
+        if (id >= 0 && getPartParaIdx(id, &part, &parameter, &resolved) && parameter >= 0 &&
+            isDisplayableEntry((id << DisplayedIdShift) | parameter))
+            fallback = (id << DisplayedIdShift) | parameter;
+        for (size_t i = 0; i < without.size(); ++i) {
+            const int32_t shown = found[i] != NoDisplayedEntry ? found[i] : fallback;
+            if (shown != NoDisplayedEntry)
+                keepGlobalDisplayShowing(without[i], shown >> DisplayedIdShift, shown & DisplayedParameterMask);
+        }
+    }
+}
+
+void Synth::matchStoredGlobalDisplayTexts(const EPASTable_c::GlobalDisplay_t& d, const std::vector<int>& sets,
+                                          const std::vector<Kel::String_c>& texts, bool together,
+                                          std::vector<int32_t>& found) {
+    bool anyText = false;
+    for (const Kel::String_c& t : texts)
+        anyText = anyText || !t.empty();
+    if (!anyText)
+        return;
+    // Each value once: the first entry (in id order) that shows it.
+    std::vector<std::pair<const Part_c*, int>> tried;
+    for (int id = 0; id < epasTable.getCapacity(); ++id) {
+        const EPAS_c* entry = epasTable.getValidEntry(id);
+        if (entry == nullptr || !entry->isAutomatable() || entry->getPart() == nullptr || id == d.id)
+            continue;
+        Part_c* part = nullptr;
+        int parameter = -1, set = -1;
+        if (!getPartParaIdx(id, &part, &parameter, &set) || parameter < 0 ||
+            !isDisplayableEntry((id << DisplayedIdShift) | parameter))
+            continue;
+        const std::pair<const Part_c*, int> value{part, parameter};
+        if (std::find(tried.begin(), tried.end(), value) != tried.end())
+            continue;
+        tried.push_back(value);
+        bool all = true, any = false;
+        for (size_t i = 0; i < sets.size(); ++i) {
+            if (texts[i].empty() || found[i] != NoDisplayedEntry)
+                continue;
+            Kel::String_c text;
+            globalDisplayText(*this, d, id, part, sets[i], parameter, text);
+            const bool same = text == texts[i];
+            if (same && !together)
+                found[i] = (id << DisplayedIdShift) | parameter;
+            any = any || same;
+            all = all && same;
+        }
+        if (together && any && all) {
+            for (int32_t& f : found)
+                f = (id << DisplayedIdShift) | parameter;
+            return;
+        }
+        bool open = false;
+        for (size_t i = 0; i < sets.size() && !open; ++i)
+            open = !texts[i].empty() && found[i] == NoDisplayedEntry;
+        if (!together && !open)
+            return;
+    }
 }
 
 bool Synth::globalDisplayTextOf(int set, Kel::String_c& out) {
@@ -840,27 +952,39 @@ void Synth::followGlobalDisplays(int id, bool flag) {
 void Synth::storeGlobalDisplayTexts(int first, int last) {
     if (synGloInsSet == nullptr)
         return;
+    // A display that never showed a value (an engine saved before its
+    // start-up) is saved showing what a read of the state would show, so
+    // the state reads back to the same bytes.
+    if (stateReads == 0)
+        showGlobalDisplaysWithoutEntry(first, last + 1);
     for (int i = std::max(first, 0); i <= last && i < std::min(instrumentCount, MaxInstruments); ++i) {
         Kel::String_c text;
         if (globalDisplayTextOf(i, text))
             synGloInsSet->setParaCharPtr(i, SynGloIns_c::pGlobalDisplay, text.c_str());
+        synGloInsSet->setParaVal(i, SynGloIns_c::pGlobalDisplayEntry, displayedEntry[i].load());
     }
 }
 
 void Synth::forgetGlobalDisplays() {
-    for (std::atomic<int32_t>& shown : displayedEntry)
-        shown.store(NoDisplayedEntry);
+    for (int s = 0; s < MaxInstruments; ++s) {
+        displayedEntry[s].store(NoDisplayedEntry);
+        if (synGloInsSet != nullptr && s < instrumentCount)
+            synGloInsSet->setParaVal(s, SynGloIns_c::pGlobalDisplayEntry, NoDisplayedEntry);
+    }
 }
 
-void Synth::forgetGlobalDisplay(int set) {
-    if (set >= 0 && set < MaxInstruments)
-        displayedEntry[set].store(NoDisplayedEntry);
-}
-
-void Synth::dropStaleGlobalDisplay(int set) {
+void Synth::showGlobalDisplayAfterProgram(int set) {
     if (stateReads > 0 || synGloInsSet == nullptr || set < 0 || set >= std::min(instrumentCount, MaxInstruments) ||
         displayedEntry[set].load() != NoDisplayedEntry)
         return;
+    // A display that kept no entry (one that never showed a value) shows
+    // the engine's own choice from now on.
+    showGlobalDisplaysWithoutEntry(set, set + 1);
+    if (displayedEntry[set].load() != NoDisplayedEntry) {
+        updateEditor(&synGloIns, SynGloIns_c::pGlobalDisplay, set, false);
+        return;
+    }
+    // Without one, a text stored with the old values would be stale.
     Kel::String_c stored;
     synGloInsSet->getParaString(set, SynGloIns_c::pGlobalDisplay, &stored);
     if (stored.empty())

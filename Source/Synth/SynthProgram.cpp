@@ -106,7 +106,7 @@ bool Synth::getProgramNameIndexed(VstInt32, VstInt32 index, char* text) {
     if (!stateLoaded) {
         EditorUpdatesOff quiet(*this, editorUpdates.load());
         Busy_c busy(guiBusy);
-        loadStartupPatches();
+        loadStartupState();
     }
     // The host's buffer holds kVstMaxProgNameLen bytes: a longer name is
     // cut before the character that does not fit.

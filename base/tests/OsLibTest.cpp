@@ -409,6 +409,53 @@ TEST_F(OsLibBoxes, MessagesToldWithNoWindowOnTheScreenWaitForOneAndComeInOneBox)
         Responder_c::windowHidden(window);
 }
 
+// A message about an instance names the window the host gave that
+// instance's editor, by its title, where the words that name the instance
+// stand: the title is what tells the user which of the host's plug-ins
+// (which track's) is meant. Kept for the window or shown at once alike;
+// without a title, or shown in another instance's window, as it was told.
+TEST_F(OsLibBoxes, AMessageAboutAnInstanceNamesTheWindowOfItsTitle) {
+    Responder_c::takeKeptMessages();
+    script.showOnlyInWindows(true);
+    const int drums = 0, untitled = 0, other = 0;
+    script.setWindowTitle(&drums, "Drums: QDV (by Kelvara) [LXVST]");
+    script.setWindowTitle(&other, "Third: QDV 32 (by Kelvara) [LXVST]");
+    auto about = [](const void* instance) {
+        MessageBox_t box;
+        box.heading = "Saved Sound Load Error";
+        box.text = "The sound saved in this project for this QDV could not be loaded; this QDV plays its kit.";
+        box.buttons = {"OK"};
+        box.owner = instance;
+        box.namesInstance = "this QDV";
+        return box;
+    };
+    const std::string named = "The sound saved in this project for this QDV in the window \"Drums: QDV (by "
+                              "Kelvara) [LXVST]\" could not be loaded; this QDV plays its kit.";
+    testing::internal::CaptureStderr();
+    Responder_c::tellKeepingForWindow(about(&drums));
+    Responder_c::tellKeepingForWindow(about(&untitled));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("for this QDV could not be loaded"), std::string::npos) << "no window yet: " << said;
+
+    Responder_c::windowShown(&other);
+    EXPECT_TRUE(script.messages().empty()) << "another instance's window shows neither";
+    Responder_c::windowShown(&drums);
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0].text, named);
+    EXPECT_TRUE(script.messages()[0].namesInstance.empty());
+    Responder_c::windowShown(&untitled);
+    ASSERT_EQ(script.messages().size(), 2u);
+    EXPECT_EQ(script.messages()[1].text, about(&untitled).text) << "a window the host gave no title";
+
+    // Told while the window is up: shown at once, named.
+    Responder_c::tellKeepingForWindow(about(&drums));
+    ASSERT_EQ(script.messages().size(), 3u);
+    EXPECT_EQ(script.messages()[2].text, named);
+    for (const void* window : {static_cast<const void*>(&drums), static_cast<const void*>(&untitled),
+                               static_cast<const void*>(&other)})
+        Responder_c::windowHidden(window);
+}
+
 TEST_F(OsLibBoxes, TellUserShowsTitleAsHeadingWithOneOkButton) {
     EXPECT_TRUE(OsLib_c::tellUser("Kelvara QDV Error!", "Cannot save"));
     EXPECT_TRUE(OsLib_c::tellUser(Kel::String_c("T"), Kel::String_c("M")));

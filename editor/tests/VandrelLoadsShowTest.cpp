@@ -4,6 +4,7 @@
 // every edit index shows the value the engine plays (and its text), and
 // the pads' global displays show the value they name as it plays now, not
 // the text they held when it was last touched.
+#include "Source/Synth/ChunkChain.h"
 #include "editor/CMenuSimple.h"
 #include "editor/tests/ProductEditorRig.h"
 #include "platform/gui/CTextEdit.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -208,15 +210,160 @@ TEST_F(LoadsShow, ASessionReopenedShowsWhatItsPadsPlay) {
     EXPECT_EQ(displayed(reopened, Pad), "0.5 semi");
     expectEveryControlShowsTheEngine(reopened, "a session restore");
 
-    // Its own program load then: the stored text named a value the load
-    // replaces, and the display cannot know which one: it shows nothing
-    // rather than a stale value.
+    // The host's automation then: the display follows the value it shows.
+    const int low = fresh.getParaLowValue(Tune), high = fresh.getParaHighValue(Tune);
+    fresh.setParameter(Tune, float(7 - low) / float(high - low));
+    reopened.idle();
+    ASSERT_EQ(fresh.getParaVal(Tune), 7);
+    EXPECT_EQ(displayed(reopened, Pad), "0.7 semi");
+
+    // Its own program load: the display shows what the program brings.
     fresh.getInsSet().setParaVal(Pad, VandrelGloIns_c::pCoarseTune, 0);
     std::vector<char> zero = chunkOf(fresh, true);
     fresh.getInsSet().setParaVal(Pad, VandrelGloIns_c::pCoarseTune, TuneHalfSemitone);
     ASSERT_GT(load(fresh, zero, true), 0);
     reopened.idle();
-    EXPECT_EQ(displayed(reopened, Pad), "");
+    EXPECT_EQ(displayed(reopened, Pad), "0.0 semi");
+    reopened.close();
+}
+
+// As a user met it in a host: in a session restored (its first restore, or
+// reopened), the preset saved earlier chosen again, and the host's
+// automation after: every pad's display shows the value it plays, the
+// window opened before or after.
+TEST(LoadsShowAfterARestore, APresetAndAutomationShowInEveryPadsDisplay) {
+    for (const bool openFirst : {true, false}) {
+        SCOPED_TRACE(openFirst ? "the window open through the loads" : "the window opened after them");
+        std::vector<char> session, preset;
+        {
+            ProductEditorRig saving;
+            ASSERT_TRUE(saving.open());
+            Vandrel_c& e = saving.engine();
+            saving.set(Tune, TuneHalfSemitone);
+            preset = chunkOf(e, true);
+            saving.set(Tune, 0);
+            session = chunkOf(e, false);
+            saving.close();
+        }
+        ProductEditorRig reopened;
+        Vandrel_c& e = reopened.engine();
+        if (openFirst) {
+            ASSERT_TRUE(reopened.open());
+        }
+        ASSERT_GT(load(e, session, false), 0);
+        ASSERT_GT(load(e, preset, true), 0);
+        if (!openFirst) {
+            ASSERT_TRUE(reopened.open());
+        }
+        reopened.idle();
+        ASSERT_EQ(e.getParaVal(Tune), TuneHalfSemitone);
+        EXPECT_EQ(displayed(reopened, Pad), "0.5 semi");
+        EXPECT_EQ(displayed(reopened, 5), "0.0 semi") << "another pad shows its own tuning";
+        const int low = e.getParaLowValue(Tune), high = e.getParaHighValue(Tune);
+        e.setParameter(Tune, float(7 - low) / float(high - low));
+        reopened.idle();
+        EXPECT_EQ(displayed(reopened, Pad), "0.7 semi");
+        for (int pad = 0; pad < Vandrel_c::Pads; ++pad)
+            EXPECT_FALSE(displayed(reopened, pad).empty()) << "pad " << pad + 1;
+        reopened.close();
+    }
+}
+
+// Two values whose texts read alike (every pad's two send amounts at their
+// start): the display shows the one it showed when the session was saved,
+// and follows that one after the reopen, not the other.
+TEST(LoadsShowAfterARestore, ADisplayFollowsTheValueItShowedWhereAnotherReadsAlike) {
+    constexpr int Send1Row = 8, Send2Row = 9;
+    const int send1 = VandrelId::padStrip(Pad, Send1Row), send2 = VandrelId::padStrip(Pad, Send2Row);
+    std::vector<char> session;
+    {
+        ProductEditorRig saving;
+        ASSERT_TRUE(saving.open());
+        Vandrel_c& e = saving.engine();
+        saving.set(send2, e.getParaVal(send1));
+        for (int pad = 0; pad < Vandrel_c::Pads; ++pad) {
+            Kel::String_c one, two;
+            e.getParaDispStr(VandrelId::padStrip(pad, Send1Row), one);
+            e.getParaDispStr(VandrelId::padStrip(pad, Send2Row), two);
+            ASSERT_EQ(std::string(one.c_str()), two.c_str()) << "pad " << pad + 1 << "'s sends read alike";
+        }
+        session = chunkOf(e, false);
+        saving.close();
+    }
+    ProductEditorRig reopened;
+    Vandrel_c& e = reopened.engine();
+    ASSERT_GT(load(e, session, false), 0);
+    ASSERT_TRUE(reopened.open());
+    reopened.idle();
+    const std::string before = displayed(reopened, Pad);
+    const int low = e.getParaLowValue(send2), high = e.getParaHighValue(send2);
+    e.setParameter(send2, float(high - 10 - low) / float(high - low));
+    reopened.idle();
+    ASSERT_NE(e.getParaVal(send2), e.getParaVal(send1));
+    Kel::String_c moved;
+    e.getParaDispStr(send2, moved);
+    EXPECT_NE(displayed(reopened, Pad), before);
+    EXPECT_EQ(displayed(reopened, Pad).rfind(moved.c_str(), 0), 0u)
+        << displayed(reopened, Pad) << " where send 2 reads " << moved.c_str();
+    reopened.close();
+}
+
+// A session of an older version, which stored the displays' texts but not
+// the values they show: each display shows the value its text reads as, and
+// follows it; displays whose texts read as no value show their pads' levels.
+TEST(LoadsShowAfterARestore, AnOlderSessionsDisplaysFollowTheValuesTheirTextsShow) {
+    std::vector<char> session;
+    {
+        ProductEditorRig saving;
+        ASSERT_TRUE(saving.open());
+        saving.set(Tune, TuneHalfSemitone);
+        session = chunkOf(saving.engine(), false);
+        saving.close();
+    }
+    // Each "SYG1" block without its last record, the entry shown: as the
+    // older version wrote it; `unit` in place of "semi" in its texts.
+    auto older = [&session](const char* unit) {
+        std::vector<char> out;
+        ChunkChain_c chain(session.data(), int(session.size()));
+        ChunkBlock_t b;
+        while (chain.next(b)) {
+            const auto* start = reinterpret_cast<const char*>(b.start);
+            if (b.id != chunkFourCC('S', 'Y', 'G', '1')) {
+                out.insert(out.end(), start, start + b.size);
+                continue;
+            }
+            std::string block(start, start + b.size - 4);
+            ChunkChain_c::writeWord(reinterpret_cast<uint8_t*>(block.data()) + 4, b.size - 4);
+            for (size_t at = block.find("semi"); at != std::string::npos; at = block.find("semi", at + 4))
+                block.replace(at, 4, unit);
+            out.insert(out.end(), block.begin(), block.end());
+        }
+        return out;
+    };
+    std::vector<char> read = older("semi");
+    ASSERT_EQ(read.size(), session.size() - 4 * Vandrel_c::Instruments);
+
+    ProductEditorRig reopened;
+    Vandrel_c& e = reopened.engine();
+    ASSERT_GT(load(e, read, false), 0);
+    ASSERT_TRUE(reopened.open());
+    reopened.idle();
+    EXPECT_EQ(displayed(reopened, Pad), "0.5 semi");
+    char tenth[32];
+    std::snprintf(tenth, sizeof tenth, "%.1f semi", e.getInsSet().getParaVal(9, VandrelGloIns_c::pCoarseTune) / 10.0);
+    EXPECT_EQ(displayed(reopened, 9), tenth) << "pad 10 shows its own tuning";
+    const int low = e.getParaLowValue(Tune), high = e.getParaHighValue(Tune);
+    e.setParameter(Tune, float(7 - low) / float(high - low));
+    reopened.idle();
+    EXPECT_EQ(displayed(reopened, Pad), "0.7 semi");
+
+    std::vector<char> unreadable = older("zzzz");
+    ASSERT_GT(load(e, unreadable, false), 0);
+    reopened.idle();
+    for (int pad : {0, 9, 47}) {
+        const std::string shown = displayed(reopened, pad);
+        EXPECT_TRUE(shown.size() > 3 && shown.substr(shown.size() - 3) == " dB") << "pad " << pad + 1 << ": " << shown;
+    }
     reopened.close();
 }
 

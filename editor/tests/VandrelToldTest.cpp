@@ -78,18 +78,33 @@ TEST_F(VandrelTold, ABankCutInHalfBeforeTheEditorOpensIsShownInItsWindowOnce) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(restore(e, cutInHalf(bank)), 0) << "the host is told the state was not taken";
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("[Kelvara] Bank Load Error: damaged chunk: breaks off at byte "), std::string::npos) << said;
+    EXPECT_NE(said.find("[Kelvara] Saved Sound Load Error: The sound saved in this project for this QDV could not "
+                        "be loaded: the saved state is damaged."),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("(damaged chunk: breaks off at byte "), std::string::npos) << said;
     EXPECT_TRUE(user.messages().empty()) << "shown with no window on the screen";
 
+    // The host's window that holds the editor names the track.
+    user.setWindowTitle(ownerOf(e), "Drums: QDV (by Kelvara) [LXVST]");
     ASSERT_TRUE(rig.open());
     EXPECT_TRUE(user.messages().empty()) << "shown before the window was drawn";
     rig.idle();
     const std::vector<MessageBox_t> shown = user.messages();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].heading, "Bank Load Error");
-    EXPECT_EQ(shown[0].text.rfind("damaged chunk: breaks off at byte ", 0), 0u) << shown[0].text;
+    EXPECT_EQ(shown[0].heading, "Saved Sound Load Error");
+    EXPECT_EQ(shown[0].text.rfind("The sound saved in this project for this QDV in the window \"Drums: QDV (by "
+                                  "Kelvara) [LXVST]\" could not be loaded: the saved state is damaged.\n",
+                                  0),
+              0u)
+        << shown[0].text;
+    EXPECT_NE(shown[0].text.find("\n\n(damaged chunk: breaks off at byte "), std::string::npos) << shown[0].text;
     EXPECT_EQ(shown[0].buttons, std::vector<std::string>{"OK"});
     EXPECT_EQ(shown[0].owner, ownerOf(e)) << "tied to the instance's window";
+    // The window opened and drawn is no change: the host's save still gets
+    // the state it gave.
+    rig.idle();
+    EXPECT_TRUE(bankOf(e) == cutInHalf(bank));
 
     // Once: not at the next idle, nor in the next window.
     rig.idle();
@@ -145,7 +160,11 @@ TEST_F(VandrelTold, AnInstancesMessageWaitsForItsOwnWindowAndTheMachinesForTheFi
     shown = user.messages();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].heading, "Kelvara QDV Error Messages");
-    EXPECT_EQ(shown[1].text.rfind("Bank Load Error\ndamaged chunk: breaks off at byte ", 0), 0u) << shown[1].text;
+    EXPECT_EQ(shown[1].text.rfind("Saved Sound Load Error\nThe sound saved in this project for this QDV could not be "
+                                  "loaded: the saved state is damaged.",
+                                  0),
+              0u)
+        << shown[1].text;
     EXPECT_NE(shown[1].text.find("\n\nKelvara Load Error\n"), std::string::npos) << shown[1].text;
     EXPECT_EQ(shown[1].text.find("Preferences"), std::string::npos) << "the machine's fact shown twice";
     EXPECT_EQ(shown[1].owner, ownerOf(drums));

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -350,7 +351,13 @@ TEST_F(KitFile, ABadKitIsRefusedWithTheEngineUnchanged) {
     ASSERT_NE(inState, std::string::npos);
     putWord(state, inState - 4, 0x00100000);
     EXPECT_EQ(e.setChunk(state.data(), static_cast<VstInt32>(state.size()), false), 0);
-    EXPECT_EQ(stateOf(e), before);
+    // The host's next save gets that state back as it came; the engine's
+    // own is as it was.
+    EXPECT_TRUE(stateOf(e) == state);
+    void* own = nullptr;
+    const int ownSize = e.getBlockChunk(&own, 0, Vandrel_c::Instruments - 1, 0, Vandrel_c::SendUnits - 1, true, true,
+                                        true);
+    EXPECT_TRUE(std::string(static_cast<const char*>(own), static_cast<size_t>(std::max(ownSize, 0))) == before);
     // The good kit still loads.
     EXPECT_EQ(e.importKit(Tool::Disk::Path_c(good)), 1);
     EXPECT_NE(stateOf(e), before);

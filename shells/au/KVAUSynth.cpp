@@ -397,7 +397,7 @@ OSStatus KVAUSynth::RestoreState(AUValue* data) {
     const AUData* chunk = AUValueAs<AUData>(stored);
     // A chunk the engine could never take is refused before anything
     // changes; the user is told of a chunk of ours that is damaged, as the
-    // engine tells of one it refuses.
+    // engine tells of one it refuses (it cannot be kept for the next save).
     if (chunk == nullptr || chunk->size() > static_cast<size_t>(Synth::MaxStateBytes)) {
         if (stored != nullptr) {
             char text[128];
@@ -406,7 +406,7 @@ OSStatus KVAUSynth::RestoreState(AUValue* data) {
                               kvau::StateChunkKey);
             else
                 std::snprintf(text, sizeof text, "damaged chunk: %zu bytes, more than a state holds", chunk->size());
-            tellUserSafe(Synth::BankLoadErrorTitle, text);
+            refuseHostState(nullptr, 0, chunk == nullptr ? Refusal_t::NoBytes : Refusal_t::TooLarge, text);
         }
         return kAudioUnitErr_InvalidPropertyValue;
     }

@@ -154,6 +154,51 @@ TEST(RestoredState, ASampleFolderAwayAtARestoreIsNamedInTheNextStateAndPlaysOnce
     }
 }
 
+// The plug-in as a host meets it: a project's state cut short, handed over
+// before the instance's first resume, is what every save of the host gets
+// back, byte for byte, while notes play and the host chooses programs;
+// another state restored is the instance's own from then on.
+TEST(RestoredState, ARefusedStateIsEverySavesUntilAnotherStateComes) {
+    std::vector<uint8_t> good;
+    {
+        qdvhost::PluginHost plugin;
+        std::string error;
+        ASSERT_TRUE(plugin.load(kPlugin, &error)) << error;
+        plugin.start();
+        good = plugin.getChunk(false);
+        plugin.suspend();
+        plugin.close();
+    }
+    ASSERT_GT(good.size(), 1000u);
+    const std::vector<uint8_t> refused(good.begin(), good.begin() + std::ptrdiff_t(good.size() * 2 / 3));
+
+    qdvhost::HostSetup setup;
+    setup.length = 4 * setup.blockSize;
+    for (int k = 0; k < 4; ++k) {
+        setup.midi.push_back({k * setup.blockSize, {0x99, uint8_t(36 + k), 110}});
+        setup.midi.push_back({k * setup.blockSize + 200, {0x89, uint8_t(36 + k), 0}});
+    }
+    qdvhost::PluginHost plugin(setup);
+    std::string error;
+    ASSERT_TRUE(plugin.load(kPlugin, &error)) << error;
+    plugin.open();
+    plugin.applyAudioSettings();
+    EXPECT_EQ(plugin.setChunk(refused, false), 0);
+    plugin.resume();
+    EXPECT_TRUE(plugin.getChunk(false) == refused) << "the first save";
+    plugin.render();
+    plugin.dispatch(effSetProgram, 0, 12);
+    plugin.dispatch(effEditIdle);
+    EXPECT_TRUE(plugin.getChunk(false) == refused) << "a save after notes and a program choice";
+
+    ASSERT_GT(plugin.setChunk(good, false), 0);
+    const std::vector<uint8_t> own = plugin.getChunk(false);
+    EXPECT_TRUE(own != refused);
+    EXPECT_GT(plugin.setChunk(own, false), 0) << "the instance's own state reads back";
+    plugin.suspend();
+    plugin.close();
+}
+
 // Two slices of 0.1 s, a 440 Hz tone then an 880 Hz one, in a REX loop
 // decoded by the test REX library inside the plug-in.
 TEST(RestoredState, ARexLoopOnAPadPlaysItsSlicesInOrder) {

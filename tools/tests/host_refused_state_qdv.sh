@@ -57,7 +57,7 @@ plugin_x=300 plugin_y=250
 third_x=640 third_y=210 third_strip_x=445 strip_y=187
 # Every box the plug-ins show is titled with its heading: one message's,
 # or the heading of several.
-box_titles='^(Bank Load Error|Could not save QDV preferences file!|Kelvara QDV Error Messages|Kelvara QDV Messages)$'
+box_titles='^(Saved Sound Load Error|Could not save QDV preferences file!|Kelvara QDV Error Messages|Kelvara QDV Messages)$'
 boxes() { xdotool search --onlyvisible --name "$box_titles" 2>/dev/null || true; }
 
 ardour_gui_open_editor
@@ -92,7 +92,8 @@ if tr '\0' '\n' <"/proc/$third_dialog/cmdline" | grep -q "preferences file"; the
   fail "the box with Third's window told the preferences again: $(tr '\0' ' ' <"/proc/$third_dialog/cmdline")"
 fi
 
-grep -q "Bank Load Error: damaged chunk: breaks off at byte" "$work/ardour.log" ||
+grep -q "Saved Sound Load Error: The sound saved in this project for this QDV could not be loaded" "$work/ardour.log" &&
+  grep -q "(damaged chunk: breaks off at byte" "$work/ardour.log" ||
   fail "Ardour's log does not hold the refusal"
 grep -q "Could not save QDV preferences file!" "$work/ardour.log" ||
   fail "Ardour's log does not hold the preferences not written"

@@ -137,6 +137,7 @@ public:
     virtual std::unique_ptr<Instrument_c> makeInstrument() { return std::make_unique<Instrument_c>(2); }
 
     void tellUserSafe(const char* title, const char* text) override { messages.push_back({title, text}); }
+    void tellUserAbout(const MessageBox_t& box) override { messages.push_back({box.heading, box.text}); }
     bool shouldWeIgnore(int id, int order) override { return id == ignoredId || Synth::shouldWeIgnore(id, order); }
 
     ParaSet_c* setA() const { return insA[0]->getParaSet(); }

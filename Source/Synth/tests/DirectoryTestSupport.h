@@ -94,6 +94,7 @@ public:
     std::atomic<int64_t>& guiBusyCounter() { return guiBusy; }
 
     void tellUserSafe(const char* title, const char* text) override { told.push_back({title, text}); }
+    void tellUserAbout(const MessageBox_t& box) override { told.push_back({box.heading, box.text}); }
     int importPatch(int instrument, const Tool::Disk::Path_c& path) override {
         imports.push_back({instrument, path});
         return importResult;

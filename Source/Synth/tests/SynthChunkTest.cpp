@@ -56,6 +56,18 @@ std::vector<uint8_t> hostChunk(ChunkEngine& e, bool preset) {
     return std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
 }
 
+// What a refusal told: the readers' own words, which end a refused bank
+// state's message in brackets (its title the refused state's) and are the
+// whole text of a program's.
+std::string readersWords(const chunktest::Message& m) {
+    if (m.title != Synth::RefusedStateTitle)
+        return m.text;
+    const size_t open = m.text.rfind("\n\n(");
+    if (open == std::string::npos || m.text.empty() || m.text.back() != ')')
+        return "(no readers' words in: " + m.text + ")";
+    return m.text.substr(open + 3, m.text.size() - open - 4);
+}
+
 int restore(ChunkEngine& e, std::vector<uint8_t> bytes, bool preset) {
     return e.setChunk(bytes.empty() ? nullptr : bytes.data(), static_cast<int>(bytes.size()), preset);
 }
@@ -276,11 +288,13 @@ TEST_P(UnknownBlockChunk, IsRefusedWholeWithTheReadersMessageAndTheEngineStaysAs
     EXPECT_EQ(restore(target, given, GetParam().program), 0);
     EXPECT_EQ(bankOf(target), bankBefore);
     EXPECT_EQ(hostChunk(target, true), programBefore);
+    // A refused bank is the host's next save, as it came.
+    EXPECT_TRUE(hostChunk(target, false) == (GetParam().program ? bankBefore : given));
     EXPECT_EQ(target.getEditIns(), 1);
     EXPECT_EQ(target.getRestoreTime(), 0) << "a refused chunk is no restore";
     ASSERT_EQ(target.messages.size(), 1u);
-    EXPECT_EQ(target.messages[0].title, GetParam().title);
-    EXPECT_EQ(target.messages[0].text.rfind(GetParam().text, 0), 0u) << target.messages[0].text;
+    EXPECT_EQ(target.messages[0].title, GetParam().program ? GetParam().title : Synth::RefusedStateTitle);
+    EXPECT_EQ(readersWords(target.messages[0]).rfind(GetParam().text, 0), 0u) << target.messages[0].text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunk, UnknownBlockChunk, ::testing::ValuesIn(kUnknownBlocks),
@@ -409,12 +423,13 @@ TEST_P(DamagedChunk, IsRefusedAndTheEngineStaysAsItWas) {
     const std::vector<uint8_t> before = bankOf(target);
     EXPECT_EQ(restore(target, chunk, false), 0);
     EXPECT_EQ(bankOf(target), before);
+    EXPECT_TRUE(hostChunk(target, false) == chunk) << "the host's next save gets the state it gave";
     EXPECT_EQ(target.getEditIns(), 1);
     EXPECT_EQ(target.getRestoreTime(), 0) << "a refused chunk is no restore";
     // Told once, as the bank's other refusals are.
     ASSERT_EQ(target.messages.size(), 1u);
-    EXPECT_EQ(target.messages[0].title, "Bank Load Error");
-    EXPECT_EQ(target.messages[0].text.rfind(DamagedText, 0), 0u) << target.messages[0].text;
+    EXPECT_EQ(target.messages[0].title, Synth::RefusedStateTitle);
+    EXPECT_EQ(readersWords(target.messages[0]).rfind(DamagedText, 0), 0u) << target.messages[0].text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunk, DamagedChunk, ::testing::ValuesIn(kDamages),
@@ -445,7 +460,7 @@ TEST_F(Chunk, EveryCutOfABankIsRefusedOrAWholeShorterBank) {
             ASSERT_EQ(result, 0) << "cut at " << cut << " was read";
             ASSERT_EQ(bankOf(target), before) << "cut at " << cut;
             ASSERT_EQ(target.messages.size(), 1u) << "cut at " << cut;
-            ASSERT_EQ(target.messages[0].text.rfind(DamagedText, 0), 0u) << target.messages[0].text;
+            ASSERT_EQ(readersWords(target.messages[0]).rfind(DamagedText, 0), 0u) << target.messages[0].text;
             target.messages.clear();
         }
     }
@@ -496,9 +511,9 @@ TEST_F(Chunk, AValueRecordRunningPastItsBlockIsRefusedAndToldNamingTheBlock) {
         bool program;
         std::string title, text;
     } cases[] = {
-        {"a global module's block", &bank, false, "Bank Load Error",
+        {"a global module's block", &bank, false, Synth::RefusedStateTitle,
          "damaged chunk: block TGLB Order 5 Size " + std::to_string(global.size) + " holds values no part takes"},
-        {"a module's block inside a program block", &inProgram, false, "Bank Load Error",
+        {"a module's block inside a program block", &inProgram, false, Synth::RefusedStateTitle,
          "damaged chunk: block PROG Order " + std::to_string(progBlock.order) + " Size " +
              std::to_string(progBlock.size) + " holds values no part takes"},
         {"the program form", &program, true, "Kelvara Load Error",
@@ -514,7 +529,7 @@ TEST_F(Chunk, AValueRecordRunningPastItsBlockIsRefusedAndToldNamingTheBlock) {
         EXPECT_EQ(bankOf(target), before);
         ASSERT_EQ(target.messages.size(), 1u);
         EXPECT_EQ(target.messages[0].title, c.title);
-        EXPECT_EQ(target.messages[0].text, c.text);
+        EXPECT_EQ(readersWords(target.messages[0]), c.text);
     }
 }
 

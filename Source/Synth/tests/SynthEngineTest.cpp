@@ -444,7 +444,10 @@ TEST(GlobalParts, DeclaredSetsAndIds) {
     ParaSet_c* insSet = nullptr;
     ins.getParaSetPtr(&insSet, 5);
     EXPECT_EQ(insSet->getSetCount(), 5);
-    EXPECT_EQ(insSet->getParameterCount(), 37);
+    EXPECT_EQ(insSet->getParameterCount(), 38);
+    // The entry the instrument's display shows, after the older records:
+    // none at first.
+    EXPECT_EQ(ins.getParaVal(4, SynGloIns_c::pGlobalDisplayEntry), -1);
     EXPECT_EQ(ins.getChunkId(), ('S' << 24) | ('Y' << 16) | ('G' << 8) | '1');
     EXPECT_EQ(ins.getParaVal(4, SynGloIns_c::pInsChIdx), 16);
     EXPECT_EQ(ins.getParaVal(4, SynGloIns_c::pTrigger), 36);

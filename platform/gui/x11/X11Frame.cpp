@@ -1,6 +1,7 @@
 #include "platform/gui/x11/X11Frame.h"
 
 #include "base/OsLib_c.h"
+#include "base/Utf8Cut.h"
 #include "platform/gui/AEffGUIEditor.h"
 #include "platform/gui/CFontDesc.h"
 #include "platform/gui/CFrame.h"
@@ -77,20 +78,42 @@ struct DialogAtoms {
     xcb_atom_t wmState = XCB_NONE;       // set by a window manager on the windows it manages
     xcb_atom_t wmPid = XCB_NONE;         // _NET_WM_PID: the process that made a window
     xcb_atom_t clientLeader = XCB_NONE;  // WM_CLIENT_LEADER: a toolkit's hidden leader names itself
+    xcb_atom_t netName = XCB_NONE;       // _NET_WM_NAME: a window's title in UTF-8
+    xcb_atom_t utf8 = XCB_NONE;          // UTF8_STRING, its type
 };
 
 DialogAtoms internDialogAtoms(xcb_connection_t* connection) {
-    const char* names[] = {"WM_STATE", "_NET_WM_PID", "WM_CLIENT_LEADER"};
-    xcb_intern_atom_cookie_t cookies[3];
-    for (int i = 0; i < 3; ++i)
+    constexpr int Count = 5;
+    const char* names[Count] = {"WM_STATE", "_NET_WM_PID", "WM_CLIENT_LEADER", "_NET_WM_NAME", "UTF8_STRING"};
+    xcb_intern_atom_cookie_t cookies[Count];
+    for (int i = 0; i < Count; ++i)
         cookies[i] = xcb_intern_atom(connection, 0, uint16_t(std::strlen(names[i])), names[i]);
-    xcb_atom_t atoms[3] = {XCB_NONE, XCB_NONE, XCB_NONE};
-    for (int i = 0; i < 3; ++i)
+    xcb_atom_t atoms[Count] = {XCB_NONE, XCB_NONE, XCB_NONE, XCB_NONE, XCB_NONE};
+    for (int i = 0; i < Count; ++i)
         if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr)) {
             atoms[i] = reply->atom;
             std::free(reply);
         }
-    return {atoms[0], atoms[1], atoms[2]};
+    return {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4]};
+}
+
+// The most of a window's title taken: a line of a box's worth.
+constexpr uint32_t MaxTitleBytes = 256;
+
+// A window's text property of the type given (at most MaxTitleBytes);
+// false when it has none of that type.
+bool textOf(xcb_connection_t* connection, xcb_window_t w, xcb_atom_t property, xcb_atom_t type, std::string& text) {
+    if (property == XCB_NONE || type == XCB_NONE)
+        return false;
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, w, property, type, 0, MaxTitleBytes / 4),
+                               nullptr);
+    const bool found = reply != nullptr && reply->format == 8 && reply->type == type;
+    if (found)
+        text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                    size_t(xcb_get_property_value_length(reply)));
+    std::free(reply);
+    return found;
 }
 
 // The first 32-bit word of a window's property of any type; false when it
@@ -147,6 +170,7 @@ public:
     int descriptor() const override { return alive() ? xcb_get_file_descriptor(connection) : -1; }
     uint32_t dialogParent() override;
     bool tieWindowsOf(int process, uint32_t parent) override;
+    std::string hostTitle() override;
     void beforeDialog() override;
     void serveWhileWaiting() override;
     // What the server asks to be shown again: a menu's at once, the
@@ -798,6 +822,28 @@ uint32_t X11Frame::dialogParent() {
         w = parent;
     }
     return 0;
+}
+
+std::string X11Frame::hostTitle() {
+    const uint32_t parent = dialogParent();
+    if (parent == XCB_NONE)
+        return {};
+    std::string title;
+    // The UTF-8 title a toolkit sets, else the older one of Latin-1 text,
+    // taken where it is ASCII (its other bytes are no UTF-8).
+    if (!textOf(connection, parent, dialogAtoms.netName, dialogAtoms.utf8, title)) {
+        title.clear();
+        if (!textOf(connection, parent, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, title) ||
+            std::any_of(title.begin(), title.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            title.clear();
+    }
+    // One line of text: controls (a line end) become blanks.
+    title = Kel::wellFormedUtf8(title);
+    for (char& c : title)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    title.resize(Kel::utf8CutLength(title.data(), title.size(), MaxTitleBytes));
+    return title;
 }
 
 bool X11Frame::tieWindowsOf(int process, uint32_t parent) {

@@ -103,6 +103,17 @@ X11Window_i* X11WindowResponder::dialogWindow(const void* owner) const {
     return actingOpen ? acting : windows.front();
 }
 
+std::string X11WindowResponder::windowTitleOf(const void* owner) const {
+    if (owner == nullptr)
+        return {};
+    // Asked with the list held: a window leaves it before it goes.
+    std::lock_guard<std::mutex> hold(mutex);
+    for (X11Window_i* w : windows)
+        if (w->dialogOwner() == owner)
+            return w->hostTitle();
+    return {};
+}
+
 int X11WindowResponder::dialogsFor(const CFrame* frame) const {
     X11Window_i* window = nullptr;
     {

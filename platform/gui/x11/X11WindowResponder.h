@@ -79,6 +79,9 @@ public:
     // Makes the shown top-level windows of the process given transient for
     // `parent`; true once one was.
     virtual bool tieWindowsOf(int process, uint32_t parent) = 0;
+    // The title (UTF-8) the host gave the window a dialog of this window is
+    // transient for (dialogParent); empty when it has none.
+    virtual std::string hostTitle() = 0;
     // The descriptor of its connection; -1 when it has none that works.
     virtual int descriptor() const = 0;
     // A dialog is about to wait: a pop-up menu closes and a drag out ends,
@@ -126,6 +129,8 @@ public:
     void startFileDialog(const FileDialogRequest_t& request, PanelAnswer_t answer) override;
     void startQuestion(const MessageBox_t& box, QuestionAnswer_t answer) override;
     void cancelDialogs(const void* owner) override;
+    // The host's title of the owner's own window, while it is open.
+    std::string windowTitleOf(const void* owner) const override;
     bool showsUser() const override;
     // Boxes are seen now: a window of the process is on the screen (as
     // its last idle found it).

@@ -834,6 +834,10 @@ TEST(KVAUSynthState, TheLargestStateIsSavedWholeAndTaken) {
     EXPECT_TRUE(enginetest::holdsLargestState(other.unit(), file));
 }
 
+// A refused state changes nothing the unit plays; the bytes of a chunk of
+// ours the engine refuses are what its next save holds (they are the
+// project's), while one that cannot be kept (no bytes, more than a state
+// holds) leaves the unit saving its own.
 TEST(KVAUSynthState, ARefusedStateChangesNothing) {
     ScriptedResponder_c script;
     ScopedResponder_c use(script);
@@ -864,16 +868,18 @@ TEST(KVAUSynthState, ARefusedStateChangesNothing) {
         AURef<AUValue> state;
         bool reachesTheEngine;
         bool told;
+        bool kept;
     } cases[] = {
-        {"no vstdata", variant("vstdata", nullptr), false, false},
-        {"vstdata no data", variant("vstdata", text.get()), false, true},
-        {"vstdata over the engine's chunk limit", variant("vstdata", hugeData.get()), false, true},
-        {"another unit's type", variant("type", otherType.get()), false, false},
-        {"a chunk the engine refuses", variant("vstdata", junkData.get()), true, true},
-        {"no dictionary", AURef<AUValue>(AUText::Create("state")), false, false},
+        {"no vstdata", variant("vstdata", nullptr), false, false, false},
+        {"vstdata no data", variant("vstdata", text.get()), false, true, false},
+        {"vstdata over the engine's chunk limit", variant("vstdata", hugeData.get()), false, true, false},
+        {"another unit's type", variant("type", otherType.get()), false, false, false},
+        {"a chunk the engine refuses", variant("vstdata", junkData.get()), true, true, true},
+        {"no dictionary", AURef<AUValue>(AUText::Create("state")), false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        ASSERT_EQ(restore(u, good.get()), noErr);
         script.clear();
         const int restoresBefore = u.unit().chunkRestores;
         EXPECT_EQ(restore(u, c.state.get()), kAudioUnitErr_InvalidPropertyValue);
@@ -881,13 +887,17 @@ TEST(KVAUSynthState, ARefusedStateChangesNothing) {
         const std::vector<MessageBox_t> told = script.messages();
         ASSERT_EQ(told.size(), c.told ? 1u : 0u);
         if (c.told) {
-            EXPECT_EQ(told[0].heading, "Bank Load Error");
-            EXPECT_EQ(told[0].text.rfind("damaged chunk: ", 0), 0u) << told[0].text;
+            EXPECT_EQ(told[0].heading, Synth::RefusedStateTitle);
+            EXPECT_NE(told[0].text.find("\n\n(damaged chunk: "), std::string::npos) << told[0].text;
+            EXPECT_NE(told[0].text.find(c.kept ? "The saved sound is kept" : "The saved sound cannot be kept"),
+                      std::string::npos)
+                << told[0].text;
         }
         AURef<AUDictionary> now = savedState(u);
-        EXPECT_EQ(chunkOf(*now), before);
+        EXPECT_TRUE(chunkOf(*now) == (c.kept ? junk : before));
         EXPECT_EQ(AUValueAs<AUText>(now->get("name"))->text(), "Untitled") << "the base's part too";
     }
+    ASSERT_EQ(restore(u, good.get()), noErr);
     // An empty chunk reaches only the base.
     AURef<AUData> empty(AUData::Create(nullptr, 0));
     EXPECT_EQ(restore(u, variant("vstdata", empty.get()).get()), noErr);
@@ -895,9 +905,9 @@ TEST(KVAUSynthState, ARefusedStateChangesNothing) {
 }
 
 // A state whose chunk is cut at any eighth of its length, or has its
-// eighths out of order: refused, the unit saves what it saved before, byte
-// for byte, and the user is told once.
-TEST(KVAUSynthState, ADamagedStateIsRefusedAndTold) {
+// eighths out of order: refused, the unit's next save holds it as it came,
+// byte for byte, and the user is told once.
+TEST(KVAUSynthState, ADamagedStateIsRefusedKeptAndTold) {
     ScriptedResponder_c script;
     ScopedResponder_c use(script);
     OpenUnit u;
@@ -912,16 +922,20 @@ TEST(KVAUSynthState, ADamagedStateIsRefusedAndTold) {
             ->set("vstdata", AURef<AUData>(AUData::Create(damaged.bytes.data(), damaged.bytes.size())).get());
         script.clear();
         EXPECT_EQ(restore(u, state.get()), kAudioUnitErr_InvalidPropertyValue);
-        EXPECT_TRUE(chunkOf(*savedState(u)) == bank) << "the state taken afterwards differs";
+        EXPECT_TRUE(chunkOf(*savedState(u)) == damaged.bytes) << "the state saved afterwards is not the one given";
+        EXPECT_TRUE(chunkOf(*savedState(u)) == damaged.bytes) << "a second save";
         const std::vector<MessageBox_t> told = script.messages();
         ASSERT_EQ(told.size(), 1u);
-        EXPECT_EQ(told[0].heading, "Bank Load Error");
-        EXPECT_EQ(told[0].text.rfind("damaged chunk: ", 0), 0u) << told[0].text;
+        EXPECT_EQ(told[0].heading, Synth::RefusedStateTitle);
+        EXPECT_NE(told[0].text.find("\n\n(damaged chunk: "), std::string::npos) << told[0].text;
+        // The good state again: the unit's own.
+        ASSERT_EQ(restore(u, good.get()), noErr);
+        EXPECT_TRUE(chunkOf(*savedState(u)) == bank);
     }
 }
 
-// A state whose chunk holds a block no part takes: refused, and the unit
-// saves what it saved before, byte for byte, and its kit sounds as before.
+// A state whose chunk holds a block no part takes: refused, the unit's
+// next save holds it as it came, and its kit sounds as before.
 TEST(KVAUSynthState, AStateWithABlockNoPartTakesIsRefusedAndTheKitKeepsItsStateAndSound) {
     OpenUnit u;
     playFactoryKit(u);
@@ -951,11 +965,13 @@ TEST(KVAUSynthState, AStateWithABlockNoPartTakesIsRefusedAndTheKitKeepsItsStateA
         EXPECT_EQ(restore(u, state.get()), kAudioUnitErr_InvalidPropertyValue);
         EXPECT_EQ(u.unit().chunkRestores - restoresBefore, 1) << "the engine was asked";
         AURef<AUDictionary> now = savedState(u);
-        EXPECT_TRUE(chunkOf(*now) == bank) << "the state taken afterwards differs";
+        EXPECT_TRUE(chunkOf(*now) == chunk) << "the state saved afterwards is not the one given";
         EXPECT_EQ(AUValueAs<AUText>(now->get("name"))->text(), "Untitled") << "the base's part too";
         const float after = padLevel(u, sampleTime);
         EXPECT_GT(after, level * 0.89f) << "within a decibel of the strike before";
         EXPECT_LT(after, level * 1.12f);
+        EXPECT_TRUE(chunkOf(*savedState(u)) == chunk) << "notes played change nothing";
+        ASSERT_EQ(restore(u, good.get()), noErr);
     }
 }
 

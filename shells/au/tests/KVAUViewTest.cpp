@@ -262,9 +262,17 @@ TEST(KVAUView, AStateRefusedBeforeTheViewOpensIsShownInItOnce) {
         std::vector<MessageBox_t> shown = user.messages();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].heading, "Kelvara QDV Error Messages");
-        EXPECT_EQ(shown[0].text.rfind("Bank Load Error\ndamaged chunk: breaks off at byte ", 0), 0u) << shown[0].text;
-        EXPECT_NE(shown[0].text.find("\n\nBank Load Error\ndamaged chunk: the state's \"vstdata\" holds no bytes"),
+        EXPECT_EQ(shown[0].text.rfind("Saved Sound Load Error\nThe sound saved in this project for this QDV could "
+                                      "not be loaded: the saved state is damaged.",
+                                      0),
+                  0u)
+            << shown[0].text;
+        EXPECT_NE(shown[0].text.find("(damaged chunk: breaks off at byte "), std::string::npos) << shown[0].text;
+        EXPECT_NE(shown[0].text.find("\n\nSaved Sound Load Error\nThe sound saved in this project for this QDV could "
+                                     "not be loaded: the saved state holds no data."),
                   std::string::npos)
+            << shown[0].text;
+        EXPECT_NE(shown[0].text.find("(damaged chunk: the state's \"vstdata\" holds no bytes)"), std::string::npos)
             << shown[0].text;
         EXPECT_EQ(shown[0].owner, static_cast<const void*>(static_cast<Synth*>(&u.unit())));
         for (const int64_t at : {1300, 1400}) {

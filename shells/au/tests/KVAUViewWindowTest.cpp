@@ -226,7 +226,7 @@ TEST(KVAUViewWindow, AStateRefusedBeforeTheViewComesUpWithItInABox) {
     std::vector<xcb_window_t> boxes;
     for (int waited = 0; waited < 30000 && boxes.empty(); waited += 50) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        boxes = server.shownNamedBy("Bank Load Error", host.id(), qdvtest::parentOf);
+        boxes = server.shownNamedBy("Saved Sound Load Error", host.id(), qdvtest::parentOf);
     }
     ASSERT_EQ(boxes.size(), 1u) << "no box came up";
     EXPECT_EQ(server.name(server.transientFor(boxes[0])), "qdv-auhost") << "the box goes with the host's window";

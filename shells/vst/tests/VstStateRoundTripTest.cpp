@@ -279,22 +279,29 @@ TEST_P(VstStateRoundTrip, AStateOrProgramWithABlockNoPartTakesIsRefusedAndTheKit
     ASSERT_FALSE(program.empty());
     for (const qdvtest::UnknownBlockPlace& place : qdvtest::unknownBlockPlaces()) {
         SCOPED_TRACE(place.name);
-        EXPECT_EQ(plugin.host.setChunk(place.make(bank, program), place.program), 0);
+        const Bytes refused = place.make(bank, program);
+        EXPECT_EQ(plugin.host.setChunk(refused, place.program), 0);
+        // A refused bank is the host's next save, as it came; a refused
+        // program leaves the bank as it was.
+        const Bytes saved = place.program ? bank : refused;
         const Bytes bankAfter = plugin.host.getChunk(false);
-        EXPECT_TRUE(bankAfter == bank) << firstDifference(bank, bankAfter);
+        EXPECT_TRUE(bankAfter == saved) << firstDifference(saved, bankAfter);
         const Bytes programAfter = plugin.host.getChunk(true);
         EXPECT_TRUE(programAfter == program) << firstDifference(program, programAfter);
         // The same strike of the same kit: within a decibel.
         const float now = kickPeak(plugin.host, position);
         EXPECT_GT(now, level * 0.89f);
         EXPECT_LT(now, level * 1.12f);
+        EXPECT_TRUE(plugin.host.getChunk(false) == saved) << "notes played change nothing";
+        ASSERT_GT(plugin.host.setChunk(bank, false), 0);
     }
 }
 
 // A state or program cut at any eighth of its length, or with its blocks
 // out of order, handed over through the deliverable's dispatcher: answered
-// 0, the instance keeps its state, and the user is told once, with the
-// title the bank's or the program's other refusals carry.
+// 0, the instance keeps its sound, a refused state is the host's next save
+// as it came, and the user is told once, with the title the program's other
+// refusals carry, or the refused state's.
 TEST_P(VstStateRoundTrip, ADamagedStateOrProgramIsRefusedAndTold) {
     Instance plugin(GetParam());
     ASSERT_TRUE(plugin.loaded);
@@ -303,17 +310,20 @@ TEST_P(VstStateRoundTrip, ADamagedStateOrProgramIsRefusedAndTold) {
     ASSERT_FALSE(bank.empty());
     ASSERT_FALSE(program.empty());
     for (const bool isProgram : {false, true}) {
-        const char* title = isProgram ? "[Kelvara] Kelvara Load Error: " : "[Kelvara] Bank Load Error: ";
+        const char* title = isProgram ? "[Kelvara] Kelvara Load Error: " : "[Kelvara] Saved Sound Load Error: ";
         for (const qdvtest::DamagedState& state : qdvtest::damagedStates(isProgram ? program : bank)) {
             SCOPED_TRACE(std::string(isProgram ? "program, " : "bank, ") + state.name);
             testing::internal::CaptureStderr();
             const VstIntPtr answer = plugin.host.setChunk(state.bytes, isProgram);
             const std::string told = testing::internal::GetCapturedStderr();
             EXPECT_EQ(answer, 0);
+            const Bytes saved = isProgram ? bank : state.bytes;
             const Bytes bankAfter = plugin.host.getChunk(false);
-            EXPECT_TRUE(bankAfter == bank) << firstDifference(bank, bankAfter);
+            EXPECT_TRUE(bankAfter == saved) << firstDifference(saved, bankAfter);
             EXPECT_EQ(told.rfind(title, 0), 0u) << told;
-            EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+            EXPECT_EQ(told.find("[Kelvara]", 1), std::string::npos) << "told once: " << told;
+            EXPECT_NE(told.find("damaged chunk: "), std::string::npos) << told;
+            ASSERT_GT(plugin.host.setChunk(bank, false), 0);
         }
     }
 }

@@ -108,7 +108,7 @@ TEST_F(VstToldWindow, ABankStateRefusedBeforeTheWindowOpensComesUpWithIt) {
     ASSERT_GT(host.id(), 0);
     std::vector<xcb_window_t> boxes;
     ASSERT_TRUE(waitFor([&] {
-        boxes = boxesOf(server, "Bank Load Error", host.id());
+        boxes = boxesOf(server, "Saved Sound Load Error", host.id());
         return !boxes.empty();
     })) << "no box came up";
     EXPECT_EQ(boxes.size(), 1u);

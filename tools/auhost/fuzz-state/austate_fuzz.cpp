@@ -3,7 +3,9 @@
 // drum machine's unit (QDV-AU, whose "vstdata" goes on to the engine's chunk
 // reader). Checks, beyond the sanitizers: a refused file gives the byte
 // where reading failed; an accepted value written out reads back the same;
-// a state a unit refuses leaves its saved state as it was.
+// a state a unit refuses leaves its saved state as it was, but for the
+// drum machine's chunk, which its next save holds as it was given when the
+// engine kept it.
 #include "platform/au/AudioUnitCalls.h"
 #include "platform/au/ComponentEntryPoint.h"
 #include "platform/au/tests/SineDevice.h"
@@ -39,6 +41,12 @@ AudioUnit theUnit(const char (&subtype)[5], const char (&manufacturer)[5]) {
     return unit;
 }
 
+// The chunk of a state: its "vstdata" data; null without one.
+const AUData* chunkOf(const AUValue* state) {
+    const AUDictionary* d = AUValueAs<AUDictionary>(state);
+    return d ? AUValueAs<AUData>(d->get("vstdata")) : nullptr;
+}
+
 AURef<AUValue> saved(AudioUnit unit) {
     AUValue* state = nullptr;
     UInt32 size = sizeof state;
@@ -59,14 +67,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AURef<AUValue> again(auhost::readState(written.data(), written.size(), &error));
     check(again && again->equals(*value));
 
+    static AURef<AUValue> firstStates[2];
+    static bool holdsRefused[2] = {};
+    int u = 0;
     for (AudioUnit unit : {theUnit<SineDevice>("Sine", "QDVt"), theUnit<AUQDV>("QdV5", "Klvr")}) {
+        // Each input meets the unit as it first saved itself, not holding a
+        // chunk an input before it was refused with.
+        AURef<AUValue>& first = firstStates[u];
+        bool& refusedHeld = holdsRefused[u++];
+        if (!first)
+            first = saved(unit);
+        if (refusedHeld) {
+            AUValue* own = first.get();
+            check(AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &own,
+                                       sizeof own) == noErr);
+            refusedHeld = false;
+        }
         AURef<AUValue> before = saved(unit);
         AUValue* given = value.get();
         const OSStatus status =
             AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &given, sizeof given);
         if (status != noErr) {
             check(status == kAudioUnitErr_InvalidPropertyValue);
-            check(saved(unit)->equals(*before));
+            AURef<AUValue> after = saved(unit);
+            if (after->equals(*before))
+                continue;
+            // The refused chunk kept: that alone differs.
+            refusedHeld = true;
+            const AUData* kept = chunkOf(after.get());
+            const AUData* refused = chunkOf(value.get());
+            check(kept && refused && kept->equals(*refused));
+            const AUData* ownChunk = chunkOf(before.get());
+            check(ownChunk != nullptr);
+            AURef<AUValue> rest(after->copy());
+            AUValueAs<AUDictionary>(rest.get())->set("vstdata", const_cast<AUData*>(ownChunk));
+            check(rest->equals(*before));
         }
     }
     return 0;

@@ -186,8 +186,8 @@ ardour_gui_open_strip() {
 }
 
 # Ardour on the session, its start-up dialogs answered and the mixer
-# shown, no plug-in window open; sets $ardour_pid and $main (Ardour's
-# window).
+# shown; sets $ardour_pid and $main (Ardour's window). An Ardour that ran before in this HOME keeps its audio set-up
+# and asks for none.
 ardour_gui_start() {
   ardour -n -a "$work/session/session.ardour" >"$work/ardour.log" 2>&1 &
   ardour_pid=$!
@@ -196,6 +196,7 @@ ardour_gui_start() {
   # at the bottom right. It comes before the audio set-up, or not at all.
   for _ in $(seq 1 150); do
     xdotool search --onlyvisible --name '^Audio/MIDI Setup$' >/dev/null 2>&1 && break
+    xdotool search --onlyvisible --name ' - Ardour$' >/dev/null 2>&1 && break
     for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null || true); do
       g=$(geometry "$w")
       [ -n "$g" ] || continue
@@ -206,14 +207,16 @@ ardour_gui_start() {
     done
     sleep 0.2
   done
-  setup=$(wait_window '^Audio/MIDI Setup$') || fail "no audio set-up dialog"
-  # Audio system: None (Dummy), two below the first entry of the list; then Start.
-  xdotool mousemove --window "$setup" 283 49 click 1
-  sleep 0.5
-  xdotool key Down Down Return
-  sleep 1
-  g=$(geometry "$setup")
-  xdotool mousemove --window "$setup" $((${g%x*} - 58)) $((${g#*x} - 30)) click 1
+  if ! xdotool search --onlyvisible --name ' - Ardour$' >/dev/null 2>&1; then
+    setup=$(wait_window '^Audio/MIDI Setup$') || fail "no audio set-up dialog"
+    # Audio system: None (Dummy), two below the first entry of the list; then Start.
+    xdotool mousemove --window "$setup" 283 49 click 1
+    sleep 0.5
+    xdotool key Down Down Return
+    sleep 1
+    g=$(geometry "$setup")
+    xdotool mousemove --window "$setup" $((${g%x*} - 58)) $((${g#*x} - 30)) click 1
+  fi
 
   main=$(wait_window ' - Ardour$') || fail "no session window"
   sleep 2

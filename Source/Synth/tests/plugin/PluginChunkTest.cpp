@@ -60,6 +60,8 @@ TEST(PluginChunk, BankRestoresTheSettingsIntoASecondInstance) {
     EXPECT_EQ(second.getChunk(false), bank);
 }
 
+// A damaged bank changes nothing that plays; the host's next save gets it
+// back as it came.
 TEST(PluginChunk, DamagedBankChangesNothing) {
     PluginHost first(setupWith({"cc 0 1 21 88"}));
     ASSERT_TRUE(start(first));
@@ -72,9 +74,11 @@ TEST(PluginChunk, DamagedBankChangesNothing) {
     const std::vector<uint8_t> before = second.getChunk(false);
     bank.resize(bank.size() - 6);
     EXPECT_EQ(second.setChunk(bank, false), 0);
-    EXPECT_EQ(second.getChunk(false), before);
+    EXPECT_TRUE(second.getChunk(false) == bank);
     const RenderResult result = second.render();
     EXPECT_NEAR(frequencyOf(result.channels[0], 100, 2100, 48000.0), 440.0, 15.0) << "no transpose arrived";
+    EXPECT_TRUE(second.getChunk(false) == bank) << "a note played changes nothing";
+    EXPECT_FALSE(bank == before);
 }
 
 TEST(PluginChunk, ProgramFormMovesOneInstrument) {
