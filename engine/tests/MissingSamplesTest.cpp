@@ -137,6 +137,12 @@ protected:
 
     void goAway() { fs::rename(kit, away); }
     void comeBack() { fs::rename(away, kit); }
+    // The state of a fresh engine with the kit of the user's samples.
+    std::string kitState() {
+        EngineRig rig;
+        buildKit(*rig.engine, kit);
+        return chunkOf(*rig.engine, false);
+    }
 
     // Loop `loop` of a fresh engine cut from four hits in the kit's
     // "break.wav": the whole state, and each slice's start and end.
@@ -313,12 +319,7 @@ TEST_F(MissingSamples, KitAndPadFilesSavedWhileSamplesAreAwayNameThemAndTellWhat
 // The layer's line on the sampler page says the sample is missing, and
 // says it no more once the sample plays.
 TEST_F(MissingSamples, TheLayersLineShowsTheSampleMissing) {
-    std::string state;
-    {
-        EngineRig rig;
-        buildKit(*rig.engine, kit);
-        state = chunkOf(*rig.engine, false);
-    }
+    std::string state = kitState();
     goAway();
     HeadlessRig rig;
     ASSERT_GT(rig.engine->setChunk(state.data(), static_cast<VstInt32>(state.size()), false), 0);
@@ -339,12 +340,7 @@ TEST_F(MissingSamples, TheLayersLineShowsTheSampleMissing) {
 // The restore's one message comes with the first window of the instance,
 // once.
 TEST_F(MissingSamples, TheMissingSamplesAreToldOnceWithTheFirstWindow) {
-    std::string state;
-    {
-        EngineRig rig;
-        buildKit(*rig.engine, kit);
-        state = chunkOf(*rig.engine, false);
-    }
+    std::string state = kitState();
     goAway();
     HeadlessRig rig;
     ASSERT_GT(rig.engine->setChunk(state.data(), static_cast<VstInt32>(state.size()), false), 0);

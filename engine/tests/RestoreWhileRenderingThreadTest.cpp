@@ -9,6 +9,7 @@
 // into every instrument made between two blocks, however much they hand to
 // the audio thread. Run under ThreadSanitizer too.
 #include "engine/tests/EngineRig.h"
+#include "engine/tests/ProgramStateOwner.h"
 #include "tests/support/TempDir.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
 
@@ -200,7 +201,8 @@ TEST(RestoreWhileRendering, EveryInstrumentFollowsABankAndALoopAfterTheNextBlock
 }
 
 // The program chunk of a pad playing a drum model with three voices and its
-// second LFO running on across notes.
+// second LFO running on across notes, as an older version wrote it (it does
+// not say its pad, so it loads into the edited instrument).
 std::vector<uint8_t> padProgram() {
     EngineRig source;
     Vandrel_c& e = *source.engine;
@@ -211,7 +213,10 @@ std::vector<uint8_t> padProgram() {
     const int size = e.getChunkPreset(0, &data);
     if (size <= 0 || data == nullptr)
         return {};
-    return std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    std::vector<uint8_t> program(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    if (!enginetest::clearSavedFrom(e, program.data(), size))
+        return {};
+    return program;
 }
 
 // The host's program restore (the program form of the chunk) into every

@@ -420,7 +420,8 @@ TEST_F(SampleFolders, AFolderLineLongerThanTheFileIsReadWithIsRefusedAndOneThatF
 // other systems keep out of theirs (the setup page's ADD panel and a drop
 // give the folder's path as it is); a folder whose path no line of the
 // file can hold (the "|" that ends a line's path, a line break) is refused
-// and told, never changed: the file and the list stay as they were.
+// and told, never changed: the file and the list stay as they were. The
+// panel itself refuses a name with a line break, with its own title.
 TEST_F(SampleFolders, AFolderIsKeptAsNamedAndOneALineCannotHoldIsRefusedAndTold) {
     const struct Case {
         const char* what;
@@ -466,6 +467,14 @@ TEST_F(SampleFolders, AFolderIsKeptAsNamedAndOneALineCannotHoldIsRefusedAndTold)
                 EXPECT_EQ(readAll(configPath()), lines({"A"}));
                 EXPECT_EQ(names(), std::vector<std::string>{"A"});
                 ASSERT_EQ(responder().messages().size(), 1u);
+                if (throughPanel && c.leaf.find_first_of("\r\n") != std::string::npos) {
+                    EXPECT_EQ(responder().messages()[0].heading, "Add new Samples path");
+                    EXPECT_EQ(responder().messages()[0].text,
+                              "The name chosen holds a line break, which QDV's lists of files and folders cannot "
+                              "keep, so it is not taken:\n" +
+                                  files.file(c.shown) + "\nRename the file or folder, or choose another.");
+                    continue;
+                }
                 EXPECT_EQ(responder().messages()[0].heading, "Kelvara QDV Error changing the sample folders");
                 EXPECT_EQ(responder().messages()[0].text,
                           "A sample folder whose path holds \"|\" or a line break cannot be kept in\n" + configPath() +

@@ -73,15 +73,7 @@ boxes() { xdotool search --onlyvisible --name "$box_titles" 2>/dev/null || true;
 
 ardour_gui_start
 [ -z "$(boxes)" ] || fail "a box or question came up before any plug-in window was open"
-before=$(md5sum <"$work/session/session.ardour")
-xdotool key --window "$main" ctrl+s
-for _ in $(seq 1 150); do
-  now=$(md5sum <"$work/session/session.ardour" 2>/dev/null || true)
-  [ "$now" != "$before" ] && break
-  sleep 0.2
-done
-[ "$now" != "$before" ] || fail "Ctrl+S did not save the session"
-sleep 1
+ardour_gui_save_session
 session_chunk get "$work/saved.bin"
 for name in kick.wav snare.wav; do
   grep -qaF "$kit/$name" "$work/saved.bin" || fail "the state Ardour saved does not name $name"

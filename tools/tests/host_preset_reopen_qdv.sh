@@ -62,17 +62,6 @@ choose_t5() {
   xdotool mousemove --window "$menu" 40 26 click 1
   sleep 2
 }
-save_session() {
-  local before now
-  before=$(stat -c %y "$session")
-  xdotool key --window "$main" ctrl+s
-  for _ in $(seq 1 150); do
-    now=$(stat -c %y "$session")
-    [ "$now" != "$before" ] && { sleep 1; return 0; }
-    sleep 0.2
-  done
-  fail "Ctrl+S did not write the session file"
-}
 
 ardour_gui_open_editor
 plugin_window
@@ -87,7 +76,7 @@ sleep 1
 wheel 5 5
 region down "${pad_display[@]}"
 same up down && fail "five wheel steps down left pad 1's display as it was at +0.5"
-save_session
+ardour_gui_save_session
 # Ardour quit as a user quits it (Ctrl+Q, the session saved), so that it
 # leaves no crash-recovery state for the next start; ended after 30 s.
 xdotool key --window "$main" ctrl+q

@@ -66,27 +66,15 @@ taken_back() {
   python3 -c 'import base64, sys; sys.stdout.buffer.write(base64.b64decode(sys.stdin.read()))' > "$work/own.bin"
   "$qdv_host" "$deliverable" --chunk-in "$work/own.bin" > "$work/own.log" 2>&1
 }
-# Ctrl+S in Ardour's window, and the session file written anew.
-save_session() {
-  local before now
-  before=$(stat -c %y "$session")
-  xdotool key --window "$main" ctrl+s
-  for _ in $(seq 1 150); do
-    now=$(stat -c %y "$session")
-    [ "$now" != "$before" ] && { sleep 1; return 0; }
-    sleep 0.2
-  done
-  fail "Ctrl+S did not write the session file"
-}
 
 state cut "$session"
 damaged=$(state print "$session")
 
 ardour_gui_start
-save_session
+ardour_gui_save_session
 [ "$(state print "$session")" = "$damaged" ] ||
   fail "the first save replaced the damaged state Ardour had restored"
-save_session
+ardour_gui_save_session
 [ "$(state print "$session")" = "$damaged" ] || fail "the second save replaced the damaged state"
 [ "$(state print "$session.bak")" = "$damaged" ] || fail "Ardour's backup of the session lost the damaged state"
 
@@ -109,7 +97,7 @@ for _ in 1 2 3 4 5; do
   sleep 0.2
 done
 sleep 1
-save_session
+ardour_gui_save_session
 own=$(state print "$session")
 [ "$own" != "$damaged" ] || fail "a change in QDV and a save kept the damaged state"
 printf %s "$own" | taken_back || fail "the state saved after the change is not one of QDV's own"

@@ -320,18 +320,24 @@ TEST_F(Chunk, GrooveAndUnownedSettingsBlocksAreSkippedSilently) {
     EXPECT_EQ(bankOf(target), bank);
 }
 
-TEST(ChunkLimits, ChainOverTheLimitGivesNoChunk) {
-    // 435 instruments of two modules with 5,000 floats each: about 17 MB;
-    // with 1,000 floats about 3.6 MB.
+TEST(ChunkLimits, AChainOverTheBufferIsWrittenWholeAndOneOverTheLimitGivesNoChunk) {
+    // 435 instruments of two modules with 5,000 floats each: about 17 MB,
+    // more than the chunk buffer holds, written into a buffer of its own.
     ChunkEngine big(435, 1, 5000);
     big.open();
     void* data = nullptr;
-    EXPECT_EQ(big.getChunk(&data, false), 0);
-    EXPECT_GT(big.getChunk(&data, true), 0) << "one instrument's program still fits";
+    const VstInt32 size = big.getChunk(&data, false);
+    EXPECT_GT(size, 17000000);
+    EXPECT_LT(size, Synth::MaxStateBytes);
+    ChunkEngine target(435, 1, 5000);
+    target.open();
+    EXPECT_EQ(target.setChunk(data, size, false), size) << "the long chain reads back";
 
-    ChunkEngine fits(435, 1, 1000);
-    fits.open();
-    EXPECT_GT(fits.getChunk(&data, false), 3000000);
+    // With 10,000 floats, about 35 MB: more than any state is read back.
+    ChunkEngine over(435, 1, 10000);
+    over.open();
+    EXPECT_EQ(over.getChunk(&data, false), 0);
+    EXPECT_GT(over.getChunk(&data, true), 0) << "one instrument's program still fits";
 }
 
 // A chain holds at most MaxBlocks blocks: a walk through thousands of tiny

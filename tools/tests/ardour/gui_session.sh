@@ -240,3 +240,17 @@ ardour_gui_double_click_plugin() {
   editor=$(wait_window '^QDV Editor$') || fail "the editor's window did not appear"
   sleep 1
 }
+
+# Ctrl+S in Ardour's window, and the session file ($work/session/
+# session.ardour) written anew within 30 seconds.
+ardour_gui_save_session() {
+  local before now
+  before=$(stat -c %y "$work/session/session.ardour")
+  xdotool key --window "$main" ctrl+s
+  for _ in $(seq 1 150); do
+    now=$(stat -c %y "$work/session/session.ardour")
+    [ "$now" != "$before" ] && { sleep 1; return 0; }
+    sleep 0.2
+  done
+  fail "Ctrl+S did not write the session file"
+}
