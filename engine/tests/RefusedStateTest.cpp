@@ -176,16 +176,16 @@ TEST_F(RefusedState, AChangeSavesTheInstancesOwnStateFromThenOn) {
     ASSERT_TRUE(engine().exportPatch(0, padFile));
     ASSERT_TRUE(engine().exportKit(kitFile, false, true));
     engine().getInsSet().setParaVal(0, VandrelGloIns_c::pCoarseTune, 0);
-    const int tune = VandrelId::padStrip(0, VandrelId::PadTuneRow);
+    constexpr int tune = VandrelId::padStrip(0, VandrelId::PadTuneRow);
 
     const struct {
         const char* name;
         std::function<void(Vandrel_c&)> act;
     } changes[] = {
-        {"a knob turned in the editor", [tune](Vandrel_c& e) { e.setParameterAutomated(tune, 0.6f); }},
-        {"the host's automation", [tune](Vandrel_c& e) { e.setParameter(tune, 0.4f); }},
+        {"a knob turned in the editor", [](Vandrel_c& e) { e.setParameterAutomated(tune, 0.6f); }},
+        {"the host's automation", [](Vandrel_c& e) { e.setParameter(tune, 0.4f); }},
         {"a controller",
-         [tune](Vandrel_c& e) {
+         [](Vandrel_c& e) {
              Part_c* part = nullptr;
              int parameter = -1, set = -1;
              ASSERT_TRUE(e.getPartParaIdx(tune, &part, &parameter, &set));
