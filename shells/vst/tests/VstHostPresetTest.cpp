@@ -10,6 +10,7 @@
 #include "engine/tests/ProgramStateOwner.h"
 #include "shells/vst/tests/KickProgram.h"
 #include "tools/host/PluginHost.h"
+#include "tests/support/Sanitized.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,15 @@ TEST_F(VstHostPreset, AfterEveryProgramAHostMayChooseAPresetOfPadOneChangesPadOn
         EXPECT_GT(std::fabs(own[p] - tom), OtherSoundDb) << "pad " << p + 1;
     EXPECT_GT(tom - emptySlice, OtherSoundDb);
 
-    for (int program = -1; program < Vandrel_c::ProgramsAnnounced; ++program) {
+    // Each choice is a fresh instance and 49 strikes, some seconds under the
+    // sanitizers: they check memory on every seventh choice (pads, the
+    // auxiliary instruments and slices among them) and the last.
+    std::vector<int> programs;
+    for (int program = -1; program < Vandrel_c::ProgramsAnnounced; program += qdvtest::kSanitized ? 7 : 1)
+        programs.push_back(program);
+    if (programs.back() != Vandrel_c::ProgramsAnnounced - 1)
+        programs.push_back(Vandrel_c::ProgramsAnnounced - 1);
+    for (const int program : programs) {
         SCOPED_TRACE(program < 0 ? std::string("no program chosen") : "program " + std::to_string(program));
         auto host = started();
         ASSERT_TRUE(host);

@@ -150,10 +150,25 @@ TEST_P(VstStateRoundTrip, AfterThreeHundredDamagedStatesTheStateReopensAsItWasSa
     const Bytes factory = plugin.host.getChunk(false);
     std::mt19937 random(HostileSeed);
     int taken = 0;
-    for (int n = 0; n < HostileStates; ++n)
-        taken += plugin.host.setChunk(damaged(factory, random), false) > 0 ? 1 : 0;
+    Bytes last, lastTaken;
+    bool lastWasTaken = false;
+    for (int n = 0; n < HostileStates; ++n) {
+        last = damaged(factory, random);
+        lastWasTaken = plugin.host.setChunk(last, false) > 0;
+        if (lastWasTaken) {
+            ++taken;
+            lastTaken = last;
+        }
+    }
     // Some damage leaves a state the plug-in can read: those are taken.
-    EXPECT_GT(taken, 0);
+    ASSERT_GT(taken, 0);
+    if (!lastWasTaken && !last.empty()) {
+        // A refused state is the project's: the host's next save gets it
+        // back as it came. The state taken last, which the instance plays,
+        // handed back again makes its own state the save.
+        EXPECT_TRUE(plugin.host.getChunk(false) == last) << "the refused state was not kept";
+        EXPECT_GT(plugin.host.setChunk(lastTaken, false), 0);
+    }
     expectRoundTrip(plugin, "after damaged states");
 }
 
