@@ -88,8 +88,6 @@ int countLines(std::string_view text) {
     return lines;
 }
 
-Tool::Disk::Path_c separatorsRead(const std::string& text) { return Tool::Disk::separatorsRead(text); }
-
 namespace {
 
 // The UTF-8 bytes of a Unicode scalar value; false for none (a surrogate,

@@ -33,11 +33,6 @@ double readNumber(std::string_view text);
 // the last break is one more.
 int countLines(std::string_view text);
 
-// A sample path of a foreign kit as the systems that write such kits mean
-// it: backslashes are separators ("/"), colons (of drive letters and of
-// old volume paths) are dropped, and "*", "|", '"' and "?", which no name
-// of those systems holds, stand for "_", as earlier versions read them.
-Tool::Disk::Path_c separatorsRead(const std::string& text);
 
 // An attribute value of an XML kit as its writer meant it: the five named
 // entities ("&amp;", "&lt;", "&gt;", "&quot;", "&apos;") and character

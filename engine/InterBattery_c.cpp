@@ -223,6 +223,6 @@ Tool::Disk::Path_c InterBattery_c::findSamplePath(const Kel::String_c& file) {
     const Tool::Disk::Path_c folder(patchPath.getExtStripped() + SamplesFolderSuffix);
     // The folder is this disk's: only the name is read as its writer meant it.
     const Tool::Disk::Path_c found =
-        ForeignKit::firstOnDisk({folder / Tool::Disk::Path_c(file), folder / ForeignKit::separatorsRead(file)});
+        ForeignKit::firstOnDisk({folder / Tool::Disk::Path_c(file), folder / Tool::Disk::separatorsRead(file)});
     return Tool::Disk::exists(found) == Tool::Disk::Exists ? found : Tool::Disk::Path_c();
 }

@@ -35,7 +35,7 @@ public:
     void processSample(const Kel::String_c& line);
     // The sample beside the patch ("<patch> samples/<file>"; an absolute
     // file as it is) when it exists, the file's name taken as written or
-    // else with its separators read (ForeignKit::separatorsRead); the empty
+    // else with its separators read (Tool::Disk::separatorsRead); the empty
     // path when neither exists.
     Tool::Disk::Path_c findSamplePath(const Kel::String_c& file);
 

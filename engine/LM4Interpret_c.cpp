@@ -201,9 +201,9 @@ void LM4Interpret_c::apply(int pad, const Layer_t& layer, std::string_view folde
     // read (where no file is, what the missing-sample search looks for).
     const std::string inFolder = std::string(folder) + "/";
     const std::string asWritten = inFolder + layer.file;
-    const std::string nameRead = inFolder + std::string(ForeignKit::separatorsRead(layer.file));
+    const std::string nameRead = inFolder + std::string(Tool::Disk::separatorsRead(layer.file));
     const Tool::Disk::Path_c samplePath = ForeignKit::firstOnDisk(
-        {Tool::Disk::Path_c(asWritten), Tool::Disk::Path_c(nameRead), ForeignKit::separatorsRead(asWritten)});
+        {Tool::Disk::Path_c(asWritten), Tool::Disk::Path_c(nameRead), Tool::Disk::separatorsRead(asWritten)});
 
     engine->setEditIns(pad);
     std::string name = layer.name;

@@ -479,15 +479,15 @@ void Vandrel_c::updateWaveRAMOld(const Tool::Disk::Path_c& oldFile, const Tool::
         return inLibrary ? file.getParent().getParent() : file.getParent();
     };
     const Tool::Disk::Path_c oldDir = samplesFolderOf(oldFile);
-    const Tool::Disk::Path_c oldDirAsMeant = samplesFolderOf(ForeignKit::separatorsRead(oldFile));
+    const Tool::Disk::Path_c oldDirAsMeant = samplesFolderOf(Tool::Disk::separatorsRead(oldFile));
     const Tool::Disk::Path_c newDir = samplesFolderOf(newFile);
     sampleMemory.setFlagLoadEnabled(true);
     if (loop < 0) {
-        sampleMemory.swapDirectoryDrum(oldDir, newDir, 0, KitInstruments - 1, ForeignKit::separatorsRead,
+        sampleMemory.swapDirectoryDrum(oldDir, newDir, 0, KitInstruments - 1, Tool::Disk::separatorsRead,
                                        oldDirAsMeant);
     } else if (loop < Loops) {
         const int first = FirstSlice + SlicesPerLoop * loop;
-        sampleMemory.swapDirectoryDrum(oldDir, newDir, first, first + SlicesPerLoop - 1, ForeignKit::separatorsRead,
+        sampleMemory.swapDirectoryDrum(oldDir, newDir, first, first + SlicesPerLoop - 1, Tool::Disk::separatorsRead,
                                        oldDirAsMeant);
     }
 }
