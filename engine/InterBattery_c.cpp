@@ -4,6 +4,7 @@
 #include "engine/InterBattery_c.h"
 
 #include "base/Disk.h"
+#include "base/ScopeExit.h"
 #include "engine/ForeignKitText.h"
 #include "engine/VandrelIds.h"
 #include "engine/Vandrel_c.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -38,6 +40,9 @@ int truncHeld(double v) { return static_cast<int>(std::trunc(std::clamp(v, -Step
 int asInt(const Kel::String_c& v) { return ForeignKit::readInt(v, INT_MIN, INT_MAX); }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The longest path the system opens (PATH_MAX with its terminating zero).
+constexpr size_t LongestPath = PATH_MAX - 1;
 
 } // namespace
 
@@ -109,34 +114,67 @@ void InterBattery_c::processData() {
     Kel::String_c text(std::move(data));
     data.clear();
     normalizeXML(text);
+    named.assign(Vandrel_c::Pads, 0);
+    reversed.assign(Vandrel_c::Pads, 0);
 
-    bool inPatch = false, inSlot = false;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const Kel::String_c line(text.substr(start, end - start));
-        start = end + 1;
-        if (line.empty())
-            continue;
-        if (!inPatch && line.contains(PatchStart, true)) {
-            processPatchStart(line);
-            inPatch = true;
+    WaveRAM2_c& memory = engine->getSampleMemory();
+    const bool loading = memory.getFlagLoadEnabled();
+    {
+        // The layers take their names while the patch is read; the samples
+        // are loaded once it is read whole.
+        memory.setFlagLoadEnabled(false);
+        const ScopeExit_c restore([&memory, loading] { memory.setFlagLoadEnabled(loading); });
+        bool inPatch = false, inSlot = false;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            const Kel::String_c line(text.substr(start, end - start));
+            start = end + 1;
+            if (line.empty())
+                continue;
+            if (!inPatch && line.contains(PatchStart, true)) {
+                processPatchStart(line);
+                inPatch = true;
+            }
+            if (inPatch && line.contains(PatchEnd, true)) {
+                engine->setEditIns(savedEditIns);
+                inPatch = false;
+            }
+            if (!inSlot && line.contains(SlotStart, true)) {
+                processSlotStart(line);
+                inSlot = true;
+            }
+            if (inSlot && line.contains(SlotEnd, true))
+                inSlot = false;
+            if (inSlot && line.contains(SampleStart, true))
+                processSample(line);
         }
-        if (inPatch && line.contains(PatchEnd, true)) {
-            engine->setEditIns(savedEditIns);
-            inPatch = false;
-        }
-        if (!inSlot && line.contains(SlotStart, true)) {
-            processSlotStart(line);
-            inSlot = true;
-        }
-        if (inSlot && line.contains(SlotEnd, true))
-            inSlot = false;
-        if (inSlot && line.contains(SampleStart, true))
-            processSample(line);
     }
+    loadNamedSamples();
+}
+
+void InterBattery_c::loadNamedSamples() {
+    WaveRAM2_c& memory = engine->getSampleMemory();
+    // Forwards first: a layer loading a file another layer holds forwards
+    // shares its data instead of reading the file again (a reversed one
+    // lends nothing).
+    if (memory.getFlagLoadEnabled())
+        for (int p = 0; p < Vandrel_c::Pads; ++p)
+            for (int n = 0; n < WaveRAM2_c::Layers; ++n) {
+                if ((named[static_cast<size_t>(p)] & (1u << n)) == 0)
+                    continue;
+                const int parameter = WaveRAM2_c::layerPara(n, WaveRAM2_c::Filename);
+                Tool::Disk::Path_c path;
+                memory.getParaPath(p, parameter, &path);
+                if (!path.empty())
+                    memory.setParaPath(p, parameter, path);
+            }
+    for (int p = 0; p < Vandrel_c::Pads; ++p)
+        for (int n = 0; n < WaveRAM2_c::Layers; ++n)
+            if ((reversed[static_cast<size_t>(p)] & (1u << n)) != 0)
+                engine->setLayerValue(p, n, WaveRAM2_c::Reverse, 1);
 }
 
 void InterBattery_c::processPatchStart(const Kel::String_c& line) {
@@ -204,8 +242,10 @@ void InterBattery_c::processSample(const Kel::String_c& line) {
     engine->setEntryValue(VandrelId::VelZone, n / Vandrel_c::LayerPageRows);
     if (const Kel::String_c file = getAttributeValue(line, "file"); !file.empty()) {
         const Tool::Disk::Path_c path = findSamplePath(file);
-        if (!path.empty())
+        if (!path.empty()) {
             engine->setParaPath(entry(VandrelId::LayerFilename), path);
+            named[static_cast<size_t>(pad)] |= 1u << n;
+        }
     }
     if (const Kel::String_c v = getAttributeValue(line, "lowVelo"); !v.empty())
         engine->setEntryValue(entry(VandrelId::LayerVeloLo), asInt(v));
@@ -214,15 +254,19 @@ void InterBattery_c::processSample(const Kel::String_c& line) {
     if (const Kel::String_c v = getAttributeValue(line, "layerVolume"); !v.empty())
         engine->setEntryValue(entry(VandrelId::LayerVolume), levelSteps(ForeignKit::readNumber(v)));
     if (reverse)
-        engine->setEntryValue(entry(VandrelId::LayerReverse), 1);
+        reversed[static_cast<size_t>(pad)] |= 1u << n;
     layerCount = n + 1;
     engine->setEntryValue(VandrelId::VelZone, 0);
 }
 
 Tool::Disk::Path_c InterBattery_c::findSamplePath(const Kel::String_c& file) {
+    if (file.size() > LongestPath || std::memchr(file.data(), 0, file.size()) != nullptr)
+        return {};
     const Tool::Disk::Path_c folder(patchPath.getExtStripped() + SamplesFolderSuffix);
     // The folder is this disk's: only the name is read as its writer meant it.
-    const Tool::Disk::Path_c found =
-        ForeignKit::firstOnDisk({folder / Tool::Disk::Path_c(file), folder / Tool::Disk::separatorsRead(file)});
-    return Tool::Disk::exists(found) == Tool::Disk::Exists ? found : Tool::Disk::Path_c();
+    const Tool::Disk::Path_c asWritten = folder / Tool::Disk::Path_c(file);
+    if (asWritten.size() > LongestPath)
+        return {};
+    const Tool::Disk::Path_c found = ForeignKit::firstOnDisk({asWritten, folder / Tool::Disk::separatorsRead(file)});
+    return Tool::Disk::exists(found) == Tool::Disk::Exists ? found : asWritten;
 }

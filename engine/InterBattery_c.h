@@ -4,9 +4,21 @@
 // lie in the folder "<patch name> samples" beside it. Every value goes
 // through the engine's parameter directory, so each change runs the normal
 // follow-up; what the importer does not understand is skipped.
+//
+// The layers' samples are loaded once the whole patch is read, each layer
+// once with the file it ends up naming, forwards, so that every layer
+// naming one file shares the one reading of it; the reversed ones are
+// turned then. A patch that names one file in many slots (or slot after
+// slot on one pad) thus reads it once. A sample not found keeps its layer
+// named as the patch wrote it, and the sample memory's missing-sample
+// search looks for it and has it told, as for a kit of our own.
 
 #include "base/String_c.h"
 #include "engine/Inter_c.h"
+#include "samples/WaveRAM2_c.h"
+
+#include <cstdint>
+#include <vector>
 
 class InterBattery_c : public Inter_c {
 public:
@@ -34,9 +46,11 @@ public:
     void processSlotStart(const Kel::String_c& line);
     void processSample(const Kel::String_c& line);
     // The sample beside the patch ("<patch> samples/<file>"; an absolute
-    // file as it is) when it exists, the file's name taken as written or
-    // else with its separators read (Tool::Disk::separatorsRead); the empty
-    // path when neither exists.
+    // file as it is): the file's name taken as written when that exists,
+    // else with its separators read (Tool::Disk::separatorsRead) when that
+    // exists, else as written, for the missing-sample search to look for
+    // (it reads the name both ways too). The empty path for a name no file
+    // can have: one holding a zero byte or longer than the system opens.
     Tool::Disk::Path_c findSamplePath(const Kel::String_c& file);
 
     // A level (volume ratio) in the volume parameters' steps of 0.2 dB:
@@ -50,6 +64,15 @@ public:
     static int envelopeTime(int a, int full);
 
 private:
+    // Loads the samples the patch named into their layers, each layer once,
+    // forwards; then turns the layers of reversed slots.
+    void loadNamedSamples();
+
+    // Per pad, a bit for each layer that names a sample, and for each layer
+    // of a reversed slot.
+    static_assert(WaveRAM2_c::Layers <= 32, "a pad's layers are bits of one word");
+    std::vector<uint32_t> named;
+    std::vector<uint32_t> reversed;
     Tool::Disk::Path_c patchPath;
     int layerCount = 0;
     int savedEditIns = 0;

@@ -229,8 +229,8 @@ TEST_F(BatteryKit, EveryAttributeGivesItsValue) {
         EXPECT_EQ(layerValue(e, 47, n, W::Reverse), 0);
     }
     EXPECT_EQ(layerValue(e, 5, 1, W::Volume), e.getSampleMemory().getParaPtr(5, W::layerPara(1, W::Volume))->getLowValue());
-    // A missing sample keeps its range and volume, without a sample.
-    EXPECT_TRUE(layerFile(e, 5, 0).empty());
+    // A missing sample keeps its name, range and volume, without a sample.
+    EXPECT_EQ(layerFile(e, 5, 0), samples + "/nowhere.wav");
     EXPECT_FALSE(layerLoaded(e, 5, 0));
     EXPECT_EQ(layerValue(e, 5, 0, W::VeloLo), 20);
     EXPECT_EQ(layerValue(e, 5, 0, W::VeloHi), 90);
@@ -481,7 +481,9 @@ TEST_F(BatteryKit, SampleNamesAreFoundAsWrittenElseAsTheirSystemMeantThem) {
         EXPECT_EQ(layerFile(e, index, 0), odd + "/" + n.onDisk) << n.what;
         EXPECT_TRUE(layerLoaded(e, index++, 0)) << n.what;
     }
-    EXPECT_TRUE(layerFile(e, 9, 0).empty());
+    // One found neither way is named as written.
+    EXPECT_EQ(layerFile(e, 9, 0), odd + "/none?.wav");
+    EXPECT_FALSE(layerLoaded(e, 9, 0));
 }
 
 // A patch is XML: its writer writes '&', '"', '<' and '>' of a name as

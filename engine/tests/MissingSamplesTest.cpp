@@ -6,7 +6,8 @@
 // samples missing are told in one message that waits for the first window,
 // and the layer's line says the sample is missing. An export that copies
 // samples keeps a missing one's name and tells it. A kit whose sample paths
-// were written on another system finds its samples beside it.
+// were written on another system finds its samples beside it. A Battery
+// patch's samples that are not beside it are kept and told alike.
 #include "engine/tests/EngineRig.h"
 #include "engine/tests/PlayedTone.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -453,6 +455,77 @@ TEST_F(MissingSamples, AKitWrittenOnAnotherSystemFindsItsSamplesBesideIt) {
         EXPECT_EQ(layerPath(*rig.engine, l.pad, l.layer), kit + "/" + l.file);
     expectPlaysAsBefore(rig, before);
     EXPECT_TRUE(rig.responder.messages().empty());
+}
+
+// A Battery patch names its samples in the folder "<patch> samples" beside
+// it. Those that are not there keep their layers named as the patch wrote
+// them, in that folder: the import tells them as missing, kit files saved
+// meanwhile, beside them or in the library, name them, and once they are
+// there (as the patch's system meant the name) the saved kits play them.
+TEST_F(MissingSamples, ABatteryPatchKeepsTheSamplesItDoesNotFindAndTellsThem) {
+    const std::string samples = dir.file("Box samples");
+    fs::create_directories(samples);
+    const auto sine = [](double hz) {
+        return [hz](int, int i) { return SineAmplitude * std::sin(2.0 * Pi * hz * i / 44100.0); };
+    };
+    sampletest::writeWav(samples + "/kick.wav", SineFrames, 1, 44100, sine(220.0));
+    std::ofstream(dir.file("Box.kit"), std::ios::binary)
+        << "<BatteryPatch name=\"Box\">\n"
+           "<SampleSlot index=\"0\" label=\"Kick\"><Sample file=\"kick.wav\"/></SampleSlot>\n"
+           "<SampleSlot index=\"1\" label=\"Snare\"><Sample file=\"Snares\\snare.wav\"/></SampleSlot>\n"
+           "<SampleSlot index=\"2\" label=\"Tom\"><Sample file=\"tom.wav\"/></SampleSlot>\n"
+           "</BatteryPatch>\n";
+    const struct {
+        int pad;
+        std::string named;  // as the patch wrote it, in its folder
+        std::string comes;  // where the file comes back
+        double hz;
+    } gone[] = {{1, samples + "/Snares\\snare.wav", samples + "/Snares/snare.wav", 440.0},
+                {2, samples + "/tom.wav", samples + "/tom.wav", 330.0}};
+    const std::string kitFile = dir.file("Saved/Box.QD_V_Kit");
+    std::string libraryKit, libraryCopy;
+    {
+        HeadlessRig rig;
+        Vandrel_c& e = *rig.engine;
+        ASSERT_EQ(e.importKit(Path_c(dir.file("Box.kit"))), 1);
+        EXPECT_EQ(layerPath(e, 0, 0), samples + "/kick.wav");
+        for (const auto& g : gone) {
+            EXPECT_EQ(layerPath(e, g.pad, 0), g.named);
+            EXPECT_EQ(e.getSampleMemory().getTrouble(g.pad, 0), W::NotFound) << g.named;
+        }
+        // Told in the load's one message, which waits for a window.
+        const std::vector<MessageBox_t> told = headed(Responder_c::takeKeptMessages(), MissingHeading);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_TRUE(names(told[0].text, gone[0].named + " (pad 2 layer 1)")) << told[0].text;
+        EXPECT_TRUE(names(told[0].text, gone[1].named + " (pad 3 layer 1)")) << told[0].text;
+        EXPECT_FALSE(names(told[0].text, "kick.wav")) << told[0].text;
+        ASSERT_TRUE(e.exportKit(Path_c(kitFile), true, true));
+        libraryKit = std::string(e.getKitFolder()) + "/Box.QD_V_Kit";
+        ASSERT_TRUE(e.exportKit(Path_c(libraryKit), true, false));
+        libraryCopy = std::string(e.getPadFolder()) + "/0/kick.wav";
+        EXPECT_TRUE(fs::exists(libraryCopy));
+        for (const auto& g : gone)
+            EXPECT_EQ(layerPath(e, g.pad, 0), g.named);
+        Responder_c::takeKeptMessages();
+    }
+    for (const auto& g : gone) {
+        fs::create_directories(fs::path(g.comes).parent_path());
+        sampletest::writeWav(g.comes, SineFrames, 1, 44100, sine(g.hz));
+    }
+    for (const std::string& file : {kitFile, libraryKit}) {
+        SCOPED_TRACE(file);
+        EngineRig rig;
+        ASSERT_EQ(rig.engine->importKit(Path_c(file)), 1);
+        playableAlike(*rig.engine);
+        EXPECT_NEAR(play(rig, 0, 100).hz, 220.0, 2.2);
+        for (const auto& g : gone) {
+            const Played p = play(rig, g.pad, 100);
+            EXPECT_GT(p.levelDb, -30.0) << g.named;
+            EXPECT_NEAR(p.hz, g.hz, 0.01 * g.hz) << g.named;
+        }
+    }
+    fs::remove(libraryKit);
+    fs::remove(libraryCopy);
 }
 
 } // namespace

@@ -4,15 +4,20 @@
 // missing sample with thousands of components, a kit's sample path far
 // below the folder it moved from. Each reading's work (the bytes it asks of
 // the heap, the bytes the C library goes over for it) grows about four
-// times, as the input does, never with its square (sixteen times).
+// times, as the input does, never with its square (sixteen times). A
+// Battery patch that names one sample many times reads its file once.
 #include "Source/Synth/tests/AllocCounter.h"
 #include "engine/InterBattery_c.h"
 #include "engine/tests/EngineRig.h"
+#include "samples/tests/SampleMemoryTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WorkMeter.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -108,6 +113,67 @@ TEST(ReaderWork, EveryReadingGrowsInProportionToItsInput) {
             const double growth = double(large.goneOver) / double(small.goneOver);
             EXPECT_LE(growth, MostGrowth) << "bytes gone over " << small.goneOver << " then " << large.goneOver;
         }
+    }
+}
+
+// A patch whose slots all name one sample: the import reads the file once,
+// however the slots lie, and every layer holds it in the direction its slot
+// asks for.
+TEST(ReaderWork, ABatteryPatchReadsASampleItNamesInManySlotsOnce) {
+    qdvtest::TempDir dir;
+    const std::string samples = dir.file("Many samples");
+    std::filesystem::create_directories(samples);
+    const std::string sample = samples + "/hit.wav";
+    constexpr int Frames = 4410;
+    sampletest::writeWav(sample, Frames, 1, 44100, [](int, int i) { return 0.5 * std::sin(0.05 * i); });
+    constexpr int Reversed = 0x10;
+    const struct {
+        const char* what;
+        int slots;
+        std::function<int(int)> index;  // the index of slot k
+        int status;
+        int layers;                     // the samples of each slot
+        int lastPad;                    // the pads 0..lastPad hold the sample; -1: the last pad alone
+    } cases[] = {
+        {"a slot on every pad", Vandrel_c::Pads, [](int k) { return k; }, 0, 2, Vandrel_c::Pads - 1},
+        {"a reversed slot on every pad", Vandrel_c::Pads, [](int k) { return k; }, Reversed, 2, Vandrel_c::Pads - 1},
+        {"slot after slot on one pad", 300, [](int) { return 0; }, 0, 1, 0},
+        {"reversed slots past the last pad", 300, [](int k) { return Vandrel_c::Pads + k; }, Reversed, 3, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineRig rig;
+        Vandrel_c& e = *rig.engine;
+        std::string patch = "<BatteryPatch name=\"Many\">\n";
+        for (int k = 0; k < c.slots; ++k) {
+            patch += "<SampleSlot index=\"" + std::to_string(c.index(k)) + "\" status=\"" +
+                     std::to_string(c.status) + "\">";
+            for (int n = 0; n < c.layers; ++n)
+                patch += "<Sample file=\"hit.wav\"/>";
+            patch += "</SampleSlot>\n";
+        }
+        patch += "</BatteryPatch>\n";
+        const std::string file = dir.file("Many.kit");
+        std::ofstream(file, std::ios::binary) << patch;
+        long long opened = 0;
+        {
+            workmeter::Opens opens(sample.c_str());
+            ASSERT_EQ(e.importKit(Tool::Disk::Path_c(file)), 1);
+            opened = opens.count();
+        }
+        if (workmeter::countsOpens()) {
+            EXPECT_EQ(opened, 1);
+        }
+        // Slots past the last pad are held to it.
+        const int first = c.lastPad >= 0 ? 0 : Vandrel_c::Pads - 1;
+        const int last = c.lastPad >= 0 ? c.lastPad : Vandrel_c::Pads - 1;
+        for (int pad = first; pad <= last; ++pad)
+            for (int layer = 0; layer < c.layers; ++layer) {
+                const WaveSample_c* s = e.getSampleMemory().getSample(pad, layer);
+                ASSERT_NE(s, nullptr);
+                EXPECT_EQ(s->frames, Frames) << "pad " << pad << " layer " << layer;
+                EXPECT_EQ(s->reversed, c.status == Reversed) << "pad " << pad << " layer " << layer;
+            }
     }
 }
 

@@ -3,11 +3,15 @@
 // that count what they go over while a watch lives. No header of the C
 // library's string functions is seen here, so these are the only
 // declarations, and the build keeps the compiler from turning the loops
-// back into calls of themselves.
+// back into calls of themselves. Its own open() and open64() count the
+// opens of the file an Opens names and open through the system call.
 #include "tests/support/WorkMeter.h"
 
 #include <atomic>
+#include <cstdarg>
 #include <cstddef>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define QDV_WORK_METER 0
@@ -30,6 +34,20 @@ std::atomic<long long> bytesGone{0};
         bytesGone.fetch_add(static_cast<long long>(n), std::memory_order_relaxed);
 }
 
+// The file whose opens are counted, while an Opens lives.
+std::atomic<bool> countingOpens{false};
+char openedPath[workmeter::Opens::MaxPathBytes + 1] = {};
+std::atomic<long long> opens{0};
+
+[[maybe_unused]] bool isCountedPath(const char* path) {
+    if (path == nullptr || !countingOpens.load(std::memory_order_acquire))
+        return false;
+    std::size_t i = 0;
+    for (; openedPath[i] != 0 && path[i] == openedPath[i]; ++i) {
+    }
+    return openedPath[i] == 0 && path[i] == 0;
+}
+
 } // namespace
 
 namespace workmeter {
@@ -44,6 +62,21 @@ Watch::Watch() {
 Watch::~Watch() { watches.fetch_sub(1); }
 
 long long Watch::bytesGoneOver() const { return bytesGone.load(); }
+
+bool countsOpens() { return QDV_WORK_METER != 0; }
+
+Opens::Opens(const char* path) {
+    std::size_t n = 0;
+    for (; path != nullptr && path[n] != 0 && n < MaxPathBytes; ++n)
+        openedPath[n] = path[n];
+    openedPath[n] = 0;
+    opens.store(0);
+    countingOpens.store(true, std::memory_order_release);
+}
+
+Opens::~Opens() { countingOpens.store(false, std::memory_order_release); }
+
+long long Opens::count() const { return opens.load(); }
 
 } // namespace workmeter
 
@@ -97,6 +130,40 @@ void* memmove(void* to, const void* from, std::size_t n) {
             d[i - 1] = s[i - 1];
     scanned(n);
     return to;
+}
+
+// open() and open64() take a mode only where they may make a file (the
+// flags of Linux).
+constexpr int OpenCreate = 0100;
+constexpr int OpenTmpFile = 020000000 | 0200000;
+constexpr int CurrentFolder = -100;  // AT_FDCWD
+
+static int countedOpen(const char* path, int flags, unsigned mode) {
+    if (isCountedPath(path))
+        opens.fetch_add(1, std::memory_order_relaxed);
+    return static_cast<int>(::syscall(SYS_openat, CurrentFolder, path, flags, mode));
+}
+
+int open(const char* path, int flags, ...) {
+    unsigned mode = 0;
+    if ((flags & OpenCreate) != 0 || (flags & OpenTmpFile) == OpenTmpFile) {
+        va_list more;
+        va_start(more, flags);
+        mode = va_arg(more, unsigned);
+        va_end(more);
+    }
+    return countedOpen(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    unsigned mode = 0;
+    if ((flags & OpenCreate) != 0 || (flags & OpenTmpFile) == OpenTmpFile) {
+        va_list more;
+        va_start(more, flags);
+        mode = va_arg(more, unsigned);
+        va_end(more);
+    }
+    return countedOpen(path, flags, mode);
 }
 
 } // extern "C"
