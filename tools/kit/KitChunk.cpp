@@ -247,6 +247,9 @@ bool makeKitChunk(const Kit& kit, const KitChunkOptions& options, std::vector<ui
         edit(*engine, padSet, pad, VandrelGloIns_c::pMainVol,
              static_cast<int>(std::lround(instrument.level / kPadLevelStepDb)));
         edit(*engine, padSet, pad, VandrelGloIns_c::pGen0Type, instrument.generator);
+        // Named as a pad loaded from a file is, not "Empty": the editor's
+        // pad list and a host's program list show what it plays.
+        padSet.setParaString(pad, VandrelGloIns_c::pPrgName, Kel::String_c(instrument.name.c_str()));
         const int layers = static_cast<int>(instrument.layers.size());
         for (int layer = 0; layer < layers; ++layer) {
             const std::string& file = instrument.layers[static_cast<size_t>(layer)];

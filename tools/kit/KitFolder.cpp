@@ -76,6 +76,15 @@ bool safeRelativeName(const std::string& name, std::string& why) {
     return true;
 }
 
+// A file name without its extension ("hats/closed.aif" is "hats/closed"); a
+// name whose only dot begins it (".wav") is kept whole.
+std::string withoutExtension(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = name.rfind('.');
+    return dot != std::string::npos && dot > leaf ? name.substr(0, dot) : name;
+}
+
 // A member name no part of kit.json takes, as a message shows it.
 std::string unknownMember(const std::string& key) { return "unknown member \"" + Kel::controlsEscaped(key) + "\""; }
 
@@ -172,6 +181,7 @@ private:
                 return fail(error, where(index) + "\"model\" must be one of " + modelList());
             out.model = model->string();
             out.generator = generatorOfModel(out.model);
+            out.name = out.model;
             return true;
         }
         if (!layers->isArray() || layers->elements().empty() ||
@@ -181,7 +191,10 @@ private:
         int layerIndex = 0;
         for (const JsonValue& layer : layers->elements()) {
             ++layerIndex;
-            const std::string at = where(index) + "layer " + std::to_string(layerIndex) + ": ";
+            // A layer is told by its instrument's note too, as the kit's
+            // other messages of its samples tell it.
+            const std::string at = "kit.json: instrument " + std::to_string(index) + " (note " +
+                                   std::to_string(out.note) + "): layer " + std::to_string(layerIndex) + ": ";
             if (!layer.isObject())
                 return fail(error, at + "must be an object");
             for (const auto& [key, value] : layer.members())
@@ -190,6 +203,8 @@ private:
             std::string path;
             if (!sampleFile(layer, at, path))
                 return false;
+            if (out.layers.empty())
+                out.name = withoutExtension(layer.find("file")->string());
             out.layers.push_back(path);
         }
         return true;
@@ -220,9 +235,9 @@ private:
         path = folder + "/" + file->string();
         struct stat info {};
         if (::stat(path.c_str(), &info) != 0)
-            return fail(error, at + "sample file " + path + " is missing (" + std::strerror(errno) + ")");
+            return fail(error, at + "the sample file " + path + " is missing (" + std::strerror(errno) + ")");
         if (!qdvfiles::isReadableRegularFile(path, &why))
-            return fail(error, at + "sample file " + path + " cannot be read: " + why);
+            return fail(error, at + "the sample file " + path + " cannot be read: " + why);
         return true;
     }
 

@@ -56,6 +56,10 @@ struct KitInstrument {
     // empty label for a sampled instrument).
     std::string model;
     int generator = 0;
+    // The pad's name: its drum model's label, or its first layer's file
+    // name as kit.json gives it (folders below the kit folder included),
+    // without the extension.
+    std::string name;
 };
 
 inline constexpr int kKitLoops = 6;  // the engine's loops

@@ -128,6 +128,12 @@ TEST_F(KitChunk, RestoresEveryPadIntoAFreshEngine) {
     EXPECT_EQ(memory.InsSamples(0, false), 2);
     // The model pad holds no sample.
     EXPECT_FALSE(memory.InsHasSamples(1));
+    // Each pad is named by what it plays, as a host's program list shows it.
+    char name[kVstMaxProgNameLen];
+    for (const auto& [pad, named] : {std::pair<int, const char*>{0, "soft"}, {1, "Kick 2"}}) {
+        EXPECT_TRUE(engine->getProgramNameIndexed(0, pad, name)) << pad;
+        EXPECT_STREQ(name, named) << pad;
+    }
 }
 
 TEST_F(KitChunk, FullChainSwitchesFilterInsertSendsAndSendUnits) {

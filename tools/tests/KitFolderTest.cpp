@@ -238,6 +238,34 @@ TEST_F(KitFolder, ReadsLoops) {
     EXPECT_EQ(kit.loops[1].file, dir.file("loud.wav"));
 }
 
+// Each pad is named, as a pad loaded from a file is: a drum model by its
+// label, a sampled pad by its first layer's file as kit.json names it,
+// without the extension.
+TEST_F(KitFolder, NamesEachPadByItsModelOrItsFirstSample) {
+    ::mkdir(dir.file("hats").c_str(), 0755);
+    ::mkdir(dir.file("v1.2").c_str(), 0755);
+    for (const char* file : {"hats/closed.aif", "kick.take2.wav", "v1.2/rim", ".wav"})
+        dir.write(file, "RIFF");
+    const struct {
+        const char* instrument;  // its members but the note
+        const char* name;
+    } cases[] = {
+        {R"("model": "Closed Hat")", "Closed Hat"},
+        {R"("layers": [{"file": "soft.wav"}, {"file": "loud.wav"}])", "soft"},
+        {R"("layers": [{"file": "hats/closed.aif"}])", "hats/closed"},
+        {R"("layers": [{"file": "kick.take2.wav"}])", "kick.take2"},
+        {R"("layers": [{"file": "v1.2/rim"}])", "v1.2/rim"},
+        {R"("layers": [{"file": ".wav"}])", ".wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.instrument);
+        qdvkit::Kit kit;
+        std::string error;
+        ASSERT_TRUE(read(std::string(R"({"instruments": [{"note": 36, )") + c.instrument + "}]}", kit, error)) << error;
+        EXPECT_EQ(kit.instruments[0].name, c.name);
+    }
+}
+
 TEST_F(KitFolder, EveryModelLabelNamesItsGenerator) {
     // The labels of "Gen 0 Type" 1 to 12, in order.
     const auto& labels = qdvkit::modelLabels();
@@ -319,7 +347,7 @@ TEST_F(KitFolder, RefusesDamagedAndHostileDescriptions) {
         {"empty layer list", R"({"instruments": [{"note": 36, "layers": []}]})", "1 to 30 layers"},
         {"too many layers", layers(31), "1 to 30 layers"},
         {"layer not an object", R"({"instruments": [{"note": 36, "layers": ["soft.wav"]}]})",
-         "layer 1: must be an object"},
+         "instrument 1 (note 36): layer 1: must be an object"},
         {"layer without file", R"({"instruments": [{"note": 36, "layers": [{}]}]})", "\"file\" must be"},
         {"unknown layer member", R"({"instruments": [{"note": 36, "layers": [{"file": "soft.wav", "gain": 1}]}]})",
          "unknown member \"gain\""},
@@ -332,7 +360,8 @@ TEST_F(KitFolder, RefusesDamagedAndHostileDescriptions) {
         // name never reaches the message raw.
         {"control character in a name",
          R"({"instruments": [{"note": 36, "layers": [{"file": "soft\u0000.wav"}]}]})",
-         "layer 1: the file name \"soft\\x00.wav\" holds a character not allowed in a file name"},
+         "instrument 1 (note 36): layer 1: the file name \"soft\\x00.wav\" holds a character not allowed in a "
+         "file name"},
         {"escape and line break in a loop's name",
          R"({"instruments": [{"note": 36, "model": "Tom"}], "loops": [{"loop": 0, "file": "\u001b[2J\n.wav"}]})",
          "loop entry 1: the file name \"\\x1B[2J\\x0A.wav\" holds"},
@@ -340,9 +369,11 @@ TEST_F(KitFolder, RefusesDamagedAndHostileDescriptions) {
          "instrument 1: unknown member \"a\\x00\\x9B\""},
         {"missing sample",
          R"({"instruments": [{"note": 36, "layers": [{"file": "soft.wav"}, {"file": "gone.wav"}]}]})",
-         "layer 2: sample file"},
+         "instrument 1 (note 36): layer 2: the sample file"},
         {"folder as a sample", R"({"instruments": [{"note": 36, "layers": [{"file": "sub"}]}]})",
-         std::string("layer 1: sample file ").append(dir.file("sub")).append(" cannot be read: it is a folder")},
+         std::string("instrument 1 (note 36): layer 1: the sample file ")
+             .append(dir.file("sub"))
+             .append(" cannot be read: it is a folder")},
         {"loops not a list", R"({"instruments": [{"note": 36, "model": "Tom"}], "loops": {}})", "at most 6 loops"},
         {"loop 6", R"({"instruments": [{"note": 36, "model": "Tom"}], "loops": [{"loop": 6, "file": "soft.wav"}]})",
          "from 0 to 5"},
@@ -355,7 +386,7 @@ TEST_F(KitFolder, RefusesDamagedAndHostileDescriptions) {
          "inside the kit folder"},
         {"missing loop file",
          R"({"instruments": [{"note": 36, "model": "Tom"}], "loops": [{"loop": 0, "file": "gone.wav"}]})",
-         "loop entry 1: sample file"},
+         "loop entry 1: the sample file"},
         {"unknown loop member",
          R"({"instruments": [{"note": 36, "model": "Tom"}], "loops": [{"loop": 0, "file": "soft.wav", "bpm": 1}]})",
          "unknown member \"bpm\""},

@@ -497,6 +497,9 @@ TEST(KitErrors, EachToolTellsWhatIsWrongWithTheKit) {
     dir.write("flac/kit.json", R"({"instruments": [{"note": 36, "model": "Tom"},
         {"note": 38, "layers": [{"file": "click.wav"}, {"file": "click.flac"}]}]})");
     dir.write("flac/click.flac", "fLaC, or so it says");
+    writeClickKit(dir, "gone");
+    dir.write("gone/kit.json", R"({"instruments": [{"note": 36, "model": "Tom"},
+        {"note": 40, "layers": [{"file": "click.wav"}, {"file": "gone.wav"}]}]})");
     writeBytes(dir.file("quarters.mid"), quarterNotes(1, 1000000));
     const struct {
         const char* what;
@@ -505,8 +508,10 @@ TEST(KitErrors, EachToolTellsWhatIsWrongWithTheKit) {
     } cases[] = {
         {"missing kit folder", "none", "kit folder " + dir.file("none") + " is missing"},
         {"kit.json for the folder", "kit/kit.json", "kit folder " + dir.file("kit/kit.json") + " is not a folder"},
-        {"missing sample", "lost", "kit.json: instrument 1: layer 1: sample file " + dir.file("lost/click.wav") +
-                                       " is missing"},
+        {"missing sample", "lost",
+         "kit.json: instrument 1 (note 36): layer 1: the sample file " + dir.file("lost/click.wav") + " is missing"},
+        {"missing sample of a later instrument", "gone",
+         "kit.json: instrument 2 (note 40): layer 2: the sample file " + dir.file("gone/gone.wav") + " is missing"},
         {"sample the readers refuse", "text",
          "kit.json: instrument 1 (note 36): layer 1: cannot load the sample file " + dir.file("text/click.wav") +
              ": not a WAV file"},
