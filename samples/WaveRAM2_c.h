@@ -209,6 +209,9 @@ public:
     void setSearchPath(const Tool::Disk::Path_c& folder);
     void addSearchPath(const Tool::Disk::Path_c& folder);
     const std::vector<Tool::Disk::Path_c>& getSearchPaths() const { return searchRoots; }
+    // The search folders and `folders` change places; nothing is copied, so
+    // nothing can fail.
+    void swapSearchPaths(std::vector<Tool::Disk::Path_c>& folders) noexcept { searchRoots.swap(folders); }
     // Below each search folder in turn, the tails of the missing path from
     // its file name up to the whole path; a path as written that leads
     // nowhere is then read as written on another system (separatorsRead:
