@@ -165,11 +165,9 @@ void InterBattery_c::loadNamedSamples() {
             for (int n = 0; n < WaveRAM2_c::Layers; ++n) {
                 if ((named[static_cast<size_t>(p)] & (1u << n)) == 0)
                     continue;
-                const int parameter = WaveRAM2_c::layerPara(n, WaveRAM2_c::Filename);
-                Tool::Disk::Path_c path;
-                memory.getParaPath(p, parameter, &path);
-                if (!path.empty())
-                    memory.setParaPath(p, parameter, path);
+                // The follow-up of the name the layer took loads its sample;
+                // the name itself is not written again.
+                memory.postprocessParaChange(p, WaveRAM2_c::layerPara(n, WaveRAM2_c::Filename));
             }
     for (int p = 0; p < Vandrel_c::Pads; ++p)
         for (int n = 0; n < WaveRAM2_c::Layers; ++n)
