@@ -350,15 +350,14 @@ void Vandrel_c::saveToLibrary(const Kel::String_c& name, const Tool::Disk::Path_
 void Vandrel_c::importFromDialog(const Tool::Disk::Path_c& file, int pad) {
     if (vandrelEditor == nullptr)
         return;
-    // Afterwards, however the load ends, the engine's list, which holds
-    // every folder where the user located a sample, this load's included.
+    // The file's own folder first while it loads; afterwards, however the
+    // load ends, the instance's folders alone.
     const ScopeExit_c searchedAgain([this] {
-        sampleMemory.setSearchPath(Tool::Disk::Path_c());
-        for (const Tool::Disk::Path_c& folder : searchFolders.items())
-            sampleMemory.addSearchPath(folder);
+        openedFileFolder = Tool::Disk::Path_c();
+        takeSearchFolders();
     });
-    sampleMemory.setSearchPath(file.getParent());
-    sampleMemory.addSearchPath(getMainDataFolder());
+    openedFileFolder = file.getParent();
+    takeSearchFolders();
     if (pad >= 0)
         vandrelEditor->loadPad(pad, file);
     else

@@ -381,10 +381,21 @@ void Vandrel_c::readSamplesConfig() {
 }
 
 void Vandrel_c::takeSearchFolders() {
-    const std::vector<Tool::Disk::Path_c>& folders = searchFolders.items();
-    sampleMemory.setSearchPath(folders.empty() ? Tool::Disk::Path_c() : folders.front());
-    for (size_t k = 1; k < folders.size(); ++k)
-        sampleMemory.addSearchPath(folders[k]);
+    // The folder of the file being opened, the library, then the sample
+    // folders of the setup page; each once.
+    std::vector<Tool::Disk::Path_c> folders;
+    const auto add = [&folders](const Tool::Disk::Path_c& folder) {
+        if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    };
+    add(openedFileFolder);
+    for (const Tool::Disk::Path_c& folder : searchFolders.items())
+        add(folder);
+    for (const UserSamplePath_c& folder : userSampleFolders.items())
+        add(folder.path);
+    sampleMemory.setSearchPath(Tool::Disk::Path_c());
+    for (const Tool::Disk::Path_c& folder : folders)
+        sampleMemory.addSearchPath(folder);
 }
 
 void Vandrel_c::forgetProcessSampleFolders() {
@@ -409,7 +420,10 @@ bool Vandrel_c::refreshUserSampleFolders() {
         }
         userSampleFolders.pullShared();
     }
-    return userSampleFolders.items() != before;
+    if (userSampleFolders.items() == before)
+        return false;
+    takeSearchFolders();
+    return true;
 }
 
 namespace {
@@ -499,6 +513,7 @@ bool Vandrel_c::changeSamplesConfig(const FolderListChange_t& change) {
         WriteFailure::tellOnce(SaveConfigFailedTitle, samplesConfigPath.c_str(), why, ChangeNotMadeText);
     if (!refused.empty())
         OsLib_c::tellUser(FolderLineTitle, refused.c_str());
+    takeSearchFolders();
     return !failed && refused.empty();
 }
 

@@ -425,7 +425,8 @@ bool WaveRAM2_c::setSample(int slot, int layer, const Tool::Disk::Path_c& file) 
 }
 
 bool WaveRAM2_c::setSampleCore(int slot, int layer, const Tool::Disk::Path_c& file, const char** why) {
-    auto failed = [why](const char* text) {
+    auto failed = [this, why](const char* text) {
+        lastFailure = text;
         if (why != nullptr)
             *why = text;
         return false;
