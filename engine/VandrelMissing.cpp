@@ -87,8 +87,11 @@ void Vandrel_c::tellMissingSamples() {
         std::vector<Tool::Disk::Path_c> searched;
         for (const WaveRAM2_c::MissingNote_t& note : notes) {
             addUse(uses, note.named, placeOf(note.slot, note.layer), true);
+            // "These folders and below them": a folder below one listed
+            // is not listed again.
             for (const Tool::Disk::Path_c& folder : note.searched)
-                if (std::find(searched.begin(), searched.end(), folder) == searched.end())
+                if (std::none_of(searched.begin(), searched.end(),
+                                 [&folder](const Tool::Disk::Path_c& s) { return folder.isAtOrBelowPath(s); }))
                     searched.push_back(folder);
         }
         std::vector<FileUse_t> found;

@@ -196,7 +196,12 @@ void WaveRAM2_c::walkSearchFolders() {
     // bounded in folders, depth and files kept.
     walked.clear();
     int folders = 0;
-    for (const Tool::Disk::Path_c& root : searchRoots) {
+    for (size_t k = 0; k < searchRoots.size(); ++k) {
+        const Tool::Disk::Path_c& root = searchRoots[k];
+        // A folder below one walked already was walked with it.
+        if (std::any_of(searchRoots.begin(), searchRoots.begin() + static_cast<std::ptrdiff_t>(k),
+                        [&root](const Tool::Disk::Path_c& earlier) { return root.isAtOrBelowPath(earlier); }))
+            continue;
         std::deque<std::pair<std::string, int>> waiting{{std::string(root), 0}};
         while (!waiting.empty() && folders < WalkFolders && walked.size() < WalkFiles) {
             const auto [folder, depth] = waiting.front();
@@ -205,13 +210,18 @@ void WaveRAM2_c::walkSearchFolders() {
             DIR* d = ::opendir(folder.c_str());
             if (d == nullptr)
                 continue;
-            while (const dirent* e = ::readdir(d)) {
-                if (e->d_name[0] == '.')
-                    continue;
-                const std::string path = folder + "/" + e->d_name;
-                bool isFolder = e->d_type == DT_DIR;
-                bool isFile = e->d_type == DT_REG || e->d_type == DT_LNK;
-                if (e->d_type == DT_UNKNOWN) {
+            // In the order of their names, whatever order the disk keeps.
+            std::vector<std::pair<std::string, unsigned char>> entries;
+            while (const dirent* e = ::readdir(d))
+                if (e->d_name[0] != '.')
+                    entries.emplace_back(e->d_name, e->d_type);
+            ::closedir(d);
+            std::sort(entries.begin(), entries.end());
+            for (const auto& [name, type] : entries) {
+                const std::string path = folder + "/" + name;
+                bool isFolder = type == DT_DIR;
+                bool isFile = type == DT_REG || type == DT_LNK;
+                if (type == DT_UNKNOWN) {
                     struct stat st {};
                     if (::lstat(path.c_str(), &st) != 0)
                         continue;
@@ -220,10 +230,9 @@ void WaveRAM2_c::walkSearchFolders() {
                 }
                 if (isFolder && depth < WalkDepth)
                     waiting.emplace_back(path, depth + 1);
-                else if (isFile && isWalkedType(e->d_name) && walked.size() < WalkFiles)
-                    walked.emplace_back(Kel::String_c(e->d_name), Tool::Disk::Path_c(Kel::String_c(path)));
+                else if (isFile && isWalkedType(name.c_str()) && walked.size() < WalkFiles)
+                    walked.emplace_back(Kel::String_c(name), Tool::Disk::Path_c(Kel::String_c(path)));
             }
-            ::closedir(d);
         }
     }
     std::stable_sort(walked.begin(), walked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -64,6 +64,39 @@ TEST_F(SampleSearch, TailsAreTriedFromTheFileNameUpBelowEachFolderInTurn) {
     EXPECT_EQ(found, Tool::Disk::Path_c(first));
 }
 
+// A file of the missing sample's name anywhere below a search folder, down
+// to the walk's depth, is found: of several, the one whose folders are most
+// like the missing path's; the first in the order of names of equals.
+TEST_F(SampleSearch, AFileOfTheNameBelowASearchFolderIsFoundWithinTheWalksDepth) {
+    m.ram->setSearchPath(Tool::Disk::Path_c(dir.file("Library")));
+    std::string deepest = "Library";
+    for (int k = 0; k < W::WalkDepth; ++k)
+        deepest += "/level " + std::to_string(k + 1);
+    struct Case_t {
+        const char* missing;
+        std::vector<std::string> files;  // below the temporary folder
+        int found;                       // which one, -1: none
+    } const cases[] = {
+        {"/Old/My Kit/kick.wav", {"Library/A/Other Kit/kick.wav", "Library/B/My Kit/kick.wav"}, 1},
+        {"/Old/Kits/kick.wav", {"Library/A/Other Kit/kick.wav", "Library/B/My Kit/kick.wav"}, 0},
+        {"/Old/kick.wav", {deepest + "/kick.wav"}, 0},
+        {"/Old/kick.wav", {deepest + "/one more/kick.wav"}, -1},
+        {"/Old/kick.aiff", {"Library/A/kick.wav"}, -1},
+    };
+    for (const Case_t& c : cases) {
+        SCOPED_TRACE(c.missing);
+        fs::remove_all(dir.file("Library"));
+        fs::create_directories(dir.file("Library"));
+        for (const std::string& file : c.files)
+            sample(file);
+        Tool::Disk::Path_c found;
+        EXPECT_EQ(m.ram->autoLocateSample(Tool::Disk::Path_c(c.missing), found), c.found >= 0);
+        if (c.found >= 0) {
+            EXPECT_EQ(found, Tool::Disk::Path_c(dir.file(c.files[static_cast<size_t>(c.found)])));
+        }
+    }
+}
+
 TEST_F(SampleSearch, APathThatIsNotUtf8IsTriedAgainAsLatin1) {
     const std::string utf8 = sample("Kits/caf\xC3\xA9.wav");
     m.ram->setSearchPath(Tool::Disk::Path_c(dir.file("Kits")));
