@@ -537,16 +537,17 @@ TEST_F(MissingSamples, AFailedLocateKeepsTheSamplesNameAndItPlaysOnceItsFolderIs
 
 // A folder the user located one sample in serves the rest of that load:
 // its other missing samples are loaded from there, and told, with the
-// window, as found elsewhere than named. A later load of the instance and
-// another instance (a duplicated track) take no file of the same name from
-// it: they keep their samples' names, and ask.
+// window, as found elsewhere than named. A later load of the instance
+// (also while that load still asks about a sample the folder does not
+// hold) and another instance (a duplicated track) take no file of the same
+// name from it: they keep their samples' names, and ask.
 TEST_F(MissingSamples, AFolderLocatedForOneLoadLendsNoFileToALaterLoadOrAnotherInstance) {
     std::string state = kitState();
     goAway();
     // Another pack holds files of the same names: other sounds.
     const std::string pack = dir.file("Other Pack");
     fs::create_directories(pack);
-    for (const char* file : Files)
+    for (const char* file : {Files[0], Files[1]})
         sampletest::writeWav(pack + "/" + file, SineFrames, 1, 44100,
                              [](int, int i) { return SineAmplitude * std::sin(2.0 * Pi * 880.0 * i / 44100.0); });
     const auto keepNames = [this](Vandrel_c& e) {
@@ -560,23 +561,27 @@ TEST_F(MissingSamples, AFolderLocatedForOneLoadLendsNoFileToALaterLoadOrAnotherI
     ASSERT_GT(rig.engine->setChunk(state.data(), static_cast<VstInt32>(state.size()), false), 0);
     late.press(0);
     late.choose(pack + "/" + Files[0]);
-    EXPECT_TRUE(late.questions.empty()) << "the rest of the load was asked about";
-    for (const Layer_t& l : Layers)
+    for (const Layer_t& l : {Layers[0], Layers[1]})
         EXPECT_EQ(layerPath(*rig.engine, l.pad, l.layer), pack + "/" + l.file);
     const std::vector<MessageBox_t> told = headed(late.messages(), FoundElsewhereHeading);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(names(told[0].text, std::string("this QDV in the window \"") + WindowTitle + "\"")) << told[0].text;
-    for (const Layer_t& l : {Layers[1], Layers[2]})
-        EXPECT_TRUE(names(told[0].text, kit + "/" + l.file + " (pad " + std::to_string(l.pad + 1) + " layer " +
-                                            std::to_string(l.layer + 1) + "): found as " + pack + "/" + l.file))
-            << told[0].text;
+    EXPECT_TRUE(names(told[0].text, kit + "/" + Files[1] + " (pad 1 layer 2): found as " + pack + "/" + Files[1]))
+        << told[0].text;
     EXPECT_FALSE(names(told[0].text, Files[0])) << "the sample the user located is not told";
+    // The snare, not in that folder, is asked about next.
+    ASSERT_EQ(late.questions.size(), 1u);
+    EXPECT_EQ(late.asked.back().text.rfind(kit + "/" + Files[2] + " not found!", 0), 0u);
 
-    // The instance's next load.
-    ASSERT_GT(rig.engine->setChunk(state.data(), static_cast<VstInt32>(state.size()), false), 0);
-    keepNames(*rig.engine);
-    EXPECT_EQ(late.questions.size(), 1u) << "the sample is asked about";
-    late.questions.clear();
+    // The instance's next load, with that question still up, and again
+    // once it is gone.
+    for (int again = 0; again < 2; ++again) {
+        SCOPED_TRACE(again);
+        ASSERT_GT(rig.engine->setChunk(state.data(), static_cast<VstInt32>(state.size()), false), 0);
+        keepNames(*rig.engine);
+        EXPECT_EQ(late.questions.size(), 1u) << "the sample is asked about";
+        late.questions.clear();
+    }
     // A duplicated track (its rig answers its questions: Yes, then the
     // panel cancelled).
     EngineRig other;
