@@ -678,9 +678,12 @@ TEST_F(MissingSamples, TheFilesOneLoadCannotReadAreToldInOneMessageWithWhy) {
 
 // The box of the samples missing names the window of its track once that
 // shows, and keeps on the screen the count, the folders searched and what
-// QDV keeps, however many samples are missing.
+// QDV keeps, however many samples are missing and however many layers use
+// one: a box of more than about 23 lines is cut by the window that shows it.
 TEST_F(MissingSamples, TheMissingSamplesBoxNamesItsWindowAndKeepsItsCount) {
     constexpr int PadsMissing = 20, LayersMissing = 2;
+    constexpr std::ptrdiff_t ScreenLines = 20;
+    constexpr int SharedPad = 30;
     std::string state;
     {
         EngineRig rig;
@@ -690,6 +693,8 @@ TEST_F(MissingSamples, TheMissingSamplesBoxNamesItsWindowAndKeepsItsCount) {
             for (int layer = 0; layer < LayersMissing; ++layer)
                 m.setParaPath(pad, W::layerPara(layer, W::Filename),
                               Path_c(away + "/hit " + std::to_string(pad * LayersMissing + layer) + ".wav"));
+        for (int layer = 0; layer < W::Layers; ++layer)
+            m.setParaPath(SharedPad, W::layerPara(layer, W::Filename), Path_c(away + "/hit 0.wav"));
         m.setFlagLoadEnabled(true);
         state = chunkOf(*rig.engine, false);
     }
@@ -708,6 +713,10 @@ TEST_F(MissingSamples, TheMissingSamplesBoxNamesItsWindowAndKeepsItsCount) {
     constexpr int Total = PadsMissing * LayersMissing;
     const size_t listed = Vandrel_c::MaxFilesListed;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<std::ptrdiff_t>(listed + 3)) << text;
+    EXPECT_LE(std::count(text.begin(), text.end(), '\n') + 1, ScreenLines) << text;
+    EXPECT_TRUE(names(text, away + "/hit 0.wav (pad 1 layer 1, pad 31 layer 1, pad 31 layer 2 and " +
+                                std::to_string(W::Layers - 1) + " more)\n"))
+        << text;
     EXPECT_TRUE(names(text, "and " + std::to_string(Total - static_cast<int>(listed)) + " more (" +
                                 std::to_string(Total) + " files in all)\n"))
         << text;
