@@ -715,7 +715,7 @@ TEST_F(MissingSamples, TheMissingSamplesBoxNamesItsWindowAndKeepsItsCount) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<std::ptrdiff_t>(listed + 3)) << text;
     EXPECT_LE(std::count(text.begin(), text.end(), '\n') + 1, ScreenLines) << text;
     EXPECT_TRUE(names(text, away + "/hit 0.wav (pad 1 layer 1, pad 31 layer 1, pad 31 layer 2 and " +
-                                std::to_string(W::Layers - 1) + " more)\n"))
+                                std::to_string(W::Layers + 1 - 3) + " more)\n"))
         << text;
     EXPECT_TRUE(names(text, "and " + std::to_string(Total - static_cast<int>(listed)) + " more (" +
                                 std::to_string(Total) + " files in all)\n"))
