@@ -392,11 +392,7 @@ void WaveRAM2_c::askMissing(const char* title, const char* text, std::function<v
 }
 
 bool WaveRAM2_c::stillMissing(const MissingAsk_t& ask) {
-    Parameter_c* r = row(ask.slot);
-    if (r == nullptr || !validLayer(ask.layer))
-        return false;
-    const bool holds = (layersWithData[ask.slot].load(std::memory_order_acquire) & (1u << ask.layer)) != 0;
-    return !holds && pathOf(r, ask.layer, Filename) == ask.named;
+    return lacksNamedSample(ask.slot, ask.layer) && pathOf(row(ask.slot), ask.layer, Filename) == ask.named;
 }
 
 void WaveRAM2_c::askNextMissing() {
@@ -565,15 +561,19 @@ void WaveRAM2_c::setTrouble(int slot, int layer, Trouble_t trouble) {
         troubles[static_cast<size_t>(slot) * Layers + layer] = trouble;
 }
 
-WaveRAM2_c::Trouble_t WaveRAM2_c::getTrouble(int slot, int layer) const {
+bool WaveRAM2_c::lacksNamedSample(int slot, int layer) const {
     if (!validSlot(slot) || !validLayer(layer) || paraSet == nullptr)
-        return NoTrouble;
+        return false;
     const Parameter_c* r = paraSet->getParaPtr(slot);
     if (r == nullptr || (layersWithData[slot].load(std::memory_order_acquire) & (1u << layer)) != 0)
-        return NoTrouble;
+        return false;
     // A name taken away without a load (a loop freed) takes its trouble.
     const char* named = r[layerPara(layer, Filename)].getCharPtr();
-    if (named == nullptr || named[0] == 0)
+    return named != nullptr && named[0] != 0;
+}
+
+WaveRAM2_c::Trouble_t WaveRAM2_c::getTrouble(int slot, int layer) const {
+    if (!lacksNamedSample(slot, layer))
         return NoTrouble;
     return static_cast<Trouble_t>(troubles[static_cast<size_t>(slot) * Layers + layer]);
 }

@@ -175,8 +175,6 @@ void WaveRAM2_c::publishLayer(int slot, int layer) {
     v.sampleRate.store(s.sampleRate, relaxed);
     v.channels.store(s.channels, relaxed);
     const bool loaded = s.frames > 0 && s.left != nullptr;
-    if (loaded)
-        troubles[static_cast<size_t>(slot) * Layers + layer] = NoTrouble;
     v.hasData.store(loaded, std::memory_order_release);
     const uint32_t bit = 1u << layer;
     if (loaded)

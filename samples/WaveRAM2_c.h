@@ -519,7 +519,12 @@ private:
     std::vector<UnreadableNote_t> unreadable;
     // Why the last failed setSampleCore failed.
     const char* lastFailure = nullptr;
-    // Per slot and layer: why its named sample is not loaded (Trouble_t).
+    // Whether a layer misses its sample is never kept: it names one and
+    // holds no data (the one test of it, lacksNamedSample). What is kept,
+    // per slot and layer, is why the layer's last load failed (Trouble_t;
+    // NoTrouble from the start of each load), which only such a layer
+    // shows.
+    bool lacksNamedSample(int slot, int layer) const;
     std::unique_ptr<uint8_t[]> troubles;
 
     bool loadEnabled = true;
