@@ -351,13 +351,15 @@ void Vandrel_c::importFromDialog(const Tool::Disk::Path_c& file, int pad) {
     if (vandrelEditor == nullptr)
         return;
     // The file's own folder first while it loads; afterwards, however the
-    // load ends, the instance's folders alone.
-    const ScopeExit_c searchedAgain([this] {
-        openedFileFolder = Tool::Disk::Path_c();
-        takeSearchFolders();
-    });
-    openedFileFolder = file.getParent();
-    takeSearchFolders();
+    // load ends, the instance's folders alone (both lists made before: the
+    // step at the end only moves one in).
+    std::vector<Tool::Disk::Path_c> after = sampleSearchFolders();
+    std::vector<Tool::Disk::Path_c> during = {file.getParent()};
+    for (const Tool::Disk::Path_c& folder : after)
+        if (folder != during.front())
+            during.push_back(folder);
+    const ScopeExit_c searchedAgain([this, &after] { sampleMemory.setSearchPaths(std::move(after)); });
+    sampleMemory.setSearchPaths(std::move(during));
     if (pad >= 0)
         vandrelEditor->loadPad(pad, file);
     else

@@ -380,23 +380,20 @@ void Vandrel_c::readSamplesConfig() {
     takeSearchFolders();
 }
 
-void Vandrel_c::takeSearchFolders() {
-    // The folder of the file being opened, the library, then the sample
-    // folders of the setup page; each once.
+std::vector<Tool::Disk::Path_c> Vandrel_c::sampleSearchFolders() const {
     std::vector<Tool::Disk::Path_c> folders;
     const auto add = [&folders](const Tool::Disk::Path_c& folder) {
         if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(folder);
     };
-    add(openedFileFolder);
     for (const Tool::Disk::Path_c& folder : searchFolders.items())
         add(folder);
     for (const UserSamplePath_c& folder : userSampleFolders.items())
         add(folder.path);
-    sampleMemory.setSearchPath(Tool::Disk::Path_c());
-    for (const Tool::Disk::Path_c& folder : folders)
-        sampleMemory.addSearchPath(folder);
+    return folders;
 }
+
+void Vandrel_c::takeSearchFolders() { sampleMemory.setSearchPaths(sampleSearchFolders()); }
 
 void Vandrel_c::forgetProcessSampleFolders() {
     LockGuard_c guard(UserSampleFolders_t::AccessLock());

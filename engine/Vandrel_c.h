@@ -649,6 +649,11 @@ public:
     Tool::Disk::Path_c getFirstSamplePath() const;
     const std::vector<UserSamplePath_c>& getUserSampleFolders() const { return userSampleFolders.items(); }
     const std::vector<Tool::Disk::Path_c>& getSearchFolders() const { return searchFolders.items(); }
+    // The folders the sample memory searches for a missing sample: the
+    // search folders, then the user's sample folders; each once. (A kit,
+    // pad or loop file the user opens has its own folder searched first
+    // while it loads.)
+    std::vector<Tool::Disk::Path_c> sampleSearchFolders() const;
     // The most files a message about samples lists (tellMissingSamples).
     static constexpr size_t MaxFilesListed = 12;
     // Appends a user sample folder named by its last component
@@ -802,9 +807,6 @@ private:
     std::vector<ToldMessage_t> scanMessages;
     // The old-kit conversion told the user of layers it could not place.
     bool unmappedWarned = false;
-    // The folder of the kit, pad or loop file the user chose, searched first
-    // for its missing samples while it loads (importFromDialog).
-    Tool::Disk::Path_c openedFileFolder;
     // clearKit holds the drum-note map back (gmMapHeld) and makes it once
     // at its end when a pad asked for it meanwhile (gmMapDue).
     bool gmMapHeld = false;

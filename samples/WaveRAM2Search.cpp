@@ -89,6 +89,11 @@ void WaveRAM2_c::setSearchPath(const Tool::Disk::Path_c& folder) {
     walkedFor = 0;
 }
 
+void WaveRAM2_c::setSearchPaths(std::vector<Tool::Disk::Path_c> folders) noexcept {
+    searchRoots = std::move(folders);
+    walkedFor = 0;
+}
+
 void WaveRAM2_c::addSearchPath(const Tool::Disk::Path_c& folder) {
     if (!folder.empty())
         searchRoots.push_back(folder);
@@ -341,9 +346,10 @@ bool WaveRAM2_c::handleMissingSample(int slot, int layer, int paraOffset, const 
     if (missing.isAbsolute() && Tool::Disk::exists(missing) == 1) {
         setTrouble(slot, layer, Unreadable);
         // Why: the system's words where it cannot be opened (no permission
-        // to read it), else the reader's.
+        // to read it), else the reader's. Opened without waiting: a pipe
+        // nobody writes to would keep the open for ever.
         std::string why = lastFailure != nullptr ? lastFailure : UnknownFailure;
-        if (const int fd = ::open(missing.c_str(), O_RDONLY | O_CLOEXEC); fd < 0)
+        if (const int fd = ::open(missing.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); fd < 0)
             why = CannotOpenLead + WriteFailure::reasonOf(errno);
         else
             ::close(fd);

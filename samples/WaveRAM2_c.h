@@ -212,6 +212,8 @@ public:
     // Search folders and missing samples.
     void setSearchPath(const Tool::Disk::Path_c& folder);
     void addSearchPath(const Tool::Disk::Path_c& folder);
+    // The whole list at once (taken over without a copy).
+    void setSearchPaths(std::vector<Tool::Disk::Path_c> folders) noexcept;
     const std::vector<Tool::Disk::Path_c>& getSearchPaths() const { return searchRoots; }
     // Below each search folder in turn, the tails of the missing path from
     // its file name up to the whole path; a path as written that leads
