@@ -23,6 +23,7 @@
 #include <cstring>
 #include <deque>
 #include <dirent.h>
+#include <new>
 #include <fcntl.h>
 #include <optional>
 #include <string>
@@ -262,19 +263,26 @@ void WaveRAM2_c::beginLoad() {
 void WaveRAM2_c::endLoad() {
     if (--loadDepth > 0)
         return;
-    if (loadEnded) {
-        loadEnded();
-        return;
+    // Ends scopes, also one a failed allocation is thrown through: telling
+    // that runs out of memory itself is left off (nothing may leave a
+    // destructor).
+    try {
+        if (loadEnded) {
+            loadEnded();
+            return;
+        }
+        const std::vector<UnreadableNote_t> notes = takeUnreadable();
+        if (notes.empty())
+            return;
+        const std::string text = unreadableText(notes, [](int slot, int layer) {
+            return "slot " + std::to_string(slot) + " layer " + std::to_string(layer + 1);
+        });
+        if (synth != nullptr)
+            synth->tellUserSafe(UnreadableTitle, text.c_str());
+        else
+            OsLib_c::tellUser(UnreadableTitle, text.c_str());
+    } catch (const std::bad_alloc&) {
     }
-    const std::vector<UnreadableNote_t> notes = takeUnreadable();
-    if (notes.empty())
-        return;
-    const std::string text = unreadableText(
-        notes, [](int slot, int layer) { return "slot " + std::to_string(slot) + " layer " + std::to_string(layer + 1); });
-    if (synth != nullptr)
-        synth->tellUserSafe(UnreadableTitle, text.c_str());
-    else
-        OsLib_c::tellUser(UnreadableTitle, text.c_str());
 }
 
 std::string WaveRAM2_c::unreadableText(const std::vector<UnreadableNote_t>& notes,
