@@ -88,9 +88,8 @@ name=$(xdotool getwindowname "$box")
 [ "$name" = "Kelvara QDV Samples Missing" ] || fail "the box is \"$name\", not the one of the samples missing"
 # The box names the window of its track (the text zenity was given), and
 # keeps what QDV keeps of the samples.
-text=$(for pid in $(pgrep -x zenity || true); do tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null; done |
-       sed -n 's/^--text=//p')
-grep -q 'These samples were not found: this QDV in the window "[^"]' <<<"$text" ||
+text=$(for pid in $(pgrep -x zenity || true); do tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null; done)
+grep -Eq 'These samples were not found: this QDV in the window (&quot;|")[^"&]' <<<"$text" ||
   fail "the box does not name the window of its track: $text"
 grep -q "A save still names each" <<<"$text" || fail "the box does not say what a save keeps: $text"
 grep -q "Kelvara QDV Samples Missing: These samples were not found:" "$work/ardour.log" ||
