@@ -350,22 +350,16 @@ void Vandrel_c::saveToLibrary(const Kel::String_c& name, const Tool::Disk::Path_
 void Vandrel_c::importFromDialog(const Tool::Disk::Path_c& file, int pad) {
     if (vandrelEditor == nullptr)
         return;
-    // The load searches the file's folder and the library. Afterwards,
-    // however the load ends, the search takes the engine's list, which
-    // holds every folder where the user located a sample, this load's
-    // included. The lists change places by swaps, which cannot fail: a
-    // load thrown out of for want of memory leaves the search whole; only
-    // a list that changed meanwhile is copied.
-    std::vector<Tool::Disk::Path_c> held{file.getParent(), getMainDataFolder()};
-    sampleMemory.swapSearchPaths(held);
-    const ScopeExit_c searchedAgain([this, &held] {
-        sampleMemory.swapSearchPaths(held);
-        if (sampleMemory.getSearchPaths() == searchFolders.items())
-            return;
-        sampleMemory.setSearchPath(Tool::Disk::Path_c());
-        for (const Tool::Disk::Path_c& folder : searchFolders.items())
-            sampleMemory.addSearchPath(folder);
-    });
+    // The file's own folder first while it loads; afterwards, however the
+    // load ends, the instance's folders alone (both lists made before: the
+    // step at the end only moves one in).
+    std::vector<Tool::Disk::Path_c> after = sampleSearchFolders();
+    std::vector<Tool::Disk::Path_c> during = {file.getParent()};
+    for (const Tool::Disk::Path_c& folder : after)
+        if (folder != during.front())
+            during.push_back(folder);
+    const ScopeExit_c searchedAgain([this, &after] { sampleMemory.setSearchPaths(std::move(after)); });
+    sampleMemory.setSearchPaths(std::move(during));
     if (pad >= 0)
         vandrelEditor->loadPad(pad, file);
     else

@@ -380,12 +380,20 @@ void Vandrel_c::readSamplesConfig() {
     takeSearchFolders();
 }
 
-void Vandrel_c::takeSearchFolders() {
-    const std::vector<Tool::Disk::Path_c>& folders = searchFolders.items();
-    sampleMemory.setSearchPath(folders.empty() ? Tool::Disk::Path_c() : folders.front());
-    for (size_t k = 1; k < folders.size(); ++k)
-        sampleMemory.addSearchPath(folders[k]);
+std::vector<Tool::Disk::Path_c> Vandrel_c::sampleSearchFolders() const {
+    std::vector<Tool::Disk::Path_c> folders;
+    const auto add = [&folders](const Tool::Disk::Path_c& folder) {
+        if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    };
+    for (const Tool::Disk::Path_c& folder : searchFolders.items())
+        add(folder);
+    for (const UserSamplePath_c& folder : userSampleFolders.items())
+        add(folder.path);
+    return folders;
 }
+
+void Vandrel_c::takeSearchFolders() { sampleMemory.setSearchPaths(sampleSearchFolders()); }
 
 void Vandrel_c::forgetProcessSampleFolders() {
     LockGuard_c guard(UserSampleFolders_t::AccessLock());
@@ -409,7 +417,10 @@ bool Vandrel_c::refreshUserSampleFolders() {
         }
         userSampleFolders.pullShared();
     }
-    return userSampleFolders.items() != before;
+    if (userSampleFolders.items() == before)
+        return false;
+    takeSearchFolders();
+    return true;
 }
 
 namespace {
@@ -499,6 +510,7 @@ bool Vandrel_c::changeSamplesConfig(const FolderListChange_t& change) {
         WriteFailure::tellOnce(SaveConfigFailedTitle, samplesConfigPath.c_str(), why, ChangeNotMadeText);
     if (!refused.empty())
         OsLib_c::tellUser(FolderLineTitle, refused.c_str());
+    takeSearchFolders();
     return !failed && refused.empty();
 }
 

@@ -65,13 +65,12 @@ void Vandrel_c::ProductSpecificUpdate(int entry, PSUData_i* data) {
                 loopSampleFound((found->instrument - FirstSlice) / SlicesPerLoop);
             return;
         }
-        // A folder where the user located a missing sample is searched by
-        // every instance from now on.
-        if (const auto* found = dynamic_cast<const SearchPathInfo_c*>(data)) {
-            if (!found->folder.empty())
-                searchFolders.addItem(found->folder, true);
+        // A folder where the user located a missing sample serves the rest
+        // of that load alone, which the sample memory keeps: a later load,
+        // another track's or another instance's, never takes a file of the
+        // same name from it unasked.
+        if (dynamic_cast<const SearchPathInfo_c*>(data) != nullptr)
             return;
-        }
         if (const auto* rexInfo = dynamic_cast<const Tool::Rex::Info_c*>(data)) {
             takeRexSlices(*rexInfo);
             return;

@@ -108,8 +108,9 @@ Vandrel_c::Vandrel_c(audioMasterCallback callback, VandrelLayout_t layoutIn)
     readSamplesConfig();
 
     rex.acquire(sampleMemory);
-    // Load reports and located sample folders come to the engine.
+    // Load reports come to the engine, and what a load met is told by it.
     sampleMemory.setUpdateReceiver(this);
+    sampleMemory.setLoadEnded([this] { tellMissingSamples(); });
     // The sample player's tries of the layers pass through the engine's gate.
     sampleMemory.setLayerGate(&getRenderGate());
 
@@ -167,6 +168,7 @@ Vandrel_c::~Vandrel_c() {
     // The editor goes first, while everything it shows is whole.
     deleteEditor();
     sampleMemory.setUpdateReceiver(nullptr);
+    sampleMemory.setLoadEnded(nullptr);
     // Every change of the sample folders was written when it was made: an
     // instance going writes nothing.
     rex.release();

@@ -649,6 +649,13 @@ public:
     Tool::Disk::Path_c getFirstSamplePath() const;
     const std::vector<UserSamplePath_c>& getUserSampleFolders() const { return userSampleFolders.items(); }
     const std::vector<Tool::Disk::Path_c>& getSearchFolders() const { return searchFolders.items(); }
+    // The folders the sample memory searches for a missing sample: the
+    // search folders, then the user's sample folders; each once. (A kit,
+    // pad or loop file the user opens has its own folder searched first
+    // while it loads.)
+    std::vector<Tool::Disk::Path_c> sampleSearchFolders() const;
+    // The most files a message about samples lists (tellMissingSamples).
+    static constexpr size_t MaxFilesListed = 12;
     // Appends a user sample folder named by its last component
     // (editUserSampleFolders).
     void addUserSampleFolder(const Tool::Disk::Path_c& folder);
@@ -800,9 +807,6 @@ private:
     std::vector<ToldMessage_t> scanMessages;
     // The old-kit conversion told the user of layers it could not place.
     bool unmappedWarned = false;
-    // Loads running that report the samples they found missing when the
-    // outermost ends (MissingReport_c).
-    int missingReportDepth = 0;
     // clearKit holds the drum-note map back (gmMapHeld) and makes it once
     // at its end when a pad asked for it meanwhile (gmMapDue).
     bool gmMapHeld = false;
@@ -891,22 +895,30 @@ private:
     void librarianPage(int instrument, int page);
     void takeSamplesInfo(const InstrumentSamplesInfo_c& info);
     // Missing samples (VandrelMissing.cpp). A load that may meet samples
-    // missing with no one to ask about them (a host's restore before any
-    // window is open, a kit, pad or loop load) holds a report for its run:
-    // when the outermost ends, the samples the sample memory noted are told
-    // in one message (tellUserSafe: kept for the first window while none is
-    // on the screen), naming each file, where it is used and the folders it
-    // was looked for in.
+    // missing, found elsewhere than named or unreadable (a host's restore,
+    // a kit, pad or loop load) is one load of the sample memory for its run
+    // (WaveRAM2_c::Load_c): when the outermost ends, what it met is told
+    // (tellMissingSamples), and a folder the user located a sample in
+    // served that load only.
     class MissingReport_c {
     public:
-        explicit MissingReport_c(Vandrel_c& engine) : engine(engine) { ++engine.missingReportDepth; }
-        ~MissingReport_c();
+        explicit MissingReport_c(Vandrel_c& engine) : load(engine.sampleMemory) {}
         MissingReport_c(const MissingReport_c&) = delete;
         MissingReport_c& operator=(const MissingReport_c&) = delete;
 
     private:
-        Vandrel_c& engine;
+        WaveRAM2_c::Load_c load;
     };
+    // Tells what the load that ended met, each kind in one message that
+    // waits for this instance's window while none is on the screen
+    // (tellUserAbout), naming that window once it shows: the samples
+    // missing that no one was asked about (each file, where it is used,
+    // the folders searched, what QDV keeps of it) and those found elsewhere
+    // than named (named where, found where), under "Kelvara QDV Samples
+    // Missing" (or "Kelvara QDV Samples Found Elsewhere" when none is
+    // missing); the files that are there but could not be read, each with
+    // why, under "File Error - Load failed". A list is cut at
+    // MaxFilesListed files with their count.
     void tellMissingSamples();
     // The sample copies an export could not make: each such layer keeps
     // its sample as it named it, and the user is told which were not

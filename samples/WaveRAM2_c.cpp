@@ -175,8 +175,6 @@ void WaveRAM2_c::publishLayer(int slot, int layer) {
     v.sampleRate.store(s.sampleRate, relaxed);
     v.channels.store(s.channels, relaxed);
     const bool loaded = s.frames > 0 && s.left != nullptr;
-    if (loaded)
-        troubles[static_cast<size_t>(slot) * Layers + layer] = NoTrouble;
     v.hasData.store(loaded, std::memory_order_release);
     const uint32_t bit = 1u << layer;
     if (loaded)
@@ -425,7 +423,8 @@ bool WaveRAM2_c::setSample(int slot, int layer, const Tool::Disk::Path_c& file) 
 }
 
 bool WaveRAM2_c::setSampleCore(int slot, int layer, const Tool::Disk::Path_c& file, const char** why) {
-    auto failed = [why](const char* text) {
+    auto failed = [this, why](const char* text) {
+        lastFailure = text;
         if (why != nullptr)
             *why = text;
         return false;

@@ -27,6 +27,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 class WaveRAM2_c : public WaveBase_c, public SampleLayerSource_i {
@@ -131,8 +133,10 @@ public:
     // those the user chose not to locate in the last one).
     void setFlagAskForMissing(bool on) {
         askForMissing = on;
-        if (on)
+        if (on) {
             declinedMissing.clear();
+            askAgainLoad = 0;
+        }
     }
     // Whether a load tells the user of a sample file cut short (on by
     // default; a tool that reports the kit itself turns it off).
@@ -208,15 +212,47 @@ public:
     // Search folders and missing samples.
     void setSearchPath(const Tool::Disk::Path_c& folder);
     void addSearchPath(const Tool::Disk::Path_c& folder);
+    // The whole list at once (taken over without a copy).
+    void setSearchPaths(std::vector<Tool::Disk::Path_c> folders) noexcept;
     const std::vector<Tool::Disk::Path_c>& getSearchPaths() const { return searchRoots; }
-    // The search folders and `folders` change places; nothing is copied, so
-    // nothing can fail.
-    void swapSearchPaths(std::vector<Tool::Disk::Path_c>& folders) noexcept { searchRoots.swap(folders); }
     // Below each search folder in turn, the tails of the missing path from
     // its file name up to the whole path; a path as written that leads
     // nowhere is then read as written on another system (separatorsRead:
     // "C:\\Kits\\kick.wav" has the tails "kick.wav" and "Kits/kick.wav").
+    // Then the folders the user located samples in for the load running
+    // now, the same way; then the files of that name anywhere below the
+    // search folders (a walk of at most WalkFolders folders, WalkDepth
+    // deep, made once a load): the one whose folders match the most of the
+    // missing path's, the first walked of equals.
     bool autoLocateSample(const Tool::Disk::Path_c& missing, Tool::Disk::Path_c& found);
+    static constexpr int WalkFolders = 4096;
+    static constexpr int WalkDepth = 8;
+    // The most sample files the walk keeps of a load's folders.
+    static constexpr size_t WalkFiles = 65536;
+
+    // Loads. What a load meets (a host's restore, a kit, pad or loop
+    // file) is told once it ends, in one message of each kind: a load
+    // begins and ends around everything it loads (nested ones count as
+    // the outermost); a sample met outside any is a load of its own. A
+    // folder the user locates a sample in serves the rest of that load
+    // only: the missing samples it met, also those still to be asked
+    // about, never a later load's.
+    void beginLoad();
+    void endLoad();
+    class Load_c {
+    public:
+        explicit Load_c(WaveRAM2_c& memory) : memory(memory) { memory.beginLoad(); }
+        ~Load_c() { memory.endLoad(); }
+        Load_c(const Load_c&) = delete;
+        Load_c& operator=(const Load_c&) = delete;
+
+    private:
+        WaveRAM2_c& memory;
+    };
+    // Runs when the outermost load ends (the engine tells what it met:
+    // takeUntoldMissing, takeFoundElsewhere, takeUnreadable). Without one,
+    // the memory tells the files it could not read itself.
+    void setLoadEnded(std::function<void()> told) { loadEnded = std::move(told); }
     // A sample not found by the search keeps its place: the layer stays
     // empty and silent with its Filename as it was named, so that every
     // state and file written meanwhile names it, and it loads once it is
@@ -251,6 +287,33 @@ public:
     // The samples noted since the last call, in the order they were met
     // (a layer once, as last met), forgotten as they are handed out.
     std::vector<MissingNote_t> takeUntoldMissing();
+    // A sample loaded from elsewhere than its layer named it (the search
+    // found it): the layer, where it was named, where it was found. Only
+    // for a name that is a place on this disk (an absolute path); a
+    // library name below the search folders is where it belongs.
+    struct FoundNote_t {
+        int slot = 0;
+        int layer = 0;
+        Tool::Disk::Path_c named;
+        Tool::Disk::Path_c found;
+    };
+    std::vector<FoundNote_t> takeFoundElsewhere();
+    // A file that is there but could not be loaded: the layer, the file
+    // and why ("not a WAV file", "cannot be opened: Permission denied.").
+    struct UnreadableNote_t {
+        int slot = 0;
+        int layer = 0;
+        Tool::Disk::Path_c file;
+        std::string why;
+    };
+    std::vector<UnreadableNote_t> takeUnreadable();
+    // The text of the files a load could not read, under UnreadableTitle:
+    // each file with where it is used (place(slot, layer), "pad 3 layer 2"),
+    // at most ListedFiles files, and why it failed.
+    static constexpr const char* UnreadableTitle = "File Error - Load failed";
+    static constexpr size_t ListedFiles = 12;
+    static std::string unreadableText(const std::vector<UnreadableNote_t>& notes,
+                                      const std::function<std::string(int, int)>& place);
     // Part_c: a layer's Filename shows its file name, marked when the
     // sample is missing or unreadable ("missing: kick.wav").
     void getDisplay(int set, int parameter, Kel::String_c& out) override;
@@ -388,6 +451,7 @@ private:
         Tool::Disk::Path_c missing;
         Tool::Disk::Path_c named;  // the layer's Filename when it was met
         std::shared_ptr<bool> located;
+        uint64_t load = 0;         // the load that met it
     };
     // The steps of asking, each run when the previous one's answer comes.
     void askNextMissing();
@@ -423,7 +487,46 @@ private:
     // The files the user chose not to locate: other layers that name them
     // are not asked about again until the next load.
     std::vector<Tool::Disk::Path_c> declinedMissing;
-    // Per slot and layer: why its named sample is not loaded (Trouble_t).
+    // The load whose last missing sample asked about was declined: whether
+    // to go on asking is asked when another of that load comes up (0: none).
+    uint64_t askAgainLoad = 0;
+    void askWhetherToGoOn(std::function<void()> then);
+
+    // Loads (beginLoad): their number, the one running now while depth > 0.
+    uint64_t loadNumber = 0;
+    int loadDepth = 0;
+    uint64_t loadNow();
+    // A scope of telling that starts no new load: an answer's work.
+    struct Telling_c {
+        explicit Telling_c(WaveRAM2_c& memory) : memory(memory) { ++memory.loadDepth; }
+        ~Telling_c() { memory.endLoad(); }
+        Telling_c(const Telling_c&) = delete;
+        Telling_c& operator=(const Telling_c&) = delete;
+        WaveRAM2_c& memory;
+    };
+    std::function<void()> loadEnded;
+    // The folders the user located samples in, each with its load.
+    struct LocatedFolder_t {
+        uint64_t load = 0;
+        Tool::Disk::Path_c folder;
+    };
+    std::vector<LocatedFolder_t> locatedFolders;
+    // The sample files below the search folders, by file name, walked once
+    // for the load `walkedFor` (0: none yet).
+    std::vector<std::pair<Kel::String_c, Tool::Disk::Path_c>> walked;
+    uint64_t walkedFor = 0;
+    void walkSearchFolders();
+    bool locateBelow(const Tool::Disk::Path_c& missing, Tool::Disk::Path_c& found, uint64_t load);
+    std::vector<FoundNote_t> foundElsewhere;
+    std::vector<UnreadableNote_t> unreadable;
+    // Why the last failed setSampleCore failed.
+    const char* lastFailure = nullptr;
+    // Whether a layer misses its sample is never kept: it names one and
+    // holds no data (the one test of it, lacksNamedSample). What is kept,
+    // per slot and layer, is why the layer's last load failed (Trouble_t;
+    // NoTrouble from the start of each load), which only such a layer
+    // shows.
+    bool lacksNamedSample(int slot, int layer) const;
     std::unique_ptr<uint8_t[]> troubles;
 
     bool loadEnabled = true;

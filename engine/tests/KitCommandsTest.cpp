@@ -214,10 +214,13 @@ TEST_F(KitCommands, ImportsSearchTheChosenFilesFolderThenTheLibrary) {
     ASSERT_TRUE(engine().exportKit(Tool::Disk::Path_c(kit), true, true));
     const std::string pad = files.file("kits/Tom.QD_V_Pad");
     ASSERT_TRUE(engine().exportPad(2, Tool::Disk::Path_c(pad), false, false, true));
-    const std::vector<Tool::Disk::Path_c> before = engine().getSearchFolders();
+    // The instance's folders: the library, and the sample folders of the
+    // setup page.
+    const std::vector<Tool::Disk::Path_c> before = engine().sampleSearchFolders();
     ASSERT_EQ(engine().getSampleMemory().getSearchPaths(), before);
-    const std::vector<Tool::Disk::Path_c> during = {Tool::Disk::Path_c(files.file("kits")),
-                                                    engine().getMainDataFolder()};
+    ASSERT_EQ(before.front(), engine().getMainDataFolder());
+    std::vector<Tool::Disk::Path_c> during = {Tool::Disk::Path_c(files.file("kits"))};
+    during.insert(during.end(), before.begin(), before.end());
     responder().pressButton("Yes");
     command(VandrelCmd::ClearPads);
     ASSERT_FALSE(loaded(2, 0));
@@ -241,8 +244,9 @@ TEST_F(KitCommands, ImportsSearchTheChosenFilesFolderThenTheLibrary) {
     EXPECT_EQ(engine().getSampleMemory().getSearchPaths(), before);
     EXPECT_TRUE(loaded(9, 0));
 
-    // A sample the user locates during an import: its folder is searched
-    // from then on, by the engine's list and by the sample memory's.
+    // A sample the user locates during an import: its folder serves that
+    // import alone, neither the engine's list nor the sample memory's
+    // keeps it.
     const std::string moved = files.file("moved");
     fs::create_directories(moved);
     fs::rename(std::string(layerFile(9, 0)), moved + "/tom.wav");
@@ -253,10 +257,8 @@ TEST_F(KitCommands, ImportsSearchTheChosenFilesFolderThenTheLibrary) {
     responder().chooseFile(moved + "/tom.wav");
     command(VandrelCmd::ImportPad, 10);
     EXPECT_TRUE(loaded(10, 0));
-    std::vector<Tool::Disk::Path_c> located = before;
-    located.push_back(Tool::Disk::Path_c(moved));
-    EXPECT_EQ(engine().getSearchFolders(), located);
-    EXPECT_EQ(engine().getSampleMemory().getSearchPaths(), located);
+    EXPECT_EQ(engine().getSampleMemory().getSearchPaths(), before);
+    EXPECT_EQ(engine().sampleSearchFolders(), before);
 
     // Cancelled: nothing loaded.
     editor.clear();

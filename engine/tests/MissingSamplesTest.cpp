@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace enginetest;
@@ -391,15 +392,36 @@ TEST_F(MissingSamples, ALoopSavedWhileItsSampleIsAwayKeepsItsSlices) {
 // questions and panels wait for the test's answers.
 class LateResponder : public ScriptedResponder_c {
 public:
+    std::vector<MessageBox_t> asked;
     std::vector<QuestionAnswer_t> questions;
     std::vector<PanelAnswer_t> panels;
-    void startQuestion(const MessageBox_t&, QuestionAnswer_t answer) override {
+    void startQuestion(const MessageBox_t& box, QuestionAnswer_t answer) override {
+        asked.push_back(box);
         questions.push_back(std::move(answer));
     }
     void startFileDialog(const FileDialogRequest_t&, PanelAnswer_t answer) override {
         panels.push_back(std::move(answer));
     }
+    // The first question waiting is answered with the button (0: "Yes").
+    void press(int button) {
+        ASSERT_FALSE(questions.empty());
+        QuestionAnswer_t answer = std::move(questions.front());
+        questions.erase(questions.begin());
+        answer(button);
+    }
+    // The first panel waiting answers the path ("": cancelled).
+    void choose(const std::string& path) {
+        ASSERT_FALSE(panels.empty());
+        PanelAnswer_t answer = std::move(panels.front());
+        panels.erase(panels.begin());
+        answer(path);
+    }
 };
+
+// The title a host gives a track's plug-in window.
+constexpr const char* WindowTitle = "Drums: QDV (by Kelvara) [LXVST]";
+constexpr const char* FoundElsewhereHeading = "Kelvara QDV Samples Found Elsewhere";
+constexpr const char* UnreadableHeading = "File Error - Load failed";
 
 // A loop restored while its sample is away, whose sample the user locates
 // in its new folder: the loop plays its restored slices from there.
@@ -526,6 +548,253 @@ TEST_F(MissingSamples, ABatteryPatchKeepsTheSamplesItDoesNotFindAndTellsThem) {
     }
     fs::remove(libraryKit);
     fs::remove(libraryCopy);
+}
+
+// With a sample missing and the window open, the user locates a file that
+// cannot be read (a text file, a WAV of three channels): the panel opens
+// again, and cancelled, the layer still names its own sample, the question
+// whether to go on asking comes as for any sample not located, the next
+// save names the sample, and with its folder back it plays. The question
+// names the track's window.
+TEST_F(MissingSamples, AFailedLocateKeepsTheSamplesNameAndItPlaysOnceItsFolderIsBack) {
+    std::vector<Played> before;
+    std::string state;
+    {
+        EngineRig rig;
+        buildKit(*rig.engine, kit);
+        before = playEach(rig);
+        state = chunkOf(*rig.engine, false);
+    }
+    goAway();
+    fs::create_directories(dir.file("Picks"));
+    dir.write("Picks/notes.wav", "These are the notes of the session.\n");
+    const std::string text = dir.file("Picks/notes.wav");
+    const std::string threeChannels = dir.file("Picks/three.wav");
+    sampletest::writeWav(threeChannels, SineFrames, 3, 44100, [](int, int i) { return 0.25 * std::sin(0.05 * i); });
+    std::string saved;
+    {
+        EngineRig rig;
+        LateResponder late;
+        ScopedResponder_c useLate(late);
+        late.setWindowTitle(rig.engine.get(), WindowTitle);
+        ASSERT_GT(rig.engine->setChunk(state.data(), static_cast<VstInt32>(state.size()), false), 0);
+        ASSERT_EQ(late.asked.size(), 1u);
+        EXPECT_EQ(late.asked[0].text, kit + "/" + Files[0] +
+                                          " not found! Do you want to manually locate this sample?\n\nThis sample "
+                                          "is used by the QDV in the window \"" + WindowTitle + "\".");
+        late.press(0);
+        for (const std::string& pick : {text, threeChannels}) {
+            SCOPED_TRACE(pick);
+            ASSERT_EQ(late.panels.size(), 1u) << "the panel opens again";
+            late.choose(pick);
+            EXPECT_EQ(layerPath(*rig.engine, 0, 0), kit + "/" + Files[0]);
+        }
+        ASSERT_EQ(late.panels.size(), 1u);
+        late.choose("");
+        ASSERT_EQ(late.asked.size(), 2u);
+        EXPECT_EQ(late.asked[1].heading, "Sample Missing");
+        late.press(1);
+        EXPECT_TRUE(late.questions.empty());
+        EXPECT_EQ(layerPath(*rig.engine, 0, 0), kit + "/" + Files[0]);
+        EXPECT_EQ(rig.engine->getSampleMemory().getTrouble(0, 0), W::NotFound);
+        saved = chunkOf(*rig.engine, false);
+    }
+    EXPECT_TRUE(names(saved, kit + "/" + Files[0]));
+    EXPECT_FALSE(names(saved, "three.wav"));
+    EXPECT_FALSE(names(saved, "notes.wav"));
+    comeBack();
+    EngineRig rig;
+    ASSERT_GT(rig.engine->setChunk(saved.data(), static_cast<VstInt32>(saved.size()), false), 0);
+    expectPlaysAsBefore(rig, before);
+}
+
+// A folder the user located one sample in serves the rest of that load:
+// its other missing samples are loaded from there, and told, with the
+// window, as found elsewhere than named. A later load of the instance
+// (also while that load still asks about a sample the folder does not
+// hold) and another instance (a duplicated track) take no file of the same
+// name from it: they keep their samples' names, and ask.
+TEST_F(MissingSamples, AFolderLocatedForOneLoadLendsNoFileToALaterLoadOrAnotherInstance) {
+    std::string state = kitState();
+    goAway();
+    // Another pack holds files of the same names: other sounds.
+    const std::string pack = dir.file("Other Pack");
+    fs::create_directories(pack);
+    for (const char* file : {Files[0], Files[1]})
+        sampletest::writeWav(pack + "/" + file, SineFrames, 1, 44100,
+                             [](int, int i) { return SineAmplitude * std::sin(2.0 * Pi * 880.0 * i / 44100.0); });
+    const auto keepNames = [this](Vandrel_c& e) {
+        for (const Layer_t& l : Layers)
+            EXPECT_EQ(layerPath(e, l.pad, l.layer), kit + "/" + l.file) << l.file;
+    };
+    EngineRig rig;
+    LateResponder late;
+    ScopedResponder_c useLate(late);
+    late.setWindowTitle(rig.engine.get(), WindowTitle);
+    ASSERT_GT(rig.engine->setChunk(state.data(), static_cast<VstInt32>(state.size()), false), 0);
+    late.press(0);
+    late.choose(pack + "/" + Files[0]);
+    for (const Layer_t& l : {Layers[0], Layers[1]})
+        EXPECT_EQ(layerPath(*rig.engine, l.pad, l.layer), pack + "/" + l.file);
+    const std::vector<MessageBox_t> told = headed(late.messages(), FoundElsewhereHeading);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(names(told[0].text, std::string("this QDV in the window \"") + WindowTitle + "\"")) << told[0].text;
+    EXPECT_TRUE(names(told[0].text, kit + "/" + Files[1] + " (pad 1 layer 2): found as " + pack + "/" + Files[1]))
+        << told[0].text;
+    EXPECT_FALSE(names(told[0].text, Files[0])) << "the sample the user located is not told";
+    // The snare, not in that folder, is asked about next.
+    ASSERT_EQ(late.questions.size(), 1u);
+    EXPECT_EQ(late.asked.back().text.rfind(kit + "/" + Files[2] + " not found!", 0), 0u);
+
+    // The instance's next load, with that question still up, and again
+    // once it is gone.
+    for (int again = 0; again < 2; ++again) {
+        SCOPED_TRACE(again);
+        ASSERT_GT(rig.engine->setChunk(state.data(), static_cast<VstInt32>(state.size()), false), 0);
+        keepNames(*rig.engine);
+        EXPECT_EQ(late.questions.size(), 1u) << "the sample is asked about";
+        late.questions.clear();
+    }
+    // A duplicated track (its rig answers its questions: Yes, then the
+    // panel cancelled).
+    EngineRig other;
+    ASSERT_GT(other.engine->setChunk(state.data(), static_cast<VstInt32>(state.size()), false), 0);
+    keepNames(*other.engine);
+    EXPECT_FALSE(headed(other.responder.messages(), "File error").empty()) << "the sample is asked about";
+}
+
+// A kit moved below the library, or below a sample folder of the setup
+// page, however deep, is found there: it plays, and the samples are told
+// as found elsewhere than named.
+TEST_F(MissingSamples, AKitMovedBelowTheLibraryOrASampleFolderIsFoundThere) {
+    std::vector<Played> before;
+    std::string state;
+    {
+        EngineRig rig;
+        buildKit(*rig.engine, kit);
+        before = playEach(rig);
+        state = chunkOf(*rig.engine, false);
+    }
+    const std::string userFolder = dir.file("My Samples");
+    fs::create_directories(userFolder);
+    struct Case_t {
+        const char* what;
+        std::string moved;
+        bool setupPage;
+    };
+    std::string library;
+    {
+        EngineRig rig;
+        library = rig.engine->getMainDataFolder();
+    }
+    const Case_t cases[] = {{"the library", library + "/Stuff/My Kit", false},
+                            {"a sample folder", userFolder + "/Drums/Acoustic/My Kit", true}};
+    for (const Case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(fs::path(c.moved).parent_path());
+        fs::rename(kit, c.moved);
+        HeadlessRig rig;
+        if (c.setupPage)
+            rig.engine->addUserSampleFolder(Path_c(userFolder));
+        ASSERT_GT(rig.engine->setChunk(state.data(), static_cast<VstInt32>(state.size()), false), 0);
+        for (const Layer_t& l : Layers)
+            EXPECT_EQ(layerPath(*rig.engine, l.pad, l.layer), c.moved + "/" + l.file);
+        const std::vector<MessageBox_t> kept = Responder_c::takeKeptMessages();
+        EXPECT_TRUE(headed(kept, MissingHeading).empty());
+        ASSERT_EQ(headed(kept, FoundElsewhereHeading).size(), 1u);
+        EXPECT_TRUE(names(headed(kept, FoundElsewhereHeading)[0].text,
+                          kit + "/" + Files[2] + " (pad 2 layer 1): found as " + c.moved + "/" + Files[2]));
+        expectPlaysAsBefore(rig, before);
+        fs::rename(c.moved, kit);
+    }
+}
+
+// The samples a load cannot read are told in one message, each file once
+// with where it is used and why: a loop's slices are one line.
+TEST_F(MissingSamples, TheFilesOneLoadCannotReadAreToldInOneMessageWithWhy) {
+    std::string state;
+    {
+        EngineRig rig;
+        buildKit(*rig.engine, kit);
+        const std::string loop = sampletest::writeHits(kit + "/break.wav", 2 * 44100, {1000, 23050, 45100, 67150});
+        rig.engine->getSlicer(0).setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, loop.c_str());
+        ASSERT_TRUE(rig.engine->getSlicer(0).isLoopLoaded());
+        state = chunkOf(*rig.engine, false);
+    }
+    struct Case_t {
+        std::string file;
+        std::string place;
+        std::string why;
+    };
+    std::vector<Case_t> cases = {
+        {kit + "/" + Files[0], "pad 1 layer 1", "not a WAV file"},
+        {kit + "/" + Files[1], "pad 1 layer 2", "WAV channel count not supported (mono and stereo are)"},
+        {kit + "/break.wav", "loop 1", "WAV chunk header cut short"},
+    };
+    dir.write("My Kit/" + std::string(Files[0]), "These are the notes of the session.\n");
+    sampletest::writeWav(kit + "/" + Files[1], 1000, 3, 44100, [](int, int) { return 0.1; });
+    dir.write("My Kit/break.wav", "RIFF....WAVEjunk");
+    // A file the user may not read says so (root reads every file).
+    if (::geteuid() != 0) {
+        fs::permissions(kit + "/" + Files[2], fs::perms::none);
+        cases.push_back({kit + "/" + Files[2], "pad 2 layer 1", "cannot be opened: Permission denied."});
+    }
+    EngineRig rig;
+    ASSERT_GT(rig.engine->setChunk(state.data(), static_cast<VstInt32>(state.size()), false), 0);
+    fs::permissions(kit + "/" + Files[2], fs::perms::owner_read | fs::perms::owner_write);
+    const std::vector<MessageBox_t> told = headed(rig.responder.messages(), UnreadableHeading);
+    ASSERT_EQ(told.size(), 1u);
+    for (const Case_t& c : cases)
+        EXPECT_TRUE(names(told[0].text, "\n" + c.file + " (" + c.place + "): " + c.why + "\n")) << told[0].text;
+    EXPECT_FALSE(names(told[0].text, "Corrupted file")) << told[0].text;
+}
+
+// The box of the samples missing names the window of its track once that
+// shows, and keeps on the screen the count, the folders searched and what
+// QDV keeps, however many samples are missing and however many layers use
+// one: a box of more than about 23 lines is cut by the window that shows it.
+TEST_F(MissingSamples, TheMissingSamplesBoxNamesItsWindowAndKeepsItsCount) {
+    constexpr int PadsMissing = 20, LayersMissing = 2;
+    constexpr std::ptrdiff_t ScreenLines = 20;
+    constexpr int SharedPad = 30;
+    std::string state;
+    {
+        EngineRig rig;
+        WaveRAM2_c& m = rig.engine->getSampleMemory();
+        m.setFlagLoadEnabled(false);
+        for (int pad = 0; pad < PadsMissing; ++pad)
+            for (int layer = 0; layer < LayersMissing; ++layer)
+                m.setParaPath(pad, W::layerPara(layer, W::Filename),
+                              Path_c(away + "/hit " + std::to_string(pad * LayersMissing + layer) + ".wav"));
+        for (int layer = 0; layer < W::Layers; ++layer)
+            m.setParaPath(SharedPad, W::layerPara(layer, W::Filename), Path_c(away + "/hit 0.wav"));
+        m.setFlagLoadEnabled(true);
+        state = chunkOf(*rig.engine, false);
+    }
+    HeadlessRig rig;
+    ASSERT_GT(rig.engine->setChunk(state.data(), static_cast<VstInt32>(state.size()), false), 0);
+    rig.responder.setWindowTitle(rig.engine.get(), WindowTitle);
+    Responder_c::windowShown(rig.engine.get());
+    const std::vector<MessageBox_t> shown = headed(rig.responder.messages(), MissingHeading);
+    Responder_c::windowHidden(rig.engine.get());
+    ASSERT_EQ(shown.size(), 1u);
+    const std::string& text = shown[0].text;
+    EXPECT_EQ(text.rfind(std::string("These samples were not found: this QDV in the window \"") + WindowTitle + "\"",
+                         0),
+              0u)
+        << text;
+    constexpr int Total = PadsMissing * LayersMissing;
+    const size_t listed = Vandrel_c::MaxFilesListed;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<std::ptrdiff_t>(listed + 3)) << text;
+    EXPECT_LE(std::count(text.begin(), text.end(), '\n') + 1, ScreenLines) << text;
+    EXPECT_TRUE(names(text, away + "/hit 0.wav (pad 1 layer 1, pad 31 layer 1, pad 31 layer 2 and " +
+                                std::to_string(W::Layers + 1 - 3) + " more)\n"))
+        << text;
+    EXPECT_TRUE(names(text, "and " + std::to_string(Total - static_cast<int>(listed)) + " more (" +
+                                std::to_string(Total) + " files in all)\n"))
+        << text;
+    EXPECT_TRUE(names(text, "Looked for where named, and in these folders and below them: ")) << text;
+    EXPECT_TRUE(names(text, "A save still names each")) << text;
 }
 
 } // namespace

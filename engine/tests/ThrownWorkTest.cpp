@@ -96,7 +96,7 @@ protected:
         EXPECT_FALSE(flags.kitLoading || flags.oldKit || flags.loopLoading || flags.loadInProgress ||
                      flags.libraryScan);
         EXPECT_TRUE(e.getSampleMemory().getFlagLoadEnabled());
-        EXPECT_EQ(e.getSampleMemory().getSearchPaths(), e.getSearchFolders());
+        EXPECT_EQ(e.getSampleMemory().getSearchPaths(), e.sampleSearchFolders());
         std::vector<Lock_c*> locks;
         for (int i = 0; i < Vandrel_c::Instruments; ++i) {
             locks.push_back(&e.getInstPtr(i)->getParaLock());

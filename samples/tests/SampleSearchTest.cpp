@@ -64,6 +64,39 @@ TEST_F(SampleSearch, TailsAreTriedFromTheFileNameUpBelowEachFolderInTurn) {
     EXPECT_EQ(found, Tool::Disk::Path_c(first));
 }
 
+// A file of the missing sample's name anywhere below a search folder, down
+// to the walk's depth, is found: of several, the one whose folders are most
+// like the missing path's; the first in the order of names of equals.
+TEST_F(SampleSearch, AFileOfTheNameBelowASearchFolderIsFoundWithinTheWalksDepth) {
+    m.ram->setSearchPath(Tool::Disk::Path_c(dir.file("Library")));
+    std::string deepest = "Library";
+    for (int k = 0; k < W::WalkDepth; ++k)
+        deepest += "/level " + std::to_string(k + 1);
+    struct Case_t {
+        const char* missing;
+        std::vector<std::string> files;  // below the temporary folder
+        int found;                       // which one, -1: none
+    } const cases[] = {
+        {"/Old/My Kit/kick.wav", {"Library/A/Other Kit/kick.wav", "Library/B/My Kit/kick.wav"}, 1},
+        {"/Old/Kits/kick.wav", {"Library/A/Other Kit/kick.wav", "Library/B/My Kit/kick.wav"}, 0},
+        {"/Old/kick.wav", {deepest + "/kick.wav"}, 0},
+        {"/Old/kick.wav", {deepest + "/one more/kick.wav"}, -1},
+        {"/Old/kick.aiff", {"Library/A/kick.wav"}, -1},
+    };
+    for (const Case_t& c : cases) {
+        SCOPED_TRACE(c.missing);
+        fs::remove_all(dir.file("Library"));
+        fs::create_directories(dir.file("Library"));
+        for (const std::string& file : c.files)
+            sample(file);
+        Tool::Disk::Path_c found;
+        EXPECT_EQ(m.ram->autoLocateSample(Tool::Disk::Path_c(c.missing), found), c.found >= 0);
+        if (c.found >= 0) {
+            EXPECT_EQ(found, Tool::Disk::Path_c(dir.file(c.files[static_cast<size_t>(c.found)])));
+        }
+    }
+}
+
 TEST_F(SampleSearch, APathThatIsNotUtf8IsTriedAgainAsLatin1) {
     const std::string utf8 = sample("Kits/caf\xC3\xA9.wav");
     m.ram->setSearchPath(Tool::Disk::Path_c(dir.file("Kits")));
@@ -152,27 +185,32 @@ TEST_F(SampleSearch, AFoundFileThatCannotBeReadLeavesTheLayersName) {
 }
 
 // Declining to locate a file asks no more about it in the load: the other
-// layers that name it (a loop's slices) stay missing unasked.
+// layers that name it (a loop's slices) stay missing unasked. Whether to
+// go on asking comes when another missing file does.
 TEST_F(SampleSearch, ADeclinedFileIsNotAskedAboutAgainInTheLoad) {
-    script.pressButton("No");
-    script.pressButton("Yes");
     const std::string gone = dir.file("Away/break.wav");
-    for (int slot = 51; slot < 55; ++slot)
-        m.load(slot, 0, gone);
-    EXPECT_EQ(script.messages().size(), 2u);
-    EXPECT_TRUE(m.ram->getFlagAskForMissing());
-    script.pressButton("No");
-    script.pressButton("Yes");
-    m.load(3, 0, dir.file("Away/other.wav"));
-    EXPECT_EQ(script.messages().size(), 4u) << "another file is asked about";
+    {
+        const WaveRAM2_c::Load_c load(*m.ram);
+        script.pressButton("No");
+        for (int slot = 51; slot < 55; ++slot)
+            m.load(slot, 0, gone);
+        EXPECT_EQ(script.messages().size(), 1u);
+        EXPECT_TRUE(m.ram->getFlagAskForMissing());
+        script.pressButton("Yes");
+        script.pressButton("No");
+        m.load(3, 0, dir.file("Away/other.wav"));
+        ASSERT_EQ(script.messages().size(), 3u) << "another file is asked about";
+        EXPECT_EQ(script.messages()[1].heading, "Sample Missing");
+        EXPECT_EQ(script.messages()[2].text, dir.file("Away/other.wav") +
+                                                 " not found! Do you want to manually locate this sample?");
+    }
     for (int slot = 51; slot < 55; ++slot)
         EXPECT_EQ(m.ram->getSampleFilename(slot, 0), Tool::Disk::Path_c(gone));
     // The next load asks afresh.
     m.ram->setFlagAskForMissing(true);
     script.pressButton("No");
-    script.pressButton("Yes");
     m.load(55, 0, gone);
-    EXPECT_EQ(script.messages().size(), 6u);
+    EXPECT_EQ(script.messages().size(), 4u);
 }
 
 TEST_F(SampleSearch, AMissingSampleIsLoadedFromTheSearchFolders) {
@@ -203,24 +241,29 @@ TEST_F(SampleSearch, ARelativeNameIsFoundOnlyBelowTheSearchFolders) {
 }
 
 TEST_F(SampleSearch, NoThenNoSilencesLaterMissingSamplesButNotUnreadableOnes) {
-    script.pressButton("No");
-    script.pressButton("No");
-    m.load(0, 0, dir.file("gone1.wav"));
-    EXPECT_TRUE(shown(" not found! Do you want to manually locate this sample?"));
-    EXPECT_TRUE(shown("Do you want to display this message for other missing samples?"));
-    EXPECT_FALSE(m.ram->getFlagAskForMissing());
-    EXPECT_EQ(script.messages().size(), 2u);
-    EXPECT_TRUE(script.dialogs().empty());
+    {
+        const WaveRAM2_c::Load_c load(*m.ram);
+        script.pressButton("No");
+        m.load(0, 0, dir.file("gone1.wav"));
+        EXPECT_TRUE(shown(" not found! Do you want to manually locate this sample?"));
+        EXPECT_EQ(script.messages().size(), 1u) << "whether to go on was asked with none left";
+        script.pressButton("No");
+        m.load(0, 1, dir.file("gone2.wav"));
+        EXPECT_TRUE(shown("Do you want to display this message for other missing samples?"));
+        EXPECT_FALSE(m.ram->getFlagAskForMissing());
+        EXPECT_EQ(script.messages().size(), 2u);
+        EXPECT_TRUE(script.dialogs().empty());
 
-    m.load(0, 1, dir.file("gone2.wav"));
-    EXPECT_EQ(script.messages().size(), 2u);
-
-    dir.write("broken.wav", "RIFF....WAVEjunk");
-    m.load(0, 2, dir.file("broken.wav"));
+        dir.write("broken.wav", "RIFF....WAVEjunk");
+        m.load(0, 2, dir.file("broken.wav"));
+        EXPECT_EQ(script.messages().size(), 2u) << "told when the load ends";
+    }
     ASSERT_EQ(script.messages().size(), 3u);
     const MessageBox_t box = script.messages().back();
     EXPECT_EQ(box.heading, "File Error - Load failed");
-    EXPECT_EQ(box.text, dir.file("broken.wav") + " could not be loaded! Corrupted file or unknown format!");
+    EXPECT_EQ(box.text, "This sample file could not be loaded:\n" + dir.file("broken.wav") +
+                            " (slot 0 layer 3): WAV chunk header cut short\n"
+                            "Each layer keeps the file's name, and plays nothing until it loads.");
     // The layers keep their names, and show why they play nothing.
     EXPECT_EQ(m.ram->getSampleFilename(0, 2), Tool::Disk::Path_c(dir.file("broken.wav")));
     Kel::String_c shown;
@@ -237,7 +280,6 @@ TEST_F(SampleSearch, NoThenNoSilencesLaterMissingSamplesButNotUnreadableOnes) {
 // question about a missing one, an unreadable one and one cut short.
 TEST_F(SampleSearch, ControlCharactersOfASampleNameAreShownEscaped) {
     script.pressButton("No");
-    script.pressButton("Yes");
     const std::string name = "ki\x1B[2J\nck.wav", shownName = "ki\\x1B[2J\\x0Ack.wav";
     m.load(0, 0, dir.file(name));
     dir.write(name, "RIFF....WAVEjunk");
@@ -245,11 +287,12 @@ TEST_F(SampleSearch, ControlCharactersOfASampleNameAreShownEscaped) {
     dir.write(name, cutSampleFiles()[0].bytes);
     m.load(0, 2, dir.file(name));
     const auto messages = script.messages();
-    ASSERT_EQ(messages.size(), 4u);
+    ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0].text, dir.file(shownName) + " not found! Do you want to manually locate this sample?");
-    EXPECT_EQ(messages[2].text, dir.file(shownName) + " could not be loaded! Corrupted file or unknown format!");
-    EXPECT_EQ(messages[3].heading, "File Error - Sample cut short");
-    EXPECT_EQ(messages[3].text.rfind(dir.file(shownName) + " is cut short: ", 0), 0u) << messages[3].text;
+    EXPECT_NE(messages[1].text.find("\n" + dir.file(shownName) + " (slot 0 layer 2): "), std::string::npos)
+        << messages[1].text;
+    EXPECT_EQ(messages[2].heading, "File Error - Sample cut short");
+    EXPECT_EQ(messages[2].text.rfind(dir.file(shownName) + " is cut short: ", 0), 0u) << messages[2].text;
 }
 
 // A sample file cut short loads the frames it holds into the layer and the
@@ -279,14 +322,20 @@ TEST_F(SampleSearch, ASampleCutShortLoadsWhatItHoldsAndIsTold) {
 }
 
 TEST_F(SampleSearch, NoThenYesKeepsAsking) {
+    const WaveRAM2_c::Load_c load(*m.ram);
     script.pressButton("No");
-    script.pressButton("Yes");
     m.load(0, 0, dir.file("gone1.wav"));
     EXPECT_TRUE(m.ram->getFlagAskForMissing());
-    script.pressButton("No");
+    script.pressButton("Yes");
     script.pressButton("No");
     m.load(0, 1, dir.file("gone2.wav"));
-    EXPECT_EQ(script.messages().size(), 4u);
+    EXPECT_TRUE(m.ram->getFlagAskForMissing());
+    // gone3 asks first whether to go on: No.
+    script.pressButton("No");
+    m.load(0, 2, dir.file("gone3.wav"));
+    EXPECT_EQ(script.messages().size(), 4u) << "gone3 was asked about";
+    EXPECT_EQ(script.messages().back().heading, "Sample Missing");
+    EXPECT_FALSE(m.ram->getFlagAskForMissing());
 }
 
 TEST_F(SampleSearch, YesOpensTheDialogUntilAFileLoadsOrNoneIsChosen) {
@@ -310,22 +359,18 @@ TEST_F(SampleSearch, YesOpensTheDialogUntilAFileLoadsOrNoneIsChosen) {
     EXPECT_EQ(m.ram->getSampleFilename(5, 2), Tool::Disk::Path_c(chosen));
     ASSERT_EQ(m.receiver.folders.size(), 1u);
     EXPECT_EQ(m.receiver.folders[0], Tool::Disk::Path_c(dir.file("Elsewhere")));
-    ASSERT_FALSE(m.ram->getSearchPaths().empty());
-    EXPECT_EQ(m.ram->getSearchPaths().back(), Tool::Disk::Path_c(dir.file("Elsewhere")));
+    EXPECT_TRUE(m.ram->getSearchPaths().empty()) << "the located folder joined the search folders";
 
-    // The next sample of that folder is found without asking.
-    sample("Elsewhere/other.wav");
-    const size_t boxes = script.messages().size();
-    m.load(5, 3, "/Away/other.wav");
-    EXPECT_EQ(m.sample(5, 3).frames, 300);
-    EXPECT_EQ(script.messages().size(), boxes);
-
-    // Choosing nothing ends it, with the question whether to go on asking.
+    // Choosing nothing ends it, with the question whether to go on asking
+    // when another sample is missing.
+    const WaveRAM2_c::Load_c load(*m.ram);
     script.pressButton("Yes");
     script.chooseFile("");
-    script.pressButton("No");
     m.load(5, 4, dir.file("Kit/also-missing.wav"));
+    script.pressButton("No");
+    m.load(5, 5, dir.file("Kit/missing-too.wav"));
     EXPECT_EQ(m.sample(5, 4).frames, 0);
+    EXPECT_EQ(script.messages().back().heading, "Sample Missing");
     EXPECT_FALSE(m.ram->getFlagAskForMissing());
 }
 
@@ -411,8 +456,11 @@ TEST_F(SampleSearch, ASampleWaitingIsFoundBelowAFolderLocatedMeanwhile) {
     ScopedResponder_c useLate(late);
     const std::string first = sample("Moved/first.wav");
     sample("Moved/second.wav");
-    m.load(3, 0, dir.file("Kit/first.wav"));
-    m.load(3, 1, dir.file("Kit/second.wav"));
+    {
+        const WaveRAM2_c::Load_c load(*m.ram);
+        m.load(3, 0, dir.file("Kit/first.wav"));
+        m.load(3, 1, dir.file("Kit/second.wav"));
+    }
     ASSERT_EQ(late.asked.size(), 1u);
     late.press(0);
     late.choose(first);

@@ -8,8 +8,8 @@
 # plays them as the state the session had, at the same peak (rendered by
 # qdv-host). No question came up while Ardour restored the session; when
 # the plug-in window is opened, one box comes up with it that names the
-# samples missing, and Ardour's log holds the same. Exits 77 (skipped)
-# without Ardour, zenity or Python 3.
+# samples missing and the window of its track, and Ardour's log holds the
+# same. Exits 77 (skipped) without Ardour, zenity or Python 3.
 . "$(dirname "${BASH_SOURCE[0]}")/skip.sh"
 set -euo pipefail
 usage="usage: tools/tests/host_missing_samples_qdv.sh <QDV-VST.so> <qdv-host>"
@@ -86,6 +86,12 @@ shown=$(boxes | wc -l)
 [ "$shown" = 1 ] || fail "$shown boxes came up with Drums' window, where one was expected"
 name=$(xdotool getwindowname "$box")
 [ "$name" = "Kelvara QDV Samples Missing" ] || fail "the box is \"$name\", not the one of the samples missing"
+# The box names the window of its track (the text zenity was given), and
+# keeps what QDV keeps of the samples.
+text=$(for pid in $(pgrep -x zenity || true); do tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null; done)
+grep -Eq 'These samples were not found: this QDV in the window (&quot;|")[^"&]' <<<"$text" ||
+  fail "the box does not name the window of its track: $text"
+grep -q "A save still names each" <<<"$text" || fail "the box does not say what a save keeps: $text"
 grep -q "Kelvara QDV Samples Missing: These samples were not found:" "$work/ardour.log" ||
   fail "Ardour's log does not tell the samples missing"
 grep -qF "$kit/kick.wav (pad " "$work/ardour.log" || fail "Ardour's log does not name kick.wav"
