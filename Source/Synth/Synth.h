@@ -510,8 +510,6 @@ public:
     // act on; `detail` (the readers' own words) ends the message, for the
     // host's log and for support.
     void refuseHostState(const void* data, int64_t size, Refusal_t why, const std::string& detail);
-    // A refused state is kept for the host's saves.
-    bool holdsRefusedState() const { return refusedState.isKept(); }
     // The name of what the instance plays (a kit's), for the user; empty
     // when it has none.
     virtual std::string playingSoundName() { return {}; }  // hook
@@ -1099,10 +1097,10 @@ protected:
     // The bank form the host's save gets: the refused state kept while the
     // instance has not changed since, else the instance's own.
     int bankChunkForHost(void** data);
-    // The digest of what the instance would save, its view left out; the
-    // program memories and the chunk buffer hold its own state after
-    // (its length in `length`, 0 when it cannot be written).
-    std::string soundDigest(void** data, int* length);
+    // Writes the instance's own bank chain once (into *data, its length in
+    // `length`, 0 when it cannot be written) and gives the digest of what
+    // it holds with the view left out (empty when it cannot be written).
+    std::string ownBankChunk(void** data, int* length);
     // The start-up kit and loop of an instance whose host restored no state
     // (or one it refused, which the kit plays in place of).
     void loadStartupState();
