@@ -10,6 +10,14 @@
 # Ardour then opens, sizes and idles the editor on its GUI thread.
 . "$(dirname "${BASH_SOURCE[0]}")/../skip.sh"
 
+# Python 3 as the scripts call it, found once: a version manager's wrapper
+# ahead of it on the PATH (pyenv's shim, say) takes seconds a call on a
+# loaded machine, and the scripts call it in their waits.
+qdv_python3=$(python3 -c 'import sys; print(sys.executable)' 2>/dev/null || true)
+if [ -n "$qdv_python3" ] && [ -x "$qdv_python3" ]; then
+  python3() { "$qdv_python3" "$@"; }
+fi
+
 # The tools, or the script ends as skipped (77); sets $scanner.
 ardour_gui_tools() {
   scanner=$(ls /usr/lib/ardour*/ardour-vst-scanner 2>/dev/null | sed -n 1p || true)
@@ -271,15 +279,14 @@ ardour_gui_double_click_plugin() {
 }
 
 # Ctrl+S in Ardour's window, and the session file ($work/session/
-# session.ardour) written anew within 30 seconds.
+# session.ardour) written anew, whole, within 30 seconds.
 ardour_gui_save_session() {
-  local before now
+  local before
   before=$(stat -c %y "$work/session/session.ardour")
   xdotool key --window "$main" ctrl+s
-  for _ in $(seq 1 150); do
-    now=$(stat -c %y "$work/session/session.ardour")
-    [ "$now" != "$before" ] && { sleep 1; return 0; }
-    sleep 0.2
-  done
-  fail "Ctrl+S did not write the session file"
+  session_written() {
+    [ "$(stat -c %y "$work/session/session.ardour" 2>/dev/null)" != "$before" ] &&
+      tail -c 64 "$work/session/session.ardour" 2>/dev/null | grep -F "</Session>" >/dev/null
+  }
+  wait_for 30 session_written || fail "Ctrl+S did not write the session file"
 }
