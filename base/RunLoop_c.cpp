@@ -1,6 +1,7 @@
 #include "base/RunLoop_c.h"
 
 #include "base/OsLib_c.h"
+#include "base/ScopeExit.h"
 #include "base/Timer_c.h"
 
 #include <atomic>
@@ -96,19 +97,11 @@ int RunLoop_c::pump() {
 
     // Linked in for the pump and out again however it ends: a cursor left
     // behind would be written through by every later remove.
-    struct Linked_t {
-        State_t& s;
-        Cursor_t cursor;
-        explicit Linked_t(State_t& state) : s(state) {
-            cursor.next = s.head;
-            cursor.outer = s.cursors;
-            s.cursors = &cursor;
-        }
-        ~Linked_t() { s.cursors = cursor.outer; }
-        Linked_t(const Linked_t&) = delete;
-        Linked_t& operator=(const Linked_t&) = delete;
-    } linked(s);
-    Cursor_t& cursor = linked.cursor;
+    Cursor_t cursor;
+    cursor.next = s.head;
+    cursor.outer = s.cursors;
+    s.cursors = &cursor;
+    const ScopeExit_c unlinked([&s, &cursor] { s.cursors = cursor.outer; });
 
     // What a callback throws (a failed allocation, say) is handed on once
     // every due timer has had its call: one failing timer keeps none of the

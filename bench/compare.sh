@@ -74,7 +74,7 @@ probe_distance() {
   command_of "$1" "$work/probe.mid" "$name"
   "${cmd[@]}" >/dev/null 2>&1
   local at
-  at=$("$onsets" "$(first_file "$name")" | head -2 | tr '\n' ' ')
+  at=$("$onsets" "$(first_file "$name")" | sed -n 1,2p | tr '\n' ' ')
   rm -f "$name"*.wav
   set -- $at
   [ $# -eq 2 ] || { echo 0; return; }

@@ -5,6 +5,7 @@
 
 #include "Source/Synth/CmdCodes.h"
 #include "Source/Synth/Synth.h"
+#include "base/ScopeExit.h"
 #include "editor/CControlKx.h"
 #include "editor/CMenuBase.h"
 #include "editor/CMenuWithSub.h"
@@ -196,13 +197,10 @@ void SynthEditor_c::idle() {
     {
         Synth::GuiBusy_c busy(synth);
         // Down again however the pass ends, a redraw that throws included.
-        struct Pass_t {
-            SynthEditor_c& editor;
-            ~Pass_t() {
-                editor.idleRefresh.store(false);
-                editor.inIdlePass = false;
-            }
-        } pass{*this};
+        const ScopeExit_c pass([this] {
+            idleRefresh.store(false);
+            inIdlePass = false;
+        });
         inIdlePass = true;
         synth->SynthIdle();
         // Settings another instance stored meanwhile are shown in this pass.

@@ -1,6 +1,7 @@
 #include "Source/Synth/ParaSet_c.h"
 
 #include "base/BlockPool.h"
+#include "base/MD5.h"
 
 #include <algorithm>
 #include <climits>
@@ -350,6 +351,24 @@ int64_t ParaSet_c::writeLeftOut(uint8_t* bytes, int64_t w, const Parameter_c& pa
     }
 }
 
+bool ParaSet_c::writtenByLaterVersion(const void* block, int size, int* written, int* own) {
+    if (!valid || parameters < 1 || sets < 1)
+        return false;
+    const Parameter_c& version = rows[0][0];
+    char name[NameBufferSize] = {};
+    getParaName(0, 0, name);
+    if (version.getType() != ParaType_t::Num || std::strcmp(name, VersionName) != 0)
+        return false;
+    int stored = 0;
+    if (!storedNumber(block, size, 0, &stored) || stored <= version.getDefValue())
+        return false;
+    if (written != nullptr)
+        *written = stored;
+    if (own != nullptr)
+        *own = version.getDefValue();
+    return true;
+}
+
 int ParaSet_c::writeChunk(void* buffer, int capacity, int set) {
     if (buffer == nullptr || capacity < getChunkSize(set))
         return 0;
@@ -368,6 +387,10 @@ int ParaSet_c::getChunk(int* block, int set) {
     const int64_t roomWords = room / 4;
     writeWord(bytes, 0, id);
     writeWord(bytes, 2, order < 0 ? 0 : order);
+    if (viewlessDigest != nullptr) {
+        const int32_t head[2] = {id, set};
+        viewlessDigest->update(head, sizeof head);
+    }
     int64_t w = 3;
     for (int p = 0; p < parameters; ++p) {
         Parameter_c& para = row[p];
@@ -375,10 +398,7 @@ int ParaSet_c::getChunk(int* block, int set) {
         // this file, so the writer stops rather than run past the room.
         if (w + recordBytes(para) / 4 > roomWords)
             return 0;
-        if (viewLeftOut && para.isViewOnly()) {
-            w += writeLeftOut(bytes, w, para);
-            continue;
-        }
+        const int64_t recordStart = w;
         switch (para.getType()) {
         case ParaType_t::Enu:
         case ParaType_t::CharPtr: {
@@ -414,6 +434,14 @@ int ParaSet_c::getChunk(int* block, int set) {
         default:
             writeWord(bytes, w++, para.getStoredVal());
             break;
+        }
+        if (viewlessDigest != nullptr) {
+            if (para.isViewOnly()) {
+                uint8_t leftOut[LeftOutWords * 4];
+                viewlessDigest->update(leftOut, static_cast<size_t>(writeLeftOut(leftOut, 0, para) * 4));
+            } else {
+                viewlessDigest->update(bytes + recordStart * 4, static_cast<size_t>((w - recordStart) * 4));
+            }
         }
     }
     const int size = static_cast<int>(w * 4);

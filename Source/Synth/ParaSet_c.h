@@ -21,10 +21,17 @@
 
 #include <cstdint>
 
+namespace Tool {
+class MD5;
+}
+
 class ParaSet_c {
 public:
     static constexpr int BlockHeaderBytes = 12;
     static constexpr int StringRecordBase = 1000000;
+    // The name of the first parameter of the parts that say which version
+    // wrote their blocks.
+    static constexpr const char* VersionName = "Version";
 
     ParaSet_c(int id, int sets, int parameters);
     virtual ~ParaSet_c();
@@ -90,6 +97,12 @@ public:
     // record, breaks before it, or the parameter is no number. With
     // `offset`, the word's byte offset in the block goes there too.
     bool storedNumber(const void* block, int size, int parameter, int* value, int* offset = nullptr);
+    // True when a later version of the set's part wrote the block: its
+    // first record, the part's "Version" number where it has one, holds
+    // more than this version writes (the parameter's default). What that
+    // version added would be dropped by a read and the save after it.
+    // The block's version and this one's go to `written` and `own`.
+    bool writtenByLaterVersion(const void* block, int size, int* written = nullptr, int* own = nullptr);
     virtual void lockPara(bool lock);
     virtual void setParaSetList();
     // Writes the string record of a string parameter; words written.
@@ -102,12 +115,13 @@ public:
 
     // Bounded writer: refuses (0) a buffer smaller than getChunkSize(set).
     int writeChunk(void* buffer, int capacity, int set);
-    // While set, blocks stand for what plays alone: every view-only
-    // parameter (ParaSpec_c::ViewOnly) is written as the same record
-    // whatever its value (0, or an empty text), so two blocks that differ in
-    // the view alone are the same bytes. Such blocks are compared, never
-    // read back.
-    void leaveViewOut(bool on) { viewLeftOut = on; }
+    // While a digest is given (null: none), every block written is also
+    // told to it as it stands for what plays alone: its id, the set, and
+    // each record as written, but every view-only parameter
+    // (ParaSpec_c::ViewOnly) as the same record whatever its value (0, or
+    // an empty text). Two states that differ in the view alone give the
+    // same digest; the blocks themselves are written whole, view included.
+    void digestWithoutView(Tool::MD5* digest) { viewlessDigest = digest; }
 
     // One parameter, both indexes checked; null when outside the grid.
     Parameter_c* getPara(int set, int parameter);
@@ -129,8 +143,9 @@ protected:
     int clampSet(int set) const;
     // Room of one parameter's record, in bytes (-1 when too large).
     int64_t recordBytes(Parameter_c& parameter);
-    // Writes the record that stands for a view-only parameter while the
-    // view is left out (never more than its own record); words written.
+    // Writes the record that stands for a view-only parameter in a digest
+    // without the view (at most LeftOutWords words); words written.
+    static constexpr int LeftOutWords = 2;
     static int64_t writeLeftOut(uint8_t* bytes, int64_t w, const Parameter_c& para);
     // How reading a block's records ended.
     enum ReadEnd_t { Complete, Stopped, Damaged };
@@ -147,7 +162,7 @@ protected:
     bool valid = false;
     bool defined = false;
     bool locked = false;
-    bool viewLeftOut = false;
+    Tool::MD5* viewlessDigest = nullptr;
     int id = 0;
     int parameters = 0;
     int order = -1;

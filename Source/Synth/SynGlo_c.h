@@ -25,6 +25,8 @@ public:
         pEditPage = 25,
         pProgram = 26,
         pMasterVol = 28,
+        pBendUpAmount = 31,
+        pBendDownAmount = 32,
         pCCMode = 33,
         pAllowHostProgram = 34,
     };

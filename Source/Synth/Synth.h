@@ -439,9 +439,12 @@ public:
     bool checkProgram(int index, ModuleRegistry_c::Group_t group, const void* data, int size,
                       ChunkBlock_t* refusedAt = nullptr);
     // A file is refused whole rather than read up to a block no part
-    // takes: the readers' message (title and text) for the first such block
-    // of a bank chain (the programs inside it included) or of a program
-    // memory of `group`; false when every block is taken.
+    // takes, or read with the additions of a later version dropped: the
+    // readers' message (title and text) for the first block no part takes,
+    // or that a later version of its part wrote (ParaSet_c::
+    // writtenByLaterVersion), of a bank chain (the programs inside it
+    // included) or of a program memory of `group`; false when every block
+    // is this version's.
     bool findUnknownBankBlock(const void* data, int size, std::string& title, std::string& text);
     bool findUnknownProgramBlock(ModuleRegistry_c::Group_t group, const void* data, int size, std::string& title,
                                  std::string& text);
@@ -510,8 +513,6 @@ public:
     // act on; `detail` (the readers' own words) ends the message, for the
     // host's log and for support.
     void refuseHostState(const void* data, int64_t size, Refusal_t why, const std::string& detail);
-    // A refused state is kept for the host's saves.
-    bool holdsRefusedState() const { return refusedState.isKept(); }
     // The name of what the instance plays (a kit's), for the user; empty
     // when it has none.
     virtual std::string playingSoundName() { return {}; }  // hook
@@ -1010,9 +1011,6 @@ protected:
     // offsets, next: that read walks neither the bank nor its programs again
     // (a check changes nothing and depends on the bytes alone).
     void bankIsChecked() { bankChecked = true; }
-    // A block of a program memory that a module of `group` reads, or one
-    // the engine skips on purpose.
-    bool programBlockTaken(ModuleRegistry_c::Group_t group, const ChunkBlock_t& b);
     // The kind of program a copy of the instrument puts on the clipboard,
     // kept with it for every engine of the process (hook: 0).
     virtual int copyKindOf(int) { return 0; }
@@ -1099,10 +1097,10 @@ protected:
     // The bank form the host's save gets: the refused state kept while the
     // instance has not changed since, else the instance's own.
     int bankChunkForHost(void** data);
-    // The digest of what the instance would save, its view left out; the
-    // program memories and the chunk buffer hold its own state after
-    // (its length in `length`, 0 when it cannot be written).
-    std::string soundDigest(void** data, int* length);
+    // Writes the instance's own bank chain once (into *data, its length in
+    // `length`, 0 when it cannot be written) and gives the digest of what
+    // it holds with the view left out (empty when it cannot be written).
+    std::string ownBankChunk(void** data, int* length);
     // The start-up kit and loop of an instance whose host restored no state
     // (or one it refused, which the kit plays in place of).
     void loadStartupState();

@@ -9,6 +9,7 @@
 #include "Source/Synth/Synth.h"
 #include "Source/Synth/SynthEditor_i.h"
 #include "base/OsLib_c.h"
+#include "base/ScopeExit.h"
 #include "base/Utf8Cut.h"
 
 #include <algorithm>
@@ -369,13 +370,10 @@ void Synth::setParameterCore(int id, Part_c* part, int set, int parameter, float
     {
         // Given back however the follow-up ends: a load in it that runs out
         // of memory leaves the instrument to the audio thread and the others.
-        struct Release_t {
-            Lock_c* lock;
-            ~Release_t() {
-                if (lock != nullptr)
-                    lock->releaseWritePermission();
-            }
-        } const release{lock};
+        const ScopeExit_c release([lock] {
+            if (lock != nullptr)
+                lock->releaseWritePermission();
+        });
         part->setPara01(set, parameter, value);
         // Running instances of the module that serve this set follow at once.
         cachePara(CacheParameter, set, part, parameter);

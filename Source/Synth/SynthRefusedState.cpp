@@ -4,8 +4,9 @@
 //
 // "Changed" is one comparison, not a list of the ways in: the state the
 // instance would save now against the one it would have saved when it
-// refused, each as a digest of its bank chain written with the editor's
-// view left out (ParaSet_c::leaveViewOut). Whatever moves a stored value
+// refused, each as a digest of its bank chain with the editor's view left
+// out, which the parameter sets tell as they write the chain
+// (ParaSet_c::digestWithoutView). Whatever moves a stored value
 // moves the digest (an edit, a load, a host's or controller's value, a set
 // change, another state); what only moves the view (the edited pad, a
 // page), or nothing stored at all (a note), leaves it.
@@ -15,6 +16,7 @@
 #include "base/MD5.h"
 #include "base/OsLib_c.h"
 #include "base/Responder_c.h"
+#include "base/ScopeExit.h"
 #include "base/Utf8Cut.h"
 
 #include <algorithm>
@@ -22,24 +24,15 @@
 
 namespace {
 
-// Every parameter set of the registry writes its blocks with the view left
-// out, for a scope.
-class ViewLeftOut_c {
-public:
-    ViewLeftOut_c(const RegMod_t* records, int count) : records(records), count(count) { set(true); }
-    ~ViewLeftOut_c() { set(false); }
-    ViewLeftOut_c(const ViewLeftOut_c&) = delete;
-    ViewLeftOut_c& operator=(const ViewLeftOut_c&) = delete;
-
-private:
-    void set(bool on) {
-        for (int r = 0; r < count; ++r)
-            if (records[r].set != nullptr)
-                records[r].set->leaveViewOut(on);
-    }
-    const RegMod_t* records;
-    int count;
-};
+// Every parameter set a bank write goes through tells its blocks, the view
+// left out, to `digest` (null: to none).
+void digestWithoutView(const RegMod_t* records, int count, ParaSet_c* tuning, Tool::MD5* digest) {
+    for (int r = 0; r < count; ++r)
+        if (records[r].set != nullptr)
+            records[r].set->digestWithoutView(digest);
+    if (tuning != nullptr)
+        tuning->digestWithoutView(digest);
+}
 
 // Why, in the user's words.
 const char* whyOf(Synth::Refusal_t why) {
@@ -78,7 +71,7 @@ void Synth::refuseHostState(const void* data, int64_t size, Refusal_t why, const
     if (kept && openFlag) {
         void* own = nullptr;
         int length = 0;
-        refusedState.setBaseline(soundDigest(&own, &length));
+        refusedState.setBaseline(ownBankChunk(&own, &length));
     }
 
     const std::string product = productName != nullptr && productName[0] != 0 ? productName : "the plug-in";
@@ -117,20 +110,17 @@ void Synth::refuseHostState(const void* data, int64_t size, Refusal_t why, const
     tellUserAbout(box);
 }
 
-std::string Synth::soundDigest(void** data, int* length) {
+std::string Synth::ownBankChunk(void** data, int* length) {
     const int last = std::max(instrumentPrograms, instrumentCount) - 1;
     Tool::MD5 digest;
     {
-        const ViewLeftOut_c leftOut(regMod, regModCount);
-        void* chain = nullptr;
-        const int n = getBlockChunk(&chain, 0, last, 0, sendPrograms - 1, true, true, true);
-        if (n <= 0 || chain == nullptr)
-            return {};
-        digest.update(chain, static_cast<size_t>(n));
+        ParaSet_c* tuning = getTuningParaSet();
+        digestWithoutView(regMod, regModCount, tuning, &digest);
+        const ScopeExit_c untold([this, tuning] { digestWithoutView(regMod, regModCount, tuning, nullptr); });
+        *length = getBlockChunk(data, 0, last, 0, sendPrograms - 1, true, true, true);
     }
-    // The program memories are the instance's own again, and the buffer
-    // holds its own state.
-    *length = getBlockChunk(data, 0, last, 0, sendPrograms - 1, true, true, true);
+    if (*length <= 0 || *data == nullptr)
+        return {};
     return digest.getDigestString().c_str();
 }
 
@@ -140,7 +130,7 @@ int Synth::bankChunkForHost(void** data) {
         return getBlockChunk(data, 0, last, 0, sendPrograms - 1, true, true, true);
     }
     int own = 0;
-    const std::string now = soundDigest(data, &own);
+    const std::string now = ownBankChunk(data, &own);
     if (now.empty() || now != refusedState.getBaseline()) {
         // Changed since the refusal: its own state from now on.
         refusedState.forget();
@@ -154,8 +144,11 @@ int Synth::bankChunkForHost(void** data) {
         longChainBuffer.reset(new (std::nothrow) uint8_t[kept.size()]);
         target = longChainBuffer.get();
     }
-    if (target == nullptr)
-        return own;
+    if (target == nullptr) {
+        // The instance's own bytes went with the buffer: written again.
+        const int last = std::max(instrumentPrograms, instrumentCount) - 1;
+        return getBlockChunk(data, 0, last, 0, sendPrograms - 1, true, true, true);
+    }
     std::memcpy(target, kept.data(), kept.size());
     *data = target;
     return static_cast<int>(kept.size());
@@ -171,6 +164,6 @@ void Synth::loadStartupState() {
     if (refusedState.isKept()) {
         void* own = nullptr;
         int length = 0;
-        refusedState.setBaseline(soundDigest(&own, &length));
+        refusedState.setBaseline(ownBankChunk(&own, &length));
     }
 }

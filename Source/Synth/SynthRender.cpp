@@ -7,6 +7,7 @@
 #include "base/OsLib_c.h"
 #include "base/Responder_c.h"
 #include "base/RunLoop_c.h"
+#include "base/ScopeExit.h"
 #include "platform/vst2/AEffEditor.h"
 
 #include <bit>
@@ -510,15 +511,10 @@ void Synth::SynthIdle() {
     // Down again however the records' work ends: one that throws (a kit
     // load of a program change that runs out of memory, say) must not stop
     // every later idle of the process.
-    struct Running_t {
-        ~Running_t() { idleRunning.store(false); }
-    } running;
+    const ScopeExit_c running([] { idleRunning.store(false); });
     if (!idleLock.getImmediateReadPermission())
         return;
-    struct Held_t {
-        Lock_c& lock;
-        ~Held_t() { lock.releaseReadPermission(); }
-    } held{idleLock};
+    const ScopeExit_c held([this] { idleLock.releaseReadPermission(); });
     const auto now = static_cast<uint32_t>(OsLib_c::getMilliseconds());
     HoldData_c record;
     while (ringToGUI.unholdEvent(&record))

@@ -199,6 +199,63 @@ TEST_F(LoopFile, ExportedWithItsSampleItReadsBackIntoAFreshEngine) {
     EXPECT_EQ(std::string(imported.c_str()), path);
 }
 
+// A slice's display shows the value it showed when its loop was saved,
+// also where another value reads alike (a slice's two send amounts at their
+// start): after the loop file is read it follows that one, not the first
+// entry whose value reads as the stored text.
+TEST_F(LoopFile, ASlicesDisplayFollowsTheValueItShowedWhereAnotherReadsAlike) {
+    // The edited slice's send amounts in the parameter directory.
+    constexpr int SliceSend1 = 4485, SliceSend2 = 4486;
+    struct Value_t {
+        Part_c* part = nullptr;
+        int parameter = -1, set = -1;
+        std::string text() const {
+            Kel::String_c out;
+            part->getDisplay(set, parameter, out);
+            return out.c_str();
+        }
+    };
+    auto valueOf = [](Vandrel_c& e, int id) {
+        Value_t v;
+        EXPECT_TRUE(e.getPartParaIdx(id, &v.part, &v.parameter, &v.set));
+        return v;
+    };
+    auto shown = [](Vandrel_c& e, int slice) {
+        Kel::String_c out;
+        EXPECT_TRUE(e.globalDisplayTextOf(slice, out));
+        return std::string(out.c_str());
+    };
+    const std::string path = dir.file("display.QD_V_Loop");
+    const int slice = first(1) + 2;
+    {
+        EngineRig rig;
+        Vandrel_c& e = *rig.engine;
+        loadHits(e, 1);
+        e.setEditIns(slice);
+        const Value_t one = valueOf(e, SliceSend1), two = valueOf(e, SliceSend2);
+        ASSERT_EQ(two.set, slice);
+        // Send 2 turned to where send 1 stands, in the editor: the display
+        // shows it.
+        e.setParameterAutomated(SliceSend2, one.part->getPara01(one.set, one.parameter));
+        ASSERT_EQ(one.text(), two.text()) << "the slice's sends read alike";
+        ASSERT_EQ(shown(e, slice).rfind(two.text(), 0), 0u) << shown(e, slice);
+        ASSERT_TRUE(e.exportLoop(1, Tool::Disk::Path_c(path), true, false));
+    }
+    EngineRig rig;
+    Vandrel_c& e = *rig.engine;
+    ASSERT_TRUE(e.importLoop(1, Tool::Disk::Path_c(path)));
+    e.setEditIns(slice);
+    const Value_t one = valueOf(e, SliceSend1), two = valueOf(e, SliceSend2);
+    const std::string before = shown(e, slice);
+    // Send 2 moves (as the host's automation or a controller moves it): the
+    // display follows it.
+    const int was = two.part->getParaVal(two.set, two.parameter);
+    two.part->setParaVal(two.set, two.parameter, was + 40);
+    ASSERT_NE(one.text(), two.text());
+    EXPECT_NE(shown(e, slice), before);
+    EXPECT_EQ(shown(e, slice).rfind(two.text(), 0), 0u) << shown(e, slice) << " where send 2 reads " << two.text();
+}
+
 // The file keeps the "Edited" flags of the instance that wrote it; after
 // the import only the instrument edited here is marked, also when the
 // editor was on the loop's first slice already.

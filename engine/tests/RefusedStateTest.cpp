@@ -11,7 +11,11 @@
 #include "engine/tests/EditorCommandsTestSupport.h"
 #include "engine/tests/UnknownBlocks.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 #include <functional>
 
 using namespace commandtest;
@@ -30,8 +34,44 @@ std::string programOf(Vandrel_c& e) {
     return size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
 }
 
+// A block id as its four characters read.
+std::string blockName(int id) {
+    std::string name;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        name.push_back(static_cast<char>((id >> shift) & 0xff));
+    return name;
+}
+
 int restore(Vandrel_c& e, std::string bytes, bool program = false) {
     return e.setChunk(bytes.data(), static_cast<int>(bytes.size()), program);
+}
+
+// `state` with the "Version" word of its first block of id `id` (at the top
+// of the chain, or inside the first program that holds one) raised to a
+// later version's, as a later QDV that added settings to the block would
+// write it.
+std::string laterVersionOf(std::string state, int id) {
+    constexpr int32_t LaterVersion = 900;  // 9.00
+    const auto* start = reinterpret_cast<const uint8_t*>(state.data());
+    ChunkChain_c chain(state.data(), static_cast<int>(state.size()));
+    ChunkBlock_t b;
+    while (chain.next(b)) {
+        const uint8_t* found = nullptr;
+        if (b.id == id) {
+            found = b.start;
+        } else if (b.id == chunkFourCC('P', 'R', 'O', 'G')) {
+            ChunkChain_c inner(b.body(), b.bodySize());
+            ChunkBlock_t m;
+            while (found == nullptr && inner.next(m))
+                if (m.id == id)
+                    found = m.start;
+        }
+        if (found != nullptr) {
+            ChunkChain_c::writeWord(reinterpret_cast<uint8_t*>(state.data()) + (found - start) + 12, LaterVersion);
+            return state;
+        }
+    }
+    return {};
 }
 
 // The ways a saved state is refused, each made from a state of the
@@ -49,6 +89,12 @@ const Damage_t Damages[] = {
      [](const std::string& good, const std::string&) { return good + enginetest::unknownBlock(); },
      "later version"},
     {"a pad's program where the bank belongs", [](const std::string&, const std::string& program) { return program; },
+     "later version"},
+    {"a later version's engine settings",
+     [](const std::string& good, const std::string&) { return laterVersionOf(good, chunkFourCC('S', 'Y', 'G', '0')); },
+     "later version"},
+    {"a later version's pad settings",
+     [](const std::string& good, const std::string&) { return laterVersionOf(good, chunkFourCC('S', 'Y', 'G', '2')); },
      "later version"},
 };
 
@@ -75,7 +121,7 @@ protected:
         own = bankOf(engine());
         responder().clear();
         ASSERT_EQ(restore(engine(), bytes), 0);
-        ASSERT_TRUE(engine().holdsRefusedState());
+        ASSERT_TRUE(bankOf(engine()) == bytes) << "the refused state is the host's save";
     }
     const MessageBox_t* told() {
         for (const MessageBox_t& m : messages)
@@ -93,6 +139,7 @@ TEST_F(RefusedState, EachSaveGivesTheRefusedBytesBackAndTheBoxSaysWhatHappened) 
     for (const Damage_t& d : Damages) {
         SCOPED_TRACE(d.name);
         const std::string refused = d.make(good, program);
+        ASSERT_FALSE(refused.empty());
         refuse(refused);
         EXPECT_TRUE(bankOf(engine()) == refused) << "the first save";
         EXPECT_TRUE(bankOf(engine()) == refused) << "a second save";
@@ -114,7 +161,6 @@ TEST_F(RefusedState, EachSaveGivesTheRefusedBytesBackAndTheBoxSaysWhatHappened) 
         // A good state restored is another state: the instance's own from
         // then on.
         ASSERT_GT(restore(engine(), good), 0);
-        EXPECT_FALSE(engine().holdsRefusedState());
         EXPECT_EQ(engine().getInsSet().getParaVal(0, VandrelGloIns_c::pCoarseTune), 7);
         EXPECT_TRUE(bankOf(engine()) != refused);
         engine().getInsSet().setParaVal(0, VandrelGloIns_c::pCoarseTune, 0);
@@ -159,7 +205,6 @@ TEST_F(RefusedState, NotesAndWhatTheEditorShowsAreNoChange) {
     for (const auto& n : nothings) {
         SCOPED_TRACE(n.name);
         n.act(engine());
-        EXPECT_TRUE(engine().holdsRefusedState());
         EXPECT_TRUE(bankOf(engine()) == refused);
     }
 }
@@ -219,7 +264,6 @@ TEST_F(RefusedState, AChangeSavesTheInstancesOwnStateFromThenOn) {
         const std::string saved = bankOf(engine());
         EXPECT_TRUE(saved != refused);
         EXPECT_FALSE(saved.empty());
-        EXPECT_FALSE(engine().holdsRefusedState());
         // The instance's own state: it reads back whole.
         EXPECT_GT(restore(engine(), saved), 0);
     }
@@ -233,7 +277,6 @@ TEST_F(RefusedState, AChangeSavesTheInstancesOwnStateFromThenOn) {
     engine().setParameterAutomated(tune, 0.5f);
     ASSERT_EQ(engine().getInsSet().getParaVal(0, VandrelGloIns_c::pCoarseTune), 0);
     EXPECT_TRUE(bankOf(engine()) != refused);
-    EXPECT_FALSE(engine().holdsRefusedState());
 }
 
 // A state the host restores before the instance's first resume: the
@@ -275,14 +318,200 @@ TEST_F(RefusedState, AStateTooLargeToKeepIsToldSo) {
     responder().clear();
     engine().refuseHostState(nullptr, int64_t{Synth::MaxStateBytes} + 1, Synth::Refusal_t::TooLarge,
                              "damaged chunk: 4000000 bytes, more than a state holds");
-    EXPECT_FALSE(engine().holdsRefusedState()) << "the state kept before is not the project's any more";
-    EXPECT_TRUE(bankOf(engine()) == own);
+    EXPECT_TRUE(bankOf(engine()) == own) << "the state kept before is not the project's any more";
     messages = responder().messages();
     ASSERT_NE(told(), nullptr);
     EXPECT_NE(told()->text.find("The saved sound cannot be kept: the next save of the project stores what this QDV "
                                 "plays in its place."),
               std::string::npos)
         << told()->text;
+}
+
+// What a save holds, each kind the comparison must see, changed by its own
+// setter against a kept refused state: the instance's MIDI settings (the
+// pitch-bend ranges, the controller mode, the channel), the kit's name, the
+// master volume, a pad's sound, the tuning table, a send unit's effect, and
+// the program names. Each change makes the instance's own state the save.
+TEST_F(RefusedState, EveryStoredSettingIsAChange) {
+    const struct {
+        const char* name;
+        std::function<void(Vandrel_c&)> act;
+    } changes[] = {
+        {"the pitch-bend range up", [](Vandrel_c& e) { e.getSynGlo().setParaVal(0, SynGlo_c::pBendUpAmount, 12); }},
+        {"the pitch-bend range down", [](Vandrel_c& e) { e.getSynGlo().setParaVal(0, SynGlo_c::pBendDownAmount, 7); }},
+        {"the MIDI controller mode", [](Vandrel_c& e) { e.getSynGlo().setParaVal(0, SynGlo_c::pCCMode, 0); }},
+        {"the host may set the program",
+         [](Vandrel_c& e) { e.getSynGlo().setParaVal(0, SynGlo_c::pAllowHostProgram, 0); }},
+        {"the master volume", [](Vandrel_c& e) { e.getSynGlo().setParaVal(0, SynGlo_c::pMasterVol, 3); }},
+        {"a pad's pitch-bend range up", [](Vandrel_c& e) { e.getSynGloIns().setParaVal(0, SynGloIns_c::pBendUp, 9); }},
+        {"a pad's pitch-bend range down",
+         [](Vandrel_c& e) { e.getSynGloIns().setParaVal(0, SynGloIns_c::pBendDown, 5); }},
+        {"a pad's MIDI channel", [](Vandrel_c& e) { e.getSynGloIns().setParaVal(0, SynGloIns_c::pInsChIdx, 4); }},
+        {"a pad's mod wheel taken",
+         [](Vandrel_c& e) { e.getSynGloIns().setParaVal(0, SynGloIns_c::pReceiveModWheel, 0); }},
+        {"a pad's trigger note", [](Vandrel_c& e) { e.getSynGloIns().setParaVal(0, SynGloIns_c::pTrigger, 50); }},
+        {"the kit's name", [](Vandrel_c& e) { e.getKitSet().setParaCharPtr(0, KitGlo_c::pKitName, "Renamed Kit"); }},
+        {"a pad's tune", [](Vandrel_c& e) { e.getInsSet().setParaVal(0, VandrelGloIns_c::pCoarseTune, 3); }},
+        {"a kit mute", [](Vandrel_c& e) { e.getEngineSet().setParaVal(0, VandrelGlo_c::pKitMute, 1); }},
+        {"a pad's program name", [](Vandrel_c& e) { e.setInsPrgName(0, "Renamed Pad"); }},
+        {"the tuning table",
+         [](Vandrel_c& e) {
+             ParaSet_c* tuning = e.getTuningParaSet();
+             ASSERT_NE(tuning, nullptr);
+             tuning->setPara01(0, 0, tuning->getPara01(0, 0) < 0.5f ? 1.0f : 0.0f);
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        const std::string refused = good.substr(0, good.size() / 2);
+        refuse(refused);
+        c.act(engine());
+        const std::string saved = bankOf(engine());
+        EXPECT_FALSE(saved.empty());
+        EXPECT_TRUE(saved != refused) << "the change was taken for none";
+    }
+
+    // Every kind of block the bank holds (each registered parameter set,
+    // engine-wide, per pad and per send unit), one stored value of it moved.
+    fresh();
+    Vandrel_c& e = engine();
+    for (int r = 0; r < e.getRegModCount(); ++r) {
+        const RegMod_t* record = e.getRegMod(r);
+        ParaSet_c* set = record != nullptr ? record->set : nullptr;
+        if (set == nullptr)
+            continue;
+        SCOPED_TRACE(blockName(record->chunkId));
+        const Parameter_c* row = set->getParaPtr(0);
+        ASSERT_NE(row, nullptr);
+        int moved = -1;
+        for (int p = 0; p < set->getParameterCount() && moved < 0; ++p) {
+            const Parameter_c& para = row[p];
+            if (para.isViewOnly() || para.getType() == ParaType_t::Sel || para.getType() == ParaType_t::CharPtr ||
+                para.getType() == ParaType_t::String || para.getType() == ParaType_t::FloatArray ||
+                para.getLowValue() == para.getHighValue())
+                continue;
+            moved = p;
+        }
+        if (moved < 0)
+            continue;
+        const std::string refused = good.substr(0, good.size() / 2);
+        refuse(refused);
+        const int was = set->getParaVal(0, moved);
+        set->setParaVal(0, moved, was == row[moved].getHighValue() ? row[moved].getLowValue() : row[moved].getHighValue());
+        ASSERT_NE(set->getParaVal(0, moved), was);
+        char name[ParaSet_c::NameBufferSize] = {};
+        set->getParaName(0, moved, name);
+        EXPECT_TRUE(bankOf(e) != refused) << "\"" << name << "\" moved was taken for no change";
+        set->setParaVal(0, moved, was);
+    }
+}
+
+// What only the editor shows, and what notes select, is all that is left
+// out of the comparison: these parameters and no other (the edited pad and
+// slice, the page, the displays and their zoom, the menus' last choices).
+// Each moved alone leaves the refused bytes the save.
+TEST_F(RefusedState, OnlyTheViewIsLeftOut) {
+    Vandrel_c& e = engine();
+    std::vector<std::string> viewOnly;
+    struct Moved_t {
+        ParaSet_c* set;
+        int parameter;
+        std::string name;
+    };
+    std::vector<Moved_t> moves;
+    for (int r = 0; r < e.getRegModCount(); ++r) {
+        const RegMod_t* record = e.getRegMod(r);
+        ParaSet_c* set = record != nullptr ? record->set : nullptr;
+        if (set == nullptr)
+            continue;
+        const std::string block = blockName(record->chunkId);
+        const Parameter_c* row = set->getParaPtr(0);
+        ASSERT_NE(row, nullptr);
+        for (int p = 0; p < set->getParameterCount(); ++p) {
+            if (!row[p].isViewOnly())
+                continue;
+            char name[ParaSet_c::NameBufferSize] = {};
+            set->getParaName(0, p, name);
+            const std::string entry = block + " " + name;
+            if (std::find(viewOnly.begin(), viewOnly.end(), entry) == viewOnly.end())
+                viewOnly.push_back(entry);
+            moves.push_back({set, p, entry});
+        }
+    }
+    std::sort(viewOnly.begin(), viewOnly.end());
+    const std::vector<std::string> expected = {
+        "SYG0 Edit Ins",
+        "SYG0 Edit Page",
+        "SYG0 Program",
+        "SYG0 Sample Display",
+        "SYG0 keyboard",
+        "SYG1 Edited",
+        "SYG1 Global Display",
+        "SYG1 Global Display Entry",
+        "SYG2 File IO",
+        "SYG2 SD Sample",
+        "SYG2 SD Slider",
+        "SYG2 SD Slider Size",
+        "SYG2 SD Zoom",
+        "SYG2 Vel Zone",
+        "SYH2 Edit Mode",
+        "SYH2 Edited Slice",
+        "SYH2 ExtEditor",
+        "SYH2 Kit Ins Fx Selector",
+        "SYH2 Last Edited Ins kit 0",
+        "SYH2 Last Edited Ins kit 1",
+        "SYH2 Last Edited Ins kit 2",
+        "SYH2 Last Edited Ins loop 0",
+        "SYH2 Last Edited Ins loop 1",
+        "SYH2 Last Edited Ins loop 2",
+        "SYH2 Last Edited Ins loop 3",
+        "SYH2 Last Edited Ins loop 4",
+        "SYH2 Last Edited Ins loop 5",
+        "SYH2 Loo Ins Fx Selector",
+        "SYH2 PerformanceSet view sta",
+        "SYH2 SampleBrowser",
+    };
+    EXPECT_EQ(viewOnly, expected);
+
+    const std::string refused = good.substr(0, good.size() / 2);
+    refuse(refused);
+    for (const Moved_t& m : moves) {
+        SCOPED_TRACE(m.name);
+        const Parameter_c& para = m.set->getParaPtr(0)[m.parameter];
+        if (para.getType() == ParaType_t::CharPtr)
+            m.set->setParaCharPtr(0, m.parameter, "another view");
+        else if (para.getLowValue() != para.getHighValue())
+            m.set->setParaVal(0, m.parameter,
+                              m.set->getParaVal(0, m.parameter) == para.getHighValue() ? para.getLowValue()
+                                                                                        : para.getHighValue());
+        EXPECT_TRUE(bankOf(e) == refused);
+    }
+}
+
+// A refused state longer than the chunk buffer (a later version's long
+// bank) goes back to the host whole through the plug-in's bank save, at
+// every save.
+TEST_F(RefusedState, AStateLongerThanTheChunkBufferGoesBackWhole) {
+    std::string longer = enginetest::unknownBlock();
+    const size_t body = static_cast<size_t>(Synth::ChunkBufferBytes) + 65536;
+    longer.resize(longer.size() + body, '\x5a');
+    ChunkChain_c::writeWord(reinterpret_cast<uint8_t*>(longer.data()) + 4, static_cast<int32_t>(longer.size()));
+    const std::string refused = good + longer;
+    ASSERT_GT(refused.size(), static_cast<size_t>(Synth::ChunkBufferBytes));
+    ASSERT_LE(refused.size(), static_cast<size_t>(Synth::MaxStateBytes));
+
+    Vandrel_c& e = engine();
+    std::string copy = refused;
+    EXPECT_EQ(e.dispatcher(effSetChunk, 0, static_cast<VstIntPtr>(copy.size()), copy.data(), 0.0f), 0);
+    for (const char* save : {"the first save", "a second save"}) {
+        SCOPED_TRACE(save);
+        void* data = nullptr;
+        const VstIntPtr size = e.dispatcher(effGetChunk, 0, 0, &data, 0.0f);
+        ASSERT_EQ(size, static_cast<VstIntPtr>(refused.size()));
+        ASSERT_NE(data, nullptr);
+        EXPECT_TRUE(std::memcmp(data, refused.data(), refused.size()) == 0);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/gui/CVSTGUITimer.h"
 
 #include "base/RunLoop_c.h"
+#include "base/ScopeExit.h"
 #include "platform/gui/AEffGUIEditor.h"
 #include "platform/gui/CView.h"
 
@@ -93,31 +94,16 @@ bool CVSTGUITimer::setFireTime(int ms) {
     return true;
 }
 
-namespace {
-
-// What a timer's call holds, given back however the call ends: a target's
-// work that throws leaves the editor free for its host's other threads, and
-// the objects counted as they were.
-struct Entered_t {
-    AEffGUIEditor* editor = nullptr;
-    ~Entered_t() {
-        if (editor)
-            editor->leave();
-    }
-};
-struct Remembered_t {
-    CBaseObject* object;
-    explicit Remembered_t(CBaseObject* o) : object(o) { object->remember(); }
-    ~Remembered_t() { object->forget(); }
-    Remembered_t(const Remembered_t&) = delete;
-    Remembered_t& operator=(const Remembered_t&) = delete;
-};
-
-} // namespace
-
 void CVSTGUITimer::fired(void* user) {
     auto* self = static_cast<CVSTGUITimer*>(user);
-    Entered_t entered;
+    // What the call holds is given back however it ends: a target's work
+    // that throws leaves the editor free for its host's other threads, and
+    // the objects counted as they were.
+    AEffGUIEditor* entered = nullptr;
+    const ScopeExit_c leave([&entered] {
+        if (entered)
+            entered->leave();
+    });
     CBaseObject* object = nullptr;
     {
         std::lock_guard<std::mutex> lock(registry().mutex);
@@ -127,7 +113,7 @@ void CVSTGUITimer::fired(void* user) {
                 self->timer.startTimerAfter(fired, 0, self, 0);
                 return;
             }
-            entered.editor = g;
+            entered = g;
         }
         // Inside the guard the target stays: only the thread that holds
         // the editor destroys it.
@@ -146,8 +132,10 @@ void CVSTGUITimer::fired(void* user) {
 
     // Both may be forgotten by the notification; they go after it, and
     // before the editor is left.
-    const Remembered_t selfKept(self);
-    const Remembered_t objectKept(object);
+    self->remember();
+    const ScopeExit_c selfKept([self] { self->forget(); });
+    object->remember();
+    const ScopeExit_c objectKept([object] { object->forget(); });
     object->notify(self, kMsgTimer);
 }
 

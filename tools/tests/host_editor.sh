@@ -72,7 +72,7 @@ cmp -s "$work/seen-clicked.png" "$work/want-clicked.png" || fail "after the clic
 # Ardour's clocks (the toolbar's bars-and-beats and timecode clocks, at
 # this place in Ardour 7's main window): the plug-in's window, which opens
 # over them, moves aside.
-plugin_window=$(xdotool search --onlyvisible --name ": $name " | head -n 1)
+plugin_window=$(xdotool search --onlyvisible --name ": $name " | sed -n 1p)
 [ -n "$plugin_window" ] || fail "no plug-in window named after $name"
 xdotool windowmove "$plugin_window" 640 540
 sleep 0.5

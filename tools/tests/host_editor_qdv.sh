@@ -60,7 +60,7 @@ looks_like() {
   fi
 }
 
-title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" | head -n 1 || true)
+title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" | sed -n 1p || true)
 [ -n "$title" ] || fail "no plug-in window titled \"Drums: QDV (by Kelvara) [...]\""
 title_text=$(xdotool getwindowname "$title")
 [ "$(geometry "$editor")" = 953x612 ] || fail "the editor's window is $(geometry "$editor"), not 953x612"
@@ -84,7 +84,7 @@ choose_generator() {
   local row=$1 menu
   xdotool mousemove --window "$editor" "$generator_x" "$generator_y" click 1
   sleep 1
-  menu=$(xdotool search --onlyvisible --name "^QDV Menu$" | head -n 1 || true)
+  menu=$(xdotool search --onlyvisible --name "^QDV Menu$" | sed -n 1p || true)
   [ -n "$menu" ] || fail "a click on the generator field opened no menu"
   xdotool mousemove --window "$menu" 30 $((1 + 18 * row + 9)) click 1
   sleep 1

@@ -43,7 +43,7 @@ set_view_x=314 set_view_y=84
 load_x=783 load_y=96
 save_x=824 save_y=96
 
-title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" | head -n 1 || true)
+title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" | sed -n 1p || true)
 [ -n "$title" ] || fail "no plug-in window titled \"Drums: QDV (by Kelvara) [...]\""
 xdotool windowmove "$title" "$plugin_x" "$plugin_y"
 sleep 1

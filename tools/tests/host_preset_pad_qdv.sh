@@ -45,7 +45,7 @@ python3 "$here/ardour/program_names.py" "$plugin" >"$work/programs.txt" 2>"$work
 [ "$(wc -l <"$work/programs.txt")" -eq 128 ] || { echo "the plug-in does not name 128 programs"; exit 1; }
 
 ardour_gui_open_editor
-title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" | head -n 1 || true)
+title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" | sed -n 1p || true)
 [ -n "$title" ] || fail "no plug-in window titled \"Drums: QDV (by Kelvara) [...]\""
 # The plug-in window moved off the mixer strip, whose plug-in a
 # double-click shows and hides and a right-click gives its menu.
@@ -62,7 +62,7 @@ preset_menu_x=748 preset_add_x=786 header_y=16
 # Where the pointer waits while a menu is walked with the keys: off every
 # menu, so that it selects no row.
 aside_x=1590 aside_y=1190
-presets_file=$HOME/.config/ardour7/presets/vst-$(sed -n 's/.*VST2Info id="\([0-9]*\)".*/\1/p' "$HOME"/.cache/ardour7/vst/*.v2i | head -n 1)
+presets_file=$HOME/.config/ardour7/presets/vst-$(sed -n 's/.*VST2Info id="\([0-9]*\)".*/\1/p' "$HOME"/.cache/ardour7/vst/*.v2i | sed -n 1p)
 
 alive() { kill -0 "$ardour_pid" 2>/dev/null || fail "Ardour died $1"; }
 # Ardour's menus are windows named "Ardour" as high as a few rows at least.
@@ -114,7 +114,7 @@ PY
 # with Down; the session saved then names it as the last preset.
 choose_in_window() {
   local at
-  at=$(row_of "$1" | head -n 1)
+  at=$(row_of "$1" | sed -n 1p)
   [ "$at" -ge 0 ] || fail "Ardour lists no preset \"$1\""
   at=$((at + ${2:-0}))
   xdotool mousemove --window "$title" "$preset_menu_x" "$header_y" click 1
@@ -136,7 +136,7 @@ choices=0
 choose_in_strip() {
   local rows at total
   rows=$(row_of "$1")
-  at=$(echo "$rows" | head -n 1) total=$(echo "$rows" | tail -n 1)
+  at=$(echo "$rows" | sed -n 1p) total=$(echo "$rows" | tail -n 1)
   [ "$at" -ge 0 ] || fail "Ardour lists no preset \"$1\""
   xdotool mousemove --window "$main" "$strip_x" "$strip_y" click 3
   wait_menus 1 "from the strip's plug-in"

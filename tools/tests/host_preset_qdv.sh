@@ -25,7 +25,7 @@ export XDG_DATA_HOME=$HOME/.local/share
 kept=$PWD
 ardour_gui_open_editor
 
-title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" | head -n 1 || true)
+title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" | sed -n 1p || true)
 [ -n "$title" ] || fail "no plug-in window titled \"Drums: QDV (by Kelvara) [...]\""
 # Places in the editor: pad 1's strip at (501, 91) with its TUNE knob's
 # centre at (87, 19) and its display field at (8, 29), 52 x 12; the pad
@@ -56,16 +56,25 @@ wheel() {  # button (4 up, 5 down), steps
 # pixels high; the row whose text is $1 chosen, found from the rows it
 # shows scrolled to the current preset (the first row).
 choose_preset_row() {
-  local row=$1 menu="" w g
+  local row=$1 menu
   xdotool mousemove --window "$title" "$preset_menu_x" "$header_y" click 1
-  sleep 1.5
-  for w in $(xdotool search --onlyvisible --name '^Ardour$' 2>/dev/null || true); do
-    g=$(geometry "$w")
-    [ -n "$g" ] && [ "${g%x*}" -gt 50 ] && menu=$w
-  done
-  [ -n "$menu" ] || fail "a click on the preset field opened no menu"
+  wait_for 20 header_menu_up || fail "a click on the preset field opened no menu"
+  menu=$(header_menu)
+  # A menu just mapped may not take a click yet.
+  sleep 0.3
   xdotool mousemove --window "$menu" 40 $((18 * row + 26)) click 1
-  sleep 2
+  wait_for 20 header_menu_gone || fail "the preset menu stayed up after row $row was chosen"
+}
+# Pad 1's strip shot again until it shows what it showed before the save.
+strip_as_saved() {
+  region loaded "${pad_display[@]}"
+  region knob-loaded "${tune_knob[@]}"
+  same up loaded && same knob-up knob-loaded
+}
+# The edited pad's number shot again until it moved.
+number_moved() {
+  region number-after "${pad_number[@]}"
+  ! same number-before number-after
 }
 
 wheel 4 5
@@ -83,9 +92,7 @@ region down "${pad_display[@]}"
 same up down && fail "five wheel steps down left pad 1's display as it was at +0.5"
 # "T5", the current preset, heads the menu.
 choose_preset_row 0
-region loaded "${pad_display[@]}"
-region knob-loaded "${tune_knob[@]}"
-if ! same up loaded || ! same knob-up knob-loaded; then
+if ! wait_for 20 strip_as_saved; then
   for picture in up down loaded knob-up knob-loaded; do cp "$work/$picture.png" "$kept/host-preset-$picture.png"; done
   fail "after Ardour loaded the preset \"T5\" pad 1's strip does not show +0.5 as before the save (kept as host-preset-*.png)"
 fi
@@ -94,8 +101,7 @@ fi
 region number-before "${pad_number[@]}"
 region strips-before "${strips[@]}"
 choose_preset_row 1
-region number-after "${pad_number[@]}"
+wait_for 20 number_moved || fail "choosing the program \"Tambourine\" left the edited pad's number as it was"
 region strips-after "${strips[@]}"
-same number-before number-after && fail "choosing the program \"Tambourine\" left the edited pad's number as it was"
 same strips-before strips-after && fail "choosing the program \"Tambourine\" left the first page's pad strips shown"
 echo "a preset saved and loaded by Ardour showed in pad 1's strip as saved; a program chosen in Ardour showed its pad"

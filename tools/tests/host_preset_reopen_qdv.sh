@@ -46,21 +46,25 @@ wheel() {  # button (4 up, 5 down), steps
   sleep 1
 }
 plugin_window() {
-  title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" | head -n 1 || true)
+  title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" | sed -n 1p || true)
   [ -n "$title" ] || fail "no plug-in window titled \"Drums: QDV (by Kelvara) [...]\""
 }
 # The preset "T5", the only preset of Ardour's list, heads its menu.
 choose_t5() {
-  local menu="" w g
+  local menu
   xdotool mousemove --window "$title" "$preset_menu_x" "$header_y" click 1
-  sleep 1.5
-  for w in $(xdotool search --onlyvisible --name '^Ardour$' 2>/dev/null || true); do
-    g=$(geometry "$w")
-    [ -n "$g" ] && [ "${g%x*}" -gt 50 ] && menu=$w
-  done
-  [ -n "$menu" ] || fail "a click on the preset field opened no menu"
+  wait_for 20 header_menu_up || fail "a click on the preset field opened no menu"
+  menu=$(header_menu)
+  # A menu just mapped may not take a click yet.
+  sleep 0.3
   xdotool mousemove --window "$menu" 40 26 click 1
-  sleep 2
+  wait_for 20 header_menu_gone || fail "the preset menu stayed up after \"T5\" was chosen"
+}
+# The region $1 of pad 1's display shot as $1.png until it equals $2.png,
+# for at most 20 seconds.
+display_becomes() {
+  region "$1" "${pad_display[@]}"
+  same "$1" "$2"
 }
 
 ardour_gui_open_editor
@@ -97,15 +101,12 @@ plugin_window
 # Without a window manager the plug-in's window, made before Ardour's
 # session window, lies below it: raised, its pixels are there to be read.
 xdotool windowraise "$title"
-sleep 1
-region reopened "${pad_display[@]}"
-if ! same down reopened; then
+if ! wait_for 20 display_becomes reopened down; then
   keep_pictures down reopened
   fail "the reopened session's pad 1 display is not as saved (kept as host-preset-reopen-*.png)"
 fi
 choose_t5
-region loaded "${pad_display[@]}"
-if ! same up loaded; then
+if ! wait_for 20 display_becomes loaded up; then
   keep_pictures up down reopened loaded
   fail "after the reopened session loaded the preset \"T5\" pad 1's display does not show +0.5 (kept as host-preset-reopen-*.png)"
 fi

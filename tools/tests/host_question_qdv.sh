@@ -56,7 +56,7 @@ question="Pad file with that name already exists. Overwrite?"
 # A question's window is titled with its heading.
 question_pattern="^Warning\$"
 
-title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" | head -n 1 || true)
+title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" | sed -n 1p || true)
 [ -n "$title" ] || fail "no plug-in window titled \"Drums: QDV (by Kelvara) [...]\""
 xdotool windowmove "$title" "$plugin_x" "$plugin_y"
 sleep 1
@@ -122,7 +122,7 @@ click_in "$title" "$editor" "$save_x" "$save_y"
 pad=""
 for _ in $(seq 1 50); do
   pad_files > "$work/pads-after"
-  pad=$(comm -13 "$work/pads-before" "$work/pads-after" | head -n 1 | sed 's/ [^ ]*$//')
+  pad=$(comm -13 "$work/pads-before" "$work/pads-after" | sed -n 1p | sed 's/ [^ ]*$//')
   [ -n "$pad" ] && break
   sleep 0.2
 done

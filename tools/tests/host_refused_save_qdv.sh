@@ -80,7 +80,7 @@ ardour_gui_save_session
 
 # QDV's window, moved clear of the box that comes with it.
 ardour_gui_double_click_plugin
-title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" | head -n 1 || true)
+title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" | sed -n 1p || true)
 [ -n "$title" ] || fail "no plug-in window titled \"Drums: QDV (by Kelvara) [...]\""
 xdotool windowmove "$title" 500 300
 wait_window '^Saved Sound Load Error$' >/dev/null || fail "no box told of the refused state with QDV's window"

@@ -61,7 +61,7 @@ box_titles='^(Saved Sound Load Error|Could not save QDV preferences file!|Kelvar
 boxes() { xdotool search --onlyvisible --name "$box_titles" 2>/dev/null || true; }
 
 ardour_gui_open_editor
-title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" | head -n 1 || true)
+title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" | sed -n 1p || true)
 [ -n "$title" ] || fail "no plug-in window titled \"Drums: QDV (by Kelvara) [...]\""
 xdotool windowmove "$title" "$plugin_x" "$plugin_y"
 box=$(wait_window "$box_titles") || fail "no box came up with Drums' plug-in window"
@@ -88,7 +88,7 @@ for _ in $(seq 1 150); do
 done
 [ -n "$third_dialog" ] || fail "no box came up with Third's window for the refusal of its state"
 [ "$(echo "$third_dialog" | wc -w)" = 1 ] || fail "Third's window brought $(echo "$third_dialog" | wc -w) boxes, where one was expected"
-if tr '\0' '\n' <"/proc/$third_dialog/cmdline" | grep -q "preferences file"; then
+if tr '\0' '\n' <"/proc/$third_dialog/cmdline" | grep -F "preferences file" >/dev/null; then
   fail "the box with Third's window told the preferences again: $(tr '\0' ' ' <"/proc/$third_dialog/cmdline")"
 fi
 

@@ -46,7 +46,7 @@ name_edit() { echo 122 $((430 + 13 * $1)); }
 remove_icon() { echo 516 $((432 + 13 * $1)); }
 others_row=0 bells_row=9
 
-title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" | head -n 1 || true)
+title=$(xdotool search --onlyvisible --name "^Drums: QDV \\(by Kelvara\\) \\[" | sed -n 1p || true)
 [ -n "$title" ] || fail "no plug-in window titled \"Drums: QDV (by Kelvara) [...]\""
 xdotool windowmove "$title" "$plugin_x" "$plugin_y"
 ardour_gui_open_strip Second "$second_strip_x" "$second_x" "$second_y"

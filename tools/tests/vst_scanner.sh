@@ -3,7 +3,7 @@
 # $scanner, with its libraries on the path, a private HOME removed on exit
 # and leak checking off (the scanner is not ours).
 . "$(dirname "${BASH_SOURCE[0]}")/skip.sh"
-scanner=$(ls /usr/lib/ardour*/ardour-vst-scanner 2>/dev/null | head -n 1 || true)
+scanner=$(ls /usr/lib/ardour*/ardour-vst-scanner 2>/dev/null | sed -n 1p || true)
 [ -n "$scanner" ] || skip_test "no VST 2 scanner installed"
 
 export LD_LIBRARY_PATH=$(dirname "$scanner")

@@ -1,6 +1,7 @@
 #include "platform/gui/x11/X11Frame.h"
 
 #include "base/OsLib_c.h"
+#include "base/ScopeExit.h"
 #include "base/Utf8Cut.h"
 #include "platform/gui/AEffGUIEditor.h"
 #include "platform/gui/CFontDesc.h"
@@ -515,14 +516,9 @@ void X11Frame::processEvents(CFrame& frame) {
         return;
     }
     // A panel asked for by what the events do belongs to this window.
-    struct Acting_t {
-        X11WindowResponder& responder = X11WindowResponder::instance();
-        X11Window_i* before;
-        explicit Acting_t(X11Window_i* self) : before(responder.setActing(self)) {}
-        ~Acting_t() { responder.setActing(before); }
-        Acting_t(const Acting_t&) = delete;
-        Acting_t& operator=(const Acting_t&) = delete;
-    } acting(this);
+    X11WindowResponder& responder = X11WindowResponder::instance();
+    X11Window_i* const before = responder.setActing(this);
+    const ScopeExit_c acting([&responder, before] { responder.setActing(before); });
     // What came while a dialog waited goes first, in its order.
     std::vector<xcb_generic_event_t*> waiting;
     waiting.swap(deferred);

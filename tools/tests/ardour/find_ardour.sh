@@ -3,5 +3,5 @@
 . "$(dirname "${BASH_SOURCE[0]}")/../skip.sh"
 lua=$(command -v ardour7-lua || true)
 [ -n "$lua" ] || skip_test "ardour7-lua is not installed"
-scanner=$(ls /usr/lib/ardour*/ardour-vst-scanner 2>/dev/null | head -n 1 || true)
+scanner=$(ls /usr/lib/ardour*/ardour-vst-scanner 2>/dev/null | sed -n 1p || true)
 [ -n "$scanner" ] || skip_test "no VST 2 scanner installed"

@@ -10,22 +10,31 @@
 # Ardour then opens, sizes and idles the editor on its GUI thread.
 . "$(dirname "${BASH_SOURCE[0]}")/../skip.sh"
 
+# Python 3 as the scripts call it, found once: a version manager's wrapper
+# ahead of it on the PATH (pyenv's shim, say) takes seconds a call on a
+# loaded machine, and the scripts call it in their waits.
+qdv_python3=$(python3 -c 'import sys; print(sys.executable)' 2>/dev/null || true)
+if [ -n "$qdv_python3" ] && [ -x "$qdv_python3" ]; then
+  python3() { "$qdv_python3" "$@"; }
+fi
+
 # The tools, or the script ends as skipped (77); sets $scanner.
 ardour_gui_tools() {
-  scanner=$(ls /usr/lib/ardour*/ardour-vst-scanner 2>/dev/null | head -n 1 || true)
-  for tool in ardour ardour7-lua xdotool xvfb-run; do
+  scanner=$(ls /usr/lib/ardour*/ardour-vst-scanner 2>/dev/null | sed -n 1p || true)
+  for tool in ardour ardour7-lua xdotool Xvfb; do
     command -v "$tool" >/dev/null || skip_test "no $tool installed"
   done
   [ -n "$scanner" ] || skip_test "no VST 2 scanner installed"
 }
 
 # A display of our own, so nothing else moves the pointer or takes the
-# keys: the calling script runs again under a virtual X server (call with
-# the script's arguments).
+# keys: the calling script runs again under a virtual X server of its own
+# (call with the script's arguments). The server claims a free display
+# number itself, so scripts started side by side never share one.
 ardour_gui_own_display() {
   if [ -z "${QDV_HOST_EDITOR_DISPLAY:-}" ]; then
     export QDV_HOST_EDITOR_DISPLAY=1
-    exec xvfb-run -a -s "-screen 0 1600x1200x24 -noreset -nolisten tcp" "$0" "$@"
+    exec "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/xvfb.sh" --screen 1600x1200x24 "$0" "$@"
   fi
 }
 
@@ -68,7 +77,10 @@ ardour_gui_prepare() {
   export LXVST_PATH=$work/plugins
 
   # Ardour's settings: the dummy backend shown, the first-run set-up done.
+  # Every folder Ardour and the plug-in keep files in lies in this HOME, so
+  # scripts run side by side share none.
   export HOME=$work/home
+  export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
   mkdir -p "$HOME/.config/ardour7"
   : > "$HOME/.config/ardour7/.a7"
   cat > "$HOME/.config/ardour7/config" <<'XML'
@@ -141,7 +153,7 @@ ardour_gui_scan() {
   LD_LIBRARY_PATH=$(dirname "$scanner") "$scanner" -f "$1" >"$log" 2>&1 ||
     { cat "$log" >&2; echo "the scanner failed on $1" >&2; exit 1; }
   local found
-  found=$(sed -n 's/.*Found Plugin: .[^ ]* \(.*\)$/\1/p' "$log" | head -n 1)
+  found=$(sed -n 's/.*Found Plugin: .[^ ]* \(.*\)$/\1/p' "$log" | sed -n 1p)
   [ -n "$found" ] || { cat "$log" >&2; echo "the scanner found no plug-in in $1" >&2; exit 1; }
   echo "$found"
 }
@@ -155,7 +167,7 @@ fail() {
 wait_window() {
   local w
   for _ in $(seq 1 150); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | sed -n 1p || true)
     [ -n "$w" ] && { echo "$w"; return 0; }
     kill -0 "$ardour_pid" 2>/dev/null || return 1
     sleep 0.2
@@ -164,6 +176,31 @@ wait_window() {
 }
 # WIDTHxHEIGHT of a window; empty when it went meanwhile.
 geometry() { { xdotool getwindowgeometry "$1" 2>/dev/null || true; } | sed -n 's/.*Geometry: //p'; }
+# Runs the command given until it succeeds, every 0.2 seconds for at most
+# $1 seconds; fails when it never does or Ardour went meanwhile.
+wait_for() {
+  local bound=$1 tries
+  shift
+  tries=$((bound * 5))
+  for _ in $(seq 1 "$tries"); do
+    "$@" && return 0
+    [ -z "${ardour_pid:-}" ] || kill -0 "$ardour_pid" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
+# The pop-up menu Ardour shows beside a plug-in window's header (a window
+# named "Ardour" wider than a button); empty when none is up.
+header_menu() {
+  local w g menu=""
+  for w in $(xdotool search --onlyvisible --name '^Ardour$' 2>/dev/null || true); do
+    g=$(geometry "$w")
+    [ -n "$g" ] && [ "${g%x*}" -gt 50 ] && menu=$w
+  done
+  echo "$menu"
+}
+header_menu_up() { [ -n "$(header_menu)" ]; }
+header_menu_gone() { [ -z "$(header_menu)" ]; }
 
 # The plug-in window of track $1 (a further track of ardour_gui_prepare)
 # opened by a double-click on its strip at x $2, moved to ($3, $4); sets
@@ -177,7 +214,7 @@ ardour_gui_open_strip() {
   xdotool windowmove "$opened" "$3" "$4"
   opened_editor=""
   for _ in $(seq 1 50); do
-    opened_editor=$(xdotool search --onlyvisible --name '^QDV Editor$' 2>/dev/null | grep -vxF "$known" | head -n 1 || true)
+    opened_editor=$(xdotool search --onlyvisible --name '^QDV Editor$' 2>/dev/null | grep -vxF "$known" | sed -n 1p || true)
     [ -n "$opened_editor" ] && break
     sleep 0.2
   done
@@ -242,15 +279,14 @@ ardour_gui_double_click_plugin() {
 }
 
 # Ctrl+S in Ardour's window, and the session file ($work/session/
-# session.ardour) written anew within 30 seconds.
+# session.ardour) written anew, whole, within 30 seconds.
 ardour_gui_save_session() {
-  local before now
+  local before
   before=$(stat -c %y "$work/session/session.ardour")
   xdotool key --window "$main" ctrl+s
-  for _ in $(seq 1 150); do
-    now=$(stat -c %y "$work/session/session.ardour")
-    [ "$now" != "$before" ] && { sleep 1; return 0; }
-    sleep 0.2
-  done
-  fail "Ctrl+S did not write the session file"
+  session_written() {
+    [ "$(stat -c %y "$work/session/session.ardour" 2>/dev/null)" != "$before" ] &&
+      tail -c 64 "$work/session/session.ardour" 2>/dev/null | grep -F "</Session>" >/dev/null
+  }
+  wait_for 30 session_written || fail "Ctrl+S did not write the session file"
 }
