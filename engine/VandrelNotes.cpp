@@ -188,12 +188,13 @@ std::string Vandrel_c::programRefusal(int instrument, const void* data, int size
 }
 
 int Vandrel_c::takeProgramState(int instrument, const void* data, int size) {
-    if (instrument < FirstSlice || instrument >= Instruments || !needToSave(instrument) ||
-        !isEmptySliceProgram(data, size))
+    if (instrument < FirstSlice || instrument >= Instruments)
         return Synth::takeProgramState(instrument, data, size);
     const int loop = (instrument - FirstSlice) / SlicesPerLoop;
     const int slice = (instrument - FirstSlice) % SlicesPerLoop;
     WaveSlicer_c& slicer = slicers[loop];
+    if (!slicer.isLoopLoaded() || slice >= slicer.getSliceCount() || !isEmptySliceProgram(data, size))
+        return Synth::takeProgramState(instrument, data, size);
     using W = WaveRAM2_c;
     // The loop's sample and where the slice starts in it, before the
     // program names another sample or none.
@@ -204,9 +205,11 @@ int Vandrel_c::takeProgramState(int instrument, const void* data, int size) {
         return result;
     if (sampleMemory.getSampleFilename(instrument, 0) != loopFile)
         sampleMemory.setParaPath(instrument, W::layerPara(0, W::Filename), loopFile);
-    // Starts still rise slice by slice, so the cut reads back the same from
-    // a saved state.
-    slicer.setWaveRAM(instrument, WaveSlicer_c::FirstKey + slice, start, start);
+    // An End Frame of 0 plays to the loop's end: the first slice's empty
+    // range lies one frame in. Starts still rise slice by slice, so the cut
+    // reads back the same from a saved state.
+    const int at = std::max(start, 1);
+    slicer.setWaveRAM(instrument, WaveSlicer_c::FirstKey + slice, at, at);
     slicer.waveRAM2SliceData();
     slicer.updateSDD();
     return result;

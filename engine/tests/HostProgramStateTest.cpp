@@ -258,35 +258,40 @@ protected:
 
 // An empty slice's state, from a slice of a loop not loaded and from a
 // slice past a loop's cut (its range is the whole loop's), handed back with
-// a pad shown once the loop is cut into 8: slice 7 falls silent where it
-// played its quarter second, and stays silent once the whole state is
-// saved and restored; its neighbours, and the cut, stay as they were.
+// a pad shown once the loop is cut into 8: slice 7 (and slice 1, which
+// starts the loop) falls silent where it played its quarter second, and
+// stays silent once the whole state is saved and restored; its neighbour,
+// and the cut, stay as they were.
 TEST_F(HostSliceState, AnEmptySlicesStateEmptiesTheSliceItLandsOn) {
     const Bytes unloaded = sliceState(Slice);
+    const Bytes firstUnloaded = sliceState(0);
     cut(4);
     const Bytes pastTheCut = sliceState(Slice);
     const struct {
         const char* name;
-        const Bytes& state;
-    } cases[] = {{"a slice of a loop not loaded", unloaded}, {"a slice past the cut", pastTheCut}};
+        int slice;
+        const Bytes* state;
+    } cases[] = {{"slice 7 of a loop not loaded", Slice, &unloaded},
+                 {"slice 7 past the cut", Slice, &pastTheCut},
+                 {"slice 1 of a loop not loaded", 0, &firstUnloaded}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_FALSE(c.state.empty());
+        ASSERT_FALSE(c.state->empty());
         cut(8);
-        const double before = soundLength(Slice);
+        const double before = soundLength(c.slice);
         ASSERT_GT(before, 0.1);
         ASSERT_LT(before, 0.3);
-        const double next = soundLength(Slice + 1);
+        const double next = soundLength(c.slice + 1);
         engine().showInstrument(3);
-        ASSERT_GT(handBack(engine(), c.state), 0);
-        EXPECT_EQ(soundLength(Slice), 0.0) << "slice 7 sounds";
-        EXPECT_NEAR(soundLength(Slice + 1), next, 0.01) << "slice 8 changed";
+        ASSERT_GT(handBack(engine(), *c.state), 0);
+        EXPECT_EQ(soundLength(c.slice), 0.0) << "the slice sounds";
+        EXPECT_NEAR(soundLength(c.slice + 1), next, 0.01) << "the next slice changed";
         EXPECT_EQ(slicer().getSliceCount(), 8);
-        EXPECT_EQ(engine().getEditIns(), First + Slice) << "the slice the state changed is not the one shown";
+        EXPECT_EQ(engine().getEditIns(), First + c.slice) << "the slice the state changed is not the one shown";
 
         ASSERT_GT(handBack(engine(), stateOf(engine(), Bank), Bank), 0);
-        EXPECT_EQ(soundLength(Slice), 0.0) << "slice 7 sounds after a restore";
-        EXPECT_NEAR(soundLength(Slice + 1), next, 0.01) << "slice 8 changed after a restore";
+        EXPECT_EQ(soundLength(c.slice), 0.0) << "the slice sounds after a restore";
+        EXPECT_NEAR(soundLength(c.slice + 1), next, 0.01) << "the next slice changed after a restore";
         EXPECT_EQ(slicer().getSliceCount(), 8) << "the restore lost slices";
     }
 }
