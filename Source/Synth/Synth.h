@@ -420,7 +420,9 @@ public:
     int getProgramState(int instrument, void** out);
     // The host hands a program state back: it loads into the instrument it
     // was saved from (programOwner), or into the edited instrument when it
-    // does not say; refused and told when no instrument takes it.
+    // does not say, which then is the edited one (showChangedInstrument);
+    // refused and told when no instrument takes it or the engine refuses it
+    // there (programRefusal).
     int setProgramState(const void* data, int size);
     virtual void setParaFromPrg(int instrument);
     virtual void setParaFromPrgFxs(int unit);
