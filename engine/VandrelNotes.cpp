@@ -1,14 +1,16 @@
 // Note intake of the drum engine: which instrument takes a host note, the
 // note 84 to 35 substitution of the kit, the records a note start and end
 // send to the editor side (edited pad, slice lamps), activity displays, the
-// mute of the kit and loop groups, which instruments the state keeps, and
-// which instrument a program memory was built for.
+// mute of the kit and loop groups, which instruments the state keeps,
+// which instrument a program memory was built for, and what a host's
+// program state does to a slice.
 #include "Source/Synth/ChunkChain.h"
 #include "Source/Synth/CmdCodes.h"
 #include "Source/Synth/ParaSet_c.h"
 #include "engine/Vandrel_c.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -152,4 +154,63 @@ int Vandrel_c::programOwner(const void* data, int size) {
         return -1;
     const int instrument = said - 1;
     return instrument >= 0 && instrument < Instruments && !isAuxiliary(instrument) ? instrument : -1;
+}
+
+bool Vandrel_c::isEmptySliceProgram(const void* data, int size) {
+    ParaSet_c* set = sampleMemory.getParaSet();
+    ChunkBlock_t block;
+    int end = 0;
+    if (!findProgramBlock(ModuleRegistry_c::PerInstrument, data, size, set, block) ||
+        !set->storedNumber(block.start, block.size, WaveRAM2_c::layerPara(0, WaveRAM2_c::EndFrame), &end))
+        return true;
+    return end == 0;
+}
+
+std::string Vandrel_c::programRefusal(int instrument, const void* data, int size) {
+    if (instrument < FirstSlice || instrument >= Instruments || needToSave(instrument) ||
+        isEmptySliceProgram(data, size))
+        return {};
+    const int loop = (instrument - FirstSlice) / SlicesPerLoop;
+    const int slice = (instrument - FirstSlice) % SlicesPerLoop;
+    WaveSlicer_c& slicer = slicers[loop];
+    char text[256];
+    if (slicer.isLoopLoaded())
+        std::snprintf(text, sizeof text,
+                      "This preset was saved from slice %d of loop %d, which is cut into %d slices now: cut the loop "
+                      "into %d slices or more, then load the preset again.",
+                      slice + 1, loop + 1, slicer.getSliceCount(), slice + 1);
+    else
+        std::snprintf(text, sizeof text,
+                      "This preset was saved from slice %d of loop %d, which holds no loop now: load the loop, then "
+                      "load the preset again.",
+                      slice + 1, loop + 1);
+    return text;
+}
+
+int Vandrel_c::takeProgramState(int instrument, const void* data, int size) {
+    if (instrument < FirstSlice || instrument >= Instruments)
+        return Synth::takeProgramState(instrument, data, size);
+    const int loop = (instrument - FirstSlice) / SlicesPerLoop;
+    const int slice = (instrument - FirstSlice) % SlicesPerLoop;
+    WaveSlicer_c& slicer = slicers[loop];
+    if (!slicer.isLoopLoaded() || slice >= slicer.getSliceCount() || !isEmptySliceProgram(data, size))
+        return Synth::takeProgramState(instrument, data, size);
+    using W = WaveRAM2_c;
+    // The loop's sample and where the slice starts in it, before the
+    // program names another sample or none.
+    const Tool::Disk::Path_c loopFile = sampleMemory.getSampleFilename(instrument, 0);
+    const int start = sampleMemory.getParaVal(instrument, W::layerPara(0, W::StartFrame));
+    const int result = Synth::takeProgramState(instrument, data, size);
+    if (result <= 0)
+        return result;
+    if (sampleMemory.getSampleFilename(instrument, 0) != loopFile)
+        sampleMemory.setParaPath(instrument, W::layerPara(0, W::Filename), loopFile);
+    // An End Frame of 0 plays to the loop's end: the first slice's empty
+    // range lies one frame in. Starts still rise slice by slice, so the cut
+    // reads back the same from a saved state.
+    const int at = std::max(start, 1);
+    slicer.setWaveRAM(instrument, WaveSlicer_c::FirstKey + slice, at, at);
+    slicer.waveRAM2SliceData();
+    slicer.updateSDD();
+    return result;
 }

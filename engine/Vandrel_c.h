@@ -445,6 +445,22 @@ public:
     // kept): a host's program state loads back into that pad or slice.
     void markProgramOwner(int instrument) override;
     int programOwner(const void* data, int size) override;
+    // A slice the loop does not play (no loop loaded, or a slice past its
+    // cut) takes no slice's program: the user is told to load or cut the
+    // loop first. An empty slice's program changes nothing there, and is
+    // taken.
+    std::string programRefusal(int instrument, const void* data, int size) override;
+    // An empty slice's program (saved from a slice the loop did not play)
+    // empties the slice it lands on: the slice keeps its place and the
+    // loop's sample, and its range shrinks to nothing at its start, so it
+    // plays nothing, as an empty pad's program leaves its pad silent.
+    int takeProgramState(int instrument, const void* data, int size) override;
+    // The pad or slice a host's program state changed is shown, on its
+    // page.
+    void showChangedInstrument(int instrument) override { showInstrument(instrument); }
+    // The program memory holds an empty slice's sample range (an End Frame
+    // of 0, which plays a loop whole).
+    bool isEmptySliceProgram(const void* data, int size);
 
     // ---- Play-time logic (VandrelPlay.cpp, VandrelSlices.cpp) ----
     // Records for the editor side: a group edit a controller made on the

@@ -420,7 +420,9 @@ public:
     int getProgramState(int instrument, void** out);
     // The host hands a program state back: it loads into the instrument it
     // was saved from (programOwner), or into the edited instrument when it
-    // does not say; refused and told when no instrument takes it.
+    // does not say, which then is the edited one (showChangedInstrument);
+    // refused and told when no instrument takes it or the engine refuses it
+    // there (programRefusal).
     int setProgramState(const void* data, int size);
     virtual void setParaFromPrg(int instrument);
     virtual void setParaFromPrgFxs(int unit);
@@ -476,6 +478,17 @@ public:
     // The instrument a program memory says it was built for; -1 when it
     // does not say (hook: never).
     virtual int programOwner(const void*, int) { return -1; }
+    // Why the instrument cannot take the host's program state now, in the
+    // user's words; empty when it can (hook: always).
+    virtual std::string programRefusal(int, const void*, int) { return {}; }
+    // The host's program state, checked, into its instrument (hook: the
+    // program reader, setChunkPreset); its result.
+    virtual int takeProgramState(int instrument, const void* data, int size) {
+        return setChunkPreset(instrument, data, size, nullptr);
+    }
+    // A host's program state changed an instrument other than the edited
+    // one: it becomes the edited one (hook), as the editor shows it.
+    virtual void showChangedInstrument(int instrument) { setEditIns(instrument); }
     // The block of a program memory that `set` takes, as the reader finds
     // it (by id or compatible id, and order); false when none.
     bool findProgramBlock(ModuleRegistry_c::Group_t group, const void* data, int size, const ParaSet_c* set,

@@ -327,6 +327,12 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
     ChunkBlock_t refused;
     int result = 0;
     if (isPreset) {
+        // A program handed before the first resume is one instrument's: the
+        // rest of the engine starts as a new instance starts, with the
+        // start-up content, and the program is applied over it here rather
+        // than replaced by it at the resume.
+        if (!stateLoaded)
+            loadStartupState();
         // Refused: nothing changed, and no restore.
         result = setProgramState(data, size);
         if (result <= 0)
@@ -399,6 +405,12 @@ VstInt32 Synth::setChunk(void* data, VstInt32 size, bool isPreset) {
 int Synth::setProgramState(const void* data, int size) {
     const int owner = programOwner(data, size);
     const int target = owner >= 0 && owner < instrumentPrograms && owner < instrumentCount ? owner : editIns.load();
+    // An instrument that cannot take the program now is told why, and
+    // nothing changes.
+    if (const std::string why = programRefusal(target, data, size); !why.empty()) {
+        tellUserSafe(kProgramLoadErrorTitle, why.c_str());
+        return 0;
+    }
     // A program whose values do not hold together is refused before the
     // engine's own preparations for it (its pad's notes end, say).
     ChunkBlock_t refused;
@@ -407,7 +419,7 @@ int Synth::setProgramState(const void* data, int size) {
         tellUserSafe(kProgramLoadErrorTitle, refusedBlockText(refused).c_str());
         return 0;
     }
-    const int result = setChunkPreset(target, data, size, nullptr);
+    const int result = takeProgramState(target, data, size);
     if (result <= 0) {
         char text[96];
         std::snprintf(text, sizeof text, "instrument %d takes no program", target);
@@ -417,6 +429,10 @@ int Synth::setProgramState(const void* data, int size) {
     if (synGloInsSet != nullptr)
         synGloInsSet->setParaVal(target, SynGloIns_c::pNotesOn, 0);
     makeSure(target);
+    // The instrument the program changed is the one the editor shows, so
+    // the user's next edit reaches it.
+    if (target != editIns.load())
+        showChangedInstrument(target);
     return result;
 }
 

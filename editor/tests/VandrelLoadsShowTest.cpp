@@ -3,11 +3,13 @@
 // the window open through the load and opened after it. Every control of
 // every edit index shows the value the engine plays (and its text), and
 // the pads' global displays show the value they name as it plays now, not
-// the text they held when it was last touched.
+// the text they held when it was last touched. A preset lands on the pad or
+// slice it was saved from, and the window shows that one.
 #include "Source/Synth/ChunkChain.h"
 #include "editor/CMenuSimple.h"
 #include "editor/tests/ProductEditorRig.h"
 #include "platform/gui/CTextEdit.h"
+#include "samples/tests/SampleMemoryTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -397,6 +399,71 @@ TEST_F(LoadsShow, AProgramTheHostChoosesIsTheInstrumentShownAsEdited) {
     e.dispatcher(effSetProgram, 0, 5, nullptr, 0.0f);
     idle();
     EXPECT_EQ(e.getEditIns(), 47);
+}
+
+// A host's preset lands on the pad or slice it was saved from, whatever the
+// window shows meanwhile, and the window then shows that pad or slice: pad
+// 5's preset (its level at -7.2 dB) loaded with pad 24 shown on the second
+// kit page, and with a slice of loop 2 shown, reaches pad 5 alone and
+// brings the first kit page with pad 5 edited; slice 3's preset of loop 2
+// (its level at -7.2 dB) loaded with pad 24 shown reaches slice 3 alone and
+// brings loop 2's page with slice 3 edited.
+TEST_F(LoadsShow, APresetLandsOnThePadOrSliceItWasSavedFromAndTheWindowShowsIt) {
+    constexpr int EditedPadNumber = 4971;
+    constexpr int Loop = 1, Slice = 2, Other = 23;
+    constexpr int FirstOfLoop = Vandrel_c::FirstSlice + Vandrel_c::SlicesPerLoop * Loop;
+    qdvtest::TempDir dir;
+    const std::string loop = sampletest::writeHits(dir.file("break.wav"), 44100, {1000, 12000, 23000, 34000});
+    e.getSlicer(Loop).setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, loop.c_str());
+    ASSERT_TRUE(e.getSlicer(Loop).isLoopLoaded());
+    ASSERT_GT(e.getSlicer(Loop).getSliceCount(), Slice);
+    VandrelGloIns_c& set = e.getInsSet();
+    // The instrument's preset with its level at -7.2 dB; the level put back.
+    auto presetOf = [&](int instrument) {
+        e.showInstrument(instrument);
+        idle();
+        const int level = set.getParaVal(instrument, VandrelGloIns_c::pMainVol);
+        set.setParaVal(instrument, VandrelGloIns_c::pMainVol, LevelMinus72);
+        std::vector<char> preset = chunkOf(e, true);
+        set.setParaVal(instrument, VandrelGloIns_c::pMainVol, level);
+        return preset;
+    };
+    const struct {
+        const char* name;
+        int saved, shownBefore, page;
+    } cases[] = {
+        {"pad 5, pad 24 shown", 4, Other, 0},
+        {"pad 5, a slice shown", 4, FirstOfLoop + Slice + 1, 0},
+        {"slice 3 of loop 2, pad 24 shown", FirstOfLoop + Slice, Other, Vandrel_c::KitPages + Loop},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<char> preset = presetOf(c.saved);
+        ASSERT_FALSE(preset.empty());
+        const int before = set.getParaVal(c.shownBefore, VandrelGloIns_c::pMainVol);
+        ASSERT_NE(before, LevelMinus72);
+        ASSERT_NE(set.getParaVal(c.saved, VandrelGloIns_c::pMainVol), LevelMinus72);
+        e.showInstrument(c.shownBefore);
+        idle();
+        ASSERT_EQ(e.getEditIns(), c.shownBefore);
+        ASSERT_GT(load(e, preset, true), 0);
+        idle();
+        EXPECT_EQ(set.getParaVal(c.saved, VandrelGloIns_c::pMainVol), LevelMinus72) << "the preset missed its own";
+        EXPECT_EQ(set.getParaVal(c.shownBefore, VandrelGloIns_c::pMainVol), before) << "the one shown took it";
+        EXPECT_EQ(e.getEditIns(), c.saved) << "the window does not show what the preset changed";
+        EXPECT_EQ(e.getSynGlo().getParaVal(0, SynGlo_c::pEditPage), c.page);
+        EXPECT_EQ(e.dispatcher(effGetProgram, 0, 0, nullptr, 0.0f), c.saved);
+        if (c.saved < Vandrel_c::Pads) {
+            EXPECT_TRUE(rig.shown(VandrelFrame::PadStrips0 + c.page)) << "the pad page of the preset's pad";
+            Kel::String_c shown;
+            e.getParaDispStr(EditedPadNumber, shown);
+            EXPECT_EQ(std::string(shown.c_str()), std::to_string(c.saved + 1));
+        } else {
+            EXPECT_TRUE(rig.shown(VandrelFrame::LoopPage0 + Loop)) << "the loop page of the preset's slice";
+            EXPECT_EQ(e.getEngineSet().getParaVal(0, VandrelGlo_c::editedSlice(Loop)), Slice);
+        }
+        set.setParaVal(c.saved, VandrelGloIns_c::pMainVol, before);
+    }
 }
 
 // The pads' and their sounds' values (the edit pages', strips' and drum

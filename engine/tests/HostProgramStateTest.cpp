@@ -1,9 +1,11 @@
 // The states a host asks for (effGetChunk) and hands back (effSetChunk).
 // The program form, with every pad and slice edited, before and after the
 // pads are cleared, has bytes, and loads back into the instrument it was
-// saved from, as it was: an empty pad's state empties that pad again
-// (silent on its key, its samples unloaded) whatever is edited meanwhile,
-// and every other pad keeps its sound. A state that does not say its
+// saved from, as it was, which the editor then shows as the edited one: an
+// empty pad's state empties that pad again (silent on its key, its samples
+// unloaded) whatever is edited meanwhile, and every other pad keeps its
+// sound. A slice's state lands on a slice the loop plays or is refused and
+// told; an empty slice's state empties the slice it lands on. A state that does not say its
 // instrument (as every state written before states said it) loads into the
 // edited one. The bank form of the largest state a user can make has bytes
 // too, and loads back.
@@ -116,7 +118,7 @@ TEST_F(HostProgramState, AnEmptyPadsStateEmptiesThatPadWhateverIsEdited) {
     ASSERT_GT(handBack(engine(), empty), 0);
     EXPECT_LT(strike(Saved), 1e-5f) << "pad 6 sounds";
     EXPECT_NEAR(strike(Edited), edited, edited * KickSpread) << "pad 11 changed";
-    EXPECT_EQ(engine().getEditIns(), Edited);
+    EXPECT_EQ(engine().getEditIns(), Saved) << "the pad the state changed is not the one shown";
 }
 
 // Pads cleared and pad 8's state saved; samples loaded onto pad 8 and
@@ -149,7 +151,8 @@ TEST_F(HostProgramState, AnEmptyPadsStateUnloadsTheSampleLoadedSince) {
     EXPECT_TRUE(samples.getSampleFilename(Saved, 3).empty());
     EXPECT_FALSE(engine().needToSave(Saved));
     EXPECT_LT(strike(Saved), 1e-5f) << "pad 8 sounds";
-    EXPECT_EQ(engine().getEditIns(), Edited);
+    EXPECT_EQ(engine().getEditIns(), Saved) << "the pad the state changed is not the one shown";
+    engine().showInstrument(Edited);
 
     ASSERT_GT(handBack(engine(), withSample), 0);
     EXPECT_EQ(samples.InsSamples(Saved, false), 2);
@@ -178,6 +181,8 @@ TEST_F(HostProgramState, APadsStateLoadsIntoThatPadAndAStateThatDoesNotSayIntoTh
     ASSERT_GT(handBack(engine(), state), 0);
     EXPECT_NEAR(strike(Saved), kick, kick * KickSpread) << "pad 3 is not the kick again";
     EXPECT_LT(strike(Edited), 1e-5f) << "the edited pad took the state";
+    EXPECT_EQ(engine().getEditIns(), Saved) << "the pad the state changed is not the one shown";
+    engine().showInstrument(Edited);
 
     // The word that says the instrument, as older writers left it.
     notestest::change(engine(), engine().getInsSet(), Saved, G::pGen0Type, G::GenSampler);
@@ -188,6 +193,145 @@ TEST_F(HostProgramState, APadsStateLoadsIntoThatPadAndAStateThatDoesNotSayIntoTh
     ASSERT_GT(handBack(engine(), unsaid), 0);
     EXPECT_NEAR(strike(Edited), kick, kick * KickSpread) << "the edited pad did not take the state";
     EXPECT_LT(strike(Saved), 1e-5f) << "pad 3 took a state that does not say it";
+}
+
+// Loop 2 of the rig cut from hits a quarter second apart: slice s (key
+// 36 + s on the loop's channel) plays its hit for about a quarter second.
+class HostSliceState : public HostProgramState {
+protected:
+    static constexpr int Loop = 1;
+    static constexpr int Channel = Vandrel_c::FirstLoopChannel + Loop;
+    static constexpr int First = Vandrel_c::FirstSlice + Vandrel_c::SlicesPerLoop * Loop;
+    static constexpr int FirstSliceKey = WaveSlicer_c::FirstKey;
+    // Slice 7: key 42.
+    static constexpr int Slice = 6;
+    static constexpr int HitFrames = 11025;
+    // A sound has ended once its level stays below this.
+    static constexpr float Audible = 1e-3f;
+    // Long enough for the whole loop of 8 hits (2 s).
+    static constexpr double ListenSeconds = 3.0;
+
+    WaveSlicer_c& slicer() { return engine().getSlicer(Loop); }
+    // The loop made of `hits` hits, loaded and cut as the loop page loads
+    // it.
+    void cut(int hits) {
+        const std::string file = dir.file("break" + std::to_string(hits) + ".wav");
+        // Each hit a noise burst that rings through its quarter second.
+        sampletest::writeWav(file, HitFrames * hits, 1, 44100, [](int, int i) {
+            uint32_t x = static_cast<uint32_t>(i) * 2654435761u + 777u;
+            x ^= x >> 13;
+            x *= 0x5bd1e995u;
+            x ^= x >> 15;
+            const double noise = static_cast<double>(x & 0xFFFF) / 32768.0 - 1.0;
+            return 0.8 * std::exp(-(i % HitFrames) / 3000.0) * noise;
+        });
+        slicer().setParaCharPtr(0, WaveSlicer_c::pCmdLoadFilename, file.c_str());
+        ASSERT_TRUE(slicer().isLoopLoaded());
+        ASSERT_EQ(slicer().getSliceCount(), hits);
+    }
+    // How long the slice's key sounds (seconds from the note to its last
+    // audible frame; 0 for silence).
+    double soundLength(int slice) {
+        for (int b = 0; b < QuietBlocks; ++b)
+            rig.render();
+        rig.noteOn(Channel, FirstSliceKey + slice, 127);
+        int last = -1;
+        const int blocks = static_cast<int>(ListenSeconds * EngineRig::Rate) / EngineRig::Block;
+        for (int b = 0; b < blocks; ++b) {
+            rig.render();
+            for (int c = 0; c < rig.channelCount; ++c)
+                for (int i = 0; i < EngineRig::Block; ++i)
+                    if (std::fabs(rig.channels[static_cast<size_t>(c)][static_cast<size_t>(i)]) > Audible)
+                        last = b * EngineRig::Block + i;
+        }
+        rig.noteOff(Channel, FirstSliceKey + slice);
+        return (last + 1) / static_cast<double>(EngineRig::Rate);
+    }
+    // The slice's state as the host asks for it, with the slice shown.
+    Bytes sliceState(int slice) {
+        engine().showInstrument(First + slice);
+        return stateOf(engine());
+    }
+
+    qdvtest::TempDir dir;
+};
+
+// An empty slice's state, from a slice of a loop not loaded and from a
+// slice past a loop's cut (its range is the whole loop's), handed back with
+// a pad shown once the loop is cut into 8: slice 7 (and slice 1, which
+// starts the loop) falls silent where it played its quarter second, and
+// stays silent once the whole state is saved and restored; its neighbour,
+// and the cut, stay as they were.
+TEST_F(HostSliceState, AnEmptySlicesStateEmptiesTheSliceItLandsOn) {
+    const Bytes unloaded = sliceState(Slice);
+    const Bytes firstUnloaded = sliceState(0);
+    cut(4);
+    const Bytes pastTheCut = sliceState(Slice);
+    const struct {
+        const char* name;
+        int slice;
+        const Bytes* state;
+    } cases[] = {{"slice 7 of a loop not loaded", Slice, &unloaded},
+                 {"slice 7 past the cut", Slice, &pastTheCut},
+                 {"slice 1 of a loop not loaded", 0, &firstUnloaded}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.state->empty());
+        cut(8);
+        const double before = soundLength(c.slice);
+        ASSERT_GT(before, 0.1);
+        ASSERT_LT(before, 0.3);
+        const double next = soundLength(c.slice + 1);
+        engine().showInstrument(3);
+        ASSERT_GT(handBack(engine(), *c.state), 0);
+        EXPECT_EQ(soundLength(c.slice), 0.0) << "the slice sounds";
+        EXPECT_NEAR(soundLength(c.slice + 1), next, 0.01) << "the next slice changed";
+        EXPECT_EQ(slicer().getSliceCount(), 8);
+        EXPECT_EQ(engine().getEditIns(), First + c.slice) << "the slice the state changed is not the one shown";
+
+        ASSERT_GT(handBack(engine(), stateOf(engine(), Bank), Bank), 0);
+        EXPECT_EQ(soundLength(c.slice), 0.0) << "the slice sounds after a restore";
+        EXPECT_NEAR(soundLength(c.slice + 1), next, 0.01) << "the next slice changed after a restore";
+        EXPECT_EQ(slicer().getSliceCount(), 8) << "the restore lost slices";
+    }
+}
+
+// Slice 7's state of a loop cut into 8, handed back where the loop plays
+// no slice 7 (no loop loaded, or the loop cut into 4): refused, the user
+// told which slice and loop it needs, and nothing changed. Once the loop
+// is cut into 8 again the same state is taken and slice 7 plays its hit.
+TEST_F(HostSliceState, ASlicesStateWhereTheLoopPlaysNoSuchSliceIsRefusedAndTold) {
+    cut(8);
+    const double played = soundLength(Slice);
+    const Bytes state = sliceState(Slice);
+    const struct {
+        int hits;  // 0: no loop
+        const char* told;
+    } cases[] = {{0, "which holds no loop now"}, {4, "which is cut into 4 slices now"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        if (c.hits == 0)
+            slicer().freeLoop();
+        else
+            cut(c.hits);
+        ASSERT_FALSE(engine().needToSave(First + Slice));
+        engine().showInstrument(3);
+        const Bytes bank = stateOf(engine(), Bank);
+        const size_t told = rig.responder.messages().size();
+        EXPECT_EQ(handBack(engine(), state), 0) << "the state is taken";
+        const std::vector<MessageBox_t> messages = rig.responder.messages();
+        ASSERT_EQ(messages.size(), told + 1) << "the refusal is not told";
+        const MessageBox_t& box = messages.back();
+        EXPECT_EQ(box.heading, Synth::ProgramLoadErrorTitle);
+        EXPECT_NE(box.text.find("slice 7 of loop 2"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find(c.told), std::string::npos) << box.text;
+        EXPECT_EQ(stateOf(engine(), Bank), bank) << "the refused state changed the engine";
+        EXPECT_EQ(engine().getEditIns(), 3);
+    }
+    cut(8);
+    engine().showInstrument(First);
+    ASSERT_GT(handBack(engine(), state), 0);
+    EXPECT_NEAR(soundLength(Slice), played, 0.01);
 }
 
 // The largest state a user can make (LargestState.h): the host still gets

@@ -6,7 +6,8 @@
 // against a reference instance. The program state the host asks for after
 // each choice (an empty slice's among them) has bytes and loads back. A
 // state that does not say its pad (as every state written before states
-// said it) loads into the pad or slice chosen last, as it did then.
+// said it) loads into the pad or slice chosen last, as it did then. A
+// preset handed before the instance's first resume plays after it.
 #include "engine/tests/ProgramStateOwner.h"
 #include "shells/vst/tests/KickProgram.h"
 #include "tools/host/PluginHost.h"
@@ -203,6 +204,51 @@ TEST_F(VstHostPreset, AfterEveryProgramAHostMayChooseAPresetOfPadOneChangesPadOn
         stop(*host);
         if (testing::Test::HasFailure())
             break;
+    }
+}
+
+// The preset handed to a new instance before its first resume, as Ardour's
+// scripting hands one before the plug-in joins a track: before the host
+// opens the instance, and opened with its audio set up. After the resume
+// pad 1 plays the tom and every other pad its start-up kit's sound, and
+// the whole state the host then saves plays the tom on pad 1 in another
+// instance.
+TEST_F(VstHostPreset, APresetHandedBeforeTheFirstResumePlaysAfterIt) {
+    ASSERT_NE(preset, nullptr);
+    const double tom = own[0];
+    for (const bool opened : {false, true}) {
+        SCOPED_TRACE(opened ? "opened" : "not opened");
+        qdvhost::HostSetup setup;
+        setup.sampleRate = Rate;
+        setup.blockSize = BlockSize;
+        setup.length = Window;
+        qdvhost::PluginHost host(setup);
+        std::string error;
+        ASSERT_TRUE(host.load(QDV_VST_PLUGIN, &error)) << error;
+        host.setRecording(false);
+        if (opened) {
+            host.open();
+            host.applyAudioSettings();
+        }
+        ASSERT_GT(host.setChunk(*preset, true), 0);
+        if (!opened) {
+            host.open();
+            host.applyAudioSettings();
+        }
+        host.resume();
+        expectSound(strike(host, pad(0)), tom, "pad 1");
+        for (int p = 1; p < Vandrel_c::Pads; ++p)
+            expectSound(strike(host, pad(p)), own[p], "pad " + std::to_string(p + 1));
+        EXPECT_EQ(host.dispatch(effGetProgram), 0) << "pad 1 is not the one shown";
+        const Bytes saved = host.getChunk(false);
+        stop(host);
+
+        auto reopened = started();
+        ASSERT_TRUE(reopened);
+        ASSERT_GT(reopened->setChunk(saved, false), 0);
+        expectSound(strike(*reopened, pad(0)), tom, "pad 1 of the saved state");
+        expectSound(strike(*reopened, pad(1)), own[1], "pad 2 of the saved state");
+        stop(*reopened);
     }
 }
 
