@@ -254,7 +254,12 @@ void SynthEditor_c::close() {
     if (synth)
         Responder_c::current().cancelDialogs(synth);
     InstanceScope held(synth);
+    // Edits made just before the close are told now: no idle pass of this
+    // window comes after it.
+    if (windowOpen.load() && synth)
+        synth->tellHostOfEdits();
     windowOpen.store(false);
+    openGestures = 0;
     closeCore();
 }
 

@@ -1,0 +1,277 @@
+// The host hears of every edit made in the product editor's window that
+// changes what a save holds: a host callback of our own counts the display
+// notices (audioMasterUpdateDisplay) the plug-in sends while the window is
+// driven headless, one kind of edit after another (a knob dragged, a name
+// typed, a setting turned, a sample and a loop dropped, a kit loaded from the
+// library, the pads cleared), against what changes only the view (a page
+// chosen, a pad played). A knob dragged over many mouse steps tells the host
+// once at its end, not at every step.
+#include "editor/tests/ProductEditorRig.h"
+#include "engine/VandrelCmdCodes.h"
+#include "platform/gui/CDragContainer.h"
+#include "platform/gui/CTextEdit.h"
+#include "samples/tests/SampleMemoryTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace editortest {
+namespace {
+
+using namespace VSTGUI;
+
+// The display notices the host received.
+std::atomic<int> displayNotices{0};
+
+VstIntPtr noticeCountingHost(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* pointer,
+                             float option) {
+    if (opcode == audioMasterUpdateDisplay)
+        displayNotices.fetch_add(1);
+    return plugintest::quietHost(effect, opcode, index, value, pointer, option);
+}
+
+// Idle passes after an edit: a host idles its editors many times a second.
+constexpr int IdlesAfterEdit = 6;
+constexpr int GeneratorType = 5230, Sampler = 0, DiroRaver = 12, SetupPage = 9, LoopPage0 = 3;
+// A plain knob of the Diro Raver's page.
+constexpr int DiroKnob = 862;
+constexpr int KitName = 5007, NextKit = 5199, ClearPads = 5214, KitMidiChannel = 5513;
+constexpr int LoopDisplay0 = VandrelId::LoopDisplaySets;
+constexpr int PadLevel = VandrelId::PadStrip + VandrelId::PadLevelRow;
+
+struct ToldRig {
+    ProductEditorRig rig{true, resourceFolder(), ProductEditorRig::productEditor, &noticeCountingHost};
+    qdvtest::TempDir dir;
+
+    Vandrel_c& engine() { return rig.engine(); }
+    CView* view(int index) { return viewAt(*rig.editor, index); }
+    CPoint centreOf(int index) {
+        CView* v = view(index);
+        EXPECT_NE(v, nullptr) << index;
+        return v ? middleOf(inWindow(*v)) : CPoint(0, 0);
+    }
+    void idles(int count = IdlesAfterEdit) {
+        for (int k = 0; k < count; ++k)
+            rig.idle();
+    }
+    void clickAndSettle(int index) {
+        rig.driver.click(centreOf(index));
+        idles();
+    }
+    std::string wav(const std::string& name, int frames) {
+        const std::string path = dir.file(name);
+        sampletest::writeWav(path, frames, 1, 44100, sampletest::sine100);
+        return path;
+    }
+    bool drop(int index, const std::string& file) {
+        CDragContainer drag;
+        drag.addItem(CDragContainer::kFile, file);
+        return rig.driver.drop(drag, centreOf(index));
+    }
+    std::string text(int index) {
+        Kel::String_c t;
+        engine().getParaDispStr(index, t);
+        return t.c_str();
+    }
+    // The edited pad's generator page with the Diro Raver, whose knobs
+    // are dragged.
+    void showDiroRaver() {
+        rig.set(VandrelId::EditPage, 0);
+        rig.set(GeneratorType, DiroRaver);
+        idles();
+    }
+    // The knob dragged up and down over `steps` mouse steps, the host
+    // idling the editor every msPerStep of the run loop's clock between
+    // them; the notices received before the release.
+    int drag(int index, int steps, int64_t msPerStep) {
+        const CPoint centre = centreOf(index);
+        rig.driver.press(centre);
+        for (int step = 1; step <= steps; ++step) {
+            rig.driver.move(CPoint(centre.x, centre.y + (step % 40) - 20));
+            rig.driver.runUntil(GuiTestDriver::now() + msPerStep, msPerStep);
+        }
+        const int duringDrag = displayNotices.load();
+        rig.driver.release(CPoint(centre.x, centre.y + (steps % 40) - 20));
+        return duringDrag;
+    }
+};
+
+// One kind of edit: what is set up first (outside the window, or settled
+// before the count starts), the edit in the window, whether it changes
+// what a save holds, and what it changes, seen before and after.
+struct EditKind {
+    const char* name;
+    std::function<void(ToldRig&)> prepare;
+    std::function<void(ToldRig&)> edit;
+    bool changesState;
+    std::function<std::string(ToldRig&)> observe;
+};
+
+const EditKind EditKinds[] = {
+    {"a knob of the generator page dragged",
+     [](ToldRig& t) { t.showDiroRaver(); },
+     [](ToldRig& t) { t.drag(DiroKnob, 12, 10); },
+     true, [](ToldRig& t) { return std::to_string(t.engine().getParameterKx(DiroKnob)); }},
+    {"a knob of the pad strip turned by the wheel",
+     [](ToldRig&) {},
+     [](ToldRig& t) { t.rig.driver.wheel(t.centreOf(PadLevel), -1.0f); },
+     true, [](ToldRig& t) { return std::to_string(t.engine().getParameterKx(PadLevel)); }},
+    {"the kit renamed in its field",
+     [](ToldRig&) {},
+     [](ToldRig& t) {
+         t.rig.driver.click(t.centreOf(KitName));
+         t.rig.driver.keyDown(0, VKEY_END);
+         t.rig.driver.type(" Told");
+         t.rig.driver.keyDown(0, VKEY_RETURN);
+     },
+     true, [](ToldRig& t) { return t.text(KitName); }},
+    {"the kit's MIDI channel turned on the setup page",
+     [](ToldRig& t) { t.rig.set(VandrelId::EditPage, SetupPage); },
+     [](ToldRig& t) { t.rig.driver.wheel(t.centreOf(KitMidiChannel), 1.0f); },
+     true, [](ToldRig& t) { return std::to_string(t.engine().getParaVal(KitMidiChannel)); }},
+    {"a sample dropped on a layer row",
+     [](ToldRig& t) {
+         t.rig.set(VandrelId::EditPage, 0);
+         t.rig.set(GeneratorType, Sampler);
+     },
+     [](ToldRig& t) { EXPECT_TRUE(t.drop(VandrelId::layerRow(0, 0), t.wav("layer.wav", 2000))); },
+     true, [](ToldRig& t) { return t.text(VandrelId::layerRow(0, 0)); }},
+    {"a loop dropped on loop 1's display",
+     [](ToldRig& t) { t.rig.set(VandrelId::EditPage, LoopPage0); },
+     [](ToldRig& t) { EXPECT_TRUE(t.drop(LoopDisplay0, t.wav("loop.wav", 44100))); },
+     true, [](ToldRig& t) {
+         Tool::Disk::Path_c file;
+         t.engine().getSlicer(0).getParaPath(0, WaveSlicer_c::pFilename, &file);
+         return std::string(file.c_str());
+     }},
+    {"the next kit of the library loaded into the kit",
+     [](ToldRig& t) {
+         Vandrel_c& e = t.engine();
+         const std::string kits = e.getKitFolder().c_str();
+         std::filesystem::create_directories(kits);
+         e.getKitSet().setParaString(0, KitGlo_c::pKitName, "Told Kit");
+         ASSERT_TRUE(e.exportKit(Tool::Disk::Path_c((kits + "/Told Kit.QD_V_Kit").c_str()), false, false));
+         e.getKitSet().setParaString(0, KitGlo_c::pKitName, "Before");
+     },
+     [](ToldRig& t) { t.rig.driver.click(t.centreOf(NextKit)); },
+     true, [](ToldRig& t) { return t.text(KitName); }},
+    {"the pads cleared",
+     [](ToldRig& t) { t.rig.rig.responder.pressButton("Yes"); },
+     [](ToldRig& t) { t.rig.driver.click(t.centreOf(ClearPads)); },
+     true, [](ToldRig& t) { return t.text(VandrelId::PadName); }},
+    {"the setup page chosen and the edited pad played",
+     [](ToldRig&) {},
+     [](ToldRig& t) {
+         CView* pages = t.view(VandrelId::EditPage);
+         ASSERT_NE(pages, nullptr);
+         const CRect r = inWindow(*pages);
+         // The last of the page buttons along the top.
+         t.rig.driver.click(CPoint(r.right - 3, (r.top + r.bottom) / 2));
+         t.rig.driver.click(t.centreOf(VandrelId::triggerEntry(t.engine().getEditIns())));
+     },
+     false, [](ToldRig& t) { return std::to_string(t.engine().getParaVal(VandrelId::EditPage)); }},
+};
+
+// Every kind of edit tells the host within a few idle passes; what only
+// moves the view tells nothing.
+TEST(HostTold, EveryEditOfTheSavedStateInTheWindowTellsTheHost) {
+    for (const EditKind& kind : EditKinds) {
+        SCOPED_TRACE(kind.name);
+        ToldRig t;
+        ASSERT_TRUE(t.rig.open());
+        t.idles();
+        kind.prepare(t);
+        t.idles();
+        const std::string before = kind.observe(t);
+        displayNotices.store(0);
+        kind.edit(t);
+        t.idles();
+        EXPECT_NE(kind.observe(t), before) << "the edit reached the engine";
+        if (kind.changesState)
+            EXPECT_GE(displayNotices.load(), 1) << "the host was told";
+        else
+            EXPECT_EQ(displayNotices.load(), 0) << "a view-only change told the host";
+        EXPECT_EQ(t.rig.editor->getOpenGestures(), 0);
+        // Told once: idling on tells nothing more.
+        const int told = displayNotices.load();
+        t.idles();
+        EXPECT_EQ(displayNotices.load(), told);
+        t.rig.close();
+    }
+}
+
+// A knob dragged over many mouse steps, the host idling its editor between
+// them, tells the host once as the drag ends; a drag held for seconds tells
+// it about once a second while it lasts, never at every step.
+TEST(HostTold, ADraggedKnobTellsTheHostAtItsEndNotAtEveryStep) {
+    ToldRig t;
+    ASSERT_TRUE(t.rig.open());
+    t.showDiroRaver();
+    {
+        SCOPED_TRACE("80 steps in 800 ms");
+        displayNotices.store(0);
+        EXPECT_EQ(t.drag(DiroKnob, 80, 10), 0);
+        t.idles();
+        EXPECT_EQ(displayNotices.load(), 1);
+    }
+    {
+        SCOPED_TRACE("300 steps in 6 s");
+        displayNotices.store(0);
+        const int during = t.drag(DiroKnob, 300, 20);
+        EXPECT_GE(during, 4);
+        EXPECT_LE(during, 7);
+        t.idles();
+        EXPECT_GE(displayNotices.load(), during);
+        EXPECT_LE(displayNotices.load(), during + 1);
+    }
+    EXPECT_EQ(t.rig.editor->getOpenGestures(), 0);
+    t.rig.close();
+}
+
+// An edit made just before the window closes is told as it closes; a
+// reopened window has nothing left to tell.
+TEST(HostTold, AnEditJustBeforeTheWindowClosesIsToldAsItCloses) {
+    ToldRig t;
+    ASSERT_TRUE(t.rig.open());
+    t.idles();
+    displayNotices.store(0);
+    t.rig.driver.wheel(t.centreOf(PadLevel), -1.0f);
+    EXPECT_EQ(displayNotices.load(), 0) << "told at the next idle, not within the event";
+    t.rig.close();
+    EXPECT_EQ(displayNotices.load(), 1);
+    ASSERT_TRUE(t.rig.open());
+    t.idles();
+    EXPECT_EQ(displayNotices.load(), 1);
+    t.rig.close();
+}
+
+// What the host itself does, with the window open, is not told back to it
+// as an edit: a parameter it set, a state it restored.
+TEST(HostTold, WhatTheHostOrThePlayerChangesIsNotToldBack) {
+    ToldRig t;
+    ASSERT_TRUE(t.rig.open());
+    t.idles();
+    Vandrel_c& e = t.engine();
+    void* chunk = nullptr;
+    const VstIntPtr size = e.dispatcher(effGetChunk, 0, 0, &chunk, 0.0f);
+    ASSERT_GT(size, 0);
+    const std::vector<char> saved(static_cast<const char*>(chunk), static_cast<const char*>(chunk) + size);
+    displayNotices.store(0);
+    e.setParameter(PadLevel, 0.25f);
+    t.idles();
+    EXPECT_EQ(displayNotices.load(), 0);
+    e.dispatcher(effSetChunk, 0, static_cast<VstIntPtr>(saved.size()), const_cast<char*>(saved.data()), 0.0f);
+    const int afterRestore = displayNotices.load();
+    t.idles();
+    EXPECT_EQ(displayNotices.load(), afterRestore) << "the restore's own changes are not told at the next idle";
+    t.rig.close();
+}
+
+} // namespace
+} // namespace editortest
