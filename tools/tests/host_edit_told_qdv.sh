@@ -50,11 +50,12 @@ save_unmodified
 xdotool mousemove --window "$editor" 588 110 click --repeat 6 --delay 100 5
 wait_modified || fail "a knob turned in QDV's window left the session unmodified: $(title)"
 
-# The setup page (the last of the ten page buttons along the editor's top)
-# and its KIT MIDI channel field turned up one wheel step.
+# The setup page (the last of the ten page buttons, 56 pixels each, from
+# x 15 along the editor's top) and its KIT MIDI channel field (at (175,
+# 243) to (213, 261) of the editor) turned up one wheel step.
 save_unmodified
-xdotool mousemove --window "$editor" "$setup_tab_x" "$setup_tab_y" click 1
-xdotool mousemove --window "$editor" "$kit_channel_x" "$kit_channel_y" click 4
+xdotool mousemove --window "$editor" 547 10 click 1
+xdotool mousemove --window "$editor" 194 252 click 4
 wait_modified || fail "the MIDI channel set in QDV's window left the session unmodified: $(title)"
 
 xdotool key --window "$main" ctrl+q
