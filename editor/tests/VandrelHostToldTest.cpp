@@ -2,8 +2,8 @@
 // changes what a save holds: a host callback of our own counts the display
 // notices (audioMasterUpdateDisplay) the plug-in sends while the window is
 // driven headless, one kind of edit after another (a knob dragged, a name
-// typed, a setting turned, a sample and a loop dropped, a kit loaded from the
-// library, the pads cleared), against what changes only the view (a page
+// typed, a setting turned, a sample and a loop dropped, a kit and a groove
+// loaded from the library, the pads cleared), against what changes only the view (a page
 // chosen, a pad played). A knob dragged over many mouse steps tells the host
 // once at its end, not at every step.
 #include "editor/tests/ProductEditorRig.h"
@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,7 +42,7 @@ constexpr int IdlesAfterEdit = 6;
 constexpr int GeneratorType = 5230, Sampler = 0, DiroRaver = 12, SetupPage = 9, LoopPage0 = 3;
 // A plain knob of the Diro Raver's page.
 constexpr int DiroKnob = 862;
-constexpr int KitName = 5007, NextKit = 5199, ClearPads = 5214, KitMidiChannel = 5513;
+constexpr int KitName = 5007, NextKit = 5199, NextGroove = 5212, ClearPads = 5214, KitMidiChannel = 5513;
 constexpr int LoopDisplay0 = VandrelId::LoopDisplaySets;
 constexpr int PadLevel = VandrelId::PadStrip + VandrelId::PadLevelRow;
 
@@ -161,6 +162,34 @@ const EditKind EditKinds[] = {
      },
      [](ToldRig& t) { t.rig.driver.click(t.centreOf(NextKit)); },
      true, [](ToldRig& t) { return t.text(KitName); }},
+    {"the next groove of the library loaded into the groove player",
+     [](ToldRig& t) {
+         const std::string folder = t.engine().getMidiFolder().c_str();
+         std::filesystem::create_directories(folder);
+         // One note, then the track's end.
+         const std::string groove("MThd\0\0\0\6\0\0\0\1\0\x60"
+                                  "MTrk\0\0\0\x0c\0\x90\x24\x64\x60\x80\x24\0\0\xff\x2f\0",
+                                  34);
+         std::ofstream(folder + "/Told Groove.mid", std::ios::binary) << groove;
+         // The library lists it, and only it.
+         VandrelEditor_c& editor = *t.rig.editor;
+         Tool::Search::MidiEngine_c& grooves = editor.getMidiEngine();
+         grooves.emptyEngine();
+         Tool::Search::LibrarianMidiItem_c item;
+         item.name = "Told Groove";
+         item.tempo = 100;
+         item.path = Tool::Disk::Path_c("Told Groove.mid");
+         grooves.addInputItem(item, true);
+         editor.initializeHelpers();
+         editor.takeLibrariesAsListedForTests();
+         editor.performMidiSearch();
+     },
+     [](ToldRig& t) { t.rig.driver.click(t.centreOf(NextGroove)); },
+     true, [](ToldRig& t) {
+         Tool::Disk::Path_c file;
+         t.engine().getGroovePlayer().getParaPath(0, MIDIPlayer_c::pFilename, &file);
+         return std::string(file.c_str());
+     }},
     {"the pads cleared",
      [](ToldRig& t) { t.rig.rig.responder.pressButton("Yes"); },
      [](ToldRig& t) { t.rig.driver.click(t.centreOf(ClearPads)); },
