@@ -5,7 +5,10 @@
 // and how values travel (the edit kind), sends the user's changes to the
 // engine as automated parameter changes (with a group update for a
 // right-button gesture) and refreshes the controls the engine marks dirty
-// at its next idle. Page sections (CModulFrameKx) sit in a table of frame
+// at its next idle. Every event of its window runs as the user's edit
+// (Synth::WindowEdit_c); what such edits changed of the saved state is told
+// to the host at the end of an idle pass, once, and not while a control's
+// gesture (a drag) is still open. Page sections (CModulFrameKx) sit in a table of frame
 // ids; dependency rows show one child section or another as the value of
 // an engine parameter picks it. Bitmaps are shared by every editor of the
 // process. The product editor derives from it, builds its pages in open
