@@ -5,10 +5,11 @@
 # tools/tests/ardour/gui_session.sh): with QDV's window open on the track
 # "Drums" and the session saved (its title without the "*" of a modified
 # session), pad 1's TUNE knob turned down six wheel steps puts the "*" in
-# the title; saved again, the kit's MIDI channel turned up on the setup page
-# puts it there again; then Ctrl+Q asks to save ("Unsaved Session") where
-# an Ardour that was never told would quit at once. Exits 77 (skipped)
-# without Ardour.
+# the title; saved again, the kit renamed in its field puts it there again,
+# and so, saved once more, does the kit's MIDI channel turned up on the
+# setup page; then Ctrl+Q asks to save ("Unsaved Session") where an Ardour
+# that was never told would quit at once. Exits 77 (skipped) without
+# Ardour.
 . "$(dirname "${BASH_SOURCE[0]}")/skip.sh"
 set -euo pipefail
 usage="usage: tools/tests/host_edit_told_qdv.sh <QDV-VST.so>"
@@ -50,6 +51,19 @@ save_unmodified
 xdotool mousemove --window "$editor" 588 110 click --repeat 6 --delay 100 5
 wait_modified || fail "a knob turned in QDV's window left the session unmodified: $(title)"
 
+# The kit's name (its field at (508, 41) to (608, 56) of the editor) typed
+# on: the editor takes the keyboard as its edit starts, then the keys go to
+# the edit and Return ends it.
+save_unmodified
+xdotool mousemove --window "$editor" 600 48 click 1
+for _ in $(seq 1 50); do
+  [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$editor" ] && break
+  sleep 0.1
+done
+[ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$editor" ] || fail "a click on the kit's name started no edit"
+xdotool key --delay 50 T o l d Return
+wait_modified || fail "the kit renamed in QDV's window left the session unmodified: $(title)"
+
 # The setup page (the last of the ten page buttons, 56 pixels each, from
 # x 15 along the editor's top) and its KIT MIDI channel field (at (175,
 # 243) to (213, 261) of the editor) turned up one wheel step.
@@ -61,5 +75,5 @@ wait_modified || fail "the MIDI channel set in QDV's window left the session unm
 xdotool key --window "$main" ctrl+q
 wait_window '^Unsaved Session$' >/dev/null || fail "Ctrl+Q did not ask to save the modified session"
 
-echo "a knob turned and the MIDI channel set in QDV's window each marked the session modified, and"
+echo "a knob turned, the kit renamed and the MIDI channel set in QDV's window each marked the session modified, and"
 echo "Ctrl+Q asked to save it"
