@@ -4,8 +4,10 @@
 // driven headless, one kind of edit after another (a knob dragged, a name
 // typed, a setting turned, a sample and a loop dropped, a kit and a groove
 // loaded from the library, the pads cleared), against what changes only the view (a page
-// chosen, a pad played). A knob dragged over many mouse steps tells the host
-// once at its end, not at every step.
+// chosen, a pad played). A knob dragged over many mouse steps, on a page or
+// on a pad strip, follows every step and tells the host once at its end,
+// not at every step, its edit opened and closed once, even when its section
+// leaves the window during the drag.
 #include "editor/tests/ProductEditorRig.h"
 #include "engine/VandrelCmdCodes.h"
 #include "platform/gui/CDragContainer.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -27,13 +30,18 @@ namespace {
 
 using namespace VSTGUI;
 
-// The display notices the host received.
-std::atomic<int> displayNotices{0};
+// The display notices the host received, and the edits it was told begin
+// and end.
+std::atomic<int> displayNotices{0}, editsBegun{0}, editsEnded{0};
 
 VstIntPtr noticeCountingHost(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* pointer,
                              float option) {
     if (opcode == audioMasterUpdateDisplay)
         displayNotices.fetch_add(1);
+    else if (opcode == audioMasterBeginEdit)
+        editsBegun.fetch_add(1);
+    else if (opcode == audioMasterEndEdit)
+        editsEnded.fetch_add(1);
     return plugintest::quietHost(effect, opcode, index, value, pointer, option);
 }
 
@@ -45,6 +53,7 @@ constexpr int DiroKnob = 862;
 constexpr int KitName = 5007, NextKit = 5199, NextGroove = 5212, ClearPads = 5214, KitMidiChannel = 5513;
 constexpr int LoopDisplay0 = VandrelId::LoopDisplaySets;
 constexpr int PadLevel = VandrelId::PadStrip + VandrelId::PadLevelRow;
+constexpr int PadTune = VandrelId::PadStrip + VandrelId::PadTuneRow;
 
 struct ToldRig {
     ProductEditorRig rig{true, resourceFolder(), ProductEditorRig::productEditor, &noticeCountingHost};
@@ -87,20 +96,27 @@ struct ToldRig {
         rig.set(GeneratorType, DiroRaver);
         idles();
     }
-    // The knob dragged up and down over `steps` mouse steps, the host
-    // idling the editor every msPerStep of the run loop's clock between
-    // them; the notices received before the release.
-    int drag(int index, int steps, int64_t msPerStep) {
+    // The knob dragged over `steps` mouse steps, the pointer `offset(step)`
+    // pixels below the press; with msPerStep above 0 the host idles the
+    // editor every msPerStep of the run loop's clock between the steps. The
+    // notices received before the release.
+    int drag(int index, int steps, int64_t msPerStep, int (*offset)(int)) {
         const CPoint centre = centreOf(index);
         rig.driver.press(centre);
         for (int step = 1; step <= steps; ++step) {
-            rig.driver.move(CPoint(centre.x, centre.y + (step % 40) - 20));
-            rig.driver.runUntil(GuiTestDriver::now() + msPerStep, msPerStep);
+            rig.driver.move(CPoint(centre.x, centre.y + offset(step)));
+            if (msPerStep > 0)
+                rig.driver.runUntil(GuiTestDriver::now() + msPerStep, msPerStep);
         }
         const int duringDrag = displayNotices.load();
-        rig.driver.release(CPoint(centre.x, centre.y + (steps % 40) - 20));
+        rig.driver.release(CPoint(centre.x, centre.y + offset(steps)));
         return duringDrag;
     }
+    int drag(int index, int steps, int64_t msPerStep) { return drag(index, steps, msPerStep, upAndDown); }
+    // Up and down over 40 pixels around the press.
+    static int upAndDown(int step) { return (step % 40) - 20; }
+    // Down one pixel a step: every step moves the value on.
+    static int downward(int step) { return step; }
 };
 
 // One kind of edit: what is set up first (outside the window, or settled
@@ -235,31 +251,103 @@ TEST(HostTold, EveryEditOfTheSavedStateInTheWindowTellsTheHost) {
     }
 }
 
+// A knob dragged over many mouse steps: the knob, what happens before,
+// the steps, the run loop's milliseconds between them, the pointer's path,
+// and how many notices the host may receive while the button is held.
+struct KnobDrag {
+    const char* name;
+    std::function<void(ToldRig&)> prepare;
+    int knob;
+    int steps;
+    int64_t msPerStep;
+    int (*offset)(int);
+    int toldDuringMin, toldDuringMax;
+};
+
+const KnobDrag KnobDrags[] = {
+    {"a generator knob, 80 steps in 800 ms", [](ToldRig& t) { t.showDiroRaver(); }, DiroKnob, 80, 10,
+     ToldRig::upAndDown, 0, 0},
+    {"a generator knob, 310 steps in 6.2 s", [](ToldRig& t) { t.showDiroRaver(); }, DiroKnob, 310, 20,
+     ToldRig::upAndDown, 4, 7},
+    // The first change of a strip knob refreshes the whole window, its
+    // sections switched again as their settings say.
+    {"the pad strip's LEVEL, 60 steps in 600 ms", [](ToldRig&) {}, PadLevel, 60, 10, ToldRig::downward, 0, 0},
+    {"the pad strip's TUNE, 60 steps in 600 ms", [](ToldRig&) {}, PadTune, 60, 10, ToldRig::downward, 0, 0},
+    {"the pad strip's LEVEL, 120 steps in 2.4 s", [](ToldRig&) {}, PadLevel, 120, 20, ToldRig::downward, 1, 3},
+};
+
 // A knob dragged over many mouse steps, the host idling its editor between
-// them, tells the host once as the drag ends; a drag held for seconds tells
-// it about once a second while it lasts, never at every step.
+// them, follows the pointer to its last step as it does with no idling,
+// opens one edit with the host and closes it, and tells the host once as
+// the drag ends; a drag held for seconds tells it about once a second while
+// it lasts, never at every step.
 TEST(HostTold, ADraggedKnobTellsTheHostAtItsEndNotAtEveryStep) {
+    for (const KnobDrag& d : KnobDrags) {
+        SCOPED_TRACE(d.name);
+        ToldRig t;
+        ASSERT_TRUE(t.rig.open());
+        d.prepare(t);
+        t.idles();
+        Vandrel_c& e = t.engine();
+        const float start = e.getParameterKx(d.knob);
+
+        // Where the pointer's path takes the knob when nothing runs
+        // between the steps.
+        t.drag(d.knob, d.steps, 0, d.offset);
+        t.idles();
+        const float followed = e.getParameterKx(d.knob);
+        ASSERT_NE(followed, start) << "the path moves the knob";
+        e.setParameterAutomated(d.knob, start);
+        t.idles();
+        ASSERT_EQ(e.getParameterKx(d.knob), start);
+
+        displayNotices.store(0);
+        editsBegun.store(0);
+        editsEnded.store(0);
+        const int during = t.drag(d.knob, d.steps, d.msPerStep, d.offset);
+        EXPECT_GE(during, d.toldDuringMin);
+        EXPECT_LE(during, d.toldDuringMax);
+        t.idles();
+        EXPECT_EQ(e.getParameterKx(d.knob), followed) << "the knob followed every step";
+        EXPECT_EQ(editsBegun.load(), 1);
+        EXPECT_EQ(editsEnded.load(), 1);
+        EXPECT_EQ(t.rig.editor->getOpenGestures(), 0);
+        EXPECT_GE(displayNotices.load(), std::max(during, 1));
+        EXPECT_LE(displayNotices.load(), during + 1);
+        t.rig.close();
+    }
+}
+
+// The host chooses another page while a strip knob is dragged: the strip
+// leaves the window under the pointer, and the drag still ends with the
+// host (its edit closed, the change told once).
+TEST(HostTold, AKnobWhoseSectionLeavesTheWindowInItsDragClosesItsEdit) {
     ToldRig t;
     ASSERT_TRUE(t.rig.open());
-    t.showDiroRaver();
-    {
-        SCOPED_TRACE("80 steps in 800 ms");
-        displayNotices.store(0);
-        EXPECT_EQ(t.drag(DiroKnob, 80, 10), 0);
-        t.idles();
-        EXPECT_EQ(displayNotices.load(), 1);
+    t.idles();
+    Vandrel_c& e = t.engine();
+    const float start = e.getParameterKx(PadLevel);
+    displayNotices.store(0);
+    editsBegun.store(0);
+    editsEnded.store(0);
+    const CPoint centre = t.centreOf(PadLevel);
+    t.rig.driver.press(centre);
+    for (int step = 1; step <= 10; ++step) {
+        t.rig.driver.move(CPoint(centre.x, centre.y + step));
+        t.idles(1);
     }
-    {
-        SCOPED_TRACE("300 steps in 6 s");
-        displayNotices.store(0);
-        const int during = t.drag(DiroKnob, 300, 20);
-        EXPECT_GE(during, 4);
-        EXPECT_LE(during, 7);
-        t.idles();
-        EXPECT_GE(displayNotices.load(), during);
-        EXPECT_LE(displayNotices.load(), during + 1);
-    }
+    t.rig.set(VandrelId::EditPage, SetupPage);
+    t.idles();
+    ASSERT_FALSE(t.view(PadLevel)->isAttached()) << "the strip left the window";
+    EXPECT_EQ(editsEnded.load(), 1) << "the edit closed as the strip left";
+    t.rig.driver.move(CPoint(centre.x, centre.y + 20));
+    t.rig.driver.release(CPoint(centre.x, centre.y + 20));
+    t.idles();
+    EXPECT_NE(e.getParameterKx(PadLevel), start);
+    EXPECT_EQ(editsBegun.load(), 1);
+    EXPECT_EQ(editsEnded.load(), 1);
     EXPECT_EQ(t.rig.editor->getOpenGestures(), 0);
+    EXPECT_EQ(displayNotices.load(), 1);
     t.rig.close();
 }
 
