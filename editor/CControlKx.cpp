@@ -442,6 +442,11 @@ void CControlKx::forceMouseUp() {
     }
 }
 
+CMouseEventResult CControlKx::onMouseCancel() {
+    forceMouseUp();
+    return kMouseEventHandled;
+}
+
 CMessageResult CControlKx::notify(CBaseObject* sender, const char* message) {
     if (!CVSTGUITimer::isTimerMessage(message))
         return kMessageUnknown;

@@ -71,6 +71,9 @@ public:
     VSTGUI::CMouseEventResult onMouseMoved(VSTGUI::CPoint& where, const long& buttons) override;
     VSTGUI::CMouseEventResult onMouseEntered(VSTGUI::CPoint& where, const long& buttons) override;
     VSTGUI::CMouseEventResult onMouseExited(VSTGUI::CPoint& where, const long& buttons) override;
+    // The control leaves the window during a press: the press ends as
+    // forceMouseUp ends it, its edit closed with the host.
+    VSTGUI::CMouseEventResult onMouseCancel() override;
     using VSTGUI::CControl::onWheel;
     bool onWheel(const VSTGUI::CPoint& where, const float& distance, const long& buttons) override;
     void setMouseEnabled(bool state) override;

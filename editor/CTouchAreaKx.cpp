@@ -1,6 +1,7 @@
 // The command button.
 #include "editor/CTouchAreaKx.h"
 
+#include "Source/Synth/CmdCodes.h"
 #include "Source/Synth/Synth.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ void CTouchAreaKx::send() {
         return;
     Synth::GuiBusy_c busy(synth);
     // A command still waiting in the queue is not queued twice.
-    synth->holdCmdtoGUI(command, instrument, value, 0, 0, HD_RemoveDouble);
+    synth->holdCmdtoGUI(command, instrument, value, 0, ToEditor::FromWindow, HD_RemoveDouble);
 }
 
 CMouseEventResult CTouchAreaKx::onMouseDown(CPoint&, const long&) {

@@ -254,7 +254,12 @@ void SynthEditor_c::close() {
     if (synth)
         Responder_c::current().cancelDialogs(synth);
     InstanceScope held(synth);
+    // Edits made just before the close are told now: no idle pass of this
+    // window comes after it.
+    if (windowOpen.load() && synth)
+        synth->tellHostOfEdits();
     windowOpen.store(false);
+    openGestures = 0;
     closeCore();
 }
 
@@ -444,6 +449,15 @@ void SynthEditor_c::selectMod(CModulFrameKx* parent, const int* childIds, int va
     if (!target)
         return;
     const bool held = parent->isChild(target);
+    const bool shown = frame && parent->isAttached(frame);
+    if (held && shown) {
+        // The section shown stays: drawn on top as a new one would be, but
+        // left in the window, so a control dragged in it keeps the mouse.
+        parent->moveToTop(target);
+        setDirty();
+        target->setDirty(true);
+        return;
+    }
     if (held) {
         parent->removeView(target, false);
     } else {
@@ -458,13 +472,12 @@ void SynthEditor_c::selectMod(CModulFrameKx* parent, const int* childIds, int va
             }
         }
     }
-    if (frame && parent->isAttached(frame)) {
+    if (shown) {
         // A section shown elsewhere moves here.
         if (CView* other = target->getParentView(); other && other->isContainer())
             static_cast<CViewContainer*>(other)->removeView(target, false);
         parent->addView(target);
-        if (!held)
-            changed = true;
+        changed = true;
         setDirty();
         target->setDirty(true);
     } else if (held) {
@@ -496,9 +509,15 @@ void SynthEditor_c::selectModStatic(int parentId, int childId) {
     CModulFrameKx* child = getExchFrame(childId);
     if (!parent || !child)
         return;
-    if (parent->isChild(child))
-        parent->removeView(child, false);
-    if (frame && parent->isAttached(frame)) {
+    const bool shown = frame && parent->isAttached(frame);
+    if (parent->isChild(child)) {
+        // A section staying where it is shown is only brought on top, so a
+        // control dragged in it keeps the mouse.
+        if (shown)
+            parent->moveToTop(child);
+        else
+            parent->removeView(child, false);
+    } else if (shown) {
         if (CView* other = child->getParentView(); other && other->isContainer())
             static_cast<CViewContainer*>(other)->removeView(child, false);
         parent->addView(child);

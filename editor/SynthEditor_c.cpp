@@ -5,6 +5,7 @@
 
 #include "Source/Synth/CmdCodes.h"
 #include "Source/Synth/Synth.h"
+#include "base/RunLoop_c.h"
 #include "base/ScopeExit.h"
 #include "editor/CControlKx.h"
 #include "editor/CMenuBase.h"
@@ -40,6 +41,7 @@ void SynthEditor_c::valueChanged(CControl* control) {
     if (!synth || !control)
         return;
     Synth::GuiBusy_c busy(synth);
+    const Synth::WindowEdit_c edit(synth);
     const int i = clampIndex(int(control->getTag()));
     switch (controlTable[i].kind) {
     case KindMenu: {
@@ -111,6 +113,7 @@ void SynthEditor_c::touched(CControl* control, bool rightButton) {
     if (!synth || !control)
         return;
     Synth::GuiBusy_c busy(synth);
+    const Synth::WindowEdit_c edit(synth);
     synth->touchedParameter(int(paraTable[clampIndex(int(control->getTag()))]), rightButton);
 }
 
@@ -127,6 +130,39 @@ void SynthEditor_c::beginEdit(int index) {
 void SynthEditor_c::endEdit(int index) {
     if (synth)
         synth->endEdit(index);
+}
+
+bool SynthEditor_c::beginEdit(long index) {
+    if (openGestures++ == 0)
+        untoldSince = RunLoop_c::now();
+    return AEffGUIEditor::beginEdit(index);
+}
+
+bool SynthEditor_c::endEdit(long index) {
+    if (openGestures > 0)
+        --openGestures;
+    return AEffGUIEditor::endEdit(index);
+}
+
+void SynthEditor_c::userEventBegins() {
+    if (synth)
+        synth->beginWindowEdit();
+}
+
+void SynthEditor_c::userEventEnds() {
+    if (synth)
+        synth->endWindowEdit();
+}
+
+void SynthEditor_c::tellEdits() {
+    if (!synth || !synth->isStateEdited())
+        return;
+    const int64_t now = RunLoop_c::now();
+    // A drag tells once, as it ends, not at every step of the mouse.
+    if (openGestures > 0 && now - untoldSince < HeldGestureToldMs)
+        return;
+    if (synth->tellHostOfEdits())
+        untoldSince = now;
 }
 
 // ---------------------------------------------------------------- dirty marks
@@ -227,6 +263,9 @@ void SynthEditor_c::idle() {
             fullRefresh.store(false);
             idleRefresh.store(false);
             AEffGUIEditor::idle();
+            // Once per pass at most: the edits of the events and commands
+            // this pass and the ones before it carried out.
+            tellEdits();
         }
     }
     if (closePending) {
@@ -325,6 +364,7 @@ bool SynthEditor_c::textEditTakes(VstKeyCode& key, bool down) {
 // would: the arrows the engine takes for stepping program files move the
 // caret of the edit instead, and no key the edit takes reaches the engine.
 bool SynthEditor_c::onKeyDown(VstKeyCode& key) {
+    const Synth::WindowEdit_c edit(synth);
     if (textEditTakes(key, true))
         return true;
     if (synth) {
@@ -336,6 +376,7 @@ bool SynthEditor_c::onKeyDown(VstKeyCode& key) {
 }
 
 bool SynthEditor_c::onKeyUp(VstKeyCode& key) {
+    const Synth::WindowEdit_c edit(synth);
     if (textEditTakes(key, false))
         return true;
     if (synth) {
@@ -346,13 +387,25 @@ bool SynthEditor_c::onKeyUp(VstKeyCode& key) {
     return AEffGUIEditor::onKeyUp(key);
 }
 
-bool SynthEditor_c::onWheel(float distance) { return AEffGUIEditor::onWheel(distance); }
+bool SynthEditor_c::onWheel(float distance) {
+    const Synth::WindowEdit_c edit(synth);
+    return AEffGUIEditor::onWheel(distance);
+}
 
-bool SynthEditor_c::tryEnter() { return !synth || synth->tryEnterInstance(); }
+bool SynthEditor_c::tryEnter() {
+    if (!synth)
+        return true;
+    if (!synth->tryEnterInstance())
+        return false;
+    synth->beginWindowEdit();
+    return true;
+}
 
 void SynthEditor_c::leave() {
-    if (synth)
-        synth->leaveInstance();
+    if (!synth)
+        return;
+    synth->endWindowEdit();
+    synth->leaveInstance();
 }
 
 // ---------------------------------------------------------------- per-index setters

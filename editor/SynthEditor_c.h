@@ -5,7 +5,10 @@
 // and how values travel (the edit kind), sends the user's changes to the
 // engine as automated parameter changes (with a group update for a
 // right-button gesture) and refreshes the controls the engine marks dirty
-// at its next idle. Page sections (CModulFrameKx) sit in a table of frame
+// at its next idle. Every event of its window runs as the user's edit
+// (Synth::WindowEdit_c); what such edits changed of the saved state is told
+// to the host at the end of an idle pass, once, and not while a control's
+// gesture (a drag) is still open. Page sections (CModulFrameKx) sit in a table of frame
 // ids; dependency rows show one child section or another as the value of
 // an engine parameter picks it. Bitmaps are shared by every editor of the
 // process. The product editor derives from it, builds its pages in open
@@ -79,6 +82,9 @@ public:
     static constexpr int MessageWidth = 640;
     static constexpr int MessageHeight = 48;
     static constexpr int KeyboardSlots = 3;
+    // A gesture held open this long (run-loop milliseconds) since the host
+    // was last told has its edits told all the same.
+    static constexpr int64_t HeldGestureToldMs = 1000;
 
     // ---- Edit kinds ----
     enum EditKind_t : int32_t {
@@ -120,9 +126,19 @@ public:
     bool onKeyUp(VstKeyCode& key) override;
     bool setKnobMode(VstInt32 mode) override;
     bool onWheel(float distance) override;
-    // The kit's entry guard: its timers' calls try the instance lock.
+    // The kit's entry guard: its timers' calls try the instance lock. What
+    // a control's timer does (a repeat, a click) is the user's edit.
     bool tryEnter() override;
     void leave() override;
+    // Every event of the window is the user's edit (Synth::WindowEdit_c).
+    void userEventBegins() override;
+    void userEventEnds() override;
+    // Edit gestures of the window's controls: counted, then handed to the
+    // effect (and so to the host). While one is open the host is not told
+    // of the edits it makes, but at its end (the next idle pass), or once
+    // every HeldGestureToldMs while it stays open.
+    bool beginEdit(long index) override;
+    bool endEdit(long index) override;
     // The engine, as it names itself when it asks (Synth::askQuestion).
     const void* dialogOwner() const override { return synth; }
 
@@ -278,6 +294,8 @@ public:
     // A full refresh is asked for, or marks overflowed.
     bool isFullRefreshPending() const { return fullRefresh.load() || overflowed.load(); }
     int getDirtyCount() const { return dirtyCount; }
+    // Edit gestures open now.
+    int getOpenGestures() const { return openGestures; }
     int getDepModCount() const { return depModCount; }
     CModulFrameKx* getMainFrame() const { return mainFrame; }
     VSTGUI::CBitmap* getBackgroundBitmap() const { return backgroundBitmap; }
@@ -296,6 +314,10 @@ protected:
     void drainMarks();
     // Adds to the dirty list (or sets the overflow flag when it is full).
     void markListed(int index);
+    // Tells the host of the engine's marked edits, unless a gesture is open
+    // and was told of less than HeldGestureToldMs ago; on the thread that
+    // holds the instance lock.
+    void tellEdits();
     void clearTables();
     // width, height and the kit rectangle from the background's designed
     // size (the picture source's table), else its picture, else the
@@ -343,6 +365,10 @@ protected:
     // and a close asked for during it waits for its end.
     bool inIdlePass = false;
     bool closePending = false;
+    // Open edit gestures, and since when (run-loop milliseconds) the host
+    // has not been told while one is open.
+    int32_t openGestures = 0;
+    int64_t untoldSince = 0;
 
     static VSTGUI::CBitmap* sBitmapSharedStore[BitmapCount];
     static Lock_c* const sSharedLock;

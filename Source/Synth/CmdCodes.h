@@ -61,6 +61,10 @@ inline constexpr uint8_t ControllerAssignment = 'E';
 // HoldData_c::makeText and freed by whoever ends the record's life; the
 // title, a constant, in the second.
 inline constexpr uint8_t Text = 'P';
+// The second word of an editor command (EditorCmd and the derived engine's
+// codes) that a control of the window queued: the command runs as the
+// user's edit (Synth::WindowEdit_c).
+inline constexpr uint64_t FromWindow = 0x57494E44;
 } // namespace ToEditor
 
 // Numbered editor commands (Synth::processGUICmd); the audio thread also

@@ -533,7 +533,12 @@ public:
     // ---- Parameter follow-up and editor refresh ----
     // Forwarded to the module registry: every instance of part's module
     // that serves `set` recomputes; the part's route follows its parameter.
+    // A changed parameter inside a window edit marks the state as edited
+    // (noteWindowChange).
     virtual void cachePara(CacheReason_t reason, int set, Part_c* part, int parameter);
+    // Inside a window edit of the calling thread, marks the state as edited
+    // unless part's parameter (-1: all of the set) is the editor's view alone.
+    void noteWindowChange(Part_c* part, int set, int parameter);
     virtual void setRoute(Part_c* part, int set);
     // Framework reactions to a parameter change (SynthDirectory.cpp);
     // parameter -1 stands for all parameters (after loads).
@@ -809,6 +814,53 @@ public:
     // How many editor-side operations are inside the engine at the moment
     // (nested ones counted each).
     int64_t getGuiBusy() const { return guiBusy.load(); }
+
+    // ---- Edits told to the host (SynthEdits.cpp) ----
+    // What the user does in the editor window runs inside a window edit:
+    // the window's events, the commands its buttons queue, the answers to
+    // the panels and questions it asked. A change of a stored value made
+    // inside one, on the thread that opened it, marks the state as edited,
+    // unless the value is the editor's view alone (ParaSpec_c::ViewOnly);
+    // so does a program loaded inside one. What the host did itself (a
+    // state, a program, a rate), controllers and notes mark nothing. The
+    // editor tells the host of the mark on the user-interface thread, at
+    // most once per idle pass (SynthEditor_c::idle), never once per step of
+    // a dragged control.
+    //
+    // A window edit for a scope; nothing without an engine.
+    class WindowEdit_c {
+    public:
+        explicit WindowEdit_c(Synth* engine) : engine(engine) {
+            if (engine != nullptr)
+                engine->beginWindowEdit();
+        }
+        ~WindowEdit_c() {
+            if (engine != nullptr)
+                engine->endWindowEdit();
+        }
+        WindowEdit_c(const WindowEdit_c&) = delete;
+        WindowEdit_c& operator=(const WindowEdit_c&) = delete;
+
+    private:
+        Synth* const engine;
+    };
+    // Opens and closes a window edit on the calling thread (nested ones
+    // count); a close without an open does nothing.
+    void beginWindowEdit();
+    void endWindowEdit();
+    // A window edit is open on the calling thread.
+    bool inWindowEdit() const;
+    // Marks the state as edited: lock-free, any thread.
+    void markStateEdited() { stateEdited.store(true, std::memory_order_release); }
+    bool isStateEdited() const { return stateEdited.load(std::memory_order_acquire); }
+    // Takes the mark and tells the host (tellHostStateChanged); on the
+    // user-interface thread. False, telling nothing, without a mark.
+    bool tellHostOfEdits();
+    // How the host learns that what it saves of this instance changed: the
+    // VST 2 display notice (audioMasterUpdateDisplay), on which hosts mark
+    // their project as modified. The Audio Unit shell announces its state
+    // as changed instead.
+    virtual void tellHostStateChanged();
 
     // ---- Editor glue ----
     virtual bool handleKey(int key);
@@ -1237,6 +1289,11 @@ protected:
     BlockPiece_t piece;  // the audio thread's
     std::atomic<int64_t> audioBusy{0};
     std::atomic<int64_t> guiBusy{0};
+    // The thread whose window edit is open (0: none), how deeply it is
+    // nested there, and the mark of an edit the host has not been told of.
+    std::atomic<int64_t> windowEditThread{0};
+    std::atomic<int> windowEditDepth{0};
+    std::atomic<bool> stateEdited{false};
     bool opening = true;
     bool closing = false;
     bool countsValid = false;

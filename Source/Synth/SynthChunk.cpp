@@ -260,6 +260,8 @@ void Synth::freeProgramMemories() {
 
 void Synth::cachePara(CacheReason_t reason, int set, Part_c* part, int parameter) {
     registry.cachePara(reason, set, part, parameter);
+    if (reason == CacheParameter)
+        noteWindowChange(part, set, parameter);
 }
 
 void Synth::setRoute(Part_c* part, int set) { registry.setRoute(part, set); }
@@ -966,6 +968,8 @@ int Synth::setChunkPresetUni(int index, ModuleRegistry_c::Group_t group, const v
         handlePrgChanged(index);
         makeSure(index);
     }
+    // A program the user loaded from the window is an edit of the state.
+    noteWindowChange(nullptr, index, -1);
     if (editorUpdates.load()) {
         updateEditor();
         if (hostId != HostCubase)

@@ -159,9 +159,11 @@ void Synth::processGuiHoldBufferCmd(HoldData_c record) {
         HoldData_c::freeText(record.firstPtr());
         return;
     }
-    default:
+    default: {
+        const WindowEdit_c edit(record.second == ToEditor::FromWindow ? this : nullptr);
         processGUICmd(record.code, record.instrument, record.value, record.firstPtr());
         return;
+    }
     }
 }
 

@@ -74,6 +74,8 @@ bool runAnswerInside(Synth& engine, Work&& work) {
     if (!held.held())
         return false;
     Synth::GuiBusy_c busy(&engine);
+    // The answer is the user's, given in the window.
+    const Synth::WindowEdit_c edit(&engine);
     work();
     return true;
 }

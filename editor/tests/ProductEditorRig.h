@@ -62,10 +62,10 @@ struct ProductEditorRig {
 
     // opened false leaves the engine constructed only (its editor attached);
     // pictures names the folder the pictures come from (the factory kit
-    // still comes from the plug-in's).
+    // still comes from the plug-in's); host is the engine's host callback.
     explicit ProductEditorRig(bool opened = true, const std::string& pictures = resourceFolder(),
-                              MakeEditor make = productEditor)
-        : rig(VandrelLayoutVST, nullptr, false) {
+                              MakeEditor make = productEditor, audioMasterCallback host = &plugintest::quietHost)
+        : rig(VandrelLayoutVST, nullptr, false, enginetest::EngineRig::Block, host) {
         usePictures();
         VSTGUI::CBitmap::setSource(VSTGUI::pngFolderSource(pictures));
         // The engine's owner: its VST 2 base deletes the editor with it.

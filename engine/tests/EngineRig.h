@@ -190,10 +190,10 @@ struct EngineRig {
     std::vector<float*> pointers;
 
     // editor: attached before open (null: none). opened false leaves the
-    // engine constructed only.
+    // engine constructed only. host: the host callback the engine calls.
     explicit EngineRig(VandrelLayout_t layout = VandrelLayoutVST, RecordingEditor* editor = nullptr,
-                       bool opened = true, int hostBlock = Block) {
-        engine = std::make_unique<Vandrel_c>(&plugintest::quietHost, layout);
+                       bool opened = true, int hostBlock = Block, audioMasterCallback host = &plugintest::quietHost) {
+        engine = std::make_unique<Vandrel_c>(host, layout);
         if (editor != nullptr) {
             editor->engine = engine.get();
             engine->setVandrelEditor(editor);

@@ -57,6 +57,12 @@ public:
     virtual bool tryEnter() { return true; }
     virtual void leave() {}
 
+    // The user acts in the window: the frame calls these around every event
+    // it hands its views (mouse, wheel, keys, a drop, a menu's choice), from
+    // the platform or the test driver. The base does nothing.
+    virtual void userEventBegins() {}
+    virtual void userEventEnds() {}
+
     // Who the questions, messages and panels asked for by this editor's
     // instance name as their owner (Responder_c.h): they are shown with
     // this editor's window. The effect; an editor whose instance names

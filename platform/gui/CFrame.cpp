@@ -34,6 +34,25 @@ private:
     CView* view;
 };
 
+// One event of the user, told to the frame's editor (if any) as it starts
+// and as it ends, however it ends.
+class UserEvent {
+public:
+    explicit UserEvent(AEffGUIEditor* editor) : editor(editor) {
+        if (editor)
+            editor->userEventBegins();
+    }
+    ~UserEvent() {
+        if (editor)
+            editor->userEventEnds();
+    }
+    UserEvent(const UserEvent&) = delete;
+    UserEvent& operator=(const UserEvent&) = delete;
+
+private:
+    AEffGUIEditor* editor;
+};
+
 // The view itself or one of its ancestors is `root`.
 bool inTreeOf(const CView* view, const CView* root) {
     for (; view; view = view->getParentView())
@@ -210,6 +229,7 @@ CView* CFrame::getMouseCaptureView() const {
 }
 
 CMouseEventResult CFrame::handleMouseDown(const CPoint& where, long buttons, int64_t timeMs) {
+    const UserEvent event(editor);
     lastPointer = where;
     const int64_t time = timeMs >= 0 ? timeMs : RunLoop_c::now();
 
@@ -242,6 +262,7 @@ CMouseEventResult CFrame::handleMouseDown(const CPoint& where, long buttons, int
 }
 
 CMouseEventResult CFrame::handleMouseMoved(const CPoint& where, long buttons) {
+    const UserEvent event(editor);
     lastPointer = where;
     if (!mouseDownView)
         updateMouseOver(where, buttons);
@@ -250,6 +271,7 @@ CMouseEventResult CFrame::handleMouseMoved(const CPoint& where, long buttons) {
 }
 
 CMouseEventResult CFrame::handleMouseUp(const CPoint& where, long buttons) {
+    const UserEvent event(editor);
     lastPointer = where;
     CPoint point = where;
     const CMouseEventResult result = onMouseUp(point, buttons);
@@ -289,6 +311,7 @@ void CFrame::updateMouseOver(const CPoint& where, long buttons) {
 }
 
 bool CFrame::handleWheel(const CPoint& where, CMouseWheelAxis axis, float distance, long buttons) {
+    const UserEvent event(editor);
     lastPointer = where;
     return onWheel(where, axis, distance, buttons);
 }
@@ -296,6 +319,7 @@ bool CFrame::handleWheel(const CPoint& where, CMouseWheelAxis axis, float distan
 long CFrame::handleKeyDown(VstKeyCode& key) {
     if (!focusView)
         return kKeyNotTaken;
+    const UserEvent event(editor);
     CView* view = focusView;
     Hold hold(view);
     return view->onKeyDown(key);
@@ -304,6 +328,7 @@ long CFrame::handleKeyDown(VstKeyCode& key) {
 long CFrame::handleKeyUp(VstKeyCode& key) {
     if (!focusView)
         return kKeyNotTaken;
+    const UserEvent event(editor);
     CView* view = focusView;
     Hold hold(view);
     return view->onKeyUp(key);
@@ -322,6 +347,7 @@ void CFrame::handleDragMove(CDragContainer* drag, const CPoint& where) {
 void CFrame::handleDragLeave(CDragContainer* drag, const CPoint& where) { onDragLeave(drag, where); }
 
 bool CFrame::handleDrop(CDragContainer* drag, const CPoint& where) {
+    const UserEvent event(editor);
     lastPointer = where;
     return onDrop(drag, where);
 }
@@ -361,6 +387,7 @@ void CFrame::popupChosen(COptionMenu* holder, long entryIndex) {
     COptionMenu* menu = popupMenu;
     if (!menu)
         return;
+    const UserEvent event(editor);
     popupMenu = nullptr;
     menu->setDirty(true);
     menu->deliverChoice(holder, entryIndex);

@@ -35,6 +35,7 @@ CMouseEventResult CView::onMouseUp(CPoint&, const long&) { return kMouseEventNot
 CMouseEventResult CView::onMouseMoved(CPoint&, const long&) { return kMouseEventNotImplemented; }
 CMouseEventResult CView::onMouseEntered(CPoint&, const long&) { return kMouseEventNotImplemented; }
 CMouseEventResult CView::onMouseExited(CPoint&, const long&) { return kMouseEventNotImplemented; }
+CMouseEventResult CView::onMouseCancel() { return kMouseEventNotImplemented; }
 
 bool CView::onWheel(const CPoint&, const float&, const long&) { return false; }
 

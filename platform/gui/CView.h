@@ -45,6 +45,10 @@ public:
     virtual CMouseEventResult onMouseMoved(CPoint& where, const long& buttons);
     virtual CMouseEventResult onMouseEntered(CPoint& where, const long& buttons);
     virtual CMouseEventResult onMouseExited(CPoint& where, const long& buttons);
+    // The press that gave this view the capture ends without a release: the
+    // view (or a container above it) is leaving the window. Called while the
+    // view is still in the tree. The base does nothing.
+    virtual CMouseEventResult onMouseCancel();
     // Wheel: the axis form hands vertical turns to the plain form. True
     // when the view used the turn.
     virtual bool onWheel(const CPoint& where, const float& distance, const long& buttons);

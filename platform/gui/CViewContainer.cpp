@@ -44,8 +44,16 @@ bool CViewContainer::addView(CView* view) {
 }
 
 void CViewContainer::detach(CView* view) {
-    if (mouseDownView == view)
+    if (mouseDownView == view) {
+        // The press held in the view's tree ends here: the view at the end
+        // of the capture chain hears it while it can still reach the frame.
+        CView* holder = view;
+        while (holder->isContainer() && static_cast<CViewContainer*>(holder)->mouseDownView)
+            holder = static_cast<CViewContainer*>(holder)->mouseDownView;
         mouseDownView = nullptr;
+        Hold hold(holder);
+        holder->onMouseCancel();
+    }
     if (dragOverView == view)
         dragOverView = nullptr;
     // The frame lets go of what lies in the view's tree before the view
@@ -92,6 +100,15 @@ bool CViewContainer::removeAll(bool withForget) {
         if (withForget)
             view->forget();
     }
+    setDirty(true);
+    return true;
+}
+
+bool CViewContainer::moveToTop(CView* view) {
+    const auto it = std::find(children.begin(), children.end(), view);
+    if (!view || it == children.end())
+        return false;
+    std::rotate(it, it + 1, children.end());
     setDirty(true);
     return true;
 }

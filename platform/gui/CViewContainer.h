@@ -11,8 +11,10 @@
 //
 // Mouse capture: a child that answers a press with kMouseEventHandled gets
 // the moves and the release of that press, and the presses of other buttons
-// meanwhile, wherever the pointer goes, until the release or its removal. Drag over: the child under the pointer gets enter, move and
-// leave as the pointer crosses children.
+// meanwhile, wherever the pointer goes, until the release or its removal.
+// A removal ends the press: the view holding the capture at the end of the
+// chain hears onMouseCancel before it leaves. Drag over: the child under the
+// pointer gets enter, move and leave as the pointer crosses children.
 //
 // localToFrame and frameToLocal of a container convert between its own
 // (children's) coordinates and the frame's.
@@ -35,6 +37,9 @@ public:
     // drag-over and the frame's focus, mouse-over and pop-up at once.
     virtual bool removeView(CView* view, bool withForget = true);
     virtual bool removeAll(bool withForget = true);
+    // A child drawn last (on top), left in the tree with its capture, focus
+    // and drag-over. False when the view is not a child.
+    bool moveToTop(CView* view);
     bool isChild(const CView* view) const;
     // With deep, also a child of a child, at any depth.
     bool isChild(const CView* view, bool deep) const;

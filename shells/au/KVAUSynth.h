@@ -189,6 +189,11 @@ public:
     void setParameterAutomated(VstInt32 index, float value) override;
     bool beginEdit(VstInt32 index) override;
     bool endEdit(VstInt32 index) override;
+    // An edit in the editor changed what the unit saves: announced as a
+    // change of its state (kAudioUnitProperty_ClassInfo, global scope,
+    // element 0), on which hosts mark their document as modified. On the
+    // user-interface thread, where the editor tells it.
+    void tellHostStateChanged() override;
 
     // ---- What tests and the views read ----
     const kvau::HostQuirks_t& quirks() const { return hostQuirks; }

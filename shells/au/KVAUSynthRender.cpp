@@ -1,7 +1,7 @@
 // The Audio Unit bridge on the render side: the MIDI ring, the render with
 // its catch-up of skipped host time, and the host services the engine asks
 // for while it renders (time, MIDI output) or as it starts (abilities,
-// names, connections, automation).
+// names, connections, automation), and the notice of a changed state.
 #include "shells/au/KVAUSynth.h"
 
 #include <algorithm>
@@ -333,3 +333,5 @@ void KVAUSynth::setParameterAutomated(VstInt32 index, float value) { Vandrel_c::
 bool KVAUSynth::beginEdit(VstInt32) { return false; }
 
 bool KVAUSynth::endEdit(VstInt32) { return false; }
+
+void KVAUSynth::tellHostStateChanged() { PropertyChanged(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0); }

@@ -45,6 +45,11 @@ public:
         note("up", where, buttons);
         return kMouseEventHandled;
     }
+    CMouseEventResult onMouseCancel() override {
+        note("cancel", CPoint(), 0);
+        cancelledInFrame = getFrame();
+        return kMouseEventHandled;
+    }
     CMouseEventResult onMouseEntered(CPoint& where, const long& buttons) override {
         note("entered", where, buttons);
         return kMouseEventHandled;
@@ -103,6 +108,8 @@ public:
     float lastDistance = 0.0f;
     int draws = 0;
     int timerCalls = 0;
+    // The frame the view was in as its press was cancelled.
+    CFrame* cancelledInFrame = nullptr;
     CColor colour{10, 20, 30, 255};
     std::function<void()> onPress;
     std::function<void(CVSTGUITimer*)> onTimer;

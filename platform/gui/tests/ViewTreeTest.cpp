@@ -1,6 +1,8 @@
 // View trees: ownership through add, remove and forget in every mix,
 // moving views between containers, lookups and coordinates, and a removed
-// view losing the frame's capture, focus and pointer at once.
+// view losing the frame's capture, focus and pointer at once (the view that
+// held the capture told while it is still in the frame), and a child moved
+// on top keeping them.
 #include "platform/gui/CFrame.h"
 #include "platform/gui/tests/GuiProbes.h"
 #include "platform/gui/testing/GuiTestDriver.h"
@@ -206,6 +208,46 @@ TEST(ViewTree, ARemovedViewLosesCaptureFocusAndPointerAtOnce) {
     driver.release(CPoint(30, 30));
     driver.keyDown('x');
     EXPECT_EQ(v->log->size(), seen);  // nothing more reaches it
+    v->forget();
+    frame->forget();
+}
+
+// A section brought on top keeps the press held in it; a section taken out
+// during a press ends it: the view holding the capture, however deep, hears
+// the cancel while it is still in the frame, and no release after.
+TEST(ViewTree, ASectionMovedOnTopKeepsThePressAndOneTakenOutCancelsIt) {
+    GuiTestDriver driver;
+    CFrame* frame = new CFrame(CRect(0, 0, 200, 100), nullptr, nullptr);
+    driver.attach(frame);
+    auto* section = new CViewContainer(CRect(0, 0, 200, 100));
+    auto* inner = new CViewContainer(CRect(0, 0, 100, 100));
+    auto* v = new ProbeView(CRect(10, 10, 50, 50));
+    auto* other = new ProbeView(CRect(150, 10, 190, 50));
+    frame->addView(section);
+    frame->addView(other);
+    section->addView(inner);
+    inner->addView(v);
+    v->remember();
+
+    driver.press(CPoint(20, 20));
+    ASSERT_EQ(frame->getMouseCaptureView(), v);
+    EXPECT_TRUE(frame->moveToTop(section));
+    EXPECT_FALSE(frame->moveToTop(v));  // not a child of the frame itself
+    EXPECT_EQ(frame->getView(1), section);
+    EXPECT_EQ(frame->getMouseCaptureView(), v);
+    driver.move(CPoint(25, 25));
+    driver.release(CPoint(25, 25));
+    // The pointer over v after the release is logged as it enters.
+    EXPECT_EQ(v->names(), (std::vector<std::string>{"down", "moved", "up", "entered"}));
+
+    v->log->clear();
+    driver.press(CPoint(20, 20));
+    frame->removeView(section, true);
+    EXPECT_EQ(frame->getMouseCaptureView(), nullptr);
+    EXPECT_EQ(v->cancelledInFrame, frame);
+    driver.move(CPoint(30, 30));
+    driver.release(CPoint(30, 30));
+    EXPECT_EQ(v->names(), (std::vector<std::string>{"down", "cancel"}));
     v->forget();
     frame->forget();
 }

@@ -5,13 +5,17 @@
 // timer that runs only while a view shows the editor; two views at once,
 // the second opening the one editor again. Every view shows the whole
 // editor, with the pictures the unit ships with. A state refused before any
-// view is open is shown by the first view that shows the editor, once.
+// view is open is shown by the first view that shows the editor, once. An
+// edit in the editor announces the unit's state as changed to the host's
+// listeners, once per drag.
 #include "engine/tests/RexSeen.h"
+#include "engine/VandrelIds.h"
 #include "base/Preferences_c.h"
 #include "base/Responder_c.h"
 #include "base/RunLoop_c.h"
 #include "base/ScriptedResponder_c.h"
 #include "base/WriteFailure.h"
+#include "editor/CControlKx.h"
 #include "platform/gui/CFrame.h"
 #include "platform/gui/testing/GuiTestDriver.h"
 #include "shells/au/KVAUCocoaView_QDV.h"
@@ -342,6 +346,86 @@ TEST(KVAUView, AViewOfNoUnitIsEmptyAndOneBeforeInitializeShowsTheEditor) {
     EXPECT_FALSE(early.companion().getEditor()->picturesMissing());
     EXPECT_EQ(early->frame().width, 953.0);
     EXPECT_EQ(early->frame().height, 612.0);
+}
+
+// What the host's listeners of the unit's state hear: every announcement
+// of kAudioUnitProperty_ClassInfo, and where each one was made.
+struct StateNotices {
+    int count = 0;
+    int elsewhere = 0;  // another scope or element than global 0
+    static void heard(void* user, AudioUnit, AudioUnitPropertyID id, AudioUnitScope scope,
+                      AudioUnitElement element) {
+        auto* n = static_cast<StateNotices*>(user);
+        if (id != kAudioUnitProperty_ClassInfo)
+            return;
+        ++n->count;
+        if (scope != kAudioUnitScope_Global || element != 0)
+            ++n->elsewhere;
+    }
+};
+
+// An edit in the unit's editor announces the unit's state as changed, as
+// Audio Unit hosts learn that their document changed: a knob dragged over
+// forty mouse steps, the editor idling every 50 ms all along, is announced
+// once, at the idle after the drag ends; a page chosen announces nothing.
+TEST(KVAUView, AnEditInTheEditorAnnouncesTheStateAsChangedOncePerDrag) {
+    VSTGUI::GuiTestDriver screen(1000);
+    ScriptedResponder_c user;
+    ScopedResponder_c use(user);
+    OpenUnit u;
+    ASSERT_EQ(AudioUnitInitialize(u.get()), noErr);
+    StateNotices notices;
+    ASSERT_EQ(AudioUnitAddPropertyListener(u.get(), kAudioUnitProperty_ClassInfo, StateNotices::heard, &notices),
+              noErr);
+    {
+        HostView view(u.get());
+        KVAUEditor* editor = u.unit().GetAUEditor();
+        ASSERT_NE(editor, nullptr);
+        screen.attach(editor);
+        screen.advance(200, 10);
+        ASSERT_EQ(notices.count, 0) << "opening the view is no edit";
+
+        // The edited pad's generator page with the Diro Raver, one of
+        // whose knobs is dragged.
+        auqdvtest::ProbeUnit& engine = u.unit();
+        const auto show = [&](int index, int value) {
+            const int low = engine.getParaLowValue(index), high = engine.getParaHighValue(index);
+            engine.setParameterAutomated(index, float(value - low) / float(high - low));
+        };
+        constexpr int GeneratorType = 5230, DiroRaver = 12, DiroKnob = 862;
+        show(VandrelId::EditPage, 0);
+        show(GeneratorType, DiroRaver);
+        screen.advance(200, 10);
+        ASSERT_EQ(notices.count, 0) << "what the host's side set is no edit in the window";
+        CControlKx* knob = editor->getEditRecord(DiroKnob).control;
+        ASSERT_NE(knob, nullptr);
+        VSTGUI::CRect r = knob->getViewSize();
+        VSTGUI::CPoint centre((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        knob->localToFrame(centre);
+        const float before = engine.getParameterKx(DiroKnob);
+        screen.press(centre);
+        for (int step = 1; step <= 40; ++step) {
+            screen.move(VSTGUI::CPoint(centre.x, centre.y - step));
+            screen.advance(10, 10);
+        }
+        EXPECT_EQ(notices.count, 0) << "nothing while the drag goes on";
+        screen.release(VSTGUI::CPoint(centre.x, centre.y - 40));
+        screen.advance(100, 10);
+        EXPECT_NE(engine.getParameterKx(DiroKnob), before) << "the drag reached the engine";
+        EXPECT_EQ(notices.count, 1);
+        EXPECT_EQ(notices.elsewhere, 0);
+
+        VSTGUI::CView* pages = editor->getEditRecord(VandrelId::EditPage).control;
+        ASSERT_NE(pages, nullptr);
+        VSTGUI::CRect p = pages->getViewSize();
+        VSTGUI::CPoint last(p.right - 3, (p.top + p.bottom) / 2);
+        pages->localToFrame(last);
+        screen.click(last);
+        screen.advance(200, 10);
+        EXPECT_EQ(notices.count, 1) << "a page chosen is no edit";
+    }
+    AudioUnitRemovePropertyListenerWithUserData(u.get(), kAudioUnitProperty_ClassInfo, StateNotices::heard,
+                                                &notices);
 }
 
 } // namespace
