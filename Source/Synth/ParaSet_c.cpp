@@ -351,24 +351,6 @@ int64_t ParaSet_c::writeLeftOut(uint8_t* bytes, int64_t w, const Parameter_c& pa
     }
 }
 
-bool ParaSet_c::writtenByLaterVersion(const void* block, int size, int* written, int* own) {
-    if (!valid || parameters < 1 || sets < 1)
-        return false;
-    const Parameter_c& version = rows[0][0];
-    char name[NameBufferSize] = {};
-    getParaName(0, 0, name);
-    if (version.getType() != ParaType_t::Num || std::strcmp(name, VersionName) != 0)
-        return false;
-    int stored = 0;
-    if (!storedNumber(block, size, 0, &stored) || stored <= version.getDefValue())
-        return false;
-    if (written != nullptr)
-        *written = stored;
-    if (own != nullptr)
-        *own = version.getDefValue();
-    return true;
-}
-
 int ParaSet_c::writeChunk(void* buffer, int capacity, int set) {
     if (buffer == nullptr || capacity < getChunkSize(set))
         return 0;

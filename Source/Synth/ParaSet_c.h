@@ -29,9 +29,6 @@ class ParaSet_c {
 public:
     static constexpr int BlockHeaderBytes = 12;
     static constexpr int StringRecordBase = 1000000;
-    // The name of the first parameter of the parts that say which version
-    // wrote their blocks.
-    static constexpr const char* VersionName = "Version";
 
     ParaSet_c(int id, int sets, int parameters);
     virtual ~ParaSet_c();
@@ -97,12 +94,6 @@ public:
     // record, breaks before it, or the parameter is no number. With
     // `offset`, the word's byte offset in the block goes there too.
     bool storedNumber(const void* block, int size, int parameter, int* value, int* offset = nullptr);
-    // True when a later version of the set's part wrote the block: its
-    // first record, the part's "Version" number where it has one, holds
-    // more than this version writes (the parameter's default). What that
-    // version added would be dropped by a read and the save after it.
-    // The block's version and this one's go to `written` and `own`.
-    bool writtenByLaterVersion(const void* block, int size, int* written = nullptr, int* own = nullptr);
     virtual void lockPara(bool lock);
     virtual void setParaSetList();
     // Writes the string record of a string parameter; words written.

@@ -441,12 +441,9 @@ public:
     bool checkProgram(int index, ModuleRegistry_c::Group_t group, const void* data, int size,
                       ChunkBlock_t* refusedAt = nullptr);
     // A file is refused whole rather than read up to a block no part
-    // takes, or read with the additions of a later version dropped: the
-    // readers' message (title and text) for the first block no part takes,
-    // or that a later version of its part wrote (ParaSet_c::
-    // writtenByLaterVersion), of a bank chain (the programs inside it
-    // included) or of a program memory of `group`; false when every block
-    // is this version's.
+    // takes: the readers' message (title and text) for the first such block
+    // of a bank chain (the programs inside it included) or of a program
+    // memory of `group`; false when every block is taken.
     bool findUnknownBankBlock(const void* data, int size, std::string& title, std::string& text);
     bool findUnknownProgramBlock(ModuleRegistry_c::Group_t group, const void* data, int size, std::string& title,
                                  std::string& text);
@@ -1076,6 +1073,9 @@ protected:
     // offsets, next: that read walks neither the bank nor its programs again
     // (a check changes nothing and depends on the bytes alone).
     void bankIsChecked() { bankChecked = true; }
+    // A block of a program memory that a module of `group` reads, or one
+    // the engine skips on purpose.
+    bool programBlockTaken(ModuleRegistry_c::Group_t group, const ChunkBlock_t& b);
     // The kind of program a copy of the instrument puts on the clipboard,
     // kept with it for every engine of the process (hook: 0).
     virtual int copyKindOf(int) { return 0; }

@@ -80,17 +80,6 @@ std::string programMismatchText(const ChunkBlock_t& b, int compatible) {
     return text;
 }
 
-// A block of a part this version knows, written by a later version of it
-// (its "Version" record holds more than this version writes).
-std::string laterVersionText(const ChunkBlock_t& b, int written, int own) {
-    char id[5];
-    ChunkChain_c::idText(b.id, id);
-    char text[128];
-    std::snprintf(text, sizeof text, "format mismatch %s Order %d: written by version %d.%02d, later than %d.%02d", id,
-                  b.order, written / 100, written % 100, own / 100, own % 100);
-    return text;
-}
-
 // What a refusal of a state or program that does not hold together tells:
 // where its chain breaks off (the first byte that starts no whole block,
 // inside a program block of a bank when that is where), or the first block
@@ -825,20 +814,17 @@ bool Synth::findProgramBlock(ModuleRegistry_c::Group_t group, const void* data, 
     return false;
 }
 
+bool Synth::programBlockTaken(ModuleRegistry_c::Group_t group, const ChunkBlock_t& b) {
+    return findProgramRecord(regMod, regModCount, group, b, getCompatibleChunkId(b.id)) != nullptr ||
+           shouldWeIgnore(b.id, b.order);
+}
+
 bool Synth::findUnknownProgramBlock(ModuleRegistry_c::Group_t group, const void* data, int size, std::string& title,
                                     std::string& text) {
     ChunkChain_c chain(data, size);
     ChunkBlock_t b;
     while (chain.next(b)) {
-        if (const RegMod_t* rec = findProgramRecord(regMod, regModCount, group, b, getCompatibleChunkId(b.id))) {
-            int written = 0, own = 0;
-            if (!rec->set->writtenByLaterVersion(b.start, b.size, &written, &own))
-                continue;
-            title = kProgramLoadErrorTitle;
-            text = laterVersionText(b, written, own);
-            return true;
-        }
-        if (shouldWeIgnore(b.id, b.order))
+        if (programBlockTaken(group, b))
             continue;
         title = kProgramLoadErrorTitle;
         text = programMismatchText(b, getCompatibleChunkId(b.id));
@@ -870,26 +856,6 @@ bool Synth::findUnknownBankBlock(const void* data, int size, std::string& title,
             title = kBankLoadErrorTitle;
             text = bankMismatchText(b);
             return true;
-        }
-        // A block of a part this version knows, but written by a later
-        // version of it, is as much a later version's as a block no part
-        // takes: read, what that version added would be lost.
-        std::vector<ParaSet_c*> sets;
-        if (kind == BankInstrumentSettings)
-            sets.push_back(synGloInsSet);
-        else if (kind == BankTuning)
-            sets.push_back(getTuningParaSet());
-        else if (kind == BankControllers)
-            sets.push_back(getECSParaSet());
-        else if (kind == BankGlobalModule)
-            forBankRecords(regMod, regModCount, b, [&sets](const RegMod_t& rec) { sets.push_back(rec.set); });
-        for (ParaSet_c* set : sets) {
-            int written = 0, own = 0;
-            if (set != nullptr && set->writtenByLaterVersion(b.start, b.size, &written, &own)) {
-                title = kBankLoadErrorTitle;
-                text = laterVersionText(b, written, own);
-                return true;
-            }
         }
     }
     return false;

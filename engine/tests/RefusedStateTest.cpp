@@ -46,34 +46,6 @@ int restore(Vandrel_c& e, std::string bytes, bool program = false) {
     return e.setChunk(bytes.data(), static_cast<int>(bytes.size()), program);
 }
 
-// `state` with the "Version" word of its first block of id `id` (at the top
-// of the chain, or inside the first program that holds one) raised to a
-// later version's, as a later QDV that added settings to the block would
-// write it.
-std::string laterVersionOf(std::string state, int id) {
-    constexpr int32_t LaterVersion = 900;  // 9.00
-    const auto* start = reinterpret_cast<const uint8_t*>(state.data());
-    ChunkChain_c chain(state.data(), static_cast<int>(state.size()));
-    ChunkBlock_t b;
-    while (chain.next(b)) {
-        const uint8_t* found = nullptr;
-        if (b.id == id) {
-            found = b.start;
-        } else if (b.id == chunkFourCC('P', 'R', 'O', 'G')) {
-            ChunkChain_c inner(b.body(), b.bodySize());
-            ChunkBlock_t m;
-            while (found == nullptr && inner.next(m))
-                if (m.id == id)
-                    found = m.start;
-        }
-        if (found != nullptr) {
-            ChunkChain_c::writeWord(reinterpret_cast<uint8_t*>(state.data()) + (found - start) + 12, LaterVersion);
-            return state;
-        }
-    }
-    return {};
-}
-
 // The ways a saved state is refused, each made from a state of the
 // engine's own.
 struct Damage_t {
@@ -89,12 +61,6 @@ const Damage_t Damages[] = {
      [](const std::string& good, const std::string&) { return good + enginetest::unknownBlock(); },
      "later version"},
     {"a pad's program where the bank belongs", [](const std::string&, const std::string& program) { return program; },
-     "later version"},
-    {"a later version's engine settings",
-     [](const std::string& good, const std::string&) { return laterVersionOf(good, chunkFourCC('S', 'Y', 'G', '0')); },
-     "later version"},
-    {"a later version's pad settings",
-     [](const std::string& good, const std::string&) { return laterVersionOf(good, chunkFourCC('S', 'Y', 'G', '2')); },
      "later version"},
 };
 
@@ -139,7 +105,6 @@ TEST_F(RefusedState, EachSaveGivesTheRefusedBytesBackAndTheBoxSaysWhatHappened) 
     for (const Damage_t& d : Damages) {
         SCOPED_TRACE(d.name);
         const std::string refused = d.make(good, program);
-        ASSERT_FALSE(refused.empty());
         refuse(refused);
         EXPECT_TRUE(bankOf(engine()) == refused) << "the first save";
         EXPECT_TRUE(bankOf(engine()) == refused) << "a second save";
