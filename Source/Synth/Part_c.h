@@ -85,6 +85,9 @@ public:
 
     virtual void dupPara(int set, int filter, int parameter, Part_c* other, int otherParameter);
     virtual int getChunkId() { return 0; }
+    // Whether the part's values are saved in the host's project; the
+    // machine-wide parts keep theirs in the user's preferences instead.
+    virtual bool isSavedInProject() const { return true; }
     virtual void lockPara(bool lock);
     virtual float getModSampleDefault(int) { return 0.0f; }
     virtual bool needsBPM() { return false; }

@@ -38,6 +38,9 @@ bool Synth::inWindowEdit() const {
 void Synth::noteWindowChange(Part_c* part, int set, int parameter) {
     if (!inWindowEdit())
         return;
+    // A machine-wide setting lives in the preferences, not in the project.
+    if (part != nullptr && !part->isSavedInProject())
+        return;
     if (part != nullptr && parameter >= 0) {
         const Parameter_c* changed = part->getParaPtr(set, parameter);
         if (changed != nullptr && changed->isViewOnly())

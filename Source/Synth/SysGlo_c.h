@@ -41,6 +41,7 @@ public:
     // The editor side's part of a change made on the audio thread.
     void storeHandedOver(int parameter);
     bool wasRecalled() const { return recalled; }
+    bool isSavedInProject() const override { return false; }
     const Kel::String_c& getKey() const { return key; }
 
     // While one lives, the part's stores are defaults a start makes (the

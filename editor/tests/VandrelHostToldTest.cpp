@@ -50,6 +50,8 @@ constexpr int IdlesAfterEdit = 6;
 constexpr int GeneratorType = 5230, Sampler = 0, DiroRaver = 12, SetupPage = 9, LoopPage0 = 3;
 // A plain knob of the Diro Raver's page.
 constexpr int DiroKnob = 862;
+// EQUAL POWER PAN's switch on the setup page, where the window shows it.
+const CPoint PanLawSwitch(199, 309);
 constexpr int KitName = 5007, NextKit = 5199, NextGroove = 5212, ClearPads = 5214, KitMidiChannel = 5513;
 constexpr int LoopDisplay0 = VandrelId::LoopDisplaySets;
 constexpr int PadLevel = VandrelId::PadStrip + VandrelId::PadLevelRow;
@@ -210,6 +212,12 @@ const EditKind EditKinds[] = {
      [](ToldRig& t) { t.rig.rig.responder.pressButton("Yes"); },
      [](ToldRig& t) { t.rig.driver.click(t.centreOf(ClearPads)); },
      true, [](ToldRig& t) { return t.text(VandrelId::PadName); }},
+    // A machine-wide setting is kept in the preferences, not in the
+    // project: the session has nothing new to save.
+    {"EQUAL POWER PAN switched on the setup page",
+     [](ToldRig& t) { t.rig.set(VandrelId::EditPage, SetupPage); },
+     [](ToldRig& t) { t.rig.driver.click(PanLawSwitch); },
+     false, [](ToldRig& t) { return std::to_string(t.engine().getSysGlo().getParaVal(0, SysGlo_c::pPanMode)); }},
     {"the setup page chosen and the edited pad played",
      [](ToldRig&) {},
      [](ToldRig& t) {
