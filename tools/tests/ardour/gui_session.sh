@@ -231,7 +231,9 @@ ardour_gui_start() {
 
   # The warning that the session's audio device changed: its OK button lies
   # at the bottom right. It comes before the audio set-up, or not at all.
-  for _ in $(seq 1 150); do
+  # Ardour may take a minute and more to show either on a loaded machine.
+  for _ in $(seq 1 600); do
+    kill -0 "$ardour_pid" 2>/dev/null || fail "Ardour ended as it started (its log: $(tail -n 5 "$work/ardour.log"))"
     xdotool search --onlyvisible --name '^Audio/MIDI Setup$' >/dev/null 2>&1 && break
     xdotool search --onlyvisible --name ' - Ardour$' >/dev/null 2>&1 && break
     for w in $(xdotool search --onlyvisible --name '^$' 2>/dev/null || true); do
