@@ -11,6 +11,7 @@
 #include "engine/tests/EngineRig.h"
 #include "engine/tests/PlayedTone.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
+#include "tests/support/LateResponder.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -387,36 +388,6 @@ TEST_F(MissingSamples, ALoopSavedWhileItsSampleIsAwayKeepsItsSlices) {
     for (int k = 0; k < LoopSlices; ++k)
         EXPECT_EQ(rig.engine->getSampleMemory().getSample(firstSliceOf(1) + k, 0)->frames, 2 * 44100) << "slice " << k;
 }
-
-// A responder with a window on the screen that leaves the host running:
-// questions and panels wait for the test's answers.
-class LateResponder : public ScriptedResponder_c {
-public:
-    std::vector<MessageBox_t> asked;
-    std::vector<QuestionAnswer_t> questions;
-    std::vector<PanelAnswer_t> panels;
-    void startQuestion(const MessageBox_t& box, QuestionAnswer_t answer) override {
-        asked.push_back(box);
-        questions.push_back(std::move(answer));
-    }
-    void startFileDialog(const FileDialogRequest_t&, PanelAnswer_t answer) override {
-        panels.push_back(std::move(answer));
-    }
-    // The first question waiting is answered with the button (0: "Yes").
-    void press(int button) {
-        ASSERT_FALSE(questions.empty());
-        QuestionAnswer_t answer = std::move(questions.front());
-        questions.erase(questions.begin());
-        answer(button);
-    }
-    // The first panel waiting answers the path ("": cancelled).
-    void choose(const std::string& path) {
-        ASSERT_FALSE(panels.empty());
-        PanelAnswer_t answer = std::move(panels.front());
-        panels.erase(panels.begin());
-        answer(path);
-    }
-};
 
 // The title a host gives a track's plug-in window.
 constexpr const char* WindowTitle = "Drums: QDV (by Kelvara) [LXVST]";

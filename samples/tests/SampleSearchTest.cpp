@@ -4,6 +4,7 @@
 #include "Source/Synth/Synth.h"
 #include "base/ScriptedResponder_c.h"
 #include "samples/tests/SampleMemoryTestSupport.h"
+#include "tests/support/LateResponder.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -373,35 +374,6 @@ TEST_F(SampleSearch, YesOpensTheDialogUntilAFileLoadsOrNoneIsChosen) {
     EXPECT_EQ(script.messages().back().heading, "Sample Missing");
     EXPECT_FALSE(m.ram->getFlagAskForMissing());
 }
-
-// A responder that leaves its caller running, as an editor window's does:
-// questions and panels are kept, and the test answers them later (or drops
-// them, as a window that closes does).
-class LateResponder : public ScriptedResponder_c {
-public:
-    std::vector<MessageBox_t> asked;
-    std::vector<QuestionAnswer_t> questions;
-    std::vector<PanelAnswer_t> panels;
-    void startQuestion(const MessageBox_t& box, QuestionAnswer_t answer) override {
-        asked.push_back(box);
-        questions.push_back(std::move(answer));
-    }
-    void startFileDialog(const FileDialogRequest_t&, PanelAnswer_t answer) override {
-        panels.push_back(std::move(answer));
-    }
-    void press(int button) {
-        ASSERT_FALSE(questions.empty());
-        QuestionAnswer_t answer = std::move(questions.front());
-        questions.erase(questions.begin());
-        answer(button);
-    }
-    void choose(const std::string& path) {
-        ASSERT_FALSE(panels.empty());
-        PanelAnswer_t answer = std::move(panels.front());
-        panels.erase(panels.begin());
-        answer(path);
-    }
-};
 
 // With a responder that does not wait, a load that meets missing samples
 // ends at once with those layers empty; their questions come one after
