@@ -269,8 +269,12 @@ choose_in_window Empty 9
 [ "$(cat "$work/choice-$choices.program")" -ge 51 ] || fail "the tenth \"Empty\" made no slice the edited instrument"
 add_preset E1
 choose_in_window E1
-# The kit's cross, on a kit page: pad 1's name shows its page.
-choose_in_window "$(head -n 1 "$work/programs.txt")"
+# The kit's cross, on a kit page: pad 1's name shows its page. A program
+# chosen within a second of a state's load is taken for the host's own
+# choice after a restore and changes nothing: the user's choice comes
+# after it.
+sleep 1.2
+choose_in_window "$(sed -n 1p "$work/programs.txt")"
 xdotool mousemove --window "$title" "$clear_x" "$clear_y" click 1
 question=$(wait_window '^Clear Pads$') || fail "the kit's cross asked no question"
 # Yes, the question's default button, with the keyboard's focus on it.
