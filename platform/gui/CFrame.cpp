@@ -2,6 +2,7 @@
 
 #include "base/OsLib_c.h"
 #include "base/RunLoop_c.h"
+#include "base/ScopeExit.h"
 #include "platform/gui/AEffGUIEditor.h"
 #include "platform/gui/CDrawContext.h"
 #include "platform/gui/COptionMenu.h"
@@ -35,23 +36,15 @@ private:
 };
 
 // One event of the user, told to the frame's editor (if any) as it starts
-// and as it ends, however it ends.
-class UserEvent {
-public:
-    explicit UserEvent(AEffGUIEditor* editor) : editor(editor) {
-        if (editor)
-            editor->userEventBegins();
-    }
-    ~UserEvent() {
+// and, by the guard it returns, as it ends, however it ends.
+auto userEvent(AEffGUIEditor* editor) {
+    if (editor)
+        editor->userEventBegins();
+    return ScopeExit_c([editor] {
         if (editor)
             editor->userEventEnds();
-    }
-    UserEvent(const UserEvent&) = delete;
-    UserEvent& operator=(const UserEvent&) = delete;
-
-private:
-    AEffGUIEditor* editor;
-};
+    });
+}
 
 // The view itself or one of its ancestors is `root`.
 bool inTreeOf(const CView* view, const CView* root) {
@@ -229,7 +222,7 @@ CView* CFrame::getMouseCaptureView() const {
 }
 
 CMouseEventResult CFrame::handleMouseDown(const CPoint& where, long buttons, int64_t timeMs) {
-    const UserEvent event(editor);
+    const auto event = userEvent(editor);
     lastPointer = where;
     const int64_t time = timeMs >= 0 ? timeMs : RunLoop_c::now();
 
@@ -262,7 +255,7 @@ CMouseEventResult CFrame::handleMouseDown(const CPoint& where, long buttons, int
 }
 
 CMouseEventResult CFrame::handleMouseMoved(const CPoint& where, long buttons) {
-    const UserEvent event(editor);
+    const auto event = userEvent(editor);
     lastPointer = where;
     if (!mouseDownView)
         updateMouseOver(where, buttons);
@@ -271,7 +264,7 @@ CMouseEventResult CFrame::handleMouseMoved(const CPoint& where, long buttons) {
 }
 
 CMouseEventResult CFrame::handleMouseUp(const CPoint& where, long buttons) {
-    const UserEvent event(editor);
+    const auto event = userEvent(editor);
     lastPointer = where;
     CPoint point = where;
     const CMouseEventResult result = onMouseUp(point, buttons);
@@ -311,7 +304,7 @@ void CFrame::updateMouseOver(const CPoint& where, long buttons) {
 }
 
 bool CFrame::handleWheel(const CPoint& where, CMouseWheelAxis axis, float distance, long buttons) {
-    const UserEvent event(editor);
+    const auto event = userEvent(editor);
     lastPointer = where;
     return onWheel(where, axis, distance, buttons);
 }
@@ -319,7 +312,7 @@ bool CFrame::handleWheel(const CPoint& where, CMouseWheelAxis axis, float distan
 long CFrame::handleKeyDown(VstKeyCode& key) {
     if (!focusView)
         return kKeyNotTaken;
-    const UserEvent event(editor);
+    const auto event = userEvent(editor);
     CView* view = focusView;
     Hold hold(view);
     return view->onKeyDown(key);
@@ -328,7 +321,7 @@ long CFrame::handleKeyDown(VstKeyCode& key) {
 long CFrame::handleKeyUp(VstKeyCode& key) {
     if (!focusView)
         return kKeyNotTaken;
-    const UserEvent event(editor);
+    const auto event = userEvent(editor);
     CView* view = focusView;
     Hold hold(view);
     return view->onKeyUp(key);
@@ -347,7 +340,7 @@ void CFrame::handleDragMove(CDragContainer* drag, const CPoint& where) {
 void CFrame::handleDragLeave(CDragContainer* drag, const CPoint& where) { onDragLeave(drag, where); }
 
 bool CFrame::handleDrop(CDragContainer* drag, const CPoint& where) {
-    const UserEvent event(editor);
+    const auto event = userEvent(editor);
     lastPointer = where;
     return onDrop(drag, where);
 }
@@ -387,7 +380,7 @@ void CFrame::popupChosen(COptionMenu* holder, long entryIndex) {
     COptionMenu* menu = popupMenu;
     if (!menu)
         return;
-    const UserEvent event(editor);
+    const auto event = userEvent(editor);
     popupMenu = nullptr;
     menu->setDirty(true);
     menu->deliverChoice(holder, entryIndex);
